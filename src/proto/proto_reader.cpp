@@ -58,7 +58,8 @@ FieldResult ProtoReader::next_field() {
       if (remaining_after_key < 4) return malformed();
       std::uint32_t v = 0;
       for (int i = 0; i < 4; ++i) {
-        v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(buffer_[position_ + i])) << (8 * i);
+        v |= static_cast<std::uint32_t>(static_cast<std::uint8_t>(buffer_[position_ + i]))
+             << (8 * i);
       }
       position_ += 4;
       value = Fixed32{v};
