@@ -1,0 +1,24 @@
+#pragma once
+// The files of the image cache folder: regular files named "*.image". Anything else in the folder
+// (partial downloads, folders, links, other names) is never counted or removed by the cache.
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace velpra::images {
+
+struct CacheFile {
+  std::filesystem::path path;
+  std::uint64_t size = 0;
+  std::filesystem::file_time_type last_write;
+};
+
+// True for a name whose extension, after its last "." (not the first character), is exactly
+// "image".
+bool is_cache_file_name(const std::filesystem::path& name);
+
+// The cache files of a folder; entries that cannot be read are skipped. A missing folder gives none.
+std::vector<CacheFile> list_cache_files(const std::filesystem::path& folder);
+
+}  // namespace velpra::images
