@@ -1,0 +1,80 @@
+#include "src/storage/database.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "src/storage/location.h"
+#include "src/storage/schema.h"
+#include "src/text/utf8.h"
+
+namespace velpra::storage {
+
+LibraryDatabase::LibraryDatabase(Connection connection)
+    : shared_(std::make_unique<Shared>(std::move(connection))) {}
+LibraryDatabase::LibraryDatabase(LibraryDatabase&&) noexcept = default;
+LibraryDatabase& LibraryDatabase::operator=(LibraryDatabase&&) noexcept = default;
+LibraryDatabase::~LibraryDatabase() = default;
+
+bool LibraryDatabase::poisoned() const {
+  std::lock_guard lock(shared_->mutex);
+  return shared_->poisoned;
+}
+
+std::expected<LibraryDatabase, StorageError> open_database_at(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (text.find('\0') != std::string::npos) {
+    return std::unexpected(sql_error("path contains a NUL character"));
+  }
+  if (text::check_utf8(text)) {
+    return std::unexpected(sql_error("path is not valid UTF-8"));
+  }
+  auto connection = Connection::open(text, OpenMode::ReadWrite);
+  if (!connection) return std::unexpected(std::move(connection.error()));
+  return migrate_library_database(std::move(*connection));
+}
+
+std::expected<LibraryDatabase, StorageError> open_library_database(
+    const std::filesystem::path& path) {
+  if (path.has_parent_path()) {
+    std::error_code error;
+    std::filesystem::create_directories(path.parent_path(), error);
+    if (error) return std::unexpected(io_error(error));
+  }
+  return open_database_at(path);
+}
+
+std::expected<LibraryDatabase, StorageError> open_library_database() {
+  auto path = database_path();
+  if (!path) {
+    return std::unexpected(StorageError{
+        StorageError::Io{"no home folder was found to keep the library database in"}});
+  }
+  return open_library_database(*path);
+}
+
+std::expected<LibraryDatabase, StorageError> open_memory_database() {
+  return open_database_at(":memory:");
+}
+
+namespace {
+
+OpenedDatabase with_fallback(std::expected<LibraryDatabase, StorageError> opened) {
+  if (opened) return {std::make_shared<LibraryDatabase>(std::move(*opened)), std::nullopt};
+  auto memory = open_memory_database();
+  if (!memory) {
+    std::fputs("create fallback database\n", stderr);
+    std::abort();
+  }
+  return {std::make_shared<LibraryDatabase>(std::move(*memory)), std::move(opened.error())};
+}
+
+}  // namespace
+
+OpenedDatabase open_database_or_memory(const std::filesystem::path& path) {
+  return with_fallback(open_library_database(path));
+}
+
+OpenedDatabase open_database_or_memory() { return with_fallback(open_library_database()); }
+
+}  // namespace velpra::storage

@@ -1,0 +1,94 @@
+#pragma once
+// The library database handle: one SQLite connection behind one lock. Start-up opens it once
+// (falling back to an in-memory database when the file cannot be opened) and shares it; every
+// operation of the storage module holds the lock for its whole run.
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <type_traits>
+
+#include "src/storage/error.h"
+#include "src/storage/sql.h"
+
+namespace velpra::storage {
+
+inline constexpr std::string_view kMemoryFallbackMessage =
+    "failed to open persistent database; using memory storage";
+
+// Safe to share between threads: the lock serialises every use of the connection. The lock is
+// not re-entrant; work that runs under it uses the connection-level functions, never a locking
+// operation.
+class LibraryDatabase {
+ public:
+  explicit LibraryDatabase(Connection connection);
+  LibraryDatabase(LibraryDatabase&&) noexcept;
+  LibraryDatabase& operator=(LibraryDatabase&&) noexcept;
+  ~LibraryDatabase();
+
+  // Runs work(connection) under the lock and returns its std::expected<T, StorageError>.
+  // A poisoned lock returns Poisoned at once without running work. An exception that escapes
+  // work rolls back an open transaction, poisons the lock for the rest of the process and goes
+  // on to the caller: from then on nothing reads or writes the database.
+  template <class F>
+  auto with_connection(F&& work) -> std::invoke_result_t<F&, Connection&>;
+
+  bool poisoned() const;
+
+ private:
+  struct Shared {
+    explicit Shared(Connection c) : connection(std::move(c)) {}
+    mutable std::mutex mutex;
+    bool poisoned = false;
+    Connection connection;
+  };
+  std::unique_ptr<Shared> shared_;
+};
+
+// Opens the database file at path (created when missing) and migrates it to the current schema.
+// A path holding a NUL or that is not valid UTF-8 fails with Sql, as does a file SQLite cannot
+// open or read; a newer schema fails with NewerSchema and leaves every table untouched.
+std::expected<LibraryDatabase, StorageError> open_database_at(const std::filesystem::path& path);
+
+// As open_database_at, after creating the file's folder with its missing parents (Io when that
+// fails).
+std::expected<LibraryDatabase, StorageError> open_library_database(
+    const std::filesystem::path& path);
+// The same at database_path(); Io when there is no data folder.
+std::expected<LibraryDatabase, StorageError> open_library_database();
+
+// A private in-memory database with the same settings and the whole schema.
+std::expected<LibraryDatabase, StorageError> open_memory_database();
+
+// What start-up gets: always a database; `fallback_reason` is set when the file could not be
+// opened and the in-memory one took its place (start-up logs kMemoryFallbackMessage at error
+// level with it). Stops the process with "create fallback database" when even the in-memory
+// database cannot be opened.
+struct OpenedDatabase {
+  std::shared_ptr<LibraryDatabase> database;
+  std::optional<StorageError> fallback_reason;
+};
+OpenedDatabase open_database_or_memory(const std::filesystem::path& path);
+OpenedDatabase open_database_or_memory();
+
+// ---------------------------------------------------------------------------------------------
+
+template <class F>
+auto LibraryDatabase::with_connection(F&& work) -> std::invoke_result_t<F&, Connection&> {
+  std::lock_guard lock(shared_->mutex);
+  if (shared_->poisoned) return std::unexpected(StorageError{StorageError::Poisoned{}});
+  try {
+    return work(shared_->connection);
+  } catch (...) {
+    if (shared_->connection.in_transaction()) {
+      (void)shared_->connection.execute_batch("ROLLBACK");
+    }
+    shared_->poisoned = true;
+    throw;
+  }
+}
+
+}  // namespace velpra::storage

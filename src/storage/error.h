@@ -1,0 +1,58 @@
+#pragma once
+// The one error of the library database: every operation returns its result or a StorageError.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <system_error>
+#include <variant>
+
+namespace velpra::storage {
+
+struct StorageError {
+  // An SQLite failure, a column of the wrong type or range, or a wrong number of bound values;
+  // `message` is the SQL layer's text.
+  struct Sql {
+    std::string message;
+  };
+  // The database lock was poisoned by an operation that failed while holding it.
+  struct Poisoned {};
+  // Stored JSON that could not be written or read; `message` is the JSON error's text.
+  struct Json {
+    std::string message;
+  };
+  // A file-system operation failed; `message` is the operating system's text.
+  struct Io {
+    std::string message;
+  };
+  // The file was written by a newer Velpra.
+  struct NewerSchema {
+    std::int64_t found = 0;
+    std::int64_t supported = 0;
+  };
+  // A backup that may not be restored, with a short lower-case reason.
+  struct InvalidBackup {
+    std::string reason;
+  };
+
+  std::variant<Sql, Poisoned, Json, Io, NewerSchema, InvalidBackup> kind;
+
+  template <class Kind>
+  bool is() const {
+    return std::holds_alternative<Kind>(kind);
+  }
+};
+
+StorageError sql_error(std::string message);
+StorageError io_error(const std::error_code& error);
+// The refusal of a backup, carrying a copy of the reason.
+StorageError invalid_backup(std::string_view reason);
+
+// The text shown to the user, e.g. "database lock was poisoned" or
+// "database schema version 17 is newer than supported version 16".
+std::string display(const StorageError& error);
+
+// The form for logs: the variant's name with its fields, e.g. "NewerSchema { found: 17, ... }".
+std::string debug_text(const StorageError& error);
+
+}  // namespace velpra::storage

@@ -1,0 +1,95 @@
+#include "src/testing/storage/test_database.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+namespace velpra::storage::testing {
+
+LibraryDatabase memory_database() {
+  auto db = open_memory_database();
+  if (!db) {
+    ADD_FAILURE() << display(db.error());
+    std::abort();
+  }
+  return std::move(*db);
+}
+
+void exec(Connection& connection, std::string_view sql) {
+  auto done = connection.execute_batch(sql);
+  EXPECT_TRUE(done) << (done ? "" : display(done.error())) << "\n" << sql;
+}
+
+void exec(LibraryDatabase& db, std::string_view sql) {
+  auto done = db.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
+    exec(c, sql);
+    return {};
+  });
+  EXPECT_TRUE(done) << (done ? "" : display(done.error()));
+}
+
+std::vector<std::string> rows(Connection& connection, std::string_view sql) {
+  std::vector<std::string> out;
+  auto statement = connection.prepare(sql);
+  if (!statement) {
+    ADD_FAILURE() << display(statement.error()) << "\n" << sql;
+    return out;
+  }
+  while (true) {
+    auto stepped = statement->step();
+    if (!stepped) {
+      ADD_FAILURE() << display(stepped.error()) << "\n" << sql;
+      return out;
+    }
+    if (!*stepped) break;
+    const Row row = statement->row();
+    std::string line;
+    for (int i = 0; i < row.column_count(); ++i) {
+      if (i > 0) line += '|';
+      auto value = row.raw(i);
+      if (!value) {
+        line += "<" + display(value.error()) + ">";
+        continue;
+      }
+      std::visit(
+          [&](const auto& v) {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, std::monostate>) {
+              line += "NULL";
+            } else if constexpr (std::is_same_v<T, std::string>) {
+              line += v;
+            } else if constexpr (std::is_same_v<T, std::vector<std::uint8_t>>) {
+              line += fmt::format("<blob {}>", v.size());
+            } else {
+              line += fmt::format("{}", v);
+            }
+          },
+          value->value);
+    }
+    out.push_back(std::move(line));
+  }
+  return out;
+}
+
+std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql) {
+  std::vector<std::string> out;
+  auto done = db.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
+    out = rows(c, sql);
+    return {};
+  });
+  EXPECT_TRUE(done) << (done ? "" : display(done.error()));
+  return out;
+}
+
+void poison(LibraryDatabase& db) {
+  try {
+    (void)db.with_connection([](Connection&) -> std::expected<void, StorageError> {
+      throw std::runtime_error("failure while holding the lock");
+    });
+  } catch (const std::runtime_error&) {
+  }
+}
+
+}  // namespace velpra::storage::testing

@@ -1,0 +1,27 @@
+#pragma once
+// Helpers for tests of the library database: raw SQL against a handle and rows as text, so that
+// a test can state what the tables hold after a write.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "src/storage/database.h"
+
+namespace velpra::storage::testing {
+
+// A fresh in-memory library database at the current schema; fails the test when it cannot open.
+LibraryDatabase memory_database();
+
+// Runs SQL text without parameters; fails the test when it fails.
+void exec(LibraryDatabase& db, std::string_view sql);
+void exec(Connection& connection, std::string_view sql);
+
+// Every row of the query, each as its columns joined by "|", NULL written as "NULL".
+std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql);
+std::vector<std::string> rows(Connection& connection, std::string_view sql);
+
+// Poisons the handle's lock the way a failure while holding it does.
+void poison(LibraryDatabase& db);
+
+}  // namespace velpra::storage::testing

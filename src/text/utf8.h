@@ -1,0 +1,30 @@
+#pragma once
+// Checking and repairing UTF-8: texts that come from outside (database columns, file paths) are
+// checked before they are used as text.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velpra::text {
+
+// Where a text stops being well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates,
+// nothing above U+10FFFF). `error_length` is the length of the bad sequence, or none when the
+// text ends inside a sequence that could still have been completed.
+struct Utf8Error {
+  std::size_t valid_up_to = 0;
+  std::optional<std::size_t> error_length;
+};
+
+// None when the whole text is well-formed.
+std::optional<Utf8Error> check_utf8(std::string_view bytes);
+
+// The error's text: "invalid utf-8 sequence of 1 bytes from index 5" or
+// "incomplete utf-8 byte sequence from index 5".
+std::string describe(const Utf8Error& error);
+
+// The text with every ill-formed sequence replaced by U+FFFD (one per maximal bad subpart).
+std::string to_utf8_lossy(std::string_view bytes);
+
+}  // namespace velpra::text
