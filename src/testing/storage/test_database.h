@@ -2,6 +2,7 @@
 // Helpers for tests of the library database: raw SQL against a handle and rows as text, so that
 // a test can state what the tables hold after a write.
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,22 @@
 #include "src/storage/database.h"
 
 namespace velpra::storage::testing {
+
+// A private folder for one test, removed with everything in it when the test ends.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The text of a file, or "" when it cannot be read.
+std::string read_file(const std::filesystem::path& path);
 
 // A fresh in-memory library database at the current schema; fails the test when it cannot open.
 LibraryDatabase memory_database();

@@ -1,0 +1,87 @@
+#include "src/storage/location.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "src/testing/storage/test_database.h"
+
+namespace velpra::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::TempFolder;
+
+TEST(DataFolder, FollowsXdgDataHomeThenHomeAndNeverATemporaryFolder) {
+  using Opt = std::optional<std::string_view>;
+  struct Case {
+    Opt xdg;
+    Opt home;
+    std::optional<fs::path> folder;
+  } cases[] = {
+      {"/data/xdg", "/home/u", fs::path("/data/xdg/velpra")},
+      {std::nullopt, "/home/u", fs::path("/home/u/.local/share/velpra")},
+      {"", "/home/u", fs::path("/home/u/.local/share/velpra")},
+      {"relative/xdg", "/home/u", fs::path("/home/u/.local/share/velpra")},
+      {"/data/xdg", std::nullopt, fs::path("/data/xdg/velpra")},
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"", "", std::nullopt},
+      {std::nullopt, "relative-home", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(app_data_folder(c.xdg, c.home), c.folder)
+        << c.xdg.value_or("(unset)") << " " << c.home.value_or("(unset)");
+  }
+}
+
+TEST(DataFolder, PortableMarkerBesideTheProgramSelectsItsDataFolder) {
+  TempFolder with_marker;
+  std::ofstream(with_marker.path() / "portable.txt") << "";
+  PortableDecision made = decide_portable_folder(with_marker.path());
+  EXPECT_EQ(made.folder, with_marker.path() / "data");
+  EXPECT_TRUE(fs::is_directory(with_marker.path() / "data"));
+  EXPECT_FALSE(made.failure);
+
+  TempFolder without_marker;
+  EXPECT_EQ(decide_portable_folder(without_marker.path()).folder, std::nullopt);
+
+  // A folder named portable.txt is not the marker.
+  TempFolder marker_folder;
+  fs::create_directory(marker_folder.path() / "portable.txt");
+  EXPECT_EQ(decide_portable_folder(marker_folder.path()).folder, std::nullopt);
+
+  // A data folder that cannot be made: no portable folder, and the failure for the warning.
+  TempFolder blocked;
+  std::ofstream(blocked.path() / "portable.txt") << "";
+  std::ofstream(blocked.path() / "data") << "a file in the way";
+  PortableDecision failed = decide_portable_folder(blocked.path());
+  EXPECT_EQ(failed.folder, std::nullopt);
+  EXPECT_TRUE(failed.failure);
+}
+
+TEST(DataFolder, DatabaseFileLiesInTheDataFolder) {
+  const auto folder = data_folder();
+  ASSERT_TRUE(folder);  // the test environment has a home folder
+  EXPECT_EQ(database_path(), *folder / "velpra.sqlite3");
+  EXPECT_EQ(folder->filename(), portable_decision().folder ? "data" : "velpra");
+}
+
+TEST(RemoveDatabaseFiles, RemovesTheFileAndWhicheverSideFilesExist) {
+  TempFolder folder;
+  const fs::path db = folder.path() / "copy.sqlite3";
+  std::ofstream(folder.path() / "copy.sqlite3-wal") << "wal";
+  std::ofstream(folder.path() / "copy.sqlite3-other") << "kept";
+  remove_database_files(db);
+  EXPECT_FALSE(fs::exists(folder.path() / "copy.sqlite3-wal"));
+  EXPECT_TRUE(fs::exists(folder.path() / "copy.sqlite3-other"));
+
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    std::ofstream(folder.path() / (std::string("copy.sqlite3") + suffix)) << "x";
+  }
+  remove_database_files(db);
+  remove_database_files(folder.path() / "never-there.sqlite3");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder.path()), fs::directory_iterator()), 1);
+}
+
+}  // namespace
+}  // namespace velpra::storage
