@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "src/storage/try.h"
+
 
 namespace velpra::storage {
 namespace {
@@ -234,66 +236,41 @@ std::expected<bool, StorageError> has_column(Connection& connection, std::string
 std::expected<void, StorageError> add_column(Connection& connection, std::string_view table,
                                              std::string_view column,
                                              std::string_view definition) {
-  auto present = has_column(connection, table, column);
-  if (!present) return std::unexpected(std::move(present.error()));
-  if (*present) return {};
+  VELPRA_TRY_ASSIGN(const bool present, has_column(connection, table, column));
+  if (present) return {};
   return connection.execute_batch(fmt::format("ALTER TABLE {} ADD COLUMN {}", table, definition));
 }
 
 std::expected<void, StorageError> add_reading_time_chapters(Connection& connection) {
-  auto present = has_column(connection, "reading_time", "chapters");
-  if (!present) return std::unexpected(std::move(present.error()));
-  if (*present) return {};
-  auto added = connection.execute_batch(
+  VELPRA_TRY_ASSIGN(const bool present, has_column(connection, "reading_time", "chapters"));
+  if (present) return {};
+  VELPRA_TRY(connection.execute_batch(
       "ALTER TABLE reading_time ADD COLUMN chapters INTEGER NOT NULL DEFAULT 0 "
-      "CHECK(chapters >= 0)");
-  if (!added) return added;
+      "CHECK(chapters >= 0)"));
   return connection.execute_batch(kBackfillChapters);
 }
 
 std::expected<void, StorageError> add_devices(Connection& connection) {
-  if (auto added = add_column(connection, "reading_progress", "device",
-                              "device TEXT NOT NULL DEFAULT ''");
-      !added) {
-    return added;
-  }
-  auto present = has_column(connection, "reading_time", "device");
-  if (!present) return std::unexpected(std::move(present.error()));
-  if (*present) return {};
+  VELPRA_TRY(add_column(connection, "reading_progress", "device",
+                        "device TEXT NOT NULL DEFAULT ''"));
+  VELPRA_TRY_ASSIGN(const bool present, has_column(connection, "reading_time", "device"));
+  if (present) return {};
   return run_batch(connection, kRebuildReadingTime);
 }
 
 std::expected<void, StorageError> migrate(Connection& connection) {
-  if (auto applied = apply_connection_settings(connection); !applied) return applied;
-  auto stored = connection.query_value<std::int64_t>("PRAGMA user_version");
-  if (!stored) return std::unexpected(std::move(stored.error()));
-  const std::int64_t v = *stored;
+  VELPRA_TRY(apply_connection_settings(connection));
+  VELPRA_TRY_ASSIGN(const std::int64_t v,
+                    connection.query_value<std::int64_t>("PRAGMA user_version"));
   if (v > kSchemaVersion) {
     return std::unexpected(StorageError{StorageError::NewerSchema{v, kSchemaVersion}});
   }
-  if (auto created = run_batch(connection, kCreateSchema); !created) return created;
-  if (v < 10) {
-    if (auto pruned = connection.execute("DELETE FROM mal_matches WHERE mal_id IS NULL");
-        !pruned) {
-      return std::unexpected(std::move(pruned.error()));
-    }
-  }
-  if (v <= 10) {
-    if (auto added = add_column(connection, "tamsel_pushed", "status", "status TEXT"); !added) {
-      return added;
-    }
-  }
-  if (v <= 12) {
-    if (auto added = add_column(connection, "downloads", "directory", "directory TEXT"); !added) {
-      return added;
-    }
-  }
-  if (v <= 14) {
-    if (auto added = add_reading_time_chapters(connection); !added) return added;
-  }
-  if (v <= 15) {
-    if (auto added = add_devices(connection); !added) return added;
-  }
+  VELPRA_TRY(run_batch(connection, kCreateSchema));
+  if (v < 10) VELPRA_TRY(connection.execute("DELETE FROM mal_matches WHERE mal_id IS NULL"));
+  if (v <= 10) VELPRA_TRY(add_column(connection, "tamsel_pushed", "status", "status TEXT"));
+  if (v <= 12) VELPRA_TRY(add_column(connection, "downloads", "directory", "directory TEXT"));
+  if (v <= 14) VELPRA_TRY(add_reading_time_chapters(connection));
+  if (v <= 15) VELPRA_TRY(add_devices(connection));
   return connection.execute_batch(fmt::format("PRAGMA user_version = {}", kSchemaVersion));
 }
 
@@ -307,9 +284,7 @@ std::expected<void, StorageError> apply_connection_settings(Connection& connecti
 }
 
 std::expected<LibraryDatabase, StorageError> migrate_library_database(Connection connection) {
-  if (auto migrated = migrate(connection); !migrated) {
-    return std::unexpected(std::move(migrated.error()));
-  }
+  VELPRA_TRY(migrate(connection));
   return LibraryDatabase(std::move(connection));
 }
 
