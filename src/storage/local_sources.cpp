@@ -1,0 +1,95 @@
+#include "src/storage/local_sources.h"
+
+#include "src/storage/try.h"
+#include "src/text/utf8.h"
+
+namespace velpra::storage {
+namespace {
+
+std::string path_text(const std::filesystem::path& path) {
+  return text::to_utf8_lossy(path.native());
+}
+
+std::expected<std::optional<std::filesystem::path>, StorageError> series_path(
+    Connection& c, std::string_view id) {
+  VELPRA_TRY_ASSIGN(auto path,
+                    c.query_row<std::string>("SELECT path FROM local_series WHERE id = ?1", id));
+  if (!path) return std::nullopt;
+  return std::filesystem::path(std::move(*path));
+}
+
+std::expected<void, StorageError> save_series(Connection& c, std::string_view id,
+                                              const std::filesystem::path& path,
+                                              std::int64_t added_at) {
+  return as_void(c.execute(
+      "INSERT INTO local_series (id, path, added_at) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT(id) DO UPDATE SET path = excluded.path",
+      id, path_text(path), added_at));
+}
+
+}  // namespace
+
+std::expected<std::optional<std::filesystem::path>, StorageError> get_local_series_path(
+    LibraryDatabase& db, std::string_view id) {
+  return db.with_connection([&](Connection& c) { return series_path(c, id); });
+}
+
+std::expected<std::optional<LocalSource>, StorageError> find_local_source(LibraryDatabase& db,
+                                                                          std::string_view id) {
+  // One lock for both tables, so the answer is one consistent reading.
+  return db.with_connection(
+      [&](Connection& c) -> std::expected<std::optional<LocalSource>, StorageError> {
+        VELPRA_TRY_ASSIGN(auto path, series_path(c, id));
+        if (path) return LocalSource{LocalSource::Series{std::move(*path)}};
+        VELPRA_TRY_ASSIGN(auto group, (c.query_row<std::string, std::string>(
+                                          "SELECT folder, series FROM local_groups WHERE id = ?1",
+                                          id)));
+        if (!group) return std::nullopt;
+        auto& [folder, series] = *group;
+        return LocalSource{LocalSource::Group{std::move(folder), std::move(series)}};
+      });
+}
+
+std::expected<std::vector<std::pair<std::string, LocalSource>>, StorageError> list_local_sources(
+    LibraryDatabase& db) {
+  using Listing = std::vector<std::pair<std::string, LocalSource>>;
+  return db.with_connection([](Connection& c) -> std::expected<Listing, StorageError> {
+    VELPRA_TRY_ASSIGN(auto series, (c.query_list<std::string, std::string>(
+                                       "SELECT id, path FROM local_series")));
+    VELPRA_TRY_ASSIGN(auto groups, (c.query_list<std::string, std::string, std::string>(
+                                       "SELECT id, folder, series FROM local_groups")));
+    Listing out;
+    out.reserve(series.size() + groups.size());
+    for (auto& [id, path] : series) {
+      out.emplace_back(std::move(id), LocalSource{LocalSource::Series{std::move(path)}});
+    }
+    for (auto& [id, folder, name] : groups) {
+      out.emplace_back(std::move(id),
+                       LocalSource{LocalSource::Group{std::move(folder), std::move(name)}});
+    }
+    return out;
+  });
+}
+
+std::expected<void, StorageError> save_local_series(LibraryDatabase& db, std::string_view id,
+                                                    const std::filesystem::path& path,
+                                                    std::int64_t added_at) {
+  return db.with_connection([&](Connection& c) { return save_series(c, id, path, added_at); });
+}
+
+std::expected<void, StorageError> save_local_source(LibraryDatabase& db, std::string_view id,
+                                                    const LocalSource& source,
+                                                    std::int64_t added_at) {
+  if (const auto* series = std::get_if<LocalSource::Series>(&source.kind)) {
+    return save_local_series(db, id, series->path, added_at);
+  }
+  const auto& group = std::get<LocalSource::Group>(source.kind);
+  return db.with_connection([&](Connection& c) {
+    return as_void(c.execute(
+        "INSERT INTO local_groups (id, folder, series, added_at) VALUES (?1, ?2, ?3, ?4) "
+        "ON CONFLICT(id) DO UPDATE SET folder = excluded.folder, series = excluded.series",
+        id, path_text(group.folder), group.series, added_at));
+  });
+}
+
+}  // namespace velpra::storage

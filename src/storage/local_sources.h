@@ -1,0 +1,60 @@
+#pragma once
+// Where the files of local series are: a series that is one archive or image folder, or a
+// series found inside a library folder. The local-archive and library-folder features make the
+// ids and decide when a source goes.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "src/storage/database.h"
+#include "src/storage/error.h"
+
+namespace velpra::storage {
+
+struct LocalSource {
+  // One archive file or image folder.
+  struct Series {
+    std::filesystem::path path;
+    friend bool operator==(const Series&, const Series&) = default;
+  };
+  // A series by its name inside a library folder.
+  struct Group {
+    std::filesystem::path folder;
+    std::string series;
+    friend bool operator==(const Group&, const Group&) = default;
+  };
+  std::variant<Series, Group> kind;
+  friend bool operator==(const LocalSource&, const LocalSource&) = default;
+};
+
+// Paths are stored as text; parts of a path that are not valid UTF-8 are stored as U+FFFD.
+
+// The path of a one-file or one-folder local series, or none.
+std::expected<std::optional<std::filesystem::path>, StorageError> get_local_series_path(
+    LibraryDatabase& db, std::string_view id);
+
+// The source of a local id: its one-file path when it has one, else its library-folder group,
+// else none.
+std::expected<std::optional<LocalSource>, StorageError> find_local_source(LibraryDatabase& db,
+                                                                          std::string_view id);
+
+// Every local source with its id: the one-file series first, then the library-folder groups.
+std::expected<std::vector<std::pair<std::string, LocalSource>>, StorageError> list_local_sources(
+    LibraryDatabase& db);
+
+// Stores where a local id's files are. An id stored before keeps its first time added.
+std::expected<void, StorageError> save_local_source(LibraryDatabase& db, std::string_view id,
+                                                    const LocalSource& source,
+                                                    std::int64_t added_at);
+std::expected<void, StorageError> save_local_series(LibraryDatabase& db, std::string_view id,
+                                                    const std::filesystem::path& path,
+                                                    std::int64_t added_at);
+
+}  // namespace velpra::storage
