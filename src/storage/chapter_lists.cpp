@@ -9,7 +9,7 @@
 namespace velpra::storage {
 namespace {
 
-constexpr std::int64_t kUpdateLifetime = 60 * 86400;
+constexpr std::int64_t kUpdateLifetime = std::int64_t{60} * 86400;
 
 // The oldest found time an update may have and still be kept, saturating at the clock's limit.
 std::int64_t prune_before(std::int64_t found_at) {

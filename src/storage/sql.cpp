@@ -127,7 +127,7 @@ std::expected<std::int64_t, StorageError> Row::integer(int index) const {
   const ColumnAccess c{statement_->handle, index};
   if (auto bad = c.check_index()) return std::unexpected(std::move(*bad));
   if (c.type() != SQLITE_INTEGER) return std::unexpected(c.wrong_type());
-  return sqlite3_column_int64(c.stmt, index);
+  return static_cast<std::int64_t>(sqlite3_column_int64(c.stmt, index));
 }
 
 std::expected<std::optional<std::uint32_t>, StorageError> Row::optional_u32(int index) const {

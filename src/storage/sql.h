@@ -9,7 +9,6 @@
 #include <concepts>
 #include <cstdint>
 #include <expected>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
