@@ -170,7 +170,7 @@ TEST(Url, SettingAHostOnAnOpaquePathFails) {
 TEST(Url, InputOver4GiBIsRefused) {
   const std::size_t size = std::size_t{std::numeric_limits<std::uint32_t>::max()} + 1;
   void* memory = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  ASSERT_NE(memory, MAP_FAILED);
+  if (memory == MAP_FAILED) GTEST_SKIP() << "no room for 4 GiB of address space here";
   const auto url = parse(std::string_view(static_cast<const char*>(memory), size));
   munmap(memory, size);
   ASSERT_FALSE(url.has_value());
