@@ -34,6 +34,7 @@ std::string_view display(UrlError error);
 // `Empty` is an empty one ("file:///p").
 enum class HostKind { None, Domain, Ipv4, Ipv6, Opaque, Empty };
 
+// How the module's own sources build and take apart Url values; not for use elsewhere.
 struct UrlAccess;
 
 // A parsed URL: its normalised text plus where each component sits in it, so copies cost one
