@@ -40,6 +40,7 @@ const DrawingContext& drawing_context() { return tls_drawing_context; }
 
 App::DrawScope::DrawScope(App& app) : app_(app) {
   app_.assert_ui_thread();
+  assert(!app_.flushing_);
   ++app_.drawing_;
   ++tls_drawing_context.draw_counter;
 }
@@ -192,8 +193,7 @@ Subscription App::observe_notifications(std::move_only_function<void(EntityId, A
 
 Subscription App::observe_cell(const std::shared_ptr<detail::EntityCell>& cell,
                                std::move_only_function<bool(App&)> callback) {
-  assert_ui_thread();
-  check_cell(*cell, false);
+  check_owner(*cell);
   return observers_.insert(cell->id, std::move(callback));
 }
 

@@ -593,8 +593,7 @@ Subscription App::observe(const Entity<T>& entity, F callback) {
 
 template <class E, class T, class F>
 Subscription App::subscribe(const Entity<T>& emitter, F callback) {
-  assert_ui_thread();
-  check_cell(*emitter.cell_, false);
+  check_owner(*emitter.cell_);
   track_emitter(emitter.id(), typeid(E));
   std::weak_ptr<detail::EntityCell> weak = emitter.cell_;
   return handlers_.insert(
@@ -609,8 +608,7 @@ Subscription App::subscribe(const Entity<T>& emitter, F callback) {
 
 template <class T, class F>
 Subscription App::on_release(const Entity<T>& entity, F callback) {
-  assert_ui_thread();
-  check_cell(*entity.cell_, false);
+  check_owner(*entity.cell_);
   return release_callbacks_.insert(
       entity.id(), [callback = std::move(callback)](detail::ValueBox& value, App& app) mutable {
         callback(detail::unbox<T>(value), app);
@@ -702,7 +700,8 @@ Subscription App::on_app_quit(F handler) {
 template <class T>
 void Entity<T>::drop() {
   if (!cell_) return;
-  if (--cell_->strong == 0 && cell_->app != nullptr && !cell_->released) {
+  // A handle taken while the entity is being built does not release it before it exists.
+  if (--cell_->strong == 0 && cell_->value && cell_->app != nullptr && !cell_->released) {
     cell_->app->release_entity(*cell_);
   }
   cell_.reset();

@@ -31,7 +31,7 @@ struct Noisy {
   Log* log = nullptr;
   std::string name;
   Noisy(Log* l, std::string n) : log(l), name(std::move(n)) {}
-  Noisy(Noisy&& other) noexcept : log(std::exchange(other.log, nullptr)), name(other.name) {}
+  Noisy(Noisy&& other) noexcept : log(std::exchange(other.log, nullptr)), name(std::move(other.name)) {}
   Noisy& operator=(Noisy&&) = delete;
   ~Noisy() {
     if (log != nullptr) log->push_back("drop " + name);
@@ -227,6 +227,29 @@ TEST(App, SubscribersOfOneEventTypeDoNotSeeAnother) {
     cx.emit(Other{"other"});
   });
   EXPECT_EQ(log, (Log{"other"}));
+}
+
+TEST(App, AnEntitySubscribesToItselfFromItsOwnUpdate) {
+  TestApp t;
+  Log log;
+  auto e = t.app().new_entity<Counter>([&](Context<Counter>& cx) {
+    // Registering needs no value yet, nor a free entity.
+    cx.on_release([&](Counter& c, App&) { log.push_back("released at " + std::to_string(c.value)); })
+        .detach();
+    return Counter{};
+  });
+  e.update(t.app(), [&](Counter&, Context<Counter>& cx) {
+    cx.subscribe<Changed>(cx.entity(), [&](Counter& self, const Entity<Counter>&, const Changed& ev,
+                                           Context<Counter>&) {
+        self.value = ev.value;
+        log.push_back("got " + std::to_string(ev.value));
+      })
+        .detach();
+    cx.emit(Changed{4});
+  });
+  { auto gone = std::move(e); }
+  t.run_until_parked();
+  EXPECT_EQ(log, (Log{"got 4", "released at 4"}));
 }
 
 TEST(App, EntityContextSubscriptionsEndWithTheSubscriber) {

@@ -2,7 +2,7 @@
 
 namespace fw {
 
-int run_application(std::shared_ptr<platform::Platform> platform,
+int run_application(const std::shared_ptr<platform::Platform>& platform,
                     std::move_only_function<void(App&)> on_launch) {
   auto app = App::create(platform);
   std::weak_ptr<App> weak = app;

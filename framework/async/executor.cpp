@@ -33,7 +33,7 @@ class DispatcherExecutor final : public Executor {
   void cancel_timer(platform::TimerId id) override { dispatcher_->cancel_timer(id); }
 
   bool on_executor_thread() const override {
-    return foreground_ ? dispatcher_->is_main_thread() : true;
+    return foreground_ == dispatcher_->is_main_thread();
   }
 
   void after_run() override {

@@ -72,8 +72,7 @@ void TimerThread::shutdown() {
     std::lock_guard lock(mutex_);
     if (stopping_) return;
     stopping_ = true;
-    dropped = std::move(timers_);
-    deadlines_.clear();
+    dropped = timers_.take_all();
   }
   wake_.notify_all();
   if (thread_.get_id() == std::this_thread::get_id()) {
@@ -93,9 +92,7 @@ TimerId TimerThread::post_at(Instant deadline, Runnable work) {
   {
     std::lock_guard lock(mutex_);
     if (stopping_) return 0;
-    id = next_id_++;
-    timers_.emplace(std::make_pair(deadline, id), std::move(work));
-    deadlines_.emplace(id, deadline);
+    id = timers_.add(deadline, std::move(work));
   }
   wake_.notify_all();
   return id;
@@ -104,40 +101,27 @@ TimerId TimerThread::post_at(Instant deadline, Runnable work) {
 void TimerThread::cancel(TimerId id) {
   Runnable dropped;
   std::lock_guard lock(mutex_);
-  auto found = deadlines_.find(id);
-  if (found == deadlines_.end()) return;
-  auto timer = timers_.find(std::make_pair(found->second, id));
-  if (timer != timers_.end()) {
-    dropped = std::move(timer->second);
-    timers_.erase(timer);
-  }
-  deadlines_.erase(found);
+  dropped = timers_.cancel(id);
 }
 
 void TimerThread::work_loop() {
   std::unique_lock lock(mutex_);
   while (!stopping_) {
-    if (timers_.empty()) {
+    auto next = timers_.next_deadline();
+    if (!next) {
       wake_.wait(lock);
       continue;
     }
-    auto first = timers_.begin();
-    auto deadline = first->first.first;
-    if (deadline > now()) {
-      auto steady_deadline =
-          std::chrono::steady_clock::time_point(std::chrono::duration_cast<
-                                                std::chrono::steady_clock::duration>(
-              deadline.time_since_epoch()));
-      wake_.wait_until(lock, steady_deadline);
+    if (auto work = timers_.pop_due(now())) {
+      lock.unlock();
+      (*work)();
+      work.reset();
+      lock.lock();
       continue;
     }
-    deadlines_.erase(first->first.second);
-    auto work = std::move(first->second);
-    timers_.erase(first);
-    lock.unlock();
-    work();
-    work = nullptr;
-    lock.lock();
+    wake_.wait_until(lock, std::chrono::steady_clock::time_point(
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   next->time_since_epoch())));
   }
 }
 

@@ -4,14 +4,13 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
-#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <vector>
 
 #include "framework/platform/platform.h"
+#include "framework/platform/timer_queue.h"
 
 namespace fw::platform {
 
@@ -60,9 +59,7 @@ class TimerThread {
 
   std::mutex mutex_;
   std::condition_variable wake_;
-  std::map<std::pair<Instant, TimerId>, Runnable> timers_;
-  std::unordered_map<TimerId, Instant> deadlines_;
-  TimerId next_id_ = 1;
+  TimerQueue timers_;
   bool stopping_ = false;
   std::thread thread_;
 };

@@ -25,9 +25,7 @@ TimerId TestDispatcher::post_at(Instant deadline, Runnable work) {
   TimerId id;
   {
     std::lock_guard lock(mutex_);
-    id = next_timer_++;
-    timers_.emplace(std::make_pair(deadline, id), std::move(work));
-    timer_deadlines_.emplace(id, deadline);
+    id = timers_.add(deadline, std::move(work));
   }
   posted_.notify_all();
   return id;
@@ -36,14 +34,7 @@ TimerId TestDispatcher::post_at(Instant deadline, Runnable work) {
 void TestDispatcher::cancel_timer(TimerId id) {
   Runnable dropped;
   std::lock_guard lock(mutex_);
-  auto found = timer_deadlines_.find(id);
-  if (found == timer_deadlines_.end()) return;
-  auto timer = timers_.find(std::make_pair(found->second, id));
-  if (timer != timers_.end()) {
-    dropped = std::move(timer->second);
-    timers_.erase(timer);
-  }
-  timer_deadlines_.erase(found);
+  dropped = timers_.cancel(id);
 }
 
 Instant TestDispatcher::now() const {
@@ -71,16 +62,13 @@ bool TestDispatcher::run_one() {
 }
 
 bool TestDispatcher::fire_due_timer() {
-  Runnable work;
+  std::optional<Runnable> work;
   {
     std::lock_guard lock(mutex_);
-    if (timers_.empty() || timers_.begin()->first.first > now_) return false;
-    auto first = timers_.begin();
-    timer_deadlines_.erase(first->first.second);
-    work = std::move(first->second);
-    timers_.erase(first);
+    work = timers_.pop_due(now_);
   }
-  work();
+  if (!work) return false;
+  (*work)();
   return true;
 }
 
@@ -92,8 +80,9 @@ void TestDispatcher::run_until_parked() {
 bool TestDispatcher::advance_to_next_timer() {
   {
     std::lock_guard lock(mutex_);
-    if (timers_.empty()) return false;
-    now_ = std::max(now_, timers_.begin()->first.first);
+    auto next = timers_.next_deadline();
+    if (!next) return false;
+    now_ = std::max(now_, *next);
   }
   run_until_parked();
   return true;
@@ -109,11 +98,12 @@ void TestDispatcher::advance_clock(Duration d) {
   for (;;) {
     {
       std::lock_guard lock(mutex_);
-      if (timers_.empty() || timers_.begin()->first.first > target) {
+      auto next = timers_.next_deadline();
+      if (!next || *next > target) {
         now_ = std::max(now_, target);
         break;
       }
-      now_ = std::max(now_, timers_.begin()->first.first);
+      now_ = std::max(now_, *next);
     }
     run_until_parked();
   }
@@ -139,8 +129,7 @@ bool TestDispatcher::run_until(const std::function<bool()>& done,
 
 std::optional<Instant> TestDispatcher::next_timer_deadline() const {
   std::lock_guard lock(mutex_);
-  if (timers_.empty()) return std::nullopt;
-  return timers_.begin()->first.first;
+  return timers_.next_deadline();
 }
 
 std::size_t TestDispatcher::pending_timers() const {

@@ -7,14 +7,13 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
-#include <unordered_map>
 
 #include "framework/platform/platform.h"
+#include "framework/platform/timer_queue.h"
 
 namespace fw::platform {
 
@@ -58,9 +57,7 @@ class TestDispatcher final : public Dispatcher {
   mutable std::mutex mutex_;
   std::condition_variable posted_;
   std::deque<Runnable> queue_;
-  std::map<std::pair<Instant, TimerId>, Runnable> timers_;
-  std::unordered_map<TimerId, Instant> timer_deadlines_;
-  TimerId next_timer_ = 1;
+  TimerQueue timers_;
   Instant now_{};
   WallTime wall_origin_;
   std::thread::id main_thread_;
