@@ -2,8 +2,7 @@
 // multi-producer channel, on the deterministic test scheduler and on the real executors.
 #include <benchmark/benchmark.h>
 
-#include <QByteArray>
-#include <QtGlobal>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -46,13 +45,14 @@ BENCHMARK(BM_SpawnAwaitRoundTrip_TestScheduler);
 
 // The same on the real platform: the Qt event loop and the thread pool.
 void BM_SpawnAwaitRoundTrip_QtAndPool(benchmark::State& state) {
-  qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
   auto platform = fw::platform::make_qt_platform();
   auto app = fw::App::create(platform);
   auto fg = app->foreground();
   auto bg = app->background();
   for (auto _ : state) {
-    auto task = fg.spawn([bg]() -> fw::Task<int> { co_return co_await bg.spawn([] { return 1; }); });
+    auto task =
+        fg.spawn([bg]() -> fw::Task<int> { co_return co_await bg.spawn([] { return 1; }); });
     platform->run_until([&] { return task.is_finished(); }, app->now() + 10s);
     benchmark::DoNotOptimize(task.get());
   }
@@ -79,7 +79,8 @@ void BM_NotifyToObserver(benchmark::State& state) {
   std::vector<fw::Subscription> subs;
   std::int64_t delivered = 0;
   for (int i = 0; i < observers; ++i) {
-    subs.push_back(t.app().observe(model, [&](const fw::Entity<Model>&, fw::App&) { ++delivered; }));
+    subs.push_back(
+        t.app().observe(model, [&](const fw::Entity<Model>&, fw::App&) { ++delivered; }));
   }
   for (auto _ : state) {
     model.update(t.app(), [](Model& m, fw::Context<Model>& cx) {

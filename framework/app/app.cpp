@@ -139,7 +139,9 @@ void App::apply(Effect& effect) {
                    notification_observers_.emit(Unit{}, e.entity, *this);
                    observers_.emit(e.entity, *this);
                  },
-                 [&](EmitEffect& e) { handlers_.emit(EmitKey{e.emitter, e.type}, *this, *e.event); },
+                 [&](EmitEffect& e) {
+                   handlers_.emit(EmitKey{e.emitter, e.type}, *this, *e.event);
+                 },
                  [&](GlobalEffect& e) { global_observers_.emit(e.type, *this); },
                  [&](ReleaseEffect& e) { apply_release(*e.cell); },
              },
@@ -222,10 +224,10 @@ void App::check_owner(const detail::EntityCell& cell) const {
 void App::check_cell(const detail::EntityCell& cell, bool for_update) const {
   check_owner(cell);
   if (cell.leased) {
-    diag::panic(fmt::format(fmt::runtime(for_update
-                                             ? "cannot update {} while it is already being updated"
-                                             : "cannot read {} while it is being updated"),
-                            cell.type_name));
+    diag::panic(
+        fmt::format(fmt::runtime(for_update ? "cannot update {} while it is already being updated"
+                                            : "cannot read {} while it is being updated"),
+                    cell.type_name));
   }
   if (!cell.value) diag::panic(fmt::format("{} is used before its value exists", cell.type_name));
 }
@@ -258,7 +260,8 @@ void App::panic_global(std::string_view what, std::string_view type_name) {
 Task<void> App::wait_for_all(std::vector<Task<void>> tasks) {
   for (auto& task : tasks) {
     auto outcome = co_await task.join();
-    if (!outcome) log::warn("fw::app", "a quit hook did not complete: {}", display(outcome.error()));
+    if (!outcome)
+      log::warn("fw::app", "a quit hook did not complete: {}", display(outcome.error()));
   }
 }
 

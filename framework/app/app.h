@@ -5,11 +5,11 @@
 //
 // Update cycle. `update(f)` runs `f` with the app; updates nest. Work that reacts to a change
 // (observers of a notified entity, handlers of an emitted event, observers of a changed global,
-// release callbacks, deferred callbacks) is queued as an effect and runs in one FIFO flush at the end
-// of the outermost update, until the queue is empty; effects queued by that work join the same flush
-// after what was already queued. An effect queued outside any update gets a flush of its own before
-// the event loop goes idle. No flush runs while a window draws: effects queued while drawing wait
-// until the drawing is done and the drawing context is cleared.
+// release callbacks, deferred callbacks) is queued as an effect and runs in one FIFO flush at the
+// end of the outermost update, until the queue is empty; effects queued by that work join the same
+// flush after what was already queued. An effect queued outside any update gets a flush of its own
+// before the event loop goes idle. No flush runs while a window draws: effects queued while drawing
+// wait until the drawing is done and the drawing context is cleared.
 //
 // Entities. An entity is a value owned by the app, reached through counted handles: `Entity<T>`
 // (strong) and `WeakEntity<T>`. Ids are 64-bit and never reused within an app. When the last strong
@@ -90,7 +90,8 @@ const DrawingContext& drawing_context();
 
 class App : public std::enable_shared_from_this<App> {
  public:
-  // A new app on `platform`, ready to use. Its foreground executor posts to the platform's UI thread.
+  // A new app on `platform`, ready to use. Its foreground executor posts to the platform's UI
+  // thread.
   static std::shared_ptr<App> create(std::shared_ptr<platform::Platform> platform);
 
   App(const App&) = delete;
@@ -131,9 +132,9 @@ class App : public std::enable_shared_from_this<App> {
   // next frame). A notify of an entity that is already waiting in the queue is not repeated.
   void notify(EntityId id);
 
-  // Runs `callback(const Entity<T>&, App&)` after each notify of `entity`, in the flush. Lives until
-  // dropped or until the entity is released. Here and below, a callback that returns bool ends its
-  // subscription by returning false.
+  // Runs `callback(const Entity<T>&, App&)` after each notify of `entity`, in the flush. Lives
+  // until dropped or until the entity is released. Here and below, a callback that returns bool
+  // ends its subscription by returning false.
   template <class T, class F>
   Subscription observe(const Entity<T>& entity, F callback);
 
@@ -196,8 +197,8 @@ class App : public std::enable_shared_from_this<App> {
 
   // ---- Quitting ----
 
-  // Registers `handler(App&) -> Task<void>`, run on the UI thread when the app quits, while entities
-  // and globals still exist; quitting waits for the returned tasks (at most kQuitTimeout).
+  // Registers `handler(App&) -> Task<void>`, run on the UI thread when the app quits, while
+  // entities and globals still exist; quitting waits for the returned tasks (at most kQuitTimeout).
   template <class F>
   Subscription on_app_quit(F handler);
 
@@ -475,8 +476,8 @@ class Context {
   template <class U, class F>
   Subscription observe(const Entity<U>& other, F callback);
 
-  // Runs `callback(T&, const Entity<U>&, const E&, Context<T>&)` inside an update of this entity for
-  // each E that `emitter` emits (`emitter` may be this entity itself).
+  // Runs `callback(T&, const Entity<U>&, const E&, Context<T>&)` inside an update of this entity
+  // for each E that `emitter` emits (`emitter` may be this entity itself).
   template <class E, class U, class F>
   Subscription subscribe(const Entity<U>& emitter, F callback);
 
@@ -772,8 +773,7 @@ template <class U, class F>
 Subscription Context<T>::observe(const Entity<U>& other, F callback) {
   return app_.observe(other, [self = weak_entity(), callback = std::move(callback)](
                                  const Entity<U>& observed, App& app) mutable {
-    return self
-        .update(app, [&](T& value, Context<T>& cx) { callback(value, observed, cx); })
+    return self.update(app, [&](T& value, Context<T>& cx) { callback(value, observed, cx); })
         .has_value();
   });
 }
@@ -781,13 +781,12 @@ Subscription Context<T>::observe(const Entity<U>& other, F callback) {
 template <class T>
 template <class E, class U, class F>
 Subscription Context<T>::subscribe(const Entity<U>& emitter, F callback) {
-  return app_.template subscribe<E>(
-      emitter, [self = weak_entity(), callback = std::move(callback)](
-                   const Entity<U>& source, const E& event, App& app) mutable {
-        return self
-            .update(app, [&](T& value, Context<T>& cx) { callback(value, source, event, cx); })
-            .has_value();
-      });
+  return app_.template subscribe<E>(emitter, [self = weak_entity(), callback = std::move(callback)](
+                                                 const Entity<U>& source, const E& event,
+                                                 App& app) mutable {
+    return self.update(app, [&](T& value, Context<T>& cx) { callback(value, source, event, cx); })
+        .has_value();
+  });
 }
 
 template <class T>

@@ -31,7 +31,8 @@ struct Noisy {
   Log* log = nullptr;
   std::string name;
   Noisy(Log* l, std::string n) : log(l), name(std::move(n)) {}
-  Noisy(Noisy&& other) noexcept : log(std::exchange(other.log, nullptr)), name(std::move(other.name)) {}
+  Noisy(Noisy&& other) noexcept
+      : log(std::exchange(other.log, nullptr)), name(std::move(other.name)) {}
   Noisy& operator=(Noisy&&) = delete;
   ~Noisy() {
     if (log != nullptr) log->push_back("drop " + name);
@@ -47,9 +48,7 @@ TEST(App, FlushRunsAtTheEndOfTheOutermostUpdateInFifoOrder) {
       // Queued during the flush: handled in the same flush, after what was already queued.
       app.defer([&](App&) { log.push_back("c (queued by a)"); });
     });
-    app.update([&](App& app) {
-      app.defer([&](App&) { log.push_back("b (nested update)"); });
-    });
+    app.update([&](App& app) { app.defer([&](App&) { log.push_back("b (nested update)"); }); });
     log.push_back("nested update ended");
   });
   log.push_back("outer update returned");
@@ -174,23 +173,22 @@ TEST(App, NotifyObserveEmitSubscribeOrder) {
   auto s1 = t.app().observe(source, [&](const Entity<Counter>& e, App& app) {
     log.push_back("observer 1 sees " + std::to_string(e.read(app).value));
   });
-  auto s2 = t.app().subscribe<Changed>(source, [&](const Entity<Counter>&, const Changed& ev, App&) {
-    log.push_back("handler 1 gets " + std::to_string(ev.value));
-  });
+  auto s2 =
+      t.app().subscribe<Changed>(source, [&](const Entity<Counter>&, const Changed& ev, App&) {
+        log.push_back("handler 1 gets " + std::to_string(ev.value));
+      });
   auto s3 = watcher.update(t.app(), [&](Other&, Context<Other>& cx) {
-    return cx.subscribe<Changed>(source, [&](Other& self, const Entity<Counter>&,
-                                             const Changed& ev, Context<Other>& cx) {
-      // Runs inside an update of the subscriber, which may notify itself.
-      log.push_back(self.text + " gets " + std::to_string(ev.value));
-      cx.notify();
-    });
+    return cx.subscribe<Changed>(
+        source, [&](Other& self, const Entity<Counter>&, const Changed& ev, Context<Other>& cx) {
+          // Runs inside an update of the subscriber, which may notify itself.
+          log.push_back(self.text + " gets " + std::to_string(ev.value));
+          cx.notify();
+        });
   });
-  auto s4 = t.app().observe(watcher, [&](const Entity<Other>&, App&) {
-    log.push_back("watcher notified");
-  });
-  auto s5 = t.app().observe(source, [&](const Entity<Counter>&, App&) {
-    log.push_back("observer 2");
-  });
+  auto s4 = t.app().observe(watcher,
+                            [&](const Entity<Other>&, App&) { log.push_back("watcher notified"); });
+  auto s5 =
+      t.app().observe(source, [&](const Entity<Counter>&, App&) { log.push_back("observer 2"); });
 
   source.update(t.app(), [&](Counter& c, Context<Counter>& cx) {
     c.value = 5;
@@ -200,9 +198,8 @@ TEST(App, NotifyObserveEmitSubscribeOrder) {
     cx.emit(Changed{6});
     log.push_back("update body done");
   });
-  EXPECT_EQ(log, (Log{"update body done", "handler 1 gets 5", "watcher gets 5",
-                      "observer 1 sees 5", "observer 2", "handler 1 gets 6", "watcher gets 6",
-                      "watcher notified"}));
+  EXPECT_EQ(log, (Log{"update body done", "handler 1 gets 5", "watcher gets 5", "observer 1 sees 5",
+                      "observer 2", "handler 1 gets 6", "watcher gets 6", "watcher notified"}));
 
   // Dropping a subscription ends it; the others go on.
   log.clear();
@@ -219,9 +216,8 @@ TEST(App, SubscribersOfOneEventTypeDoNotSeeAnother) {
   TestApp t;
   Log log;
   auto source = t.app().new_entity<Counter>(Counter{});
-  auto s = t.app().subscribe<Other>(source, [&](const Entity<Counter>&, const Other& ev, App&) {
-    log.push_back(ev.text);
-  });
+  auto s = t.app().subscribe<Other>(
+      source, [&](const Entity<Counter>&, const Other& ev, App&) { log.push_back(ev.text); });
   source.update(t.app(), [](Counter&, Context<Counter>& cx) {
     cx.emit(Changed{1});
     cx.emit(Other{"other"});
@@ -234,8 +230,9 @@ TEST(App, AnEntitySubscribesToItselfFromItsOwnUpdate) {
   Log log;
   auto e = t.app().new_entity<Counter>([&](Context<Counter>& cx) {
     // Registering needs no value yet, nor a free entity.
-    cx.on_release([&](Counter& c, App&) { log.push_back("released at " + std::to_string(c.value)); })
-        .detach();
+    cx.on_release([&](Counter& c, App&) {
+        log.push_back("released at " + std::to_string(c.value));
+      }).detach();
     return Counter{};
   });
   e.update(t.app(), [&](Counter&, Context<Counter>& cx) {
@@ -243,8 +240,7 @@ TEST(App, AnEntitySubscribesToItselfFromItsOwnUpdate) {
                                            Context<Counter>&) {
         self.value = ev.value;
         log.push_back("got " + std::to_string(ev.value));
-      })
-        .detach();
+      }).detach();
     cx.emit(Changed{4});
   });
   { auto gone = std::move(e); }
@@ -258,8 +254,7 @@ TEST(App, EntityContextSubscriptionsEndWithTheSubscriber) {
   auto source = t.app().new_entity<Counter>(Counter{});
   auto listener = t.app().new_entity<Other>(Other{});
   listener.update(t.app(), [&](Other&, Context<Other>& cx) {
-    cx.observe(source, [&](Other&, const Entity<Counter>&, Context<Other>&) { ++calls; })
-        .detach();
+    cx.observe(source, [&](Other&, const Entity<Counter>&, Context<Other>&) { ++calls; }).detach();
   });
   source.update(t.app(), [](Counter&, Context<Counter>& cx) { cx.notify(); });
   EXPECT_EQ(calls, 1);
@@ -267,6 +262,34 @@ TEST(App, EntityContextSubscriptionsEndWithTheSubscriber) {
   t.run_until_parked();
   source.update(t.app(), [](Counter&, Context<Counter>& cx) { cx.notify(); });
   EXPECT_EQ(calls, 1);
+}
+
+TEST(App, EntityTasksReachTheirEntityThroughAWeakHandle) {
+  TestApp t;
+  Log log;
+  auto start_job = [&](Entity<Counter>& e) {
+    return e.update(t.app(), [&](Counter&, Context<Counter>& cx) {
+      return cx.spawn([&](WeakEntity<Counter> self, AsyncApp app) -> Task<void> {
+        co_await app.background().spawn([] {});
+        co_await app.foreground().timer(std::chrono::milliseconds(100));
+        auto done = self.update(app, [&](Counter& c, Context<Counter>& cx) {
+          c.value += 1;
+          cx.notify();
+        });
+        log.push_back(done ? "applied"
+                           : std::string("skipped: ") + std::string(display(done.error())));
+      });
+    });
+  };
+  auto kept = t.app().new_entity<Counter>(Counter{});
+  auto first = start_job(kept);
+  auto dropped = std::optional<Entity<Counter>>(t.app().new_entity<Counter>(Counter{}));
+  auto second = start_job(*dropped);
+  t.run_until_parked();
+  dropped.reset();
+  t.advance_clock(std::chrono::milliseconds(100));
+  EXPECT_EQ(log, (Log{"applied", "skipped: entity released"}));
+  EXPECT_EQ(kept.read(t.app()).value, 1);
 }
 
 TEST(App, ReleaseCallbacksRunOnceBeforeTheValueGoes) {
@@ -279,7 +302,8 @@ TEST(App, ReleaseCallbacksRunOnceBeforeTheValueGoes) {
   auto child = t.app().new_entity<Other>(Other{"child"});
   auto holder = t.app().new_entity<Holder>(Holder{Noisy(&log, "holder value"), child});
   t.app()
-      .on_release(holder, [&](Holder& h, App&) { log.push_back("holder released: " + h.noisy.name); })
+      .on_release(holder,
+                  [&](Holder& h, App&) { log.push_back("holder released: " + h.noisy.name); })
       .detach();
   t.app().on_release(child, [&](Other& o, App&) { log.push_back("released " + o.text); }).detach();
   auto holder_id = holder.id();
@@ -292,8 +316,8 @@ TEST(App, ReleaseCallbacksRunOnceBeforeTheValueGoes) {
     log.push_back("last handle dropped");
   });
   // The child, released by the holder's value, goes in the same flush.
-  EXPECT_EQ(log, (Log{"last handle dropped", "holder released: holder value",
-                      "drop holder value", "released child"}));
+  EXPECT_EQ(log, (Log{"last handle dropped", "holder released: holder value", "drop holder value",
+                      "released child"}));
   EXPECT_FALSE(t.app().entity_alive(holder_id));
   t.run_until_parked();
   EXPECT_EQ(log.size(), 4u);
@@ -309,8 +333,9 @@ TEST(App, GlobalsAreKeyedByTypeAndTellTheirObservers) {
   EXPECT_EQ(t.app().try_global<Counter>(), nullptr);
   t.update([](App& app) { app.set_global(Counter{1}); });
   t.update([](App& app) { app.update_global<Counter>([](Counter& c, App&) { c.value = 2; }); });
-  t.update([](App& app) { app.global_or_default<Counter>().value += 1; });  // exists: no change told
-  t.update([](App& app) { app.set_global(Counter{10}); });                  // replaces
+  t.update(
+      [](App& app) { app.global_or_default<Counter>().value += 1; });  // exists: no change told
+  t.update([](App& app) { app.set_global(Counter{10}); });             // replaces
   t.update([](App& app) { app.global_or_default<Other>().text = "made on first use"; });
   EXPECT_EQ(log, (Log{"counter is 1", "counter is 2", "counter is 10"}));
   EXPECT_EQ(t.app().global<Other>().text, "made on first use");
@@ -443,10 +468,12 @@ TEST(App, QuitHooksAreAwaitedWhileEntitiesAndGlobalsExist) {
 TEST(App, QuitFromATaskStopsTheLoopAfterShuttingDown) {
   TestApp t;
   bool hook_ran = false;
-  t.app().on_app_quit([&](App&) {
-    hook_ran = true;
-    return Task<void>::ready();
-  }).detach();
+  t.app()
+      .on_app_quit([&](App&) {
+        hook_ran = true;
+        return Task<void>::ready();
+      })
+      .detach();
   auto task = t.app().spawn([](AsyncApp cx) -> Task<void> {
     static_cast<void>(cx.update([](App& app) { app.quit(); }));
     co_return;

@@ -1,6 +1,6 @@
 #pragma once
-// Running an application: the app is built on a platform, launched inside its first update, and ended
-// (quit hooks first) when its event loop stops.
+// Running an application: the app is built on a platform, launched inside its first update, and
+// ended (quit hooks first) when its event loop stops.
 
 #include <functional>
 #include <memory>

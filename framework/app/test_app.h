@@ -1,7 +1,7 @@
 #pragma once
-// An app on the deterministic test platform: one thread runs foreground and background work from one
-// FIFO queue, and time only moves when the test moves it. Several TestApps may live in one process,
-// each with its own scheduler, or sharing one.
+// An app on the deterministic test platform: one thread runs foreground and background work from
+// one FIFO queue, and time only moves when the test moves it. Several TestApps may live in one
+// process, each with its own scheduler, or sharing one.
 
 #include <chrono>
 #include <functional>

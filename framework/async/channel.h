@@ -2,13 +2,13 @@
 // Channels between threads and tasks.
 //
 //  - unbounded_channel<T>(): many senders on any thread, one receiving task. Sending never blocks
-//    and wakes the receiver (which resumes on its own executor, never inside send); it fails, and the
-//    item is dropped, once the receiver is gone. The receiver takes items one by one or as a batch of
-//    everything queued at that moment, and learns that the channel has ended once every sender is
-//    gone and the queue is empty.
+//    and wakes the receiver (which resumes on its own executor, never inside send); it fails, and
+//    the item is dropped, once the receiver is gone. The receiver takes items one by one or as a
+//    batch of everything queued at that moment, and learns that the channel has ended once every
+//    sender is gone and the queue is empty.
 //  - oneshot<T>(): one value, once. Sending never blocks and a dropped receiver is not an error;
-//    the receiver gets the value or "closed" when the sender went without sending. Plain threads may
-//    also wait for it with a timeout.
+//    the receiver gets the value or "closed" when the sender went without sending. Plain threads
+//    may also wait for it with a timeout.
 
 #include <algorithm>
 #include <chrono>

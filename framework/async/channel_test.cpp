@@ -102,12 +102,13 @@ TEST(Oneshot, GivesTheValueOrClosed) {
   auto fg = t.app().foreground();
   auto [tx, rx] = oneshot<int>();
   auto [dropped_tx, dropped_rx] = oneshot<int>();
-  auto task = fg.spawn([&, rx = std::move(rx), dropped_rx = std::move(dropped_rx)]() mutable
-                       -> Task<std::pair<int, ChannelError>> {
-    auto value = co_await rx;
-    auto closed = co_await dropped_rx;
-    co_return std::make_pair(*value, closed.error());
-  });
+  auto task = fg.spawn(
+      [&, rx = std::move(rx),
+       dropped_rx = std::move(dropped_rx)]() mutable -> Task<std::pair<int, ChannelError>> {
+        auto value = co_await rx;
+        auto closed = co_await dropped_rx;
+        co_return std::make_pair(*value, closed.error());
+      });
   t.run_until_parked();
   EXPECT_TRUE(tx.send(42));
   { auto gone = std::move(dropped_tx); }

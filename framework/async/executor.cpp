@@ -32,9 +32,7 @@ class DispatcherExecutor final : public Executor {
 
   void cancel_timer(platform::TimerId id) override { dispatcher_->cancel_timer(id); }
 
-  bool on_executor_thread() const override {
-    return foreground_ == dispatcher_->is_main_thread();
-  }
+  bool on_executor_thread() const override { return foreground_ == dispatcher_->is_main_thread(); }
 
   void after_run() override {
     if (after_run_) after_run_();
@@ -61,8 +59,8 @@ class DispatcherExecutor final : public Executor {
 
 }  // namespace
 
-std::shared_ptr<Executor> make_foreground_executor(
-    std::shared_ptr<platform::Dispatcher> dispatcher, std::function<void()> after_run) {
+std::shared_ptr<Executor> make_foreground_executor(std::shared_ptr<platform::Dispatcher> dispatcher,
+                                                   std::function<void()> after_run) {
   return std::make_shared<DispatcherExecutor>(std::move(dispatcher), true, std::move(after_run));
 }
 

@@ -59,9 +59,7 @@ class ForegroundExecutor {
   // Spawns the task `make()` makes; `make` (with its captures) lives as long as that task.
   template <class F>
     requires TaskFactory<F>
-  auto spawn(F make) const {
-    return spawn(detail::call_owned(std::move(make)));
-  }
+  auto spawn(F make) const { return spawn(detail::call_owned(std::move(make))); }
 
   // A timer of `d` from now.
   Timer timer(Duration d) const { return Timer(executor_, saturating_add(now(), d)); }

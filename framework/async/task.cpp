@@ -179,8 +179,7 @@ void run_task(const std::shared_ptr<TaskCore>& core) {
     core->phase = TaskPhase::Done;
     auto frame = std::exchange(core->frame, {});
     auto continuation = std::move(core->continuation);
-    bool lost_panic =
-        core->outcome == TaskOutcome::Panicked && (core->detached || core->cancelled);
+    bool lost_panic = core->outcome == TaskOutcome::Panicked && (core->detached || core->cancelled);
     bool detached = core->detached;
     lock.unlock();
     {

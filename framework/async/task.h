@@ -3,8 +3,8 @@
 //
 // Calling a coroutine that returns `Task<T>` makes a task that has not started. Spawning it on an
 // executor (ForegroundExecutor::spawn, BackgroundExecutor::spawn, the I/O runtime) queues its first
-// run; the body never runs inside the call that spawns it. Awaiting a task that was never spawned runs
-// it inline, as part of the awaiting task (like a function call that may suspend).
+// run; the body never runs inside the call that spawns it. Awaiting a task that was never spawned
+// runs it inline, as part of the awaiting task (like a function call that may suspend).
 //
 // The handle of a spawned task owns it:
 //  - dropping the handle cancels the task: a task that has not started never runs; a suspended task
@@ -15,9 +15,9 @@
 //  - awaiting the handle gives the task's value, resuming the awaiting task on its own executor.
 // A task's frame owns the handles it holds, so cancelling a task cancels the tasks it was awaiting.
 //
-// An exception that escapes a task's body ends the task as "panicked". Awaiting such a task rethrows
-// the exception in the awaiting task; `join()` gives it as a `TaskError` instead ("did not complete").
-// A detached task that panics stops the program.
+// An exception that escapes a task's body ends the task as "panicked". Awaiting such a task
+// rethrows the exception in the awaiting task; `join()` gives it as a `TaskError` instead ("did not
+// complete"). A detached task that panics stops the program.
 
 #include <concepts>
 #include <coroutine>
@@ -104,7 +104,9 @@ class [[nodiscard]] Task {
   T get();
 
   // Awaitable giving `std::expected<T, TaskError>` instead of rethrowing.
-  detail::TaskAwaiter<T, false, true> join() & { return detail::TaskAwaiter<T, false, true>(*this); }
+  detail::TaskAwaiter<T, false, true> join() & {
+    return detail::TaskAwaiter<T, false, true>(*this);
+  }
   detail::TaskAwaiter<T, true, true> join() && {
     return detail::TaskAwaiter<T, true, true>(std::move(*this));
   }
@@ -289,8 +291,14 @@ class TaskAwaiter {
   }
 
  private:
+  // Takes the finished frame out of the task (it is awaited once) and gives its outcome.
   Result take_inline() {
-    auto& promise = task_.lazy_.promise();
+    auto frame = std::exchange(task_.lazy_, {});
+    struct Destroy {
+      std::coroutine_handle<TaskPromise<T>> frame;
+      ~Destroy() { frame.destroy(); }
+    } destroy{frame};
+    auto& promise = frame.promise();
     if (promise.error) {
       if constexpr (Join) {
         return std::unexpected(TaskError{TaskErrorKind::Panicked, exception_text(promise.error)});

@@ -117,8 +117,7 @@ TEST(Task, TaskDroppingItsOwnHandleRunsOnToItsNextSuspension) {
     log.push_back("never");
   });
   t.run_until_parked();
-  EXPECT_EQ(log,
-            (std::vector<std::string>{"still running", "past a ready timer", "drop frame"}));
+  EXPECT_EQ(log, (std::vector<std::string>{"still running", "past a ready timer", "drop frame"}));
   EXPECT_EQ(t.dispatcher().pending_timers(), 0u);
 }
 
@@ -144,8 +143,7 @@ TEST(Task, DetachedTaskRunsToItsEnd) {
       steps.push_back(1);
       co_await fg.timer(10ms);
       steps.push_back(2);
-    })
-      .detach();
+    }).detach();
   t.run_until_parked();
   EXPECT_EQ(steps, (std::vector<int>{1}));
   t.advance_clock(10ms);
@@ -245,7 +243,7 @@ TEST(Task, ExceptionsEndTheTaskAsPanicked) {
   TestApp t;
   auto fg = t.app().foreground();
   auto bg = t.app().background();
-  auto failing = [] () -> Task<int> {
+  auto failing = []() -> Task<int> {
     throw std::runtime_error("disk on fire");
     co_return 1;
   };
@@ -294,8 +292,7 @@ TEST(Task, TasksLeftAtTheEndOfTheAppAreDestroyedNotRun) {
         DropMark mark(&log, "detached");
         co_await fg.timer(1h);
         log.push_back("resumed");
-      })
-        .detach();
+      }).detach();
     t.run_until_parked();
     t.quit();
     EXPECT_EQ(log, (std::vector<std::string>{"drop detached"}));

@@ -1,8 +1,8 @@
 #pragma once
 // Stopping the program on a broken invariant. `panic` runs the installed panic hook and then
 // aborts the process; nothing unwinds and nothing recovers, so locks can never be seen "poisoned".
-// The hook chain lets a log writer record every panic before the earlier hook (by default: a text on
-// standard error) runs.
+// The hook chain lets a log writer record every panic before the earlier hook (by default: a text
+// on standard error) runs.
 
 #include <cstdint>
 #include <functional>
@@ -37,8 +37,8 @@ PanicHook take_panic_hook();
 // Installs `hook` as the process's panic hook. Any thread.
 void set_panic_hook(PanicHook hook);
 
-// Stops the program: runs the panic hook on this thread, then aborts. A panic inside the hook aborts
-// at once.
+// Stops the program: runs the panic hook on this thread, then aborts. A panic inside the hook
+// aborts at once.
 [[noreturn]] void panic(std::string_view message,
                         std::source_location where = std::source_location::current());
 

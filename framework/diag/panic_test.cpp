@@ -13,7 +13,8 @@ namespace {
 
 TEST(Panic, DefaultTextNamesThreadLocationAndMessage) {
   PanicInfo info{"main", "src/a.cpp", 12, 5, "broken invariant"};
-  EXPECT_EQ(default_panic_text(info), "thread 'main' panicked at src/a.cpp:12:5:\nbroken invariant\n");
+  EXPECT_EQ(default_panic_text(info),
+            "thread 'main' panicked at src/a.cpp:12:5:\nbroken invariant\n");
   info.message.reset();
   EXPECT_EQ(message_or_default(info), "(no message)");
 }

@@ -2,11 +2,11 @@
 // Asio inside I/O tasks. The one header of the framework that includes Asio: include it only where
 // Asio objects are driven.
 //
-// Every task on the I/O runtime runs on a strand of its own. I/O objects a task uses are made on that
-// strand (current_strand()), so their completions, the task's resumptions and the destruction of its
-// frame are serialised. `await_op` awaits one Asio operation: its completion wakes the task; when the
-// task is cancelled while waiting, the operation's cancellation signal is emitted on the strand
-// before the frame (and the I/O objects in it) goes.
+// Every task on the I/O runtime runs on a strand of its own. I/O objects a task uses are made on
+// that strand (current_strand()), so their completions, the task's resumptions and the destruction
+// of its frame are serialised. `await_op` awaits one Asio operation: its completion wakes the task;
+// when the task is cancelled while waiting, the operation's cancellation signal is emitted on the
+// strand before the frame (and the I/O objects in it) goes.
 
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>

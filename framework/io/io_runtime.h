@@ -35,9 +35,7 @@ class IoRuntime {
   // Spawns the task `make()` makes; `make` lives as long as that task.
   template <class F>
     requires TaskFactory<F>
-  auto spawn(F make) const {
-    return spawn(detail::call_owned(std::move(make)));
-  }
+  auto spawn(F make) const { return spawn(detail::call_owned(std::move(make))); }
 
   // Runs the task on the runtime and blocks the calling thread until it ends: its value, or why it
   // gave none. Stops the program when called on one of the runtime's own threads.

@@ -55,8 +55,7 @@ TEST(IoRuntime, AwaitingFromAForegroundTaskResumesOnTheUiThread) {
       co_await await_op<void()>([&](auto handler) { asio::post(strand, std::move(handler)); });
       co_return io_runtime()->on_worker_thread() ? 7 : -1;
     }());
-    resumed_on_ui = t.dispatcher().is_main_thread() &&
-                    detail::current_executor() == fg.raw().get();
+    resumed_on_ui = t.dispatcher().is_main_thread() && detail::current_executor() == fg.raw().get();
     co_return value;
   });
   ASSERT_TRUE(t.run_until([&] { return task.is_finished(); }));
@@ -73,14 +72,14 @@ TEST(IoRuntime, DroppingTheTaskCancelsItsPendingOperation) {
         started_tx.send(true);
         // g++ 12 mishandles a closure with owning captures made inside a co_await expression, so
         // the operation is built first.
-        auto wait = await_op<void(asio::error_code)>([&, report = std::move(report)](
-                                                         auto handler) mutable {
-          timer.async_wait([handler = std::move(handler), report = std::move(report)](
-                               asio::error_code ec) mutable {
-            report.send(ec);
-            handler(ec);
-          });
-        });
+        auto wait =
+            await_op<void(asio::error_code)>([&, report = std::move(report)](auto handler) mutable {
+              timer.async_wait([handler = std::move(handler),
+                                report = std::move(report)](asio::error_code ec) mutable {
+                report.send(ec);
+                handler(ec);
+              });
+            });
         auto error = co_await wait;
         static_cast<void>(error);
       });
@@ -114,9 +113,8 @@ TEST(IoRuntimeDeathTest, AsioOperationsOutsideIoTasksStopTheProgram) {
   EXPECT_DEATH(
       {
         TestApp t;
-        auto task = t.app().foreground().spawn([]() -> Task<void> {
-          co_await await_op<void()>([](auto handler) { handler(); });
-        });
+        auto task = t.app().foreground().spawn(
+            []() -> Task<void> { co_await await_op<void()>([](auto handler) { handler(); }); });
         t.run_until_parked();
       },
       "an Asio operation was awaited outside an I/O task");

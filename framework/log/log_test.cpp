@@ -91,8 +91,9 @@ TEST_F(LogTest, LevelNamesAndFilters) {
     const char* text;
     std::optional<LevelFilter> filter;
   } cases[] = {
-      {"off", LevelFilter::Off},     {" Debug ", LevelFilter::Debug}, {"TRACE", LevelFilter::Trace},
-      {"\twarn\n", LevelFilter::Warn}, {"verbose", std::nullopt},     {"", std::nullopt},
+      {"off", LevelFilter::Off},     {" Debug ", LevelFilter::Debug},
+      {"TRACE", LevelFilter::Trace}, {"\twarn\n", LevelFilter::Warn},
+      {"verbose", std::nullopt},     {"", std::nullopt},
       {"in fo", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_level_filter(c.text), c.filter) << c.text;

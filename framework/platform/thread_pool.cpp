@@ -83,8 +83,8 @@ void TimerThread::shutdown() {
 }
 
 Instant TimerThread::now() {
-  return Instant(std::chrono::duration_cast<Duration>(
-      std::chrono::steady_clock::now().time_since_epoch()));
+  return Instant(
+      std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch()));
 }
 
 TimerId TimerThread::post_at(Instant deadline, Runnable work) {

@@ -1,5 +1,6 @@
 #pragma once
-// Timers ordered by deadline, then by the order they were added. Not thread-safe: the owner guards it.
+// Timers ordered by deadline, then by the order they were added. Not thread-safe: the owner guards
+// it.
 
 #include <map>
 #include <optional>

@@ -11,8 +11,8 @@ SecsNanos to_secs_nanos(Duration d) {
 }
 
 Duration from_secs_nanos(SecsNanos value) {
-  constexpr auto max_secs = static_cast<std::uint64_t>(std::numeric_limits<Duration::rep>::max() /
-                                                       1'000'000'000) - 1;
+  constexpr auto max_secs =
+      static_cast<std::uint64_t>(std::numeric_limits<Duration::rep>::max() / 1'000'000'000) - 1;
   if (value.secs > max_secs) return Duration::max();
   return std::chrono::seconds(static_cast<std::int64_t>(value.secs)) + Duration(value.nanos);
 }

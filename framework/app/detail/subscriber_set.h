@@ -1,8 +1,8 @@
 #pragma once
 // Callbacks registered under keys, called in registration order. Callbacks may subscribe and
 // unsubscribe (themselves included) while they run: a callback added during a call round waits for
-// the next round, one removed before its turn is skipped, and a callback is never destroyed while it
-// runs. UI thread only.
+// the next round, one removed before its turn is skipped, and a callback is never destroyed while
+// it runs. UI thread only.
 
 #include <algorithm>
 #include <cstdint>

@@ -10,8 +10,8 @@
 namespace fw::detail {
 
 // Runs tasks on the dispatcher's UI thread; `after_run` is called after each task's turn.
-std::shared_ptr<Executor> make_foreground_executor(
-    std::shared_ptr<platform::Dispatcher> dispatcher, std::function<void()> after_run);
+std::shared_ptr<Executor> make_foreground_executor(std::shared_ptr<platform::Dispatcher> dispatcher,
+                                                   std::function<void()> after_run);
 
 // Runs tasks on the dispatcher's background threads.
 std::shared_ptr<Executor> make_background_executor(

@@ -1,7 +1,7 @@
 #pragma once
 // Internals of tasks and executors. A spawned task is a `TaskCore` (shared by its handle, the
-// executor's queue and every waker) that owns the coroutine frame. Only the executor's thread resumes
-// or destroys the frame; every other party only changes the core's state under its lock.
+// executor's queue and every waker) that owns the coroutine frame. Only the executor's thread
+// resumes or destroys the frame; every other party only changes the core's state under its lock.
 
 #include <coroutine>
 #include <cstdint>
@@ -59,8 +59,8 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   TaskCore& operator=(const TaskCore&) = delete;
   virtual ~TaskCore();
 
-  // The handle is gone without detach(): the task stops at its next suspension (at once when idle or
-  // not started). Any thread.
+  // The handle is gone without detach(): the task stops at its next suspension (at once when idle
+  // or not started). Any thread.
   void cancel();
   // The handle is gone with detach(): the task runs to its end with no owner.
   void detach();

@@ -54,7 +54,8 @@ class QtDispatcher final : public Dispatcher {
       wake_pending_ = true;
     }
     // One queued call drains everything posted until it runs; Qt's posting is thread-safe.
-    QMetaObject::invokeMethod(receiver_.get(), [this] { drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        receiver_.get(), [this] { drain(); }, Qt::QueuedConnection);
   }
 
   void post_background(Runnable work) override { pool_.post(std::move(work)); }

@@ -54,9 +54,7 @@ TEST(QtPlatform, RunApplicationRunsUntilQuitAndAwaitsTheQuitHooks) {
   bool launched_in_update = false;
   int status = run_application(offscreen_platform(), [&](App& app) {
     launched_in_update = true;
-    app.on_app_quit([&](App& app) {
-         return app.background().spawn([&] { ++hooks_done; });
-       })
+    app.on_app_quit([&](App& app) { return app.background().spawn([&] { ++hooks_done; }); })
         .detach();
     app.spawn([](AsyncApp cx) -> Task<void> {
          co_await cx.background().spawn([] {});

@@ -1,8 +1,8 @@
 #pragma once
 // The deterministic platform for tests. One thread runs everything: foreground and background work
-// share one FIFO queue, and timers wait on a virtual executor clock that only advance_clock() moves.
-// The wall clock moves with it. Posts from other threads (the I/O runtime) are accepted and run on
-// the test thread.
+// share one FIFO queue, and timers wait on a virtual executor clock that only advance_clock()
+// moves. The wall clock moves with it. Posts from other threads (the I/O runtime) are accepted and
+// run on the test thread.
 
 #include <condition_variable>
 #include <deque>
