@@ -240,16 +240,12 @@ class App : public std::enable_shared_from_this<App> {
     std::optional<EntityId> previous_;
   };
 
-  // ---- Internals shared with the handle types ----
-  void release_entity(detail::EntityCell& cell);
-  void check_owner(const detail::EntityCell& cell) const;
-  void check_cell(const detail::EntityCell& cell, bool for_update) const;
-  void assert_ui_thread() const { assert(dispatcher_->is_main_thread()); }
-
- private:
-  struct PassKey {};
-
- public:
+  // Made by create() only.
+  struct PassKey {
+   private:
+    friend class App;
+    PassKey() = default;
+  };
   App(PassKey, std::shared_ptr<platform::Platform> platform);
 
  private:
@@ -321,6 +317,10 @@ class App : public std::enable_shared_from_this<App> {
     App& app_;
   };
 
+  void release_entity(detail::EntityCell& cell);
+  void check_owner(const detail::EntityCell& cell) const;
+  void check_cell(const detail::EntityCell& cell, bool for_update) const;
+  void assert_ui_thread() const { assert(dispatcher_->is_main_thread()); }
   void init();
   void teardown();
   static Task<void> wait_for_all(std::vector<Task<void>> tasks);
