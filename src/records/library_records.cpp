@@ -20,6 +20,93 @@ std::string debug_text(const ChapterCounts& v) {
   return out;
 }
 
+std::string debug_text(const LibraryEntry& v) {
+  std::string out;
+  DebugStruct(out, "LibraryEntry")
+      .field("manga", v.manga)
+      .field("status", v.status)
+      .field("favorite", v.favorite)
+      .field("pinned", v.pinned)
+      .field("added_at_unix", v.added_at_unix)
+      .field("last_read_at_unix", v.last_read_at_unix)
+      .field("progress", v.progress)
+      .field("chapters", v.chapters)
+      .field("last_update_unix", v.last_update_unix)
+      .finish();
+  return out;
+}
+
+std::string debug_text(const NextChapter& v) {
+  std::string out;
+  DebugStruct(out, "NextChapter").field("id", v.id).field("number", v.number).finish();
+  return out;
+}
+
+std::string debug_text(const HistoryEntry& v) {
+  std::string out;
+  DebugStruct(out, "HistoryEntry")
+      .field("manga", v.manga)
+      .field("chapter_id", v.chapter_id)
+      .field("chapter_label", v.chapter_label)
+      .field("page_index", v.page_index)
+      .field("page_count", v.page_count)
+      .field("chapter_read", v.chapter_read)
+      .field("chapters", v.chapters)
+      .field("next_chapter", v.next_chapter)
+      .field("pinned", v.pinned)
+      .field("updated_at_unix", v.updated_at_unix)
+      .finish();
+  return out;
+}
+
+std::string debug_text(const BookmarkItem& v) {
+  std::string out;
+  DebugStruct(out, "BookmarkItem")
+      .field("manga", v.manga)
+      .field("chapter_id", v.chapter_id)
+      .field("chapter", v.chapter)
+      .field("page", v.page)
+      .field("created_at", v.created_at)
+      .finish();
+  return out;
+}
+
+std::string debug_text(const ChapterUpdate& v) {
+  std::string out;
+  DebugStruct(out, "ChapterUpdate")
+      .field("manga", v.manga)
+      .field("chapter_id", v.chapter_id)
+      .field("number", v.number)
+      .field("found_at", v.found_at)
+      .field("seen", v.seen)
+      .finish();
+  return out;
+}
+
+std::string debug_text(const SeriesState& v) {
+  std::string out;
+  DebugStruct(out, "SeriesState")
+      .field("entry", v.entry)
+      .field("progress", v.progress)
+      .field("read", v.read)
+      .field("downloads", v.downloads)
+      .field("bookmarks", v.bookmarks)
+      .field("stats", v.stats)
+      .field("found", v.found)
+      .finish();
+  return out;
+}
+
+std::string debug_text(const LinkedSeries& v) {
+  std::string out;
+  DebugStruct(out, "LinkedSeries")
+      .field("key", v.key)
+      .field("manga", v.manga)
+      .field("preferred", v.preferred)
+      .finish();
+  return out;
+}
+
 std::string debug_text(const LibraryProgress& v) {
   std::string out;
   DebugStruct(out, "LibraryProgress")

@@ -4,16 +4,15 @@
 // contents in its own columns. Times are Unix seconds (time.h); page indexes count from 0.
 
 #include <cstdint>
-#include <map>
 #include <optional>
-#include <set>
 #include <string>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "src/records/ids.h"
 #include "src/records/library_status.h"
+#include "src/records/manga.h"
 
 namespace velpra::records {
 
@@ -31,6 +30,43 @@ struct LibraryProgress {
   std::uint32_t page_index = 0;
   std::uint32_t page_count = 0;  // 0 when none was stored
   friend bool operator==(const LibraryProgress&, const LibraryProgress&) = default;
+};
+
+// One series of the library.
+struct LibraryEntry {
+  Manga manga;  // as last stored with the library row
+  LibraryStatus status = LibraryStatus::Reading;
+  bool favorite = false;
+  bool pinned = false;
+  std::int64_t added_at_unix = 0;
+  std::optional<std::int64_t> last_read_at_unix;  // absent when never read
+  std::optional<LibraryProgress> progress;
+  std::optional<ChapterCounts> chapters;
+  std::optional<std::int64_t> last_update_unix;  // the newest time a new chapter was found
+  friend bool operator==(const LibraryEntry&, const LibraryEntry&) = default;
+};
+
+// The next chapter to read after a history entry's: its id and number text.
+struct NextChapter {
+  ChapterId id;
+  std::string number;
+  friend bool operator==(const NextChapter&, const NextChapter&) = default;
+};
+
+// One series of the reading history with the chapter last opened.
+struct HistoryEntry {
+  Manga manga;
+  ChapterId chapter_id;
+  std::string chapter_label;  // as stored when the chapter was opened
+  std::uint32_t page_index = 0;  // the saved position's, when it is in this chapter; else 0
+  std::uint32_t page_count = 0;  // likewise
+  bool chapter_read = false;
+  std::optional<ChapterCounts> chapters;
+  // The chapter whose number is the smallest above this one's; absent when there is none.
+  std::optional<NextChapter> next_chapter;
+  bool pinned = false;
+  std::int64_t updated_at_unix = 0;
+  friend bool operator==(const HistoryEntry&, const HistoryEntry&) = default;
 };
 
 // A saved position with its series and time; a position never replaces a later one.
@@ -72,6 +108,26 @@ struct PageBookmark {
   friend bool operator==(const PageBookmark&, const PageBookmark&) = default;
 };
 
+// A bookmarked page in the list of all bookmarks.
+struct BookmarkItem {
+  Manga manga;  // from the series' stored manifest
+  ChapterId chapter_id;
+  std::string chapter;  // the chapter's label ("Ch. 12", …)
+  std::uint32_t page = 0;  // shown as "p. " and page + 1
+  std::int64_t created_at = 0;
+  friend bool operator==(const BookmarkItem&, const BookmarkItem&) = default;
+};
+
+// A new chapter the background check found.
+struct ChapterUpdate {
+  Manga manga;  // from its library row
+  ChapterId chapter_id;
+  std::string number;
+  std::int64_t found_at = 0;
+  bool seen = false;  // seen on the updates page
+  friend bool operator==(const ChapterUpdate&, const ChapterUpdate&) = default;
+};
+
 // A user-made shelf.
 struct Shelf {
   std::int64_t id = 0;
@@ -90,6 +146,26 @@ struct SeriesStats {
   // The other device that saved the position ("another device" without a name on record).
   std::optional<std::string> last_device;
   friend bool operator==(const SeriesStats&, const SeriesStats&) = default;
+};
+
+// Everything the series page shows about one series from the library database.
+struct SeriesState {
+  std::optional<LibraryEntry> entry;  // absent when the series is not in the library
+  std::optional<ReadingProgress> progress;
+  std::unordered_set<ChapterId> read;
+  std::vector<DownloadRecord> downloads;
+  std::vector<PageBookmark> bookmarks;  // newest first
+  SeriesStats stats;
+  std::vector<std::pair<std::string, std::int64_t>> found;  // new chapters: number text, time
+  friend bool operator==(const SeriesState&, const SeriesState&) = default;
+};
+
+// One copy in a group of linked copies of a title on different sources.
+struct LinkedSeries {
+  SeriesRef key;
+  std::optional<Manga> manga;  // as stored with the link
+  bool preferred = false;      // the copy the user prefers to open
+  friend bool operator==(const LinkedSeries&, const LinkedSeries&) = default;
 };
 
 // Reading time of one device in the reading overview.
@@ -117,6 +193,13 @@ struct ReadingOverview {
 };
 
 std::string debug_text(const ChapterCounts& value);
+std::string debug_text(const LibraryEntry& value);
+std::string debug_text(const NextChapter& value);
+std::string debug_text(const HistoryEntry& value);
+std::string debug_text(const BookmarkItem& value);
+std::string debug_text(const ChapterUpdate& value);
+std::string debug_text(const SeriesState& value);
+std::string debug_text(const LinkedSeries& value);
 std::string debug_text(const LibraryProgress& value);
 std::string debug_text(const ReadingProgress& value);
 std::string debug_text(const DownloadRecord& value);

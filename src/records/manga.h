@@ -1,0 +1,46 @@
+#pragma once
+// One series as Velpra knows it, whichever source it came from, with the attribution that says
+// where it belongs. Its key is (attribution.source, id).
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/records/ids.h"
+#include "src/records/manga_format.h"
+#include "src/url/url.h"
+
+namespace velpra::records {
+
+// "about:blank": what a URL field holds until it is set. Readers always set the required URL
+// fields, so it never comes out of a read.
+const url::Url& blank_url();
+
+// The source a series belongs to and its address there.
+struct Attribution {
+  SourceId source;          // the source half of the series' key
+  std::string source_name;  // the source's display name, such as "MangaDex"
+  url::Url original_url = blank_url();  // its page at the source, or a file: URL for own files
+  friend bool operator==(const Attribution&, const Attribution&) = default;
+};
+
+struct Manga {
+  MangaId id;
+  std::string title;        // may be empty
+  std::string description;  // empty when the source gives none
+  std::vector<std::string> authors;
+  std::vector<std::string> artists;
+  std::optional<url::Url> cover;      // a web address, or a file: URL for own files
+  std::optional<MangaFormat> format;  // absent when the source does not say
+  Attribution attribution;
+  friend bool operator==(const Manga&, const Manga&) = default;
+};
+
+// The series' key: its attribution's source and its id.
+SeriesRef series_ref(const Manga& manga);
+
+// "Manga { id: MangaId("…"), title: "…", … }".
+std::string debug_text(const Attribution& attribution);
+std::string debug_text(const Manga& manga);
+
+}  // namespace velpra::records
