@@ -8,6 +8,8 @@
 #include "src/records/library_records.h"
 #include "src/records/library_status.h"
 #include "src/records/manga_format.h"
+#include "src/records/manifest.h"
+#include "src/records/payloads.h"
 #include "src/records/time.h"
 
 namespace velpra::records {
@@ -96,6 +98,35 @@ TEST(LibraryRecords, DiagnosticTextsListFieldsInOrder) {
   duplicates::Series series;
   series.people = {"b", "a"};
   EXPECT_EQ(debug_text(series), R"(Series { titles: [], people: {"a", "b"}, mal_id: None })");
+}
+
+TEST(Manga, KeyIsTheAttributionsSourceWithTheId) {
+  Manga a;
+  a.id = {"42"};
+  a.attribution.source = {"mangadex"};
+  Manga b = a;
+  b.attribution.source = {"local"};
+  EXPECT_NE(series_ref(a), series_ref(b));
+  EXPECT_EQ(series_ref(a), (SeriesRef{{"mangadex"}, {"42"}}));
+  // A record not yet filled holds a valid URL, never an empty text.
+  EXPECT_EQ(Manga{}.attribution.original_url.href(), "about:blank");
+}
+
+TEST(Manifest, DiagnosticTextsShowVariantsByName) {
+  Chapter c;
+  c.id = {"c1"};
+  c.groups["b"] = GroupPages{GroupPages::AdapterPath{"/proxy/x"}};
+  Page p;
+  p.url = *url::parse("https://i.example/1.png");
+  c.groups["a"] = GroupPages{GroupPages::Direct{{p}}};
+  EXPECT_EQ(debug_text(c),
+            R"(Chapter { id: ChapterId("c1"), number: "", title: "", volume: None, groups: )"
+            R"({"a": Direct([Page { url: "https://i.example/1.png", description: None }]), )"
+            R"("b": AdapterPath("/proxy/x")}, published_at_unix: None })");
+  EXPECT_EQ(debug_text(PageImage{PageImage::Local{"/d/1.png"}}), R"(Local("/d/1.png"))");
+  EXPECT_EQ(debug_text(Rhythm{Cadence::every(10), 864000, 1, 2, true}),
+            "Rhythm { cadence: Every(10), interval: 864000, last_release: 1, next_expected: 2, "
+            "stalled: true }");
 }
 
 }  // namespace
