@@ -10,6 +10,11 @@
 // in their .cpp from a descriptor (src/json/codec.h, which also has the codecs of optional,
 // vector, maps, sets and enumerations; include it only in .cpp files).
 //
+// A type with its own form (a URL, for one) writes its Codec by hand against the Reader:
+//   if (!in.read_str(text, "a string representing an URL")) return false;  // wrong kind
+//   if (bad) { in.fail(reason + ": " + json::quoted(text)); in.locate_error(); return false; }
+// and a field can name any such form instead of its type's Codec (json::field, codec.h).
+//
 // Reading rules shared by both sources: a record is an object (or, where it has an array form,
 // an array of its field values); unknown keys are skipped (still checked for well-formedness
 // when read from text); a known key given twice fails ("duplicate field `k`"); arrays and

@@ -1,6 +1,7 @@
 #pragma once
 // The JSON value tree: what `parse` builds and what JSON-value fields of records hold.
 
+#include <concepts>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -46,7 +47,10 @@ struct Value {
 
   Value() = default;
   Value(std::nullptr_t) {}
-  Value(bool b) : data(b) {}
+  // Only a real bool: a pointer must not turn into one.
+  template <class B>
+    requires std::same_as<B, bool>
+  Value(B b) : data(b) {}
   Value(Number n) : data(n) {}
   Value(std::uint64_t n) : data(Number::of(n)) {}
   Value(std::int64_t n) : data(Number::of(n)) {}
