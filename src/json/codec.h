@@ -397,6 +397,7 @@ struct Alternative {
   VariantKind kind;
   bool (*read)(Reader&, V&);
   void (*write)(Writer&, const V&);
+  void (*make)(V&);  // holds the alternative, value-initialised
 };
 
 // The variant holding alternative I of V under `name`: a unit variant when the alternative is
@@ -411,7 +412,10 @@ constexpr Alternative<V> alternative(std::string_view name,
       [](Reader& in, V& out) {
         return Codec<Alt>::read(in, detail::variant_base(out).template emplace<I>());
       },
-      [](Writer& out, const V& value) { Codec<Alt>::write(out, std::get<I>(value)); }};
+      [](Writer& out, const V& value) {
+        Codec<Alt>::write(out, std::get<I>(detail::variant_base(value)));
+      },
+      [](V& out) { detail::variant_base(out).template emplace<I>(); }};
 }
 
 // An externally tagged variant type: {"Name": payload}; a unit variant also as "Name". A bare
@@ -439,7 +443,7 @@ struct Tagged {
     const Alternative<V>& alt = alternatives[static_cast<std::size_t>(index)];
     if (bare) {
       if (alt.kind == VariantKind::Unit) {
-        detail::variant_base(out).template emplace<std::monostate>();
+        alt.make(out);
         return true;
       }
       in.fail(alt.kind == VariantKind::Struct
