@@ -106,8 +106,9 @@ const std::string& document() {
     std::string out = "[";
     for (int i = 0; out.size() < 5'000'000; ++i) {
       if (i > 0) out += ",\n";
-      out += fmt::format(R"({{"id":"ch-{:06}","number":"{}.{}","title":"Chapter {} \"The \u00e9lan\"",)",
-                         i, i / 3, i % 3, i);
+      out += fmt::format(
+          R"({{"id":"ch-{:06}","number":"{}.{}","title":"Chapter {} \"The \u00e9lan\"",)", i, i / 3,
+          i % 3, i);
       out += i % 4 == 0 ? R"("volume":null,)" : fmt::format(R"("volume":"{}",)", i / 40);
       out += R"("groups":{)";
       out += fmt::format(R"("Group {}":{{"Direct":[)", i % 7);

@@ -188,6 +188,4 @@ bool velpra::json::Codec<std::monostate>::read(Reader& in, std::monostate&) {
   return in.read_null("unit");
 }
 
-void velpra::json::Codec<std::monostate>::write(Writer& out, const std::monostate&) {
-  out.null();
-}
+void velpra::json::Codec<std::monostate>::write(Writer& out, const std::monostate&) { out.null(); }

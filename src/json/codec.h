@@ -76,8 +76,7 @@ inline constexpr bool is_optional<std::optional<T>> = true;
 // The field stored in data member `Member` under JSON key `key`, read and written by `Form`:
 // the member type's Codec unless another form is named (any type with Codec's static read
 // and write for the member type, e.g. json::Usize or a custom one with its own texts).
-template <auto Member,
-          class Form = Codec<typename detail::MemberOf<decltype(Member)>::Type>>
+template <auto Member, class Form = Codec<typename detail::MemberOf<decltype(Member)>::Type>>
 constexpr Field field(std::string_view key, Absence absence = Absence::Auto) {
   using C = typename detail::MemberOf<decltype(Member)>::Class;
   using V = typename detail::MemberOf<decltype(Member)>::Type;
@@ -101,7 +100,7 @@ struct RecordShape {
   std::span<const Field> fields;
   bool struct_variant;
   bool array_form;
-  Object* unknown;              // where unknown keys are kept, or null to skip them
+  Object* unknown;  // where unknown keys are kept, or null to skip them
   Duplicates unknown_duplicates;
 };
 bool read_record(Reader& in, void* out, const RecordShape& shape);
@@ -126,10 +125,9 @@ struct Record {
   Duplicates unknown_duplicates = Duplicates::Merged;
 
   bool read(Reader& in, T& out) const {
-    return detail::read_record(
-        in, &out,
-        {name, fields, struct_variant, array_form && !unknown_keys,
-         unknown_keys ? &(out.*unknown_keys) : nullptr, unknown_duplicates});
+    return detail::read_record(in, &out,
+                               {name, fields, struct_variant, array_form && !unknown_keys,
+                                unknown_keys ? &(out.*unknown_keys) : nullptr, unknown_duplicates});
   }
   void write(Writer& out, const T& value) const {
     detail::write_record(out, &value, fields, unknown_keys ? &(value.*unknown_keys) : nullptr);
@@ -339,7 +337,9 @@ struct Enum {
       }
       return -1;
     };
-    if (!detail::open_tag(in, match, [this] { return expected(); }, index, bare)) return false;
+    if (!detail::open_tag(
+            in, match, [this] { return expected(); }, index, bare))
+      return false;
     out = texts[static_cast<std::size_t>(index)].value;
     if (bare) return true;
     std::monostate unit;
@@ -407,15 +407,17 @@ constexpr Alternative<V> alternative(std::string_view name,
                                      VariantKind kind = VariantKind::Newtype) {
   using Alt = std::variant_alternative_t<I, detail::VariantBase<V>>;
   if (std::is_same_v<Alt, std::monostate>) kind = VariantKind::Unit;
-  return Alternative<V>{
-      name, I, kind,
-      [](Reader& in, V& out) {
-        return Codec<Alt>::read(in, detail::variant_base(out).template emplace<I>());
-      },
-      [](Writer& out, const V& value) {
-        Codec<Alt>::write(out, std::get<I>(detail::variant_base(value)));
-      },
-      [](V& out) { detail::variant_base(out).template emplace<I>(); }};
+  return Alternative<V>{name,
+                        I,
+                        kind,
+                        [](Reader& in, V& out) {
+                          return Codec<Alt>::read(in,
+                                                  detail::variant_base(out).template emplace<I>());
+                        },
+                        [](Writer& out, const V& value) {
+                          Codec<Alt>::write(out, std::get<I>(detail::variant_base(value)));
+                        },
+                        [](V& out) { detail::variant_base(out).template emplace<I>(); }};
 }
 
 // An externally tagged variant type: {"Name": payload}; a unit variant also as "Name". A bare
@@ -531,12 +533,12 @@ constexpr bool belongs(const D&) {
 
 // Defines the codec declared with VELPRA_JSON_CODEC(Type) from a constexpr descriptor
 // (Record, Enum, Tagged or Untagged); use at global namespace scope in the type's .cpp.
-#define VELPRA_JSON_DEFINE_CODEC(Type, descriptor)                                    \
-  static_assert(::velpra::json::detail::belongs(descriptor),                          \
-                "a field of another record, or more than 256 fields");               \
-  bool velpra::json::Codec<Type>::read(::velpra::json::Reader& in, Type& out) {       \
-    return (descriptor).read(in, out);                                                \
-  }                                                                                   \
+#define VELPRA_JSON_DEFINE_CODEC(Type, descriptor)                                        \
+  static_assert(::velpra::json::detail::belongs(descriptor),                              \
+                "a field of another record, or more than 256 fields");                    \
+  bool velpra::json::Codec<Type>::read(::velpra::json::Reader& in, Type& out) {           \
+    return (descriptor).read(in, out);                                                    \
+  }                                                                                       \
   void velpra::json::Codec<Type>::write(::velpra::json::Writer& out, const Type& value) { \
-    (descriptor).write(out, value);                                                   \
+    (descriptor).write(out, value);                                                       \
   }

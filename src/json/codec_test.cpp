@@ -62,6 +62,7 @@ struct Widths {
   std::optional<Lone> lone;
   velpra::json::Value raw;
   std::string code;
+  velpra::json::Object props;
   bool operator==(const Widths&) const = default;
 };
 
@@ -139,9 +140,10 @@ constexpr json::Field kDetailedFields[] = {
     json::field<&Detailed::src>("src"),
     json::field<&Detailed::description>("description"),
 };
-constexpr json::Record<Detailed> kDetailed{
-    .name = "Page::Detailed", .fields = kDetailedFields, .struct_variant = true,
-    .array_form = false};
+constexpr json::Record<Detailed> kDetailed{.name = "Page::Detailed",
+                                           .fields = kDetailedFields,
+                                           .struct_variant = true,
+                                           .array_form = false};
 
 constexpr json::Untagged<Page> kPage{"Page"};
 
@@ -185,6 +187,7 @@ constexpr json::Field kWidthsFields[] = {
     json::field<&Widths::lone>("lone", Absence::Default),
     json::field<&Widths::raw>("raw", Absence::Default),
     json::field<&Widths::code, UpperText>("code", Absence::Default),
+    json::field<&Widths::props>("props", Absence::Default),
 };
 constexpr json::Record<Widths> kWidths{.name = "Widths", .fields = kWidthsFields};
 
@@ -320,6 +323,7 @@ const FailureCase kFailures[] = {
      "invalid value: integer `9223372036854775808`, expected i64"},
     {&kWidthsT, R"({"code":1})", "invalid type: integer `1`, expected an upper-case string"},
     {&kWidthsT, R"({"code":"Ab\"c"})", R"(not upper case: "Ab\"c")", kSameAsText, 15},
+    {&kWidthsT, R"({"props":null})", "invalid type: null, expected a map"},
     {&kOrderedT, R"({"a":1,"b":256})", "invalid value: integer `256`, expected u8"},
     {&kOrderedT, "[]", "invalid type: sequence, expected a map"},
     // The array form.
@@ -355,14 +359,15 @@ const FailureCase kFailures[] = {
     {&kGroupT, R"("Direct")", "invalid type: unit variant, expected newtype variant"},
     {&kGroupT, R"({"Direct":[],"AdapterPath":"x"})",
      "invalid value: map, expected map with a single key"},
-    {&kGroupT, R"({"Nope":1})", "unknown variant `Nope`, expected one of `Direct`, "
-                                "`AdapterPath`, `Missing`"},
+    {&kGroupT, R"({"Nope":1})",
+     "unknown variant `Nope`, expected one of `Direct`, "
+     "`AdapterPath`, `Missing`"},
     {&kGroupT, R"({"AdapterPath":5})", "invalid type: integer `5`, expected a string"},
     // Untagged.
     {&kPageT, "true", "data did not match any variant of untagged enum Page", kSameAsText, 4},
     {&kPageT, R"({"src":"a","src":"a"})", "data did not match any variant of untagged enum Page"},
-    {&kPagesT, R"(["a", 5])", "data did not match any variant of untagged enum Page",
-     kSameAsText, 8},
+    {&kPagesT, R"(["a", 5])", "data did not match any variant of untagged enum Page", kSameAsText,
+     8},
     {&kPagesT, "{}", "invalid type: map, expected a sequence"},
     // Syntax, also inside values a record skips.
     {&kSeriesT, "{\"slug\":", "EOF while parsing a value", kNotParsed, 8},
@@ -394,8 +399,7 @@ TEST(JsonRecords, FailureTextsOnBothPaths) {
     ASSERT_TRUE(tree) << tree.error().display();
     auto from_tree = c.target->from_tree(*tree);
     ASSERT_FALSE(from_tree);
-    EXPECT_EQ(from_tree.error().message,
-              *c.tree_message == '\0' ? c.message : c.tree_message);
+    EXPECT_EQ(from_tree.error().message, *c.tree_message == '\0' ? c.message : c.tree_message);
     EXPECT_FALSE(from_tree.error().position);
     EXPECT_EQ(from_tree.error().display(), from_tree.error().message);
   }
@@ -404,7 +408,8 @@ TEST(JsonRecords, FailureTextsOnBothPaths) {
 TEST(JsonRecords, ErrorsCarryLineAndColumn) {
   auto r = read<Series>("{\n  \"slug\": \"s\",\n  \"title\": 7\n}");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().display(), "invalid type: integer `7`, expected a string at line 3 column 12");
+  EXPECT_EQ(r.error().display(),
+            "invalid type: integer `7`, expected a string at line 3 column 12");
 }
 
 // Reads from the text and from its tree must agree; returns the record read from text.
@@ -432,10 +437,9 @@ TEST(JsonRecords, ObjectAndArrayFormsReadAlike) {
   EXPECT_EQ(s.description, "");
   // Every key written, in declaration order; map keys in byte order.
   const std::string written = write(s);
-  EXPECT_EQ(written,
-            R"({"slug":"s","title":"T \"q\"","description":"","tags":[],"count":0,)"
-            R"("cover":null,"format":"webtoon","chapters":{"1":{"Direct":[{"src":"a",)"
-            R"("description":null}]},"10":{"AdapterPath":"/p"},"2":"Missing"}})");
+  EXPECT_EQ(written, R"({"slug":"s","title":"T \"q\"","description":"","tags":[],"count":0,)"
+                     R"("cover":null,"format":"webtoon","chapters":{"1":{"Direct":[{"src":"a",)"
+                     R"("description":null}]},"10":{"AdapterPath":"/p"},"2":"Missing"}})");
   EXPECT_EQ(read_both<Series>(written), s);
   // The array form: fields by position; missing trailing fields with a default take it.
   EXPECT_EQ(read_both<Series>(R"(["s","T \"q\"","",[],0,null,"webtoon",)"
@@ -453,7 +457,8 @@ TEST(JsonRecords, FieldFormsReadAndWriteBack) {
       R"({"u8":255,"u16":65535,"u32":4294967295,"u64":18446744073709551615,"usize":7,)"
       R"("i8":-128,"i16":-32768,"i32":-2147483648,"i64":-9223372036854775808,"f32":0.1,)"
       R"("f64":1700000000000,"background":"gray","pages":["a",{"src":"b","x":1}],)"
-      R"("pairs":{"k":"b"},"lone":{"only":null},"raw":{"n":[1,-2,1.5,1e2],"n":{"b":1,"a":2,"b":3}}})");
+      R"("pairs":{"k":"b"},"lone":{"only":null},"raw":{"n":[1,-2,1.5,1e2],"n":{"b":1,"a":2,"b":3}},)"
+      R"("props":{"z":1,"a":[{"y":1,"x":2,"y":3}],"z":1e2}})");
   EXPECT_EQ(w.background, Background::Dark);
   ASSERT_EQ(w.pages.size(), 2u);
   EXPECT_EQ(std::get<0>(w.pages[0]), "a");
@@ -463,7 +468,7 @@ TEST(JsonRecords, FieldFormsReadAndWriteBack) {
             R"("i8":-128,"i16":-32768,"i32":-2147483648,"i64":-9223372036854775808,"f32":0.1,)"
             R"("f64":1700000000000.0,"background":"dark","pages":["a",{"src":"b",)"
             R"("description":null}],"pairs":{"k":"b"},"lone":"only","raw":{"n":{"b":3,"a":2}},)"
-            R"("code":""})");
+            R"("code":"","props":{"z":100.0,"a":[{"y":3,"x":2}]}})");
 }
 
 TEST(JsonRecords, UnitVariantTakesAnEmptyObjectOnlyFromATree) {
@@ -483,9 +488,8 @@ TEST(JsonRecords, UnknownKeysAreKeptAndWrittenBack) {
       R"({"n":{"b":1,"a":2,"b":3},"slug":"s","e":1e2,"x":[1,-2,1.5,"t"],"timestamp":1700000000000,)"
       R"("y":null,"e":false})");
   ASSERT_EQ(s.extra.size(), 4u);
-  EXPECT_EQ(write(s),
-            R"({"slug":"s","timestamp":1700000000000.0,"pinned":false,"n":{"b":3,"a":2},)"
-            R"("e":false,"x":[1,-2,1.5,"t"],"y":null})");
+  EXPECT_EQ(write(s), R"({"slug":"s","timestamp":1700000000000.0,"pinned":false,"n":{"b":3,"a":2},)"
+                      R"("e":false,"x":[1,-2,1.5,"t"],"y":null})");
   EXPECT_EQ(write_indented(read_both<Sync>(R"({"slug":"s","o":{}})")),
             "{\n  \"slug\": \"s\",\n  \"timestamp\": 0.0,\n  \"pinned\": false,\n"
             "  \"o\": {}\n}");

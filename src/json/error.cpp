@@ -22,13 +22,26 @@ std::string quoted(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; continue;
-      case '\\': out += "\\\\"; continue;
-      case '\t': out += "\\t"; continue;
-      case '\r': out += "\\r"; continue;
-      case '\n': out += "\\n"; continue;
-      case '\0': out += "\\0"; continue;
-      default: break;
+      case '"':
+        out += "\\\"";
+        continue;
+      case '\\':
+        out += "\\\\";
+        continue;
+      case '\t':
+        out += "\\t";
+        continue;
+      case '\r':
+        out += "\\r";
+        continue;
+      case '\n':
+        out += "\\n";
+        continue;
+      case '\0':
+        out += "\\0";
+        continue;
+      default:
+        break;
     }
     if (c < 0x20 || c == 0x7f) {
       out += fmt::format("\\u{{{:x}}}", c);
@@ -66,9 +79,12 @@ namespace detail {
 
 std::string found_text(const Number& number) {
   switch (number.kind) {
-    case Number::Kind::Unsigned: return fmt::format("integer `{}`", number.unsigned_value);
-    case Number::Kind::Negative: return fmt::format("integer `{}`", number.negative_value);
-    case Number::Kind::Float: break;
+    case Number::Kind::Unsigned:
+      return fmt::format("integer `{}`", number.unsigned_value);
+    case Number::Kind::Negative:
+      return fmt::format("integer `{}`", number.negative_value);
+    case Number::Kind::Float:
+      break;
   }
   std::string digits = text::plain_decimal(number.float_value);
   // Whole values keep a ".0" so that they read as floating point.

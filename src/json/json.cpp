@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "src/json/merge.h"
 #include "src/json/messages.h"
 #include "src/json/text_reader.h"
 #include "src/json/tree_reader.h"
@@ -108,10 +109,10 @@ void velpra::json::Codec<std::string>::write(Writer& out, const std::string& val
   out.string(value);
 }
 
-#define VELPRA_JSON_INTEGER_CODEC(Type, Name)                                     \
-  bool velpra::json::Codec<Type>::read(Reader& in, Type& out) {                   \
-    return read_integer(in, out, Name);                                           \
-  }                                                                               \
+#define VELPRA_JSON_INTEGER_CODEC(Type, Name)                   \
+  bool velpra::json::Codec<Type>::read(Reader& in, Type& out) { \
+    return read_integer(in, out, Name);                         \
+  }                                                             \
   void velpra::json::Codec<Type>::write(Writer& out, const Type& value) { out.integer(value); }
 
 VELPRA_JSON_INTEGER_CODEC(std::uint8_t, "u8")
@@ -145,4 +146,33 @@ bool velpra::json::Codec<velpra::json::Value>::read(Reader& in, Value& out) {
 }
 void velpra::json::Codec<velpra::json::Value>::write(Writer& out, const Value& value) {
   out.value(value);
+}
+
+bool velpra::json::Codec<velpra::json::Object>::read(Reader& in, Object& out) {
+  if (!in.begin_object("a map")) return false;
+  detail::MergedObject merged;
+  for (;;) {
+    bool more = false;
+    std::string_view key;
+    if (!in.next_key(key, more)) return false;
+    if (!more) break;
+    std::string name(key);
+    Value value;
+    if (!in.read_value(value, Duplicates::Merged)) {
+      in.leave_object_after_error();
+      return false;
+    }
+    merged.add(std::move(name), std::move(value));
+  }
+  if (!in.end_object()) return false;
+  out = merged.take();
+  return true;
+}
+void velpra::json::Codec<velpra::json::Object>::write(Writer& out, const Object& value) {
+  out.begin_object();
+  for (const Member& m : value) {
+    out.key(m.key);
+    out.value(m.value);
+  }
+  out.end_object();
 }

@@ -95,24 +95,25 @@ std::string write_indented(const T& value, std::string_view indent = "  ", int d
 }  // namespace velpra::json
 
 // Declares the codec of a type in its public header; use at global namespace scope.
-#define VELPRA_JSON_CODEC(Type)                                           \
-  template <>                                                             \
-  struct velpra::json::Codec<Type> {                                      \
-    static bool read(::velpra::json::Reader& in, Type& out);             \
-    static void write(::velpra::json::Writer& out, const Type& value);   \
+#define VELPRA_JSON_CODEC(Type)                                        \
+  template <>                                                          \
+  struct velpra::json::Codec<Type> {                                   \
+    static bool read(::velpra::json::Reader& in, Type& out);           \
+    static void write(::velpra::json::Writer& out, const Type& value); \
   }
 
-VELPRA_JSON_CODEC(bool);                // "a boolean"
-VELPRA_JSON_CODEC(std::string);         // "a string"
-VELPRA_JSON_CODEC(std::uint8_t);        // "u8": integers only; out of range is an invalid value
-VELPRA_JSON_CODEC(std::uint16_t);       // "u16"
-VELPRA_JSON_CODEC(std::uint32_t);       // "u32"
-VELPRA_JSON_CODEC(std::uint64_t);       // "u64" (also size_t; a field that must say "usize"
-                                        // uses the json::Usize form of codec.h)
-VELPRA_JSON_CODEC(std::int8_t);         // "i8"
-VELPRA_JSON_CODEC(std::int16_t);        // "i16"
-VELPRA_JSON_CODEC(std::int32_t);        // "i32"
-VELPRA_JSON_CODEC(std::int64_t);        // "i64"
-VELPRA_JSON_CODEC(double);              // "f64": any number, an integer converted
-VELPRA_JSON_CODEC(float);               // "f32": any number, rounded to float
-VELPRA_JSON_CODEC(velpra::json::Value); // any value; objects by the Merged rule
+VELPRA_JSON_CODEC(bool);                  // "a boolean"
+VELPRA_JSON_CODEC(std::string);           // "a string"
+VELPRA_JSON_CODEC(std::uint8_t);          // "u8": integers only; out of range is an invalid value
+VELPRA_JSON_CODEC(std::uint16_t);         // "u16"
+VELPRA_JSON_CODEC(std::uint32_t);         // "u32"
+VELPRA_JSON_CODEC(std::uint64_t);         // "u64" (also size_t; a field that must say "usize"
+                                          // uses the json::Usize form of codec.h)
+VELPRA_JSON_CODEC(std::int8_t);           // "i8"
+VELPRA_JSON_CODEC(std::int16_t);          // "i16"
+VELPRA_JSON_CODEC(std::int32_t);          // "i32"
+VELPRA_JSON_CODEC(std::int64_t);          // "i64"
+VELPRA_JSON_CODEC(double);                // "f64": any number, an integer converted
+VELPRA_JSON_CODEC(float);                 // "f32": any number, rounded to float
+VELPRA_JSON_CODEC(velpra::json::Value);   // any value; objects by the Merged rule
+VELPRA_JSON_CODEC(velpra::json::Object);  // "a map": members in text order, Merged rule

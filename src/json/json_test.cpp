@@ -94,8 +94,9 @@ TEST(JsonParse, SyntaxErrorsNameThePlace) {
       {R"("\u12G4")", "invalid escape at line 1 column 7"},
       {R"("\ud800")", "unexpected end of hex escape at line 1 column 8"},
       {R"("\ude00")", "lone leading surrogate in hex escape at line 1 column 7"},
-      {"\"a\x01\"", "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
-                    "column 3"},
+      {"\"a\x01\"",
+       "control character (\\u0000-\\u001F) found while parsing a string at line 1 "
+       "column 3"},
       {"[1] x", "trailing characters at line 1 column 5"},
       {"tru", "EOF while parsing a value at line 1 column 3"},
       {"trux", "expected ident at line 1 column 4"},
@@ -139,9 +140,9 @@ TEST(JsonWrite, StringsAreEscapedMinimally) {
 }
 
 TEST(JsonWrite, NumbersKeepTheirKind) {
-  EXPECT_EQ(write(Value(Array{Value(std::uint64_t{18446744073709551615u}),
-                              Value(std::int64_t{-5}), Value(1700000000000.0), Value(0.1),
-                              Value(1e300), Value(std::nan("")), Value(-0.0)})),
+  EXPECT_EQ(write(Value(Array{Value(std::uint64_t{18446744073709551615u}), Value(std::int64_t{-5}),
+                              Value(1700000000000.0), Value(0.1), Value(1e300), Value(std::nan("")),
+                              Value(-0.0)})),
             "[18446744073709551615,-5,1700000000000.0,0.1,1e300,null,-0.0]");
   Writer w;
   w.number(0.1f);

@@ -18,7 +18,8 @@ std::string contents(const std::filesystem::path& path) {
 }
 
 TEST(JsonTestSuite, AcceptsEveryYAndRejectsEveryNCase) {
-  const std::filesystem::path dir = std::filesystem::path(VELPRA_TESTDATA_DIR) / "json/test_parsing";
+  const std::filesystem::path dir =
+      std::filesystem::path(VELPRA_TESTDATA_DIR) / "json/test_parsing";
   int seen = 0;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();

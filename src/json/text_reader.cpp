@@ -235,16 +235,34 @@ bool TextReader::utf8_sequence() {
 bool TextReader::escape(std::string& out) {
   if (p_ == end_) return fail_here(kEofString);
   switch (*p_++) {
-    case '"': out.push_back('"'); return true;
-    case '\\': out.push_back('\\'); return true;
-    case '/': out.push_back('/'); return true;
-    case 'b': out.push_back('\b'); return true;
-    case 'f': out.push_back('\f'); return true;
-    case 'n': out.push_back('\n'); return true;
-    case 'r': out.push_back('\r'); return true;
-    case 't': out.push_back('\t'); return true;
-    case 'u': break;
-    default: return fail_here(kInvalidEscape);
+    case '"':
+      out.push_back('"');
+      return true;
+    case '\\':
+      out.push_back('\\');
+      return true;
+    case '/':
+      out.push_back('/');
+      return true;
+    case 'b':
+      out.push_back('\b');
+      return true;
+    case 'f':
+      out.push_back('\f');
+      return true;
+    case 'n':
+      out.push_back('\n');
+      return true;
+    case 'r':
+      out.push_back('\r');
+      return true;
+    case 't':
+      out.push_back('\t');
+      return true;
+    case 'u':
+      break;
+    default:
+      return fail_here(kInvalidEscape);
   }
   auto hex4 = [this](std::uint32_t& v) {
     if (end_ - p_ < 4) {
@@ -346,8 +364,8 @@ bool TextReader::skip_string_body() {
           p_ = end_;
           return fail_here(kEofString);
         }
-        const bool hex = hex_value(p_[0]) >= 0 && hex_value(p_[1]) >= 0 &&
-                         hex_value(p_[2]) >= 0 && hex_value(p_[3]) >= 0;
+        const bool hex = hex_value(p_[0]) >= 0 && hex_value(p_[1]) >= 0 && hex_value(p_[2]) >= 0 &&
+                         hex_value(p_[3]) >= 0;
         p_ += 4;
         if (!hex) return fail_here(kInvalidEscape);
       } else if (std::strchr("\"\\/bfnrt", e) == nullptr || e == '\0') {
@@ -381,13 +399,24 @@ bool TextReader::peek(Kind& kind) {
   char c;
   if (!value_start(c)) return false;
   switch (c) {
-    case 'n': kind = Kind::Null; return true;
+    case 'n':
+      kind = Kind::Null;
+      return true;
     case 't':
-    case 'f': kind = Kind::Bool; return true;
-    case '"': kind = Kind::String; return true;
-    case '[': kind = Kind::Array; return true;
-    case '{': kind = Kind::Object; return true;
-    default: break;
+    case 'f':
+      kind = Kind::Bool;
+      return true;
+    case '"':
+      kind = Kind::String;
+      return true;
+    case '[':
+      kind = Kind::Array;
+      return true;
+    case '{':
+      kind = Kind::Object;
+      return true;
+    default:
+      break;
   }
   if (c == '-' || is_digit(c)) {
     kind = Kind::Number;
@@ -691,7 +720,8 @@ bool TextReader::value_into(Value& out, Duplicates duplicates) {
       out.data = duplicates == Duplicates::Kept ? std::move(kept) : merged.take();
       return true;
     }
-    default: break;
+    default:
+      break;
   }
   if (c != '-' && !is_digit(c)) return fail_ahead(kExpectedValue);
   Number n;
@@ -737,8 +767,12 @@ void TextReader::fail_invalid_type(std::string_view expecting) {
       found = found_string(s);
       break;
     }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    case '[':
+      found = "sequence";
+      break;
+    case '{':
+      found = "map";
+      break;
     default: {
       if (c != '-' && !is_digit(c)) {
         fail_ahead(kExpectedValue);

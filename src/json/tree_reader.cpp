@@ -6,6 +6,17 @@
 
 namespace velpra::json::detail {
 
+// peek reads the kind off the alternative's index.
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<int>(Kind::Null), decltype(Value::data)>,
+                   std::nullptr_t>);
+static_assert(std::is_same_v<
+              std::variant_alternative_t<static_cast<int>(Kind::String), decltype(Value::data)>,
+              std::string>);
+static_assert(
+    std::is_same_v<
+        std::variant_alternative_t<static_cast<int>(Kind::Object), decltype(Value::data)>, Object>);
+
 const Value* TreeReader::take() {
   const Value* v = next_;
   next_ = nullptr;
@@ -136,8 +147,7 @@ bool TreeReader::end_object() {
   const Frame& f = stack_[top_];
   const std::size_t size = f.container->as_object()->size();
   if (f.index < size) {
-    set_error(fmt::format("invalid length {}, expected fewer elements in map", size),
-              std::nullopt);
+    set_error(fmt::format("invalid length {}, expected fewer elements in map", size), std::nullopt);
     return false;
   }
   --top_;

@@ -15,9 +15,12 @@ Number Number::of(double value) { return Number{Kind::Float, 0, 0, value}; }
 
 double Number::to_double() const {
   switch (kind) {
-    case Kind::Unsigned: return static_cast<double>(unsigned_value);
-    case Kind::Negative: return static_cast<double>(negative_value);
-    case Kind::Float: break;
+    case Kind::Unsigned:
+      return static_cast<double>(unsigned_value);
+    case Kind::Negative:
+      return static_cast<double>(negative_value);
+    case Kind::Float:
+      break;
   }
   return float_value;
 }
@@ -25,9 +28,12 @@ double Number::to_double() const {
 bool Number::operator==(const Number& other) const {
   if (kind != other.kind) return false;
   switch (kind) {
-    case Kind::Unsigned: return unsigned_value == other.unsigned_value;
-    case Kind::Negative: return negative_value == other.negative_value;
-    case Kind::Float: break;
+    case Kind::Unsigned:
+      return unsigned_value == other.unsigned_value;
+    case Kind::Negative:
+      return negative_value == other.negative_value;
+    case Kind::Float:
+      break;
   }
   return float_value == other.float_value;
 }

@@ -49,8 +49,7 @@ struct Value {
   Value(std::nullptr_t) {}
   // Only a real bool: a pointer must not turn into one.
   template <class B>
-    requires std::same_as<B, bool>
-  Value(B b) : data(b) {}
+  requires std::same_as<B, bool> Value(B b) : data(b) {}
   Value(Number n) : data(n) {}
   Value(std::uint64_t n) : data(Number::of(n)) {}
   Value(std::int64_t n) : data(Number::of(n)) {}

@@ -84,9 +84,15 @@ void Writer::number(float value) {
 
 void Writer::number(const Number& value) {
   switch (value.kind) {
-    case Number::Kind::Unsigned: integer(value.unsigned_value); return;
-    case Number::Kind::Negative: integer(value.negative_value); return;
-    case Number::Kind::Float: number(value.float_value); return;
+    case Number::Kind::Unsigned:
+      integer(value.unsigned_value);
+      return;
+    case Number::Kind::Negative:
+      integer(value.negative_value);
+      return;
+    case Number::Kind::Float:
+      number(value.float_value);
+      return;
   }
 }
 

@@ -27,8 +27,7 @@ class Writer {
   void integer(std::uint64_t value);
   void integer(std::int64_t value);
   template <std::integral I>
-    requires(!std::same_as<I, bool>)
-  void integer(I value) {
+  requires(!std::same_as<I, bool>) void integer(I value) {
     if constexpr (std::is_signed_v<I>) {
       integer(static_cast<std::int64_t>(value));
     } else {
