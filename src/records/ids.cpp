@@ -20,3 +20,15 @@ std::string debug_text(const MangaId& id) { return wrapped("MangaId", id.text); 
 std::string debug_text(const ChapterId& id) { return wrapped("ChapterId", id.text); }
 
 }  // namespace velpra::records
+
+#define VELPRA_ID_CODEC(Type)                                                              \
+  bool velpra::json::Codec<Type>::read(::velpra::json::Reader& in, Type& out) {            \
+    return in.read_string(out.text, "a string");                                           \
+  }                                                                                        \
+  void velpra::json::Codec<Type>::write(::velpra::json::Writer& out, const Type& value) {  \
+    out.string(value.text);                                                                \
+  }
+
+VELPRA_ID_CODEC(velpra::records::SourceId)
+VELPRA_ID_CODEC(velpra::records::MangaId)
+VELPRA_ID_CODEC(velpra::records::ChapterId)

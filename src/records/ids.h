@@ -10,6 +10,8 @@
 #include <string_view>
 #include <utility>
 
+#include "src/json/json.h"
+
 namespace velpra::records {
 
 // A source of series: "mangadex", "local", "cubari-proxy:" and a gallery kind, …
@@ -42,6 +44,11 @@ std::string debug_text(const MangaId& id);
 std::string debug_text(const ChapterId& id);
 
 }  // namespace velpra::records
+
+// Each identifier's JSON form is a bare string holding its text.
+VELPRA_JSON_CODEC(velpra::records::SourceId);
+VELPRA_JSON_CODEC(velpra::records::MangaId);
+VELPRA_JSON_CODEC(velpra::records::ChapterId);
 
 template <>
 struct std::hash<velpra::records::SourceId> {

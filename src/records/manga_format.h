@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "src/json/json.h"
+
 namespace velpra::records {
 
 enum class MangaFormat : std::uint8_t {
@@ -25,3 +27,6 @@ std::optional<MangaFormat> parse_format_text(std::string_view text);
 std::string debug_text(MangaFormat format);
 
 }  // namespace velpra::records
+
+// The format's text; the form {"manga": null} reads too (and, from a parsed value, {"manga": {}}).
+VELPRA_JSON_CODEC(velpra::records::MangaFormat);

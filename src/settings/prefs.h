@@ -5,9 +5,13 @@
 // and the list-server link ("tamsel"). Each field's default is the value a missing key takes.
 
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "src/json/json.h"
 
 namespace velpra::settings {
 
@@ -100,6 +104,22 @@ struct TamselPrefs {
   friend bool operator==(const TamselPrefs&, const TamselPrefs&) = default;
 };
 
+// JSON: each record is an object of its fields in declaration order, every key always written
+// (an absent `installed` or `list` as null), enumerations as their texts; NotifyFor is its text
+// alone. Readers (json::Codec<Look>, …) take keys in any order, give missing keys their defaults
+// ("{}" is the default record; Installed alone requires all three keys), skip unknown keys and
+// refuse a key twice, a value of the wrong type or width and texts in another letter case; an
+// array of the values in field order reads too. The text functions read a whole settings file
+// or backup value, after which only whitespace may follow.
+std::expected<Look, json::Error> parse_look(std::string_view text);
+std::expected<NotifyFor, json::Error> parse_notify_for(std::string_view text);
+std::expected<LibraryPrefs, json::Error> parse_library_prefs(std::string_view text);
+std::expected<DownloadPrefs, json::Error> parse_download_prefs(std::string_view text);
+std::expected<ProviderPrefs, json::Error> parse_provider_prefs(std::string_view text);
+std::expected<UpdatePrefs, json::Error> parse_update_prefs(std::string_view text);
+std::expected<BackupPrefs, json::Error> parse_backup_prefs(std::string_view text);
+std::expected<TamselPrefs, json::Error> parse_tamsel_prefs(std::string_view text);
+
 // The automatic look for an application update is due: automatic, and at least 21600 seconds
 // since the last look.
 bool update_check_due(const UpdatePrefs& prefs, std::int64_t now_unix);
@@ -125,3 +145,16 @@ std::string debug_text(const BackupPrefs& value);
 std::string debug_text(const TamselPrefs& value);
 
 }  // namespace velpra::settings
+
+VELPRA_JSON_CODEC(velpra::settings::ColorMode);
+VELPRA_JSON_CODEC(velpra::settings::NotifyFor);
+VELPRA_JSON_CODEC(velpra::settings::LibraryView);
+VELPRA_JSON_CODEC(velpra::settings::LibrarySort);
+VELPRA_JSON_CODEC(velpra::settings::Look);
+VELPRA_JSON_CODEC(velpra::settings::LibraryPrefs);
+VELPRA_JSON_CODEC(velpra::settings::DownloadPrefs);
+VELPRA_JSON_CODEC(velpra::settings::ProviderPrefs);
+VELPRA_JSON_CODEC(velpra::settings::Installed);
+VELPRA_JSON_CODEC(velpra::settings::UpdatePrefs);
+VELPRA_JSON_CODEC(velpra::settings::BackupPrefs);
+VELPRA_JSON_CODEC(velpra::settings::TamselPrefs);

@@ -2,10 +2,96 @@
 
 #include <array>
 
+#include "src/json/codec.h"
 #include "src/records/debug_text.h"
 
 namespace velpra::settings {
 namespace {
+
+using json::Absence;
+using json::kAlias;
+
+constexpr json::EnumText<ReaderMode> kModeTexts[] = {
+    {ReaderMode::Paged, "paged"},
+    {ReaderMode::Vertical, "vertical"},
+    {ReaderMode::Webtoon, "webtoon"},
+};
+constexpr json::Enum<ReaderMode> kMode{kModeTexts};
+
+constexpr json::EnumText<ReadingDirection> kDirectionTexts[] = {
+    {ReadingDirection::LeftToRight, "left_to_right"},
+    {ReadingDirection::RightToLeft, "right_to_left"},
+};
+constexpr json::Enum<ReadingDirection> kDirection{kDirectionTexts};
+
+constexpr json::EnumText<PageFit> kFitTexts[] = {
+    {PageFit::Original, "original"},         {PageFit::LimitAll, "limit_all"},
+    {PageFit::LimitWidth, "limit_width"},    {PageFit::LimitHeight, "limit_height"},
+    {PageFit::StretchAll, "stretch_all"},    {PageFit::StretchWidth, "stretch_width"},
+    {PageFit::StretchHeight, "stretch_height"},
+};
+constexpr json::Enum<PageFit> kFit{kFitTexts};
+
+constexpr json::EnumText<SpreadMode> kSpreadTexts[] = {
+    {SpreadMode::Single, "single"},
+    {SpreadMode::Double, "double"},
+    {SpreadMode::DoubleOffset, "double_offset"},
+    {SpreadMode::Auto, "auto"},
+};
+constexpr json::Enum<SpreadMode> kSpread{kSpreadTexts};
+
+// Older files name the backgrounds by colour; those texts are read, never written.
+constexpr json::EnumText<ReaderBackground> kBackgroundTexts[] = {
+    {ReaderBackground::System, "system"},
+    {ReaderBackground::System, "theme", kAlias},
+    {ReaderBackground::Light, "light"},
+    {ReaderBackground::Light, "white", kAlias},
+    {ReaderBackground::Dark, "dark"},
+    {ReaderBackground::Dark, "black", kAlias},
+    {ReaderBackground::Dark, "gray", kAlias},
+};
+constexpr json::Enum<ReaderBackground> kBackground{kBackgroundTexts};
+
+constexpr json::Field kFilterFields[] = {
+    json::field<&PageFilter::brightness>("brightness", Absence::Default),
+    json::field<&PageFilter::contrast>("contrast", Absence::Default),
+    json::field<&PageFilter::grayscale>("grayscale", Absence::Default),
+    json::field<&PageFilter::sepia>("sepia", Absence::Default),
+    json::field<&PageFilter::invert>("invert", Absence::Default),
+};
+constexpr json::Record<PageFilter> kFilter{.name = "PageFilter", .fields = kFilterFields};
+
+constexpr json::Field kSettingsFields[] = {
+    json::field<&ReaderSettings::mode>("mode", Absence::Default),
+    json::field<&ReaderSettings::direction>("direction", Absence::Default),
+    json::field<&ReaderSettings::fit>("fit", Absence::Default),
+    json::field<&ReaderSettings::spread>("spread", Absence::Default),
+    json::field<&ReaderSettings::spread_when_wide>("spread_when_wide", Absence::Default),
+    json::field<&ReaderSettings::max_width_percent>("max_width_percent", Absence::Default),
+    json::field<&ReaderSettings::page_gap>("page_gap", Absence::Default),
+    json::field<&ReaderSettings::preload_ahead>("preload_ahead", Absence::Default),
+    json::field<&ReaderSettings::click_to_turn>("click_to_turn", Absence::Default),
+    json::field<&ReaderSettings::arrows_turn_in_strip>("arrows_turn_in_strip", Absence::Default),
+    json::field<&ReaderSettings::scroll_step>("scroll_step", Absence::Default),
+    json::field<&ReaderSettings::wheel_step>("wheel_step", Absence::Default),
+    json::field<&ReaderSettings::reset_scroll_on_turn>("reset_scroll_on_turn", Absence::Default),
+    json::field<&ReaderSettings::show_page_rail>("show_page_rail", Absence::Default),
+    json::field<&ReaderSettings::show_page_number>("show_page_number", Absence::Default),
+    json::field<&ReaderSettings::show_turn_hints>("show_turn_hints", Absence::Default),
+    json::field<&ReaderSettings::auto_hide_controls>("auto_hide_controls", Absence::Default),
+    json::field<&ReaderSettings::detect_wide_pages>("detect_wide_pages", Absence::Default),
+    json::field<&ReaderSettings::suggest_webtoon>("suggest_webtoon", Absence::Default),
+    json::field<&ReaderSettings::match_series>("match_series", Absence::Default),
+    json::field<&ReaderSettings::auto_scroll_speed>("auto_scroll_speed", Absence::Default),
+    json::field<&ReaderSettings::background>("background", Absence::Default),
+    json::field<&ReaderSettings::trim_margins>("trim_margins", Absence::Default),
+    json::field<&ReaderSettings::split_wide>("split_wide", Absence::Default),
+    json::field<&ReaderSettings::dim>("dim", Absence::Default),
+    json::field<&ReaderSettings::warmth>("warmth", Absence::Default),
+    json::field<&ReaderSettings::filter>("filter", Absence::Default),
+};
+constexpr json::Record<ReaderSettings> kSettings{.name = "ReaderSettings",
+                                                 .fields = kSettingsFields};
 
 template <std::size_t N, class E>
 std::string name_of(const std::array<std::string_view, N>& names, E value) {
@@ -51,6 +137,24 @@ ReaderSettings adjust_for_series(const ReaderSettings& settings,
       break;
   }
   return out;
+}
+
+void write_reader_settings(const ReaderSettings& settings, std::string& out) {
+  out += json::write(settings);
+}
+
+void write_reader_settings_pretty(const ReaderSettings& settings, std::string& out,
+                                  std::string_view indent, int depth) {
+  out += json::write_indented(settings, indent, depth);
+}
+
+std::expected<ReaderSettings, json::Error> reader_settings_from_json(std::string_view text) {
+  return json::read<ReaderSettings>(text);
+}
+
+std::expected<ReaderSettingsByTitle, json::Error> parse_reader_settings_by_title(
+    std::string_view text) {
+  return json::read<ReaderSettingsByTitle>(text);
 }
 
 std::string debug_text(ReaderMode value) { return name_of(kModeNames, value); }
@@ -106,3 +210,11 @@ std::string debug_text(const ReaderSettings& s) {
 }
 
 }  // namespace velpra::settings
+
+VELPRA_JSON_DEFINE_CODEC(velpra::settings::ReaderMode, velpra::settings::kMode)
+VELPRA_JSON_DEFINE_CODEC(velpra::settings::ReadingDirection, velpra::settings::kDirection)
+VELPRA_JSON_DEFINE_CODEC(velpra::settings::PageFit, velpra::settings::kFit)
+VELPRA_JSON_DEFINE_CODEC(velpra::settings::SpreadMode, velpra::settings::kSpread)
+VELPRA_JSON_DEFINE_CODEC(velpra::settings::ReaderBackground, velpra::settings::kBackground)
+VELPRA_JSON_DEFINE_CODEC(velpra::settings::PageFilter, velpra::settings::kFilter)
+VELPRA_JSON_DEFINE_CODEC(velpra::settings::ReaderSettings, velpra::settings::kSettings)

@@ -3,11 +3,13 @@
 // and one record per title that keeps its own (key "reader-settings-by-title").
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "src/json/json.h"
 #include "src/records/manga_format.h"
 
 namespace velpra::settings {
@@ -102,6 +104,21 @@ std::string title_settings_key(std::string_view source_id, std::string_view mang
 ReaderSettings adjust_for_series(const ReaderSettings& settings,
                                  std::optional<records::MangaFormat> format);
 
+// JSON: an object with the 27 keys in field order (the filter nested with its five), every key
+// always written. Readers (json::Codec<ReaderSettings>) take the keys in any order, give missing
+// ones their defaults ("{}" is the default record), skip unknown ones and refuse a key given
+// twice, a value of the wrong type or width, and an unknown enumeration text; an array of up to
+// 27 values in field order reads too. Enumerations are their lower-case texts.
+void write_reader_settings(const ReaderSettings& settings, std::string& out);
+// The indented layout: one key per line, `indent` repeated per level, starting at `depth`.
+void write_reader_settings_pretty(const ReaderSettings& settings, std::string& out,
+                                  std::string_view indent = "  ", int depth = 0);
+// The whole text is one record; only whitespace may follow.
+std::expected<ReaderSettings, json::Error> reader_settings_from_json(std::string_view text);
+// The whole text is one object of title keys to records; a key given twice keeps the later one.
+std::expected<ReaderSettingsByTitle, json::Error> parse_reader_settings_by_title(
+    std::string_view text);
+
 // The variant's name, for diagnostic texts (Paged, LeftToRight, …).
 std::string debug_text(ReaderMode value);
 std::string debug_text(ReadingDirection value);
@@ -113,3 +130,11 @@ std::string debug_text(const PageFilter& filter);
 std::string debug_text(const ReaderSettings& settings);
 
 }  // namespace velpra::settings
+
+VELPRA_JSON_CODEC(velpra::settings::ReaderMode);
+VELPRA_JSON_CODEC(velpra::settings::ReadingDirection);
+VELPRA_JSON_CODEC(velpra::settings::PageFit);
+VELPRA_JSON_CODEC(velpra::settings::SpreadMode);
+VELPRA_JSON_CODEC(velpra::settings::ReaderBackground);
+VELPRA_JSON_CODEC(velpra::settings::PageFilter);
+VELPRA_JSON_CODEC(velpra::settings::ReaderSettings);

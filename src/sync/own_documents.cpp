@@ -6,10 +6,43 @@
 #include <tuple>
 
 #include "src/crypto/sha256.h"
+#include "src/json/codec.h"
 #include "src/records/debug_text.h"
+#include "src/sync/document_envelope.h"
 
 namespace velpra::sync {
 namespace {
+
+using json::Absence;
+
+// Every key of a body may be absent and takes its default then.
+constexpr json::Field kStatRowFields[] = {
+    json::field<&StatRow::source>("source", Absence::Default),
+    json::field<&StatRow::manga>("manga", Absence::Default),
+    json::field<&StatRow::day>("day", Absence::Default),
+    json::field<&StatRow::seconds>("seconds", Absence::Default),
+    json::field<&StatRow::pages>("pages", Absence::Default),
+    json::field<&StatRow::chapters>("chapters", Absence::Default),
+};
+constexpr json::Record<StatRow> kStatRow{.name = "StatRow", .fields = kStatRowFields};
+
+constexpr json::Field kStatsFields[] = {
+    json::field<&StatsRecord::device>("device", Absence::Default),
+    json::field<&StatsRecord::rows>("rows", Absence::Default),
+};
+constexpr json::Record<StatsRecord> kStats{.name = "StatsRecord", .fields = kStatsFields};
+
+constexpr json::Field kShelvesFields[] = {
+    json::field<&ShelvesRecord::shelves>("shelves", Absence::Default),
+};
+constexpr json::Record<ShelvesRecord> kShelves{.name = "ShelvesRecord", .fields = kShelvesFields};
+
+constexpr json::Field kDeviceFields[] = {
+    json::field<&DeviceRecord::name>("name", Absence::Default),
+    json::field<&DeviceRecord::platform>("platform", Absence::Default),
+};
+constexpr json::Record<DeviceRecord> kDevice{.name = "DeviceRecord", .fields = kDeviceFields};
+
 
 bool is_ascii_alnum(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -83,6 +116,46 @@ std::map<std::int64_t, std::vector<StatRow>> rows_by_window(std::span<const Stat
   return windows;
 }
 
+std::string write_stats_document(std::string_view device_id, std::span<const StatRow> rows) {
+  return detail::write_document(StatsRecord{std::string(device_id), {rows.begin(), rows.end()}});
+}
+
+std::string write_stats_record(std::string_view device_id, std::span<const StatRow> rows) {
+  return json::write(StatsRecord{std::string(device_id), {rows.begin(), rows.end()}});
+}
+
+std::expected<Versioned<StatsRecord>, json::Error> read_stats_document(std::string_view text) {
+  return detail::read_document<StatsRecord>(text);
+}
+
+std::string write_shelves_document(std::span<const std::string> shelves) {
+  return detail::write_document(ShelvesRecord{{shelves.begin(), shelves.end()}});
+}
+
+std::string write_shelves_record(std::span<const std::string> shelves) {
+  return json::write(ShelvesRecord{{shelves.begin(), shelves.end()}});
+}
+
+std::expected<Versioned<ShelvesRecord>, json::Error> read_shelves_document(std::string_view text) {
+  return detail::read_document<ShelvesRecord>(text);
+}
+
+std::expected<ShelvesRecord, json::Error> parse_shelves_record(std::string_view text) {
+  return json::read<ShelvesRecord>(text);
+}
+
+std::string write_device_document(std::string_view name, std::string_view platform) {
+  return detail::write_document(DeviceRecord{std::string(name), std::string(platform)});
+}
+
+std::string write_device_record(std::string_view name, std::string_view platform) {
+  return json::write(DeviceRecord{std::string(name), std::string(platform)});
+}
+
+std::expected<Versioned<DeviceRecord>, json::Error> read_device_document(std::string_view text) {
+  return detail::read_document<DeviceRecord>(text);
+}
+
 std::string debug_text(const StatRow& row) {
   std::string out;
   records::DebugStruct(out, "StatRow")
@@ -121,3 +194,8 @@ std::string debug_text(const DeviceRecord& record) {
 }
 
 }  // namespace velpra::sync
+
+VELPRA_JSON_DEFINE_CODEC(velpra::sync::StatRow, velpra::sync::kStatRow)
+VELPRA_JSON_DEFINE_CODEC(velpra::sync::StatsRecord, velpra::sync::kStats)
+VELPRA_JSON_DEFINE_CODEC(velpra::sync::ShelvesRecord, velpra::sync::kShelves)
+VELPRA_JSON_DEFINE_CODEC(velpra::sync::DeviceRecord, velpra::sync::kDevice)

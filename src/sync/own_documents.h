@@ -5,12 +5,15 @@
 // body's keys. The series documents are in series_document.h.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "src/json/json.h"
 
 namespace velpra::sync {
 
@@ -20,6 +23,21 @@ inline constexpr std::string_view kOwnSyncFolder = "velpra/v1/";
 inline constexpr std::uint32_t kDocumentVersion = 1;
 // The platform this system writes into its device document.
 inline constexpr std::string_view kThisPlatform = "linux";
+
+// A document as read: its "v" and its body. Readers take "v" wherever it stands, require it
+// (an integer 0 to 4294967295, given once) and read the body from the other entries; a body key
+// given twice fails, absent keys take their defaults, unknown ones are dropped.
+template <class Body>
+struct Versioned {
+  std::uint32_t version = 0;
+  Body body;
+};
+
+// Only documents of this system's format version are applied; others read but are left alone.
+template <class Body>
+bool applies(const Versioned<Body>& document) {
+  return document.version == kDocumentVersion;
+}
 
 // "series/" and the SHA-256 of the source id, the byte 0x1F and the manga id, in lower-case
 // hexadecimal. The separator keeps ("ab", "c") and ("a", "bc") apart.
@@ -90,9 +108,31 @@ struct DeviceRecord {
   friend bool operator==(const DeviceRecord&, const DeviceRecord&) = default;
 };
 
+// Reading-time documents: "v" first (documents only), then "device" and "rows", every key
+// always written, no whitespace. A row may also be read from an array of its six values.
+std::string write_stats_document(std::string_view device_id, std::span<const StatRow> rows);
+std::string write_stats_record(std::string_view device_id, std::span<const StatRow> rows);
+std::expected<Versioned<StatsRecord>, json::Error> read_stats_document(std::string_view text);
+
+// The shelf-list document and its local copy (the body without "v").
+std::string write_shelves_document(std::span<const std::string> shelves);
+std::string write_shelves_record(std::span<const std::string> shelves);
+std::expected<Versioned<ShelvesRecord>, json::Error> read_shelves_document(std::string_view text);
+std::expected<ShelvesRecord, json::Error> parse_shelves_record(std::string_view text);
+
+// The device document and its local copy.
+std::string write_device_document(std::string_view name, std::string_view platform);
+std::string write_device_record(std::string_view name, std::string_view platform);
+std::expected<Versioned<DeviceRecord>, json::Error> read_device_document(std::string_view text);
+
 std::string debug_text(const StatRow& row);
 std::string debug_text(const StatsRecord& record);
 std::string debug_text(const ShelvesRecord& record);
 std::string debug_text(const DeviceRecord& record);
 
 }  // namespace velpra::sync
+
+VELPRA_JSON_CODEC(velpra::sync::StatRow);
+VELPRA_JSON_CODEC(velpra::sync::StatsRecord);
+VELPRA_JSON_CODEC(velpra::sync::ShelvesRecord);
+VELPRA_JSON_CODEC(velpra::sync::DeviceRecord);

@@ -79,6 +79,65 @@ TEST(OwnDocuments, RowsGroupIntoOneDocumentPerWindowInRowOrder) {
   EXPECT_TRUE(rows_by_window({}).empty());
 }
 
+TEST(OwnDocuments, StatsDocumentsWriteEveryKeyAndReadRowsInEitherForm) {
+  const StatRow rows[] = {{"md", "a", 90, 120, 3, 1}};
+  EXPECT_EQ(write_stats_document("dev1", rows),
+            R"({"v":1,"device":"dev1","rows":[{"source":"md","manga":"a","day":90,)"
+            R"("seconds":120,"pages":3,"chapters":1}]})");
+  EXPECT_EQ(write_stats_record("dev1", {}), R"({"device":"dev1","rows":[]})");
+
+  auto read = read_stats_document(
+      R"({"rows":[{"source":"md","day":100,"seconds":5},["x","y",101,1,2,3]],"v":1,"device":"d"})");
+  ASSERT_TRUE(read) << read.error().display();
+  EXPECT_EQ(read->version, 1U);
+  EXPECT_EQ(read->body.device, "d");
+  EXPECT_EQ(read->body.rows, (std::vector<StatRow>{{"md", "", 100, 5, 0, 0},
+                                                   {"x", "y", 101, 1, 2, 3}}));
+
+  struct Case {
+    const char* text;
+    const char* message;
+  } failures[] = {
+      {R"({"v":1,"rows":[{"seconds":-1}]})", "invalid value: integer `-1`, expected u64"},
+      {R"({"v":1,"rows":[],"rows":[]})", "duplicate field `rows`"},
+      {R"({"rows":[]})", "missing field `v`"},
+      {R"({"v":1,"rows":[{"day":1.0}]})", "invalid type: floating point `1.0`, expected i64"},
+  };
+  for (const auto& f : failures) {
+    auto failed = read_stats_document(f.text);
+    ASSERT_FALSE(failed) << f.text;
+    EXPECT_EQ(failed.error().message, f.message) << f.text;
+  }
+  auto big = read_stats_document(R"({"v":1,"rows":[{"pages":18446744073709551615}]})");
+  ASSERT_TRUE(big);
+  EXPECT_EQ(big->body.rows[0].pages, 18446744073709551615ULL);
+}
+
+TEST(OwnDocuments, ShelfListKeepsOrderAndRepeats) {
+  const std::vector<std::string> names = {"b", "a", "b"};
+  EXPECT_EQ(write_shelves_document(names), R"({"v":1,"shelves":["b","a","b"]})");
+  EXPECT_EQ(write_shelves_record({}), R"({"shelves":[]})");
+  auto read = read_shelves_document(R"({"v":1,"shelves":["b","a","b"]})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->body.shelves, names);
+  auto local = parse_shelves_record(R"({"shelves":["x"]})");
+  ASSERT_TRUE(local);
+  EXPECT_EQ(local->shelves, std::vector<std::string>{"x"});
+}
+
+TEST(OwnDocuments, DeviceDocuments) {
+  EXPECT_EQ(write_device_document("Desk", kThisPlatform),
+            R"({"v":1,"name":"Desk","platform":"linux"})");
+  EXPECT_EQ(write_device_record("Desk \"A\"", "linux"),
+            R"({"name":"Desk \"A\"","platform":"linux"})");
+  auto read = read_device_document(R"({"v":1,"name":"Laptop"})");
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->body, (DeviceRecord{"Laptop", ""}));
+  auto later = read_device_document(R"({"v":2,"name":"Laptop"})");
+  ASSERT_TRUE(later);
+  EXPECT_FALSE(applies(*later));
+}
+
 TEST(CubariReadMarks, MangaDexDocumentsCountOnlyChapterKeys) {
   const std::vector<std::string> keys = {"ch-abc", "abc", "ch-", "x-ch-1"};
   EXPECT_EQ(read_chapter_ids(keys, true), (std::vector<std::string>{"abc", ""}));
