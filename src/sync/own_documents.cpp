@@ -128,6 +128,17 @@ std::expected<Versioned<StatsRecord>, json::Error> read_stats_document(std::stri
   return detail::read_document<StatsRecord>(text);
 }
 
+std::optional<StatsWindowRows> stats_rows_to_apply(std::string_view name_part,
+                                                   const Versioned<StatsRecord>& document) {
+  const auto name = parse_stats_document_name(name_part);
+  if (!name || !applies(document) || document.body.device != name->device) return std::nullopt;
+  StatsWindowRows out{name->device, name->window, stats_window_days(name->window), {}};
+  for (const auto& row : document.body.rows) {
+    if (row.day >= out.days.first && row.day <= out.days.last) out.rows.push_back(row);
+  }
+  return out;
+}
+
 std::string write_shelves_document(std::span<const std::string> shelves) {
   return detail::write_document(ShelvesRecord{{shelves.begin(), shelves.end()}});
 }

@@ -57,6 +57,7 @@ std::int64_t stats_window(std::int64_t day);
 struct DayRange {
   std::int64_t first = 0;
   std::int64_t last = 0;
+  friend bool operator==(const DayRange&, const DayRange&) = default;
 };
 DayRange stats_window_days(std::int64_t window);
 
@@ -113,6 +114,19 @@ struct DeviceRecord {
 std::string write_stats_document(std::string_view device_id, std::span<const StatRow> rows);
 std::string write_stats_record(std::string_view device_id, std::span<const StatRow> rows);
 std::expected<Versioned<StatsRecord>, json::Error> read_stats_document(std::string_view text);
+
+// What a fetched reading-time document stands for: the complete reading time of one device in
+// one window. None when it must be ignored: its name (the part after "stats/") does not parse,
+// its "v" is not 1, or its "device" differs from the name's. Rows outside the window are dropped.
+struct StatsWindowRows {
+  std::string device;
+  std::int64_t window = 0;
+  DayRange days;
+  std::vector<StatRow> rows;
+  friend bool operator==(const StatsWindowRows&, const StatsWindowRows&) = default;
+};
+std::optional<StatsWindowRows> stats_rows_to_apply(std::string_view name_part,
+                                                   const Versioned<StatsRecord>& document);
 
 // The shelf-list document and its local copy (the body without "v").
 std::string write_shelves_document(std::span<const std::string> shelves);

@@ -113,6 +113,27 @@ TEST(OwnDocuments, StatsDocumentsWriteEveryKeyAndReadRowsInEitherForm) {
   EXPECT_EQ(big->body.rows[0].pages, 18446744073709551615ULL);
 }
 
+TEST(OwnDocuments, StatsDocumentsApplyOnlyTheirOwnDevicesWindow) {
+  const auto read = [](std::string_view text) { return *read_stats_document(text); };
+  const auto doc = read(
+      R"({"v":1,"device":"abc","rows":[{"source":"md","manga":"a","day":100,"seconds":60},)"
+      R"({"source":"md","manga":"a","day":300,"seconds":9}]})");
+  const auto applied = stats_rows_to_apply("abc-1", doc);
+  ASSERT_TRUE(applied);
+  EXPECT_EQ(applied->device, "abc");
+  EXPECT_EQ(applied->days, (DayRange{91, 181}));
+  EXPECT_EQ(applied->rows, (std::vector<StatRow>{{"md", "a", 100, 60, 0, 0}}));
+
+  EXPECT_FALSE(stats_rows_to_apply("xyz-1", doc));    // named for another device
+  EXPECT_FALSE(stats_rows_to_apply("ab-c-1", doc));   // a name that does not parse
+  EXPECT_FALSE(stats_rows_to_apply("abc-1", read(R"({"v":2,"device":"abc"})")));
+  // An empty document still stands for the whole window: it clears the device's rows there.
+  const auto empty = stats_rows_to_apply("abc-0", read(R"({"v":1,"device":"abc"})"));
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->rows.empty());
+  EXPECT_EQ(empty->days, (DayRange{0, 90}));
+}
+
 TEST(OwnDocuments, ShelfListKeepsOrderAndRepeats) {
   const std::vector<std::string> names = {"b", "a", "b"};
   EXPECT_EQ(write_shelves_document(names), R"({"v":1,"shelves":["b","a","b"]})");
