@@ -108,6 +108,13 @@ TEST(StoredManifest, ReadsAndWritesByTheTable) {
   }
 }
 
+TEST(StoredManifest, AnEmptyArrayIsNoChapter) {
+  auto chapter = json::read<Chapter>("[]");
+  ASSERT_FALSE(chapter);
+  EXPECT_EQ(chapter.error().display(),
+            "invalid length 0, expected struct Chapter with 6 elements at line 1 column 2");
+}
+
 TEST(StoredManifest, WrittenReadAndWrittenAgainIsByteIdentical) {
   ParsedManifest m;
   m.manga.id = {"s1"};

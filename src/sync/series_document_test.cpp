@@ -88,6 +88,11 @@ TEST(SeriesDocument, ReadsByTheTable) {
   for (const auto& c : cases) EXPECT_EQ(outcome(parse_series_document(c.input)), c.want) << c.name;
 }
 
+TEST(SeriesDocument, AnEmptyArrayIsARecordOfDefaults) {
+  EXPECT_EQ(json::read<LibraryRecord>("[]"), LibraryRecord{});
+  EXPECT_EQ(json::read<SeriesRecord>(" [] "), SeriesRecord{});
+}
+
 TEST(SeriesDocument, LocalCopySkipsV) {
   auto whole = parse_series_record(R"({"v":1,"source":"md","manga":"x"})");
   ASSERT_TRUE(whole);
