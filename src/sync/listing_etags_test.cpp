@@ -11,7 +11,7 @@ TEST(ListingEtags, YieldsDocumentsWithBareEtags) {
   auto listing = json::parse(R"({
     "doc": {"ETag": "W/\"123\"", "Content-Type": "application/json"},
     "folder/": {"ETag": "\"9\""},
-    "@context": "http://remotestorage.io/spec/folder-description",
+    "@context": "https://example.org/folder-description",
     "plain": "\"abc\"",
     "weak twice": "W/W/\"x\"",
     "no etag": {"Content-Length": 5},
