@@ -77,7 +77,6 @@ struct RuntimeGlobal {
 }  // namespace
 
 namespace detail {
-void panic_already_borrowed() { fw::diag::panic("already borrowed"); }
 void panic_computed_set() { fw::diag::panic("a computed signal can't be set"); }
 }  // namespace detail
 
