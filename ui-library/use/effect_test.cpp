@@ -148,6 +148,21 @@ TEST_F(ViewObservation, AViewFollowsWhatItReadInItsLatestDraw) {
   EXPECT_TRUE(rerenders(b));
 }
 
+TEST_F(ViewObservation, AComputedValueTheViewNoLongerReadsDoesNotRenderItAgain) {
+  auto constant = Signal<int>::computed([this](fw::App& app) { return a.get(app) * 0; }, app);
+  auto follows = Signal<int>::computed([this](fw::App& app) { return a.get(app); }, app);
+  auto draw_computed = [&](bool read_follows) {
+    fw::App::DrawScope draw(app);
+    fw::App::ViewScope scope(view->id());
+    constant.get(app);
+    if (read_follows) follows.get(app);
+  };
+  draw_computed(true);
+  EXPECT_TRUE(rerenders(a));
+  draw_computed(false);
+  EXPECT_FALSE(rerenders(a));
+}
+
 TEST_F(ViewObservation, AViewIsRenderedAgainOncePerFlushHoweverManyOfItsSignalsChanged) {
   draw(true);
   t.update([&](fw::App& app) {

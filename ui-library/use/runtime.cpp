@@ -29,9 +29,16 @@ void schedule_flush(ReactiveRuntime& rt, fw::App& app) {
   app.defer([runtime = rt.shared_from_this()](fw::App& app) { flush_effects(*runtime, app); });
 }
 
+// An edge a view kept from an earlier draw: it no longer counts.
+bool is_stale(const ReactiveRuntime& rt, const ReactiveEdge& edge) {
+  const auto& target = rt.nodes[edge.target];
+  return (target.flags & VERSIONED) != 0 && edge.epoch != target.epoch;
+}
+
 // After a recompute that changed the value: the readers that were only told "check" now know.
 void dirty_checked_subscribers(ReactiveRuntime& rt, std::uint32_t index) {
   for (auto e = rt.nodes[index].subscribers_head; e != kNone; e = rt.edges[e].next_in_subscribers) {
+    if (is_stale(rt, rt.edges[e])) continue;
     auto& target = rt.nodes[rt.edges[e].target];
     if ((target.flags & (CHECK | DIRTY)) == CHECK) target.flags |= DIRTY;
   }
@@ -261,8 +268,7 @@ void notify_subscribers(ReactiveRuntime& rt, std::uint32_t index, fw::App& app) 
       for (auto e = first; e != kNone; e = rt.edges[e].next_in_subscribers) {
         const auto& edge = rt.edges[e];
         auto& target = rt.nodes[edge.target];
-        if ((target.flags & VERSIONED) != 0 && edge.epoch != target.epoch) continue;
-        if (is_running_effect(target)) continue;
+        if (is_stale(rt, edge) || is_running_effect(target)) continue;
         const bool marked = (target.flags & (DIRTY | CHECK)) != 0;
         target.flags |= mark;
         if (marked) continue;
@@ -305,6 +311,7 @@ void ensure_node_fresh(ReactiveRuntime& rt, fw::App& app, std::uint32_t index) {
 bool check_sources(ReactiveRuntime& rt, fw::App& app, std::uint32_t index) {
   for (auto e = rt.nodes[index].sources_head; e != kNone; e = rt.edges[e].next_in_sources) {
     if ((rt.nodes[index].flags & DIRTY) != 0) return true;
+    if (is_stale(rt, rt.edges[e])) continue;
     const auto source = rt.edges[e].source;
     const auto flags = rt.nodes[source].flags;
     if ((flags & COMPUTED) == 0 || (flags & (DIRTY | CHECK)) == 0) continue;
@@ -450,6 +457,7 @@ void flush_effects(ReactiveRuntime& rt, fw::App& app) {
 }
 
 void dispose_node(ReactiveRuntime& rt, std::uint32_t index) {
+  assert_owner_thread(rt);
   std::vector<std::uint32_t> work{index};
   std::vector<std::pair<NodeKind, std::unique_ptr<ValueSlot>>> destroy;
   while (!work.empty()) {
