@@ -1,0 +1,44 @@
+#pragma once
+// What the duplicate finder compares: each library series' titles and people, and what the
+// library database knows that bears on duplicates.
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "src/records/ids.h"
+
+namespace velpra::records::duplicates {
+
+// One title of a series, prepared for comparison.
+struct Title {
+  std::vector<std::string> tokens;  // the title's words
+  std::string joined;               // the words joined into one text
+  std::set<std::pair<char32_t, char32_t>> bigrams;  // adjacent characters of the title
+  friend bool operator==(const Title&, const Title&) = default;
+};
+
+// The finder's view of one series (not the series payload of the query cache).
+struct Series {
+  std::vector<Title> titles;
+  std::set<std::string> people;  // authors and artists
+  std::optional<std::uint64_t> mal_id;
+  friend bool operator==(const Series&, const Series&) = default;
+};
+
+struct DuplicateFacts {
+  std::unordered_map<SeriesRef, std::uint64_t> mal_ids;  // the MyAnimeList id matched to a series
+  std::unordered_map<SeriesRef, std::int64_t> titles;    // the link group of a linked series
+  std::set<std::pair<SeriesRef, SeriesRef>> dismissed;   // pairs the user said are not duplicates
+  friend bool operator==(const DuplicateFacts&, const DuplicateFacts&) = default;
+};
+
+std::string debug_text(const Title& value);
+std::string debug_text(const Series& value);
+std::string debug_text(const DuplicateFacts& value);
+
+}  // namespace velpra::records::duplicates

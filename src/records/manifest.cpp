@@ -1,0 +1,92 @@
+#include "src/records/manifest.h"
+
+#include "src/json/codec.h"
+#include "src/records/debug_text.h"
+#include "src/records/url_form.h"
+
+namespace velpra::records {
+namespace {
+
+constexpr json::Field kPageFields[] = {
+    json::field<&Page::url, UrlForm>("url"),
+    json::field<&Page::description>("description"),
+};
+constexpr json::Record<Page> kPage{.name = "Page", .fields = kPageFields};
+
+constexpr json::Alternative<GroupPages> kGroupAlternatives[] = {
+    json::alternative<GroupPages, 0>("Direct"),
+    json::alternative<GroupPages, 1>("AdapterPath"),
+};
+constexpr json::Tagged<GroupPages> kGroupPages{kGroupAlternatives};
+
+constexpr json::Field kChapterFields[] = {
+    json::field<&Chapter::id>("id"),
+    json::field<&Chapter::number>("number"),
+    json::field<&Chapter::title>("title"),
+    json::field<&Chapter::volume>("volume"),
+    json::field<&Chapter::groups>("groups"),
+    json::field<&Chapter::published_at_unix>("published_at_unix"),
+};
+constexpr json::Record<Chapter> kChapter{.name = "Chapter", .fields = kChapterFields};
+
+constexpr json::Field kManifestFields[] = {
+    json::field<&ParsedManifest::manga>("manga"),
+    json::field<&ParsedManifest::chapters>("chapters"),
+};
+constexpr json::Record<ParsedManifest> kManifest{.name = "ParsedManifest",
+                                                 .fields = kManifestFields};
+
+}  // namespace
+
+std::string write_stored_manifest(const ParsedManifest& manifest) {
+  return json::write(manifest);
+}
+
+std::expected<ParsedManifest, json::Error> parse_stored_manifest(std::string_view text) {
+  return json::read<ParsedManifest>(text);
+}
+
+std::string debug_text(const Page& p) {
+  std::string out;
+  DebugStruct(out, "Page").field("url", p.url).field("description", p.description).finish();
+  return out;
+}
+
+std::string debug_text(const GroupPages& g) {
+  std::string out;
+  if (const auto* direct = std::get_if<GroupPages::Direct>(&g)) {
+    out = "Direct(";
+    append_debug(out, *direct);
+  } else {
+    out = "AdapterPath(";
+    append_quoted(out, std::get<GroupPages::AdapterPath>(g));
+  }
+  out += ')';
+  return out;
+}
+
+std::string debug_text(const Chapter& c) {
+  std::string out;
+  DebugStruct(out, "Chapter")
+      .field("id", c.id)
+      .field("number", c.number)
+      .field("title", c.title)
+      .field("volume", c.volume)
+      .field("groups", c.groups)
+      .field("published_at_unix", c.published_at_unix)
+      .finish();
+  return out;
+}
+
+std::string debug_text(const ParsedManifest& m) {
+  std::string out;
+  DebugStruct(out, "ParsedManifest").field("manga", m.manga).field("chapters", m.chapters).finish();
+  return out;
+}
+
+}  // namespace velpra::records
+
+VELPRA_JSON_DEFINE_CODEC(velpra::records::Page, velpra::records::kPage)
+VELPRA_JSON_DEFINE_CODEC(velpra::records::GroupPages, velpra::records::kGroupPages)
+VELPRA_JSON_DEFINE_CODEC(velpra::records::Chapter, velpra::records::kChapter)
+VELPRA_JSON_DEFINE_CODEC(velpra::records::ParsedManifest, velpra::records::kManifest)

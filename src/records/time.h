@@ -1,0 +1,22 @@
+#pragma once
+// Times as the library keeps them: whole seconds since 1970-01-01 00:00 UTC, never negative
+// (a clock set before 1970 gives 0), and days as whole UTC days since then.
+
+#include <chrono>
+#include <cstdint>
+
+namespace velpra::records {
+
+// The instant in whole seconds since 1970, rounded down; 0 for an instant before 1970.
+std::int64_t unix_seconds(std::chrono::system_clock::time_point instant);
+
+// The system clock's current time in whole seconds since 1970 (0 before 1970).
+std::int64_t now_unix_seconds();
+
+// The day of a time: seconds divided by 86400, rounded towards minus infinity.
+constexpr std::int64_t day_number(std::int64_t unix_seconds) {
+  constexpr std::int64_t kDay = 86'400;
+  return unix_seconds >= 0 ? unix_seconds / kDay : -((-(unix_seconds + 1)) / kDay) - 1;
+}
+
+}  // namespace velpra::records

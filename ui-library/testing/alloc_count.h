@@ -1,0 +1,21 @@
+#pragma once
+// Counts the allocations of the whole program (every form of operator new), so that a test can
+// show that a path allocates nothing. The counting allocator lives in alloc_count.cpp; a program
+// other than the test program takes that file in whole.
+
+#include <cstddef>
+
+namespace vorl::testing {
+
+// Allocations made so far by any thread.
+std::size_t allocation_count();
+
+// The allocations made while `f()` runs.
+template <class F>
+std::size_t allocations_during(F&& f) {
+  const auto before = allocation_count();
+  f();
+  return allocation_count() - before;
+}
+
+}  // namespace vorl::testing
