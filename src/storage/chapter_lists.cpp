@@ -20,8 +20,9 @@ std::int64_t prune_before(std::int64_t found_at) {
 }  // namespace
 
 std::expected<ChapterNumbers, StorageError> load_chapter_numbers(Connection& connection,
-                                                                 std::string_view source_id,
-                                                                 std::string_view manga_id) {
+                                                                 const records::SeriesRef& series) {
+  const std::string_view source_id = series.first.text;
+  const std::string_view manga_id = series.second.text;
   ChapterNumbers index;
   index.mangadex_ids = source_id == "mangadex";
   index.numeric_ids = source_id == "guya" || source_id == "cubari-manifest" ||
@@ -60,37 +61,13 @@ std::optional<std::string> translate_chapter_id(const ChapterNumbers& index,
   return std::nullopt;
 }
 
-std::expected<void, StorageError> replace_chapter_list(Connection& connection,
-                                                       std::string_view source_id,
-                                                       std::string_view manga_id,
-                                                       std::span<const ChapterListEntry> chapters,
-                                                       bool record_updates,
-                                                       std::int64_t found_at) {
-  VELPRA_TRY_ASSIGN(auto earlier, connection.query_list<std::string>(
-                                      "SELECT chapter_id FROM series_chapters "
-                                      "WHERE source_id = ?1 AND manga_id = ?2",
-                                      source_id, manga_id));
-  VELPRA_TRY(connection.execute(
-      "DELETE FROM series_chapters WHERE source_id = ?1 AND manga_id = ?2", source_id, manga_id));
-  VELPRA_TRY_ASSIGN(auto insert,
-                    connection.prepare("INSERT OR IGNORE INTO series_chapters "
-                                       "(source_id, manga_id, chapter_id, number) "
-                                       "VALUES (?1, ?2, ?3, ?4)"));
-  for (const ChapterListEntry& chapter : chapters) {
-    const auto number = text::canonical_chapter_number(chapter.number);
-    if (!number) continue;
-    VELPRA_TRY(insert.execute(source_id, manga_id, chapter.id, *number));
-  }
-  if (!record_updates) return {};
-  return record_chapter_updates(connection, source_id, manga_id, earlier, found_at);
-}
-
 std::expected<void, StorageError> record_chapter_updates(Connection& connection,
-                                                         std::string_view source_id,
-                                                         std::string_view manga_id,
+                                                         const records::SeriesRef& series,
                                                          std::span<const std::string> earlier_ids,
                                                          std::int64_t found_at) {
   if (earlier_ids.empty()) return {};
+  const std::string_view source_id = series.first.text;
+  const std::string_view manga_id = series.second.text;
   VELPRA_TRY_ASSIGN(const bool followed,
                     connection.exists("SELECT 1 FROM library WHERE source_id = ?1 AND "
                                       "manga_id = ?2 AND status != 'dropped'",
@@ -103,17 +80,53 @@ std::expected<void, StorageError> record_chapter_updates(Connection& connection,
   const std::unordered_set<std::string_view> before(earlier_ids.begin(), earlier_ids.end());
   VELPRA_TRY_ASSIGN(
       auto insert,
-      connection.prepare(
-          "INSERT OR IGNORE INTO chapter_updates "
-          "(source_id, manga_id, chapter_id, number, found_at) "
-          "SELECT ?1, ?2, ?3, ?4, ?5 WHERE NOT EXISTS (SELECT 1 FROM read_chapters "
-          "WHERE source_id = ?1 AND manga_id = ?2 AND chapter_id = ?3)"));
+      connection.prepare("INSERT OR IGNORE INTO chapter_updates "
+                         "(source_id, manga_id, chapter_id, number, found_at) "
+                         "SELECT ?1, ?2, ?3, ?4, ?5 WHERE NOT EXISTS (SELECT 1 FROM read_chapters "
+                         "WHERE source_id = ?1 AND manga_id = ?2 AND chapter_id = ?3)"));
   for (const auto& [chapter, number] : current) {
     if (before.contains(chapter)) continue;
     VELPRA_TRY(insert.execute(source_id, manga_id, chapter, number, found_at));
   }
   return as_void(connection.execute("DELETE FROM chapter_updates WHERE found_at < ?1",
                                     prune_before(found_at)));
+}
+
+std::expected<void, StorageError> replace_series_chapters(Connection& connection,
+                                                          const records::ParsedManifest& manifest,
+                                                          bool record_updates,
+                                                          std::int64_t found_at) {
+  const records::SeriesRef series = records::series_ref(manifest.manga);
+  const std::string_view source_id = series.first.text;
+  const std::string_view manga_id = series.second.text;
+  VELPRA_TRY_ASSIGN(auto earlier,
+                    connection.query_list<std::string>("SELECT chapter_id FROM series_chapters "
+                                                       "WHERE source_id = ?1 AND manga_id = ?2",
+                                                       source_id, manga_id));
+  VELPRA_TRY(connection.execute(
+      "DELETE FROM series_chapters WHERE source_id = ?1 AND manga_id = ?2", source_id, manga_id));
+  VELPRA_TRY_ASSIGN(auto insert, connection.prepare("INSERT OR IGNORE INTO series_chapters "
+                                                    "(source_id, manga_id, chapter_id, number) "
+                                                    "VALUES (?1, ?2, ?3, ?4)"));
+  for (const records::Chapter& chapter : manifest.chapters) {
+    const auto number = text::canonical_chapter_number(chapter.number);
+    if (!number) continue;
+    VELPRA_TRY(insert.execute(source_id, manga_id, chapter.id.text, *number));
+  }
+  if (!record_updates) return {};
+  return record_chapter_updates(connection, series, earlier, found_at);
+}
+
+std::expected<std::unordered_set<records::ChapterId>, StorageError> read_chapter_ids(
+    Connection& connection, const records::SeriesRef& series) {
+  VELPRA_TRY_ASSIGN(auto ids,
+                    connection.query_list<std::string>("SELECT chapter_id FROM read_chapters "
+                                                       "WHERE source_id = ?1 AND manga_id = ?2",
+                                                       series.first.text, series.second.text));
+  std::unordered_set<records::ChapterId> out;
+  out.reserve(ids.size());
+  for (std::string& id : ids) out.insert(records::ChapterId{std::move(id)});
+  return out;
 }
 
 }  // namespace velpra::storage

@@ -11,8 +11,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
+#include "src/records/ids.h"
+#include "src/records/manifest.h"
 #include "src/storage/error.h"
 #include "src/storage/sql.h"
 
@@ -29,8 +32,8 @@ using TextMap = std::unordered_map<std::string, std::string, TextHash, std::equa
 
 // One series' chapter index.
 struct ChapterNumbers {
-  TextMap number_of;    // every stored chapter id with its number text
-  TextMap chapter_for;  // each distinct number text with the first chapter id that has it
+  TextMap number_of;          // every stored chapter id with its number text
+  TextMap chapter_for;        // each distinct number text with the first chapter id that has it
   bool mangadex_ids = false;  // chapter ids are "ch-" and the number (source "mangadex")
   // Chapter ids are the numbers themselves ("guya", "cubari-manifest", "cubari-proxy:…").
   bool numeric_ids = false;
@@ -39,8 +42,7 @@ struct ChapterNumbers {
 // Loads a series' index from its stored rows in stored order; no rows give empty maps. Runs
 // under the caller's lock.
 std::expected<ChapterNumbers, StorageError> load_chapter_numbers(Connection& connection,
-                                                                 std::string_view source_id,
-                                                                 std::string_view manga_id);
+                                                                 const records::SeriesRef& series);
 
 // The number text of a chapter: the stored one; for a chapter missing from the list, on
 // MangaDex the canonical number after the id's "ch-", on a source whose ids are numbers the
@@ -54,24 +56,21 @@ std::optional<std::string> chapter_number_of(const ChapterNumbers& index,
 std::optional<std::string> translate_chapter_id(const ChapterNumbers& index,
                                                 std::string_view number);
 
-// One chapter of a list to store: its id and its number as the source wrote it.
-struct ChapterListEntry {
-  std::string_view id;
-  std::string_view number;
-};
+// Replaces the stored chapter list of the manifest's series with its chapters, in manifest
+// order: chapters without a canonical number get no row, and a chapter id given twice keeps its
+// first row. With record_updates, the chapters new to a list that existed before are recorded
+// as chapter updates found at found_at (see record_chapter_updates). Runs under the caller's
+// lock and inside the caller's transaction: it opens none of its own, so a failure half-way is
+// undone only by the caller's rollback (saving a manifest runs it in one transaction with the
+// manifest's own row).
+std::expected<void, StorageError> replace_series_chapters(Connection& connection,
+                                                          const records::ParsedManifest& manifest,
+                                                          bool record_updates,
+                                                          std::int64_t found_at);
 
-// Replaces a series' stored chapter list: chapters without a canonical number get no row, and
-// a chapter id given twice keeps its first row. With record_updates, the chapters new to a list
-// that existed before are recorded as chapter updates found at found_at (library series that
-// are not dropped, chapters not marked read), and updates older than 60 days are pruned.
-// Runs under the caller's lock and inside the caller's transaction: it opens none of its own,
-// so a failure is undone only by the caller's rollback.
-std::expected<void, StorageError> replace_chapter_list(Connection& connection,
-                                                       std::string_view source_id,
-                                                       std::string_view manga_id,
-                                                       std::span<const ChapterListEntry> chapters,
-                                                       bool record_updates,
-                                                       std::int64_t found_at);
+// The chapter ids the series has marked read. Runs under the caller's lock.
+std::expected<std::unordered_set<records::ChapterId>, StorageError> read_chapter_ids(
+    Connection& connection, const records::SeriesRef& series);
 
 // Records the chapters of the series' current list that are not among earlier_ids as chapter
 // updates found at found_at; nothing when earlier_ids is empty (a first list) or the series is
@@ -79,8 +78,7 @@ std::expected<void, StorageError> replace_chapter_list(Connection& connection,
 // read is left out; a chapter that has an update row keeps it. Then deletes every series'
 // updates found more than 60 days before found_at. Runs under the caller's lock.
 std::expected<void, StorageError> record_chapter_updates(Connection& connection,
-                                                         std::string_view source_id,
-                                                         std::string_view manga_id,
+                                                         const records::SeriesRef& series,
                                                          std::span<const std::string> earlier_ids,
                                                          std::int64_t found_at);
 

@@ -13,16 +13,17 @@ using Rows = std::vector<std::string>;
 
 ChapterNumbers index_of(LibraryDatabase& db, std::string_view source, std::string_view manga) {
   auto index = db.with_connection(
-      [&](Connection& c) { return load_chapter_numbers(c, source, manga); });
+      [&](Connection& c) { return load_chapter_numbers(c, testing::key(source, manga)); });
   EXPECT_TRUE(index);
   return index ? std::move(*index) : ChapterNumbers{};
 }
 
-std::expected<void, StorageError> replace(LibraryDatabase& db, std::string_view manga,
-                                          std::vector<ChapterListEntry> chapters, bool record,
-                                          std::int64_t found_at) {
+std::expected<void, StorageError> replace(
+    LibraryDatabase& db, std::string_view manga,
+    const std::vector<std::pair<std::string, std::string>>& chapters, bool record,
+    std::int64_t found_at) {
   return db.with_connection([&](Connection& c) {
-    return replace_chapter_list(c, "src", manga, chapters, record, found_at);
+    return replace_series_chapters(c, testing::manifest("src", manga, chapters), record, found_at);
   });
 }
 
@@ -114,8 +115,8 @@ TEST(ChapterList, RecordsNewChaptersOfFollowedSeriesAsUpdates) {
 
   // Two new chapters, one already read: one update, and the prune drops what is older than 60
   // days (60 days and one second) while exactly 60 days stays.
-  ASSERT_TRUE(replace(db, "followed", {{"c1", "1"}, {"c2", "2"}, {"c3", "3"}}, true,
-                      4816001 + 60 * 86400));
+  ASSERT_TRUE(
+      replace(db, "followed", {{"c1", "1"}, {"c2", "2"}, {"c3", "3"}}, true, 4816001 + 60 * 86400));
   EXPECT_EQ(rows(db,
                  "SELECT source_id, manga_id, chapter_id, number, found_at, seen "
                  "FROM chapter_updates ORDER BY chapter_id"),
@@ -147,8 +148,8 @@ TEST(ChapterList, CallersTransactionUndoesAReplacementThatFailedHalfWay) {
        " WHEN NEW.chapter_id = 'boom' BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
   auto failed = db.with_connection([](Connection& c) {
     return transaction(c, [&] {
-      const std::vector<ChapterListEntry> chapters{{"c1", "1"}, {"boom", "2"}, {"c3", "3"}};
-      return replace_chapter_list(c, "src", "m", chapters, true, 100);
+      return replace_series_chapters(
+          c, testing::manifest("src", "m", {{"c1", "1"}, {"boom", "2"}, {"c3", "3"}}), true, 100);
     });
   });
   ASSERT_FALSE(failed);

@@ -47,8 +47,8 @@ std::expected<LibraryDatabase, StorageError> open_library_database(
 std::expected<LibraryDatabase, StorageError> open_library_database() {
   auto path = database_path();
   if (!path) {
-    return std::unexpected(StorageError{
-        StorageError::Io{"no home folder was found to keep the library database in"}});
+    return std::unexpected(
+        StorageError{StorageError::Io{"no home folder was found to keep the library database in"}});
   }
   return open_library_database(*path);
 }

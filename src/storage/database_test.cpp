@@ -44,7 +44,8 @@ TEST(OpenDatabase, FailsWithTheKindOfWhatWentWrong) {
   for (const auto& c : cases) {
     auto db = c.create_folders ? open_library_database(c.path) : open_database_at(c.path);
     ASSERT_FALSE(db) << c.path;
-    EXPECT_TRUE(debug_text(db.error()).starts_with(c.kind)) << c.path << ": " << debug_text(db.error());
+    EXPECT_TRUE(debug_text(db.error()).starts_with(c.kind))
+        << c.path << ": " << debug_text(db.error());
   }
 }
 
@@ -58,8 +59,7 @@ TEST(OpenDatabase, FileThatIsNotADatabaseFallsBackToMemory) {
   ASSERT_TRUE(opened.database);
   ASSERT_TRUE(opened.fallback_reason);
   EXPECT_TRUE(opened.fallback_reason->is<StorageError::Sql>());
-  EXPECT_EQ(display(*opened.fallback_reason),
-            "database operation failed: file is not a database");
+  EXPECT_EQ(display(*opened.fallback_reason), "database operation failed: file is not a database");
   EXPECT_EQ(kMemoryFallbackMessage, "failed to open persistent database; using memory storage");
   // The fallback has the whole schema, and nothing reaches the file.
   testing::exec(*opened.database,

@@ -1,5 +1,6 @@
 #include "src/storage/devices.h"
 
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <array>
@@ -7,13 +8,11 @@
 #include <climits>
 #include <cstdint>
 
-#include <fmt/format.h>
-
 #include "src/crypto/random.h"
 #include "src/hash/siphash.h"
+#include "src/storage/try.h"
 #include "src/text/utf8.h"
 #include "src/text/white_space.h"
-#include "src/storage/try.h"
 
 namespace velpra::storage {
 namespace {
@@ -56,10 +55,10 @@ std::expected<std::optional<std::string>, StorageError> get_local_meta(Connectio
 
 std::expected<void, StorageError> set_local_meta(Connection& connection, std::string_view key,
                                                  std::string_view value) {
-  return as_void(connection.execute(
-      "INSERT INTO local_meta (key, value) VALUES (?1, ?2) "
-      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
-      key, value));
+  return as_void(
+      connection.execute("INSERT INTO local_meta (key, value) VALUES (?1, ?2) "
+                         "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                         key, value));
 }
 
 std::string derived_device_name(std::optional<std::string_view> host) {

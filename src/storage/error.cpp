@@ -29,7 +29,9 @@ std::string display(const StorageError& error) {
       Overloaded{
           [](const StorageError::Sql& e) { return "database operation failed: " + e.message; },
           [](const StorageError::Poisoned&) { return std::string("database lock was poisoned"); },
-          [](const StorageError::Json& e) { return "stored data could not be decoded: " + e.message; },
+          [](const StorageError::Json& e) {
+            return "stored data could not be decoded: " + e.message;
+          },
           [](const StorageError::Io& e) { return "filesystem operation failed: " + e.message; },
           [](const StorageError::NewerSchema& e) {
             return fmt::format("database schema version {} is newer than supported version {}",

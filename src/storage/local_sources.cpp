@@ -10,8 +10,8 @@ std::string path_text(const std::filesystem::path& path) {
   return text::to_utf8_lossy(path.native());
 }
 
-std::expected<std::optional<std::filesystem::path>, StorageError> series_path(
-    Connection& c, std::string_view id) {
+std::expected<std::optional<std::filesystem::path>, StorageError> series_path(Connection& c,
+                                                                              std::string_view id) {
   VELPRA_TRY_ASSIGN(auto path,
                     c.query_row<std::string>("SELECT path FROM local_series WHERE id = ?1", id));
   if (!path) return std::nullopt;
@@ -21,10 +21,10 @@ std::expected<std::optional<std::filesystem::path>, StorageError> series_path(
 std::expected<void, StorageError> save_series(Connection& c, std::string_view id,
                                               const std::filesystem::path& path,
                                               std::int64_t added_at) {
-  return as_void(c.execute(
-      "INSERT INTO local_series (id, path, added_at) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT(id) DO UPDATE SET path = excluded.path",
-      id, path_text(path), added_at));
+  return as_void(
+      c.execute("INSERT INTO local_series (id, path, added_at) VALUES (?1, ?2, ?3) "
+                "ON CONFLICT(id) DO UPDATE SET path = excluded.path",
+                id, path_text(path), added_at));
 }
 
 }  // namespace
@@ -41,9 +41,9 @@ std::expected<std::optional<LocalSource>, StorageError> find_local_source(Librar
       [&](Connection& c) -> std::expected<std::optional<LocalSource>, StorageError> {
         VELPRA_TRY_ASSIGN(auto path, series_path(c, id));
         if (path) return LocalSource{LocalSource::Series{std::move(*path)}};
-        VELPRA_TRY_ASSIGN(auto group, (c.query_row<std::string, std::string>(
-                                          "SELECT folder, series FROM local_groups WHERE id = ?1",
-                                          id)));
+        VELPRA_TRY_ASSIGN(auto group,
+                          (c.query_row<std::string, std::string>(
+                              "SELECT folder, series FROM local_groups WHERE id = ?1", id)));
         if (!group) return std::nullopt;
         auto& [folder, series] = *group;
         return LocalSource{LocalSource::Group{std::move(folder), std::move(series)}};
@@ -54,8 +54,8 @@ std::expected<std::vector<std::pair<std::string, LocalSource>>, StorageError> li
     LibraryDatabase& db) {
   using Listing = std::vector<std::pair<std::string, LocalSource>>;
   return db.with_connection([](Connection& c) -> std::expected<Listing, StorageError> {
-    VELPRA_TRY_ASSIGN(auto series, (c.query_list<std::string, std::string>(
-                                       "SELECT id, path FROM local_series")));
+    VELPRA_TRY_ASSIGN(
+        auto series, (c.query_list<std::string, std::string>("SELECT id, path FROM local_series")));
     VELPRA_TRY_ASSIGN(auto groups, (c.query_list<std::string, std::string, std::string>(
                                        "SELECT id, folder, series FROM local_groups")));
     Listing out;

@@ -21,8 +21,7 @@ TEST(LocalSources, SavingAgainMovesTheFilesAndKeepsTheTimeAdded) {
   ASSERT_TRUE(save_local_source(db, "g1", group("/library", "Two"), 200));
   ASSERT_TRUE(save_local_source(db, "s1", series("/moved/one.cbz"), 300));
   ASSERT_TRUE(save_local_source(db, "g1", group("/other", "Two b"), 400));
-  EXPECT_EQ(rows(db, "SELECT id, path, added_at FROM local_series"),
-            Rows{"s1|/moved/one.cbz|100"});
+  EXPECT_EQ(rows(db, "SELECT id, path, added_at FROM local_series"), Rows{"s1|/moved/one.cbz|100"});
   EXPECT_EQ(rows(db, "SELECT id, folder, series, added_at FROM local_groups"),
             Rows{"g1|/other|Two b|200"});
 

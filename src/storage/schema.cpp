@@ -1,26 +1,25 @@
 #include "src/storage/schema.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <string_view>
 
-#include <fmt/format.h>
-
 #include "src/storage/try.h"
-
 
 namespace velpra::storage {
 namespace {
 
 // The columns and key of reading_time, shared by the creation batch and the rebuild that puts
 // the device into the key.
-#define VELPRA_READING_TIME_COLUMNS                             \
-  "  source_id TEXT NOT NULL,\n"                                \
-  "  manga_id TEXT NOT NULL,\n"                                 \
-  "  day INTEGER NOT NULL,\n"                                   \
-  "  seconds INTEGER NOT NULL CHECK(seconds >= 0),\n"           \
-  "  pages INTEGER NOT NULL DEFAULT 0 CHECK(pages >= 0),\n"     \
+#define VELPRA_READING_TIME_COLUMNS                               \
+  "  source_id TEXT NOT NULL,\n"                                  \
+  "  manga_id TEXT NOT NULL,\n"                                   \
+  "  day INTEGER NOT NULL,\n"                                     \
+  "  seconds INTEGER NOT NULL CHECK(seconds >= 0),\n"             \
+  "  pages INTEGER NOT NULL DEFAULT 0 CHECK(pages >= 0),\n"       \
   "  chapters INTEGER NOT NULL DEFAULT 0 CHECK(chapters >= 0),\n" \
-  "  device TEXT NOT NULL DEFAULT '',\n"                        \
+  "  device TEXT NOT NULL DEFAULT '',\n"                          \
   "  PRIMARY KEY(source_id, manga_id, day, device)\n"
 
 // Every table and index, in order, each index right after its table. IF NOT EXISTS throughout:
@@ -234,8 +233,7 @@ std::expected<bool, StorageError> has_column(Connection& connection, std::string
 
 // Adds the column unless the table has it already.
 std::expected<void, StorageError> add_column(Connection& connection, std::string_view table,
-                                             std::string_view column,
-                                             std::string_view definition) {
+                                             std::string_view column, std::string_view definition) {
   VELPRA_TRY_ASSIGN(const bool present, has_column(connection, table, column));
   if (present) return {};
   return connection.execute_batch(fmt::format("ALTER TABLE {} ADD COLUMN {}", table, definition));
@@ -251,8 +249,8 @@ std::expected<void, StorageError> add_reading_time_chapters(Connection& connecti
 }
 
 std::expected<void, StorageError> add_devices(Connection& connection) {
-  VELPRA_TRY(add_column(connection, "reading_progress", "device",
-                        "device TEXT NOT NULL DEFAULT ''"));
+  VELPRA_TRY(
+      add_column(connection, "reading_progress", "device", "device TEXT NOT NULL DEFAULT ''"));
   VELPRA_TRY_ASSIGN(const bool present, has_column(connection, "reading_time", "device"));
   if (present) return {};
   return run_batch(connection, kRebuildReadingTime);

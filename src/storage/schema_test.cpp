@@ -159,9 +159,8 @@ TEST(Migration, CurrentVersionChangesNoRow) {
   const fs::path path = build_fixture(folder, "v16");
   auto db = open_database_at(path);
   ASSERT_TRUE(db) << display(db.error());
-  auto changes = db->with_connection([](Connection& c) -> std::expected<std::int64_t, StorageError> {
-    return c.total_changes();
-  });
+  auto changes = db->with_connection(
+      [](Connection& c) -> std::expected<std::int64_t, StorageError> { return c.total_changes(); });
   EXPECT_EQ(changes, 0);
   EXPECT_EQ(rows(*db, "SELECT day, seconds, chapters, device FROM reading_time ORDER BY device"),
             (Rows{"10|600|1|", "10|50|0|f00d"}));

@@ -9,13 +9,14 @@
 #include <string>
 #include <string_view>
 
+#include "src/records/ids.h"
 #include "src/storage/error.h"
 #include "src/storage/sql.h"
 
 namespace velpra::storage {
 
 struct HistoryRow {
-  std::string chapter_id;
+  records::ChapterId chapter_id;
   std::string chapter_label;
   bool pinned = false;
   std::int64_t updated_at = 0;
@@ -32,7 +33,7 @@ struct LibraryStateRow {
 };
 
 struct ProgressPosition {
-  std::string chapter_id;
+  records::ChapterId chapter_id;
   std::uint32_t page_index = 0;
   std::uint32_t page_count = 0;
   friend bool operator==(const ProgressPosition&, const ProgressPosition&) = default;
@@ -45,28 +46,24 @@ struct ProgressRow {
 };
 
 std::expected<std::optional<HistoryRow>, StorageError> read_history_row(
-    Connection& connection, std::string_view source_id, std::string_view manga_id);
+    Connection& connection, const records::SeriesRef& series);
 std::expected<std::optional<LibraryStateRow>, StorageError> read_library_state(
-    Connection& connection, std::string_view source_id, std::string_view manga_id);
+    Connection& connection, const records::SeriesRef& series);
 std::expected<std::optional<ProgressPosition>, StorageError> read_progress_position(
-    Connection& connection, std::string_view source_id, std::string_view manga_id);
+    Connection& connection, const records::SeriesRef& series);
 std::expected<std::optional<ProgressRow>, StorageError> read_progress_row(
-    Connection& connection, std::string_view source_id, std::string_view manga_id);
+    Connection& connection, const records::SeriesRef& series);
 
 // How many shelves hold the series.
 std::expected<std::int64_t, StorageError> count_series_shelves(Connection& connection,
-                                                                std::string_view source_id,
-                                                                std::string_view manga_id);
+                                                               const records::SeriesRef& series);
 // How many chapter downloads the series has.
 std::expected<std::int64_t, StorageError> count_series_downloads(Connection& connection,
-                                                                 std::string_view source_id,
-                                                                 std::string_view manga_id);
+                                                                 const records::SeriesRef& series);
 // The id a new linked title takes: one more than the largest, 1 when there is none.
 std::expected<std::int64_t, StorageError> read_next_title_id(Connection& connection);
 // Seconds read in the series on one device; the empty device is this installation.
-std::expected<std::int64_t, StorageError> sum_series_reading_seconds(Connection& connection,
-                                                                     std::string_view source_id,
-                                                                     std::string_view manga_id,
-                                                                     std::string_view device);
+std::expected<std::int64_t, StorageError> sum_series_reading_seconds(
+    Connection& connection, const records::SeriesRef& series, std::string_view device);
 
 }  // namespace velpra::storage

@@ -19,25 +19,26 @@ TEST(SeriesState, ReadsOneSeriesRowsAndAbsentWhenMissing) {
                 "INSERT INTO library VALUES ('s', 'm', 'T', NULL, '{}', 'Paused', 0, 1, 100, "
                 "NULL);"
                 "INSERT INTO reading_progress VALUES ('s', 'm', 'c2', 4, 20, 600, 'dev');");
-  EXPECT_EQ(on(db, [](Connection& c) { return read_history_row(c, "s", "m"); }),
-            (HistoryRow{"c2", "Ch. 2", true, 500}));
+  EXPECT_EQ(on(db, [](Connection& c) { return read_history_row(c, testing::key("s", "m")); }),
+            (HistoryRow{records::ChapterId{"c2"}, "Ch. 2", true, 500}));
   // The status comes back as stored, whatever its text.
-  EXPECT_EQ(on(db, [](Connection& c) { return read_library_state(c, "s", "m"); }),
+  EXPECT_EQ(on(db, [](Connection& c) { return read_library_state(c, testing::key("s", "m")); }),
             (LibraryStateRow{"Paused", false, true, 100, std::nullopt}));
-  EXPECT_EQ(on(db, [](Connection& c) { return read_progress_position(c, "s", "m"); }),
-            (ProgressPosition{"c2", 4, 20}));
-  EXPECT_EQ(on(db, [](Connection& c) { return read_progress_row(c, "s", "m"); }),
-            (ProgressRow{{"c2", 4, 20}, 600}));
+  EXPECT_EQ(on(db, [](Connection& c) { return read_progress_position(c, testing::key("s", "m")); }),
+            (ProgressPosition{records::ChapterId{"c2"}, 4, 20}));
+  EXPECT_EQ(on(db, [](Connection& c) { return read_progress_row(c, testing::key("s", "m")); }),
+            (ProgressRow{{records::ChapterId{"c2"}, 4, 20}, 600}));
 
-  EXPECT_EQ(on(db, [](Connection& c) { return read_history_row(c, "s", "other"); }),
+  EXPECT_EQ(on(db, [](Connection& c) { return read_history_row(c, testing::key("s", "other")); }),
             std::nullopt);
-  EXPECT_EQ(on(db, [](Connection& c) { return read_library_state(c, "other", "m"); }),
+  EXPECT_EQ(on(db, [](Connection& c) { return read_library_state(c, testing::key("other", "m")); }),
             std::nullopt);
-  EXPECT_EQ(on(db, [](Connection& c) { return read_progress_row(c, "s", "other"); }),
+  EXPECT_EQ(on(db, [](Connection& c) { return read_progress_row(c, testing::key("s", "other")); }),
             std::nullopt);
 
   testing::exec(db, "UPDATE reading_progress SET page_count = 5000000000");
-  auto too_large = on(db, [](Connection& c) { return read_progress_position(c, "s", "m"); });
+  auto too_large =
+      on(db, [](Connection& c) { return read_progress_position(c, testing::key("s", "m")); });
   ASSERT_FALSE(too_large);
   EXPECT_EQ(display(too_large.error()),
             "database operation failed: Integer 5000000000 out of range at index 2");
@@ -46,8 +47,12 @@ TEST(SeriesState, ReadsOneSeriesRowsAndAbsentWhenMissing) {
 TEST(SeriesState, CountsAndSumsAlwaysGiveOneValue) {
   auto db = testing::memory_database();
   EXPECT_EQ(on(db, [](Connection& c) { return read_next_title_id(c); }), 1);
-  EXPECT_EQ(on(db, [](Connection& c) { return count_series_shelves(c, "s", "m"); }), 0);
-  EXPECT_EQ(on(db, [](Connection& c) { return sum_series_reading_seconds(c, "s", "m", ""); }), 0);
+  EXPECT_EQ(on(db, [](Connection& c) { return count_series_shelves(c, testing::key("s", "m")); }),
+            0);
+  EXPECT_EQ(
+      on(db,
+         [](Connection& c) { return sum_series_reading_seconds(c, testing::key("s", "m"), ""); }),
+      0);
 
   testing::exec(db,
                 "INSERT INTO series_links VALUES ('a', '1', 3, 1, NULL), ('b', '2', 7, 1, NULL);"
@@ -59,12 +64,19 @@ TEST(SeriesState, CountsAndSumsAlwaysGiveOneValue) {
                 "INSERT INTO reading_time VALUES ('s', 'm', 1, 100, 0, 0, ''),"
                 " ('s', 'm', 2, 50, 0, 0, ''), ('s', 'm', 2, 70, 0, 0, 'other');");
   EXPECT_EQ(on(db, [](Connection& c) { return read_next_title_id(c); }), 8);
-  EXPECT_EQ(on(db, [](Connection& c) { return count_series_shelves(c, "s", "m"); }), 2);
-  EXPECT_EQ(on(db, [](Connection& c) { return count_series_downloads(c, "s", "m"); }), 1);
-  EXPECT_EQ(on(db, [](Connection& c) { return sum_series_reading_seconds(c, "s", "m", ""); }),
-            150);
+  EXPECT_EQ(on(db, [](Connection& c) { return count_series_shelves(c, testing::key("s", "m")); }),
+            2);
+  EXPECT_EQ(on(db, [](Connection& c) { return count_series_downloads(c, testing::key("s", "m")); }),
+            1);
   EXPECT_EQ(
-      on(db, [](Connection& c) { return sum_series_reading_seconds(c, "s", "m", "other"); }), 70);
+      on(db,
+         [](Connection& c) { return sum_series_reading_seconds(c, testing::key("s", "m"), ""); }),
+      150);
+  EXPECT_EQ(on(db,
+               [](Connection& c) {
+                 return sum_series_reading_seconds(c, testing::key("s", "m"), "other");
+               }),
+            70);
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
 #include "src/storage/sql.h"
 
+#include <fmt/format.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <limits>
-
-#include <fmt/format.h>
 
 #include "src/text/utf8.h"
 
@@ -135,7 +134,8 @@ std::expected<std::optional<std::uint32_t>, StorageError> Row::optional_u32(int 
   if (!value) return std::unexpected(std::move(value.error()));
   if (!*value) return std::optional<std::uint32_t>();
   if (**value < 0 || **value > std::numeric_limits<std::uint32_t>::max()) {
-    return std::unexpected(sql_error(fmt::format("Integer {} out of range at index {}", **value, index)));
+    return std::unexpected(
+        sql_error(fmt::format("Integer {} out of range at index {}", **value, index)));
   }
   return std::optional<std::uint32_t>(static_cast<std::uint32_t>(**value));
 }
@@ -284,8 +284,8 @@ std::expected<void, StorageError> Connection::execute_batch(std::string_view sql
 
 std::expected<Statement, StorageError> Connection::prepare(std::string_view sql) {
   auto& cache = state_->cache;
-  const auto hit = std::find_if(cache.begin(), cache.end(),
-                                [&](const auto& s) { return s->sql == sql; });
+  const auto hit =
+      std::find_if(cache.begin(), cache.end(), [&](const auto& s) { return s->sql == sql; });
   if (hit != cache.end()) {
     auto raw = std::move(*hit);
     cache.erase(hit);

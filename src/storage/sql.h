@@ -51,8 +51,7 @@ Param to_param(I value) {
 }
 // Unsigned values up to 32 bits only: wider ones must be capped by the caller.
 template <std::unsigned_integral U>
-  requires(!std::same_as<U, bool> && sizeof(U) <= 4)
-Param to_param(U value) {
+requires(!std::same_as<U, bool> && sizeof(U) <= 4) Param to_param(U value) {
   return {Param::Kind::Integer, static_cast<std::int64_t>(value), {}};
 }
 template <class T>
@@ -145,9 +144,10 @@ struct ColumnKind<RawValue> {
 
 // What a row of the given column kinds reads as: the value itself for one column, else a tuple.
 template <class... Cols>
-using RowOf = std::conditional_t<sizeof...(Cols) == 1,
-                                 typename ColumnKind<std::tuple_element_t<0, std::tuple<Cols...>>>::type,
-                                 std::tuple<typename ColumnKind<Cols>::type...>>;
+using RowOf =
+    std::conditional_t<sizeof...(Cols) == 1,
+                       typename ColumnKind<std::tuple_element_t<0, std::tuple<Cols...>>>::type,
+                       std::tuple<typename ColumnKind<Cols>::type...>>;
 
 // Reads the row's columns 0, 1, ... as the given kinds; the first failing column is the error.
 template <class... Cols>
@@ -218,10 +218,10 @@ class Connection {
   std::expected<std::int64_t, StorageError> execute(std::string_view sql, const Args&... args);
   template <class... Cols, class... Args>
   std::expected<std::optional<RowOf<Cols...>>, StorageError> query_row(std::string_view sql,
-                                                                     const Args&... args);
+                                                                       const Args&... args);
   template <class... Cols, class... Args>
   std::expected<std::vector<RowOf<Cols...>>, StorageError> query_list(std::string_view sql,
-                                                                     const Args&... args);
+                                                                      const Args&... args);
   template <class... Args>
   std::expected<bool, StorageError> exists(std::string_view sql, const Args&... args);
   // A query that always gives one row (a count, a sum); no row is an `Sql` error.

@@ -1,8 +1,7 @@
 #include "src/storage/sql.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "src/storage/error.h"
 #include "src/testing/storage/test_database.h"
@@ -111,11 +110,12 @@ TEST(SqlStatement, BindsByPositionAndChecksTheCount) {
   const std::optional<std::string> some = "there";
   EXPECT_EQ(c.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4)", "a", std::int64_t{-5}, true, none),
             1);
-  EXPECT_EQ(c.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4)", std::string("b"), 4000000000u,
-                      false, some),
+  EXPECT_EQ(c.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4)", std::string("b"), 4000000000u, false,
+                      some),
             1);
-  EXPECT_EQ(rows(c, "SELECT s, typeof(s), n, typeof(n), f, o FROM t ORDER BY rowid"),
-            (std::vector<std::string>{"a|text|-5|integer|1|NULL", "b|text|4000000000|integer|0|there"}));
+  EXPECT_EQ(
+      rows(c, "SELECT s, typeof(s), n, typeof(n), f, o FROM t ORDER BY rowid"),
+      (std::vector<std::string>{"a|text|-5|integer|1|NULL", "b|text|4000000000|integer|0|there"}));
 
   auto too_few = c.execute("INSERT INTO t (s, n) VALUES (?1, ?2)", "only one");
   ASSERT_FALSE(too_few);
@@ -144,8 +144,8 @@ TEST(SqlStatement, ReadsRowsListsAndSingleValues) {
   EXPECT_EQ(c.exists("SELECT 1 FROM t WHERE id = ?1", "c"), true);
   EXPECT_EQ(c.exists("SELECT 1 FROM t WHERE id = ?1", "z"), false);
 
-  auto list = c.query_list<std::string, std::optional<std::int64_t>>(
-      "SELECT id, n FROM t ORDER BY id");
+  auto list =
+      c.query_list<std::string, std::optional<std::int64_t>>("SELECT id, n FROM t ORDER BY id");
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 3u);
   EXPECT_EQ(std::get<1>((*list)[2]), std::nullopt);
@@ -175,8 +175,7 @@ TEST(SqlConnection, CachesSixteenStatementsBySqlText) {
   ASSERT_TRUE(c.execute("INSERT INTO u VALUES (?1)", "a"));
   auto duplicate = c.execute("INSERT INTO u VALUES (?1)", "a");
   ASSERT_FALSE(duplicate);
-  EXPECT_EQ(display(duplicate.error()),
-            "database operation failed: UNIQUE constraint failed: u.k");
+  EXPECT_EQ(display(duplicate.error()), "database operation failed: UNIQUE constraint failed: u.k");
   EXPECT_TRUE(c.execute("INSERT INTO u VALUES (?1)", "b"));
   EXPECT_EQ(rows(c, "SELECT k FROM u ORDER BY k"), (std::vector<std::string>{"a", "b"}));
   EXPECT_FALSE(c.prepare("SELECT 1; SELECT 2"));

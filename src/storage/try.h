@@ -9,11 +9,11 @@
 
 // Runs expr (a std::expected<T, StorageError>); on failure returns its error from the
 // enclosing function.
-#define VELPRA_TRY(expr)                                                   \
-  do {                                                                     \
-    if (auto velpra_try_result_ = (expr); !velpra_try_result_) {           \
-      return std::unexpected(std::move(velpra_try_result_.error()));       \
-    }                                                                      \
+#define VELPRA_TRY(expr)                                             \
+  do {                                                               \
+    if (auto velpra_try_result_ = (expr); !velpra_try_result_) {     \
+      return std::unexpected(std::move(velpra_try_result_.error())); \
+    }                                                                \
   } while (false)
 
 #define VELPRA_TRY_CONCAT_(a, b) a##b
@@ -21,11 +21,11 @@
 
 // Runs expr; on failure returns its error, else moves its value into the declaration:
 // VELPRA_TRY_ASSIGN(auto rows, connection.query_list<std::string>(...));
-#define VELPRA_TRY_ASSIGN(declaration, expr)                                       \
-  auto VELPRA_TRY_NAME_(__LINE__) = (expr);                                        \
-  if (!VELPRA_TRY_NAME_(__LINE__)) {                                               \
-    return std::unexpected(std::move(VELPRA_TRY_NAME_(__LINE__).error()));         \
-  }                                                                                \
+#define VELPRA_TRY_ASSIGN(declaration, expr)                               \
+  auto VELPRA_TRY_NAME_(__LINE__) = (expr);                                \
+  if (!VELPRA_TRY_NAME_(__LINE__)) {                                       \
+    return std::unexpected(std::move(VELPRA_TRY_NAME_(__LINE__).error())); \
+  }                                                                        \
   declaration = std::move(*VELPRA_TRY_NAME_(__LINE__))
 
 namespace velpra::storage {

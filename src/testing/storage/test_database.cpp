@@ -1,13 +1,12 @@
 #include "src/testing/storage/test_database.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-
-#include <fmt/format.h>
 
 namespace velpra::storage::testing {
 
@@ -106,6 +105,32 @@ std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql) {
     return {};
   });
   EXPECT_TRUE(done) << (done ? "" : display(done.error()));
+  return out;
+}
+
+records::SeriesRef key(std::string_view source, std::string_view manga) {
+  return {records::SourceId{std::string(source)}, records::MangaId{std::string(manga)}};
+}
+
+records::Manga manga(std::string_view source, std::string_view id, std::string_view title) {
+  records::Manga m;
+  m.id = records::MangaId{std::string(id)};
+  m.title = std::string(title);
+  m.attribution.source = records::SourceId{std::string(source)};
+  m.attribution.source_name = std::string(source);
+  return m;
+}
+
+records::ParsedManifest manifest(std::string_view source, std::string_view id,
+                                 const std::vector<std::pair<std::string, std::string>>& chapters) {
+  records::ParsedManifest out;
+  out.manga = manga(source, id);
+  for (const auto& [chapter, number] : chapters) {
+    records::Chapter c;
+    c.id = records::ChapterId{chapter};
+    c.number = number;
+    out.chapters.push_back(std::move(c));
+  }
   return out;
 }
 

@@ -5,8 +5,12 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "src/records/ids.h"
+#include "src/records/manga.h"
+#include "src/records/manifest.h"
 #include "src/storage/database.h"
 
 namespace velpra::storage::testing {
@@ -37,6 +41,16 @@ void exec(Connection& connection, std::string_view sql);
 // Every row of the query, each as its columns joined by "|", NULL written as "NULL".
 std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql);
 std::vector<std::string> rows(Connection& connection, std::string_view sql);
+
+// A series key.
+records::SeriesRef key(std::string_view source, std::string_view manga);
+
+// A series record of that key with the title given.
+records::Manga manga(std::string_view source, std::string_view id, std::string_view title = "");
+
+// A manifest of that series with chapters given as (id, number text), in order.
+records::ParsedManifest manifest(std::string_view source, std::string_view id,
+                                 const std::vector<std::pair<std::string, std::string>>& chapters);
 
 // Poisons the handle's lock the way a failure while holding it does.
 void poison(LibraryDatabase& db);
