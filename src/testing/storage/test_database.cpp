@@ -134,6 +134,20 @@ records::ParsedManifest manifest(std::string_view source, std::string_view id,
   return out;
 }
 
+void seed_three_copy_title(LibraryDatabase& db) {
+  exec(db,
+       "INSERT INTO series_links (source_id, manga_id, title_id, preferred) VALUES"
+       " ('mangadex', 'md', 1, 1), ('cubari-proxy:imgur', 'cb', 1, 0),"
+       " ('weebcentral', 'wc', 1, 0);"
+       "INSERT INTO series_chapters VALUES"
+       " ('mangadex', 'md', 'ch-1', '1'), ('mangadex', 'md', 'ch-2', '2'),"
+       " ('mangadex', 'md', 'u-12a', '12'), ('mangadex', 'md', 'u-12b', '12'),"
+       " ('cubari-proxy:imgur', 'cb', '1', '1'), ('cubari-proxy:imgur', 'cb', '2', '2'),"
+       " ('cubari-proxy:imgur', 'cb', '12', '12'),"
+       " ('weebcentral', 'wc', 'w-1', '1'), ('weebcentral', 'wc', 'w-2', '2'),"
+       " ('weebcentral', 'wc', 'w-12', '12'), ('weebcentral', 'wc', 'w-5', '5');");
+}
+
 void poison(LibraryDatabase& db) {
   try {
     (void)db.with_connection([](Connection&) -> std::expected<void, StorageError> {

@@ -52,6 +52,13 @@ records::Manga manga(std::string_view source, std::string_view id, std::string_v
 records::ParsedManifest manifest(std::string_view source, std::string_view id,
                                  const std::vector<std::pair<std::string, std::string>>& chapters);
 
+// One title of three linked copies, the first preferred:
+// - ("mangadex", "md"): ids "ch-" and the number, stored: ch-1 (1), ch-2 (2), u-12a (12),
+//   u-12b (12);
+// - ("cubari-proxy:imgur", "cb"): ids are the numbers, stored: 1, 2, 12;
+// - ("weebcentral", "wc"): its own ids, stored: w-1 (1), w-2 (2), w-12 (12), w-5 (5).
+void seed_three_copy_title(LibraryDatabase& db);
+
 // Poisons the handle's lock the way a failure while holding it does.
 void poison(LibraryDatabase& db);
 
