@@ -179,6 +179,12 @@ class Statement {
   // Every row; the first failure ends the listing and no rows are given.
   template <class... Cols, class... Args>
   std::expected<std::vector<RowOf<Cols...>>, StorageError> query_list(const Args&... args);
+  // Every row through reader, a function (const Row&) -> std::expected<T, StorageError>; the
+  // first failure ends the listing and no rows are given.
+  template <class Reader, class... Args>
+  auto query_mapped(Reader&& reader, const Args&... args)
+      -> std::expected<std::vector<typename std::invoke_result_t<Reader&, const Row&>::value_type>,
+                       StorageError>;
   // Whether the query gives a first row.
   template <class... Args>
   std::expected<bool, StorageError> exists(const Args&... args);
@@ -222,6 +228,10 @@ class Connection {
   template <class... Cols, class... Args>
   std::expected<std::vector<RowOf<Cols...>>, StorageError> query_list(std::string_view sql,
                                                                       const Args&... args);
+  template <class Reader, class... Args>
+  auto query_mapped(std::string_view sql, Reader&& reader, const Args&... args)
+      -> std::expected<std::vector<typename std::invoke_result_t<Reader&, const Row&>::value_type>,
+                       StorageError>;
   template <class... Args>
   std::expected<bool, StorageError> exists(std::string_view sql, const Args&... args);
   // A query that always gives one row (a count, a sum); no row is an `Sql` error.
@@ -327,6 +337,24 @@ std::expected<std::vector<RowOf<Cols...>>, StorageError> Statement::query_list(
   return rows;
 }
 
+template <class Reader, class... Args>
+auto Statement::query_mapped(Reader&& reader, const Args&... args)
+    -> std::expected<std::vector<typename std::invoke_result_t<Reader&, const Row&>::value_type>,
+                     StorageError> {
+  using T = typename std::invoke_result_t<Reader&, const Row&>::value_type;
+  if (auto bound = start(args...); !bound) return std::unexpected(std::move(bound.error()));
+  std::vector<T> rows;
+  while (true) {
+    auto stepped = step();
+    if (!stepped) return std::unexpected(std::move(stepped.error()));
+    if (!*stepped) break;
+    auto value = reader(row());
+    if (!value) return std::unexpected(std::move(value.error()));
+    rows.push_back(std::move(*value));
+  }
+  return rows;
+}
+
 template <class... Args>
 std::expected<bool, StorageError> Statement::exists(const Args&... args) {
   if (auto bound = start(args...); !bound) return std::unexpected(std::move(bound.error()));
@@ -355,6 +383,15 @@ std::expected<std::vector<RowOf<Cols...>>, StorageError> Connection::query_list(
   auto statement = prepare(sql);
   if (!statement) return std::unexpected(std::move(statement.error()));
   return statement->template query_list<Cols...>(args...);
+}
+
+template <class Reader, class... Args>
+auto Connection::query_mapped(std::string_view sql, Reader&& reader, const Args&... args)
+    -> std::expected<std::vector<typename std::invoke_result_t<Reader&, const Row&>::value_type>,
+                     StorageError> {
+  auto statement = prepare(sql);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  return statement->query_mapped(std::forward<Reader>(reader), args...);
 }
 
 template <class... Args>
