@@ -117,6 +117,18 @@ std::expected<void, StorageError> replace_series_chapters(Connection& connection
   return record_chapter_updates(connection, series, earlier, found_at);
 }
 
+std::expected<void, StorageError> rebuild_chapter_lists_from_manifests(Connection& connection) {
+  // All texts first: the replacements write while the listing would still be stepping.
+  VELPRA_TRY_ASSIGN(const auto texts, connection.query_list<std::string>(
+                                          "SELECT manifest_json FROM series_manifests"));
+  for (const std::string& text : texts) {
+    const auto manifest = records::parse_stored_manifest(text);
+    if (!manifest) continue;
+    VELPRA_TRY(replace_series_chapters(connection, *manifest, false, 0));
+  }
+  return {};
+}
+
 std::expected<std::unordered_set<records::ChapterId>, StorageError> read_chapter_ids(
     Connection& connection, const records::SeriesRef& series) {
   VELPRA_TRY_ASSIGN(auto ids,

@@ -68,6 +68,11 @@ std::expected<void, StorageError> replace_series_chapters(Connection& connection
                                                           bool record_updates,
                                                           std::int64_t found_at);
 
+// Rebuilds every series' chapter list from its stored manifest, recording no updates; a stored
+// manifest that does not read is passed over (its series gets a list when it is saved again).
+// For the migration of files before version 7. Runs under the caller's lock.
+std::expected<void, StorageError> rebuild_chapter_lists_from_manifests(Connection& connection);
+
 // The chapter ids the series has marked read. Runs under the caller's lock.
 std::expected<std::unordered_set<records::ChapterId>, StorageError> read_chapter_ids(
     Connection& connection, const records::SeriesRef& series);

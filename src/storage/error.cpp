@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "src/json/error.h"
+
 namespace velpra::storage {
 namespace {
 
@@ -18,6 +20,10 @@ StorageError sql_error(std::string message) {
 
 StorageError io_error(const std::error_code& error) {
   return StorageError{StorageError::Io{error.message()}};
+}
+
+StorageError json_error(const json::Error& error) {
+  return StorageError{StorageError::Json{error.display()}};
 }
 
 StorageError invalid_backup(std::string_view reason) {

@@ -7,6 +7,10 @@
 #include <system_error>
 #include <variant>
 
+namespace velpra::json {
+struct Error;
+}  // namespace velpra::json
+
 namespace velpra::storage {
 
 struct StorageError {
@@ -45,6 +49,8 @@ struct StorageError {
 
 StorageError sql_error(std::string message);
 StorageError io_error(const std::error_code& error);
+// Stored JSON that did not read: the reader's message with its line and column when known.
+StorageError json_error(const json::Error& error);
 // The refusal of a backup, carrying a copy of the reason.
 StorageError invalid_backup(std::string_view reason);
 

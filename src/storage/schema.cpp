@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/storage/chapter_lists.h"
 #include "src/storage/try.h"
 
 namespace velpra::storage {
@@ -264,6 +265,11 @@ std::expected<void, StorageError> migrate(Connection& connection) {
     return std::unexpected(StorageError{StorageError::NewerSchema{v, kSchemaVersion}});
   }
   VELPRA_TRY(run_batch(connection, kCreateSchema));
+  if (v < 7) {
+    // One transaction, so a failure leaves every list as it was for the next open to redo.
+    VELPRA_TRY(transaction(connection,
+                           [&] { return rebuild_chapter_lists_from_manifests(connection); }));
+  }
   if (v < 10) VELPRA_TRY(connection.execute("DELETE FROM mal_matches WHERE mal_id IS NULL"));
   if (v <= 10) VELPRA_TRY(add_column(connection, "tamsel_pushed", "status", "status TEXT"));
   if (v <= 12) VELPRA_TRY(add_column(connection, "downloads", "directory", "directory TEXT"));

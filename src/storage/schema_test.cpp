@@ -22,6 +22,8 @@ using Rows = std::vector<std::string>;
 fs::path build_fixture(const TempFolder& folder, const std::string& name) {
   std::vector<std::string> scripts = {"common", name};
   if (name == "v9") scripts = {"common", "v10", "v9"};
+  if (name == "v6") scripts = {"common", "v10", "v6"};
+  if (name == "v0") scripts = {"common", "v10", "v6", "v0"};
   if (name == "negative") scripts = {"common", "v12", "negative"};
   if (name == "v17") scripts = {"v17"};
   const fs::path path = folder.path() / (name + ".sqlite3");
@@ -101,7 +103,7 @@ TEST(Migration, EveryOlderShapeEndsLikeAFreshDatabase) {
   ASSERT_EQ(std::count_if(fresh.begin(), fresh.end(),
                           [](const std::string& s) { return s.starts_with("table|"); }),
             22);
-  for (const char* name : {"v9", "v10", "v12", "v14", "v15", "v16", "negative"}) {
+  for (const char* name : {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "negative"}) {
     SCOPED_TRACE(name);
     TempFolder folder;
     const fs::path path = build_fixture(folder, name);
@@ -134,6 +136,22 @@ TEST(Migration, Version12GainsFolderChapterCountsAndDevices) {
   // Stored at 12, the file keeps its NULL list-server rows (only files before 10 lose them).
   EXPECT_EQ(rows(*db, "SELECT manga_id, mal_id FROM mal_matches ORDER BY manga_id"),
             (Rows{"m1|NULL", "m2|42"}));
+}
+
+TEST(Migration, BeforeVersion7ChapterListsAreRebuiltFromTheManifestsWithoutUpdates) {
+  for (const char* name : {"v6", "v0"}) {
+    SCOPED_TRACE(name);
+    TempFolder folder;
+    auto db = open_database_at(build_fixture(folder, name));
+    ASSERT_TRUE(db) << display(db.error());
+    // m1 had a partial list: it gets the manifest's, and its new chapters are no updates. The
+    // damaged manifest of m2 is passed over.
+    EXPECT_EQ(rows(*db,
+                   "SELECT manga_id, chapter_id, number FROM series_chapters "
+                   "ORDER BY manga_id, rowid"),
+              (Rows{"m1|c1|1", "m1|c2|2", "m1|c4|3", "m3|x1|1"}));
+    EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM chapter_updates"), Rows{"0"});
+  }
 }
 
 TEST(Migration, Version9LosesUnmatchedRowsAndVersion10KeepsThem) {
