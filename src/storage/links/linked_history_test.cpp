@@ -1,0 +1,198 @@
+#include "src/storage/links/linked_history.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include "src/testing/storage/test_database.h"
+
+namespace velpra::storage {
+namespace {
+
+using records::HistoryEntry;
+using testing::exec;
+using testing::key;
+using Lines = std::vector<std::string>;
+
+void add_history(LibraryDatabase& db, std::string_view source, std::string_view manga,
+                 std::string_view chapter, bool pinned, std::int64_t updated,
+                 std::string_view label = "label") {
+  auto added = db.with_connection([&](Connection& c) {
+    return c.execute("INSERT INTO history VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)", source, manga,
+                     records::manga_to_json(testing::manga(source, manga)), chapter, label, pinned,
+                     updated);
+  });
+  ASSERT_TRUE(added) << display(added.error());
+}
+
+// One line per entry: series, chapter, label, page/count, read, counts, next, pin, time.
+std::string line(const HistoryEntry& e) {
+  const auto key = records::series_ref(e.manga);
+  return fmt::format("{}/{} {} {} {}/{} {} {} {} {} {}", key.first.text, key.second.text,
+                     e.chapter_id.text, e.chapter_label, e.page_index, e.page_count,
+                     e.chapter_read ? "read" : "unread",
+                     e.chapters ? fmt::format("{}of{}", e.chapters->read, e.chapters->total) : "-",
+                     e.next_chapter ? e.next_chapter->id.text + "=" + e.next_chapter->number : "-",
+                     e.pinned ? "pinned" : "-", e.updated_at_unix);
+}
+
+Lines history(LibraryDatabase& db, std::size_t limit = 500) {
+  auto listed = list_history(db, limit);
+  EXPECT_TRUE(listed) << display(listed.error());
+  Lines out;
+  if (listed) {
+    for (const HistoryEntry& e : *listed) out.push_back(line(e));
+  }
+  return out;
+}
+
+std::unordered_set<records::ChapterId> ids(std::initializer_list<const char*> texts) {
+  std::unordered_set<records::ChapterId> out;
+  for (const char* t : texts) out.insert(records::ChapterId{t});
+  return out;
+}
+
+TEST(LinkedReads, ReadsOnLinkedCopiesCountByChapterNumber) {
+  auto db = testing::memory_database();
+  testing::seed_three_copy_title(db);
+  exec(db,
+       "INSERT INTO read_chapters VALUES ('cubari-proxy:imgur', 'cb', '12', 1),"
+       " ('weebcentral', 'wc', 'w-5', 1), ('weebcentral', 'wc', 'w-1', 1),"
+       " ('mangadex', 'md', 'ch-1', 1), ('loose', 'l', 'c1', 1);");
+  struct Case {
+    records::SeriesRef series;
+    std::unordered_set<records::ChapterId> read;
+  } cases[] = {
+      // 12 becomes the first MangaDex chapter of that number; 5 is not listed there, so its id
+      // is derived.
+      {key("mangadex", "md"), ids({"ch-1", "u-12a", "ch-5"})},
+      {key("cubari-proxy:imgur", "cb"), ids({"12", "5", "1"})},
+      {key("weebcentral", "wc"), ids({"w-5", "w-1", "w-12"})},
+      {key("loose", "l"), ids({"c1"})},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(get_read_chapters_with_links(db, c.series), c.read) << c.series.first.text;
+  }
+}
+
+TEST(LinkedReads, ChapterCountsCountEachNumberOnce) {
+  auto db = testing::memory_database();
+  testing::seed_three_copy_title(db);
+  exec(db,
+       "INSERT INTO read_chapters VALUES ('mangadex', 'md', 'u-12a', 1),"
+       " ('mangadex', 'md', 'u-12b', 1), ('weebcentral', 'wc', 'w-2', 1);");
+  const auto counts = [&](const records::SeriesRef& series) {
+    return db.with_connection([&](Connection& c) { return linked_chapter_counts(c, series); });
+  };
+  // Two chapters numbered 12, both read, count once; 2 is read on a linked copy.
+  EXPECT_EQ(counts(key("mangadex", "md")), (records::ChapterCounts{2, 3}));
+  EXPECT_EQ(counts(key("weebcentral", "wc")), (records::ChapterCounts{2, 4}));
+  EXPECT_EQ(counts(key("loose", "l")), std::nullopt);
+}
+
+TEST(History, CutKeepsPinnedEntriesAndTheResultIsByTimeAlone) {
+  auto db = testing::memory_database();
+  for (int i = 0; i < 600; ++i) {
+    const bool pinned = i < 10;  // the ten oldest rows are pinned
+    add_history(db, "s", fmt::format("m{:03}", i), "c", pinned, 1000 + i);
+  }
+  auto listed = list_history(db, 500);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 500u);
+  for (std::size_t i = 1; i < listed->size(); ++i) {
+    EXPECT_GE((*listed)[i - 1].updated_at_unix, (*listed)[i].updated_at_unix);
+  }
+  EXPECT_EQ(std::count_if(listed->begin(), listed->end(), [](const auto& e) { return e.pinned; }),
+            10);
+  EXPECT_EQ(listed->front().updated_at_unix, 1599);
+  EXPECT_EQ(listed->back().updated_at_unix, 1000);  // pinned, oldest, last
+  EXPECT_EQ((*listed)[489].updated_at_unix, 1110);  // the newest 490 unpinned rows
+  EXPECT_EQ(list_history(db, 0)->size(), 0u);
+  EXPECT_EQ(list_history(db, 1000)->size(), 600u);
+}
+
+TEST(History, EntriesCarryTheirPageReadMarkCountsAndNextChapter) {
+  auto db = testing::memory_database();
+  exec(db,
+       "INSERT INTO series_chapters VALUES ('s', 'a', 'a3', '3'), ('s', 'a', 'a10', '10'),"
+       " ('s', 'a', 'a4', '4'), ('s', 'a', 'a35', '3.5'), ('s', 'a', 'a4b', '4.0'),"
+       " ('s', 'b', 'b12', '12'), ('s', 'b', 'b12x', '12'), ('s', 'b', 'b13', '13');"
+       "INSERT INTO reading_progress VALUES ('s', 'a', 'a3', 7, 20, 1, ''),"
+       " ('s', 'b', 'b13', 4, 9, 1, '');"
+       "INSERT INTO read_chapters VALUES ('s', 'b', 'b12', 1), ('s', 'b', 'b12x', 1);");
+  add_history(db, "s", "a", "a3", false, 30, "Ch. 3");
+  add_history(db, "s", "b", "b12x", false, 20, "Ch. 12");
+  add_history(db, "s", "c", "c1", true, 10, "Ch. 1");
+  // Counts: chapters numbered 12 twice count once; 4 and 4.0 are two numbers. Next after 3
+  // among 3.5, 4 and 10 is 3.5; after 12 comes 13. A saved position in another chapter gives
+  // page 0 of 0. A series without a stored list has no counts and no next chapter.
+  EXPECT_EQ(history(db), (Lines{"s/a a3 Ch. 3 7/20 unread 0of5 a35=3.5 - 30",
+                                "s/b b12x Ch. 12 0/0 read 1of2 b13=13 - 20",
+                                "s/c c1 Ch. 1 0/0 unread - - pinned 10"}));
+  // Between the number texts 4 and 4.0 the text decides: 4.
+  exec(db, "UPDATE history SET chapter_id = 'a35' WHERE manga_id = 'a'");
+  EXPECT_EQ(history(db).front(), "s/a a35 Ch. 3 0/0 unread 0of5 a4=4 - 30");
+}
+
+TEST(History, DamagedSeriesJsonFailsTheWholeList) {
+  auto db = testing::memory_database();
+  add_history(db, "s", "a", "c", false, 1);
+  exec(db, "INSERT INTO history VALUES ('s', 'b', '{\"id\":', 'c', 'C', 0, 2)");
+  auto listed = list_history(db, 500);
+  ASSERT_FALSE(listed);
+  EXPECT_TRUE(listed.error().is<StorageError::Json>()) << display(listed.error());
+  EXPECT_TRUE(display(listed.error()).starts_with("stored data could not be decoded: "));
+}
+
+// Linked copies A (mangadex) and B (weebcentral) of one title, A preferred.
+class LinkedHistory : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    exec(db_,
+         "INSERT INTO series_links (source_id, manga_id, title_id, preferred) VALUES"
+         " ('mangadex', 'a', 1, 1), ('weebcentral', 'b', 1, 0);"
+         "INSERT INTO series_chapters VALUES ('mangadex', 'a', 'ch-9', '9'),"
+         " ('weebcentral', 'b', 'w9', '9'), ('weebcentral', 'b', 'w10', '10');");
+  }
+  LibraryDatabase db_ = testing::memory_database();
+};
+
+TEST_F(LinkedHistory, TitleKeepsTheFurthestCopyAtTheFirstPlacePinnedAndLatest) {
+  add_history(db_, "other", "x", "c", false, 150);
+  add_history(db_, "mangadex", "a", "ch-9", true, 200, "A's label");
+  add_history(db_, "weebcentral", "b", "w10", false, 100, "B's label");
+  // The preferred copy A has no chapter 10: the entry stays on B.
+  EXPECT_EQ(history(db_), (Lines{"weebcentral/b w10 B's label 0/0 unread 0of2 - pinned 200",
+                                 "other/x c label 0/0 unread - - - 150"}));
+}
+
+TEST_F(LinkedHistory, EqualScoresKeepTheFirstEntryInQueryOrder) {
+  add_history(db_, "mangadex", "a", "no-number", false, 100);
+  add_history(db_, "weebcentral", "b", "also-none", false, 300);
+  EXPECT_EQ(history(db_), (Lines{"weebcentral/b also-none label 0/0 unread 0of2 - - 300"}));
+}
+
+TEST_F(LinkedHistory, EntryMovesOntoThePreferredCopyWithItsPageAndReadMarks) {
+  exec(db_,
+       "INSERT INTO series_chapters VALUES ('mangadex', 'a', 'ch-10', '10.0'),"
+       " ('mangadex', 'a', 'u-10', '10');"
+       "INSERT INTO reading_progress VALUES ('mangadex', 'a', 'u-10', 5, 30, 1, ''),"
+       " ('weebcentral', 'b', 'w10', 2, 25, 1, '');"
+       "INSERT INTO read_chapters VALUES ('weebcentral', 'b', 'w10', 1);");
+  add_history(db_, "weebcentral", "b", "w10", false, 100, "B's label");
+  // Without a stored record of A the entry stays on B.
+  EXPECT_EQ(history(db_), (Lines{"weebcentral/b w10 B's label 2/25 read 1of2 - - 100"}));
+  // With one, it shows A's chapter of exactly the number text 10 (not 10.0), A's saved page,
+  // B's label, and counts A's chapter read by B's read mark.
+  exec(db_,
+       "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at) "
+       "VALUES ('mangadex', 'a', 'A', '" +
+           records::manga_to_json(testing::manga("mangadex", "a", "A")) + "', 'reading', 1)");
+  auto listed = list_history(db_, 500);
+  ASSERT_TRUE(listed);
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().manga, testing::manga("mangadex", "a", "A"));
+  EXPECT_EQ(line(listed->front()), "mangadex/a u-10 B's label 5/30 read 1of3 - - 100");
+}
+
+}  // namespace
+}  // namespace velpra::storage
