@@ -6,7 +6,10 @@
 
 #include "src/storage/database.h"
 #include "src/storage/devices.h"
+#include "src/storage/links/linked_history.h"
+#include "src/storage/links/series_links.h"
 #include "src/storage/local_sources.h"
+#include "src/storage/read_marks.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -28,6 +31,12 @@ TEST(PoisonedLock, EveryOperationFailsAndTheFileStaysAsItWas) {
   LibraryDatabase& db = *opened;
   ASSERT_TRUE(get_device_id(db));
   ASSERT_TRUE(save_local_series(db, "l1", "/a.cbz", 1));
+  const records::Manga a = testing::manga("s", "a");
+  const records::Manga b = testing::manga("s", "b");
+  const records::SeriesRef a_key = testing::key("s", "a");
+  const std::vector<records::ChapterId> chapters = {records::ChapterId{"c1"}};
+  ASSERT_TRUE(link_series(db, a, b));
+  ASSERT_TRUE(set_chapter_read(db, a_key, chapters, true, 5));
 
   testing::poison(db);
   const std::string before = testing::read_file(path);
@@ -46,6 +55,17 @@ TEST(PoisonedLock, EveryOperationFailsAndTheFileStaysAsItWas) {
              return error_of(save_local_source(db, "l2", {LocalSource::Group{"/f", "s"}}, 2));
            }},
           {"save_local_series", [&] { return error_of(save_local_series(db, "l3", "/b", 3)); }},
+          {"link_series", [&] { return error_of(link_series(db, a, b)); }},
+          {"unlink_series", [&] { return error_of(unlink_series(db, a_key)); }},
+          {"set_preferred_copy", [&] { return error_of(set_preferred_copy(db, a_key)); }},
+          {"list_linked_series", [&] { return error_of(list_linked_series(db, a_key)); }},
+          {"linked_keys", [&] { return error_of(linked_keys(db, a_key)); }},
+          {"find_stored_manga", [&] { return error_of(find_stored_manga(db, a_key)); }},
+          {"set_chapter_read",
+           [&] { return error_of(set_chapter_read(db, a_key, chapters, false, 0)); }},
+          {"get_read_chapters_with_links",
+           [&] { return error_of(get_read_chapters_with_links(db, a_key)); }},
+          {"list_history", [&] { return error_of(list_history(db, 500)); }},
       };
   for (const auto& [name, run] : operations) {
     const auto error = run();
