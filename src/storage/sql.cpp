@@ -31,6 +31,10 @@ struct ConnectionState {
   std::string message() const { return sqlite3_errmsg(db); }
 
   void give_back(std::unique_ptr<RawStatement> statement) {
+    // A statement prepared again while its cached copy was in use is dropped: one per text.
+    const bool cached = std::any_of(cache.begin(), cache.end(),
+                                    [&](const auto& s) { return s->sql == statement->sql; });
+    if (cached) return;
     sqlite3_reset(statement->handle);
     sqlite3_clear_bindings(statement->handle);
     cache.insert(cache.begin(), std::move(statement));

@@ -170,6 +170,14 @@ TEST(SqlConnection, CachesSixteenStatementsBySqlText) {
   // A statement taken twice in a row comes from the cache: the count does not grow.
   ASSERT_TRUE(c.query_value<std::int64_t>("SELECT 19"));
   EXPECT_EQ(c.cached_statements(), kStatementCacheSize);
+  // The same text prepared again while the first is in use is cached once.
+  Connection other = open_memory();
+  {
+    auto first = other.prepare("SELECT 100");
+    auto second = other.prepare("SELECT 100");
+    ASSERT_TRUE(first && second);
+  }
+  EXPECT_EQ(other.cached_statements(), 1u);
   // A failed step gives the statement back ready for the next use.
   exec(c, "CREATE TABLE u (k TEXT PRIMARY KEY)");
   ASSERT_TRUE(c.execute("INSERT INTO u VALUES (?1)", "a"));
