@@ -34,7 +34,7 @@ TEST(PoisonedLock, EveryOperationFailsAndTheFileStaysAsItWas) {
   const records::Manga a = testing::manga("s", "a");
   const records::Manga b = testing::manga("s", "b");
   const records::SeriesRef a_key = testing::key("s", "a");
-  const std::vector<records::ChapterId> chapters = {records::ChapterId{"c1"}};
+  const auto chapters = testing::chapter_ids({"c1"});
   ASSERT_TRUE(link_series(db, a, b));
   ASSERT_TRUE(set_chapter_read(db, a_key, chapters, true, 5));
 

@@ -267,8 +267,8 @@ std::expected<void, StorageError> migrate(Connection& connection) {
   VELPRA_TRY(run_batch(connection, kCreateSchema));
   if (v < 7) {
     // One transaction, so a failure leaves every list as it was for the next open to redo.
-    VELPRA_TRY(transaction(connection,
-                           [&] { return rebuild_chapter_lists_from_manifests(connection); }));
+    VELPRA_TRY(
+        transaction(connection, [&] { return rebuild_chapter_lists_from_manifests(connection); }));
   }
   if (v < 10) VELPRA_TRY(connection.execute("DELETE FROM mal_matches WHERE mal_id IS NULL"));
   if (v <= 10) VELPRA_TRY(add_column(connection, "tamsel_pushed", "status", "status TEXT"));

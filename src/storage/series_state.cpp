@@ -28,7 +28,7 @@ std::expected<std::optional<LibraryStateRow>, StorageError> read_library_state(
   return LibraryStateRow{std::move(status), favorite, pinned, added, last_read};
 }
 
-std::expected<std::optional<ProgressPosition>, StorageError> read_progress_position(
+std::expected<std::optional<records::LibraryProgress>, StorageError> read_progress_position(
     Connection& connection, const records::SeriesRef& series) {
   VELPRA_TRY_ASSIGN(auto row, (connection.query_row<std::string, std::uint32_t, std::uint32_t>(
                                   "SELECT chapter_id, page_index, page_count FROM "
@@ -36,7 +36,7 @@ std::expected<std::optional<ProgressPosition>, StorageError> read_progress_posit
                                   series.first.text, series.second.text)));
   if (!row) return std::nullopt;
   auto& [chapter, index, count] = *row;
-  return ProgressPosition{records::ChapterId{std::move(chapter)}, index, count};
+  return records::LibraryProgress{records::ChapterId{std::move(chapter)}, index, count};
 }
 
 std::expected<std::optional<ProgressRow>, StorageError> read_progress_row(

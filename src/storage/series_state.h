@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "src/records/ids.h"
+#include "src/records/library_records.h"
 #include "src/storage/error.h"
 #include "src/storage/sql.h"
 
@@ -32,15 +33,8 @@ struct LibraryStateRow {
   friend bool operator==(const LibraryStateRow&, const LibraryStateRow&) = default;
 };
 
-struct ProgressPosition {
-  records::ChapterId chapter_id;
-  std::uint32_t page_index = 0;
-  std::uint32_t page_count = 0;
-  friend bool operator==(const ProgressPosition&, const ProgressPosition&) = default;
-};
-
 struct ProgressRow {
-  ProgressPosition position;
+  records::LibraryProgress position;
   std::int64_t updated_at = 0;
   friend bool operator==(const ProgressRow&, const ProgressRow&) = default;
 };
@@ -49,7 +43,8 @@ std::expected<std::optional<HistoryRow>, StorageError> read_history_row(
     Connection& connection, const records::SeriesRef& series);
 std::expected<std::optional<LibraryStateRow>, StorageError> read_library_state(
     Connection& connection, const records::SeriesRef& series);
-std::expected<std::optional<ProgressPosition>, StorageError> read_progress_position(
+// The saved position: chapter, page index and page count.
+std::expected<std::optional<records::LibraryProgress>, StorageError> read_progress_position(
     Connection& connection, const records::SeriesRef& series);
 std::expected<std::optional<ProgressRow>, StorageError> read_progress_row(
     Connection& connection, const records::SeriesRef& series);

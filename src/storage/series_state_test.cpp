@@ -25,7 +25,7 @@ TEST(SeriesState, ReadsOneSeriesRowsAndAbsentWhenMissing) {
   EXPECT_EQ(on(db, [](Connection& c) { return read_library_state(c, testing::key("s", "m")); }),
             (LibraryStateRow{"Paused", false, true, 100, std::nullopt}));
   EXPECT_EQ(on(db, [](Connection& c) { return read_progress_position(c, testing::key("s", "m")); }),
-            (ProgressPosition{records::ChapterId{"c2"}, 4, 20}));
+            (records::LibraryProgress{records::ChapterId{"c2"}, 4, 20}));
   EXPECT_EQ(on(db, [](Connection& c) { return read_progress_row(c, testing::key("s", "m")); }),
             (ProgressRow{{records::ChapterId{"c2"}, 4, 20}, 600}));
 

@@ -45,10 +45,8 @@ Lines history(LibraryDatabase& db, std::size_t limit = 500) {
   return out;
 }
 
-std::unordered_set<records::ChapterId> ids(std::initializer_list<const char*> texts) {
-  std::unordered_set<records::ChapterId> out;
-  for (const char* t : texts) out.insert(records::ChapterId{t});
-  return out;
+std::unordered_set<records::ChapterId> ids(std::initializer_list<std::string_view> texts) {
+  return testing::chapter_ids<std::unordered_set<records::ChapterId>>(texts);
 }
 
 TEST(LinkedReads, ReadsOnLinkedCopiesCountByChapterNumber) {

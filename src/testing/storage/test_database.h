@@ -3,6 +3,7 @@
 // a test can state what the tables hold after a write.
 
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -44,6 +45,14 @@ std::vector<std::string> rows(Connection& connection, std::string_view sql);
 
 // A series key.
 records::SeriesRef key(std::string_view source, std::string_view manga);
+
+// Chapter ids from texts, as a vector or another container of them.
+template <class Container = std::vector<records::ChapterId>>
+Container chapter_ids(std::initializer_list<std::string_view> texts) {
+  Container out;
+  for (std::string_view text : texts) out.insert(out.end(), records::ChapterId{std::string(text)});
+  return out;
+}
 
 // A series record of that key with the title given.
 records::Manga manga(std::string_view source, std::string_view id, std::string_view title = "");
