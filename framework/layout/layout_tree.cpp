@@ -60,8 +60,29 @@ Length right_of(const LogicalEdges& e, Direction dir) {
 
 }  // namespace
 
+bool is_percent(Length l) { return l.unit == Length::Unit::Percent; }
+bool is_percent(const std::optional<Length>& l) { return l && is_percent(*l); }
+bool any_percent(const LogicalEdges& e) {
+  return is_percent(e.top) || is_percent(e.right) || is_percent(e.bottom) || is_percent(e.left) ||
+         is_percent(e.inline_start) || is_percent(e.inline_end);
+}
+
 struct LayoutTree::Node {
   LayoutStyle style;
+  // Whether the node's own box depends on its parent's width or height (through percentages);
+  // when not, the parent's size is left out of the cache keys, so a parent that grows does not
+  // make its children lay out again.
+  bool uses_parent_width = false;
+  bool uses_parent_height = false;
+
+  void set(const LayoutStyle& s) {
+    style = s;
+    uses_parent_width = is_percent(s.width) || is_percent(s.min_width) ||
+                        is_percent(s.max_width) || any_percent(s.margin) ||
+                        any_percent(s.padding);
+    uses_parent_height =
+        is_percent(s.height) || is_percent(s.min_height) || is_percent(s.max_height);
+  }
   std::vector<NodeId> children;
   std::uint32_t parent = kNoParent;
   MeasureFn measure;
@@ -194,6 +215,8 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
     if (mode == Mode::Layout) hide(id);
     return {};
   }
+  if (!n.uses_parent_width) parent.width.reset();
+  if (!n.uses_parent_height) parent.height.reset();
   Box b{id, known, {normalised(avail.width), normalised(avail.height)}, parent, mode,
         s.direction.value_or(inherited), content_only};
   CacheKey key{b.known, b.avail, parent, b.dir, content_only};
@@ -1169,7 +1192,7 @@ LayoutTree::~LayoutTree() = default;
 NodeId LayoutTree::new_node(const LayoutStyle& style, std::span<const NodeId> children) {
   auto id = static_cast<NodeId>(nodes_.size());
   nodes_.emplace_back();
-  nodes_.back().style = style;
+  nodes_.back().set(style);
   set_children(id, children);
   return id;
 }
@@ -1183,7 +1206,7 @@ NodeId LayoutTree::new_leaf(const LayoutStyle& style, MeasureFn measure) {
 void LayoutTree::set_style(NodeId node, const LayoutStyle& style) {
   auto& n = nodes_.at(static_cast<std::uint32_t>(node));
   if (n.style == style) return;
-  n.style = style;
+  n.set(style);
   mark_dirty(node);
 }
 
