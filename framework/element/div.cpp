@@ -69,19 +69,28 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
     on_children_bounds_(list, window, app);
   }
   in_scope(bounds, window, [&] {
-    if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor) {
+    if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_) {
+      // A group's look is its descendants': its hover changes redraw like a hover style.
       hitbox_ = window.insert_hitbox(
           bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal,
-          hover_.has_value());
+          hover_.has_value() || group_.has_value());
     }
+    if (group_hover_) group_hitbox_ = window.group_hitbox(group_hover_->first);
     auto mask = child_mask(style_, bounds);
     auto run = [&] {
       for (auto& c : children_) c.prepaint(window, app);
     };
+    auto grouped = [&] {
+      if (group_ && hitbox_) {
+        window.with_group(*group_, *hitbox_, run);
+      } else {
+        run();
+      }
+    };
     if (mask) {
-      window.with_content_mask(*mask, run);
+      window.with_content_mask(*mask, grouped);
     } else {
-      run();
+      grouped();
     }
   });
 }
@@ -92,6 +101,10 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
   bool changed = false;
   if (hover_ && hitbox_ && window.is_hovered(*hitbox_)) {
     refine(look, *hover_);
+    changed = true;
+  }
+  if (group_hover_ && group_hitbox_ && window.is_hovered(*group_hitbox_)) {
+    refine(look, group_hover_->second);
     changed = true;
   }
   if (active_ && id_ && window.is_active(window.current_global_id())) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "framework/element/element.h"
@@ -43,6 +44,13 @@ class Div final : public Element, public Styled<Div> {
   }
 
   Div&& hover(StyleRefinement r) && { return (hover_ = std::move(r), std::move(*this)); }
+  // Names this div a hover group: descendants' group_hover styles follow the pointer over it.
+  Div&& group(std::string name) && { return (group_ = std::move(name), std::move(*this)); }
+  // Applies while the pointer is over the nearest enclosing div of group `name`.
+  Div&& group_hover(std::string name, StyleRefinement r) && {
+    group_hover_ = std::pair(std::move(name), std::move(r));
+    return std::move(*this);
+  }
   Div&& active(StyleRefinement r) && { return (active_ = std::move(r), std::move(*this)); }
   Div&& focus_visible(StyleRefinement r) && {
     return (focus_visible_ = std::move(r), std::move(*this));
@@ -72,6 +80,9 @@ class Div final : public Element, public Styled<Div> {
   std::optional<ElementId> id_;
   StyleRefinement refinement_;
   std::optional<StyleRefinement> hover_, active_, focus_visible_;
+  std::optional<std::string> group_;
+  std::optional<std::pair<std::string, StyleRefinement>> group_hover_;
+  std::optional<HitboxId> group_hitbox_;
   bool block_mouse_ = false;
   BoundsCallback on_bounds_;
   ChildrenBoundsCallback on_children_bounds_;

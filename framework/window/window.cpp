@@ -253,6 +253,7 @@ void Window::draw(App& app) {
   transform_ = {};
   id_path_.path.clear();
   directions_.clear();
+  groups_.clear();
   text_styles_.resize(1);
 
   AnyElement root;
@@ -519,6 +520,13 @@ std::vector<HitboxId> Window::hit_test(Point point) const {
 }
 
 bool Window::is_hovered(HitboxId hitbox) const { return impl_->hovered.contains(hitbox); }
+
+std::optional<HitboxId> Window::group_hitbox(const std::string& name) const {
+  for (auto it = groups_.rbegin(); it != groups_.rend(); ++it) {
+    if (it->first == name) return it->second;
+  }
+  return std::nullopt;
+}
 
 const std::vector<Hitbox>& Window::hitboxes() const { return impl_->rendered.hitboxes; }
 

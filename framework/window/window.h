@@ -245,6 +245,11 @@ class Window {
   // The hitboxes at `point` in the last drawn frame, topmost first, down to the first blocking one.
   std::vector<HitboxId> hit_test(Point point) const;
   const std::vector<Hitbox>& hitboxes() const;
+  // Hover groups: `f` runs with `hitbox` as the innermost hitbox of group `name`.
+  template <class F>
+  decltype(auto) with_group(const std::string& name, HitboxId hitbox, F&& f);
+  std::optional<HitboxId> group_hitbox(const std::string& name) const;
+
   // The pointer's position in the window; none while the pointer is outside it.
   void set_mouse_position(std::optional<Point> position);
   std::optional<Point> mouse_position() const { return mouse_; }
@@ -329,6 +334,7 @@ class Window {
   std::vector<layout::Direction> directions_;
   Edges<float> insets_a_, insets_b_, frame_insets_;
   std::vector<TextStyle> text_styles_;
+  std::vector<std::pair<std::string, HitboxId>> groups_;
   std::shared_ptr<TextMeasurer> text_measurer_;
   GlobalElementId id_path_;
   Point offset_;
@@ -386,6 +392,16 @@ Entity<T> Window::with_keyed_state(const ElementId& key, App& app, Init&& init) 
 template <class S>
 void Window::on_element_state_drop(const ElementId& key, std::move_only_function<void(App&)> hook) {
   used_state(key, typeid(S)).drop_hook = std::move(hook);
+}
+
+template <class F>
+decltype(auto) Window::with_group(const std::string& name, HitboxId hitbox, F&& f) {
+  groups_.emplace_back(name, hitbox);
+  struct Pop {
+    std::vector<std::pair<std::string, HitboxId>>& g;
+    ~Pop() { g.pop_back(); }
+  } pop{groups_};
+  return std::forward<F>(f)();
 }
 
 template <class F>

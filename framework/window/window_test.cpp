@@ -605,24 +605,61 @@ TEST_F(WindowTest, TransformsMovePaintingAndHitboxesButNotLayout) {
   EXPECT_TRUE(window.hit_test({180, 10}).empty());
 }
 
-TEST_F(WindowTest, HoverStylesFollowThePointerAndRedrawTheirView) {
-  StyleRefinement hover;
-  hover.background = Fill(rgb(0x00ff00));
+TEST_F(WindowTest, ConditionalStylesFollowPointerPressAndFocus) {
+  auto with_bg = [](std::uint32_t color) {
+    StyleRefinement r;
+    r.background = Fill(rgb(color));
+    return r;
+  };
+  auto button = t.app().new_entity<Scripted>(Scripted{[&](Window&, App&) -> AnyElement {
+    return div()
+        .id("button")
+        .w(px(50))
+        .h(px(50))
+        .bg(Fill(rgb(0x100000)))
+        .hover(with_bg(0x200000))
+        .active(with_bg(0x300000))
+        .focus_visible(with_bg(0x400000));
+  }});
+  StyleRefinement button_box;
+  button_box.width = px(50);
+  button_box.height = px(50);
   set_root([&](Window&, App&) -> AnyElement {
-    return div().child(div().w(px(50)).h(px(50)).bg(Fill(rgb(0xff0000))).hover(hover));
+    return div()
+        .flex()
+        .child(AnyView(button).cached(button_box))
+        .child(div().group("row").w(px(50)).h(px(50)).child(
+            div().w(px(10)).h(px(10)).bg(Fill(rgb(0x000010))).group_hover("row", with_bg(0x000020))));
   });
-  auto background = [&] {
-    return std::get<PaintQuad>(window.scene().primitives.at(0).kind).background;
+  auto backgrounds = [&] {
+    std::vector<std::uint32_t> out;
+    for (const auto& p : window.scene().primitives) {
+      auto c = std::get<Hsla>(*std::get<PaintQuad>(p.kind).background);
+      out.push_back(static_cast<std::uint32_t>(std::lround(c.l * 2 * 255)));  // pure hues only
+    }
+    return out;
+  };
+  GlobalElementId button_id = path({"button"});
+  struct Case {
+    std::optional<Point> pointer;
+    bool pressed, focused;
+    std::vector<std::uint32_t> lightness;  // of the button and of the grouped child
+  } cases[] = {
+      {std::nullopt, false, false, {0x10, 0x10}},
+      {Point{10, 10}, false, false, {0x20, 0x10}},
+      {Point{10, 10}, true, false, {0x30, 0x10}},
+      {Point{60, 40}, false, false, {0x10, 0x20}},  // over the group, not over its child
+      {Point{60, 40}, false, true, {0x40, 0x20}},
+      {Point{200, 200}, false, false, {0x10, 0x10}},
   };
   draw();
-  EXPECT_EQ(background(), Fill(rgb(0xff0000)));
-  window.set_mouse_position(Point{10, 10});
-  EXPECT_TRUE(window.needs_draw());
-  draw();
-  EXPECT_EQ(background(), Fill(rgb(0x00ff00)));
-  window.set_mouse_position(Point{100, 100});
-  draw();
-  EXPECT_EQ(background(), Fill(rgb(0xff0000)));
+  for (const auto& c : cases) {
+    window.set_mouse_position(c.pointer);
+    window.set_active_element(c.pressed ? std::optional(button_id) : std::nullopt);
+    window.set_focus_visible_element(c.focused ? std::optional(button_id) : std::nullopt);
+    if (window.needs_draw()) draw();
+    EXPECT_EQ(backgrounds(), c.lightness);
+  }
 }
 
 TEST_F(WindowTest, TextIsMeasuredInTheInheritedStyle) {
@@ -639,6 +676,37 @@ TEST_F(WindowTest, TextIsMeasuredInTheInheritedStyle) {
   const auto& text = std::get<PaintText>(window.scene().primitives.at(0).kind);
   EXPECT_EQ(text.text, "aaaa bbbb cccc");
   EXPECT_FLOAT_EQ(text.font_size, 20);
+}
+
+TEST_F(WindowTest, MetricsDirectionAndTheDrawingContext) {
+  // On each side the larger of the two inset sets counts, never below 0.
+  window.set_content_insets({10, 0, 5, 0}, {4, 3, 8, -2});
+  EXPECT_EQ(window.visible_area(), (Bounds{{0, 10}, {397, 282}}));
+
+  std::optional<EntityId> seen_view;
+  std::uint64_t counter = 0;
+  layout::Direction inner = layout::Direction::Ltr;
+  struct Probe {
+    layout::Direction* out;
+    AnyElement render(Window& w, App&) && {
+      *out = w.layout_direction();
+      return div();
+    }
+  };
+  auto root = set_root([&](Window&, App&) -> AnyElement {
+    seen_view = drawing_context().view;
+    counter = drawing_context().draw_counter;
+    return div().dir(layout::Direction::Rtl).child(Probe{&inner});
+  });
+  draw();
+  auto first = counter;
+  window.refresh();
+  draw();
+  EXPECT_EQ(seen_view, root.id());
+  EXPECT_EQ(counter, first + 1);
+  EXPECT_EQ(inner, layout::Direction::Rtl);
+  EXPECT_EQ(window.layout_direction(), layout::Direction::Ltr);
+  EXPECT_FALSE(drawing_context().view);
 }
 
 TEST(PathBuilder, FailsOnCoordinatesThatAreNotFinite) {
