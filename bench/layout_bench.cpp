@@ -18,10 +18,10 @@ constexpr int kNodesPerCard = 7;
 // A title of `chars` characters, 7 px each, 18 px lines, wrapping by whole words of 6 characters.
 fw::Size measure_title(int chars, KnownSize known, AvailableSize avail) {
   float full = 7.0f * static_cast<float>(chars);
-  float limit = known.width ? *known.width
-              : avail.width.is_definite() ? avail.width.value
-              : avail.width.kind == AvailableSpace::Kind::MinContent ? 42.0f
-                                                                      : full;
+  float limit = known.width                                            ? *known.width
+                : avail.width.is_definite()                            ? avail.width.value
+                : avail.width.kind == AvailableSpace::Kind::MinContent ? 42.0f
+                                                                       : full;
   float lines = std::max(1.0f, std::ceil(full / std::max(limit, 42.0f)));
   return {known.width.value_or(std::min(full, std::max(limit, 42.0f))), 18.0f * lines};
 }

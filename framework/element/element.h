@@ -41,11 +41,12 @@ class Element {
 // A record rendered once per frame into one element. Its render runs lazily, inside the layout
 // request of the element it becomes, so that context its ancestors push is in force.
 template <class C>
-concept Component = !std::derived_from<C, Element> &&
-                    !requires(C c) { std::move(c).into_element(); } &&
-                    requires(C c, Window& w, App& a) {
-                      { std::move(c).render(w, a) } -> std::convertible_to<AnyElement>;
-                    };
+concept Component = !std::derived_from<C, Element> && !requires(C c) {
+  std::move(c).into_element();
+}
+&&requires(C c, Window& w, App& a) {
+  { std::move(c).render(w, a) } -> std::convertible_to<AnyElement>;
+};
 
 // A type that turns itself into an element (views do).
 template <class T>
@@ -105,7 +106,9 @@ class ComponentElement final : public Element {
     component_.reset();
     return rendered_.request_layout(window, app);
   }
-  void prepaint(const Bounds&, Window& window, App& app) override { rendered_.prepaint(window, app); }
+  void prepaint(const Bounds&, Window& window, App& app) override {
+    rendered_.prepaint(window, app);
+  }
   void paint(const Bounds&, Window& window, App& app) override { rendered_.paint(window, app); }
 
  private:

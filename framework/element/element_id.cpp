@@ -37,7 +37,9 @@ std::string to_string(const ElementId& id) {
 
 std::size_t hash_value(const ElementId& id) {
   struct Visitor {
-    std::size_t operator()(const std::string& s) const { return mix(1, std::hash<std::string>()(s)); }
+    std::size_t operator()(const std::string& s) const {
+      return mix(1, std::hash<std::string>()(s));
+    }
     std::size_t operator()(std::int64_t n) const { return mix(2, std::hash<std::int64_t>()(n)); }
     std::size_t operator()(const ElementId::Named& n) const {
       return mix(mix(3, std::hash<std::string>()(n.name)), std::hash<std::int64_t>()(n.key));

@@ -18,7 +18,14 @@ namespace fw {
 // bottom-left, 3 bottom-right, 4 middle of the top edge, 5 middle of the bottom edge, 6 middle of
 // the left edge, 7 middle of the right edge.
 enum class AnchorCorner : std::uint8_t {
-  TopLeft = 0, TopRight, BottomLeft, BottomRight, TopCenter, BottomCenter, LeftCenter, RightCenter
+  TopLeft = 0,
+  TopRight,
+  BottomLeft,
+  BottomRight,
+  TopCenter,
+  BottomCenter,
+  LeftCenter,
+  RightCenter
 };
 
 // The corner of a code 0–7; none for other codes.
@@ -40,11 +47,15 @@ class Anchored final : public Element, public Styled<Anchored> {
  public:
   Anchored();
 
-  Anchored&& position(Point window_point) && { return (position_ = window_point, std::move(*this)); }
+  Anchored&& position(Point window_point) && {
+    return (position_ = window_point, std::move(*this));
+  }
   Anchored&& anchor(AnchorCorner corner) && { return (corner_ = corner, std::move(*this)); }
   Anchored&& offset(Point offset) && { return (offset_ = offset, std::move(*this)); }
   // The margin kept inside the window (8 px by default); none: no fitting.
-  Anchored&& fit_margin(std::optional<float> margin) && { return (margin_ = margin, std::move(*this)); }
+  Anchored&& fit_margin(std::optional<float> margin) && {
+    return (margin_ = margin, std::move(*this));
+  }
   Anchored&& child(AnyElement child) && {
     children_.push_back(std::move(child));
     return std::move(*this);

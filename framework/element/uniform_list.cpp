@@ -57,10 +57,10 @@ UniformList::UniformList(ElementId id, std::size_t count, float row_height, Rend
 
 layout::NodeId UniformList::request_layout(Window& window, App&) {
   float content = row_height_ * static_cast<float>(count_);
-  return window.request_measured_layout(
-      to_style(refinement_), [content](layout::KnownSize known, layout::AvailableSize) {
-        return Size{known.width.value_or(0), content};
-      });
+  return window.request_measured_layout(to_style(refinement_),
+                                        [content](layout::KnownSize known, layout::AvailableSize) {
+                                          return Size{known.width.value_or(0), content};
+                                        });
 }
 
 void UniformList::prepaint(const Bounds& bounds, Window& window, App& app) {

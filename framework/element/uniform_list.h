@@ -16,9 +16,9 @@
 namespace fw {
 
 struct UniformListScroll {
-  float offset = 0;                          // px scrolled from the top
-  std::optional<std::size_t> reveal;         // a row to bring into view at the next layout
-  float viewport_height = 0;                 // as last laid out
+  float offset = 0;                   // px scrolled from the top
+  std::optional<std::size_t> reveal;  // a row to bring into view at the next layout
+  float viewport_height = 0;          // as last laid out
   float content_height = 0;
   std::size_t first_visible = 0, end_visible = 0;  // the rows built in the last frame
 };
@@ -40,8 +40,8 @@ class UniformListScrollHandle {
 };
 
 // Builds the rows [begin, end).
-using RenderRows =
-    std::move_only_function<std::vector<AnyElement>(std::size_t begin, std::size_t end, Window&, App&)>;
+using RenderRows = std::move_only_function<std::vector<AnyElement>(std::size_t begin,
+                                                                   std::size_t end, Window&, App&)>;
 
 class UniformList final : public Element, public Styled<UniformList> {
  public:

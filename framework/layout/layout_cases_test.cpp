@@ -118,16 +118,19 @@ void apply_property(LayoutStyle& s, const std::string& name, const std::string& 
     e.left = parse_length(b[3]);
   };
   if (name == "display") {
-    s.display = v == "flex" ? Display::Flex : v == "grid" ? Display::Grid
-              : v == "none" ? Display::None : Display::Block;
+    s.display = v == "flex"   ? Display::Flex
+                : v == "grid" ? Display::Grid
+                : v == "none" ? Display::None
+                              : Display::Block;
   } else if (name == "position") {
     s.position = v == "absolute" ? Position::Absolute : Position::Relative;
   } else if (name == "direction") {
     s.direction = v == "rtl" ? Direction::Rtl : Direction::Ltr;
   } else if (name == "flex-direction") {
-    s.flex_direction = v == "column" ? FlexDirection::Column
-                     : v == "row-reverse" ? FlexDirection::RowReverse
-                     : v == "column-reverse" ? FlexDirection::ColumnReverse : FlexDirection::Row;
+    s.flex_direction = v == "column"           ? FlexDirection::Column
+                       : v == "row-reverse"    ? FlexDirection::RowReverse
+                       : v == "column-reverse" ? FlexDirection::ColumnReverse
+                                               : FlexDirection::Row;
   } else if (name == "flex-wrap") {
     s.flex_wrap = v == "wrap" ? FlexWrap::Wrap : FlexWrap::NoWrap;
   } else if (name == "flex-grow") {
@@ -284,12 +287,11 @@ std::vector<CaseNode> parse_case(const std::string& html) {
 }
 
 // Unbreakable boxes laid out in lines, breaking between boxes.
-Size measure_words(const std::vector<float>& ws, float line, KnownSize known,
-                   AvailableSize avail) {
-  float limit = known.width ? *known.width
-              : avail.width.kind == AvailableSpace::Kind::Definite ? avail.width.value
-              : avail.width.kind == AvailableSpace::Kind::MinContent ? 0.0f
-                                                                      : kNoMax;
+Size measure_words(const std::vector<float>& ws, float line, KnownSize known, AvailableSize avail) {
+  float limit = known.width                                            ? *known.width
+                : avail.width.kind == AvailableSpace::Kind::Definite   ? avail.width.value
+                : avail.width.kind == AvailableSpace::Kind::MinContent ? 0.0f
+                                                                       : kNoMax;
   float widest = 0, current = 0;
   int lines = 1;
   for (std::size_t i = 0; i < ws.size(); ++i) {
@@ -355,12 +357,12 @@ TEST(LayoutCases, AgreeWithTheBrowserWithinHalfAPixel) {
                    std::abs(e.origin.y - a.origin.y) <= 0.5f &&
                    std::abs(e.size.width - a.size.width) <= 0.5f &&
                    std::abs(e.size.height - a.size.height) <= 0.5f;
-      bool hidden = e.size.width == 0 && e.size.height == 0 && e.origin.x == 0 &&
-                    e.origin.y == 0 && a.size.width == 0 && a.size.height == 0;
+      bool hidden = e.size.width == 0 && e.size.height == 0 && e.origin.x == 0 && e.origin.y == 0 &&
+                    a.size.width == 0 && a.size.height == 0;
       EXPECT_TRUE(close || hidden)
-          << "div #" << i << ": expected " << e.origin.x << " " << e.origin.y << " "
-          << e.size.width << " " << e.size.height << ", got " << a.origin.x << " " << a.origin.y
-          << " " << a.size.width << " " << a.size.height;
+          << "div #" << i << ": expected " << e.origin.x << " " << e.origin.y << " " << e.size.width
+          << " " << e.size.height << ", got " << a.origin.x << " " << a.origin.y << " "
+          << a.size.width << " " << a.size.height;
     }
     ++cases;
   }

@@ -32,8 +32,8 @@ constexpr Length fraction(float f) { return {Length::Unit::Percent, f}; }
 enum class Display : std::uint8_t {
   Block,  // children stacked top to bottom, filling the width (margins do not collapse)
   Flex,
-  Grid,   // a fixed number of columns, cells placed row by row
-  None,   // takes no space; its subtree is not laid out
+  Grid,  // a fixed number of columns, cells placed row by row
+  None,  // takes no space; its subtree is not laid out
 };
 enum class Position : std::uint8_t { Relative, Absolute };
 enum class Direction : std::uint8_t { Ltr, Rtl };
@@ -43,10 +43,23 @@ enum class FlexWrap : std::uint8_t { NoWrap, Wrap };
 // lines; Baseline aligns like FlexStart.
 enum class Align : std::uint8_t { Stretch, FlexStart, FlexEnd, Start, End, Center, Baseline };
 enum class AlignContent : std::uint8_t {
-  Stretch, FlexStart, FlexEnd, Center, SpaceBetween, SpaceAround, SpaceEvenly
+  Stretch,
+  FlexStart,
+  FlexEnd,
+  Center,
+  SpaceBetween,
+  SpaceAround,
+  SpaceEvenly
 };
 enum class Justify : std::uint8_t {
-  FlexStart, FlexEnd, Start, End, Center, SpaceBetween, SpaceAround, SpaceEvenly
+  FlexStart,
+  FlexEnd,
+  Start,
+  End,
+  Center,
+  SpaceBetween,
+  SpaceAround,
+  SpaceEvenly
 };
 enum class Overflow : std::uint8_t { Visible, Hidden, Scroll };
 // Grid columns: equal shares of the width (each at least 0), or each as wide as its widest cell.
@@ -82,8 +95,8 @@ struct LayoutStyle {
   Length row_gap = px(0);
 
   Length width, height;
-  Length min_width, min_height;  // auto: 0, and for flex items the content's minimum
-  Length max_width, max_height;  // auto: none
+  Length min_width, min_height;       // auto: 0, and for flex items the content's minimum
+  Length max_width, max_height;       // auto: none
   std::optional<float> aspect_ratio;  // width / height
 
   LogicalEdges inset;  // for relative boxes an offset, for absolute ones the position

@@ -77,9 +77,8 @@ struct LayoutTree::Node {
 
   void set(const LayoutStyle& s) {
     style = s;
-    uses_parent_width = is_percent(s.width) || is_percent(s.min_width) ||
-                        is_percent(s.max_width) || any_percent(s.margin) ||
-                        any_percent(s.padding);
+    uses_parent_width = is_percent(s.width) || is_percent(s.min_width) || is_percent(s.max_width) ||
+                        any_percent(s.margin) || any_percent(s.padding);
     uses_parent_height =
         is_percent(s.height) || is_percent(s.min_height) || is_percent(s.max_height);
   }
@@ -177,9 +176,10 @@ class LayoutTree::Engine {
     return resolve(l, basis).value_or(0);
   }
 
-  Edges<float> resolve_edges(const LogicalEdges& e, Direction dir, std::optional<float> width) const {
-    return {resolve0(e.top, width), resolve0(right_of(e, dir), width),
-            resolve0(e.bottom, width), resolve0(left_of(e, dir), width)};
+  Edges<float> resolve_edges(const LogicalEdges& e, Direction dir,
+                             std::optional<float> width) const {
+    return {resolve0(e.top, width), resolve0(right_of(e, dir), width), resolve0(e.bottom, width),
+            resolve0(left_of(e, dir), width)};
   }
 
   ChildSizes resolve_child(const LayoutStyle& s, KnownSize cb, Direction parent_dir) const;
@@ -190,8 +190,8 @@ class LayoutTree::Engine {
   Size grid(Box& b);
   void place_absolute(Box& b, Size size, NodeId child, Point static_pos, bool flex_parent);
   Point relative_offset(const LayoutStyle& s, Direction dir, KnownSize cb) const;
-  float intrinsic_width(NodeId child, const ChildSizes& cs, AvailableSpace::Kind kind,
-                        KnownSize cb, Direction dir);
+  float intrinsic_width(NodeId child, const ChildSizes& cs, AvailableSpace::Kind kind, KnownSize cb,
+                        Direction dir);
   float auto_min_main(Item& it, bool row, KnownSize inner, AvailableSize inner_avail,
                       Direction dir);
   void hide(NodeId id) {
@@ -206,9 +206,8 @@ class LayoutTree::Engine {
 
 // ---------------------------------------------------------------------------------------------
 
-Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail,
-                                 KnownSize parent, Mode mode, Direction inherited,
-                                 bool content_only) {
+Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail, KnownSize parent,
+                                 Mode mode, Direction inherited, bool content_only) {
   Node& n = node(id);
   const LayoutStyle& s = n.style;
   if (s.display == Display::None) {
@@ -217,8 +216,9 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
   }
   if (!n.uses_parent_width) parent.width.reset();
   if (!n.uses_parent_height) parent.height.reset();
-  Box b{id, known, {normalised(avail.width), normalised(avail.height)}, parent, mode,
-        s.direction.value_or(inherited), content_only};
+  Box b{id,          known, {normalised(avail.width), normalised(avail.height)},
+        parent,      mode,  s.direction.value_or(inherited),
+        content_only};
   CacheKey key{b.known, b.avail, parent, b.dir, content_only};
   if (n.laid_out.valid && n.laid_out.key == key) return n.laid_out.size;
   if (mode == Mode::Size) {
@@ -287,9 +287,9 @@ Size LayoutTree::Engine::leaf(Box& b) {
     KnownSize ck;
     if (b.known.width) ck.width = std::max(0.0f, *b.known.width - b.pb_w);
     if (b.known.height) ck.height = std::max(0.0f, *b.known.height - b.pb_h);
-    AvailableSize ca{ck.width ? AvailableSpace::definite(*ck.width) : shrink(b.avail.width, b.pb_w),
-                     ck.height ? AvailableSpace::definite(*ck.height)
-                               : shrink(b.avail.height, b.pb_h)};
+    AvailableSize ca{
+        ck.width ? AvailableSpace::definite(*ck.width) : shrink(b.avail.width, b.pb_w),
+        ck.height ? AvailableSpace::definite(*ck.height) : shrink(b.avail.height, b.pb_h)};
     Size content = n.measure ? n.measure(ck, ca) : Size{};
     size.width = b.known.width.value_or(clamp_size(content.width + b.pb_w, b.min_w, b.max_w));
     if (b.known.height) {
@@ -307,9 +307,8 @@ Size LayoutTree::Engine::leaf(Box& b) {
   return size;
 }
 
-LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutStyle& s,
-                                                                   KnownSize cb,
-                                                                   Direction parent_dir) const {
+LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutStyle& s, KnownSize cb,
+                                                                 Direction parent_dir) const {
   ChildSizes c;
   c.dir = s.direction.value_or(parent_dir);
   c.margin = resolve_edges(s.margin, c.dir, cb.width);
@@ -336,8 +335,7 @@ LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutSty
   return c;
 }
 
-Point LayoutTree::Engine::relative_offset(const LayoutStyle& s, Direction dir,
-                                          KnownSize cb) const {
+Point LayoutTree::Engine::relative_offset(const LayoutStyle& s, Direction dir, KnownSize cb) const {
   auto l = resolve(left_of(s.inset, dir), cb.width);
   auto r = resolve(right_of(s.inset, dir), cb.width);
   auto t = resolve(s.inset.top, cb.height);
@@ -353,8 +351,7 @@ Point LayoutTree::Engine::relative_offset(const LayoutStyle& s, Direction dir,
 }
 
 float LayoutTree::Engine::intrinsic_width(NodeId child, const ChildSizes& cs,
-                                          AvailableSpace::Kind kind, KnownSize cb,
-                                          Direction dir) {
+                                          AvailableSpace::Kind kind, KnownSize cb, Direction dir) {
   float margins = cs.margin.left + cs.margin.right;
   if (cs.width) return *cs.width + margins;
   AvailableSize a{{kind, 0}, AvailableSpace::max_content()};
@@ -398,9 +395,9 @@ Size LayoutTree::Engine::block(Box& b) {
   std::optional<float> inner_h;
   if (b.known.height) inner_h = std::max(0.0f, *b.known.height - b.pb_h);
   KnownSize inner{inner_w, inner_h};
-  AvailableSize inner_avail{AvailableSpace::definite(inner_w),
-                            inner_h ? AvailableSpace::definite(*inner_h)
-                                    : shrink(b.avail.height, b.pb_h)};
+  AvailableSize inner_avail{
+      AvailableSpace::definite(inner_w),
+      inner_h ? AvailableSpace::definite(*inner_h) : shrink(b.avail.height, b.pb_h)};
 
   float ox = b.border.left + b.pad.left;
   float oy = b.border.top + b.pad.top;
@@ -478,10 +475,9 @@ void LayoutTree::Engine::place_absolute(Box& b, Size size, NodeId child, Point s
     if (w && !h) h = clamp_size(*w / *s.aspect_ratio, cs.min_h, cs.max_h);
     if (h && !w) w = clamp_size(*h * *s.aspect_ratio, cs.min_w, cs.max_w);
   }
-  AvailableSize avail{AvailableSpace::definite(std::max(0.0f, cb_w - l.value_or(0) -
-                                                                  r.value_or(0) - mh)),
-                      AvailableSpace::definite(std::max(0.0f, cb_h - t.value_or(0) -
-                                                                  bt.value_or(0) - mv))};
+  AvailableSize avail{
+      AvailableSpace::definite(std::max(0.0f, cb_w - l.value_or(0) - r.value_or(0) - mh)),
+      AvailableSpace::definite(std::max(0.0f, cb_h - t.value_or(0) - bt.value_or(0) - mv))};
   if (!w || !h) {
     Size fit = compute(child, {w, h}, avail, cb, Mode::Size, b.dir);
     if (!w) w = fit.width;
@@ -536,7 +532,9 @@ void LayoutTree::Engine::place_absolute(Box& b, Size size, NodeId child, Point s
       }
     };
     Align align = s.align_self.value_or(ps.align_items);
-    int cross = align == Align::Center ? 1 : (align == Align::FlexEnd || align == Align::End) ? 2 : 0;
+    int cross = align == Align::Center                             ? 1
+                : (align == Align::FlexEnd || align == Align::End) ? 2
+                                                                   : 0;
     int main = justify_where();
     if (row) {
       bool flipped = rev != rtl;
@@ -548,8 +546,10 @@ void LayoutTree::Engine::place_absolute(Box& b, Size size, NodeId child, Point s
     }
   }
   static_x = b.pad.left + aligned(inner_w - outer_w, x_where);
-  if (flex_parent) static_y = b.pad.top + aligned(inner_h - outer_h, y_where);
-  else static_y = b.pad.top + static_y;
+  if (flex_parent)
+    static_y = b.pad.top + aligned(inner_h - outer_h, y_where);
+  else
+    static_y = b.pad.top + static_y;
 
   float x = place(l, r, final.width, cb_w, cs.margin.left, cs.margin.right, cs.auto_margin.left,
                   cs.auto_margin.right, static_x);
@@ -577,8 +577,7 @@ float LayoutTree::Engine::auto_min_main(Item& it, bool row, KnownSize inner,
     content = compute(it.id, {std::nullopt, it.size_cross}, a, inner, Mode::Size, dir, true).width;
   } else {
     AvailableSize a{shrink(inner_avail.width, it.cs_ + it.ce), AvailableSpace::min_content()};
-    content =
-        compute(it.id, {it.size_cross, std::nullopt}, a, inner, Mode::Size, dir, true).height;
+    content = compute(it.id, {it.size_cross, std::nullopt}, a, inner, Mode::Size, dir, true).height;
   }
   if (it.size_main) content = std::min(content, *it.size_main);
   it.auto_min = std::max(std::min(content, it.max_main), it.pb_main);
@@ -676,15 +675,15 @@ Size LayoutTree::Engine::flex(Box& b) {
           !it.auto_ce) {
         cross = clamp_size(*inner_cross_known - it.cs_ - it.ce, it.min_cross, it.max_cross);
       }
-      AvailableSpace cross_avail = cross ? AvailableSpace::definite(*cross)
-                                         : shrink(avail_cross, it.cs_ + it.ce);
+      AvailableSpace cross_avail =
+          cross ? AvailableSpace::definite(*cross) : shrink(avail_cross, it.cs_ + it.ce);
       if (row) {
-        basis = compute(c, {std::nullopt, cross},
-                        {AvailableSpace::max_content(), cross_avail}, inner, Mode::Size, b.dir)
+        basis = compute(c, {std::nullopt, cross}, {AvailableSpace::max_content(), cross_avail},
+                        inner, Mode::Size, b.dir)
                     .width;
       } else {
-        basis = compute(c, {cross, std::nullopt},
-                        {cross_avail, AvailableSpace::max_content()}, inner, Mode::Size, b.dir)
+        basis = compute(c, {cross, std::nullopt}, {cross_avail, AvailableSpace::max_content()},
+                        inner, Mode::Size, b.dir)
                     .height;
       }
     }
@@ -804,7 +803,8 @@ Size LayoutTree::Engine::flex(Box& b) {
         auto& it = items[i];
         if (it.frozen) continue;
         if (growing) {
-          it.target = sum_factor > 0 ? it.basis + free * it.style->flex_grow / sum_factor : it.basis;
+          it.target =
+              sum_factor > 0 ? it.basis + free * it.style->flex_grow / sum_factor : it.basis;
         } else {
           float scaled = it.style->flex_shrink * it.basis;
           it.target = sum_scaled > 0 ? it.basis + free * scaled / sum_scaled : it.basis;
@@ -844,15 +844,15 @@ Size LayoutTree::Engine::flex(Box& b) {
     }
     AvailableSpace cross_avail = shrink(avail_cross, it.cs_ + it.ce);
     if (row) {
-      it.cross = compute(it.id, {it.target, std::nullopt},
-                         {AvailableSpace::definite(it.target), cross_avail}, inner, Mode::Size,
-                         b.dir)
-                     .height;
+      it.cross =
+          compute(it.id, {it.target, std::nullopt},
+                  {AvailableSpace::definite(it.target), cross_avail}, inner, Mode::Size, b.dir)
+              .height;
     } else {
-      it.cross = compute(it.id, {std::nullopt, it.target},
-                         {cross_avail, AvailableSpace::definite(it.target)}, inner, Mode::Size,
-                         b.dir)
-                     .width;
+      it.cross =
+          compute(it.id, {std::nullopt, it.target},
+                  {cross_avail, AvailableSpace::definite(it.target)}, inner, Mode::Size, b.dir)
+              .width;
     }
     it.cross = clamp_size(it.cross, it.min_cross, it.max_cross);
   }
@@ -1026,7 +1026,8 @@ Size LayoutTree::Engine::flex(Box& b) {
   if (b.mode == Mode::Layout) {
     float ox = b.border.left + b.pad.left;
     float oy = b.border.top + b.pad.top;
-    KnownSize final_inner{std::max(0.0f, size.width - b.pb_w), std::max(0.0f, size.height - b.pb_h)};
+    KnownSize final_inner{std::max(0.0f, size.width - b.pb_w),
+                          std::max(0.0f, size.height - b.pb_h)};
     float real_main = row ? *final_inner.width : *final_inner.height;
     float real_cross = row ? *final_inner.height : *final_inner.width;
     float extent_x = 0, extent_y = 0;
@@ -1130,7 +1131,8 @@ Size LayoutTree::Engine::grid(Box& b) {
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const auto& cs = cells[i].cs;
     float col = widths[i % columns];
-    float w = cs.width.value_or(clamp_size(col - cs.margin.left - cs.margin.right, cs.min_w, cs.max_w));
+    float w =
+        cs.width.value_or(clamp_size(col - cs.margin.left - cs.margin.right, cs.min_w, cs.max_w));
     cell_w[i] = w;
     float h = cs.height ? *cs.height
                         : compute(cells[i].id, {w, std::nullopt},

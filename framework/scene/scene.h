@@ -35,7 +35,7 @@ struct PaintShadow {
 struct Path {
   enum class Verb : std::uint8_t { MoveTo, LineTo, CubicTo, Close };
   std::vector<Verb> verbs;
-  std::vector<Point> points;  // one per MoveTo/LineTo, three per CubicTo
+  std::vector<Point> points;          // one per MoveTo/LineTo, three per CubicTo
   std::optional<float> stroke_width;  // none: filled
   friend bool operator==(const Path&, const Path&) = default;
 };

@@ -226,8 +226,8 @@ Style to_style(const StyleRefinement& refinement) {
 
 bool paints_box(const Style& style) {
   const auto& b = style.layout.border;
-  bool border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) &&
-                style.border_color.a > 0;
+  bool border =
+      (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && style.border_color.a > 0;
   return style.background.has_value() || border || !style.box_shadow.empty();
 }
 

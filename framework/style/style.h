@@ -57,7 +57,14 @@ struct BoxShadow {
 enum class BorderStyle : std::uint8_t { Solid, Dashed };
 
 enum class Cursor : std::uint8_t {
-  Arrow, IBeam, PointingHand, NotAllowed, ResizeUpDown, ResizeLeftRight, ResizeNwse, ResizeNesw
+  Arrow,
+  IBeam,
+  PointingHand,
+  NotAllowed,
+  ResizeUpDown,
+  ResizeLeftRight,
+  ResizeNwse,
+  ResizeNesw
 };
 
 enum class FontStyle : std::uint8_t { Normal, Italic };
@@ -71,7 +78,9 @@ struct LineHeight {
   float value = 1.25f;
   friend bool operator==(const LineHeight&, const LineHeight&) = default;
 };
-inline LineHeight relative_line_height(float factor) { return {LineHeight::Unit::Relative, factor}; }
+inline LineHeight relative_line_height(float factor) {
+  return {LineHeight::Unit::Relative, factor};
+}
 
 // The inherited text style, fully resolved.
 struct TextStyle {

@@ -15,16 +15,16 @@ using layout::percent;
 using layout::px;
 using layout::rems;
 
-#define FW_STYLE_SETTER(name, params, ...)      \
-  Self& name params & {                         \
-    [[maybe_unused]] auto& s = style();         \
-    __VA_ARGS__;                                \
-    return self();                              \
-  }                                             \
-  Self&& name params && {                       \
-    [[maybe_unused]] auto& s = style();         \
-    __VA_ARGS__;                                \
-    return std::move(self());                   \
+#define FW_STYLE_SETTER(name, params, ...) \
+  Self& name params& {                     \
+    [[maybe_unused]] auto& s = style();    \
+    __VA_ARGS__;                           \
+    return self();                         \
+  }                                        \
+  Self&& name params&& {                   \
+    [[maybe_unused]] auto& s = style();    \
+    __VA_ARGS__;                           \
+    return std::move(self());              \
   }
 
 template <class Self>
@@ -51,8 +51,7 @@ class Styled {
   // "flex 1 1 0": grows and shrinks from nothing.
   FW_STYLE_SETTER(flex_1, (), s.flex_grow = 1; s.flex_shrink = 1; s.flex_basis = percent(0))
   // "0 0 auto": neither grows nor shrinks.
-  FW_STYLE_SETTER(flex_none, (), s.flex_grow = 0; s.flex_shrink = 0;
-                  s.flex_basis = auto_length())
+  FW_STYLE_SETTER(flex_none, (), s.flex_grow = 0; s.flex_shrink = 0; s.flex_basis = auto_length())
   FW_STYLE_SETTER(items, (layout::Align a), s.align_items = a)
   FW_STYLE_SETTER(items_start, (), s.align_items = layout::Align::FlexStart)
   FW_STYLE_SETTER(items_center, (), s.align_items = layout::Align::Center)

@@ -7,8 +7,8 @@ namespace fw {
 namespace {
 
 std::size_t code_points(std::string_view s) {
-  return static_cast<std::size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+  return static_cast<std::size_t>(std::count_if(
+      s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 }  // namespace
@@ -23,7 +23,8 @@ Size FixedAdvanceMeasurer::measure(std::string_view text, const ResolvedTextStyl
   std::size_t start = 0;
   while (true) {
     auto end = text.find('\n', start);
-    std::string_view para = text.substr(start, end == std::string_view::npos ? text.npos : end - start);
+    std::string_view para =
+        text.substr(start, end == std::string_view::npos ? text.npos : end - start);
     if (no_wrap) {
       widest = std::max(widest, em * static_cast<float>(code_points(para)));
       ++lines;

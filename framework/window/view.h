@@ -30,9 +30,8 @@ class AnyView {
       : id_(entity.id()),
         type_name_(diag::type_name<T>()),
         render_(std::make_shared<RenderFn>([entity](Window& window, App& app) {
-          return entity.update(app, [&](T& value, Context<T>& cx) {
-            return AnyElement(value.render(window, cx));
-          });
+          return entity.update(
+              app, [&](T& value, Context<T>& cx) { return AnyElement(value.render(window, cx)); });
         })) {}
 
   // The same view, laid out in a box of `style` and reusing its last output while unchanged.

@@ -383,8 +383,8 @@ ElementStateEntry& Window::begin_state(const ElementId& key, std::type_index typ
   }
   auto& entry = found->second;
   if (entry.in_use) {
-    diag::panic(fmt::format("the element state {} ({}) is already in use", to_string(found->first.id),
-                            type_name));
+    diag::panic(fmt::format("the element state {} ({}) is already in use",
+                            to_string(found->first.id), type_name));
   }
   if (layout_requests_ > 0) {
     if (entry.requested_in_frame == frame_) {
@@ -461,7 +461,8 @@ std::size_t Window::element_state_count() const {
 
 // ---- Layout ---------------------------------------------------------------------------------
 
-layout::NodeId Window::request_layout(const Style& style, std::span<const layout::NodeId> children) {
+layout::NodeId Window::request_layout(const Style& style,
+                                      std::span<const layout::NodeId> children) {
   return impl_->tree.new_node(style.layout, children);
 }
 

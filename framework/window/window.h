@@ -379,12 +379,11 @@ auto Window::with_element_state(const ElementId& key, F&& f) {
 
 template <class T, class Init>
 Entity<T> Window::with_keyed_state(const ElementId& key, App& app, Init&& init) {
-  auto entity = with_element_state<Entity<T>>(
-      key, [&](std::optional<Entity<T>> existing, Window&) {
-        if (!existing) existing.emplace(app.new_entity<T>(std::forward<Init>(init)));
-        Entity<T> copy = *existing;
-        return std::pair<Entity<T>, Entity<T>>(std::move(copy), std::move(*existing));
-      });
+  auto entity = with_element_state<Entity<T>>(key, [&](std::optional<Entity<T>> existing, Window&) {
+    if (!existing) existing.emplace(app.new_entity<T>(std::forward<Init>(init)));
+    Entity<T> copy = *existing;
+    return std::pair<Entity<T>, Entity<T>>(std::move(copy), std::move(*existing));
+  });
   depend_on(entity.id());
   return entity;
 }

@@ -146,7 +146,7 @@ TEST_F(WindowTest, KeyedStateLivesWhileDrawnInConsecutiveFrames) {
     std::vector<std::string> log;
   } steps[] = {
       {true, 1, {}},
-      {true, 1, {}},                    // kept
+      {true, 1, {}},                     // kept
       {false, 1, {"drop box", "hook"}},  // dropped at the end of the first frame without it
       {false, 1, {"drop box", "hook"}},
       {true, 2, {"drop box", "hook"}},  // made anew
@@ -197,7 +197,9 @@ TEST_F(WindowTest, TwoElementsWithOneIdStopTheProgram) {
     }
   };
   set_root([&](Window&, App&) -> AnyElement {
-    return div().child(div().id("same").child(UsesState{})).child(div().id("same").child(UsesState{}));
+    return div()
+        .child(div().id("same").child(UsesState{}))
+        .child(div().id("same").child(UsesState{}));
   });
   EXPECT_DEATH(draw(), "was used twice in one frame");
 }
@@ -402,7 +404,8 @@ TEST_F(WindowTest, AReusedViewKeepsItsSceneAndState) {
   StyleRefinement box;
   box.width = px(80);
   box.height = px(30);
-  set_root([&](Window&, App&) -> AnyElement { return div().p(px(5)).child(AnyView(leaf).cached(box)); });
+  set_root(
+      [&](Window&, App&) -> AnyElement { return div().p(px(5)).child(AnyView(leaf).cached(box)); });
   draw();
   auto scene = window.scene().primitives;
   auto states = window.element_state_count();
@@ -417,9 +420,16 @@ TEST_F(WindowTest, AReusedViewKeepsItsSceneAndState) {
 TEST_F(WindowTest, DeferredLayersPaintAndHitTestInPriorityOrder) {
   std::vector<std::string> painted;
   auto layer = [&](std::string name, Hsla color) {
-    return div().absolute().top(px(0)).left(px(0)).size(px(50)).bg(Fill(color)).block_mouse().child(
-        canvas([](const Bounds&, Window&, App&) { return 0; },
-               [&painted, name](const Bounds&, int&, Window&, App&) { painted.push_back(name); }));
+    return div()
+        .absolute()
+        .top(px(0))
+        .left(px(0))
+        .size(px(50))
+        .bg(Fill(color))
+        .block_mouse()
+        .child(canvas(
+            [](const Bounds&, Window&, App&) { return 0; },
+            [&painted, name](const Bounds&, int&, Window&, App&) { painted.push_back(name); }));
   };
   set_root([&](Window&, App&) -> AnyElement {
     return div()
@@ -447,14 +457,10 @@ TEST(AnchoredPlacement, CornersOffsetAndTheWindowMargin) {
     Point offset;
     Point origin;
   } cases[] = {
-      {0, {200, 100}, {0, 0}, {200, 100}},
-      {1, {200, 100}, {0, 0}, {100, 100}},
-      {2, {200, 100}, {0, 0}, {200, 50}},
-      {3, {200, 100}, {0, 0}, {100, 50}},
-      {4, {200, 100}, {0, 2}, {150, 102}},
-      {5, {200, 100}, {0, -2}, {150, 48}},
-      {6, {200, 100}, {4, 0}, {204, 75}},
-      {7, {200, 100}, {0, 0}, {100, 75}},
+      {0, {200, 100}, {0, 0}, {200, 100}}, {1, {200, 100}, {0, 0}, {100, 100}},
+      {2, {200, 100}, {0, 0}, {200, 50}},  {3, {200, 100}, {0, 0}, {100, 50}},
+      {4, {200, 100}, {0, 2}, {150, 102}}, {5, {200, 100}, {0, -2}, {150, 48}},
+      {6, {200, 100}, {4, 0}, {204, 75}},  {7, {200, 100}, {0, 0}, {100, 75}},
       {0, {380, 290}, {0, 0}, {292, 242}},  // shifted back inside, 8 px from the edges
       {3, {10, 10}, {0, 0}, {8, 8}},
   };
@@ -472,14 +478,13 @@ TEST(AnchoredPlacement, CornersOffsetAndTheWindowMargin) {
 TEST_F(WindowTest, AnchoredContentIsPlacedAtItsOwnPositionAndReportsItsSize) {
   Size reported;
   set_root([&](Window&, App&) -> AnyElement {
-    return div().p(px(20)).child(
-        div().relative().w(px(60)).h(px(20)).child(
-            anchored()
-                .left(percent(100))
-                .top(percent(100))
-                .anchor(AnchorCorner::TopRight)
-                .on_content_size([&](Size s, Window&, App&) { reported = s; })
-                .child(div().id("content").w(px(30)).h(px(10)))));
+    return div().p(px(20)).child(div().relative().w(px(60)).h(px(20)).child(
+        anchored()
+            .left(percent(100))
+            .top(percent(100))
+            .anchor(AnchorCorner::TopRight)
+            .on_content_size([&](Size s, Window&, App&) { reported = s; })
+            .child(div().id("content").w(px(30)).h(px(10)))));
   });
   draw();
   EXPECT_EQ(reported, (Size{30, 10}));
@@ -497,7 +502,8 @@ TEST_F(WindowTest, UniformListBuildsOnlyTheRowsInView) {
                        built.emplace_back(begin, end);
                        std::vector<AnyElement> rows;
                        for (auto i = begin; i < end; ++i) {
-                         rows.emplace_back(div().id(ElementId("row", static_cast<int>(i))).h(px(20)));
+                         rows.emplace_back(
+                             div().id(ElementId("row", static_cast<int>(i))).h(px(20)));
                        }
                        return rows;
                      })
@@ -552,9 +558,10 @@ TEST_F(WindowTest, TheFrameRunsRenderLayoutPrepaintPaintThenTheFlush) {
     return Bracket(&log, "outer", Bracket(&log, "inner", div()));
   });
   draw();
-  EXPECT_EQ(log, (std::vector<std::string>{"render", "outer layout in", "inner layout in",
-                                           "inner layout out", "outer layout out", "outer prepaint",
-                                           "inner prepaint", "outer paint", "inner paint", "flush"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"render", "outer layout in", "inner layout in",
+                                      "inner layout out", "outer layout out", "outer prepaint",
+                                      "inner prepaint", "outer paint", "inner paint", "flush"}));
 }
 
 TEST_F(WindowTest, LayoutCallbacksSeeBoundsAndOnlyScheduleAFrame) {
@@ -595,7 +602,8 @@ TEST_F(WindowTest, TransformsMovePaintingAndHitboxesButNotLayout) {
   set_root([&](Window&, App&) -> AnyElement {
     StyleTransform grow;
     grow.scale = {2, 2};
-    return div().child(div().id("box").ml(px(100)).w(px(50)).h(px(50)).transform(grow).block_mouse());
+    return div().child(
+        div().id("box").ml(px(100)).w(px(50)).h(px(50)).transform(grow).block_mouse());
   });
   draw();
   EXPECT_EQ(window.element_bounds(path({"box"})), (Bounds{{100, 0}, {50, 50}}));
@@ -629,7 +637,11 @@ TEST_F(WindowTest, ConditionalStylesFollowPointerPressAndFocus) {
         .flex()
         .child(AnyView(button).cached(button_box))
         .child(div().group("row").w(px(50)).h(px(50)).child(
-            div().w(px(10)).h(px(10)).bg(Fill(rgb(0x000010))).group_hover("row", with_bg(0x000020))));
+            div()
+                .w(px(10))
+                .h(px(10))
+                .bg(Fill(rgb(0x000010)))
+                .group_hover("row", with_bg(0x000020))));
   });
   auto backgrounds = [&] {
     std::vector<std::uint32_t> out;
