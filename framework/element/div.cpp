@@ -73,7 +73,7 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
       // A group's look is its descendants': its hover changes redraw like a hover style.
       hitbox_ = window.insert_hitbox(
           bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal,
-          hover_.has_value() || group_.has_value());
+          hover_.has_value() || group_.has_value(), style_.cursor);
     }
     if (group_hover_) group_hitbox_ = window.group_hitbox(group_hover_->first);
     auto mask = child_mask(style_, bounds);

@@ -494,10 +494,11 @@ const layout::NodeLayout& Window::node_layout(layout::NodeId node) const {
 
 // ---- Hitboxes -------------------------------------------------------------------------------
 
-HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled) {
+HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled,
+                               std::optional<Cursor> cursor) {
   auto id = HitboxId{impl_->next_hitbox++};
   impl_->next.hitboxes.push_back(
-      Hitbox{id, bounds, clip_, transform_, behavior, current_view(), hover_styled});
+      Hitbox{id, bounds, clip_, transform_, behavior, current_view(), hover_styled, cursor});
   return id;
 }
 

@@ -62,6 +62,7 @@ struct Hitbox {
   HitboxBehavior behavior = HitboxBehavior::Normal;
   std::optional<EntityId> view;  // the view that drew it
   bool hover_styled = false;     // its look depends on hover: a hover change redraws its view
+  std::optional<Cursor> cursor;  // the pointer's look over it
 };
 
 // The key of one element state: the global id it lives under and its type.
@@ -238,7 +239,8 @@ class Window {
 
   // ---- Hitboxes and pointer state ----
 
-  HitboxId insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled = false);
+  HitboxId insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled = false,
+                         std::optional<Cursor> cursor = std::nullopt);
   // Hovered: under the pointer, and not beneath a blocking hitbox over it. All hitboxes down to
   // the topmost blocking one count, so an overlay does not deaden what lies under it.
   bool is_hovered(HitboxId hitbox) const;

@@ -416,6 +416,49 @@ TEST_F(WindowTest, AReusedViewKeepsItsSceneAndState) {
   EXPECT_TRUE(window.drawn_views().contains(leaf.id()));
 }
 
+// Root → cached outer → cached inner, over frames where one or the other changes.
+TEST_F(WindowTest, NestedCachedViewsAreReusedAndRedrawnIndependently) {
+  int inner_renders = 0, outer_renders = 0;
+  auto inner = t.app().new_entity<Leaf>(Leaf{&inner_renders, 1});
+  StyleRefinement inner_box;
+  inner_box.width = px(40);
+  inner_box.height = px(20);
+  auto outer = t.app().new_entity<Scripted>(Scripted{[&](Window& w, App& app) -> AnyElement {
+    ++outer_renders;
+    w.with_keyed_state<Counter>("outer-state", app, Counter{});
+    return div()
+        .size_full()
+        .p(px(3))
+        .bg(Fill(rgb(0x445566)))
+        .child(AnyView(inner).cached(inner_box));
+  }});
+  StyleRefinement outer_box;
+  outer_box.width = px(100);
+  outer_box.height = px(60);
+  set_root([&](Window&, App&) -> AnyElement {
+    return div().p(px(10)).child(AnyView(outer).cached(outer_box));
+  });
+  draw();
+  auto scene = window.scene().primitives;
+  auto states = window.element_state_count();
+  struct Step {
+    std::optional<EntityId> notify;
+    int outer_renders, inner_renders;
+  } steps[] = {
+      {std::nullopt, 1, 1}, {std::nullopt, 1, 1}, {inner.id(), 2, 2}, {std::nullopt, 2, 2},
+      {outer.id(), 3, 2},   {std::nullopt, 3, 2}, {inner.id(), 4, 3}, {std::nullopt, 4, 3},
+  };
+  for (const auto& step : steps) {
+    if (step.notify) t.update([&](App& app) { app.notify(*step.notify); });
+    draw();
+    EXPECT_EQ(outer_renders, step.outer_renders);
+    EXPECT_EQ(inner_renders, step.inner_renders);
+    EXPECT_EQ(window.scene().primitives, scene);
+    EXPECT_EQ(window.element_state_count(), states);
+    EXPECT_TRUE(window.drawn_views().contains(inner.id()));
+  }
+}
+
 // Three deferred layers out of order: painted and hit-tested by priority.
 TEST_F(WindowTest, DeferredLayersPaintAndHitTestInPriorityOrder) {
   std::vector<std::string> painted;
