@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 
 #include "framework/diag/panic.h"
@@ -14,14 +15,40 @@ constexpr int kSizeSlots = 4;
 
 enum class Mode : std::uint8_t { Size, Layout };
 
+// The inputs of one computation, packed into words so that a cache probe is a few integer
+// compares: sizes as float bits (absent: a NaN pattern), room as float bits with the
+// min-content and max-content kinds as patterns of their own.
 struct CacheKey {
-  KnownSize known;
-  AvailableSize available;
-  KnownSize parent;
-  Direction direction = Direction::Ltr;
-  bool content_only = false;
+  std::array<std::uint32_t, 6> words{};
+  std::uint8_t flags = 0;
   friend bool operator==(const CacheKey&, const CacheKey&) = default;
 };
+
+constexpr std::uint32_t kAbsent = 0x7FC00001u;
+constexpr std::uint32_t kMinContent = 0x7FC00002u;
+constexpr std::uint32_t kMaxContent = 0x7FC00003u;
+
+std::uint32_t pack(std::optional<float> v) {
+  return v ? std::bit_cast<std::uint32_t>(*v) : kAbsent;
+}
+std::uint32_t pack(AvailableSpace a) {
+  switch (a.kind) {
+    case AvailableSpace::Kind::Definite:
+      return std::bit_cast<std::uint32_t>(a.value);
+    case AvailableSpace::Kind::MinContent:
+      return kMinContent;
+    case AvailableSpace::Kind::MaxContent:
+      break;
+  }
+  return kMaxContent;
+}
+
+CacheKey make_key(KnownSize known, AvailableSize avail, KnownSize parent, Direction dir,
+                  bool content_only) {
+  return {{pack(known.width), pack(known.height), pack(avail.width), pack(avail.height),
+           pack(parent.width), pack(parent.height)},
+          static_cast<std::uint8_t>((dir == Direction::Rtl ? 1 : 0) | (content_only ? 2 : 0))};
+}
 
 struct CacheEntry {
   CacheKey key;
@@ -219,7 +246,7 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
   Box b{id,          known, {normalised(avail.width), normalised(avail.height)},
         parent,      mode,  s.direction.value_or(inherited),
         content_only};
-  CacheKey key{b.known, b.avail, parent, b.dir, content_only};
+  CacheKey key = make_key(b.known, b.avail, parent, b.dir, content_only);
   if (n.laid_out.valid && n.laid_out.key == key) return n.laid_out.size;
   if (mode == Mode::Size) {
     for (const auto& e : n.sizes) {
@@ -840,6 +867,11 @@ Size LayoutTree::Engine::flex(Box& b) {
   for (auto& it : items) {
     if (it.size_cross) {
       it.cross = *it.size_cross;
+      continue;
+    }
+    if (!wrap && inner_cross_known && it.align == Align::Stretch && !it.auto_cs && !it.auto_ce) {
+      // Stretched across the one line, which is the container's cross size.
+      it.cross = clamp_size(*inner_cross_known - it.cs_ - it.ce, it.min_cross, it.max_cross);
       continue;
     }
     AvailableSpace cross_avail = shrink(avail_cross, it.cs_ + it.ce);
