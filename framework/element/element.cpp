@@ -1,0 +1,56 @@
+#include "framework/element/element.h"
+
+#include "framework/element/text.h"
+#include "framework/window/window.h"
+
+namespace fw {
+
+void Element::prepaint(const Bounds&, Window&, App&) {}
+void Element::paint(const Bounds&, Window&, App&) {}
+
+AnyElement::AnyElement(std::string text) : AnyElement(Text(std::move(text))) {}
+
+AnyElement::~AnyElement() = default;
+
+layout::NodeId AnyElement::request_layout(Window& window, App& app) {
+  if (!element_) {
+    node_ = window.request_layout(Style{}, {});
+    return *node_;
+  }
+  ++window.layout_requests_;
+  struct Done {
+    Window& w;
+    ~Done() { --w.layout_requests_; }
+  } done{window};
+  node_ = window.with_id(element_->id(), [&] { return element_->request_layout(window, app); });
+  return *node_;
+}
+
+void AnyElement::prepaint(Window& window, App& app) {
+  if (!element_ || !node_) return;
+  Bounds bounds = window.layout_bounds(*node_);
+  auto id = element_->id();
+  window.with_id(id, [&] {
+    if (id) window.record_element_bounds(bounds);
+    element_->prepaint(bounds, window, app);
+  });
+}
+
+void AnyElement::paint(Window& window, App& app) {
+  if (!element_ || !node_) return;
+  Bounds bounds = window.layout_bounds(*node_);
+  window.with_id(element_->id(), [&] { element_->paint(bounds, window, app); });
+}
+
+void AnyElement::layout_as_root(Point origin, layout::AvailableSize available, Window& window,
+                                App& app) {
+  auto node = request_layout(window, app);
+  window.compute_layout(node, available, origin);
+}
+
+Bounds AnyElement::bounds(const Window& window) const {
+  if (!node_) return {};
+  return window.layout_bounds(*node_);
+}
+
+}  // namespace fw

@@ -1,0 +1,74 @@
+#include "framework/element/element_id.h"
+
+#include <fmt/core.h>
+
+#include <functional>
+
+namespace fw {
+namespace {
+
+std::size_t mix(std::size_t seed, std::size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+}  // namespace
+
+ElementId child_id(const ElementId& parent, std::string_view name) {
+  return ElementId(ElementId::Child{std::make_shared<const ElementId>(parent), std::string(name)});
+}
+
+ElementId format_element_id(std::string_view name, std::int64_t n) {
+  return ElementId(fmt::format("{}-{}", name, n));
+}
+
+std::string to_string(const ElementId& id) {
+  struct Visitor {
+    std::string operator()(const std::string& s) const { return s; }
+    std::string operator()(std::int64_t n) const { return std::to_string(n); }
+    std::string operator()(const ElementId::Named& n) const {
+      return fmt::format("{}:{}", n.name, n.key);
+    }
+    std::string operator()(const ElementId::Child& c) const {
+      return fmt::format("{}/{}", to_string(*c.parent), c.name);
+    }
+  };
+  return std::visit(Visitor{}, id.value());
+}
+
+std::size_t hash_value(const ElementId& id) {
+  struct Visitor {
+    std::size_t operator()(const std::string& s) const {
+      return mix(1, std::hash<std::string>()(s));
+    }
+    std::size_t operator()(std::int64_t n) const { return mix(2, std::hash<std::int64_t>()(n)); }
+    std::size_t operator()(const ElementId::Named& n) const {
+      return mix(mix(3, std::hash<std::string>()(n.name)), std::hash<std::int64_t>()(n.key));
+    }
+    std::size_t operator()(const ElementId::Child& c) const {
+      return mix(mix(4, hash_value(*c.parent)), std::hash<std::string>()(c.name));
+    }
+  };
+  return std::visit(Visitor{}, id.value());
+}
+
+bool GlobalElementId::starts_with(const GlobalElementId& prefix) const {
+  if (prefix.path.size() > path.size()) return false;
+  return std::equal(prefix.path.begin(), prefix.path.end(), path.begin());
+}
+
+std::string to_string(const GlobalElementId& id) {
+  std::string out;
+  for (const auto& part : id.path) {
+    if (!out.empty()) out += '.';
+    out += to_string(part);
+  }
+  return out;
+}
+
+std::size_t hash_value(const GlobalElementId& id) {
+  std::size_t seed = 0;
+  for (const auto& part : id.path) seed = mix(seed, hash_value(part));
+  return seed;
+}
+
+}  // namespace fw

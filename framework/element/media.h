@@ -1,0 +1,59 @@
+#pragma once
+// Pictures: an image from a file, a URL or an embedded asset, and a vector glyph from an SVG
+// document. Layout sizes them by their style alone; the painter loads, decodes and draws them
+// (the scene records what to draw, the corner radii that clip it and the look asked for).
+
+#include <string>
+
+#include "framework/element/element.h"
+#include "framework/scene/scene.h"
+#include "framework/style/styled.h"
+#include "framework/window/window.h"
+
+namespace fw {
+
+class Img final : public Element, public Styled<Img> {
+ public:
+  explicit Img(ImageSource source) : source_(std::move(source)) {}
+  Img&& object_fit(ObjectFit fit) && { return (fit_ = fit, std::move(*this)); }
+  Img&& grayscale(bool on = true) && { return (grayscale_ = on, std::move(*this)); }
+
+  layout::NodeId request_layout(Window& window, App& app) override;
+  void paint(const Bounds& bounds, Window& window, App& app) override;
+
+ private:
+  friend class Styled<Img>;
+  StyleRefinement& style_refinement() { return refinement_; }
+  ImageSource source_;
+  ObjectFit fit_ = ObjectFit::Contain;
+  bool grayscale_ = false;
+  StyleRefinement refinement_;
+  Style style_;
+};
+
+inline Img img(ImageSource source) { return Img(std::move(source)); }
+
+class Svg final : public Element, public Styled<Svg> {
+ public:
+  explicit Svg(std::string document) : document_(std::move(document)) {}
+  // The colour of currentColor (by default the inherited text colour).
+  Svg&& color(Hsla c) && { return (color_ = c, std::move(*this)); }
+  // Turned about its centre, without changing layout.
+  Svg&& rotation(float radians) && { return (rotation_ = radians, std::move(*this)); }
+
+  layout::NodeId request_layout(Window& window, App& app) override;
+  void paint(const Bounds& bounds, Window& window, App& app) override;
+
+ private:
+  friend class Styled<Svg>;
+  StyleRefinement& style_refinement() { return refinement_; }
+  std::string document_;
+  std::optional<Hsla> color_;
+  float rotation_ = 0;
+  StyleRefinement refinement_;
+  Hsla inherited_color_;
+};
+
+inline Svg svg(std::string document) { return Svg(std::move(document)); }
+
+}  // namespace fw

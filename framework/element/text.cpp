@@ -1,0 +1,50 @@
+#include "framework/element/text.h"
+
+#include <algorithm>
+
+#include "framework/window/window.h"
+
+namespace fw {
+
+Text styled_text(std::string s, std::vector<HighlightRun> runs) {
+  std::sort(runs.begin(), runs.end(),
+            [](const HighlightRun& a, const HighlightRun& b) { return a.begin < b.begin; });
+  std::vector<HighlightRun> kept;
+  std::size_t covered = 0;
+  for (auto run : runs) {
+    run.begin = std::max(run.begin, covered);
+    run.end = std::min(run.end, s.size());
+    if (run.begin >= run.end) continue;
+    covered = run.end;
+    kept.push_back(run);
+  }
+  return Text(std::move(s), std::move(kept));
+}
+
+layout::NodeId Text::request_layout(Window& window, App&) {
+  style_ = window.text_style();
+  ResolvedTextStyle resolved{nullptr, window.font_size(), window.line_height()};
+  auto measurer = &window.text_measurer();
+  return window.request_measured_layout(
+      Style{}, [text = text_, style = style_, resolved, measurer](layout::KnownSize known,
+                                                                  layout::AvailableSize avail) {
+        ResolvedTextStyle r = resolved;
+        r.style = &style;
+        TextWrap wrap;
+        if (known.width) {
+          wrap = {TextWrap::Kind::Width, *known.width};
+        } else if (avail.width.is_definite()) {
+          wrap = {TextWrap::Kind::Width, avail.width.value};
+        } else if (avail.width.kind == layout::AvailableSpace::Kind::MinContent) {
+          wrap = {TextWrap::Kind::MinContent, 0};
+        }
+        return measurer->measure(text, r, wrap);
+      });
+}
+
+void Text::paint(const Bounds& bounds, Window& window, App&) {
+  window.paint_text(PaintText{bounds, text_, style_, font_size_px(style_, window.rem_size()),
+                              line_height_px(style_, window.rem_size()), runs_});
+}
+
+}  // namespace fw

@@ -1,0 +1,1315 @@
+#include "framework/layout/layout_tree.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+
+#include "framework/diag/panic.h"
+
+namespace fw::layout {
+namespace {
+
+constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
+constexpr int kSizeSlots = 4;
+
+enum class Mode : std::uint8_t { Size, Layout };
+
+// The inputs of one computation, packed into words so that a cache probe is a few integer
+// compares: sizes as float bits (absent: a NaN pattern), room as float bits with the
+// min-content and max-content kinds as patterns of their own.
+struct CacheKey {
+  std::array<std::uint32_t, 6> words{};
+  std::uint8_t flags = 0;
+  friend bool operator==(const CacheKey&, const CacheKey&) = default;
+};
+
+constexpr std::uint32_t kAbsent = 0x7FC00001u;
+constexpr std::uint32_t kMinContent = 0x7FC00002u;
+constexpr std::uint32_t kMaxContent = 0x7FC00003u;
+
+std::uint32_t pack(std::optional<float> v) {
+  return v ? std::bit_cast<std::uint32_t>(*v) : kAbsent;
+}
+std::uint32_t pack(AvailableSpace a) {
+  switch (a.kind) {
+    case AvailableSpace::Kind::Definite:
+      return std::bit_cast<std::uint32_t>(a.value);
+    case AvailableSpace::Kind::MinContent:
+      return kMinContent;
+    case AvailableSpace::Kind::MaxContent:
+      break;
+  }
+  return kMaxContent;
+}
+
+CacheKey make_key(KnownSize known, AvailableSize avail, KnownSize parent, Direction dir,
+                  bool content_only) {
+  return {{pack(known.width), pack(known.height), pack(avail.width), pack(avail.height),
+           pack(parent.width), pack(parent.height)},
+          static_cast<std::uint8_t>((dir == Direction::Rtl ? 1 : 0) | (content_only ? 2 : 0))};
+}
+
+struct CacheEntry {
+  CacheKey key;
+  Size size;
+  bool valid = false;
+};
+
+float clamp_size(float v, float lo, float hi) { return std::max(std::min(v, hi), lo); }
+
+AvailableSpace normalised(AvailableSpace a) {
+  if (!a.is_definite()) a.value = 0;
+  return a;
+}
+
+AvailableSpace shrink(AvailableSpace a, float by) {
+  if (a.is_definite()) a.value = std::max(0.0f, a.value - by);
+  return a;
+}
+
+bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
+bool is_reverse(FlexDirection d) {
+  return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
+}
+
+// The left and right sides with the logical sides applied for `dir`.
+Length left_of(const LogicalEdges& e, Direction dir) {
+  if (dir == Direction::Ltr && e.inline_start) return *e.inline_start;
+  if (dir == Direction::Rtl && e.inline_end) return *e.inline_end;
+  return e.left;
+}
+Length right_of(const LogicalEdges& e, Direction dir) {
+  if (dir == Direction::Ltr && e.inline_end) return *e.inline_end;
+  if (dir == Direction::Rtl && e.inline_start) return *e.inline_start;
+  return e.right;
+}
+
+}  // namespace
+
+bool is_percent(Length l) { return l.unit == Length::Unit::Percent; }
+bool is_percent(const std::optional<Length>& l) { return l && is_percent(*l); }
+bool any_percent(const LogicalEdges& e) {
+  return is_percent(e.top) || is_percent(e.right) || is_percent(e.bottom) || is_percent(e.left) ||
+         is_percent(e.inline_start) || is_percent(e.inline_end);
+}
+
+struct LayoutTree::Node {
+  LayoutStyle style;
+  // Whether the node's own box depends on its parent's width or height (through percentages);
+  // when not, the parent's size is left out of the cache keys, so a parent that grows does not
+  // make its children lay out again.
+  bool uses_parent_width = false;
+  bool uses_parent_height = false;
+
+  void set(const LayoutStyle& s) {
+    style = s;
+    uses_parent_width = is_percent(s.width) || is_percent(s.min_width) || is_percent(s.max_width) ||
+                        any_percent(s.margin) || any_percent(s.padding);
+    uses_parent_height =
+        is_percent(s.height) || is_percent(s.min_height) || is_percent(s.max_height);
+  }
+  std::vector<NodeId> children;
+  std::uint32_t parent = kNoParent;
+  MeasureFn measure;
+  std::array<CacheEntry, kSizeSlots> sizes;
+  std::uint8_t next_slot = 0;
+  CacheEntry laid_out;
+  NodeLayout layout;
+
+  void clear_cache() {
+    for (auto& e : sizes) e.valid = false;
+    laid_out.valid = false;
+  }
+};
+
+// One compute() run over the tree.
+class LayoutTree::Engine {
+ public:
+  Engine(std::vector<Node>& nodes, const LayoutOptions& options)
+      : nodes_(nodes), options_(options) {}
+
+  // `content_only` sizes the content alone, as if the node's own width and height were auto
+  // (what a flex item's automatic minimum size is made of).
+  Size compute(NodeId id, KnownSize known, AvailableSize avail, KnownSize parent, Mode mode,
+               Direction inherited, bool content_only = false);
+
+ private:
+  // A node being computed: its inputs and resolved box.
+  struct Box {
+    NodeId id;
+    KnownSize known;
+    AvailableSize avail;
+    KnownSize parent;
+    Mode mode;
+    Direction dir;
+    bool content_only = false;
+    Edges<float> pad, border;
+    float pb_w = 0, pb_h = 0;
+    float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
+  };
+
+  // A child's style resolved against its containing block.
+  struct ChildSizes {
+    std::optional<float> width, height;
+    float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
+    bool min_w_auto = false, min_h_auto = false;
+    Edges<float> margin;
+    Edges<bool> auto_margin;
+    float pb_w = 0, pb_h = 0;
+    Direction dir = Direction::Ltr;
+  };
+
+  struct Item {
+    NodeId id;
+    const LayoutStyle* style;
+    ChildSizes cs;
+    float ms, me, cs_, ce;  // margins: main start/end, cross start/end
+    bool auto_ms, auto_me, auto_cs, auto_ce;
+    std::optional<float> size_main, size_cross;
+    float min_main, max_main, min_cross, max_cross, pb_main;
+    bool min_main_auto;
+    bool auto_min_done = false;
+    float auto_min = 0;
+    float basis = 0, hyp = 0, target = 0, cross = 0;
+    bool frozen = false, stretched = false;
+    Align align;
+    float pos_main = 0, pos_cross = 0;
+  };
+
+  struct Line {
+    std::size_t begin, end;
+    float cross = 0;
+    float pos = 0;
+  };
+
+  Node& node(NodeId id) { return nodes_[static_cast<std::uint32_t>(id)]; }
+
+  std::optional<float> resolve(Length l, std::optional<float> basis) const {
+    switch (l.unit) {
+      case Length::Unit::Auto:
+        return std::nullopt;
+      case Length::Unit::Px:
+        return l.value;
+      case Length::Unit::Rem:
+        return l.value * options_.rem_size;
+      case Length::Unit::Percent:
+        if (basis) return *basis * l.value;
+        return std::nullopt;
+    }
+    return std::nullopt;
+  }
+  float resolve0(Length l, std::optional<float> basis) const {
+    return resolve(l, basis).value_or(0);
+  }
+
+  Edges<float> resolve_edges(const LogicalEdges& e, Direction dir,
+                             std::optional<float> width) const {
+    return {resolve0(e.top, width), resolve0(right_of(e, dir), width), resolve0(e.bottom, width),
+            resolve0(left_of(e, dir), width)};
+  }
+
+  ChildSizes resolve_child(const LayoutStyle& s, KnownSize cb, Direction parent_dir) const;
+  Size compute_uncached(Box& b);
+  Size leaf(Box& b);
+  Size block(Box& b);
+  Size flex(Box& b);
+  Size grid(Box& b);
+  void place_absolute(Box& b, Size size, NodeId child, Point static_pos, bool flex_parent);
+  Point relative_offset(const LayoutStyle& s, Direction dir, KnownSize cb) const;
+  float intrinsic_width(NodeId child, const ChildSizes& cs, AvailableSpace::Kind kind, KnownSize cb,
+                        Direction dir);
+  float auto_min_main(Item& it, bool row, KnownSize inner, AvailableSize inner_avail,
+                      Direction dir);
+  void hide(NodeId id) {
+    auto& n = node(id);
+    n.layout = {};
+    n.laid_out.valid = false;
+  }
+
+  std::vector<Node>& nodes_;
+  const LayoutOptions& options_;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail, KnownSize parent,
+                                 Mode mode, Direction inherited, bool content_only) {
+  Node& n = node(id);
+  const LayoutStyle& s = n.style;
+  if (s.display == Display::None) {
+    if (mode == Mode::Layout) hide(id);
+    return {};
+  }
+  if (!n.uses_parent_width) parent.width.reset();
+  if (!n.uses_parent_height) parent.height.reset();
+  Box b{id,          known, {normalised(avail.width), normalised(avail.height)},
+        parent,      mode,  s.direction.value_or(inherited),
+        content_only};
+  CacheKey key = make_key(b.known, b.avail, parent, b.dir, content_only);
+  if (n.laid_out.valid && n.laid_out.key == key) return n.laid_out.size;
+  if (mode == Mode::Size) {
+    for (const auto& e : n.sizes) {
+      if (e.valid && e.key == key) return e.size;
+    }
+  }
+  Size size = compute_uncached(b);
+  // compute_uncached may have grown the node vector's users' references; look the node up again.
+  Node& after = node(id);
+  if (mode == Mode::Layout) {
+    after.laid_out = {key, size, true};
+    after.layout.size = size;
+  } else {
+    after.sizes[after.next_slot] = {key, size, true};
+    after.next_slot = static_cast<std::uint8_t>((after.next_slot + 1) % kSizeSlots);
+  }
+  return size;
+}
+
+Size LayoutTree::Engine::compute_uncached(Box& b) {
+  Node& n = node(b.id);
+  const LayoutStyle& s = n.style;
+  b.pad = resolve_edges(s.padding, b.dir, b.parent.width);
+  b.border = s.border;
+  b.pb_w = b.pad.left + b.pad.right + b.border.left + b.border.right;
+  b.pb_h = b.pad.top + b.pad.bottom + b.border.top + b.border.bottom;
+  b.min_w = std::max(resolve(s.min_width, b.parent.width).value_or(0), b.pb_w);
+  b.max_w = std::max(resolve(s.max_width, b.parent.width).value_or(kNoMax), b.min_w);
+  b.min_h = std::max(resolve(s.min_height, b.parent.height).value_or(0), b.pb_h);
+  b.max_h = std::max(resolve(s.max_height, b.parent.height).value_or(kNoMax), b.min_h);
+
+  auto sw = b.content_only ? std::nullopt : resolve(s.width, b.parent.width);
+  auto sh = b.content_only ? std::nullopt : resolve(s.height, b.parent.height);
+  if (!b.known.width && sw) b.known.width = clamp_size(*sw, b.min_w, b.max_w);
+  if (!b.known.height && sh) b.known.height = clamp_size(*sh, b.min_h, b.max_h);
+  if (s.aspect_ratio && *s.aspect_ratio > 0 && !b.content_only) {
+    if (b.known.width && !b.known.height) {
+      b.known.height = clamp_size(*b.known.width / *s.aspect_ratio, b.min_h, b.max_h);
+    } else if (b.known.height && !b.known.width) {
+      b.known.width = clamp_size(*b.known.height * *s.aspect_ratio, b.min_w, b.max_w);
+    }
+  }
+  if (b.mode == Mode::Size && b.known.width && b.known.height) {
+    return {*b.known.width, *b.known.height};
+  }
+  if (n.measure || n.children.empty()) return leaf(b);
+  switch (s.display) {
+    case Display::Flex:
+      return flex(b);
+    case Display::Grid:
+      return grid(b);
+    case Display::Block:
+    case Display::None:
+      break;
+  }
+  return block(b);
+}
+
+Size LayoutTree::Engine::leaf(Box& b) {
+  Node& n = node(b.id);
+  Size size;
+  if (b.known.width && b.known.height) {
+    size = {*b.known.width, *b.known.height};
+  } else {
+    KnownSize ck;
+    if (b.known.width) ck.width = std::max(0.0f, *b.known.width - b.pb_w);
+    if (b.known.height) ck.height = std::max(0.0f, *b.known.height - b.pb_h);
+    AvailableSize ca{
+        ck.width ? AvailableSpace::definite(*ck.width) : shrink(b.avail.width, b.pb_w),
+        ck.height ? AvailableSpace::definite(*ck.height) : shrink(b.avail.height, b.pb_h)};
+    Size content = n.measure ? n.measure(ck, ca) : Size{};
+    size.width = b.known.width.value_or(clamp_size(content.width + b.pb_w, b.min_w, b.max_w));
+    if (b.known.height) {
+      size.height = *b.known.height;
+    } else if (n.style.aspect_ratio && *n.style.aspect_ratio > 0) {
+      size.height = clamp_size(size.width / *n.style.aspect_ratio, b.min_h, b.max_h);
+    } else {
+      size.height = clamp_size(content.height + b.pb_h, b.min_h, b.max_h);
+    }
+  }
+  if (b.mode == Mode::Layout) {
+    node(b.id).layout.content_size = size;
+    for (NodeId c : node(b.id).children) hide(c);
+  }
+  return size;
+}
+
+LayoutTree::Engine::ChildSizes LayoutTree::Engine::resolve_child(const LayoutStyle& s, KnownSize cb,
+                                                                 Direction parent_dir) const {
+  ChildSizes c;
+  c.dir = s.direction.value_or(parent_dir);
+  c.margin = resolve_edges(s.margin, c.dir, cb.width);
+  auto is_auto = [](Length l) { return l.is_auto(); };
+  c.auto_margin = {is_auto(s.margin.top), is_auto(right_of(s.margin, c.dir)),
+                   is_auto(s.margin.bottom), is_auto(left_of(s.margin, c.dir))};
+  auto pad = resolve_edges(s.padding, c.dir, cb.width);
+  c.pb_w = pad.left + pad.right + s.border.left + s.border.right;
+  c.pb_h = pad.top + pad.bottom + s.border.top + s.border.bottom;
+  c.min_w_auto = s.min_width.is_auto();
+  c.min_h_auto = s.min_height.is_auto();
+  c.min_w = std::max(resolve(s.min_width, cb.width).value_or(0), c.pb_w);
+  c.max_w = std::max(resolve(s.max_width, cb.width).value_or(kNoMax), c.min_w);
+  c.min_h = std::max(resolve(s.min_height, cb.height).value_or(0), c.pb_h);
+  c.max_h = std::max(resolve(s.max_height, cb.height).value_or(kNoMax), c.min_h);
+  c.width = resolve(s.width, cb.width);
+  c.height = resolve(s.height, cb.height);
+  if (c.width) c.width = clamp_size(*c.width, c.min_w, c.max_w);
+  if (c.height) c.height = clamp_size(*c.height, c.min_h, c.max_h);
+  if (s.aspect_ratio && *s.aspect_ratio > 0) {
+    if (c.width && !c.height) c.height = clamp_size(*c.width / *s.aspect_ratio, c.min_h, c.max_h);
+    if (c.height && !c.width) c.width = clamp_size(*c.height * *s.aspect_ratio, c.min_w, c.max_w);
+  }
+  return c;
+}
+
+Point LayoutTree::Engine::relative_offset(const LayoutStyle& s, Direction dir, KnownSize cb) const {
+  auto l = resolve(left_of(s.inset, dir), cb.width);
+  auto r = resolve(right_of(s.inset, dir), cb.width);
+  auto t = resolve(s.inset.top, cb.height);
+  auto bt = resolve(s.inset.bottom, cb.height);
+  float dx = 0;
+  if (dir == Direction::Ltr) {
+    dx = l ? *l : (r ? -*r : 0);
+  } else {
+    dx = r ? -*r : (l ? *l : 0);
+  }
+  float dy = t ? *t : (bt ? -*bt : 0);
+  return {dx, dy};
+}
+
+float LayoutTree::Engine::intrinsic_width(NodeId child, const ChildSizes& cs,
+                                          AvailableSpace::Kind kind, KnownSize cb, Direction dir) {
+  float margins = cs.margin.left + cs.margin.right;
+  if (cs.width) return *cs.width + margins;
+  AvailableSize a{{kind, 0}, AvailableSpace::max_content()};
+  KnownSize k{std::nullopt, cs.height};
+  float w = compute(child, k, a, cb, Mode::Size, dir).width;
+  return clamp_size(w, cs.min_w, cs.max_w) + margins;
+}
+
+// ---- Block ----------------------------------------------------------------------------------
+
+Size LayoutTree::Engine::block(Box& b) {
+  Node& n = node(b.id);
+  const auto children = n.children;  // the vector is stable, but a copy keeps this obviously safe
+  float width;
+  if (b.known.width) {
+    width = *b.known.width;
+  } else {
+    auto contribution = [&](AvailableSpace::Kind kind) {
+      float w = 0;
+      for (NodeId c : children) {
+        const auto& cst = node(c).style;
+        if (cst.display == Display::None || cst.position == Position::Absolute) continue;
+        auto cs = resolve_child(cst, {}, b.dir);
+        w = std::max(w, intrinsic_width(c, cs, kind, {}, b.dir));
+      }
+      return w + b.pb_w;
+    };
+    if (b.avail.width.kind == AvailableSpace::Kind::MinContent) {
+      width = contribution(AvailableSpace::Kind::MinContent);
+    } else if (b.avail.width.kind == AvailableSpace::Kind::MaxContent) {
+      width = contribution(AvailableSpace::Kind::MaxContent);
+    } else {
+      float maxc = contribution(AvailableSpace::Kind::MaxContent);
+      width = maxc <= b.avail.width.value
+                  ? maxc
+                  : std::max(contribution(AvailableSpace::Kind::MinContent), b.avail.width.value);
+    }
+    width = clamp_size(width, b.min_w, b.max_w);
+  }
+  float inner_w = std::max(0.0f, width - b.pb_w);
+  std::optional<float> inner_h;
+  if (b.known.height) inner_h = std::max(0.0f, *b.known.height - b.pb_h);
+  KnownSize inner{inner_w, inner_h};
+  AvailableSize inner_avail{
+      AvailableSpace::definite(inner_w),
+      inner_h ? AvailableSpace::definite(*inner_h) : shrink(b.avail.height, b.pb_h)};
+
+  float ox = b.border.left + b.pad.left;
+  float oy = b.border.top + b.pad.top;
+  float y = 0;
+  float extent_x = 0;
+  std::vector<std::pair<NodeId, float>> absolutes;
+  for (NodeId c : children) {
+    const auto& cst = node(c).style;
+    if (cst.display == Display::None) {
+      if (b.mode == Mode::Layout) hide(c);
+      continue;
+    }
+    if (cst.position == Position::Absolute) {
+      absolutes.emplace_back(c, y);
+      continue;
+    }
+    auto cs = resolve_child(cst, inner, b.dir);
+    std::optional<float> cw = cs.width;
+    bool ratio_from_height = cst.aspect_ratio && cs.height && !cst.width.is_auto();
+    if (!cw && !ratio_from_height) {
+      cw = clamp_size(inner_w - cs.margin.left - cs.margin.right, cs.min_w, cs.max_w);
+    }
+    AvailableSize ca{AvailableSpace::definite(cw.value_or(inner_w)), inner_avail.height};
+    Size size = compute(c, {cw, cs.height}, ca, inner, b.mode, b.dir);
+    float free = inner_w - size.width - cs.margin.left - cs.margin.right;
+    float ml = cs.margin.left;
+    if (cs.auto_margin.left && cs.auto_margin.right) {
+      ml = free / 2;
+    } else if (cs.auto_margin.left) {
+      ml = free;
+    } else if (!cs.auto_margin.right && b.dir == Direction::Rtl) {
+      ml = cs.margin.left + free;
+    }
+    y += cs.margin.top;
+    if (b.mode == Mode::Layout) {
+      Point rel = relative_offset(cst, cs.dir, inner);
+      node(c).layout.location = {ox + ml + rel.x, oy + y + rel.y};
+    }
+    extent_x = std::max(extent_x, ml + size.width + cs.margin.right);
+    y += size.height + cs.margin.bottom;
+  }
+  float height = b.known.height.value_or(clamp_size(y + b.pb_h, b.min_h, b.max_h));
+  Size size{width, height};
+  if (b.mode == Mode::Layout) {
+    for (auto [c, static_y] : absolutes) place_absolute(b, size, c, {0, static_y}, false);
+    node(b.id).layout.content_size = {extent_x + b.pb_w, y + b.pb_h};
+  }
+  return size;
+}
+
+// ---- Absolute positioning ---------------------------------------------------------------------
+
+void LayoutTree::Engine::place_absolute(Box& b, Size size, NodeId child, Point static_pos,
+                                        bool flex_parent) {
+  const auto& s = node(child).style;
+  if (s.display == Display::None) {
+    hide(child);
+    return;
+  }
+  // The containing block is the padding box.
+  float cb_w = std::max(0.0f, size.width - b.border.left - b.border.right);
+  float cb_h = std::max(0.0f, size.height - b.border.top - b.border.bottom);
+  KnownSize cb{cb_w, cb_h};
+  auto cs = resolve_child(s, cb, b.dir);
+  auto l = resolve(left_of(s.inset, cs.dir), cb_w);
+  auto r = resolve(right_of(s.inset, cs.dir), cb_w);
+  auto t = resolve(s.inset.top, cb_h);
+  auto bt = resolve(s.inset.bottom, cb_h);
+  float mh = cs.margin.left + cs.margin.right;
+  float mv = cs.margin.top + cs.margin.bottom;
+  std::optional<float> w = cs.width, h = cs.height;
+  if (!w && l && r) w = clamp_size(cb_w - *l - *r - mh, cs.min_w, cs.max_w);
+  if (!h && t && bt) h = clamp_size(cb_h - *t - *bt - mv, cs.min_h, cs.max_h);
+  if (s.aspect_ratio && *s.aspect_ratio > 0) {
+    if (w && !h) h = clamp_size(*w / *s.aspect_ratio, cs.min_h, cs.max_h);
+    if (h && !w) w = clamp_size(*h * *s.aspect_ratio, cs.min_w, cs.max_w);
+  }
+  AvailableSize avail{
+      AvailableSpace::definite(std::max(0.0f, cb_w - l.value_or(0) - r.value_or(0) - mh)),
+      AvailableSpace::definite(std::max(0.0f, cb_h - t.value_or(0) - bt.value_or(0) - mv))};
+  if (!w || !h) {
+    Size fit = compute(child, {w, h}, avail, cb, Mode::Size, b.dir);
+    if (!w) w = fit.width;
+    if (!h) h = fit.height;
+  }
+  Size final = compute(child, {w, h}, avail, cb, Mode::Layout, b.dir);
+
+  auto place = [](std::optional<float> start, std::optional<float> end, float extent, float cb_size,
+                  float m_start, float m_end, bool auto_start, bool auto_end,
+                  float static_start) -> float {
+    if (start && end) {
+      float free = cb_size - *start - *end - extent - m_start - m_end;
+      if (auto_start && auto_end) return *start + free / 2;
+      if (auto_start) return *start + free;
+      return *start + m_start;
+    }
+    if (start) return *start + m_start;
+    if (end) return cb_size - *end - extent - m_end;
+    return static_start + m_start;
+  };
+
+  // The static position: where the box would sit as the only flex item, or after the block
+  // children before it.
+  float static_x = static_pos.x;
+  float static_y = static_pos.y;
+  const auto& ps = node(b.id).style;
+  float inner_w = std::max(0.0f, size.width - b.pb_w);
+  float inner_h = std::max(0.0f, size.height - b.pb_h);
+  float outer_w = final.width + mh, outer_h = final.height + mv;
+  bool rtl = b.dir == Direction::Rtl;
+  auto aligned = [](float free, int where) {  // where: 0 start, 1 centre, 2 end
+    return where == 0 ? 0.0f : where == 1 ? free / 2 : free;
+  };
+  int x_where = rtl ? 2 : 0, y_where = 0;
+  if (flex_parent) {
+    bool row = is_row(ps.flex_direction);
+    bool rev = is_reverse(ps.flex_direction);
+    auto justify_where = [&]() {
+      switch (ps.justify_content) {
+        case Justify::Center:
+        case Justify::SpaceAround:
+        case Justify::SpaceEvenly:
+          return 1;
+        case Justify::FlexEnd:
+          return 2;
+        case Justify::End:
+          return rev ? 0 : 2;
+        case Justify::Start:
+          return rev ? 2 : 0;
+        default:
+          return 0;
+      }
+    };
+    Align align = s.align_self.value_or(ps.align_items);
+    int cross = align == Align::Center                             ? 1
+                : (align == Align::FlexEnd || align == Align::End) ? 2
+                                                                   : 0;
+    int main = justify_where();
+    if (row) {
+      bool flipped = rev != rtl;
+      x_where = flipped ? 2 - main : main;
+      y_where = cross;
+    } else {
+      y_where = rev ? 2 - main : main;
+      x_where = rtl ? 2 - cross : cross;
+    }
+  }
+  static_x = b.pad.left + aligned(inner_w - outer_w, x_where);
+  if (flex_parent)
+    static_y = b.pad.top + aligned(inner_h - outer_h, y_where);
+  else
+    static_y = b.pad.top + static_y;
+
+  float x = place(l, r, final.width, cb_w, cs.margin.left, cs.margin.right, cs.auto_margin.left,
+                  cs.auto_margin.right, static_x);
+  if (!l && !r && rtl && !flex_parent) x = static_x + outer_w - final.width - cs.margin.right;
+  if (!l && !r && flex_parent) x = static_x + cs.margin.left;
+  float y = place(t, bt, final.height, cb_h, cs.margin.top, cs.margin.bottom, cs.auto_margin.top,
+                  cs.auto_margin.bottom, static_y);
+  node(child).layout.location = {b.border.left + x, b.border.top + y};
+}
+
+// ---- Flexbox ----------------------------------------------------------------------------------
+
+float LayoutTree::Engine::auto_min_main(Item& it, bool row, KnownSize inner,
+                                        AvailableSize inner_avail, Direction dir) {
+  if (it.auto_min_done) return it.auto_min;
+  it.auto_min_done = true;
+  Overflow ov = row ? it.style->overflow_x : it.style->overflow_y;
+  if (ov != Overflow::Visible) {
+    it.auto_min = it.pb_main;
+    return it.auto_min;
+  }
+  float content;
+  if (row) {
+    AvailableSize a{AvailableSpace::min_content(), shrink(inner_avail.height, it.cs_ + it.ce)};
+    content = compute(it.id, {std::nullopt, it.size_cross}, a, inner, Mode::Size, dir, true).width;
+  } else {
+    AvailableSize a{shrink(inner_avail.width, it.cs_ + it.ce), AvailableSpace::min_content()};
+    content = compute(it.id, {it.size_cross, std::nullopt}, a, inner, Mode::Size, dir, true).height;
+  }
+  if (it.size_main) content = std::min(content, *it.size_main);
+  it.auto_min = std::max(std::min(content, it.max_main), it.pb_main);
+  return it.auto_min;
+}
+
+Size LayoutTree::Engine::flex(Box& b) {
+  Node& n = node(b.id);
+  const LayoutStyle& s = n.style;
+  const bool row = is_row(s.flex_direction);
+  const bool rev = is_reverse(s.flex_direction);
+  const bool rtl = b.dir == Direction::Rtl;
+  const bool main_flipped = row ? (rev != rtl) : rev;
+  const bool cross_flipped = !row && rtl;
+  const bool wrap = s.flex_wrap == FlexWrap::Wrap;
+
+  auto main_of = [&](auto w, auto h) { return row ? w : h; };
+  auto cross_of = [&](auto w, auto h) { return row ? h : w; };
+
+  const float pb_main = main_of(b.pb_w, b.pb_h);
+  const float pb_cross = cross_of(b.pb_w, b.pb_h);
+  std::optional<float> inner_w, inner_h;
+  if (b.known.width) inner_w = std::max(0.0f, *b.known.width - b.pb_w);
+  if (b.known.height) inner_h = std::max(0.0f, *b.known.height - b.pb_h);
+  std::optional<float> inner_main_known = main_of(inner_w, inner_h);
+  std::optional<float> inner_cross_known = cross_of(inner_w, inner_h);
+  AvailableSize inner_avail{
+      inner_w ? AvailableSpace::definite(*inner_w) : shrink(b.avail.width, b.pb_w),
+      inner_h ? AvailableSpace::definite(*inner_h) : shrink(b.avail.height, b.pb_h)};
+  AvailableSpace avail_main = main_of(inner_avail.width, inner_avail.height);
+  AvailableSpace avail_cross = cross_of(inner_avail.width, inner_avail.height);
+  KnownSize inner{inner_w, inner_h};
+
+  const float gap_main = resolve0(row ? s.column_gap : s.row_gap, inner_main_known);
+  const float gap_cross = resolve0(row ? s.row_gap : s.column_gap, inner_cross_known);
+
+  // Items.
+  std::vector<Item> items;
+  std::vector<NodeId> absolutes;
+  const auto children = n.children;
+  items.reserve(children.size());
+  for (NodeId c : children) {
+    const auto& cst = node(c).style;
+    if (cst.display == Display::None) {
+      if (b.mode == Mode::Layout) hide(c);
+      continue;
+    }
+    if (cst.position == Position::Absolute) {
+      absolutes.push_back(c);
+      continue;
+    }
+    Item it{};
+    it.id = c;
+    it.style = &cst;
+    it.cs = resolve_child(cst, inner, b.dir);
+    const auto& m = it.cs.margin;
+    const auto& am = it.cs.auto_margin;
+    if (row) {
+      it.ms = main_flipped ? m.right : m.left;
+      it.me = main_flipped ? m.left : m.right;
+      it.auto_ms = main_flipped ? am.right : am.left;
+      it.auto_me = main_flipped ? am.left : am.right;
+      it.cs_ = m.top;
+      it.ce = m.bottom;
+      it.auto_cs = am.top;
+      it.auto_ce = am.bottom;
+    } else {
+      it.ms = main_flipped ? m.bottom : m.top;
+      it.me = main_flipped ? m.top : m.bottom;
+      it.auto_ms = main_flipped ? am.bottom : am.top;
+      it.auto_me = main_flipped ? am.top : am.bottom;
+      it.cs_ = cross_flipped ? m.right : m.left;
+      it.ce = cross_flipped ? m.left : m.right;
+      it.auto_cs = cross_flipped ? am.right : am.left;
+      it.auto_ce = cross_flipped ? am.left : am.right;
+    }
+    it.size_main = main_of(it.cs.width, it.cs.height);
+    it.size_cross = cross_of(it.cs.width, it.cs.height);
+    it.min_main = main_of(it.cs.min_w, it.cs.min_h);
+    it.max_main = main_of(it.cs.max_w, it.cs.max_h);
+    it.min_cross = cross_of(it.cs.min_w, it.cs.min_h);
+    it.max_cross = cross_of(it.cs.max_w, it.cs.max_h);
+    it.min_main_auto = main_of(it.cs.min_w_auto, it.cs.min_h_auto);
+    it.pb_main = main_of(it.cs.pb_w, it.cs.pb_h);
+    it.align = cst.align_self.value_or(s.align_items);
+
+    // Flex base size.
+    auto basis = resolve(cst.flex_basis, inner_main_known);
+    bool content_basis = false;
+    if (!basis) basis = it.size_main;
+    if (!basis) {
+      content_basis = true;
+      std::optional<float> cross = it.size_cross;
+      if (!cross && !wrap && inner_cross_known && it.align == Align::Stretch && !it.auto_cs &&
+          !it.auto_ce) {
+        cross = clamp_size(*inner_cross_known - it.cs_ - it.ce, it.min_cross, it.max_cross);
+      }
+      AvailableSpace cross_avail =
+          cross ? AvailableSpace::definite(*cross) : shrink(avail_cross, it.cs_ + it.ce);
+      if (row) {
+        basis = compute(c, {std::nullopt, cross}, {AvailableSpace::max_content(), cross_avail},
+                        inner, Mode::Size, b.dir)
+                    .width;
+      } else {
+        basis = compute(c, {cross, std::nullopt}, {cross_avail, AvailableSpace::max_content()},
+                        inner, Mode::Size, b.dir)
+                    .height;
+      }
+    }
+    it.basis = std::max(*basis, it.pb_main);
+    float lo = it.min_main;
+    if (it.min_main_auto && !content_basis && it.basis < it.size_main.value_or(kNoMax)) {
+      lo = std::max(lo, auto_min_main(it, row, inner, inner_avail, b.dir));
+    }
+    it.hyp = clamp_size(it.basis, lo, it.max_main);
+    items.push_back(it);
+  }
+
+  auto outer_hyp = [](const Item& it) { return it.hyp + it.ms + it.me; };
+  auto min_contribution = [&](Item& it) {
+    float v;
+    if (it.size_main) {
+      v = *it.size_main;
+    } else if (row) {
+      v = compute(it.id, {std::nullopt, it.size_cross},
+                  {AvailableSpace::min_content(), shrink(avail_cross, it.cs_ + it.ce)}, inner,
+                  Mode::Size, b.dir)
+              .width;
+    } else {
+      v = it.hyp;
+    }
+    return clamp_size(v, it.min_main_auto ? it.pb_main : it.min_main, it.max_main) + it.ms + it.me;
+  };
+
+  // The inner main size.
+  float inner_main;
+  if (inner_main_known) {
+    inner_main = *inner_main_known;
+  } else {
+    float maxc = 0;
+    for (const auto& it : items) maxc += outer_hyp(it);
+    if (!items.empty()) maxc += gap_main * static_cast<float>(items.size() - 1);
+    auto minc = [&]() {
+      float v = 0;
+      for (auto& it : items) {
+        float c = min_contribution(it);
+        v = wrap ? std::max(v, c) : v + c;
+      }
+      if (!wrap && !items.empty()) v += gap_main * static_cast<float>(items.size() - 1);
+      return v;
+    };
+    if (avail_main.kind == AvailableSpace::Kind::MaxContent) {
+      inner_main = maxc;
+    } else if (avail_main.kind == AvailableSpace::Kind::MinContent) {
+      inner_main = minc();
+    } else if (maxc <= avail_main.value) {
+      inner_main = maxc;
+    } else {
+      inner_main = std::max(minc(), avail_main.value);
+    }
+    float lo = main_of(b.min_w, b.min_h) - pb_main;
+    float hi = main_of(b.max_w, b.max_h) - pb_main;
+    inner_main = clamp_size(inner_main, std::max(0.0f, lo), hi);
+  }
+
+  // Lines.
+  std::vector<Line> lines;
+  {
+    std::size_t begin = 0;
+    float used = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      float add = outer_hyp(items[i]) + (i > begin ? gap_main : 0);
+      if (wrap && i > begin && used + add > inner_main + 0.001f) {
+        lines.push_back({begin, i});
+        begin = i;
+        used = outer_hyp(items[i]);
+      } else {
+        used += add;
+      }
+    }
+    if (!items.empty() || lines.empty()) lines.push_back({begin, items.size()});
+  }
+
+  // Flexible lengths.
+  for (auto& line : lines) {
+    std::size_t count = line.end - line.begin;
+    if (count == 0) continue;
+    float gaps = gap_main * static_cast<float>(count - 1);
+    float sum_hyp = 0;
+    for (std::size_t i = line.begin; i < line.end; ++i) sum_hyp += outer_hyp(items[i]);
+    bool growing = sum_hyp + gaps < inner_main;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      auto& it = items[i];
+      it.target = it.hyp;
+      float factor = growing ? it.style->flex_grow : it.style->flex_shrink;
+      it.frozen = factor == 0 || (growing && it.basis > it.hyp) || (!growing && it.basis < it.hyp);
+    }
+    auto used_space = [&]() {
+      float v = gaps;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        const auto& it = items[i];
+        v += (it.frozen ? it.target : it.basis) + it.ms + it.me;
+      }
+      return v;
+    };
+    float initial_free = inner_main - used_space();
+    for (int round = 0; round < 64; ++round) {
+      bool any = false;
+      float sum_factor = 0, sum_scaled = 0;
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        const auto& it = items[i];
+        if (it.frozen) continue;
+        any = true;
+        sum_factor += growing ? it.style->flex_grow : it.style->flex_shrink;
+        sum_scaled += it.style->flex_shrink * it.basis;
+      }
+      if (!any) break;
+      float free = inner_main - used_space();
+      if (sum_factor < 1 && std::abs(initial_free * sum_factor) < std::abs(free)) {
+        free = initial_free * sum_factor;
+      }
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        auto& it = items[i];
+        if (it.frozen) continue;
+        if (growing) {
+          it.target =
+              sum_factor > 0 ? it.basis + free * it.style->flex_grow / sum_factor : it.basis;
+        } else {
+          float scaled = it.style->flex_shrink * it.basis;
+          it.target = sum_scaled > 0 ? it.basis + free * scaled / sum_scaled : it.basis;
+        }
+      }
+      float total = 0;
+      std::vector<float> clamped(count);
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        auto& it = items[i];
+        if (it.frozen) continue;
+        float lo = it.min_main;
+        if (it.min_main_auto && it.target < it.hyp) {
+          lo = std::max(lo, auto_min_main(it, row, inner, inner_avail, b.dir));
+        }
+        float v = clamp_size(it.target, std::max(lo, it.pb_main), it.max_main);
+        clamped[i - line.begin] = v;
+        total += v - it.target;
+      }
+      for (std::size_t i = line.begin; i < line.end; ++i) {
+        auto& it = items[i];
+        if (it.frozen) continue;
+        float v = clamped[i - line.begin];
+        float violation = v - it.target;
+        if (total == 0 || (total > 0 && violation > 0) || (total < 0 && violation < 0)) {
+          it.frozen = true;
+        }
+        it.target = v;
+      }
+    }
+  }
+
+  // Hypothetical cross sizes.
+  for (auto& it : items) {
+    if (it.size_cross) {
+      it.cross = *it.size_cross;
+      continue;
+    }
+    if (!wrap && inner_cross_known && it.align == Align::Stretch && !it.auto_cs && !it.auto_ce) {
+      // Stretched across the one line, which is the container's cross size.
+      it.cross = clamp_size(*inner_cross_known - it.cs_ - it.ce, it.min_cross, it.max_cross);
+      continue;
+    }
+    AvailableSpace cross_avail = shrink(avail_cross, it.cs_ + it.ce);
+    if (row) {
+      it.cross =
+          compute(it.id, {it.target, std::nullopt},
+                  {AvailableSpace::definite(it.target), cross_avail}, inner, Mode::Size, b.dir)
+              .height;
+    } else {
+      it.cross =
+          compute(it.id, {std::nullopt, it.target},
+                  {cross_avail, AvailableSpace::definite(it.target)}, inner, Mode::Size, b.dir)
+              .width;
+    }
+    it.cross = clamp_size(it.cross, it.min_cross, it.max_cross);
+  }
+
+  // Line cross sizes and the inner cross size.
+  for (auto& line : lines) {
+    float m = 0;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      m = std::max(m, items[i].cross + items[i].cs_ + items[i].ce);
+    }
+    line.cross = m;
+  }
+  float lo_cross = std::max(0.0f, cross_of(b.min_w, b.min_h) - pb_cross);
+  float hi_cross = cross_of(b.max_w, b.max_h) - pb_cross;
+  if (!wrap && lines.size() == 1) {
+    if (inner_cross_known) {
+      lines[0].cross = *inner_cross_known;
+    } else {
+      lines[0].cross = clamp_size(lines[0].cross, lo_cross, hi_cross);
+    }
+  }
+  float inner_cross;
+  if (inner_cross_known) {
+    inner_cross = *inner_cross_known;
+  } else {
+    float sum = 0;
+    for (const auto& line : lines) sum += line.cross;
+    sum += gap_cross * static_cast<float>(lines.size() - 1);
+    inner_cross = clamp_size(sum, lo_cross, hi_cross);
+  }
+
+  // Align the lines.
+  {
+    float sum = 0;
+    for (const auto& line : lines) sum += line.cross;
+    float free = inner_cross - sum - gap_cross * static_cast<float>(lines.size() - 1);
+    float start = 0, between = 0;
+    auto count = static_cast<float>(lines.size());
+    if (wrap) {
+      switch (s.align_content) {
+        case AlignContent::Stretch:
+          if (free > 0) {
+            for (auto& line : lines) line.cross += free / count;
+          }
+          break;
+        case AlignContent::FlexStart:
+          break;
+        case AlignContent::FlexEnd:
+          start = free;
+          break;
+        case AlignContent::Center:
+          start = free / 2;
+          break;
+        case AlignContent::SpaceBetween:
+          if (free > 0 && lines.size() > 1) between = free / (count - 1);
+          break;
+        case AlignContent::SpaceAround:
+          if (free > 0) {
+            between = free / count;
+            start = between / 2;
+          } else {
+            start = free / 2;
+          }
+          break;
+        case AlignContent::SpaceEvenly:
+          if (free > 0) {
+            between = free / (count + 1);
+            start = between;
+          } else {
+            start = free / 2;
+          }
+          break;
+      }
+    }
+    float pos = start;
+    for (auto& line : lines) {
+      line.pos = pos;
+      pos += line.cross + gap_cross + between;
+    }
+  }
+
+  // Stretch, then align within each line.
+  for (auto& line : lines) {
+    std::size_t count = line.end - line.begin;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      auto& it = items[i];
+      if (it.align == Align::Stretch && !it.size_cross && !it.auto_cs && !it.auto_ce) {
+        it.cross = clamp_size(line.cross - it.cs_ - it.ce, it.min_cross, it.max_cross);
+        it.stretched = true;
+      }
+      float free = line.cross - it.cross - it.cs_ - it.ce;
+      float offset = 0;
+      if ((it.auto_cs || it.auto_ce) && free > 0) {
+        offset = it.auto_cs && it.auto_ce ? free / 2 : (it.auto_cs ? free : 0);
+      } else {
+        switch (it.align) {
+          case Align::FlexEnd:
+          case Align::End:
+            offset = free;
+            break;
+          case Align::Center:
+            offset = free / 2;
+            break;
+          default:
+            break;
+        }
+      }
+      it.pos_cross = line.pos + it.cs_ + offset;
+    }
+    if (count == 0) continue;
+    float used = gap_main * static_cast<float>(count - 1);
+    int autos = 0;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      const auto& it = items[i];
+      used += it.target + it.ms + it.me;
+      autos += (it.auto_ms ? 1 : 0) + (it.auto_me ? 1 : 0);
+    }
+    float free = inner_main - used;
+    float start = 0, between = 0, auto_share = 0;
+    if (free > 0 && autos > 0) {
+      auto_share = free / static_cast<float>(autos);
+    } else {
+      Justify j = s.justify_content;
+      if (j == Justify::Start) j = rev ? Justify::FlexEnd : Justify::FlexStart;
+      if (j == Justify::End) j = rev ? Justify::FlexStart : Justify::FlexEnd;
+      auto n_items = static_cast<float>(count);
+      switch (j) {
+        case Justify::FlexEnd:
+          start = free;
+          break;
+        case Justify::Center:
+          start = free / 2;
+          break;
+        case Justify::SpaceBetween:
+          if (free > 0 && count > 1) between = free / (n_items - 1);
+          break;
+        case Justify::SpaceAround:
+          if (free > 0) {
+            between = free / n_items;
+            start = between / 2;
+          } else {
+            start = free / 2;
+          }
+          break;
+        case Justify::SpaceEvenly:
+          if (free > 0) {
+            between = free / (n_items + 1);
+            start = between;
+          } else {
+            start = free / 2;
+          }
+          break;
+        default:
+          break;
+      }
+    }
+    float pos = start;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      auto& it = items[i];
+      pos += it.ms + (it.auto_ms ? auto_share : 0);
+      it.pos_main = pos;
+      pos += it.target + it.me + (it.auto_me ? auto_share : 0) + gap_main + between;
+    }
+  }
+
+  float inner_final_w = row ? inner_main : inner_cross;
+  float inner_final_h = row ? inner_cross : inner_main;
+  Size size{b.known.width.value_or(clamp_size(inner_final_w + b.pb_w, b.min_w, b.max_w)),
+            b.known.height.value_or(clamp_size(inner_final_h + b.pb_h, b.min_h, b.max_h))};
+
+  if (b.mode == Mode::Layout) {
+    float ox = b.border.left + b.pad.left;
+    float oy = b.border.top + b.pad.top;
+    KnownSize final_inner{std::max(0.0f, size.width - b.pb_w),
+                          std::max(0.0f, size.height - b.pb_h)};
+    float real_main = row ? *final_inner.width : *final_inner.height;
+    float real_cross = row ? *final_inner.height : *final_inner.width;
+    float extent_x = 0, extent_y = 0;
+    for (auto& it : items) {
+      KnownSize k = row ? KnownSize{it.target, it.cross} : KnownSize{it.cross, it.target};
+      AvailableSize a{AvailableSpace::definite(*k.width), AvailableSpace::definite(*k.height)};
+      Size cs = compute(it.id, k, a, final_inner, Mode::Layout, b.dir);
+      float item_main = row ? cs.width : cs.height;
+      float item_cross = row ? cs.height : cs.width;
+      float mpos = main_flipped ? real_main - it.pos_main - item_main : it.pos_main;
+      float cpos = cross_flipped ? real_cross - it.pos_cross - item_cross : it.pos_cross;
+      float x = row ? mpos : cpos;
+      float y = row ? cpos : mpos;
+      Point rel = relative_offset(*it.style, it.cs.dir, final_inner);
+      node(it.id).layout.location = {ox + x + rel.x, oy + y + rel.y};
+      extent_x = std::max(extent_x, x + cs.width + it.cs.margin.right);
+      extent_y = std::max(extent_y, y + cs.height + it.cs.margin.bottom);
+    }
+    for (NodeId c : absolutes) place_absolute(b, size, c, {}, true);
+    node(b.id).layout.content_size = {extent_x + b.pb_w, extent_y + b.pb_h};
+  }
+  return size;
+}
+
+// ---- Grid -------------------------------------------------------------------------------------
+
+Size LayoutTree::Engine::grid(Box& b) {
+  Node& n = node(b.id);
+  const LayoutStyle& s = n.style;
+  const auto children = n.children;
+  const std::size_t columns = std::max<std::size_t>(1, s.grid_columns);
+  std::optional<float> inner_w, inner_h;
+  if (b.known.width) inner_w = std::max(0.0f, *b.known.width - b.pb_w);
+  if (b.known.height) inner_h = std::max(0.0f, *b.known.height - b.pb_h);
+  float gap_x = resolve0(s.column_gap, inner_w);
+  float gap_y = resolve0(s.row_gap, inner_h);
+
+  struct Cell {
+    NodeId id;
+    ChildSizes cs;
+  };
+  std::vector<Cell> cells;
+  std::vector<NodeId> absolutes;
+  for (NodeId c : children) {
+    const auto& cst = node(c).style;
+    if (cst.display == Display::None) {
+      if (b.mode == Mode::Layout) hide(c);
+      continue;
+    }
+    if (cst.position == Position::Absolute) {
+      absolutes.push_back(c);
+      continue;
+    }
+    cells.push_back({c, resolve_child(cst, {inner_w, inner_h}, b.dir)});
+  }
+  float total_gaps = gap_x * static_cast<float>(columns - 1);
+
+  // Column widths.
+  std::vector<float> widths(columns, 0);
+  auto content_widths = [&](AvailableSpace::Kind kind) {
+    std::vector<float> w(columns, 0);
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      auto& col = w[i % columns];
+      col = std::max(col, intrinsic_width(cells[i].id, cells[i].cs, kind, {}, b.dir));
+    }
+    return w;
+  };
+  auto track_sum = [&](const std::vector<float>& w) {
+    float sum = total_gaps;
+    if (s.grid_column_sizing == GridColumns::Equal) {
+      float widest = 0;
+      for (float v : w) widest = std::max(widest, v);
+      return sum + widest * static_cast<float>(columns);
+    }
+    for (float v : w) sum += v;
+    return sum;
+  };
+  float used_w;
+  if (inner_w) {
+    used_w = *inner_w;
+  } else if (b.avail.width.kind == AvailableSpace::Kind::Definite) {
+    used_w = std::max(0.0f, b.avail.width.value - b.pb_w);
+    if (s.grid_column_sizing == GridColumns::Content) {
+      used_w = std::min(used_w, track_sum(content_widths(AvailableSpace::Kind::MaxContent)));
+    }
+  } else {
+    used_w = track_sum(content_widths(b.avail.width.kind));
+  }
+  used_w = clamp_size(used_w + b.pb_w, b.min_w, b.max_w) - b.pb_w;
+  if (s.grid_column_sizing == GridColumns::Equal) {
+    float each = std::max(0.0f, (used_w - total_gaps) / static_cast<float>(columns));
+    std::fill(widths.begin(), widths.end(), each);
+  } else {
+    widths = content_widths(AvailableSpace::Kind::MaxContent);
+  }
+
+  // Row heights.
+  std::size_t rows = (cells.size() + columns - 1) / columns;
+  std::vector<float> heights(rows, 0);
+  std::vector<float> cell_w(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const auto& cs = cells[i].cs;
+    float col = widths[i % columns];
+    float w =
+        cs.width.value_or(clamp_size(col - cs.margin.left - cs.margin.right, cs.min_w, cs.max_w));
+    cell_w[i] = w;
+    float h = cs.height ? *cs.height
+                        : compute(cells[i].id, {w, std::nullopt},
+                                  {AvailableSpace::definite(w), AvailableSpace::max_content()},
+                                  {col, std::nullopt}, Mode::Size, b.dir)
+                              .height;
+    heights[i / columns] = std::max(heights[i / columns], h + cs.margin.top + cs.margin.bottom);
+  }
+  float sum_h = gap_y * static_cast<float>(rows > 0 ? rows - 1 : 0);
+  for (float h : heights) sum_h += h;
+  if (inner_h && sum_h < *inner_h && rows > 0) {
+    float extra = (*inner_h - sum_h) / static_cast<float>(rows);
+    for (float& h : heights) h += extra;
+    sum_h = *inner_h;
+  }
+  float width = b.known.width.value_or(used_w + b.pb_w);
+  float height = b.known.height.value_or(clamp_size(sum_h + b.pb_h, b.min_h, b.max_h));
+  Size size{width, height};
+  if (b.mode == Mode::Layout) {
+    float ox = b.border.left + b.pad.left;
+    float oy = b.border.top + b.pad.top;
+    float inner_final_w = std::max(0.0f, width - b.pb_w);
+    std::vector<float> col_x(columns, 0);
+    float x = 0;
+    for (std::size_t c = 0; c < columns; ++c) {
+      col_x[c] = x;
+      x += widths[c] + gap_x;
+    }
+    float y = 0;
+    float extent_x = 0;
+    for (std::size_t r = 0; r < rows; ++r) {
+      for (std::size_t c = 0; c < columns && r * columns + c < cells.size(); ++c) {
+        std::size_t i = r * columns + c;
+        const auto& cs = cells[i].cs;
+        float h = cs.height.value_or(
+            clamp_size(heights[r] - cs.margin.top - cs.margin.bottom, cs.min_h, cs.max_h));
+        Size cell = compute(cells[i].id, {cell_w[i], h},
+                            {AvailableSpace::definite(cell_w[i]), AvailableSpace::definite(h)},
+                            {widths[c], heights[r]}, Mode::Layout, b.dir);
+        float cx = col_x[c] + cs.margin.left;
+        if (b.dir == Direction::Rtl) cx = inner_final_w - col_x[c] - widths[c] + cs.margin.left;
+        Point rel = relative_offset(node(cells[i].id).style, cs.dir, {widths[c], heights[r]});
+        node(cells[i].id).layout.location = {ox + cx + rel.x, oy + y + cs.margin.top + rel.y};
+        extent_x = std::max(extent_x, col_x[c] + cell.width + cs.margin.left + cs.margin.right);
+      }
+      y += heights[r] + gap_y;
+    }
+    for (NodeId c : absolutes) place_absolute(b, size, c, {}, false);
+    node(b.id).layout.content_size = {extent_x + b.pb_w, sum_h + b.pb_h};
+  }
+  return size;
+}
+
+// ---- The tree ---------------------------------------------------------------------------------
+
+LayoutTree::LayoutTree() = default;
+LayoutTree::~LayoutTree() = default;
+
+NodeId LayoutTree::new_node(const LayoutStyle& style, std::span<const NodeId> children) {
+  auto id = static_cast<NodeId>(nodes_.size());
+  nodes_.emplace_back();
+  nodes_.back().set(style);
+  set_children(id, children);
+  return id;
+}
+
+NodeId LayoutTree::new_leaf(const LayoutStyle& style, MeasureFn measure) {
+  auto id = new_node(style);
+  nodes_.back().measure = std::move(measure);
+  return id;
+}
+
+void LayoutTree::set_style(NodeId node, const LayoutStyle& style) {
+  auto& n = nodes_.at(static_cast<std::uint32_t>(node));
+  if (n.style == style) return;
+  n.set(style);
+  mark_dirty(node);
+}
+
+void LayoutTree::set_children(NodeId node, std::span<const NodeId> children) {
+  auto index = static_cast<std::uint32_t>(node);
+  for (NodeId old : nodes_.at(index).children) {
+    nodes_[static_cast<std::uint32_t>(old)].parent = kNoParent;
+  }
+  for (NodeId c : children) {
+    auto ci = static_cast<std::uint32_t>(c);
+    if (ci >= nodes_.size() || ci == index) diag::panic("a layout node was given a bad child");
+    if (nodes_[ci].parent != kNoParent && nodes_[ci].parent != index) {
+      diag::panic("a layout node was given a child that already has a parent");
+    }
+    nodes_[ci].parent = index;
+  }
+  nodes_[index].children.assign(children.begin(), children.end());
+  mark_dirty(node);
+}
+
+void LayoutTree::set_measure(NodeId node, MeasureFn measure) {
+  nodes_.at(static_cast<std::uint32_t>(node)).measure = std::move(measure);
+  mark_dirty(node);
+}
+
+void LayoutTree::mark_dirty(NodeId node) {
+  auto index = static_cast<std::uint32_t>(node);
+  while (index != kNoParent) {
+    nodes_.at(index).clear_cache();
+    index = nodes_[index].parent;
+  }
+}
+
+const LayoutStyle& LayoutTree::style(NodeId node) const {
+  return nodes_.at(static_cast<std::uint32_t>(node)).style;
+}
+
+std::span<const NodeId> LayoutTree::children(NodeId node) const {
+  return nodes_.at(static_cast<std::uint32_t>(node)).children;
+}
+
+std::optional<NodeId> LayoutTree::parent(NodeId node) const {
+  auto p = nodes_.at(static_cast<std::uint32_t>(node)).parent;
+  if (p == kNoParent) return std::nullopt;
+  return static_cast<NodeId>(p);
+}
+
+std::size_t LayoutTree::node_count() const { return nodes_.size(); }
+
+void LayoutTree::compute(NodeId root, AvailableSize available, const LayoutOptions& options) {
+  Engine engine(nodes_, options);
+  auto& n = nodes_.at(static_cast<std::uint32_t>(root));
+  // The root sits like a block in a box of the available size: an auto width fills it.
+  KnownSize known;
+  if (n.style.width.is_auto() && available.width.is_definite() &&
+      n.style.position != Position::Absolute && !n.style.aspect_ratio) {
+    known.width = available.width.value;
+  }
+  KnownSize parent;
+  if (available.width.is_definite()) parent.width = available.width.value;
+  if (available.height.is_definite()) parent.height = available.height.value;
+  engine.compute(root, known, available, parent, Mode::Layout, options.direction);
+  nodes_[static_cast<std::uint32_t>(root)].layout.location = {};
+}
+
+const NodeLayout& LayoutTree::layout(NodeId node) const {
+  return nodes_.at(static_cast<std::uint32_t>(node)).layout;
+}
+
+void LayoutTree::clear() { nodes_.clear(); }
+
+}  // namespace fw::layout

@@ -1,0 +1,105 @@
+#pragma once
+// Our flexbox layout engine. A LayoutTree holds nodes (a style, children, and for leaves with
+// content of their own a measure callback) and computes each node's box. Layout is incremental:
+// results are cached per node and input, and a change (a new style, new children, a dirty
+// measure) clears only the caches of that node and its ancestors, so a relayout after one leaf
+// changed visits the dirty path and the direct children along it.
+//
+// Results are in logical px: each node's border box, its location relative to its parent's border
+// box. Not thread-safe: one tree is used by one thread.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "framework/geometry/geometry.h"
+#include "framework/layout/layout_style.h"
+
+namespace fw::layout {
+
+enum class NodeId : std::uint32_t {};
+
+// How much room there is along one axis: a definite size, or the box's min-content or
+// max-content size is asked for.
+struct AvailableSpace {
+  enum class Kind : std::uint8_t { Definite, MinContent, MaxContent };
+  Kind kind = Kind::MaxContent;
+  float value = 0;
+  friend bool operator==(const AvailableSpace&, const AvailableSpace&) = default;
+
+  static AvailableSpace definite(float v) { return {Kind::Definite, v}; }
+  static AvailableSpace min_content() { return {Kind::MinContent, 0}; }
+  static AvailableSpace max_content() { return {Kind::MaxContent, 0}; }
+  bool is_definite() const { return kind == Kind::Definite; }
+};
+
+struct AvailableSize {
+  AvailableSpace width;
+  AvailableSpace height;
+  friend bool operator==(const AvailableSize&, const AvailableSize&) = default;
+};
+
+// Sizes already fixed by the parent (absent: to be found).
+struct KnownSize {
+  std::optional<float> width;
+  std::optional<float> height;
+  friend bool operator==(const KnownSize&, const KnownSize&) = default;
+};
+
+// The content size of a leaf (text, an image) for the content-box sizes known and the room
+// available; padding and border are added by the engine.
+using MeasureFn = std::move_only_function<Size(KnownSize known, AvailableSize available)>;
+
+struct NodeLayout {
+  Point location;     // border box, relative to the parent's border box
+  Size size;          // border box
+  Size content_size;  // the extent of the children (for scrolling), padding included
+};
+
+struct LayoutOptions {
+  float rem_size = 16;
+  Direction direction = Direction::Ltr;  // for nodes that set none
+};
+
+class LayoutTree {
+ public:
+  LayoutTree();
+  ~LayoutTree();
+  LayoutTree(const LayoutTree&) = delete;
+  LayoutTree& operator=(const LayoutTree&) = delete;
+
+  NodeId new_node(const LayoutStyle& style, std::span<const NodeId> children = {});
+  NodeId new_leaf(const LayoutStyle& style, MeasureFn measure);
+
+  // Replacing a style or the children marks the node dirty (an equal style changes nothing).
+  void set_style(NodeId node, const LayoutStyle& style);
+  void set_children(NodeId node, std::span<const NodeId> children);
+  void set_measure(NodeId node, MeasureFn measure);
+
+  // Drops the cached results of `node` and its ancestors (for a leaf whose content changed).
+  void mark_dirty(NodeId node);
+
+  const LayoutStyle& style(NodeId node) const;
+  std::span<const NodeId> children(NodeId node) const;
+  std::optional<NodeId> parent(NodeId node) const;
+  std::size_t node_count() const;
+
+  // Lays out the tree under `root` in the room given (the root's border box); `root` is placed
+  // at (0, 0).
+  void compute(NodeId root, AvailableSize available, const LayoutOptions& options = {});
+
+  // The result of the last compute() that reached the node.
+  const NodeLayout& layout(NodeId node) const;
+
+  // Removes every node; ids start again from 0.
+  void clear();
+
+ private:
+  struct Node;
+  class Engine;
+  std::vector<Node> nodes_;
+};
+
+}  // namespace fw::layout

@@ -1,0 +1,115 @@
+#include "framework/layout/layout_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace fw::layout {
+namespace {
+
+const AvailableSize kRoom{AvailableSpace::definite(500), AvailableSpace::definite(400)};
+
+// A wrapping row of cards, each a column of a measured title and a fixed box.
+struct Cards {
+  LayoutTree tree;
+  NodeId root{};
+  std::vector<NodeId> titles;
+  std::shared_ptr<std::vector<float>> widths;  // each title's unwrapped width, 10 px lines
+  std::shared_ptr<int> measures = std::make_shared<int>(0);
+
+  explicit Cards(int count) : widths(std::make_shared<std::vector<float>>(count, 60.0f)) {
+    LayoutStyle row;
+    row.display = Display::Flex;
+    row.flex_wrap = FlexWrap::Wrap;
+    row.column_gap = row.row_gap = px(4);
+    LayoutStyle card;
+    card.display = Display::Flex;
+    card.flex_direction = FlexDirection::Column;
+    card.width = px(100);
+    LayoutStyle box;
+    box.height = px(30);
+    box.width = percent(50);
+    std::vector<NodeId> cards;
+    for (int i = 0; i < count; ++i) {
+      auto title = tree.new_leaf({}, [w = widths, m = measures, i](KnownSize k, AvailableSize a) {
+        ++*m;
+        float full = (*w)[static_cast<std::size_t>(i)];
+        float limit = k.width ? *k.width : a.width.is_definite() ? a.width.value : full;
+        float lines = std::max(1.0f, std::ceil(full / std::max(limit, 1.0f)));
+        return Size{k.width.value_or(std::min(full, limit)), 10 * lines};
+      });
+      titles.push_back(title);
+      NodeId kids[] = {title, tree.new_node(box)};
+      cards.push_back(tree.new_node(card, kids));
+    }
+    root = tree.new_node(row, cards);
+  }
+
+  std::vector<Bounds> boxes() const {
+    std::vector<Bounds> out;
+    for (std::size_t i = 0; i < tree.node_count(); ++i) {
+      const auto& l = tree.layout(static_cast<NodeId>(i));
+      out.push_back({l.location, l.size});
+    }
+    return out;
+  }
+};
+
+TEST(LayoutTree, RelayoutAfterALeafChangeMatchesAFreshLayoutAndMeasuresOnlyThatLeaf) {
+  Cards cards(12);
+  cards.tree.compute(cards.root, kRoom);
+  *cards.measures = 0;
+  cards.tree.compute(cards.root, kRoom);
+  EXPECT_EQ(*cards.measures, 0);  // nothing changed, nothing measured
+
+  (*cards.widths)[5] = 250;  // three lines now
+  cards.tree.mark_dirty(cards.titles[5]);
+  cards.tree.compute(cards.root, kRoom);
+  EXPECT_GT(*cards.measures, 0);
+  EXPECT_LE(*cards.measures, 6);
+
+  Cards fresh(12);
+  (*fresh.widths)[5] = 250;
+  fresh.tree.compute(fresh.root, kRoom);
+  EXPECT_EQ(cards.boxes(), fresh.boxes());
+  EXPECT_FLOAT_EQ(cards.tree.layout(cards.titles[5]).size.height, 30);
+}
+
+TEST(LayoutTree, AnEqualStyleChangesNothingAndANewOneRelaysOut) {
+  Cards cards(3);
+  cards.tree.compute(cards.root, kRoom);
+  *cards.measures = 0;
+  auto style = cards.tree.style(cards.root);
+  cards.tree.set_style(cards.root, style);
+  cards.tree.compute(cards.root, kRoom);
+  EXPECT_EQ(*cards.measures, 0);
+
+  // Percentages follow their parent's new size even though the child itself did not change.
+  auto card = cards.tree.children(cards.root)[0];
+  auto card_style = cards.tree.style(card);
+  card_style.width = px(200);
+  cards.tree.set_style(card, card_style);
+  cards.tree.compute(cards.root, kRoom);
+  EXPECT_FLOAT_EQ(cards.tree.layout(cards.tree.children(card)[1]).size.width, 100);
+}
+
+TEST(LayoutTree, DisplayNoneTakesNoSpace) {
+  LayoutTree tree;
+  LayoutStyle fixed;
+  fixed.width = px(40);
+  fixed.height = px(10);
+  LayoutStyle none = fixed;
+  none.display = Display::None;
+  LayoutStyle row;
+  row.display = Display::Flex;
+  NodeId kids[] = {tree.new_node(fixed), tree.new_node(none), tree.new_node(fixed)};
+  auto root = tree.new_node(row, kids);
+  tree.compute(root, kRoom);
+  EXPECT_FLOAT_EQ(tree.layout(kids[2]).location.x, 40);
+  EXPECT_EQ(tree.layout(kids[1]).size, (Size{0, 0}));
+}
+
+}  // namespace
+}  // namespace fw::layout

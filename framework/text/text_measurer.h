@@ -1,0 +1,49 @@
+#pragma once
+// What layout asks of the text system: the size a text takes in a style. The window holds one
+// measurer; the text system plugs its shaper in here, and until then (and in layout tests)
+// `FixedAdvanceMeasurer` stands in with metrics that are easy to reason about.
+
+#include <optional>
+#include <string_view>
+
+#include "framework/geometry/geometry.h"
+#include "framework/style/style.h"
+
+namespace fw {
+
+// A text style with its sizes resolved to px.
+struct ResolvedTextStyle {
+  const TextStyle* style = nullptr;
+  float font_size = 16;
+  float line_height = 20;
+};
+
+// How to wrap: at a width (breaking between words), as narrow as the longest word (min-content),
+// or not at all (max-content, and no-wrap text).
+struct TextWrap {
+  enum class Kind { Width, MinContent, None };
+  Kind kind = Kind::None;
+  float width = 0;
+};
+
+class TextMeasurer {
+ public:
+  virtual ~TextMeasurer() = default;
+
+  // The width of the widest line and the height of all lines (lines × line height, at most the
+  // style's line clamp). "\n" always breaks a line; empty text is one empty line.
+  virtual Size measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) = 0;
+};
+
+// Every code point advances `advance × font size`, lines break at spaces (a word longer than the
+// width stays whole). UTF-8 in, code points counted.
+class FixedAdvanceMeasurer final : public TextMeasurer {
+ public:
+  explicit FixedAdvanceMeasurer(float advance = 0.5f) : advance_(advance) {}
+  Size measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) override;
+
+ private:
+  float advance_;
+};
+
+}  // namespace fw

@@ -1,0 +1,796 @@
+#include "framework/window/window.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+
+#include "framework/diag/panic.h"
+#include "framework/window/view.h"
+
+namespace fw {
+
+namespace {
+
+enum class Phase { Idle, Layout, Prepaint, Paint };
+
+// Positions in a frame's recorded lists.
+struct Marks {
+  std::size_t hitboxes = 0, accessed = 0, bounds = 0, views = 0, deferred = 0;
+};
+
+}  // namespace
+
+// What a cached view drew, to be reused while it has not changed.
+struct Window::ViewRecord {
+  Bounds bounds, clip;
+  Transform transform;
+  float opacity = 1;
+  Marks begin, end;  // prepaint output
+  std::size_t scene_begin = 0, scene_end = 0, paint_accessed_begin = 0, paint_accessed_end = 0;
+  bool reusable = true;
+};
+
+struct Window::Frame {
+  Scene scene;
+  std::vector<Hitbox> hitboxes;
+  std::vector<ElementStateKey> accessed;
+  std::vector<std::pair<GlobalElementId, Bounds>> bounds;
+  std::vector<std::pair<EntityId, std::optional<EntityId>>> views;  // drawn, with the parent view
+  std::unordered_set<EntityId> noted;
+  std::unordered_map<EntityId, ViewRecord> records;
+
+  void clear() {
+    scene.primitives.clear();
+    hitboxes.clear();
+    accessed.clear();
+    bounds.clear();
+    views.clear();
+    noted.clear();
+    records.clear();
+  }
+};
+
+struct Window::Deferred {
+  AnyElement element;
+  std::int32_t priority = 0;
+  std::size_t sequence = 0;
+  Point offset;
+  GlobalElementId path;
+  TextStyle text;
+  std::vector<layout::Direction> directions;
+  std::optional<EntityId> view;
+};
+
+struct Window::Impl {
+  App* app = nullptr;
+  std::weak_ptr<App> weak_app;
+  Subscription notifications;
+  std::optional<AnyView> root;
+  layout::LayoutTree tree;
+  std::unordered_map<std::uint32_t, Point> root_origins;
+  Frame rendered, next;
+  std::unordered_map<ElementStateKey, ElementStateEntry, ElementStateKeyHash> rendered_states,
+      next_states;
+  std::unordered_set<EntityId> dirty;
+  std::unordered_map<EntityId, std::unordered_set<EntityId>> view_deps;
+  std::unordered_map<EntityId, std::vector<EntityId>> dependents;
+  std::unordered_map<EntityId, std::optional<EntityId>> view_parent;
+  std::unordered_map<EntityId, std::uint64_t> render_counts;
+  std::vector<EntityId> view_stack;
+  std::vector<std::unique_ptr<App::ViewScope>> view_scopes;
+  std::vector<Deferred> deferred;
+  std::size_t deferred_sequence = 0;
+  std::unordered_set<HitboxId> hovered;
+  std::uint64_t next_hitbox = 1;
+  Phase phase = Phase::Idle;
+  std::vector<EntityId> dirty_after_frame;
+  bool redraw_after_frame = false;
+};
+
+// ---- Stash ----------------------------------------------------------------------------------
+
+ElementStateStash& ElementStateStash::operator=(ElementStateStash&& other) noexcept {
+  if (this != &other) {
+    drop_all();
+    app_ = std::move(other.app_);
+    entries_ = std::move(other.entries_);
+  }
+  return *this;
+}
+
+ElementStateStash::~ElementStateStash() { drop_all(); }
+
+void ElementStateStash::drop_all() {
+  auto app = app_.lock();
+  for (auto& [key, entry] : entries_) {
+    if (app && !app->ended() && entry.drop_hook) app->defer(std::move(entry.drop_hook));
+  }
+  entries_.clear();
+}
+
+// ---- Window ---------------------------------------------------------------------------------
+
+Window::Window(App& app, WindowOptions options)
+    : impl_(std::make_unique<Impl>()),
+      viewport_(options.viewport),
+      rem_size_(options.rem_size),
+      scale_factor_(options.scale_factor),
+      direction_(options.direction),
+      text_styles_(1),
+      text_measurer_(options.text_measurer ? std::move(options.text_measurer)
+                                           : std::make_shared<FixedAdvanceMeasurer>()) {
+  impl_->app = &app;
+  impl_->weak_app = app.weak_from_this();
+  impl_->notifications = app.observe_notifications([this](EntityId id, App&) {
+    if (impl_->view_parent.contains(id)) mark_dirty_chain(id);
+    auto found = impl_->dependents.find(id);
+    if (found != impl_->dependents.end()) {
+      for (EntityId view : found->second) mark_dirty_chain(view);
+    }
+  });
+  clip_ = {{0, 0}, viewport_};
+}
+
+Window::~Window() {
+  impl_->notifications.reset();
+  for (auto* map : {&impl_->next_states, &impl_->rendered_states}) {
+    for (auto& [key, entry] : *map) drop_entry(entry);
+    map->clear();
+  }
+}
+
+void Window::drop_entry(ElementStateEntry& entry) {
+  auto app = impl_->weak_app.lock();
+  if (!app || app->ended() || !entry.drop_hook) return;
+  app->defer(std::move(entry.drop_hook));
+  entry.drop_hook = nullptr;
+}
+
+void Window::set_root(AnyView root) {
+  if (!root.is_cached()) {
+    StyleRefinement full;
+    full.width = layout::percent(100);
+    full.height = layout::percent(100);
+    root = root.cached(full);
+  }
+  impl_->root = std::move(root);
+  refresh();
+}
+
+void Window::refresh() {
+  for (const auto& [view, parent] : impl_->view_parent) impl_->dirty.insert(view);
+  if (impl_->root) impl_->dirty.insert(impl_->root->entity_id());
+  needs_draw_ = true;
+}
+
+void Window::request_animation_frame() {
+  if (auto view = current_view()) {
+    if (impl_->phase != Phase::Idle) {
+      impl_->dirty_after_frame.push_back(*view);
+    } else {
+      mark_view_dirty(*view);
+    }
+  }
+  if (impl_->phase != Phase::Idle) impl_->redraw_after_frame = true;
+  needs_draw_ = true;
+}
+
+void Window::mark_view_dirty(EntityId view) { mark_dirty_chain(view); }
+
+void Window::mark_dirty_chain(EntityId view) {
+  std::optional<EntityId> at = view;
+  while (at) {
+    impl_->dirty.insert(*at);
+    auto parent = impl_->view_parent.find(*at);
+    at = parent == impl_->view_parent.end() ? std::nullopt : parent->second;
+  }
+  needs_draw_ = true;
+}
+
+void Window::set_viewport_size(Size size) {
+  if (size == viewport_) return;
+  viewport_ = size;
+  needs_draw_ = true;
+}
+
+void Window::set_rem_size(float px) {
+  if (px == rem_size_) return;
+  rem_size_ = px;
+  refresh();
+}
+
+void Window::set_scale_factor(float factor) {
+  if (factor == scale_factor_) return;
+  scale_factor_ = factor;
+  refresh();
+}
+
+layout::Direction Window::layout_direction() const {
+  return directions_.empty() ? direction_ : directions_.back();
+}
+
+void Window::set_layout_direction(layout::Direction direction) {
+  if (direction == direction_) return;
+  direction_ = direction;
+  refresh();
+}
+
+void Window::set_content_insets(const Edges<float>& a, const Edges<float>& b) {
+  insets_a_ = a;
+  insets_b_ = b;
+}
+
+Bounds Window::visible_area() const {
+  auto side = [](float x, float y) { return std::max({x, y, 0.0f}); };
+  float top = side(insets_a_.top, insets_b_.top);
+  float right = side(insets_a_.right, insets_b_.right);
+  float bottom = side(insets_a_.bottom, insets_b_.bottom);
+  float left = side(insets_a_.left, insets_b_.left);
+  return {{left, top},
+          {std::max(0.0f, viewport_.width - left - right),
+           std::max(0.0f, viewport_.height - top - bottom)}};
+}
+
+float Window::line_height() const { return line_height_px(text_style(), rem_size_); }
+float Window::font_size() const { return font_size_px(text_style(), rem_size_); }
+
+// ---- Drawing --------------------------------------------------------------------------------
+
+void Window::draw(App& app) {
+  if (impl_->phase != Phase::Idle) diag::panic("a window was drawn while it was being drawn");
+  App::DrawScope scope(app);
+  ++frame_;
+  auto& im = *impl_;
+  im.next.clear();
+  im.tree.clear();
+  im.root_origins.clear();
+  im.deferred.clear();
+  im.dirty_after_frame.clear();
+  im.redraw_after_frame = false;
+  offset_ = {};
+  clip_ = {{0, 0}, viewport_};
+  opacity_ = 1;
+  transform_ = {};
+  id_path_.path.clear();
+  directions_.clear();
+  groups_.clear();
+  text_styles_.resize(1);
+
+  AnyElement root;
+  if (im.root) root = AnyView(*im.root).into_element();
+
+  im.phase = Phase::Layout;
+  root.layout_as_root({0, 0},
+                      {layout::AvailableSpace::definite(viewport_.width),
+                       layout::AvailableSpace::definite(viewport_.height)},
+                      *this, app);
+  im.phase = Phase::Prepaint;
+  root.prepaint(*this, app);
+  run_deferred(app, false);
+  recompute_hover(false);
+  im.phase = Phase::Paint;
+  root.paint(*this, app);
+  run_deferred(app, true);
+  im.phase = Phase::Idle;
+
+  // The frame becomes the last drawn one; states it did not use are dropped.
+  std::swap(im.rendered, im.next);
+  im.next.clear();
+  std::vector<ElementStateEntry> dropped;
+  for (auto& [key, entry] : im.rendered_states) {
+    drop_entry(entry);
+    dropped.push_back(std::move(entry));
+  }
+  im.rendered_states = std::move(im.next_states);
+  im.next_states.clear();
+  dropped.clear();
+
+  im.view_parent.clear();
+  im.dependents.clear();
+  for (const auto& [view, parent] : im.rendered.views) {
+    im.view_parent[view] = parent;
+    auto deps = im.view_deps.find(view);
+    if (deps == im.view_deps.end()) continue;
+    for (EntityId entity : deps->second) im.dependents[entity].push_back(view);
+  }
+  im.dirty.clear();
+  needs_draw_ = im.redraw_after_frame;
+  for (EntityId view : im.dirty_after_frame) mark_dirty_chain(view);
+  im.dirty_after_frame.clear();
+}
+
+void Window::run_deferred(App& app, bool paint) {
+  auto& im = *impl_;
+  if (!paint) {
+    // Prepainting a layer may defer more; those come after it.
+    std::size_t done = 0;
+    while (done < im.deferred.size()) {
+      std::stable_sort(im.deferred.begin() + static_cast<std::ptrdiff_t>(done), im.deferred.end(),
+                       [](const Deferred& a, const Deferred& b) {
+                         return a.priority != b.priority ? a.priority < b.priority
+                                                         : a.sequence < b.sequence;
+                       });
+      std::size_t end = im.deferred.size();
+      for (std::size_t i = done; i < end; ++i) {
+        // The element moves out while it runs, as the list may grow.
+        AnyElement element = std::move(im.deferred[i].element);
+        auto saved_offset = offset_;
+        auto saved_path = std::move(id_path_);
+        auto saved_dirs = std::move(directions_);
+        offset_ = im.deferred[i].offset;
+        id_path_ = im.deferred[i].path;
+        directions_ = im.deferred[i].directions;
+        text_styles_.push_back(im.deferred[i].text);
+        auto view = im.deferred[i].view;
+        if (view) {
+          im.view_stack.push_back(*view);
+          im.view_scopes.push_back(std::make_unique<App::ViewScope>(*view));
+        }
+        element.prepaint(*this, app);
+        if (view) exit_view();
+        text_styles_.pop_back();
+        offset_ = saved_offset;
+        id_path_ = std::move(saved_path);
+        directions_ = std::move(saved_dirs);
+        im.deferred[i].element = std::move(element);
+      }
+      done = end;
+    }
+    return;
+  }
+  for (auto& d : im.deferred) {
+    offset_ = d.offset;
+    id_path_ = d.path;
+    directions_ = d.directions;
+    text_styles_.push_back(d.text);
+    if (d.view) {
+      im.view_stack.push_back(*d.view);
+      im.view_scopes.push_back(std::make_unique<App::ViewScope>(*d.view));
+    }
+    d.element.paint(*this, app);
+    if (d.view) exit_view();
+    text_styles_.pop_back();
+  }
+  offset_ = {};
+  id_path_.path.clear();
+  directions_.clear();
+}
+
+void Window::defer_draw(AnyElement element, std::int32_t priority) {
+  auto& im = *impl_;
+  im.deferred.push_back(Deferred{std::move(element), priority, im.deferred_sequence++, offset_,
+                                 id_path_, text_style(), directions_, current_view()});
+}
+
+// ---- Element state --------------------------------------------------------------------------
+
+ElementStateEntry& Window::begin_state(const ElementId& key, std::type_index type,
+                                       std::string_view type_name) {
+  auto& im = *impl_;
+  GlobalElementId id = id_path_;
+  id.path.push_back(key);
+  ElementStateKey full{std::move(id), type};
+  auto found = im.next_states.find(full);
+  if (found == im.next_states.end()) {
+    auto node = im.rendered_states.extract(full);
+    if (node) {
+      found = im.next_states.insert(std::move(node)).position;
+    } else {
+      found = im.next_states.emplace(full, ElementStateEntry{}).first;
+      found->second.type_name = type_name;
+    }
+    im.next.accessed.push_back(found->first);
+  }
+  auto& entry = found->second;
+  if (entry.in_use) {
+    diag::panic(fmt::format("the element state {} ({}) is already in use",
+                            to_string(found->first.id), type_name));
+  }
+  if (layout_requests_ > 0) {
+    if (entry.requested_in_frame == frame_) {
+      diag::panic(fmt::format(
+          "the element state {} ({}) was used twice in one frame: two elements have one id",
+          to_string(found->first.id), type_name));
+    }
+    entry.requested_in_frame = frame_;
+  }
+  entry.in_use = true;
+  return entry;
+}
+
+void Window::end_state(ElementStateEntry& entry) { entry.in_use = false; }
+
+ElementStateEntry& Window::used_state(const ElementId& key, std::type_index type) {
+  GlobalElementId id = id_path_;
+  id.path.push_back(key);
+  auto found = impl_->next_states.find(ElementStateKey{std::move(id), type});
+  if (found == impl_->next_states.end()) {
+    diag::panic("a drop hook was added to an element state that this frame has not used");
+  }
+  return found->second;
+}
+
+ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
+  ElementStateStash stash;
+  stash.app_ = impl_->weak_app;
+  for (auto* map : {&impl_->next_states, &impl_->rendered_states}) {
+    for (auto it = map->begin(); it != map->end();) {
+      if (!it->first.id.starts_with(prefix)) {
+        ++it;
+        continue;
+      }
+      if (it->second.in_use) {
+        diag::panic(fmt::format("the element state {} was taken out while in use",
+                                to_string(it->first.id)));
+      }
+      auto node = map->extract(it++);
+      stash.entries_.emplace_back(std::move(node.key()), std::move(node.mapped()));
+    }
+  }
+  return stash;
+}
+
+void Window::put_back_element_states(ElementStateStash stash) {
+  for (auto& [key, entry] : stash.entries_) {
+    if (impl_->next_states.contains(key)) {
+      drop_entry(entry);
+      continue;
+    }
+    impl_->next.accessed.push_back(key);
+    impl_->next_states.emplace(std::move(key), std::move(entry));
+  }
+  stash.entries_.clear();
+}
+
+void Window::keep_element_states(const GlobalElementId& prefix) {
+  auto& im = *impl_;
+  for (auto it = im.rendered_states.begin(); it != im.rendered_states.end();) {
+    if (!it->first.id.starts_with(prefix)) {
+      ++it;
+      continue;
+    }
+    auto node = im.rendered_states.extract(it++);
+    im.next.accessed.push_back(node.key());
+    im.next_states.insert(std::move(node));
+  }
+}
+
+std::size_t Window::element_state_count() const {
+  return impl_->next_states.size() + impl_->rendered_states.size();
+}
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+layout::NodeId Window::request_layout(const Style& style,
+                                      std::span<const layout::NodeId> children) {
+  return impl_->tree.new_node(style.layout, children);
+}
+
+layout::NodeId Window::request_measured_layout(const Style& style, layout::MeasureFn measure) {
+  return impl_->tree.new_leaf(style.layout, std::move(measure));
+}
+
+void Window::compute_layout(layout::NodeId root, layout::AvailableSize available, Point origin) {
+  impl_->tree.compute(root, available, {rem_size_, layout_direction()});
+  impl_->root_origins[static_cast<std::uint32_t>(root)] = origin - offset_;
+}
+
+Bounds Window::layout_bounds(layout::NodeId node) const {
+  const auto& tree = impl_->tree;
+  Point origin = tree.layout(node).location;
+  layout::NodeId at = node;
+  while (auto parent = tree.parent(at)) {
+    at = *parent;
+    origin = origin + tree.layout(at).location;
+  }
+  auto root = impl_->root_origins.find(static_cast<std::uint32_t>(at));
+  if (root != impl_->root_origins.end()) origin = origin + root->second;
+  return {origin + offset_, tree.layout(node).size};
+}
+
+const layout::NodeLayout& Window::node_layout(layout::NodeId node) const {
+  return impl_->tree.layout(node);
+}
+
+// ---- Hitboxes -------------------------------------------------------------------------------
+
+HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled,
+                               std::optional<Cursor> cursor) {
+  auto id = HitboxId{impl_->next_hitbox++};
+  impl_->next.hitboxes.push_back(
+      Hitbox{id, bounds, clip_, transform_, behavior, current_view(), hover_styled, cursor});
+  return id;
+}
+
+namespace {
+
+std::vector<HitboxId> hits(const std::vector<Hitbox>& hitboxes, Point point) {
+  std::vector<HitboxId> out;
+  for (auto it = hitboxes.rbegin(); it != hitboxes.rend(); ++it) {
+    Point local = apply(inverse(it->transform), point);
+    if (!it->bounds.contains(local) || !it->clip.contains(local)) continue;
+    out.push_back(it->id);
+    if (it->behavior == HitboxBehavior::BlockMouse) break;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<HitboxId> Window::hit_test(Point point) const {
+  return hits(impl_->rendered.hitboxes, point);
+}
+
+bool Window::is_hovered(HitboxId hitbox) const { return impl_->hovered.contains(hitbox); }
+
+std::optional<HitboxId> Window::group_hitbox(const std::string& name) const {
+  for (auto it = groups_.rbegin(); it != groups_.rend(); ++it) {
+    if (it->first == name) return it->second;
+  }
+  return std::nullopt;
+}
+
+const std::vector<Hitbox>& Window::hitboxes() const { return impl_->rendered.hitboxes; }
+
+void Window::recompute_hover(bool from_rendered) {
+  auto& im = *impl_;
+  const auto& list = from_rendered ? im.rendered.hitboxes : im.next.hitboxes;
+  std::vector<HitboxId> now;
+  if (mouse_) now = hits(list, *mouse_);
+  std::unordered_set<HitboxId> hovered(now.begin(), now.end());
+  if (from_rendered) {
+    for (const auto& h : list) {
+      if (!h.hover_styled || hovered.contains(h.id) == im.hovered.contains(h.id)) continue;
+      if (h.view) {
+        mark_dirty_chain(*h.view);
+      } else {
+        refresh();
+      }
+    }
+  }
+  im.hovered = std::move(hovered);
+}
+
+void Window::set_mouse_position(std::optional<Point> position) {
+  mouse_ = position;
+  recompute_hover(true);
+}
+
+void Window::set_active_element(std::optional<GlobalElementId> id) {
+  if (id == active_) return;
+  active_ = std::move(id);
+  refresh();
+}
+
+void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
+  if (id == focus_visible_) return;
+  focus_visible_ = std::move(id);
+  refresh();
+}
+
+// ---- Painting -------------------------------------------------------------------------------
+
+namespace {
+template <class P>
+Primitive primitive(P p, const Bounds& clip, const Transform& t, float opacity) {
+  return Primitive{std::move(p), clip, t, opacity};
+}
+}  // namespace
+
+void Window::paint_quad(PaintQuad quad) {
+  impl_->next.scene.primitives.push_back(primitive(std::move(quad), clip_, transform_, opacity_));
+}
+
+void Window::paint_shadows(const Bounds& bounds, const Corners<float>& radii,
+                           const std::vector<BoxShadow>& shadows) {
+  for (const auto& s : shadows) {
+    impl_->next.scene.primitives.push_back(
+        primitive(PaintShadow{bounds, radii, s}, clip_, transform_, opacity_));
+  }
+}
+
+void Window::paint_path(Path path, Fill fill) {
+  impl_->next.scene.primitives.push_back(
+      primitive(PaintPath{std::move(path), std::move(fill)}, clip_, transform_, opacity_));
+}
+
+void Window::paint_text(PaintText text) {
+  impl_->next.scene.primitives.push_back(primitive(std::move(text), clip_, transform_, opacity_));
+}
+
+void Window::paint_image(PaintImage image) {
+  impl_->next.scene.primitives.push_back(primitive(std::move(image), clip_, transform_, opacity_));
+}
+
+void Window::paint_svg(PaintSvg svg) {
+  impl_->next.scene.primitives.push_back(primitive(std::move(svg), clip_, transform_, opacity_));
+}
+
+const Scene& Window::scene() const { return impl_->rendered.scene; }
+
+void Window::record_element_bounds(const Bounds& bounds) {
+  impl_->next.bounds.emplace_back(id_path_, bounds);
+}
+
+std::optional<Bounds> Window::element_bounds(const GlobalElementId& id) const {
+  for (const auto& [gid, bounds] : impl_->rendered.bounds) {
+    if (gid == id) return bounds;
+  }
+  return std::nullopt;
+}
+
+// ---- Views ----------------------------------------------------------------------------------
+
+std::optional<EntityId> Window::current_view() const {
+  if (impl_->view_stack.empty()) return std::nullopt;
+  return impl_->view_stack.back();
+}
+
+void Window::depend_on(EntityId entity) {
+  if (auto view = current_view()) impl_->view_deps[*view].insert(entity);
+}
+
+std::unordered_set<EntityId> Window::drawn_views() const {
+  std::unordered_set<EntityId> out;
+  for (const auto& [view, parent] : impl_->rendered.views) out.insert(view);
+  return out;
+}
+
+std::uint64_t Window::render_count(EntityId view) const {
+  auto found = impl_->render_counts.find(view);
+  return found == impl_->render_counts.end() ? 0 : found->second;
+}
+
+void Window::note_view_drawn(EntityId view) {
+  auto& next = impl_->next;
+  if (!next.noted.insert(view).second) return;
+  next.views.emplace_back(view, current_view());
+}
+
+void Window::enter_view(EntityId view) {
+  if (impl_->phase == Phase::Prepaint) note_view_drawn(view);
+  impl_->view_stack.push_back(view);
+  impl_->view_scopes.push_back(std::make_unique<App::ViewScope>(view));
+}
+
+void Window::exit_view() {
+  impl_->view_scopes.pop_back();
+  impl_->view_stack.pop_back();
+}
+
+AnyElement Window::render_view(const AnyView& view, App& app) {
+  auto id = view.entity_id();
+  impl_->view_deps[id].clear();
+  ++impl_->render_counts[id];
+  ++layout_requests_;
+  struct Done {
+    Window& w;
+    ~Done() { --w.layout_requests_; }
+  } done{*this};
+  return view.render(*this, app);
+}
+
+bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
+  auto& im = *impl_;
+  if (im.dirty.contains(view)) return false;
+  auto found = im.rendered.records.find(view);
+  if (found == im.rendered.records.end()) return false;
+  const ViewRecord& old = found->second;
+  if (!old.reusable || old.bounds != bounds || old.clip != clip_ || old.transform != transform_ ||
+      old.opacity != opacity_) {
+    return false;
+  }
+  note_view_drawn(view);
+  auto& next = im.next;
+  const auto& last = im.rendered;
+  Marks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(), next.views.size(),
+              im.deferred.size()};
+  next.hitboxes.insert(next.hitboxes.end(), last.hitboxes.begin() + old.begin.hitboxes,
+                       last.hitboxes.begin() + old.end.hitboxes);
+  for (std::size_t i = old.begin.accessed; i < old.end.accessed; ++i) {
+    auto node = im.rendered_states.extract(last.accessed[i]);
+    if (!node) continue;
+    next.accessed.push_back(node.key());
+    im.next_states.insert(std::move(node));
+  }
+  next.bounds.insert(next.bounds.end(), last.bounds.begin() + old.begin.bounds,
+                     last.bounds.begin() + old.end.bounds);
+  for (std::size_t i = old.begin.views; i < old.end.views; ++i) {
+    const auto& [nested, parent] = last.views[i];
+    if (!next.noted.insert(nested).second) continue;
+    next.views.emplace_back(nested, parent);
+    auto record = last.records.find(nested);
+    if (record == last.records.end()) continue;
+    ViewRecord moved = record->second;
+    auto shift = [](std::size_t& v, std::size_t from, std::size_t to) { v = v - from + to; };
+    shift(moved.begin.hitboxes, old.begin.hitboxes, begin.hitboxes);
+    shift(moved.end.hitboxes, old.begin.hitboxes, begin.hitboxes);
+    shift(moved.begin.bounds, old.begin.bounds, begin.bounds);
+    shift(moved.end.bounds, old.begin.bounds, begin.bounds);
+    shift(moved.begin.views, old.begin.views, begin.views);
+    shift(moved.end.views, old.begin.views, begin.views);
+    // Keys are re-listed in order; a nested view's keys move with them.
+    moved.begin.accessed = begin.accessed;
+    moved.end.accessed = next.accessed.size();
+    next.records[nested] = moved;
+  }
+  ViewRecord record = old;
+  record.begin = begin;
+  record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(), next.views.size(),
+                im.deferred.size()};
+  next.records[view] = record;
+  return true;
+}
+
+void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
+  auto& im = *impl_;
+  ViewRecord record;
+  record.bounds = bounds;
+  record.clip = clip_;
+  record.transform = transform_;
+  record.opacity = opacity_;
+  record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
+                  im.next.views.size(), im.deferred.size()};
+  im.next.records[view] = record;
+}
+
+void Window::end_cached_prepaint(EntityId view) {
+  auto& im = *impl_;
+  auto& record = im.next.records[view];
+  record.end = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
+                im.next.views.size(), im.deferred.size()};
+  // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
+  if (record.end.deferred != record.begin.deferred) record.reusable = false;
+}
+
+void Window::begin_cached_paint(EntityId view) {
+  auto& im = *impl_;
+  auto& record = im.next.records[view];
+  record.scene_begin = im.next.scene.primitives.size();
+  record.paint_accessed_begin = im.next.accessed.size();
+}
+
+void Window::end_cached_paint(EntityId view) {
+  auto& im = *impl_;
+  auto& record = im.next.records[view];
+  record.scene_end = im.next.scene.primitives.size();
+  record.paint_accessed_end = im.next.accessed.size();
+}
+
+void Window::reuse_view_paint(EntityId view) {
+  auto& im = *impl_;
+  auto found = im.rendered.records.find(view);
+  if (found == im.rendered.records.end()) return;
+  const ViewRecord& old = found->second;
+  auto& next = im.next;
+  std::size_t scene_begin = next.scene.primitives.size();
+  const auto& prims = im.rendered.scene.primitives;
+  next.scene.primitives.insert(next.scene.primitives.end(),
+                               prims.begin() + static_cast<std::ptrdiff_t>(old.scene_begin),
+                               prims.begin() + static_cast<std::ptrdiff_t>(old.scene_end));
+  std::size_t accessed_begin = next.accessed.size();
+  for (std::size_t i = old.paint_accessed_begin; i < old.paint_accessed_end; ++i) {
+    auto node = im.rendered_states.extract(im.rendered.accessed[i]);
+    if (!node) continue;
+    next.accessed.push_back(node.key());
+    im.next_states.insert(std::move(node));
+  }
+  auto& record = next.records[view];
+  // The nested cached views' paint ranges move by the same amount.
+  const auto& views = next.views;
+  for (std::size_t i = record.begin.views; i < record.end.views && i < views.size(); ++i) {
+    auto nested = next.records.find(views[i].first);
+    auto was = im.rendered.records.find(views[i].first);
+    if (nested == next.records.end() || was == im.rendered.records.end()) continue;
+    nested->second.scene_begin = was->second.scene_begin - old.scene_begin + scene_begin;
+    nested->second.scene_end = was->second.scene_end - old.scene_begin + scene_begin;
+    nested->second.paint_accessed_begin = accessed_begin;
+    nested->second.paint_accessed_end = next.accessed.size();
+  }
+  record.scene_begin = scene_begin;
+  record.scene_end = next.scene.primitives.size();
+  record.paint_accessed_begin = accessed_begin;
+  record.paint_accessed_end = next.accessed.size();
+}
+
+}  // namespace fw

@@ -1,0 +1,480 @@
+#pragma once
+// A window's frames, without the platform: its root view, metrics, element state, layout, hitboxes,
+// deferred layers and the recorded scene. The platform window (painting the scene, input) sits on
+// top of this. UI thread only.
+//
+// The frame cycle, in `draw`: render (views render their elements; components render inside the
+// layout requests) → layout → prepaint (bounds known: after-layout callbacks, hitboxes, deferred
+// layers) → paint (the scene), then deferred layers are prepainted and painted in priority order.
+// The draw runs inside App::DrawScope, so effects queued while drawing (notifications from layout
+// callbacks, dropped element state) are flushed right after it; what they dirty is drawn in the
+// next frame, never by a recursive layout.
+//
+// Element state lives in two maps, the frame being built and the frame last drawn. A state used
+// in a frame moves into the frame being built; at the end of the frame whatever is left in the
+// last drawn frame is dropped (its drop hooks run in the flush after the draw). So a state lives
+// while its element is drawn in consecutive frames and goes at the end of the first frame that
+// does not use it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <typeindex>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "framework/app/app.h"
+#include "framework/element/element.h"
+#include "framework/element/element_id.h"
+#include "framework/geometry/geometry.h"
+#include "framework/layout/layout_tree.h"
+#include "framework/scene/scene.h"
+#include "framework/style/style.h"
+#include "framework/text/text_measurer.h"
+
+namespace fw {
+
+class AnyView;
+
+struct WindowOptions {
+  Size viewport = {1280, 800};
+  float rem_size = 16;
+  float scale_factor = 1;
+  layout::Direction direction = layout::Direction::Ltr;
+  std::shared_ptr<TextMeasurer> text_measurer;  // none: FixedAdvanceMeasurer
+};
+
+enum class HitboxId : std::uint64_t {};
+
+// What a hitbox does to the hitboxes beneath it: nothing, or it stops the pointer (a blocker).
+enum class HitboxBehavior : std::uint8_t { Normal, BlockMouse };
+
+struct Hitbox {
+  HitboxId id{};
+  Bounds bounds;        // before the transform
+  Bounds clip;          // window coordinates
+  Transform transform;  // in force when it was inserted
+  HitboxBehavior behavior = HitboxBehavior::Normal;
+  std::optional<EntityId> view;  // the view that drew it
+  bool hover_styled = false;     // its look depends on hover: a hover change redraws its view
+  std::optional<Cursor> cursor;  // the pointer's look over it
+};
+
+// The key of one element state: the global id it lives under and its type.
+struct ElementStateKey {
+  GlobalElementId id;
+  std::type_index type;
+  friend bool operator==(const ElementStateKey&, const ElementStateKey&) = default;
+};
+struct ElementStateKeyHash {
+  std::size_t operator()(const ElementStateKey& k) const {
+    return hash_value(k.id) * 31 + k.type.hash_code();
+  }
+};
+
+// One element state and the hook that runs when it is dropped.
+struct ElementStateEntry {
+  std::unique_ptr<detail::ValueBox> value;
+  std::string_view type_name;
+  std::move_only_function<void(App&)> drop_hook;
+  bool in_use = false;
+  std::uint64_t requested_in_frame = 0;  // the frame whose layout request last used it
+};
+
+// Element states taken out of a window (`take_element_states`), to be put back unchanged.
+// Dropping a stash drops its states: values are destroyed and drop hooks run in the app's flush.
+class ElementStateStash {
+ public:
+  ElementStateStash() = default;
+  ElementStateStash(ElementStateStash&&) noexcept = default;
+  ElementStateStash& operator=(ElementStateStash&& other) noexcept;
+  ~ElementStateStash();
+
+  std::size_t size() const { return entries_.size(); }
+  bool empty() const { return entries_.empty(); }
+
+ private:
+  friend class Window;
+  void drop_all();
+  std::weak_ptr<App> app_;
+  std::vector<std::pair<ElementStateKey, ElementStateEntry>> entries_;
+};
+
+class Window {
+ public:
+  explicit Window(App& app, WindowOptions options = {});
+  ~Window();
+  Window(const Window&) = delete;
+  Window& operator=(const Window&) = delete;
+
+  // ---- Root and frames ----
+
+  // The view drawn over the whole window.
+  void set_root(AnyView root);
+
+  // Draws one frame (see the top of this file).
+  void draw(App& app);
+
+  // True when something drawn has changed since the last frame (a drawn view or an entity it
+  // depends on was notified, a refresh, an animation frame, new metrics).
+  bool needs_draw() const { return needs_draw_; }
+
+  // Every view renders again in the next frame.
+  void refresh();
+
+  // The view being drawn renders again in the next frame (for animations).
+  void request_animation_frame();
+
+  // Marks a view (and the views it is drawn inside) for rendering in the next frame.
+  void mark_view_dirty(EntityId view);
+
+  // Frames drawn so far.
+  std::uint64_t frame_number() const { return frame_; }
+
+  // ---- Metrics ----
+
+  Size viewport_size() const { return viewport_; }
+  void set_viewport_size(Size size);
+  float rem_size() const { return rem_size_; }
+  void set_rem_size(float px);
+  float scale_factor() const { return scale_factor_; }
+  void set_scale_factor(float factor);
+
+  // The layout direction in force: the window's, or the one an element being drawn set for its
+  // subtree.
+  layout::Direction layout_direction() const;
+  void set_layout_direction(layout::Direction direction);
+
+  // The platform reports two sets of content insets; on each side the larger one counts.
+  void set_content_insets(const Edges<float>& a, const Edges<float>& b);
+  // The viewport less the content insets.
+  Bounds visible_area() const;
+  Edges<float> frame_insets() const { return frame_insets_; }
+  void set_frame_insets(const Edges<float>& insets) { frame_insets_ = insets; }
+
+  // The inherited text style in force, and its line height and font size in px.
+  const TextStyle& text_style() const { return text_styles_.back(); }
+  float line_height() const;
+  float font_size() const;
+  TextMeasurer& text_measurer() { return *text_measurer_; }
+
+  // ---- Ids and element state ----
+
+  // Runs `f()` with `id` (if any) appended to the global id path.
+  template <class F>
+  decltype(auto) with_id(const std::optional<ElementId>& id, F&& f);
+  const GlobalElementId& current_global_id() const { return id_path_; }
+
+  // Runs `f(std::optional<S>, Window&) -> std::pair<R, S>` with the state of type S kept under
+  // `key` beneath the current global id (none the first time), stores the S it returns and
+  // returns R. Using a state that is in use (from inside its own `f`), or using the same state
+  // twice in the layout requests of one frame (two elements with one id), stops the program.
+  template <class S, class F>
+  auto with_element_state(const ElementId& key, F&& f);
+
+  // The entity kept as element state under `key`, made by `init` (a value, or a callable taking
+  // Context<T>&) the first time. The view being drawn depends on it: notifying it redraws that
+  // view.
+  template <class T, class Init>
+  Entity<T> with_keyed_state(const ElementId& key, App& app, Init&& init);
+
+  // Sets the hook (replacing an earlier one) that runs, in the flush after the draw, when the
+  // state of type S under `key` is dropped. The state must have been used in this frame.
+  template <class S>
+  void on_element_state_drop(const ElementId& key, std::move_only_function<void(App&)> hook);
+
+  // Takes out every element state whose global id starts with `prefix`, from both the frame
+  // being built and the frame last drawn.
+  ElementStateStash take_element_states(const GlobalElementId& prefix);
+
+  // Puts stashed states into the frame being built, so that elements of this frame find them;
+  // a state that already exists there is kept and the stashed one dropped.
+  void put_back_element_states(ElementStateStash stash);
+
+  // Keeps the last frame's states under `prefix` for the frame being built (a subtree that is
+  // kept but not drawn, like a display-none subtree).
+  void keep_element_states(const GlobalElementId& prefix);
+
+  // States in the frame being built plus those only in the last drawn frame.
+  std::size_t element_state_count() const;
+
+  // ---- Layout ----
+
+  layout::NodeId request_layout(const Style& style, std::span<const layout::NodeId> children);
+  layout::NodeId request_measured_layout(const Style& style, layout::MeasureFn measure);
+  // Lays out the tree under `root` with its top-left corner at `origin` (window coordinates).
+  void compute_layout(layout::NodeId root, layout::AvailableSize available, Point origin);
+  // The node's border box in window coordinates, with the element offset in force.
+  Bounds layout_bounds(layout::NodeId node) const;
+  const layout::NodeLayout& node_layout(layout::NodeId node) const;
+
+  // ---- Scopes of prepaint and paint ----
+
+  // Moves everything drawn inside `f` by `delta` (scrolling, anchoring).
+  template <class F>
+  decltype(auto) with_element_offset(Point delta, F&& f);
+  Point element_offset() const { return offset_; }
+
+  template <class F>
+  decltype(auto) with_text_style(const TextStyleRefinement* refinement, F&& f);
+  template <class F>
+  decltype(auto) with_direction(std::optional<layout::Direction> direction, F&& f);
+  // Clips what `f` paints to `mask` (intersected with the clip in force).
+  template <class F>
+  decltype(auto) with_content_mask(const Bounds& mask, F&& f);
+  Bounds content_mask() const { return clip_; }
+  // Multiplies the opacity of what `f` paints by `opacity` (clamped to 0..1).
+  template <class F>
+  decltype(auto) with_opacity(float opacity, F&& f);
+  float opacity() const { return opacity_; }
+  // Applies `transform` (after the one in force) to what `f` paints and to its hitboxes.
+  template <class F>
+  decltype(auto) with_transform(const Transform& transform, F&& f);
+  const Transform& element_transform() const { return transform_; }
+
+  // ---- Hitboxes and pointer state ----
+
+  HitboxId insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled = false,
+                         std::optional<Cursor> cursor = std::nullopt);
+  // Hovered: under the pointer, and not beneath a blocking hitbox over it. All hitboxes down to
+  // the topmost blocking one count, so an overlay does not deaden what lies under it.
+  bool is_hovered(HitboxId hitbox) const;
+  // The hitboxes at `point` in the last drawn frame, topmost first, down to the first blocking one.
+  std::vector<HitboxId> hit_test(Point point) const;
+  const std::vector<Hitbox>& hitboxes() const;
+  // Hover groups: `f` runs with `hitbox` as the innermost hitbox of group `name`.
+  template <class F>
+  decltype(auto) with_group(const std::string& name, HitboxId hitbox, F&& f);
+  std::optional<HitboxId> group_hitbox(const std::string& name) const;
+
+  // The pointer's position in the window; none while the pointer is outside it.
+  void set_mouse_position(std::optional<Point> position);
+  std::optional<Point> mouse_position() const { return mouse_; }
+  // The element a press is on (the input layer sets it) and the one focused from the keyboard.
+  void set_active_element(std::optional<GlobalElementId> id);
+  bool is_active(const GlobalElementId& id) const { return active_ && *active_ == id; }
+  void set_focus_visible_element(std::optional<GlobalElementId> id);
+  bool is_focus_visible(const GlobalElementId& id) const {
+    return focus_visible_ && *focus_visible_ == id;
+  }
+
+  // ---- Deferred layers ----
+
+  // Prepaints and paints `element` (already laid out) after the rest of the window, in priority
+  // order, a higher priority later (on top); equal priorities in the order deferred. It keeps the
+  // element offset, id path, text style and view in force here.
+  void defer_draw(AnyElement element, std::int32_t priority);
+
+  // ---- Painting ----
+
+  void paint_quad(PaintQuad quad);
+  void paint_shadows(const Bounds& bounds, const Corners<float>& radii,
+                     const std::vector<BoxShadow>& shadows);
+  void paint_path(Path path, Fill fill);
+  void paint_text(PaintText text);
+  void paint_image(PaintImage image);
+  void paint_svg(PaintSvg svg);
+
+  // The scene of the last drawn frame.
+  const Scene& scene() const;
+
+  // The bounds of the element with this global id in the last drawn frame.
+  std::optional<Bounds> element_bounds(const GlobalElementId& id) const;
+
+  // ---- Views ----
+
+  std::optional<EntityId> current_view() const;
+  // The current view renders again when `entity` is notified.
+  void depend_on(EntityId entity);
+  // The views drawn in the last frame.
+  std::unordered_set<EntityId> drawn_views() const;
+  // How often `view` rendered (for tests and the inspector).
+  std::uint64_t render_count(EntityId view) const;
+
+  // Used by view elements; not for general use.
+  void enter_view(EntityId view);
+  void exit_view();
+  AnyElement render_view(const AnyView& view, App& app);
+  bool try_reuse_view(EntityId view, const Bounds& bounds);
+  void begin_cached_prepaint(EntityId view, const Bounds& bounds);
+  void end_cached_prepaint(EntityId view);
+  void reuse_view_paint(EntityId view);
+  void begin_cached_paint(EntityId view);
+  void end_cached_paint(EntityId view);
+
+ private:
+  friend class AnyElement;
+  struct Impl;
+  struct Frame;
+  struct Deferred;
+  struct ViewRecord;
+
+  void note_view_drawn(EntityId view);
+  void record_element_bounds(const Bounds& bounds);
+  void mark_dirty_chain(EntityId view);
+  void drop_entry(ElementStateEntry& entry);
+  void run_deferred(App& app, bool paint);
+  void recompute_hover(bool from_rendered);
+
+  ElementStateEntry& begin_state(const ElementId& key, std::type_index type,
+                                 std::string_view type_name);
+  void end_state(ElementStateEntry& entry);
+  ElementStateEntry& used_state(const ElementId& key, std::type_index type);
+
+  std::unique_ptr<Impl> impl_;
+
+  // State the inline templates use.
+  Size viewport_;
+  float rem_size_;
+  float scale_factor_;
+  layout::Direction direction_;
+  std::vector<layout::Direction> directions_;
+  Edges<float> insets_a_, insets_b_, frame_insets_;
+  std::vector<TextStyle> text_styles_;
+  std::vector<std::pair<std::string, HitboxId>> groups_;
+  std::shared_ptr<TextMeasurer> text_measurer_;
+  GlobalElementId id_path_;
+  Point offset_;
+  Bounds clip_;
+  float opacity_ = 1;
+  Transform transform_;
+  std::optional<Point> mouse_;
+  std::optional<GlobalElementId> active_, focus_visible_;
+  bool needs_draw_ = true;
+  std::uint64_t frame_ = 0;
+  int layout_requests_ = 0;  // depth of layout requests (and renders) running
+};
+
+// ---------------------------------------------------------------------------------------------
+// Implementation.
+
+template <class F>
+decltype(auto) Window::with_id(const std::optional<ElementId>& id, F&& f) {
+  if (!id) return std::forward<F>(f)();
+  id_path_.path.push_back(*id);
+  struct Pop {
+    GlobalElementId& path;
+    ~Pop() { path.path.pop_back(); }
+  } pop{id_path_};
+  return std::forward<F>(f)();
+}
+
+template <class S, class F>
+auto Window::with_element_state(const ElementId& key, F&& f) {
+  auto& entry = begin_state(key, typeid(S), diag::type_name<S>());
+  std::optional<S> current;
+  if (entry.value) current.emplace(std::move(detail::unbox<S>(*entry.value)));
+  auto [result, next] = std::forward<F>(f)(std::move(current), *this);
+  if (entry.value) {
+    detail::unbox<S>(*entry.value) = std::move(next);
+  } else {
+    entry.value = std::make_unique<detail::ValueOf<S>>(std::move(next));
+  }
+  end_state(entry);
+  return std::move(result);
+}
+
+template <class T, class Init>
+Entity<T> Window::with_keyed_state(const ElementId& key, App& app, Init&& init) {
+  auto entity = with_element_state<Entity<T>>(key, [&](std::optional<Entity<T>> existing, Window&) {
+    if (!existing) existing.emplace(app.new_entity<T>(std::forward<Init>(init)));
+    Entity<T> copy = *existing;
+    return std::pair<Entity<T>, Entity<T>>(std::move(copy), std::move(*existing));
+  });
+  depend_on(entity.id());
+  return entity;
+}
+
+template <class S>
+void Window::on_element_state_drop(const ElementId& key, std::move_only_function<void(App&)> hook) {
+  used_state(key, typeid(S)).drop_hook = std::move(hook);
+}
+
+template <class F>
+decltype(auto) Window::with_group(const std::string& name, HitboxId hitbox, F&& f) {
+  groups_.emplace_back(name, hitbox);
+  struct Pop {
+    std::vector<std::pair<std::string, HitboxId>>& g;
+    ~Pop() { g.pop_back(); }
+  } pop{groups_};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_element_offset(Point delta, F&& f) {
+  Point saved = offset_;
+  offset_ = offset_ + delta;
+  struct Restore {
+    Point& at;
+    Point saved;
+    ~Restore() { at = saved; }
+  } restore{offset_, saved};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_text_style(const TextStyleRefinement* refinement, F&& f) {
+  if (!refinement || *refinement == TextStyleRefinement{}) return std::forward<F>(f)();
+  TextStyle next = text_styles_.back();
+  refine(next, *refinement);
+  text_styles_.push_back(std::move(next));
+  struct Pop {
+    std::vector<TextStyle>& styles;
+    ~Pop() { styles.pop_back(); }
+  } pop{text_styles_};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_direction(std::optional<layout::Direction> direction, F&& f) {
+  if (!direction) return std::forward<F>(f)();
+  directions_.push_back(*direction);
+  struct Pop {
+    std::vector<layout::Direction>& d;
+    ~Pop() { d.pop_back(); }
+  } pop{directions_};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_content_mask(const Bounds& mask, F&& f) {
+  Bounds saved = clip_;
+  clip_ = intersect(clip_, mask);
+  struct Restore {
+    Bounds& at;
+    Bounds saved;
+    ~Restore() { at = saved; }
+  } restore{clip_, saved};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_opacity(float opacity, F&& f) {
+  float saved = opacity_;
+  opacity_ = saved * std::clamp(opacity, 0.0f, 1.0f);
+  struct Restore {
+    float& at;
+    float saved;
+    ~Restore() { at = saved; }
+  } restore{opacity_, saved};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_transform(const Transform& transform, F&& f) {
+  Transform saved = transform_;
+  transform_ = compose(saved, transform);
+  struct Restore {
+    Transform& at;
+    Transform saved;
+    ~Restore() { at = saved; }
+  } restore{transform_, saved};
+  return std::forward<F>(f)();
+}
+
+}  // namespace fw

@@ -1,0 +1,780 @@
+#include "framework/window/window.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/app/test_app.h"
+#include "framework/element/canvas.h"
+#include "framework/element/div.h"
+#include "framework/element/layers.h"
+#include "framework/element/text.h"
+#include "framework/element/uniform_list.h"
+#include "framework/window/view.h"
+
+namespace fw {
+namespace {
+
+using Builder = std::function<AnyElement(Window&, App&)>;
+
+// A view whose render is given by the test.
+struct Scripted {
+  Builder build;
+  AnyElement render(Window& window, Context<Scripted>& cx) { return build(window, cx.app()); }
+};
+
+struct Counter {
+  int value = 0;
+};
+
+// Logs "drop NAME" when destroyed.
+struct Tracked {
+  std::vector<std::string>* log = nullptr;
+  std::string name;
+  Tracked(std::vector<std::string>* l, std::string n) : log(l), name(std::move(n)) {}
+  Tracked(Tracked&& o) noexcept : log(std::exchange(o.log, nullptr)), name(std::move(o.name)) {}
+  Tracked& operator=(Tracked&& o) noexcept {
+    log = std::exchange(o.log, nullptr);
+    name = std::move(o.name);
+    return *this;
+  }
+  ~Tracked() {
+    if (log) log->push_back("drop " + name);
+  }
+};
+
+class WindowTest : public ::testing::Test {
+ protected:
+  WindowTest() : window(t.app(), WindowOptions{{400, 300}}) {}
+
+  Entity<Scripted> set_root(Builder build) {
+    auto root = t.app().new_entity<Scripted>(Scripted{std::move(build)});
+    window.set_root(AnyView(root));
+    return root;
+  }
+  void draw() { window.draw(t.app()); }
+
+  std::vector<std::string> log;  // outlives the app, whose last flush may still write to it
+  TestApp t;
+  Window window;
+};
+
+GlobalElementId path(std::initializer_list<ElementId> ids) { return {std::vector<ElementId>(ids)}; }
+
+TEST(ElementIds, ChildIdsAreDistinctFromTextsAndOtherParents) {
+  ElementId menu("menu");
+  struct Case {
+    ElementId a, b;
+    bool equal;
+  } cases[] = {
+      {child_id(menu, "item-3"), ElementId("item-3"), false},
+      {child_id(menu, "x"), child_id(ElementId("other"), "x"), false},
+      {child_id(menu, "x"), child_id(ElementId("menu"), "x"), true},
+      {format_element_id("item", 3), ElementId("item-3"), true},
+      {ElementId("toast-slot", 4), ElementId("toast-slot", 4), true},
+      {ElementId("toast-slot", 4), ElementId("toast-slot", 5), false},
+      {ElementId(7), ElementId("7"), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << to_string(c.a) << " vs " << to_string(c.b);
+    if (c.equal) {
+      EXPECT_EQ(hash_value(c.a), hash_value(c.b));
+    }
+  }
+  EXPECT_EQ(to_string(child_id(ElementId("toast-slot", 2), "close")), "toast-slot:2/close");
+  EXPECT_TRUE(path({"a", "b", "c"}).starts_with(path({"a", "b"})));
+  EXPECT_FALSE(path({"a", "b"}).starts_with(path({"a", "b", "c"})));
+  EXPECT_FALSE(path({"b", "a"}).starts_with(path({"a"})));
+}
+
+TEST(Styles, RefinementsMergeFieldByFieldTheLaterWinning) {
+  StyleRefinement base;
+  base.width = layout::px(10);
+  base.padding.top = layout::px(2);
+  base.background = Fill(rgb(0xff0000));
+  base.text.font_weight = 400;
+  StyleRefinement caller;
+  caller.padding.bottom = layout::px(5);
+  caller.background = Fill(rgb(0x00ff00));
+  caller.text.color = rgb(0x0000ff);
+  refine(base, caller);
+  EXPECT_EQ(base.width, layout::px(10));
+  EXPECT_EQ(base.padding.top, layout::px(2));
+  EXPECT_EQ(base.padding.bottom, layout::px(5));
+  EXPECT_EQ(base.background, Fill(rgb(0x00ff00)));
+  EXPECT_EQ(base.text.font_weight, 400);
+  EXPECT_EQ(base.text.color, rgb(0x0000ff));
+  // What a refinement sets can be asked.
+  EXPECT_FALSE(caller.height.has_value());
+  EXPECT_TRUE(caller.padding.bottom.has_value());
+
+  TextStyle inherited;
+  TextStyleRefinement child;
+  child.font_size = layout::px(20);
+  child.line_height = relative_line_height(1.5f);
+  refine(inherited, child);
+  EXPECT_FLOAT_EQ(line_height_px(inherited, 16), 30);
+  EXPECT_EQ(inherited.font_weight, 400);
+}
+
+// The keyed state under "root"/"box" in frames where the box is drawn or not.
+TEST_F(WindowTest, KeyedStateLivesWhileDrawnInConsecutiveFrames) {
+  bool show = true;
+  int created = 0;
+  set_root([&](Window& w, App& app) -> AnyElement {
+    if (!show) return div().id("root");
+    auto state = w.with_id(ElementId("box"), [&] {
+      return w.with_keyed_state<Counter>("count", app, [&](Context<Counter>&) {
+        ++created;
+        return Counter{};
+      });
+    });
+    w.with_id(ElementId("box"), [&] {
+      w.with_element_state<Tracked>("tracked", [&](std::optional<Tracked> s, Window&) {
+        return std::pair<int, Tracked>(0, s ? std::move(*s) : Tracked(&log, "box"));
+      });
+      w.on_element_state_drop<Tracked>("tracked", [&](App&) { log.push_back("hook"); });
+    });
+    (void)state;
+    return div().id("root");
+  });
+  struct Step {
+    bool show;
+    int created;
+    std::vector<std::string> log;
+  } steps[] = {
+      {true, 1, {}},
+      {true, 1, {}},                     // kept
+      {false, 1, {"drop box", "hook"}},  // dropped at the end of the first frame without it
+      {false, 1, {"drop box", "hook"}},
+      {true, 2, {"drop box", "hook"}},  // made anew
+  };
+  for (const auto& s : steps) {
+    show = s.show;
+    window.refresh();
+    draw();
+    t.run_until_parked();
+    EXPECT_EQ(created, s.created);
+    EXPECT_EQ(log, s.log);
+  }
+}
+
+TEST_F(WindowTest, DisplayNoneKeepsTheSubtreesState) {
+  bool hidden = false;
+  int created = 0;
+  set_root([&](Window&, App&) -> AnyElement {
+    struct Panel {
+      int* created;
+      AnyElement render(Window& w, App& app) && {
+        w.with_keyed_state<Counter>("scroll", app, [&](Context<Counter>&) {
+          ++*created;
+          return Counter{};
+        });
+        return div().h(px(10));
+      }
+    };
+    auto panel = div().id("panel").child(Panel{&created});
+    if (hidden) panel.hidden();
+    return div().child(std::move(panel));
+  });
+  for (bool h : {false, true, true, false}) {
+    hidden = h;
+    window.refresh();
+    draw();
+  }
+  EXPECT_EQ(created, 1);
+  EXPECT_EQ(window.element_bounds(path({"panel"}))->size.height, 10);
+}
+
+TEST_F(WindowTest, TwoElementsWithOneIdStopTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct UsesState {
+    AnyElement render(Window& w, App& app) && {
+      w.with_keyed_state<Counter>("value", app, Counter{});
+      return div();
+    }
+  };
+  set_root([&](Window&, App&) -> AnyElement {
+    return div()
+        .child(div().id("same").child(UsesState{}))
+        .child(div().id("same").child(UsesState{}));
+  });
+  EXPECT_DEATH(draw(), "was used twice in one frame");
+}
+
+TEST_F(WindowTest, NestedUseOfOneStateStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  set_root([&](Window& w, App&) -> AnyElement {
+    w.with_element_state<int>("x", [](std::optional<int>, Window& w2) {
+      w2.with_element_state<int>("x", [](std::optional<int>, Window&) { return std::pair(0, 1); });
+      return std::pair(0, 1);
+    });
+    return div();
+  });
+  EXPECT_DEATH(draw(), "is already in use");
+}
+
+// A section that is not drawn keeps its states in a stash; putting them back restores them.
+TEST_F(WindowTest, StatesTakenOutByPrefixComeBackUnchanged) {
+  enum class Mode { Draw, Stash, Skip, Restore } mode = Mode::Draw;
+  std::optional<ElementStateStash> stash;
+  int value_seen = -1;
+  set_root([&](Window& w, App&) -> AnyElement {
+    auto section = [&] {
+      w.with_id(ElementId("page"), [&] {
+        w.with_id(ElementId("a"), [&] {
+          value_seen = w.with_element_state<int>("scroll", [](std::optional<int> v, Window&) {
+            int next = v ? *v + 1 : 0;
+            return std::pair(next, next);
+          });
+          w.with_element_state<Tracked>("t", [&](std::optional<Tracked> s, Window&) {
+            return std::pair<int, Tracked>(0, s ? std::move(*s) : Tracked(&log, "a"));
+          });
+        });
+      });
+    };
+    switch (mode) {
+      case Mode::Draw:
+        section();
+        break;
+      case Mode::Stash:
+        // Used in this frame already (moved into the frame being built) and then taken out.
+        section();
+        stash = w.take_element_states(path({"page", "a"}));
+        break;
+      case Mode::Skip:
+        break;
+      case Mode::Restore:
+        if (stash) w.put_back_element_states(std::move(*stash));
+        stash.reset();
+        section();
+        break;
+    }
+    return div();
+  });
+  draw();
+  window.refresh();
+  draw();
+  EXPECT_EQ(value_seen, 1);
+  mode = Mode::Stash;
+  window.refresh();
+  draw();
+  EXPECT_EQ(stash->size(), 2u);
+  EXPECT_EQ(window.element_state_count(), 0u);
+  mode = Mode::Skip;
+  window.refresh();
+  draw();  // nothing used: a stashed state is not dropped with the frame
+  EXPECT_TRUE(log.empty());
+  mode = Mode::Restore;
+  window.refresh();
+  draw();
+  EXPECT_EQ(value_seen, 3);  // 2 in the stashing frame, then 3: the value came back
+  EXPECT_TRUE(log.empty());
+}
+
+TEST_F(WindowTest, DroppingAStashDropsItsStates) {
+  set_root([&](Window& w, App&) -> AnyElement {
+    w.with_id(ElementId("s"), [&] {
+      w.with_element_state<Tracked>("t", [&](std::optional<Tracked> s, Window&) {
+        return std::pair<int, Tracked>(0, s ? std::move(*s) : Tracked(&log, "s"));
+      });
+      w.on_element_state_drop<Tracked>("t", [&](App&) { log.push_back("hook"); });
+    });
+    return div();
+  });
+  draw();
+  {
+    auto stash = window.take_element_states(path({"s"}));
+    EXPECT_EQ(stash.size(), 1u);
+  }
+  t.run_until_parked();
+  EXPECT_EQ(log, (std::vector<std::string>{"drop s", "hook"}));
+}
+
+// A leaf view whose renders are counted, drawn cached inside the root.
+struct Leaf {
+  int* renders;
+  int value = 0;
+  std::optional<Entity<Counter>>* keyed = nullptr;
+  AnyElement render(Window& w, Context<Leaf>& cx) {
+    ++*renders;
+    auto counter = w.with_keyed_state<Counter>("counter", cx.app(), Counter{});
+    if (keyed) *keyed = counter;
+    return div().size_full().bg(Fill(rgb(0x112233))).child(std::to_string(value));
+  }
+};
+
+TEST_F(WindowTest, CachedViewsReuseTheirOutputUntilChanged) {
+  int leaf_renders = 0;
+  std::optional<Entity<Counter>> keyed;
+  auto leaf = t.app().new_entity<Leaf>(Leaf{&leaf_renders, 0, &keyed});
+  float width = 100;
+  StyleRefinement box;
+  auto root = set_root([&](Window&, App&) -> AnyElement {
+    box.width = px(width);
+    box.height = px(50);
+    return div().child(AnyView(leaf).cached(box));
+  });
+  draw();
+  ASSERT_EQ(leaf_renders, 1);
+
+  enum class Change { None, NotifyLeaf, NotifyRoot, Resize, NotifyKeyedState, Refresh };
+  struct Case {
+    Change change;
+    int renders_after;
+  } cases[] = {
+      {Change::None, 1},
+      {Change::NotifyRoot, 1},  // the parent re-renders; the cached child is reused
+      {Change::NotifyLeaf, 2},
+      {Change::None, 2},
+      {Change::Resize, 3},
+      {Change::NotifyKeyedState, 4},
+      {Change::Refresh, 5},
+  };
+  for (const auto& c : cases) {
+    switch (c.change) {
+      case Change::None:
+        break;
+      case Change::NotifyLeaf:
+        t.update([&](App& app) { app.notify(leaf.id()); });
+        break;
+      case Change::NotifyRoot:
+        t.update([&](App& app) { app.notify(root.id()); });
+        break;
+      case Change::Resize:
+        width = 120;
+        window.refresh();
+        break;
+      case Change::NotifyKeyedState:
+        t.update([&](App& app) { app.notify(keyed->id()); });
+        break;
+      case Change::Refresh:
+        window.refresh();
+        break;
+    }
+    draw();
+    EXPECT_EQ(leaf_renders, c.renders_after) << static_cast<int>(c.change);
+  }
+}
+
+TEST_F(WindowTest, ACachedViewIsRedrawnWhenAViewInsideItOrItsStateIsNotified) {
+  int leaf_renders = 0, outer_renders = 0;
+  auto leaf = t.app().new_entity<Leaf>(Leaf{&leaf_renders});
+  auto outer = t.app().new_entity<Scripted>(Scripted{[&](Window&, App&) -> AnyElement {
+    ++outer_renders;
+    return div().size_full().child(AnyView(leaf));  // the leaf is drawn plain inside
+  }});
+  StyleRefinement box;
+  box.width = px(100);
+  box.height = px(40);
+  set_root([&](Window&, App&) -> AnyElement { return div().child(AnyView(outer).cached(box)); });
+  draw();
+  draw();
+  EXPECT_EQ(outer_renders, 1);
+  EXPECT_FALSE(window.needs_draw());
+  t.update([&](App& app) { app.notify(leaf.id()); });
+  EXPECT_TRUE(window.needs_draw());
+  draw();
+  EXPECT_EQ(outer_renders, 2);
+  EXPECT_EQ(leaf_renders, 2);
+
+  // A keyed entity is observed by the view that uses it, here the root.
+  std::optional<Entity<Counter>> counter;
+  set_root([&](Window& w, App& app) -> AnyElement {
+    counter = w.with_keyed_state<Counter>("c", app, Counter{});
+    return div().child(AnyView(outer).cached(box));
+  });
+  draw();
+  draw();
+  int before = outer_renders;
+  counter->update(t.app(), [](Counter& c, Context<Counter>& cx) {
+    ++c.value;
+    cx.notify();
+  });
+  EXPECT_TRUE(window.needs_draw());
+  draw();
+  EXPECT_EQ(outer_renders, before);  // the root depends on it, not the cached child
+}
+
+TEST_F(WindowTest, AReusedViewKeepsItsSceneAndState) {
+  int renders = 0;
+  auto leaf = t.app().new_entity<Leaf>(Leaf{&renders, 7});
+  StyleRefinement box;
+  box.width = px(80);
+  box.height = px(30);
+  set_root(
+      [&](Window&, App&) -> AnyElement { return div().p(px(5)).child(AnyView(leaf).cached(box)); });
+  draw();
+  auto scene = window.scene().primitives;
+  auto states = window.element_state_count();
+  for (int i = 0; i < 3; ++i) draw();
+  EXPECT_EQ(renders, 1);
+  EXPECT_EQ(window.scene().primitives, scene);
+  EXPECT_EQ(window.element_state_count(), states);
+  EXPECT_TRUE(window.drawn_views().contains(leaf.id()));
+}
+
+// Root → cached outer → cached inner, over frames where one or the other changes.
+TEST_F(WindowTest, NestedCachedViewsAreReusedAndRedrawnIndependently) {
+  int inner_renders = 0, outer_renders = 0;
+  auto inner = t.app().new_entity<Leaf>(Leaf{&inner_renders, 1});
+  StyleRefinement inner_box;
+  inner_box.width = px(40);
+  inner_box.height = px(20);
+  auto outer = t.app().new_entity<Scripted>(Scripted{[&](Window& w, App& app) -> AnyElement {
+    ++outer_renders;
+    w.with_keyed_state<Counter>("outer-state", app, Counter{});
+    return div()
+        .size_full()
+        .p(px(3))
+        .bg(Fill(rgb(0x445566)))
+        .child(AnyView(inner).cached(inner_box));
+  }});
+  StyleRefinement outer_box;
+  outer_box.width = px(100);
+  outer_box.height = px(60);
+  set_root([&](Window&, App&) -> AnyElement {
+    return div().p(px(10)).child(AnyView(outer).cached(outer_box));
+  });
+  draw();
+  auto scene = window.scene().primitives;
+  auto states = window.element_state_count();
+  struct Step {
+    std::optional<EntityId> notify;
+    int outer_renders, inner_renders;
+  } steps[] = {
+      {std::nullopt, 1, 1}, {std::nullopt, 1, 1}, {inner.id(), 2, 2}, {std::nullopt, 2, 2},
+      {outer.id(), 3, 2},   {std::nullopt, 3, 2}, {inner.id(), 4, 3}, {std::nullopt, 4, 3},
+  };
+  for (const auto& step : steps) {
+    if (step.notify) t.update([&](App& app) { app.notify(*step.notify); });
+    draw();
+    EXPECT_EQ(outer_renders, step.outer_renders);
+    EXPECT_EQ(inner_renders, step.inner_renders);
+    EXPECT_EQ(window.scene().primitives, scene);
+    EXPECT_EQ(window.element_state_count(), states);
+    EXPECT_TRUE(window.drawn_views().contains(inner.id()));
+  }
+}
+
+// Three deferred layers out of order: painted and hit-tested by priority.
+TEST_F(WindowTest, DeferredLayersPaintAndHitTestInPriorityOrder) {
+  std::vector<std::string> painted;
+  auto layer = [&](std::string name, Hsla color) {
+    return div()
+        .absolute()
+        .top(px(0))
+        .left(px(0))
+        .size(px(50))
+        .bg(Fill(color))
+        .block_mouse()
+        .child(canvas(
+            [](const Bounds&, Window&, App&) { return 0; },
+            [&painted, name](const Bounds&, int&, Window&, App&) { painted.push_back(name); }));
+  };
+  set_root([&](Window&, App&) -> AnyElement {
+    return div()
+        .size_full()
+        .child(deferred(layer("tooltip", rgb(0x3)), 3))
+        .child(deferred(layer("menu", rgb(0x2)), 2))
+        .child(layer("base", rgb(0x1)))
+        .child(deferred(layer("toaster", rgb(0xa)), 10))
+        .child(deferred(layer("menu2", rgb(0x22)), 2));
+  });
+  draw();
+  EXPECT_EQ(painted, (std::vector<std::string>{"base", "menu", "menu2", "tooltip", "toaster"}));
+  // The topmost (toaster) blocks the pointer: nothing beneath is hit.
+  auto hits = window.hit_test({10, 10});
+  ASSERT_EQ(hits.size(), 1u);
+  EXPECT_EQ(hits[0], window.hitboxes().back().id);
+}
+
+TEST(AnchoredPlacement, CornersOffsetAndTheWindowMargin) {
+  Size window{400, 300};
+  Size content{100, 50};
+  struct Case {
+    int code;
+    Point anchor;
+    Point offset;
+    Point origin;
+  } cases[] = {
+      {0, {200, 100}, {0, 0}, {200, 100}}, {1, {200, 100}, {0, 0}, {100, 100}},
+      {2, {200, 100}, {0, 0}, {200, 50}},  {3, {200, 100}, {0, 0}, {100, 50}},
+      {4, {200, 100}, {0, 2}, {150, 102}}, {5, {200, 100}, {0, -2}, {150, 48}},
+      {6, {200, 100}, {4, 0}, {204, 75}},  {7, {200, 100}, {0, 0}, {100, 75}},
+      {0, {380, 290}, {0, 0}, {292, 242}},  // shifted back inside, 8 px from the edges
+      {3, {10, 10}, {0, 0}, {8, 8}},
+  };
+  for (const auto& c : cases) {
+    auto corner = anchor_corner_from_code(c.code);
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(anchored_origin(c.anchor, *corner, c.offset, content, window, 8), c.origin)
+        << "code " << c.code;
+  }
+  EXPECT_FALSE(anchor_corner_from_code(8));
+  // Content wider than the window less its margins sits at the margin.
+  EXPECT_EQ(anchored_origin({50, 50}, AnchorCorner::TopLeft, {}, {500, 10}, window, 8).x, 8);
+}
+
+TEST_F(WindowTest, AnchoredContentIsPlacedAtItsOwnPositionAndReportsItsSize) {
+  Size reported;
+  set_root([&](Window&, App&) -> AnyElement {
+    return div().p(px(20)).child(div().relative().w(px(60)).h(px(20)).child(
+        anchored()
+            .left(percent(100))
+            .top(percent(100))
+            .anchor(AnchorCorner::TopRight)
+            .on_content_size([&](Size s, Window&, App&) { reported = s; })
+            .child(div().id("content").w(px(30)).h(px(10)))));
+  });
+  draw();
+  EXPECT_EQ(reported, (Size{30, 10}));
+  // The anchor is the trigger's bottom-right corner (80, 40); the content's top-right sits there.
+  EXPECT_EQ(window.element_bounds(path({"content"})), (Bounds{{50, 40}, {30, 10}}));
+}
+
+TEST_F(WindowTest, UniformListBuildsOnlyTheRowsInView) {
+  std::vector<std::pair<std::size_t, std::size_t>> built;
+  UniformListScrollHandle handle;
+  set_root([&](Window&, App&) -> AnyElement {
+    return div().size_full().child(
+        uniform_list("list", 1000, 20,
+                     [&](std::size_t begin, std::size_t end, Window&, App&) {
+                       built.emplace_back(begin, end);
+                       std::vector<AnyElement> rows;
+                       for (auto i = begin; i < end; ++i) {
+                         rows.emplace_back(
+                             div().id(ElementId("row", static_cast<int>(i))).h(px(20)));
+                       }
+                       return rows;
+                     })
+            .h(px(100))
+            .track_scroll(handle));
+  });
+  draw();
+  ASSERT_EQ(built.back(), (std::pair<std::size_t, std::size_t>{0, 5}));
+  handle.scroll_to_item(42);
+  window.refresh();
+  draw();
+  EXPECT_EQ(built.back(), (std::pair<std::size_t, std::size_t>{38, 43}));
+  EXPECT_FLOAT_EQ(handle.state().offset, 43 * 20 - 100);
+  auto row = window.element_bounds(path({"list", ElementId("row", 42)}));
+  ASSERT_TRUE(row);
+  EXPECT_FLOAT_EQ(row->bottom(), 100);
+  handle.set_offset(1e9f);
+  window.refresh();
+  draw();
+  EXPECT_FLOAT_EQ(handle.state().offset, handle.max_offset());
+  EXPECT_EQ(built.back().second, 1000u);
+}
+
+// A custom element that logs its phases and brackets its child's with a context.
+struct Bracket final : Element {
+  std::vector<std::string>* log;
+  AnyElement child;
+  std::string name;
+  Bracket(std::vector<std::string>* l, std::string n, AnyElement c)
+      : log(l), child(std::move(c)), name(std::move(n)) {}
+  layout::NodeId request_layout(Window& w, App& app) override {
+    log->push_back(name + " layout in");
+    auto node = child.request_layout(w, app);
+    log->push_back(name + " layout out");
+    return w.request_layout(Style{}, std::span(&node, 1));
+  }
+  void prepaint(const Bounds&, Window& w, App& app) override {
+    log->push_back(name + " prepaint");
+    child.prepaint(w, app);
+  }
+  void paint(const Bounds&, Window& w, App& app) override {
+    log->push_back(name + " paint");
+    child.paint(w, app);
+  }
+};
+
+TEST_F(WindowTest, TheFrameRunsRenderLayoutPrepaintPaintThenTheFlush) {
+  set_root([&](Window& w, App& app) -> AnyElement {
+    log.push_back("render");
+    app.defer([&](App&) { log.push_back("flush"); });
+    (void)w;
+    return Bracket(&log, "outer", Bracket(&log, "inner", div()));
+  });
+  draw();
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"render", "outer layout in", "inner layout in",
+                                      "inner layout out", "outer layout out", "outer prepaint",
+                                      "inner prepaint", "outer paint", "inner paint", "flush"}));
+}
+
+TEST_F(WindowTest, LayoutCallbacksSeeBoundsAndOnlyScheduleAFrame) {
+  auto counter = t.app().new_entity<Counter>(Counter{});
+  std::vector<Bounds> children;
+  Bounds own;
+  int renders = 0;
+  set_root([&](Window& w, App& app) -> AnyElement {
+    ++renders;
+    w.depend_on(counter.id());
+    return div()
+        .flex()
+        .p(px(10))
+        .gap(px(5))
+        .on_bounds([&](const Bounds& b, Window&, App&) { own = b; })
+        .on_children_bounds([&, &app = app](std::span<const Bounds> list, Window&, App&) {
+          children.assign(list.begin(), list.end());
+          counter.update(app, [&](Counter& c, Context<Counter>& cx) {
+            if (c.value == static_cast<int>(list.size())) return;  // compare first: settles
+            c.value = static_cast<int>(list.size());
+            cx.notify();
+          });
+        })
+        .child(div().w(px(20)).h(px(10)))
+        .child(div().w(px(30)).h(px(10)));
+  });
+  draw();
+  EXPECT_EQ(own, (Bounds{{0, 0}, {400, 30}}));
+  EXPECT_EQ(children, (std::vector<Bounds>{{{10, 10}, {20, 10}}, {{35, 10}, {30, 10}}}));
+  EXPECT_EQ(renders, 1);
+  EXPECT_TRUE(window.needs_draw());  // the write asked for a frame, nothing drew recursively
+  draw();
+  EXPECT_EQ(renders, 2);
+  EXPECT_FALSE(window.needs_draw());
+}
+
+TEST_F(WindowTest, TransformsMovePaintingAndHitboxesButNotLayout) {
+  set_root([&](Window&, App&) -> AnyElement {
+    StyleTransform grow;
+    grow.scale = {2, 2};
+    return div().child(
+        div().id("box").ml(px(100)).w(px(50)).h(px(50)).transform(grow).block_mouse());
+  });
+  draw();
+  EXPECT_EQ(window.element_bounds(path({"box"})), (Bounds{{100, 0}, {50, 50}}));
+  // Scaled about its centre (125, 25): it now covers 75..175 across.
+  EXPECT_EQ(window.hit_test({80, 30}).size(), 1u);
+  EXPECT_EQ(window.hit_test({170, 10}).size(), 1u);
+  EXPECT_TRUE(window.hit_test({180, 10}).empty());
+}
+
+TEST_F(WindowTest, ConditionalStylesFollowPointerPressAndFocus) {
+  auto with_bg = [](std::uint32_t color) {
+    StyleRefinement r;
+    r.background = Fill(rgb(color));
+    return r;
+  };
+  auto button = t.app().new_entity<Scripted>(Scripted{[&](Window&, App&) -> AnyElement {
+    return div()
+        .id("button")
+        .w(px(50))
+        .h(px(50))
+        .bg(Fill(rgb(0x100000)))
+        .hover(with_bg(0x200000))
+        .active(with_bg(0x300000))
+        .focus_visible(with_bg(0x400000));
+  }});
+  StyleRefinement button_box;
+  button_box.width = px(50);
+  button_box.height = px(50);
+  set_root([&](Window&, App&) -> AnyElement {
+    return div()
+        .flex()
+        .child(AnyView(button).cached(button_box))
+        .child(div().group("row").w(px(50)).h(px(50)).child(
+            div()
+                .w(px(10))
+                .h(px(10))
+                .bg(Fill(rgb(0x000010)))
+                .group_hover("row", with_bg(0x000020))));
+  });
+  auto backgrounds = [&] {
+    std::vector<std::uint32_t> out;
+    for (const auto& p : window.scene().primitives) {
+      auto c = std::get<Hsla>(*std::get<PaintQuad>(p.kind).background);
+      out.push_back(static_cast<std::uint32_t>(std::lround(c.l * 2 * 255)));  // pure hues only
+    }
+    return out;
+  };
+  GlobalElementId button_id = path({"button"});
+  struct Case {
+    std::optional<Point> pointer;
+    bool pressed, focused;
+    std::vector<std::uint32_t> lightness;  // of the button and of the grouped child
+  } cases[] = {
+      {std::nullopt, false, false, {0x10, 0x10}},
+      {Point{10, 10}, false, false, {0x20, 0x10}},
+      {Point{10, 10}, true, false, {0x30, 0x10}},
+      {Point{60, 40}, false, false, {0x10, 0x20}},  // over the group, not over its child
+      {Point{60, 40}, false, true, {0x40, 0x20}},
+      {Point{200, 200}, false, false, {0x10, 0x10}},
+  };
+  draw();
+  for (const auto& c : cases) {
+    window.set_mouse_position(c.pointer);
+    window.set_active_element(c.pressed ? std::optional(button_id) : std::nullopt);
+    window.set_focus_visible_element(c.focused ? std::optional(button_id) : std::nullopt);
+    if (window.needs_draw()) draw();
+    EXPECT_EQ(backgrounds(), c.lightness);
+  }
+}
+
+TEST_F(WindowTest, TextIsMeasuredInTheInheritedStyle) {
+  set_root([&](Window&, App&) -> AnyElement {
+    return div()
+        .w(px(100))
+        .text_size(px(20))
+        .line_height(LineHeight{LineHeight::Unit::Px, 24})
+        .child(div().id("t").child("aaaa bbbb cccc"));  // 10 px per character
+  });
+  draw();
+  // "aaaa bbbb" fits in 100 px, "cccc" takes a second line.
+  EXPECT_EQ(window.element_bounds(path({"t"}))->size, (Size{100, 48}));
+  const auto& text = std::get<PaintText>(window.scene().primitives.at(0).kind);
+  EXPECT_EQ(text.text, "aaaa bbbb cccc");
+  EXPECT_FLOAT_EQ(text.font_size, 20);
+}
+
+TEST_F(WindowTest, MetricsDirectionAndTheDrawingContext) {
+  // On each side the larger of the two inset sets counts, never below 0.
+  window.set_content_insets({10, 0, 5, 0}, {4, 3, 8, -2});
+  EXPECT_EQ(window.visible_area(), (Bounds{{0, 10}, {397, 282}}));
+
+  std::optional<EntityId> seen_view;
+  std::uint64_t counter = 0;
+  layout::Direction inner = layout::Direction::Ltr;
+  struct Probe {
+    layout::Direction* out;
+    AnyElement render(Window& w, App&) && {
+      *out = w.layout_direction();
+      return div();
+    }
+  };
+  auto root = set_root([&](Window&, App&) -> AnyElement {
+    seen_view = drawing_context().view;
+    counter = drawing_context().draw_counter;
+    return div().dir(layout::Direction::Rtl).child(Probe{&inner});
+  });
+  draw();
+  auto first = counter;
+  window.refresh();
+  draw();
+  EXPECT_EQ(seen_view, root.id());
+  EXPECT_EQ(counter, first + 1);
+  EXPECT_EQ(inner, layout::Direction::Rtl);
+  EXPECT_EQ(window.layout_direction(), layout::Direction::Ltr);
+  EXPECT_FALSE(drawing_context().view);
+}
+
+TEST(PathBuilder, FailsOnCoordinatesThatAreNotFinite) {
+  auto ok = PathBuilder().move_to({0, 0}).line_to({5, 5}).line_to({0, 10}).close().fill();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->points.size(), 3u);
+  EXPECT_FALSE(PathBuilder().move_to({0, 0}).line_to({NAN, 1}).fill());
+  EXPECT_FALSE(PathBuilder().move_to({0, 0}).line_to({1, 1}).stroke(0));
+  // A line without an open sub-path starts one.
+  auto started = PathBuilder().line_to({3, 4}).stroke(1);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(started->verbs.front(), Path::Verb::MoveTo);
+}
+
+}  // namespace
+}  // namespace fw
