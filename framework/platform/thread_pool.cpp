@@ -1,0 +1,128 @@
+#include "framework/platform/thread_pool.h"
+
+#include <fmt/core.h>
+
+#include "framework/diag/thread_name.h"
+
+namespace fw::platform {
+
+ThreadPool::ThreadPool(std::size_t threads, std::string name) {
+  threads_.reserve(threads);
+  for (std::size_t i = 0; i < threads; ++i) {
+    threads_.emplace_back([this, name = fmt::format("{}-{}", name, i)] {
+      diag::set_current_thread_name(name);
+      work_loop();
+    });
+  }
+}
+
+void ThreadPool::shutdown() {
+  std::deque<Runnable> dropped;
+  std::vector<std::thread> threads;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    dropped = std::move(queue_);
+    threads = std::move(threads_);
+  }
+  wake_.notify_all();
+  for (auto& thread : threads) {
+    // A pool let go by one of its own threads cannot wait for that thread.
+    if (thread.get_id() == std::this_thread::get_id()) {
+      thread.detach();
+    } else {
+      thread.join();
+    }
+  }
+}
+
+void ThreadPool::post(Runnable work) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    queue_.push_back(std::move(work));
+  }
+  wake_.notify_one();
+}
+
+void ThreadPool::work_loop() {
+  for (;;) {
+    Runnable work;
+    {
+      std::unique_lock lock(mutex_);
+      wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      work = std::move(queue_.front());
+      queue_.pop_front();
+    }
+    work();
+  }
+}
+
+TimerThread::TimerThread(std::string name) {
+  thread_ = std::thread([this, name = std::move(name)] {
+    diag::set_current_thread_name(name);
+    work_loop();
+  });
+}
+
+void TimerThread::shutdown() {
+  std::map<std::pair<Instant, TimerId>, Runnable> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return;
+    stopping_ = true;
+    dropped = timers_.take_all();
+  }
+  wake_.notify_all();
+  if (thread_.get_id() == std::this_thread::get_id()) {
+    thread_.detach();
+  } else {
+    thread_.join();
+  }
+}
+
+Instant TimerThread::now() {
+  return Instant(
+      std::chrono::duration_cast<Duration>(std::chrono::steady_clock::now().time_since_epoch()));
+}
+
+TimerId TimerThread::post_at(Instant deadline, Runnable work) {
+  TimerId id;
+  {
+    std::lock_guard lock(mutex_);
+    if (stopping_) return 0;
+    id = timers_.add(deadline, std::move(work));
+  }
+  wake_.notify_all();
+  return id;
+}
+
+void TimerThread::cancel(TimerId id) {
+  Runnable dropped;
+  std::lock_guard lock(mutex_);
+  dropped = timers_.cancel(id);
+}
+
+void TimerThread::work_loop() {
+  std::unique_lock lock(mutex_);
+  while (!stopping_) {
+    auto next = timers_.next_deadline();
+    if (!next) {
+      wake_.wait(lock);
+      continue;
+    }
+    if (auto work = timers_.pop_due(now())) {
+      lock.unlock();
+      (*work)();
+      work.reset();
+      lock.lock();
+      continue;
+    }
+    wake_.wait_until(lock, std::chrono::steady_clock::time_point(
+                               std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                   next->time_since_epoch())));
+  }
+}
+
+}  // namespace fw::platform

@@ -1,0 +1,67 @@
+#pragma once
+// The real platform's background threads and timers (no Qt here; the Qt platform composes them).
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/platform/platform.h"
+#include "framework/platform/timer_queue.h"
+
+namespace fw::platform {
+
+// A fixed set of named worker threads taking work from one FIFO queue. shutdown() (and the
+// destructor) lets the running work finish, drops the work not started and joins the threads; later
+// posts are dropped.
+class ThreadPool {
+ public:
+  ThreadPool(std::size_t threads, std::string name);
+  ~ThreadPool() { shutdown(); }
+  void shutdown();
+  ThreadPool(const ThreadPool&) = delete;
+  ThreadPool& operator=(const ThreadPool&) = delete;
+
+  void post(Runnable work);
+  std::size_t size() const { return threads_.size(); }
+
+ private:
+  void work_loop();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Runnable> queue_;
+  bool stopping_ = false;
+  std::vector<std::thread> threads_;
+};
+
+// One thread that runs timer work when the steady clock reaches each deadline.
+class TimerThread {
+ public:
+  explicit TimerThread(std::string name);
+  ~TimerThread() { shutdown(); }
+  // Stops the thread and drops the timers left; later timers are dropped.
+  void shutdown();
+  TimerThread(const TimerThread&) = delete;
+  TimerThread& operator=(const TimerThread&) = delete;
+
+  TimerId post_at(Instant deadline, Runnable work);
+  void cancel(TimerId id);
+
+  // The steady clock as an executor Instant.
+  static Instant now();
+
+ private:
+  void work_loop();
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  TimerQueue timers_;
+  bool stopping_ = false;
+  std::thread thread_;
+};
+
+}  // namespace fw::platform

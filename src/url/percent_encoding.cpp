@@ -1,0 +1,139 @@
+#include "src/url/percent_encoding.h"
+
+#include "src/url/internal.h"
+
+namespace velpra::url {
+namespace internal {
+namespace {
+
+constexpr ByteSet c0_control_set() {
+  ByteSet s;
+  for (int b = 0; b < 0x20; ++b) s.add(static_cast<unsigned char>(b));
+  for (int b = 0x7F; b < 0x100; ++b) s.add(static_cast<unsigned char>(b));
+  return s;
+}
+
+struct Sets {
+  ByteSet c0 = c0_control_set();
+  ByteSet fragment = ByteSet(c0).add(" \"<>`");
+  ByteSet query = ByteSet(c0).add(" \"#<>");
+  ByteSet special_query = ByteSet(query).add("'");
+  ByteSet path = ByteSet(query).add("?^`{}");
+  ByteSet userinfo = ByteSet(path).add("/:;=@[\\]|");
+  ByteSet component = ByteSet(userinfo).add("$%&+,");
+  ByteSet form = ByteSet(component).add("!'()~");
+};
+
+constexpr Sets kSets;
+
+}  // namespace
+
+const ByteSet& byte_set(PercentEncodeSet set) {
+  switch (set) {
+    case PercentEncodeSet::C0Control:
+      return kSets.c0;
+    case PercentEncodeSet::Fragment:
+      return kSets.fragment;
+    case PercentEncodeSet::Query:
+      return kSets.query;
+    case PercentEncodeSet::SpecialQuery:
+      return kSets.special_query;
+    case PercentEncodeSet::Path:
+      return kSets.path;
+    case PercentEncodeSet::Userinfo:
+      return kSets.userinfo;
+    case PercentEncodeSet::Component:
+      return kSets.component;
+    case PercentEncodeSet::FormUrlencoded:
+      return kSets.form;
+  }
+  return kSets.form;
+}
+
+void append_encoded(std::string& out, std::string_view bytes, const ByteSet& set,
+                    bool space_as_plus) {
+  for (char c : bytes) {
+    if (space_as_plus && c == ' ') {
+      out.push_back('+');
+    } else {
+      append_encoded_byte(out, static_cast<unsigned char>(c), set);
+    }
+  }
+}
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::size_t i = 0;
+  const std::size_t n = bytes.size();
+  while (i < n) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    int needed = 0;
+    unsigned char lower = 0x80, upper = 0xBF;
+    if (b < 0x80) {
+      out.push_back(bytes[i++]);
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      needed = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      needed = 2;
+      if (b == 0xE0) lower = 0xA0;
+      if (b == 0xED) upper = 0x9F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      needed = 3;
+      if (b == 0xF0) lower = 0x90;
+      if (b == 0xF4) upper = 0x8F;
+    } else {
+      out += kReplacement;
+      ++i;
+      continue;
+    }
+    // Only the first continuation byte has narrowed bounds; a byte out of bounds ends the
+    // sequence with one U+FFFD and is read again on its own.
+    std::size_t j = i + 1;
+    int seen = 0;
+    while (seen < needed && j < n) {
+      const auto cb = static_cast<unsigned char>(bytes[j]);
+      if (cb < lower || cb > upper) break;
+      lower = 0x80;
+      upper = 0xBF;
+      ++seen;
+      ++j;
+    }
+    if (seen == needed) {
+      out.append(bytes.substr(i, j - i));
+    } else {
+      out += kReplacement;
+    }
+    i = j;
+  }
+  return out;
+}
+
+}  // namespace internal
+
+std::string percent_encode(std::string_view bytes, PercentEncodeSet set) {
+  std::string out;
+  out.reserve(bytes.size());
+  internal::append_encoded(out, bytes, internal::byte_set(set));
+  return out;
+}
+
+std::string percent_decode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '%' && i + 2 < text.size() && internal::is_ascii_hex_digit(text[i + 1]) &&
+        internal::is_ascii_hex_digit(text[i + 2])) {
+      out.push_back(static_cast<char>(internal::hex_value(text[i + 1]) * 16 +
+                                      internal::hex_value(text[i + 2])));
+      i += 2;
+    } else {
+      out.push_back(text[i]);
+    }
+  }
+  return out;
+}
+
+}  // namespace velpra::url
