@@ -5,47 +5,44 @@
 // order; a key given twice keeps its later value.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "src/payloads/error.h"
+
 namespace velpra::payloads {
 
-// One page: the image link as a string, or an object with "src" and an optional "description".
-struct ProxyPage {
-  struct Url {
-    std::string url;
-  };
-  struct Detailed {
-    std::string src;
-    std::optional<std::string> description;
-  };
-  std::variant<Url, Detailed> form;
+// A page given as an object.
+struct ProxyPageDetailed {
+  std::string src;  // the image link
+  std::optional<std::string> description;
+};
+
+// One page: the image link as a string (Url), or an object (Detailed).
+struct ProxyPage : std::variant<std::string, ProxyPageDetailed> {
+  using Url = std::string;
+  using Detailed = ProxyPageDetailed;
+  using variant::variant;
 };
 
 // What one group offers for a chapter: the link of a chapter endpoint whose answer is a page
-// list, or the pages themselves.
-struct ProxyGroup {
-  struct Link {
-    std::string link;
-  };
-  struct Pages {
-    std::vector<ProxyPage> pages;
-  };
-  std::variant<Link, Pages> form;
+// list (Link), or the pages themselves (Pages).
+struct ProxyGroup : std::variant<std::string, std::vector<ProxyPage>> {
+  using Link = std::string;
+  using Pages = std::vector<ProxyPage>;
+  using variant::variant;
 };
 
-// One group's release time of a chapter: an integer, or a text kept as it came.
-struct ProxyTimestamp {
-  struct Number {
-    std::int64_t value = 0;
-  };
-  struct Text {
-    std::string text;
-  };
-  std::variant<Number, Text> form;
+// One group's release time of a chapter: an integer (Number), or a text kept as it came (Text).
+struct ProxyTimestamp : std::variant<std::int64_t, std::string> {
+  using Number = std::int64_t;
+  using Text = std::string;
+  using variant::variant;
 };
 
 struct ProxyChapter {
@@ -66,5 +63,11 @@ struct ProxySeries {
   std::optional<std::string> cover;
   std::map<std::string, ProxyChapter> chapters;  // by chapter key
 };
+
+// The series document of a whole answer body. An error's text ends with " at line L column C".
+std::expected<ProxySeries, PayloadError> parse_proxy_series(std::string_view body);
+
+// The page list a chapter endpoint answers with: a JSON array of pages.
+std::expected<std::vector<ProxyPage>, PayloadError> parse_proxy_page_list(std::string_view body);
 
 }  // namespace velpra::payloads

@@ -5,46 +5,44 @@
 // later value.
 
 #include <cstdint>
+#include <expected>
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
+#include "src/payloads/error.h"
+
 namespace velpra::payloads {
 
-// One page: the image link as a string, or an object with "src" and an optional "description".
-struct RawPage {
-  struct Url {
-    std::string url;
-  };
-  struct Detailed {
-    std::string src;
-    std::optional<std::string> description;
-  };
-  std::variant<Url, Detailed> form;
+// A page given as an object.
+struct RawPageDetailed {
+  std::string src;  // the image link
+  std::optional<std::string> description;
 };
 
-// What one group offers for a chapter: the link of a chapter endpoint, or the pages themselves.
-struct RawGroup {
-  struct Link {
-    std::string link;
-  };
-  struct Pages {
-    std::vector<RawPage> pages;
-  };
-  std::variant<Link, Pages> form;
+// One page: the image link as a string (Url), or an object (Detailed).
+struct RawPage : std::variant<std::string, RawPageDetailed> {
+  using Url = std::string;
+  using Detailed = RawPageDetailed;
+  using variant::variant;
 };
 
-// A chapter's last update time: an integer, or a text kept as it came.
-struct RawTimestamp {
-  struct Number {
-    std::int64_t value = 0;
-  };
-  struct Text {
-    std::string text;
-  };
-  std::variant<Number, Text> form;
+// What one group offers for a chapter: the link of a chapter endpoint (Link), or the pages
+// themselves (Pages).
+struct RawGroup : std::variant<std::string, std::vector<RawPage>> {
+  using Link = std::string;
+  using Pages = std::vector<RawPage>;
+  using variant::variant;
+};
+
+// A chapter's last update time: an integer (Number), or a text kept as it came (Text).
+struct RawTimestamp : std::variant<std::int64_t, std::string> {
+  using Number = std::int64_t;
+  using Text = std::string;
+  using variant::variant;
 };
 
 struct RawChapter {
@@ -63,5 +61,8 @@ struct RawManifest {
   std::optional<std::string> cover;
   std::map<std::string, RawChapter> chapters;  // by chapter key
 };
+
+// The manifest of a whole body. An error's text ends with " at line L column C".
+std::expected<RawManifest, PayloadError> parse_raw_manifest(std::string_view body);
 
 }  // namespace velpra::payloads

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "src/json/value.h"
 #include "src/payloads/error.h"
 
 namespace velpra::payloads {
@@ -161,9 +162,31 @@ struct CandidateMatch {
 // equals the wanted words, or, when there are two or more wanted pieces, every piece equals one
 // of its titles. A match counts only when its external id is a decimal number (optional "+",
 // digits, at most 2^64-1). None when no further candidate matches.
-std::optional<CandidateMatch> next_matching_candidate_id(std::span<const Candidate> candidates,
-                                                         std::size_t from,
-                                                         std::string_view wanted_words,
-                                                         std::span<const std::string> wanted_pieces);
+std::optional<CandidateMatch> next_matching_candidate_id(
+    std::span<const Candidate> candidates, std::size_t from, std::string_view wanted_words,
+    std::span<const std::string> wanted_pieces);
+
+// The item details of a MyAnimeList entry: the free-form object under "data" and "item" of the
+// details answer, sent back whole as the creation body's "cached_data".
+struct ItemDetails {
+  json::Object object;
+  DetailsFacts facts;
+};
+
+// Each reader parses the whole body into a document tree (a syntax error's text ends with
+// " at line L column C"; a repeated member keeps its first position and last value), then reads
+// the record from the tree (such errors carry no position).
+std::expected<Page<TamselList>, PayloadError> parse_lists_page(std::string_view body);
+std::expected<Page<ListItem>, PayloadError> parse_items_page(std::string_view body);
+std::expected<Found, PayloadError> parse_found(std::string_view body);
+// The answer to creating or updating an item: an object whose "data" is the item.
+std::expected<ListItem, PayloadError> parse_list_item(std::string_view body);
+// Fails with "the item has no details" unless the answer, its "data" and their "item" are
+// objects.
+std::expected<ItemDetails, PayloadError> parse_item_details(std::string_view body);
+
+// The request bodies as compact JSON, members in the order the server documents.
+std::string write_creation_body(const CreationBody& body, const ItemDetails& details);
+std::string write_update_body(const UpdateBody& body);
 
 }  // namespace velpra::payloads

@@ -35,16 +35,31 @@ TEST(ListServerCreation, DecidesStatusProgressAndDates) {
     DetailsFacts details;
     const char* body;
   } cases[] = {
-      {"reading, completed entry reached", ListStatus::InProgress, 12, {10, true},
+      {"reading, completed entry reached",
+       ListStatus::InProgress,
+       12,
+       {10, true},
        "completed 10/10 started 2025-06-28 finished 2025-06-28"},
-      {"reading, completed entry not reached", ListStatus::InProgress, 9, {10, true},
+      {"reading, completed entry not reached",
+       ListStatus::InProgress,
+       9,
+       {10, true},
        "in_progress 9/10 started 2025-06-28"},
-      {"reading, entry still publishing", ListStatus::InProgress, 12, {10, false},
+      {"reading, entry still publishing",
+       ListStatus::InProgress,
+       12,
+       {10, false},
        "in_progress 10/10 started 2025-06-28"},
-      {"reading, unknown total", ListStatus::InProgress, 15, {std::nullopt, true},
+      {"reading, unknown total",
+       ListStatus::InProgress,
+       15,
+       {std::nullopt, true},
        "in_progress 15/null started 2025-06-28"},
       {"plan to read", ListStatus::Backlog, 0, {10, true}, "backlog 0/10"},
-      {"completed", ListStatus::Completed, 3, {std::nullopt, false},
+      {"completed",
+       ListStatus::Completed,
+       3,
+       {std::nullopt, false},
        "completed 3/null started 2025-06-28 finished 2025-06-28"},
       {"on hold", ListStatus::Paused, 30, {24, true}, "paused 24/24 started 2025-06-28"},
       {"dropped", ListStatus::Dropped, 1, {}, "dropped 1/null started 2025-06-28"},
@@ -97,19 +112,20 @@ TEST(ListServerUpdate, FollowsTheDecisionTable) {
        ListStatus::InProgress, 3, "status completed;finished;"},
       {"media publishing, total reached", item("in_progress", 10, 12, true, "publishing"),
        ListStatus::InProgress, 12, "progress 12;"},
-      {"clamped to total, not above", item("in_progress", 24, 24, true), ListStatus::InProgress,
-       30, "no request"},
+      {"clamped to total, not above", item("in_progress", 24, 24, true), ListStatus::InProgress, 30,
+       "no request"},
       {"total 0 is unknown", item("in_progress", 3, 0, true, "completed"), ListStatus::InProgress,
        30, "progress 30;"},
       {"progress only, no started_at", item("in_progress", 3, std::nullopt, false),
        ListStatus::InProgress, 5, "progress 5;started;"},
-      {"planned from in_progress", item("in_progress", 0, std::nullopt, false),
-       ListStatus::Backlog, 0, "status backlog;"},
+      {"planned from in_progress", item("in_progress", 0, std::nullopt, false), ListStatus::Backlog,
+       0, "status backlog;"},
       {"already holds the target", item("paused", 4, std::nullopt, true), ListStatus::Paused, 4,
        "no request"},
       {"progress never goes down", item("dropped", 9, std::nullopt, true), ListStatus::Dropped, 2,
        "no request"},
-      {"completed with finished_at kept", [] {
+      {"completed with finished_at kept",
+       [] {
          auto i = item("in_progress", 1, std::nullopt, true);
          i.finished_at = "2024-02-02";
          return i;
@@ -195,15 +211,15 @@ TEST(CandidateMatching, YieldsEveryMatchingDecimalId) {
   auto original = candidate("9", "Other");
   original.original_title = "THE title-a";
   const std::vector<Candidate> candidates = {
-      candidate("1", "Title A", {}, "Light NOVEL"),     // novels never match
-      candidate("+123", "The Title A!"),                  // differs by article and punctuation
-      candidate("12a", "Title A"),                        // id is no number
+      candidate("1", "Title A", {}, "Light NOVEL"),  // novels never match
+      candidate("+123", "The Title A!"),             // differs by article and punctuation
+      candidate("12a", "Title A"),                   // id is no number
       candidate("-5", "Title A"),
       candidate("+", "Title A"),
       candidate("18446744073709551616", "Title A"),
-      candidate("4", "Unrelated", {"title a"}),           // by an alternative title
+      candidate("4", "Unrelated", {"title a"}),  // by an alternative title
       candidate("5", "Title A Extra"),
-      original,                                           // by the original title
+      original,  // by the original title
       candidate("18446744073709551615", "title a", {}, "Manga"),
   };
   EXPECT_EQ(all_ids(candidates, "titlea", {}),
