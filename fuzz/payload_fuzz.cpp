@@ -1,8 +1,7 @@
 // Feeds arbitrary bytes to every payload reader: none may crash, trip a sanitizer or hang, and a
 // Cubari series document that reads must write back to a document that reads the same.
-//
-//   CC=clang-16 CXX=clang++-16 cmake -S . -B build-fuzz -G Ninja -DVELPRA_BUILD_FUZZ=ON \
-//     -DVELPRA_BUILD_TESTS=OFF -DVELPRA_BUILD_BENCH=OFF
+// Build (see cmake/fuzz.cmake) and run, seeded with the payload test data:
+//   cmake -S . -B build-fuzz -G Ninja -DVELPRA_BUILD_FUZZ=ON -DVELPRA_BUILD_TESTS=OFF
 //   cmake --build build-fuzz --target payload_fuzz
 //   build-fuzz/fuzz/payload_fuzz -max_total_time=300 corpus/ tests/data/payloads/
 
@@ -21,6 +20,12 @@
 #include "src/payloads/webfinger.h"
 
 namespace pl = velpra::payloads;
+
+#if defined(__GNUC__) && !defined(__clang__)
+// g++ also traces floating-point comparisons; libFuzzer has no use for them.
+extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view body(reinterpret_cast<const char*>(data), size);
