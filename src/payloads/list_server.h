@@ -94,6 +94,13 @@ struct DetailsFacts {
   bool completed = false;  // the details' "status" is the text "completed"
 };
 
+// The item details of a MyAnimeList entry: the free-form object under "data" and "item" of the
+// details answer, sent back whole as the creation body's "cached_data".
+struct ItemDetails {
+  json::Object object;
+  DetailsFacts facts;
+};
+
 // The members of a creation body other than the fixed ones ("provider" "jikan", "media_type"
 // "manga") and the details object sent back as "cached_data".
 struct CreationBody {
@@ -135,7 +142,7 @@ std::optional<UpdateBody> decide_update_body(const ListItem& item, ListStatus ta
 // "2025-06-28". Times before 1970 give its first day, times after 9999 the last day of 9999.
 std::string list_date_text(std::int64_t unix_seconds);
 
-// More pages than any list of the server holds at 100 items a page.
+// The most pages one listing follows (100,000 items at 100 a page).
 inline constexpr std::uint64_t kMaxListPages = 1000;
 
 // Where a paged listing stands: the page to request next, and the last page the first answer
@@ -165,13 +172,6 @@ struct CandidateMatch {
 std::optional<CandidateMatch> next_matching_candidate_id(
     std::span<const Candidate> candidates, std::size_t from, std::string_view wanted_words,
     std::span<const std::string> wanted_pieces);
-
-// The item details of a MyAnimeList entry: the free-form object under "data" and "item" of the
-// details answer, sent back whole as the creation body's "cached_data".
-struct ItemDetails {
-  json::Object object;
-  DetailsFacts facts;
-};
 
 // Each reader parses the whole body into a document tree (a syntax error's text ends with
 // " at line L column C"; a repeated member keeps its first position and last value), then reads
