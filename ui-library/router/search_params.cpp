@@ -27,7 +27,8 @@ std::vector<SearchGroup> group_search_params(const SearchParams& params,
                                              std::span<const std::string_view> known,
                                              bool only_known) {
   std::vector<SearchGroup> groups;
-  for (const auto& [name, value] : params) {
+  for (const auto& pair : params) {
+    const std::string_view name = pair.first;
     if (contains(excluded, name)) continue;
     if (only_known && !contains(known, name)) continue;
     auto group = std::find_if(groups.begin(), groups.end(),
@@ -36,7 +37,7 @@ std::vector<SearchGroup> group_search_params(const SearchParams& params,
       groups.push_back(SearchGroup{.name = name});
       group = groups.end() - 1;
     }
-    group->values.push_back(value);
+    group->values.push_back(pair.second);
   }
   return groups;
 }
