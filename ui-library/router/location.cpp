@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -34,15 +35,23 @@ bool is_scheme(std::string_view text) {
   return true;
 }
 
+// A path segment or fragment as text: escapes decoded and ill-formed UTF-8 read as U+FFFD, so that
+// a location's text form reads back as the same location also when raw bytes came in. Plain
+// ASCII without "%" is the input itself.
+MaybeOwned decode_text(std::string_view piece) {
+  const bool plain = std::ranges::all_of(
+      piece, [](char c) { return c != '%' && static_cast<unsigned char>(c) < 0x80; });
+  if (plain) return MaybeOwned(piece);
+  return MaybeOwned(velpra::url::percent_decode_utf8(piece));
+}
+
 // Splits "path?query#fragment" at the first "#", then at the first "?" before it; the query is
 // kept as written, the fragment decoded only when asked, the path normalised.
 Location split_location(std::string_view text, bool decode_fragment) {
   Location out;
   if (const auto hash = text.find('#'); hash != std::string_view::npos) {
     const std::string_view fragment = text.substr(hash + 1);
-    out.fragment = decode_fragment && fragment.find('%') != std::string_view::npos
-                       ? velpra::url::percent_decode_utf8(fragment)
-                       : std::string(fragment);
+    out.fragment = decode_fragment ? decode_text(fragment).view() : fragment;
     text = text.substr(0, hash);
   }
   if (const auto question = text.find('?'); question != std::string_view::npos) {
@@ -79,7 +88,7 @@ std::string normalize_path(std::string_view text) {
       if (!stack.empty()) stack.pop_back();
       continue;
     }
-    stack.push_back(percent_decode_component(piece));
+    stack.push_back(decode_text(piece));
   }
   if (stack.empty()) return "/";
   std::string out;

@@ -59,6 +59,7 @@ TEST(NormalizePath, DropsDotsAndEmptyPiecesAndEncodesCanonically) {
       {"/%2e/x", "/%2E/x"},
       {"/%c3%a9/%FF", "/%C3%A9/%EF%BF%BD"},
       {"/\xC3\xA9", "/%C3%A9"},
+      {"/\xFF\xC3", "/%EF%BF%BD%EF%BF%BD"},  // raw ill-formed bytes read as U+FFFD
       {"/!$&'()*+,-.:;=@_~", "/!$&'()*+,-.:;=@_~"},
       {"/\"<>[\\]^`{|}", "/%22%3C%3E%5B%5C%5D%5E%60%7B%7C%7D"},
       {"/a+b", "/a+b"},
@@ -102,11 +103,13 @@ TEST(ParsePathLocation, SplitsAtTheFirstHashThenTheFirstQuestionMark) {
       {"/a/?#", {"/a", "", ""}, "/a"},
       {"/q?a%20b+c", {"/q", "a%20b+c", ""}, "/q?a%20b+c"},
       {"/f#%zz%C3%A9<`>", {"/f", "", "%zz\xC3\xA9<`>"}, "/f#%zz%C3%A9%3C%60%3E"},
+      {"/f#\xFF", {"/f", "", "\xEF\xBF\xBD"}, "/f#%EF%BF%BD"},
   };
   for (const auto& c : cases) {
     const Location l = parse_path_location(c.text);
     EXPECT_EQ(l, c.location) << c.text;
     EXPECT_EQ(fmt_location(l), c.text_form) << c.text;
+    EXPECT_EQ(parse_path_location(fmt_location(l)), l) << "does not read back: " << c.text;
   }
 }
 
