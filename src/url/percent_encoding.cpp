@@ -136,4 +136,8 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
+std::string percent_decode_utf8(std::string_view text) {
+  return internal::to_valid_utf8(percent_decode(text));
+}
+
 }  // namespace velpra::url
