@@ -226,27 +226,45 @@ TEST(PersistedSetting, WritesCreateTheFolderAndReplaceALeftoverTemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists(folder / "k.json.tmp"));
 }
 
+// Puts HOME and XDG_DATA_HOME back as the test found them.
+struct DataFolderEnvironment {
+  std::optional<std::string> home = value("HOME");
+  std::optional<std::string> data = value("XDG_DATA_HOME");
+  static std::optional<std::string> value(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::optional<std::string>(v) : std::nullopt;
+  }
+  static void restore(const char* name, const std::optional<std::string>& v) {
+    if (v) {
+      ::setenv(name, v->c_str(), 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~DataFolderEnvironment() {
+    restore("HOME", home);
+    restore("XDG_DATA_HOME", data);
+  }
+};
+
 TEST(SettingsStore, WithoutAFolderKeysLiveInMemory) {
-  const char* home = std::getenv("HOME");
-  const std::string saved_home = home ? home : "";
+  DataFolderEnvironment environment;
   ::unsetenv("HOME");
   ::unsetenv("XDG_DATA_HOME");
-  {
-    fw::TestApp t;
-    EXPECT_EQ(storage_folder(), std::nullopt);
-    auto value = t.update([](fw::App& app) {
-      return persisted_setting<int>(
-          "mem", [] { return 1; }, app);
-    });
-    t.update([&](fw::App& app) { value.set(2, app); });
-    t.advance_clock(1s);
-    EXPECT_EQ(value.get_untracked(t.app()), 2);
-    EXPECT_FALSE(t.app().global<Storage>().entries.at("mem").persist.has_value());
-  }
-  if (home) ::setenv("HOME", saved_home.c_str(), 1);
+  fw::TestApp t;
+  EXPECT_EQ(storage_folder(), std::nullopt);
+  auto value = t.update([](fw::App& app) {
+    return persisted_setting<int>(
+        "mem", [] { return 1; }, app);
+  });
+  t.update([&](fw::App& app) { value.set(2, app); });
+  t.advance_clock(1s);
+  EXPECT_EQ(value.get_untracked(t.app()), 2);
+  EXPECT_FALSE(t.app().global<Storage>().entries.at("mem").persist.has_value());
 }
 
 TEST(SettingsStore, TheDefaultFolderIsNamedAfterTheExecutable) {
+  DataFolderEnvironment environment;
   ::setenv("XDG_DATA_HOME", "/data", 1);
   struct Case {
     const char* executable;
@@ -265,7 +283,6 @@ TEST(SettingsStore, TheDefaultFolderIsNamedAfterTheExecutable) {
   ::setenv("XDG_DATA_HOME", "relative/not/allowed", 1);
   ::setenv("HOME", "/home/u", 1);
   EXPECT_EQ(storage_folder_for("/opt/velpra"), "/home/u/.local/share/velpra");
-  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(SettingsStore, RestoringAValueSetsItOrLogsThatItWasSkipped) {
