@@ -1,11 +1,12 @@
 // TIFF through libtiff, reading from memory. Messages go to the decode that caused them, never to
 // the terminal; only the first page is read.
 
-#include <fmt/format.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
