@@ -477,7 +477,9 @@ int HttpClient::socket_cb(CURL*, curl_socket_t fd, int what, void* clientp, void
   }
   it->second->wanted = what;
   // Waits start after curl returns, so they never run inside its call.
-  asio::post(client->strand_, [self = client->shared_from_this(), fd] { self->watch(fd); });
+  if (auto self = client->weak_from_this().lock()) {
+    asio::post(client->strand_, [self, fd] { self->watch(fd); });
+  }
   return 0;
 }
 
