@@ -98,21 +98,23 @@ void BM_MangaDexSpacingUnderBurst(benchmark::State& state) {
     }
     run_two_threads(io, [&] { return done.load() == kConcurrent; });
     auto requests = server.requests();
+    std::sort(requests.begin() + static_cast<std::ptrdiff_t>(before), requests.end(),
+              [](const auto& a, const auto& b) { return a.connected_at < b.connected_at; });
     for (std::size_t i = before + 1; i < requests.size(); ++i) {
       min_gap = std::min(min_gap, std::chrono::duration<double, std::milli>(
-                                      requests[i].at - requests[i - 1].at)
+                                      requests[i].connected_at - requests[i - 1].connected_at)
                                       .count());
     }
     if (requests.size() > before + 1) {
-      mean_gap = std::chrono::duration<double, std::milli>(requests.back().at -
-                                                           requests[before].at)
+      mean_gap = std::chrono::duration<double, std::milli>(requests.back().connected_at -
+                                                           requests[before].connected_at)
                      .count() /
                  static_cast<double>(requests.size() - before - 1);
     }
   }
   state.SetItemsProcessed(state.iterations() * kConcurrent);
   state.counters["spacing_ms"] = 5;
-  // Server-side stamps come after each TLS handshake, so single gaps jitter; the mean holds.
+  // Stamped as the server accepts each connection: single gaps show scheduling jitter.
   state.counters["min_gap_ms"] = min_gap;
   state.counters["mean_gap_ms"] = mean_gap;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "src/mangadex/client_async.h"
@@ -190,9 +192,10 @@ TEST_F(MangaDexClientTest, ConcurrentRequestsStartSpacedApart) {
   ASSERT_EQ(done, 4);
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
+  std::ranges::sort(requests, {}, &RecordedRequest::connected_at);
   for (std::size_t i = 1; i < requests.size(); ++i) {
-    // The server stamps a request after its TLS handshake: allow it a little jitter.
-    EXPECT_GE(requests[i].at - requests[i - 1].at, kGap - 15ms) << i;
+    // Connections are stamped as they are accepted; allow a little scheduling jitter.
+    EXPECT_GE(requests[i].connected_at - requests[i - 1].connected_at, kGap - 10ms) << i;
   }
 }
 

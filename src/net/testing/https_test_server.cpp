@@ -163,11 +163,11 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
         std::lock_guard lock(mutex);
         ++accepted;
       }
-      asio::co_spawn(io, serve(std::move(socket)), asio::detached);
+      asio::co_spawn(io, serve(std::move(socket), std::chrono::steady_clock::now()), asio::detached);
     }
   }
 
-  asio::awaitable<void> serve(tcp::socket socket) {
+  asio::awaitable<void> serve(tcp::socket socket, std::chrono::steady_clock::time_point connected) {
     auto self = shared_from_this();
     try {
       asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
@@ -180,6 +180,7 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
       buffer.consume(head);
       RecordedRequest request;
       request.at = std::chrono::steady_clock::now();
+      request.connected_at = connected;
       std::size_t line_end = text.find("\r\n");
       std::string first = text.substr(0, line_end);
       std::size_t sp1 = first.find(' ');

@@ -19,7 +19,8 @@ struct RecordedRequest {
   std::string target;  // path and query
   std::vector<std::pair<std::string, std::string>> headers;  // names lower-cased
   std::string body;
-  std::chrono::steady_clock::time_point at;
+  std::chrono::steady_clock::time_point at;            // when the request was read
+  std::chrono::steady_clock::time_point connected_at;  // when its connection was accepted
 
   // The first header of that (lower-case) name, or "" when absent.
   std::string header(std::string_view name) const;
