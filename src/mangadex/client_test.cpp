@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 
 #include <fmt/format.h>
 
@@ -197,6 +199,63 @@ TEST_F(MangaDexClientTest, ConcurrentRequestsStartSpacedApart) {
     // Connections are stamped as they are accepted; allow a little scheduling jitter.
     EXPECT_GE(requests[i].connected_at - requests[i - 1].connected_at, kGap - 10ms) << i;
   }
+}
+
+std::string read_fixture(const char* name) {
+  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/payloads/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(MangaDexClientTest, SeriesDetailsAndChapterLinksFromDocumentedAnswers) {
+  const std::string id = "4f1c2a9e-7b3d-4c5e-9a1b-2d3e4f5a6b7c";
+  server.route("/api/manga/" + id, TestAnswer{.body = read_fixture("mangadex_manga.json")});
+  server.route("/api/manga/" + id + "/feed", TestAnswer{.body = read_fixture("mangadex_feed.json")});
+  auto c = client();
+  auto details = run<records::ParsedManifest>(
+      [&](auto done) { fetch_series_details(c, id, std::move(done)); });
+  ASSERT_TRUE(details) << sources::display(details.error());
+  EXPECT_EQ(details->manga.title, "Lanterns Over Kestrel Bay");
+  ASSERT_EQ(details->chapters.size(), 1u);  // the external and the unavailable one are left out
+  EXPECT_EQ(details->chapters[0].id.text, "ch-1");
+  EXPECT_EQ(details->chapters[0].groups.begin()->first, "Harbor Lights Scans");
+  EXPECT_NE(server.requests().front().target.find("includes[]=cover_art"), std::string::npos);
+
+  auto chapter = [](std::string relationships, int pages) {
+    return fmt::format(
+        R"({{"result":"ok","data":{{"id":"c9","type":"chapter","attributes":{{"chapter":"9","pages":{}}},"relationships":[{}]}}}})",
+        pages, relationships);
+  };
+  server.route("/api/chapter/c9", TestAnswer{.body = chapter(R"({"id":"m9","type":"manga"})", 3)});
+  auto link = [&] {
+    return run<ChapterLinkTarget>([&](auto done) { fetch_chapter_link_target(c, "c9", std::move(done)); });
+  };
+  auto target = link();
+  ASSERT_TRUE(target) << sources::display(target.error());
+  EXPECT_EQ(target->series.text, "m9");
+  EXPECT_EQ(target->chapter.text, "c9");
+  EXPECT_EQ(target->number, "9");
+  server.route("/api/chapter/c9", TestAnswer{.body = chapter("", 3)});
+  EXPECT_EQ(sources::display(link().error()),
+            "source response was invalid: chapter has no manga relation");
+  server.route("/api/chapter/c9", TestAnswer{.body = chapter(R"({"id":"m9","type":"manga"})", 0)});
+  EXPECT_EQ(sources::display(link().error()),
+            "source response was invalid: the chapter is external, unavailable, or has no pages");
+}
+
+TEST_F(MangaDexClientTest, SearchPagesByCursorWithTheAdultRatingsOnRequest) {
+  server.route("/api/manga", TestAnswer{.body = read_fixture("mangadex_search.json")});
+  auto c = client();
+  auto page = run<SearchPage>(
+      [&](auto done) { search_mangadex(c, "kestrel bay", "40", true, std::move(done)); });
+  ASSERT_TRUE(page) << sources::display(page.error());
+  EXPECT_EQ(page->items.size(), 2u);
+  EXPECT_EQ(page->next_cursor, "60");
+  auto target = server.requests().back().target;
+  EXPECT_NE(target.find("title=kestrel+bay&limit=20&offset=40"), std::string::npos) << target;
+  EXPECT_NE(target.find("contentRating[]=pornographic"), std::string::npos);
+  page = run<SearchPage>([&](auto done) { search_mangadex(c, "x", std::nullopt, false, std::move(done)); });
+  ASSERT_TRUE(page);
+  EXPECT_EQ(server.requests().back().target.find("erotica"), std::string::npos);
 }
 
 TEST_F(MangaDexClientTest, SignInSendsTheFormAndReadsRejections) {
