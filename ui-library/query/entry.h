@@ -350,6 +350,10 @@ std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
   client.notify_changed(app);
   client.emit_inspect_event(*entry, inspect::kCreated, 0, 0, app);
   client.enforce_entry_limit(slot, app);
+  // Initial data counts toward the size budget like fetched data.
+  if (entry->data_size() > 0 && entry->slot()) {
+    client.enforce_size_budget(*entry->slot(), 0, entry->data_size(), app);
+  }
   return {std::move(entry), true};
 }
 

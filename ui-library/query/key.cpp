@@ -34,7 +34,7 @@ struct Hasher {
     switch (s.kind()) {
       case SegmentKind::Static:
       case SegmentKind::Shared:
-        word(0);
+        word(1);
         word(s.text().size());
         bytes(s.text());
         break;
@@ -43,13 +43,13 @@ struct Hasher {
         // The value widened to 128 bits, so equal values agree whatever their kind.
         const bool negative =
             s.kind() == SegmentKind::Int && static_cast<std::int64_t>(s.bits()) < 0;
-        word(1);
+        word(2);
         word(s.bits());
         word(negative ? ~std::uint64_t{0} : 0);
         break;
       }
       case SegmentKind::Id:
-        word(2);
+        word(3);
         word(s.bits());
         break;
     }
