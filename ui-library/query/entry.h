@@ -230,11 +230,6 @@ class QueryEntry final : public ErasedEntry,
   void end_stream(std::uint64_t fetch_id, fw::App& app);
   void start_watch(fw::App& app);
 
-  static fw::Task<Result> run_background(OptionsPtr options, std::shared_ptr<const K> key,
-                                         FetcherContext context);
-  static fw::Task<Result> run_foreground(OptionsPtr options, std::shared_ptr<const K> key,
-                                         FetcherContext context, DataPtr data,
-                                         PageDirection direction, fw::AsyncApp app);
   static fw::Task<void> fetch_task(std::weak_ptr<QueryEntry> entry, std::weak_ptr<QueryClient> client,
                                    std::uint64_t fetch_id, fw::Task<Result> work, fw::AsyncApp app);
   static fw::Task<void> stream_task(std::weak_ptr<QueryEntry> entry,
@@ -584,22 +579,6 @@ std::optional<fw::OneshotReceiver<FetchOutcome<D, E>>> QueryEntry<K, D, E>::fetc
 }
 
 template <QueryKey K, class D, class E>
-fw::Task<std::expected<D, E>> QueryEntry<K, D, E>::run_background(OptionsPtr options,
-                                                                  std::shared_ptr<const K> key,
-                                                                  FetcherContext context) {
-  // The options live in this frame, so the fetcher's captures outlive its task.
-  co_return co_await options->fetch_background(std::move(key), std::move(context));
-}
-
-template <QueryKey K, class D, class E>
-fw::Task<std::expected<D, E>> QueryEntry<K, D, E>::run_foreground(
-    OptionsPtr options, std::shared_ptr<const K> key, FetcherContext context, DataPtr data,
-    PageDirection direction, fw::AsyncApp app) {
-  co_return co_await options->fetch_foreground(std::move(key), std::move(context), std::move(data),
-                                               direction, std::move(app));
-}
-
-template <QueryKey K, class D, class E>
 fw::Task<void> QueryEntry<K, D, E>::fetch_task(std::weak_ptr<QueryEntry> entry,
                                                std::weak_ptr<QueryClient> client,
                                                std::uint64_t fetch_id, fw::Task<Result> work,
@@ -630,10 +609,12 @@ void QueryEntry<K, D, E>::start_attempt(std::uint32_t attempt, fw::App& app) {
   FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
   fw::Task<Result> work;
   if (kind == Fetcher::Background) {
-    work = app.background().spawn(run_background(inner_.options, key_, std::move(context)));
+    auto call = inner_.options->fetch_background(key_, std::move(context));
+    work = app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
   } else {
-    work = run_foreground(inner_.options, key_, std::move(context), data_untracked(app),
-                          inner_.fetch->direction, app.to_async());
+    auto call = inner_.options->fetch_foreground(key_, std::move(context), data_untracked(app),
+                                                 inner_.fetch->direction, app.to_async());
+    work = detail::await_holding(inner_.options, std::move(call));
   }
   auto task = app.foreground().spawn(
       fetch_task(this->weak_from_this(), client_, fetch_id, std::move(work), app.to_async()));

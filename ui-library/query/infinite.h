@@ -107,19 +107,12 @@ struct PagedFetcher {
   ParamFn next_page_param;
   ParamFn previous_page_param;
 
-  static fw::Task<std::expected<P, E>> run_page(std::shared_ptr<const PagedFetcher> self,
-                                                std::shared_ptr<const K> key, R param,
-                                                FetcherContext context) {
-    co_return co_await self->fetch_page(std::move(key), std::move(param), std::move(context));
-  }
-
-  // Fetches one page on the background executor.
+  // Calls `fetch_page` here and runs its task on the background executor.
   static fw::Task<std::expected<P, E>> fetch_page_on_background(
       std::shared_ptr<const PagedFetcher> self, std::shared_ptr<const K> key, R param,
-      FetcherContext context, fw::BackgroundExecutor background) {
-    auto task = background.spawn(run_page(std::move(self), std::move(key), std::move(param),
-                                          std::move(context)));
-    co_return co_await std::move(task);
+      FetcherContext context, const fw::BackgroundExecutor& background) {
+    auto call = self->fetch_page(std::move(key), std::move(param), std::move(context));
+    return background.spawn(await_holding(std::move(self), std::move(call)));
   }
 
   static fw::Task<std::expected<Data, E>> fetch_pages(std::shared_ptr<const PagedFetcher> self,

@@ -248,11 +248,6 @@ struct MutationRun {
     return h && h->latest_id_ == id ? h : nullptr;
   }
 
-  static fw::Task<std::expected<D, E>> attempt(std::shared_ptr<const MutationOptions<V, D, E, C>> options,
-                                               V variables, FetcherContext context) {
-    co_return co_await options->mutation_fn(std::move(variables), std::move(context));
-  }
-
   void record_failure(fw::App& app) {
     auto client = query_client(app);
     set_mutation_record_failure_count(*client, id, failure_count, app);
@@ -310,7 +305,8 @@ struct MutationRun {
       auto callbacks = app.update([](fw::App& a) { return query_client(a)->callback_queue(); });
       if (!callbacks) co_return;
       FetcherContext context{self->fetch_context, std::move(*callbacks), self->failure_count};
-      auto work = app.background().spawn(attempt(self->options, *self->variables, std::move(context)));
+      auto call = self->options->mutation_fn(*self->variables, std::move(context));
+      auto work = app.background().spawn(detail::await_holding(self->options, std::move(call)));
       auto joined = co_await std::move(work).join();
       if (!joined) {
         if (joined.error().kind == fw::TaskErrorKind::Panicked) {

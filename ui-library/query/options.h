@@ -116,9 +116,9 @@ struct Placeholder {
 
 // ---- Fetchers ----
 //
-// A fetcher is called on the UI thread and returns a task; its work must not refer to the fetcher
-// object's own captures after it suspends unless they are copied into the task (the library keeps
-// the options alive while the task runs, so captures of the fetcher itself stay valid).
+// A fetcher is called on the UI thread and returns a task, which the library runs where the fetcher's
+// kind says. The library keeps the options, and so the fetcher's captures, alive while that task
+// runs; whatever the task needs of other state it must own.
 
 template <class K, class D, class E>
 using BackgroundFetcher =
@@ -239,6 +239,12 @@ std::optional<fw::Instant> checked_add(fw::Instant at, fw::Duration d);
 // Implementation.
 
 namespace detail {
+
+// Awaits `work` while holding `owner`, so that what the work's closure captured outlives it.
+template <class Owner, class T>
+fw::Task<T> await_holding([[maybe_unused]] std::shared_ptr<Owner> owner, fw::Task<T> work) {
+  co_return co_await std::move(work);
+}
 
 // The display text of an error, when its type is formattable.
 template <class E>
