@@ -780,11 +780,9 @@ void QueryEntry<K, D, E>::start_stream_attempt(std::uint32_t attempt, fw::App& a
   const std::uint64_t fetch_id = inner_.fetch->fetch_id;
   auto [sender, receiver] = fw::unbounded_channel<StreamItem<D, E>>();
   FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
-  auto stream = inner_.options->fetch_stream;
-  auto pump = app.background().spawn(
-      [stream, key = key_, context = std::move(context), sender = std::move(sender)]() mutable {
-        return stream->pump(key, std::move(context), std::move(sender));
-      });
+  const auto& stream = inner_.options->fetch_stream;
+  auto call = stream->pump(key_, std::move(context), std::move(sender));
+  auto pump = app.background().spawn(detail::await_holding(stream, std::move(call)));
   auto ui = app.foreground().spawn(
       stream_task(this->weak_from_this(), client_, fetch_id, std::move(receiver), app.to_async()));
   if (inner_.fetch && inner_.fetch->fetch_id == fetch_id) {
@@ -910,12 +908,9 @@ fw::Task<void> QueryEntry<K, D, E>::watch_task(std::weak_ptr<QueryEntry> entry,
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::start_watch(fw::App& app) {
   auto [sender, receiver] = fw::unbounded_channel<std::monostate>();
-  auto watch = inner_.options->watch;
   Watch subscription;
-  subscription.forwarder = app.background().spawn(
-      [watch = std::move(watch), key = key_, sender = std::move(sender)]() mutable {
-        return watch(key, NoticeSink(std::move(sender)));
-      });
+  auto call = inner_.options->watch(key_, NoticeSink(std::move(sender)));
+  subscription.forwarder = app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
   subscription.ui_task = app.foreground().spawn(
       watch_task(this->weak_from_this(), client_, std::move(receiver), app.to_async()));
   inner_.subscription = std::move(subscription);

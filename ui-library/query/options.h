@@ -151,8 +151,9 @@ class StreamSink {
   std::function<bool(E)> error_;
 };
 
-// A streamed fetcher: `pump` runs on the background executor and forwards every item of the
-// stream, in order, until the stream ends (the sender is dropped, which ends the channel).
+// A streamed fetcher: `pump`, called on the UI thread, gives the task that runs on the background
+// executor and forwards every item of the stream, in order, until the stream ends (the sender is
+// dropped, which ends the channel).
 template <class K, class D, class E>
 struct StreamFetch {
   bool is_map = false;       // map: each batch's last chunk replaces the data; fold otherwise
@@ -265,14 +266,16 @@ struct ChunkSender {
   }
 };
 
+// Calls the producer with a sink that turns each chunk into its step and forwards every item.
 template <class K, class D, class E, class C>
-fw::Task<void> run_stream_producer(StreamProducer<K, C, E> producer, std::shared_ptr<const K> key,
-                                   FetcherContext context, fw::Sender<StreamItem<D, E>> sender,
-                                   std::function<ChunkStep<D>(C)> step) {
+fw::Task<void> start_stream_producer(const StreamProducer<K, C, E>& producer,
+                                     std::shared_ptr<const K> key, FetcherContext context,
+                                     fw::Sender<StreamItem<D, E>> sender,
+                                     std::function<ChunkStep<D>(C)> step) {
   StreamSink<C, E> sink(ChunkSender<D, E, C>{sender, std::move(step)}, [sender](E error) {
     return sender.send(StreamItem<D, E>(std::in_place_index<1>, std::move(error))).has_value();
   });
-  co_await producer(std::move(key), std::move(context), std::move(sink));
+  return producer(std::move(key), std::move(context), std::move(sink));
 }
 
 }  // namespace detail
@@ -292,7 +295,7 @@ std::shared_ptr<const StreamFetch<K, D, E>> stream_fold(StreamProducer<K, C, E> 
         (*shared_fold)(*acc, chunk);
       };
     };
-    return detail::run_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
+    return detail::start_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
                                                    std::move(sender), std::move(step));
   };
   return fetch;
@@ -312,7 +315,7 @@ std::shared_ptr<const StreamFetch<K, D, E>> stream_map(StreamProducer<K, C, E> p
         acc.emplace((*shared_map)(chunk));
       };
     };
-    return detail::run_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
+    return detail::start_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
                                                    std::move(sender), std::move(step));
   };
   return fetch;
