@@ -342,6 +342,9 @@ std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
   if (auto found = find_entry<K, D, E>(client, key)) return {std::move(found), false};
   auto entry = std::make_shared<Entry>(typename Entry::PassKey{}, client, key, std::move(options), app);
   const std::uint32_t slot = client.register_entry(entry);
+  // Static tags are indexed from the start: a later recomputation that finds the same set changes
+  // nothing, so they would otherwise never be found by tag.
+  if (!entry->tags().empty()) client.update_tag_index(slot, {}, entry->tags());
   client.notify_changed(app);
   client.emit_inspect_event(*entry, inspect::kCreated, 0, 0, app);
   client.enforce_entry_limit(slot, app);
