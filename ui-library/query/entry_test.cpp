@@ -386,6 +386,26 @@ TEST_F(QueryEntryTest, TagsComeOnceEachFromStaticTagsAndTheData) {
   EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"series", kAnyTagNumber}), app()).size(), 1U);
 }
 
+TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
+  auto options = testing::options_from<NetKey>(source);
+  options->static_tags = {Tag{"search", 1}};
+  options->gc_time = 60s;
+  auto observer = observe(NetKey{"a"}, options);
+  answer(9);
+  const auto s = observer->entry(app())->snapshot(true, app());
+  EXPECT_EQ(s.key_text, R"(NetKey { name: "a" })");
+  EXPECT_EQ(s.data_text, "9");
+  EXPECT_EQ(s.tags, std::vector<std::string>{"search"});
+  EXPECT_EQ(s.gc_time, 60s);
+  EXPECT_EQ(s.stale_time, StaleTime::after_duration(0s)) << "the network default";
+  EXPECT_EQ(s.key_segments.size(), 2U);
+  EXPECT_EQ(s.observers, 1U);
+  EXPECT_TRUE(s.has_enabled_observers);
+  EXPECT_TRUE(s.stale);
+  EXPECT_EQ(s.status, QueryStatus::Success);
+  EXPECT_FALSE(observer->entry(app())->snapshot(false, app()).data_text);
+}
+
 TEST_F(QueryEntryTest, CancellingAFetchCancelsItsIoWork) {
   // The I/O thread reports through one-shot channels: when its operation waits, and when its
   // task is torn down.

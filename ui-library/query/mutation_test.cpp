@@ -261,6 +261,9 @@ TEST_F(MutationTest, AFailedBatchIsRolledBackAroundTheNewerBatches) {
   EXPECT_EQ(applied, (std::vector<std::string>{"revert C2", "revert C1", "revert B2", "revert B1",
                                                "apply C1", "apply C2"}));
   EXPECT_EQ(client()->mutations().active_batches.size(), 2U);
+  answer("A", 1);
+  answer("C", 3);
+  EXPECT_TRUE(client()->mutations().active_batches.empty());
 }
 
 TEST_F(MutationTest, BatchTargetsWaitForTheLastActiveBatchAndInvalidateEachQueryOnce) {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "framework/app/test_app.h"
+#include "src/ui/data/library_writes.h"
 #include "src/ui/data/rhythm_cache.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/focus.h"
@@ -309,6 +310,36 @@ TEST_F(ObservedQueriesTest, ANewSearchTextKeepsThePreviousResultsUntilItsOwnArri
   EXPECT_EQ(*explore->data(app()), 8);
   t.update([&](fw::App& a) { explore->set_query(std::nullopt, a); });
   EXPECT_EQ(*explore->data(app()), 8) << "unbound, it still hands out the last results";
+}
+
+fw::Task<WriteResult> write_row(std::shared_ptr<FakeDatabase> db, std::string row) {
+  std::lock_guard lock(db->mutex);
+  if (row == "bad") co_return std::unexpected(std::string("could not save the reading progress"));
+  co_return std::monostate{};
+}
+
+TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueriesEitherWay) {
+  auto history = observe(db_list_query("history"));
+  auto series = observe(series_details_query(SeriesKey{"mangadex", "x"}, std::nullopt));
+  int synced = 0;
+  auto db = database;
+  auto options = new_library_write_mutation<std::string>(
+      [db](std::string row, vorl::query::FetcherContext) { return write_row(db, std::move(row)); },
+      [&](fw::App&) { ++synced; });
+  auto write = t.update([&](fw::App& a) { return vorl::query::create_mutation(options, a); });
+  t.update([&](fw::App& a) { vorl::query::set_client_online(*client(), false, a); });
+  const int db_reads = database->reads;
+  auto ok = t.update([&](fw::App& a) { return vorl::query::mutate(write, std::string("good"), a); });
+  t.run_until_parked();
+  ASSERT_TRUE(ok.is_finished()) << "a local write does not wait for the network";
+  EXPECT_EQ(synced, 1);
+  EXPECT_EQ(database->reads, db_reads + 1);
+  auto failed = t.update([&](fw::App& a) { return vorl::query::mutate(write, std::string("bad"), a); });
+  t.run_until_parked();
+  EXPECT_EQ(*failed.get().error(), "could not save the reading progress");
+  EXPECT_EQ(synced, 1);
+  EXPECT_EQ(database->reads, db_reads + 2) << "invalidated after a failure too";
+  EXPECT_EQ(source_calls, 1);
 }
 
 // The download queue's state as the downloads page sees it.
