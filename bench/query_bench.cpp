@@ -26,7 +26,8 @@ struct Key {
 template <>
 struct vorl::query::KeyTraits<bench::Key> {
   static KeySegments segments(const bench::Key& key) {
-    return {KeySegment::fixed("db"), KeySegment::fixed("item"), KeySegment::unsigned_integer(key.id)};
+    return {KeySegment::fixed("db"), KeySegment::fixed("item"),
+            KeySegment::unsigned_integer(key.id)};
   }
   static std::string debug(const bench::Key& key) { return "Key " + std::to_string(key.id); }
   static constexpr DefaultSet kDefaults = DefaultSet::Local;
@@ -38,7 +39,9 @@ using namespace vorl::query;
 using Observer = QueryObserver<bench::Key, int>;
 using Options = QueryOptions<bench::Key, int, std::string>;
 
-fw::Task<std::expected<int, std::string>> read_value(std::uint64_t id) { co_return static_cast<int>(id); }
+fw::Task<std::expected<int, std::string>> read_value(std::uint64_t id) {
+  co_return static_cast<int>(id);
+}
 
 std::shared_ptr<const Options> options() {
   auto o = std::make_shared<Options>();
@@ -55,7 +58,9 @@ struct Cache {
     auto o = options();
     for (std::uint64_t i = 0; i < count; ++i) {
       for (int n = 0; n < 2; ++n) {
-        observers.push_back(t.update([&](fw::App& a) { return Observer::observe({bench::Key{i}, o}, a); }));
+        observers.push_back(t.update([&](fw::App& a) {
+          return Observer::observe({bench::Key{i}, o}, a);
+        }));
       }
     }
     t.run_until_parked();
@@ -77,7 +82,8 @@ void BM_CacheHitByKey(benchmark::State& state) {
   Cache cache(1000);
   std::uint64_t i = 0;
   for (auto _ : state) {
-    benchmark::DoNotOptimize(get_query_data<bench::Key, int>(*cache.client, bench::Key{i}, cache.t.app()));
+    benchmark::DoNotOptimize(
+        get_query_data<bench::Key, int>(*cache.client, bench::Key{i}, cache.t.app()));
     i = (i + 1) % 1000;
   }
 }
@@ -92,7 +98,11 @@ void BM_InvalidateByTag(benchmark::State& state) {
   }
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_InvalidateByTag)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvalidateByTag)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_InvalidateDbQueries(benchmark::State& state) {
   Cache cache(static_cast<std::uint64_t>(state.range(0)));
@@ -101,12 +111,17 @@ void BM_InvalidateDbQueries(benchmark::State& state) {
     cache.t.update([](fw::App& a) { velpra::ui::data::invalidate_db_queries(a); });
     cache.t.run_until_parked();
   }
-  state.counters["allocs/entry"] = benchmark::Counter(
-      static_cast<double>(vorl::testing::allocation_count() - before) / static_cast<double>(state.range(0)),
-      benchmark::Counter::kAvgIterations);
+  state.counters["allocs/entry"] =
+      benchmark::Counter(static_cast<double>(vorl::testing::allocation_count() - before) /
+                             static_cast<double>(state.range(0)),
+                         benchmark::Counter::kAvgIterations);
   state.SetComplexityN(state.range(0));
 }
-BENCHMARK(BM_InvalidateDbQueries)->Arg(1000)->Arg(10000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InvalidateDbQueries)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Complexity(benchmark::oN)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_FetchRoundTrip(benchmark::State& state) {
   Cache cache(1);

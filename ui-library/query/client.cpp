@@ -14,9 +14,7 @@ struct QueryClientGlobal {
   std::shared_ptr<QueryClient> client;
 };
 
-[[noreturn]] void panic_empty_slot() {
-  fw::diag::panic("a query index names an empty slot");
-}
+[[noreturn]] void panic_empty_slot() { fw::diag::panic("a query index names an empty slot"); }
 
 fw::Task<void> query_timer_task(std::weak_ptr<QueryClient> weak, fw::AsyncApp app,
                                 fw::Duration delay) {
@@ -152,11 +150,12 @@ void QueryClient::start_tasks(fw::App& app) {
   auto* provider = app.try_global<ConnectivityProvider>();
   if (provider == nullptr || !provider->source) return;
   auto [tx, rx] = fw::unbounded_channel<bool>();
-  auto registration =
-      provider->source->register_hints([tx](ConnectivityLevel level) { on_connectivity_hint(tx, level); });
+  auto registration = provider->source->register_hints(
+      [tx](ConnectivityLevel level) { on_connectivity_hint(tx, level); });
   if (!registration) return;  // runs as if always online
   connectivity_registration_ = std::move(*registration);
-  connectivity_task_ = app.foreground().spawn(watch_connectivity(weak, std::move(rx), app.to_async()));
+  connectivity_task_ =
+      app.foreground().spawn(watch_connectivity(weak, std::move(rx), app.to_async()));
 }
 
 std::shared_ptr<QueryClient> query_client(fw::App& app) {
@@ -210,7 +209,8 @@ bool QueryClient::matches(const ErasedEntry& entry, const QueryFilter& filter,
   if (filter.key_predicate && !filter.key_predicate(KeyRef{entry.key_type_id(), entry.key_any()})) {
     return false;
   }
-  if (!filter.active && !filter.stale && !filter.fetch_status && !filter.state_predicate) return true;
+  if (!filter.active && !filter.stale && !filter.fetch_status && !filter.state_predicate)
+    return true;
   const std::uint64_t word = entry.status_word(now);
   const bool enabled = (word & status_bits::kEnabledObservers) != 0;
   const bool stale = (word & status_bits::kStale) != 0;
@@ -375,8 +375,8 @@ void QueryClient::emit_inspect_event(const ErasedEntry& entry, std::uint8_t code
                                      std::uint8_t flags, std::uint32_t count, fw::App& app) {
   if (!inspector_) return;
   auto inspector = inspector_;  // it may replace itself while it runs
-  QueryInspectEvent event{code,           flags, count, entry.key_debug(), entry.key_type_name(),
-                          entry.entry_id()};
+  QueryInspectEvent event{
+      code, flags, count, entry.key_debug(), entry.key_type_name(), entry.entry_id()};
   (*inspector)(event, app);
 }
 
@@ -388,8 +388,8 @@ void QueryClient::report_error(const QueryErrorReport& report, fw::App& app) {
 
 // ---- Timers ----
 
-void QueryClient::push_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry,
-                             TimerPayload payload, fw::App& app) {
+void QueryClient::push_timer(fw::Instant at, std::weak_ptr<ErasedEntry> entry, TimerPayload payload,
+                             fw::App& app) {
   auto borrow = inner_.exclusive();
   timers_.push_back(QueryTimer{payload, at, std::move(entry), ++timer_seq_});
   std::push_heap(timers_.begin(), timers_.end(), LaterTimer{});

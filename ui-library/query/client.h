@@ -354,7 +354,9 @@ class QueryClient : public std::enable_shared_from_this<QueryClient> {
 
   // ---- Hooks ----
 
-  void set_inspector(std::shared_ptr<QueryInspector> inspector) { inspector_ = std::move(inspector); }
+  void set_inspector(std::shared_ptr<QueryInspector> inspector) {
+    inspector_ = std::move(inspector);
+  }
   void set_error_hook(std::shared_ptr<QueryErrorHook> hook) { error_hook_ = std::move(hook); }
   void set_trim_hook(std::shared_ptr<QueryTrimHook> hook) { trim_hook_ = std::move(hook); }
 

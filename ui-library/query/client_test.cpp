@@ -46,8 +46,8 @@ class QueryClientTest : public ::testing::Test {
   }
 
   // A Local-set entry holding `value` from its creation, never observed.
-  std::shared_ptr<QueryEntry<DbKey, int>> db_entry(const std::string& name, int value,
-                                                   std::function<std::uint64_t(const int&)> size = {}) {
+  std::shared_ptr<QueryEntry<DbKey, int>> db_entry(
+      const std::string& name, int value, std::function<std::uint64_t(const int&)> size = {}) {
     auto options = std::make_shared<DbOptions>();
     options->initial_data = [value](fw::App&) { return std::optional<int>(value); };
     options->size_fn = std::move(size);
@@ -64,7 +64,8 @@ TEST_F(QueryClientTest, EqualKeysNameOneEntryAndIdsStandApart) {
   auto options = std::make_shared<QueryOptions<SegKey, int, std::string>>();
   auto entry_of = [&](KeySegments segments) {
     return t.update([&](fw::App& a) {
-      return get_or_create_entry<SegKey, int, std::string>(*c, SegKey{std::move(segments)}, options, a)
+      return get_or_create_entry<SegKey, int, std::string>(*c, SegKey{std::move(segments)}, options,
+                                                           a)
           .first;
     });
   };
@@ -80,7 +81,8 @@ TEST_F(QueryClientTest, EqualKeysNameOneEntryAndIdsStandApart) {
 TEST_F(QueryClientTest, KeyPrefixFiltersMatchWholeLeadingSegments) {
   auto c = client();
   auto history = add_recording_entry(*c, {text("db"), text("history")});
-  auto series = add_recording_entry(*c, {text("db"), text("series"), KeySegment::shared("md"), KeySegment::shared("x")});
+  auto series = add_recording_entry(
+      *c, {text("db"), text("series"), KeySegment::shared("md"), KeySegment::shared("x")});
   auto pages = add_recording_entry(*c, {text("pages"), text("db")});
   auto db = add_recording_entry(*c, {text("db")});
   auto ids = [&](KeySegments prefix) {
@@ -134,7 +136,9 @@ TEST_F(QueryClientTest, StateConditionsOfAFilterReadTheStatusWord) {
   f.fetch_status = FetchStatus::Paused;
   EXPECT_EQ(only(f), stale_paused->entry_id());
   f = {};
-  f.state_predicate = [](const QueryEntrySummary& s) { return s.observers == 1 && s.key_debug == R"(["a"])"; };
+  f.state_predicate = [](const QueryEntrySummary& s) {
+    return s.observers == 1 && s.key_debug == R"(["a"])";
+  };
   EXPECT_EQ(only(f), active->entry_id());
 }
 
@@ -208,7 +212,9 @@ TEST_F(QueryClientTest, AnEntryIsNeverEvictedByItsOwnSizeChange) {
   options->initial_data_updated_at = t.now();
   options->stale_time = StaleTime::after_duration(1s);
   options->size_fn = mib;
-  t.update([&](fw::App& a) { get_or_create_entry<DbKey, int, std::string>(*c, DbKey{"oldest"}, options, a); });
+  t.update([&](fw::App& a) {
+    get_or_create_entry<DbKey, int, std::string>(*c, DbKey{"oldest"}, options, a);
+  });
   t.advance_clock(2s);
   db_entry("other", 20, mib);
   auto task = t.update([&](fw::App& a) {
@@ -247,7 +253,9 @@ TEST_F(QueryClientTest, OneWakeUpIsArmedForTheEarliestDeadline) {
   auto later = add_recording_entry(*c, {text("later")});
   const auto now = t.now();
   auto push = [&](std::shared_ptr<RecordingEntry> entry, fw::Duration d, std::uint64_t v) {
-    t.update([&](fw::App& a) { c->push_timer(now + d, entry, TimerPayload{EntryTimerKind::Stale, v}, a); });
+    t.update([&](fw::App& a) {
+      c->push_timer(now + d, entry, TimerPayload{EntryTimerKind::Stale, v}, a);
+    });
     t.run_until_parked();
   };
   push(e, 10s, 1);
@@ -315,9 +323,7 @@ TEST_F(QueryClientTest, ActiveInvalidationRefetchesOnlyEntriesWithEnabledObserve
   });
   auto entry = observer->entry(app());
   EXPECT_FALSE(entry->is_stale());
-  t.update([&](fw::App& a) {
-    c->invalidate_entries({entry}, true, RefetchType::Active, a);
-  });
+  t.update([&](fw::App& a) { c->invalidate_entries({entry}, true, RefetchType::Active, a); });
   t.run_until_parked();
   EXPECT_TRUE(entry->is_stale());
   EXPECT_EQ(source.started(), 0);
@@ -337,7 +343,10 @@ TEST_F(QueryClientTest, AnInvalidationBatchInvalidatesEachEntryOnce) {
 
   ASSERT_TRUE(tx.send(InvalidationRequest::by_tag(Tag{"t", 1})).has_value());
   ASSERT_TRUE(tx.send(InvalidationRequest::by_key_prefix({text("db")})).has_value());
-  ASSERT_TRUE(tx.send(InvalidationRequest::by_filter([] { return tag_filter(Tag{"t", 2}); })).has_value());
+  ASSERT_TRUE(tx.send(InvalidationRequest::by_filter([] {
+                  return tag_filter(Tag{"t", 2});
+                }))
+                  .has_value());
   t.run_until_parked();
   EXPECT_EQ(a->count("invalidate"), 2);
   EXPECT_EQ(b->count("invalidate"), 2);
@@ -358,7 +367,8 @@ TEST_F(QueryClientTest, ARemovedEntryKeepsServingItsObserverAndNeverFetchesAgain
   testing::InspectLog log;
   log.install(*c);
   auto observer = t.update([&](fw::App& a) {
-    return QueryObserver<DbKey, int>::observe({DbKey{"r"}, testing::options_from<DbKey>(source)}, a);
+    return QueryObserver<DbKey, int>::observe({DbKey{"r"}, testing::options_from<DbKey>(source)},
+                                              a);
   });
   t.run_until_parked();
   source.succeed(3);

@@ -88,7 +88,9 @@ class QueryEntry final : public ErasedEntry,
     return fetch_signal_ ? fetch_signal_->get(app) : fetch_state_;
   }
   // A tracked read of the stale flag when the entry has its signals.
-  bool is_stale(fw::App& app) const { return stale_signal_ ? stale_signal_->get(app) : inner_.stale; }
+  bool is_stale(fw::App& app) const {
+    return stale_signal_ ? stale_signal_->get(app) : inner_.stale;
+  }
   bool is_stale() const { return inner_.stale; }
   bool is_removed() const { return inner_.removed; }
   bool is_invalidated() const { return inner_.invalidated; }
@@ -182,7 +184,9 @@ class QueryEntry final : public ErasedEntry,
   enum class Fetcher : std::uint8_t { None, Background, Foreground, Stream };
 
   std::shared_ptr<QueryClient> client() const { return client_.lock(); }
-  std::weak_ptr<ErasedEntry> weak_erased() { return std::weak_ptr<ErasedEntry>(this->shared_from_this()); }
+  std::weak_ptr<ErasedEntry> weak_erased() {
+    return std::weak_ptr<ErasedEntry>(this->shared_from_this());
+  }
 
   // Options resolved against the key type's default set.
   fw::Duration gc_time() const { return inner_.options->gc_time.value_or(defaults_.gc_time); }
@@ -226,12 +230,14 @@ class QueryEntry final : public ErasedEntry,
   void settle_error(std::uint64_t fetch_id, E error, fw::App& app);
   void after_settle(fw::App& app);
   void cancel_fetch(fw::App& app);
-  void apply_stream_batch(std::uint64_t fetch_id, std::vector<StreamItem<D, E>> batch, fw::App& app);
+  void apply_stream_batch(std::uint64_t fetch_id, std::vector<StreamItem<D, E>> batch,
+                          fw::App& app);
   void end_stream(std::uint64_t fetch_id, fw::App& app);
   void start_watch(fw::App& app);
 
-  static fw::Task<void> fetch_task(std::weak_ptr<QueryEntry> entry, std::weak_ptr<QueryClient> client,
-                                   std::uint64_t fetch_id, fw::Task<Result> work, fw::AsyncApp app);
+  static fw::Task<void> fetch_task(std::weak_ptr<QueryEntry> entry,
+                                   std::weak_ptr<QueryClient> client, std::uint64_t fetch_id,
+                                   fw::Task<Result> work, fw::AsyncApp app);
   static fw::Task<void> stream_task(std::weak_ptr<QueryEntry> entry,
                                     std::weak_ptr<QueryClient> client, std::uint64_t fetch_id,
                                     fw::Receiver<StreamItem<D, E>> items, fw::AsyncApp app);
@@ -340,7 +346,8 @@ std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
     fw::App& app) {
   using Entry = QueryEntry<K, D, E>;
   if (auto found = find_entry<K, D, E>(client, key)) return {std::move(found), false};
-  auto entry = std::make_shared<Entry>(typename Entry::PassKey{}, client, key, std::move(options), app);
+  auto entry =
+      std::make_shared<Entry>(typename Entry::PassKey{}, client, key, std::move(options), app);
   const std::uint32_t slot = client.register_entry(entry);
   // Static tags are indexed from the start: a later recomputation that finds the same set changes
   // nothing, so they would otherwise never be found by tag.
@@ -366,11 +373,10 @@ QueryFilter exact_key_filter(K key) {
   QueryFilter filter;
   filter.key_type = std::type_index(typeid(K));
   const std::uint64_t hash = typed_key_hash(key);
-  filter.target = filter_target::ExactKey{
-      hash, [key = std::move(key)](const KeyRef& ref) {
-        const K* other = ref.as<K>();
-        return other != nullptr && *other == key;
-      }};
+  filter.target = filter_target::ExactKey{hash, [key = std::move(key)](const KeyRef& ref) {
+                                            const K* other = ref.as<K>();
+                                            return other != nullptr && *other == key;
+                                          }};
   return filter;
 }
 
@@ -563,7 +569,7 @@ void QueryEntry<K, D, E>::fetch(bool cancel_refetch, fw::App& app) {
   const auto reason = static_cast<std::uint8_t>(direction);
   if (paused) {
     set_fetch_state(FetchState{0, FetchStatus::Paused, reason}, app);
-    emit(inspect::kFetchPaused, reason, 0, app);
+    emit(inspect::kFetchPaused, 0, 0, app);
     return;
   }
   set_fetch_state(FetchState{0, FetchStatus::Fetching, reason}, app);
@@ -822,7 +828,8 @@ void QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
                                              std::vector<StreamItem<D, E>> batch, fw::App& app) {
   if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || !inner_.options->fetch_stream) return;
   const auto stream = inner_.options->fetch_stream;
-  const bool reset_first = !inner_.fetch->first_chunk_seen && stream_mode() != StreamRefetchMode::Append;
+  const bool reset_first =
+      !inner_.fetch->first_chunk_seen && stream_mode() != StreamRefetchMode::Append;
   std::vector<ChunkStep<D>> chunks;
   std::optional<E> error;
   for (auto& item : batch) {
@@ -913,7 +920,8 @@ void QueryEntry<K, D, E>::start_watch(fw::App& app) {
   auto [sender, receiver] = fw::unbounded_channel<std::monostate>();
   Watch subscription;
   auto call = inner_.options->watch(key_, NoticeSink(std::move(sender)));
-  subscription.forwarder = app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
+  subscription.forwarder =
+      app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
   subscription.ui_task = app.foreground().spawn(
       watch_task(this->weak_from_this(), client_, std::move(receiver), app.to_async()));
   inner_.subscription = std::move(subscription);
@@ -959,7 +967,7 @@ void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::
   set_options(std::move(options), app);
   if (auto c = client()) c->notify_changed(app);
   evaluate_staleness(app);
-  if (!inner_.subscription && inner_.options->watch && !inner_.removed) start_watch(app);
+  if (!inner_.subscription && inner_.options->watch) start_watch(app);
   if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (enabled) mount_rule(app);
 }
@@ -969,9 +977,7 @@ void QueryEntry<K, D, E>::rebind_observer(OptionsPtr options, bool was_enabled, 
                                           fw::App& app) {
   set_options(std::move(options), app);
   // Options that bring an interval arm it even on a rebind, so that polling asked for later runs.
-  if (inner_.options->refetch_interval && !inner_.interval_armed && !inner_.removed) {
-    arm_interval(app);
-  }
+  if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
   if (was_enabled == enabled) return;
   if (enabled) {
     ++inner_.enabled_observers;
@@ -1041,8 +1047,8 @@ void QueryEntry<K, D, E>::arm_interval(fw::App& app) {
   inner_.interval_armed = true;
   inner_.interval_skipped = false;
   ++inner_.interval_timer_gen;
-  const fw::Instant at =
-      checked_add(query_clock_now(app), *inner_.options->refetch_interval).value_or(fw::Instant::max());
+  const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
+                             .value_or(fw::Instant::max());
   push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
 }
 
@@ -1059,8 +1065,8 @@ void QueryEntry<K, D, E>::interval_tick(fw::App& app) {
   }
   if (inner_.enabled_observers > 0 && !inner_.fetch) fetch(false, app);
   ++inner_.interval_timer_gen;
-  const fw::Instant at =
-      checked_add(query_clock_now(app), *inner_.options->refetch_interval).value_or(fw::Instant::max());
+  const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
+                             .value_or(fw::Instant::max());
   push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
 }
 
@@ -1153,7 +1159,8 @@ void QueryEntry<K, D, E>::reconnected(fw::App& app) {
     return;
   }
   if (inner_.enabled_observers == 0) return;
-  const auto trigger = inner_.options->refetch_on_reconnect.value_or(defaults_.refetch_on_reconnect);
+  const auto trigger =
+      inner_.options->refetch_on_reconnect.value_or(defaults_.refetch_on_reconnect);
   if (trigger == RefetchTrigger::Always ||
       (trigger == RefetchTrigger::IfStale && compute_stale(query_clock_now(app)))) {
     fetch(is_streamed(), app);

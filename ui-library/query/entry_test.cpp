@@ -32,12 +32,16 @@ class QueryEntryTest : public ::testing::Test {
   }
   template <class K>
   std::shared_ptr<QueryObserver<K, int>> observe(
-      K key, std::type_identity_t<std::shared_ptr<const QueryOptions<K, int, std::string>>> options) {
-    return t.update([&](fw::App& a) { return QueryObserver<K, int>::observe({std::move(key), std::move(options)}, a); });
+      K key,
+      std::type_identity_t<std::shared_ptr<const QueryOptions<K, int, std::string>>> options) {
+    return t.update([&](fw::App& a) {
+      return QueryObserver<K, int>::observe({std::move(key), std::move(options)}, a);
+    });
   }
   template <class K>
-  auto ensure(K key,
-              std::type_identity_t<std::shared_ptr<const QueryOptions<K, int, std::string>>> options) {
+  auto ensure(
+      K key,
+      std::type_identity_t<std::shared_ptr<const QueryOptions<K, int, std::string>>> options) {
     return t.update([&](fw::App& a) {
       return ensure_query_data<K, int, std::string>(*client(), key, std::move(options), a);
     });
@@ -104,13 +108,16 @@ TEST_F(QueryEntryTest, AFailingNetworkQueryRetriesWithBackOffThenGivesUp) {
 TEST_F(QueryEntryTest, RetryDelaysDoubleUpToThirtySeconds) {
   const std::pair<std::uint32_t, fw::Duration> cases[] = {
       {0, 1s}, {1, 2s}, {2, 4s}, {3, 8s}, {4, 16s}, {5, 30s}, {16, 30s}, {400, 30s}};
-  for (const auto& [attempt, delay] : cases) EXPECT_EQ(default_retry_delay(attempt), delay) << attempt;
+  for (const auto& [attempt, delay] : cases)
+    EXPECT_EQ(default_retry_delay(attempt), delay) << attempt;
 }
 
 TEST_F(QueryEntryTest, ARetryDelayOfNoneGivesUpEvenWhenTheRetryTestAllowsIt) {
   auto options = testing::options_from<NetKey>(source);
   options->retry_if = [](std::uint32_t, const std::string&) { return true; };
-  options->retry_delay = [](std::uint32_t, const std::string&) { return std::optional<fw::Duration>(); };
+  options->retry_delay = [](std::uint32_t, const std::string&) {
+    return std::optional<fw::Duration>();
+  };
   auto observer = observe(NetKey{"a"}, options);
   fail("no");
   EXPECT_EQ(observer->entry(app())->state().get_untracked(app()).status, QueryStatus::Error);
@@ -368,7 +375,8 @@ TEST_F(QueryEntryTest, TagsComeOnceEachFromStaticTagsAndTheData) {
   auto options = testing::options_from<DbKey>(source);
   options->static_tags = {Tag{"library", 0}};
   options->tags_fn = [](const int& v) {
-    return std::vector<Tag>{Tag{"library", 0}, Tag{"series", std::uint64_t(v)}, Tag{"series", std::uint64_t(v)}};
+    return std::vector<Tag>{Tag{"library", 0}, Tag{"series", std::uint64_t(v)},
+                            Tag{"series", std::uint64_t(v)}};
   };
   auto observer = observe(DbKey{"a"}, options);
   auto entry = observer->entry(app());
@@ -425,8 +433,8 @@ TEST_F(QueryEntryTest, CancellingAFetchCancelsItsIoWork) {
     }
     static fw::Task<std::expected<int, std::string>> fetch(std::shared_ptr<FetchContext> context,
                                                            Flag started, Flag torn_down) {
-      auto result = co_await run_on_io_for_fetch(std::move(context),
-                                                 wait_long(std::move(started), std::move(torn_down)));
+      auto result = co_await run_on_io_for_fetch(
+          std::move(context), wait_long(std::move(started), std::move(torn_down)));
       if (!result) co_return std::unexpected(fw::display(result.error()));
       co_return *result;
     }

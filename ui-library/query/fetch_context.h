@@ -84,7 +84,7 @@ struct FetcherContext {
 // task is cancelled, and this gives TaskError Cancelled; an exception in the work gives Panicked.
 template <class T>
 fw::Task<std::expected<T, fw::TaskError>> run_on_io_for_fetch(std::shared_ptr<FetchContext> context,
-                                                             fw::Task<T> work);
+                                                              fw::Task<T> work);
 
 // ---------------------------------------------------------------------------------------------
 // Implementation.
@@ -113,7 +113,7 @@ struct IoTaskSlot {
 
 template <class T>
 fw::Task<std::expected<T, fw::TaskError>> run_on_io_for_fetch(std::shared_ptr<FetchContext> context,
-                                                             fw::Task<T> work) {
+                                                              fw::Task<T> work) {
   if (context->is_cancelled()) co_return std::unexpected(fw::TaskError{});
   auto [sender, receiver] = fw::oneshot<std::expected<T, fw::TaskError>>();
   auto slot = std::make_shared<detail::IoTaskSlot>();

@@ -36,7 +36,8 @@ class WatchedWindow {
   virtual bool is_active() const = 0;
   // True while the system window is not visible or is minimised.
   virtual bool is_hidden() const = 0;
-  virtual fw::Subscription observe_activation(std::function<void(bool active, fw::App&)> callback) = 0;
+  virtual fw::Subscription observe_activation(
+      std::function<void(bool active, fw::App&)> callback) = 0;
   virtual fw::Subscription observe_hidden(std::function<void(bool hidden, fw::App&)> callback) = 0;
   virtual fw::Subscription on_release(std::function<void(fw::App&)> callback) = 0;
 };

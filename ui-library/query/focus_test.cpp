@@ -27,10 +27,12 @@ class FakeWindow final : public WatchedWindow {
   bool is_active() const override { return active_; }
   bool is_hidden() const override { return hidden_; }
   fw::Subscription observe_activation(std::function<void(bool, fw::App&)> callback) override {
-    return add([callback](bool active, bool, fw::App& app) { callback(active, app); }, Kind::Activation);
+    return add([callback](bool active, bool, fw::App& app) { callback(active, app); },
+               Kind::Activation);
   }
   fw::Subscription observe_hidden(std::function<void(bool, fw::App&)> callback) override {
-    return add([callback](bool, bool hidden, fw::App& app) { callback(hidden, app); }, Kind::Hidden);
+    return add([callback](bool, bool hidden, fw::App& app) { callback(hidden, app); },
+               Kind::Hidden);
   }
   fw::Subscription on_release(std::function<void(fw::App&)> callback) override {
     return add([callback](bool, bool, fw::App& app) { callback(app); }, Kind::Release);
@@ -197,9 +199,12 @@ TEST_F(FocusTest, ConnectivityBurstsApplyOnlyTheLatestValue) {
 
 TEST_F(FocusTest, OnlyTheLevelNoneCountsAsOffline) {
   const std::pair<ConnectivityLevel, bool> cases[] = {
-      {ConnectivityLevel::Unknown, true},     {ConnectivityLevel::None, false},
-      {ConnectivityLevel::LocalAccess, true}, {ConnectivityLevel::InternetAccess, true},
-      {ConnectivityLevel::ConstrainedInternetAccess, true}, {ConnectivityLevel::Hidden, true}};
+      {ConnectivityLevel::Unknown, true},
+      {ConnectivityLevel::None, false},
+      {ConnectivityLevel::LocalAccess, true},
+      {ConnectivityLevel::InternetAccess, true},
+      {ConnectivityLevel::ConstrainedInternetAccess, true},
+      {ConnectivityLevel::Hidden, true}};
   for (const auto& [level, online] : cases) {
     EXPECT_EQ(connectivity_is_online(level), online) << static_cast<int>(level);
   }

@@ -30,9 +30,8 @@ struct InfiniteData {
   std::vector<std::shared_ptr<const P>> pages;
   std::vector<R> page_params;
 
-  friend bool operator==(const InfiniteData& a, const InfiniteData& b)
-    requires std::equality_comparable<P> && std::equality_comparable<R>
-  {
+  friend bool operator==(const InfiniteData& a, const InfiniteData& b) requires
+      std::equality_comparable<P> && std::equality_comparable<R> {
     if (a.page_params != b.page_params || a.pages.size() != b.pages.size()) return false;
     for (std::size_t i = 0; i < a.pages.size(); ++i) {
       if (!(*a.pages[i] == *b.pages[i])) return false;
@@ -47,7 +46,8 @@ struct InfiniteQueryOptions {
 
   std::optional<std::size_t> max_pages;  // none: unlimited
   K key;
-  std::shared_ptr<const QueryOptions<K, Data, E>> query = std::make_shared<QueryOptions<K, Data, E>>();
+  std::shared_ptr<const QueryOptions<K, Data, E>> query =
+      std::make_shared<QueryOptions<K, Data, E>>();
   // (key, parameter, context) -> one page; its task runs on the background executor.
   std::function<fw::Task<std::expected<P, E>>(std::shared_ptr<const K>, R, FetcherContext)>
       fetch_page;
@@ -66,9 +66,10 @@ void install_paged_fetcher(InfiniteQueryOptions<K, P, R, E>& options);
 
 // Whether a fetch in `direction` would fetch something.
 template <class P, class R>
-bool has_page(const InfiniteData<P, R>& data, PageDirection direction,
-              const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>& next,
-              const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>& previous);
+bool has_page(
+    const InfiniteData<P, R>& data, PageDirection direction,
+    const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>& next,
+    const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>& previous);
 
 // A tracked read: false without data or without a paged fetcher; else whether a next page exists.
 template <QueryKey K, class P, class R, class E>
@@ -83,9 +84,11 @@ bool has_next_page(const QueryEntry<K, InfiniteData<P, R>, E>& entry, fw::App& a
 // Implementation.
 
 template <class P, class R>
-bool has_page(const InfiniteData<P, R>& data, PageDirection direction,
-              const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>& next,
-              const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>& previous) {
+bool has_page(
+    const InfiniteData<P, R>& data, PageDirection direction,
+    const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>& next,
+    const std::function<std::optional<R>(const P&, const R&, const InfiniteData<P, R>&)>&
+        previous) {
   if (direction == PageDirection::Refetch) return true;
   if (data.pages.empty() || data.page_params.empty()) return false;
   if (direction == PageDirection::Next) {
@@ -102,7 +105,8 @@ struct PagedFetcher {
   using ParamFn = std::function<std::optional<R>(const P&, const R&, const Data&)>;
 
   std::optional<std::size_t> max_pages;
-  std::function<fw::Task<std::expected<P, E>>(std::shared_ptr<const K>, R, FetcherContext)> fetch_page;
+  std::function<fw::Task<std::expected<P, E>>(std::shared_ptr<const K>, R, FetcherContext)>
+      fetch_page;
   std::function<R(const K&)> initial_page_param;
   ParamFn next_page_param;
   ParamFn previous_page_param;
@@ -162,7 +166,8 @@ struct PagedFetcher {
       co_return out;
     }
     const std::size_t held = std::max<std::size_t>(data->pages.size(), 1);
-    R param = data->page_params.empty() ? self->initial_page_param(*key) : data->page_params.front();
+    R param =
+        data->page_params.empty() ? self->initial_page_param(*key) : data->page_params.front();
     Data out;
     for (std::size_t i = 0; i < held; ++i) {
       auto page = co_await fetch_one(param);
@@ -185,10 +190,9 @@ void install_paged_fetcher(InfiniteQueryOptions<K, P, R, E>& options) {
   using Data = InfiniteData<P, R>;
   using Paged = detail::PagedFetcher<K, P, R, E>;
   if (!options.fetch_page || !options.initial_page_param) return;
-  auto paged = std::make_shared<const Paged>(Paged{options.max_pages, options.fetch_page,
-                                                   options.initial_page_param,
-                                                   options.next_page_param,
-                                                   options.previous_page_param});
+  auto paged = std::make_shared<const Paged>(
+      Paged{options.max_pages, options.fetch_page, options.initial_page_param,
+            options.next_page_param, options.previous_page_param});
   auto query = std::make_shared<QueryOptions<K, Data, E>>(*options.query);
   query->fetch_foreground = [paged](std::shared_ptr<const K> key, FetcherContext context,
                                     std::shared_ptr<const Data> data, PageDirection direction,
@@ -208,8 +212,8 @@ void install_paged_fetcher(InfiniteQueryOptions<K, P, R, E>& options) {
 
 // Debug form: InfiniteData { pages: [...], page_params: [...] }.
 template <class P, class R>
-  requires(fmt::is_formattable<P>::value && fmt::is_formattable<R>::value)
-struct fmt::formatter<vorl::query::InfiniteData<P, R>> {
+requires(fmt::is_formattable<P>::value&&
+             fmt::is_formattable<R>::value) struct fmt::formatter<vorl::query::InfiniteData<P, R>> {
   constexpr auto parse(fmt::format_parse_context& ctx) { return ctx.begin(); }
   template <class Context>
   auto format(const vorl::query::InfiniteData<P, R>& data, Context& ctx) const {

@@ -102,7 +102,8 @@ TEST_F(InfiniteQueryTest, AFirstLoadFetchesTheFirstPageWhateverTheDirection) {
   auto o = options();
   install_paged_fetcher(o);
   auto task = t.update([&](fw::App& a) {
-    auto [entry, created] = get_or_create_entry<DbKey, Data, std::string>(*query_client(a), o.key, o.query, a);
+    auto [entry, created] =
+        get_or_create_entry<DbKey, Data, std::string>(*query_client(a), o.key, o.query, a);
     entry->set_pending_direction(PageDirection::Next);
     return entry->fetch_and_wait(a);
   });

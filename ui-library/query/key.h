@@ -127,11 +127,11 @@ struct KeyTraits;
 
 template <class K>
 concept QueryKey = std::copy_constructible<K> && std::equality_comparable<K> &&
-                   requires(const K& key) {
-                     { KeyTraits<K>::segments(key) } -> std::same_as<KeySegments>;
-                     { KeyTraits<K>::debug(key) } -> std::convertible_to<std::string>;
-                     { KeyTraits<K>::kDefaults } -> std::convertible_to<DefaultSet>;
-                   };
+    requires(const K& key) {
+  { KeyTraits<K>::segments(key) } -> std::same_as<KeySegments>;
+  { KeyTraits<K>::debug(key) } -> std::convertible_to<std::string>;
+  { KeyTraits<K>::kDefaults } -> std::convertible_to<DefaultSet>;
+};
 
 // True when the key type declares that its cache key never depends on its value.
 template <class K>

@@ -44,7 +44,8 @@ TEST(KeySegment, EqualityFollowsTheKindsAndEqualSegmentsHashAlike) {
 }
 
 TEST(KeySegment, SegmentBoundariesKeepKeysApart) {
-  EXPECT_NE(key_hash(KeySegments{text("ab"), text("c")}), key_hash(KeySegments{text("a"), text("bc")}));
+  EXPECT_NE(key_hash(KeySegments{text("ab"), text("c")}),
+            key_hash(KeySegments{text("a"), text("bc")}));
   EXPECT_NE(key_hash(KeySegments{}), key_hash(KeySegments{text("")}));
 }
 

@@ -54,9 +54,8 @@ void update_mutation_record(QueryClient& client, std::uint64_t id, MutationStatu
     return r.status != MutationStatus::Pending;
   });
   if (static_cast<std::size_t>(settled) > MutationLog::kSettledKept) {
-    auto oldest = std::find_if(log.records.begin(), log.records.end(), [](const auto& r) {
-      return r.status != MutationStatus::Pending;
-    });
+    auto oldest = std::find_if(log.records.begin(), log.records.end(),
+                               [](const auto& r) { return r.status != MutationStatus::Pending; });
     log.records.erase(oldest);
   }
   log_changed(log, app);
@@ -88,8 +87,8 @@ void enter_mutation_scope(QueryClient& client, std::uint64_t id,
   run_or_pause(client, id, pause_if_offline, std::move(start), app);
 }
 
-void run_or_pause(QueryClient& client, std::uint64_t id, bool pause_if_offline,
-                  MutationStart start, fw::App& app) {
+void run_or_pause(QueryClient& client, std::uint64_t id, bool pause_if_offline, MutationStart start,
+                  fw::App& app) {
   if (pause_if_offline && !client.online().get_untracked(app)) {
     client.mutations().paused.push_back(std::move(start));
     set_mutation_record_paused(client, id, true, app);

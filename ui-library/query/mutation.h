@@ -8,6 +8,8 @@
 // executor. A run holds its handle weakly: a run whose handle is gone still completes, logs,
 // invalidates and delivers its outcome, and only skips the state writes.
 
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <deque>
 #include <expected>
@@ -21,8 +23,6 @@
 #include <utility>
 #include <variant>
 #include <vector>
-
-#include <fmt/format.h>
 
 #include "framework/app/app.h"
 #include "framework/async/channel.h"
@@ -129,8 +129,8 @@ void enter_mutation_scope(QueryClient& client, std::uint64_t id,
                           const std::optional<std::string>& scope, bool pause_if_offline,
                           MutationStart start, fw::App& app);
 // Parks the run while offline when it pauses offline; otherwise starts it now.
-void run_or_pause(QueryClient& client, std::uint64_t id, bool pause_if_offline,
-                  MutationStart start, fw::App& app);
+void run_or_pause(QueryClient& client, std::uint64_t id, bool pause_if_offline, MutationStart start,
+                  fw::App& app);
 // Writes `online` when it differs; on true, tells every entry it reconnected (slot order) and
 // starts the paused runs in parking order.
 void set_client_online(QueryClient& client, bool online, fw::App& app);
@@ -258,8 +258,9 @@ struct MutationRun {
 
   void settle(std::expected<D, E> result, fw::App& app) {
     auto client = query_client(app);
-    Outcome outcome = result ? Outcome(std::make_shared<const D>(std::move(*result)))
-                             : Outcome(std::unexpected(std::make_shared<const E>(std::move(result.error()))));
+    Outcome outcome =
+        result ? Outcome(std::make_shared<const D>(std::move(*result)))
+               : Outcome(std::unexpected(std::make_shared<const E>(std::move(result.error()))));
     if (outcome) {
       if (options->on_success) options->on_success(**outcome, *variables, *context, *client, app);
     } else {
@@ -271,7 +272,8 @@ struct MutationRun {
                                    options->key.value_or(KeySegments{})};
         (*hook)(report, app);
       }
-      if (options->on_error) options->on_error(*outcome.error(), *variables, *context, *client, app);
+      if (options->on_error)
+        options->on_error(*outcome.error(), *variables, *context, *client, app);
     }
     if (options->on_settled) options->on_settled(outcome, *variables, *context, *client, app);
     std::optional<QueryFilter> target;
@@ -310,15 +312,17 @@ struct MutationRun {
       auto joined = co_await std::move(work).join();
       if (!joined) {
         if (joined.error().kind == fw::TaskErrorKind::Panicked) {
-          fw::diag::panic(fmt::format("a mutation function failed: {}", fw::display(joined.error())));
+          fw::diag::panic(
+              fmt::format("a mutation function failed: {}", fw::display(joined.error())));
         }
         co_return;
       }
       auto result = std::move(*joined);
       if (!result && self->failure_count < self->options->retry) {
-        const fw::Duration delay = self->options->retry_delay
-                                       ? self->options->retry_delay(self->failure_count, result.error())
-                                       : default_retry_delay(self->failure_count);
+        const fw::Duration delay =
+            self->options->retry_delay
+                ? self->options->retry_delay(self->failure_count, result.error())
+                : default_retry_delay(self->failure_count);
         ++self->failure_count;
         if (!app.update([&](fw::App& a) { self->record_failure(a); })) co_return;
         co_await app.foreground().timer(delay);
@@ -356,9 +360,9 @@ fw::Task<MutationOutcome<D, E>> mutate(const std::shared_ptr<MutationHandle<V, D
   const auto& options = handle->options_;
 
   handle->latest_id_ = id;
-  handle->state_.set_always(MutationState<V, D, E>{now, shared_variables, nullptr, nullptr, 0,
-                                                    MutationStatus::Pending},
-                            app);
+  handle->state_.set_always(
+      MutationState<V, D, E>{now, shared_variables, nullptr, nullptr, 0, MutationStatus::Pending},
+      app);
   push_mutation_record(*client,
                        MutationRecord{options->key, now, options->scope, shared_variables,
                                       typeid(V), id, 0, false, MutationStatus::Pending},
@@ -372,8 +376,8 @@ fw::Task<MutationOutcome<D, E>> mutate(const std::shared_ptr<MutationHandle<V, D
   run->handle = handle;
   run->id = id;
   if (options->optimistic) {
-    run->batch = begin_optimistic_batch(options->optimistic(*shared_variables, *client, app),
-                                        *client, app);
+    run->batch =
+        begin_optimistic_batch(options->optimistic(*shared_variables, *client, app), *client, app);
   }
   auto [sender, receiver] = fw::oneshot<MutationOutcome<D, E>>();
   run->completion.emplace(std::move(sender));

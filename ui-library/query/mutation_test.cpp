@@ -38,7 +38,8 @@ class FakeWrites {
   }
   // Answers the waiting call of `variables`.
   void answer(const std::string& variables, Reply reply) {
-    auto it = std::find_if(calls.begin(), calls.end(), [&](const Call& c) { return c.variables == variables; });
+    auto it = std::find_if(calls.begin(), calls.end(),
+                           [&](const Call& c) { return c.variables == variables; });
     ASSERT_NE(it, calls.end()) << variables;
     auto call = std::move(*it);
     calls.erase(it);
@@ -63,7 +64,8 @@ class FakeWrites {
 // An update that logs what it is asked to do.
 class LoggedUpdate final : public OptimisticUpdate {
  public:
-  LoggedUpdate(std::string name, std::vector<std::string>& log, std::optional<QueryFilter> target = {})
+  LoggedUpdate(std::string name, std::vector<std::string>& log,
+               std::optional<QueryFilter> target = {})
       : name_(std::move(name)), log_(log), target_(std::move(target)) {}
   void apply(QueryClient&, fw::App&) override { log_.push_back("apply " + name_); }
   void revert(QueryClient&, fw::App&) override { log_.push_back("revert " + name_); }
@@ -233,14 +235,16 @@ TEST_F(MutationTest, HooksRunInOrderWithTheContextOfTheRun) {
     calls.push_back("error " + e);
   };
   o.on_settled = [&](const MutationOutcome<int, std::string>& out, const std::string&, const int& c,
-                     QueryClient&, fw::App&) { calls.push_back(fmt::format("settled {} {}", out.has_value(), c)); };
+                     QueryClient&, fw::App&) {
+    calls.push_back(fmt::format("settled {} {}", out.has_value(), c));
+  };
   auto h = create(o);
   auto task = run(h, "A");
   answer("A", 3);
   auto failing = run(h, "B");
   answer("B", std::unexpected(std::string("no")));
-  EXPECT_EQ(calls, (std::vector<std::string>{"mutate A", "success 3 7", "settled true 7", "mutate B",
-                                             "error no", "settled false 7"}));
+  EXPECT_EQ(calls, (std::vector<std::string>{"mutate A", "success 3 7", "settled true 7",
+                                             "mutate B", "error no", "settled false 7"}));
 }
 
 TEST_F(MutationTest, AFailedBatchIsRolledBackAroundTheNewerBatches) {
@@ -269,7 +273,8 @@ TEST_F(MutationTest, AFailedBatchIsRolledBackAroundTheNewerBatches) {
 TEST_F(MutationTest, BatchTargetsWaitForTheLastActiveBatchAndInvalidateEachQueryOnce) {
   FakeSource source;
   auto observer = t.update([&](fw::App& a) {
-    return QueryObserver<DbKey, int>::observe({DbKey{"shared"}, testing::options_from<DbKey>(source)}, a);
+    return QueryObserver<DbKey, int>::observe(
+        {DbKey{"shared"}, testing::options_from<DbKey>(source)}, a);
   });
   t.run_until_parked();
   source.succeed(1);
@@ -280,7 +285,8 @@ TEST_F(MutationTest, BatchTargetsWaitForTheLastActiveBatchAndInvalidateEachQuery
   auto with_batch = options();
   with_batch.optimistic = [&](const std::string& v, QueryClient&, fw::App&) {
     std::vector<std::unique_ptr<OptimisticUpdate>> updates;
-    updates.push_back(std::make_unique<LoggedUpdate>(v, applied, exact_key_filter(DbKey{"shared"})));
+    updates.push_back(
+        std::make_unique<LoggedUpdate>(v, applied, exact_key_filter(DbKey{"shared"})));
     return updates;
   };
   with_batch.invalidates = [](const std::string&, const MutationOutcome<int, std::string>&) {
@@ -297,7 +303,8 @@ TEST_F(MutationTest, BatchTargetsWaitForTheLastActiveBatchAndInvalidateEachQuery
   EXPECT_EQ(inspected.count(inspect::kInvalidated), 0) << "another batch is still active";
   auto now = run(direct, "direct");
   answer("direct", 1);
-  EXPECT_EQ(inspected.count(inspect::kInvalidated), 1) << "a run without a batch invalidates at once";
+  EXPECT_EQ(inspected.count(inspect::kInvalidated), 1)
+      << "a run without a batch invalidates at once";
   answer("second", 2);
   EXPECT_EQ(inspected.count(inspect::kInvalidated), 2) << "both batches' targets name one entry";
   EXPECT_EQ(source.started(), 3);
@@ -306,7 +313,8 @@ TEST_F(MutationTest, BatchTargetsWaitForTheLastActiveBatchAndInvalidateEachQuery
 TEST_F(MutationTest, ARunOutlivingItsHandleStillDeliversAndInvalidates) {
   FakeSource source;
   auto observer = t.update([&](fw::App& a) {
-    return QueryObserver<DbKey, int>::observe({DbKey{"q"}, testing::options_from<DbKey>(source)}, a);
+    return QueryObserver<DbKey, int>::observe({DbKey{"q"}, testing::options_from<DbKey>(source)},
+                                              a);
   });
   t.run_until_parked();
   source.succeed(1);

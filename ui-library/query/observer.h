@@ -134,8 +134,8 @@ void QueryObserver<K, D, E>::set_query(std::optional<Handle> handle, fw::App& ap
   }
   const auto& options = handle->options;
   const bool enabled = enabled_override_.value_or(options->enabled);
-  keep_previous_ = options->placeholder &&
-                   options->placeholder->kind == Placeholder<D>::Kind::KeepPrevious;
+  keep_previous_ =
+      options->placeholder && options->placeholder->kind == Placeholder<D>::Kind::KeepPrevious;
   auto [entry, created] = get_or_create_entry<K, D, E>(*client_, handle->key, options, app);
   static_cast<void>(created);
 

@@ -93,7 +93,8 @@ TEST_F(QueryObserverTest, KeepPreviousShowsTheOldDataUntilTheNewKeyHasSome) {
   }));
 
   set_query(*observer, QueryHandle<DbKey, int>{DbKey{"b"}, o});
-  EXPECT_EQ(order, (std::vector<std::string>{R"(fetch of DbKey { name: "b" })", "old fetch cancelled"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{R"(fetch of DbKey { name: "b" })", "old fetch cancelled"}));
   EXPECT_EQ(old_entry->observers(), 0U);
   EXPECT_EQ(*observer->data(app()), 1) << "the previous key's data stands in";
   EXPECT_EQ(observer->bound_key(), DbKey{"b"});
@@ -115,7 +116,8 @@ TEST_F(QueryObserverTest, RebindingToTheSameEntryChangesOnlyOptionsAndCounts) {
   plain->initial_data = disabled->initial_data;
   set_query(*observer, QueryHandle<DbKey, int>{DbKey{"a"}, plain});
   t.run_until_parked();
-  EXPECT_EQ(source.started(), 0) << "fresh data: the mount rule of the newly enabled observer stays";
+  EXPECT_EQ(source.started(), 0)
+      << "fresh data: the mount rule of the newly enabled observer stays";
   EXPECT_EQ(entry->observers(), 1U);
   EXPECT_EQ(entry->enabled_observers(), 1U);
   EXPECT_EQ(entry->options(), plain);

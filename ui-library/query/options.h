@@ -116,9 +116,9 @@ struct Placeholder {
 
 // ---- Fetchers ----
 //
-// A fetcher is called on the UI thread and returns a task, which the library runs where the fetcher's
-// kind says. The library keeps the options, and so the fetcher's captures, alive while that task
-// runs; whatever the task needs of other state it must own.
+// A fetcher is called on the UI thread and returns a task, which the library runs where the
+// fetcher's kind says. The library keeps the options, and so the fetcher's captures, alive while
+// that task runs; whatever the task needs of other state it must own.
 
 template <class K, class D, class E>
 using BackgroundFetcher =
@@ -156,7 +156,7 @@ class StreamSink {
 // dropped, which ends the channel).
 template <class K, class D, class E>
 struct StreamFetch {
-  bool is_map = false;       // map: each batch's last chunk replaces the data; fold otherwise
+  bool is_map = false;         // map: each batch's last chunk replaces the data; fold otherwise
   std::function<D()> initial;  // fold: the starting data
   std::function<fw::Task<void>(std::shared_ptr<const K>, FetcherContext,
                                fw::Sender<StreamItem<D, E>>)>
@@ -262,7 +262,8 @@ struct ChunkSender {
   fw::Sender<StreamItem<D, E>> sender;
   std::function<ChunkStep<D>(C)> step;
   bool operator()(C chunk) const {
-    return sender.send(StreamItem<D, E>(std::in_place_index<0>, step(std::move(chunk)))).has_value();
+    return sender.send(StreamItem<D, E>(std::in_place_index<0>, step(std::move(chunk))))
+        .has_value();
   }
 };
 
@@ -296,7 +297,7 @@ std::shared_ptr<const StreamFetch<K, D, E>> stream_fold(StreamProducer<K, C, E> 
       };
     };
     return detail::start_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
-                                                   std::move(sender), std::move(step));
+                                                     std::move(sender), std::move(step));
   };
   return fetch;
 }
@@ -316,7 +317,7 @@ std::shared_ptr<const StreamFetch<K, D, E>> stream_map(StreamProducer<K, C, E> p
       };
     };
     return detail::start_stream_producer<K, D, E, C>(producer, std::move(key), std::move(context),
-                                                   std::move(sender), std::move(step));
+                                                     std::move(sender), std::move(step));
   };
   return fetch;
 }

@@ -27,12 +27,13 @@ class Feed {
   using Item = std::variant<int, std::string>;
 
   StreamProducer<NetKey, int, std::string> producer() {
-    return [this](std::shared_ptr<const NetKey>, FetcherContext, StreamSink<int, std::string> sink) {
-      auto [tx, rx] = fw::unbounded_channel<std::vector<Item>>();
-      sender_.emplace(std::move(tx));
-      ++attempts;
-      return run(std::move(rx), std::move(sink));
-    };
+    return
+        [this](std::shared_ptr<const NetKey>, FetcherContext, StreamSink<int, std::string> sink) {
+          auto [tx, rx] = fw::unbounded_channel<std::vector<Item>>();
+          sender_.emplace(std::move(tx));
+          ++attempts;
+          return run(std::move(rx), std::move(sink));
+        };
   }
   void send(std::vector<Item> items) { ASSERT_TRUE(sender_->send(std::move(items)).has_value()); }
   void end() { sender_.reset(); }
@@ -61,11 +62,14 @@ class StreamTest : public ::testing::Test {
   std::shared_ptr<Options> fold_options() {
     auto o = std::make_shared<Options>();
     o->fetch_stream = stream_fold<NetKey, Values, std::string, int>(
-        feed.producer(), [] { return Values{}; }, [](Values& acc, const int& c) { acc.push_back(c); });
+        feed.producer(), [] { return Values{}; },
+        [](Values& acc, const int& c) { acc.push_back(c); });
     return o;
   }
   std::shared_ptr<Observer> observe(std::shared_ptr<const Options> o) {
-    auto observer = t.update([&](fw::App& a) { return Observer::observe({NetKey{"s"}, std::move(o)}, a); });
+    auto observer = t.update([&](fw::App& a) {
+      return Observer::observe({NetKey{"s"}, std::move(o)}, a);
+    });
     t.run_until_parked();
     return observer;
   }
@@ -77,8 +81,9 @@ class StreamTest : public ::testing::Test {
   std::shared_ptr<int> count_writes(Observer& observer) {
     auto writes = std::make_shared<int>(0);
     effects.push_back(t.update([&](fw::App& a) {
-      return use::watch(observer.entry(a)->state(),
-                        [writes](const QueryState<Values, std::string>&, fw::App&) { ++*writes; }, a);
+      return use::watch(
+          observer.entry(a)->state(),
+          [writes](const QueryState<Values, std::string>&, fw::App&) { ++*writes; }, a);
     }));
     return writes;
   }
@@ -127,7 +132,8 @@ TEST_F(StreamTest, AnErrorInABatchSettlesAfterTheChunksBeforeItAndDropsTheRest) 
 }
 
 TEST_F(StreamTest, RefetchModesDecideWhatHappensToTheHeldData) {
-  for (const auto mode : {StreamRefetchMode::Reset, StreamRefetchMode::Append, StreamRefetchMode::Replace}) {
+  for (const auto mode :
+       {StreamRefetchMode::Reset, StreamRefetchMode::Append, StreamRefetchMode::Replace}) {
     auto o = fold_options();
     o->stream_refetch_mode = mode;
     auto observer = t.update([&](fw::App& a) {
@@ -140,10 +146,12 @@ TEST_F(StreamTest, RefetchModesDecideWhatHappensToTheHeldData) {
     t.update([&](fw::App& a) { observer->refetch(a); });
     t.run_until_parked();
     const auto held = observer->entry(app())->state().get_untracked(app());
-    EXPECT_EQ(held.status, mode == StreamRefetchMode::Reset ? QueryStatus::Pending : QueryStatus::Success);
+    EXPECT_EQ(held.status,
+              mode == StreamRefetchMode::Reset ? QueryStatus::Pending : QueryStatus::Success);
     EXPECT_EQ(held.data == nullptr, mode == StreamRefetchMode::Reset);
     send({2});
-    EXPECT_EQ(*observer->data(app()), mode == StreamRefetchMode::Append ? (Values{1, 2}) : (Values{2}));
+    EXPECT_EQ(*observer->data(app()),
+              mode == StreamRefetchMode::Append ? (Values{1, 2}) : (Values{2}));
     feed.end();
     t.run_until_parked();
   }
@@ -166,7 +174,8 @@ TEST_F(StreamTest, AMapStreamKeepsTheLastChunkOfEachBatchAndAnEqualObject) {
 TEST_F(StreamTest, AStreamThatEndsWithoutChunksClosesItsWaitersEmpty) {
   auto options = fold_options();
   auto waiting = t.update([&](fw::App& a) {
-    return ensure_query_data<NetKey, Values, std::string>(*query_client(a), NetKey{"e"}, options, a);
+    return ensure_query_data<NetKey, Values, std::string>(*query_client(a), NetKey{"e"}, options,
+                                                          a);
   });
   t.run_until_parked();
   feed.end();

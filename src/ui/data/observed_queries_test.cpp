@@ -72,8 +72,8 @@ struct KeyTraits<SeriesKey> {
 template <>
 struct KeyTraits<SearchKey> {
   static KeySegments segments(const SearchKey& k) {
-    return {KeySegment::fixed("search"), KeySegment::shared(k.provider), KeySegment::shared(k.query),
-            KeySegment::unsigned_integer(k.adult ? 1 : 0)};
+    return {KeySegment::fixed("search"), KeySegment::shared(k.provider),
+            KeySegment::shared(k.query), KeySegment::unsigned_integer(k.adult ? 1 : 0)};
   }
   static std::string debug(const SearchKey& k) { return "SearchKey " + k.query; }
   static constexpr DefaultSet kDefaults = DefaultSet::Network;
@@ -118,7 +118,8 @@ class ObservedQueriesTest : public ::testing::Test {
     auto options = std::make_shared<QueryOptions<RhythmsKey, Rhythms, std::string>>();
     options->stale_time = vorl::query::StaleTime::after_duration(kDbStaleTime);
     auto db = database;
-    options->fetch_background = [db](std::shared_ptr<const RhythmsKey> key, vorl::query::FetcherContext) {
+    options->fetch_background = [db](std::shared_ptr<const RhythmsKey> key,
+                                     vorl::query::FetcherContext) {
       std::lock_guard lock(db->mutex);
       ++db->reads;
       if (db->failure) return settle<Rhythms>(std::unexpected(*db->failure));
@@ -138,7 +139,8 @@ class ObservedQueriesTest : public ::testing::Test {
     auto options = std::make_shared<QueryOptions<DbListKey, int, std::string>>();
     options->stale_time = vorl::query::StaleTime::after_duration(kDbStaleTime);
     auto db = database;
-    options->fetch_background = [db](std::shared_ptr<const DbListKey>, vorl::query::FetcherContext) {
+    options->fetch_background = [db](std::shared_ptr<const DbListKey>,
+                                     vorl::query::FetcherContext) {
       std::lock_guard lock(db->mutex);
       ++db->reads;
       if (db->failure) return settle<int>(std::unexpected(*db->failure));
@@ -175,7 +177,8 @@ class ObservedQueriesTest : public ::testing::Test {
   }
   template <class K, class D>
   std::shared_ptr<QueryObserver<K, D>> observe(QueryHandle<K, D> handle) {
-    auto observer = t.update([&](fw::App& a) { return QueryObserver<K, D>::observe(std::move(handle), a); });
+    auto observer =
+        t.update([&](fw::App& a) { return QueryObserver<K, D>::observe(std::move(handle), a); });
     t.run_until_parked();
     return observer;
   }
@@ -296,7 +299,8 @@ TEST_F(ObservedQueriesTest, ASearchRetriesOnceUnlessTheSourceAskedToSlowDown) {
   auto failing = observe(search_query("failing"));
   t.advance_clock(10s);
   EXPECT_EQ(source_calls, 3) << "one retry, whose failure is final";
-  EXPECT_EQ(failing->entry(app())->state().get_untracked(app()).status, vorl::query::QueryStatus::Error);
+  EXPECT_EQ(failing->entry(app())->state().get_untracked(app()).status,
+            vorl::query::QueryStatus::Error);
 }
 
 TEST_F(ObservedQueriesTest, ANewSearchTextKeepsThePreviousResultsUntilItsOwnArrive) {
@@ -329,12 +333,14 @@ TEST_F(ObservedQueriesTest, LibraryWritesRunOfflineOnceAndInvalidateTheDbQueries
   auto write = t.update([&](fw::App& a) { return vorl::query::create_mutation(options, a); });
   t.update([&](fw::App& a) { vorl::query::set_client_online(*client(), false, a); });
   const int db_reads = database->reads;
-  auto ok = t.update([&](fw::App& a) { return vorl::query::mutate(write, std::string("good"), a); });
+  auto ok =
+      t.update([&](fw::App& a) { return vorl::query::mutate(write, std::string("good"), a); });
   t.run_until_parked();
   ASSERT_TRUE(ok.is_finished()) << "a local write does not wait for the network";
   EXPECT_EQ(synced, 1);
   EXPECT_EQ(database->reads, db_reads + 1);
-  auto failed = t.update([&](fw::App& a) { return vorl::query::mutate(write, std::string("bad"), a); });
+  auto failed =
+      t.update([&](fw::App& a) { return vorl::query::mutate(write, std::string("bad"), a); });
   t.run_until_parked();
   EXPECT_EQ(*failed.get().error(), "could not save the reading progress");
   EXPECT_EQ(synced, 1);
@@ -352,7 +358,8 @@ struct QueueState {
 std::size_t live_effects(fw::App& app) {
   auto rt = vorl::use::reactive_runtime_for_app(app);
   std::size_t n = 0;
-  for (const auto& node : rt->nodes) n += std::holds_alternative<vorl::use::node_kind::Effect>(node.kind) ? 1 : 0;
+  for (const auto& node : rt->nodes)
+    n += std::holds_alternative<vorl::use::node_kind::Effect>(node.kind) ? 1 : 0;
   return n;
 }
 

@@ -5,7 +5,8 @@
 namespace vorl::query::detail {
 
 void panic_borrow_conflict(bool exclusive) {
-  fw::diag::panic(exclusive ? "query state already borrowed" : "query state already mutably borrowed");
+  fw::diag::panic(exclusive ? "query state already borrowed"
+                            : "query state already mutably borrowed");
 }
 
 }  // namespace vorl::query::detail
