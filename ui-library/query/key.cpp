@@ -92,12 +92,19 @@ std::string lossy_utf8(std::string_view in) {
       ++i;
       continue;
     }
+    // The lead byte gives the length, its payload bits and the least value of that length.
     if ((b & 0xE0) == 0xC0) {
-      len = 2, cp = b & 0x1F, min = 0x80;
+      len = 2;
+      cp = b & 0x1F;
+      min = 0x80;
     } else if ((b & 0xF0) == 0xE0) {
-      len = 3, cp = b & 0x0F, min = 0x800;
+      len = 3;
+      cp = b & 0x0F;
+      min = 0x800;
     } else if ((b & 0xF8) == 0xF0) {
-      len = 4, cp = b & 0x07, min = 0x10000;
+      len = 4;
+      cp = b & 0x07;
+      min = 0x10000;
     }
     std::size_t used = 1;
     bool ok = len != 0;
