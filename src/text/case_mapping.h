@@ -11,4 +11,7 @@ namespace velpra::text {
 // start is left as it is; the empty text stays empty.
 std::string uppercase_first(std::string_view text);
 
+// The whole text in lower case. Ill-formed UTF-8 comes out as U+FFFD, so the length may change.
+std::string lowercase(std::string_view text);
+
 }  // namespace velpra::text

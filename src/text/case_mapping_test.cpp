@@ -28,3 +28,8 @@ TEST(CaseMapping, UppercaseFirstMapsOneCharacterFully) {
 
 }  // namespace
 }  // namespace velpra::text
+
+TEST(CaseMapping, LowercaseIsFullAndKeepsAsciiFast) {
+  EXPECT_EQ(velpra::text::lowercase("Page 2.JPG"), "page 2.jpg");
+  EXPECT_EQ(velpra::text::lowercase("ÉCOLE İ"), "école i̇");  // İ lowercases to two characters
+}
