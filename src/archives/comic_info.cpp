@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "src/archives/archive_pages.h"
+#include "src/text/case_mapping.h"
 #include "src/text/html_entities.h"
 #include "src/text/utf8.h"
 #include "src/text/white_space.h"
@@ -22,18 +23,6 @@ namespace {
 constexpr std::size_t kTextChars = 300;
 constexpr std::size_t kSummaryChars = 5000;
 constexpr std::size_t kNamesPerList = 20;
-
-bool equals_ascii_ci(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 // The text cut after `chars` Unicode scalar values.
 std::string first_chars(std::string text, std::size_t chars) {
@@ -92,7 +81,8 @@ std::size_t count_nodes(const xmlNode* root, std::size_t limit) {
 std::optional<std::string> find_meta_element(const xmlNode* root, std::string_view name) {
   const xmlNode* node = root->children;
   while (node) {
-    if (node->type == XML_ELEMENT_NODE && equals_ascii_ci(name_of(node), name)) {
+    if (node->type == XML_ELEMENT_NODE &&
+        text::equals_ascii_case_insensitive(name_of(node), name)) {
       const xmlNode* first = node->children;
       if (first && is_text(first) && first->content) {
         return std::string(reinterpret_cast<const char*>(first->content));
@@ -120,8 +110,9 @@ std::vector<std::string> read_name_list(const xmlNode* root,
     for (;;) {
       const std::size_t cut = rest.find_first_of(",;");
       std::string name = clean_meta_text(rest.substr(0, cut));
-      const bool known = std::ranges::any_of(
-          names, [&](const std::string& n) { return equals_ascii_ci(n, name); });
+      const bool known = std::ranges::any_of(names, [&](const std::string& n) {
+        return text::equals_ascii_case_insensitive(n, name);
+      });
       if (!name.empty() && !known && names.size() < kNamesPerList) names.push_back(std::move(name));
       if (cut == std::string_view::npos) break;
       rest.remove_prefix(cut + 1);
@@ -160,10 +151,7 @@ std::optional<std::string> clean_summary(std::string text) {
 
 std::optional<ComicFormat> read_format(std::optional<std::string> value) {
   if (!value) return std::nullopt;
-  std::string word(text::trim_white_space(*value));
-  for (char& c : word) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
+  const std::string word = text::ascii_lowercase(text::trim_white_space(*value));
   if (word == "yesandrighttoleft") return ComicFormat::Manga;
   if (word == "no") return ComicFormat::Comic;
   return std::nullopt;
@@ -190,6 +178,9 @@ std::optional<ComicMeta> parse_comic_info(std::string_view bytes) {
   if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   if (text::check_utf8(bytes)) return std::nullopt;
 
+  // libxml2 sets up its global tables once, before any thread parses.
+  static const bool initialised = (xmlInitParser(), true);
+  (void)initialised;
   const std::unique_ptr<xmlParserCtxt, FreeCtxt> ctxt(xmlNewParserCtxt());
   if (!ctxt) return std::nullopt;
   bool doctype = false;
@@ -203,7 +194,8 @@ std::optional<ComicMeta> parse_comic_info(std::string_view bytes) {
     return std::nullopt;
   }
   const xmlNode* root = xmlDocGetRootElement(doc.get());
-  if (!root || !equals_ascii_ci(name_of(root), "comicinfo")) return std::nullopt;
+  if (!root || !text::equals_ascii_case_insensitive(name_of(root), "comicinfo"))
+    return std::nullopt;
   if (count_nodes(root, kComicInfoNodeLimit) > kComicInfoNodeLimit) return std::nullopt;
 
   const auto text_of = [&](std::string_view element) -> std::optional<std::string> {
@@ -236,7 +228,7 @@ std::optional<ComicMeta> read_archive_comic_info(const std::filesystem::path& pa
     }
     std::string_view name = e.name;
     while (name.starts_with('/')) name.remove_prefix(1);
-    if (!equals_ascii_ci(name, "comicinfo.xml")) continue;
+    if (!text::equals_ascii_case_insensitive(name, "comicinfo.xml")) continue;
     auto stream = open_archive_entry(*archive, e.index);
     if (!stream) return std::nullopt;
     auto bytes = read_entry_bytes(*stream, kComicInfoByteLimit);
@@ -253,7 +245,7 @@ std::optional<ComicMeta> read_folder_comic_info(const std::filesystem::path& fol
   const std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
   if (!dir) return std::nullopt;
   while (const dirent* item = readdir(dir.get())) {
-    if (!equals_ascii_ci(item->d_name, "comicinfo.xml")) continue;
+    if (!text::equals_ascii_case_insensitive(item->d_name, "comicinfo.xml")) continue;
     struct stat info {};
     if (fstatat(dirfd(dir.get()), item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISDIR(info.st_mode) || S_ISLNK(info.st_mode)) continue;

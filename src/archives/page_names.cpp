@@ -53,11 +53,7 @@ std::optional<std::string> lowercase_extension(std::string_view path) {
   if (dot == std::string_view::npos || dot == 0) return std::nullopt;
   const std::string_view ext = name.substr(dot + 1);
   if (text::check_utf8(ext)) return std::nullopt;
-  std::string out(ext);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
+  return text::ascii_lowercase(ext);
 }
 
 bool is_page_image(std::string_view path) {
