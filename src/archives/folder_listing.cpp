@@ -52,7 +52,7 @@ std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
     struct stat info {};
     if (fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(info.st_mode)) continue;
-    std::string name = text::to_utf8_lossy(raw);
+    std::string name = text::to_valid_utf8(raw);
     std::string lowered = text::lowercase(name);
     listed.push_back({std::move(lowered), {std::move(name), folder / raw, S_ISDIR(info.st_mode)}});
     if (listed.size() == 2 * kMaxFolderEntries) sort_and_keep(listed);
