@@ -18,7 +18,8 @@ namespace velpra::records::duplicates {
 struct Title {
   std::vector<std::string> tokens;  // the title's words
   std::string joined;               // the words joined into one text
-  std::set<std::pair<char32_t, char32_t>> bigrams;  // adjacent characters of the title
+  // Adjacent characters of the joined words, sorted, repeats kept.
+  std::vector<std::pair<char32_t, char32_t>> bigrams;
   friend bool operator==(const Title&, const Title&) = default;
 };
 

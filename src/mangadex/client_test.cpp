@@ -1,0 +1,294 @@
+#include "src/mangadex/client.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+
+#include <fmt/format.h>
+
+#include "src/mangadex/client_async.h"
+#include "src/net/testing/https_test_server.h"
+#include "src/url/form_urlencoded.h"
+
+namespace velpra::mangadex {
+namespace {
+
+using namespace std::chrono_literals;
+using net::testing::HttpsTestServer;
+using net::testing::RecordedRequest;
+using net::testing::TestAnswer;
+
+TEST(RequestSpacing, StartsAreSpacedAndHeldAfterASlowDown) {
+  using T = std::chrono::steady_clock::time_point;
+  RequestSpacing spacing(250ms);
+  T t0{};
+  EXPECT_EQ(spacing.reserve(t0), t0);
+  EXPECT_EQ(spacing.reserve(t0), t0 + 250ms);
+  EXPECT_EQ(spacing.reserve(t0 + 100ms), t0 + 500ms);
+  EXPECT_EQ(spacing.reserve(t0 + 2s), t0 + 2s);
+  spacing.hold_until(t0 + 5s);
+  EXPECT_EQ(spacing.reserve(t0 + 3s), t0 + 5s);
+  EXPECT_EQ(spacing.reserve(t0 + 3s), t0 + 5250ms);
+}
+
+std::string offset_of(const RecordedRequest& r) {
+  for (const auto& [k, v] : url::form_urlencoded::parse(r.target.substr(r.target.find('?') + 1))) {
+    if (k == "offset") return v;
+  }
+  return "";
+}
+
+std::string chapter_json(std::string id, std::string number, std::string group, int pages = 5) {
+  return fmt::format(
+      R"({{"id":"{}","type":"chapter","attributes":{{{}"pages":{},"readableAt":"2024-01-01T00:00:00+00:00"}},)"
+      R"("relationships":[{{"id":"g","type":"scanlation_group","attributes":{{"name":"{}"}}}}]}})",
+      id, number.empty() ? "" : "\"chapter\":\"" + number + "\",", pages, group);
+}
+
+std::string collection(const std::vector<std::string>& items, std::uint64_t offset,
+                       std::uint64_t total) {
+  std::string data;
+  for (const auto& i : items) data += (data.empty() ? "" : ",") + i;
+  return fmt::format(R"({{"result":"ok","response":"collection","data":[{}],"limit":100,"offset":{},"total":{}}})",
+                     data, offset, total);
+}
+
+class MangaDexClientTest : public ::testing::Test {
+ protected:
+  asio::io_context io;
+  HttpsTestServer server{io};
+
+  std::shared_ptr<MangaDexClient> client(std::chrono::milliseconds spacing = 0ms) {
+    ClientConfig config;
+    config.hosts.api = server.base_url() + "/api";
+    config.hosts.auth = server.base_url() + "/auth";
+    config.spacing = spacing;
+    config.http.allow_loopback = true;
+    config.http.extra_ca_pem = server.ca_pem();
+    return *build_mangadex_client(io, config);
+  }
+
+  template <class T, class Start>
+  Result<T> run(Start start) {
+    std::optional<Result<T>> out;
+    start([&](std::exception_ptr e, Result<T> r) {
+      if (e) ADD_FAILURE() << "the operation threw";
+      out = std::move(r);
+    });
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
+    if (!out) {
+      ADD_FAILURE() << "the operation did not complete";
+      return std::unexpected(sources::NotFound{});
+    }
+    return std::move(*out);
+  }
+};
+
+TEST_F(MangaDexClientTest, FeedFoldsGroupsAndFollowsPagesToTheTotal) {
+  server.route("/api/manga/m1/feed", [](const RecordedRequest& r) {
+    std::string offset = offset_of(r);
+    if (offset == "0") {
+      return TestAnswer{.body = collection({chapter_json("c5a", "5", "Alpha"),
+                                            chapter_json("one", "", "Beta"),
+                                            chapter_json("c4", "4", "Alpha", 0)},
+                                           0, 150)};
+    }
+    return TestAnswer{.body = collection({chapter_json("c5b", "5", "Beta"),
+                                          chapter_json("c1", "1", "Alpha")},
+                                         100, 150)};
+  });
+  auto c = client();
+  auto chapters = run<std::vector<records::Chapter>>(
+      [&](auto done) { fetch_mangadex_feed(c, "m1", std::move(done)); });
+  ASSERT_TRUE(chapters) << sources::display(chapters.error());
+  ASSERT_EQ(chapters->size(), 3u);
+  EXPECT_EQ((*chapters)[0].id.text, "ch-1");
+  EXPECT_EQ((*chapters)[1].id.text, "ch-5");
+  EXPECT_EQ((*chapters)[1].groups.size(), 2u);
+  EXPECT_EQ((*chapters)[2].id.text, "one");
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(offset_of(requests[1]), "100");
+  EXPECT_NE(requests[0].target.find("translatedLanguage[]=en"), std::string::npos);
+  EXPECT_NE(requests[0].target.find("includes[]=scanlation_group"), std::string::npos);
+  EXPECT_EQ(requests[0].header("user-agent"), "Velpra/0.3.1");
+}
+
+TEST_F(MangaDexClientTest, FollowsStopAtTheLastOffsetAndOnAnEmptyPage) {
+  int status_calls = 0;
+  server.route("/api/manga/status", [&](const RecordedRequest&) {
+    ++status_calls;
+    return TestAnswer{.body = R"({"result":"ok","statuses":{"s0":"re_reading"}})"};
+  });
+  std::uint64_t total = 1'000'000;
+  server.route("/api/user/follows/manga", [&](const RecordedRequest& r) {
+    std::string offset = offset_of(r);
+    if (total == 1000 && offset == "200") return TestAnswer{.body = collection({}, 200, total)};
+    std::string item = fmt::format(
+        R"({{"id":"s{}","type":"manga","attributes":{{"title":{{"en":"T"}},"contentRating":"erotica"}}}})",
+        offset);
+    return TestAnswer{.body = collection({item}, std::stoull(offset), total)};
+  });
+  auto c = client();
+  auto follows = run<std::vector<FollowedSeries>>(
+      [&](auto done) { fetch_mangadex_follows(c, "tok", std::move(done)); });
+  ASSERT_TRUE(follows) << sources::display(follows.error());
+  ASSERT_EQ(follows->size(), 100u);  // offsets 0, 100, …, 9,900
+  EXPECT_EQ(follows->front().status, FollowStatus::Reading);
+  EXPECT_TRUE(follows->front().adult);
+  EXPECT_EQ(server.requests().back().header("authorization"), "Bearer tok");
+  EXPECT_EQ(offset_of(server.requests().back()), "9900");
+
+  total = 1000;
+  std::size_t before = server.requests().size();
+  follows = run<std::vector<FollowedSeries>>(
+      [&](auto done) { fetch_mangadex_follows(c, "tok", std::move(done)); });
+  ASSERT_TRUE(follows);
+  EXPECT_EQ(follows->size(), 2u);
+  EXPECT_EQ(server.requests().size() - before, 4u);  // statuses and offsets 0, 100, 200
+}
+
+TEST_F(MangaDexClientTest, SlowDownIsReportedAndHoldsLaterRequests) {
+  server.route("/api/at-home/server/c1",
+               TestAnswer{.status = 429, .headers = {{"X-RateLimit-Retry-After", "0"}}});
+  auto c = client();
+  EXPECT_EQ(read_mangadex_health(*c).kind, 0);
+  auto pages = run<std::vector<records::Page>>(
+      [&](auto done) { fetch_mangadex_pages(c, "c1", std::move(done)); });
+  ASSERT_FALSE(pages);
+  EXPECT_EQ(sources::display(pages.error()), "the source asked to slow down. Try again in a moment.");
+  auto health = read_mangadex_health(*c);
+  EXPECT_EQ(health.kind, 2);
+  EXPECT_EQ(health.count, 1u);
+
+  server.route("/api/at-home/server/c1",
+               TestAnswer{.body = R"({"result":"ok","baseUrl":"https://img.example","chapter":{"hash":"h","data":[],"dataSaver":[]}})"});
+  pages = run<std::vector<records::Page>>(
+      [&](auto done) { fetch_mangadex_pages(c, "c1", std::move(done)); });
+  ASSERT_FALSE(pages);
+  EXPECT_EQ(sources::display(pages.error()),
+            "source response was invalid: MangaDex returned no readable page files");
+  EXPECT_EQ(read_mangadex_health(*c).kind, 0);
+}
+
+TEST_F(MangaDexClientTest, ConcurrentRequestsStartSpacedApart) {
+  server.route("/api/manga/m", TestAnswer{.status = 404});
+  constexpr auto kGap = 60ms;
+  auto c = client(kGap);
+  int done = 0;
+  for (int i = 0; i < 4; ++i) {
+    fetch_mangadex_entity(c, "m", [&](std::exception_ptr, Result<payloads::MangaEntity> r) {
+      if (r) {
+        ADD_FAILURE() << "a missing series was found";
+      } else {
+        EXPECT_EQ(sources::display(r.error()), "source item was not found");
+      }
+      ++done;
+    });
+  }
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (done < 4 && std::chrono::steady_clock::now() < deadline) io.run_one_for(50ms);
+  ASSERT_EQ(done, 4);
+  auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 4u);
+  std::ranges::sort(requests, {}, &RecordedRequest::connected_at);
+  for (std::size_t i = 1; i < requests.size(); ++i) {
+    // Connections are stamped as they are accepted; allow a little scheduling jitter.
+    EXPECT_GE(requests[i].connected_at - requests[i - 1].connected_at, kGap - 10ms) << i;
+  }
+}
+
+std::string read_fixture(const char* name) {
+  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/payloads/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST_F(MangaDexClientTest, SeriesDetailsAndChapterLinksFromDocumentedAnswers) {
+  const std::string id = "4f1c2a9e-7b3d-4c5e-9a1b-2d3e4f5a6b7c";
+  server.route("/api/manga/" + id, TestAnswer{.body = read_fixture("mangadex_manga.json")});
+  server.route("/api/manga/" + id + "/feed", TestAnswer{.body = read_fixture("mangadex_feed.json")});
+  auto c = client();
+  auto details = run<records::ParsedManifest>(
+      [&](auto done) { fetch_series_details(c, id, std::move(done)); });
+  ASSERT_TRUE(details) << sources::display(details.error());
+  EXPECT_EQ(details->manga.title, "Lanterns Over Kestrel Bay");
+  ASSERT_EQ(details->chapters.size(), 1u);  // the external and the unavailable one are left out
+  EXPECT_EQ(details->chapters[0].id.text, "ch-1");
+  EXPECT_EQ(details->chapters[0].groups.begin()->first, "Harbor Lights Scans");
+  EXPECT_NE(server.requests().front().target.find("includes[]=cover_art"), std::string::npos);
+
+  auto chapter = [](std::string relationships, int pages) {
+    return fmt::format(
+        R"({{"result":"ok","data":{{"id":"c9","type":"chapter","attributes":{{"chapter":"9","pages":{}}},"relationships":[{}]}}}})",
+        pages, relationships);
+  };
+  server.route("/api/chapter/c9", TestAnswer{.body = chapter(R"({"id":"m9","type":"manga"})", 3)});
+  auto link = [&] {
+    return run<ChapterLinkTarget>([&](auto done) { fetch_chapter_link_target(c, "c9", std::move(done)); });
+  };
+  auto target = link();
+  ASSERT_TRUE(target) << sources::display(target.error());
+  EXPECT_EQ(target->series.text, "m9");
+  EXPECT_EQ(target->chapter.text, "c9");
+  EXPECT_EQ(target->number, "9");
+  server.route("/api/chapter/c9", TestAnswer{.body = chapter("", 3)});
+  EXPECT_EQ(sources::display(link().error()),
+            "source response was invalid: chapter has no manga relation");
+  server.route("/api/chapter/c9", TestAnswer{.body = chapter(R"({"id":"m9","type":"manga"})", 0)});
+  EXPECT_EQ(sources::display(link().error()),
+            "source response was invalid: the chapter is external, unavailable, or has no pages");
+}
+
+TEST_F(MangaDexClientTest, SearchPagesByCursorWithTheAdultRatingsOnRequest) {
+  server.route("/api/manga", TestAnswer{.body = read_fixture("mangadex_search.json")});
+  auto c = client();
+  auto page = run<SearchPage>(
+      [&](auto done) { search_mangadex(c, "kestrel bay", "40", true, std::move(done)); });
+  ASSERT_TRUE(page) << sources::display(page.error());
+  EXPECT_EQ(page->items.size(), 2u);
+  EXPECT_EQ(page->next_cursor, "60");
+  auto target = server.requests().back().target;
+  EXPECT_NE(target.find("title=kestrel+bay&limit=20&offset=40"), std::string::npos) << target;
+  EXPECT_NE(target.find("contentRating[]=pornographic"), std::string::npos);
+  page = run<SearchPage>([&](auto done) { search_mangadex(c, "x", std::nullopt, false, std::move(done)); });
+  ASSERT_TRUE(page);
+  EXPECT_EQ(server.requests().back().target.find("erotica"), std::string::npos);
+}
+
+TEST_F(MangaDexClientTest, SignInSendsTheFormAndReadsRejections) {
+  int status = 401;
+  std::string body;
+  server.route("/auth/realms/mangadex/protocol/openid-connect/token",
+               [&](const RecordedRequest&) { return TestAnswer{.status = static_cast<std::uint16_t>(status), .body = body}; });
+  auto c = client();
+  Credentials credentials{" reader ", " pass word ", " personal-client ", " secret "};
+  auto sign_in = [&] {
+    return run<std::string>([&](auto done) { sign_in_mangadex(c, credentials, std::move(done)); });
+  };
+  auto rejected = sign_in();
+  ASSERT_FALSE(rejected);
+  EXPECT_EQ(sources::display(rejected.error()),
+            "the source rejected the request: MangaDex didn't accept the client or the sign-in. "
+            "Check them, and that the client is approved.");
+  auto sent = server.requests().back();
+  EXPECT_EQ(sent.method, "POST");
+  EXPECT_EQ(sent.body,
+            "grant_type=password&username=reader&password=+pass+word+&client_id=personal-client"
+            "&client_secret=secret");
+
+  status = 200;
+  body = R"({"access_token":"","expires_in":900})";
+  auto empty = sign_in();
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(sources::display(empty.error()), "source response was invalid: MangaDex sent no token");
+  body = R"({"access_token":"abc","expires_in":900})";
+  auto token = sign_in();
+  ASSERT_TRUE(token);
+  EXPECT_EQ(*token, "abc");
+}
+
+}  // namespace
+}  // namespace velpra::mangadex

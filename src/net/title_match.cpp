@@ -1,0 +1,259 @@
+#include "src/net/title_match.h"
+
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <map>
+#include <numeric>
+
+#include "src/net/title_text.h"
+
+namespace velpra::net {
+namespace {
+
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  const auto length = static_cast<std::int64_t>(text.size());
+  for (std::int64_t i = 0; i < length;) {
+    UChar32 c = 0;
+    U8_NEXT(bytes, i, length, c);
+    out.push_back(c < 0 ? 0xFFFD : static_cast<char32_t>(c));
+  }
+  return out;
+}
+
+std::string drop_brackets(std::string_view text) {
+  std::string out;
+  int depth = 0;
+  for (char32_t c : code_points(text)) {
+    if (c == U'(' || c == U'[' || c == U'{' || c == U'\u3010') {
+      ++depth;
+    } else if (c == U')' || c == U']' || c == U'}' || c == U'\u3011') {
+      out += ' ';
+      depth = std::max(0, depth - 1);
+    } else if (depth == 0) {
+      std::uint8_t buffer[4];
+      std::int32_t n = 0;
+      UBool error = false;
+      U8_APPEND(buffer, n, 4, static_cast<UChar32>(c), error);
+      if (!error) out.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(n));
+    }
+  }
+  return out;
+}
+
+bool is_number_word(std::string_view word) {
+  std::size_t i = 0;
+  while (i < word.size() && word[i] >= '0' && word[i] <= '9') ++i;
+  if (i == 0) return false;
+  for (; i < word.size(); ++i) {
+    char c = word[i];
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'))) return false;
+  }
+  return true;
+}
+
+void trim_tail(std::vector<std::string>& words) {
+  static const std::set<std::string_view> kPart = {"vol", "part", "season", "volume"};
+  static const std::set<std::string_view> kEdition = {"colored", "digital", "webtoon", "official",
+                                                      "coloured"};
+  while (true) {
+    std::size_t n = words.size();
+    if (n > 2 && kPart.contains(words[n - 2]) && is_number_word(words[n - 1])) {
+      words.resize(n - 2);
+    } else if (n > 2 && is_number_word(words[n - 2]) && words[n - 1] == "season") {
+      words.resize(n - 2);
+    } else if (n >= 2 && kEdition.contains(words[n - 1])) {
+      words.resize(n - 1);
+    } else {
+      return;
+    }
+  }
+}
+
+std::string rewrite(const std::string& word) {
+  if (word == "ha") return "wa";
+  if (word == "wo") return "o";
+  std::string out;
+  for (std::size_t i = 0; i < word.size();) {
+    char c = word[i];
+    out += c;
+    bool drops = i + 1 < word.size() &&
+                 ((c == 'o' && (word[i + 1] == 'o' || word[i + 1] == 'u')) ||
+                  (c == 'u' && word[i + 1] == 'u'));
+    i += drops ? 2 : 1;
+  }
+  return out;
+}
+
+float bigram_part(const Title& a, const Title& b) {
+  if (a.bigrams.empty() && b.bigrams.empty()) return a.joined == b.joined ? 1.0f : 0.0f;
+  std::size_t shared = 0;
+  auto i = a.bigrams.begin();
+  auto j = b.bigrams.begin();
+  while (i != a.bigrams.end() && j != b.bigrams.end()) {
+    if (*i == *j) {
+      ++shared;
+      ++i;
+      ++j;
+    } else if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return 2.0f * static_cast<float>(shared) /
+         static_cast<float>(a.bigrams.size() + b.bigrams.size());
+}
+
+float word_part(const Title& a, const Title& b) {
+  std::set<std::string_view> wa(a.tokens.begin(), a.tokens.end());
+  std::set<std::string_view> wb(b.tokens.begin(), b.tokens.end());
+  std::size_t shared = 0;
+  for (auto w : wa) shared += wb.contains(w) ? 1 : 0;
+  std::size_t all = wa.size() + wb.size() - shared;
+  return all == 0 ? 0.0f : static_cast<float>(shared) / static_cast<float>(all);
+}
+
+float title_similarity(const Title& a, const Title& b) {
+  if (a.tokens == b.tokens) return 1.0f;
+  return 0.7f * bigram_part(a, b) + 0.3f * word_part(a, b);
+}
+
+float best_title_similarity(const Series& a, const Series& b) {
+  float best = 0;
+  for (const auto& ta : a.titles) {
+    for (const auto& tb : b.titles) best = std::max(best, title_similarity(ta, tb));
+  }
+  return best;
+}
+
+}  // namespace
+
+std::vector<std::string> title_tokens(std::string_view title) {
+  std::string normalized = normalize_title(title);
+  std::vector<std::string> words = split_words(drop_brackets(normalized));
+  if (words.empty()) words = split_words(normalized);
+  std::erase(words, "the");
+  trim_tail(words);
+  for (auto& word : words) word = rewrite(word);
+  return words;
+}
+
+std::optional<Title> make_title(std::string_view title) {
+  Title key;
+  key.tokens = title_tokens(title);
+  if (key.tokens.empty()) return std::nullopt;
+  for (const auto& t : key.tokens) key.joined += t;
+  auto chars = code_points(key.joined);
+  for (std::size_t k = 0; k + 1 < chars.size(); ++k) key.bigrams.emplace_back(chars[k], chars[k + 1]);
+  std::ranges::sort(key.bigrams);
+  return key;
+}
+
+std::set<std::string> creator_words(const records::Manga& manga) {
+  std::set<std::string> words;
+  auto add = [&](const std::vector<std::string>& names) {
+    for (const auto& name : names) {
+      for (auto& word : split_words(normalize_title(name))) {
+        if (code_points(word).size() >= 2) words.insert(std::move(word));
+      }
+    }
+  };
+  add(manga.authors);
+  add(manga.artists);
+  return words;
+}
+
+Series series_match_profile(const records::Manga& manga, std::optional<std::uint64_t> mal_id) {
+  Series series;
+  if (auto key = make_title(manga.title)) series.titles.push_back(std::move(*key));
+  series.people = creator_words(manga);
+  series.mal_id = mal_id;
+  return series;
+}
+
+Similarity series_similarity(const Series& a, const Series& b) {
+  if (a.mal_id && b.mal_id) {
+    return {*a.mal_id == *b.mal_id ? 1.0f : 0.0f, MatchKind::MalId};
+  }
+  return {best_title_similarity(a, b), MatchKind::Title};
+}
+
+float score_title_match(const Series& matcher, const Series& key) {
+  if (matcher.mal_id && key.mal_id) return *matcher.mal_id == *key.mal_id ? 1.0f : 0.0f;
+  float score = best_title_similarity(matcher, key);
+  if (!matcher.people.empty() && !key.people.empty() &&
+      std::ranges::none_of(matcher.people, [&](const auto& w) { return key.people.contains(w); })) {
+    score *= 0.8f;
+  }
+  return score;
+}
+
+std::vector<std::vector<std::size_t>> match_series(std::span<const Series> series,
+                                                   std::span<const records::SeriesRef> refs,
+                                                   const DuplicateFacts& facts) {
+  const std::size_t n = std::min(series.size(), refs.size());
+  // Candidates: positions that share a long word, a joined title or a MyAnimeList id.
+  std::map<std::string, std::vector<std::size_t>> by_key;
+  for (std::size_t i = 0; i < n; ++i) {
+    std::set<std::string> keys;
+    for (const auto& title : series[i].titles) {
+      for (const auto& word : title.tokens) {
+        if (code_points(word).size() >= 3) keys.insert("w:" + word);
+      }
+      keys.insert("j:" + title.joined);
+    }
+    if (series[i].mal_id) keys.insert("m:" + std::to_string(*series[i].mal_id));
+    for (const auto& key : keys) by_key[key].push_back(i);
+  }
+  std::set<std::pair<std::size_t, std::size_t>> pairs;
+  for (const auto& [key, positions] : by_key) {
+    for (std::size_t a = 0; a < positions.size(); ++a) {
+      for (std::size_t b = a + 1; b < positions.size(); ++b) pairs.emplace(positions[a], positions[b]);
+    }
+  }
+
+  std::vector<std::size_t> root(n);
+  std::iota(root.begin(), root.end(), 0);
+  std::vector<std::vector<std::size_t>> members(n);
+  for (std::size_t i = 0; i < n; ++i) members[i] = {i};
+
+  auto kept_apart = [&](std::size_t a, std::size_t b) {
+    if (refs[a].first == refs[b].first) return true;
+    auto ta = facts.titles.find(refs[a]);
+    auto tb = facts.titles.find(refs[b]);
+    if (ta != facts.titles.end() && tb != facts.titles.end() && ta->second == tb->second) return true;
+    return facts.dismissed.contains({refs[a], refs[b]}) ||
+           facts.dismissed.contains({refs[b], refs[a]});
+  };
+
+  for (const auto& [i, j] : pairs) {
+    std::size_t ri = root[i];
+    std::size_t rj = root[j];
+    if (ri == rj) continue;
+    if (series_similarity(series[i], series[j]).score < 0.85f) continue;
+    bool apart = false;
+    for (std::size_t a : members[ri]) {
+      for (std::size_t b : members[rj]) apart = apart || kept_apart(a, b);
+    }
+    if (apart) continue;
+    std::size_t keep = std::min(ri, rj);
+    std::size_t gone = std::max(ri, rj);
+    for (std::size_t m : members[gone]) root[m] = keep;
+    members[keep].insert(members[keep].end(), members[gone].begin(), members[gone].end());
+    members[gone].clear();
+  }
+
+  std::vector<std::vector<std::size_t>> groups;
+  for (auto& group : members) {
+    if (group.size() < 2) continue;
+    std::ranges::sort(group);
+    groups.push_back(std::move(group));
+  }
+  std::ranges::sort(groups);
+  return groups;
+}
+
+}  // namespace velpra::net

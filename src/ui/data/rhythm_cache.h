@@ -1,0 +1,116 @@
+#pragma once
+// The rhythm cache: the chapter lists of library series as their stored manifests gave them, each
+// with the manifest's update time, so that a rhythms read decodes a manifest again only when it
+// changed. One per app, from its first use to the end; the rhythms fetches share it across
+// threads behind one lock, which a read holds for its whole run (a second read waits).
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/app/app.h"
+
+namespace velpra::ui::data {
+
+// A series: its source and its id at that source.
+struct SeriesRef {
+  std::string source;
+  std::string manga;
+  auto operator<=>(const SeriesRef&) const = default;
+};
+
+// A library series with the update time of its stored manifest.
+struct ManifestTime {
+  SeriesRef series;
+  std::int64_t updated_at = 0;
+};
+
+// Series of this source have no release rhythm.
+inline constexpr std::string_view kLocalSource = "local";
+
+template <class Chapters>
+class RhythmCache {
+ public:
+  using ChaptersPtr = std::shared_ptr<const Chapters>;
+  // A stored manifest's chapters: none when the series has none stored, or the failure's text.
+  using ReadManifest =
+      std::function<std::expected<std::optional<Chapters>, std::string>(const SeriesRef&)>;
+  using SeriesChapters = std::vector<std::pair<SeriesRef, ChaptersPtr>>;
+
+  // The chapter lists of the library's series in the given order, leaving out the source "local"
+  // and series without a stored manifest. A manifest is read only when its update time differs
+  // from the recorded one; series no longer in the library leave the cache. A failing read ends
+  // the refresh with its text and leaves the cache as it was.
+  std::expected<SeriesChapters, std::string> refresh(const std::vector<ManifestTime>& library,
+                                                     const ReadManifest& read);
+
+  std::size_t size() const {
+    std::lock_guard lock(mutex_);
+    return entries_.size();
+  }
+
+ private:
+  struct Cached {
+    ChaptersPtr chapters;
+    std::int64_t updated_at = 0;
+  };
+
+  mutable std::mutex mutex_;
+  std::map<SeriesRef, Cached> entries_;
+};
+
+// The app's rhythm cache, created empty on first use and never replaced. UI thread.
+template <class Chapters>
+std::shared_ptr<RhythmCache<Chapters>> rhythm_cache(fw::App& app);
+
+// ---------------------------------------------------------------------------------------------
+// Implementation.
+
+template <class Chapters>
+auto RhythmCache<Chapters>::refresh(const std::vector<ManifestTime>& library,
+                                    const ReadManifest& read)
+    -> std::expected<SeriesChapters, std::string> {
+  std::lock_guard lock(mutex_);
+  SeriesChapters out;
+  std::map<SeriesRef, Cached> kept;
+  for (const auto& item : library) {
+    if (item.series.source == kLocalSource) continue;
+    auto cached = entries_.find(item.series);
+    if (cached != entries_.end() && cached->second.updated_at == item.updated_at) {
+      out.emplace_back(item.series, cached->second.chapters);
+      kept.emplace(item.series, cached->second);
+      continue;
+    }
+    auto chapters = read(item.series);
+    if (!chapters) return std::unexpected(std::move(chapters.error()));
+    if (!*chapters) continue;
+    auto shared = std::make_shared<const Chapters>(std::move(**chapters));
+    out.emplace_back(item.series, shared);
+    kept.emplace(item.series, Cached{std::move(shared), item.updated_at});
+  }
+  entries_ = std::move(kept);
+  return out;
+}
+
+template <class Chapters>
+struct RhythmCacheGlobal {
+  std::shared_ptr<RhythmCache<Chapters>> cache;
+};
+
+template <class Chapters>
+std::shared_ptr<RhythmCache<Chapters>> rhythm_cache(fw::App& app) {
+  if (auto* global = app.try_global<RhythmCacheGlobal<Chapters>>()) return global->cache;
+  auto cache = std::make_shared<RhythmCache<Chapters>>();
+  app.set_global(RhythmCacheGlobal<Chapters>{cache});
+  return cache;
+}
+
+}  // namespace velpra::ui::data

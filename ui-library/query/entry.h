@@ -1,0 +1,1278 @@
+#pragma once
+// `QueryEntry<K, D, E>`: the cache record of one key, written once for every key and data type.
+// It keeps the key, the state views read (a signal), the fetch state, the stale flag, the shared
+// options, the tags, the observer counts, at most one fetch in flight with its waiters and
+// cancellation context, and the generations of its timers (the heap itself is the client's).
+//
+// Fetch rules: a fetch either starts or joins the running one; a background fetcher's task runs on
+// the background executor, a foreground fetcher's on the UI thread, a streamed fetcher's pump on
+// the background executor; every result returns to the UI thread through a task that holds the
+// entry and the client weakly and is matched to its fetch by id. Failures retry with back-off per
+// the options; a fetch in Online mode pauses while the client is offline and resumes with the same
+// attempt number.
+//
+// UI thread only, inside an update of the app. The entry's bookkeeping sits behind one borrow flag:
+// `tags_fn` runs while it is held exclusively and `retry_if`/`retry_delay` while it is held
+// shared, so none of them may call back into the entry; fetchers, `size_fn`, `initial_data`,
+// `watch` and signal notifications run with it released.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <concepts>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "framework/app/app.h"
+#include "framework/async/channel.h"
+#include "framework/async/task.h"
+#include "framework/diag/panic.h"
+#include "framework/diag/type_name.h"
+#include "ui-library/query/client.h"
+#include "ui-library/query/detail/borrow.h"
+#include "ui-library/query/fetch_context.h"
+#include "ui-library/query/focus.h"
+#include "ui-library/query/key.h"
+#include "ui-library/query/options.h"
+#include "ui-library/use/signal.h"
+
+namespace vorl::query {
+
+// What a waiter of a fetch receives: the shared data or the shared error; a waiter closed without
+// a value means the fetch was cancelled, did not start or was dropped.
+template <class D, class E>
+using FetchOutcome = std::expected<std::shared_ptr<const D>, std::shared_ptr<const E>>;
+
+template <QueryKey K, class D, class E = std::string>
+class QueryEntry final : public ErasedEntry,
+                         public std::enable_shared_from_this<QueryEntry<K, D, E>> {
+ public:
+  using Key = K;
+  using Data = D;
+  using Error = E;
+  using Options = QueryOptions<K, D, E>;
+  using OptionsPtr = std::shared_ptr<const Options>;
+  using State = QueryState<D, E>;
+  using DataPtr = std::shared_ptr<const D>;
+  using ErrorPtr = std::shared_ptr<const E>;
+  using Outcome = FetchOutcome<D, E>;
+  using Result = std::expected<D, E>;
+
+  struct PassKey {
+   private:
+    template <QueryKey K2, class D2, class E2>
+    friend std::pair<std::shared_ptr<QueryEntry<K2, D2, E2>>, bool> get_or_create_entry(
+        QueryClient& client, const K2& key, std::shared_ptr<const QueryOptions<K2, D2, E2>> options,
+        fw::App& app);
+    PassKey() = default;
+  };
+  QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr options, fw::App& app);
+
+  // ---- What observers and views read ----
+
+  const K& key() const { return *key_; }
+  const std::shared_ptr<const K>& shared_key() const { return key_; }
+  // The state signal: read it tracked while rendering to re-render on change.
+  const use::Signal<State>& state() const { return state_; }
+  DataPtr data_untracked(fw::App& app) const { return state_.get_untracked(app).data; }
+  // The fetch state (cached; the per-entry signal mirrors it once an observer bound the entry).
+  FetchState fetch_state() const { return fetch_state_; }
+  // A tracked read of the fetch state when the entry has its signals.
+  FetchState fetch_state(fw::App& app) const {
+    return fetch_signal_ ? fetch_signal_->get(app) : fetch_state_;
+  }
+  // A tracked read of the stale flag when the entry has its signals.
+  bool is_stale(fw::App& app) const {
+    return stale_signal_ ? stale_signal_->get(app) : inner_.stale;
+  }
+  bool is_stale() const { return inner_.stale; }
+  bool is_removed() const { return inner_.removed; }
+  bool is_invalidated() const { return inner_.invalidated; }
+  bool has_fetch() const { return inner_.fetch.has_value(); }
+  std::uint32_t observers() const { return inner_.observers; }
+  std::uint32_t enabled_observers() const { return inner_.enabled_observers; }
+  std::optional<fw::Instant> updated_at() const { return inner_.updated_at; }
+  bool interval_armed() const { return inner_.interval_armed; }
+  const OptionsPtr& options() const { return inner_.options; }
+
+  // ---- Typed operations ----
+
+  // The fetch decision: starts a fetch, or joins the running one unless `cancel_refetch` and the
+  // entry has data (then the running fetch is restarted and its waiters carried over).
+  void fetch(bool cancel_refetch, fw::App& app);
+  // Starts a fetch when needed and gives a receiver of its outcome; none when no fetch exists
+  // afterwards (no fetcher, or the entry was removed).
+  std::optional<fw::OneshotReceiver<Outcome>> fetch_and_wait(fw::App& app);
+  // Replaces the options, then recomputes the tags.
+  void set_options(OptionsPtr options, fw::App& app);
+  // The direction the next fetch takes (infinite queries).
+  void set_pending_direction(PageDirection direction) { inner_.pending_direction = direction; }
+
+  // Observer binding (see observer.h): attach, rebind in place, detach now, detach on drop.
+  void attach_observer(OptionsPtr options, bool enabled, fw::App& app);
+  void rebind_observer(OptionsPtr options, bool was_enabled, bool enabled, fw::App& app);
+  void detach_observer(bool was_enabled, fw::App& app);
+  // Counts the observer out without an app; true when it was the last one.
+  bool drop_observer(bool was_enabled);
+
+  // ---- The entry operation table ----
+
+  std::type_index key_type_id() const override { return typeid(K); }
+  std::string_view key_type_name() const override { return fw::diag::type_name<K>(); }
+  std::string key_debug() const override { return KeyTraits<K>::debug(*key_); }
+  const void* key_any() const override { return key_.get(); }
+  std::uint64_t status_word(fw::Instant now) const override;
+  fw::Instant released_at() const override { return inner_.released_at; }
+  std::optional<fw::Instant> gc_deadline() const override;
+  std::vector<Tag> tags() const override { return inner_.tags; }
+  void mark_invalidated(fw::App& app) override;
+  void refetch(bool cancel_refetch, fw::App& app) override { fetch(cancel_refetch, app); }
+  void cancel(fw::App& app) override;
+  void reset(fw::App& app) override;
+  void timer_fired(TimerPayload payload, fw::App& app) override;
+  void unobserved(fw::App& app) override;
+  void invalidate(fw::App& app) override;
+  void window_focused(fw::App& app) override;
+  void reconnected(fw::App& app) override;
+  void visibility_changed(bool visible, fw::App& app) override;
+  void remove(fw::App& app) override;
+  EntrySnapshot snapshot(bool with_data, fw::App& app) const override;
+  FetchStatus fetch_status(fw::App& app) const override { return fetch_state(app).status; }
+
+ private:
+  struct Fetch {
+    std::vector<fw::OneshotSender<Outcome>> waiters;
+    fw::Task<void> ui_task;
+    fw::Task<void> pump_task;
+    std::shared_ptr<FetchContext> context;
+    std::uint64_t fetch_id = 0;
+    std::uint32_t attempt = 0;
+    bool paused = false;
+    bool first_chunk_seen = false;
+    PageDirection direction = PageDirection::Refetch;
+  };
+  struct Watch {
+    fw::Task<void> forwarder;
+    fw::Task<void> ui_task;
+  };
+  struct Inner {
+    fw::Instant released_at{};
+    std::optional<fw::Instant> updated_at;
+    std::optional<Watch> subscription;
+    OptionsPtr options;
+    std::vector<Tag> tags;
+    std::optional<Fetch> fetch;
+    std::uint32_t observers = 0;
+    std::uint32_t enabled_observers = 0;
+    std::uint32_t stale_timer_gen = 0;
+    std::uint32_t interval_timer_gen = 0;
+    std::uint32_t unobserved_timer_gen = 0;
+    bool invalidated = false;
+    bool removed = false;
+    bool refetch_after_settle = false;
+    bool interval_armed = false;
+    bool interval_skipped = false;
+    bool stale = false;
+    PageDirection pending_direction = PageDirection::Refetch;
+  };
+  enum class Fetcher : std::uint8_t { None, Background, Foreground, Stream };
+
+  std::shared_ptr<QueryClient> client() const { return client_.lock(); }
+  std::weak_ptr<ErasedEntry> weak_erased() {
+    return std::weak_ptr<ErasedEntry>(this->shared_from_this());
+  }
+
+  // Options resolved against the key type's default set.
+  fw::Duration gc_time() const { return inner_.options->gc_time.value_or(defaults_.gc_time); }
+  StaleTime stale_time() const { return resolve_stale(*inner_.options); }
+  StaleTime resolve_stale(const Options& options) const {
+    return options.stale_time.kind == StaleTime::Kind::ClientDefault ? defaults_.stale_time
+                                                                     : options.stale_time;
+  }
+  NetworkMode network_mode() const {
+    return inner_.options->network_mode.value_or(defaults_.network_mode);
+  }
+  bool interval_in_background() const {
+    return inner_.options->refetch_interval_in_background.value_or(
+        defaults_.refetch_interval_in_background);
+  }
+  StreamRefetchMode stream_mode() const;
+  Fetcher fetcher() const;
+  bool is_streamed() const { return inner_.options->fetch_stream != nullptr; }
+
+  bool compute_stale(fw::Instant now) const;
+  bool client_online(fw::App& app) const;
+  void write_stale(bool stale, fw::App& app);
+  void set_fetch_state(FetchState state, fw::App& app);
+  void evaluate_staleness(fw::App& app);
+  void release(fw::App& app);
+  void recompute_tags(fw::App& app);
+  void recompute_size(fw::App& app);
+  void apply_trigger(RefetchTrigger trigger, fw::App& app);
+  void mount_rule(fw::App& app);
+  void arm_interval(fw::App& app);
+  void interval_tick(fw::App& app);
+  void push_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value, fw::App& app);
+  void emit(std::uint8_t code, std::uint8_t flags, std::uint32_t count, fw::App& app);
+  void stop_subscription(std::optional<Watch> subscription);
+
+  void start_attempt(std::uint32_t attempt, fw::App& app);
+  void start_stream_attempt(std::uint32_t attempt, fw::App& app);
+  void resume_attempt(std::uint64_t fetch_id, fw::App& app);
+  void complete(std::uint64_t fetch_id, Result result, fw::App& app);
+  void store_data(D data, bool keep_equal, fw::App& app, bool& changed);
+  void settle_error(std::uint64_t fetch_id, E error, fw::App& app);
+  void after_settle(fw::App& app);
+  void cancel_fetch(fw::App& app);
+  void apply_stream_batch(std::uint64_t fetch_id, std::vector<StreamItem<D, E>> batch,
+                          fw::App& app);
+  void end_stream(std::uint64_t fetch_id, fw::App& app);
+  void start_watch(fw::App& app);
+
+  static fw::Task<void> fetch_task(std::weak_ptr<QueryEntry> entry,
+                                   std::weak_ptr<QueryClient> client, std::uint64_t fetch_id,
+                                   fw::Task<Result> work, fw::AsyncApp app);
+  static fw::Task<void> stream_task(std::weak_ptr<QueryEntry> entry,
+                                    std::weak_ptr<QueryClient> client, std::uint64_t fetch_id,
+                                    fw::Receiver<StreamItem<D, E>> items, fw::AsyncApp app);
+  static fw::Task<void> watch_task(std::weak_ptr<QueryEntry> entry,
+                                   std::weak_ptr<QueryClient> client,
+                                   fw::Receiver<std::monostate> notices, fw::AsyncApp app);
+
+  std::shared_ptr<const K> key_;
+  std::weak_ptr<QueryClient> client_;
+  QueryDefaults defaults_;
+  use::Signal<State> state_;
+  FetchState fetch_state_;
+  std::optional<use::Signal<FetchState>> fetch_signal_;
+  std::optional<use::Signal<bool>> stale_signal_;
+  mutable detail::BorrowFlag borrow_;
+  Inner inner_;
+};
+
+// The entry of `key` if the client holds one of this key and data type.
+template <QueryKey K, class D, class E = std::string>
+std::shared_ptr<QueryEntry<K, D, E>> find_entry(QueryClient& client, const K& key);
+
+// Finds the key's entry or creates it with `options` (registered, counted as a change, announced
+// to the inspector and followed by the entry limit); the flag tells whether it was created.
+template <QueryKey K, class D, class E>
+std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
+    QueryClient& client, const K& key, std::shared_ptr<const QueryOptions<K, D, E>> options,
+    fw::App& app);
+
+// The key's current data, read without subscribing; never creates an entry.
+template <QueryKey K, class D, class E = std::string>
+std::shared_ptr<const D> get_query_data(QueryClient& client, const K& key, fw::App& app);
+
+// Fresh data at once, or a task that waits for a fetch (joining a running one). An imperative
+// fetch retries only when the options ask for it. The task gives none when no fetch could run.
+template <QueryKey K, class D, class E>
+fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
+    QueryClient& client, const K& key, std::shared_ptr<const QueryOptions<K, D, E>> options,
+    fw::App& app);
+
+// A filter of exactly this key (of this key type).
+template <QueryKey K>
+QueryFilter exact_key_filter(K key);
+
+// A filter of every entry of the key type.
+template <QueryKey K>
+QueryFilter key_type_filter() {
+  QueryFilter filter;
+  filter.key_type = std::type_index(typeid(K));
+  return filter;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Implementation.
+
+namespace detail {
+
+inline std::string segment_plain_text(const KeySegment& segment) {
+  return segment.is_text() ? std::string(segment.text()) : segment_debug_text(segment);
+}
+
+}  // namespace detail
+
+template <QueryKey K, class D, class E>
+QueryEntry<K, D, E>::QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr options,
+                                fw::App& app)
+    : ErasedEntry(KeyTraits<K>::segments(key), typed_key_hash(key), client.next_id()),
+      key_(std::make_shared<const K>(std::move(key))),
+      client_(client.weak_from_this()),
+      defaults_(client.defaults(KeyTraits<K>::kDefaults)),
+      state_(State{}, app) {
+  const fw::Instant now = query_clock_now(app);
+  State initial;
+  if (options->initial_data) {
+    if (auto data = options->initial_data(app)) {
+      const fw::Instant at = options->initial_data_updated_at.value_or(now);
+      initial.data = std::make_shared<const D>(std::move(*data));
+      initial.status = QueryStatus::Success;
+      initial.data_updated_at = at;
+      inner_.updated_at = at;
+    }
+  }
+  inner_.options = std::move(options);
+  inner_.tags = inner_.options->static_tags;
+  inner_.released_at = now;
+  const bool has_data = initial.data != nullptr;
+  if (has_data && inner_.options->size_fn) data_size_ = inner_.options->size_fn(*initial.data);
+  state_.set_always(std::move(initial), app);
+  inner_.stale = compute_stale(now);
+}
+
+// ---- Lookup and creation ----
+
+template <QueryKey K, class D, class E>
+std::shared_ptr<QueryEntry<K, D, E>> find_entry(QueryClient& client, const K& key) {
+  using Entry = QueryEntry<K, D, E>;
+  auto found = client.find_by_hash(typed_key_hash(key), [&](const ErasedEntry& entry) {
+    return typeid(entry) == typeid(Entry) && *static_cast<const K*>(entry.key_any()) == key;
+  });
+  return std::static_pointer_cast<Entry>(std::move(found));
+}
+
+template <QueryKey K, class D, class E>
+std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
+    QueryClient& client, const K& key, std::shared_ptr<const QueryOptions<K, D, E>> options,
+    fw::App& app) {
+  using Entry = QueryEntry<K, D, E>;
+  if (auto found = find_entry<K, D, E>(client, key)) return {std::move(found), false};
+  auto entry =
+      std::make_shared<Entry>(typename Entry::PassKey{}, client, key, std::move(options), app);
+  const std::uint32_t slot = client.register_entry(entry);
+  // Static tags are indexed from the start: a later recomputation that finds the same set changes
+  // nothing, so they would otherwise never be found by tag.
+  if (!entry->tags().empty()) client.update_tag_index(slot, {}, entry->tags());
+  client.notify_changed(app);
+  client.emit_inspect_event(*entry, inspect::kCreated, 0, 0, app);
+  client.enforce_entry_limit(slot, app);
+  // Initial data counts toward the size budget like fetched data.
+  if (entry->data_size() > 0 && entry->slot()) {
+    client.enforce_size_budget(*entry->slot(), 0, entry->data_size(), app);
+  }
+  return {std::move(entry), true};
+}
+
+template <QueryKey K, class D, class E>
+std::shared_ptr<const D> get_query_data(QueryClient& client, const K& key, fw::App& app) {
+  auto entry = find_entry<K, D, E>(client, key);
+  return entry ? entry->data_untracked(app) : nullptr;
+}
+
+template <QueryKey K>
+QueryFilter exact_key_filter(K key) {
+  QueryFilter filter;
+  filter.key_type = std::type_index(typeid(K));
+  const std::uint64_t hash = typed_key_hash(key);
+  filter.target = filter_target::ExactKey{hash, [key = std::move(key)](const KeyRef& ref) {
+                                            const K* other = ref.as<K>();
+                                            return other != nullptr && *other == key;
+                                          }};
+  return filter;
+}
+
+// ---- Staleness, state words, timers ----
+
+template <QueryKey K, class D, class E>
+bool QueryEntry<K, D, E>::compute_stale(fw::Instant now) const {
+  if (!inner_.updated_at || inner_.invalidated) return true;
+  const StaleTime st = stale_time();
+  if (st.kind == StaleTime::Kind::Never) return false;
+  auto due = checked_add(*inner_.updated_at, st.after);
+  return due && now >= *due;
+}
+
+template <QueryKey K, class D, class E>
+std::uint64_t QueryEntry<K, D, E>::status_word(fw::Instant now) const {
+  auto borrow = borrow_.shared();
+  std::uint64_t word = inner_.observers;
+  if (inner_.fetch) {
+    if (inner_.fetch->paused) {
+      word |= status_bits::kPaused;
+    } else if (!(is_streamed() && inner_.fetch->first_chunk_seen)) {
+      word |= status_bits::kFetching;
+    }
+  }
+  if (inner_.enabled_observers > 0) word |= status_bits::kEnabledObservers;
+  if (compute_stale(now)) word |= status_bits::kStale;
+  if (inner_.observers > 0 || inner_.fetch) word |= status_bits::kInUse;
+  return word;
+}
+
+template <QueryKey K, class D, class E>
+std::optional<fw::Instant> QueryEntry<K, D, E>::gc_deadline() const {
+  auto borrow = borrow_.shared();
+  if (inner_.removed || inner_.observers > 0 || inner_.fetch) return std::nullopt;
+  return checked_add(inner_.released_at, gc_time());
+}
+
+template <QueryKey K, class D, class E>
+bool QueryEntry<K, D, E>::client_online(fw::App& app) const {
+  auto c = client();
+  return !c || c->online().get_untracked(app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::write_stale(bool stale, fw::App& app) {
+  if (inner_.stale == stale) return;
+  inner_.stale = stale;
+  if (stale_signal_) {
+    stale_signal_->set(stale, app);
+  } else if (auto c = client()) {
+    c->notify_changed(app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::set_fetch_state(FetchState state, fw::App& app) {
+  if (fetch_state_ == state) return;
+  fetch_state_ = state;
+  if (fetch_signal_) {
+    fetch_signal_->set(state, app);
+  } else if (auto c = client()) {
+    c->notify_changed(app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::push_timer(fw::Instant at, EntryTimerKind kind, std::uint64_t value,
+                                     fw::App& app) {
+  if (auto c = client()) c->push_timer(at, weak_erased(), TimerPayload{kind, value}, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::emit(std::uint8_t code, std::uint8_t flags, std::uint32_t count,
+                               fw::App& app) {
+  if (auto c = client()) c->emit_inspect_event(*this, code, flags, count, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::evaluate_staleness(fw::App& app) {
+  const fw::Instant now = query_clock_now(app);
+  write_stale(compute_stale(now), app);
+  const StaleTime st = stale_time();
+  if (inner_.stale || inner_.observers == 0 || st.kind == StaleTime::Kind::Never ||
+      !inner_.updated_at) {
+    return;
+  }
+  auto due = checked_add(*inner_.updated_at, st.after);
+  if (!due) return;  // never reached
+  ++inner_.stale_timer_gen;
+  push_timer(*due, EntryTimerKind::Stale, inner_.stale_timer_gen, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::release(fw::App& app) {
+  inner_.released_at = query_clock_now(app);
+  auto deadline = checked_add(inner_.released_at, gc_time());
+  if (!deadline) return;  // not collected by time
+  if (auto c = client()) c->move_wakeup_earlier(*deadline, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::recompute_tags(fw::App& app) {
+  static_cast<void>(app);
+  std::vector<Tag> next;
+  {
+    auto borrow = borrow_.exclusive();
+    auto add = [&](const Tag& tag) {
+      if (std::find(next.begin(), next.end(), tag) == next.end()) next.push_back(tag);
+    };
+    for (const auto& tag : inner_.options->static_tags) add(tag);
+    if (inner_.options->tags_fn) {
+      if (auto data = state_.with_untracked(app, [](const State& s) { return s.data; })) {
+        for (const auto& tag : inner_.options->tags_fn(*data)) add(tag);
+      }
+    }
+  }
+  if (next == inner_.tags) return;
+  if (auto c = client(); c && slot_) c->update_tag_index(*slot_, inner_.tags, next);
+  inner_.tags = std::move(next);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::recompute_size(fw::App& app) {
+  const auto data = data_untracked(app);
+  const std::uint64_t size = data && inner_.options->size_fn ? inner_.options->size_fn(*data) : 0;
+  if (size == data_size_) return;
+  const std::uint64_t old = std::exchange(data_size_, size);
+  if (auto c = client(); c && slot_) c->enforce_size_budget(*slot_, old, size, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::set_options(OptionsPtr options, fw::App& app) {
+  inner_.options = std::move(options);
+  recompute_tags(app);
+}
+
+template <QueryKey K, class D, class E>
+StreamRefetchMode QueryEntry<K, D, E>::stream_mode() const {
+  const auto& o = *inner_.options;
+  if (o.stream_refetch_mode) return *o.stream_refetch_mode;
+  return o.fetch_stream && o.fetch_stream->is_map ? StreamRefetchMode::Replace
+                                                  : StreamRefetchMode::Reset;
+}
+
+template <QueryKey K, class D, class E>
+typename QueryEntry<K, D, E>::Fetcher QueryEntry<K, D, E>::fetcher() const {
+  const auto& o = *inner_.options;
+  if (o.fetch_stream) return Fetcher::Stream;
+  if (o.fetch_foreground) return Fetcher::Foreground;
+  if (o.fetch_background) return Fetcher::Background;
+  return Fetcher::None;
+}
+
+// ---- Fetching ----
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::fetch(bool cancel_refetch, fw::App& app) {
+  const bool has_data = data_untracked(app) != nullptr;
+  const PageDirection direction = std::exchange(inner_.pending_direction, PageDirection::Refetch);
+  if (inner_.removed) return;
+  std::vector<fw::OneshotSender<Outcome>> carried;
+  if (inner_.fetch) {
+    if (!(cancel_refetch && has_data)) return;  // join the running fetch
+    Fetch old = std::move(*inner_.fetch);
+    inner_.fetch.reset();
+    old.context->cancel();
+    carried = std::move(old.waiters);
+  }
+  const Fetcher kind = fetcher();
+  if (kind == Fetcher::None) return;  // carried waiters close empty
+  if (kind == Fetcher::Stream && has_data && stream_mode() == StreamRefetchMode::Reset) {
+    state_.update(app, [](State& s) {
+      s.data.reset();
+      s.error.reset();
+      s.status = QueryStatus::Pending;
+    });
+    recompute_size(app);
+  }
+  const bool paused = network_mode() == NetworkMode::Online && !client_online(app);
+  auto c = client();
+  if (!c) return;
+  Fetch record;
+  record.waiters = std::move(carried);
+  record.context = std::make_shared<FetchContext>();
+  record.fetch_id = c->next_id();
+  record.paused = paused;
+  record.direction = direction;
+  inner_.fetch = std::move(record);
+  const auto reason = static_cast<std::uint8_t>(direction);
+  if (paused) {
+    set_fetch_state(FetchState{0, FetchStatus::Paused, reason}, app);
+    emit(inspect::kFetchPaused, 0, 0, app);
+    return;
+  }
+  set_fetch_state(FetchState{0, FetchStatus::Fetching, reason}, app);
+  emit(inspect::kFetchStarted, reason, 0, app);
+  start_attempt(0, app);
+}
+
+template <QueryKey K, class D, class E>
+std::optional<fw::OneshotReceiver<FetchOutcome<D, E>>> QueryEntry<K, D, E>::fetch_and_wait(
+    fw::App& app) {
+  fetch(false, app);
+  if (!inner_.fetch) return std::nullopt;
+  auto [sender, receiver] = fw::oneshot<Outcome>();
+  inner_.fetch->waiters.push_back(std::move(sender));
+  return std::move(receiver);
+}
+
+template <QueryKey K, class D, class E>
+fw::Task<void> QueryEntry<K, D, E>::fetch_task(std::weak_ptr<QueryEntry> entry,
+                                               std::weak_ptr<QueryClient> client,
+                                               std::uint64_t fetch_id, fw::Task<Result> work,
+                                               fw::AsyncApp app) {
+  auto joined = co_await std::move(work).join();
+  if (!joined) {
+    if (joined.error().kind == fw::TaskErrorKind::Panicked) {
+      fw::diag::panic(fmt::format("a query fetcher failed: {}", fw::display(joined.error())));
+    }
+    co_return;
+  }
+  static_cast<void>(app.update([&](fw::App& a) {
+    auto e = entry.lock();
+    if (e && client.lock()) e->complete(fetch_id, std::move(*joined), a);
+  }));
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::start_attempt(std::uint32_t attempt, fw::App& app) {
+  const Fetcher kind = fetcher();
+  if (kind == Fetcher::Stream) {
+    start_stream_attempt(attempt, app);
+    return;
+  }
+  auto c = client();
+  if (!c || kind == Fetcher::None) return;
+  const std::uint64_t fetch_id = inner_.fetch->fetch_id;
+  FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
+  fw::Task<Result> work;
+  if (kind == Fetcher::Background) {
+    auto call = inner_.options->fetch_background(key_, std::move(context));
+    work = app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
+  } else {
+    auto call = inner_.options->fetch_foreground(key_, std::move(context), data_untracked(app),
+                                                 inner_.fetch->direction, app.to_async());
+    work = detail::await_holding(inner_.options, std::move(call));
+  }
+  auto task = app.foreground().spawn(
+      fetch_task(this->weak_from_this(), client_, fetch_id, std::move(work), app.to_async()));
+  if (inner_.fetch && inner_.fetch->fetch_id == fetch_id) inner_.fetch->ui_task = std::move(task);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::resume_attempt(std::uint64_t fetch_id, fw::App& app) {
+  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || inner_.fetch->ui_task) return;
+  if (fetcher() == Fetcher::None) return;
+  auto& f = *inner_.fetch;
+  const auto reason = static_cast<std::uint8_t>(f.direction);
+  if (network_mode() != NetworkMode::Always && !client_online(app)) {
+    f.paused = true;
+    set_fetch_state(FetchState{f.attempt, FetchStatus::Paused, reason}, app);
+    return;
+  }
+  f.paused = false;
+  set_fetch_state(FetchState{f.attempt, FetchStatus::Fetching, reason}, app);
+  start_attempt(f.attempt, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::store_data(D data, bool keep_equal, fw::App& app, bool& changed) {
+  const fw::Instant now = query_clock_now(app);
+  const State current = state_.get_untracked(app);
+  bool equal = false;
+  if constexpr (std::equality_comparable<D>) {
+    equal = keep_equal && current.data && *current.data == data;
+  }
+  if (equal) {
+    changed = false;
+    if (current.status != QueryStatus::Success || current.error) {
+      state_.update(app, [&](State& s) {
+        s.status = QueryStatus::Success;
+        s.error.reset();
+        s.data_updated_at = now;
+      });
+    }
+    return;
+  }
+  changed = true;
+  auto shared = std::make_shared<const D>(std::move(data));
+  state_.update(app, [&](State& s) {
+    s.data = std::move(shared);
+    s.status = QueryStatus::Success;
+    s.error.reset();
+    s.data_updated_at = now;
+  });
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::complete(std::uint64_t fetch_id, Result result, fw::App& app) {
+  if (!result) {
+    settle_error(fetch_id, std::move(result.error()), app);
+    return;
+  }
+  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id) return;
+  Fetch record = std::move(*inner_.fetch);
+  inner_.fetch.reset();
+  inner_.updated_at = query_clock_now(app);
+  inner_.invalidated = inner_.refetch_after_settle;
+  record.ui_task.detach();  // the task running this step
+  bool changed = false;
+  store_data(std::move(*result), true, app, changed);
+  if (changed) recompute_size(app);
+  recompute_tags(app);
+  set_fetch_state(FetchState{0, FetchStatus::Idle, fetch_state_.reason}, app);
+  emit(inspect::kSucceeded, changed ? 1 : 0, 0, app);
+  const DataPtr data = data_untracked(app);
+  for (auto& waiter : record.waiters) waiter.send(Outcome(data));
+  after_settle(app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::after_settle(fw::App& app) {
+  evaluate_staleness(app);
+  if (inner_.observers == 0) release(app);
+  if (std::exchange(inner_.refetch_after_settle, false) && inner_.enabled_observers > 0) {
+    fetch(false, app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::settle_error(std::uint64_t fetch_id, E error, fw::App& app) {
+  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id) return;
+  auto& f = *inner_.fetch;
+  const std::uint32_t a = f.attempt;
+  bool retry;
+  std::optional<fw::Duration> delay;
+  {
+    auto borrow = borrow_.shared();
+    const auto& o = *inner_.options;
+    retry = o.retry_if ? o.retry_if(a, error) : a < o.retry.value_or(defaults_.retry);
+    if (retry) delay = o.retry_delay ? o.retry_delay(a, error) : default_retry_delay(a);
+  }
+  const auto reason = static_cast<std::uint8_t>(f.direction);
+  if (retry && delay) {
+    f.attempt = a + 1;
+    f.first_chunk_seen = false;
+    f.pump_task = {};
+    // A stream's task is dropped (a new attempt opens a new channel); any other has ended.
+    if (is_streamed()) {
+      f.ui_task = {};
+    } else {
+      f.ui_task.detach();
+    }
+    set_fetch_state(FetchState{f.attempt, FetchStatus::Fetching, reason}, app);
+    const fw::Instant at = checked_add(query_clock_now(app), *delay).value_or(fw::Instant::max());
+    push_timer(at, EntryTimerKind::Retry, fetch_id, app);
+    emit(inspect::kRetryScheduled, 0, f.attempt, app);
+  } else {
+    Fetch record = std::move(f);
+    inner_.fetch.reset();
+    if (is_streamed()) {
+      record.ui_task = {};
+    } else {
+      record.ui_task.detach();
+    }
+    auto shared = std::make_shared<const E>(std::move(error));
+    const fw::Instant now = query_clock_now(app);
+    state_.update(app, [&](State& s) {
+      s.error = shared;
+      s.status = QueryStatus::Error;
+      s.error_updated_at = now;
+      ++s.error_count;
+    });
+    set_fetch_state(FetchState{a + 1, FetchStatus::Idle, reason}, app);
+    for (auto& waiter : record.waiters) waiter.send(Outcome(std::unexpected(shared)));
+    emit(inspect::kFailed, 0, a + 1, app);
+    if (auto c = client()) {
+      QueryErrorReport report;
+      report.key_text = key_debug();
+      for (const auto& s : segments_) report.segments.push_back(detail::segment_plain_text(s));
+      report.key_type_name = key_type_name();
+      report.error = shared;
+      report.error_text = detail::error_text_of(*shared);
+      c->report_error(report, app);
+    }
+  }
+  after_settle(app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::cancel_fetch(fw::App& app) {
+  inner_.refetch_after_settle = false;
+  if (!inner_.fetch) return;
+  Fetch record = std::move(*inner_.fetch);
+  inner_.fetch.reset();
+  record.context->cancel();
+  record.ui_task = {};
+  record.waiters.clear();  // closed without a value
+  set_fetch_state(FetchState{fetch_state_.failure_count, FetchStatus::Idle, fetch_state_.reason},
+                  app);
+}
+
+// ---- Streams ----
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::start_stream_attempt(std::uint32_t attempt, fw::App& app) {
+  auto c = client();
+  if (!c) return;
+  const std::uint64_t fetch_id = inner_.fetch->fetch_id;
+  auto [sender, receiver] = fw::unbounded_channel<StreamItem<D, E>>();
+  FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
+  const auto& stream = inner_.options->fetch_stream;
+  auto call = stream->pump(key_, std::move(context), std::move(sender));
+  auto pump = app.background().spawn(detail::await_holding(stream, std::move(call)));
+  auto ui = app.foreground().spawn(
+      stream_task(this->weak_from_this(), client_, fetch_id, std::move(receiver), app.to_async()));
+  if (inner_.fetch && inner_.fetch->fetch_id == fetch_id) {
+    inner_.fetch->pump_task = std::move(pump);
+    inner_.fetch->ui_task = std::move(ui);
+  }
+}
+
+template <QueryKey K, class D, class E>
+fw::Task<void> QueryEntry<K, D, E>::stream_task(std::weak_ptr<QueryEntry> entry,
+                                                std::weak_ptr<QueryClient> client,
+                                                std::uint64_t fetch_id,
+                                                fw::Receiver<StreamItem<D, E>> items,
+                                                fw::AsyncApp app) {
+  constexpr std::size_t kBatch = 256;
+  while (true) {
+    auto batch = co_await items.recv_batch(kBatch);
+    const bool ended = batch.empty();
+    static_cast<void>(app.update([&](fw::App& a) {
+      auto e = entry.lock();
+      if (!e || !client.lock()) return;
+      if (ended) {
+        e->end_stream(fetch_id, a);
+      } else {
+        e->apply_stream_batch(fetch_id, std::move(batch), a);
+      }
+    }));
+    if (ended) co_return;
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::apply_stream_batch(std::uint64_t fetch_id,
+                                             std::vector<StreamItem<D, E>> batch, fw::App& app) {
+  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || !inner_.options->fetch_stream) return;
+  const auto stream = inner_.options->fetch_stream;
+  const bool reset_first =
+      !inner_.fetch->first_chunk_seen && stream_mode() != StreamRefetchMode::Append;
+  std::vector<ChunkStep<D>> chunks;
+  std::optional<E> error;
+  for (auto& item : batch) {
+    if (item.index() == 1) {
+      error.emplace(std::move(std::get<1>(item)));
+      break;
+    }
+    chunks.push_back(std::move(std::get<0>(item)));
+  }
+  if (!chunks.empty()) {
+    const fw::Instant now = query_clock_now(app);
+    bool changed = true;
+    if (stream->is_map) {
+      std::optional<D> mapped;
+      chunks.back()(mapped);
+      store_data(std::move(*mapped), true, app, changed);
+    } else {
+      const DataPtr existing = data_untracked(app);
+      std::optional<D> acc;
+      if (!existing || reset_first) {
+        acc.emplace(stream->initial());
+      } else {
+        acc.emplace(*existing);
+      }
+      for (auto& step : chunks) step(acc);
+      auto shared = std::make_shared<const D>(std::move(*acc));
+      state_.update(app, [&](State& s) {
+        s.data = std::move(shared);
+        s.status = QueryStatus::Success;
+        s.error.reset();
+        s.data_updated_at = now;
+      });
+    }
+    if (changed) recompute_size(app);
+    inner_.updated_at = now;
+    inner_.invalidated = false;
+    std::vector<fw::OneshotSender<Outcome>> waiters;
+    if (inner_.fetch && inner_.fetch->fetch_id == fetch_id) {
+      inner_.fetch->attempt = 0;
+      inner_.fetch->first_chunk_seen = true;
+      waiters = std::move(inner_.fetch->waiters);
+      inner_.fetch->waiters.clear();
+    }
+    recompute_tags(app);
+    set_fetch_state(FetchState{0, FetchStatus::Idle, fetch_state_.reason}, app);
+    const DataPtr data = data_untracked(app);
+    for (auto& waiter : waiters) waiter.send(Outcome(data));
+    evaluate_staleness(app);
+  }
+  if (error) settle_error(fetch_id, std::move(*error), app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::end_stream(std::uint64_t fetch_id, fw::App& app) {
+  if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id) return;
+  Fetch record = std::move(*inner_.fetch);
+  inner_.fetch.reset();
+  record.ui_task.detach();
+  const DataPtr data = data_untracked(app);
+  for (auto& waiter : record.waiters) {
+    if (data) waiter.send(Outcome(data));
+  }
+  record.waiters.clear();
+  set_fetch_state(FetchState{0, FetchStatus::Idle, fetch_state_.reason}, app);
+  after_settle(app);
+}
+
+// ---- Watch ----
+
+template <QueryKey K, class D, class E>
+fw::Task<void> QueryEntry<K, D, E>::watch_task(std::weak_ptr<QueryEntry> entry,
+                                               std::weak_ptr<QueryClient> client,
+                                               fw::Receiver<std::monostate> notices,
+                                               fw::AsyncApp app) {
+  constexpr std::size_t kBatch = 1024;
+  while (true) {
+    auto batch = co_await notices.recv_batch(kBatch);
+    if (batch.empty()) co_return;
+    static_cast<void>(app.update([&](fw::App& a) {
+      auto e = entry.lock();
+      if (e && client.lock()) e->invalidate(a);
+    }));
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::start_watch(fw::App& app) {
+  auto [sender, receiver] = fw::unbounded_channel<std::monostate>();
+  Watch subscription;
+  auto call = inner_.options->watch(key_, NoticeSink(std::move(sender)));
+  subscription.forwarder =
+      app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
+  subscription.ui_task = app.foreground().spawn(
+      watch_task(this->weak_from_this(), client_, std::move(receiver), app.to_async()));
+  inner_.subscription = std::move(subscription);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::stop_subscription(std::optional<Watch> subscription) {
+  subscription.reset();  // dropping the handles cancels both tasks
+}
+
+// ---- Observers ----
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::apply_trigger(RefetchTrigger trigger, fw::App& app) {
+  if (trigger == RefetchTrigger::Always ||
+      (trigger == RefetchTrigger::IfStale && compute_stale(query_clock_now(app)))) {
+    fetch(false, app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::mount_rule(fw::App& app) {
+  if (!data_untracked(app)) {
+    fetch(false, app);
+    return;
+  }
+  apply_trigger(inner_.options->refetch_on_mount.value_or(defaults_.refetch_on_mount), app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::attach_observer(OptionsPtr options, bool enabled, fw::App& app) {
+  if (!fetch_signal_) {
+    fetch_signal_.emplace(fetch_state_, app);
+    stale_signal_.emplace(inner_.stale, app);
+  }
+  {
+    auto borrow = borrow_.exclusive();
+    ++inner_.observers;
+    if (enabled) ++inner_.enabled_observers;
+    inner_.released_at = query_clock_now(app);
+    ++inner_.unobserved_timer_gen;
+  }
+  set_options(std::move(options), app);
+  if (auto c = client()) c->notify_changed(app);
+  evaluate_staleness(app);
+  if (!inner_.subscription && inner_.options->watch) start_watch(app);
+  if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
+  if (enabled) mount_rule(app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::rebind_observer(OptionsPtr options, bool was_enabled, bool enabled,
+                                          fw::App& app) {
+  set_options(std::move(options), app);
+  // Options that bring an interval arm it even on a rebind, so that polling asked for later runs.
+  if (inner_.options->refetch_interval && !inner_.interval_armed) arm_interval(app);
+  if (was_enabled == enabled) return;
+  if (enabled) {
+    ++inner_.enabled_observers;
+    mount_rule(app);
+  } else if (inner_.enabled_observers > 0) {
+    --inner_.enabled_observers;
+  }
+}
+
+template <QueryKey K, class D, class E>
+bool QueryEntry<K, D, E>::drop_observer(bool was_enabled) {
+  auto borrow = borrow_.exclusive();
+  const std::uint32_t before = inner_.observers;
+  if (inner_.observers > 0) --inner_.observers;
+  if (was_enabled && inner_.enabled_observers > 0) --inner_.enabled_observers;
+  return before < 2;
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::detach_observer(bool was_enabled, fw::App& app) {
+  if (drop_observer(was_enabled)) {
+    unobserved(app);
+  } else if (auto c = client()) {
+    c->notify_changed(app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::unobserved(fw::App& app) {
+  const bool idle = inner_.observers == 0 && !inner_.removed;
+  std::optional<Watch> subscription;
+  if (idle) {
+    inner_.interval_armed = false;
+    inner_.interval_skipped = false;
+    ++inner_.interval_timer_gen;
+    subscription = std::exchange(inner_.subscription, std::nullopt);
+  }
+  bool cancel_now = false;
+  bool delayed_cancel = false;
+  if (inner_.fetch && idle) {
+    if (is_streamed()) {
+      delayed_cancel = true;
+    } else if (inner_.fetch->waiters.empty() && !inner_.options->keep_unobserved_fetch) {
+      cancel_now = true;
+    }
+  }
+  if (auto c = client()) c->notify_changed(app);
+  if (subscription) {
+    stop_subscription(std::move(subscription));
+    inner_.invalidated = true;  // changes can no longer be seen
+    write_stale(true, app);
+  }
+  if (cancel_now) cancel_fetch(app);
+  if (delayed_cancel) {
+    const auto delay = inner_.options->stream_cancel_delay.value_or(defaults_.stream_cancel_delay);
+    const fw::Instant at = checked_add(query_clock_now(app), delay).value_or(fw::Instant::max());
+    push_timer(at, EntryTimerKind::UnobservedCancel, inner_.unobserved_timer_gen, app);
+  } else if (idle) {
+    release(app);
+  }
+}
+
+// ---- Interval ----
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::arm_interval(fw::App& app) {
+  inner_.interval_armed = true;
+  inner_.interval_skipped = false;
+  ++inner_.interval_timer_gen;
+  const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
+                             .value_or(fw::Instant::max());
+  push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::interval_tick(fw::App& app) {
+  if (!inner_.interval_armed || inner_.removed) return;
+  if (!inner_.options->refetch_interval) {
+    inner_.interval_armed = false;
+    return;
+  }
+  if (!interval_in_background() && !query_app_visible(app)) {
+    inner_.interval_skipped = true;
+    return;
+  }
+  if (inner_.enabled_observers > 0 && !inner_.fetch) fetch(false, app);
+  ++inner_.interval_timer_gen;
+  const fw::Instant at = checked_add(query_clock_now(app), *inner_.options->refetch_interval)
+                             .value_or(fw::Instant::max());
+  push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+}
+
+// ---- Client-driven operations ----
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::mark_invalidated(fw::App& app) {
+  inner_.invalidated = true;
+  write_stale(true, app);
+  emit(inspect::kInvalidated, 0, 0, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::invalidate(fw::App& app) {
+  mark_invalidated(app);
+  if (inner_.enabled_observers == 0) return;
+  if (is_streamed()) {
+    fetch(true, app);
+  } else if (inner_.fetch) {
+    inner_.refetch_after_settle = true;
+  } else {
+    fetch(false, app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::cancel(fw::App& app) {
+  cancel_fetch(app);
+  if (inner_.observers == 0) release(app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::reset(fw::App& app) {
+  cancel_fetch(app);
+  const fw::Instant now = query_clock_now(app);
+  State initial;
+  inner_.updated_at.reset();
+  if (inner_.options->initial_data) {
+    if (auto data = inner_.options->initial_data(app)) {
+      const fw::Instant at = inner_.options->initial_data_updated_at.value_or(now);
+      initial.data = std::make_shared<const D>(std::move(*data));
+      initial.status = QueryStatus::Success;
+      initial.data_updated_at = at;
+      inner_.updated_at = at;
+    }
+  }
+  inner_.invalidated = false;
+  state_.set_always(std::move(initial), app);
+  recompute_size(app);
+  set_fetch_state(FetchState{}, app);
+  evaluate_staleness(app);
+  if (inner_.enabled_observers > 0) fetch(false, app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::timer_fired(TimerPayload payload, fw::App& app) {
+  switch (payload.kind) {
+    case EntryTimerKind::Stale:
+      if (payload.value == inner_.stale_timer_gen) evaluate_staleness(app);
+      break;
+    case EntryTimerKind::Retry:
+      resume_attempt(payload.value, app);
+      break;
+    case EntryTimerKind::Interval:
+      if (payload.value == inner_.interval_timer_gen) interval_tick(app);
+      break;
+    case EntryTimerKind::UnobservedCancel:
+      if (payload.value != inner_.unobserved_timer_gen || inner_.observers > 0 || inner_.removed) {
+        break;
+      }
+      cancel_fetch(app);
+      inner_.invalidated = true;
+      write_stale(true, app);
+      release(app);
+      break;
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::window_focused(fw::App& app) {
+  if (inner_.enabled_observers == 0) return;
+  apply_trigger(inner_.options->refetch_on_window_focus.value_or(defaults_.refetch_on_window_focus),
+                app);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::reconnected(fw::App& app) {
+  if (inner_.fetch && inner_.fetch->paused) {
+    resume_attempt(inner_.fetch->fetch_id, app);
+    return;
+  }
+  if (inner_.enabled_observers == 0) return;
+  const auto trigger =
+      inner_.options->refetch_on_reconnect.value_or(defaults_.refetch_on_reconnect);
+  if (trigger == RefetchTrigger::Always ||
+      (trigger == RefetchTrigger::IfStale && compute_stale(query_clock_now(app)))) {
+    fetch(is_streamed(), app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::visibility_changed(bool visible, fw::App& app) {
+  if (interval_in_background()) return;
+  if (visible) {
+    if (inner_.interval_skipped && inner_.options->refetch_interval) {
+      inner_.interval_skipped = false;
+      const fw::Instant now = query_clock_now(app);
+      fw::Instant at = now;
+      if (inner_.updated_at) {
+        auto due = checked_add(*inner_.updated_at, *inner_.options->refetch_interval);
+        at = std::max(now, due.value_or(fw::Instant::max()));
+      }
+      ++inner_.interval_timer_gen;
+      push_timer(at, EntryTimerKind::Interval, inner_.interval_timer_gen, app);
+    }
+    if (is_streamed() && !inner_.fetch && inner_.enabled_observers > 0 &&
+        network_mode() != NetworkMode::Always && compute_stale(query_clock_now(app))) {
+      fetch(false, app);
+    }
+    return;
+  }
+  if (is_streamed() && inner_.fetch && network_mode() != NetworkMode::Always) {
+    cancel_fetch(app);
+    inner_.invalidated = true;
+    write_stale(true, app);
+  }
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::remove(fw::App& app) {
+  cancel_fetch(app);
+  inner_.removed = true;
+  inner_.interval_armed = false;
+  stop_subscription(std::exchange(inner_.subscription, std::nullopt));
+}
+
+template <QueryKey K, class D, class E>
+EntrySnapshot QueryEntry<K, D, E>::snapshot(bool with_data, fw::App& app) const {
+  const State s = state_.get_untracked(app);
+  EntrySnapshot out;
+  for (const auto& tag : inner_.tags) out.tags.push_back(tag.text);
+  out.key_text = key_debug();
+  if (with_data && s.data) {
+    if constexpr (fmt::is_formattable<D>::value) out.data_text = fmt::format("{}", *s.data);
+  }
+  out.gc_time = gc_time();
+  out.stale_time = stale_time();
+  out.error_updated_at = s.error_updated_at;
+  out.data_updated_at = s.data_updated_at;
+  out.key_type_name = key_type_name();
+  out.entry_id = entry_id_;
+  out.data_size = data_size_;
+  out.key_segments = segments_;
+  out.failure_count = fetch_state_.failure_count;
+  out.fetch_status = fetch_state_.status;
+  out.observers = inner_.observers;
+  out.error_count = s.error_count;
+  out.has_enabled_observers = inner_.enabled_observers > 0;
+  out.has_error = s.error != nullptr;
+  out.stale = inner_.stale;
+  out.status = s.status;
+  return out;
+}
+
+// ---- Ensure data ----
+
+namespace detail {
+
+template <class Outcome>
+fw::Task<std::optional<Outcome>> await_fetch_outcome(
+    std::optional<fw::OneshotReceiver<Outcome>> receiver) {
+  if (!receiver) co_return std::nullopt;
+  auto outcome = co_await *receiver;
+  if (!outcome) co_return std::nullopt;
+  co_return std::move(*outcome);
+}
+
+}  // namespace detail
+
+template <QueryKey K, class D, class E>
+fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
+    QueryClient& client, const K& key, std::shared_ptr<const QueryOptions<K, D, E>> options,
+    fw::App& app) {
+  using Outcome = FetchOutcome<D, E>;
+  if (!options->retry && !options->retry_if) {
+    auto copy = std::make_shared<QueryOptions<K, D, E>>(*options);
+    copy->retry = 0;
+    options = std::move(copy);
+  }
+  auto [entry, created] = get_or_create_entry<K, D, E>(client, key, options, app);
+  if (entry->observers() == 0) entry->set_options(options, app);
+  if (created) entry->cancel(app);  // nothing to cancel: releases it, starting its collection clock
+  if (entry->data_untracked(app) && entry->updated_at() && !entry->is_invalidated()) {
+    // Fresh by the given options' stale time.
+    const fw::Instant now = query_clock_now(app);
+    const StaleTime st = options->stale_time.kind == StaleTime::Kind::ClientDefault
+                             ? client.defaults(KeyTraits<K>::kDefaults).stale_time
+                             : options->stale_time;
+    auto due = st.kind == StaleTime::Kind::Never ? std::nullopt
+                                                 : checked_add(*entry->updated_at(), st.after);
+    if (st.kind == StaleTime::Kind::Never || (due && now < *due)) {
+      return fw::Task<std::optional<Outcome>>::ready(
+          std::optional<Outcome>(Outcome(entry->data_untracked(app))));
+    }
+  }
+  return app.foreground().spawn(detail::await_fetch_outcome<Outcome>(entry->fetch_and_wait(app)));
+}
+
+}  // namespace vorl::query

@@ -1,0 +1,461 @@
+#include "ui-library/query/entry.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/steady_timer.hpp>
+
+#include "framework/app/test_app.h"
+#include "framework/io/asio_bridge.h"
+#include "ui-library/query/focus.h"
+#include "ui-library/query/mutation.h"
+#include "ui-library/query/observer.h"
+#include "ui-library/query/testing/fake_source.h"
+
+namespace vorl::query {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::DbKey;
+using testing::FakeSource;
+using testing::InspectLog;
+using testing::NetKey;
+using NetObserver = QueryObserver<NetKey, int>;
+using DbObserver = QueryObserver<DbKey, int>;
+using NetOptions = QueryOptions<NetKey, int, std::string>;
+using DbOptions = QueryOptions<DbKey, int, std::string>;
+
+class QueryEntryTest : public ::testing::Test {
+ protected:
+  fw::App& app() { return t.app(); }
+  std::shared_ptr<QueryClient> client() {
+    return t.update([](fw::App& a) { return query_client(a); });
+  }
+  template <class K>
+  std::shared_ptr<QueryObserver<K, int>> observe(
+      K key,
+      std::type_identity_t<std::shared_ptr<const QueryOptions<K, int, std::string>>> options) {
+    return t.update([&](fw::App& a) {
+      return QueryObserver<K, int>::observe({std::move(key), std::move(options)}, a);
+    });
+  }
+  template <class K>
+  auto ensure(
+      K key,
+      std::type_identity_t<std::shared_ptr<const QueryOptions<K, int, std::string>>> options) {
+    return t.update([&](fw::App& a) {
+      return ensure_query_data<K, int, std::string>(*client(), key, std::move(options), a);
+    });
+  }
+  void set_online(bool online) {
+    t.update([&](fw::App& a) { set_client_online(*client(), online, a); });
+  }
+  // Answers the waiting call and lets the result settle.
+  void answer(int value) {
+    t.run_until_parked();
+    source.succeed(value);
+    t.run_until_parked();
+  }
+  void fail(std::string error) {
+    t.run_until_parked();
+    source.fail(std::move(error));
+    t.run_until_parked();
+  }
+
+  fw::TestApp t;
+  FakeSource source;
+};
+
+TEST_F(QueryEntryTest, AFailingNetworkQueryRetriesWithBackOffThenGivesUp) {
+  InspectLog log;
+  log.install(*client());
+  std::vector<QueryErrorReport> reports;
+  client()->set_error_hook(std::make_shared<QueryErrorHook>(
+      [&](const QueryErrorReport& r, fw::App&) { reports.push_back(r); }));
+  auto observer = observe(NetKey{"a"}, testing::options_from<NetKey>(source));
+  answer(1);
+  auto entry = observer->entry(app());
+
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  t.run_until_parked();
+  const fw::Duration waits[] = {1s, 2s, 4s};
+  for (std::uint32_t attempt = 0; attempt < 3; ++attempt) {
+    ASSERT_EQ(source.waiting(), 1U);
+    EXPECT_EQ(source.front().attempt, attempt);
+    fail("down");
+    EXPECT_EQ(entry->fetch_state(), (FetchState{attempt + 1, FetchStatus::Fetching, 0}));
+    EXPECT_EQ(entry->state().get_untracked(app()).status, QueryStatus::Success);
+    t.advance_clock(waits[attempt] - 1ms);
+    EXPECT_EQ(source.waiting(), 0U) << "attempt " << attempt + 1 << " came early";
+    t.advance_clock(1ms);
+  }
+  fail("still down");
+
+  const auto state = entry->state().get_untracked(app());
+  EXPECT_EQ(state.status, QueryStatus::Error);
+  EXPECT_EQ(*state.data, 1);
+  EXPECT_EQ(*state.error, "still down");
+  EXPECT_EQ(state.error_count, 1U);
+  EXPECT_EQ(entry->fetch_state(), (FetchState{4, FetchStatus::Idle, 0}));
+  EXPECT_EQ(log.count(inspect::kRetryScheduled), 3);
+  ASSERT_EQ(log.events.back().code, inspect::kFailed);
+  EXPECT_EQ(log.events.back().count, 4U);
+  ASSERT_EQ(reports.size(), 1U);
+  EXPECT_EQ(reports[0].key_text, R"(NetKey { name: "a" })");
+  EXPECT_EQ(reports[0].segments, (std::vector<std::string>{"net", "a"}));
+  EXPECT_EQ(reports[0].error_text, "still down");
+}
+
+TEST_F(QueryEntryTest, RetryDelaysDoubleUpToThirtySeconds) {
+  const std::pair<std::uint32_t, fw::Duration> cases[] = {
+      {0, 1s}, {1, 2s}, {2, 4s}, {3, 8s}, {4, 16s}, {5, 30s}, {16, 30s}, {400, 30s}};
+  for (const auto& [attempt, delay] : cases)
+    EXPECT_EQ(default_retry_delay(attempt), delay) << attempt;
+}
+
+TEST_F(QueryEntryTest, ARetryDelayOfNoneGivesUpEvenWhenTheRetryTestAllowsIt) {
+  auto options = testing::options_from<NetKey>(source);
+  options->retry_if = [](std::uint32_t, const std::string&) { return true; };
+  options->retry_delay = [](std::uint32_t, const std::string&) {
+    return std::optional<fw::Duration>();
+  };
+  auto observer = observe(NetKey{"a"}, options);
+  fail("no");
+  EXPECT_EQ(observer->entry(app())->state().get_untracked(app()).status, QueryStatus::Error);
+  EXPECT_EQ(source.started(), 1);
+}
+
+TEST_F(QueryEntryTest, AnEqualResultKeepsTheSameDataObject) {
+  InspectLog log;
+  log.install(*client());
+  auto observer = observe(NetKey{"a"}, testing::options_from<NetKey>(source));
+  answer(5);
+  const auto first = observer->data(app());
+  EXPECT_EQ(log.events.back().flags, 1) << "the first data is a new object";
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  answer(5);
+  EXPECT_EQ(observer->data(app()), first);
+  EXPECT_EQ(log.events.back().code, inspect::kSucceeded);
+  EXPECT_EQ(log.events.back().flags, 0);
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  answer(6);
+  EXPECT_NE(observer->data(app()), first);
+  EXPECT_EQ(log.events.back().flags, 1);
+}
+
+TEST_F(QueryEntryTest, AnInvalidationDuringAFetchStartsExactlyOneMoreFetch) {
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  auto entry = observer->entry(app());
+  t.run_until_parked();
+  t.update([&](fw::App& a) {
+    entry->invalidate(a);
+    entry->invalidate(a);
+  });
+  answer(1);
+  EXPECT_EQ(source.started(), 2);
+  EXPECT_TRUE(entry->is_stale()) << "the data predates the invalidation";
+  answer(2);
+  EXPECT_EQ(source.started(), 2);
+  EXPECT_FALSE(entry->is_stale());
+  EXPECT_EQ(*observer->data(app()), 2);
+}
+
+TEST_F(QueryEntryTest, AMarkDuringAFetchIsAbsorbedByItsResult) {
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  auto entry = observer->entry(app());
+  t.run_until_parked();
+  t.update([&](fw::App& a) { entry->mark_invalidated(a); });
+  EXPECT_TRUE(entry->is_stale());
+  answer(1);
+  EXPECT_EQ(source.started(), 1);
+  EXPECT_FALSE(entry->is_stale());
+}
+
+TEST_F(QueryEntryTest, ACancelWhileWaitingForARetryClosesTheWaitersAndKeepsTheFailureCount) {
+  auto options = testing::options_from<NetKey>(source);
+  options->retry = 3;
+  auto task = ensure(NetKey{"a"}, options);
+  fail("down");
+  auto entry = find_entry<NetKey, int>(*client(), NetKey{"a"});
+  EXPECT_EQ(entry->fetch_state(), (FetchState{1, FetchStatus::Fetching, 0}));
+  t.update([&](fw::App& a) { entry->cancel(a); });
+  t.run_until_parked();
+  ASSERT_TRUE(task.is_finished());
+  EXPECT_FALSE(task.get().has_value());
+  EXPECT_EQ(entry->fetch_state(), (FetchState{1, FetchStatus::Idle, 0}));
+  t.advance_clock(1s);
+  EXPECT_EQ(source.started(), 1);
+}
+
+TEST_F(QueryEntryTest, OfflinePausesAndResumesKeepTheAttemptNumber) {
+  InspectLog log;
+  log.install(*client());
+  set_online(false);
+  auto observer = observe(NetKey{"a"}, testing::options_from<NetKey>(source));
+  auto entry = observer->entry(app());
+  t.run_until_parked();
+  EXPECT_EQ(source.started(), 0);
+  EXPECT_EQ(entry->fetch_state().status, FetchStatus::Paused);
+  EXPECT_EQ(log.events.back().code, inspect::kFetchPaused);
+  set_online(true);
+  t.run_until_parked();
+  ASSERT_EQ(source.waiting(), 1U);
+  fail("down");
+  set_online(false);
+  t.advance_clock(1s);
+  EXPECT_EQ(entry->fetch_state(), (FetchState{1, FetchStatus::Paused, 0}));
+  EXPECT_EQ(source.started(), 1);
+  set_online(true);
+  t.run_until_parked();
+  ASSERT_EQ(source.waiting(), 1U);
+  EXPECT_EQ(source.front().attempt, 1U);
+  EXPECT_EQ(entry->fetch_state(), (FetchState{1, FetchStatus::Fetching, 0}));
+}
+
+TEST_F(QueryEntryTest, OfflineFirstRunsItsFirstAttemptAndPausesItsRetry) {
+  set_online(false);
+  auto options = testing::options_from<NetKey>(source);
+  options->network_mode = NetworkMode::OfflineFirst;
+  auto observer = observe(NetKey{"a"}, options);
+  fail("down");
+  EXPECT_EQ(source.started(), 1);
+  t.advance_clock(1s);
+  EXPECT_EQ(observer->entry(app())->fetch_state(), (FetchState{1, FetchStatus::Paused, 0}));
+  EXPECT_EQ(source.started(), 1);
+}
+
+TEST_F(QueryEntryTest, EnsureDataAnswersFreshDataAtOnceAndOtherwiseJoinsOrFetches) {
+  auto options = testing::options_from<DbKey>(source);
+  auto joined = ensure(DbKey{"a"}, options);
+  auto second = ensure(DbKey{"a"}, options);
+  answer(7);
+  EXPECT_EQ(source.started(), 1) << "the second call joined the first fetch";
+  EXPECT_EQ(*joined.get()->value(), 7);
+  EXPECT_EQ(*second.get()->value(), 7);
+  auto fresh = ensure(DbKey{"a"}, options);
+  EXPECT_TRUE(fresh.is_finished());
+  EXPECT_EQ(*fresh.get()->value(), 7);
+
+  auto no_fetcher = ensure(DbKey{"b"}, std::make_shared<const DbOptions>());
+  t.run_until_parked();
+  EXPECT_FALSE(no_fetcher.get().has_value());
+}
+
+TEST_F(QueryEntryTest, ACancellingRefetchRestartsOnlyWhenThereIsData) {
+  auto options = testing::options_from<NetKey>(source);
+  auto first = ensure(NetKey{"a"}, options);
+  auto entry = find_entry<NetKey, int>(*client(), NetKey{"a"});
+  t.run_until_parked();
+  t.update([&](fw::App& a) { entry->fetch(true, a); });
+  t.run_until_parked();
+  EXPECT_EQ(source.started(), 1) << "without data it joins";
+  answer(1);
+  EXPECT_EQ(*first.get()->value(), 1);
+
+  auto waiting = t.update([&](fw::App& a) { return entry->fetch_and_wait(a); });
+  t.run_until_parked();
+  auto old_cancel = source.front().cancel;
+  t.update([&](fw::App& a) { entry->fetch(true, a); });
+  t.run_until_parked();
+  EXPECT_TRUE(old_cancel->is_cancelled());
+  EXPECT_EQ(source.started(), 3);
+  source.succeed(100);  // the old call's answer goes nowhere
+  answer(2);
+  auto outcome = waiting->try_recv();
+  ASSERT_TRUE(outcome && outcome->has_value());
+  EXPECT_EQ(*outcome->value().value(), 2) << "the old waiter gets the new fetch's outcome";
+  EXPECT_EQ(*entry->data_untracked(app()), 2);
+}
+
+TEST_F(QueryEntryTest, DatabaseDataStaysFreshUntilInvalidatedAndSourceDataStalesAtOnce) {
+  auto db = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  answer(1);
+  auto net = observe(NetKey{"a"}, testing::options_from<NetKey>(source));
+  answer(2);
+  t.advance_clock(3600s);
+  EXPECT_FALSE(db->entry(app())->is_stale());
+  EXPECT_TRUE(net->entry(app())->is_stale());
+  t.update([&](fw::App& a) { db->entry(a)->mark_invalidated(a); });
+  EXPECT_TRUE(db->entry(app())->is_stale());
+}
+
+TEST_F(QueryEntryTest, AStaleTimeTurnsTheEntryStaleThroughItsTimer) {
+  auto options = testing::options_from<DbKey>(source);
+  options->stale_time = StaleTime::after_duration(60s);
+  auto observer = observe(DbKey{"a"}, options);
+  answer(1);
+  auto entry = observer->entry(app());
+  t.advance_clock(59s);
+  EXPECT_FALSE(entry->is_stale(app()));
+  t.advance_clock(1s);
+  EXPECT_TRUE(entry->is_stale(app()));
+}
+
+TEST_F(QueryEntryTest, TheLastObserverLeavingCancelsAFetchThatNobodyAwaits) {
+  for (const bool keep : {false, true}) {
+    auto options = testing::options_from<DbKey>(source);
+    options->keep_unobserved_fetch = keep;
+    const DbKey key{keep ? "kept" : "cancelled"};
+    auto observer = observe(key, options);
+    t.run_until_parked();
+    auto cancel = source.front().cancel;
+    observer.reset();
+    t.run_until_parked();
+    auto entry = find_entry<DbKey, int>(*client(), key);
+    EXPECT_EQ(cancel->is_cancelled(), !keep) << key.name;
+    EXPECT_EQ(entry->has_fetch(), keep) << key.name;
+    source.succeed(1);
+    t.run_until_parked();
+    EXPECT_EQ(entry->data_untracked(app()) != nullptr, keep) << key.name;
+  }
+}
+
+TEST_F(QueryEntryTest, IntervalTicksPauseWhileHiddenAndResumeAfterTheLastData) {
+  auto options = testing::options_from<DbKey>(source);
+  options->refetch_interval = 750ms;
+  const auto start = t.now();
+  auto observer = observe(DbKey{"a"}, options);
+  answer(1);
+  t.advance_clock(750ms);
+  ASSERT_EQ(source.waiting(), 1U);
+  t.advance_clock(start + 1400ms - t.now());
+  answer(2);  // the data now dates from 1.4 s
+  t.advance_clock(50ms);
+  t.update([](fw::App& a) { set_app_visible(false, a); });
+  t.advance_clock(start + 1600ms - t.now());
+  EXPECT_EQ(source.started(), 2) << "the tick at 1.5 s fell while hidden";
+  t.update([](fw::App& a) { set_app_visible(true, a); });
+  t.advance_clock(start + 2150ms - t.now() - 1ms);
+  EXPECT_EQ(source.started(), 2);
+  t.advance_clock(1ms);
+  EXPECT_EQ(source.started(), 3) << "next tick at 1.4 s + 750 ms";
+}
+
+TEST_F(QueryEntryTest, AnUnobservedEntryIsCollectedOnlyAfterItsFetchSettles) {
+  auto c = client();
+  const auto start = t.now();
+  auto task = ensure(DbKey{"a"}, testing::options_from<DbKey>(source));
+  t.advance_clock(310s);
+  EXPECT_EQ(c->live_entries(), 1U) << "a fetch in flight holds it";
+  answer(1);
+  t.advance_clock(start + 610s - t.now() - 1ms);
+  EXPECT_EQ(c->live_entries(), 1U);
+  t.advance_clock(1ms);
+  EXPECT_EQ(c->live_entries(), 0U);
+}
+
+TEST_F(QueryEntryTest, TheOptionsOfTheLastBindingWin) {
+  auto first = testing::options_from<DbKey>(source);
+  auto second = testing::options_from<DbKey>(source);
+  auto a = observe(DbKey{"a"}, first);
+  auto b = observe(DbKey{"a"}, second);
+  EXPECT_EQ(a->entry(app()), b->entry(app()));
+  EXPECT_EQ(a->entry(app())->options(), second);
+  EXPECT_EQ(a->entry(app())->observers(), 2U);
+}
+
+TEST_F(QueryEntryTest, ResetReturnsToTheInitialStateAndRefetches) {
+  auto observer = observe(DbKey{"a"}, testing::options_from<DbKey>(source));
+  answer(1);
+  auto entry = observer->entry(app());
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  fail("broken");
+  ASSERT_EQ(entry->state().get_untracked(app()).error_count, 1U);
+  t.update([&](fw::App& a) { entry->reset(a); });
+  const auto state = entry->state().get_untracked(app());
+  EXPECT_EQ(state.status, QueryStatus::Pending);
+  EXPECT_EQ(state.data, nullptr);
+  EXPECT_EQ(state.error, nullptr);
+  EXPECT_EQ(state.error_count, 0U);
+  EXPECT_EQ(entry->fetch_state().status, FetchStatus::Fetching);
+  t.run_until_parked();
+  EXPECT_EQ(source.started(), 3);
+}
+
+TEST_F(QueryEntryTest, TagsComeOnceEachFromStaticTagsAndTheData) {
+  auto options = testing::options_from<DbKey>(source);
+  options->static_tags = {Tag{"library", 0}};
+  options->tags_fn = [](const int& v) {
+    return std::vector<Tag>{Tag{"library", 0}, Tag{"series", std::uint64_t(v)},
+                            Tag{"series", std::uint64_t(v)}};
+  };
+  auto observer = observe(DbKey{"a"}, options);
+  auto entry = observer->entry(app());
+  EXPECT_EQ(entry->tags(), (std::vector<Tag>{Tag{"library", 0}}));
+  EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"library", 0}), app()),
+            std::vector<EntryPtr>{entry})
+      << "static tags are indexed from the entry's creation";
+  answer(4);
+  EXPECT_EQ(entry->tags(), (std::vector<Tag>{Tag{"library", 0}, Tag{"series", 4}}));
+  auto found = client()->collect_matching(tag_filter(Tag{"series", 4}), app());
+  EXPECT_EQ(found, std::vector<EntryPtr>{entry});
+  t.update([&](fw::App& a) { observer->refetch(a); });
+  answer(5);
+  EXPECT_TRUE(client()->collect_matching(tag_filter(Tag{"series", 4}), app()).empty());
+  EXPECT_EQ(client()->collect_matching(tag_filter(Tag{"series", kAnyTagNumber}), app()).size(), 1U);
+}
+
+TEST_F(QueryEntryTest, ASnapshotDescribesTheEntryForTheInspector) {
+  auto options = testing::options_from<NetKey>(source);
+  options->static_tags = {Tag{"search", 1}};
+  options->gc_time = 60s;
+  auto observer = observe(NetKey{"a"}, options);
+  answer(9);
+  const auto s = observer->entry(app())->snapshot(true, app());
+  EXPECT_EQ(s.key_text, R"(NetKey { name: "a" })");
+  EXPECT_EQ(s.data_text, "9");
+  EXPECT_EQ(s.tags, std::vector<std::string>{"search"});
+  EXPECT_EQ(s.gc_time, 60s);
+  EXPECT_EQ(s.stale_time, StaleTime::after_duration(0s)) << "the network default";
+  EXPECT_EQ(s.key_segments.size(), 2U);
+  EXPECT_EQ(s.observers, 1U);
+  EXPECT_TRUE(s.has_enabled_observers);
+  EXPECT_TRUE(s.stale);
+  EXPECT_EQ(s.status, QueryStatus::Success);
+  EXPECT_FALSE(observer->entry(app())->snapshot(false, app()).data_text);
+}
+
+TEST_F(QueryEntryTest, CancellingAFetchCancelsItsIoWork) {
+  // The I/O thread reports through one-shot channels: when its operation waits, and when its
+  // task is torn down.
+  using Flag = std::shared_ptr<fw::OneshotSender<bool>>;
+  struct Guard {
+    Flag torn_down;
+    ~Guard() { torn_down->send(true); }
+  };
+  struct Io {
+    static fw::Task<int> wait_long(Flag started, Flag torn_down) {
+      Guard guard{std::move(torn_down)};
+      asio::steady_timer timer(fw::io::current_strand(), std::chrono::hours(1));
+      started->send(true);
+      co_await fw::io::await_op<void(asio::error_code)>(
+          [&](auto handler) { timer.async_wait(std::move(handler)); });
+      co_return 1;
+    }
+    static fw::Task<std::expected<int, std::string>> fetch(std::shared_ptr<FetchContext> context,
+                                                           Flag started, Flag torn_down) {
+      auto result = co_await run_on_io_for_fetch(
+          std::move(context), wait_long(std::move(started), std::move(torn_down)));
+      if (!result) co_return std::unexpected(fw::display(result.error()));
+      co_return *result;
+    }
+  };
+  auto [started_tx, started] = fw::oneshot<bool>();
+  auto [torn_down_tx, torn_down] = fw::oneshot<bool>();
+  Flag started_flag = std::make_shared<fw::OneshotSender<bool>>(std::move(started_tx));
+  Flag torn_down_flag = std::make_shared<fw::OneshotSender<bool>>(std::move(torn_down_tx));
+  auto options = std::make_shared<NetOptions>();
+  options->fetch_background = [=](std::shared_ptr<const NetKey>, FetcherContext context) {
+    return Io::fetch(context.cancel, started_flag, torn_down_flag);
+  };
+  auto task = ensure(NetKey{"io"}, std::shared_ptr<const NetOptions>(options));
+  t.run_until_parked();
+  ASSERT_TRUE(started.recv_blocking(10s).has_value());
+  EXPECT_FALSE(torn_down.try_recv().has_value());
+  t.update([&](fw::App& a) { find_entry<NetKey, int>(*client(), NetKey{"io"})->cancel(a); });
+  EXPECT_TRUE(torn_down.recv_blocking(10s).has_value());
+  t.run_until_parked();
+  EXPECT_FALSE(task.get().has_value());
+}
+
+}  // namespace
+}  // namespace vorl::query

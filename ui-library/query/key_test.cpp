@@ -1,0 +1,97 @@
+#include "ui-library/query/key.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+namespace vorl::query {
+namespace {
+
+KeySegment text(std::string_view t) { return KeySegment::fixed(t); }
+KeySegment shared(std::string t) { return KeySegment::shared(std::move(t)); }
+
+TEST(KeySegment, EqualityFollowsTheKindsAndEqualSegmentsHashAlike) {
+  constexpr auto kMax = std::numeric_limits<std::uint64_t>::max();
+  struct Case {
+    const char* what;
+    KeySegment a;
+    KeySegment b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"static and shared text", text("db"), shared("db"), true},
+      {"texts of other bytes", text("db"), shared("dB"), false},
+      {"Int 7 and UInt 7", KeySegment::integer(7), KeySegment::unsigned_integer(7), true},
+      {"Int -1 and UInt max", KeySegment::integer(-1), KeySegment::unsigned_integer(kMax), false},
+      {"Int -1 and Int -1", KeySegment::integer(-1), KeySegment::integer(-1), true},
+      {"Id 7 and Int 7", KeySegment::id(7), KeySegment::integer(7), false},
+      {"Id 7 and UInt 7", KeySegment::id(7), KeySegment::unsigned_integer(7), false},
+      {"Id 7 and Id 7", KeySegment::id(7), KeySegment::id(7), true},
+      {"text 7 and Int 7", text("7"), KeySegment::integer(7), false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a == c.b, c.equal) << c.what;
+    EXPECT_EQ(c.b == c.a, c.equal) << c.what;
+    const KeySegments ka = {text("k"), c.a};
+    const KeySegments kb = {text("k"), c.b};
+    if (c.equal) {
+      EXPECT_EQ(key_hash(ka), key_hash(kb)) << c.what;
+      EXPECT_EQ(prefix_fingerprint(ka), prefix_fingerprint(kb)) << c.what;
+    } else {
+      EXPECT_NE(key_hash(ka), key_hash(kb)) << c.what;
+    }
+  }
+}
+
+TEST(KeySegment, SegmentBoundariesKeepKeysApart) {
+  EXPECT_NE(key_hash(KeySegments{text("ab"), text("c")}),
+            key_hash(KeySegments{text("a"), text("bc")}));
+  EXPECT_NE(key_hash(KeySegments{}), key_hash(KeySegments{text("")}));
+}
+
+TEST(KeySegment, PrefixFingerprintHoldsTheFirstOneAndTwoSegments) {
+  const KeySegments one = {text("db")};
+  const KeySegments two = {text("db"), text("history")};
+  const KeySegments three = {text("db"), text("history"), KeySegment::integer(3)};
+  EXPECT_EQ(prefix_fingerprint(KeySegments{}), 0U);
+  EXPECT_EQ(prefix_fingerprint(one) >> 32, 0U);
+  EXPECT_EQ(prefix_fingerprint(one), prefix_fingerprint(two) & 0xFFFF'FFFF);
+  EXPECT_EQ(prefix_fingerprint(two), prefix_fingerprint(three));
+  EXPECT_NE(prefix_fingerprint(two), prefix_fingerprint(KeySegments{text("db"), text("library")}));
+}
+
+TEST(KeyDebugText, ListsSegmentsByKind) {
+  struct Case {
+    KeySegments key;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{}, "[]"},
+      {{text("db"), shared("history")}, R"(["db", "history"])"},
+      {{KeySegment::integer(-5), KeySegment::unsigned_integer(18446744073709551615U)},
+       "[-5, 18446744073709551615]"},
+      {{KeySegment::id(0xBEEF)}, "[#beef]"},
+      {{shared("a\"b\\c\nd\x01")}, R"(["a\"b\\c\nd\u{1}"])"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(key_debug_text(c.key), c.text);
+}
+
+TEST(PathSegment, OneFolderGivesOneTextWhateverItsSeparatorsAndBytes) {
+  EXPECT_EQ(path_segment("C:\\Comics\\One").text(), "C:/Comics/One");
+  EXPECT_EQ(path_segment("/home/a/b").text(), "/home/a/b");
+  EXPECT_EQ(path_segment(std::string("/x/\xFF\xC3")).text(), "/x/\xEF\xBF\xBD\xEF\xBF\xBD");
+  EXPECT_EQ(path_segment(std::string("/\xC3\xA9t\xC3\xA9")).text(), "/\xC3\xA9t\xC3\xA9");
+  EXPECT_EQ(path_segment("/a").kind(), SegmentKind::Shared);
+}
+
+TEST(KeyStartsWith, ComparesSegmentBySegment) {
+  const KeySegments key = {text("db"), text("series"), shared("md"), shared("x")};
+  EXPECT_TRUE(key_starts_with(key, KeySegments{}));
+  EXPECT_TRUE(key_starts_with(key, KeySegments{shared("db")}));
+  EXPECT_TRUE(key_starts_with(key, KeySegments{text("db"), shared("series")}));
+  EXPECT_FALSE(key_starts_with(key, KeySegments{text("pages")}));
+  EXPECT_FALSE(key_starts_with(KeySegments{text("db")}, KeySegments{text("db"), text("x")}));
+}
+
+}  // namespace
+}  // namespace vorl::query

@@ -1,0 +1,73 @@
+#pragma once
+// A minimal entry for the client's own tests: it records what the client calls, and its status
+// word, release instant and tags are set by the test.
+
+#include <string>
+#include <typeindex>
+#include <utility>
+#include <vector>
+
+#include "ui-library/query/client.h"
+
+namespace vorl::query::testing {
+
+class RecordingEntry final : public ErasedEntry {
+ public:
+  RecordingEntry(KeySegments segments, std::uint64_t entry_id)
+      : ErasedEntry(segments, query::key_hash(segments), entry_id) {}
+
+  std::vector<std::string> calls;
+  std::vector<TimerPayload> fired;
+  std::uint64_t word = 0;
+  fw::Instant released{};
+  std::vector<Tag> tag_list;
+  std::optional<fw::Instant> deadline;
+  std::function<void(TimerPayload, fw::App&)> on_timer;
+
+  void set_size(std::uint64_t size) { data_size_ = size; }
+  int count(const std::string& call) const {
+    int n = 0;
+    for (const auto& c : calls) n += c == call ? 1 : 0;
+    return n;
+  }
+
+  std::type_index key_type_id() const override { return typeid(RecordingEntry); }
+  std::string_view key_type_name() const override { return "RecordingEntry"; }
+  std::string key_debug() const override { return key_debug_text(segments_); }
+  const void* key_any() const override { return this; }
+  std::uint64_t status_word(fw::Instant) const override { return word; }
+  fw::Instant released_at() const override { return released; }
+  std::optional<fw::Instant> gc_deadline() const override { return deadline; }
+  std::vector<Tag> tags() const override { return tag_list; }
+  void mark_invalidated(fw::App&) override { calls.push_back("mark_invalidated"); }
+  void refetch(bool cancel, fw::App&) override { calls.push_back(cancel ? "refetch!" : "refetch"); }
+  void cancel(fw::App&) override { calls.push_back("cancel"); }
+  void reset(fw::App&) override { calls.push_back("reset"); }
+  void timer_fired(TimerPayload payload, fw::App& app) override {
+    fired.push_back(payload);
+    if (on_timer) on_timer(payload, app);
+  }
+  void unobserved(fw::App&) override { calls.push_back("unobserved"); }
+  void invalidate(fw::App&) override { calls.push_back("invalidate"); }
+  void window_focused(fw::App&) override { calls.push_back("window_focused"); }
+  void reconnected(fw::App&) override { calls.push_back("reconnected"); }
+  void visibility_changed(bool visible, fw::App&) override {
+    calls.push_back(visible ? "visible" : "hidden");
+  }
+  void remove(fw::App&) override { calls.push_back("remove"); }
+  EntrySnapshot snapshot(bool, fw::App&) const override { return {}; }
+  FetchStatus fetch_status(fw::App&) const override { return FetchStatus::Idle; }
+};
+
+// Registers a recording entry for `segments` and keeps its tags indexed.
+inline std::shared_ptr<RecordingEntry> add_recording_entry(QueryClient& client,
+                                                           KeySegments segments,
+                                                           std::vector<Tag> tags = {}) {
+  auto entry = std::make_shared<RecordingEntry>(std::move(segments), client.next_id());
+  entry->tag_list = tags;
+  const auto slot = client.register_entry(entry);
+  client.update_tag_index(slot, {}, tags);
+  return entry;
+}
+
+}  // namespace vorl::query::testing
