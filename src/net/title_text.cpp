@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "src/net/title_words.h"
+#include "src/text/html_entities.h"
 #include "src/text/white_space.h"
 
 namespace velpra::net {
@@ -90,44 +91,6 @@ std::optional<std::string> fold_latin(UChar32 c) {
 
 bool is_apostrophe(UChar32 c) { return c == '\'' || c == 0x2019 || c == 0x02BC; }
 
-// The character a reference names, when it names a valid one.
-std::optional<UChar32> numeric_reference(std::string_view digits, bool hex) {
-  if (digits.empty() || digits.size() > 8) return std::nullopt;
-  std::uint32_t value = 0;
-  for (char d : digits) {
-    int v = -1;
-    if (d >= '0' && d <= '9') v = d - '0';
-    else if (hex && d >= 'a' && d <= 'f') v = d - 'a' + 10;
-    else if (hex && d >= 'A' && d <= 'F') v = d - 'A' + 10;
-    if (v < 0) return std::nullopt;
-    value = value * (hex ? 16 : 10) + static_cast<std::uint32_t>(v);
-  }
-  if (value == 0 || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
-  return static_cast<UChar32>(value);
-}
-
-struct NamedEntity {
-  std::string_view name;
-  std::string_view text;
-};
-constexpr NamedEntity kNamed[] = {
-    {"&nbsp;", " "}, {"&quot;", "\""}, {"&#39;", "'"}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"},
-};
-
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  std::string out;
-  std::size_t pos = 0;
-  while (true) {
-    std::size_t hit = text.find(from, pos);
-    if (hit == std::string::npos) break;
-    out.append(text, pos, hit - pos);
-    out.append(to);
-    pos = hit + from.size();
-  }
-  out.append(text, pos);
-  text = std::move(out);
-}
-
 }  // namespace
 
 std::string normalize_title(std::string_view text) {
@@ -177,65 +140,11 @@ std::string normalize_words(std::string_view text) {
 }
 
 std::string decode_html_entities(std::string_view text) {
-  std::string out;
-  std::size_t i = 0;
-  while (i < text.size()) {
-    if (text[i] != '&') {
-      out += text[i++];
-      continue;
-    }
-    std::string_view rest = text.substr(i);
-    bool done = false;
-    for (const auto& entity : kNamed) {
-      if (rest.starts_with(entity.name)) {
-        out += entity.text;
-        i += entity.name.size();
-        done = true;
-        break;
-      }
-    }
-    if (!done && rest.starts_with("&#")) {
-      bool hex = rest.size() > 2 && (rest[2] == 'x' || rest[2] == 'X');
-      std::size_t start = hex ? 3 : 2;
-      std::size_t semi = rest.find(';', start);
-      if (semi != std::string_view::npos) {
-        if (auto c = numeric_reference(rest.substr(start, semi - start), hex)) {
-          append_utf8(out, *c);
-          i += semi + 1;
-          done = true;
-        }
-      }
-    }
-    if (!done) out += text[i++];
-  }
-  return out;
+  return text::decode_html_entities(text, text::HtmlTags::Keep);
 }
 
 std::string html_to_plain_text(std::string_view text) {
-  std::string stripped;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] == '<') {
-      std::size_t close = text.find('>', i);
-      if (close == std::string_view::npos) break;
-      stripped += ' ';
-      i = close + 1;
-    } else {
-      stripped += text[i++];
-    }
-  }
-  for (const auto& entity : kNamed) replace_all(stripped, entity.name, entity.text);
-  std::string out;
-  bool pending_space = false;
-  for_each_code_point(stripped, [&](UChar32 c) {
-    if (text::is_white_space(static_cast<char32_t>(c))) {
-      pending_space = !out.empty();
-      return;
-    }
-    if (pending_space) out += ' ';
-    pending_space = false;
-    append_utf8(out, c);
-  });
-  return out;
+  return text::decode_html_entities(text, text::HtmlTags::Strip);
 }
 
 std::vector<std::string> title_segments(std::string_view title) {

@@ -29,8 +29,8 @@ std::string normalize_words(std::string_view text);
 // valid character, stays as written.
 std::string decode_html_entities(std::string_view text);
 
-// A summary's plain text: each tag ("<" to the next ">") becomes one space and an unclosed tag
-// drops the rest; then "&nbsp;", "&quot;", "&#39;", "&lt;", "&gt;", "&amp;" are decoded in that
+// A summary's plain text: each tag ("<" followed by a letter, "/", "!" or "?", up to the next
+// ">") becomes one space and an unclosed tag drops the rest, while any other "<" is text; then "&nbsp;", "&quot;", "&#39;", "&lt;", "&gt;", "&amp;" are decoded in that
 // order; white-space runs become one space and the ends are trimmed.
 std::string html_to_plain_text(std::string_view text);
 

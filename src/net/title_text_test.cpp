@@ -52,6 +52,7 @@ TEST(HtmlToPlainText, StripsTagsDecodesAndCollapses) {
       {"  <b>Bold</b>\n\n and&nbsp;&amp;  more <i", "Bold and & more"},
       {"&#233; stays", "&#233; stays"},
       {"a<br>b", "a b"},
+      {"Love <3 forever, 1 < 2", "Love <3 forever, 1 < 2"},
   };
   for (const auto& c : cases) EXPECT_EQ(html_to_plain_text(c.in), c.out) << c.in;
   // A ComicInfo summary is decoded and then stripped of the markup it held.

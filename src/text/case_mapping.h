@@ -11,4 +11,13 @@ namespace velpra::text {
 // start is left as it is; the empty text stays empty.
 std::string uppercase_first(std::string_view text);
 
+// The whole text in lower case. Ill-formed UTF-8 comes out as U+FFFD, so the length may change.
+std::string lowercase(std::string_view text);
+
+// The text with only the ASCII letters lowercased; every other byte unchanged.
+std::string ascii_lowercase(std::string_view text);
+
+// Whether the texts are equal when ASCII letters are compared without their case.
+bool equals_ascii_case_insensitive(std::string_view a, std::string_view b);
+
 }  // namespace velpra::text

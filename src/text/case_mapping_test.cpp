@@ -28,3 +28,15 @@ TEST(CaseMapping, UppercaseFirstMapsOneCharacterFully) {
 
 }  // namespace
 }  // namespace velpra::text
+
+TEST(CaseMapping, LowercaseIsFullAndKeepsAsciiFast) {
+  EXPECT_EQ(velpra::text::lowercase("Page 2.JPG"), "page 2.jpg");
+  EXPECT_EQ(velpra::text::lowercase("ÉCOLE İ"), "école i̇");  // İ lowercases to two characters
+}
+
+TEST(CaseMapping, AsciiOnlyLowercasingAndComparison) {
+  EXPECT_EQ(velpra::text::ascii_lowercase("ComicInfo.XML É"), "comicinfo.xml É");
+  EXPECT_TRUE(velpra::text::equals_ascii_case_insensitive("COMICINFO.xml", "comicinfo.XML"));
+  EXPECT_FALSE(velpra::text::equals_ascii_case_insensitive("É", "é"));
+  EXPECT_FALSE(velpra::text::equals_ascii_case_insensitive("a", "ab"));
+}

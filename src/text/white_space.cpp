@@ -1,6 +1,7 @@
 #include "src/text/white_space.h"
 
 #include <cstddef>
+#include <string>
 
 namespace velpra::text {
 namespace {
@@ -83,6 +84,24 @@ std::string_view trim_white_space(std::string_view text) {
   while (const std::size_t n = white_at_start(text)) text.remove_prefix(n);
   while (const std::size_t n = white_at_end(text)) text.remove_suffix(n);
   return text;
+}
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool gap = false;
+  while (!text.empty()) {
+    if (const std::size_t n = white_at_start(text)) {
+      gap = !out.empty();
+      text.remove_prefix(n);
+      continue;
+    }
+    if (gap) out.push_back(' ');
+    gap = false;
+    out.push_back(text.front());
+    text.remove_prefix(1);
+  }
+  return out;
 }
 
 }  // namespace velpra::text

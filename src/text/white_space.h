@@ -4,6 +4,7 @@
 // U+2000..U+200A, U+2028, U+2029, U+202F, U+205F and U+3000; zero-width characters such as
 // U+200B and U+FEFF are not white space.
 
+#include <string>
 #include <string_view>
 
 namespace velpra::text {
@@ -14,5 +15,8 @@ bool is_white_space(char32_t code_point);
 // The text without white space at its start and end; inner white space stays. Works on UTF-8;
 // bytes that are not well-formed UTF-8 count as content, never as white space.
 std::string_view trim_white_space(std::string_view text);
+
+// The text's pieces between runs of white space, joined with one space: trimmed, no line breaks.
+std::string collapse_white_space(std::string_view text);
 
 }  // namespace velpra::text

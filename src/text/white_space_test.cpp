@@ -82,3 +82,8 @@ TEST(WhiteSpace, MalformedBytesAreContentNotWhiteSpace) {
 
 }  // namespace
 }  // namespace velpra::text
+
+TEST(WhiteSpace, CollapseJoinsPiecesWithOneSpace) {
+  EXPECT_EQ(velpra::text::collapse_white_space("  My \t\n  Series\u3000x "), "My Series x");
+  EXPECT_EQ(velpra::text::collapse_white_space(" \n "), "");
+}

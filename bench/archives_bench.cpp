@@ -1,0 +1,90 @@
+// Opening a user's archive and listing its pages must not depend on the pages' bytes: only the
+// central directory is read. Side by side with Info-ZIP's zipinfo on the same file.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "src/archives/archive_pages.h"
+
+namespace {
+
+using velpra::archives::ArchivePage;
+
+// A 200-page CBZ of incompressible 350 KB pages (about the size of 1500×2200 JPEG pages),
+// stored as JPEG pages usually are; made once per run.
+struct TempArchive {
+  std::filesystem::path dir;
+  std::filesystem::path file;
+  ~TempArchive() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir, ignored);
+  }
+};
+
+const std::filesystem::path& big_archive() {
+  static const TempArchive archive = [] {
+    std::string templ = (std::filesystem::temp_directory_path() / "velpra-bench-XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(templ.data());
+    const std::filesystem::path file = dir / "200 pages.cbz";
+    int code = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    static std::vector<std::string> pages;
+    std::uint64_t x = 88172645463325252ull;
+    for (int i = 1; i <= 200; ++i) {
+      std::string bytes(350'000, '\0');
+      for (char& c : bytes) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        c = static_cast<char>(x);
+      }
+      pages.push_back(std::move(bytes));
+      zip_source_t* src = zip_source_buffer(za, pages.back().data(), pages.back().size(), 0);
+      const zip_int64_t index =
+          zip_file_add(za, fmt::format("Chapter 1/{}.jpg", i).c_str(), src, ZIP_FL_ENC_UTF_8);
+      zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    }
+    zip_close(za);
+    pages.clear();
+    return TempArchive{dir, file};
+  }();
+  return archive.file;
+}
+
+void BM_OpenAndListArchivePages_200(benchmark::State& state) {
+  const auto& path = big_archive();
+  for (auto _ : state) {
+    auto archive = velpra::archives::open_local_archive(path);
+    auto entries = velpra::archives::list_archive_entries(*archive);
+    auto pages = velpra::archives::list_archive_pages(*archive);
+    std::uint64_t bytes = 0;
+    for (const ArchivePage& p : *pages) bytes += (*entries)[p.index].declared_size;
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["archive_MB"] = static_cast<double>(std::filesystem::file_size(path)) / 1e6;
+}
+BENCHMARK(BM_OpenAndListArchivePages_200)->Unit(benchmark::kMillisecond);
+
+// The yardstick: Info-ZIP's listing of the same file, process start included.
+void BM_Zipinfo_200(benchmark::State& state) {
+  const auto& path = big_archive();
+  if (std::system("command -v zipinfo >/dev/null 2>&1") != 0) {
+    state.SkipWithError("zipinfo is not installed");
+    return;
+  }
+  const std::string command = fmt::format("zipinfo '{}' >/dev/null", path.string());
+  for (auto _ : state) benchmark::DoNotOptimize(std::system(command.c_str()));
+}
+BENCHMARK(BM_Zipinfo_200)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,79 @@
+#include "src/archives/folder_listing.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "src/archives/page_names.h"
+#include "src/text/case_mapping.h"
+#include "src/text/utf8.h"
+
+namespace velpra::archives {
+namespace {
+
+struct Listed {
+  std::string lowered;
+  FolderEntry entry;
+};
+
+struct CloseDir {
+  void operator()(DIR* dir) const { closedir(dir); }
+};
+
+// Sorting keeps memory bounded: never more than twice the kept number of entries at once.
+void sort_and_keep(std::vector<Listed>& listed) {
+  const auto less = [](const Listed& a, const Listed& b) {
+    return natural_less(a.lowered, a.entry.name, b.lowered, b.entry.name);
+  };
+  if (listed.size() > kMaxFolderEntries) {
+    std::ranges::partial_sort(listed, listed.begin() + kMaxFolderEntries, less);
+    listed.resize(kMaxFolderEntries);
+  } else {
+    std::ranges::sort(listed, less);
+  }
+}
+
+}  // namespace
+
+std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
+    const std::filesystem::path& folder) {
+  const std::unique_ptr<DIR, CloseDir> dir(opendir(folder.c_str()));
+  if (!dir) return std::unexpected(local_io_error_from_errno(errno));
+  const int dir_fd = dirfd(dir.get());
+
+  std::vector<Listed> listed;
+  while (const dirent* item = readdir(dir.get())) {
+    const std::string_view raw = item->d_name;
+    if (raw.starts_with('.')) continue;
+    struct stat info {};
+    if (fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(info.st_mode)) continue;
+    std::string name = text::to_valid_utf8(raw);
+    std::string lowered = text::lowercase(name);
+    listed.push_back({std::move(lowered), {std::move(name), folder / raw, S_ISDIR(info.st_mode)}});
+    if (listed.size() == 2 * kMaxFolderEntries) sort_and_keep(listed);
+  }
+  sort_and_keep(listed);
+
+  std::vector<FolderEntry> out;
+  out.reserve(listed.size());
+  for (Listed& l : listed) out.push_back(std::move(l.entry));
+  return out;
+}
+
+std::expected<std::vector<std::filesystem::path>, LocalError> list_folder_pages(
+    const std::filesystem::path& folder) {
+  auto entries = list_local_folder(folder);
+  if (!entries) return std::unexpected(std::move(entries.error()));
+  std::vector<std::filesystem::path> pages;
+  for (FolderEntry& e : *entries) {
+    if (!e.is_folder && is_page_image(e.name)) pages.push_back(std::move(e.path));
+  }
+  return pages;
+}
+
+}  // namespace velpra::archives

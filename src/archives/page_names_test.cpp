@@ -1,0 +1,94 @@
+#include "src/archives/page_names.h"
+
+#include <gtest/gtest.h>
+
+namespace velpra::archives {
+namespace {
+
+TEST(PageNames, LowercaseExtensionAndPageImages) {
+  struct Case {
+    std::string_view path;
+    std::optional<std::string> ext;
+    bool image;
+  } cases[] = {
+      {".DS_Store", std::nullopt, false},
+      {"archive.tar.CBZ", "cbz", false},
+      {"name.", "", false},
+      {"..", std::nullopt, false},
+      {"noext", std::nullopt, false},
+      {"ch1/P01.JPG", "jpg", true},
+      {"x.jpeg", "jpeg", true},
+      {"x.PnG", "png", true},
+      {"x.webp", "webp", true},
+      {"x.gif", "gif", true},
+      {"x.avif", "avif", false},
+      {"x.bmp", "bmp", false},
+      {"dir.jpg/file", std::nullopt, false},
+      {"bad.\xff", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(lowercase_extension(c.path), c.ext) << c.path;
+    EXPECT_EQ(is_page_image(c.path), c.image) << c.path;
+  }
+}
+
+TEST(PageNames, NaturalCompare) {
+  struct Case {
+    std::string_view a, b;
+    int order;
+  } cases[] = {
+      {"page2.jpg", "page10.jpg", -1},
+      {"a", "a1", -1},
+      {"img007", "img7", 0},
+      {"Page 2", "page 2", 0},
+      {"1.5", "1.10", -1},  // the point is text: 5 < 10
+      {"ch01/010.jpg", "ch02/001.jpg", -1},
+      {"Ärger 2", "ärger 10", -1},
+      {"b", "a10", 1},
+      {"x\u0663", "x3", 1},  // non-ASCII digits are text
+      {"", "", 0},
+      {"", "0", -1},
+  };
+  for (const Case& c : cases) {
+    const std::weak_ordering o = natural_compare(c.a, c.b);
+    EXPECT_EQ(o < 0 ? -1 : (o > 0 ? 1 : 0), c.order) << c.a << " vs " << c.b;
+    const std::weak_ordering r = natural_compare(c.b, c.a);
+    EXPECT_EQ(r < 0 ? -1 : (r > 0 ? 1 : 0), -c.order) << c.b << " vs " << c.a;
+  }
+}
+
+TEST(PageNames, ChapterRunNumberAndTitle) {
+  struct Case {
+    std::string_view name;
+    std::optional<std::string_view> run;
+    std::optional<std::string> number;
+    std::string title;
+  } cases[] = {
+      {"[Group] Title Vol.2 Ch.15 - Name", "15", "15", "Name"},
+      {"Title v03 012", "012", "12", ""},
+      {"Chapter 3.5.1", "3.5", "3.5", "1"},
+      {"Extras", std::nullopt, std::nullopt, "Extras"},
+      {"  Extras \n", std::nullopt, std::nullopt, "Extras"},
+      {"Episode_07_(end)", "07", "7", "(end)"},
+      {"Vol 2", std::nullopt, std::nullopt, "Vol 2"},
+      {"Foo v01 c004 Title", "004", "4", "Title"},
+      {"comic 5", "5", "5", ""},  // "comic" ends with the chapter word "c"
+      {"Kapitel 10.50 \u2014 Ende]", "10.50", "10.5", "Ende]"},
+      {"x 99999999999999999999999", "99999999999999999999999", "100000000000000000000000", ""},
+      {"ÄÖ 12 – Straße", "12", "12", "Straße"},
+      {"İ 3 x", "3", "3", "x"},  // lowercasing changes the length: offsets refer to the name
+  };
+  for (const Case& c : cases) {
+    const std::optional<DigitRun> run = find_chapter_number_run(c.name);
+    ASSERT_EQ(run.has_value(), c.run.has_value()) << c.name;
+    if (run) {
+      EXPECT_EQ(run->digits, *c.run) << c.name;
+      EXPECT_EQ(c.name.substr(run->offset, run->digits.size()), *c.run) << c.name;
+    }
+    EXPECT_EQ(chapter_number_from_name(c.name), c.number) << c.name;
+    EXPECT_EQ(chapter_title_from_name(c.name), c.title) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace velpra::archives
