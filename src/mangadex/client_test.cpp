@@ -178,6 +178,7 @@ TEST_F(MangaDexClientTest, ConcurrentRequestsStartSpacedApart) {
   server.route("/api/manga/m", TestAnswer{.status = 404});
   constexpr auto kGap = 60ms;
   auto c = client(kGap);
+  const auto started = std::chrono::steady_clock::now();
   int done = 0;
   for (int i = 0; i < 4; ++i) {
     fetch_mangadex_entity(c, "m", [&](std::exception_ptr, Result<payloads::MangaEntity> r) {
@@ -195,9 +196,10 @@ TEST_F(MangaDexClientTest, ConcurrentRequestsStartSpacedApart) {
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);
   std::ranges::sort(requests, {}, &RecordedRequest::connected_at);
+  // Scheduling on a loaded machine only ever delays a connection, so the i-th one can come no
+  // earlier than i gaps after the requests were made; without spacing all four come at once.
   for (std::size_t i = 1; i < requests.size(); ++i) {
-    // Connections are stamped as they are accepted; allow a little scheduling jitter.
-    EXPECT_GE(requests[i].connected_at - requests[i - 1].connected_at, kGap - 10ms) << i;
+    EXPECT_GE(requests[i].connected_at - started, kGap * static_cast<int>(i)) << i;
   }
 }
 
