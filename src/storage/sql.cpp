@@ -227,8 +227,9 @@ std::expected<void, StorageError> Statement::bind(std::span<const Param> values)
         rc = sqlite3_bind_int64(raw_->handle, i + 1, p.integer);
         break;
       case Param::Kind::Text:
-        rc = sqlite3_bind_text64(raw_->handle, i + 1, p.text.data(), p.text.size(),
-                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        // SQLite binds NULL for a null pointer; an empty view may have one and is still text.
+        rc = sqlite3_bind_text64(raw_->handle, i + 1, p.text.data() == nullptr ? "" : p.text.data(),
+                                 p.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     if (rc != SQLITE_OK) return std::unexpected(sql_error(owner_->message()));
