@@ -8,6 +8,7 @@
 
 #include "src/storage/chapter_lists.h"
 #include "src/storage/links/series_links.h"
+#include "src/storage/row_readers.h"
 #include "src/storage/series_state.h"
 #include "src/storage/try.h"
 #include "src/text/chapter_number.h"
@@ -73,10 +74,8 @@ std::expected<std::vector<HistoryEntry>, StorageError> read_history_entries(Conn
   entries.reserve(rows.size());
   for (auto& [json, chapter, label, pinned, updated, saved_chapter, saved_page, saved_count, read] :
        rows) {
-    auto manga = records::manga_from_json(json);
-    if (!manga) return std::unexpected(json_error(manga.error()));
     HistoryEntry entry;
-    entry.manga = std::move(*manga);
+    VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
     if (saved_chapter == chapter) {
       entry.page_index = saved_page.value_or(0);
       entry.page_count = saved_count.value_or(0);
@@ -135,7 +134,7 @@ std::expected<void, StorageError> merge_linked_titles(Connection& c,
   if (links.empty()) return {};
   std::unordered_map<records::SeriesRef, std::int64_t> title_of;
   for (auto& [source, manga, title] : links) {
-    title_of.emplace(records::SeriesRef{{std::move(source)}, {std::move(manga)}}, title);
+    title_of.emplace(series_key(std::move(source), std::move(manga)), title);
   }
   struct Kept {
     std::size_t position;
