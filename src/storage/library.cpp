@@ -97,15 +97,18 @@ std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_pag
   // SQLite reads a negative limit as none.
   constexpr auto kMaxLimit = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
   const std::int64_t bound = limit > kMaxLimit ? -1 : static_cast<std::int64_t>(limit);
-  return db.with_connection(
-      [&](Connection& c) -> std::expected<std::vector<LibraryEntry>, StorageError> {
-        VELPRA_TRY_ASSIGN(auto entries, c.query_mapped(kLibraryPage, read_page_row, bound, offset));
-        for (LibraryEntry& entry : entries) {
-          VELPRA_TRY_ASSIGN(entry.chapters,
-                            linked_chapter_counts(c, records::series_ref(entry.manga)));
-        }
-        return entries;
-      });
+  return db.with_connection([&](Connection& c) {
+    // One read transaction: one snapshot for the page and its counts, and one file lock
+    // instead of one for each statement.
+    return transaction(c, [&]() -> std::expected<std::vector<LibraryEntry>, StorageError> {
+      VELPRA_TRY_ASSIGN(auto entries, c.query_mapped(kLibraryPage, read_page_row, bound, offset));
+      for (LibraryEntry& entry : entries) {
+        VELPRA_TRY_ASSIGN(entry.chapters,
+                          linked_chapter_counts(c, records::series_ref(entry.manga)));
+      }
+      return entries;
+    });
+  });
 }
 
 std::expected<std::optional<records::LibraryEntry>, StorageError> get_library_entry(

@@ -55,6 +55,7 @@ TEST(SqlRow, ConvertsColumnsByKindWithExactFailureTexts) {
   ASSERT_EQ(statement->step(), true);
   Row row = statement->row();
   EXPECT_EQ(row.text(0), "text");
+  EXPECT_EQ(row.text_view(0), "text");
   EXPECT_EQ(row.integer(1), 7);
   EXPECT_EQ(row.u32(1), 7u);
   EXPECT_EQ(row.boolean(6), false);
@@ -77,6 +78,8 @@ TEST(SqlRow, ConvertsColumnsByKindWithExactFailureTexts) {
       {error_of(row.text(3)),
        "database operation failed: Invalid column type Null at index: 3, name: x"},
       {error_of(row.text(1)),
+       "database operation failed: Invalid column type Integer at index: 1, name: b"},
+      {error_of(row.text_view(1)),
        "database operation failed: Invalid column type Integer at index: 1, name: b"},
       {error_of(row.integer(2)),
        "database operation failed: Invalid column type Real at index: 2, name: c"},
