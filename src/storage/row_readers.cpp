@@ -6,6 +6,16 @@
 
 namespace velpra::storage {
 
+records::SeriesRef series_key(std::string source_id, std::string manga_id) {
+  return {records::SourceId{std::move(source_id)}, records::MangaId{std::move(manga_id)}};
+}
+
+std::expected<records::Manga, StorageError> read_manga_json(std::string_view json) {
+  auto manga = records::manga_from_json(json);
+  if (!manga) return std::unexpected(json_error(manga.error()));
+  return std::move(*manga);
+}
+
 std::expected<records::DownloadRecord, StorageError> read_download_row(const Row& row) {
   VELPRA_TRY_ASSIGN(auto columns,
                     (read_row<std::string, std::string, std::string, std::string, std::string,

@@ -1,11 +1,14 @@
 #pragma once
-// Result rows that become records in more than one statement: a download row and a row of
-// reading time per device.
+// Result rows that become records in more than one statement: a series record kept as JSON, a
+// download row and a row of reading time per device.
 
 #include <expected>
+#include <string>
 #include <string_view>
 
+#include "src/records/ids.h"
 #include "src/records/library_records.h"
+#include "src/records/manga.h"
 #include "src/storage/error.h"
 #include "src/storage/sql.h"
 
@@ -13,6 +16,12 @@ namespace velpra::storage {
 
 // The text a device shows when it is not in the devices table.
 inline constexpr std::string_view kAnotherDevice = "Another device";
+
+// A series key from its source_id and manga_id columns.
+records::SeriesRef series_key(std::string source_id, std::string manga_id);
+
+// A series record from its stored JSON text; a text that does not read is Json.
+std::expected<records::Manga, StorageError> read_manga_json(std::string_view json);
 
 // A downloads row of the eleven columns source_id, manga_id, chapter_id, manga_title,
 // chapter_title, status, downloaded_pages, page_count, error, updated_at, directory, in that

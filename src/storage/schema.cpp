@@ -52,6 +52,9 @@ constexpr std::string_view kCreateSchema =
     ");\n"
     "CREATE INDEX IF NOT EXISTS library_recent_idx ON library(last_read_at DESC);\n"
     "CREATE INDEX IF NOT EXISTS library_title_idx ON library(title COLLATE NOCASE);\n"
+    // The library page's order, so that a page reads in order instead of sorting every row.
+    "CREATE INDEX IF NOT EXISTS library_page_idx ON library(\n"
+    "  pinned DESC, COALESCE(last_read_at, added_at) DESC, title COLLATE NOCASE);\n"
     "CREATE TABLE IF NOT EXISTS series_manifests (\n"
     "  source_id TEXT NOT NULL,\n"
     "  manga_id TEXT NOT NULL,\n"
@@ -85,6 +88,8 @@ constexpr std::string_view kCreateSchema =
     "  PRIMARY KEY(source_id, manga_id)\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS history_updated_idx ON history(updated_at DESC);\n"
+    // The history's reading order, pinned first.
+    "CREATE INDEX IF NOT EXISTS history_pinned_idx ON history(pinned DESC, updated_at DESC);\n"
     "CREATE TABLE IF NOT EXISTS read_chapters (\n"
     "  source_id TEXT NOT NULL,\n"
     "  manga_id TEXT NOT NULL,\n"
@@ -113,6 +118,10 @@ constexpr std::string_view kCreateSchema =
     "  number TEXT NOT NULL,\n"
     "  PRIMARY KEY(source_id, manga_id, chapter_id)\n"
     ");\n"
+    // Holds the numbers beside the key, so that chapter lists read in key order without a
+    // look-up into the table for each chapter.
+    "CREATE INDEX IF NOT EXISTS series_chapters_number_idx\n"
+    "  ON series_chapters(source_id, manga_id, chapter_id, number);\n"
     "CREATE TABLE IF NOT EXISTS mal_matches (\n"
     "  source_id TEXT NOT NULL,\n"
     "  manga_id TEXT NOT NULL,\n"
@@ -135,6 +144,9 @@ constexpr std::string_view kCreateSchema =
     "  PRIMARY KEY(source_id, manga_id, chapter_id)\n"
     ");\n"
     "CREATE INDEX IF NOT EXISTS chapter_updates_found_idx ON chapter_updates(found_at DESC);\n"
+    // A series' newest update without a look-up into the table.
+    "CREATE INDEX IF NOT EXISTS chapter_updates_series_idx\n"
+    "  ON chapter_updates(source_id, manga_id, found_at);\n"
     "CREATE TABLE IF NOT EXISTS reading_time (\n" VELPRA_READING_TIME_COLUMNS
     ");\n"
     "CREATE TABLE IF NOT EXISTS page_bookmarks (\n"

@@ -88,7 +88,7 @@ struct ColumnAccess {
   }
 };
 
-std::expected<std::string, StorageError> column_text(const ColumnAccess& c) {
+std::expected<std::string_view, StorageError> column_text(const ColumnAccess& c) {
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(c.stmt, c.index));
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(c.stmt, c.index));
   std::string_view text(bytes == nullptr ? "" : bytes, bytes == nullptr ? 0 : size);
@@ -96,7 +96,7 @@ std::expected<std::string, StorageError> column_text(const ColumnAccess& c) {
     return std::unexpected(sql_error(fmt::format("Conversion error from type Text at index: {}, {}",
                                                  c.index, text::describe(*bad))));
   }
-  return std::string(text);
+  return text;
 }
 
 }  // namespace
@@ -108,14 +108,22 @@ std::expected<std::optional<std::string>, StorageError> Row::optional_text(int i
   if (auto bad = c.check_index()) return std::unexpected(std::move(*bad));
   if (c.type() == SQLITE_NULL) return std::optional<std::string>();
   if (c.type() != SQLITE_TEXT) return std::unexpected(c.wrong_type());
-  return column_text(c);
+  auto text = column_text(c);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::optional<std::string>(*text);
 }
 
-std::expected<std::string, StorageError> Row::text(int index) const {
+std::expected<std::string_view, StorageError> Row::text_view(int index) const {
   const ColumnAccess c{statement_->handle, index};
   if (auto bad = c.check_index()) return std::unexpected(std::move(*bad));
   if (c.type() != SQLITE_TEXT) return std::unexpected(c.wrong_type());
   return column_text(c);
+}
+
+std::expected<std::string, StorageError> Row::text(int index) const {
+  auto text = text_view(index);
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::string(*text);
 }
 
 std::expected<std::optional<std::int64_t>, StorageError> Row::optional_integer(int index) const {
@@ -176,7 +184,7 @@ std::expected<RawValue, StorageError> Row::raw(int index) const {
     case SQLITE_TEXT: {
       auto text = column_text(c);
       if (!text) return std::unexpected(std::move(text.error()));
-      return RawValue{std::move(*text)};
+      return RawValue{std::string(*text)};
     }
     case SQLITE_BLOB: {
       const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(c.stmt, index));
@@ -227,8 +235,9 @@ std::expected<void, StorageError> Statement::bind(std::span<const Param> values)
         rc = sqlite3_bind_int64(raw_->handle, i + 1, p.integer);
         break;
       case Param::Kind::Text:
-        rc = sqlite3_bind_text64(raw_->handle, i + 1, p.text.data(), p.text.size(),
-                                 SQLITE_TRANSIENT, SQLITE_UTF8);
+        // SQLite binds NULL for a null pointer; an empty view may have one and is still text.
+        rc = sqlite3_bind_text64(raw_->handle, i + 1, p.text.data() == nullptr ? "" : p.text.data(),
+                                 p.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
         break;
     }
     if (rc != SQLITE_OK) return std::unexpected(sql_error(owner_->message()));

@@ -75,6 +75,8 @@ class Row {
  public:
   int column_count() const;
   std::expected<std::string, StorageError> text(int index) const;
+  // The same TEXT value in place, without a copy; valid until the statement steps again.
+  std::expected<std::string_view, StorageError> text_view(int index) const;
   std::expected<std::optional<std::string>, StorageError> optional_text(int index) const;
   std::expected<std::int64_t, StorageError> integer(int index) const;
   std::expected<std::optional<std::int64_t>, StorageError> optional_integer(int index) const;

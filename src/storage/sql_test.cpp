@@ -55,6 +55,7 @@ TEST(SqlRow, ConvertsColumnsByKindWithExactFailureTexts) {
   ASSERT_EQ(statement->step(), true);
   Row row = statement->row();
   EXPECT_EQ(row.text(0), "text");
+  EXPECT_EQ(row.text_view(0), "text");
   EXPECT_EQ(row.integer(1), 7);
   EXPECT_EQ(row.u32(1), 7u);
   EXPECT_EQ(row.boolean(6), false);
@@ -77,6 +78,8 @@ TEST(SqlRow, ConvertsColumnsByKindWithExactFailureTexts) {
       {error_of(row.text(3)),
        "database operation failed: Invalid column type Null at index: 3, name: x"},
       {error_of(row.text(1)),
+       "database operation failed: Invalid column type Integer at index: 1, name: b"},
+      {error_of(row.text_view(1)),
        "database operation failed: Invalid column type Integer at index: 1, name: b"},
       {error_of(row.integer(2)),
        "database operation failed: Invalid column type Real at index: 2, name: c"},
@@ -113,9 +116,12 @@ TEST(SqlStatement, BindsByPositionAndChecksTheCount) {
   EXPECT_EQ(c.execute("INSERT INTO t VALUES (?1, ?2, ?3, ?4)", std::string("b"), 4000000000u, false,
                       some),
             1);
-  EXPECT_EQ(
-      rows(c, "SELECT s, typeof(s), n, typeof(n), f, o FROM t ORDER BY rowid"),
-      (std::vector<std::string>{"a|text|-5|integer|1|NULL", "b|text|4000000000|integer|0|there"}));
+  // An empty view without storage is still the empty text, never NULL.
+  EXPECT_EQ(c.execute("INSERT INTO t VALUES (?1, 0, 0, ?2)", std::string_view(), std::string()), 1);
+  EXPECT_EQ(rows(c, "SELECT s, typeof(s), n, typeof(n), f, o, typeof(o) FROM t ORDER BY rowid"),
+            (std::vector<std::string>{"a|text|-5|integer|1|NULL|null",
+                                      "b|text|4000000000|integer|0|there|text",
+                                      "|text|0|integer|0||text"}));
 
   auto too_few = c.execute("INSERT INTO t (s, n) VALUES (?1, ?2)", "only one");
   ASSERT_FALSE(too_few);
@@ -127,7 +133,7 @@ TEST(SqlStatement, BindsByPositionAndChecksTheCount) {
   EXPECT_EQ(display(too_many.error()),
             "database operation failed: Wrong number of parameters passed to query. Got 1, "
             "needed 0");
-  EXPECT_EQ(rows(c, "SELECT COUNT(*) FROM t"), std::vector<std::string>{"2"});
+  EXPECT_EQ(rows(c, "SELECT COUNT(*) FROM t"), std::vector<std::string>{"3"});
 }
 
 TEST(SqlStatement, ReadsRowsListsAndSingleValues) {

@@ -1,13 +1,16 @@
 #include "src/storage/links/linked_history.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "src/storage/chapter_lists.h"
 #include "src/storage/links/series_links.h"
+#include "src/storage/row_readers.h"
 #include "src/storage/series_state.h"
 #include "src/storage/try.h"
 #include "src/text/chapter_number.h"
@@ -73,10 +76,8 @@ std::expected<std::vector<HistoryEntry>, StorageError> read_history_entries(Conn
   entries.reserve(rows.size());
   for (auto& [json, chapter, label, pinned, updated, saved_chapter, saved_page, saved_count, read] :
        rows) {
-    auto manga = records::manga_from_json(json);
-    if (!manga) return std::unexpected(json_error(manga.error()));
     HistoryEntry entry;
-    entry.manga = std::move(*manga);
+    VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
     if (saved_chapter == chapter) {
       entry.page_index = saved_page.value_or(0);
       entry.page_count = saved_count.value_or(0);
@@ -135,7 +136,7 @@ std::expected<void, StorageError> merge_linked_titles(Connection& c,
   if (links.empty()) return {};
   std::unordered_map<records::SeriesRef, std::int64_t> title_of;
   for (auto& [source, manga, title] : links) {
-    title_of.emplace(records::SeriesRef{{std::move(source)}, {std::move(manga)}}, title);
+    title_of.emplace(series_key(std::move(source), std::move(manga)), title);
   }
   struct Kept {
     std::size_t position;
@@ -190,6 +191,49 @@ std::optional<records::ChapterCounts> count_chapters(
                                 static_cast<std::uint32_t>(index.chapter_for.size())};
 }
 
+// The counts of a series without linked copies, by the same rules as count_chapters: its list
+// and its read marks, both in chapter id order, walked side by side; no index is built, since
+// the library page counts every series it lists.
+std::expected<std::optional<records::ChapterCounts>, StorageError> own_chapter_counts(
+    Connection& c, const records::SeriesRef& series) {
+  const std::array<Param, 2> key{to_param(series.first.text), to_param(series.second.text)};
+  VELPRA_TRY_ASSIGN(auto chapters,
+                    c.prepare("SELECT chapter_id, number FROM series_chapters "
+                              "WHERE source_id = ?1 AND manga_id = ?2 ORDER BY chapter_id"));
+  VELPRA_TRY_ASSIGN(auto reads, c.prepare("SELECT chapter_id FROM read_chapters "
+                                          "WHERE source_id = ?1 AND manga_id = ?2 "
+                                          "ORDER BY chapter_id"));
+  VELPRA_TRY(chapters.bind(key));
+  VELPRA_TRY(reads.bind(key));
+  VELPRA_TRY_ASSIGN(bool read_left, reads.step());
+  std::vector<std::string> numbers;
+  std::vector<std::string> read_numbers;
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, chapters.step());
+    if (!more) break;
+    VELPRA_TRY_ASSIGN(const std::string_view chapter, chapters.row().text_view(0));
+    bool read = false;
+    while (read_left) {
+      VELPRA_TRY_ASSIGN(const std::string_view marked, reads.row().text_view(0));
+      if (marked >= chapter) {
+        read = marked == chapter;
+        break;
+      }
+      VELPRA_TRY_ASSIGN(read_left, reads.step());
+    }
+    VELPRA_TRY_ASSIGN(std::string number, chapters.row().text(1));
+    if (read) read_numbers.push_back(number);
+    numbers.push_back(std::move(number));
+  }
+  if (numbers.empty()) return std::nullopt;
+  const auto distinct = [](std::vector<std::string>& texts) {
+    std::sort(texts.begin(), texts.end());
+    return static_cast<std::uint32_t>(std::unique(texts.begin(), texts.end()) - texts.begin());
+  };
+  const std::uint32_t read_count = distinct(read_numbers);
+  return records::ChapterCounts{read_count, distinct(numbers)};
+}
+
 std::expected<void, StorageError> add_details(Connection& c, HistoryEntry& entry) {
   const records::SeriesRef key = records::series_ref(entry.manga);
   VELPRA_TRY_ASSIGN(const ChapterNumbers index, load_chapter_numbers(c, key));
@@ -238,6 +282,8 @@ std::expected<std::unordered_set<records::ChapterId>, StorageError> get_read_cha
 
 std::expected<std::optional<records::ChapterCounts>, StorageError> linked_chapter_counts(
     Connection& connection, const records::SeriesRef& series) {
+  VELPRA_TRY_ASSIGN(const auto title, title_id_of(connection, series));
+  if (!title) return own_chapter_counts(connection, series);
   VELPRA_TRY_ASSIGN(const ChapterNumbers index, load_chapter_numbers(connection, series));
   if (index.number_of.empty()) return std::nullopt;
   VELPRA_TRY_ASSIGN(const auto read, reads_with_links(connection, series, &index));

@@ -85,6 +85,17 @@ TEST(LinkedReads, ChapterCountsCountEachNumberOnce) {
   EXPECT_EQ(counts(key("mangadex", "md")), (records::ChapterCounts{2, 3}));
   EXPECT_EQ(counts(key("weebcentral", "wc")), (records::ChapterCounts{2, 4}));
   EXPECT_EQ(counts(key("loose", "l")), std::nullopt);
+
+  // A series without links: its own marks in its list, by distinct number; marks of chapters
+  // outside the list count nothing.
+  exec(db,
+       "INSERT INTO series_chapters VALUES ('own', 'o', 'b', '2'), ('own', 'o', 'a', '1'),"
+       " ('own', 'o', 'c', '2'), ('own', 'o', 'd', '3');"
+       "INSERT INTO read_chapters VALUES ('own', 'o', '0', 1), ('own', 'o', 'a', 1),"
+       " ('own', 'o', 'c', 1), ('own', 'o', 'zz', 1), ('own', 'other', 'd', 1);");
+  EXPECT_EQ(counts(key("own", "o")), (records::ChapterCounts{2, 3}));
+  exec(db, "INSERT INTO read_chapters VALUES ('own', 'o', 'b', 1), ('own', 'o', 'd', 1)");
+  EXPECT_EQ(counts(key("own", "o")), (records::ChapterCounts{3, 3}));
 }
 
 TEST(History, CutKeepsPinnedEntriesAndTheResultIsByTimeAlone) {

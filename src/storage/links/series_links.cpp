@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "src/storage/manifests.h"
+#include "src/storage/row_readers.h"
 #include "src/storage/series_state.h"
 #include "src/storage/try.h"
 
@@ -66,8 +68,7 @@ std::expected<std::vector<TitleMember>, StorageError> title_members(Connection& 
   std::vector<TitleMember> members;
   members.reserve(rows.size());
   for (auto& [source, manga, preferred] : rows) {
-    members.push_back(
-        {{records::SourceId{std::move(source)}, records::MangaId{std::move(manga)}}, preferred});
+    members.push_back({series_key(std::move(source), std::move(manga)), preferred});
   }
   return members;
 }
@@ -155,10 +156,7 @@ std::expected<std::vector<records::LinkedSeries>, StorageError> list_linked_seri
 
 std::expected<std::optional<records::ParsedManifest>, StorageError> load_stored_manifest(
     Connection& connection, const records::SeriesRef& series) {
-  VELPRA_TRY_ASSIGN(const auto text,
-                    connection.query_row<std::string>("SELECT manifest_json FROM series_manifests "
-                                                      "WHERE source_id = ?1 AND manga_id = ?2",
-                                                      series.first.text, series.second.text));
+  VELPRA_TRY_ASSIGN(const auto text, stored_manifest_text(connection, series));
   if (!text) return std::nullopt;
   auto manifest = records::parse_stored_manifest(*text);
   if (!manifest) return std::nullopt;

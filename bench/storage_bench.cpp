@@ -1,0 +1,213 @@
+// The library database's two largest reads, on a generated library in a database file: the
+// library page (every series with its position, chapter counts over linked copies and newest
+// update) at 1,000 and 10,000 series, and the history cut to 500 entries over 20,000 rows.
+//
+// Goal: the page of 10,000 series under 50 ms, growing linearly from 1,000 (compare the
+// per-series counter of the two sizes). Every operation does all its work under the database
+// lock, so the time of a call is the time the lock is held; `lock_wait_max_ms` shows it from
+// the other side: the longest another caller waited for the lock while the calls ran.
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "src/records/manga.h"
+#include "src/storage/database.h"
+#include "src/storage/library.h"
+#include "src/storage/links/linked_history.h"
+#include "src/storage/sql.h"
+#include "src/url/url.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using velpra::storage::Connection;
+using velpra::storage::LibraryDatabase;
+using velpra::storage::StorageError;
+
+constexpr int kChaptersPerSeries = 40;
+constexpr const char* kSources[] = {"mangadex", "cubari-proxy:imgur", "weebcentral"};
+
+// A database file in a private folder, removed when the benchmark program ends.
+struct Library {
+  fs::path folder;
+  std::unique_ptr<LibraryDatabase> db;
+  ~Library() {
+    db.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+velpra::records::Manga series_record(const char* source, int i) {
+  velpra::records::Manga m;
+  m.id = velpra::records::MangaId{fmt::format("series-{:06}", i)};
+  m.title = fmt::format("{} Chronicles of the Long Road, volume {}", "Ascending"[i % 9], i);
+  m.description = std::string(240, 'd');
+  m.authors = {fmt::format("Author {}", i % 97)};
+  m.artists = {fmt::format("Artist {}", i % 89)};
+  m.cover = *velpra::url::parse(fmt::format("https://uploads.example.org/covers/{}.jpg", i));
+  m.attribution.source = velpra::records::SourceId{source};
+  m.attribution.source_name = source;
+  m.attribution.original_url = *velpra::url::parse(fmt::format("https://example.org/title/{}", i));
+  return m;
+}
+
+std::string chapter_id(const char* source, int n) {
+  const std::string_view s = source;
+  if (s == "mangadex") return fmt::format("ch-{}", n);
+  if (s.starts_with("cubari-proxy:")) return fmt::format("{}", n);
+  return fmt::format("w-{:04}-{}", n, n * 7919 % 1000);
+}
+
+// `count` series on three sources, with library rows (or history rows), chapter lists of 40,
+// half of them half read, positions, some chapter updates, and one series in ten linked with
+// its neighbour as copies of one title.
+std::expected<void, StorageError> fill(Connection& c, int count, bool history) {
+  auto library = c.prepare(
+      "INSERT INTO library (source_id, manga_id, title, cover_url, manga_json, status, favorite, "
+      "pinned, added_at, last_read_at) VALUES (?1, ?2, ?3, ?4, ?5, 'reading', 0, ?6, ?7, ?8)");
+  auto visit = c.prepare("INSERT INTO history VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+  auto chapter = c.prepare("INSERT INTO series_chapters VALUES (?1, ?2, ?3, ?4)");
+  auto read = c.prepare("INSERT INTO read_chapters VALUES (?1, ?2, ?3, ?4)");
+  auto position = c.prepare("INSERT INTO reading_progress VALUES (?1, ?2, ?3, 4, 20, ?4, '')");
+  auto update = c.prepare(
+      "INSERT INTO chapter_updates (source_id, manga_id, chapter_id, number, found_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  auto link = c.prepare(
+      "INSERT INTO series_links (source_id, manga_id, title_id, preferred, manga_json) "
+      "VALUES (?1, ?2, ?3, ?4, ?5)");
+  if (!library || !visit || !chapter || !read || !position || !update || !link) {
+    return std::unexpected(velpra::storage::sql_error("prepare"));
+  }
+  for (int i = 0; i < count; ++i) {
+    const char* source = kSources[i % 3];
+    const velpra::records::Manga m = series_record(source, i);
+    const std::string json = velpra::records::manga_to_json(m);
+    const std::string& id = m.id.text;
+    const std::int64_t at = 1'700'000'000 + (i * 7919) % 5'000'000;
+    auto done =
+        history ? visit->execute(source, id, json, chapter_id(source, 3), "Ch. 3", i % 50 == 0, at)
+                : library->execute(source, id, m.title, m.cover->href(), json, i % 40 == 0,
+                                   at - 1000, at);
+    if (!done) return std::unexpected(done.error());
+    for (int n = 1; n <= kChaptersPerSeries; ++n) {
+      const std::string cid = chapter_id(source, n);
+      if (auto ok = chapter->execute(source, id, cid, fmt::format("{}", n)); !ok) {
+        return std::unexpected(ok.error());
+      }
+      if (i % 2 == 0 && n <= kChaptersPerSeries / 2) {
+        if (auto ok = read->execute(source, id, cid, at - n); !ok)
+          return std::unexpected(ok.error());
+      }
+    }
+    if (auto ok = position->execute(source, id, chapter_id(source, 3), at); !ok) {
+      return std::unexpected(ok.error());
+    }
+    if (i % 4 == 0) {
+      if (auto ok = update->execute(source, id, chapter_id(source, kChaptersPerSeries), "40", at);
+          !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
+    if (i % 20 < 2 && i + 1 - i % 20 < count) {
+      if (auto ok = link->execute(source, id, i / 20 + 1, i % 20 == 0, json); !ok) {
+        return std::unexpected(ok.error());
+      }
+    }
+  }
+  return {};
+}
+
+Library& library_of(int count, bool history) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<Library>> made;
+  auto& slot = made[{count, history}];
+  if (slot) return *slot;
+  slot = std::make_unique<Library>();
+  std::string pattern = (fs::temp_directory_path() / "velpra-bench-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) std::abort();
+  slot->folder = pattern;
+  auto opened = velpra::storage::open_library_database(slot->folder / "velpra.sqlite3");
+  if (!opened) std::abort();
+  slot->db = std::make_unique<LibraryDatabase>(std::move(*opened));
+  auto filled = slot->db->with_connection([&](Connection& c) {
+    return velpra::storage::transaction(c, [&] { return fill(c, count, history); });
+  });
+  if (!filled) {
+    fmt::print(stderr, "{}\n", velpra::storage::display(filled.error()));
+    std::abort();
+  }
+  return *slot;
+}
+
+// Runs `call` once per iteration. As each call starts, another thread asks for the lock; the
+// longest it waits is reported, and the next call starts only once it has had its turn. Gives
+// the seconds the calls took.
+template <class Call>
+double run_contended(benchmark::State& state, LibraryDatabase& db, Call call) {
+  std::atomic<std::int64_t> started = 0;  // the call that began last
+  std::atomic<std::int64_t> served = 0;   // the call the other thread waited through last
+  std::atomic<bool> running = true;
+  std::int64_t longest_ns = 0;
+  std::thread contender([&] {
+    std::int64_t seen = 0;
+    while (running.load()) {
+      if (started.load() == seen) {
+        std::this_thread::yield();
+        continue;
+      }
+      seen = started.load();
+      const auto asked = std::chrono::steady_clock::now();
+      (void)db.with_connection([](Connection&) -> std::expected<void, StorageError> { return {}; });
+      const auto waited = std::chrono::steady_clock::now() - asked;
+      longest_ns = std::max<std::int64_t>(
+          longest_ns, std::chrono::duration_cast<std::chrono::nanoseconds>(waited).count());
+      served.store(seen);
+    }
+  });
+  double seconds = 0;
+  std::int64_t calls = 0;
+  for (auto _ : state) {
+    started.store(++calls);
+    const auto begun = std::chrono::steady_clock::now();
+    auto result = call();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begun).count();
+    if (!result) state.SkipWithError(velpra::storage::display(result.error()).c_str());
+    benchmark::DoNotOptimize(result);
+    while (served.load() != calls) std::this_thread::yield();
+  }
+  running = false;
+  contender.join();
+  state.counters["lock_wait_max_ms"] = static_cast<double>(longest_ns) / 1e6;
+  return seconds;
+}
+
+void BM_LibraryPage(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  LibraryDatabase& db = *library_of(count, false).db;
+  const double seconds =
+      run_contended(state, db, [&] { return velpra::storage::list_library_page(db, 10000, 0); });
+  state.counters["per_series_us"] =
+      seconds * 1e6 / (static_cast<double>(state.iterations()) * count);
+}
+BENCHMARK(BM_LibraryPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_History500(benchmark::State& state) {
+  LibraryDatabase& db = *library_of(20000, true).db;
+  run_contended(state, db, [&] { return velpra::storage::list_history(db, 500); });
+}
+BENCHMARK(BM_History500)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

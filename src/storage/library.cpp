@@ -1,0 +1,173 @@
+#include "src/storage/library.h"
+
+#include <limits>
+#include <string>
+#include <string_view>
+
+#include "src/storage/links/linked_history.h"
+#include "src/storage/row_readers.h"
+#include "src/storage/series_state.h"
+#include "src/storage/try.h"
+
+namespace velpra::storage {
+namespace {
+
+using records::LibraryEntry;
+
+constexpr std::string_view kLibraryPage =
+    "SELECT l.manga_json, l.status, l.favorite, l.pinned, l.added_at, l.last_read_at, "
+    "p.chapter_id, p.page_index, p.page_count, "
+    "(SELECT MAX(u.found_at) FROM chapter_updates AS u "
+    "WHERE u.source_id = l.source_id AND u.manga_id = l.manga_id) "
+    "FROM library AS l "
+    "LEFT JOIN reading_progress AS p ON p.source_id = l.source_id AND p.manga_id = l.manga_id "
+    "ORDER BY l.pinned DESC, COALESCE(l.last_read_at, l.added_at) DESC, "
+    "l.title COLLATE NOCASE "
+    "LIMIT ?1 OFFSET ?2";
+
+// The entry's own columns: manga_json, status, favorite, pinned, added_at, last_read_at.
+std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
+  VELPRA_TRY_ASSIGN(
+      auto columns,
+      (read_row<std::string, std::string, bool, bool, std::int64_t, std::optional<std::int64_t>>(
+          row)));
+  auto& [json, status, favorite, pinned, added, last_read] = columns;
+  LibraryEntry entry;
+  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
+  entry.status = read_library_status(status);
+  entry.favorite = favorite;
+  entry.pinned = pinned;
+  entry.added_at_unix = added;
+  entry.last_read_at_unix = last_read;
+  return entry;
+}
+
+std::expected<LibraryEntry, StorageError> read_page_row(const Row& row) {
+  VELPRA_TRY_ASSIGN(LibraryEntry entry, read_entry_columns(row));
+  VELPRA_TRY_ASSIGN(auto chapter, row.optional_text(6));
+  VELPRA_TRY_ASSIGN(auto page_index, row.optional_u32(7));
+  VELPRA_TRY_ASSIGN(auto page_count, row.optional_u32(8));
+  VELPRA_TRY_ASSIGN(entry.last_update_unix, row.optional_integer(9));
+  if (chapter) {
+    entry.progress = records::LibraryProgress{records::ChapterId{std::move(*chapter)},
+                                              page_index.value_or(0), page_count.value_or(0)};
+  }
+  return entry;
+}
+
+}  // namespace
+
+records::LibraryStatus read_library_status(std::string_view text) {
+  return records::parse_library_status(text).value_or(records::LibraryStatus::Reading);
+}
+
+std::expected<void, StorageError> add_to_library(LibraryDatabase& db,
+                                                 const records::LibraryEntry& entry) {
+  const std::string json = records::manga_to_json(entry.manga);
+  const records::SeriesRef key = records::series_ref(entry.manga);
+  std::optional<std::string_view> cover;
+  if (entry.manga.cover) cover = entry.manga.cover->href();
+  return db.with_connection([&](Connection& c) {
+    return as_void(c.execute(
+        "INSERT INTO library (source_id, manga_id, title, cover_url, manga_json, status, "
+        "favorite, pinned, added_at, last_read_at) "
+        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+        "ON CONFLICT(source_id, manga_id) DO UPDATE SET title = excluded.title, "
+        "cover_url = excluded.cover_url, manga_json = excluded.manga_json, "
+        "status = excluded.status, favorite = excluded.favorite, pinned = excluded.pinned, "
+        "last_read_at = COALESCE(excluded.last_read_at, library.last_read_at)",
+        key.first.text, key.second.text, entry.manga.title, cover, json,
+        records::stored_text(entry.status), entry.favorite, entry.pinned, entry.added_at_unix,
+        entry.last_read_at_unix));
+  });
+}
+
+std::expected<bool, StorageError> remove_from_library(LibraryDatabase& db,
+                                                      const records::SeriesRef& series) {
+  return db.with_connection([&](Connection& c) -> std::expected<bool, StorageError> {
+    VELPRA_TRY_ASSIGN(const std::int64_t removed,
+                      c.execute("DELETE FROM library WHERE source_id = ?1 AND manga_id = ?2",
+                                series.first.text, series.second.text));
+    return removed > 0;
+  });
+}
+
+std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_page(
+    LibraryDatabase& db, std::size_t limit, std::int64_t offset) {
+  // SQLite reads a negative limit as none.
+  constexpr auto kMaxLimit = static_cast<std::size_t>(std::numeric_limits<std::int64_t>::max());
+  const std::int64_t bound = limit > kMaxLimit ? -1 : static_cast<std::int64_t>(limit);
+  return db.with_connection([&](Connection& c) {
+    // One read transaction: one snapshot for the page and its counts, and one file lock
+    // instead of one for each statement.
+    return transaction(c, [&]() -> std::expected<std::vector<LibraryEntry>, StorageError> {
+      VELPRA_TRY_ASSIGN(auto entries, c.query_mapped(kLibraryPage, read_page_row, bound, offset));
+      for (LibraryEntry& entry : entries) {
+        VELPRA_TRY_ASSIGN(entry.chapters,
+                          linked_chapter_counts(c, records::series_ref(entry.manga)));
+      }
+      return entries;
+    });
+  });
+}
+
+std::expected<std::optional<records::LibraryEntry>, StorageError> get_library_entry(
+    LibraryDatabase& db, const records::SeriesRef& series) {
+  return db.with_connection(
+      [&](Connection& c) -> std::expected<std::optional<LibraryEntry>, StorageError> {
+        VELPRA_TRY_ASSIGN(auto statement,
+                          c.prepare("SELECT manga_json, status, favorite, pinned, added_at, "
+                                    "last_read_at FROM library "
+                                    "WHERE source_id = ?1 AND manga_id = ?2"));
+        VELPRA_TRY_ASSIGN(
+            auto entries,
+            statement.query_mapped(read_entry_columns, series.first.text, series.second.text));
+        if (entries.empty()) return std::nullopt;
+        return std::move(entries.front());
+      });
+}
+
+std::expected<void, StorageError> raise_last_read_at(Connection& connection,
+                                                     const records::SeriesRef& series,
+                                                     std::int64_t at) {
+  return as_void(
+      connection.execute("UPDATE library SET last_read_at = MAX(COALESCE(last_read_at, 0), ?3) "
+                         "WHERE source_id = ?1 AND manga_id = ?2",
+                         series.first.text, series.second.text, at));
+}
+
+std::expected<void, StorageError> upsert_reading_progress(
+    LibraryDatabase& db, const records::ReadingProgress& progress) {
+  const records::SeriesRef series{progress.source_id, progress.manga_id};
+  return db.with_connection([&](Connection& c) {
+    return transaction(c, [&]() -> std::expected<void, StorageError> {
+      VELPRA_TRY(c.execute(
+          "INSERT INTO reading_progress (source_id, manga_id, chapter_id, page_index, "
+          "page_count, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6) "
+          "ON CONFLICT(source_id, manga_id) DO UPDATE SET chapter_id = excluded.chapter_id, "
+          "page_index = excluded.page_index, page_count = excluded.page_count, "
+          "updated_at = excluded.updated_at, device = '' "
+          "WHERE excluded.updated_at >= reading_progress.updated_at",
+          progress.source_id.text, progress.manga_id.text, progress.chapter_id.text,
+          progress.page_index, progress.page_count, progress.updated_at_unix));
+      return raise_last_read_at(c, series, progress.updated_at_unix);
+    });
+  });
+}
+
+std::expected<std::optional<records::ReadingProgress>, StorageError> get_reading_progress(
+    LibraryDatabase& db, const records::SeriesRef& series) {
+  return db.with_connection(
+      [&](Connection& c) -> std::expected<std::optional<records::ReadingProgress>, StorageError> {
+        VELPRA_TRY_ASSIGN(auto row, read_progress_row(c, series));
+        if (!row) return std::nullopt;
+        return records::ReadingProgress{series.first,
+                                        series.second,
+                                        std::move(row->position.chapter_id),
+                                        row->position.page_index,
+                                        row->position.page_count,
+                                        row->updated_at};
+      });
+}
+
+}  // namespace velpra::storage

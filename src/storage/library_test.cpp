@@ -1,0 +1,234 @@
+#include "src/storage/library.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "src/testing/storage/test_database.h"
+
+namespace velpra::storage {
+namespace {
+
+using records::LibraryEntry;
+using records::LibraryStatus;
+using testing::exec;
+using testing::key;
+using testing::rows;
+using Rows = std::vector<std::string>;
+
+constexpr std::string_view kLibraryRows =
+    "SELECT source_id, manga_id, title, cover_url, json_extract(manga_json, '$.title'), status, "
+    "favorite, pinned, added_at, last_read_at FROM library ORDER BY source_id, manga_id";
+
+LibraryEntry entry(std::string_view manga, std::string_view title, std::int64_t added,
+                   std::optional<std::int64_t> last_read = std::nullopt,
+                   LibraryStatus status = LibraryStatus::Reading) {
+  LibraryEntry e;
+  e.manga = testing::manga("src", manga, title);
+  e.status = status;
+  e.added_at_unix = added;
+  e.last_read_at_unix = last_read;
+  return e;
+}
+
+records::ReadingProgress position(std::string_view manga, std::string_view chapter,
+                                  std::uint32_t page, std::int64_t at) {
+  return {records::SourceId{"src"},
+          records::MangaId{std::string(manga)},
+          records::ChapterId{std::string(chapter)},
+          page,
+          20,
+          at};
+}
+
+// One line per entry: manga, status, flags, times, position, counts, last update.
+std::string line(const LibraryEntry& e) {
+  return fmt::format("{} {} {}{} {} {} {} {} {}", e.manga.id.text, records::stored_text(e.status),
+                     e.favorite ? "F" : "-", e.pinned ? "P" : "-", e.added_at_unix,
+                     e.last_read_at_unix ? fmt::format("{}", *e.last_read_at_unix) : "-",
+                     e.progress ? fmt::format("{}@{}/{}", e.progress->chapter_id.text,
+                                              e.progress->page_index, e.progress->page_count)
+                                : "-",
+                     e.chapters ? fmt::format("{}of{}", e.chapters->read, e.chapters->total) : "-",
+                     e.last_update_unix ? fmt::format("{}", *e.last_update_unix) : "-");
+}
+
+// A library row written directly, with a status text of any kind.
+void library_row(LibraryDatabase& db, std::string_view manga, std::string_view title,
+                 std::string_view status, bool favorite, bool pinned, std::int64_t added,
+                 std::optional<std::int64_t> last_read) {
+  const auto added_row = db.with_connection([&](Connection& c) {
+    return c.execute(
+        "INSERT INTO library (source_id, manga_id, title, manga_json, status, favorite, pinned, "
+        "added_at, last_read_at) VALUES ('src', ?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
+        manga, title, records::manga_to_json(testing::manga("src", manga, title)), status, favorite,
+        pinned, added, last_read);
+  });
+  ASSERT_TRUE(added_row) << display(added_row.error());
+}
+
+Rows page(LibraryDatabase& db, std::size_t limit, std::int64_t offset = 0) {
+  auto listed = list_library_page(db, limit, offset);
+  EXPECT_TRUE(listed) << display(listed.error());
+  Rows out;
+  if (listed) {
+    for (const LibraryEntry& e : *listed) out.push_back(line(e));
+  }
+  return out;
+}
+
+TEST(Library, AddingAgainUpdatesInPlaceAndKeepsTheFirstTimeAdded) {
+  auto db = testing::memory_database();
+  LibraryEntry first = entry("m", "Old", 100, 150, LibraryStatus::Planned);
+  first.manga.cover = *url::parse("https://img.example/c.png");
+  ASSERT_TRUE(add_to_library(db, first));
+  EXPECT_EQ(rows(db, kLibraryRows),
+            Rows{"src|m|Old|https://img.example/c.png|Old|planned|0|0|100|150"});
+
+  // No cover stores NULL; no last-read time keeps the stored one; added_at stays.
+  LibraryEntry again = entry("m", "New", 999, std::nullopt, LibraryStatus::OnHold);
+  again.favorite = true;
+  again.pinned = true;
+  again.progress = records::LibraryProgress{records::ChapterId{"c"}, 1, 2};
+  ASSERT_TRUE(add_to_library(db, again));
+  EXPECT_EQ(rows(db, kLibraryRows), Rows{"src|m|New|NULL|New|on_hold|1|1|100|150"});
+
+  again.last_read_at_unix = 120;
+  ASSERT_TRUE(add_to_library(db, again));
+  EXPECT_EQ(rows(db, kLibraryRows), Rows{"src|m|New|NULL|New|on_hold|1|1|100|120"});
+  EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM reading_progress"), Rows{"0"});
+}
+
+TEST(Library, RemovingTakesTheLibraryRowOnly) {
+  auto db = testing::memory_database();
+  ASSERT_TRUE(add_to_library(db, entry("m", "M", 1)));
+  ASSERT_TRUE(upsert_reading_progress(db, position("m", "c1", 3, 5)));
+  exec(db,
+       "INSERT INTO read_chapters VALUES ('src', 'm', 'c1', 1);"
+       "INSERT INTO series_manifests VALUES ('src', 'm', '{}', 1);");
+  EXPECT_EQ(remove_from_library(db, key("src", "m")), true);
+  EXPECT_EQ(remove_from_library(db, key("src", "m")), false);
+  EXPECT_EQ(remove_from_library(db, key("src", "never")), false);
+  EXPECT_EQ(rows(db,
+                 "SELECT (SELECT COUNT(*) FROM library), (SELECT COUNT(*) FROM reading_progress), "
+                 "(SELECT COUNT(*) FROM read_chapters), (SELECT COUNT(*) FROM series_manifests)"),
+            Rows{"0|1|1|1"});
+}
+
+TEST(ReadingProgress, MovesOnlyForwardWhileLastReadOnlyGrows) {
+  constexpr std::string_view kState =
+      "SELECT p.chapter_id, p.page_index, p.updated_at, p.device, "
+      "(SELECT last_read_at FROM library WHERE manga_id = 'm') FROM reading_progress AS p "
+      "WHERE p.manga_id = 'm'";
+  auto db = testing::memory_database();
+  ASSERT_TRUE(add_to_library(db, entry("m", "M", 1, 10)));
+  exec(db, "INSERT INTO reading_progress VALUES ('src', 'm', 'c5', 4, 20, 100, 'other-device')");
+  struct Step {
+    const char* what;
+    records::ReadingProgress saved;
+    std::string after;
+  } steps[] = {
+      // Older than the stored position: the position stays, last_read_at still rises to 50.
+      {"older", position("m", "c1", 0, 50), "c5|4|100|other-device|50"},
+      // Equal time: overwritten, and the position becomes this installation's.
+      {"equal", position("m", "c6", 2, 100), "c6|2|100||100"},
+      {"later", position("m", "c7", 9, 300), "c7|9|300||300"},
+      // An older save never lowers last_read_at.
+      {"older again", position("m", "c1", 0, 200), "c7|9|300||300"},
+  };
+  for (const auto& step : steps) {
+    ASSERT_TRUE(upsert_reading_progress(db, step.saved)) << step.what;
+    EXPECT_EQ(rows(db, kState), Rows{step.after}) << step.what;
+  }
+  const auto read = get_reading_progress(db, key("src", "m"));
+  ASSERT_TRUE(read && *read);
+  EXPECT_EQ(**read, position("m", "c7", 9, 300));
+  EXPECT_EQ(get_reading_progress(db, key("src", "none")), std::nullopt);
+
+  // A series outside the library gets its position and no library row.
+  ASSERT_TRUE(upsert_reading_progress(db, position("stranger", "c1", 1, 7)));
+  EXPECT_EQ(rows(db, "SELECT manga_id FROM library"), Rows{"m"});
+  EXPECT_EQ(rows(db, "SELECT chapter_id, device FROM reading_progress WHERE manga_id = 'stranger'"),
+            Rows{"c1|"});
+}
+
+TEST(ReadingProgress, AFailedLibraryUpdateRollsThePositionBack) {
+  auto db = testing::memory_database();
+  ASSERT_TRUE(add_to_library(db, entry("m", "M", 1)));
+  exec(db,
+       "CREATE TEMP TRIGGER fail_last_read BEFORE UPDATE OF last_read_at ON library"
+       " BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+  const auto failed = upsert_reading_progress(db, position("m", "c1", 1, 5));
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(display(failed.error()), "database operation failed: injected failure");
+  EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM reading_progress"), Rows{"0"});
+}
+
+TEST(LibraryPage, OrdersPinnedThenRecentThenTitleWithEachEntrysState) {
+  auto db = testing::memory_database();
+  EXPECT_EQ(page(db, 10000), Rows{});
+  library_row(db, "pinned-old", "P", "completed", false, true, 1, std::nullopt);
+  library_row(db, "recent", "R", "Reading", true, false, 1, 500);
+  library_row(db, "added-late", "A", "paused", false, false, 400, std::nullopt);
+  library_row(db, "beta", "beta", "", false, false, 300, std::nullopt);
+  library_row(db, "alpha", "Alpha", "on_hold", false, false, 300, std::nullopt);
+  exec(db,
+       "INSERT INTO reading_progress VALUES ('src', 'recent', 'c2', 3, 9, 1, '');"
+       "INSERT INTO series_chapters VALUES ('src', 'recent', 'c1', '1'), ('src', 'recent', 'c2',"
+       " '2');"
+       "INSERT INTO read_chapters VALUES ('src', 'recent', 'c1', 1);"
+       "INSERT INTO chapter_updates (source_id, manga_id, chapter_id, number, found_at) VALUES"
+       " ('src', 'recent', 'c2', '2', 70), ('src', 'recent', 'c9', '9', 80);");
+  const Rows all = {
+      "pinned-old completed -P 1 - - - -", "recent reading F- 1 500 c2@3/9 1of2 80",
+      "added-late reading -- 400 - - - -", "alpha on_hold -- 300 - - - -",
+      "beta reading -- 300 - - - -",
+  };
+  EXPECT_EQ(page(db, std::numeric_limits<std::size_t>::max()), all);
+  EXPECT_EQ(page(db, 10000), all);
+  EXPECT_EQ(page(db, 1), Rows{all[0]});
+  EXPECT_EQ(page(db, 2, 3), (Rows{all[3], all[4]}));
+}
+
+TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
+  auto db = testing::memory_database();
+  ASSERT_TRUE(add_to_library(db, entry("good", "G", 2)));
+  exec(db,
+       "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at)"
+       " VALUES ('src', 'bad', 'B', '{\"id\":', 'reading', 1)");
+  const auto listed = list_library_page(db, 10, 0);
+  ASSERT_FALSE(listed);
+  EXPECT_TRUE(display(listed.error()).starts_with("stored data could not be decoded: "))
+      << display(listed.error());
+  const auto one = get_library_entry(db, key("src", "bad"));
+  ASSERT_FALSE(one);
+  EXPECT_TRUE(display(one.error()).starts_with("stored data could not be decoded: "));
+}
+
+TEST(Library, EntryReadsStatusTextsByExactWords) {
+  auto db = testing::memory_database();
+  EXPECT_EQ(get_library_entry(db, key("src", "m")), std::nullopt);
+  ASSERT_TRUE(add_to_library(db, entry("m", "M", 7, 8, LibraryStatus::Dropped)));
+  exec(db, "INSERT INTO reading_progress VALUES ('src', 'm', 'c', 1, 2, 3, '')");
+  struct Case {
+    const char* stored;
+    LibraryStatus status;
+  } cases[] = {
+      {"reading", LibraryStatus::Reading}, {"Reading", LibraryStatus::Reading},
+      {"paused", LibraryStatus::Reading},  {"", LibraryStatus::Reading},
+      {"planned", LibraryStatus::Planned}, {"completed", LibraryStatus::Completed},
+      {"on_hold", LibraryStatus::OnHold},  {"dropped", LibraryStatus::Dropped},
+      {"Dropped", LibraryStatus::Reading},
+  };
+  for (const auto& c : cases) {
+    exec(db, fmt::format("UPDATE library SET status = '{}'", c.stored));
+    const auto read = get_library_entry(db, key("src", "m"));
+    ASSERT_TRUE(read && *read) << c.stored;
+    LibraryEntry expected = entry("m", "M", 7, 8, c.status);
+    EXPECT_EQ(**read, expected) << c.stored;  // no position, counts or last update here
+  }
+}
+
+}  // namespace
+}  // namespace velpra::storage
