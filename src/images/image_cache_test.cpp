@@ -14,7 +14,9 @@ using namespace std::chrono_literals;
 
 class ImageCacheTest : public ::testing::Test {
  protected:
-  fs::path dir = fs::path(::testing::TempDir()) / "velpra-image-cache";
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 (std::string("velpra-image-cache-") +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/executor_work_guard.hpp>
 #include <asio/thread_pool.hpp>
 #include <fstream>
 #include <optional>
@@ -20,6 +21,14 @@ const std::string kPng("\x89PNG\r\n\x1a\n rest", 13);
 
 url::Url parse_url(const std::string& text) { return *url::parse(text); }
 
+// A cache folder of this test alone (tests may run in parallel processes).
+fs::path test_folder() {
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  return fs::path(::testing::TempDir()) /
+         (std::string("velpra-pipeline-") + info->test_suite_name() + "-" + info->name()) /
+         "images";
+}
+
 std::string read_file(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream out;
@@ -37,7 +46,7 @@ class ImagePipelineTest : public ::testing::Test {
   };
 
   asio::io_context io;
-  fs::path dir = fs::path(::testing::TempDir()) / "velpra-image-pipeline" / "images";
+  fs::path dir = test_folder();
   std::vector<HeldFetch> held;
   std::size_t fetches = 0;
   std::shared_ptr<ImagePipeline> pipeline;
@@ -234,7 +243,9 @@ class ImagePipelineServerTest : public ::testing::Test {
   asio::thread_pool pool{2};
   std::unique_ptr<net::testing::HttpsTestServer> server =
       std::make_unique<net::testing::HttpsTestServer>(io);
-  fs::path dir = fs::path(::testing::TempDir()) / "velpra-image-pipeline-server" / "images";
+  fs::path dir = test_folder();
+  // File work finishes on the pool: the io_context must not run out of work meanwhile.
+  asio::executor_work_guard<asio::io_context::executor_type> work = asio::make_work_guard(io);
   std::shared_ptr<ImagePipeline> pipeline;
 
   void SetUp() override {
