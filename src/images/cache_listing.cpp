@@ -9,14 +9,17 @@ bool is_cache_file_name(const std::filesystem::path& name) {
   const std::string s = name.filename().string();
   if (s == "..") return false;
   const auto dot = s.rfind('.');
-  return dot != std::string::npos && dot != 0 && s.compare(dot + 1, std::string::npos, "image") == 0;
+  return dot != std::string::npos && dot != 0 &&
+         s.compare(dot + 1, std::string::npos, "image") == 0;
 }
 
-std::vector<CacheFile> list_cache_files(const std::filesystem::path& folder) {
+std::expected<std::vector<CacheFile>, std::error_code> list_cache_files(
+    const std::filesystem::path& folder) {
   std::vector<CacheFile> out;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
-  if (ec) return out;
+  if (ec == std::errc::no_such_file_or_directory) return out;
+  if (ec) return std::unexpected(ec);
   for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
     if (ec) break;
     const auto& entry = *it;

@@ -3,7 +3,9 @@
 // (partial downloads, folders, links, other names) is never counted or removed by the cache.
 
 #include <cstdint>
+#include <expected>
 #include <filesystem>
+#include <system_error>
 #include <vector>
 
 namespace velpra::images {
@@ -18,7 +20,9 @@ struct CacheFile {
 // "image".
 bool is_cache_file_name(const std::filesystem::path& name);
 
-// The cache files of a folder; entries that cannot be read are skipped. A missing folder gives none.
-std::vector<CacheFile> list_cache_files(const std::filesystem::path& folder);
+// The cache files of a folder; entries that cannot be read are skipped. A missing folder gives
+// none; a folder that exists but cannot be listed is an error.
+std::expected<std::vector<CacheFile>, std::error_code> list_cache_files(
+    const std::filesystem::path& folder);
 
 }  // namespace velpra::images

@@ -18,14 +18,16 @@ TEST(CacheListing, ListsOnlyRegularImageFiles) {
   std::filesystem::create_symlink(dir / "abc.image", dir / "link.image");
 
   auto files = list_cache_files(dir);
+  ASSERT_TRUE(files);
   std::vector<std::string> names;
-  for (const auto& f : files) {
+  for (const auto& f : *files) {
     names.push_back(f.path.filename().string());
     EXPECT_EQ(f.size, 5u);
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"a.b.image", "abc.image"}));
-  EXPECT_TRUE(list_cache_files(dir / "missing").empty());
+  EXPECT_TRUE(list_cache_files(dir / "missing")->empty());
+  EXPECT_FALSE(list_cache_files(dir / "abc.image"));  // not a folder
   std::filesystem::remove_all(dir);
 }
 

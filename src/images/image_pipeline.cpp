@@ -1,0 +1,317 @@
+#include "src/images/image_pipeline.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <asio/post.hpp>
+#include <asio/strand.hpp>
+#include <cerrno>
+#include <deque>
+#include <exception>
+#include <unordered_map>
+
+#include "src/images/image_format.h"
+#include "src/net/http_async.h"
+
+namespace velpra::images {
+
+namespace fs = std::filesystem;
+
+std::string display(const ImageError& error) {
+  switch (error.kind) {
+    case ImageErrorKind::Network:
+      return net::display(error.network);
+    case ImageErrorKind::Io:
+      return error.io.message();
+    case ImageErrorKind::Image:
+      return "image data is corrupt or unsupported: " + display(error.image);
+    case ImageErrorKind::Worker:
+      return "image worker stopped unexpectedly: " + error.worker;
+  }
+  return {};
+}
+
+namespace {
+
+ImageError io_error(std::error_code ec) { return {.kind = ImageErrorKind::Io, .io = ec}; }
+ImageError worker_error(std::string text) {
+  return {.kind = ImageErrorKind::Worker, .worker = std::move(text)};
+}
+
+// The loads of one URL take turns: the first runs, the others wait in arrival order.
+struct UrlTurns {
+  bool busy = false;
+  std::deque<std::function<void()>> waiting;
+};
+
+struct Load;
+
+// Creates or truncates the file and writes all of `bytes`.
+std::error_code write_file(const fs::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return {errno, std::generic_category()};
+  std::error_code ec;
+  while (!bytes.empty()) {
+    const auto n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ec = {errno, std::generic_category()};
+      break;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  if (::close(fd) != 0 && !ec) ec = {errno, std::generic_category()};
+  return ec;
+}
+
+}  // namespace
+
+class ImagePipeline : public std::enable_shared_from_this<ImagePipeline> {
+ public:
+  ImagePipeline(asio::io_context& io, asio::any_io_executor blocking, ImageFetch fetch,
+                ImagePipelineConfig config)
+      : io(io),
+        strand(asio::make_strand(io)),
+        blocking(std::move(blocking)),
+        fetch(std::move(fetch)),
+        config(std::move(config)),
+        permits(this->config.fetch_permits) {}
+
+  asio::io_context& io;
+  asio::strand<asio::io_context::executor_type> strand;
+  asio::any_io_executor blocking;
+  ImageFetch fetch;
+  ImagePipelineConfig config;
+  // On the strand only.
+  std::unordered_map<std::string, UrlTurns> in_flight;
+  std::size_t permits;
+  std::deque<std::shared_ptr<Load>> permit_waiters;
+  bool closed = false;
+};
+
+namespace {
+
+struct Load {
+  std::shared_ptr<ImagePipeline> pipeline;
+  url::Url url;
+  std::string key;
+  fs::path path;
+  std::function<void(ImageResult)> done;
+  bool has_permit = false;
+};
+
+void finish(const std::shared_ptr<Load>& load, ImageResult result) {
+  asio::post(load->pipeline->io, [load, result = std::move(result)]() mutable {
+    auto done = std::move(load->done);
+    done(std::move(result));
+  });
+}
+
+void on_strand(const std::shared_ptr<Load>& load, std::function<void()> f) {
+  asio::post(load->pipeline->strand, std::move(f));
+}
+
+void fetch_now(const std::shared_ptr<Load>& load);
+void take_turn(const std::shared_ptr<Load>& load);
+
+// Prunes after success; runs on the blocking executor.
+void prune_then_finish(const std::shared_ptr<Load>& load) {
+  asio::post(load->pipeline->blocking, [load] {
+    const auto& config = load->pipeline->config;
+    std::expected<void, std::error_code> pruned;
+    try {
+      pruned = prune_image_cache(config.folder, config.cache_limit);
+    } catch (const std::exception& e) {
+      return finish(load, std::unexpected(worker_error(e.what())));
+    }
+    if (!pruned) return finish(load, std::unexpected(io_error(pruned.error())));
+    finish(load, load->path);
+  });
+}
+
+// On the strand: gives the permit back (to the next waiter first) and the URL's turn to the next
+// load of that URL, then ends this load.
+void leave(const std::shared_ptr<Load>& load, ImageResult result) {
+  auto& p = *load->pipeline;
+  if (load->has_permit) {
+    load->has_permit = false;
+    if (!p.permit_waiters.empty()) {
+      auto next = std::move(p.permit_waiters.front());
+      p.permit_waiters.pop_front();
+      next->has_permit = true;
+      on_strand(next, [next] { fetch_now(next); });
+    } else {
+      ++p.permits;
+    }
+  }
+  auto it = p.in_flight.find(load->key);
+  if (it != p.in_flight.end()) {
+    if (it->second.waiting.empty()) {
+      p.in_flight.erase(it);
+    } else {
+      asio::post(p.strand, std::move(it->second.waiting.front()));
+      it->second.waiting.pop_front();
+    }
+  }
+  if (!result) return finish(load, std::move(result));
+  prune_then_finish(load);
+}
+
+void acquire_permit(const std::shared_ptr<Load>& load) {
+  auto& p = *load->pipeline;
+  if (p.closed) return leave(load, std::unexpected(worker_error("semaphore closed")));
+  if (p.permits == 0) {
+    p.permit_waiters.push_back(load);
+    return;
+  }
+  --p.permits;
+  load->has_permit = true;
+  fetch_now(load);
+}
+
+void store(const std::shared_ptr<Load>& load, std::string body) {
+  asio::post(load->pipeline->blocking, [load, body = std::move(body)] {
+    const auto part = image_cache_part_file(load->path, static_cast<long>(::getpid()));
+    std::error_code ec = write_file(part, body);
+    if (!ec) {
+      fs::rename(part, load->path, ec);
+      if (ec) {
+        std::error_code ignored;
+        fs::remove(part, ignored);
+      }
+    }
+    on_strand(load, [load, ec] {
+      if (ec) return leave(load, std::unexpected(io_error(ec)));
+      leave(load, load->path);
+    });
+  });
+}
+
+void fetch_now(const std::shared_ptr<Load>& load) {
+  auto& p = *load->pipeline;
+  p.fetch(load->url, p.config.max_image_bytes, [load](ImageFetchResult r) {
+    on_strand(load, [load, r = std::move(r)]() mutable {
+      if (!r) {
+        return leave(load, std::unexpected(ImageError{.kind = ImageErrorKind::Network,
+                                                      .network = std::move(r.error())}));
+      }
+      const auto* bytes = reinterpret_cast<const std::uint8_t*>(r->data());
+      if (!sniff_format({bytes, r->size()})) {
+        return leave(load,
+                     std::unexpected(ImageError{.kind = ImageErrorKind::Image,
+                                                .image = {.kind = CodecErrorKind::UnknownFormat}}));
+      }
+      store(load, std::move(*r));
+    });
+  });
+}
+
+// Holding the URL's turn: another load may have written the file meanwhile.
+void take_turn(const std::shared_ptr<Load>& load) {
+  asio::post(load->pipeline->blocking, [load] {
+    std::error_code ec;
+    const bool exists = fs::exists(load->path, ec);
+    on_strand(load, [load, ec, exists] {
+      if (ec) return leave(load, std::unexpected(io_error(ec)));
+      if (exists) return leave(load, load->path);
+      acquire_permit(load);
+    });
+  });
+}
+
+void wait_for_turn(const std::shared_ptr<Load>& load) {
+  auto& turns = load->pipeline->in_flight[load->key];
+  if (turns.busy) {
+    turns.waiting.push_back([load] { take_turn(load); });
+    return;
+  }
+  turns.busy = true;
+  take_turn(load);
+}
+
+template <class Work>
+void blocking_task(const std::shared_ptr<ImagePipeline>& pipeline, Work work,
+                   std::function<void(std::expected<std::uint64_t, std::string>)> done) {
+  asio::post(pipeline->blocking, [pipeline, work, done = std::move(done)]() mutable {
+    std::expected<std::uint64_t, std::string> out;
+    try {
+      auto r = work(pipeline->config.folder);
+      if (r) {
+        out = *r;
+      } else {
+        out = std::unexpected(display(io_error(r.error())));
+      }
+    } catch (const std::exception& e) {
+      out = std::unexpected(display(worker_error(e.what())));
+    }
+    asio::post(pipeline->io, [done = std::move(done), out = std::move(out)] { done(out); });
+  });
+}
+
+}  // namespace
+
+std::shared_ptr<ImagePipeline> make_image_pipeline(asio::io_context& io,
+                                                   asio::any_io_executor blocking, ImageFetch fetch,
+                                                   ImagePipelineConfig config) {
+  return std::make_shared<ImagePipeline>(io, std::move(blocking), std::move(fetch),
+                                         std::move(config));
+}
+
+std::shared_ptr<ImagePipeline> make_image_pipeline(asio::io_context& io,
+                                                   asio::any_io_executor blocking,
+                                                   std::shared_ptr<net::HttpClient> client,
+                                                   ImagePipelineConfig config) {
+  ImageFetch fetch = [client](const url::Url& url, std::uint64_t cap,
+                              std::function<void(ImageFetchResult)> done) {
+    net::read_response_bytes(client, url, cap, true, std::move(done));
+  };
+  return make_image_pipeline(io, std::move(blocking), std::move(fetch), std::move(config));
+}
+
+const ImagePipelineConfig& pipeline_config(const ImagePipeline& pipeline) {
+  return pipeline.config;
+}
+
+std::filesystem::path image_cache_file(const ImagePipeline& pipeline, const url::Url& url) {
+  return image_cache_file(pipeline.config.folder, url.href());
+}
+
+void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& url,
+                std::function<void(ImageResult)> done) {
+  auto load = std::make_shared<Load>(Load{.pipeline = pipeline,
+                                          .url = url,
+                                          .key = std::string(url.href()),
+                                          .path = image_cache_file(*pipeline, url),
+                                          .done = std::move(done)});
+  // A hit costs a folder creation and an existence check: no lock, no network, no prune.
+  asio::post(pipeline->blocking, [load] {
+    std::error_code ec;
+    fs::create_directories(load->pipeline->config.folder, ec);
+    if (ec) return finish(load, std::unexpected(io_error(ec)));
+    const bool exists = fs::exists(load->path, ec);
+    if (ec) return finish(load, std::unexpected(io_error(ec)));
+    if (exists) return finish(load, load->path);
+    on_strand(load, [load] { wait_for_turn(load); });
+  });
+}
+
+void close_image_pipeline(const std::shared_ptr<ImagePipeline>& pipeline) {
+  asio::post(pipeline->strand, [pipeline] {
+    pipeline->closed = true;
+    auto waiters = std::move(pipeline->permit_waiters);
+    pipeline->permit_waiters.clear();
+    for (auto& load : waiters) leave(load, std::unexpected(worker_error("semaphore closed")));
+  });
+}
+
+void image_cache_size(const std::shared_ptr<ImagePipeline>& pipeline,
+                      std::function<void(std::expected<std::uint64_t, std::string>)> done) {
+  blocking_task(pipeline, &image_cache_total, std::move(done));
+}
+
+void clear_image_cache(const std::shared_ptr<ImagePipeline>& pipeline,
+                       std::function<void(std::expected<std::uint64_t, std::string>)> done) {
+  blocking_task(pipeline, &remove_image_cache_files, std::move(done));
+}
+
+}  // namespace velpra::images
