@@ -23,6 +23,10 @@ inline constexpr std::string_view kManifestSourceName = "Cubari";
 struct Hosts {
   std::string site = "https://cubari.moe";              // the reader; chapter endpoints
   std::string proxy_api = "https://cubari.moe/read/api";  // + "/<kind>/series/<slug>/"
+  // Where gist slugs lead (roots without a trailing "/").
+  std::string raw_content = "https://raw.githubusercontent.com";
+  std::string gist_content = "https://gist.githubusercontent.com";
+  std::string short_link = "https://git.io";
 };
 
 // Stable sort by `number` read as a 64-bit float in IEEE total order; a number that does not
