@@ -1,0 +1,24 @@
+#pragma once
+// The Cubari client: series through Cubari's proxy, gist manifests and the page lists behind
+// chapter endpoints. The requests are Asio operations in "src/cubari/client_async.h".
+
+#include <expected>
+#include <memory>
+#include <string>
+
+#include "src/cubari/series.h"
+#include "src/net/http_client.h"
+
+namespace velpra::cubari {
+
+struct ClientConfig {
+  Hosts hosts;
+  net::HttpClientConfig http;
+};
+
+class CubariClient;
+
+std::expected<std::shared_ptr<CubariClient>, std::string> build_cubari_client(
+    asio::io_context& io, ClientConfig config = {});
+
+}  // namespace velpra::cubari
