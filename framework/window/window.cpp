@@ -606,6 +606,10 @@ void Window::paint_svg(PaintSvg svg) {
   impl_->next.scene.primitives.push_back(primitive(std::move(svg), clip_, transform_, opacity_));
 }
 
+void Window::paint_line(PaintLine line) {
+  impl_->next.scene.primitives.push_back(primitive(std::move(line), clip_, transform_, opacity_));
+}
+
 const Scene& Window::scene() const { return impl_->rendered.scene; }
 
 void Window::record_element_bounds(const Bounds& bounds) {

@@ -279,6 +279,7 @@ class Window {
   void paint_text(PaintText text);
   void paint_image(PaintImage image);
   void paint_svg(PaintSvg svg);
+  void paint_line(PaintLine line);
 
   // The scene of the last drawn frame.
   const Scene& scene() const;
