@@ -36,6 +36,7 @@
 #include "framework/scene/scene.h"
 #include "framework/style/style.h"
 #include "framework/text/text_measurer.h"
+#include "framework/window/platform_window.h"
 
 namespace fw {
 
@@ -63,6 +64,7 @@ struct Hitbox {
   std::optional<EntityId> view;  // the view that drew it
   bool hover_styled = false;     // its look depends on hover: a hover change redraws its view
   std::optional<Cursor> cursor;  // the pointer's look over it
+  std::optional<WindowControlArea> control_area;  // of a client-drawn title bar
 };
 
 // The key of one element state: the global id it lives under and its type.
@@ -135,6 +137,10 @@ class Window {
 
   // Frames drawn so far.
   std::uint64_t frame_number() const { return frame_; }
+
+  // Called whenever the window comes to need a frame (outside a draw; a request made while
+  // drawing calls it once the draw is over). The platform window asks for a frame then.
+  void on_invalidate(std::function<void()> f) { on_invalidate_ = std::move(f); }
 
   // ---- Metrics ----
 
@@ -247,6 +253,11 @@ class Window {
   // The hitboxes at `point` in the last drawn frame, topmost first, down to the first blocking one.
   std::vector<HitboxId> hit_test(Point point) const;
   const std::vector<Hitbox>& hitboxes() const;
+  // Marks `hitbox` (inserted in the frame being drawn) as a part of a client-drawn title bar.
+  void set_window_control_area(HitboxId hitbox, WindowControlArea area);
+  // The control area at `point` in the last drawn frame: that of the topmost hitbox there that
+  // has one, unless a blocking hitbox without one lies over it.
+  std::optional<WindowControlArea> window_control_area_at(Point point) const;
   // Hover groups: `f` runs with `hitbox` as the innermost hitbox of group `name`.
   template <class F>
   decltype(auto) with_group(const std::string& name, HitboxId hitbox, F&& f);
@@ -315,6 +326,7 @@ class Window {
   struct Deferred;
   struct ViewRecord;
 
+  void invalidate();
   void note_view_drawn(EntityId view);
   void record_element_bounds(const Bounds& bounds);
   void mark_dirty_chain(EntityId view);
@@ -347,6 +359,7 @@ class Window {
   std::optional<Point> mouse_;
   std::optional<GlobalElementId> active_, focus_visible_;
   bool needs_draw_ = true;
+  std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;  // depth of layout requests (and renders) running
 };

@@ -195,12 +195,14 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
-  const QTransform device = QTransform::fromScale(scale, scale);
+  // The device scales logical px itself (its device pixel ratio); `scale` sets how finely
+  // rasters made here are resolved.
+  const QTransform base = p.transform();
   for (const auto& prim : scene.primitives) {
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
     const auto& t = prim.transform;
     p.save();
-    p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * device);
+    p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * base);
     p.setClipRect(qrect(prim.clip));
     p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
     std::visit(
@@ -584,6 +586,7 @@ std::expected<RgbaImage, RenderError> SceneRenderer::render(const Scene& scene, 
         RenderError{RenderError::Kind::OutOfMemory, fmt::format("{} × {} pixels", dw, dh)});
   }
   img.fill(Qt::transparent);
+  img.setDevicePixelRatio(scale);
   {
     QPainter p(&img);
     painter_->paint(scene, p, scale);

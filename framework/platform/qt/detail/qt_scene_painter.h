@@ -16,8 +16,8 @@ class ScenePainter {
  public:
   explicit ScenePainter(std::shared_ptr<QtTextSystem> text) : text_(std::move(text)) {}
 
-  // Paints `scene` with `painter`, whose device has `scale` pixels per logical px; then drops
-  // cached pictures this frame did not draw.
+  // Paints `scene` with `painter` (which maps logical px to its device already), resolving
+  // rasters at `scale` device pixels per px; then drops cached pictures this frame did not draw.
   void paint(const Scene& scene, QPainter& painter, float scale);
 
   RendererCaches caches() const;
