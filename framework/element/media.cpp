@@ -1,5 +1,7 @@
 #include "framework/element/media.h"
 
+#include "framework/asset/image_asset.h"
+
 namespace fw {
 
 layout::NodeId Img::request_layout(Window& window, App&) {
@@ -7,10 +9,13 @@ layout::NodeId Img::request_layout(Window& window, App&) {
   return window.request_layout(style_, {});
 }
 
-void Img::paint(const Bounds& bounds, Window& window, App&) {
-  window.with_opacity(style_.opacity, [&] {
-    window.paint_image(PaintImage{bounds, source_, fit_, style_.corner_radii, grayscale_});
-  });
+void Img::paint(const Bounds& bounds, Window& window, App& app) {
+  PaintImage image{bounds, source_, fit_, style_.corner_radii, grayscale_};
+  image.color_matrix = matrix_;
+  if (auto loaded = use_image(window, app, source_); loaded && loaded->has_value()) {
+    image.image = **loaded;
+  }
+  window.with_opacity(style_.opacity, [&] { window.paint_image(std::move(image)); });
 }
 
 layout::NodeId Svg::request_layout(Window& window, App&) {

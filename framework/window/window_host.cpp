@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/app/detail/subscriber_set.h"
+#include "framework/asset/asset_cache.h"
 
 namespace fw {
 namespace {
@@ -58,6 +59,8 @@ void draw_frame(App& app, Host& host, bool exposed) {
   bool drew = host.window->needs_draw();
   if (drew) host.window->draw(app);
   if (drew || exposed) host.native->present(host.window->scene());
+  // Pictures the new frame no longer draws can go.
+  if (drew) release_unused_assets(app);
 }
 
 // The window is gone: it leaves the lists, its observers hear it, its objects go on a later turn
