@@ -7,7 +7,7 @@ namespace velpra::storage {
 namespace {
 
 std::string path_text(const std::filesystem::path& path) {
-  return text::to_utf8_lossy(path.native());
+  return text::to_valid_utf8(path.native());
 }
 
 std::expected<std::optional<std::filesystem::path>, StorageError> series_path(Connection& c,

@@ -71,7 +71,7 @@ std::string describe(const Utf8Error& error) {
   return fmt::format("incomplete utf-8 byte sequence from index {}", error.valid_up_to);
 }
 
-std::string to_utf8_lossy(std::string_view bytes) {
+std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   std::size_t i = 0;

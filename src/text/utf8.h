@@ -24,7 +24,11 @@ std::optional<Utf8Error> check_utf8(std::string_view bytes);
 // "incomplete utf-8 byte sequence from index 5".
 std::string describe(const Utf8Error& error);
 
-// The text with every ill-formed sequence replaced by U+FFFD (one per maximal bad subpart).
-std::string to_utf8_lossy(std::string_view bytes);
+// True when the whole text is well-formed.
+inline bool is_valid_utf8(std::string_view bytes) { return !check_utf8(bytes).has_value(); }
+
+// The text with every ill-formed sequence replaced by U+FFFD, one per maximal bad subpart, as the
+// Encoding Standard's decoder does (a BOM is kept).
+std::string to_valid_utf8(std::string_view bytes);
 
 }  // namespace velpra::text

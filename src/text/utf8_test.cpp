@@ -27,10 +27,32 @@ TEST(Utf8, FindsTheFirstIllFormedSequence) {
 }
 
 TEST(Utf8, LossyFormReplacesEachBadSubpart) {
-  EXPECT_EQ(to_utf8_lossy("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
-  EXPECT_EQ(to_utf8_lossy("\xE2\x82x"), "\xEF\xBF\xBDx");
-  EXPECT_EQ(to_utf8_lossy("end\xF0\x9F"), "end\xEF\xBF\xBD");
-  EXPECT_EQ(to_utf8_lossy("\xC3\xA9"), "\xC3\xA9");
+  EXPECT_EQ(to_valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(to_valid_utf8("\xE2\x82x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(to_valid_utf8("end\xF0\x9F"), "end\xEF\xBF\xBD");
+  EXPECT_EQ(to_valid_utf8("\xC3\xA9"), "\xC3\xA9");
+}
+
+TEST(Utf8, TellsWellFormedTextFromEveryKindOfMalformedSequence) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xFF", false},
+      {"\xE2\x82", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(to_valid_utf8(c.bytes) == c.bytes, c.valid);
+  }
 }
 
 }  // namespace

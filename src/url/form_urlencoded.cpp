@@ -10,7 +10,7 @@ namespace {
 std::string decode_part(std::string_view bytes) {
   std::string spaced(bytes);
   std::ranges::replace(spaced, '+', ' ');
-  return internal::to_valid_utf8(percent_decode(spaced));
+  return percent_decode_utf8(spaced);
 }
 
 }  // namespace

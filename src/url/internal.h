@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "src/text/utf8.h"
 #include "src/url/percent_encoding.h"
 #include "src/url/url.h"
 
@@ -44,9 +45,7 @@ inline void append_encoded_byte(std::string& out, unsigned char b, const ByteSet
 void append_encoded(std::string& out, std::string_view bytes, const ByteSet& set,
                     bool space_as_plus = false);
 
-// The text with each ill-formed UTF-8 sequence replaced by U+FFFD, the way the Encoding
-// Standard's UTF-8 decoder does (a BOM is kept).
-std::string to_valid_utf8(std::string_view bytes);
+using text::to_valid_utf8;
 
 constexpr bool is_ascii_alpha(int c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }
 constexpr bool is_ascii_digit(int c) { return c >= '0' && c <= '9'; }

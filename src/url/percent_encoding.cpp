@@ -61,56 +61,6 @@ void append_encoded(std::string& out, std::string_view bytes, const ByteSet& set
   }
 }
 
-std::string to_valid_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-  std::size_t i = 0;
-  const std::size_t n = bytes.size();
-  while (i < n) {
-    const auto b = static_cast<unsigned char>(bytes[i]);
-    int needed = 0;
-    unsigned char lower = 0x80, upper = 0xBF;
-    if (b < 0x80) {
-      out.push_back(bytes[i++]);
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      needed = 1;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      needed = 2;
-      if (b == 0xE0) lower = 0xA0;
-      if (b == 0xED) upper = 0x9F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      needed = 3;
-      if (b == 0xF0) lower = 0x90;
-      if (b == 0xF4) upper = 0x8F;
-    } else {
-      out += kReplacement;
-      ++i;
-      continue;
-    }
-    // Only the first continuation byte has narrowed bounds; a byte out of bounds ends the
-    // sequence with one U+FFFD and is read again on its own.
-    std::size_t j = i + 1;
-    int seen = 0;
-    while (seen < needed && j < n) {
-      const auto cb = static_cast<unsigned char>(bytes[j]);
-      if (cb < lower || cb > upper) break;
-      lower = 0x80;
-      upper = 0xBF;
-      ++seen;
-      ++j;
-    }
-    if (seen == needed) {
-      out.append(bytes.substr(i, j - i));
-    } else {
-      out += kReplacement;
-    }
-    i = j;
-  }
-  return out;
-}
-
 }  // namespace internal
 
 std::string percent_encode(std::string_view bytes, PercentEncodeSet set) {
@@ -134,6 +84,10 @@ std::string percent_decode(std::string_view text) {
     }
   }
   return out;
+}
+
+std::string percent_decode_utf8(std::string_view text) {
+  return internal::to_valid_utf8(percent_decode(text));
 }
 
 }  // namespace velpra::url

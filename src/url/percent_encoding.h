@@ -27,4 +27,8 @@ std::string percent_encode(std::string_view bytes, PercentEncodeSet set);
 // other '%' stays as it is. The result may not be UTF-8.
 std::string percent_decode(std::string_view text);
 
+// `percent_decode` read as UTF-8 text: each ill-formed sequence in the decoded bytes becomes
+// U+FFFD.
+std::string percent_decode_utf8(std::string_view text);
+
 }  // namespace velpra::url

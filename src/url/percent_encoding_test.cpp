@@ -53,5 +53,14 @@ TEST(PercentEncoding, DecodeTakesOnlyTwoHexDigitEscapes) {
   for (const auto& c : cases) EXPECT_EQ(percent_decode(c.text), c.bytes) << c.text;
 }
 
+TEST(PercentEncoding, Utf8DecodeReplacesIllFormedSequences) {
+  EXPECT_EQ(percent_decode_utf8("%C3%A9"), "\xC3\xA9");
+  EXPECT_EQ(percent_decode_utf8("a%FFb"),
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(percent_decode_utf8("%E2%80x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(percent_decode_utf8("%zz+"), "%zz+");
+}
+
 }  // namespace
 }  // namespace velpra::url

@@ -1,0 +1,62 @@
+#include "ui-library/use/system.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "framework/app/test_app.h"
+
+namespace vorl::use {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct KeptClipboard final : fw::platform::Clipboard {
+  std::vector<std::string> written;
+  void write_text(std::string_view text) override { written.emplace_back(text); }
+};
+
+struct View {};
+
+TEST(Clipboard, TheCopiedStateLasts2sAfterTheLastCopyAndRedrawsItsView) {
+  fw::TestApp t;
+  auto& app = t.app();
+  auto kept = std::make_shared<KeptClipboard>();
+  set_clipboard(app, kept);
+  auto view = app.new_entity<View>(View{});
+  int redraws = 0;
+  auto notified = app.observe_notifications([&](fw::EntityId id, fw::App&) {
+    if (id == view.id()) ++redraws;
+  });
+  auto control = t.update([&](fw::App& app) { return clipboard_for_element(app, view.id(), {}); });
+  auto again = t.update(
+      [&](fw::App& app) { return clipboard_for_element(app, view.id(), control.clipboard); });
+  EXPECT_EQ(again.state, control.state) << "a stored clipboard is given back";
+  auto other = t.update([&](fw::App& app) { return clipboard_for_element(app, view.id(), {}); });
+
+  t.update([&](fw::App& app) { copy_to_clipboard("fn main() {}", control.state, app); });
+  EXPECT_TRUE(is_copied(control.state, app));
+  EXPECT_FALSE(is_copied(other.state, app)) << "another control keeps its own state";
+  t.advance_clock(1500ms);
+  t.update([&](fw::App& app) { copy_to_clipboard("", control.state, app); });
+  t.advance_clock(1999ms);
+  EXPECT_TRUE(is_copied(control.state, app)) << "the second copy restarted the 2 s";
+  t.advance_clock(1ms);
+  EXPECT_FALSE(is_copied(control.state, app));
+  EXPECT_THAT(kept->written, ::testing::ElementsAre("fn main() {}", ""));
+  EXPECT_EQ(redraws, 3) << "two copies and one reset";
+}
+
+TEST(Clipboard, AResetFindsAControlThatIsNoLongerDrawnGone) {
+  fw::TestApp t;
+  auto view = t.app().new_entity<View>(View{});
+  std::optional<ClipboardHandles> control =
+      t.update([&](fw::App& app) { return clipboard_for_element(app, view.id(), {}); });
+  t.update([&](fw::App& app) { copy_to_clipboard("x", control->state, app); });
+  control.reset();
+  t.run_until_parked();
+  t.advance_clock(3s);
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace vorl::use
