@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "src/images/decode.h"
+
 namespace fw {
 namespace {
 
@@ -56,6 +58,31 @@ std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std:
   return bytes;
 }
 
+AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes) {
+  auto decoded = velpra::images::decode(bytes);
+  if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
+  const std::uint32_t width = decoded->frames.front().image.width;
+  const std::uint32_t height = decoded->frames.front().image.height;
+  std::vector<ImageFrame> frames;
+  frames.reserve(decoded->frames.size());
+  for (auto& f : decoded->frames) {
+    // Straight RGBA to premultiplied BGRA, in place.
+    auto& px = f.image.pixels;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+      unsigned a = px[i + 3];
+      auto mul = [a](unsigned c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
+      std::uint8_t r = mul(px[i]), g = mul(px[i + 1]), b = mul(px[i + 2]);
+      px[i] = b;
+      px[i + 1] = g;
+      px[i + 2] = r;
+    }
+    frames.push_back(ImageFrame{std::move(px), f.delay});
+  }
+  auto image = make_render_image(width, height, std::move(frames));
+  if (!image) return std::unexpected(std::string("the decoded frames differ in size"));
+  return image;
+}
+
 void set_image_loaders(App& app, ImageLoaders loaders) { app.set_global(std::move(loaders)); }
 
 std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
@@ -65,8 +92,7 @@ std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
   auto load = [source, read = loaders.read, decode = loaders.decode]() -> AssetResult<RenderImage> {
     auto bytes = read ? read(source) : default_read(source);
     if (!bytes) return std::unexpected(bytes.error());
-    if (!decode) return std::unexpected(std::string("no image decoder is installed"));
-    return decode(*bytes);
+    return decode ? decode(*bytes) : decode_image(*bytes);
   };
   return use_asset<ImageLoader, RenderImage>(window, app, source_hash(source), std::move(load));
 }

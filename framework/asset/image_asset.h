@@ -23,9 +23,13 @@ inline constexpr std::uint64_t kMaxEncodedImageBytes = 512ull << 20;
 struct ImageLoaders {
   // The encoded bytes a source names; none: files are read, other sources are refused.
   std::function<std::expected<std::vector<std::uint8_t>, std::string>(const ImageSource&)> read;
-  // Bytes to a picture (the format is found from the bytes); none: nothing can be decoded.
+  // Bytes to a picture (the format is found from the bytes); none: `decode_image`.
   std::function<AssetResult<RenderImage>(std::span<const std::uint8_t>)> decode;
 };
+
+// Decodes with the back end's decoders (PNG, JPEG, GIF, WebP, TIFF, BMP, ICO, PNM, found from the
+// leading bytes; animations keep their frames and delays), within their memory budget.
+AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes);
 
 // Installs the readers and decoders pictures load with (from the next load on).
 void set_image_loaders(App& app, ImageLoaders loaders);

@@ -155,3 +155,27 @@ TEST(ImageFiles, MissingFilesAndRemoteSourcesAreRefusedWithoutLoaders) {
 
 }  // namespace
 }  // namespace fw
+
+#include "src/images/png.h"
+
+namespace fw {
+namespace {
+
+TEST(ImageDecoding, BackEndDecodersGivePremultipliedBgra) {
+  velpra::images::RgbaImage rgba{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  auto png = velpra::images::encode_png(rgba);
+  ASSERT_TRUE(png);
+  auto picture = decode_image(*png);
+  ASSERT_TRUE(picture) << picture.error();
+  ASSERT_EQ((*picture)->frames.size(), 1u);
+  EXPECT_EQ((*picture)->width, 2u);
+  EXPECT_EQ((*picture)->frames[0].bgra,
+            (std::vector<std::uint8_t>{0, 0, 255, 255, 128, 0, 0, 128}));
+  auto junk = std::vector<std::uint8_t>{1, 2, 3};
+  auto refused = decode_image(junk);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "The image format could not be determined");
+}
+
+}  // namespace
+}  // namespace fw
