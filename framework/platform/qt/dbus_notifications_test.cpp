@@ -1,5 +1,7 @@
 #include "framework/platform/qt/dbus_notifications.h"
 
+#include "framework/platform/qt/testing/offscreen.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -24,13 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-void ensure_qt_application() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "fw_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-}
+// One Qt application serves every test of the process, GUI tests included.
+void ensure_qt_application() { testing::offscreen_platform(); }
 
 // A bus of its own for the test: a dbus-daemon with no services to start.
 class PrivateBus {

@@ -1,5 +1,7 @@
 #include "framework/platform/qt/testing/offscreen.h"
 
+#include <gtest/gtest.h>
+
 #include <QByteArray>
 #include <QtGlobal>
 #include <chrono>
@@ -10,12 +12,30 @@
 #include "framework/text/bundled_fonts.h"
 
 namespace fw::testing {
+namespace {
+
+std::shared_ptr<platform::Platform>& shared_platform() {
+  static std::shared_ptr<platform::Platform> platform;
+  return platform;
+}
+
+// Qt's own globals go before ours at exit, so the application ends with the test run instead.
+class QtEnvironment final : public ::testing::Environment {
+ public:
+  void TearDown() override { shared_platform().reset(); }
+};
+
+[[maybe_unused]] const auto* const registered =
+    ::testing::AddGlobalTestEnvironment(std::make_unique<QtEnvironment>().release());
+
+}  // namespace
 
 const std::shared_ptr<platform::Platform>& offscreen_platform() {
-  static const std::shared_ptr<platform::Platform> platform = [] {
+  auto& platform = shared_platform();
+  if (!platform) {
     qputenv("QT_QPA_PLATFORM", QByteArray("offscreen"));
-    return platform::make_qt_platform();
-  }();
+    platform = platform::make_qt_platform();
+  }
   return platform;
 }
 
