@@ -121,6 +121,24 @@ void blur_alpha(QImage& mask, double sigma) {
   }
 }
 
+// Draws a picture made at `scale` device pixels per px with its top-left at `origin`. Moved by
+// whole device pixels only, it is copied rather than resampled, which is many times faster (Qt
+// resamples any picture drawn with antialiasing or smoothing on); the shift is under half a pixel.
+void blit(QPainter& p, QPointF origin, const QImage& img, float scale) {
+  if (p.transform().type() <= QTransform::TxTranslate) {
+    const QTransform to_device = p.deviceTransform();
+    QPointF device = to_device.map(origin);
+    origin = to_device.inverted().map(QPointF(std::round(device.x()), std::round(device.y())));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRectF(origin, QSizeF(img.width() / scale, img.height() / scale)), img);
+    p.restore();
+    return;
+  }
+  p.drawImage(QRectF(origin, QSizeF(img.width() / scale, img.height() / scale)), img);
+}
+
 std::string hex_color(const Hsla& c) {
   QColor q = qcolor(c);
   return fmt::format("#{:02x}{:02x}{:02x}", q.red(), q.green(), q.blue());
@@ -213,7 +231,7 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
           if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
           if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p);
           if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p);
-          if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p);
+          if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
           if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale);
         },
         prim.kind);
@@ -315,8 +333,29 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
   colored.fill(qcolor(sh.color));
   {
     QPainter cp(&colored);
+    cp.setRenderHint(QPainter::Antialiasing);
     cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
     cp.drawImage(0, 0, mask);
+    // The box is cut into the picture here once, rather than clipped out every frame: an outer
+    // shadow never shows beneath its box, an inset one only inside it.
+    QPointF box_at(margin, margin);
+    if (!sh.inset) box_at += QPointF((sh.spread - sh.offset.x) * scale, (sh.spread - sh.offset.y) * scale);
+    Corners<float> device{r.top_left * scale, r.top_right * scale, r.bottom_right * scale,
+                          r.bottom_left * scale};
+    QPainterPath box = rounded(QRectF(box_at, QSizeF(s.bounds.size.width * scale,
+                                                      s.bounds.size.height * scale)),
+                               device);
+    if (sh.inset) {
+      QPainterPath outside;
+      outside.addRect(QRectF(0, 0, colored.width(), colored.height()));
+      outside.addPath(box);
+      outside.setFillRule(Qt::OddEvenFill);
+      cp.setCompositionMode(QPainter::CompositionMode_Clear);
+      cp.fillPath(outside, Qt::black);
+    } else {
+      cp.setCompositionMode(QPainter::CompositionMode_Clear);
+      cp.fillPath(box, Qt::black);
+    }
   }
   colored.setDevicePixelRatio(scale);
   return shadows_.put(key, std::move(colored));
@@ -328,25 +367,11 @@ void ScenePainter::paint_shadow(const PaintShadow& s, QPainter& p, float scale) 
   const QImage& img = shadow_mask(s, scale);
   if (img.isNull()) return;
   QRectF box = qrect(s.bounds);
-  QPainterPath shape = rounded(box, s.corner_radii);
   double margin = (std::ceil(std::max(0.0f, sh.blur) * scale * 1.5) + 1) / scale;
-  QRectF at;
-  if (sh.inset) {
-    p.setClipPath(shape, Qt::IntersectClip);
-    at = QRectF(box.left() - margin, box.top() - margin, img.width() / scale,
-                img.height() / scale);
-  } else {
-    QRectF spread = inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y);
-    at = QRectF(spread.left() - margin, spread.top() - margin, img.width() / scale,
-                img.height() / scale);
-    // An outer shadow never shows beneath its box.
-    QPainterPath outside;
-    outside.addRect(at.united(box).adjusted(-1, -1, 1, 1));
-    outside.addPath(shape);
-    outside.setFillRule(Qt::OddEvenFill);
-    p.setClipPath(outside, Qt::IntersectClip);
-  }
-  p.drawImage(at, img);
+  QPointF origin = sh.inset ? box.topLeft()
+                            : inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y).topLeft();
+  origin -= QPointF(margin, margin);
+  blit(p, origin, img, scale);
 }
 
 // ---- Paths ----------------------------------------------------------------------------------
@@ -479,10 +504,15 @@ void ScenePainter::paint_line(const PaintLine& l, QPainter& p) {
 
 // ---- Pictures -------------------------------------------------------------------------------
 
-const QImage* ScenePainter::texture(const PaintImage& im) {
+const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
   const auto& image = *im.image;
   std::size_t frame = std::min(im.frame, image.frames.size() - 1);
-  std::string key = fmt::format("{}/{}/{}", image.id, frame, im.grayscale);
+  int w = std::clamp(static_cast<int>(std::ceil(im.bounds.size.width * scale)), 1, kMaxSide);
+  int h = std::clamp(static_cast<int>(std::ceil(im.bounds.size.height * scale)), 1, kMaxSide);
+  const auto& r = im.corner_radii;
+  std::string key = fmt::format("{}/{}/{}x{}/{}/{},{},{},{}/{}", image.id, frame, w, h,
+                                static_cast<int>(im.fit), r.top_left, r.top_right,
+                                r.bottom_right, r.bottom_left, im.grayscale);
   if (im.color_matrix) {
     for (float v : *im.color_matrix) key += fmt::format(",{}", v);
   }
@@ -493,35 +523,47 @@ const QImage* ScenePainter::texture(const PaintImage& im) {
     return &moved.second;
   }
   const auto& f = image.frames[frame];
-  // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on little-endian machines; the
-  // picture is immutable and kept alive beside its texture, so Qt reads it in place.
-  QImage wrapped(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                 static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32_Premultiplied);
-  if (im.grayscale) wrapped = apply_matrix(wrapped, grayscale_matrix());
-  if (im.color_matrix) wrapped = apply_matrix(wrapped, *im.color_matrix);
-  auto& slot = drawn_textures_[key] = {im.image, std::move(wrapped)};
+  // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on little-endian machines.
+  QImage source(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32_Premultiplied);
+  // Scaled once to the size it is drawn at (area averaging when it shrinks), so frames only copy
+  // it; the fit and the corners are cut into it as well, which spares a clip path per frame.
+  double iw = image.width, ih = image.height;
+  QSizeF size(w, h);
+  if (im.fit != ObjectFit::Fill) {
+    double s = im.fit == ObjectFit::Contain ? std::min(w / iw, h / ih) : std::max(w / iw, h / ih);
+    size = QSizeF(iw * s, ih * s);
+  }
+  QImage scaled = source.scaled(std::max(1, static_cast<int>(std::lround(size.width()))),
+                                std::max(1, static_cast<int>(std::lround(size.height()))),
+                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (im.grayscale) scaled = apply_matrix(scaled, grayscale_matrix());
+  if (im.color_matrix) scaled = apply_matrix(scaled, *im.color_matrix);
+  QImage baked(w, h, QImage::Format_ARGB32_Premultiplied);
+  baked.fill(Qt::transparent);
+  {
+    QPainter bp(&baked);
+    bp.setRenderHint(QPainter::Antialiasing);
+    QPointF at((w - scaled.width()) / 2.0, (h - scaled.height()) / 2.0);
+    if (im.corner_radii != Corners<float>{}) {
+      Corners<float> device{r.top_left * scale, r.top_right * scale, r.bottom_right * scale,
+                            r.bottom_left * scale};
+      bp.setClipPath(rounded(QRectF(0, 0, w, h), device));
+    }
+    bp.drawImage(at, scaled);
+  }
+  auto& slot = drawn_textures_[key] = {im.image, std::move(baked)};
   return &slot.second;
 }
 
-void ScenePainter::paint_image(const PaintImage& im, QPainter& p) {
-  if (!im.image || im.image->frames.empty() || im.image->width == 0 || im.image->height == 0) {
+void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {
+  if (!im.image || im.image->frames.empty() || im.image->width == 0 || im.image->height == 0 ||
+      im.bounds.size.width <= 0 || im.bounds.size.height <= 0) {
     return;
   }
-  const QImage* tex = texture(im);
+  const QImage* tex = texture(im, scale);
   if (!tex || tex->isNull()) return;
-  QRectF box = qrect(im.bounds);
-  double iw = im.image->width, ih = im.image->height;
-  QRectF dest = box;
-  if (im.fit != ObjectFit::Fill) {
-    double s = im.fit == ObjectFit::Contain ? std::min(box.width() / iw, box.height() / ih)
-                                            : std::max(box.width() / iw, box.height() / ih);
-    QSizeF size(iw * s, ih * s);
-    dest = QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
-  }
-  if (im.corner_radii != Corners<float>{} || im.fit == ObjectFit::Cover) {
-    p.setClipPath(rounded(box, im.corner_radii), Qt::IntersectClip);
-  }
-  p.drawImage(dest, *tex);
+  blit(p, QPointF(im.bounds.origin.x, im.bounds.origin.y), *tex, scale);
 }
 
 void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
@@ -557,7 +599,7 @@ void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
   }
   // The hex colour put in for currentColor has no alpha: the alpha applies here.
   p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
-  p.drawImage(box, *raster);
+  blit(p, box.topLeft(), *raster, scale);
 }
 
 // ---- Renderer -------------------------------------------------------------------------------

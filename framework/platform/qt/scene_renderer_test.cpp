@@ -169,7 +169,7 @@ TEST_F(Render, PicturesFitAndReleaseTheirTextures) {
   Rgba g = pixel(img, 82, 20);
   EXPECT_EQ(g.r, g.g);
   EXPECT_EQ(g.g, g.b);
-  EXPECT_EQ(renderer.caches().textures, 2u);
+  EXPECT_EQ(renderer.caches().textures, 3u);  // one per picture, size and fit drawn
   // A frame without the picture lets its textures go.
   render(Scene{}, {10, 10});
   EXPECT_EQ(renderer.caches().textures, 0u);

@@ -28,11 +28,12 @@ class ScenePainter {
   void paint_path(const PaintPath& path, QPainter& p);
   void paint_text(const PaintText& text, QPainter& p);
   void paint_line(const PaintLine& line, QPainter& p);
-  void paint_image(const PaintImage& image, QPainter& p);
+  void paint_image(const PaintImage& image, QPainter& p, float scale);
   void paint_svg(const PaintSvg& svg, QPainter& p, float scale);
 
   const QImage& shadow_mask(const PaintShadow& shadow, float scale);
-  const QImage* texture(const PaintImage& image);
+  // The picture as drawn in its box at `scale`: fitted, scaled once, corners cut.
+  const QImage* texture(const PaintImage& image, float scale);
 
   // Two generations: what the last frame used, and what this one has used so far.
   template <class V>
