@@ -145,10 +145,6 @@ void BM_CardGrid_WholeFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_CardGrid_WholeFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-}  // namespace
-
-namespace {
-
 // The painting of one kind of primitive alone (the scene's variant index: 0 quads, 1 shadows,
 // 2 paths, 3 texts, 4 pictures, 5 SVG, 6 shaped lines), to see where a frame's time goes.
 void BM_CardGrid_PaintOneKind(benchmark::State& state) {

@@ -85,6 +85,49 @@ float align_offset(float row_width, RowAlign align, float width) {
 
 }  // namespace
 
+Utf8Step decode_utf8(std::string_view s, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  auto cont = [&](std::size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
+  unsigned char c = byte(i);
+  if (c < 0x80) return {c, 1};
+  if (c >= 0xC2 && c < 0xE0 && cont(i + 1)) {
+    return {((c & 0x1Fu) << 6) | (byte(i + 1) & 0x3Fu), 2};
+  }
+  if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
+    char32_t v = ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
+    if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) return {v, 3};
+  }
+  if (c >= 0xF0 && c < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    char32_t v = ((c & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) |
+                 ((byte(i + 2) & 0x3Fu) << 6) | (byte(i + 3) & 0x3Fu);
+    if (v >= 0x10000 && v <= 0x10FFFF) return {v, 4};
+  }
+  return {0xFFFD, 1};
+}
+
+std::size_t utf16_offset(std::string_view text, std::size_t ix) {
+  std::size_t at = 0, units = 0;
+  while (at < text.size()) {
+    auto step = decode_utf8(text, at);
+    if (at + step.length > ix) break;
+    at += step.length;
+    units += step.code_point > 0xFFFF ? 2 : 1;
+  }
+  return units;
+}
+
+std::size_t utf8_offset(std::string_view text, std::size_t ix16) {
+  std::size_t at = 0, units = 0;
+  while (at < text.size()) {
+    auto step = decode_utf8(text, at);
+    std::size_t next = units + (step.code_point > 0xFFFF ? 2 : 1);
+    if (next > ix16) break;
+    at += step.length;
+    units = next;
+  }
+  return at;
+}
+
 std::string TextError::display() const {
   switch (kind) {
     case Kind::FontRejected:

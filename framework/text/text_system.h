@@ -235,6 +235,19 @@ class TextSystem : public TextMeasurer {
   virtual std::optional<float> advance(const Font& font, float font_size, char32_t ch) = 0;
 };
 
+// One code point of UTF-8 text at byte `at`: an ill-formed byte stands for U+FFFD on its own.
+struct Utf8Step {
+  char32_t code_point = 0;
+  std::size_t length = 1;
+};
+Utf8Step decode_utf8(std::string_view text, std::size_t at);
+
+// Offsets for the input method protocol, which counts UTF-16 units: the UTF-16 offset of byte
+// `ix` of `text` (inside a sequence: its start; past the end: the end), and the byte offset of
+// UTF-16 offset `ix16` (inside a surrogate pair: its start).
+std::size_t utf16_offset(std::string_view text, std::size_t ix);
+std::size_t utf8_offset(std::string_view text, std::size_t ix16);
+
 // The runs of a text in a style with highlight runs over it (sorted, not overlapping).
 std::vector<TextRun> runs_for(std::string_view text, const TextStyle& style,
                               std::span<const HighlightRun> highlights);

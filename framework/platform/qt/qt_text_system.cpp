@@ -41,31 +41,8 @@ Utf16Text to_utf16(std::string_view s) {
   out.text.reserve(static_cast<qsizetype>(s.size()));
   out.to16.assign(s.size() + 1, 0);
   std::size_t i = 0;
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   while (i < s.size()) {
-    unsigned char c = byte(i);
-    char32_t cp = 0xFFFD;
-    std::size_t n = 1;
-    auto cont = [&](std::size_t k) { return k < s.size() && (byte(k) & 0xC0) == 0x80; };
-    if (c < 0x80) {
-      cp = c;
-    } else if (c >= 0xC2 && c < 0xE0 && cont(i + 1)) {
-      cp = ((c & 0x1Fu) << 6) | (byte(i + 1) & 0x3Fu);
-      n = 2;
-    } else if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
-      char32_t v = ((c & 0x0Fu) << 12) | ((byte(i + 1) & 0x3Fu) << 6) | (byte(i + 2) & 0x3Fu);
-      if (v >= 0x800 && (v < 0xD800 || v > 0xDFFF)) {
-        cp = v;
-        n = 3;
-      }
-    } else if (c >= 0xF0 && c < 0xF5 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      char32_t v = ((c & 0x07u) << 18) | ((byte(i + 1) & 0x3Fu) << 12) |
-                   ((byte(i + 2) & 0x3Fu) << 6) | (byte(i + 3) & 0x3Fu);
-      if (v >= 0x10000 && v <= 0x10FFFF) {
-        cp = v;
-        n = 4;
-      }
-    }
+    auto [cp, n] = decode_utf8(s, i);
     auto at16 = static_cast<int>(out.text.size());
     for (std::size_t k = 0; k < n; ++k) out.to16[i + k] = at16;
     if (cp > 0xFFFF) {
@@ -150,6 +127,71 @@ std::vector<std::pair<std::size_t, std::size_t>> hard_lines(std::string_view tex
     start = lf + 1;
   }
   return out;
+}
+
+bool has_feature(const Font& font, std::string_view tag) {
+  return std::find(font.features.begin(), font.features.end(), tag) != font.features.end();
+}
+
+// A digit made as wide as the widest digit of its font: where it was, and by how much.
+struct Widened {
+  float x = 0, advance = 0, extra = 0;
+};
+
+// Qt 6.4 cannot switch OpenType features on, so tabular figures are made after shaping: each
+// digit of a "tnum" run gets the advance of its font's widest digit, centred in it.
+void widen_digits(const QGlyphRun& run, std::vector<Widened>& out) {
+  QRawFont font = run.rawFont();
+  auto digits = font.glyphIndexesForString(QStringLiteral("0123456789"));
+  auto advances = font.advancesForGlyphIndexes(digits);
+  if (digits.size() != advances.size() || digits.isEmpty()) return;
+  double widest = 0;
+  for (const auto& a : advances) widest = std::max(widest, a.x());
+  const auto glyphs = run.glyphIndexes();
+  const auto positions = run.positions();
+  for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+    auto at = digits.indexOf(glyphs[i]);
+    if (at < 0) continue;
+    // The advance as shaped (kerning included), where the next glyph tells it.
+    auto a = static_cast<float>(advances[at].x());
+    if (i + 1 < positions.size() && positions[i + 1].x() > positions[i].x()) {
+      a = static_cast<float>(positions[i + 1].x() - positions[i].x());
+    }
+    out.push_back({static_cast<float>(positions[i].x()) / kScale, a / kScale,
+                   static_cast<float>(widest - a) / kScale});
+  }
+}
+
+// Moves everything right of each widened digit by its extra width; returns the row's growth.
+float apply_widening(TextRow& row, std::vector<Widened>& widened) {
+  std::sort(widened.begin(), widened.end(),
+            [](const Widened& a, const Widened& b) { return a.x < b.x; });
+  constexpr float kEps = 0.001f;
+  auto shift = [&](float x) {
+    float d = 0;
+    for (const auto& w : widened) {
+      if (w.x + w.advance <= x + kEps) d += w.extra;
+    }
+    return d;
+  };
+  for (auto& g : row.glyphs) {
+    for (auto& p : g.positions) {
+      float d = shift(p.x);
+      for (const auto& w : widened) {
+        if (std::abs(w.x - p.x) < kEps) d += w.extra / 2;
+      }
+      p.x += d;
+    }
+  }
+  for (auto& c : row.carets) c.second += shift(c.second);
+  for (auto& d : row.decorations) {
+    d.x0 += shift(d.x0);
+    d.x1 += shift(d.x1);
+  }
+  float total = 0;
+  for (const auto& w : widened) total += w.extra;
+  row.width += total;
+  return total;
 }
 
 void add_key(std::string& key, std::string_view part) {
@@ -308,6 +350,7 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
     row.width = static_cast<float>(line.naturalTextWidth()) / kScale;
     auto baseline = static_cast<float>(line.ascent());
     auto x_at = [&](int i16) { return static_cast<float>(line.cursorToX(i16)) / kScale; };
+    std::vector<Widened> widened;
     for (const auto& p : parts) {
       int from = std::max(u.to16[p.begin], s16), to = std::min(u.to16[p.end], e16);
       if (from >= to) continue;
@@ -320,6 +363,7 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
         const auto indexes = g.glyphIndexes();
         const auto positions = g.positions();
         out_run.glyphs.assign(indexes.begin(), indexes.end());
+        if (has_feature(run.font, "tnum")) widen_digits(g, widened);
         out_run.positions.reserve(static_cast<std::size_t>(positions.size()));
         for (const auto& pos : positions) {
           out_run.positions.push_back(
@@ -350,6 +394,7 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
         row.carets.emplace_back(u.to8[static_cast<std::size_t>(i)], x_at(i));
       }
     }
+    if (!widened.empty()) out->unwrapped_width += apply_widening(row, widened);
     out->rows.push_back(std::move(row));
   }
   return out;

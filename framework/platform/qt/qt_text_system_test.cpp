@@ -207,5 +207,18 @@ TEST_F(QtText, HighlightRunsSetWeightAndColour) {
   EXPECT_GT(shaped.x_for_index(4), line("bold").width());
 }
 
+TEST_F(QtText, TabularFiguresGiveEveryDigitOneAdvance) {
+  Font tabular;
+  tabular.features = {"tnum"};
+  auto ones = text->shape_line("1111", 14, plain(4, tabular));
+  auto eights = text->shape_line("8888", 14, plain(4, tabular));
+  EXPECT_NEAR(ones.width(), eights.width(), 0.01);
+  // Proportional figures differ; the caret stops and the text after the digits move with them.
+  EXPECT_LT(line("1111").width(), line("8888").width());
+  auto mixed = text->shape_line("1a", 14, plain(2, tabular));
+  EXPECT_NEAR(mixed.x_for_index(1), eights.x_for_index(1), 0.01);
+  EXPECT_NEAR(mixed.width() - mixed.x_for_index(1), line("a").width(), 0.01);
+}
+
 }  // namespace
 }  // namespace fw
