@@ -39,6 +39,17 @@ enum class Appearance : std::uint8_t { Light, Dark };
 // control area minimises, maximises (or restores) or closes it.
 enum class WindowControlArea : std::uint8_t { Drag, Minimize, Maximize, Close };
 
+// A screen of the desktop. Geometry is in logical pixels of the desktop space, whose origin is
+// the primary display's top-left (other displays may lie at negative coordinates).
+struct Display {
+  std::uint64_t id = 0;             // stable while the program runs
+  std::optional<std::string> uuid;  // 36 lowercase hex digits and hyphens; none when unknown
+  Bounds bounds;
+  Bounds visible_bounds;  // less panels and docks
+  float scale_factor = 1;
+  friend bool operator==(const Display&, const Display&) = default;
+};
+
 struct WindowOpenOptions {
   std::string title;
   std::optional<Bounds> bounds;  // none: a default size, placed by the desktop
@@ -82,6 +93,8 @@ class PlatformWindow {
   virtual WindowDecorations decorations() const = 0;
   virtual Appearance appearance() const = 0;
   virtual std::string title() const = 0;
+  // The display the window is on, if any.
+  virtual std::optional<Display> display() const = 0;
 
   // ---- Requests ----
   virtual void set_title(std::string_view title) = 0;

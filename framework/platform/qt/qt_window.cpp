@@ -12,8 +12,10 @@
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
+#include <QUuid>
 #include <QWindow>
 #include <cmath>
+#include <unordered_map>
 
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/scene_renderer.h"
@@ -115,6 +117,35 @@ std::optional<QVariant> portal_setting(const QString& ns, const QString& key) {
   return v;
 }
 
+// Ids for screens, kept while the program runs (Qt gives none).
+std::uint64_t screen_id(const QScreen* screen) {
+  static std::unordered_map<const QScreen*, std::uint64_t> ids;
+  static std::uint64_t next = 1;
+  auto [it, added] = ids.try_emplace(screen, next);
+  if (added) ++next;
+  return it->second;
+}
+
+Display to_display(const QScreen* screen) {
+  QPoint origin;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    origin = primary->geometry().topLeft();
+  }
+  Display d;
+  d.id = screen_id(screen);
+  d.bounds = to_bounds(screen->geometry().translated(-origin));
+  d.visible_bounds = to_bounds(screen->availableGeometry().translated(-origin));
+  d.scale_factor = static_cast<float>(screen->devicePixelRatio());
+  // Qt has no screen UUID: one is derived from what names the screen, the same in every run.
+  QString name = screen->manufacturer() + '\n' + screen->model() + '\n' + screen->serialNumber() +
+                 '\n' + screen->name();
+  if (name != QStringLiteral("\n\n\n")) {
+    static const QUuid kNamespace("6f3c2a1e-5b7d-4e2f-9a8c-0d1e2f3a4b5c");
+    d.uuid = QUuid::createUuidV5(kNamespace, name).toString(QUuid::WithoutBraces).toStdString();
+  }
+  return d;
+}
+
 class QtWindow final : public PlatformWindow {
  public:
   QtWindow(const WindowOpenOptions& options, std::shared_ptr<TextSystem> text)
@@ -189,6 +220,10 @@ class QtWindow final : public PlatformWindow {
   WindowDecorations decorations() const override { return decorations_; }
   Appearance appearance() const override { return appearance_; }
   std::string title() const override { return win_->title().toStdString(); }
+  std::optional<Display> display() const override {
+    if (const QScreen* screen = win_->screen()) return to_display(screen);
+    return std::nullopt;
+  }
 
   void set_title(std::string_view title) override {
     win_->setTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
@@ -491,6 +526,21 @@ void install_qt_windows(App& app, std::shared_ptr<TextSystem> text) {
   install_window_platform(
       app, [text](const WindowOpenOptions& options) { return make_qt_window(options, text); },
       text);
+}
+
+std::vector<Display> displays() {
+  std::vector<Display> out;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) out.push_back(to_display(primary));
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) out.push_back(to_display(screen));
+  }
+  return out;
+}
+
+std::optional<Display> primary_display() {
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) return to_display(primary);
+  return std::nullopt;
 }
 
 Appearance system_appearance() {

@@ -7,6 +7,8 @@
 
 #include <expected>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "framework/text/text_system.h"
 #include "framework/window/platform_window.h"
@@ -17,6 +19,10 @@ namespace fw::platform {
 // A native window; `text` must be the Qt text system.
 std::expected<std::unique_ptr<PlatformWindow>, WindowError> make_qt_window(
     const WindowOpenOptions& options, std::shared_ptr<TextSystem> text);
+
+// The desktop's displays, the primary one first, then in Qt's order.
+std::vector<Display> displays();
+std::optional<Display> primary_display();
 
 // Makes the app open Qt windows laid out and painted with `text` (the Qt text system).
 void install_qt_windows(App& app, std::shared_ptr<TextSystem> text);

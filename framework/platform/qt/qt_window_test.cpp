@@ -163,6 +163,20 @@ TEST_F(QtWindows, TheStackListsTheMostRecentlyActiveFirst) {
   EXPECT_EQ(qt.app().update([](App& app) { return window_stack(app); }), (std::vector{b, a}));
 }
 
+TEST_F(QtWindows, DisplaysHaveStableIdsAndTheDesktopOriginAtThePrimary) {
+  auto all = displays();
+  ASSERT_FALSE(all.empty());
+  EXPECT_EQ(all.front(), *primary_display());
+  EXPECT_EQ(all.front().bounds.origin, (Point{0, 0}));
+  EXPECT_EQ(displays(), all);
+  if (auto uuid = all.front().uuid) {
+    EXPECT_EQ(uuid->size(), 36u);
+    EXPECT_EQ(uuid->find_first_not_of("0123456789abcdef-"), std::string::npos);
+  }
+  auto h = open({.title = "placed"});
+  EXPECT_EQ(native(h, [](PlatformWindow& n) { return n.display(); })->id, all.front().id);
+}
+
 TEST(QtWindowPlatform, OpeningWithoutAPlatformIsAnError) {
   testing::OffscreenApp qt;
   auto result = qt.app().update([](App& app) {
