@@ -132,7 +132,23 @@ PlatformWindowEvents events_for(App& app, Id id) {
     app->update([&](App& a) { forget(a, id); });
   };
   ev.pointer_moved = [weak, id](std::optional<Point> at) {
-    with_host(weak, id, [&](App&, Host& h) { h.window->set_mouse_position(at); });
+    with_host(weak, id, [&](App&, Host& h) {
+      h.window->set_mouse_position(at);
+      // The pointer takes the look of the topmost hitbox under it that asks for one.
+      Cursor cursor = Cursor::Arrow;
+      if (at) {
+        const auto& boxes = h.window->hitboxes();
+        for (HitboxId hit : h.window->hit_test(*at)) {
+          auto found = std::find_if(boxes.begin(), boxes.end(),
+                                    [&](const Hitbox& b) { return b.id == hit; });
+          if (found != boxes.end() && found->cursor) {
+            cursor = *found->cursor;
+            break;
+          }
+        }
+      }
+      h.native->set_cursor(cursor);
+    });
   };
   ev.control_area_at = [weak, id](Point at) {
     std::optional<WindowControlArea> area;

@@ -265,7 +265,7 @@ class QtWindow final : public PlatformWindow {
   void start_resize(ResizeEdge edge) override { win_->startSystemResize(edges_of(edge)); }
   void set_cursor(Cursor cursor) override {
     cursor_ = cursor;
-    win_->setCursor(QCursor(cursor_shape(cursor)));
+    if (win_->cursor().shape() != cursor_shape(cursor)) win_->setCursor(QCursor(cursor_shape(cursor)));
   }
   void close() override {
     force_close_ = true;
@@ -405,20 +405,20 @@ class QtWindow final : public PlatformWindow {
   }
 
   void on_mouse_move(std::optional<Point> at) {
-    if (at && decorations_ == WindowDecorations::Client) {
-      Qt::Edges e = resize_edges(*at);
-      Qt::CursorShape shape = cursor_shape(cursor_);
-      if (e == Qt::LeftEdge || e == Qt::RightEdge) shape = Qt::SizeHorCursor;
-      if (e == Qt::TopEdge || e == Qt::BottomEdge) shape = Qt::SizeVerCursor;
-      if (e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge)) {
-        shape = Qt::SizeFDiagCursor;
-      }
-      if (e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge)) {
-        shape = Qt::SizeBDiagCursor;
-      }
-      if (win_->cursor().shape() != shape) win_->setCursor(QCursor(shape));
-    }
     if (ev_.pointer_moved) ev_.pointer_moved(at);
+    if (!at || decorations_ != WindowDecorations::Client) return;
+    // Near an edge the pointer shows the resize it would start.
+    Qt::Edges e = resize_edges(*at);
+    Qt::CursorShape shape = cursor_shape(cursor_);
+    if (e == Qt::LeftEdge || e == Qt::RightEdge) shape = Qt::SizeHorCursor;
+    if (e == Qt::TopEdge || e == Qt::BottomEdge) shape = Qt::SizeVerCursor;
+    if (e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge)) {
+      shape = Qt::SizeFDiagCursor;
+    }
+    if (e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge)) {
+      shape = Qt::SizeBDiagCursor;
+    }
+    if (win_->cursor().shape() != shape) win_->setCursor(QCursor(shape));
   }
 
  private:

@@ -22,7 +22,8 @@ AnyElement title_bar(Window&, App&) {
   return div().size_full().bg(rgb(0xffffff)).child(
       div().flex().flex_row().h(px(32)).w_full().bg(rgb(0xe4e4e7))
           .child(div().flex_1().h_full().window_control_area(WindowControlArea::Drag))
-          .child(div().w(px(40)).h_full().window_control_area(WindowControlArea::Close)));
+          .child(div().w(px(40)).h_full().cursor(Cursor::PointingHand)
+                     .window_control_area(WindowControlArea::Close)));
 }
 
 class QtWindows : public ::testing::Test {
@@ -120,6 +121,23 @@ TEST_F(QtWindows, CloseRequestsMayBeRefusedAndClosedWindowsAreGone) {
   ASSERT_FALSE(gone);
   EXPECT_EQ(gone.error(), AppError::WindowNotFound);
   EXPECT_TRUE(qt.app().update([](App& app) { return windows(app); }).empty());
+}
+
+TEST_F(QtWindows, ThePointerTakesTheLookOfWhatIsUnderIt) {
+  auto h = open({.title = "cursors"});
+  ASSERT_TRUE(qt.run_until([&] { return frames(h) >= 1; }));
+  QWindow* w = qwindow("cursors");
+  ASSERT_NE(w, nullptr);
+  auto move = [&](QPointF at) {
+    QMouseEvent e(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                  Qt::NoModifier);
+    QGuiApplication::sendEvent(w, &e);
+    return w->cursor().shape();
+  };
+  EXPECT_EQ(move({385, 10}), Qt::PointingHandCursor);
+  EXPECT_EQ(move({200, 150}), Qt::ArrowCursor);
+  EXPECT_EQ(move({2, 150}), Qt::SizeHorCursor);  // the edge of a client-decorated window
+  EXPECT_EQ(move({398, 298}), Qt::SizeFDiagCursor);
 }
 
 TEST_F(QtWindows, FullScreenKeepsTheRestoreBoundsAndTellsObservers) {
