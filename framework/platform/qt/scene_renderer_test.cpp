@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 
+#include "framework/element/canvas.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
@@ -299,6 +300,42 @@ TEST_F(Render, RightToLeftAndEllipsisedTextMatchReference) {
       },
       {220, 120});
   expect_matches_reference(img, "text_rtl_ellipsis");
+}
+
+TEST_F(Render, ShapedLinesWithDecorationsMatchReference) {
+  auto run = [](std::size_t len, Hsla color) {
+    TextRun r;
+    r.len = len;
+    r.color = color;
+    return r;
+  };
+  std::string s = "Find marked words here";
+  std::vector<TextRun> runs = {run(5, rgb(0x18181b)), run(6, rgb(0x18181b)), run(6, rgb(0x2563eb)),
+                               run(5, rgb(0x18181b))};
+  runs[1].background = rgba(0xfde04780);
+  runs[2].underline = Underline{rgb(0x2563eb), 1, false};
+  runs[3].strikethrough = true;
+  auto shaped = text->shape_line(s, 14, runs);
+  std::string spelled = "a wavy misspelling";
+  std::vector<TextRun> wavy = {run(7, rgb(0x18181b)), run(11, rgb(0x18181b))};
+  wavy[1].underline = Underline{rgb(0xdc2626), 1, true};
+  auto squiggle = text->shape_line(spelled, 14, wavy);
+  std::string para = "Rows of a wrapped line set right within the width";
+  auto wrapped = text->shape_text(para, 13, std::vector<TextRun>{run(para.size(), rgb(0x3f3f46))},
+                                  120.0f);
+  auto img = render_elements(
+      [&](Window&, App&) {
+        return AnyElement(div().size_full().bg(rgb(0xffffff)).child(
+            canvas([](const Bounds&, Window&, App&) { return 0; },
+                   [&](const Bounds&, int, Window& w, App&) {
+                     shaped.paint(w, {6, 4}, 20);
+                     squiggle.paint(w, {6, 26}, 20);
+                     wrapped[0].paint(w, {6, 50}, 18, RowAlign::Right, 150.0f);
+                   })
+                .size_full()));
+      },
+      {170, 110});
+  expect_matches_reference(img, "shaped_lines");
 }
 
 }  // namespace
