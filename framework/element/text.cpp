@@ -45,7 +45,8 @@ layout::NodeId Text::request_layout(Window& window, App&) {
 
 void Text::paint(const Bounds& bounds, Window& window, App&) {
   window.paint_text(PaintText{bounds, text_, style_, font_size_px(style_, window.rem_size()),
-                              line_height_px(style_, window.rem_size()), runs_});
+                              line_height_px(style_, window.rem_size()), runs_,
+                              window.layout_direction() == layout::Direction::Rtl});
 }
 
 }  // namespace fw

@@ -85,6 +85,7 @@ struct PaintText {
   float font_size = 0;
   float line_height = 0;
   std::vector<HighlightRun> runs;
+  bool rtl = false;  // start and end alignment follow the layout direction
   friend bool operator==(const PaintText&, const PaintText&) = default;
 };
 

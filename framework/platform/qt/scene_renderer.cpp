@@ -462,14 +462,16 @@ void paint_row(const LineLayout& layout, const TextRow& row, QPointF origin, flo
   }
 }
 
-float align_offset(TextAlign align, float width, float row_width) {
+float align_offset(TextAlign align, bool rtl, float width, float row_width) {
   switch (align) {
     case TextAlign::Start:
+      return rtl ? width - row_width : 0;
+    case TextAlign::End:
+      return rtl ? 0 : width - row_width;
     case TextAlign::Left:
       return 0;
     case TextAlign::Center:
       return (width - row_width) / 2;
-    case TextAlign::End:
     case TextAlign::Right:
       return width - row_width;
   }
@@ -486,7 +488,8 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p) {
   for (const auto& line : block->lines) {
     const auto& layout = *line.layout();
     for (const auto& row : layout.rows) {
-      float x = t.bounds.left() + align_offset(t.style.align, t.bounds.size.width, row.width);
+      float x =
+          t.bounds.left() + align_offset(t.style.align, t.rtl, t.bounds.size.width, row.width);
       paint_row(layout, row, QPointF(x, y), t.line_height, *text_, p);
       y += t.line_height;
     }

@@ -302,6 +302,28 @@ TEST_F(Render, RightToLeftAndEllipsisedTextMatchReference) {
   expect_matches_reference(img, "text_rtl_ellipsis");
 }
 
+TEST_F(Render, StartAlignedTextFollowsTheLayoutDirection) {
+  auto inked = [](const RgbaImage& img, std::uint32_t x0, std::uint32_t x1) {
+    for (std::uint32_t y = 0; y < img.height; ++y) {
+      for (std::uint32_t x = x0; x < x1; ++x) {
+        if (pixel(img, x, y).r < 128) return true;
+      }
+    }
+    return false;
+  };
+  for (auto dir : {layout::Direction::Ltr, layout::Direction::Rtl}) {
+    auto img = render_elements(
+        [dir](Window&, App&) {
+          return AnyElement(div().size_full().bg(rgb(0xffffff)).dir(dir).text_size(px(14))
+                                .child(div().w_full().child("Start")));
+        },
+        {200, 20});
+    bool rtl = dir == layout::Direction::Rtl;
+    EXPECT_EQ(inked(img, 0, 60), !rtl);
+    EXPECT_EQ(inked(img, 140, 200), rtl);
+  }
+}
+
 TEST_F(Render, ShapedLinesWithDecorationsMatchReference) {
   auto run = [](std::size_t len, Hsla color) {
     TextRun r;
