@@ -170,6 +170,18 @@ struct RgbaImage {
   friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
 };
 
+// The colour transition paint effect (hover and focus tints): a pair of a rest colour, which the
+// element paints with, and the colour it moves to when active.
+struct ColorPair {
+  Hsla rest, active;
+  friend bool operator==(const ColorPair&, const ColorPair&) = default;
+};
+
+// Replaces in `primitives` every colour equal to a pair's rest colour (compared as 8-bit RGBA) by
+// the mix of rest and active at `t` in 0..1 (straight RGBA, linear). Text colours in shaped lines
+// are replaced in a copy of the line.
+void remap_colors(std::span<Primitive> primitives, std::span<const ColorPair> pairs, float t);
+
 // Builds a path; fails (nullopt) when any coordinate is not finite. A LineTo or CubicTo without an
 // open sub-path starts one at its target.
 class PathBuilder {

@@ -635,6 +635,14 @@ void Window::paint_line(PaintLine line) {
   impl_->next.scene.primitives.push_back(primitive(std::move(line), clip_, transform_, opacity_));
 }
 
+std::size_t Window::scene_size() const { return impl_->next.scene.primitives.size(); }
+
+void Window::remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t) {
+  auto& prims = impl_->next.scene.primitives;
+  if (from >= prims.size() || pairs.empty()) return;
+  remap_colors(std::span(prims).subspan(from), pairs, t);
+}
+
 const Scene& Window::scene() const { return impl_->rendered.scene; }
 
 void Window::record_element_bounds(const Bounds& bounds) {

@@ -238,6 +238,10 @@ class Window {
   template <class F>
   decltype(auto) with_opacity(float opacity, F&& f);
   float opacity() const { return opacity_; }
+  // Paints `f` with the colours of `pairs` moved from rest towards active at `t` (see
+  // `remap_colors`); the pairs are copied.
+  template <class F>
+  decltype(auto) with_color_remap(std::span<const ColorPair> pairs, float t, F&& f);
   // Applies `transform` (after the one in force) to what `f` paints and to its hitboxes.
   template <class F>
   decltype(auto) with_transform(const Transform& transform, F&& f);
@@ -327,6 +331,8 @@ class Window {
   struct ViewRecord;
 
   void invalidate();
+  std::size_t scene_size() const;
+  void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);
   void record_element_bounds(const Bounds& bounds);
   void mark_dirty_chain(EntityId view);
@@ -476,6 +482,18 @@ decltype(auto) Window::with_opacity(float opacity, F&& f) {
     float saved;
     ~Restore() { at = saved; }
   } restore{opacity_, saved};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_color_remap(std::span<const ColorPair> pairs, float t, F&& f) {
+  struct Remap {
+    Window& w;
+    std::vector<ColorPair> pairs;
+    float t;
+    std::size_t from;
+    ~Remap() { w.remap_scene_colors(from, pairs, t); }
+  } remap{*this, std::vector<ColorPair>(pairs.begin(), pairs.end()), t, scene_size()};
   return std::forward<F>(f)();
 }
 
