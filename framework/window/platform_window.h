@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/geometry/geometry.h"
 #include "framework/scene/scene.h"
@@ -109,6 +110,11 @@ class PlatformWindow {
   virtual void start_move() = 0;
   virtual void start_resize(ResizeEdge edge) = 0;
   virtual void set_cursor(Cursor cursor) = 0;
+  // The picture the desktop shows for the window (its first frame).
+  virtual void set_icon(const RenderImage& icon) = 0;
+  // Where the pointer reaches the window: everywhere (none), nowhere (empty), or the union of
+  // rectangles (content px); elsewhere it passes through to what lies beneath.
+  virtual void set_input_region(const std::optional<std::vector<Bounds>>& region) = 0;
   // Closes without asking `should_close`.
   virtual void close() = 0;
 

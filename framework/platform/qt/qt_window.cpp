@@ -8,7 +8,10 @@
 #include <QDBusVariant>
 #include <QExposeEvent>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QRegion>
 #include <QPainter>
 #include <QPalette>
 #include <QScreen>
@@ -266,6 +269,23 @@ class QtWindow final : public PlatformWindow {
   void set_cursor(Cursor cursor) override {
     cursor_ = cursor;
     if (win_->cursor().shape() != cursor_shape(cursor)) win_->setCursor(QCursor(cursor_shape(cursor)));
+  }
+  void set_icon(const RenderImage& icon) override {
+    if (icon.frames.empty() || icon.width == 0 || icon.height == 0) return;
+    QImage image(icon.frames.front().bgra.data(), static_cast<int>(icon.width),
+                 static_cast<int>(icon.height), static_cast<qsizetype>(icon.width) * 4,
+                 QImage::Format_ARGB32_Premultiplied);
+    win_->setIcon(QIcon(QPixmap::fromImage(image.copy())));
+  }
+  void set_input_region(const std::optional<std::vector<Bounds>>& region) override {
+    if (!region) {
+      win_->setMask(QRegion());
+      return;
+    }
+    // An empty mask means "no mask" to Qt: a region outside the window takes no input at all.
+    QRegion mask = region->empty() ? QRegion(-2, -2, 1, 1) : QRegion();
+    for (const auto& b : *region) mask += to_qrect(b);
+    win_->setMask(mask);
   }
   void close() override {
     force_close_ = true;

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QMouseEvent>
+#include <QRegion>
 #include <QWindow>
 
 #include "framework/element/div.h"
@@ -179,6 +180,25 @@ TEST_F(QtWindows, TheStackListsTheMostRecentlyActiveFirst) {
   });
   ASSERT_TRUE(qt.run_until([&] { return qt.app().update([](App& app) { return active_window(app); }) == b; }));
   EXPECT_EQ(qt.app().update([](App& app) { return window_stack(app); }), (std::vector{b, a}));
+}
+
+TEST_F(QtWindows, IconAndInputRegionReachTheNativeWindow) {
+  auto h = open({.title = "icon"});
+  QWindow* w = qwindow("icon");
+  ASSERT_NE(w, nullptr);
+  auto icon = make_render_image(2, 2, {ImageFrame{std::vector<std::uint8_t>(16, 255), {}}});
+  native(h, [&](PlatformWindow& n) {
+    n.set_icon(*icon);
+    n.set_input_region(std::vector<Bounds>{{{0, 0}, {100, 32}}});
+    return 0;
+  });
+  EXPECT_FALSE(w->icon().isNull());
+  EXPECT_EQ(w->mask(), QRegion(0, 0, 100, 32));
+  native(h, [](PlatformWindow& n) {
+    n.set_input_region(std::nullopt);
+    return 0;
+  });
+  EXPECT_TRUE(w->mask().isEmpty());
 }
 
 TEST_F(QtWindows, DisplaysHaveStableIdsAndTheDesktopOriginAtThePrimary) {
