@@ -31,17 +31,30 @@ struct Grid {
   fw::AnyElement render(fw::Window&, fw::Context<Grid>&) {
     auto grid = fw::div().grid(10).gap(fw::px(12)).p(fw::px(16)).size_full().bg(fw::rgb(0xf4f4f5));
     for (int i = 0; i < kCards; ++i) {
-      auto source = fw::ImageSource{fw::ImageSource::Kind::Asset, "cover-" + std::to_string(i % 12)};
-      grid.child(
-          fw::div()
-              .flex().flex_col().rounded(8).bg(fw::rgb(0xffffff)).overflow_hidden()
-              .shadow({fw::BoxShadow{{0, 4}, 12, -2, fw::rgba(0x00000033)}})
-              .child(fw::img(source).object_fit(fw::ObjectFit::Cover).w_full().h(fw::px(52)))
-              .child(fw::div().px_(fw::px(6)).pt(fw::px(4)).text_size(fw::px(12)).font_weight(600)
-                         .line_clamp(2).child("Chapter " + std::to_string(i + 1) +
-                                              ": The long road home and further"))
-              .child(fw::div().px_(fw::px(6)).text_size(fw::px(11)).text_color(fw::rgb(0x71717a))
-                         .truncate().child("Updated 3 days ago · 24 pages")));
+      auto source =
+          fw::ImageSource{fw::ImageSource::Kind::Asset, "cover-" + std::to_string(i % 12)};
+      grid.child(fw::div()
+                     .flex()
+                     .flex_col()
+                     .rounded(8)
+                     .bg(fw::rgb(0xffffff))
+                     .overflow_hidden()
+                     .shadow({fw::BoxShadow{{0, 4}, 12, -2, fw::rgba(0x00000033)}})
+                     .child(fw::img(source).object_fit(fw::ObjectFit::Cover).w_full().h(fw::px(52)))
+                     .child(fw::div()
+                                .px_(fw::px(6))
+                                .pt(fw::px(4))
+                                .text_size(fw::px(12))
+                                .font_weight(600)
+                                .line_clamp(2)
+                                .child("Chapter " + std::to_string(i + 1) +
+                                       ": The long road home and further"))
+                     .child(fw::div()
+                                .px_(fw::px(6))
+                                .text_size(fw::px(11))
+                                .text_color(fw::rgb(0x71717a))
+                                .truncate()
+                                .child("Updated 3 days ago · 24 pages")));
     }
     return fw::AnyElement(std::move(grid));
   }
@@ -81,8 +94,9 @@ struct Fixture {
     std::vector<std::vector<std::uint8_t>> covers;
     for (int i = 0; i < 12; ++i) covers.push_back(cover_png(i));
     fw::ImageLoaders loaders;
-    loaders.read = [covers](const fw::ImageSource& s)
-        -> std::expected<std::vector<std::uint8_t>, std::string> {
+    loaders.read =
+        [covers](
+            const fw::ImageSource& s) -> std::expected<std::vector<std::uint8_t>, std::string> {
       return covers.at(static_cast<std::size_t>(std::stoi(s.location.substr(6))));
     };
     app->update([&](fw::App& a) { fw::set_image_loaders(a, std::move(loaders)); });

@@ -86,9 +86,8 @@ std::optional<AssetResult<T>> use_asset(Window& window, App& app, std::uint64_t 
     auto entity = std::make_shared<Entity<Slot>>(app.new_entity<Slot>(Slot{}));
     auto background = app.background();
     entity->update(app, [&](Slot& slot, Context<Slot>& cx) {
-      slot.task = cx.spawn([load = std::move(load), background](WeakEntity<Slot> weak,
-                                                                AsyncApp async) mutable
-                           -> Task<void> {
+      slot.task = cx.spawn([load = std::move(load), background](
+                               WeakEntity<Slot> weak, AsyncApp async) mutable -> Task<void> {
         auto job = background.spawn(std::move(load));
         AssetResult<T> result = co_await std::move(job);
         static_cast<void>(weak.update(async, [&](Slot& s, Context<Slot>& c) {

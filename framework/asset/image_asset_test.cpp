@@ -23,7 +23,8 @@ class ImageAssets : public ::testing::Test {
  protected:
   ImageAssets() : window(t.app(), WindowOptions{{200, 100}}) {
     ImageLoaders loaders;
-    loaders.read = [this](const ImageSource& s) -> std::expected<std::vector<std::uint8_t>, std::string> {
+    loaders.read =
+        [this](const ImageSource& s) -> std::expected<std::vector<std::uint8_t>, std::string> {
       ++reads[s.location];
       auto found = files.find(s.location);
       if (found == files.end()) return std::unexpected("no file " + s.location);
@@ -42,7 +43,8 @@ class ImageAssets : public ::testing::Test {
     if (!root) {
       root = t.app().new_entity<Scripted>(Scripted{[this](Window&, App&) {
         auto d = div().size_full();
-        for (const auto& n : shown) d.child(img(ImageSource{ImageSource::Kind::File, n}).size(px(20)));
+        for (const auto& n : shown)
+          d.child(img(ImageSource{ImageSource::Kind::File, n}).size(px(20)));
         return AnyElement(std::move(d));
       }});
       window.set_root(AnyView(*root));
@@ -147,7 +149,8 @@ TEST(ImageFiles, MissingFilesAndRemoteSourcesAreRefusedWithoutLoaders) {
   });
   ASSERT_TRUE(result);
   ASSERT_FALSE(result->has_value());
-  EXPECT_EQ(result->error(), "remote pictures need the app's HTTP client: https://example.org/a.png");
+  EXPECT_EQ(result->error(),
+            "remote pictures need the app's HTTP client: https://example.org/a.png");
   auto missing = read_image_file("/nonexistent/velpra.png");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "cannot open /nonexistent/velpra.png");

@@ -1,10 +1,10 @@
 #include "framework/scene/scene.h"
 
-#include "framework/text/text_system.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+
+#include "framework/text/text_system.h"
 
 namespace fw {
 

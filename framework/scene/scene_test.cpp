@@ -15,7 +15,9 @@ namespace {
 
 Primitive quad(Hsla bg, Hsla border) {
   return Primitive{PaintQuad{{{0, 0}, {10, 10}}, {}, Fill{bg}, {1, 1, 1, 1}, border, {}},
-                   {{0, 0}, {100, 100}}, {}, 1};
+                   {{0, 0}, {100, 100}},
+                   {},
+                   1};
 }
 
 TEST(ColorRemap, MatchingColoursMoveTowardsTheActiveOnesOthersStay) {

@@ -3,6 +3,7 @@
 #include <array>
 
 // The font files go into read-only data as they are; the text system reads them in place.
+// clang-format off
 #define VELPRA_FONT(sym, file)                                         \
   __asm__(".section .rodata\n"                                         \
           ".balign 16\n"                                               \
@@ -12,6 +13,7 @@
           ".previous\n");                                              \
   extern "C" const std::uint8_t sym##_begin[];                         \
   extern "C" const std::uint8_t sym##_end[];
+// clang-format on
 
 VELPRA_FONT(velpra_public_sans_400, "PublicSans_400Regular.ttf")
 VELPRA_FONT(velpra_public_sans_500, "PublicSans_500Medium.ttf")

@@ -65,7 +65,7 @@ struct TextRun {
   std::optional<Hsla> background;
   std::optional<Underline> underline;
   bool strikethrough = false;
-  float size_scale = 1;  // the run's font size as a multiple of the line's
+  float size_scale = 1;      // the run's font size as a multiple of the line's
   float baseline_shift = 0;  // px, up
   friend bool operator==(const TextRun&, const TextRun&) = default;
 };
@@ -142,7 +142,9 @@ class ShapedLine {
   void paint(Window& window, Point origin, float line_height) const;
 
   const std::shared_ptr<const LineLayout>& layout() const { return layout_; }
-  friend bool operator==(const ShapedLine& a, const ShapedLine& b) { return a.layout_ == b.layout_; }
+  friend bool operator==(const ShapedLine& a, const ShapedLine& b) {
+    return a.layout_ == b.layout_;
+  }
 
  private:
   std::shared_ptr<const LineLayout> layout_;
@@ -179,8 +181,7 @@ class WrappedLine {
   std::size_t closest_index_in_row(std::size_t row, float x) const;
   // One rectangle per row the byte range [begin, end) touches, `line_height` high, relative to
   // the line's top-left (in visual order within a row for mixed-direction text: its extent).
-  std::vector<Bounds> bounds_for_range(std::size_t begin, std::size_t end,
-                                       float line_height) const;
+  std::vector<Bounds> bounds_for_range(std::size_t begin, std::size_t end, float line_height) const;
   // The x offset of each row aligned within `width`.
   float row_offset(std::size_t row, RowAlign align, float width) const;
 

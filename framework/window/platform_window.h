@@ -64,11 +64,11 @@ struct WindowOpenOptions {
 struct PlatformWindowEvents {
   // Draw now if anything changed; `exposed`: the window's pixels were lost, present anyway.
   std::function<void(bool exposed)> frame;
-  std::function<void(Size, float)> resized;        // content size and scale factor
-  std::function<void()> moved_or_mode_changed;     // bounds or mode changed
+  std::function<void(Size, float)> resized;     // content size and scale factor
+  std::function<void()> moved_or_mode_changed;  // bounds or mode changed
   std::function<void(bool)> active_changed;
-  std::function<void(bool)> hidden_changed;        // hidden: not visible or minimised
-  std::function<bool()> should_close;              // false keeps the window open
+  std::function<void(bool)> hidden_changed;  // hidden: not visible or minimised
+  std::function<bool()> should_close;        // false keeps the window open
   std::function<void()> closed;
   std::function<void(Appearance)> appearance_changed;
   std::function<void(std::optional<Point>)> pointer_moved;  // none: left the window

@@ -551,7 +551,8 @@ void Window::set_window_control_area(HitboxId hitbox, WindowControlArea area) {
 std::optional<WindowControlArea> Window::window_control_area_at(Point point) const {
   const auto& list = impl_->rendered.hitboxes;
   for (HitboxId id : hit_test(point)) {
-    auto found = std::find_if(list.begin(), list.end(), [&](const Hitbox& h) { return h.id == id; });
+    auto found =
+        std::find_if(list.begin(), list.end(), [&](const Hitbox& h) { return h.id == id; });
     if (found != list.end() && found->control_area) return found->control_area;
   }
   return std::nullopt;

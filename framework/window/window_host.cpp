@@ -40,8 +40,8 @@ WindowRegistry& registry(App& app) { return app.global_or_default<WindowRegistry
 
 std::shared_ptr<Host> find_host(App& app, Id id) {
   auto& hosts = registry(app).hosts;
-  auto found = std::find_if(hosts.begin(), hosts.end(),
-                            [&](const auto& h) { return h->handle.id == id; });
+  auto found =
+      std::find_if(hosts.begin(), hosts.end(), [&](const auto& h) { return h->handle.id == id; });
   return found == hosts.end() ? nullptr : *found;
 }
 

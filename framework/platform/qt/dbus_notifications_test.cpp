@@ -1,7 +1,5 @@
 #include "framework/platform/qt/dbus_notifications.h"
 
-#include "framework/platform/qt/testing/offscreen.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -20,6 +18,8 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+
+#include "framework/platform/qt/testing/offscreen.h"
 
 namespace fw::platform {
 namespace {

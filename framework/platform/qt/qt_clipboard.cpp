@@ -21,9 +21,8 @@ class QtClipboard final : public Clipboard {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
     // Only the PNG entry: setImage would re-encode the picture and add other formats.
     auto data = std::make_unique<QMimeData>();
-    data->setData(QStringLiteral("image/png"),
-                  QByteArray(reinterpret_cast<const char*>(png.data()),
-                             static_cast<qsizetype>(png.size())));
+    data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()),
+                                                          static_cast<qsizetype>(png.size())));
     QGuiApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
   }
 };

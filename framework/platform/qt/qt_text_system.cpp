@@ -217,8 +217,8 @@ std::string block_key(std::string_view text, const ResolvedTextStyle& r, const T
   add_key(key, "|");
   for (const auto& f : s.font_fallbacks) add_key(key, f);
   add_key(key, fmt::format("{}|{}|{}|{}|{}|{}", s.font_weight, static_cast<int>(s.font_style),
-                           static_cast<int>(s.white_space), s.line_clamp.value_or(0),
-                           s.underline, s.strikethrough));
+                           static_cast<int>(s.white_space), s.line_clamp.value_or(0), s.underline,
+                           s.strikethrough));
   add_key(key, s.color);
   add_key(key, s.truncation ? "t" + *s.truncation : std::string("-"));
   add_key(key, fmt::format("{}|{}", static_cast<int>(wrap.kind), wrap.width));
@@ -245,9 +245,8 @@ std::expected<void, TextError> QtTextSystem::add_fonts(
     auto data = QByteArray::fromRawData(reinterpret_cast<const char*>(f.data()),
                                         static_cast<qsizetype>(f.size()));
     if (QFontDatabase::addApplicationFontFromData(data) < 0) {
-      return std::unexpected(
-          TextError{TextError::Kind::FontRejected, fmt::format("number {} of {}", i + 1,
-                                                               fonts.size())});
+      return std::unexpected(TextError{TextError::Kind::FontRejected,
+                                       fmt::format("number {} of {}", i + 1, fonts.size())});
     }
   }
   clear_cache();
@@ -414,7 +413,8 @@ ShapedLine QtTextSystem::shape_line(std::string_view text, float font_size,
         first.glyphs.push_back(std::move(g));
       }
       for (auto& c : row.carets) {
-        if (c.first > first.carets.back().first) first.carets.emplace_back(c.first, c.second + shift);
+        if (c.first > first.carets.back().first)
+          first.carets.emplace_back(c.first, c.second + shift);
       }
       first.width += row.width;
       first.end = row.end;
@@ -457,9 +457,10 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   return block;
 }
 
-std::shared_ptr<const TextBlock> QtTextSystem::build_block(
-    std::string_view text, const ResolvedTextStyle& style,
-    std::span<const HighlightRun> highlights, TextWrap wrap) {
+std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text,
+                                                           const ResolvedTextStyle& style,
+                                                           std::span<const HighlightRun> highlights,
+                                                           TextWrap wrap) {
   static const TextStyle default_style;
   const TextStyle& s = style.style ? *style.style : default_style;
   auto runs = runs_for(text, s, highlights);
@@ -502,8 +503,8 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(
       auto mark_runs = slice_runs(line_text, line_runs, mark_at, mark_at + 1);
       mark_runs.resize(1);
       mark_runs.front().len = s.truncation->size();
-      float mark_width = shape(*s.truncation, style.font_size, mark_runs, std::nullopt)
-                             ->unwrapped_width;
+      float mark_width =
+          shape(*s.truncation, style.font_size, mark_runs, std::nullopt)->unwrapped_width;
       std::size_t keep = row.begin;
       for (const auto& [ix, x] : row.carets) {
         if (ix <= row.end && x + mark_width <= wrap.width) keep = std::max(keep, ix);

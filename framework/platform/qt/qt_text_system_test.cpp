@@ -96,7 +96,9 @@ TEST_F(QtText, RightToLeftTextGivesVisualPositions) {
 }
 
 TEST_F(QtText, MalformedInputIsShapedNotRefused) {
-  std::string bad = "\xff\xfe" "ab\xe2\x82";  // stray bytes and a cut sequence
+  std::string bad =
+      "\xff\xfe"
+      "ab\xe2\x82";                              // stray bytes and a cut sequence
   auto l = text->shape_line(bad, 14, plain(3));  // a run that ends mid-text
   EXPECT_EQ(l.len(), bad.size());
   EXPECT_EQ(l.closest_index_for_x(1e6f), bad.size());

@@ -10,10 +10,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
-#include <QPixmap>
-#include <QRegion>
 #include <QPainter>
 #include <QPalette>
+#include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 #include <QUuid>
 #include <QWindow>
@@ -107,9 +107,9 @@ QRect to_qrect(const Bounds& b) {
 std::optional<QVariant> portal_setting(const QString& ns, const QString& key) {
   auto bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return std::nullopt;
-  auto call = QDBusMessage::createMethodCall(
-      "org.freedesktop.portal.Desktop", "/org/freedesktop/portal/desktop",
-      "org.freedesktop.portal.Settings", "Read");
+  auto call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
+                                             "/org/freedesktop/portal/desktop",
+                                             "org.freedesktop.portal.Settings", "Read");
   call << ns << key;
   QDBusMessage reply = bus.call(call, QDBus::Block, 300);
   if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
@@ -159,8 +159,8 @@ class QtWindow final : public PlatformWindow {
       win_->setFlags(win_->flags() | Qt::FramelessWindowHint);
     }
     win_->setTitle(QString::fromStdString(options.title));
-    win_->setMinimumSize(QSize(static_cast<int>(options.min_size.width),
-                               static_cast<int>(options.min_size.height)));
+    win_->setMinimumSize(
+        QSize(static_cast<int>(options.min_size.width), static_cast<int>(options.min_size.height)));
     if (options.bounds) {
       win_->setGeometry(to_qrect(*options.bounds));
     } else {
@@ -268,7 +268,8 @@ class QtWindow final : public PlatformWindow {
   void start_resize(ResizeEdge edge) override { win_->startSystemResize(edges_of(edge)); }
   void set_cursor(Cursor cursor) override {
     cursor_ = cursor;
-    if (win_->cursor().shape() != cursor_shape(cursor)) win_->setCursor(QCursor(cursor_shape(cursor)));
+    if (win_->cursor().shape() != cursor_shape(cursor))
+      win_->setCursor(QCursor(cursor_shape(cursor)));
   }
   void set_icon(const RenderImage& icon) override {
     if (icon.frames.empty() || icon.width == 0 || icon.height == 0) return;

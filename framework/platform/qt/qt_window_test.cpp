@@ -20,11 +20,21 @@ struct Root {
 };
 
 AnyElement title_bar(Window&, App&) {
-  return div().size_full().bg(rgb(0xffffff)).child(
-      div().flex().flex_row().h(px(32)).w_full().bg(rgb(0xe4e4e7))
-          .child(div().flex_1().h_full().window_control_area(WindowControlArea::Drag))
-          .child(div().w(px(40)).h_full().cursor(Cursor::PointingHand)
-                     .window_control_area(WindowControlArea::Close)));
+  return div()
+      .size_full()
+      .bg(rgb(0xffffff))
+      .child(div()
+                 .flex()
+                 .flex_row()
+                 .h(px(32))
+                 .w_full()
+                 .bg(rgb(0xe4e4e7))
+                 .child(div().flex_1().h_full().window_control_area(WindowControlArea::Drag))
+                 .child(div()
+                            .w(px(40))
+                            .h_full()
+                            .cursor(Cursor::PointingHand)
+                            .window_control_area(WindowControlArea::Close)));
 }
 
 class QtWindows : public ::testing::Test {
@@ -43,16 +53,14 @@ class QtWindows : public ::testing::Test {
   }
 
   std::uint64_t frames(WindowHandle h) {
-    auto n = update_window(qt.app(), h, [](Window& w, PlatformWindow&, App&) {
-      return w.frame_number();
-    });
+    auto n = update_window(qt.app(), h,
+                           [](Window& w, PlatformWindow&, App&) { return w.frame_number(); });
     return n.value_or(0);
   }
 
   template <class F>
   auto native(WindowHandle h, F&& f) {
-    return *update_window(qt.app(), h,
-                          [&](Window&, PlatformWindow& n, App&) { return f(n); });
+    return *update_window(qt.app(), h, [&](Window&, PlatformWindow& n, App&) { return f(n); });
   }
 
   QWindow* qwindow(const std::string& title) {
@@ -84,9 +92,8 @@ TEST_F(QtWindows, OpenDrawsAFrameAndResizingDrawsAgain) {
     return 0;
   });
   ASSERT_TRUE(qt.run_until([&] { return frames(h) > before; }));
-  auto viewport = update_window(qt.app(), h, [](Window& w, PlatformWindow&, App&) {
-    return w.viewport_size();
-  });
+  auto viewport = update_window(qt.app(), h,
+                                [](Window& w, PlatformWindow&, App&) { return w.viewport_size(); });
   EXPECT_EQ(*viewport, (Size{500, 320}));
   // The frame's scene is what the window shows: the title bar's close area is there.
   auto area = update_window(qt.app(), h, [](Window& w, PlatformWindow&, App&) {
@@ -152,16 +159,18 @@ TEST_F(QtWindows, FullScreenKeepsTheRestoreBoundsAndTellsObservers) {
     n.toggle_fullscreen();
     return 0;
   });
-  ASSERT_TRUE(qt.run_until(
-      [&] { return native(h, [](PlatformWindow& n) { return n.mode(); }) == WindowMode::Fullscreen; }));
+  ASSERT_TRUE(qt.run_until([&] {
+    return native(h, [](PlatformWindow& n) { return n.mode(); }) == WindowMode::Fullscreen;
+  }));
   EXPECT_EQ(native(h, [](PlatformWindow& n) { return n.restore_bounds(); }), windowed);
   EXPECT_GT(changes, 0);
   native(h, [](PlatformWindow& n) {
     n.toggle_fullscreen();
     return 0;
   });
-  ASSERT_TRUE(qt.run_until(
-      [&] { return native(h, [](PlatformWindow& n) { return n.mode(); }) == WindowMode::Windowed; }));
+  ASSERT_TRUE(qt.run_until([&] {
+    return native(h, [](PlatformWindow& n) { return n.mode(); }) == WindowMode::Windowed;
+  }));
   EXPECT_EQ(native(h, [](PlatformWindow& n) { return n.bounds(); }), windowed);
 }
 
@@ -173,12 +182,14 @@ TEST_F(QtWindows, TheStackListsTheMostRecentlyActiveFirst) {
     n.activate();
     return 0;
   });
-  ASSERT_TRUE(qt.run_until([&] { return qt.app().update([](App& app) { return active_window(app); }) == a; }));
+  ASSERT_TRUE(qt.run_until(
+      [&] { return qt.app().update([](App& app) { return active_window(app); }) == a; }));
   native(b, [](PlatformWindow& n) {
     n.activate();
     return 0;
   });
-  ASSERT_TRUE(qt.run_until([&] { return qt.app().update([](App& app) { return active_window(app); }) == b; }));
+  ASSERT_TRUE(qt.run_until(
+      [&] { return qt.app().update([](App& app) { return active_window(app); }) == b; }));
   EXPECT_EQ(qt.app().update([](App& app) { return window_stack(app); }), (std::vector{b, a}));
 }
 
@@ -218,9 +229,8 @@ TEST_F(QtWindows, DisplaysHaveStableIdsAndTheDesktopOriginAtThePrimary) {
 TEST(QtWindowPlatform, OpeningWithoutAPlatformIsAnError) {
   testing::OffscreenApp qt;
   auto result = qt.app().update([](App& app) {
-    return open_window(app, {}, [](Window&, App& app) {
-      return AnyView(app.new_entity<Root>(Root{title_bar}));
-    });
+    return open_window(
+        app, {}, [](Window&, App& app) { return AnyView(app.new_entity<Root>(Root{title_bar})); });
   });
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "no window platform is installed");

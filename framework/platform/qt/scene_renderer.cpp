@@ -67,7 +67,8 @@ QPainterPath rounded(const QRectF& r, const Corners<float>& radii) {
   double x = r.left(), y = r.top(), rr = r.right(), b = r.bottom();
   path.moveTo(x + c.top_left, y);
   path.lineTo(rr - c.top_right, y);
-  if (c.top_right > 0) path.arcTo(rr - 2 * c.top_right, y, 2 * c.top_right, 2 * c.top_right, 90, -90);
+  if (c.top_right > 0)
+    path.arcTo(rr - 2 * c.top_right, y, 2 * c.top_right, 2 * c.top_right, 90, -90);
   path.lineTo(rr, b - c.bottom_right);
   if (c.bottom_right > 0) {
     path.arcTo(rr - 2 * c.bottom_right, b - 2 * c.bottom_right, 2 * c.bottom_right,
@@ -258,8 +259,8 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p) {
                               -std::max(0.0f, w.right), -std::max(0.0f, w.bottom));
     QPainterPath ring = outer;
     if (inner.width() > 0 && inner.height() > 0) {
-      auto c = fitted(q.corner_radii, static_cast<float>(r.width()),
-                      static_cast<float>(r.height()));
+      auto c =
+          fitted(q.corner_radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
       Corners<float> ir{std::max(0.0f, c.top_left - std::max(w.top, w.left)),
                         std::max(0.0f, c.top_right - std::max(w.top, w.right)),
                         std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
@@ -307,8 +308,10 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
   int margin = static_cast<int>(std::ceil(blur * 1.5)) + 1;
   QRectF shape(0, 0, s.bounds.size.width, s.bounds.size.height);
   if (!sh.inset) shape = inflate(shape, sh.spread);
-  int w = std::max(1, static_cast<int>(std::ceil(std::max(0.0, shape.width()) * scale)) + 2 * margin);
-  int h = std::max(1, static_cast<int>(std::ceil(std::max(0.0, shape.height()) * scale)) + 2 * margin);
+  int w =
+      std::max(1, static_cast<int>(std::ceil(std::max(0.0, shape.width()) * scale)) + 2 * margin);
+  int h =
+      std::max(1, static_cast<int>(std::ceil(std::max(0.0, shape.height()) * scale)) + 2 * margin);
   QImage mask(std::min(w, kMaxSide), std::min(h, kMaxSide), QImage::Format_Alpha8);
   if (mask.isNull()) return shadows_.put(key, QImage());
   // Inset: everything around the hole the shadow leaves inside the box.
@@ -339,12 +342,12 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
     // The box is cut into the picture here once, rather than clipped out every frame: an outer
     // shadow never shows beneath its box, an inset one only inside it.
     QPointF box_at(margin, margin);
-    if (!sh.inset) box_at += QPointF((sh.spread - sh.offset.x) * scale, (sh.spread - sh.offset.y) * scale);
+    if (!sh.inset)
+      box_at += QPointF((sh.spread - sh.offset.x) * scale, (sh.spread - sh.offset.y) * scale);
     Corners<float> device{r.top_left * scale, r.top_right * scale, r.bottom_right * scale,
                           r.bottom_left * scale};
-    QPainterPath box = rounded(QRectF(box_at, QSizeF(s.bounds.size.width * scale,
-                                                      s.bounds.size.height * scale)),
-                               device);
+    QPainterPath box = rounded(
+        QRectF(box_at, QSizeF(s.bounds.size.width * scale, s.bounds.size.height * scale)), device);
     if (sh.inset) {
       QPainterPath outside;
       outside.addRect(QRectF(0, 0, colored.width(), colored.height()));
@@ -368,8 +371,9 @@ void ScenePainter::paint_shadow(const PaintShadow& s, QPainter& p, float scale) 
   if (img.isNull()) return;
   QRectF box = qrect(s.bounds);
   double margin = (std::ceil(std::max(0.0f, sh.blur) * scale * 1.5) + 1) / scale;
-  QPointF origin = sh.inset ? box.topLeft()
-                            : inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y).topLeft();
+  QPointF origin = sh.inset
+                       ? box.topLeft()
+                       : inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y).topLeft();
   origin -= QPointF(margin, margin);
   blit(p, origin, img, scale);
 }
@@ -482,8 +486,8 @@ float align_offset(TextAlign align, bool rtl, float width, float row_width) {
 
 void ScenePainter::paint_text(const PaintText& t, QPainter& p) {
   ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
-  auto block = text_->layout_block(t.text, style, t.runs,
-                                   {TextWrap::Kind::Width, t.bounds.size.width});
+  auto block =
+      text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
   double y = t.bounds.top();
   for (const auto& line : block->lines) {
     const auto& layout = *line.layout();
@@ -513,9 +517,9 @@ const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
   int w = std::clamp(static_cast<int>(std::ceil(im.bounds.size.width * scale)), 1, kMaxSide);
   int h = std::clamp(static_cast<int>(std::ceil(im.bounds.size.height * scale)), 1, kMaxSide);
   const auto& r = im.corner_radii;
-  std::string key = fmt::format("{}/{}/{}x{}/{}/{},{},{},{}/{}", image.id, frame, w, h,
-                                static_cast<int>(im.fit), r.top_left, r.top_right,
-                                r.bottom_right, r.bottom_left, im.grayscale);
+  std::string key =
+      fmt::format("{}/{}/{}x{}/{}/{},{},{},{}/{}", image.id, frame, w, h, static_cast<int>(im.fit),
+                  r.top_left, r.top_right, r.bottom_right, r.bottom_left, im.grayscale);
   if (im.color_matrix) {
     for (float v : *im.color_matrix) key += fmt::format(",{}", v);
   }
@@ -574,8 +578,8 @@ void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
   if (box.isEmpty() || s.color.a <= 0) return;
   int w = std::clamp(static_cast<int>(std::ceil(box.width() * scale)), 1, kMaxSide);
   int h = std::clamp(static_cast<int>(std::ceil(box.height() * scale)), 1, kMaxSide);
-  std::string key = fmt::format("{}|{}x{}|{}", std::hash<std::string>{}(s.document), w, h,
-                                hex_color(s.color));
+  std::string key =
+      fmt::format("{}|{}x{}|{}", std::hash<std::string>{}(s.document), w, h, hex_color(s.color));
   const QImage* raster = svgs_.find(key);
   if (!raster) {
     std::string doc = s.document;
@@ -648,8 +652,7 @@ std::expected<RgbaImage, RenderError> SceneRenderer::render(const Scene& scene, 
   return out;
 }
 
-std::expected<RgbaImage, RenderError> render_window(const Window& window,
-                                                    SceneRenderer& renderer) {
+std::expected<RgbaImage, RenderError> render_window(const Window& window, SceneRenderer& renderer) {
   return renderer.render(window.scene(), window.viewport_size(), window.scale_factor());
 }
 

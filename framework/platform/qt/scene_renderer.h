@@ -56,7 +56,6 @@ class SceneRenderer {
 };
 
 // The window's last drawn frame (deferred layers included) at its scale factor.
-std::expected<RgbaImage, RenderError> render_window(const Window& window,
-                                                    SceneRenderer& renderer);
+std::expected<RgbaImage, RenderError> render_window(const Window& window, SceneRenderer& renderer);
 
 }  // namespace fw::platform

@@ -198,11 +198,11 @@ TEST_F(Render, ShadowMasksAreBlurredOnceAndKeptWhileDrawn) {
 TEST_F(Render, QuadsWithBordersMatchReference) {
   Scene scene;
   PaintQuad rounded_box{{{10, 10}, {80, 50}}, {12, 12, 12, 12}, Fill{rgb(0xdbeafe)},
-                        {2, 2, 2, 2}, rgb(0x2563eb), BorderStyle::Solid};
+                        {2, 2, 2, 2},         rgb(0x2563eb),    BorderStyle::Solid};
   PaintQuad corners{{{100, 10}, {80, 50}}, {0, 20, 4, 0}, Fill{rgb(0xfef3c7)},
-                    {1, 4, 2, 6}, rgb(0xb45309), BorderStyle::Solid};
-  PaintQuad dashed{{{190, 10}, {80, 50}}, {}, Fill{rgb(0xffffff)}, {2, 2, 2, 2},
-                   rgb(0x16a34a), BorderStyle::Dashed};
+                    {1, 4, 2, 6},          rgb(0xb45309), BorderStyle::Solid};
+  PaintQuad dashed{{{190, 10}, {80, 50}}, {}, Fill{rgb(0xffffff)}, {2, 2, 2, 2}, rgb(0x16a34a),
+                   BorderStyle::Dashed};
   PaintQuad dashed_left{{{280, 10}, {2, 50}}, {}, std::nullopt, {0, 0, 0, 1}, rgb(0x000000),
                         BorderStyle::Dashed};
   PaintQuad pill{{{10, 70}, {120, 24}}, {9999, 9999, 9999, 9999}, Fill{rgb(0x7c3aed)}, {}, {}, {}};
@@ -219,7 +219,8 @@ TEST_F(Render, InsetRingAndBlurredShadowMatchReference) {
   scene.primitives.push_back(prim(soft));
   scene.primitives.push_back(prim(card));
   PaintQuad ringed{{{130, 20}, {70, 60}}, {8, 8, 8, 8}, Fill{rgb(0xffffff)}, {}, {}, {}};
-  PaintShadow ring{ringed.bounds, ringed.corner_radii, BoxShadow{{0, 0}, 0, 3, rgb(0xef4444), true}};
+  PaintShadow ring{ringed.bounds, ringed.corner_radii,
+                   BoxShadow{{0, 0}, 0, 3, rgb(0xef4444), true}};
   scene.primitives.push_back(prim(ringed));
   scene.primitives.push_back(prim(ring));
   expect_matches_reference(render(scene, {220, 100}), "shadow_and_ring");
@@ -229,8 +230,8 @@ TEST_F(Render, GradientsAndPathsMatchReference) {
   Scene scene;
   LinearGradient across{90, {rgb(0x0ea5e9), 0}, {rgb(0xa855f7), 1}};
   LinearGradient down{180, {rgba(0xf97316ff), 0}, {rgba(0xf9731600), 1}};
-  scene.primitives.push_back(prim(PaintQuad{{{10, 10}, {100, 40}}, {6, 6, 6, 6}, Fill{across},
-                                            {}, {}, {}}));
+  scene.primitives.push_back(
+      prim(PaintQuad{{{10, 10}, {100, 40}}, {6, 6, 6, 6}, Fill{across}, {}, {}, {}}));
   // An area under a line: a mesh of triangles at low alpha, then the line stroked open.
   std::vector<Point> line = {{120, 50}, {140, 20}, {160, 35}, {180, 12}, {200, 40}};
   std::vector<Point> tris;
@@ -246,7 +247,8 @@ TEST_F(Render, GradientsAndPathsMatchReference) {
   scene.primitives.push_back(prim(PaintPath{*stroke.stroke(1), Fill{rgb(0x1d4ed8)}}));
   // A closed arrow filled with a gradient from its top to its bottom.
   PathBuilder arrow;
-  arrow.move_to({30, 60}).line_to({50, 90}).line_to({70, 60}).cubic_to({60, 70}, {40, 70}, {30, 60});
+  arrow.move_to({30, 60}).line_to({50, 90}).line_to({70, 60}).cubic_to({60, 70}, {40, 70},
+                                                                       {30, 60});
   scene.primitives.push_back(prim(PaintPath{*arrow.fill(), Fill{down}}));
   expect_matches_reference(render(scene, {210, 100}), "gradients_and_paths");
 }
@@ -274,8 +276,11 @@ TEST_F(Render, TextInFourWeightsMatchesReference) {
       [](Window&, App&) {
         auto d = div().flex().flex_col().p(px(6)).gap(px(2)).bg(rgb(0xffffff)).size_full();
         for (std::uint16_t w : {400, 500, 600, 700}) {
-          d.child(div().text_size(px(14)).font_weight(w).text_color(rgb(0x18181b)).child(
-              "Reading list · 14 px " + std::to_string(w)));
+          d.child(div()
+                      .text_size(px(14))
+                      .font_weight(w)
+                      .text_color(rgb(0x18181b))
+                      .child("Reading list · 14 px " + std::to_string(w)));
         }
         return AnyElement(std::move(d));
       },
@@ -287,16 +292,27 @@ TEST_F(Render, RightToLeftAndEllipsisedTextMatchReference) {
   auto img = render_elements(
       [](Window&, App&) {
         return AnyElement(
-            div().flex().flex_col().p(px(6)).gap(px(4)).bg(rgb(0xffffff)).size_full()
+            div()
+                .flex()
+                .flex_col()
+                .p(px(6))
+                .gap(px(4))
+                .bg(rgb(0xffffff))
+                .size_full()
                 .text_size(px(14))
                 .child(div().child("שלום עולם – مرحبا"))
                 .child(div().w(px(120)).truncate().child("A long chapter title that is cut"))
                 .child(div().w(px(120)).line_clamp(2).child(
                     "Two lines at most: the rest of this description is cut off with the mark"))
-                .child(div().flex().flex_row().gap(px(4)).child("⌘ ⇧ ↵ ← ↑ → ↓").child(
-                    styled_text("bold red", {HighlightRun{.begin = 0, .end = 4,
-                                                          .color = rgb(0xdc2626),
-                                                          .font_weight = 700}}))));
+                .child(div()
+                           .flex()
+                           .flex_row()
+                           .gap(px(4))
+                           .child("⌘ ⇧ ↵ ← ↑ → ↓")
+                           .child(styled_text("bold red", {HighlightRun{.begin = 0,
+                                                                        .end = 4,
+                                                                        .color = rgb(0xdc2626),
+                                                                        .font_weight = 700}}))));
       },
       {220, 120});
   expect_matches_reference(img, "text_rtl_ellipsis");
@@ -314,7 +330,11 @@ TEST_F(Render, StartAlignedTextFollowsTheLayoutDirection) {
   for (auto dir : {layout::Direction::Ltr, layout::Direction::Rtl}) {
     auto img = render_elements(
         [dir](Window&, App&) {
-          return AnyElement(div().size_full().bg(rgb(0xffffff)).dir(dir).text_size(px(14))
+          return AnyElement(div()
+                                .size_full()
+                                .bg(rgb(0xffffff))
+                                .dir(dir)
+                                .text_size(px(14))
                                 .child(div().w_full().child("Start")));
         },
         {200, 20});
@@ -343,18 +363,21 @@ TEST_F(Render, ShapedLinesWithDecorationsMatchReference) {
   wavy[1].underline = Underline{rgb(0xdc2626), 1, true};
   auto squiggle = text->shape_line(spelled, 14, wavy);
   std::string para = "Rows of a wrapped line set right within the width";
-  auto wrapped = text->shape_text(para, 13, std::vector<TextRun>{run(para.size(), rgb(0x3f3f46))},
-                                  120.0f);
+  auto wrapped =
+      text->shape_text(para, 13, std::vector<TextRun>{run(para.size(), rgb(0x3f3f46))}, 120.0f);
   auto img = render_elements(
       [&](Window&, App&) {
-        return AnyElement(div().size_full().bg(rgb(0xffffff)).child(
-            canvas([](const Bounds&, Window&, App&) { return 0; },
-                   [&](const Bounds&, int, Window& w, App&) {
-                     shaped.paint(w, {6, 4}, 20);
-                     squiggle.paint(w, {6, 26}, 20);
-                     wrapped[0].paint(w, {6, 50}, 18, RowAlign::Right, 150.0f);
-                   })
-                .size_full()));
+        return AnyElement(
+            div()
+                .size_full()
+                .bg(rgb(0xffffff))
+                .child(canvas([](const Bounds&, Window&, App&) { return 0; },
+                              [&](const Bounds&, int, Window& w, App&) {
+                                shaped.paint(w, {6, 4}, 20);
+                                squiggle.paint(w, {6, 26}, 20);
+                                wrapped[0].paint(w, {6, 50}, 18, RowAlign::Right, 150.0f);
+                              })
+                           .size_full()));
       },
       {170, 110});
   expect_matches_reference(img, "shaped_lines");

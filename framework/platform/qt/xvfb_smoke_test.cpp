@@ -35,8 +35,8 @@ class Xvfb {
     if (pid_ == 0) {
       close(fds[0]);
       std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
+      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+             "tcp", static_cast<char*>(nullptr));
       _exit(127);
     }
     close(fds[1]);
@@ -65,8 +65,14 @@ class Xvfb {
 
 struct Root {
   AnyElement render(Window&, Context<Root>&) {
-    return div().size_full().bg(rgb(0xf4f4f5)).child(
-        div().h(px(32)).w_full().bg(rgb(0x2563eb)).window_control_area(WindowControlArea::Drag));
+    return div()
+        .size_full()
+        .bg(rgb(0xf4f4f5))
+        .child(div()
+                   .h(px(32))
+                   .w_full()
+                   .bg(rgb(0x2563eb))
+                   .window_control_area(WindowControlArea::Drag));
   }
 };
 
@@ -97,7 +103,8 @@ TEST(XvfbSmoke, RealWindowDrawsResizesGoesFullScreenAndCloses) {
   auto query = [&](auto f) {
     return *update_window(*app, *h, [&](Window& w, PlatformWindow& n, App&) { return f(w, n); });
   };
-  ASSERT_TRUE(run_until([&] { return query([](Window& w, auto&) { return w.frame_number(); }) >= 1; }));
+  ASSERT_TRUE(
+      run_until([&] { return query([](Window& w, auto&) { return w.frame_number(); }) >= 1; }));
   query([](Window&, PlatformWindow& n) {
     n.resize({800, 500});
     return 0;
@@ -113,13 +120,11 @@ TEST(XvfbSmoke, RealWindowDrawsResizesGoesFullScreenAndCloses) {
     return query([](Window&, PlatformWindow& n) { return n.mode(); }) == WindowMode::Fullscreen;
   }));
   auto frames = query([](Window& w, auto&) { return w.frame_number(); });
-  ASSERT_TRUE(run_until([&] {
-    return query([](Window& w, auto&) { return w.frame_number(); }) > frames;
-  }));
+  ASSERT_TRUE(
+      run_until([&] { return query([](Window& w, auto&) { return w.frame_number(); }) > frames; }));
   bool closed = false;
-  auto sub = app->update([&](App& a) {
-    return on_window_closed(a, [&](WindowHandle, App&) { closed = true; });
-  });
+  auto sub = app->update(
+      [&](App& a) { return on_window_closed(a, [&](WindowHandle, App&) { closed = true; }); });
   app->update([&](App& a) { remove_window(a, *h); });
   EXPECT_TRUE(closed);
   EXPECT_TRUE(app->update([](App& a) { return windows(a); }).empty());

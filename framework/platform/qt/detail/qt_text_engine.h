@@ -42,8 +42,7 @@ class QtTextSystem final : public TextSystem {
 
  private:
   std::shared_ptr<LineLayout> shape(std::string_view text, float font_size,
-                                    std::span<const TextRun> runs,
-                                    std::optional<float> wrap_width);
+                                    std::span<const TextRun> runs, std::optional<float> wrap_width);
   std::shared_ptr<const TextBlock> build_block(std::string_view text,
                                                const ResolvedTextStyle& style,
                                                std::span<const HighlightRun> highlights,
