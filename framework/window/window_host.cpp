@@ -10,8 +10,9 @@ namespace {
 
 struct Host {
   WindowHandle handle;
-  std::unique_ptr<Window> window;
+  // The window asks the native one for frames, so it goes first.
   std::unique_ptr<PlatformWindow> native;
+  std::unique_ptr<Window> window;
   std::function<bool(App&)> close_handler;
   bool closing = false;
 };
