@@ -9,6 +9,7 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/window/view.h"
+#include "src/images/png.h"
 
 namespace fw {
 namespace {
@@ -156,14 +157,6 @@ TEST(ImageFiles, MissingFilesAndRemoteSourcesAreRefusedWithoutLoaders) {
   EXPECT_EQ(missing.error(), "cannot open /nonexistent/velpra.png");
 }
 
-}  // namespace
-}  // namespace fw
-
-#include "src/images/png.h"
-
-namespace fw {
-namespace {
-
 TEST(ImageDecoding, BackEndDecodersGivePremultipliedBgra) {
   velpra::images::RgbaImage rgba{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
   auto png = velpra::images::encode_png(rgba);
@@ -178,6 +171,23 @@ TEST(ImageDecoding, BackEndDecodersGivePremultipliedBgra) {
   auto refused = decode_image(junk);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The image format could not be determined");
+}
+
+TEST(ImageAnimation, FramesFollowTheirDelaysOverAndOver) {
+  using std::chrono::milliseconds;
+  std::vector<ImageFrame> frames(3, ImageFrame{std::vector<std::uint8_t>(4), milliseconds(50)});
+  frames[1].delay = milliseconds(0);  // shown for 100 ms
+  auto image = make_render_image(1, 1, std::move(frames));
+  ASSERT_TRUE(image);
+  struct Case {
+    int ms;
+    std::size_t frame;
+  } cases[] = {{0, 0}, {49, 0}, {50, 1}, {149, 1}, {150, 2}, {199, 2}, {200, 0}, {450, 1}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(animation_frame(*image, Instant(milliseconds(c.ms))), c.frame) << c.ms;
+  }
+  auto still = make_render_image(1, 1, {ImageFrame{std::vector<std::uint8_t>(4), {}}});
+  EXPECT_EQ(animation_frame(*still, Instant(milliseconds(123))), 0u);
 }
 
 }  // namespace

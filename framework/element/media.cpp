@@ -4,6 +4,23 @@
 
 namespace fw {
 
+std::size_t animation_frame(const RenderImage& image, Instant now) {
+  using std::chrono::milliseconds;
+  if (image.frames.size() < 2) return 0;
+  milliseconds total{0};
+  // A frame without a delay shows for 100 ms, as browsers do.
+  auto delay = [](const ImageFrame& f) {
+    return f.delay.count() > 0 ? f.delay : milliseconds(100);
+  };
+  for (const auto& f : image.frames) total += delay(f);
+  auto at = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()) % total;
+  for (std::size_t i = 0; i < image.frames.size(); ++i) {
+    if (at < delay(image.frames[i])) return i;
+    at -= delay(image.frames[i]);
+  }
+  return image.frames.size() - 1;
+}
+
 layout::NodeId Img::request_layout(Window& window, App&) {
   style_ = to_style(refinement_);
   return window.request_layout(style_, {});
@@ -14,6 +31,9 @@ void Img::paint(const Bounds& bounds, Window& window, App& app) {
   image.color_matrix = matrix_;
   if (auto loaded = use_image(window, app, source_); loaded && loaded->has_value()) {
     image.image = **loaded;
+    image.frame = animation_frame(*image.image, app.now());
+    // An animation keeps drawing while it is shown.
+    if (image.image->frames.size() > 1) window.request_animation_frame();
   }
   window.with_opacity(style_.opacity, [&] { window.paint_image(std::move(image)); });
 }

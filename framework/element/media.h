@@ -38,6 +38,10 @@ class Img final : public Element, public Styled<Img> {
 
 inline Img img(ImageSource source) { return Img(std::move(source)); }
 
+// The frame of an animated picture shown at `now`: frames follow each other by their delays (100
+// ms for a frame without one), over and over, on the animation clock.
+std::size_t animation_frame(const RenderImage& image, Instant now);
+
 class Svg final : public Element, public Styled<Svg> {
  public:
   explicit Svg(std::string document) : document_(std::move(document)) {}
