@@ -69,11 +69,13 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
     on_children_bounds_(list, window, app);
   }
   in_scope(bounds, window, [&] {
-    if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_) {
+    if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_ ||
+        control_area_) {
       // A group's look is its descendants': its hover changes redraw like a hover style.
       hitbox_ = window.insert_hitbox(
           bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal,
           hover_.has_value() || group_.has_value(), style_.cursor);
+      if (control_area_) window.set_window_control_area(*hitbox_, *control_area_);
     }
     if (group_hover_) group_hitbox_ = window.group_hitbox(group_hover_->first);
     auto mask = child_mask(style_, bounds);

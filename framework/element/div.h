@@ -55,6 +55,10 @@ class Div final : public Element, public Styled<Div> {
   Div&& focus_visible(StyleRefinement r) && {
     return (focus_visible_ = std::move(r), std::move(*this));
   }
+  // Marks the div as a part of a client-drawn title bar (drag, minimise, maximise, close).
+  Div&& window_control_area(WindowControlArea area) && {
+    return (control_area_ = area, std::move(*this));
+  }
   // Pointer events stop here: nothing beneath is hovered (a blocker).
   Div&& block_mouse() && { return (block_mouse_ = true, std::move(*this)); }
   Div&& on_bounds(BoundsCallback f) && { return (on_bounds_ = std::move(f), std::move(*this)); }
@@ -84,6 +88,7 @@ class Div final : public Element, public Styled<Div> {
   std::optional<std::pair<std::string, StyleRefinement>> group_hover_;
   std::optional<HitboxId> group_hitbox_;
   bool block_mouse_ = false;
+  std::optional<WindowControlArea> control_area_;
   BoundsCallback on_bounds_;
   ChildrenBoundsCallback on_children_bounds_;
   std::vector<AnyElement> children_;

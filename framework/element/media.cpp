@@ -1,16 +1,41 @@
 #include "framework/element/media.h"
 
+#include "framework/asset/image_asset.h"
+
 namespace fw {
+
+std::size_t animation_frame(const RenderImage& image, Instant now) {
+  using std::chrono::milliseconds;
+  if (image.frames.size() < 2) return 0;
+  milliseconds total{0};
+  // A frame without a delay shows for 100 ms, as browsers do.
+  auto delay = [](const ImageFrame& f) {
+    return f.delay.count() > 0 ? f.delay : milliseconds(100);
+  };
+  for (const auto& f : image.frames) total += delay(f);
+  auto at = std::chrono::duration_cast<milliseconds>(now.time_since_epoch()) % total;
+  for (std::size_t i = 0; i < image.frames.size(); ++i) {
+    if (at < delay(image.frames[i])) return i;
+    at -= delay(image.frames[i]);
+  }
+  return image.frames.size() - 1;
+}
 
 layout::NodeId Img::request_layout(Window& window, App&) {
   style_ = to_style(refinement_);
   return window.request_layout(style_, {});
 }
 
-void Img::paint(const Bounds& bounds, Window& window, App&) {
-  window.with_opacity(style_.opacity, [&] {
-    window.paint_image(PaintImage{bounds, source_, fit_, style_.corner_radii, grayscale_});
-  });
+void Img::paint(const Bounds& bounds, Window& window, App& app) {
+  PaintImage image{bounds, source_, fit_, style_.corner_radii, grayscale_};
+  image.color_matrix = matrix_;
+  if (auto loaded = use_image(window, app, source_); loaded && loaded->has_value()) {
+    image.image = **loaded;
+    image.frame = animation_frame(*image.image, app.now());
+    // An animation keeps drawing while it is shown.
+    if (image.image->frames.size() > 1) window.request_animation_frame();
+  }
+  window.with_opacity(style_.opacity, [&] { window.paint_image(std::move(image)); });
 }
 
 layout::NodeId Svg::request_layout(Window& window, App&) {

@@ -1,7 +1,9 @@
 #pragma once
 // Pictures: an image from a file, a URL or an embedded asset, and a vector glyph from an SVG
-// document. Layout sizes them by their style alone; the painter loads, decodes and draws them
-// (the scene records what to draw, the corner radii that clip it and the look asked for).
+// document. Layout sizes them by their style alone. An image loads through the asset cache while
+// it is drawn: nothing shows while it loads (the view draws again when it is in), and the picture
+// goes from the cache once no window draws it. The scene records what to draw, the corner radii
+// that clip it and the look asked for.
 
 #include <string>
 
@@ -17,6 +19,8 @@ class Img final : public Element, public Styled<Img> {
   explicit Img(ImageSource source) : source_(std::move(source)) {}
   Img&& object_fit(ObjectFit fit) && { return (fit_ = fit, std::move(*this)); }
   Img&& grayscale(bool on = true) && { return (grayscale_ = on, std::move(*this)); }
+  // A colour matrix over the picture's un-premultiplied colours (after grayscale).
+  Img&& color_matrix(ColorMatrix m) && { return (matrix_ = m, std::move(*this)); }
 
   layout::NodeId request_layout(Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;
@@ -27,11 +31,16 @@ class Img final : public Element, public Styled<Img> {
   ImageSource source_;
   ObjectFit fit_ = ObjectFit::Contain;
   bool grayscale_ = false;
+  std::optional<ColorMatrix> matrix_;
   StyleRefinement refinement_;
   Style style_;
 };
 
 inline Img img(ImageSource source) { return Img(std::move(source)); }
+
+// The frame of an animated picture shown at `now`: frames follow each other by their delays (100
+// ms for a frame without one), over and over, on the animation clock.
+std::size_t animation_frame(const RenderImage& image, Instant now);
 
 class Svg final : public Element, public Styled<Svg> {
  public:

@@ -26,10 +26,11 @@ layout::NodeId Text::request_layout(Window& window, App&) {
   ResolvedTextStyle resolved{nullptr, window.font_size(), window.line_height()};
   auto measurer = &window.text_measurer();
   return window.request_measured_layout(
-      Style{}, [text = text_, style = style_, resolved, measurer](layout::KnownSize known,
-                                                                  layout::AvailableSize avail) {
+      Style{}, [text = text_, style = style_, runs = runs_, resolved, measurer](
+                   layout::KnownSize known, layout::AvailableSize avail) {
         ResolvedTextStyle r = resolved;
         r.style = &style;
+        if (!runs.empty()) r.runs = &runs;
         TextWrap wrap;
         if (known.width) {
           wrap = {TextWrap::Kind::Width, *known.width};
@@ -44,7 +45,8 @@ layout::NodeId Text::request_layout(Window& window, App&) {
 
 void Text::paint(const Bounds& bounds, Window& window, App&) {
   window.paint_text(PaintText{bounds, text_, style_, font_size_px(style_, window.rem_size()),
-                              line_height_px(style_, window.rem_size()), runs_});
+                              line_height_px(style_, window.rem_size()), runs_,
+                              window.layout_direction() == layout::Direction::Rtl});
 }
 
 }  // namespace fw

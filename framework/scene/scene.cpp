@@ -1,7 +1,10 @@
 #include "framework/scene/scene.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+
+#include "framework/text/text_system.h"
 
 namespace fw {
 
@@ -46,6 +49,149 @@ std::optional<Path> PathBuilder::build(std::optional<float> stroke) const {
   Path out = path_;
   out.stroke_width = stroke;
   return out;
+}
+
+}  // namespace fw
+
+namespace fw {
+
+std::optional<Path> triangle_path(std::span<const Point> vertices) {
+  if (vertices.empty() || vertices.size() % 3 != 0) return std::nullopt;
+  PathBuilder builder;
+  for (std::size_t i = 0; i < vertices.size(); i += 3) {
+    builder.move_to(vertices[i]).line_to(vertices[i + 1]).line_to(vertices[i + 2]).close();
+  }
+  auto path = builder.fill();
+  if (path) path->mesh = true;
+  return path;
+}
+
+Bounds path_bounds(const Path& path) {
+  if (path.points.empty()) return {};
+  Bounds out{path.points.front(), {0, 0}};
+  for (Point p : path.points) out = union_of(out, Bounds{p, {0, 0}});
+  return out;
+}
+
+std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::uint32_t height,
+                                                     std::vector<ImageFrame> frames) {
+  static std::atomic<std::uint64_t> next_id{1};
+  if (frames.empty()) return nullptr;
+  auto bytes = static_cast<std::uint64_t>(width) * height * 4;
+  for (const auto& f : frames) {
+    if (f.bgra.size() != bytes) return nullptr;
+  }
+  auto image = std::make_shared<RenderImage>();
+  image->id = next_id.fetch_add(1, std::memory_order_relaxed);
+  image->width = width;
+  image->height = height;
+  image->frames = std::move(frames);
+  return image;
+}
+
+}  // namespace fw
+
+namespace fw {
+namespace {
+
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 0;
+};
+
+Rgba to_rgba(const Hsla& c) {
+  auto hue = [](float p, float q, float t) {
+    t -= std::floor(t);
+    if (t < 1.0f / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5f) return q;
+    if (t < 2.0f / 3) return p + (q - p) * (2.0f / 3 - t) * 6;
+    return p;
+  };
+  float s = std::clamp(c.s, 0.0f, 1.0f), l = std::clamp(c.l, 0.0f, 1.0f);
+  if (s == 0) return {l, l, l, c.a};
+  float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
+  float p = 2 * l - q;
+  return {hue(p, q, c.h + 1.0f / 3), hue(p, q, c.h), hue(p, q, c.h - 1.0f / 3), c.a};
+}
+
+std::uint32_t rgba8(const Hsla& c) {
+  Rgba v = to_rgba(c);
+  auto byte = [](float x) {
+    return static_cast<std::uint32_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255));
+  };
+  return byte(v.r) << 24 | byte(v.g) << 16 | byte(v.b) << 8 | byte(v.a);
+}
+
+struct Remapper {
+  std::span<const ColorPair> pairs;
+  float t;
+
+  // True when `c` matched (and was replaced).
+  bool apply(Hsla& c) const {
+    auto key = rgba8(c);
+    for (const auto& p : pairs) {
+      if (rgba8(p.rest) != key) continue;
+      Rgba a = to_rgba(p.rest), b = to_rgba(p.active);
+      auto mix = [&](float x, float y) { return x + (y - x) * t; };
+      Rgba m{mix(a.r, b.r), mix(a.g, b.g), mix(a.b, b.b), mix(a.a, b.a)};
+      auto to_byte = [](float x) {
+        return static_cast<std::uint32_t>(std::lround(std::clamp(x, 0.0f, 1.0f) * 255));
+      };
+      c = rgba(to_byte(m.r) << 24 | to_byte(m.g) << 16 | to_byte(m.b) << 8 | to_byte(m.a));
+      return true;
+    }
+    return false;
+  }
+  void apply(Fill& f) const {
+    if (auto* c = std::get_if<Hsla>(&f)) {
+      apply(*c);
+    } else {
+      auto& g = std::get<LinearGradient>(f);
+      apply(g.from.color);
+      apply(g.to.color);
+    }
+  }
+  void apply(std::optional<Hsla>& c) const {
+    if (c) apply(*c);
+  }
+};
+
+}  // namespace
+
+void remap_colors(std::span<Primitive> primitives, std::span<const ColorPair> pairs, float t) {
+  Remapper r{pairs, std::clamp(t, 0.0f, 1.0f)};
+  for (auto& prim : primitives) {
+    std::visit(
+        [&](auto& p) {
+          using P = std::decay_t<decltype(p)>;
+          if constexpr (std::is_same_v<P, PaintQuad>) {
+            if (p.background) r.apply(*p.background);
+            r.apply(p.border_color);
+          } else if constexpr (std::is_same_v<P, PaintShadow>) {
+            r.apply(p.shadow.color);
+          } else if constexpr (std::is_same_v<P, PaintPath>) {
+            r.apply(p.fill);
+          } else if constexpr (std::is_same_v<P, PaintText>) {
+            r.apply(p.style.color);
+            for (auto& run : p.runs) {
+              r.apply(run.color);
+              r.apply(run.background);
+            }
+          } else if constexpr (std::is_same_v<P, PaintSvg>) {
+            r.apply(p.color);
+          } else if constexpr (std::is_same_v<P, PaintLine>) {
+            if (!p.layout) return;
+            // The line is shared: a copy takes the new colours.
+            auto copy = std::make_shared<LineLayout>(*p.layout);
+            bool changed = false;
+            for (auto& row : copy->rows) {
+              for (auto& g : row.glyphs) changed |= r.apply(g.color);
+              for (auto& d : row.decorations) changed |= r.apply(d.color);
+            }
+            if (changed) p.layout = std::move(copy);
+          }
+        },
+        prim.kind);
+  }
 }
 
 }  // namespace fw

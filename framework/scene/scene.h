@@ -3,8 +3,12 @@
 // primitive carries the clip (content mask) it is painted in, the transform in force and the
 // opacity it is multiplied by. Coordinates are logical px in window space, before the transform.
 
+#include <array>
+#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
@@ -13,6 +17,11 @@
 #include "framework/style/style.h"
 
 namespace fw {
+
+struct LineLayout;
+
+// Dashed borders are drawn with dashes and gaps of twice the border's width each.
+inline constexpr float kDashLengthPerWidth = 2;
 
 struct PaintQuad {
   Bounds bounds;
@@ -31,15 +40,26 @@ struct PaintShadow {
   friend bool operator==(const PaintShadow&, const PaintShadow&) = default;
 };
 
-// A path of straight and cubic segments; built by PathBuilder.
+// A path of straight and cubic segments; built by PathBuilder (or `triangle_path`). A stroke
+// has miter joins (limit 4) and butt caps; curves are flattened to within 0.1 px. A mesh of
+// triangles fills as one shape, so shared edges show no seams.
 struct Path {
   enum class Verb : std::uint8_t { MoveTo, LineTo, CubicTo, Close };
   std::vector<Verb> verbs;
   std::vector<Point> points;          // one per MoveTo/LineTo, three per CubicTo
   std::optional<float> stroke_width;  // none: filled
+  bool mesh = false;                  // closed triangles
   friend bool operator==(const Path&, const Path&) = default;
 };
 
+// A filled path of triangles, three vertices each; fails (nullopt) on a count that is not a
+// multiple of three, none at all, or a coordinate that is not finite.
+std::optional<Path> triangle_path(std::span<const Point> vertices);
+
+// The smallest rectangle holding the path's points (control points included).
+Bounds path_bounds(const Path& path);
+
+// A gradient fill of a path runs over the path's bounds, as over a quad's.
 struct PaintPath {
   Path path;
   Fill fill;
@@ -65,10 +85,43 @@ struct PaintText {
   float font_size = 0;
   float line_height = 0;
   std::vector<HighlightRun> runs;
+  bool rtl = false;  // start and end alignment follow the layout direction
   friend bool operator==(const PaintText&, const PaintText&) = default;
 };
 
+// Shaped text: the rows of a shaped or wrapped line, from `origin` (the top-left of the first
+// row's box) down `line_height` each, row i moved right by `row_offsets[i]` (0 when missing).
+struct PaintLine {
+  Point origin;
+  float line_height = 0;
+  std::shared_ptr<const LineLayout> layout;
+  std::vector<float> row_offsets;
+  friend bool operator==(const PaintLine&, const PaintLine&) = default;
+};
+
 enum class ObjectFit : std::uint8_t { Fill, Contain, Cover };
+
+// A decoded picture ready to draw: frames of premultiplied BGRA (4 bytes a pixel, rows packed),
+// each with its delay. Immutable once made, shared by the asset cache, elements and painters;
+// its id is fresh for every picture made, so painters key what they derive from it by the id.
+struct ImageFrame {
+  std::vector<std::uint8_t> bgra;
+  std::chrono::milliseconds delay{0};
+};
+struct RenderImage {
+  std::uint64_t id = 0;
+  std::uint32_t width = 0, height = 0;
+  std::vector<ImageFrame> frames;
+};
+
+// A picture with a fresh id; none when a frame's size does not match width × height × 4 or there
+// are no frames.
+std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::uint32_t height,
+                                                     std::vector<ImageFrame> frames);
+
+// A 4×5 colour matrix over un-premultiplied sRGB values in 0..1, as CSS filters apply it: row i
+// gives channel i (r, g, b, a) as the sum of m[i][j]·(r, g, b, a)[j] plus m[i][4].
+using ColorMatrix = std::array<float, 20>;
 
 // Where an image comes from; the image system resolves it.
 struct ImageSource {
@@ -84,6 +137,9 @@ struct PaintImage {
   ObjectFit fit = ObjectFit::Contain;
   Corners<float> corner_radii;
   bool grayscale = false;
+  std::shared_ptr<const RenderImage> image;  // none while it loads: nothing is drawn
+  std::size_t frame = 0;
+  std::optional<ColorMatrix> color_matrix;
   friend bool operator==(const PaintImage&, const PaintImage&) = default;
 };
 
@@ -96,7 +152,7 @@ struct PaintSvg {
 };
 
 struct Primitive {
-  std::variant<PaintQuad, PaintShadow, PaintPath, PaintText, PaintImage, PaintSvg> kind;
+  std::variant<PaintQuad, PaintShadow, PaintPath, PaintText, PaintImage, PaintSvg, PaintLine> kind;
   Bounds clip;
   Transform transform;
   float opacity = 1;
@@ -106,6 +162,25 @@ struct Primitive {
 struct Scene {
   std::vector<Primitive> primitives;
 };
+
+// Pixels as painted: un-premultiplied RGBA, 8 bits a channel, rows of exactly 4 × width bytes.
+struct RgbaImage {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
+};
+
+// The colour transition paint effect (hover and focus tints): a pair of a rest colour, which the
+// element paints with, and the colour it moves to when active.
+struct ColorPair {
+  Hsla rest, active;
+  friend bool operator==(const ColorPair&, const ColorPair&) = default;
+};
+
+// Replaces in `primitives` every colour equal to a pair's rest colour (compared as 8-bit RGBA) by
+// the mix of rest and active at `t` in 0..1 (straight RGBA, linear). Text colours in shaped lines
+// are replaced in a copy of the line.
+void remap_colors(std::span<Primitive> primitives, std::span<const ColorPair> pairs, float t);
 
 // Builds a path; fails (nullopt) when any coordinate is not finite. A LineTo or CubicTo without an
 // open sub-path starts one at its target.

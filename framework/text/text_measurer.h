@@ -5,17 +5,22 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "framework/geometry/geometry.h"
 #include "framework/style/style.h"
 
 namespace fw {
 
-// A text style with its sizes resolved to px.
+struct HighlightRun;
+
+// A text style with its sizes resolved to px, and the highlight runs over the text (a bolder run
+// is wider).
 struct ResolvedTextStyle {
   const TextStyle* style = nullptr;
   float font_size = 16;
   float line_height = 20;
+  const std::vector<HighlightRun>* runs = nullptr;
 };
 
 // How to wrap: at a width (breaking between words), as narrow as the longest word (min-content),

@@ -160,7 +160,7 @@ void Window::set_root(AnyView root) {
 void Window::refresh() {
   for (const auto& [view, parent] : impl_->view_parent) impl_->dirty.insert(view);
   if (impl_->root) impl_->dirty.insert(impl_->root->entity_id());
-  needs_draw_ = true;
+  invalidate();
 }
 
 void Window::request_animation_frame() {
@@ -172,10 +172,15 @@ void Window::request_animation_frame() {
     }
   }
   if (impl_->phase != Phase::Idle) impl_->redraw_after_frame = true;
-  needs_draw_ = true;
+  invalidate();
 }
 
 void Window::mark_view_dirty(EntityId view) { mark_dirty_chain(view); }
+
+void Window::invalidate() {
+  needs_draw_ = true;
+  if (on_invalidate_ && impl_->phase == Phase::Idle) on_invalidate_();
+}
 
 void Window::mark_dirty_chain(EntityId view) {
   std::optional<EntityId> at = view;
@@ -184,13 +189,13 @@ void Window::mark_dirty_chain(EntityId view) {
     auto parent = impl_->view_parent.find(*at);
     at = parent == impl_->view_parent.end() ? std::nullopt : parent->second;
   }
-  needs_draw_ = true;
+  invalidate();
 }
 
 void Window::set_viewport_size(Size size) {
   if (size == viewport_) return;
   viewport_ = size;
-  needs_draw_ = true;
+  invalidate();
 }
 
 void Window::set_rem_size(float px) {
@@ -294,9 +299,10 @@ void Window::draw(App& app) {
     for (EntityId entity : deps->second) im.dependents[entity].push_back(view);
   }
   im.dirty.clear();
-  needs_draw_ = im.redraw_after_frame;
+  needs_draw_ = false;
   for (EntityId view : im.dirty_after_frame) mark_dirty_chain(view);
   im.dirty_after_frame.clear();
+  if (im.redraw_after_frame) invalidate();
 }
 
 void Window::run_deferred(App& app, bool paint) {
@@ -532,6 +538,26 @@ std::optional<HitboxId> Window::group_hitbox(const std::string& name) const {
 
 const std::vector<Hitbox>& Window::hitboxes() const { return impl_->rendered.hitboxes; }
 
+void Window::set_window_control_area(HitboxId hitbox, WindowControlArea area) {
+  auto& list = impl_->next.hitboxes;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->id == hitbox) {
+      it->control_area = area;
+      return;
+    }
+  }
+}
+
+std::optional<WindowControlArea> Window::window_control_area_at(Point point) const {
+  const auto& list = impl_->rendered.hitboxes;
+  for (HitboxId id : hit_test(point)) {
+    auto found =
+        std::find_if(list.begin(), list.end(), [&](const Hitbox& h) { return h.id == id; });
+    if (found != list.end() && found->control_area) return found->control_area;
+  }
+  return std::nullopt;
+}
+
 void Window::recompute_hover(bool from_rendered) {
   auto& im = *impl_;
   const auto& list = from_rendered ? im.rendered.hitboxes : im.next.hitboxes;
@@ -604,6 +630,18 @@ void Window::paint_image(PaintImage image) {
 
 void Window::paint_svg(PaintSvg svg) {
   impl_->next.scene.primitives.push_back(primitive(std::move(svg), clip_, transform_, opacity_));
+}
+
+void Window::paint_line(PaintLine line) {
+  impl_->next.scene.primitives.push_back(primitive(std::move(line), clip_, transform_, opacity_));
+}
+
+std::size_t Window::scene_size() const { return impl_->next.scene.primitives.size(); }
+
+void Window::remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t) {
+  auto& prims = impl_->next.scene.primitives;
+  if (from >= prims.size() || pairs.empty()) return;
+  remap_colors(std::span(prims).subspan(from), pairs, t);
 }
 
 const Scene& Window::scene() const { return impl_->rendered.scene; }

@@ -36,6 +36,7 @@
 #include "framework/scene/scene.h"
 #include "framework/style/style.h"
 #include "framework/text/text_measurer.h"
+#include "framework/window/platform_window.h"
 
 namespace fw {
 
@@ -63,6 +64,7 @@ struct Hitbox {
   std::optional<EntityId> view;  // the view that drew it
   bool hover_styled = false;     // its look depends on hover: a hover change redraws its view
   std::optional<Cursor> cursor;  // the pointer's look over it
+  std::optional<WindowControlArea> control_area;  // of a client-drawn title bar
 };
 
 // The key of one element state: the global id it lives under and its type.
@@ -135,6 +137,10 @@ class Window {
 
   // Frames drawn so far.
   std::uint64_t frame_number() const { return frame_; }
+
+  // Called whenever the window comes to need a frame (outside a draw; a request made while
+  // drawing calls it once the draw is over). The platform window asks for a frame then.
+  void on_invalidate(std::function<void()> f) { on_invalidate_ = std::move(f); }
 
   // ---- Metrics ----
 
@@ -232,6 +238,10 @@ class Window {
   template <class F>
   decltype(auto) with_opacity(float opacity, F&& f);
   float opacity() const { return opacity_; }
+  // Paints `f` with the colours of `pairs` moved from rest towards active at `t` (see
+  // `remap_colors`); the pairs are copied.
+  template <class F>
+  decltype(auto) with_color_remap(std::span<const ColorPair> pairs, float t, F&& f);
   // Applies `transform` (after the one in force) to what `f` paints and to its hitboxes.
   template <class F>
   decltype(auto) with_transform(const Transform& transform, F&& f);
@@ -247,6 +257,11 @@ class Window {
   // The hitboxes at `point` in the last drawn frame, topmost first, down to the first blocking one.
   std::vector<HitboxId> hit_test(Point point) const;
   const std::vector<Hitbox>& hitboxes() const;
+  // Marks `hitbox` (inserted in the frame being drawn) as a part of a client-drawn title bar.
+  void set_window_control_area(HitboxId hitbox, WindowControlArea area);
+  // The control area at `point` in the last drawn frame: that of the topmost hitbox there that
+  // has one, unless a blocking hitbox without one lies over it.
+  std::optional<WindowControlArea> window_control_area_at(Point point) const;
   // Hover groups: `f` runs with `hitbox` as the innermost hitbox of group `name`.
   template <class F>
   decltype(auto) with_group(const std::string& name, HitboxId hitbox, F&& f);
@@ -279,6 +294,7 @@ class Window {
   void paint_text(PaintText text);
   void paint_image(PaintImage image);
   void paint_svg(PaintSvg svg);
+  void paint_line(PaintLine line);
 
   // The scene of the last drawn frame.
   const Scene& scene() const;
@@ -314,6 +330,9 @@ class Window {
   struct Deferred;
   struct ViewRecord;
 
+  void invalidate();
+  std::size_t scene_size() const;
+  void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);
   void record_element_bounds(const Bounds& bounds);
   void mark_dirty_chain(EntityId view);
@@ -346,6 +365,7 @@ class Window {
   std::optional<Point> mouse_;
   std::optional<GlobalElementId> active_, focus_visible_;
   bool needs_draw_ = true;
+  std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;  // depth of layout requests (and renders) running
 };
@@ -462,6 +482,18 @@ decltype(auto) Window::with_opacity(float opacity, F&& f) {
     float saved;
     ~Restore() { at = saved; }
   } restore{opacity_, saved};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_color_remap(std::span<const ColorPair> pairs, float t, F&& f) {
+  struct Remap {
+    Window& w;
+    std::vector<ColorPair> pairs;
+    float t;
+    std::size_t from;
+    ~Remap() { w.remap_scene_colors(from, pairs, t); }
+  } remap{*this, std::vector<ColorPair>(pairs.begin(), pairs.end()), t, scene_size()};
   return std::forward<F>(f)();
 }
 

@@ -19,18 +19,15 @@
 #include <fstream>
 #include <mutex>
 
+#include "framework/platform/qt/testing/offscreen.h"
+
 namespace fw::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-void ensure_qt_application() {
-  if (QCoreApplication::instance() != nullptr) return;
-  static int argc = 1;
-  static char name[] = "fw_tests";
-  static char* argv[] = {name, nullptr};
-  static QCoreApplication app(argc, argv);
-}
+// One Qt application serves every test of the process, GUI tests included.
+void ensure_qt_application() { testing::offscreen_platform(); }
 
 // A bus of its own for the test: a dbus-daemon with no services to start.
 class PrivateBus {

@@ -2,7 +2,9 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QString>
+#include <memory>
 
 namespace fw::platform {
 namespace {
@@ -13,6 +15,15 @@ class QtClipboard final : public Clipboard {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
     QGuiApplication::clipboard()->setText(
         QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+  }
+
+  void write_png(std::span<const std::uint8_t> png) override {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return;
+    // Only the PNG entry: setImage would re-encode the picture and add other formats.
+    auto data = std::make_unique<QMimeData>();
+    data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()),
+                                                          static_cast<qsizetype>(png.size())));
+    QGuiApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
   }
 };
 

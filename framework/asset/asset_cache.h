@@ -1,0 +1,126 @@
+#pragma once
+// The asset cache: results of slow loads (decoded pictures, rasterised documents), shared by
+// everything that asks for the same key and immutable once made. A key is the loader's type and a
+// 64-bit hash of what it loads. Asking for an asset that is not there starts its load on the
+// background executor and answers "pending"; the view that asked depends on the load, so it draws
+// again when the result is in. A result nothing holds any more (no scene of any window draws it)
+// goes at the next sweep, and comes back by loading again. UI thread only.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <utility>
+
+#include "framework/app/app.h"
+#include "framework/window/window.h"
+
+namespace fw {
+
+// A load's result: the shared value, or why it failed (failures are kept too, until removed).
+template <class T>
+using AssetResult = std::expected<std::shared_ptr<const T>, std::string>;
+
+struct AssetKey {
+  std::type_index loader;
+  std::uint64_t hash = 0;
+  friend bool operator==(const AssetKey&, const AssetKey&) = default;
+};
+struct AssetKeyHash {
+  std::size_t operator()(const AssetKey& k) const {
+    return k.loader.hash_code() * 31 + std::hash<std::uint64_t>{}(k.hash);
+  }
+};
+
+namespace detail {
+
+template <class T>
+struct AssetSlot {
+  std::optional<AssetResult<T>> result;
+  Task<void> task;
+};
+
+struct AssetEntry {
+  std::shared_ptr<void> entity;          // the Entity<AssetSlot<T>>
+  std::function<bool(App&)> releasable;  // loaded, and held by nothing but the cache
+};
+
+struct AssetCache {
+  std::unordered_map<AssetKey, AssetEntry, AssetKeyHash> entries;
+};
+
+}  // namespace detail
+
+// The asset `Loader` keeps under `hash`: its result when loaded, none while it loads. The first
+// ask runs `load()` on the background executor. The view being drawn draws again when a pending
+// load ends.
+template <class Loader, class T>
+std::optional<AssetResult<T>> use_asset(Window& window, App& app, std::uint64_t hash,
+                                        std::move_only_function<AssetResult<T>()> load);
+
+// Forgets the asset, so the next ask loads it again.
+template <class Loader>
+void remove_asset(App& app, std::uint64_t hash);
+
+// True while the cache holds the asset (pending or loaded).
+template <class Loader>
+bool has_asset(App& app, std::uint64_t hash);
+
+// Drops loaded results that nothing but the cache holds; returns how many went.
+std::size_t release_unused_assets(App& app);
+
+// ---------------------------------------------------------------------------------------------
+
+template <class Loader, class T>
+std::optional<AssetResult<T>> use_asset(Window& window, App& app, std::uint64_t hash,
+                                        std::move_only_function<AssetResult<T>()> load) {
+  using Slot = detail::AssetSlot<T>;
+  auto& cache = app.global_or_default<detail::AssetCache>();
+  AssetKey key{typeid(Loader), hash};
+  auto found = cache.entries.find(key);
+  if (found == cache.entries.end()) {
+    auto entity = std::make_shared<Entity<Slot>>(app.new_entity<Slot>(Slot{}));
+    auto background = app.background();
+    entity->update(app, [&](Slot& slot, Context<Slot>& cx) {
+      slot.task = cx.spawn([load = std::move(load), background](
+                               WeakEntity<Slot> weak, AsyncApp async) mutable -> Task<void> {
+        auto job = background.spawn(std::move(load));
+        AssetResult<T> result = co_await std::move(job);
+        static_cast<void>(weak.update(async, [&](Slot& s, Context<Slot>& c) {
+          s.result = std::move(result);
+          c.notify();
+        }));
+      });
+    });
+    std::weak_ptr<Entity<Slot>> weak_entity = entity;
+    detail::AssetEntry entry{entity, [weak_entity](App& a) {
+                               auto e = weak_entity.lock();
+                               if (!e) return true;
+                               const auto& r = e->read(a).result;
+                               return r && r->has_value() && r->value().use_count() == 1;
+                             }};
+    found = cache.entries.emplace(key, std::move(entry)).first;
+  }
+  auto& entity = *std::static_pointer_cast<Entity<Slot>>(found->second.entity);
+  window.depend_on(entity.id());
+  return entity.read(app).result;
+}
+
+template <class Loader>
+void remove_asset(App& app, std::uint64_t hash) {
+  if (auto* cache = app.try_global<detail::AssetCache>()) {
+    cache->entries.erase(AssetKey{typeid(Loader), hash});
+  }
+}
+
+template <class Loader>
+bool has_asset(App& app, std::uint64_t hash) {
+  auto* cache = app.try_global<detail::AssetCache>();
+  return cache && cache->entries.contains(AssetKey{typeid(Loader), hash});
+}
+
+}  // namespace fw

@@ -1,0 +1,60 @@
+#pragma once
+// The Qt text system's class, for the painter (which draws glyph runs with its raw fonts). Only
+// for .cpp files under platform/qt.
+
+#include <QFont>
+#include <QHash>
+#include <QRawFont>
+#include <QString>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/text/text_system.h"
+
+namespace fw::platform {
+
+class QtTextSystem final : public TextSystem {
+ public:
+  QtTextSystem();
+
+  std::expected<void, TextError> add_fonts(
+      std::span<const std::span<const std::uint8_t>> fonts) override;
+  std::vector<std::string> all_font_families() const override;
+  ShapedLine shape_line(std::string_view text, float font_size,
+                        std::span<const TextRun> runs) override;
+  std::vector<WrappedLine> shape_text(std::string_view text, float font_size,
+                                      std::span<const TextRun> runs,
+                                      std::optional<float> wrap_width) override;
+  std::shared_ptr<const TextBlock> layout_block(std::string_view text,
+                                                const ResolvedTextStyle& style,
+                                                std::span<const HighlightRun> runs,
+                                                TextWrap wrap) override;
+  std::optional<float> advance(const Font& font, float font_size, char32_t ch) override;
+  Size measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) override;
+
+  // The face and size a glyph run is drawn with.
+  const QRawFont& raw_font(FontId id) const;
+
+  // Drops every cached layout (tests).
+  void clear_cache();
+
+ private:
+  std::shared_ptr<LineLayout> shape(std::string_view text, float font_size,
+                                    std::span<const TextRun> runs, std::optional<float> wrap_width);
+  std::shared_ptr<const TextBlock> build_block(std::string_view text,
+                                               const ResolvedTextStyle& style,
+                                               std::span<const HighlightRun> highlights,
+                                               TextWrap wrap);
+  QFont qfont(const Font& font, float px) const;
+  FontId font_id(const QRawFont& layout_font, float px);
+
+  std::vector<QRawFont> fonts_;
+  QHash<QRawFont, FontId> font_ids_;
+  // Layouts by key, in two generations: a full current one becomes the previous one, so what is
+  // still in use moves back and the rest goes.
+  std::unordered_map<std::string, std::shared_ptr<const TextBlock>> blocks_, old_blocks_;
+};
+
+}  // namespace fw::platform

@@ -1,0 +1,29 @@
+#include "framework/platform/qt/qt_clipboard.h"
+
+#include <gtest/gtest.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+#include "framework/platform/qt/testing/offscreen.h"
+
+namespace fw::platform {
+namespace {
+
+TEST(QtClipboard, PngEntryReplacesTheContentUnchanged) {
+  testing::offscreen_platform();
+  auto clipboard = make_qt_clipboard();
+  clipboard->write_text("before");
+  const std::uint8_t png[] = {0x89, 'P', 'N', 'G', 1, 2, 3};
+  clipboard->write_png(png);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(data->formats(), QStringList{"image/png"});
+  QByteArray bytes = data->data("image/png");
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+            std::vector<std::uint8_t>(std::begin(png), std::end(png)));
+}
+
+}  // namespace
+}  // namespace fw::platform

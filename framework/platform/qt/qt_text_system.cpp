@@ -1,0 +1,562 @@
+#include "framework/platform/qt/qt_text_system.h"
+
+#include <fmt/core.h>
+
+#include <QByteArray>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QTextLayout>
+#include <QTextOption>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "framework/platform/qt/detail/qt_text_engine.h"
+
+namespace fw::platform {
+namespace {
+
+// Qt rounds pixel sizes to whole pixels, so text is shaped at this multiple of its size (a whole
+// number of pixels then) and scaled back; unhinted advances scale exactly. Glyphs are drawn with
+// raw fonts at the real, fractional size.
+constexpr float kScale = 16;
+// Qt's fixed-point positions hold about 2^25 px; an unwrapped line is laid out this wide.
+constexpr float kUnbounded = 1.5e6f * kScale;
+constexpr std::size_t kCacheGeneration = 2048;
+// Layout arithmetic may lose the last bits of a measured width: text measured to fit a width
+// must not wrap or be cut in it for that.
+constexpr float kWidthSlack = 0.01f;
+
+// A text in UTF-16 with the UTF-8 offset of every UTF-16 index (and of the end), and the UTF-16
+// index of every UTF-8 offset. Invalid UTF-8 bytes stand for U+FFFD each.
+struct Utf16Text {
+  QString text;
+  std::vector<std::size_t> to8;
+  std::vector<int> to16;
+};
+
+Utf16Text to_utf16(std::string_view s) {
+  Utf16Text out;
+  out.text.reserve(static_cast<qsizetype>(s.size()));
+  out.to16.assign(s.size() + 1, 0);
+  std::size_t i = 0;
+  while (i < s.size()) {
+    auto [cp, n] = decode_utf8(s, i);
+    auto at16 = static_cast<int>(out.text.size());
+    for (std::size_t k = 0; k < n; ++k) out.to16[i + k] = at16;
+    if (cp > 0xFFFF) {
+      out.text.append(QChar(QChar::highSurrogate(cp)));
+      out.text.append(QChar(QChar::lowSurrogate(cp)));
+      out.to8.push_back(i);
+      out.to8.push_back(i);
+    } else {
+      out.text.append(QChar(static_cast<char16_t>(cp)));
+      out.to8.push_back(i);
+    }
+    i += n;
+  }
+  out.to8.push_back(s.size());
+  out.to16[s.size()] = static_cast<int>(out.text.size());
+  return out;
+}
+
+// A run over bytes [begin, end) of a text.
+struct Span {
+  std::size_t begin = 0, end = 0;
+  const TextRun* run = nullptr;
+};
+
+bool continuation(std::string_view s, std::size_t i) {
+  return i < s.size() && (static_cast<unsigned char>(s[i]) & 0xC0) == 0x80;
+}
+
+// The runs laid over the text end to end, whole code points each, the last one reaching the end.
+std::vector<Span> spans(std::string_view text, std::span<const TextRun> runs,
+                        const TextRun& fallback) {
+  std::vector<Span> out;
+  std::size_t at = 0;
+  for (std::size_t r = 0; r < runs.size() && at < text.size(); ++r) {
+    std::size_t end = r + 1 == runs.size() ? text.size() : std::min(text.size(), at + runs[r].len);
+    while (continuation(text, end)) ++end;
+    if (end > at) out.push_back({at, end, &runs[r]});
+    at = end;
+  }
+  if (at < text.size()) {
+    out.push_back({at, text.size(), runs.empty() ? &fallback : &runs.back()});
+  }
+  if (out.empty()) out.push_back({0, 0, runs.empty() ? &fallback : &runs.front()});
+  return out;
+}
+
+// The runs of bytes [begin, end) of a text, as runs of that slice.
+std::vector<TextRun> slice_runs(std::string_view text, std::span<const TextRun> runs,
+                                std::size_t begin, std::size_t end) {
+  static const TextRun fallback;
+  std::vector<TextRun> out;
+  for (const auto& s : spans(text, runs, fallback)) {
+    std::size_t b = std::max(s.begin, begin), e = std::min(s.end, end);
+    if (b >= e) continue;
+    TextRun r = *s.run;
+    r.len = e - b;
+    out.push_back(std::move(r));
+  }
+  if (out.empty()) {
+    const TextRun* at = &fallback;
+    for (const auto& s : spans(text, runs, fallback)) {
+      if (s.begin <= begin) at = s.run;
+    }
+    TextRun r = *at;
+    r.len = 0;
+    out.push_back(std::move(r));
+  }
+  return out;
+}
+
+// Hard lines of a text: [begin, end) between line feeds.
+std::vector<std::pair<std::size_t, std::size_t>> hard_lines(std::string_view text) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  std::size_t start = 0;
+  while (true) {
+    auto lf = text.find('\n', start);
+    if (lf == std::string_view::npos) {
+      out.emplace_back(start, text.size());
+      break;
+    }
+    out.emplace_back(start, lf);
+    start = lf + 1;
+  }
+  return out;
+}
+
+bool has_feature(const Font& font, std::string_view tag) {
+  return std::find(font.features.begin(), font.features.end(), tag) != font.features.end();
+}
+
+// A digit made as wide as the widest digit of its font: where it was, and by how much.
+struct Widened {
+  float x = 0, advance = 0, extra = 0;
+};
+
+// Qt 6.4 cannot switch OpenType features on, so tabular figures are made after shaping: each
+// digit of a "tnum" run gets the advance of its font's widest digit, centred in it.
+void widen_digits(const QGlyphRun& run, std::vector<Widened>& out) {
+  QRawFont font = run.rawFont();
+  auto digits = font.glyphIndexesForString(QStringLiteral("0123456789"));
+  auto advances = font.advancesForGlyphIndexes(digits);
+  if (digits.size() != advances.size() || digits.isEmpty()) return;
+  double widest = 0;
+  for (const auto& a : advances) widest = std::max(widest, a.x());
+  const auto glyphs = run.glyphIndexes();
+  const auto positions = run.positions();
+  for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+    auto at = digits.indexOf(glyphs[i]);
+    if (at < 0) continue;
+    // The advance as shaped (kerning included), where the next glyph tells it.
+    auto a = static_cast<float>(advances[at].x());
+    if (i + 1 < positions.size() && positions[i + 1].x() > positions[i].x()) {
+      a = static_cast<float>(positions[i + 1].x() - positions[i].x());
+    }
+    out.push_back({static_cast<float>(positions[i].x()) / kScale, a / kScale,
+                   static_cast<float>(widest - a) / kScale});
+  }
+}
+
+// Moves everything right of each widened digit by its extra width; returns the row's growth.
+float apply_widening(TextRow& row, std::vector<Widened>& widened) {
+  std::sort(widened.begin(), widened.end(),
+            [](const Widened& a, const Widened& b) { return a.x < b.x; });
+  constexpr float kEps = 0.001f;
+  auto shift = [&](float x) {
+    float d = 0;
+    for (const auto& w : widened) {
+      if (w.x + w.advance <= x + kEps) d += w.extra;
+    }
+    return d;
+  };
+  for (auto& g : row.glyphs) {
+    for (auto& p : g.positions) {
+      float d = shift(p.x);
+      for (const auto& w : widened) {
+        if (std::abs(w.x - p.x) < kEps) d += w.extra / 2;
+      }
+      p.x += d;
+    }
+  }
+  for (auto& c : row.carets) c.second += shift(c.second);
+  for (auto& d : row.decorations) {
+    d.x0 += shift(d.x0);
+    d.x1 += shift(d.x1);
+  }
+  float total = 0;
+  for (const auto& w : widened) total += w.extra;
+  row.width += total;
+  return total;
+}
+
+void add_key(std::string& key, std::string_view part) {
+  key += part;
+  key += '\x1f';
+}
+
+void add_key(std::string& key, float v) { add_key(key, fmt::format("{}", v)); }
+
+void add_key(std::string& key, const Hsla& c) {
+  add_key(key, fmt::format("{},{},{},{}", c.h, c.s, c.l, c.a));
+}
+
+std::string block_key(std::string_view text, const ResolvedTextStyle& r, const TextStyle& s,
+                      std::span<const HighlightRun> runs, TextWrap wrap) {
+  std::string key;
+  key.reserve(text.size() + 128);
+  add_key(key, text);
+  add_key(key, r.font_size);
+  add_key(key, r.line_height);
+  add_key(key, s.font_family);
+  for (const auto& f : s.font_features) add_key(key, f);
+  add_key(key, "|");
+  for (const auto& f : s.font_fallbacks) add_key(key, f);
+  add_key(key, fmt::format("{}|{}|{}|{}|{}|{}", s.font_weight, static_cast<int>(s.font_style),
+                           static_cast<int>(s.white_space), s.line_clamp.value_or(0), s.underline,
+                           s.strikethrough));
+  add_key(key, s.color);
+  add_key(key, s.truncation ? "t" + *s.truncation : std::string("-"));
+  add_key(key, fmt::format("{}|{}", static_cast<int>(wrap.kind), wrap.width));
+  for (const auto& h : runs) {
+    add_key(key, fmt::format("{}-{}|{}|{}|{}|{}", h.begin, h.end, h.font_weight.value_or(0),
+                             h.font_style ? static_cast<int>(*h.font_style) : -1,
+                             h.underline ? static_cast<int>(*h.underline) : -1,
+                             h.strikethrough ? static_cast<int>(*h.strikethrough) : -1));
+    if (h.color) add_key(key, *h.color);
+    if (h.background) add_key(key, *h.background);
+  }
+  return key;
+}
+
+}  // namespace
+
+QtTextSystem::QtTextSystem() = default;
+
+std::expected<void, TextError> QtTextSystem::add_fonts(
+    std::span<const std::span<const std::uint8_t>> fonts) {
+  for (std::size_t i = 0; i < fonts.size(); ++i) {
+    const auto& f = fonts[i];
+    // The data is static: Qt keeps reading it where it is.
+    auto data = QByteArray::fromRawData(reinterpret_cast<const char*>(f.data()),
+                                        static_cast<qsizetype>(f.size()));
+    if (QFontDatabase::addApplicationFontFromData(data) < 0) {
+      return std::unexpected(TextError{TextError::Kind::FontRejected,
+                                       fmt::format("number {} of {}", i + 1, fonts.size())});
+    }
+  }
+  clear_cache();
+  return {};
+}
+
+std::vector<std::string> QtTextSystem::all_font_families() const {
+  std::vector<std::string> out;
+  for (const auto& f : QFontDatabase::families()) out.push_back(f.toStdString());
+  return out;
+}
+
+QFont QtTextSystem::qfont(const Font& font, float px) const {
+  QFont q;
+  QStringList families{QString::fromStdString(font.family)};
+  for (const auto& f : font.fallbacks) families.append(QString::fromStdString(f));
+  q.setFamilies(families);
+  q.setPixelSize(std::max(1, static_cast<int>(std::lround(std::max(px, 0.0f) * kScale))));
+  q.setWeight(static_cast<QFont::Weight>(std::clamp<int>(font.weight, 1, 1000)));
+  q.setStyle(font.style == FontStyle::Italic ? QFont::StyleItalic : QFont::StyleNormal);
+  q.setHintingPreference(QFont::PreferNoHinting);
+  return q;
+}
+
+FontId QtTextSystem::font_id(const QRawFont& layout_font, float px) {
+  auto found = font_ids_.constFind(layout_font);
+  if (found != font_ids_.constEnd()) return *found;
+  QRawFont painted = layout_font;
+  painted.setPixelSize(px);
+  auto id = static_cast<FontId>(fonts_.size());
+  fonts_.push_back(painted);
+  font_ids_.insert(layout_font, id);
+  return id;
+}
+
+const QRawFont& QtTextSystem::raw_font(FontId id) const {
+  static const QRawFont none;
+  auto i = static_cast<std::size_t>(id);
+  return i < fonts_.size() ? fonts_[i] : none;
+}
+
+void QtTextSystem::clear_cache() {
+  blocks_.clear();
+  old_blocks_.clear();
+}
+
+std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float font_size,
+                                                std::span<const TextRun> runs,
+                                                std::optional<float> wrap_width) {
+  static const TextRun fallback;
+  if (!std::isfinite(font_size) || font_size < 0) font_size = 0;
+  auto u = to_utf16(text);
+  auto parts = spans(text, runs, fallback);
+  QFont base = qfont(parts.front().run->font, font_size);
+  QTextLayout layout(u.text, base);
+  QList<QTextLayout::FormatRange> formats;
+  for (const auto& p : parts) {
+    if (p.begin == p.end) continue;
+    QTextLayout::FormatRange range;
+    range.start = u.to16[p.begin];
+    range.length = u.to16[p.end] - u.to16[p.begin];
+    range.format.setFont(qfont(p.run->font, font_size * p.run->size_scale));
+    formats.append(range);
+  }
+  layout.setFormats(formats);
+  QTextOption option;
+  option.setWrapMode(wrap_width ? QTextOption::WordWrap : QTextOption::NoWrap);
+  option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
+  // The paragraph's direction is that of its first strong character.
+  option.setTextDirection(u.text.isRightToLeft() ? Qt::RightToLeft : Qt::LeftToRight);
+  layout.setTextOption(option);
+  float line_width = kUnbounded;
+  if (wrap_width) line_width = std::clamp(*wrap_width, 0.0f, kUnbounded / kScale) * kScale;
+  layout.beginLayout();
+  while (true) {
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) break;
+    line.setLineWidth(line_width);
+    line.setPosition(QPointF(0, 0));
+  }
+  layout.endLayout();
+
+  auto out = std::make_shared<LineLayout>();
+  out->len = text.size();
+  out->font_size = font_size;
+  QFontMetricsF metrics(base);
+  out->ascent = static_cast<float>(metrics.ascent()) / kScale;
+  out->descent = static_cast<float>(metrics.descent()) / kScale;
+  out->wrap_width = wrap_width;
+  out->unwrapped_width = static_cast<float>(layout.maximumWidth()) / kScale;
+  auto underline_y = static_cast<float>(metrics.underlinePos()) / kScale;
+  auto strike_y = -static_cast<float>(metrics.strikeOutPos()) / kScale;
+
+  for (int l = 0; l < layout.lineCount(); ++l) {
+    QTextLine line = layout.lineAt(l);
+    TextRow row;
+    int s16 = line.textStart(), e16 = s16 + line.textLength();
+    row.begin = u.to8[static_cast<std::size_t>(s16)];
+    row.end = u.to8[static_cast<std::size_t>(e16)];
+    row.width = static_cast<float>(line.naturalTextWidth()) / kScale;
+    auto baseline = static_cast<float>(line.ascent());
+    auto x_at = [&](int i16) { return static_cast<float>(line.cursorToX(i16)) / kScale; };
+    std::vector<Widened> widened;
+    for (const auto& p : parts) {
+      int from = std::max(u.to16[p.begin], s16), to = std::min(u.to16[p.end], e16);
+      if (from >= to) continue;
+      const TextRun& run = *p.run;
+      float run_px = font_size * run.size_scale;
+      for (const QGlyphRun& g : line.glyphRuns(from, to - from)) {
+        GlyphRun out_run;
+        out_run.font = font_id(g.rawFont(), run_px);
+        out_run.color = run.color;
+        const auto indexes = g.glyphIndexes();
+        const auto positions = g.positions();
+        out_run.glyphs.assign(indexes.begin(), indexes.end());
+        if (has_feature(run.font, "tnum")) widen_digits(g, widened);
+        out_run.positions.reserve(static_cast<std::size_t>(positions.size()));
+        for (const auto& pos : positions) {
+          out_run.positions.push_back(
+              {static_cast<float>(pos.x()) / kScale,
+               (static_cast<float>(pos.y()) - baseline) / kScale - run.baseline_shift});
+        }
+        row.glyphs.push_back(std::move(out_run));
+      }
+      float x0 = x_at(from), x1 = x_at(to);
+      if (x0 > x1) std::swap(x0, x1);
+      if (run.background) {
+        row.decorations.push_back({TextDecoration::Kind::Background, x0, x1, -out->ascent,
+                                   out->ascent + out->descent, *run.background});
+      }
+      if (run.underline) {
+        row.decorations.push_back({run.underline->wavy ? TextDecoration::Kind::WavyUnderline
+                                                       : TextDecoration::Kind::Underline,
+                                   x0, x1, underline_y, run.underline->thickness,
+                                   run.underline->color});
+      }
+      if (run.strikethrough) {
+        row.decorations.push_back(
+            {TextDecoration::Kind::Strikethrough, x0, x1, strike_y, 1, run.color});
+      }
+    }
+    for (int i = s16; i <= e16; ++i) {
+      if (i == e16 || layout.isValidCursorPosition(i)) {
+        row.carets.emplace_back(u.to8[static_cast<std::size_t>(i)], x_at(i));
+      }
+    }
+    if (!widened.empty()) out->unwrapped_width += apply_widening(row, widened);
+    out->rows.push_back(std::move(row));
+  }
+  return out;
+}
+
+ShapedLine QtTextSystem::shape_line(std::string_view text, float font_size,
+                                    std::span<const TextRun> runs) {
+  auto layout = shape(text, font_size, runs, std::nullopt);
+  // A shaped line is one row, line feeds and all.
+  if (layout->rows.size() > 1) {
+    TextRow& first = layout->rows.front();
+    for (std::size_t r = 1; r < layout->rows.size(); ++r) {
+      auto& row = layout->rows[r];
+      float shift = first.width;
+      for (auto& g : row.glyphs) {
+        for (auto& p : g.positions) p.x += shift;
+        first.glyphs.push_back(std::move(g));
+      }
+      for (auto& c : row.carets) {
+        if (c.first > first.carets.back().first)
+          first.carets.emplace_back(c.first, c.second + shift);
+      }
+      first.width += row.width;
+      first.end = row.end;
+    }
+    layout->rows.resize(1);
+  }
+  return ShapedLine(std::move(layout));
+}
+
+std::vector<WrappedLine> QtTextSystem::shape_text(std::string_view text, float font_size,
+                                                  std::span<const TextRun> runs,
+                                                  std::optional<float> wrap_width) {
+  std::vector<WrappedLine> out;
+  for (auto [begin, end] : hard_lines(text)) {
+    auto line_runs = slice_runs(text, runs, begin, end);
+    out.emplace_back(shape(text.substr(begin, end - begin), font_size, line_runs, wrap_width));
+  }
+  return out;
+}
+
+std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view text,
+                                                            const ResolvedTextStyle& style,
+                                                            std::span<const HighlightRun> runs,
+                                                            TextWrap wrap) {
+  static const TextStyle default_style;
+  const TextStyle& s = style.style ? *style.style : default_style;
+  auto key = block_key(text, style, s, runs, wrap);
+  if (auto found = blocks_.find(key); found != blocks_.end()) return found->second;
+  std::shared_ptr<const TextBlock> block;
+  if (auto old = old_blocks_.find(key); old != old_blocks_.end()) {
+    block = old->second;
+  } else {
+    block = build_block(text, style, runs, wrap);
+  }
+  if (blocks_.size() >= kCacheGeneration) {
+    old_blocks_ = std::move(blocks_);
+    blocks_.clear();
+  }
+  blocks_.emplace(std::move(key), block);
+  return block;
+}
+
+std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text,
+                                                           const ResolvedTextStyle& style,
+                                                           std::span<const HighlightRun> highlights,
+                                                           TextWrap wrap) {
+  static const TextStyle default_style;
+  const TextStyle& s = style.style ? *style.style : default_style;
+  auto runs = runs_for(text, s, highlights);
+  bool no_wrap = wrap.kind == TextWrap::Kind::None || s.white_space == WhiteSpace::NoWrap;
+  std::optional<float> wrap_width;
+  if (!no_wrap) wrap_width = wrap.kind == TextWrap::Kind::Width ? wrap.width + kWidthSlack : 0;
+  std::size_t limit = std::numeric_limits<std::size_t>::max();
+  if (s.line_clamp) limit = std::max<std::uint32_t>(1, *s.line_clamp);
+
+  auto block = std::make_shared<TextBlock>();
+  block->line_height = style.line_height;
+  auto lines = hard_lines(text);
+  std::size_t rows = 0;
+  bool cut = false;
+  std::pair<std::size_t, std::size_t> last_line{0, 0};
+  for (std::size_t i = 0; i < lines.size() && rows < limit; ++i) {
+    auto [begin, end] = lines[i];
+    auto line_runs = slice_runs(text, runs, begin, end);
+    auto layout = shape(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
+    if (rows + layout->rows.size() > limit) {
+      layout->rows.resize(limit - rows);
+      cut = true;
+    }
+    rows += layout->rows.size();
+    if (rows == limit && i + 1 < lines.size()) cut = true;
+    last_line = lines[i];
+    block->lines.emplace_back(std::move(layout));
+  }
+
+  bool fits = wrap.kind == TextWrap::Kind::Width;
+  if (s.truncation && fits && !block->lines.empty()) {
+    const auto& last = *block->lines.back().layout();
+    const TextRow& row = last.rows.back();
+    if (cut || row.width > wrap.width + kWidthSlack) {
+      auto [line_begin, line_end] = last_line;
+      std::string_view line_text = text.substr(line_begin, line_end - line_begin);
+      auto line_runs = slice_runs(text, runs, line_begin, line_end);
+      // The mark takes the look of the last character kept.
+      std::size_t mark_at = row.end > row.begin ? row.end - 1 : row.begin;
+      auto mark_runs = slice_runs(line_text, line_runs, mark_at, mark_at + 1);
+      mark_runs.resize(1);
+      mark_runs.front().len = s.truncation->size();
+      float mark_width =
+          shape(*s.truncation, style.font_size, mark_runs, std::nullopt)->unwrapped_width;
+      std::size_t keep = row.begin;
+      for (const auto& [ix, x] : row.carets) {
+        if (ix <= row.end && x + mark_width <= wrap.width) keep = std::max(keep, ix);
+      }
+      while (keep > row.begin && line_text[keep - 1] == ' ') --keep;
+      std::string shown(line_text.substr(row.begin, keep - row.begin));
+      auto shown_runs = slice_runs(line_text, line_runs, row.begin, keep);
+      if (keep == row.begin) shown_runs.clear();
+      shown += *s.truncation;
+      shown_runs.push_back(mark_runs.front());
+      auto marked = shape(shown, style.font_size, shown_runs, std::nullopt);
+      auto copy = std::make_shared<LineLayout>(last);
+      TextRow replaced = std::move(marked->rows.front());
+      for (auto& [ix, x] : replaced.carets) ix = std::min(ix + row.begin, keep);
+      replaced.begin = row.begin;
+      replaced.end = row.end;
+      copy->rows.back() = std::move(replaced);
+      block->lines.back() = WrappedLine(std::move(copy));
+    }
+  }
+
+  float width = 0;
+  for (const auto& line : block->lines) width = std::max(width, line.width());
+  block->size = {width, static_cast<float>(rows) * style.line_height};
+  return block;
+}
+
+Size QtTextSystem::measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) {
+  std::span<const HighlightRun> runs;
+  if (style.runs) runs = *style.runs;
+  return layout_block(text, style, runs, wrap)->size;
+}
+
+std::optional<float> QtTextSystem::advance(const Font& font, float font_size, char32_t ch) {
+  Font alone = font;
+  alone.fallbacks.clear();
+  QFont q = qfont(alone, font_size);
+  q.setStyleStrategy(QFont::NoFontMerging);
+  QRawFont raw = QRawFont::fromFont(q);
+  if (!raw.isValid() ||
+      raw.familyName().compare(QString::fromStdString(font.family), Qt::CaseInsensitive) != 0 ||
+      !raw.supportsCharacter(static_cast<uint>(ch))) {
+    return std::nullopt;
+  }
+  char32_t one[] = {ch};
+  auto glyphs = raw.glyphIndexesForString(QString::fromUcs4(one, 1));
+  if (glyphs.isEmpty()) return std::nullopt;
+  auto advances = raw.advancesForGlyphIndexes(glyphs);
+  if (advances.isEmpty()) return std::nullopt;
+  return static_cast<float>(advances.front().x()) / kScale;
+}
+
+std::shared_ptr<TextSystem> make_qt_text_system() { return std::make_shared<QtTextSystem>(); }
+
+}  // namespace fw::platform

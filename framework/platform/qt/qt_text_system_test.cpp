@@ -1,0 +1,226 @@
+#include "framework/platform/qt/qt_text_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "framework/platform/qt/testing/offscreen.h"
+#include "framework/text/bundled_fonts.h"
+
+namespace fw {
+namespace {
+
+std::vector<TextRun> plain(std::size_t len, Font font = {}) {
+  TextRun run;
+  run.len = len;
+  run.font = std::move(font);
+  return {run};
+}
+
+class QtText : public ::testing::Test {
+ protected:
+  std::shared_ptr<TextSystem> text = testing::bundled_text_system();
+
+  ShapedLine line(std::string_view s, float size = 14) {
+    return text->shape_line(s, size, plain(s.size()));
+  }
+};
+
+TEST_F(QtText, BundledFacesRegisterAndMeasureWithoutFallback) {
+  auto families = text->all_font_families();
+  EXPECT_NE(std::find(families.begin(), families.end(), "Public Sans"), families.end());
+  auto h = text->advance(Font{}, 14, U'H');
+  ASSERT_TRUE(h);
+  EXPECT_GT(*h, 5);
+  EXPECT_LT(*h, 14);
+  // Wider at a heavier weight.
+  auto bold = text->advance(Font{.weight = 700}, 14, U'H');
+  ASSERT_TRUE(bold);
+  EXPECT_GT(*bold, *h);
+  // Public Sans has no ⌘; an unknown family cannot be measured.
+  EXPECT_FALSE(text->advance(Font{}, 14, U'⌘'));
+  EXPECT_FALSE(text->advance(Font{.family = "No Such Family"}, 14, U'H'));
+}
+
+TEST_F(QtText, RejectedFontDataIsAnError) {
+  static const std::uint8_t junk[] = {1, 2, 3, 4};
+  std::span<const std::uint8_t> files[] = {junk};
+  auto result = text->add_fonts(files);
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().display(), "the font number 1 of 1 could not be loaded");
+}
+
+TEST_F(QtText, ShapedLineSpeaksUtf8Offsets) {
+  auto l = line("héllo");
+  EXPECT_EQ(l.len(), 6u);
+  // Caret stops at each character's first byte.
+  std::vector<float> xs;
+  for (std::size_t ix : {0u, 1u, 3u, 4u, 5u, 6u}) xs.push_back(l.x_for_index(ix));
+  EXPECT_TRUE(std::is_sorted(xs.begin(), xs.end()));
+  EXPECT_EQ(xs.front(), 0);
+  EXPECT_FLOAT_EQ(xs.back(), l.width());
+  // Inside the two bytes of é the caret stands before it.
+  EXPECT_EQ(l.x_for_index(2), l.x_for_index(1));
+  EXPECT_EQ(l.closest_index_for_x(xs[2] + 0.1f), 3u);
+  EXPECT_EQ(l.closest_index_for_x(-50), 0u);
+  EXPECT_EQ(l.closest_index_for_x(500), 6u);
+  EXPECT_EQ(l.index_for_x((xs[1] + xs[2]) / 2), 1u);
+  EXPECT_FALSE(l.index_for_x(l.width() + 1));
+  EXPECT_FALSE(l.index_for_x(-1));
+}
+
+TEST_F(QtText, MissingGlyphsFallBackToInstalledFonts) {
+  auto l = line("a⌘b");
+  ASSERT_EQ(l.glyph_runs().size(), 3u);
+  EXPECT_NE(l.glyph_runs()[1].font, l.glyph_runs()[0].font);
+  EXPECT_EQ(l.glyph_runs()[0].font, l.glyph_runs()[2].font);
+  EXPECT_NE(l.glyph_runs()[1].glyphs.at(0), 0u);  // not the missing-glyph box
+  // An unknown family falls back the same way and still draws.
+  auto unknown = text->shape_line("abc", 14, plain(3, Font{.family = "No Such Family"}));
+  EXPECT_GT(unknown.width(), 10);
+}
+
+TEST_F(QtText, FractionalSizesScaleTheAdvances) {
+  float w14 = line("Reading list", 14).width();
+  float w145 = line("Reading list", 14.5f).width();
+  EXPECT_NEAR(w145 / w14, 14.5f / 14, 0.002);
+}
+
+TEST_F(QtText, RightToLeftTextGivesVisualPositions) {
+  auto l = line("שלום");
+  EXPECT_EQ(l.len(), 8u);
+  // The first character is at the right.
+  EXPECT_FLOAT_EQ(l.x_for_index(0), l.width());
+  EXPECT_NEAR(l.x_for_index(8), 0, 0.01);
+  EXPECT_LT(l.x_for_index(4), l.x_for_index(2));
+}
+
+TEST_F(QtText, MalformedInputIsShapedNotRefused) {
+  std::string bad =
+      "\xff\xfe"
+      "ab\xe2\x82";                              // stray bytes and a cut sequence
+  auto l = text->shape_line(bad, 14, plain(3));  // a run that ends mid-text
+  EXPECT_EQ(l.len(), bad.size());
+  EXPECT_EQ(l.closest_index_for_x(1e6f), bad.size());
+  auto none = text->shape_line("", 14, {});
+  EXPECT_EQ(none.width(), 0);
+  EXPECT_EQ(none.closest_index_for_x(3), 0u);
+  // Runs too long for the text, and a run boundary inside a two-byte character.
+  auto runs = plain(1);
+  runs.push_back(runs.front());
+  runs.back().len = 100;
+  auto cut = text->shape_line("éa", 14, runs);
+  EXPECT_EQ(cut.len(), 3u);
+}
+
+TEST_F(QtText, WrappedLineRowsCaretsAndRanges) {
+  std::string s = "alpha beta gamma";
+  float one_word = line("alpha beta").width() + 2;
+  auto lines = text->shape_text(s, 14, plain(s.size()), one_word);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto& w = lines[0];
+  ASSERT_EQ(w.row_count(), 2u);
+  EXPECT_EQ(w.wrap_boundaries(), std::vector<std::size_t>{11});
+  EXPECT_GT(w.unwrapped_width(), w.width());
+  const float lh = 20;
+  // At the soft wrap one offset is the end of the first row or the start of the second.
+  Point end_of_first = w.position_for_index(11, false, lh);
+  Point start_of_second = w.position_for_index(11, true, lh);
+  EXPECT_EQ(end_of_first.y, 0);
+  EXPECT_GT(end_of_first.x, 0);
+  EXPECT_EQ(start_of_second, (Point{0, lh}));
+  EXPECT_EQ(w.closest_index_for_position({-5, lh + 3}, lh), (WrappedLine::Hit{11, true}));
+  EXPECT_EQ(w.closest_index_for_position({1e4f, 3}, lh), (WrappedLine::Hit{11, false}));
+  EXPECT_EQ(w.closest_index_for_position({1e4f, 10 * lh}, lh).index, s.size());
+  EXPECT_EQ(w.index_for_position({1, lh + 1}, lh), 11u);
+  EXPECT_FALSE(w.index_for_position({1, 2 * lh + 1}, lh));
+  // A range over the wrap gives a rectangle per row.
+  auto rects = w.bounds_for_range(6, 13, lh);
+  ASSERT_EQ(rects.size(), 2u);
+  EXPECT_EQ(rects[0].origin.y, 0);
+  EXPECT_EQ(rects[1].origin, (Point{0, lh}));
+  EXPECT_EQ(rects[1].size.height, lh);
+  EXPECT_NEAR(rects[1].size.width, w.position_for_index(13, false, lh).x, 0.01);
+  // Right alignment moves each row by the room it leaves.
+  EXPECT_NEAR(w.row_offset(1, RowAlign::Right, 200), 200 - w.position_for_index(16, false, lh).x,
+              0.01);
+}
+
+TEST_F(QtText, LineFeedsSplitHardLines) {
+  auto lines = text->shape_text("one\n\nthree", 14, plain(11), std::nullopt);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0].len(), 3u);
+  EXPECT_EQ(lines[1].len(), 0u);
+  EXPECT_EQ(lines[1].row_count(), 1u);
+  EXPECT_EQ(lines[2].len(), 5u);
+  EXPECT_EQ(text->shape_text("", 14, {}, 100.0f).size(), 1u);
+}
+
+TEST_F(QtText, BlocksClampAndTruncateWithTheMark) {
+  TextStyle style;
+  style.line_clamp = 2;
+  style.truncation = "…";
+  ResolvedTextStyle r{&style, 14, 20};
+  std::string s = "one two three four five six seven eight nine ten eleven twelve";
+  auto block = text->layout_block(s, r, {}, {TextWrap::Kind::Width, 80});
+  EXPECT_EQ(block->size.height, 40);
+  ASSERT_EQ(block->lines.size(), 1u);
+  const auto& rows = block->lines[0].layout()->rows;
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_LE(rows[1].width, 80);
+  // The last row ends in the mark's glyph.
+  auto mark = text->shape_line("…", 14, plain(3));
+  EXPECT_EQ(rows[1].glyphs.back().glyphs.back(), mark.glyph_runs().back().glyphs.back());
+  EXPECT_EQ(text->measure(s, r, {TextWrap::Kind::Width, 80}), block->size);
+
+  // A no-wrap label is cut to the width it gets.
+  TextStyle label;
+  label.white_space = WhiteSpace::NoWrap;
+  label.truncation = "…";
+  ResolvedTextStyle rl{&label, 14, 20};
+  auto cut = text->layout_block(s, rl, {}, {TextWrap::Kind::Width, 100});
+  EXPECT_LE(cut->size.width, 100);
+  EXPECT_EQ(cut->size.height, 20);
+  auto whole = text->layout_block(s, rl, {}, {TextWrap::Kind::None, 0});
+  EXPECT_GT(whole->size.width, 300);
+  // Repeated layouts come from the cache.
+  EXPECT_EQ(text->layout_block(s, rl, {}, {TextWrap::Kind::Width, 100}), cut);
+}
+
+TEST_F(QtText, MinContentIsTheLongestWord) {
+  TextStyle style;
+  ResolvedTextStyle r{&style, 14, 20};
+  auto size = text->measure("a extraordinary b", r, {TextWrap::Kind::MinContent, 0});
+  EXPECT_NEAR(size.width, line("extraordinary").width(), 0.1);
+  EXPECT_EQ(size.height, 60);
+}
+
+TEST_F(QtText, HighlightRunsSetWeightAndColour) {
+  TextStyle style;
+  HighlightRun bold{.begin = 0, .end = 4, .color = rgb(0xff0000), .font_weight = 700};
+  auto runs = runs_for("bold text", style, std::span(&bold, 1));
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].len, 4u);
+  EXPECT_EQ(runs[0].font.weight, 700);
+  EXPECT_EQ(runs[0].color, rgb(0xff0000));
+  EXPECT_EQ(runs[1].len, 5u);
+  EXPECT_EQ(runs[1].font.weight, 400);
+  auto shaped = text->shape_line("bold text", 14, runs);
+  EXPECT_GT(shaped.x_for_index(4), line("bold").width());
+}
+
+TEST_F(QtText, TabularFiguresGiveEveryDigitOneAdvance) {
+  Font tabular;
+  tabular.features = {"tnum"};
+  auto ones = text->shape_line("1111", 14, plain(4, tabular));
+  auto eights = text->shape_line("8888", 14, plain(4, tabular));
+  EXPECT_NEAR(ones.width(), eights.width(), 0.01);
+  // Proportional figures differ; the caret stops and the text after the digits move with them.
+  EXPECT_LT(line("1111").width(), line("8888").width());
+  auto mixed = text->shape_line("1a", 14, plain(2, tabular));
+  EXPECT_NEAR(mixed.x_for_index(1), eights.x_for_index(1), 0.01);
+  EXPECT_NEAR(mixed.width() - mixed.x_for_index(1), line("a").width(), 0.01);
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,584 @@
+#include "framework/platform/qt/qt_window.h"
+
+#include <QBackingStore>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QExposeEvent>
+#include <QGuiApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
+#include <QRegion>
+#include <QScreen>
+#include <QUuid>
+#include <QWindow>
+#include <cmath>
+#include <unordered_map>
+
+#include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/scene_renderer.h"
+
+namespace fw::platform {
+namespace {
+
+constexpr int kResizeBorder = 6;
+
+class QtWindow;
+
+// The QWindow. It outlives its owner by a turn of the event loop (it is deleted later, as it may
+// be inside one of its own event handlers when the owner goes); events find no owner then.
+class NativeWindow final : public QWindow {
+ public:
+  QtWindow* owner = nullptr;
+  QBackingStore store{this};
+
+ protected:
+  bool event(QEvent* e) override;
+  void exposeEvent(QExposeEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+  void moveEvent(QMoveEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void mouseDoubleClickEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+};
+
+Qt::CursorShape cursor_shape(Cursor c) {
+  switch (c) {
+    case Cursor::Arrow:
+      return Qt::ArrowCursor;
+    case Cursor::IBeam:
+      return Qt::IBeamCursor;
+    case Cursor::PointingHand:
+      return Qt::PointingHandCursor;
+    case Cursor::NotAllowed:
+      return Qt::ForbiddenCursor;
+    case Cursor::ResizeUpDown:
+      return Qt::SizeVerCursor;
+    case Cursor::ResizeLeftRight:
+      return Qt::SizeHorCursor;
+    case Cursor::ResizeNwse:
+      return Qt::SizeFDiagCursor;
+    case Cursor::ResizeNesw:
+      return Qt::SizeBDiagCursor;
+  }
+  return Qt::ArrowCursor;
+}
+
+Qt::Edges edges_of(ResizeEdge e) {
+  switch (e) {
+    case ResizeEdge::Top:
+      return Qt::TopEdge;
+    case ResizeEdge::TopRight:
+      return Qt::TopEdge | Qt::RightEdge;
+    case ResizeEdge::Right:
+      return Qt::RightEdge;
+    case ResizeEdge::BottomRight:
+      return Qt::BottomEdge | Qt::RightEdge;
+    case ResizeEdge::Bottom:
+      return Qt::BottomEdge;
+    case ResizeEdge::BottomLeft:
+      return Qt::BottomEdge | Qt::LeftEdge;
+    case ResizeEdge::Left:
+      return Qt::LeftEdge;
+    case ResizeEdge::TopLeft:
+      return Qt::TopEdge | Qt::LeftEdge;
+  }
+  return {};
+}
+
+Bounds to_bounds(const QRect& r) {
+  return {{static_cast<float>(r.x()), static_cast<float>(r.y())},
+          {static_cast<float>(r.width()), static_cast<float>(r.height())}};
+}
+
+QRect to_qrect(const Bounds& b) {
+  return QRect(static_cast<int>(std::lround(b.origin.x)), static_cast<int>(std::lround(b.origin.y)),
+               std::max(1, static_cast<int>(std::lround(b.size.width))),
+               std::max(1, static_cast<int>(std::lround(b.size.height))));
+}
+
+// A setting read from the desktop portal, unwrapped from its variants.
+std::optional<QVariant> portal_setting(const QString& ns, const QString& key) {
+  auto bus = QDBusConnection::sessionBus();
+  if (!bus.isConnected()) return std::nullopt;
+  auto call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
+                                             "/org/freedesktop/portal/desktop",
+                                             "org.freedesktop.portal.Settings", "Read");
+  call << ns << key;
+  QDBusMessage reply = bus.call(call, QDBus::Block, 300);
+  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
+    return std::nullopt;
+  }
+  QVariant v = reply.arguments().front();
+  while (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
+  return v;
+}
+
+// Ids for screens, kept while the program runs (Qt gives none).
+std::uint64_t screen_id(const QScreen* screen) {
+  static std::unordered_map<const QScreen*, std::uint64_t> ids;
+  static std::uint64_t next = 1;
+  auto [it, added] = ids.try_emplace(screen, next);
+  if (added) ++next;
+  return it->second;
+}
+
+Display to_display(const QScreen* screen) {
+  QPoint origin;
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) {
+    origin = primary->geometry().topLeft();
+  }
+  Display d;
+  d.id = screen_id(screen);
+  d.bounds = to_bounds(screen->geometry().translated(-origin));
+  d.visible_bounds = to_bounds(screen->availableGeometry().translated(-origin));
+  d.scale_factor = static_cast<float>(screen->devicePixelRatio());
+  // Qt has no screen UUID: one is derived from what names the screen, the same in every run.
+  QString name = screen->manufacturer() + '\n' + screen->model() + '\n' + screen->serialNumber() +
+                 '\n' + screen->name();
+  if (name != QStringLiteral("\n\n\n")) {
+    static const QUuid kNamespace("6f3c2a1e-5b7d-4e2f-9a8c-0d1e2f3a4b5c");
+    d.uuid = QUuid::createUuidV5(kNamespace, name).toString(QUuid::WithoutBraces).toStdString();
+  }
+  return d;
+}
+
+class QtWindow final : public PlatformWindow {
+ public:
+  QtWindow(const WindowOpenOptions& options, std::shared_ptr<TextSystem> text)
+      : win_(new NativeWindow), renderer_(std::move(text)), decorations_(options.decorations) {
+    win_->owner = this;
+    win_->setSurfaceType(QSurface::RasterSurface);
+    if (decorations_ == WindowDecorations::Client) {
+      win_->setFlags(win_->flags() | Qt::FramelessWindowHint);
+    }
+    win_->setTitle(QString::fromStdString(options.title));
+    win_->setMinimumSize(
+        QSize(static_cast<int>(options.min_size.width), static_cast<int>(options.min_size.height)));
+    if (options.bounds) {
+      win_->setGeometry(to_qrect(*options.bounds));
+    } else {
+      win_->resize(1180, 760);
+    }
+    restore_ = to_bounds(win_->geometry());
+    appearance_ = system_appearance();
+    NativeWindow* w = win_;
+    QObject::connect(w, &QWindow::activeChanged, w, [w] {
+      if (w->owner) w->owner->on_active_changed();
+    });
+    QObject::connect(w, &QWindow::windowStateChanged, w, [w](Qt::WindowState) {
+      if (w->owner) w->owner->on_state_changed();
+    });
+    QObject::connect(w, &QWindow::visibleChanged, w, [w](bool) {
+      if (w->owner) w->owner->on_state_changed();
+    });
+    QObject::connect(w, &QWindow::screenChanged, w, [w](QScreen*) {
+      if (w->owner) w->owner->on_resized();
+    });
+    if (options.show) {
+      switch (options.mode) {
+        case WindowMode::Windowed:
+          win_->show();
+          break;
+        case WindowMode::Maximized:
+          win_->showMaximized();
+          break;
+        case WindowMode::Fullscreen:
+          win_->showFullScreen();
+          break;
+      }
+    }
+  }
+
+  ~QtWindow() override {
+    win_->owner = nullptr;
+    win_->hide();
+    win_->deleteLater();
+  }
+
+  void set_events(PlatformWindowEvents events) override { ev_ = std::move(events); }
+
+  Bounds bounds() const override { return to_bounds(win_->geometry()); }
+  Bounds restore_bounds() const override {
+    return mode() == WindowMode::Windowed && !minimized() ? bounds() : restore_;
+  }
+  Size content_size() const override {
+    return {static_cast<float>(win_->width()), static_cast<float>(win_->height())};
+  }
+  float scale_factor() const override { return static_cast<float>(win_->devicePixelRatio()); }
+  WindowMode mode() const override {
+    auto s = win_->windowStates();
+    if (s & Qt::WindowFullScreen) return WindowMode::Fullscreen;
+    if (s & Qt::WindowMaximized) return WindowMode::Maximized;
+    return WindowMode::Windowed;
+  }
+  bool is_active() const override { return win_->isActive(); }
+  bool is_hidden() const override { return !win_->isVisible() || minimized(); }
+  WindowDecorations decorations() const override { return decorations_; }
+  Appearance appearance() const override { return appearance_; }
+  std::string title() const override { return win_->title().toStdString(); }
+  std::optional<Display> display() const override {
+    if (const QScreen* screen = win_->screen()) return to_display(screen);
+    return std::nullopt;
+  }
+
+  void set_title(std::string_view title) override {
+    win_->setTitle(QString::fromUtf8(title.data(), static_cast<qsizetype>(title.size())));
+  }
+  void move_to(Point origin) override {
+    win_->setPosition(static_cast<int>(std::lround(origin.x)),
+                      static_cast<int>(std::lround(origin.y)));
+  }
+  void resize(Size size) override {
+    win_->resize(std::max(1, static_cast<int>(std::lround(size.width))),
+                 std::max(1, static_cast<int>(std::lround(size.height))));
+  }
+  void maximize() override { win_->showMaximized(); }
+  void minimize() override { win_->showMinimized(); }
+  void zoom() override {
+    if (mode() == WindowMode::Maximized) {
+      win_->showNormal();
+    } else {
+      win_->showMaximized();
+    }
+  }
+  void toggle_fullscreen() override {
+    if (mode() == WindowMode::Fullscreen) {
+      if (was_maximized_) {
+        win_->showMaximized();
+      } else {
+        win_->showNormal();
+      }
+    } else {
+      was_maximized_ = mode() == WindowMode::Maximized;
+      win_->showFullScreen();
+    }
+  }
+  void activate() override {
+    win_->raise();
+    win_->requestActivate();
+  }
+  void start_move() override { win_->startSystemMove(); }
+  void start_resize(ResizeEdge edge) override { win_->startSystemResize(edges_of(edge)); }
+  void set_cursor(Cursor cursor) override {
+    cursor_ = cursor;
+    if (win_->cursor().shape() != cursor_shape(cursor))
+      win_->setCursor(QCursor(cursor_shape(cursor)));
+  }
+  void set_icon(const RenderImage& icon) override {
+    if (icon.frames.empty() || icon.width == 0 || icon.height == 0) return;
+    QImage image(icon.frames.front().bgra.data(), static_cast<int>(icon.width),
+                 static_cast<int>(icon.height), static_cast<qsizetype>(icon.width) * 4,
+                 QImage::Format_ARGB32_Premultiplied);
+    win_->setIcon(QIcon(QPixmap::fromImage(image.copy())));
+  }
+  void set_input_region(const std::optional<std::vector<Bounds>>& region) override {
+    if (!region) {
+      win_->setMask(QRegion());
+      return;
+    }
+    // An empty mask means "no mask" to Qt: a region outside the window takes no input at all.
+    QRegion mask = region->empty() ? QRegion(-2, -2, 1, 1) : QRegion();
+    for (const auto& b : *region) mask += to_qrect(b);
+    win_->setMask(mask);
+  }
+  void close() override {
+    force_close_ = true;
+    win_->close();
+  }
+
+  void request_frame() override {
+    frame_pending_ = true;
+    if (win_->isExposed()) win_->requestUpdate();
+  }
+
+  void present(const Scene& scene) override {
+    if (!win_->isExposed()) return;
+    QRect rect(QPoint(0, 0), win_->size());
+    auto& store = win_->store;
+    if (store.size() != win_->size()) store.resize(win_->size());
+    store.beginPaint(rect);
+    if (QPaintDevice* device = store.paintDevice()) {
+      QPainter p(device);
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(rect, appearance_ == Appearance::Dark ? Qt::black : Qt::white);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+      renderer_.painter().paint(scene, p, scale_factor());
+    }
+    store.endPaint();
+    store.flush(rect);
+  }
+
+  // ---- From the native window ----
+
+  void on_update_request() {
+    if (!frame_pending_) return;
+    frame_pending_ = false;
+    if (ev_.frame) ev_.frame(false);
+  }
+
+  void on_expose() {
+    if (!win_->isExposed()) return;
+    frame_pending_ = false;
+    if (ev_.frame) ev_.frame(true);
+  }
+
+  void on_resized() {
+    if (mode() == WindowMode::Windowed && !minimized() && win_->isVisible()) {
+      restore_ = bounds();
+    }
+    if (ev_.resized) ev_.resized(content_size(), scale_factor());
+    if (ev_.moved_or_mode_changed) ev_.moved_or_mode_changed();
+  }
+
+  void on_moved() {
+    if (mode() == WindowMode::Windowed && !minimized() && win_->isVisible()) {
+      restore_ = bounds();
+    }
+    if (ev_.moved_or_mode_changed) ev_.moved_or_mode_changed();
+  }
+
+  void on_state_changed() {
+    bool hidden = is_hidden();
+    WindowMode now = mode();
+    bool mode_changed = now != last_mode_;
+    last_mode_ = now;
+    if (hidden != hidden_) {
+      hidden_ = hidden;
+      if (ev_.hidden_changed) ev_.hidden_changed(hidden);
+      // A window shown again gets the frame it missed.
+      if (!hidden && frame_pending_ && win_->isExposed()) win_->requestUpdate();
+    }
+    if (mode_changed && ev_.moved_or_mode_changed) ev_.moved_or_mode_changed();
+  }
+
+  void on_active_changed() {
+    check_appearance();
+    if (ev_.active_changed) ev_.active_changed(win_->isActive());
+  }
+
+  void check_appearance() {
+    Appearance now = system_appearance();
+    if (now == appearance_) return;
+    appearance_ = now;
+    if (ev_.appearance_changed) ev_.appearance_changed(now);
+  }
+
+  // True when the close goes ahead.
+  bool on_close_request() {
+    if (!force_close_ && ev_.should_close && !ev_.should_close()) return false;
+    return true;
+  }
+
+  void on_closed() {
+    auto closed = ev_.closed;
+    if (closed) closed();
+  }
+
+  void on_mouse_press(QMouseEvent* e) {
+    Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
+    pressed_area_.reset();
+    if (e->button() != Qt::LeftButton) return;
+    if (auto edges = resize_edges(at)) {
+      win_->startSystemResize(edges);
+      return;
+    }
+    auto area = ev_.control_area_at ? ev_.control_area_at(at) : std::nullopt;
+    if (!area) return;
+    if (*area == WindowControlArea::Drag) {
+      win_->startSystemMove();
+    } else {
+      pressed_area_ = area;
+    }
+  }
+
+  void on_mouse_release(QMouseEvent* e) {
+    Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
+    auto pressed = std::exchange(pressed_area_, std::nullopt);
+    if (e->button() != Qt::LeftButton || !pressed) return;
+    auto area = ev_.control_area_at ? ev_.control_area_at(at) : std::nullopt;
+    if (area != pressed) return;
+    switch (*pressed) {
+      case WindowControlArea::Drag:
+        break;
+      case WindowControlArea::Minimize:
+        minimize();
+        break;
+      case WindowControlArea::Maximize:
+        zoom();
+        break;
+      case WindowControlArea::Close:
+        win_->close();  // asks the close handler
+        break;
+    }
+  }
+
+  void on_double_click(QMouseEvent* e) {
+    Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
+    if (e->button() != Qt::LeftButton || !ev_.control_area_at) return;
+    if (ev_.control_area_at(at) == WindowControlArea::Drag) zoom();
+  }
+
+  void on_mouse_move(std::optional<Point> at) {
+    if (ev_.pointer_moved) ev_.pointer_moved(at);
+    if (!at || decorations_ != WindowDecorations::Client) return;
+    // Near an edge the pointer shows the resize it would start.
+    Qt::Edges e = resize_edges(*at);
+    Qt::CursorShape shape = cursor_shape(cursor_);
+    if (e == Qt::LeftEdge || e == Qt::RightEdge) shape = Qt::SizeHorCursor;
+    if (e == Qt::TopEdge || e == Qt::BottomEdge) shape = Qt::SizeVerCursor;
+    if (e == (Qt::TopEdge | Qt::LeftEdge) || e == (Qt::BottomEdge | Qt::RightEdge)) {
+      shape = Qt::SizeFDiagCursor;
+    }
+    if (e == (Qt::TopEdge | Qt::RightEdge) || e == (Qt::BottomEdge | Qt::LeftEdge)) {
+      shape = Qt::SizeBDiagCursor;
+    }
+    if (win_->cursor().shape() != shape) win_->setCursor(QCursor(shape));
+  }
+
+ private:
+  bool minimized() const { return (win_->windowStates() & Qt::WindowMinimized) != 0; }
+
+  // The edges a press at `at` resizes from: only a windowed, client-decorated window.
+  Qt::Edges resize_edges(Point at) const {
+    if (decorations_ != WindowDecorations::Client || mode() != WindowMode::Windowed) return {};
+    Qt::Edges e;
+    if (at.x < kResizeBorder) e |= Qt::LeftEdge;
+    if (at.x >= static_cast<float>(win_->width() - kResizeBorder)) e |= Qt::RightEdge;
+    if (at.y < kResizeBorder) e |= Qt::TopEdge;
+    if (at.y >= static_cast<float>(win_->height() - kResizeBorder)) e |= Qt::BottomEdge;
+    return e;
+  }
+
+  NativeWindow* win_;
+  SceneRenderer renderer_;
+  WindowDecorations decorations_;
+  PlatformWindowEvents ev_;
+  Bounds restore_;
+  Appearance appearance_ = Appearance::Light;
+  WindowMode last_mode_ = WindowMode::Windowed;
+  Cursor cursor_ = Cursor::Arrow;
+  std::optional<WindowControlArea> pressed_area_;
+  bool hidden_ = true;
+  bool frame_pending_ = false;
+  bool force_close_ = false;
+  bool was_maximized_ = false;
+};
+
+bool NativeWindow::event(QEvent* e) {
+  if (!owner) return QWindow::event(e);
+  switch (e->type()) {
+    case QEvent::UpdateRequest:
+      owner->on_update_request();
+      return true;
+    case QEvent::Close: {
+      if (!owner->on_close_request()) {
+        e->ignore();
+        return true;
+      }
+      QtWindow* was = owner;
+      bool handled = QWindow::event(e);
+      if (owner == was) owner->on_closed();
+      return handled;
+    }
+    case QEvent::Leave:
+      owner->on_mouse_move(std::nullopt);
+      break;
+    case QEvent::ThemeChange:
+    case QEvent::PaletteChange:
+    case QEvent::ApplicationPaletteChange:
+      owner->check_appearance();
+      break;
+    default:
+      break;
+  }
+  return QWindow::event(e);
+}
+
+void NativeWindow::exposeEvent(QExposeEvent*) {
+  if (owner) owner->on_expose();
+}
+
+void NativeWindow::resizeEvent(QResizeEvent*) {
+  store.resize(size());
+  if (owner) owner->on_resized();
+}
+
+void NativeWindow::moveEvent(QMoveEvent*) {
+  if (owner) owner->on_moved();
+}
+
+void NativeWindow::mousePressEvent(QMouseEvent* e) {
+  if (owner) owner->on_mouse_press(e);
+}
+
+void NativeWindow::mouseReleaseEvent(QMouseEvent* e) {
+  if (owner) owner->on_mouse_release(e);
+}
+
+void NativeWindow::mouseDoubleClickEvent(QMouseEvent* e) {
+  if (owner) owner->on_double_click(e);
+}
+
+void NativeWindow::mouseMoveEvent(QMouseEvent* e) {
+  if (owner) {
+    owner->on_mouse_move(
+        Point{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())});
+  }
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<PlatformWindow>, WindowError> make_qt_window(
+    const WindowOpenOptions& options, std::shared_ptr<TextSystem> text) {
+  if (QGuiApplication::instance() == nullptr) {
+    return std::unexpected(WindowError{WindowError::Kind::PlatformFailed, "Qt is not running"});
+  }
+  return std::make_unique<QtWindow>(options, std::move(text));
+}
+
+void install_qt_windows(App& app, std::shared_ptr<TextSystem> text) {
+  install_window_platform(
+      app, [text](const WindowOpenOptions& options) { return make_qt_window(options, text); },
+      text);
+}
+
+std::vector<Display> displays() {
+  std::vector<Display> out;
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (primary) out.push_back(to_display(primary));
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    if (screen != primary) out.push_back(to_display(screen));
+  }
+  return out;
+}
+
+std::optional<Display> primary_display() {
+  if (const QScreen* primary = QGuiApplication::primaryScreen()) return to_display(primary);
+  return std::nullopt;
+}
+
+Appearance system_appearance() {
+  if (auto scheme = portal_setting("org.freedesktop.appearance", "color-scheme")) {
+    // 1: prefers dark, 2: prefers light, 0: no preference (the palette decides).
+    if (scheme->toUInt() == 1) return Appearance::Dark;
+    if (scheme->toUInt() == 2) return Appearance::Light;
+  }
+  QColor window = QGuiApplication::palette().color(QPalette::Window);
+  return window.lightness() < 128 ? Appearance::Dark : Appearance::Light;
+}
+
+bool system_reduced_motion() {
+  if (auto on = portal_setting("org.gnome.desktop.interface", "enable-animations")) {
+    return !on->toBool();
+  }
+  return false;
+}
+
+}  // namespace fw::platform

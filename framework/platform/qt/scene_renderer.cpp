@@ -1,0 +1,659 @@
+#include "framework/platform/qt/scene_renderer.h"
+
+#include <fmt/core.h>
+
+#include <QGlyphRun>
+#include <QLinearGradient>
+#include <QPainterPath>
+#include <QSvgRenderer>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+
+#include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/window/window.h"
+
+namespace fw::platform {
+namespace {
+
+constexpr int kMaxSide = 16384;
+
+QColor qcolor(const Hsla& c) {
+  return QColor::fromHslF(c.h - std::floor(c.h), std::clamp(c.s, 0.0f, 1.0f),
+                          std::clamp(c.l, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f));
+}
+
+QRectF qrect(const Bounds& b) { return {b.origin.x, b.origin.y, b.size.width, b.size.height}; }
+
+// A gradient line as CSS draws one over a box: through its centre at the angle, long enough for
+// the corners to get the end colours.
+QBrush brush(const Fill& fill, const QRectF& over) {
+  if (const auto* c = std::get_if<Hsla>(&fill)) return QBrush(qcolor(*c));
+  const auto& g = std::get<LinearGradient>(fill);
+  double a = g.angle_degrees * std::numbers::pi / 180;
+  double dx = std::sin(a), dy = -std::cos(a);
+  double len = std::abs(over.width() * dx) + std::abs(over.height() * dy);
+  QPointF c = over.center();
+  QPointF half(dx * len / 2, dy * len / 2);
+  QLinearGradient lg(c - half, c + half);
+  lg.setColorAt(std::clamp(g.from.position, 0.0f, 1.0f), qcolor(g.from.color));
+  lg.setColorAt(std::clamp(g.to.position, 0.0f, 1.0f), qcolor(g.to.color));
+  return QBrush(lg);
+}
+
+// Radii scaled down together until adjacent ones fit their side, as CSS does.
+Corners<float> fitted(const Corners<float>& r, float w, float h) {
+  Corners<float> c{std::max(0.0f, r.top_left), std::max(0.0f, r.top_right),
+                   std::max(0.0f, r.bottom_right), std::max(0.0f, r.bottom_left)};
+  float f = 1;
+  auto limit = [&](float side, float a, float b) {
+    if (a + b > side && a + b > 0) f = std::min(f, std::max(0.0f, side) / (a + b));
+  };
+  limit(w, c.top_left, c.top_right);
+  limit(w, c.bottom_left, c.bottom_right);
+  limit(h, c.top_left, c.bottom_left);
+  limit(h, c.top_right, c.bottom_right);
+  return {c.top_left * f, c.top_right * f, c.bottom_right * f, c.bottom_left * f};
+}
+
+QPainterPath rounded(const QRectF& r, const Corners<float>& radii) {
+  QPainterPath path;
+  auto c = fitted(radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
+  if (c == Corners<float>{}) {
+    path.addRect(r);
+    return path;
+  }
+  double x = r.left(), y = r.top(), rr = r.right(), b = r.bottom();
+  path.moveTo(x + c.top_left, y);
+  path.lineTo(rr - c.top_right, y);
+  if (c.top_right > 0)
+    path.arcTo(rr - 2 * c.top_right, y, 2 * c.top_right, 2 * c.top_right, 90, -90);
+  path.lineTo(rr, b - c.bottom_right);
+  if (c.bottom_right > 0) {
+    path.arcTo(rr - 2 * c.bottom_right, b - 2 * c.bottom_right, 2 * c.bottom_right,
+               2 * c.bottom_right, 0, -90);
+  }
+  path.lineTo(x + c.bottom_left, b);
+  if (c.bottom_left > 0) {
+    path.arcTo(x, b - 2 * c.bottom_left, 2 * c.bottom_left, 2 * c.bottom_left, 270, -90);
+  }
+  path.lineTo(x, y + c.top_left);
+  if (c.top_left > 0) path.arcTo(x, y, 2 * c.top_left, 2 * c.top_left, 180, -90);
+  path.closeSubpath();
+  return path;
+}
+
+Corners<float> grown(const Corners<float>& r, float by) {
+  auto g = [&](float v) { return v > 0 ? std::max(0.0f, v + by) : 0.0f; };
+  return {g(r.top_left), g(r.top_right), g(r.bottom_right), g(r.bottom_left)};
+}
+
+QRectF inflate(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
+
+// Three box blurs approximate a Gaussian of `sigma` px on one 8-bit channel.
+void blur_alpha(QImage& mask, double sigma) {
+  if (sigma < 0.5) return;
+  int w = mask.width(), h = mask.height();
+  double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
+  int lower = static_cast<int>(std::floor(ideal));
+  if (lower % 2 == 0) --lower;
+  int upper = lower + 2;
+  double m = (12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4);
+  int lower_count = static_cast<int>(std::lround(m));
+  std::vector<std::uint8_t> tmp(static_cast<std::size_t>(std::max(w, h)));
+  auto pass = [&](std::uint8_t* data, int count, std::ptrdiff_t stride, int radius) {
+    auto at = [&](int i) -> int { return i >= 0 && i < count ? data[i * stride] : 0; };
+    int span = 2 * radius + 1;
+    int sum = 0;
+    for (int i = -radius; i < radius; ++i) sum += at(i);
+    for (int i = 0; i < count; ++i) {
+      sum += at(i + radius);
+      tmp[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((sum + span / 2) / span);
+      sum -= at(i - radius);
+    }
+    for (int i = 0; i < count; ++i) data[i * stride] = tmp[static_cast<std::size_t>(i)];
+  };
+  for (int k = 0; k < 3; ++k) {
+    int radius = ((k < lower_count ? lower : upper) - 1) / 2;
+    if (radius <= 0) continue;
+    for (int y = 0; y < h; ++y) pass(mask.scanLine(y), w, 1, radius);
+    for (int x = 0; x < w; ++x) pass(mask.bits() + x, h, mask.bytesPerLine(), radius);
+  }
+}
+
+// Draws a picture made at `scale` device pixels per px with its top-left at `origin`. Moved by
+// whole device pixels only, it is copied rather than resampled, which is many times faster (Qt
+// resamples any picture drawn with antialiasing or smoothing on); the shift is under half a pixel.
+void blit(QPainter& p, QPointF origin, const QImage& img, float scale) {
+  if (p.transform().type() <= QTransform::TxTranslate) {
+    const QTransform to_device = p.deviceTransform();
+    QPointF device = to_device.map(origin);
+    origin = to_device.inverted().map(QPointF(std::round(device.x()), std::round(device.y())));
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRectF(origin, QSizeF(img.width() / scale, img.height() / scale)), img);
+    p.restore();
+    return;
+  }
+  p.drawImage(QRectF(origin, QSizeF(img.width() / scale, img.height() / scale)), img);
+}
+
+std::string hex_color(const Hsla& c) {
+  QColor q = qcolor(c);
+  return fmt::format("#{:02x}{:02x}{:02x}", q.red(), q.green(), q.blue());
+}
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+}
+
+ColorMatrix grayscale_matrix() {
+  return {0.2126f, 0.7152f, 0.0722f, 0, 0, 0.2126f, 0.7152f, 0.0722f, 0, 0,
+          0.2126f, 0.7152f, 0.0722f, 0, 0, 0,       0,       0,       1, 0};
+}
+
+QImage apply_matrix(const QImage& in, const ColorMatrix& m) {
+  QImage img = in.convertToFormat(QImage::Format_RGBA8888);
+  for (int y = 0; y < img.height(); ++y) {
+    std::uint8_t* px = img.scanLine(y);
+    for (int x = 0; x < img.width(); ++x, px += 4) {
+      float v[4] = {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f};
+      for (int i = 0; i < 4; ++i) {
+        const float* row = &m[static_cast<std::size_t>(i) * 5];
+        float out = row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3] + row[4];
+        px[i] = static_cast<std::uint8_t>(std::lround(std::clamp(out, 0.0f, 1.0f) * 255));
+      }
+    }
+  }
+  return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+}  // namespace
+
+std::string RenderError::display() const {
+  switch (kind) {
+    case Kind::EmptyViewport:
+      return "nothing to render: the window has no area";
+    case Kind::TooLarge:
+      return "the image would be too large to render: " + detail;
+    case Kind::OutOfMemory:
+      return "not enough memory to render the image: " + detail;
+  }
+  return detail;
+}
+
+// ---- Caches ---------------------------------------------------------------------------------
+
+template <class V>
+V* ScenePainter::Cache<V>::find(const std::string& key) {
+  if (auto it = current.find(key); it != current.end()) return &it->second;
+  if (auto it = last.find(key); it != last.end()) {
+    auto& moved = current[key] = std::move(it->second);
+    last.erase(it);
+    return &moved;
+  }
+  return nullptr;
+}
+
+template <class V>
+V& ScenePainter::Cache<V>::put(const std::string& key, V value) {
+  return current[key] = std::move(value);
+}
+
+RendererCaches ScenePainter::caches() const {
+  return {shadows_.size(), svgs_.size(), textures_.size() + drawn_textures_.size()};
+}
+
+// ---- Frame ----------------------------------------------------------------------------------
+
+void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  // The device scales logical px itself (its device pixel ratio); `scale` sets how finely
+  // rasters made here are resolved.
+  const QTransform base = p.transform();
+  for (const auto& prim : scene.primitives) {
+    if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
+    const auto& t = prim.transform;
+    p.save();
+    p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * base);
+    p.setClipRect(qrect(prim.clip));
+    p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
+    std::visit(
+        [&](const auto& kind) {
+          using K = std::decay_t<decltype(kind)>;
+          if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p);
+          if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
+          if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
+          if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p);
+          if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p);
+          if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
+          if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale);
+        },
+        prim.kind);
+    p.restore();
+  }
+  shadows_.end_frame();
+  svgs_.end_frame();
+  textures_ = std::move(drawn_textures_);
+  drawn_textures_.clear();
+}
+
+// ---- Quads ----------------------------------------------------------------------------------
+
+void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p) {
+  QRectF r = qrect(q.bounds);
+  if (r.isEmpty()) return;
+  QPainterPath outer = rounded(r, q.corner_radii);
+  if (q.background) p.fillPath(outer, brush(*q.background, r));
+  const auto& w = q.border_widths;
+  if (!(w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) || q.border_color.a <= 0) return;
+  QColor color = qcolor(q.border_color);
+  if (q.border_style == BorderStyle::Solid) {
+    QRectF inner = r.adjusted(std::max(0.0f, w.left), std::max(0.0f, w.top),
+                              -std::max(0.0f, w.right), -std::max(0.0f, w.bottom));
+    QPainterPath ring = outer;
+    if (inner.width() > 0 && inner.height() > 0) {
+      auto c =
+          fitted(q.corner_radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
+      Corners<float> ir{std::max(0.0f, c.top_left - std::max(w.top, w.left)),
+                        std::max(0.0f, c.top_right - std::max(w.top, w.right)),
+                        std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
+                        std::max(0.0f, c.bottom_left - std::max(w.bottom, w.left))};
+      ring.addPath(rounded(inner, ir));
+      ring.setFillRule(Qt::OddEvenFill);
+    }
+    p.fillPath(ring, color);
+    return;
+  }
+  // Dashed: dashes and gaps of twice the width, along each bordered side.
+  auto pen_for = [&](float width) {
+    QPen pen(color, width, Qt::CustomDashLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setDashPattern({kDashLengthPerWidth, kDashLengthPerWidth});
+    return pen;
+  };
+  bool uniform = w.top == w.right && w.right == w.bottom && w.bottom == w.left;
+  if (uniform && q.corner_radii != Corners<float>{}) {
+    p.strokePath(rounded(inflate(r, -w.top / 2), grown(q.corner_radii, -w.top / 2)),
+                 pen_for(w.top));
+    return;
+  }
+  auto side = [&](float width, QPointF a, QPointF b) {
+    if (width <= 0) return;
+    p.setPen(pen_for(width));
+    p.drawLine(a, b);
+  };
+  side(w.top, {r.left(), r.top() + w.top / 2}, {r.right(), r.top() + w.top / 2});
+  side(w.bottom, {r.left(), r.bottom() - w.bottom / 2}, {r.right(), r.bottom() - w.bottom / 2});
+  side(w.left, {r.left() + w.left / 2, r.top()}, {r.left() + w.left / 2, r.bottom()});
+  side(w.right, {r.right() - w.right / 2, r.top()}, {r.right() - w.right / 2, r.bottom()});
+}
+
+// ---- Shadows --------------------------------------------------------------------------------
+
+const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
+  const auto& sh = s.shadow;
+  const auto& r = s.corner_radii;
+  std::string key = fmt::format("{}x{}|{},{},{},{}|{}|{}|{}|{}|{},{}|{}", s.bounds.size.width,
+                                s.bounds.size.height, r.top_left, r.top_right, r.bottom_right,
+                                r.bottom_left, sh.blur, sh.spread, scale, hex_color(sh.color),
+                                sh.inset ? sh.offset.x : 0, sh.inset ? sh.offset.y : 0, sh.inset);
+  if (auto* found = shadows_.find(key)) return *found;
+  double blur = std::max(0.0f, sh.blur) * scale;
+  int margin = static_cast<int>(std::ceil(blur * 1.5)) + 1;
+  QRectF shape(0, 0, s.bounds.size.width, s.bounds.size.height);
+  if (!sh.inset) shape = inflate(shape, sh.spread);
+  int w =
+      std::max(1, static_cast<int>(std::ceil(std::max(0.0, shape.width()) * scale)) + 2 * margin);
+  int h =
+      std::max(1, static_cast<int>(std::ceil(std::max(0.0, shape.height()) * scale)) + 2 * margin);
+  QImage mask(std::min(w, kMaxSide), std::min(h, kMaxSide), QImage::Format_Alpha8);
+  if (mask.isNull()) return shadows_.put(key, QImage());
+  // Inset: everything around the hole the shadow leaves inside the box.
+  mask.fill(sh.inset ? Qt::black : Qt::transparent);
+  {
+    QPainter mp(&mask);
+    mp.setRenderHint(QPainter::Antialiasing);
+    mp.translate(margin, margin);
+    mp.scale(scale, scale);
+    if (sh.inset) {
+      mp.setCompositionMode(QPainter::CompositionMode_Clear);
+      QRectF hole = inflate(shape, -sh.spread).translated(sh.offset.x, sh.offset.y);
+      if (hole.width() > 0 && hole.height() > 0) {
+        mp.fillPath(rounded(hole, grown(r, -sh.spread)), Qt::black);
+      }
+    } else {
+      mp.fillPath(rounded(shape.translated(-shape.topLeft()), grown(r, sh.spread)), Qt::black);
+    }
+  }
+  blur_alpha(mask, blur / 2);
+  QImage colored(mask.size(), QImage::Format_ARGB32_Premultiplied);
+  colored.fill(qcolor(sh.color));
+  {
+    QPainter cp(&colored);
+    cp.setRenderHint(QPainter::Antialiasing);
+    cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    cp.drawImage(0, 0, mask);
+    // The box is cut into the picture here once, rather than clipped out every frame: an outer
+    // shadow never shows beneath its box, an inset one only inside it.
+    QPointF box_at(margin, margin);
+    if (!sh.inset)
+      box_at += QPointF((sh.spread - sh.offset.x) * scale, (sh.spread - sh.offset.y) * scale);
+    Corners<float> device{r.top_left * scale, r.top_right * scale, r.bottom_right * scale,
+                          r.bottom_left * scale};
+    QPainterPath box = rounded(
+        QRectF(box_at, QSizeF(s.bounds.size.width * scale, s.bounds.size.height * scale)), device);
+    if (sh.inset) {
+      QPainterPath outside;
+      outside.addRect(QRectF(0, 0, colored.width(), colored.height()));
+      outside.addPath(box);
+      outside.setFillRule(Qt::OddEvenFill);
+      cp.setCompositionMode(QPainter::CompositionMode_Clear);
+      cp.fillPath(outside, Qt::black);
+    } else {
+      cp.setCompositionMode(QPainter::CompositionMode_Clear);
+      cp.fillPath(box, Qt::black);
+    }
+  }
+  colored.setDevicePixelRatio(scale);
+  return shadows_.put(key, std::move(colored));
+}
+
+void ScenePainter::paint_shadow(const PaintShadow& s, QPainter& p, float scale) {
+  const auto& sh = s.shadow;
+  if (sh.color.a <= 0) return;
+  const QImage& img = shadow_mask(s, scale);
+  if (img.isNull()) return;
+  QRectF box = qrect(s.bounds);
+  double margin = (std::ceil(std::max(0.0f, sh.blur) * scale * 1.5) + 1) / scale;
+  QPointF origin = sh.inset
+                       ? box.topLeft()
+                       : inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y).topLeft();
+  origin -= QPointF(margin, margin);
+  blit(p, origin, img, scale);
+}
+
+// ---- Paths ----------------------------------------------------------------------------------
+
+void ScenePainter::paint_path(const PaintPath& pp, QPainter& p) {
+  const Path& path = pp.path;
+  QPainterPath qp;
+  qp.setFillRule(Qt::WindingFill);
+  std::size_t at = 0;
+  for (auto verb : path.verbs) {
+    switch (verb) {
+      case Path::Verb::MoveTo:
+        if (at >= path.points.size()) return;
+        qp.moveTo(path.points[at].x, path.points[at].y);
+        ++at;
+        break;
+      case Path::Verb::LineTo:
+        if (at >= path.points.size()) return;
+        qp.lineTo(path.points[at].x, path.points[at].y);
+        ++at;
+        break;
+      case Path::Verb::CubicTo:
+        if (at + 3 > path.points.size()) return;
+        qp.cubicTo(path.points[at].x, path.points[at].y, path.points[at + 1].x,
+                   path.points[at + 1].y, path.points[at + 2].x, path.points[at + 2].y);
+        at += 3;
+        break;
+      case Path::Verb::Close:
+        qp.closeSubpath();
+        break;
+    }
+  }
+  QBrush b = brush(pp.fill, qrect(path_bounds(path)));
+  if (path.stroke_width) {
+    QPen pen(b, *path.stroke_width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    pen.setMiterLimit(4);
+    p.strokePath(qp, pen);
+  } else {
+    // A mesh is one shape: its triangles meet without seams.
+    p.fillPath(qp, b);
+  }
+}
+
+// ---- Text -----------------------------------------------------------------------------------
+
+namespace {
+
+void paint_row(const LineLayout& layout, const TextRow& row, QPointF origin, float line_height,
+               const QtTextSystem& text, QPainter& p) {
+  double base = origin.y() + baseline_in_row(layout, line_height);
+  for (const auto& d : row.decorations) {
+    if (d.kind != TextDecoration::Kind::Background) continue;
+    p.fillRect(QRectF(origin.x() + d.x0, base + d.y, d.x1 - d.x0, d.thickness), qcolor(d.color));
+  }
+  for (const auto& g : row.glyphs) {
+    QGlyphRun run;
+    run.setRawFont(text.raw_font(g.font));
+    run.setGlyphIndexes(QList<quint32>(g.glyphs.begin(), g.glyphs.end()));
+    QList<QPointF> positions;
+    positions.reserve(static_cast<qsizetype>(g.positions.size()));
+    for (Point pos : g.positions) positions.append(QPointF(pos.x, pos.y));
+    run.setPositions(positions);
+    p.setPen(qcolor(g.color));
+    p.drawGlyphRun(QPointF(origin.x(), base), run);
+  }
+  for (const auto& d : row.decorations) {
+    QRectF line(origin.x() + d.x0, base + d.y, d.x1 - d.x0, d.thickness);
+    switch (d.kind) {
+      case TextDecoration::Kind::Background:
+        break;
+      case TextDecoration::Kind::Underline:
+      case TextDecoration::Kind::Strikethrough:
+        p.fillRect(line, qcolor(d.color));
+        break;
+      case TextDecoration::Kind::WavyUnderline: {
+        QPainterPath wave;
+        double amp = std::max(1.0f, d.thickness), step = 2 * amp;
+        wave.moveTo(line.left(), line.top());
+        for (double x = line.left(); x < line.right(); x += step) {
+          double sign = static_cast<int>((x - line.left()) / step) % 2 == 0 ? -1 : 1;
+          wave.quadTo(x + step / 2, line.top() + sign * amp, std::min(x + step, line.right()),
+                      line.top());
+        }
+        p.strokePath(wave, QPen(qcolor(d.color), d.thickness));
+        break;
+      }
+    }
+  }
+}
+
+float align_offset(TextAlign align, bool rtl, float width, float row_width) {
+  switch (align) {
+    case TextAlign::Start:
+      return rtl ? width - row_width : 0;
+    case TextAlign::End:
+      return rtl ? 0 : width - row_width;
+    case TextAlign::Left:
+      return 0;
+    case TextAlign::Center:
+      return (width - row_width) / 2;
+    case TextAlign::Right:
+      return width - row_width;
+  }
+  return 0;
+}
+
+}  // namespace
+
+void ScenePainter::paint_text(const PaintText& t, QPainter& p) {
+  ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
+  auto block =
+      text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
+  double y = t.bounds.top();
+  for (const auto& line : block->lines) {
+    const auto& layout = *line.layout();
+    for (const auto& row : layout.rows) {
+      float x =
+          t.bounds.left() + align_offset(t.style.align, t.rtl, t.bounds.size.width, row.width);
+      paint_row(layout, row, QPointF(x, y), t.line_height, *text_, p);
+      y += t.line_height;
+    }
+  }
+}
+
+void ScenePainter::paint_line(const PaintLine& l, QPainter& p) {
+  if (!l.layout) return;
+  for (std::size_t r = 0; r < l.layout->rows.size(); ++r) {
+    float dx = r < l.row_offsets.size() ? l.row_offsets[r] : 0;
+    QPointF origin(l.origin.x + dx, l.origin.y + static_cast<float>(r) * l.line_height);
+    paint_row(*l.layout, l.layout->rows[r], origin, l.line_height, *text_, p);
+  }
+}
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
+  const auto& image = *im.image;
+  std::size_t frame = std::min(im.frame, image.frames.size() - 1);
+  int w = std::clamp(static_cast<int>(std::ceil(im.bounds.size.width * scale)), 1, kMaxSide);
+  int h = std::clamp(static_cast<int>(std::ceil(im.bounds.size.height * scale)), 1, kMaxSide);
+  const auto& r = im.corner_radii;
+  std::string key =
+      fmt::format("{}/{}/{}x{}/{}/{},{},{},{}/{}", image.id, frame, w, h, static_cast<int>(im.fit),
+                  r.top_left, r.top_right, r.bottom_right, r.bottom_left, im.grayscale);
+  if (im.color_matrix) {
+    for (float v : *im.color_matrix) key += fmt::format(",{}", v);
+  }
+  if (auto it = drawn_textures_.find(key); it != drawn_textures_.end()) return &it->second.second;
+  if (auto it = textures_.find(key); it != textures_.end()) {
+    auto& moved = drawn_textures_[key] = std::move(it->second);
+    textures_.erase(it);
+    return &moved.second;
+  }
+  const auto& f = image.frames[frame];
+  // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on little-endian machines.
+  QImage source(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32_Premultiplied);
+  // Scaled once to the size it is drawn at (area averaging when it shrinks), so frames only copy
+  // it; the fit and the corners are cut into it as well, which spares a clip path per frame.
+  double iw = image.width, ih = image.height;
+  QSizeF size(w, h);
+  if (im.fit != ObjectFit::Fill) {
+    double s = im.fit == ObjectFit::Contain ? std::min(w / iw, h / ih) : std::max(w / iw, h / ih);
+    size = QSizeF(iw * s, ih * s);
+  }
+  QImage scaled = source.scaled(std::max(1, static_cast<int>(std::lround(size.width()))),
+                                std::max(1, static_cast<int>(std::lround(size.height()))),
+                                Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (im.grayscale) scaled = apply_matrix(scaled, grayscale_matrix());
+  if (im.color_matrix) scaled = apply_matrix(scaled, *im.color_matrix);
+  QImage baked(w, h, QImage::Format_ARGB32_Premultiplied);
+  baked.fill(Qt::transparent);
+  {
+    QPainter bp(&baked);
+    bp.setRenderHint(QPainter::Antialiasing);
+    QPointF at((w - scaled.width()) / 2.0, (h - scaled.height()) / 2.0);
+    if (im.corner_radii != Corners<float>{}) {
+      Corners<float> device{r.top_left * scale, r.top_right * scale, r.bottom_right * scale,
+                            r.bottom_left * scale};
+      bp.setClipPath(rounded(QRectF(0, 0, w, h), device));
+    }
+    bp.drawImage(at, scaled);
+  }
+  auto& slot = drawn_textures_[key] = {im.image, std::move(baked)};
+  return &slot.second;
+}
+
+void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {
+  if (!im.image || im.image->frames.empty() || im.image->width == 0 || im.image->height == 0 ||
+      im.bounds.size.width <= 0 || im.bounds.size.height <= 0) {
+    return;
+  }
+  const QImage* tex = texture(im, scale);
+  if (!tex || tex->isNull()) return;
+  blit(p, QPointF(im.bounds.origin.x, im.bounds.origin.y), *tex, scale);
+}
+
+void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
+  QRectF box = qrect(s.bounds);
+  if (box.isEmpty() || s.color.a <= 0) return;
+  int w = std::clamp(static_cast<int>(std::ceil(box.width() * scale)), 1, kMaxSide);
+  int h = std::clamp(static_cast<int>(std::ceil(box.height() * scale)), 1, kMaxSide);
+  std::string key =
+      fmt::format("{}|{}x{}|{}", std::hash<std::string>{}(s.document), w, h, hex_color(s.color));
+  const QImage* raster = svgs_.find(key);
+  if (!raster) {
+    std::string doc = s.document;
+    replace_all(doc, "currentColor", hex_color(s.color));
+    QSvgRenderer renderer(QByteArray::fromStdString(doc));
+    QImage img;
+    // A document that does not parse draws nothing (and is not parsed again while drawn).
+    if (renderer.isValid()) {
+      renderer.setAspectRatioMode(Qt::KeepAspectRatio);
+      img = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
+      img.fill(Qt::transparent);
+      QPainter ip(&img);
+      ip.setRenderHint(QPainter::Antialiasing);
+      renderer.render(&ip, QRectF(0, 0, w, h));
+    }
+    raster = &svgs_.put(key, std::move(img));
+  }
+  if (raster->isNull()) return;
+  if (s.rotation != 0) {
+    QPointF c = box.center();
+    p.translate(c);
+    p.rotate(s.rotation * 180 / std::numbers::pi);
+    p.translate(-c);
+  }
+  // The hex colour put in for currentColor has no alpha: the alpha applies here.
+  p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
+  blit(p, box.topLeft(), *raster, scale);
+}
+
+// ---- Renderer -------------------------------------------------------------------------------
+
+SceneRenderer::SceneRenderer(std::shared_ptr<TextSystem> text)
+    : painter_(std::make_unique<ScenePainter>(std::static_pointer_cast<QtTextSystem>(text))) {}
+
+SceneRenderer::~SceneRenderer() = default;
+
+RendererCaches SceneRenderer::caches() const { return painter_->caches(); }
+
+std::expected<RgbaImage, RenderError> SceneRenderer::render(const Scene& scene, Size viewport,
+                                                            float scale) {
+  if (!(viewport.width > 0 && viewport.height > 0 && scale > 0)) {
+    return std::unexpected(RenderError{RenderError::Kind::EmptyViewport, {}});
+  }
+  double dw = std::ceil(static_cast<double>(viewport.width) * scale);
+  double dh = std::ceil(static_cast<double>(viewport.height) * scale);
+  if (dw > kMaxSide || dh > kMaxSide) {
+    return std::unexpected(
+        RenderError{RenderError::Kind::TooLarge, fmt::format("{} × {} pixels", dw, dh)});
+  }
+  QImage img(static_cast<int>(dw), static_cast<int>(dh), QImage::Format_ARGB32_Premultiplied);
+  if (img.isNull()) {
+    return std::unexpected(
+        RenderError{RenderError::Kind::OutOfMemory, fmt::format("{} × {} pixels", dw, dh)});
+  }
+  img.fill(Qt::transparent);
+  img.setDevicePixelRatio(scale);
+  {
+    QPainter p(&img);
+    painter_->paint(scene, p, scale);
+  }
+  QImage rgba = img.convertToFormat(QImage::Format_RGBA8888);
+  RgbaImage out;
+  out.width = static_cast<std::uint32_t>(rgba.width());
+  out.height = static_cast<std::uint32_t>(rgba.height());
+  std::size_t row = static_cast<std::size_t>(out.width) * 4;
+  out.pixels.resize(row * out.height);
+  for (int y = 0; y < rgba.height(); ++y) {
+    std::memcpy(out.pixels.data() + row * static_cast<std::size_t>(y), rgba.constScanLine(y), row);
+  }
+  return out;
+}
+
+std::expected<RgbaImage, RenderError> render_window(const Window& window, SceneRenderer& renderer) {
+  return renderer.render(window.scene(), window.viewport_size(), window.scale_factor());
+}
+
+}  // namespace fw::platform

@@ -1,0 +1,61 @@
+#pragma once
+// Draws a frame's scene with QPainter, into a window's backing store or off-screen into pixels.
+// It keeps what is worth keeping between frames: blurred shadow masks, SVG rasters and textures of
+// decoded pictures; what a frame no longer draws is released after it. UI thread only; needs the
+// Qt platform. This header stays free of Qt.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "framework/scene/scene.h"
+#include "framework/text/text_system.h"
+
+namespace fw {
+class Window;
+}
+
+namespace fw::platform {
+
+class ScenePainter;
+
+struct RenderError {
+  enum class Kind : std::uint8_t { EmptyViewport, TooLarge, OutOfMemory };
+  Kind kind = Kind::EmptyViewport;
+  std::string detail;
+  std::string display() const;
+};
+
+// What the renderer holds between frames (for tests and the inspector).
+struct RendererCaches {
+  std::size_t shadow_masks = 0;
+  std::size_t svg_rasters = 0;
+  std::size_t textures = 0;
+};
+
+class SceneRenderer {
+ public:
+  // `text` must be the Qt text system (`make_qt_text_system`).
+  explicit SceneRenderer(std::shared_ptr<TextSystem> text);
+  ~SceneRenderer();
+  SceneRenderer(const SceneRenderer&) = delete;
+  SceneRenderer& operator=(const SceneRenderer&) = delete;
+
+  // Renders `scene` over a transparent `viewport` (logical px) at `scale` device pixels per px.
+  // At most 16384 device pixels a side.
+  std::expected<RgbaImage, RenderError> render(const Scene& scene, Size viewport, float scale);
+
+  RendererCaches caches() const;
+
+  ScenePainter& painter() { return *painter_; }
+
+ private:
+  std::unique_ptr<ScenePainter> painter_;
+};
+
+// The window's last drawn frame (deferred layers included) at its scale factor.
+std::expected<RgbaImage, RenderError> render_window(const Window& window, SceneRenderer& renderer);
+
+}  // namespace fw::platform

@@ -1,0 +1,387 @@
+#include "framework/platform/qt/scene_renderer.h"
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <cstdlib>
+#include <functional>
+
+#include "framework/element/canvas.h"
+#include "framework/element/div.h"
+#include "framework/element/media.h"
+#include "framework/element/text.h"
+#include "framework/platform/qt/testing/offscreen.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+namespace fw::platform {
+namespace {
+
+using Builder = std::function<AnyElement(Window&, App&)>;
+
+struct Scripted {
+  Builder build;
+  AnyElement render(Window& window, Context<Scripted>& cx) { return build(window, cx.app()); }
+};
+
+struct Rgba {
+  int r, g, b, a;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+Rgba pixel(const RgbaImage& img, std::uint32_t x, std::uint32_t y) {
+  const auto* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+void PrintTo(const Rgba& c, std::ostream* os) {
+  *os << "(" << c.r << "," << c.g << "," << c.b << "," << c.a << ")";
+}
+
+bool near(Rgba a, Rgba b, int tolerance = 2) {
+  return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance &&
+         std::abs(a.b - b.b) <= tolerance && std::abs(a.a - b.a) <= tolerance;
+}
+
+Primitive prim(auto kind, Bounds clip = {{0, 0}, {1000, 1000}}) {
+  return Primitive{std::move(kind), clip, {}, 1};
+}
+
+PaintQuad box(Bounds b, Hsla color) { return PaintQuad{b, {}, Fill{color}, {}, {}, {}}; }
+
+class Render : public ::testing::Test {
+ protected:
+  testing::OffscreenApp qt;
+  std::shared_ptr<TextSystem> text = testing::bundled_text_system();
+  SceneRenderer renderer{text};
+
+  RgbaImage render(const Scene& scene, Size size, float scale = 1) {
+    auto out = renderer.render(scene, size, scale);
+    EXPECT_TRUE(out) << out.error().display();
+    return out ? *out : RgbaImage{};
+  }
+
+  // Draws the elements `build` makes in a window of `size` and renders its frame.
+  RgbaImage render_elements(Builder build, Size size) {
+    Window window(qt.app(), WindowOptions{size, 16, 1, layout::Direction::Ltr, text});
+    auto root = qt.app().update(
+        [&](App& app) { return app.new_entity<Scripted>(Scripted{std::move(build)}); });
+    window.set_root(AnyView(root));
+    qt.app().update([&](App& app) { window.draw(app); });
+    auto out = render_window(window, renderer);
+    EXPECT_TRUE(out);
+    return out ? *out : RgbaImage{};
+  }
+
+  // Compares with the committed reference tests/data/render/NAME.png; with
+  // VELPRA_UPDATE_RENDER_REFERENCES set, writes it instead (check the picture by eye then).
+  void expect_matches_reference(const RgbaImage& img, const std::string& name) {
+    std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/" + name + ".png";
+    QImage actual(img.pixels.data(), static_cast<int>(img.width), static_cast<int>(img.height),
+                  static_cast<qsizetype>(img.width) * 4, QImage::Format_RGBA8888);
+    if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
+      ASSERT_TRUE(actual.save(QString::fromStdString(path)));
+      return;
+    }
+    QImage expected(QString::fromStdString(path));
+    ASSERT_FALSE(expected.isNull()) << "no reference " << path;
+    expected = expected.convertToFormat(QImage::Format_RGBA8888);
+    ASSERT_EQ(expected.size(), actual.size());
+    // Antialiased edges may differ a little between library builds; shapes may not.
+    int off = 0, worst = 0;
+    for (int y = 0; y < expected.height(); ++y) {
+      const uchar* e = expected.constScanLine(y);
+      const uchar* a = actual.constScanLine(y);
+      for (int i = 0; i < expected.width() * 4; ++i) {
+        int d = std::abs(e[i] - a[i]);
+        worst = std::max(worst, d);
+        if (d > 12) ++off;
+      }
+    }
+    EXPECT_LE(off, expected.width() * expected.height() / 500)
+        << name << ": " << off << " channels differ by more than 12 (worst " << worst << ")";
+  }
+};
+
+TEST_F(Render, PixelsAreUnpremultipliedRgbaRowsOfFourTimesTheWidth) {
+  Scene scene;
+  scene.primitives.push_back(prim(box({{0, 0}, {10, 10}}, rgba(0xff000080))));
+  auto img = render(scene, {10, 5});
+  EXPECT_EQ(img.width, 10u);
+  EXPECT_EQ(img.height, 5u);
+  EXPECT_EQ(img.pixels.size(), 10u * 5 * 4);
+  EXPECT_TRUE(near(pixel(img, 3, 3), {255, 0, 0, 128}));
+  // At scale 2 every logical px is two device pixels.
+  auto big = render(scene, {10, 5}, 2);
+  EXPECT_EQ(big.width, 20u);
+  EXPECT_EQ(big.height, 10u);
+}
+
+TEST_F(Render, EmptyAndHugeViewportsAreErrors) {
+  Scene scene;
+  auto empty = renderer.render(scene, {0, 10}, 1);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().display(), "nothing to render: the window has no area");
+  auto huge = renderer.render(scene, {20000, 10}, 1);
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().kind, RenderError::Kind::TooLarge);
+}
+
+TEST_F(Render, ClipOpacityAndTransformApplyPerPrimitive) {
+  Scene scene;
+  // Clipped to its left half.
+  scene.primitives.push_back(prim(box({{0, 0}, {20, 10}}, rgb(0x0000ff)), {{0, 0}, {10, 10}}));
+  // Half opacity.
+  auto faded = prim(box({{0, 10}, {20, 10}}, rgb(0x00ff00)));
+  faded.opacity = 0.5f;
+  scene.primitives.push_back(faded);
+  // Moved 20 px right; the clip moves with it.
+  auto moved = prim(box({{0, 20}, {10, 10}}, rgb(0xff0000)), {{0, 20}, {10, 10}});
+  moved.transform = Transform::translation(20, 0);
+  scene.primitives.push_back(moved);
+  auto img = render(scene, {40, 30});
+  EXPECT_EQ(pixel(img, 5, 5), (Rgba{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(img, 15, 5).a, 0);
+  EXPECT_TRUE(near(pixel(img, 5, 15), {0, 255, 0, 128}));
+  EXPECT_EQ(pixel(img, 5, 25).a, 0);
+  EXPECT_EQ(pixel(img, 25, 25), (Rgba{255, 0, 0, 255}));
+}
+
+TEST_F(Render, PicturesFitAndReleaseTheirTextures) {
+  // A 2 × 1 picture: red, then green (premultiplied BGRA).
+  auto picture = make_render_image(2, 1, {ImageFrame{{0, 0, 255, 255, 0, 255, 0, 255}, {}}});
+  ASSERT_TRUE(picture);
+  EXPECT_FALSE(make_render_image(2, 2, {ImageFrame{{0, 0, 0, 0}, {}}}));
+  Scene scene;
+  PaintImage contain{{{0, 0}, {40, 40}}, {}, ObjectFit::Contain};
+  contain.image = picture;
+  PaintImage cover{{{40, 0}, {40, 40}}, {}, ObjectFit::Cover};
+  cover.image = picture;
+  PaintImage grey{{{80, 0}, {40, 40}}, {}, ObjectFit::Fill};
+  grey.image = picture;
+  grey.grayscale = true;
+  scene.primitives = {prim(contain), prim(cover), prim(grey)};
+  auto img = render(scene, {120, 40});
+  // Contain: 40 × 20 in the middle; cover: fills the box, cut at the sides.
+  EXPECT_EQ(pixel(img, 20, 5).a, 0);
+  EXPECT_TRUE(near(pixel(img, 5, 20), {255, 0, 0, 255}, 8));
+  EXPECT_TRUE(near(pixel(img, 35, 20), {0, 255, 0, 255}, 8));
+  EXPECT_TRUE(near(pixel(img, 41, 2), {255, 0, 0, 255}, 16));
+  Rgba g = pixel(img, 82, 20);
+  EXPECT_EQ(g.r, g.g);
+  EXPECT_EQ(g.g, g.b);
+  EXPECT_EQ(renderer.caches().textures, 3u);  // one per picture, size and fit drawn
+  // A frame without the picture lets its textures go.
+  render(Scene{}, {10, 10});
+  EXPECT_EQ(renderer.caches().textures, 0u);
+}
+
+TEST_F(Render, ShadowMasksAreBlurredOnceAndKeptWhileDrawn) {
+  Scene scene;
+  PaintShadow s{{{20, 20}, {40, 30}}, {6, 6, 6, 6}, BoxShadow{{0, 4}, 12, 0, rgba(0x000000aa)}};
+  scene.primitives.push_back(prim(s));
+  auto img = render(scene, {100, 80});
+  // Soft outside the box, nothing beneath it.
+  int near_edge = pixel(img, 40, 56).a, far = pixel(img, 40, 64).a;
+  EXPECT_GT(near_edge, far);
+  EXPECT_GT(far, 0);
+  EXPECT_EQ(pixel(img, 40, 35).a, 0);
+  EXPECT_EQ(renderer.caches().shadow_masks, 1u);
+  s.bounds.origin = {30, 25};  // moved: the same mask
+  scene.primitives = {prim(s)};
+  render(scene, {100, 80});
+  EXPECT_EQ(renderer.caches().shadow_masks, 1u);
+}
+
+// ---- Reference pictures -----------------------------------------------------------------------
+
+TEST_F(Render, QuadsWithBordersMatchReference) {
+  Scene scene;
+  PaintQuad rounded_box{{{10, 10}, {80, 50}}, {12, 12, 12, 12}, Fill{rgb(0xdbeafe)},
+                        {2, 2, 2, 2},         rgb(0x2563eb),    BorderStyle::Solid};
+  PaintQuad corners{{{100, 10}, {80, 50}}, {0, 20, 4, 0}, Fill{rgb(0xfef3c7)},
+                    {1, 4, 2, 6},          rgb(0xb45309), BorderStyle::Solid};
+  PaintQuad dashed{{{190, 10}, {80, 50}}, {}, Fill{rgb(0xffffff)}, {2, 2, 2, 2}, rgb(0x16a34a),
+                   BorderStyle::Dashed};
+  PaintQuad dashed_left{{{280, 10}, {2, 50}}, {}, std::nullopt, {0, 0, 0, 1}, rgb(0x000000),
+                        BorderStyle::Dashed};
+  PaintQuad pill{{{10, 70}, {120, 24}}, {9999, 9999, 9999, 9999}, Fill{rgb(0x7c3aed)}, {}, {}, {}};
+  scene.primitives = {prim(rounded_box), prim(corners), prim(dashed), prim(dashed_left),
+                      prim(pill)};
+  expect_matches_reference(render(scene, {300, 100}), "quads");
+}
+
+TEST_F(Render, InsetRingAndBlurredShadowMatchReference) {
+  Scene scene;
+  scene.primitives.push_back(prim(box({{0, 0}, {220, 100}}, rgb(0xf4f4f5))));
+  PaintQuad card{{{20, 20}, {70, 60}}, {8, 8, 8, 8}, Fill{rgb(0xffffff)}, {}, {}, {}};
+  PaintShadow soft{card.bounds, card.corner_radii, BoxShadow{{0, 6}, 16, -2, rgba(0x0000004d)}};
+  scene.primitives.push_back(prim(soft));
+  scene.primitives.push_back(prim(card));
+  PaintQuad ringed{{{130, 20}, {70, 60}}, {8, 8, 8, 8}, Fill{rgb(0xffffff)}, {}, {}, {}};
+  PaintShadow ring{ringed.bounds, ringed.corner_radii,
+                   BoxShadow{{0, 0}, 0, 3, rgb(0xef4444), true}};
+  scene.primitives.push_back(prim(ringed));
+  scene.primitives.push_back(prim(ring));
+  expect_matches_reference(render(scene, {220, 100}), "shadow_and_ring");
+}
+
+TEST_F(Render, GradientsAndPathsMatchReference) {
+  Scene scene;
+  LinearGradient across{90, {rgb(0x0ea5e9), 0}, {rgb(0xa855f7), 1}};
+  LinearGradient down{180, {rgba(0xf97316ff), 0}, {rgba(0xf9731600), 1}};
+  scene.primitives.push_back(
+      prim(PaintQuad{{{10, 10}, {100, 40}}, {6, 6, 6, 6}, Fill{across}, {}, {}, {}}));
+  // An area under a line: a mesh of triangles at low alpha, then the line stroked open.
+  std::vector<Point> line = {{120, 50}, {140, 20}, {160, 35}, {180, 12}, {200, 40}};
+  std::vector<Point> tris;
+  for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+    Point a = line[i], b = line[i + 1];
+    tris.insert(tris.end(), {a, b, {a.x, 60}, b, {b.x, 60}, {a.x, 60}});
+  }
+  auto mesh = triangle_path(tris);
+  ASSERT_TRUE(mesh);
+  scene.primitives.push_back(prim(PaintPath{*mesh, Fill{with_alpha(rgb(0x2563eb), 0.35f)}}));
+  PathBuilder stroke;
+  for (Point p : line) stroke.line_to(p);
+  scene.primitives.push_back(prim(PaintPath{*stroke.stroke(1), Fill{rgb(0x1d4ed8)}}));
+  // A closed arrow filled with a gradient from its top to its bottom.
+  PathBuilder arrow;
+  arrow.move_to({30, 60}).line_to({50, 90}).line_to({70, 60}).cubic_to({60, 70}, {40, 70},
+                                                                       {30, 60});
+  scene.primitives.push_back(prim(PaintPath{*arrow.fill(), Fill{down}}));
+  expect_matches_reference(render(scene, {210, 100}), "gradients_and_paths");
+}
+
+TEST_F(Render, SvgIconInTwoColoursMatchesReference) {
+  const std::string icon =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" )"
+      R"(fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round" )"
+      R"(stroke-linejoin="round"><path d="M20 6 9 17l-5-5"/><circle cx="12" cy="12" r="10"/></svg>)";
+  Scene scene;
+  scene.primitives.push_back(prim(PaintSvg{{{4, 4}, {24, 24}}, icon, rgb(0xdc2626)}));
+  scene.primitives.push_back(prim(PaintSvg{{{36, 4}, {24, 24}}, icon, rgb(0x2563eb)}));
+  scene.primitives.push_back(prim(PaintSvg{{{68, 4}, {24, 24}}, icon, rgb(0x2563eb), 0.5f}));
+  scene.primitives.push_back(prim(PaintSvg{{{100, 4}, {24, 24}}, "<svg", rgb(0x2563eb)}));
+  auto img = render(scene, {130, 32});
+  // The tint follows currentColor.
+  EXPECT_TRUE(near(pixel(img, 15, 5), {220, 38, 38, 255}, 40)) << "top of the red circle";
+  EXPECT_EQ(pixel(img, 112, 16).a, 0);  // a broken document draws nothing
+  EXPECT_EQ(renderer.caches().svg_rasters, 3u);
+  expect_matches_reference(img, "svg_icons");
+}
+
+TEST_F(Render, TextInFourWeightsMatchesReference) {
+  auto img = render_elements(
+      [](Window&, App&) {
+        auto d = div().flex().flex_col().p(px(6)).gap(px(2)).bg(rgb(0xffffff)).size_full();
+        for (std::uint16_t w : {400, 500, 600, 700}) {
+          d.child(div()
+                      .text_size(px(14))
+                      .font_weight(w)
+                      .text_color(rgb(0x18181b))
+                      .child("Reading list · 14 px " + std::to_string(w)));
+        }
+        return AnyElement(std::move(d));
+      },
+      {220, 100});
+  expect_matches_reference(img, "text_weights");
+}
+
+TEST_F(Render, RightToLeftAndEllipsisedTextMatchReference) {
+  auto img = render_elements(
+      [](Window&, App&) {
+        return AnyElement(
+            div()
+                .flex()
+                .flex_col()
+                .p(px(6))
+                .gap(px(4))
+                .bg(rgb(0xffffff))
+                .size_full()
+                .text_size(px(14))
+                .child(div().child("שלום עולם – مرحبا"))
+                .child(div().w(px(120)).truncate().child("A long chapter title that is cut"))
+                .child(div().w(px(120)).line_clamp(2).child(
+                    "Two lines at most: the rest of this description is cut off with the mark"))
+                .child(div()
+                           .flex()
+                           .flex_row()
+                           .gap(px(4))
+                           .child("⌘ ⇧ ↵ ← ↑ → ↓")
+                           .child(styled_text("bold red", {HighlightRun{.begin = 0,
+                                                                        .end = 4,
+                                                                        .color = rgb(0xdc2626),
+                                                                        .font_weight = 700}}))));
+      },
+      {220, 120});
+  expect_matches_reference(img, "text_rtl_ellipsis");
+}
+
+TEST_F(Render, StartAlignedTextFollowsTheLayoutDirection) {
+  auto inked = [](const RgbaImage& img, std::uint32_t x0, std::uint32_t x1) {
+    for (std::uint32_t y = 0; y < img.height; ++y) {
+      for (std::uint32_t x = x0; x < x1; ++x) {
+        if (pixel(img, x, y).r < 128) return true;
+      }
+    }
+    return false;
+  };
+  for (auto dir : {layout::Direction::Ltr, layout::Direction::Rtl}) {
+    auto img = render_elements(
+        [dir](Window&, App&) {
+          return AnyElement(div()
+                                .size_full()
+                                .bg(rgb(0xffffff))
+                                .dir(dir)
+                                .text_size(px(14))
+                                .child(div().w_full().child("Start")));
+        },
+        {200, 20});
+    bool rtl = dir == layout::Direction::Rtl;
+    EXPECT_EQ(inked(img, 0, 60), !rtl);
+    EXPECT_EQ(inked(img, 140, 200), rtl);
+  }
+}
+
+TEST_F(Render, ShapedLinesWithDecorationsMatchReference) {
+  auto run = [](std::size_t len, Hsla color) {
+    TextRun r;
+    r.len = len;
+    r.color = color;
+    return r;
+  };
+  std::string s = "Find marked words here";
+  std::vector<TextRun> runs = {run(5, rgb(0x18181b)), run(6, rgb(0x18181b)), run(6, rgb(0x2563eb)),
+                               run(5, rgb(0x18181b))};
+  runs[1].background = rgba(0xfde04780);
+  runs[2].underline = Underline{rgb(0x2563eb), 1, false};
+  runs[3].strikethrough = true;
+  auto shaped = text->shape_line(s, 14, runs);
+  std::string spelled = "a wavy misspelling";
+  std::vector<TextRun> wavy = {run(7, rgb(0x18181b)), run(11, rgb(0x18181b))};
+  wavy[1].underline = Underline{rgb(0xdc2626), 1, true};
+  auto squiggle = text->shape_line(spelled, 14, wavy);
+  std::string para = "Rows of a wrapped line set right within the width";
+  auto wrapped =
+      text->shape_text(para, 13, std::vector<TextRun>{run(para.size(), rgb(0x3f3f46))}, 120.0f);
+  auto img = render_elements(
+      [&](Window&, App&) {
+        return AnyElement(
+            div()
+                .size_full()
+                .bg(rgb(0xffffff))
+                .child(canvas([](const Bounds&, Window&, App&) { return 0; },
+                              [&](const Bounds&, int, Window& w, App&) {
+                                shaped.paint(w, {6, 4}, 20);
+                                squiggle.paint(w, {6, 26}, 20);
+                                wrapped[0].paint(w, {6, 50}, 18, RowAlign::Right, 150.0f);
+                              })
+                           .size_full()));
+      },
+      {170, 110});
+  expect_matches_reference(img, "shaped_lines");
+}
+
+}  // namespace
+}  // namespace fw::platform

@@ -1,0 +1,94 @@
+#include "framework/scene/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "framework/app/test_app.h"
+#include "framework/element/canvas.h"
+#include "framework/text/text_system.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+namespace fw {
+namespace {
+
+Primitive quad(Hsla bg, Hsla border) {
+  return Primitive{PaintQuad{{{0, 0}, {10, 10}}, {}, Fill{bg}, {1, 1, 1, 1}, border, {}},
+                   {{0, 0}, {100, 100}},
+                   {},
+                   1};
+}
+
+TEST(ColorRemap, MatchingColoursMoveTowardsTheActiveOnesOthersStay) {
+  // The rest colour is nudged by 1/255 alpha, as the element paints it.
+  ColorPair pair{rgba(0x3366ccfe), rgba(0xff0000ff)};
+  std::vector<Primitive> prims = {quad(rgba(0x3366ccfe), rgb(0x00ff00)),
+                                  quad(rgb(0x3366cc), rgba(0x3366ccfe))};
+  remap_colors(prims, std::span(&pair, 1), 0.5f);
+  const auto& a = std::get<PaintQuad>(prims[0].kind);
+  const auto& b = std::get<PaintQuad>(prims[1].kind);
+  EXPECT_EQ(std::get<Hsla>(*a.background), rgba(0x993366ff));
+  EXPECT_EQ(a.border_color, rgb(0x00ff00));
+  EXPECT_EQ(std::get<Hsla>(*b.background), rgb(0x3366cc));  // the opaque colour is no marker
+  EXPECT_EQ(b.border_color, rgba(0x993366ff));
+  // At 0 the rest colour stays what it was.
+  std::vector<Primitive> rest = {quad(rgba(0x3366ccfe), rgb(0))};
+  remap_colors(rest, std::span(&pair, 1), 0);
+  EXPECT_EQ(std::get<Hsla>(*std::get<PaintQuad>(rest[0].kind).background), rgba(0x3366ccfe));
+}
+
+TEST(ColorRemap, ShapedLinesAreRecolouredInACopy) {
+  auto layout = std::make_shared<LineLayout>();
+  layout->rows.push_back(TextRow{});
+  layout->rows[0].glyphs.push_back(GlyphRun{FontId{0}, rgba(0x000000fe), {1}, {{0, 0}}});
+  std::vector<Primitive> prims = {Primitive{PaintLine{{0, 0}, 20, layout, {}}, {}, {}, 1}};
+  ColorPair pair{rgba(0x000000fe), rgb(0xffffff)};
+  remap_colors(prims, std::span(&pair, 1), 1);
+  const auto& line = std::get<PaintLine>(prims[0].kind);
+  EXPECT_NE(line.layout, layout);
+  EXPECT_EQ(line.layout->rows[0].glyphs[0].color, rgb(0xffffff));
+  EXPECT_EQ(layout->rows[0].glyphs[0].color, rgba(0x000000fe));
+}
+
+struct Painted {
+  AnyElement render(Window&, Context<Painted>&) {
+    return canvas([](const Bounds&, Window&, App&) { return 0; },
+                  [](const Bounds& b, int, Window& w, App&) {
+                    w.paint_quad(PaintQuad{b, {}, Fill{rgba(0x3366ccfe)}, {}, {}, {}});
+                    ColorPair pair{rgba(0x3366ccfe), rgb(0xffffff)};
+                    w.with_color_remap(std::span(&pair, 1), 1, [&] {
+                      w.paint_quad(PaintQuad{b, {}, Fill{rgba(0x3366ccfe)}, {}, {}, {}});
+                    });
+                  })
+        .size_full();
+  }
+};
+
+TEST(ColorRemap, TheWindowRemapsWhatIsPaintedInsideTheEffectOnly) {
+  TestApp t;
+  Window window(t.app(), WindowOptions{{50, 50}});
+  window.set_root(AnyView(t.app().new_entity<Painted>(Painted{})));
+  t.update([&](App& app) { window.draw(app); });
+  const auto& prims = window.scene().primitives;
+  ASSERT_EQ(prims.size(), 2u);
+  EXPECT_EQ(std::get<Hsla>(*std::get<PaintQuad>(prims[0].kind).background), rgba(0x3366ccfe));
+  EXPECT_EQ(std::get<Hsla>(*std::get<PaintQuad>(prims[1].kind).background), rgb(0xffffff));
+}
+
+TEST(TrianglePaths, MeshesNeedWholeFiniteTriangles) {
+  std::vector<Point> two = {{0, 0}, {1, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 1}};
+  auto mesh = triangle_path(two);
+  ASSERT_TRUE(mesh);
+  EXPECT_TRUE(mesh->mesh);
+  EXPECT_EQ(mesh->verbs.size(), 8u);
+  EXPECT_EQ(path_bounds(*mesh), (Bounds{{0, 0}, {1, 1}}));
+  two.pop_back();
+  EXPECT_FALSE(triangle_path(two));
+  EXPECT_FALSE(triangle_path({}));
+  std::vector<Point> bad = {{0, 0}, {NAN, 0}, {0, 1}};
+  EXPECT_FALSE(triangle_path(bad));
+}
+
+}  // namespace
+}  // namespace fw

@@ -1,0 +1,128 @@
+#pragma once
+// What the framework asks of a native window, and what it hears from one. The Qt backend
+// (platform/qt/qt_window.h) is the real one; tests may put in their own. Geometry is in logical
+// pixels of one desktop space whose origin is the primary display's top-left. UI thread only.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/geometry/geometry.h"
+#include "framework/scene/scene.h"
+#include "framework/style/style.h"
+
+namespace fw {
+
+enum class WindowMode : std::uint8_t { Windowed, Maximized, Fullscreen };
+
+// Server: the desktop draws the frame and title bar. Client: we draw them, and the window
+// emulates the system's caption hit testing (see WindowControlArea).
+enum class WindowDecorations : std::uint8_t { Server, Client };
+
+// The edge a resize starts from.
+enum class ResizeEdge : std::uint8_t {
+  Top = 0,
+  TopRight,
+  Right,
+  BottomRight,
+  Bottom,
+  BottomLeft,
+  Left,
+  TopLeft
+};
+
+enum class Appearance : std::uint8_t { Light, Dark };
+
+// A part of a client-drawn title bar: a press in a drag area moves the window, a click in a
+// control area minimises, maximises (or restores) or closes it.
+enum class WindowControlArea : std::uint8_t { Drag, Minimize, Maximize, Close };
+
+// A screen of the desktop. Geometry is in logical pixels of the desktop space, whose origin is
+// the primary display's top-left (other displays may lie at negative coordinates).
+struct Display {
+  std::uint64_t id = 0;             // stable while the program runs
+  std::optional<std::string> uuid;  // 36 lowercase hex digits and hyphens; none when unknown
+  Bounds bounds;
+  Bounds visible_bounds;  // less panels and docks
+  float scale_factor = 1;
+  friend bool operator==(const Display&, const Display&) = default;
+};
+
+struct WindowOpenOptions {
+  std::string title;
+  std::optional<Bounds> bounds;  // none: a default size, placed by the desktop
+  WindowMode mode = WindowMode::Windowed;
+  WindowDecorations decorations = WindowDecorations::Client;
+  Size min_size = {320, 240};
+  bool show = true;
+};
+
+// What a native window tells its owner. Every callback runs on the UI thread, outside any draw.
+struct PlatformWindowEvents {
+  // Draw now if anything changed; `exposed`: the window's pixels were lost, present anyway.
+  std::function<void(bool exposed)> frame;
+  std::function<void(Size, float)> resized;     // content size and scale factor
+  std::function<void()> moved_or_mode_changed;  // bounds or mode changed
+  std::function<void(bool)> active_changed;
+  std::function<void(bool)> hidden_changed;  // hidden: not visible or minimised
+  std::function<bool()> should_close;        // false keeps the window open
+  std::function<void()> closed;
+  std::function<void(Appearance)> appearance_changed;
+  std::function<void(std::optional<Point>)> pointer_moved;  // none: left the window
+  // The control area under a point (client decorations), from the last drawn frame.
+  std::function<std::optional<WindowControlArea>(Point)> control_area_at;
+};
+
+class PlatformWindow {
+ public:
+  virtual ~PlatformWindow() = default;
+
+  virtual void set_events(PlatformWindowEvents events) = 0;
+
+  // ---- State ----
+  virtual Bounds bounds() const = 0;
+  // Where a maximised or full-screen window goes back to; the bounds themselves otherwise.
+  virtual Bounds restore_bounds() const = 0;
+  virtual Size content_size() const = 0;
+  virtual float scale_factor() const = 0;
+  virtual WindowMode mode() const = 0;
+  virtual bool is_active() const = 0;
+  virtual bool is_hidden() const = 0;
+  virtual WindowDecorations decorations() const = 0;
+  virtual Appearance appearance() const = 0;
+  virtual std::string title() const = 0;
+  // The display the window is on, if any.
+  virtual std::optional<Display> display() const = 0;
+
+  // ---- Requests ----
+  virtual void set_title(std::string_view title) = 0;
+  virtual void move_to(Point origin) = 0;
+  virtual void resize(Size size) = 0;
+  virtual void maximize() = 0;
+  virtual void minimize() = 0;
+  // Maximises a windowed window, restores a maximised one (title-bar button, double-click).
+  virtual void zoom() = 0;
+  virtual void toggle_fullscreen() = 0;
+  virtual void activate() = 0;
+  virtual void start_move() = 0;
+  virtual void start_resize(ResizeEdge edge) = 0;
+  virtual void set_cursor(Cursor cursor) = 0;
+  // The picture the desktop shows for the window (its first frame).
+  virtual void set_icon(const RenderImage& icon) = 0;
+  // Where the pointer reaches the window: everywhere (none), nowhere (empty), or the union of
+  // rectangles (content px); elsewhere it passes through to what lies beneath.
+  virtual void set_input_region(const std::optional<std::vector<Bounds>>& region) = 0;
+  // Closes without asking `should_close`.
+  virtual void close() = 0;
+
+  // Asks for a `frame` call at the next display refresh; none come while the window is hidden
+  // (one comes when it shows again).
+  virtual void request_frame() = 0;
+  // Shows `scene` (logical px) on the window.
+  virtual void present(const Scene& scene) = 0;
+};
+
+}  // namespace fw

@@ -1,0 +1,291 @@
+#include "framework/window/window_host.h"
+
+#include <algorithm>
+
+#include "framework/app/detail/subscriber_set.h"
+#include "framework/asset/asset_cache.h"
+
+namespace fw {
+namespace {
+
+struct Host {
+  WindowHandle handle;
+  // The window asks the native one for frames, so it goes first.
+  std::unique_ptr<PlatformWindow> native;
+  std::unique_ptr<Window> window;
+  std::function<bool(App&)> close_handler;
+  bool closing = false;
+};
+
+using Id = std::uint64_t;
+
+struct WindowRegistry {
+  PlatformWindowFactory factory;
+  std::shared_ptr<TextMeasurer> text_measurer;
+  std::vector<std::shared_ptr<Host>> hosts;  // in opening order
+  std::vector<Id> stack;                     // most recently active first
+  Id next_id = 1;
+  std::shared_ptr<detail::SubscriberSet<int, std::hash<int>, WindowHandle, App&>> closed =
+      std::make_shared<detail::SubscriberSet<int, std::hash<int>, WindowHandle, App&>>();
+  std::shared_ptr<detail::SubscriberSet<Id, std::hash<Id>, App&>> bounds =
+      std::make_shared<detail::SubscriberSet<Id, std::hash<Id>, App&>>();
+  std::shared_ptr<detail::SubscriberSet<Id, std::hash<Id>, bool, App&>> activation =
+      std::make_shared<detail::SubscriberSet<Id, std::hash<Id>, bool, App&>>();
+  std::shared_ptr<detail::SubscriberSet<Id, std::hash<Id>, bool, App&>> hidden =
+      std::make_shared<detail::SubscriberSet<Id, std::hash<Id>, bool, App&>>();
+  std::shared_ptr<detail::SubscriberSet<Id, std::hash<Id>, Appearance, App&>> appearance =
+      std::make_shared<detail::SubscriberSet<Id, std::hash<Id>, Appearance, App&>>();
+};
+
+WindowRegistry& registry(App& app) { return app.global_or_default<WindowRegistry>(); }
+
+std::shared_ptr<Host> find_host(App& app, Id id) {
+  auto& hosts = registry(app).hosts;
+  auto found =
+      std::find_if(hosts.begin(), hosts.end(), [&](const auto& h) { return h->handle.id == id; });
+  return found == hosts.end() ? nullptr : *found;
+}
+
+// Runs `f(App&, Host&)` in an update, if the app and the window are still there.
+template <class F>
+void with_host(const std::weak_ptr<App>& weak, Id id, F&& f) {
+  auto app = weak.lock();
+  if (!app || app->shutting_down()) return;
+  app->update([&](App& a) {
+    if (auto host = find_host(a, id)) f(a, *host);
+  });
+}
+
+void draw_frame(App& app, Host& host, bool exposed) {
+  bool drew = host.window->needs_draw();
+  if (drew) host.window->draw(app);
+  if (drew || exposed) host.native->present(host.window->scene());
+  // Pictures the new frame no longer draws can go.
+  if (drew) release_unused_assets(app);
+}
+
+// The window is gone: it leaves the lists, its observers hear it, its objects go on a later turn
+// (the native window may be inside its own event handler now).
+void forget(App& app, Id id) {
+  auto& reg = registry(app);
+  auto found = std::find_if(reg.hosts.begin(), reg.hosts.end(),
+                            [&](const auto& h) { return h->handle.id == id; });
+  if (found == reg.hosts.end()) return;
+  std::shared_ptr<Host> host = *found;
+  reg.hosts.erase(found);
+  std::erase(reg.stack, id);
+  reg.closed->emit(0, host->handle, app);
+  reg.bounds->remove_key(id);
+  reg.activation->remove_key(id);
+  reg.hidden->remove_key(id);
+  reg.appearance->remove_key(id);
+  app.foreground().spawn([host]() -> Task<void> { co_return; }).detach();
+}
+
+PlatformWindowEvents events_for(App& app, Id id) {
+  std::weak_ptr<App> weak = app.weak_from_this();
+  PlatformWindowEvents ev;
+  ev.frame = [weak, id](bool exposed) {
+    with_host(weak, id, [&](App& a, Host& h) { draw_frame(a, h, exposed); });
+  };
+  ev.resized = [weak, id](Size size, float scale) {
+    with_host(weak, id, [&](App&, Host& h) {
+      h.window->set_viewport_size(size);
+      h.window->set_scale_factor(scale);
+    });
+  };
+  ev.moved_or_mode_changed = [weak, id] {
+    with_host(weak, id, [&](App& a, Host& h) {
+      // Layout may depend on the mode (a full-screen reader hides its chrome).
+      h.window->refresh();
+      registry(a).bounds->emit(id, a);
+    });
+  };
+  ev.active_changed = [weak, id](bool active) {
+    with_host(weak, id, [&](App& a, Host&) {
+      auto& reg = registry(a);
+      if (active) {
+        std::erase(reg.stack, id);
+        reg.stack.insert(reg.stack.begin(), id);
+      }
+      reg.activation->emit(id, active, a);
+    });
+  };
+  ev.hidden_changed = [weak, id](bool hidden) {
+    with_host(weak, id, [&](App& a, Host&) { registry(a).hidden->emit(id, hidden, a); });
+  };
+  ev.appearance_changed = [weak, id](Appearance look) {
+    with_host(weak, id, [&](App& a, Host& h) {
+      h.window->refresh();
+      registry(a).appearance->emit(id, look, a);
+    });
+  };
+  ev.should_close = [weak, id] {
+    bool close = true;
+    with_host(weak, id, [&](App& a, Host& h) {
+      if (h.close_handler) close = h.close_handler(a);
+    });
+    return close;
+  };
+  ev.closed = [weak, id] {
+    auto app = weak.lock();
+    if (!app || app->ended()) return;
+    app->update([&](App& a) { forget(a, id); });
+  };
+  ev.pointer_moved = [weak, id](std::optional<Point> at) {
+    with_host(weak, id, [&](App&, Host& h) {
+      h.window->set_mouse_position(at);
+      // The pointer takes the look of the topmost hitbox under it that asks for one.
+      Cursor cursor = Cursor::Arrow;
+      if (at) {
+        const auto& boxes = h.window->hitboxes();
+        for (HitboxId hit : h.window->hit_test(*at)) {
+          auto found = std::find_if(boxes.begin(), boxes.end(),
+                                    [&](const Hitbox& b) { return b.id == hit; });
+          if (found != boxes.end() && found->cursor) {
+            cursor = *found->cursor;
+            break;
+          }
+        }
+      }
+      h.native->set_cursor(cursor);
+    });
+  };
+  ev.control_area_at = [weak, id](Point at) {
+    std::optional<WindowControlArea> area;
+    auto app = weak.lock();
+    if (!app) return area;
+    if (auto host = find_host(*app, id)) area = host->window->window_control_area_at(at);
+    return area;
+  };
+  return ev;
+}
+
+}  // namespace
+
+std::string WindowError::display() const {
+  switch (kind) {
+    case Kind::NoPlatform:
+      return "no window platform is installed";
+    case Kind::PlatformFailed:
+      return "the window could not be opened: " + detail;
+  }
+  return detail;
+}
+
+void install_window_platform(App& app, PlatformWindowFactory factory,
+                             std::shared_ptr<TextMeasurer> text_measurer) {
+  auto& reg = registry(app);
+  reg.factory = std::move(factory);
+  reg.text_measurer = std::move(text_measurer);
+}
+
+std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions options,
+                                                     RootViewFactory root) {
+  auto& reg = registry(app);
+  if (!reg.factory) return std::unexpected(WindowError{WindowError::Kind::NoPlatform, {}});
+  auto native = reg.factory(options);
+  if (!native) return std::unexpected(native.error());
+  auto host = std::make_shared<Host>();
+  host->handle = WindowHandle{reg.next_id++};
+  host->native = std::move(*native);
+  WindowOptions wo;
+  wo.viewport = host->native->content_size();
+  wo.scale_factor = host->native->scale_factor();
+  wo.text_measurer = reg.text_measurer;
+  host->window = std::make_unique<Window>(app, wo);
+  PlatformWindow* native_ptr = host->native.get();
+  host->window->on_invalidate([native_ptr] { native_ptr->request_frame(); });
+  reg.hosts.push_back(host);
+  if (host->native->is_active()) reg.stack.insert(reg.stack.begin(), host->handle.id);
+  host->native->set_events(events_for(app, host->handle.id));
+  host->window->set_root(root(*host->window, app));
+  host->native->request_frame();
+  return host->handle;
+}
+
+std::vector<WindowHandle> windows(App& app) {
+  std::vector<WindowHandle> out;
+  for (const auto& h : registry(app).hosts) out.push_back(h->handle);
+  return out;
+}
+
+std::optional<WindowHandle> active_window(App& app) {
+  for (const auto& h : registry(app).hosts) {
+    if (h->native->is_active()) return h->handle;
+  }
+  return std::nullopt;
+}
+
+std::vector<WindowHandle> window_stack(App& app) {
+  auto& reg = registry(app);
+  std::vector<WindowHandle> out;
+  for (Id id : reg.stack) out.push_back({id});
+  // Windows never activated come last, in opening order.
+  for (const auto& h : reg.hosts) {
+    if (std::find(reg.stack.begin(), reg.stack.end(), h->handle.id) == reg.stack.end()) {
+      out.push_back(h->handle);
+    }
+  }
+  return out;
+}
+
+void remove_window(App& app, WindowHandle handle) {
+  auto host = find_host(app, handle.id);
+  if (!host || host->closing) return;
+  host->closing = true;
+  host->native->close();
+  forget(app, handle.id);
+}
+
+void set_close_handler(App& app, WindowHandle handle, std::function<bool(App&)> handler) {
+  if (auto host = find_host(app, handle.id)) host->close_handler = std::move(handler);
+}
+
+Subscription on_window_closed(App& app, std::function<void(WindowHandle, App&)> callback) {
+  return registry(app).closed->insert(0, [f = std::move(callback)](WindowHandle h, App& a) {
+    f(h, a);
+    return true;
+  });
+}
+
+Subscription observe_window_bounds(App& app, WindowHandle handle, std::function<void(App&)> f) {
+  return registry(app).bounds->insert(handle.id, [f = std::move(f)](App& a) {
+    f(a);
+    return true;
+  });
+}
+
+Subscription observe_window_activation(App& app, WindowHandle handle,
+                                       std::function<void(bool, App&)> f) {
+  return registry(app).activation->insert(handle.id, [f = std::move(f)](bool v, App& a) {
+    f(v, a);
+    return true;
+  });
+}
+
+Subscription observe_window_hidden(App& app, WindowHandle handle,
+                                   std::function<void(bool, App&)> f) {
+  return registry(app).hidden->insert(handle.id, [f = std::move(f)](bool v, App& a) {
+    f(v, a);
+    return true;
+  });
+}
+
+Subscription observe_window_appearance(App& app, WindowHandle handle,
+                                       std::function<void(Appearance, App&)> f) {
+  return registry(app).appearance->insert(handle.id, [f = std::move(f)](Appearance v, App& a) {
+    f(v, a);
+    return true;
+  });
+}
+
+namespace detail {
+std::optional<WindowPair> find_window(App& app, WindowHandle handle) {
+  auto host = find_host(app, handle.id);
+  if (!host || host->closing) return std::nullopt;
+  return WindowPair{host->window.get(), host->native.get()};
+}
+}  // namespace detail
+
+}  // namespace fw
