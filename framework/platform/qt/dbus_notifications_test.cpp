@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "framework/platform/qt/testing/offscreen.h"
+#include "framework/platform/qt/testing/private_bus.h"
 
 namespace fw::platform {
 namespace {
@@ -28,41 +29,6 @@ using namespace std::chrono_literals;
 
 // One Qt application serves every test of the process, GUI tests included.
 void ensure_qt_application() { testing::offscreen_platform(); }
-
-// A bus of its own for the test: a dbus-daemon with no services to start.
-class PrivateBus {
- public:
-  PrivateBus() {
-    char pattern[] = "/tmp/fw-dbus-XXXXXX";
-    if (::mkdtemp(pattern) == nullptr) return;
-    folder_ = pattern;
-    std::ofstream(folder_ / "bus.conf")
-        << "<busconfig><type>session</type><listen>unix:dir=" << folder_.string()
-        << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
-           "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
-           "own=\"*\"/></policy></busconfig>";
-    const auto command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" +
-                         (folder_ / "bus.conf").string() + " 2>/dev/null";
-    std::FILE* out = ::popen(command.c_str(), "r");
-    if (out == nullptr) return;
-    char line[512];
-    if (std::fgets(line, sizeof line, out) != nullptr) address_ = std::string(line);
-    if (std::fgets(line, sizeof line, out) != nullptr) pid_ = std::atoi(line);
-    ::pclose(out);
-    while (!address_.empty() && address_.back() == '\n') address_.pop_back();
-  }
-  ~PrivateBus() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
-    std::error_code ignored;
-    if (!folder_.empty()) std::filesystem::remove_all(folder_, ignored);
-  }
-  const std::string& address() const { return address_; }
-
- private:
-  std::filesystem::path folder_;
-  std::string address_;
-  pid_t pid_ = 0;
-};
 
 struct NotifyCall {
   QString app_name;
@@ -132,7 +98,7 @@ void emit_signal(QDBusConnection& bus, const char* name, quint32 id, const QVari
 
 TEST(DBusNotifications, ShowsWithTheGivenTextsAndReportsClicksButNotDismissals) {
   ensure_qt_application();
-  PrivateBus bus;
+  testing::PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
 
   auto server_bus = QDBusConnection::connectToBus(QString::fromStdString(bus.address()), "server");
@@ -190,7 +156,7 @@ TEST(DBusNotifications, ShowsWithTheGivenTextsAndReportsClicksButNotDismissals) 
 
 TEST(DBusNotifications, WithoutANotificationServerShowingFailsWithTheBussText) {
   ensure_qt_application();
-  PrivateBus bus;
+  testing::PrivateBus bus;
   if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
   auto notifications = make_dbus_notifications(bus.address());
   auto shown = notifications->show(DesktopNotification{"Velpra", std::nullopt, "t", "", {}},

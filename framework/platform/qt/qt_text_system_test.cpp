@@ -209,6 +209,24 @@ TEST_F(QtText, HighlightRunsSetWeightAndColour) {
   EXPECT_GT(shaped.x_for_index(4), line("bold").width());
 }
 
+TEST_F(QtText, LargerAndShiftedRunsKeepTheRowsMetrics) {
+  auto runs = plain(1);
+  runs.push_back(runs.front());
+  runs.back().size_scale = 4;  // a 56 px spacer in a 14 px line
+  runs.push_back(runs.front());
+  runs.back().baseline_shift = 3;  // a superscript
+  auto shaped = text->shape_line("aAb", 14, runs);
+  auto alone = line("a");
+  // The baseline and the row's metrics stay the primary font's at the line's size.
+  EXPECT_EQ(shaped.layout()->ascent, alone.layout()->ascent);
+  EXPECT_EQ(shaped.layout()->descent, alone.layout()->descent);
+  const auto& glyphs = shaped.glyph_runs();
+  ASSERT_EQ(glyphs.size(), 3u);
+  EXPECT_NEAR(glyphs[1].positions[0].y, 0, 0.01);
+  EXPECT_NEAR(glyphs[2].positions[0].y, -3, 0.01);
+  EXPECT_GT(shaped.x_for_index(2) - shaped.x_for_index(1), 3 * line("A").width());
+}
+
 TEST_F(QtText, TabularFiguresGiveEveryDigitOneAdvance) {
   Font tabular;
   tabular.features = {"tnum"};

@@ -3,15 +3,11 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QExposeEvent>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPalette>
 #include <QPixmap>
 #include <QRegion>
 #include <QScreen>
@@ -20,6 +16,7 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "framework/platform/qt/desktop_settings.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/scene_renderer.h"
 
@@ -103,23 +100,6 @@ QRect to_qrect(const Bounds& b) {
                std::max(1, static_cast<int>(std::lround(b.size.height))));
 }
 
-// A setting read from the desktop portal, unwrapped from its variants.
-std::optional<QVariant> portal_setting(const QString& ns, const QString& key) {
-  auto bus = QDBusConnection::sessionBus();
-  if (!bus.isConnected()) return std::nullopt;
-  auto call = QDBusMessage::createMethodCall("org.freedesktop.portal.Desktop",
-                                             "/org/freedesktop/portal/desktop",
-                                             "org.freedesktop.portal.Settings", "Read");
-  call << ns << key;
-  QDBusMessage reply = bus.call(call, QDBus::Block, 300);
-  if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) {
-    return std::nullopt;
-  }
-  QVariant v = reply.arguments().front();
-  while (v.canConvert<QDBusVariant>()) v = v.value<QDBusVariant>().variant();
-  return v;
-}
-
 // Ids for screens, kept while the program runs (Qt gives none).
 std::uint64_t screen_id(const QScreen* screen) {
   static std::unordered_map<const QScreen*, std::uint64_t> ids;
@@ -168,6 +148,7 @@ class QtWindow final : public PlatformWindow {
     }
     restore_ = to_bounds(win_->geometry());
     appearance_ = system_appearance();
+    settings_ = watch_desktop_settings([this] { check_appearance(); });
     NativeWindow* w = win_;
     QObject::connect(w, &QWindow::activeChanged, w, [w] {
       if (w->owner) w->owner->on_active_changed();
@@ -458,6 +439,7 @@ class QtWindow final : public PlatformWindow {
 
   NativeWindow* win_;
   SceneRenderer renderer_;
+  Subscription settings_;
   WindowDecorations decorations_;
   PlatformWindowEvents ev_;
   Bounds restore_;
@@ -562,23 +544,6 @@ std::vector<Display> displays() {
 std::optional<Display> primary_display() {
   if (const QScreen* primary = QGuiApplication::primaryScreen()) return to_display(primary);
   return std::nullopt;
-}
-
-Appearance system_appearance() {
-  if (auto scheme = portal_setting("org.freedesktop.appearance", "color-scheme")) {
-    // 1: prefers dark, 2: prefers light, 0: no preference (the palette decides).
-    if (scheme->toUInt() == 1) return Appearance::Dark;
-    if (scheme->toUInt() == 2) return Appearance::Light;
-  }
-  QColor window = QGuiApplication::palette().color(QPalette::Window);
-  return window.lightness() < 128 ? Appearance::Dark : Appearance::Light;
-}
-
-bool system_reduced_motion() {
-  if (auto on = portal_setting("org.gnome.desktop.interface", "enable-animations")) {
-    return !on->toBool();
-  }
-  return false;
 }
 
 }  // namespace fw::platform

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/platform/qt/desktop_settings.h"
 #include "framework/text/text_system.h"
 #include "framework/window/platform_window.h"
 #include "framework/window/window_host.h"
@@ -26,13 +27,5 @@ std::optional<Display> primary_display();
 
 // Makes the app open Qt windows laid out and painted with `text` (the Qt text system).
 void install_qt_windows(App& app, std::shared_ptr<TextSystem> text);
-
-// The desktop's light or dark look: the desktop portal's colour scheme
-// (org.freedesktop.appearance color-scheme over D-Bus), else the palette's lightness.
-Appearance system_appearance();
-
-// True when the desktop asks for less motion (the portal's GNOME enable-animations setting);
-// false when nothing says so.
-bool system_reduced_motion();
 
 }  // namespace fw::platform
