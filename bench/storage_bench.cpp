@@ -3,9 +3,11 @@
 // update) at 1,000 and 10,000 series, and the history cut to 500 entries over 20,000 rows.
 //
 // Goal: the page of 10,000 series under 50 ms, growing linearly from 1,000 (compare the
-// per-series counter of the two sizes). Every operation does all its work under the database
-// lock, so the time of a call is the time the lock is held; `lock_wait_max_ms` shows it from
-// the other side: the longest another caller waited for the lock while the calls ran.
+// per-series counter of the two sizes). The page is measured as it is read again and again (its
+// chapter counts saved) and as read first, counting every series' chapters. Every operation does
+// all its work under the database lock, so the time of a call is the time the lock is held;
+// `lock_wait_max_ms` shows it from the other side: the longest another caller waited for the lock
+// while the calls ran.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -153,8 +155,9 @@ Library& library_of(int count, bool history) {
 // Runs `call` once per iteration. As each call starts, another thread asks for the lock; the
 // longest it waits is reported, and the next call starts only once it has had its turn. Gives
 // the seconds the calls took.
-template <class Call>
-double run_contended(benchmark::State& state, LibraryDatabase& db, Call call) {
+template <class Call, class Prepare = void (*)()>
+double run_contended(
+    benchmark::State& state, LibraryDatabase& db, Call call, Prepare prepare = [] {}) {
   std::atomic<std::int64_t> started = 0;  // the call that began last
   std::atomic<std::int64_t> served = 0;   // the call the other thread waited through last
   std::atomic<bool> running = true;
@@ -178,6 +181,7 @@ double run_contended(benchmark::State& state, LibraryDatabase& db, Call call) {
   double seconds = 0;
   std::int64_t calls = 0;
   for (auto _ : state) {
+    prepare();
     started.store(++calls);
     const auto begun = std::chrono::steady_clock::now();
     auto result = call();
@@ -192,15 +196,38 @@ double run_contended(benchmark::State& state, LibraryDatabase& db, Call call) {
   return seconds;
 }
 
+// The page as it is read again and again: the chapter counts saved by the first reading.
 void BM_LibraryPage(benchmark::State& state) {
   const int count = static_cast<int>(state.range(0));
   LibraryDatabase& db = *library_of(count, false).db;
-  const double seconds =
-      run_contended(state, db, [&] { return velpra::storage::list_library_page(db, 10000, 0); });
+  const auto page = [&] { return velpra::storage::list_library_page(db, 10000, 0); };
+  if (!page()) std::abort();
+  const double seconds = run_contended(state, db, page);
   state.counters["per_series_us"] =
       seconds * 1e6 / (static_cast<double>(state.iterations()) * count);
 }
 BENCHMARK(BM_LibraryPage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first reading after start-up or after another program wrote to the file: every series'
+// chapters counted.
+void BM_LibraryPageCounting(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  LibraryDatabase& db = *library_of(count, false).db;
+  const auto forget = [&] {
+    auto done = db.with_connection(
+        [](Connection& c) { return c.execute("DELETE FROM temp.chapter_count_cache"); });
+    if (!done) std::abort();
+  };
+  const double seconds = run_contended(
+      state, db, [&] { return velpra::storage::list_library_page(db, 10000, 0); }, forget);
+  state.counters["per_series_us"] =
+      seconds * 1e6 / (static_cast<double>(state.iterations()) * count);
+}
+BENCHMARK(BM_LibraryPageCounting)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_History500(benchmark::State& state) {
   LibraryDatabase& db = *library_of(20000, true).db;
