@@ -59,8 +59,8 @@ asio::awaitable<Result<records::SearchPage>> search(std::shared_ptr<CatalogSearc
   if (!address) {
     co_return std::unexpected(sources::InvalidResponse{"the search address is not valid"});
   }
-  auto body = co_await sources::fetch_source_body(c->http, *address,
-                                                  {.forbidden_is_rate_limit = true});
+  auto body =
+      co_await sources::fetch_source_body(c->http, *address, {.forbidden_is_rate_limit = true});
   if (!body) co_return std::unexpected(body.error());
   auto results = read_search_page(*site, *body, *address, c->config.hosts);
   if (!results) co_return std::unexpected(results.error());

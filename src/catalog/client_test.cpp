@@ -74,7 +74,8 @@ TEST_F(CatalogClientTest, PagesByNumberWhileTheSiteOffersMore) {
 
 TEST_F(CatalogClientTest, RateLimitsAndBlocksGiveTheRateLimitText) {
   server.route("/page/1", [](const RecordedRequest& r) {
-    return TestAnswer{.status = static_cast<std::uint16_t>(r.target.find("slow") != std::string::npos ? 429 : 403)};
+    return TestAnswer{.status = static_cast<std::uint16_t>(
+                          r.target.find("slow") != std::string::npos ? 429 : 403)};
   });
   server.route("/wc/search/data", TestAnswer{.status = 500});
   for (auto query : {"slow", "blocked"}) {

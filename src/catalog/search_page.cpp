@@ -92,8 +92,8 @@ std::string_view without_www(std::string_view host) {
 
 std::optional<records::Manga> series_of(CatalogSite site, const url::Url& link, std::string title,
                                         std::string_view cover, const Hosts& hosts) {
-  auto site_root = url::parse(site == CatalogSite::WeebCentral ? hosts.weebcentral
-                                                               : hosts.mangakatana);
+  auto site_root =
+      url::parse(site == CatalogSite::WeebCentral ? hosts.weebcentral : hosts.mangakatana);
   if (!site_root || without_www(link.hostname()) != without_www(site_root->hostname())) {
     return std::nullopt;
   }
@@ -131,8 +131,8 @@ std::optional<url::Url> search_page_url(CatalogSite site, std::string_view query
         {"limit", std::to_string(kWeebCentralPageSize)},
         {"offset", std::to_string(std::uint64_t{page - 1} * kWeebCentralPageSize)},
     };
-    auto parsed = url::parse(hosts.weebcentral + "/search/data?" +
-                             url::form_urlencoded::serialize(pairs));
+    auto parsed =
+        url::parse(hosts.weebcentral + "/search/data?" + url::form_urlencoded::serialize(pairs));
     if (parsed) address = std::move(*parsed);
   } else {
     const url::form_urlencoded::Pairs pairs{{"search", words}, {"search_by", "book_name"}};
@@ -154,8 +154,8 @@ std::expected<CatalogResults, sources::SourceError> read_search_page(CatalogSite
   const std::unique_ptr<xmlDoc, FreeDoc> doc(htmlReadMemory(
       html.data(), static_cast<int>(html.size()), nullptr, "UTF-8",
       HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET));
-  const std::unique_ptr<xmlXPathContext, FreeContext> context(
-      doc ? xmlXPathNewContext(doc.get()) : nullptr);
+  const std::unique_ptr<xmlXPathContext, FreeContext> context(doc ? xmlXPathNewContext(doc.get())
+                                                                  : nullptr);
   xmlNode* root = doc ? xmlDocGetRootElement(doc.get()) : nullptr;
   if (!context || !root) {
     // An empty fragment is a search that found nothing, where the site sends fragments.
@@ -166,7 +166,8 @@ std::expected<CatalogResults, sources::SourceError> read_search_page(CatalogSite
   const auto items = nodes(context.get(), root, s.item);
   CatalogResults out;
   for (xmlNode* item : items) {
-    auto link = url::join(page_address, text::trim_white_space(string_of(context.get(), item, s.link)));
+    auto link =
+        url::join(page_address, text::trim_white_space(string_of(context.get(), item, s.link)));
     if (!link) continue;
     auto title = net::decode_html_entities(
         text::collapse_white_space(string_of(context.get(), item, s.title)));

@@ -36,7 +36,8 @@ TEST(CatalogSearchPage, WeebCentralResults) {
   EXPECT_EQ(tom.title, "Tom & Jerry's Harbor");
   EXPECT_EQ(tom.attribution.original_url.href(),
             "https://weebcentral.com/series/01J76XYE6Y0XH8S4TJMPMZ8VQK");
-  EXPECT_EQ(tom.cover->href(), "https://weebcentral.com/static/covers/01J76XYE6Y0XH8S4TJMPMZ8VQK.jpg");
+  EXPECT_EQ(tom.cover->href(),
+            "https://weebcentral.com/static/covers/01J76XYE6Y0XH8S4TJMPMZ8VQK.jpg");
   EXPECT_TRUE(read->more);
 }
 
@@ -74,11 +75,12 @@ TEST(CatalogSearchPage, EmptyResultsAndChangedPages) {
                                           fixture("weebcentral_changed.html"), wc)),
             changed);
   // Results whose links no longer lead to series pages.
-  EXPECT_EQ(changed_text(read_search_page(
-                CatalogSite::MangaKatana,
-                R"(<div id="book_list"><div class="item"><h3 class="title"><a href="/book/x">X</a></h3></div></div>)",
-                mk)),
-            changed);
+  EXPECT_EQ(
+      changed_text(read_search_page(
+          CatalogSite::MangaKatana,
+          R"(<div id="book_list"><div class="item"><h3 class="title"><a href="/book/x">X</a></h3></div></div>)",
+          mk)),
+      changed);
 }
 
 }  // namespace

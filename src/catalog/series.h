@@ -36,13 +36,11 @@ records::Manga catalog_series_record(std::string_view kind, std::string_view dis
 // unpadded standard base64. The cover is kept only when it is an https address on the site's
 // own host.
 std::optional<records::Manga> mangakatana_series(std::string_view slug, std::string title,
-                                                 std::string_view cover,
-                                                 const Hosts& hosts = {});
+                                                 std::string_view cover, const Hosts& hosts = {});
 
 // A WeebCentral series by its id (exactly 26 ASCII letters and digits; none otherwise). Its
 // address is <site>/series/<id>; the cover is kept when it is an https address.
 std::optional<records::Manga> weebcentral_series(std::string_view id, std::string title,
-                                                 std::string_view cover,
-                                                 const Hosts& hosts = {});
+                                                 std::string_view cover, const Hosts& hosts = {});
 
 }  // namespace velpra::catalog

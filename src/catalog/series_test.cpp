@@ -10,9 +10,9 @@ namespace {
 TEST(CatalogSeries, MangaKatanaSeriesFromSlug) {
   auto m = mangakatana_series("one-piece.17", "One Piece", "https://mangakatana.com/imgs/c.jpg");
   ASSERT_TRUE(m);
-  EXPECT_EQ(m->id.text, "mangakatana:" + crypto::base64_encode(
-                                             "https://mangakatana.com/manga/one-piece.17/",
-                                             crypto::Base64Variant::StandardUnpadded));
+  EXPECT_EQ(m->id.text,
+            "mangakatana:" + crypto::base64_encode("https://mangakatana.com/manga/one-piece.17/",
+                                                   crypto::Base64Variant::StandardUnpadded));
   EXPECT_EQ(m->attribution.source.text, "cubari-proxy:mangakatana");
   EXPECT_EQ(m->attribution.source_name, "MangaKatana");
   EXPECT_EQ(m->attribution.original_url.href(), "https://mangakatana.com/manga/one-piece.17");
@@ -28,8 +28,8 @@ TEST(CatalogSeries, MangaKatanaRefusesBadSlugsAndForeignCovers) {
                            std::string("a/b"), std::string("é")}) {
     EXPECT_FALSE(mangakatana_series(slug, "t", "")) << slug;
   }
-  for (std::string_view cover : {"https://cdn.example/c.jpg", "http://mangakatana.com/c.jpg",
-                                 "/imgs/c.jpg", ""}) {
+  for (std::string_view cover :
+       {"https://cdn.example/c.jpg", "http://mangakatana.com/c.jpg", "/imgs/c.jpg", ""}) {
     auto m = mangakatana_series("s", "t", cover);
     ASSERT_TRUE(m);
     EXPECT_FALSE(m->cover) << cover;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "src/text/case_mapping.h"
+
 namespace velpra::cubari {
 namespace {
 
@@ -47,6 +49,9 @@ TEST(GalleryLink, AnythingElseIsNotSupported) {
     ASSERT_FALSE(link) << text;
     EXPECT_EQ(display(link.error()), "the URL is not a supported Cubari or manifest link");
   }
+  // How a pasted link's message shows it.
+  EXPECT_EQ(text::uppercase_first(display(GalleryLinkError::NotSupported)) + ".",
+            "The URL is not a supported Cubari or manifest link.");
 }
 
 }  // namespace

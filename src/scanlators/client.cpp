@@ -82,7 +82,8 @@ Result<url::Url> ma_page_url(const ScanlatorSite& site, std::string_view what,
 std::optional<Listing> kept_listing(ScanlatorSites& c, const std::string& source_id) {
   const std::scoped_lock lock(c.mutex);
   auto kept = c.listings.find(source_id);
-  if (kept == c.listings.end() || c.config.now() - kept->second.first >= c.config.listing_lifetime) {
+  if (kept == c.listings.end() ||
+      c.config.now() - kept->second.first >= c.config.listing_lifetime) {
     return std::nullopt;
   }
   return kept->second.second;
@@ -94,8 +95,7 @@ void keep_listing(ScanlatorSites& c, const std::string& source_id, const Listing
 }
 
 asio::awaitable<Result<records::ParsedManifest>> guya_series(std::shared_ptr<ScanlatorSites> c,
-                                                             ScanlatorSite site,
-                                                             std::string slug) {
+                                                             ScanlatorSite site, std::string slug) {
   auto address = api_url(site, {"api", "series", slug, ""});
   if (!address) co_return std::unexpected(address.error());
   auto body = co_await sources::fetch_source_body(c->http, std::move(*address));
@@ -170,8 +170,7 @@ asio::awaitable<Result<records::ParsedManifest>> series(std::shared_ptr<Scanlato
   co_return co_await ma_series(c, std::move(*site), slug);
 }
 
-asio::awaitable<Result<Listing>> listing(std::shared_ptr<ScanlatorSites> c,
-                                         std::string source_id) {
+asio::awaitable<Result<Listing>> listing(std::shared_ptr<ScanlatorSites> c, std::string source_id) {
   auto site = site_of(*c, source_id);
   if (!site) co_return std::unexpected(site.error());
   if (auto kept = kept_listing(*c, source_id)) co_return *kept;

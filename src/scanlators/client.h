@@ -17,7 +17,6 @@
 
 namespace velpra::scanlators {
 
-
 struct ClientConfig {
   std::vector<ScanlatorSite> sites = known_scanlator_sites();
   net::HttpClientConfig http;

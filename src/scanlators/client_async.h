@@ -71,9 +71,9 @@ template <class Token>
 auto fetch_scanlator_pages(std::shared_ptr<ScanlatorSites> c, std::string source_id,
                            std::string chapter_id, Token&& token) {
   auto& io = detail::client_io(*c);
-  return asio::co_spawn(
-      io, detail::pages(std::move(c), std::move(source_id), std::move(chapter_id)),
-      std::forward<Token>(token));
+  return asio::co_spawn(io,
+                        detail::pages(std::move(c), std::move(source_id), std::move(chapter_id)),
+                        std::forward<Token>(token));
 }
 
 }  // namespace velpra::scanlators

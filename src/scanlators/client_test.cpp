@@ -65,9 +65,8 @@ TEST_F(ScanlatorClientTest, GuyaListingIsFetchedOncePerLifetime) {
   server.route("/api/get_all_series/", TestAnswer{.body = body});
   auto c = client();
   auto search = [&](std::optional<std::string> cursor) {
-    return run<records::SearchPage>([&](auto done) {
-      search_scanlator_site(c, "guya", "sea", cursor, std::move(done));
-    });
+    return run<records::SearchPage>(
+        [&](auto done) { search_scanlator_site(c, "guya", "sea", cursor, std::move(done)); });
   };
   auto first = search(std::nullopt);
   ASSERT_TRUE(first) << sources::display(first.error());
@@ -91,7 +90,8 @@ TEST_F(ScanlatorClientTest, GuyaListingIsFetchedOncePerLifetime) {
 TEST_F(ScanlatorClientTest, MaListingPagesUntilTheLastOrAnEmptyPage) {
   server.route("/ma/api/v2/series", [](const RecordedRequest& r) {
     if (r.target.ends_with("page=1")) {
-      return TestAnswer{.body = R"({"results":[{"slug":"sea","title":"Sea"},{"slug":"..","title":"Up"}]})"};
+      return TestAnswer{
+          .body = R"({"results":[{"slug":"sea","title":"Sea"},{"slug":"..","title":"Up"}]})"};
     }
     if (r.target.ends_with("page=2")) {
       return TestAnswer{.body = R"({"results":[{"slug":"glass","title":"Sea Glass"}]})"};
@@ -99,7 +99,8 @@ TEST_F(ScanlatorClientTest, MaListingPagesUntilTheLastOrAnEmptyPage) {
     return TestAnswer{.body = R"({"results":[]})"};
   });
   auto c = client();
-  auto listing = run<Listing>([&](auto done) { fetch_scanlator_listing(c, "ma", std::move(done)); });
+  auto listing =
+      run<Listing>([&](auto done) { fetch_scanlator_listing(c, "ma", std::move(done)); });
   ASSERT_TRUE(listing) << sources::display(listing.error());
   EXPECT_EQ((*listing)->size(), 2u);
   EXPECT_EQ(requests_to("/ma/api/v2/series"), 3u);
@@ -110,7 +111,8 @@ TEST_F(ScanlatorClientTest, MaListingStopsAtTheHardCap) {
     return TestAnswer{.body = R"({"results":[{"slug":"sea","title":"Sea"}]})"};
   });
   auto c = client(4);
-  auto listing = run<Listing>([&](auto done) { fetch_scanlator_listing(c, "ma", std::move(done)); });
+  auto listing =
+      run<Listing>([&](auto done) { fetch_scanlator_listing(c, "ma", std::move(done)); });
   ASSERT_TRUE(listing);
   EXPECT_EQ((*listing)->size(), 4u);
   EXPECT_EQ(requests_to("/ma/api/v2/series"), 4u);
@@ -156,21 +158,24 @@ TEST_F(ScanlatorClientTest, GuyaSeriesAndFailures) {
   ASSERT_TRUE(series) << sources::display(series.error());
   const auto& pages = std::get<records::GroupPages::Direct>(series->chapters.at(0).groups.at("2"));
   ASSERT_EQ(pages.size(), 1u);
-  EXPECT_EQ(pages[0].url.href(), server.base_url() + "/media/manga/kaguya/chapters/f1/2/01.png?token=1");
+  EXPECT_EQ(pages[0].url.href(),
+            server.base_url() + "/media/manga/kaguya/chapters/f1/2/01.png?token=1");
 
   struct Case {
     std::string source, slug, text;
   };
   const std::size_t before = server.requests().size();
-  for (const Case& k : {Case{"guya", "slow", "the source asked to slow down. Try again in a moment."},
-                        Case{"guya", "gone", "source item was not found"},
-                        Case{"guya", "bad", "source response was invalid: invalid length 0"},
-                        Case{"guya", "..", "source item was not found"},
-                        Case{"nowhere", "x", "this source does not support the site nowhere"}}) {
+  for (const Case& k :
+       {Case{"guya", "slow", "the source asked to slow down. Try again in a moment."},
+        Case{"guya", "gone", "source item was not found"},
+        Case{"guya", "bad", "source response was invalid: invalid length 0"},
+        Case{"guya", "..", "source item was not found"},
+        Case{"nowhere", "x", "this source does not support the site nowhere"}}) {
     auto failed = run<records::ParsedManifest>(
         [&](auto done) { fetch_scanlator_series(c, k.source, k.slug, std::move(done)); });
     ASSERT_FALSE(failed) << k.slug;
-    EXPECT_TRUE(sources::display(failed.error()).starts_with(k.text)) << sources::display(failed.error());
+    EXPECT_TRUE(sources::display(failed.error()).starts_with(k.text))
+        << sources::display(failed.error());
   }
   EXPECT_EQ(server.requests().size(), before + 3);
 }

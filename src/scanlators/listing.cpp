@@ -50,9 +50,9 @@ std::vector<ListingSearchRecord> guya_search_records(
     }
     auto description = entry.description ? net::decode_html_entities(*entry.description) : "";
     out.push_back(ListingSearchRecord{
-        .manga = scanlator_reader_url(site, entry.slug, title, std::move(description),
-                                      std::move(authors), trimmed_text_list(entry.artist),
-                                      entry.cover),
+        .manga =
+            scanlator_reader_url(site, entry.slug, title, std::move(description),
+                                 std::move(authors), trimmed_text_list(entry.artist), entry.cover),
         .search_text = net::normalize_words(searched),
         .last_updated = whole_seconds(entry.last_updated),
     });

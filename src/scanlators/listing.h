@@ -22,7 +22,7 @@ inline constexpr std::size_t kListingPageSize = 30;
 // One series of a listing.
 struct ListingSearchRecord {
   records::Manga manga;
-  std::string search_text;       // normalised words of the title (and, on Guya sites, authors)
+  std::string search_text;        // normalised words of the title (and, on Guya sites, authors)
   std::int64_t last_updated = 0;  // whole seconds since 1970; 0 when unknown
   friend bool operator==(const ListingSearchRecord&, const ListingSearchRecord&) = default;
 };

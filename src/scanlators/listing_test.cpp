@@ -32,9 +32,13 @@ TEST(ScanlatorListing, RanksByHowTheTitleHoldsTheKey) {
 
 TEST(ScanlatorListing, GuyaEntriesBecomeSearchRecords) {
   std::unordered_map<std::string, payloads::GuyaListing> listing{
-      {"Blue Harbor", {.slug = "blue-harbor", .author = " K. Sato ", .artist = "  ",
-                       .description = "a &amp; b", .cover = "/media/c.png",
-                       .last_updated = 1700000000.9}},
+      {"Blue Harbor",
+       {.slug = "blue-harbor",
+        .author = " K. Sato ",
+        .artist = "  ",
+        .description = "a &amp; b",
+        .cover = "/media/c.png",
+        .last_updated = 1700000000.9}},
       {"Up", {.slug = "..", .last_updated = 1}},
       {"Side", {.slug = "a/b"}},
       {"Far", {.slug = "far", .last_updated = 1e300}},
@@ -66,7 +70,8 @@ TEST(ScanlatorListing, MaMatchesNeedEveryWordAndASafeSlug) {
   auto matches = ma_listing_matches(ma, wanted, listing);
   ASSERT_EQ(matches.size(), 1u);
   EXPECT_EQ(matches[0].id.text, "sea-glass");
-  EXPECT_EQ(matches[0].attribution.original_url.href(), "https://assortedscans.com/reader/sea-glass/");
+  EXPECT_EQ(matches[0].attribution.original_url.href(),
+            "https://assortedscans.com/reader/sea-glass/");
   EXPECT_EQ(ma_listing_matches(ma, {}, listing).size(), 2u);
 }
 

@@ -75,7 +75,8 @@ records::ParsedManifest series_from_guya(const ScanlatorSite& site, std::string_
                        .groups = {},
                        .published_at_unix = latest_release(chapter.release_date)};
     for (const auto& [group, files] : chapter.groups) {
-      const sources::GuyaChapterFolder where{.slug = slug, .folder = chapter.folder, .group = group};
+      const sources::GuyaChapterFolder where{
+          .slug = slug, .folder = chapter.folder, .group = group};
       records::GroupPages::Direct pages;
       for (auto& address : sources::page_image_urls(site.root, where, files)) {
         pages.push_back(records::Page{.url = std::move(address)});
@@ -93,9 +94,8 @@ records::ParsedManifest series_from_guya(const ScanlatorSite& site, std::string_
 records::ParsedManifest series_from_ma(const ScanlatorSite& site, const payloads::MaSeries& series,
                                        std::span<const payloads::MaChapter> chapters) {
   records::ParsedManifest out;
-  out.manga = scanlator_reader_url(site, series.slug, series.title,
-                                   series.description.value_or(""), series.authors,
-                                   series.artists, series.cover);
+  out.manga = scanlator_reader_url(site, series.slug, series.title, series.description.value_or(""),
+                                   series.authors, series.artists, series.cover);
   for (const payloads::MaChapter& chapter : chapters) {
     const std::string id = std::to_string(chapter.id);
     records::Chapter c{.id = {id},

@@ -25,7 +25,8 @@ TEST(ScanlatorSeries, MaChaptersGetIdsAndNumbersInOrder) {
   EXPECT_EQ(field(m, false)[1], "12");
   EXPECT_EQ(field(m, false)[2], "12.5");
   EXPECT_EQ(m.chapters[1].volume, "2");
-  EXPECT_EQ(m.chapters[2].groups.at("G"), records::GroupPages(records::GroupPages::AdapterPath("9")));
+  EXPECT_EQ(m.chapters[2].groups.at("G"),
+            records::GroupPages(records::GroupPages::AdapterPath("9")));
   EXPECT_EQ(m.chapters[1].groups.at("Assorted Scans"),
             records::GroupPages(records::GroupPages::AdapterPath("7")));
   EXPECT_EQ(m.manga.authors, std::vector<std::string>{"A"});
@@ -46,10 +47,10 @@ TEST(ScanlatorSeries, UnreadableNumbersGoLastThenIdBreaksTies) {
 TEST(ScanlatorSeries, GuyaChaptersCarryTheirPageAddresses) {
   const ScanlatorSite site = known_scanlator_sites()[0];
   payloads::GuyaSeries series{.title = "K", .groups = {{"1", "Group One"}}};
-  series.chapters["10"] = {.folder = "f10",
-                           .groups = {{"1", {"01.png?token=1", "../x.jpg", "02.png"}},
-                                      {"2", {"a.png"}}},
-                           .release_date = {{"1", 1700000000.5}, {"2", 1600000000}}};
+  series.chapters["10"] = {
+      .folder = "f10",
+      .groups = {{"1", {"01.png?token=1", "../x.jpg", "02.png"}}, {"2", {"a.png"}}},
+      .release_date = {{"1", 1700000000.5}, {"2", 1600000000}}};
   series.chapters["9.5"] = {.title = "Extra", .folder = "f9"};
   auto m = series_from_guya(site, "kaguya", series);
   ASSERT_EQ(field(m, true), (std::vector<std::string>{"9.5", "10"}));
@@ -60,13 +61,15 @@ TEST(ScanlatorSeries, GuyaChaptersCarryTheirPageAddresses) {
   ASSERT_EQ(pages.size(), 2u);
   EXPECT_EQ(pages[0].url.href(),
             "https://guya.cubari.moe/media/manga/kaguya/chapters/f10/1/01.png?token=1");
-  EXPECT_EQ(pages[1].url.href(), "https://guya.cubari.moe/media/manga/kaguya/chapters/f10/1/02.png");
+  EXPECT_EQ(pages[1].url.href(),
+            "https://guya.cubari.moe/media/manga/kaguya/chapters/f10/1/02.png");
   EXPECT_TRUE(ten.groups.contains("2"));
 }
 
 TEST(ScanlatorSeries, MaPagesSortByNumber) {
   const ScanlatorSite site = known_scanlator_sites()[2];
-  auto pages = pages_from_ma(site, {{"/m/3.png", 3}, {"https://cdn.example/1.png", 1}, {"2.png", 2}});
+  auto pages =
+      pages_from_ma(site, {{"/m/3.png", 3}, {"https://cdn.example/1.png", 1}, {"2.png", 2}});
   ASSERT_TRUE(pages);
   ASSERT_EQ(pages->size(), 3u);
   EXPECT_EQ((*pages)[0].url.href(), "https://cdn.example/1.png");

@@ -27,7 +27,8 @@ std::vector<ScanlatorSite> known_scanlator_sites() {
   std::vector<ScanlatorSite> sites;
   sites.push_back(site("guya", "Guya", "https://guya.cubari.moe", SiteApi::Guya));
   sites.push_back(site("danke", "Danke fürs Lesen", "https://danke.moe", SiteApi::Guya));
-  sites.push_back(site("assortedscans", "Assorted Scans", "https://assortedscans.com", SiteApi::Ma));
+  sites.push_back(
+      site("assortedscans", "Assorted Scans", "https://assortedscans.com", SiteApi::Ma));
   return sites;
 }
 
@@ -40,8 +41,8 @@ const ScanlatorSite* find_scanlator_site(std::span<const ScanlatorSite> sites,
 bool is_safe_slug(std::string_view text) {
   if (text.empty() || text.size() > 200 || text == "." || text == "..") return false;
   return std::ranges::all_of(text, [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '.' || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
   });
 }
 
@@ -53,7 +54,8 @@ std::vector<std::string> trimmed_text_list(const std::optional<std::string>& tex
 }
 
 std::optional<url::Url> series_page_url(const ScanlatorSite& site, std::string_view slug) {
-  std::expected<url::Url, net::SiteUrlError> page = std::unexpected(net::SiteUrlError::InvalidResult);
+  std::expected<url::Url, net::SiteUrlError> page =
+      std::unexpected(net::SiteUrlError::InvalidResult);
   if (site.api == SiteApi::Guya) {
     const std::array<std::string_view, 4> segments{"read", "manga", slug, ""};
     page = net::join_site_url(site.root, segments);

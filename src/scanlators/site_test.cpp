@@ -6,7 +6,8 @@ namespace velpra::scanlators {
 namespace {
 
 TEST(ScanlatorSite, SafeSlugs) {
-  for (std::string_view ok : {"a", "Kaguya-Wants_To.Be", "..a"}) EXPECT_TRUE(is_safe_slug(ok)) << ok;
+  for (std::string_view ok : {"a", "Kaguya-Wants_To.Be", "..a"})
+    EXPECT_TRUE(is_safe_slug(ok)) << ok;
   EXPECT_TRUE(is_safe_slug(std::string(200, 'a')));
   for (std::string_view bad : {"", ".", "..", "a/b", "a b", "é", "a%2F"}) {
     EXPECT_FALSE(is_safe_slug(bad)) << bad;

@@ -14,8 +14,8 @@ std::optional<SourceError> status_error(std::uint16_t status, FetchRules rules) 
   if (status >= 200 && status <= 299) return std::nullopt;
   if (status == 429 || (status == 403 && rules.forbidden_is_rate_limit)) return RateLimited{};
   if (status == 404) return NotFound{};
-  return NetworkFailure{net::NetworkError{.kind = net::NetworkErrorKind::HttpStatus,
-                                          .status = status}};
+  return NetworkFailure{
+      net::NetworkError{.kind = net::NetworkErrorKind::HttpStatus, .status = status}};
 }
 
 asio::awaitable<std::expected<std::string, SourceError>> fetch_source_body(

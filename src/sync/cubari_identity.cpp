@@ -12,8 +12,7 @@ bool is_usable_slug(std::string_view slug) {
   if (slug.empty() || slug.size() > 512 || slug == "." || slug == "..") return false;
   for (std::size_t i = 0; i < slug.size(); ++i) {
     const auto byte = static_cast<unsigned char>(slug[i]);
-    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '?' || byte == '#' ||
-        byte == '\\') {
+    if (byte < 0x20 || byte == 0x7F || byte == '/' || byte == '?' || byte == '#' || byte == '\\') {
       return false;
     }
     // U+0080 to U+009F are written 0xC2 0x80 to 0xC2 0x9F.
@@ -106,10 +105,9 @@ std::optional<CubariRecordKey> cubari_record_key(const records::Manga& manga,
     if (manifest->hostname() == host_of(hosts.cubari.gist_content)) prefix = "gist";
     if (manifest->hostname() == host_of(hosts.cubari.raw_content)) prefix = "raw";
     if (prefix.empty()) return std::nullopt;
-    key = CubariRecordKey{
-        .source = "gist",
-        .slug = crypto::base64_encode(prefix + std::string(manifest->pathname()),
-                                      crypto::Base64Variant::UrlSafeUnpadded)};
+    key = CubariRecordKey{.source = "gist",
+                          .slug = crypto::base64_encode(prefix + std::string(manifest->pathname()),
+                                                        crypto::Base64Variant::UrlSafeUnpadded)};
   } else {
     return std::nullopt;
   }

@@ -7,7 +7,9 @@ namespace {
 
 payloads::CubariSeries record(std::string source, std::string slug, std::string title = "T",
                               std::string cover = "") {
-  return {.slug = std::move(slug), .source = std::move(source), .title = std::move(title),
+  return {.slug = std::move(slug),
+          .source = std::move(source),
+          .title = std::move(title),
           .cover_url = std::move(cover)};
 }
 
@@ -27,13 +29,14 @@ TEST(CubariIdentity, SourceWordsNameTheirSeries) {
                 "https://guya.cubari.moe/read/manga/kaguya/", false},
            Case{"imgur", "x1", "cubari-proxy:imgur", "imgur:x1", "Imgur",
                 "https://cubari.moe/read/imgur/x1/", false},
-           Case{"mk", "s.1", "cubari-proxy:mk", "mk:s.1", "mk",
-                "https://cubari.moe/read/mk/s.1/", false},
+           Case{"mk", "s.1", "cubari-proxy:mk", "mk:s.1", "mk", "https://cubari.moe/read/mk/s.1/",
+                false},
            Case{"gist", "cmF3L3Uvci9tLmpzb24", "cubari-manifest",
                 "https://raw.githubusercontent.com/u/r/m.json", "Cubari",
                 "https://raw.githubusercontent.com/u/r/m.json", false},
        }) {
-    auto named = series_for_cubari_record(record(std::string(c.source), std::string(c.slug)), false);
+    auto named =
+        series_for_cubari_record(record(std::string(c.source), std::string(c.slug)), false);
     ASSERT_TRUE(named) << c.source;
     EXPECT_EQ(named->manga.attribution.source.text, c.source_id);
     EXPECT_EQ(named->manga.id.text, c.id);
@@ -45,9 +48,11 @@ TEST(CubariIdentity, SourceWordsNameTheirSeries) {
 
 TEST(CubariIdentity, SlugsAndWordsThatNameNothing) {
   EXPECT_TRUE(series_for_cubari_record(record("md", std::string(512, 'a')), false));
-  for (const auto& r : {record("md", std::string(513, 'a')), record("md", ""),
-                        record("md", "a?b"), record("md", "a\tb"), record("md", "a/b"),
-                        record("md", ".."), record("md", "a\xC2\x85" "b"),
+  for (const auto& r : {record("md", std::string(513, 'a')), record("md", ""), record("md", "a?b"),
+                        record("md", "a\tb"), record("md", "a/b"), record("md", ".."),
+                        record("md",
+                               "a\xC2\x85"
+                               "b"),
                         record("Mangadex", "abc"), record("nhentai", "1"), record("x", "abc")}) {
     EXPECT_FALSE(series_for_cubari_record(r, false)) << r.source << " " << r.slug;
   }
@@ -61,8 +66,8 @@ TEST(CubariIdentity, TitleFallsBackToSlugAndCoverMustBeHttps) {
   ASSERT_TRUE(blank);
   EXPECT_EQ(blank->manga.title, "abc");
   EXPECT_FALSE(blank->manga.cover);
-  auto kept = series_for_cubari_record(record("md", "abc", " Sea ", " https://c.example/x.png "),
-                                       false);
+  auto kept =
+      series_for_cubari_record(record("md", "abc", " Sea ", " https://c.example/x.png "), false);
   EXPECT_EQ(kept->manga.title, "Sea");
   EXPECT_EQ(kept->manga.cover->href(), "https://c.example/x.png");
 }
@@ -76,7 +81,8 @@ TEST(CubariIdentity, LibrarySeriesBackToKeys) {
   };
   EXPECT_EQ(cubari_record_key(manga("mangadex", "abc")), (CubariRecordKey{"mangadex", "abc"}));
   EXPECT_EQ(cubari_record_key(manga("cubari-proxy:mk", "mk:s.1")), (CubariRecordKey{"mk", "s.1"}));
-  auto gist = cubari_record_key(manga("cubari-manifest", "https://raw.githubusercontent.com/u/r/m.json"));
+  auto gist =
+      cubari_record_key(manga("cubari-manifest", "https://raw.githubusercontent.com/u/r/m.json"));
   ASSERT_TRUE(gist);
   EXPECT_EQ(*gist, (CubariRecordKey{"gist", "cmF3L3Uvci9tLmpzb24"}));
   for (const auto& m : {manga("cubari-proxy:mk", "imgur:x"), manga("guya", "kaguya"),
