@@ -33,6 +33,25 @@ std::string read_file(const std::filesystem::path& path) {
   return text.str();
 }
 
+std::filesystem::path build_fixture(const TempFolder& folder, const std::string& name) {
+  std::vector<std::string> scripts = {"common", name};
+  if (name == "v9") scripts = {"common", "v10", "v9"};
+  if (name == "v6") scripts = {"common", "v10", "v6"};
+  if (name == "v0") scripts = {"common", "v10", "v6", "v0"};
+  if (name == "negative") scripts = {"common", "v12", "negative"};
+  if (name == "v17") scripts = {"v17"};
+  const std::filesystem::path path = folder.path() / (name + ".sqlite3");
+  auto c = Connection::open(path.string(), OpenMode::ReadWrite);
+  EXPECT_TRUE(c);
+  for (const std::string& script : scripts) {
+    const std::string text =
+        read_file(std::filesystem::path(VELPRA_TESTDATA_DIR) / "storage" / (script + ".sql"));
+    EXPECT_FALSE(text.empty()) << script;
+    exec(*c, text);
+  }
+  return path;
+}
+
 LibraryDatabase memory_database() {
   auto db = open_memory_database();
   if (!db) {

@@ -29,6 +29,11 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Builds a library database file named <name>.sqlite3 in folder in the shape an older version
+// wrote, from the scripts in the test data's storage folder ("v12", "v0", "negative", "v17"…):
+// the tables no version changed, then the fixture's own scripts.
+std::filesystem::path build_fixture(const TempFolder& folder, const std::string& name);
+
 // The text of a file, or "" when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
