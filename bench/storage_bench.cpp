@@ -31,8 +31,8 @@
 #include "src/storage/backup.h"
 #include "src/storage/database.h"
 #include "src/storage/library.h"
-#include "src/storage/restore.h"
 #include "src/storage/links/linked_history.h"
+#include "src/storage/restore.h"
 #include "src/storage/sql.h"
 #include "src/url/url.h"
 
@@ -271,9 +271,8 @@ void BM_BackupCopyStep(benchmark::State& state) {
     state.PauseTiming();
     fs::remove(copy);
     state.ResumeTiming();
-    auto done = library.db->with_connection([&](Connection& c) {
-      return c.execute("VACUUM INTO ?1", copy.string());
-    });
+    auto done = library.db->with_connection(
+        [&](Connection& c) { return c.execute("VACUUM INTO ?1", copy.string()); });
     if (!done) state.SkipWithError(velpra::storage::display(done.error()).c_str());
   }
   state.counters["peak_rss_mb"] = peak_memory_mb();

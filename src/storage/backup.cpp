@@ -16,9 +16,10 @@ namespace fs = std::filesystem;
 namespace {
 
 // Everything after the snapshot happens on the copy, which no one else opens.
-std::expected<BackupSummary, StorageError> reshape_snapshot(
-    const fs::path& path, std::string_view device_id, std::span<const BackupSetting> settings,
-    std::int64_t created_at) {
+std::expected<BackupSummary, StorageError> reshape_snapshot(const fs::path& path,
+                                                            std::string_view device_id,
+                                                            std::span<const BackupSetting> settings,
+                                                            std::int64_t created_at) {
   VELPRA_TRY_ASSIGN(Connection copy, Connection::open(path.string(), OpenMode::ReadWrite));
   VELPRA_TRY(copy.execute_batch("PRAGMA journal_mode = DELETE"));
   for (std::string_view table : {"reading_time", "reading_progress"}) {
@@ -31,9 +32,9 @@ std::expected<BackupSummary, StorageError> reshape_snapshot(
   VELPRA_TRY(copy.execute_batch(
       "CREATE TABLE backup_meta (key TEXT PRIMARY KEY, value INTEGER NOT NULL);"
       "CREATE TABLE backup_settings (key TEXT PRIMARY KEY, json TEXT NOT NULL);"));
-  VELPRA_TRY(copy.execute(
-      "INSERT INTO backup_meta (key, value) VALUES ('format', ?1), ('created_at', ?2)",
-      kBackupFormat, created_at));
+  VELPRA_TRY(
+      copy.execute("INSERT INTO backup_meta (key, value) VALUES ('format', ?1), ('created_at', ?2)",
+                   kBackupFormat, created_at));
   for (const auto& [key, json] : settings) {
     VELPRA_TRY(copy.execute("INSERT OR REPLACE INTO backup_settings (key, json) VALUES (?1, ?2)",
                             key, json));
@@ -44,11 +45,11 @@ std::expected<BackupSummary, StorageError> reshape_snapshot(
 
 }  // namespace
 
-std::expected<BackupSummary, StorageError> backup_database(
-    LibraryDatabase& db, const fs::path& destination, std::span<const BackupSetting> settings,
-    std::int64_t created_at) {
-  const fs::path part =
-      destination.parent_path() / (destination.filename().native() + ".part");
+std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
+                                                           const fs::path& destination,
+                                                           std::span<const BackupSetting> settings,
+                                                           std::int64_t created_at) {
+  const fs::path part = destination.parent_path() / (destination.filename().native() + ".part");
   // "VACUUM INTO" refuses a target that exists and is not empty.
   remove_database_files(part);
   VELPRA_TRY_ASSIGN(const DeviceIdentity device, get_device_id(db));

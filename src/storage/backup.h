@@ -35,8 +35,9 @@ using BackupSetting = std::pair<std::string, std::string>;
 // format 1 and created_at, backup_settings with the pairs given, a key given twice keeping its
 // last text), compacted, and moved over the destination only when all of that succeeded. A
 // failure leaves the destination as it was; a failed move is Io.
-std::expected<BackupSummary, StorageError> backup_database(
-    LibraryDatabase& db, const std::filesystem::path& destination,
-    std::span<const BackupSetting> settings, std::int64_t created_at);
+std::expected<BackupSummary, StorageError> backup_database(LibraryDatabase& db,
+                                                           const std::filesystem::path& destination,
+                                                           std::span<const BackupSetting> settings,
+                                                           std::int64_t created_at);
 
 }  // namespace velpra::storage

@@ -24,11 +24,21 @@ records::ParsedManifest manifest_of(std::vector<records::Chapter> chapters) {
 
 TEST(ChapterMatch, VolumeKeys) {
   const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
-      {std::nullopt, std::nullopt}, {"", std::nullopt},      {"  ", std::nullopt},
-      {"-", std::nullopt},          {"N/A", std::nullopt},   {"None", std::nullopt},
-      {"NULL", std::nullopt},       {"na", std::nullopt},    {"2", "2"},
-      {" 2.0 ", "2"},               {"02", "2"},             {"1e1", "10"},
-      {"Extra", "Extra"},           {" extra ", "extra"},    {"inf", "inf"},
+      {std::nullopt, std::nullopt},
+      {"", std::nullopt},
+      {"  ", std::nullopt},
+      {"-", std::nullopt},
+      {"N/A", std::nullopt},
+      {"None", std::nullopt},
+      {"NULL", std::nullopt},
+      {"na", std::nullopt},
+      {"2", "2"},
+      {" 2.0 ", "2"},
+      {"02", "2"},
+      {"1e1", "10"},
+      {"Extra", "Extra"},
+      {" extra ", "extra"},
+      {"inf", "inf"},
   };
   for (const auto& [volume, key] : cases) {
     EXPECT_EQ(volume_key(volume), key) << volume.value_or("(none)");
@@ -48,25 +58,23 @@ TEST(ChapterMatch, PageCountsAreTheFewestListed) {
 
 TEST(ChapterMatch, NumberDecidesVolumeBreaksTiesListOrderBreaksTheRest) {
   ChapterMatchTable table;
-  table.old_numbers.number_of = {
-      {"o1", "1"}, {"o1b", "1"}, {"o1c", "1"}, {"o2", "2"}, {"o3", "3"}, {"o5", "5"}, {"oX", "7"}};
+  table.old_numbers.number_of = {{"o1", "1"}, {"o1b", "1"}, {"o1c", "1"}, {"o2", "2"},
+                                 {"o3", "3"}, {"o5", "5"},  {"oX", "7"}};
   add_old_volumes(table, manifest_of({chapter("o1", "1", "Vol B"), chapter("o1b", "1", "vol b"),
                                       chapter("o1c", "1", "9"), chapter("o2", "2", "2.0")}));
-  add_new_chapters(table,
-                   manifest_of({chapter("n1", "01", "Vol A"), chapter("n1b", "1.0", "Vol B"),
-                                chapter("n1c", "1"), chapter("n2a", "2", "1"),
-                                chapter("n2b", "2", "2"), chapter("n3", "3"),
-                                chapter("word", "five"), chapter("big", "inf"),
-                                chapter("nan", "NaN"), chapter("n7", " 7 ")}));
+  add_new_chapters(
+      table, manifest_of({chapter("n1", "01", "Vol A"), chapter("n1b", "1.0", "Vol B"),
+                          chapter("n1c", "1"), chapter("n2a", "2", "1"), chapter("n2b", "2", "2"),
+                          chapter("n3", "3"), chapter("word", "five"), chapter("big", "inf"),
+                          chapter("nan", "NaN"), chapter("n7", " 7 ")}));
   const std::vector<std::pair<const char*, const char*>> cases = {
-      {"o1", "n1b"},      // the same volume, added second
-      {"o1b", "n1"},      // volumes differ in letter case: the first of the number
-      {"o1c", "n1"},      // a volume no candidate has
-      {"o2", "n2b"},      // 2.0 and 2 are one volume key
-      {"o3", "n3"},       // no volume on record
-      {"o5", nullptr},    // the new copy has no chapter 5 (its "five" is no number)
-      {"oX", "n7"},
-      {"unknown", nullptr},  // no number on record
+      {"o1", "n1b"},    // the same volume, added second
+      {"o1b", "n1"},    // volumes differ in letter case: the first of the number
+      {"o1c", "n1"},    // a volume no candidate has
+      {"o2", "n2b"},    // 2.0 and 2 are one volume key
+      {"o3", "n3"},     // no volume on record
+      {"o5", nullptr},  // the new copy has no chapter 5 (its "five" is no number)
+      {"oX", "n7"},    {"unknown", nullptr},  // no number on record
   };
   for (const auto& [old_id, expected] : cases) {
     const MatchCandidate* match = match_moved_chapter(table, old_id);

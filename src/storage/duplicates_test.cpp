@@ -23,14 +23,13 @@ TEST(Duplicates, FactsHoldMalIdsTitlesAndDismissedPairsInCanonicalOrder) {
        " ('mangadex2', 'x', 'mangadex', 'y', 1);");
   auto facts = load_duplicate_facts(db);
   ASSERT_TRUE(facts) << display(facts.error());
-  EXPECT_EQ(facts->mal_ids, (std::unordered_map<records::SeriesRef, std::uint64_t>{
-                                {key("s", "a"), 7}}));
+  EXPECT_EQ(facts->mal_ids,
+            (std::unordered_map<records::SeriesRef, std::uint64_t>{{key("s", "a"), 7}}));
   EXPECT_EQ(facts->titles, (std::unordered_map<records::SeriesRef, std::int64_t>{
                                {key("s", "a"), 3}, {key("t", "c"), 3}}));
-  EXPECT_EQ(facts->dismissed,
-            (std::set<std::pair<records::SeriesRef, records::SeriesRef>>{
-                {key("mangadex", "m"), key("weebcentral", "w")},
-                {key("mangadex", "y"), key("mangadex2", "x")}}));
+  EXPECT_EQ(facts->dismissed, (std::set<std::pair<records::SeriesRef, records::SeriesRef>>{
+                                  {key("mangadex", "m"), key("weebcentral", "w")},
+                                  {key("mangadex", "y"), key("mangadex2", "x")}}));
 }
 
 TEST(Duplicates, ADismissedGroupStoresEveryPairOnceAndKeepsTheFirstTime) {

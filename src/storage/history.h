@@ -23,8 +23,8 @@ std::expected<void, StorageError> record_history_visit(LibraryDatabase& db,
                                                        const records::ChapterId& chapter,
                                                        std::string_view label, std::int64_t at);
 
-// A row from another device or an import, merged: its chapter and label win only with a strictly later
-// time, the time becomes the later of the two, a pin is set but never cleared, and the stored
+// A row from another device or an import, merged: its chapter and label win only with a strictly
+// later time, the time becomes the later of the two, a pin is set but never cleared, and the stored
 // series record of an existing row stays.
 std::expected<void, StorageError> save_history_entry(LibraryDatabase& db,
                                                      const records::Manga& manga,

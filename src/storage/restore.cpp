@@ -110,14 +110,13 @@ std::expected<std::int64_t, StorageError> check_copy(const fs::path& path) {
 // The migrated copy as the live connection sees it once attached: still nothing but tables and
 // indexes, so nothing of it can run while its rows are read.
 std::expected<void, StorageError> check_attached_copy(Connection& connection) {
-  VELPRA_TRY_ASSIGN(const std::int64_t others,
-                    connection.query_value<std::int64_t>(
-                        "SELECT COUNT(*) FROM restored.sqlite_master "
-                        "WHERE type NOT IN ('table', 'index')"));
-  VELPRA_TRY_ASSIGN(const std::int64_t special,
-                    connection.query_value<std::int64_t>(
-                        "SELECT COUNT(*) FROM pragma_table_list "
-                        "WHERE schema = 'restored' AND type <> 'table'"));
+  VELPRA_TRY_ASSIGN(const std::int64_t others, connection.query_value<std::int64_t>(
+                                                   "SELECT COUNT(*) FROM restored.sqlite_master "
+                                                   "WHERE type NOT IN ('table', 'index')"));
+  VELPRA_TRY_ASSIGN(
+      const std::int64_t special,
+      connection.query_value<std::int64_t>("SELECT COUNT(*) FROM pragma_table_list "
+                                           "WHERE schema = 'restored' AND type <> 'table'"));
   if (others != 0 || special != 0) return refuse(kBackupHoldsMore);
   return {};
 }
@@ -149,10 +148,9 @@ std::expected<RestoreOutcome, StorageError> merge_restored_tables(Connection& co
                                                                   std::int64_t created_at) {
   return transaction(connection, [&]() -> std::expected<RestoreOutcome, StorageError> {
     for (std::string_view table : kRestoredTables) {
-      VELPRA_TRY_ASSIGN(
-          const auto columns,
-          connection.query_mapped(fmt::format("PRAGMA main.table_info({})", table),
-                                  [](const Row& row) { return row.text(1); }));
+      VELPRA_TRY_ASSIGN(const auto columns,
+                        connection.query_mapped(fmt::format("PRAGMA main.table_info({})", table),
+                                                [](const Row& row) { return row.text(1); }));
       const std::string list = quoted_column_list(columns);
       VELPRA_TRY(connection.execute_batch(fmt::format(
           "DELETE FROM main.{0}; INSERT INTO main.{0} ({1}) SELECT {1} FROM restored.{0}", table,
@@ -167,7 +165,8 @@ std::expected<RestoreOutcome, StorageError> merge_restored_tables(Connection& co
     VELPRA_TRY_ASSIGN(auto settings,
                       (connection.query_list<std::string, std::string>(
                           "SELECT key, json FROM restored.backup_settings ORDER BY key")));
-    for (auto& [key, json] : settings) outcome.settings.emplace_back(std::move(key), std::move(json));
+    for (auto& [key, json] : settings)
+      outcome.settings.emplace_back(std::move(key), std::move(json));
     // Counted before COMMIT: a restore that committed is never reported as failed.
     VELPRA_TRY_ASSIGN(outcome.summary, count_backup_rows(connection, created_at));
     return outcome;
@@ -194,16 +193,16 @@ std::expected<RestoreOutcome, StorageError> restore_database_backup(LibraryDatab
     VELPRA_TRY(as_void(migrate_library_database(std::move(writable))));
   }
   VELPRA_TRY_ASSIGN(const DeviceIdentity device, get_device_id(db));
-  return db.with_connection([&](Connection& connection)
-                                -> std::expected<RestoreOutcome, StorageError> {
-    VELPRA_TRY(connection.execute_batch("PRAGMA trusted_schema = OFF"));
-    VELPRA_TRY(connection.execute("ATTACH DATABASE ?1 AS restored", copy.string()));
-    auto checked = check_attached_copy(connection);
-    auto merged = checked ? merge_restored_tables(connection, device.id, created_at)
-                          : std::unexpected(std::move(checked.error()));
-    VELPRA_TRY(connection.execute_batch("DETACH DATABASE restored"));
-    return merged;
-  });
+  return db.with_connection(
+      [&](Connection& connection) -> std::expected<RestoreOutcome, StorageError> {
+        VELPRA_TRY(connection.execute_batch("PRAGMA trusted_schema = OFF"));
+        VELPRA_TRY(connection.execute("ATTACH DATABASE ?1 AS restored", copy.string()));
+        auto checked = check_attached_copy(connection);
+        auto merged = checked ? merge_restored_tables(connection, device.id, created_at)
+                              : std::unexpected(std::move(checked.error()));
+        VELPRA_TRY(connection.execute_batch("DETACH DATABASE restored"));
+        return merged;
+      });
 }
 
 }  // namespace velpra::storage

@@ -32,19 +32,18 @@ inline constexpr std::string_view kBackupTooNew = "a newer Velpra made it";
 
 // The tables a backup may hold; names compared exactly.
 inline constexpr std::array<std::string_view, 18> kBackupTables = {
-    "library",        "history",         "devices",         "shelves",
-    "mal_matches",    "backup_meta",     "series_links",    "reading_time",
-    "local_series",   "shelf_series",    "read_chapters",   "tamsel_pushed",
-    "page_bookmarks", "series_chapters", "chapter_updates", "backup_settings",
-    "reading_progress", "series_manifests"};
+    "library",         "history",          "devices",         "shelves",         "mal_matches",
+    "backup_meta",     "series_links",     "reading_time",    "local_series",    "shelf_series",
+    "read_chapters",   "tamsel_pushed",    "page_bookmarks",  "series_chapters", "chapter_updates",
+    "backup_settings", "reading_progress", "series_manifests"};
 
 // The live tables a restore replaces, in order: shelves before shelf_series, so that deleting
 // the old shelves takes their memberships with them and the new memberships find their shelves.
 inline constexpr std::array<std::string_view, 16> kRestoredTables = {
-    "library",        "reading_progress", "history",         "read_chapters",
-    "series_manifests", "series_links",   "series_chapters", "mal_matches",
-    "tamsel_pushed",  "chapter_updates",  "reading_time",    "page_bookmarks",
-    "local_series",   "devices",          "shelves",         "shelf_series"};
+    "library",          "reading_progress", "history",         "read_chapters",
+    "series_manifests", "series_links",     "series_chapters", "mal_matches",
+    "tamsel_pushed",    "chapter_updates",  "reading_time",    "page_bookmarks",
+    "local_series",     "devices",          "shelves",         "shelf_series"};
 
 bool backup_table_allowed(std::string_view name);
 

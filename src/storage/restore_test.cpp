@@ -48,18 +48,6 @@ fs::path write_backup(LibraryDatabase& db, const fs::path& path) {
   return path;
 }
 
-// Every row of every live table, so that a test can say nothing changed.
-Rows dump(LibraryDatabase& db) {
-  Rows out;
-  for (const std::string& table :
-       rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
-    Rows table_rows = rows(db, "SELECT * FROM " + table);
-    std::ranges::sort(table_rows);
-    for (std::string& row : table_rows) out.push_back(table + ": " + row);
-  }
-  return out;
-}
-
 TEST(Restore, OnTheSameInstallationGivesBackTheRowsAndKeepsWhatItLeavesOut) {
   testing::TempFolder folder;
   LibraryDatabase db = open_live(folder.path() / "live.sqlite3");
@@ -97,7 +85,8 @@ TEST(Restore, OnTheSameInstallationGivesBackTheRowsAndKeepsWhatItLeavesOut) {
                  "SELECT 'cs', doc FROM cubari_sync"),
             kept_before);
   EXPECT_EQ(rows(db, "SELECT * FROM local_meta").at(0), local_meta);
-  EXPECT_EQ(rows(db, "PRAGMA database_list"), Rows{"0|main|" + (folder.path() / "live.sqlite3").string()});
+  EXPECT_EQ(rows(db, "PRAGMA database_list"),
+            Rows{"0|main|" + (folder.path() / "live.sqlite3").string()});
 }
 
 TEST(Restore, OnAnotherInstallationKeepsTheWritersDevice) {
@@ -159,13 +148,14 @@ TEST(Restore, AFailureInsideTheMergeLeavesEveryLiveTableAsItWas) {
   const fs::path backup = write_backup(db, folder.path() / "b.backup");
   // The last table merged names a shelf the backup does not have.
   exec_file(backup, "INSERT INTO shelf_series VALUES (99, 's', 'b')");
-  exec(db, "DELETE FROM library WHERE manga_id = 'b'; INSERT INTO history VALUES "
-           "('s', 'h', '{}', 'c', 'Ch', 0, 3)");
-  const Rows before = dump(db);
+  exec(db,
+       "DELETE FROM library WHERE manga_id = 'b'; INSERT INTO history VALUES "
+       "('s', 'h', '{}', 'c', 'Ch', 0, 3)");
+  const Rows before = testing::all_rows(db);
   auto outcome = restore_database_backup(db, backup, 1);
   ASSERT_FALSE(outcome);
   EXPECT_TRUE(outcome.error().is<StorageError::Sql>()) << display(outcome.error());
-  EXPECT_EQ(dump(db), before);
+  EXPECT_EQ(testing::all_rows(db), before);
   EXPECT_EQ(rows(db, "PRAGMA database_list").size(), 1u);
 }
 
@@ -211,15 +201,13 @@ TEST(Restore, CraftedFilesAreRefusedWithTheirReason) {
     std::string expected;
     const char* replace = nullptr;
   };
-  const std::string newer =
-      debug_text(StorageError{StorageError::NewerSchema{17, 16}});
+  const std::string newer = debug_text(StorageError{StorageError::NewerSchema{17, 16}});
   const std::vector<Case> cases = {
       {"text file", nullptr, std::string(kNotABackup), "this is a text file, not a database\n"},
       {"another program's database", "DROP TABLE backup_meta", std::string(kNotABackup)},
       {"a foreign table", "CREATE TABLE notes (x)", std::string(kBackupHoldsMore)},
       {"a view", "CREATE VIEW v AS SELECT * FROM library", std::string(kBackupHoldsMore)},
-      {"a trigger",
-       "CREATE TRIGGER t AFTER INSERT ON library BEGIN DELETE FROM history; END",
+      {"a trigger", "CREATE TRIGGER t AFTER INSERT ON library BEGIN DELETE FROM history; END",
        std::string(kBackupHoldsMore)},
       {"an index on a foreign table", "CREATE TABLE notes (x); CREATE INDEX n ON notes(x)",
        std::string(kBackupHoldsMore)},
@@ -262,11 +250,11 @@ TEST(Restore, CraftedFilesAreRefusedWithTheirReason) {
       write_backup(db, backup);
       exec_file(backup, c.sql);
     }
-    const Rows before = dump(db);
+    const Rows before = testing::all_rows(db);
     auto outcome = restore_database_backup(db, backup, 1);
     ASSERT_FALSE(outcome);
     EXPECT_EQ(reason_of(outcome.error()), c.expected);
-    EXPECT_EQ(dump(db), before);
+    EXPECT_EQ(testing::all_rows(db), before);
   }
 }
 
@@ -291,7 +279,8 @@ TEST(Restore, ATruncatedOrDamagedFileIsRefused) {
 
   // The last page overwritten with noise.
   std::string noisy = whole;
-  for (std::size_t i = noisy.size() - 4096; i < noisy.size(); ++i) noisy[i] = static_cast<char>(i * 7);
+  for (std::size_t i = noisy.size() - 4096; i < noisy.size(); ++i)
+    noisy[i] = static_cast<char>(i * 7);
   const fs::path damaged = folder.path() / "damaged.backup";
   std::ofstream(damaged, std::ios::binary) << noisy;
   auto bad = restore_database_backup(db, damaged, 1);

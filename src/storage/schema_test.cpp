@@ -12,9 +12,9 @@ namespace velpra::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::build_fixture;
 using testing::exec;
 using testing::rows;
-using testing::build_fixture;
 using testing::TempFolder;
 using Rows = std::vector<std::string>;
 

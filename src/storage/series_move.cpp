@@ -21,8 +21,8 @@ using records::SeriesRef;
 
 // The tables of one series a move writes, in snapshot order.
 constexpr std::array<std::string_view, 8> kMovedTables = {
-    "library",         "shelf_series", "read_chapters", "reading_progress",
-    "page_bookmarks",  "history",      "reading_time",  "mal_matches"};
+    "library",        "shelf_series", "read_chapters", "reading_progress",
+    "page_bookmarks", "history",      "reading_time",  "mal_matches"};
 
 std::expected<void, StorageError> run(Connection& c, std::string_view sql,
                                       std::span<const Param> values) {
@@ -101,9 +101,9 @@ std::expected<SeriesSnapshot, StorageError> snapshot_series(Connection& c, const
 std::expected<bool, StorageError> restore_snapshot(Connection& c, const SeriesSnapshot& before,
                                                    const SeriesSnapshot& after) {
   for (const TableSnapshot& entry : before.tables) {
-    VELPRA_TRY(c.execute(fmt::format("DELETE FROM {} WHERE source_id = ?1 AND manga_id = ?2",
-                                     entry.table),
-                         entry.key.first.text, entry.key.second.text));
+    VELPRA_TRY(
+        c.execute(fmt::format("DELETE FROM {} WHERE source_id = ?1 AND manga_id = ?2", entry.table),
+                  entry.key.first.text, entry.key.second.text));
     std::string names;
     std::string marks;
     for (const std::string& column : entry.columns) {
@@ -207,8 +207,7 @@ std::expected<CarryOver, StorageError> carry_over(Connection& c, const SeriesRef
           "page_index = excluded.page_index, page_count = excluded.page_count, "
           "updated_at = excluded.updated_at, device = excluded.device "
           "WHERE excluded.updated_at >= reading_progress.updated_at",
-          t_source, t_manga, match->chapter_id, page_index, page_count, progress->updated_at,
-          ""));
+          t_source, t_manga, match->chapter_id, page_index, page_count, progress->updated_at, ""));
       if (!keep) {
         VELPRA_TRY(c.execute("DELETE FROM reading_progress WHERE source_id = ?1 AND manga_id = ?2",
                              s_source, s_manga));
@@ -225,15 +224,15 @@ std::expected<CarryOver, StorageError> carry_over(Connection& c, const SeriesRef
   for (const auto& [chapter, page, created_at] : bookmarks) {
     const MatchCandidate* match = match_moved_chapter(table, chapter);
     if (match == nullptr || (match->page_count && page >= *match->page_count)) continue;
-    VELPRA_TRY(c.execute(
-        "INSERT OR IGNORE INTO page_bookmarks (source_id, manga_id, chapter_id, page, "
-        "created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
-        t_source, t_manga, match->chapter_id, page, created_at));
+    VELPRA_TRY(
+        c.execute("INSERT OR IGNORE INTO page_bookmarks (source_id, manga_id, chapter_id, page, "
+                  "created_at) VALUES (?1, ?2, ?3, ?4, ?5)",
+                  t_source, t_manga, match->chapter_id, page, created_at));
     if (!keep) {
-      VELPRA_TRY(c.execute(
-          "DELETE FROM page_bookmarks WHERE source_id = ?1 AND manga_id = ?2 AND "
-          "chapter_id = ?3 AND page = ?4",
-          s_source, s_manga, chapter, page));
+      VELPRA_TRY(
+          c.execute("DELETE FROM page_bookmarks WHERE source_id = ?1 AND manga_id = ?2 AND "
+                    "chapter_id = ?3 AND page = ?4",
+                    s_source, s_manga, chapter, page));
     }
     ++out.bookmarks;
   }
@@ -254,8 +253,8 @@ std::expected<CarryOver, StorageError> carry_over(Connection& c, const SeriesRef
           "THEN excluded.chapter_label ELSE history.chapter_label END, "
           "pinned = history.pinned OR excluded.pinned, "
           "updated_at = MAX(history.updated_at, excluded.updated_at)",
-          t_source, t_manga, manga_json, match->chapter_id, history->chapter_label,
-          history->pinned, history->updated_at));
+          t_source, t_manga, manga_json, match->chapter_id, history->chapter_label, history->pinned,
+          history->updated_at));
       VELPRA_TRY(c.execute("DELETE FROM history WHERE source_id = ?1 AND manga_id = ?2", s_source,
                            s_manga));
     }
@@ -303,9 +302,9 @@ std::expected<CarryOver, StorageError> carry_over(Connection& c, const SeriesRef
       "seconds = seconds + excluded.seconds, pages = pages + excluded.pages, "
       "chapters = chapters + excluded.chapters",
       s_source, s_manga, t_source, t_manga, ""));
-  VELPRA_TRY(c.execute(
-      "DELETE FROM reading_time WHERE source_id = ?1 AND manga_id = ?2 AND device = ?3", s_source,
-      s_manga, ""));
+  VELPRA_TRY(
+      c.execute("DELETE FROM reading_time WHERE source_id = ?1 AND manga_id = ?2 AND device = ?3",
+                s_source, s_manga, ""));
 
   VELPRA_TRY_ASSIGN(const std::int64_t mal_changes,
                     c.execute("INSERT INTO mal_matches (source_id, manga_id, mal_id, checked_at) "
@@ -320,10 +319,10 @@ std::expected<CarryOver, StorageError> carry_over(Connection& c, const SeriesRef
   VELPRA_TRY_ASSIGN(const auto source_title, title_id_of(c, source));
   VELPRA_TRY_ASSIGN(const auto target_title, title_id_of(c, target));
   if (source_title && target_title && *source_title == *target_title) {
-    VELPRA_TRY(c.execute(
-        "UPDATE series_links SET preferred = (source_id = ?2 AND manga_id = ?3) "
-        "WHERE title_id = ?1",
-        *source_title, t_source, t_manga));
+    VELPRA_TRY(
+        c.execute("UPDATE series_links SET preferred = (source_id = ?2 AND manga_id = ?3) "
+                  "WHERE title_id = ?1",
+                  *source_title, t_source, t_manga));
   }
 
   VELPRA_TRY_ASSIGN(out.downloads, count_series_downloads(c, source));
@@ -342,8 +341,8 @@ std::expected<CarryOver, StorageError> preview_move(LibraryDatabase& db, const S
 }
 
 std::expected<MoveUndo, StorageError> move_series(LibraryDatabase& db, const SeriesRef& source,
-                                                  const records::ParsedManifest& target,
-                                                  bool keep, std::int64_t now) {
+                                                  const records::ParsedManifest& target, bool keep,
+                                                  std::int64_t now) {
   const SeriesRef target_key = records::series_ref(target.manga);
   return db.with_connection([&](Connection& c) {
     return transaction(c, [&]() -> std::expected<MoveUndo, StorageError> {
@@ -360,12 +359,13 @@ std::expected<bool, StorageError> undo_move(LibraryDatabase& db, const MoveUndo&
   return db.with_connection([&](Connection& c) -> std::expected<bool, StorageError> {
     VELPRA_TRY(c.execute_batch("BEGIN DEFERRED"));
     auto now = snapshot_series(c, undo.source, undo.target);
-    std::expected<bool, StorageError> done =
-        !now                      ? std::unexpected(std::move(now.error()))
-        : *now != undo.after      ? std::expected<bool, StorageError>(false)
-                                  : restore_snapshot(c, undo.before, undo.after);
+    std::expected<bool, StorageError> done = !now ? std::unexpected(std::move(now.error()))
+                                             : *now != undo.after
+                                                 ? std::expected<bool, StorageError>(false)
+                                                 : restore_snapshot(c, undo.before, undo.after);
     if (done && *done) {
-      if (auto committed = c.execute_batch("COMMIT"); !committed) done = std::unexpected(committed.error());
+      if (auto committed = c.execute_batch("COMMIT"); !committed)
+        done = std::unexpected(committed.error());
     }
     if (c.in_transaction()) (void)c.execute_batch("ROLLBACK");
     return done;

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -124,6 +125,17 @@ std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql) {
     return {};
   });
   EXPECT_TRUE(done) << (done ? "" : display(done.error()));
+  return out;
+}
+
+std::vector<std::string> all_rows(LibraryDatabase& db) {
+  std::vector<std::string> out;
+  for (const std::string& table :
+       rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    std::vector<std::string> table_rows = rows(db, "SELECT * FROM " + table);
+    std::sort(table_rows.begin(), table_rows.end());
+    for (std::string& row : table_rows) out.push_back(table + ": " + row);
+  }
   return out;
 }
 
