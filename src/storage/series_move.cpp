@@ -92,8 +92,11 @@ std::expected<SeriesSnapshot, StorageError> snapshot_series(Connection& c, const
   while (true) {
     VELPRA_TRY_ASSIGN(const bool more, links.step());
     if (!more) break;
-    VELPRA_TRY_ASSIGN(auto row, raw_row(links.row()));
-    out.links.push_back(std::move(row));
+    VELPRA_TRY_ASSIGN(auto row,
+                      (read_row<RawValue, RawValue, RawValue, RawValue, RawValue>(links.row())));
+    auto& [source_id, manga_id, title_id, preferred, manga_json] = row;
+    out.links.push_back({std::move(source_id), std::move(manga_id), std::move(title_id),
+                         std::move(preferred), std::move(manga_json)});
   }
   return out;
 }
@@ -125,9 +128,10 @@ std::expected<bool, StorageError> restore_snapshot(Connection& c, const SeriesSn
       VELPRA_TRY(c.execute("DELETE FROM series_links WHERE title_id = ?1", id));
     }
   }
-  for (const auto& row : before.links) {
-    std::vector<Param> values;
-    for (const RawValue& value : row) values.push_back(to_param(value));
+  for (const LinkRow& row : before.links) {
+    const std::array<Param, 5> values = {to_param(row.source_id), to_param(row.manga_id),
+                                         to_param(row.title_id), to_param(row.preferred),
+                                         to_param(row.manga_json)};
     VELPRA_TRY(run(c,
                    "INSERT INTO series_links (source_id, manga_id, title_id, preferred, "
                    "manga_json) VALUES (?1, ?2, ?3, ?4, ?5)",

@@ -44,12 +44,21 @@ struct TableSnapshot {
   friend bool operator==(const TableSnapshot&, const TableSnapshot&) = default;
 };
 
+// A series_links row, every value as stored.
+struct LinkRow {
+  RawValue source_id;
+  RawValue manga_id;
+  RawValue title_id;
+  RawValue preferred;
+  RawValue manga_json;
+  friend bool operator==(const LinkRow&, const LinkRow&) = default;
+};
+
 // Both series' rows in the tables a move writes, and their link groups.
 struct SeriesSnapshot {
   std::vector<TableSnapshot> tables;
-  std::vector<std::int64_t> title_ids;
-  // series_links rows of those titles: source_id, manga_id, title_id, preferred, manga_json.
-  std::vector<std::vector<RawValue>> links;
+  std::vector<std::int64_t> title_ids;  // the old series' link title, then the new one's
+  std::vector<LinkRow> links;           // every row of those titles, by source and series id
   friend bool operator==(const SeriesSnapshot&, const SeriesSnapshot&) = default;
 };
 
