@@ -1,0 +1,412 @@
+#include "ui-library/router/router.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "framework/app/test_app.h"
+#include "ui-library/router/default_error.h"
+#include "ui-library/router/testing/test_routes.h"
+#include "ui-library/router/windows.h"
+
+namespace vorl::router {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestRoutes;
+using testing::TimedLoader;
+
+class FakeRouterWindows final : public RouterWindows {
+ public:
+  std::vector<WindowId> open;
+  std::optional<WindowId> active;
+  std::vector<WindowId> stack;
+  std::map<WindowId, std::string> titles;
+  std::vector<WindowId> closed;
+  std::vector<WindowId> activated;
+
+  std::vector<WindowId> open_windows(fw::App&) override { return open; }
+  std::optional<WindowId> active_window(fw::App&) override { return active; }
+  std::vector<WindowId> window_stack(fw::App&) override { return stack; }
+  bool set_title(WindowId w, std::string_view title, fw::App&) override {
+    titles[w] = std::string(title);
+    return true;
+  }
+  bool activate(WindowId w, fw::App&) override {
+    activated.push_back(w);
+    return true;
+  }
+  bool close(WindowId w, fw::App&) override {
+    closed.push_back(w);
+    std::erase(open, w);
+    return true;
+  }
+  std::optional<fw::Task<std::optional<std::size_t>>> prompt(WindowId, std::string,
+                                                             std::vector<std::string>,
+                                                             fw::App&) override {
+    return std::nullopt;
+  }
+  bool open_routed_window(const Location&, fw::App&) override { return false; }
+};
+
+PendingViewFactory some_pending_view() {
+  return std::make_shared<const PendingViewFactory::element_type>(
+      [](fw::Window&, fw::App& app) { return default_error_view(RouteError::not_found(), app); });
+}
+
+ErrorViewFactory some_error_view() {
+  return std::make_shared<const ErrorViewFactory::element_type>(
+      [](const RouteError& e, std::function<void(fw::App&)>, fw::Window&, fw::App& app) {
+        return default_error_view(e, app);
+      });
+}
+
+class RouterTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<RouterState> make(RouterOptions options = {}) {
+    if (!options.routes) options.routes = routes;
+    auto made = t.update([&](fw::App& app) { return create_router_state(options, app); });
+    EXPECT_TRUE(made.has_value());
+    t.run_until_parked();
+    return *made;
+  }
+  bool nav(RouterState& r, std::string_view href, HistoryMode mode = HistoryMode::push()) {
+    bool done =
+        t.update([&](fw::App& app) { return r.navigate(parse_path_location(href), mode, app); });
+    t.run_until_parked();
+    return done;
+  }
+  bool go(RouterState& r, std::int32_t step) {
+    bool done = t.update([&](fw::App& app) { return r.go(step, app); });
+    t.run_until_parked();
+    return done;
+  }
+  std::string at(RouterState& r) { return fmt_location(r.location()); }
+  void advance(fw::Duration d) {
+    t.advance_clock(d);
+    t.run_until_parked();
+  }
+
+  fw::TestApp t;
+  std::shared_ptr<TestRoutes> routes = std::make_shared<TestRoutes>();
+};
+
+TEST_F(RouterTest, HistoryKeepsTwoHundredEntriesAndPushDropsForwardEntries) {
+  auto r = make();
+  for (int i = 0; i < 205; ++i) nav(*r, fmt::format("/p/{}", i));
+  EXPECT_EQ(r->history().size(), 200u);
+  EXPECT_EQ(r->cursor(), 199u);
+  EXPECT_EQ(fmt_location(r->history().front()), "/p/5");
+
+  EXPECT_TRUE(go(*r, -1));
+  EXPECT_TRUE(go(*r, -1));
+  EXPECT_EQ(at(*r), "/p/202");
+  EXPECT_TRUE(r->can_go_forward.get_untracked(t.app()));
+  nav(*r, "/new");
+  EXPECT_EQ(r->history().size(), 199u);
+  EXPECT_EQ(r->cursor(), 198u);
+  EXPECT_FALSE(r->can_go_forward.get_untracked(t.app()));
+}
+
+TEST_F(RouterTest, GoOutsideHistoryChangesNothing) {
+  auto r = make();
+  EXPECT_FALSE(go(*r, 0));
+  EXPECT_FALSE(go(*r, -1));
+  EXPECT_FALSE(go(*r, 1));
+  EXPECT_EQ(r->history().size(), 1u);
+  EXPECT_FALSE(r->can_go_back.get_untracked(t.app()));
+  EXPECT_FALSE(nav(*r, "/none/x"));
+  EXPECT_EQ(at(*r), "/");
+}
+
+TEST_F(RouterTest, TraverseRewritesItsEntryWithTheRedirectedLocation) {
+  bool moved = false;
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/x" && moved) {
+      chain.back().loader = std::make_shared<TimedLoader>(
+          "x", 0ms, std::unexpected(RouteError::redirect_to(parse_path_location("/moved"))));
+    }
+  };
+  auto r = make();
+  nav(*r, "/x");
+  nav(*r, "/y");
+  moved = true;
+  EXPECT_TRUE(go(*r, -1));
+  ASSERT_EQ(r->history().size(), 3u);
+  EXPECT_EQ(fmt_location(r->history()[1]), "/moved");
+  EXPECT_EQ(fmt_location(r->history()[2]), "/y");
+  EXPECT_EQ(r->cursor(), 1u);
+  EXPECT_EQ(at(*r), "/moved");
+}
+
+TEST_F(RouterTest, LinkFlagsFollowTheCurrentPath) {
+  auto r = make();
+  auto flags = [&](std::string_view path) {
+    return std::pair{r->is_active(path, false, t.app()), r->is_active(path, true, t.app())};
+  };
+  EXPECT_EQ(flags("/"), std::pair(true, true));
+  nav(*r, "/a/b");
+  EXPECT_EQ(flags("/a"), std::pair(true, false));
+  EXPECT_EQ(flags("/a/b"), std::pair(true, true));
+  EXPECT_EQ(flags("/ab"), std::pair(false, false));
+  EXPECT_EQ(flags("/"), std::pair(false, false));
+  nav(*r, "/");
+  EXPECT_EQ(flags("/"), std::pair(true, true));
+  EXPECT_EQ(flags("/a"), std::pair(false, false));
+}
+
+TEST_F(RouterTest, QueryIsCanonicalAndPushToTheSameLocationCommitsNothing) {
+  auto r = make();
+  nav(*r, "/a?z=1&q=x&page=2");
+  EXPECT_EQ(at(*r), "/a?q=x&page=2");
+  auto commits = r->commits();
+  nav(*r, "/a?q=x&page=2&other=3");
+  EXPECT_EQ(r->commits(), commits);
+  nav(*r, "/a?page=2&q=x");
+  EXPECT_EQ(r->commits(), commits + 1);
+  EXPECT_EQ(r->history().size(), 3u);
+  nav(*r, "/a?page=2&q=x", HistoryMode::replace());
+  EXPECT_EQ(r->commits(), commits + 2);
+  EXPECT_EQ(r->history().size(), 3u);
+}
+
+TEST_F(RouterTest, EightRedirectsLandAndTheNinthIsAnError) {
+  int last = 0;
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (!path.starts_with("/r/")) return;
+    int n = std::stoi(path.substr(3));
+    if (n < last) {
+      chain.back().loader = std::make_shared<TimedLoader>(
+          path, 0ms,
+          std::unexpected(RouteError::redirect_to(parse_path_location(fmt::format("/r/{}", n + 1)))));
+    }
+  };
+  auto r = make();
+  last = 8;
+  nav(*r, "/r/0");
+  EXPECT_EQ(at(*r), "/r/8");
+  EXPECT_FALSE(r->shown_override());
+  EXPECT_EQ(r->history().size(), 2u);
+
+  last = 100;
+  nav(*r, "/r/20");
+  EXPECT_EQ(at(*r), "/r/28");
+  ASSERT_TRUE(r->shown_override());
+  ASSERT_TRUE(r->shown_override()->error);
+  EXPECT_EQ(*route_error_message(*r->shown_override()->error), "Too many redirects");
+}
+
+TEST_F(RouterTest, PendingViewShowsAfterTheDelayForAtLeastTheMinimum) {
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/slow") chain.back().loader = std::make_shared<TimedLoader>("slow", 1200ms);
+    if (path == "/fast") chain.back().loader = std::make_shared<TimedLoader>("fast", 500ms);
+  };
+  RouterOptions options;
+  options.pending_view = some_pending_view();
+  auto r = make(options);
+
+  nav(*r, "/fast");
+  EXPECT_TRUE(r->loading.get_untracked(t.app()));
+  advance(500ms);
+  EXPECT_EQ(at(*r), "/fast");
+  EXPECT_FALSE(r->shown_override());
+  EXPECT_FALSE(r->loading.get_untracked(t.app()));
+
+  nav(*r, "/slow");
+  advance(999ms);
+  EXPECT_EQ(at(*r), "/fast");
+  advance(1ms);
+  EXPECT_EQ(at(*r), "/slow");
+  ASSERT_TRUE(r->shown_override());
+  EXPECT_FALSE(r->shown_override()->error);
+  advance(499ms);
+  EXPECT_TRUE(r->shown_override());
+  advance(1ms);
+  EXPECT_FALSE(r->shown_override());
+  EXPECT_EQ(r->history().size(), 3u);
+}
+
+TEST_F(RouterTest, FirstNavigationShowsThePendingViewAtOnce) {
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/slow") chain.back().loader = std::make_shared<TimedLoader>("slow", 200ms);
+  };
+  RouterOptions options;
+  options.pending_view = some_pending_view();
+  options.initial = parse_path_location("/slow");
+  auto r = make(options);
+  ASSERT_TRUE(r->shown_override());
+  EXPECT_EQ(at(*r), "/slow");
+  advance(500ms);
+  EXPECT_FALSE(r->shown_override());
+  EXPECT_EQ(r->history().size(), 1u);
+}
+
+TEST_F(RouterTest, SupersededNavigationIsDropped) {
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/slow") chain.back().loader = std::make_shared<TimedLoader>("slow", 1200ms);
+  };
+  auto r = make();
+  nav(*r, "/slow");
+  advance(100ms);
+  nav(*r, "/b");
+  advance(3s);
+  EXPECT_EQ(at(*r), "/b");
+  ASSERT_EQ(r->history().size(), 2u);
+  EXPECT_EQ(fmt_location(r->history()[1]), "/b");
+}
+
+TEST_F(RouterTest, KeptOutletsAndCachedDataAreNotLoadedAgain) {
+  auto shared = std::make_shared<TimedLoader>("a", 10ms);
+  auto cached = std::make_shared<TimedLoader>("c", 10ms);
+  cached->is_cached = true;
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path.starts_with("/a/")) chain.front().loader = shared;
+    if (path == "/c") chain.front().loader = cached;
+  };
+  auto r = make();
+  nav(*r, "/a/b");
+  advance(10ms);
+  EXPECT_EQ(shared->loads, 1);
+  auto before = r->outlet_chain_ids();
+  nav(*r, "/a/c");
+  EXPECT_EQ(shared->loads, 1);
+  EXPECT_EQ(at(*r), "/a/c");
+  auto after = r->outlet_chain_ids();
+  ASSERT_EQ(after.size(), 2u);
+  EXPECT_EQ(after[0], before[0]);
+  EXPECT_NE(after[1], before[1]);
+
+  nav(*r, "/c");
+  EXPECT_EQ(cached->loads, 0);
+  EXPECT_EQ(at(*r), "/c");
+}
+
+TEST_F(RouterTest, ErrorViewStandsBelowTheLevelThatGivesIt) {
+  bool level_view = true;
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (!path.starts_with("/e/")) return;
+    if (level_view) chain[0].error_view = some_error_view();
+    chain[2].loader = std::make_shared<TimedLoader>("g", 0ms, std::unexpected(RouteError::text("boom")));
+    if (chain.size() > 3) {
+      chain[1].loader =
+          std::make_shared<TimedLoader>("f", 5ms, std::unexpected(RouteError::text("first")));
+      chain[3].loader =
+          std::make_shared<TimedLoader>("h", 0ms, std::unexpected(RouteError::text("deep")));
+    }
+  };
+  RouterOptions options;
+  options.error_view = some_error_view();
+  auto r = make(options);
+  nav(*r, "/e/f/g");
+  ASSERT_TRUE(r->shown_override());
+  EXPECT_EQ(r->shown_override()->depth, 1u);
+  EXPECT_EQ(*route_error_message(*r->shown_override()->error), "boom");
+
+  level_view = false;
+  nav(*r, "/e/f/g?q=1");
+  ASSERT_TRUE(r->shown_override());
+  EXPECT_EQ(r->shown_override()->depth, 2u);
+
+  nav(*r, "/e/f/g/h");
+  advance(5ms);
+  ASSERT_TRUE(r->shown_override());
+  EXPECT_EQ(r->shown_override()->depth, 1u);
+  EXPECT_EQ(*route_error_message(*r->shown_override()->error), "first");
+}
+
+TEST_F(RouterTest, NotFoundFallsBackToTheDefaultErrorView) {
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/gone") {
+      chain.back().loader =
+          std::make_shared<TimedLoader>("gone", 0ms, std::unexpected(RouteError::not_found()));
+    }
+  };
+  auto r = make();
+  nav(*r, "/gone");
+  ASSERT_TRUE(r->shown_override());
+  EXPECT_EQ(*route_error_message(*r->shown_override()->error), "Not found");
+  EXPECT_TRUE(r->shown_override()->factory);
+  EXPECT_EQ(*route_error_message(RouteError::redirect_to(parse_path_location("/x?a=1"))),
+            "Redirected to /x?a=1");
+}
+
+TEST_F(RouterTest, StepsProvideContextRedirectAndStop) {
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    if (path == "/guarded") {
+      chain.back().enter_steps.push_back(std::make_shared<const Step::element_type>(
+          [](const StepInput&, fw::App&) -> StepOutcome {
+            return StepAnswer::go_elsewhere(parse_path_location("/login"));
+          }));
+    }
+    if (path == "/closed") {
+      chain.back().every_steps.push_back(std::make_shared<const Step::element_type>(
+          [](const StepInput&, fw::App&) -> StepOutcome { return StepAnswer::stop(); }));
+    }
+  };
+  RouterOptions options;
+  options.steps.push_back(std::make_shared<const Step::element_type>(
+      [](const StepInput& in, fw::App&) -> StepOutcome {
+        in.provide.push_back(ContextValue::make(42));
+        return StepAnswer::go_on();
+      }));
+  auto r = make(options);
+  nav(*r, "/guarded");
+  EXPECT_EQ(at(*r), "/login");
+  nav(*r, "/closed");
+  EXPECT_EQ(at(*r), "/login");
+  ASSERT_TRUE(r->outlet_slots()->slots[0].get_untracked(t.app()));
+  auto context = r->outlet_slots()->slots[0].get_untracked(t.app())->context;
+  ASSERT_TRUE(context_get<int>(*context));
+  EXPECT_EQ(*context_get<int>(*context), 42);
+}
+
+TEST_F(RouterTest, ContextLookupByDepth) {
+  std::vector<ContextValue> values{ContextValue::make(1, 0), ContextValue::make(std::string("w")),
+                                   ContextValue::make(2, 1), ContextValue::make(3, 1),
+                                   ContextValue::make(9, 3)};
+  auto at1 = collect_depth_context(values, 1);
+  EXPECT_EQ(*context_get<int>(*at1), 3);
+  EXPECT_EQ(*context_get<std::string>(*at1), "w");
+  EXPECT_EQ(*context_get<int>(*collect_depth_context(values, 0)), 1);
+  auto exact = context_at_depth(values, 1);
+  ASSERT_EQ(exact.size(), 1u);
+  EXPECT_EQ(*std::static_pointer_cast<const int>(exact[0].value), 3);
+}
+
+TEST_F(RouterTest, TitleFollowsTheDeepestLevelAndTheWindowGetsItFormatted) {
+  auto windows = std::make_shared<FakeRouterWindows>();
+  windows->open = {WindowId{1}};
+  t.update([&](fw::App& app) { set_router_windows(windows, app); });
+  use::Signal<std::string>* name = nullptr;
+  std::optional<use::Signal<std::string>> name_signal;
+  t.update([&](fw::App& app) { name_signal.emplace(std::string("One"), app); });
+  name = &*name_signal;
+  routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
+    chain.front().title = "Outer";
+    if (path == "/s/t") {
+      chain.back().compute_title = [name](fw::App& app) -> std::optional<std::string> {
+        return name->get(app);
+      };
+    }
+  };
+  auto r = make(new_window_router_state(WindowId{1}, routes));
+  EXPECT_EQ(windows->titles[WindowId{1}], "Outer \xC2\xB7 Velpra");
+  EXPECT_FALSE(r->holds_back_claim());
+  nav(*r, "/s/t");
+  EXPECT_EQ(windows->titles[WindowId{1}], "One \xC2\xB7 Velpra");
+  EXPECT_TRUE(r->holds_back_claim());
+  t.update([&](fw::App& app) { name->set("Two", app); });
+  t.run_until_parked();
+  EXPECT_EQ(windows->titles[WindowId{1}], "Two \xC2\xB7 Velpra");
+  go(*r, -1);
+  EXPECT_FALSE(r->holds_back_claim());
+
+  auto windowless = make();
+  nav(*windowless, "/x");
+  EXPECT_FALSE(windowless->holds_back_claim());
+}
+
+}  // namespace
+}  // namespace vorl::router
