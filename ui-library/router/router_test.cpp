@@ -8,90 +8,18 @@
 
 #include "framework/app/test_app.h"
 #include "ui-library/router/default_error.h"
-#include "ui-library/router/testing/test_routes.h"
+#include "ui-library/router/testing/router_fixture.h"
 #include "ui-library/router/windows.h"
 
 namespace vorl::router {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::TestRoutes;
+using testing::FakeRouterWindows;
+using testing::RouterTest;
 using testing::TimedLoader;
-
-class FakeRouterWindows final : public RouterWindows {
- public:
-  std::vector<WindowId> open;
-  std::optional<WindowId> active;
-  std::vector<WindowId> stack;
-  std::map<WindowId, std::string> titles;
-  std::vector<WindowId> closed;
-  std::vector<WindowId> activated;
-
-  std::vector<WindowId> open_windows(fw::App&) override { return open; }
-  std::optional<WindowId> active_window(fw::App&) override { return active; }
-  std::vector<WindowId> window_stack(fw::App&) override { return stack; }
-  bool set_title(WindowId w, std::string_view title, fw::App&) override {
-    titles[w] = std::string(title);
-    return true;
-  }
-  bool activate(WindowId w, fw::App&) override {
-    activated.push_back(w);
-    return true;
-  }
-  bool close(WindowId w, fw::App&) override {
-    closed.push_back(w);
-    std::erase(open, w);
-    return true;
-  }
-  std::optional<fw::Task<std::optional<std::size_t>>> prompt(WindowId, std::string,
-                                                             std::vector<std::string>,
-                                                             fw::App&) override {
-    return std::nullopt;
-  }
-  bool open_routed_window(const Location&, fw::App&) override { return false; }
-};
-
-PendingViewFactory some_pending_view() {
-  return std::make_shared<const PendingViewFactory::element_type>(
-      [](fw::Window&, fw::App& app) { return default_error_view(RouteError::not_found(), app); });
-}
-
-ErrorViewFactory some_error_view() {
-  return std::make_shared<const ErrorViewFactory::element_type>(
-      [](const RouteError& e, std::function<void(fw::App&)>, fw::Window&, fw::App& app) {
-        return default_error_view(e, app);
-      });
-}
-
-class RouterTest : public ::testing::Test {
- protected:
-  std::shared_ptr<RouterState> make(RouterOptions options = {}) {
-    if (!options.routes) options.routes = routes;
-    auto made = t.update([&](fw::App& app) { return create_router_state(options, app); });
-    EXPECT_TRUE(made.has_value());
-    t.run_until_parked();
-    return *made;
-  }
-  bool nav(RouterState& r, std::string_view href, HistoryMode mode = HistoryMode::push()) {
-    bool done =
-        t.update([&](fw::App& app) { return r.navigate(parse_path_location(href), mode, app); });
-    t.run_until_parked();
-    return done;
-  }
-  bool go(RouterState& r, std::int32_t step) {
-    bool done = t.update([&](fw::App& app) { return r.go(step, app); });
-    t.run_until_parked();
-    return done;
-  }
-  std::string at(RouterState& r) { return fmt_location(r.location()); }
-  void advance(fw::Duration d) {
-    t.advance_clock(d);
-    t.run_until_parked();
-  }
-
-  fw::TestApp t;
-  std::shared_ptr<TestRoutes> routes = std::make_shared<TestRoutes>();
-};
+using testing::some_error_view;
+using testing::some_pending_view;
 
 TEST_F(RouterTest, HistoryKeepsTwoHundredEntriesAndPushDropsForwardEntries) {
   auto r = make();

@@ -1,5 +1,8 @@
 #include "ui-library/router/testing/test_routes.h"
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include <functional>
 
 namespace vorl::router::testing {
@@ -28,12 +31,7 @@ std::shared_ptr<RouteDataHandle> TimedLoader::data_handle(fw::App&) {
 
 std::optional<RouteRef> TestRoutes::from_path(std::span<const std::string> segments) const {
   if (!segments.empty() && segments.front() == "none") return std::nullopt;
-  std::string path;
-  for (const auto& s : segments) {
-    path += '/';
-    path += s;
-  }
-  if (path.empty()) path = "/";
+  std::string path = fmt::format("/{}", fmt::join(segments, "/"));
   return std::make_shared<const std::string>(path);
 }
 

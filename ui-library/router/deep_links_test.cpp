@@ -1,0 +1,94 @@
+#include "ui-library/router/deep_links.h"
+
+#include <gtest/gtest.h>
+
+#include "ui-library/router/testing/router_fixture.h"
+#include "ui-library/use/links.h"
+
+namespace vorl::router {
+namespace {
+
+using testing::FakeRouterWindows;
+using testing::RouterTest;
+
+class DeepLinkTest : public RouterTest {
+ protected:
+  void SetUp() override {
+    windows->open = {WindowId{1}, WindowId{2}};
+    t.update([&](fw::App& app) { set_router_windows(windows, app); });
+  }
+  std::shared_ptr<RouterState> in_window(WindowId window) {
+    auto options = new_window_router_state(window, routes);
+    options.deep_link_scheme = "web";
+    return make(options);
+  }
+  bool deliver(std::string_view url) {
+    bool done = t.update([&](fw::App& app) { return deliver_deep_link(url, app); });
+    t.run_until_parked();
+    return done;
+  }
+
+  std::shared_ptr<FakeRouterWindows> windows = std::make_shared<FakeRouterWindows>();
+};
+
+TEST_F(DeepLinkTest, ActiveWindowThenStackThenNewestRegistration) {
+  auto first = in_window(WindowId{1});
+  auto second = in_window(WindowId{2});
+  windows->active = WindowId{2};
+  EXPECT_TRUE(deliver("web://app/read"));
+  EXPECT_EQ(fmt_location(second->location()), "/app/read");
+  EXPECT_EQ(windows->activated, (std::vector<WindowId>{WindowId{2}}));
+
+  windows->active.reset();
+  windows->stack = {WindowId{1}, WindowId{2}};
+  EXPECT_TRUE(deliver("web://app/other"));
+  EXPECT_EQ(fmt_location(first->location()), "/app/other");
+
+  auto third = in_window(WindowId{1});
+  EXPECT_TRUE(deliver("web://app/third"));
+  EXPECT_EQ(fmt_location(third->location()), "/app/third");
+  EXPECT_EQ(fmt_location(first->location()), "/app/other");
+
+  // A closed window's router is skipped and removed, though registered last.
+  windows->open = {WindowId{2}};
+  EXPECT_TRUE(deliver("web://app/fourth"));
+  EXPECT_EQ(fmt_location(second->location()), "/app/fourth");
+  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->targets.size(); }), 1u);
+
+  EXPECT_FALSE(deliver("Web://app/x"));
+  EXPECT_FALSE(deliver("web:/none/here"));
+}
+
+TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
+  t.update([](fw::App& app) {
+    use::deliver_opened_urls({.urls = {"web:/early", "web:/none/1"}}, app);
+  });
+  t.run_until_parked();
+  auto first = in_window(WindowId{1});
+  EXPECT_EQ(fmt_location(first->location()), "/early");
+  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->pending; }),
+            (std::vector<std::string>{"web:/none/1"}));
+
+  t.update([](fw::App& app) { use::deliver_opened_urls({.urls = {"other:/x", "web:/late"}}, app); });
+  t.run_until_parked();
+  EXPECT_EQ(fmt_location(first->location()), "/late");
+  EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->pending; }),
+            (std::vector<std::string>{"web:/none/1"}));
+
+  // A resolver takes the place of the scheme; its answers must match a route.
+  auto options = new_window_router_state(WindowId{2}, routes);
+  options.deep_link_scheme = "web";
+  options.deep_link_resolver = [](std::string_view url, fw::App&) -> std::optional<DeepLinkResolution> {
+    if (url == "x:new") return DeepLinkResolution{DeepLinkMode::NewWindow, parse_path_location("/n")};
+    if (url == "x:bad") return DeepLinkResolution{DeepLinkMode::InPlace, parse_path_location("/none")};
+    return std::nullopt;
+  };
+  auto resolving = make(options);
+  EXPECT_TRUE(deliver("x:new"));
+  ASSERT_EQ(windows->opened.size(), 1u);
+  EXPECT_EQ(fmt_location(windows->opened[0]), "/n");
+  EXPECT_FALSE(deliver("x:bad"));
+}
+
+}  // namespace
+}  // namespace vorl::router

@@ -1,0 +1,144 @@
+#include "ui-library/router/guards.h"
+
+#include <gtest/gtest.h>
+
+#include "ui-library/router/testing/router_fixture.h"
+
+namespace vorl::router {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakeRouterWindows;
+using testing::RouterTest;
+
+class LeaveGuardTest : public RouterTest {
+ protected:
+  void SetUp() override {
+    windows->open = {WindowId{1}};
+    windows->active = WindowId{1};
+    t.update([&](fw::App& app) { set_router_windows(windows, app); });
+  }
+  // Adds a guard answering `decision` and counting its calls.
+  std::uint64_t add_guard(RouterState& r, std::optional<GuardScope> scope, LeaveDecision decision,
+                          int* calls) {
+    LeaveGuard guard{.scope = scope,
+                     .window = std::nullopt,
+                     .check = std::make_shared<const LeaveCheck::element_type>(
+                         [decision, calls](const LeaveContext&, fw::App&) {
+                           ++*calls;
+                           return decision;
+                         })};
+    return r.guards()->add(std::move(guard));
+  }
+  bool close(RouterState& r) {
+    bool done = t.update([&](fw::App& app) { return r.close_request(app); });
+    t.run_until_parked();
+    return done;
+  }
+
+  std::shared_ptr<FakeRouterWindows> windows = std::make_shared<FakeRouterWindows>();
+};
+
+TEST_F(LeaveGuardTest, ScopedGuardIsAskedOnlyWhenItsPageIsLeft) {
+  auto r = make(new_window_router_state(WindowId{1}, routes));
+  nav(*r, "/a/b");
+  int calls = 0;
+  add_guard(*r, GuardScope{1, r->outlet_chain_ids()[1]}, LeaveDecision::block(), &calls);
+  nav(*r, "/a/b?q=1");
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(fmt_location(r->location()), "/a/b?q=1");
+  nav(*r, "/a/c");
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(fmt_location(r->location()), "/a/b?q=1");
+  EXPECT_FALSE(r->loading.get_untracked(t.app()));
+}
+
+TEST_F(LeaveGuardTest, ConfirmationDecidesAndAStaleAnswerChangesNothing) {
+  auto r = make(new_window_router_state(WindowId{1}, routes));
+  nav(*r, "/a");
+  int calls = 0;
+  add_guard(*r, std::nullopt, LeaveDecision::confirm("Discard changes?"), &calls);
+  windows->answers = {1, 0};
+  nav(*r, "/b");
+  advance(1s);
+  EXPECT_EQ(fmt_location(r->location()), "/a");
+  ASSERT_EQ(windows->prompts.size(), 1u);
+  EXPECT_EQ(windows->prompts[0], "Discard changes?");
+  EXPECT_EQ(windows->prompt_buttons, (std::vector<std::string>{"Leave", "Stay"}));
+  nav(*r, "/b");
+  advance(1s);
+  EXPECT_EQ(fmt_location(r->location()), "/b");
+
+  // Superseded while the prompt is open: the answer is dropped.
+  windows->answers = {0};
+  nav(*r, "/c");
+  r->guards()->entries.clear();
+  nav(*r, "/d");
+  EXPECT_EQ(fmt_location(r->location()), "/d");
+  advance(1s);
+  EXPECT_EQ(fmt_location(r->location()), "/d");
+}
+
+TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {
+  auto cell_options = new_window_router_state(WindowId{1}, routes);
+  auto cell = cell_options.handle_cell;
+  auto r = make(cell_options);
+  int first = 0, second = 0;
+  add_guard(*r, std::nullopt, LeaveDecision::confirm("one"), &first);
+  add_guard(*r, std::nullopt, LeaveDecision::confirm("two"), &second);
+  windows->answers = {1};
+  EXPECT_FALSE(t.update([&](fw::App& app) { return window_close_request(cell, app); }));
+  EXPECT_FALSE(close(*r));  // asking: refused, nothing more asked
+  EXPECT_EQ(first, 1);
+  advance(1s);
+  EXPECT_EQ(windows->prompts, (std::vector<std::string>{"one"}));
+  EXPECT_TRUE(windows->closed.empty());
+
+  windows->answers = {0, 0};
+  EXPECT_FALSE(close(*r));
+  advance(1s);
+  advance(1s);
+  EXPECT_EQ(windows->prompts.size(), 3u);
+  EXPECT_EQ(windows->closed, (std::vector<WindowId>{WindowId{1}}));
+  EXPECT_TRUE(close(*r));
+
+  // A blocking guard keeps the window without asking.
+  auto other = make();
+  int blocks = 0;
+  add_guard(*other, std::nullopt, LeaveDecision::block(), &blocks);
+  EXPECT_FALSE(close(*other));
+  EXPECT_EQ(blocks, 1);
+  EXPECT_TRUE(t.update([&](fw::App& app) { return window_close_request(nullptr, app); }));
+}
+
+TEST_F(LeaveGuardTest, ChoosingSkipsGuardsOfPagesNoLongerShown) {
+  LeaveGuards guards;
+  auto check = std::make_shared<const LeaveCheck::element_type>(
+      [](const LeaveContext&, fw::App&) { return LeaveDecision::allow(); });
+  guards.add({.scope = GuardScope{0, 10}, .window = {}, .check = check});
+  auto gone = guards.add({.scope = GuardScope{1, 99}, .window = {}, .check = check});
+  guards.add({.scope = std::nullopt, .window = {}, .check = check});
+  guards.add({.scope = GuardScope{2, 30}, .window = {}, .check = check});
+  std::vector<std::uint64_t> committed{10, 20, 30};
+  EXPECT_EQ(choose_leave_guards(guards, 0, committed).size(), 3u);
+  EXPECT_EQ(choose_leave_guards(guards, 1, committed).size(), 2u);
+  guards.remove(gone);
+  EXPECT_EQ(guards.entries.size(), 3u);
+  // A guard of another window that has closed lets the user go.
+  int calls = 0;
+  LeaveGuard elsewhere{.scope = {},
+                       .window = WindowId{7},
+                       .check = std::make_shared<const LeaveCheck::element_type>(
+                           [&](const LeaveContext&, fw::App&) {
+                             ++calls;
+                             return LeaveDecision::block();
+                           })};
+  auto decision = t.update([&](fw::App& app) {
+    return call_leave_guard(elsewhere, {.from = Location{}, .to = std::nullopt}, WindowId{1}, app);
+  });
+  EXPECT_EQ(decision.kind, LeaveDecision::Kind::Allow);
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace
+}  // namespace vorl::router
