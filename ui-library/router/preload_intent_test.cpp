@@ -1,0 +1,96 @@
+#include "ui-library/router/preload_intent.h"
+
+#include <gtest/gtest.h>
+
+#include "ui-library/router/testing/router_fixture.h"
+
+namespace vorl::router {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::RouterTest;
+using testing::TimedLoader;
+
+class PreloadIntentTest : public RouterTest {
+ protected:
+  void SetUp() override {
+    routes->customize = [this](const std::string& path, std::vector<RouteMatch>& chain) {
+      if (path == "/s/1") chain.back().loader = loader;
+    };
+  }
+  void hover(const std::shared_ptr<IntentState>& state, bool on) {
+    t.update([&](fw::App& app) { set_intent(state, on, app); });
+    t.run_until_parked();
+  }
+  std::shared_ptr<IntentState> intent(const LinkTarget& target, PreloadMode mode,
+                                      std::shared_ptr<Navigator> navigator) {
+    std::shared_ptr<IntentState> state;
+    return t.update([&](fw::App& app) {
+      return link_preload_intent(state, target, mode, navigator, std::nullopt, app);
+    });
+  }
+
+  std::shared_ptr<TimedLoader> loader = std::make_shared<TimedLoader>("s", 10ms);
+};
+
+TEST_F(PreloadIntentTest, HoverMustLastTheDelayAndFocusPreloadsAtOnce) {
+  auto r = make();
+  auto state = intent(parse_path_location("/s/1"), PreloadMode::Intent, r->navigator());
+  ASSERT_TRUE(state);
+  hover(state, true);
+  advance(40ms);
+  hover(state, false);
+  advance(100ms);
+  EXPECT_EQ(loader->preloads, 0);
+
+  hover(state, true);
+  advance(60ms);
+  EXPECT_EQ(loader->preloads, 1);
+  hover(state, false);
+
+  intent_focus_gained(*state);
+  EXPECT_EQ(loader->preloads, 2);
+  hover(state, true);
+  advance(50ms);
+  EXPECT_EQ(loader->preloads, 3);
+}
+
+TEST_F(PreloadIntentTest, OnlyInAppTargetsUnderAWillingRouterGetAState) {
+  auto r = make();
+  EXPECT_FALSE(intent(External("https://example.org"), PreloadMode::Intent, r->navigator()));
+  EXPECT_FALSE(intent(History{-1}, PreloadMode::Intent, r->navigator()));
+  EXPECT_FALSE(intent(Href("x"), PreloadMode::Off, r->navigator()));
+  EXPECT_FALSE(intent(Href("x"), PreloadMode::Intent, nullptr));
+  EXPECT_TRUE(intent(Href("x"), PreloadMode::RouterDefault, r->navigator()));
+
+  RouterOptions quiet;
+  quiet.intent_preload_off = true;
+  auto q = make(quiet);
+  EXPECT_FALSE(intent(Href("x"), PreloadMode::RouterDefault, q->navigator()));
+  EXPECT_TRUE(intent(Href("x"), PreloadMode::Intent, q->navigator()));
+  // A router that is gone says no.
+  auto navigator = q->navigator();
+  q.reset();
+  EXPECT_FALSE(intent(Href("x"), PreloadMode::RouterDefault, navigator));
+}
+
+TEST_F(PreloadIntentTest, PreloadStopsAtStepsThatDoNotContinue) {
+  routes->customize = [this](const std::string& path, std::vector<RouteMatch>& chain) {
+    chain.back().loader = loader;
+    if (path == "/login-first") {
+      chain.back().enter_steps.push_back(std::make_shared<const Step::element_type>(
+          [](const StepInput&, fw::App&) -> StepOutcome {
+            return StepAnswer::go_elsewhere(parse_path_location("/login"));
+          }));
+    }
+  };
+  auto r = make();
+  int before = loader->preloads;
+  t.update([&](fw::App& app) { r->preload_location(parse_path_location("/login-first"), app); });
+  EXPECT_EQ(loader->preloads, before);
+  t.update([&](fw::App& app) { r->preload_location(parse_path_location("/other"), app); });
+  EXPECT_EQ(loader->preloads, before + 1);
+}
+
+}  // namespace
+}  // namespace vorl::router
