@@ -1,0 +1,131 @@
+#include "ui-library/router/outlet.h"
+
+#include <algorithm>
+
+#include "framework/element/div.h"
+#include "framework/style/style.h"
+
+namespace vorl::router {
+
+namespace {
+fw::StyleRefinement full_size() {
+  fw::StyleRefinement style;
+  style.width = fw::layout::percent(100);
+  style.height = fw::layout::percent(100);
+  return style;
+}
+
+fw::GlobalElementId child_path(const fw::GlobalElementId& parent, fw::ElementId id) {
+  fw::GlobalElementId path = parent;
+  path.path.push_back(std::move(id));
+  return path;
+}
+}  // namespace
+
+fw::ElementId route_view_element_id(std::uint64_t chain_id) {
+  return fw::ElementId("route", static_cast<std::int64_t>(chain_id));
+}
+
+fw::ElementId outlet_element_id(std::size_t depth) {
+  return fw::ElementId("outlet", static_cast<std::int64_t>(depth));
+}
+
+OutletView::OutletView(std::size_t depth, std::shared_ptr<OutletSlots> slots,
+                       std::shared_ptr<KeepAliveCache> cache, fw::App& app)
+    : depth_(depth),
+      slots_(std::move(slots)),
+      cache_(std::move(cache)),
+      slot_(slots_->slot(depth, app)) {}
+
+fw::Entity<OutletView> new_outlet_view(std::shared_ptr<OutletSlots> slots,
+                                       std::shared_ptr<KeepAliveCache> cache, std::size_t depth,
+                                       fw::App& app) {
+  return app.new_entity<OutletView>(OutletView(depth, std::move(slots), std::move(cache), app));
+}
+
+void stash_route_view(KeepAliveCache& cache, OutletView::Current left,
+                      const fw::GlobalElementId& view_path, fw::Window& window) {
+  if (!left.keep_alive) return;
+  CachedView cached{.view = std::move(left.view),
+                    .chain_id = left.chain_id,
+                    .element_states = window.take_element_states(view_path)};
+  std::erase_if(cache.entries,
+                [&](const CachedView& c) { return c.chain_id == cached.chain_id; });
+  cache.entries.push_back(std::move(cached));
+  if (cache.entries.size() > cache.limit) cache.entries.erase(cache.entries.begin());
+}
+
+void OutletView::stash_current(fw::Window& window) {
+  if (!current_) return;
+  auto left = std::move(*current_);
+  current_.reset();
+  auto view_path = child_path(path_, route_view_element_id(left.chain_id));
+  stash_route_view(*cache_, std::move(left), view_path, window);
+}
+
+fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& cx) {
+  fw::App& app = cx.app();
+  std::optional<OutletEntry> entry = slot_.get(app);
+  path_ = child_path(window.current_global_id(), outlet_element_id(depth_));
+  if (!entry || entry->kind == OutletKind::Empty || !entry->view_factory) {
+    stash_current(window);
+  } else if (!current_ || current_->chain_id != entry->chain_id) {
+    // The view shown next leaves the cache before the left one enters it, so that going back
+    // through a full cache never evicts the page being returned to nor the one before it.
+    std::optional<CachedView> back;
+    auto found = std::find_if(cache_->entries.begin(), cache_->entries.end(),
+                              [&](const CachedView& c) { return c.chain_id == entry->chain_id; });
+    if (found != cache_->entries.end()) {
+      back = std::move(*found);
+      cache_->entries.erase(found);
+    }
+    stash_current(window);
+    std::optional<fw::AnyView> view;
+    if (back) {
+      window.put_back_element_states(std::move(back->element_states));
+      view = std::move(back->view);
+    } else {
+      RouteViewContext route{
+          .context = entry->context, .data = entry->data, .chain_id = entry->chain_id};
+      if (entry->kind == OutletKind::Nested) {
+        fw::AnyView child(new_outlet_view(slots_, cache_, depth_ + 1, app));
+        view = (*entry->view_factory)(route, &child, window, app);
+      } else {
+        view = (*entry->view_factory)(route, nullptr, window, app);
+      }
+    }
+    current_ = Current{.view = std::move(*view),
+                       .chain_id = entry->chain_id,
+                       .keep_alive = entry->keep_alive};
+    rendered_ = true;
+  }
+  auto container = fw::div().id(outlet_element_id(depth_)).size_full();
+  if (current_) {
+    container.child(fw::div()
+                        .id(route_view_element_id(current_->chain_id))
+                        .size_full()
+                        .child(current_->view.cached(full_size()).into_element()));
+  }
+  return fw::AnyElement(std::move(container));
+}
+
+fw::Entity<RouterView> new_router_view(std::shared_ptr<RouterState> router, fw::App& app) {
+  auto cache = std::make_shared<KeepAliveCache>();
+  cache->limit = static_cast<std::size_t>(router->options().keep_alive_limit);
+  auto outlet = new_outlet_view(router->outlet_slots(), std::move(cache), 0, app);
+  return app.new_entity<RouterView>(RouterView{.router = std::move(router), .outlet = outlet});
+}
+
+fw::AnyElement RouterView::render(fw::Window&, fw::Context<RouterView>&) {
+  return fw::AnyElement(fw::div().size_full().child(fw::AnyView(outlet).into_element()));
+}
+
+fw::Entity<WindowRoot> new_window_root(fw::AnyView view, fw::App& app) {
+  return app.new_entity<WindowRoot>(WindowRoot{std::move(view)});
+}
+
+fw::AnyElement WindowRoot::render(fw::Window&, fw::Context<WindowRoot>&) {
+  return fw::AnyElement(fw::div().size_full().child(fw::AnyView(view).into_element()));
+}
+
+}  // namespace vorl::router

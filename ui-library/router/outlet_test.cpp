@@ -1,0 +1,168 @@
+#include "ui-library/router/outlet.h"
+
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <map>
+
+#include "framework/element/div.h"
+#include "ui-library/router/testing/router_fixture.h"
+
+namespace vorl::router {
+namespace {
+
+using testing::RouterTest;
+
+// A page that keeps a scroll offset as element state; `scroll_to` sets it at the next render.
+struct Page {
+  std::string name;
+  std::optional<int> scroll_to;
+  int seen = -1;
+  fw::AnyElement render(fw::Window& window, fw::Context<Page>&) {
+    seen = window.with_element_state<int>("scroll", [&](std::optional<int> v, fw::Window&) {
+      int next = scroll_to ? *scroll_to : v.value_or(0);
+      return std::pair(next, next);
+    });
+    scroll_to.reset();
+    return fw::AnyElement(fw::div().size_full());
+  }
+};
+
+// A level with child routes: draws the outlet it is given.
+struct Frame {
+  fw::AnyView child;
+  fw::AnyElement render(fw::Window&, fw::Context<Frame>&) {
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyView(child).into_element()));
+  }
+};
+
+class OutletTest : public RouterTest {
+ protected:
+  OutletTest() : window(t.app(), fw::WindowOptions{{400, 300}}) {
+    routes->customize = [this](const std::string& path, std::vector<RouteMatch>& chain) {
+      for (std::size_t i = 0; i < chain.size(); ++i) {
+        auto& level = chain[i];
+        level.keep_alive = !path.starts_with("/plain");
+        std::string name = i + 1 == chain.size() ? path : fmt::format("{}#{}", path, i);
+        level.view_factory = std::make_shared<const ViewFactory::element_type>(
+            [this, name](const RouteViewContext&, const fw::AnyView* child, fw::Window&,
+                         fw::App& app) -> fw::AnyView {
+              ++built[name];
+              if (child) return fw::AnyView(app.new_entity<Frame>(Frame{*child}));
+              auto page = app.new_entity<Page>(Page{name, std::nullopt, -1});
+              pages.insert_or_assign(name, page);
+              return fw::AnyView(page);
+            });
+      }
+    };
+    router = make();
+  }
+  void show(std::string_view href) {
+    nav(*router, href);
+    draw();
+  }
+  void draw() {
+    window.refresh();
+    window.draw(t.app());
+    t.run_until_parked();
+  }
+  fw::EntityId shown_view() {
+    return root->read(t.app()).outlet.read(t.app()).current()->view.entity_id();
+  }
+  std::vector<std::uint64_t> cached_ids() {
+    std::vector<std::uint64_t> ids;
+    for (const auto& c : root->read(t.app()).outlet.read(t.app()).cache().entries) {
+      ids.push_back(c.chain_id);
+    }
+    return ids;
+  }
+  std::uint64_t chain_id_of(std::string_view href) {
+    auto chain = routes->match_chain(*routes->from_path(path_segments(href)), {}, {});
+    assign_chain_ids(chain);
+    return chain.back().chain_id;
+  }
+  void scroll(const std::string& name, int to) {
+    pages.at(name).update(t.app(), [&](Page& p, fw::Context<Page>& cx) {
+      p.scroll_to = to;
+      cx.notify();
+    });
+    draw();
+  }
+  int seen(const std::string& name) {
+    pages.at(name).update(t.app(), [&](Page&, fw::Context<Page>& cx) { cx.notify(); });
+    draw();
+    return pages.at(name).read(t.app()).seen;
+  }
+
+  fw::Window window;
+  std::shared_ptr<RouterState> router;
+  std::optional<fw::Entity<RouterView>> root;
+  std::map<std::string, int> built;
+  std::map<std::string, fw::Entity<Page>> pages;
+};
+
+TEST_F(OutletTest, KeptAliveViewComesBackTheSameWithItsElementState) {
+  root = new_router_view(router, t.app());
+  window.set_root(fw::AnyView(*root));
+  draw();
+  show("/a");
+  auto a_view = shown_view();
+  scroll("/a", 42);
+  EXPECT_EQ(seen("/a"), 42);
+  show("/b");
+  EXPECT_EQ(cached_ids(), (std::vector<std::uint64_t>{chain_id_of("/"), chain_id_of("/a")}));
+  go(*router, -1);
+  draw();
+  EXPECT_EQ(shown_view(), a_view);
+  EXPECT_EQ(built["/a"], 1);
+  EXPECT_EQ(cached_ids(), (std::vector<std::uint64_t>{chain_id_of("/"), chain_id_of("/b")}));
+  EXPECT_EQ(seen("/a"), 42);
+
+  // Only the query changes: the same view stays.
+  show("/a?q=1");
+  EXPECT_EQ(shown_view(), a_view);
+  EXPECT_EQ(built["/a"], 1);
+}
+
+TEST_F(OutletTest, CacheEvictsTheOldestAndPlainRoutesAreRebuilt) {
+  root = new_router_view(router, t.app());
+  window.set_root(fw::AnyView(*root));
+  draw();
+  for (auto href : {"/1", "/2", "/3", "/4", "/5"}) show(href);
+  EXPECT_EQ(cached_ids(),
+            (std::vector<std::uint64_t>{chain_id_of("/2"), chain_id_of("/3"), chain_id_of("/4")}));
+  for (int back = 0; back < 3; ++back) {
+    go(*router, -1);
+    draw();
+  }
+  EXPECT_EQ(fmt_location(router->location()), "/2");
+  EXPECT_EQ(built["/2"] + built["/3"] + built["/4"], 3);
+  show("/1");
+  EXPECT_EQ(built["/1"], 2);
+
+  show("/plain-x");
+  show("/6");
+  show("/plain-x");
+  EXPECT_EQ(built["/plain-x"], 2);
+}
+
+TEST_F(OutletTest, NestedOutletsEmptyWhenTheChainShortens) {
+  root = new_router_view(router, t.app());
+  window.set_root(fw::AnyView(*root));
+  draw();
+  show("/n/x");
+  ASSERT_EQ(router->outlet_slots()->slots.size(), 2u);
+  EXPECT_TRUE(router->outlet_slots()->slots[1].get_untracked(t.app()));
+  EXPECT_EQ(built["/n/x#0"], 1);
+  EXPECT_EQ(built["/n/x"], 1);
+  show("/n/y");
+  EXPECT_EQ(built["/n/y#0"], 0);
+  EXPECT_EQ(built["/n/y"], 1);
+  show("/m");
+  EXPECT_FALSE(router->outlet_slots()->slots[1].get_untracked(t.app()));
+  EXPECT_EQ(built["/m"], 1);
+}
+
+}  // namespace
+}  // namespace vorl::router
