@@ -42,6 +42,7 @@ class LeaveGuardTest : public RouterTest {
 TEST_F(LeaveGuardTest, ScopedGuardIsAskedOnlyWhenItsPageIsLeft) {
   auto r = make(new_window_router_state(WindowId{1}, routes));
   nav(*r, "/a/b");
+  EXPECT_EQ(r->navigator()->shared_state(), r->guards());
   int calls = 0;
   add_guard(*r, GuardScope{1, r->outlet_chain_ids()[1]}, LeaveDecision::block(), &calls);
   nav(*r, "/a/b?q=1");

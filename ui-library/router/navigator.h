@@ -4,12 +4,15 @@
 // router. UI thread only.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "ui-library/router/location.h"
 
 namespace vorl::router {
+
+struct LeaveGuards;
 
 // How a navigation writes the window's history.
 struct HistoryMode {
@@ -60,6 +63,8 @@ class Navigator {
   virtual std::optional<std::string> deep_link_scheme() = 0;
   // Follows the target in place (`follow_link_target`, links.h, is the rule).
   virtual bool follow(const LinkTarget& target, HistoryMode mode) = 0;
+  // The router's leave-guard registry, where pages add their guards; null without a router.
+  virtual std::shared_ptr<LeaveGuards> shared_state() { return nullptr; }
 };
 
 }  // namespace vorl::router

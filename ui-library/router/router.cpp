@@ -72,6 +72,10 @@ class RouterNavigator final : public Navigator {
     auto router = router_.lock();
     return router ? router->options().deep_link_scheme : std::nullopt;
   }
+  std::shared_ptr<LeaveGuards> shared_state() override {
+    auto router = router_.lock();
+    return router ? router->guards() : nullptr;
+  }
   bool follow(const LinkTarget& target, HistoryMode mode) override {
     auto done = app_.update([&](fw::App& a) { return follow_link_target(*this, target, mode, a); });
     return done.value_or(false);
