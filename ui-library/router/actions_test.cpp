@@ -25,7 +25,7 @@ class HistoryActionTest : public RouterTest {
 };
 
 TEST_F(HistoryActionTest, AppWideHandlerActsOnTheActiveOrOnlyWindow) {
-  auto r = make(new_window_router_state(WindowId{1}, routes));
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
   nav(*r, "/a");
   // At the first entry nothing happens and the action goes on.
   EXPECT_EQ(app_wide(1), ActionOutcome::Propagate);
@@ -33,7 +33,7 @@ TEST_F(HistoryActionTest, AppWideHandlerActsOnTheActiveOrOnlyWindow) {
   EXPECT_EQ(at(*r), "/");
   EXPECT_EQ(app_wide(-1), ActionOutcome::Propagate);
 
-  auto other = make(new_window_router_state(WindowId{2}, routes));
+  auto other = make(new_window_router_state(WindowId{2}, routes, t.app()));
   windows->open = {WindowId{1}, WindowId{2}};
   EXPECT_EQ(app_wide(1), ActionOutcome::Propagate);
   windows->active = WindowId{1};

@@ -18,7 +18,7 @@ class DeepLinkTest : public RouterTest {
     t.update([&](fw::App& app) { set_router_windows(windows, app); });
   }
   std::shared_ptr<RouterState> in_window(WindowId window) {
-    auto options = new_window_router_state(window, routes);
+    auto options = new_window_router_state(window, routes, t.app());
     options.deep_link_scheme = "web";
     return make(options);
   }
@@ -76,7 +76,7 @@ TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
             (std::vector<std::string>{"web:/none/1"}));
 
   // A resolver takes the place of the scheme; its answers must match a route.
-  auto options = new_window_router_state(WindowId{2}, routes);
+  auto options = new_window_router_state(WindowId{2}, routes, t.app());
   options.deep_link_scheme = "web";
   options.deep_link_resolver = [](std::string_view url, fw::App&) -> std::optional<DeepLinkResolution> {
     if (url == "x:new") return DeepLinkResolution{DeepLinkMode::NewWindow, parse_path_location("/n")};

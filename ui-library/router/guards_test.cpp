@@ -40,7 +40,7 @@ class LeaveGuardTest : public RouterTest {
 };
 
 TEST_F(LeaveGuardTest, ScopedGuardIsAskedOnlyWhenItsPageIsLeft) {
-  auto r = make(new_window_router_state(WindowId{1}, routes));
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
   nav(*r, "/a/b");
   EXPECT_EQ(r->navigator()->shared_state(), r->guards());
   int calls = 0;
@@ -55,7 +55,7 @@ TEST_F(LeaveGuardTest, ScopedGuardIsAskedOnlyWhenItsPageIsLeft) {
 }
 
 TEST_F(LeaveGuardTest, ConfirmationDecidesAndAStaleAnswerChangesNothing) {
-  auto r = make(new_window_router_state(WindowId{1}, routes));
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
   nav(*r, "/a");
   int calls = 0;
   add_guard(*r, std::nullopt, LeaveDecision::confirm("Discard changes?"), &calls);
@@ -81,14 +81,13 @@ TEST_F(LeaveGuardTest, ConfirmationDecidesAndAStaleAnswerChangesNothing) {
 }
 
 TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {
-  auto cell_options = new_window_router_state(WindowId{1}, routes);
-  auto cell = cell_options.handle_cell;
-  auto r = make(cell_options);
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
+  auto& close_handler = windows->close_handlers.at(WindowId{1});
   int first = 0, second = 0;
   add_guard(*r, std::nullopt, LeaveDecision::confirm("one"), &first);
   add_guard(*r, std::nullopt, LeaveDecision::confirm("two"), &second);
   windows->answers = {1};
-  EXPECT_FALSE(t.update([&](fw::App& app) { return window_close_request(cell, app); }));
+  EXPECT_FALSE(t.update([&](fw::App& app) { return close_handler(app); }));
   EXPECT_FALSE(close(*r));  // asking: refused, nothing more asked
   EXPECT_EQ(first, 1);
   advance(1s);

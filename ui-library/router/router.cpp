@@ -218,12 +218,18 @@ std::expected<std::shared_ptr<RouterState>, RouterError> create_router_state(Rou
   return router;
 }
 
-RouterOptions new_window_router_state(WindowId window, std::shared_ptr<const RouteTable> routes) {
+RouterOptions new_window_router_state(WindowId window, std::shared_ptr<const RouteTable> routes,
+                                      fw::App& app) {
   RouterOptions options;
   options.routes = std::move(routes);
   options.title_format = velpra_window_title;
   options.window = window;
   options.handle_cell = std::make_shared<RouterHandleCell>();
+  if (auto windows = router_windows(app)) {
+    windows->set_close_handler(
+        window, [cell = options.handle_cell](fw::App& a) { return window_close_request(cell, a); },
+        app);
+  }
   return options;
 }
 

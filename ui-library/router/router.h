@@ -127,9 +127,11 @@ struct RouterError {
 std::expected<std::shared_ptr<RouterState>, RouterError> create_router_state(RouterOptions options,
                                                                              fw::App& app);
 
-// A window root's defaults: initial "/", the title "{} · Velpra", a new handle cell, the window;
-// the caller registers `window_close_request` as the window's close handler with that cell.
-RouterOptions new_window_router_state(WindowId window, std::shared_ptr<const RouteTable> routes);
+// A window root's defaults: initial "/", the title "{} · Velpra", a new handle cell, the window.
+// Registers the window's close handler (`window_close_request` with that cell) when windows are
+// installed.
+RouterOptions new_window_router_state(WindowId window, std::shared_ptr<const RouteTable> routes,
+                                      fw::App& app);
 
 // The close handler of a routed window: whether the close may go on now. When pages ask to
 // confirm, answers false, asks, and closes the window itself once every answer was "Leave".

@@ -319,7 +319,7 @@ TEST_F(RouterTest, TitleFollowsTheDeepestLevelAndTheWindowGetsItFormatted) {
       };
     }
   };
-  auto r = make(new_window_router_state(WindowId{1}, routes));
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
   EXPECT_EQ(windows->titles[WindowId{1}], "Outer \xC2\xB7 Velpra");
   EXPECT_FALSE(r->holds_back_claim());
   nav(*r, "/s/t");

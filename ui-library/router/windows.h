@@ -5,6 +5,7 @@
 // window were open. UI thread only.
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,6 +39,9 @@ class RouterWindows {
       WindowId window, std::string message, std::vector<std::string> buttons, fw::App& app) = 0;
   // Opens the location in a new window with a router of its own; false when it cannot.
   virtual bool open_routed_window(const Location& location, fw::App& app) = 0;
+  // Decides whether a close request closes the window (true: close now).
+  virtual void set_close_handler(WindowId window, std::function<bool(fw::App&)> handler,
+                                 fw::App& app) = 0;
 };
 
 void set_router_windows(std::shared_ptr<RouterWindows> windows, fw::App& app);

@@ -58,6 +58,9 @@ class FakeRouterWindows final : public RouterWindows {
     }
     return answer_later(answer, app);
   }
+  void set_close_handler(WindowId w, std::function<bool(fw::App&)> handler, fw::App&) override {
+    close_handlers[w] = std::move(handler);
+  }
   bool open_routed_window(const Location& location, fw::App&) override {
     opened.push_back(location);
     return true;
@@ -67,6 +70,7 @@ class FakeRouterWindows final : public RouterWindows {
   std::vector<std::string> prompt_buttons;
   std::vector<std::optional<std::size_t>> answers;
   std::vector<Location> opened;
+  std::map<WindowId, std::function<bool(fw::App&)>> close_handlers;
 
  private:
   static fw::Task<std::optional<std::size_t>> answer_later(std::optional<std::size_t> answer,
