@@ -22,9 +22,9 @@ TEST(GuyaPages, BuildsEachPageAddressWithItsQuery) {
 }
 
 TEST(GuyaPages, SkipsFilesThatCouldLeaveTheChapterFolder) {
-  EXPECT_EQ(
-      hrefs("g", {"../x.jpg", "..", "", "?q=1", "a/b.jpg", "a\\b.jpg", "ok.jpg", "."}),
-      (std::vector<std::string>{"https://guya.example/media/manga/kaguya/chapters/0001/g/ok.jpg"}));
+  EXPECT_EQ(hrefs("g", {"../x.jpg", "..", "", "?q=1", "a/b.jpg", "a\\b.jpg", "ok.jpg", "."}),
+            (std::vector<std::string>{
+                "https://guya.example/media/manga/kaguya/chapters/0001/g/ok.jpg"}));
 }
 
 TEST(GuyaPages, AnUnfitGroupIdSkipsEveryPage) {
