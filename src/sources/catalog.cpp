@@ -88,6 +88,44 @@ std::optional<SearchProvider> find_search_provider(std::string_view key) {
   return std::nullopt;
 }
 
+std::vector<SearchProvider> resolve_search_providers(const settings::ProviderPrefs& prefs) {
+  std::vector<SearchProvider> out;
+  for (const auto& key : prefs.order) {
+    if (auto provider = find_search_provider(key)) out.push_back(*provider);
+  }
+  for (const auto& provider : kSearchProviders) {
+    auto listed = [&](const SearchProvider& p) { return p.key == provider.key; };
+    if (std::none_of(out.begin(), out.end(), listed)) out.push_back(provider);
+  }
+  return out;
+}
+
+void move_search_provider(settings::ProviderPrefs& prefs, std::string_view key,
+                          MoveDirection direction) {
+  std::vector<std::string> keys;
+  for (const auto& provider : resolve_search_providers(prefs)) keys.emplace_back(provider.key);
+  auto at = std::find(keys.begin(), keys.end(), key);
+  if (at == keys.end()) return;
+  auto p = static_cast<std::size_t>(at - keys.begin());
+  if (direction == MoveDirection::Up) {
+    if (p == 0) return;
+    std::swap(keys[p], keys[p - 1]);
+  } else {
+    if (p + 1 >= keys.size()) return;
+    std::swap(keys[p], keys[p + 1]);
+  }
+  prefs.order = std::move(keys);
+}
+
+void toggle_search_provider(settings::ProviderPrefs& prefs, std::string_view key) {
+  auto at = std::find(prefs.off.begin(), prefs.off.end(), key);
+  if (at != prefs.off.end()) {
+    prefs.off.erase(at);
+  } else {
+    prefs.off.emplace_back(key);
+  }
+}
+
 std::string cannot_search_text(std::string_view key) {
   return fmt::format("{} cannot be searched.", key);
 }

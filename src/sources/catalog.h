@@ -10,6 +10,7 @@
 
 #include "src/cubari/series.h"
 #include "src/mangadex/build.h"
+#include "src/settings/prefs.h"
 
 namespace velpra::sources {
 
@@ -86,6 +87,20 @@ inline constexpr std::array<SearchProvider, 6> kSearchProviders{{
 
 // The provider of a key (exact bytes), or none.
 std::optional<SearchProvider> find_search_provider(std::string_view key);
+
+// The providers in the user's order: the known keys of `order` as stored (a key stored twice
+// comes twice, unknown keys are skipped), then every provider not yet listed in catalog order.
+std::vector<SearchProvider> resolve_search_providers(const settings::ProviderPrefs& prefs);
+
+enum class MoveDirection { Up, Down };
+
+// Swaps the provider with its neighbour in the resolved order and stores that whole order; a key
+// not listed, or one already at that edge, changes nothing.
+void move_search_provider(settings::ProviderPrefs& prefs, std::string_view key,
+                          MoveDirection direction);
+
+// Switches a provider on (its first entry in `off` removed) or off (appended to `off`).
+void toggle_search_provider(settings::ProviderPrefs& prefs, std::string_view key);
 
 // "{key} cannot be searched."
 std::string cannot_search_text(std::string_view key);

@@ -55,5 +55,41 @@ TEST(SearchProviders, CatalogOrderAndUnknownKeys) {
   EXPECT_EQ(cannot_search_text("foo"), "foo cannot be searched.");
 }
 
+std::vector<std::string_view> keys_of(const std::vector<SearchProvider>& providers) {
+  std::vector<std::string_view> keys;
+  for (const auto& p : providers) keys.push_back(p.key);
+  return keys;
+}
+
+TEST(SearchProviders, OrderResolvesKnownKeysThenTheRest) {
+  using Keys = std::vector<std::string_view>;
+  EXPECT_EQ(keys_of(resolve_search_providers({})),
+            (Keys{"mangadex", "guya", "danke", "assortedscans", "weebcentral", "mangakatana"}));
+  settings::ProviderPrefs prefs{.order = {"weebcentral", "gone", "mangadex"}};
+  EXPECT_EQ(keys_of(resolve_search_providers(prefs)),
+            (Keys{"weebcentral", "mangadex", "guya", "danke", "assortedscans", "mangakatana"}));
+  prefs.order = {"guya", "guya"};
+  EXPECT_EQ(keys_of(resolve_search_providers(prefs)).size(), 7u);  // stored twice, listed twice
+}
+
+TEST(SearchProviders, MovingAndSwitching) {
+  settings::ProviderPrefs prefs{.order = {"gone", "mangadex"}};
+  const auto stored = prefs;
+  move_search_provider(prefs, "mangadex", MoveDirection::Up);       // already first
+  move_search_provider(prefs, "mangakatana", MoveDirection::Down);  // already last
+  move_search_provider(prefs, "gone", MoveDirection::Down);         // not a provider
+  EXPECT_EQ(prefs, stored);
+  move_search_provider(prefs, "danke", MoveDirection::Up);
+  EXPECT_EQ(prefs.order, (std::vector<std::string>{"mangadex", "danke", "guya", "assortedscans",
+                                                   "weebcentral", "mangakatana"}));
+
+  prefs.off = {"guya", "danke", "guya"};
+  toggle_search_provider(prefs, "guya");
+  EXPECT_EQ(prefs.off, (std::vector<std::string>{"danke", "guya"}));
+  toggle_search_provider(prefs, "mangadex");
+  toggle_search_provider(prefs, "mangadex");
+  EXPECT_EQ(prefs.off, (std::vector<std::string>{"danke", "guya"}));
+}
+
 }  // namespace
 }  // namespace velpra::sources
