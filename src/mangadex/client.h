@@ -15,7 +15,7 @@
 
 #include "src/mangadex/build.h"
 #include "src/net/http_client.h"
-#include "src/sources/search_page.h"
+#include "src/records/payloads.h"
 #include "src/sources/source_error.h"
 
 namespace velpra::mangadex {
@@ -87,7 +87,7 @@ std::expected<std::shared_ptr<MangaDexClient>, std::string> build_mangadex_clien
 
 MangaDexHealth read_mangadex_health(const MangaDexClient& client);
 
-using SearchPage = sources::SearchPage;
+using SearchPage = records::SearchPage;
 
 struct Credentials {
   std::string username;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "src/records/manifest.h"
-#include "src/sources/search_page.h"
+#include "src/records/payloads.h"
 #include "src/sources/source_error.h"
 
 namespace velpra::sources {
@@ -39,9 +39,8 @@ class SourceAdapter {
   virtual asio::awaitable<TextResult<records::ParsedManifest>> series(std::string source_id,
                                                                       std::string manga_id) const;
   // One page of results; `cursor` is a previous page's `next_cursor`, none for the first.
-  virtual asio::awaitable<TextResult<SearchPage>> search(std::string provider, std::string query,
-                                                         bool adult,
-                                                         std::optional<std::string> cursor) const;
+  virtual asio::awaitable<TextResult<records::SearchPage>> search(
+      std::string provider, std::string query, bool adult, std::optional<std::string> cursor) const;
   // The pages behind a chapter endpoint (a group's AdapterPath).
   virtual asio::awaitable<TextResult<std::vector<records::Page>>> endpoint_pages(
       std::string source_id, std::string endpoint) const;

@@ -20,8 +20,8 @@ asio::awaitable<TextResult<records::ParsedManifest>> SourceAdapter::series(std::
   co_return std::unexpected(display(Unsupported{"series"}));
 }
 
-asio::awaitable<TextResult<SearchPage>> SourceAdapter::search(std::string, std::string, bool,
-                                                              std::optional<std::string>) const {
+asio::awaitable<TextResult<records::SearchPage>> SourceAdapter::search(
+    std::string, std::string, bool, std::optional<std::string>) const {
   co_return std::unexpected(display(Unsupported{"search"}));
 }
 
@@ -59,8 +59,9 @@ class MangaDexAdapter final : public SourceAdapter {
     co_return as_text(co_await std::move(op));
   }
 
-  asio::awaitable<TextResult<SearchPage>> search(std::string, std::string query, bool adult,
-                                                 std::optional<std::string> cursor) const override {
+  asio::awaitable<TextResult<records::SearchPage>> search(
+      std::string, std::string query, bool adult,
+      std::optional<std::string> cursor) const override {
     auto op = mangadex::search_mangadex(client_, std::move(query), std::move(cursor), adult,
                                         asio::use_awaitable);
     co_return as_text(co_await std::move(op));

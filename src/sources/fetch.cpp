@@ -75,9 +75,10 @@ asio::awaitable<FetchResult<records::ParsedManifest>> series_details(
   co_return panicked<records::ParsedManifest>();
 }
 
-asio::awaitable<FetchResult<SearchPage>> search(std::shared_ptr<const NetworkStack> stack,
-                                                std::string provider, std::string query, bool adult,
-                                                std::optional<std::string> cursor) {
+asio::awaitable<FetchResult<records::SearchPage>> search(std::shared_ptr<const NetworkStack> stack,
+                                                         std::string provider, std::string query,
+                                                         bool adult,
+                                                         std::optional<std::string> cursor) {
   const SourceAdapter* adapter = searcher_of(*stack, provider);
   if (!adapter) co_return std::unexpected(cannot_search_text(provider));
   std::exception_ptr thrown;
@@ -88,7 +89,7 @@ asio::awaitable<FetchResult<SearchPage>> search(std::shared_ptr<const NetworkSta
     thrown = std::current_exception();
   }
   if (is_cancellation(thrown)) std::rethrow_exception(thrown);
-  co_return panicked<SearchPage>();
+  co_return panicked<records::SearchPage>();
 }
 
 asio::awaitable<FetchResult<std::vector<records::Page>>> endpoint_pages(

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "src/records/manifest.h"
+#include "src/records/payloads.h"
 #include "src/sources/network_stack.h"
-#include "src/sources/search_page.h"
 
 namespace velpra::sources {
 
@@ -29,9 +29,10 @@ namespace detail {
 asio::awaitable<FetchResult<records::ParsedManifest>> series_details(
     std::shared_ptr<const NetworkStack> stack, std::string source_id, std::string manga_id,
     bool adult);
-asio::awaitable<FetchResult<SearchPage>> search(std::shared_ptr<const NetworkStack> stack,
-                                                std::string provider, std::string query, bool adult,
-                                                std::optional<std::string> cursor);
+asio::awaitable<FetchResult<records::SearchPage>> search(std::shared_ptr<const NetworkStack> stack,
+                                                         std::string provider, std::string query,
+                                                         bool adult,
+                                                         std::optional<std::string> cursor);
 asio::awaitable<FetchResult<std::vector<records::Page>>> endpoint_pages(
     std::shared_ptr<const NetworkStack> stack, std::string endpoint, std::string source_id);
 }  // namespace detail

@@ -31,8 +31,8 @@ class ThrowingAdapter final : public SourceAdapter {
     throw std::runtime_error("fault");
     co_return std::unexpected(std::string());
   }
-  asio::awaitable<TextResult<SearchPage>> search(std::string, std::string, bool,
-                                                 std::optional<std::string>) const override {
+  asio::awaitable<TextResult<records::SearchPage>> search(
+      std::string, std::string, bool, std::optional<std::string>) const override {
     throw std::runtime_error("fault");
     co_return std::unexpected(std::string());
   }
@@ -84,8 +84,8 @@ class SourceFacadeTest : public ::testing::Test {
     return run<records::ParsedManifest>(
         [&](auto done) { fetch_series_details(stack, source, id, adult, std::move(done)); });
   }
-  FetchResult<SearchPage> search(std::string provider, std::string query) {
-    return run<SearchPage>([&](auto done) {
+  FetchResult<records::SearchPage> search(std::string provider, std::string query) {
+    return run<records::SearchPage>([&](auto done) {
       search_sources(stack, provider, query, false, std::nullopt, std::move(done));
     });
   }
