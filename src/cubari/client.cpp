@@ -4,12 +4,10 @@
 // are allocated and freed by Asio's own operators.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
-#include <asio/use_awaitable.hpp>
-
 #include "src/cubari/client_async.h"
 #include "src/cubari/kinds.h"
-#include "src/net/http_async.h"
 #include "src/net/site_url.h"
+#include "src/sources/fetch_body.h"
 
 namespace velpra::cubari {
 
@@ -41,20 +39,6 @@ sources::SourceError invalid(std::string message) {
   return sources::InvalidResponse{std::move(message)};
 }
 
-asio::awaitable<Result<std::string>> get_body(CubariClient& c, url::Url address) {
-  // Named, not a temporary: g++ 12 destroys temporaries of a co_await expression twice.
-  net::HttpRequest request{.url = std::move(address)};
-  auto sent = co_await net::async_send(c.http, std::move(request), asio::use_awaitable);
-  if (!sent) co_return std::unexpected(sources::NetworkFailure{sent.error()});
-  if (sent->status == 429) co_return std::unexpected(sources::RateLimited{});
-  if (sent->status == 404) co_return std::unexpected(sources::NotFound{});
-  if (sent->status < 200 || sent->status > 299) {
-    co_return std::unexpected(sources::NetworkFailure{
-        net::NetworkError{.kind = net::NetworkErrorKind::HttpStatus, .status = sent->status}});
-  }
-  co_return std::move(sent->body);
-}
-
 // Kept out of the coroutine: g++ 12 mishandles arrays held across a suspension.
 Result<url::Url> series_address(const Hosts& hosts, std::string_view word, std::string_view slug) {
   auto root = url::parse(hosts.proxy_api);
@@ -76,7 +60,7 @@ asio::awaitable<Result<records::ParsedManifest>> proxy_series(std::shared_ptr<Cu
   }
   auto address = series_address(c->config.hosts, word, slug);
   if (!address) co_return std::unexpected(address.error());
-  auto body = co_await get_body(*c, std::move(*address));
+  auto body = co_await sources::fetch_source_body(c->http, std::move(*address));
   if (!body) co_return std::unexpected(body.error());
   auto series = payloads::parse_proxy_series(*body);
   if (!series) co_return std::unexpected(invalid(payloads::display(series.error())));
@@ -85,7 +69,7 @@ asio::awaitable<Result<records::ParsedManifest>> proxy_series(std::shared_ptr<Cu
 
 asio::awaitable<Result<records::ParsedManifest>> gist(std::shared_ptr<CubariClient> c,
                                                       url::Url manifest_url) {
-  auto body = co_await get_body(*c, manifest_url);
+  auto body = co_await sources::fetch_source_body(c->http, manifest_url);
   if (!body) co_return std::unexpected(body.error());
   auto manifest = payloads::parse_raw_manifest(*body);
   if (!manifest) co_return std::unexpected(invalid(payloads::display(manifest.error())));
@@ -96,7 +80,7 @@ asio::awaitable<Result<std::vector<records::Page>>> endpoint_pages(std::shared_p
                                                                    std::string endpoint) {
   auto address = resolve_chapter_endpoint(endpoint, c->config.hosts);
   if (!address) co_return std::unexpected(sources::Rejected{address.error()});
-  auto body = co_await get_body(*c, std::move(*address));
+  auto body = co_await sources::fetch_source_body(c->http, std::move(*address));
   if (!body) co_return std::unexpected(body.error());
   auto pages = payloads::parse_proxy_page_list(*body);
   if (!pages) co_return std::unexpected(invalid(payloads::display(pages.error())));

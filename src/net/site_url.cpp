@@ -87,4 +87,17 @@ std::expected<url::Url, SiteUrlError> with_query(const url::Url& address, std::s
   return reparse(text);
 }
 
+std::vector<std::string> path_segments(const url::Url& address) {
+  std::vector<std::string> out;
+  std::string_view path = address.pathname();
+  while (!path.empty()) {
+    auto slash = path.find('/');
+    auto piece = path.substr(0, slash);
+    if (!piece.empty()) out.push_back(url::percent_decode_utf8(piece));
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
 }  // namespace velpra::net

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "src/url/url.h"
 
@@ -28,6 +29,9 @@ bool is_dot_segment(std::string_view segment);
 // ("mailto:…").
 std::expected<url::Url, SiteUrlError> join_site_url(const url::Url& root,
                                                     std::span<const std::string_view> segments);
+
+// The pieces of the URL's path between "/", percent-decoded (as UTF-8), empty ones left out.
+std::vector<std::string> path_segments(const url::Url& address);
 
 // The URL with its query set to `query`, encoded as a query; the fragment stays.
 std::expected<url::Url, SiteUrlError> with_query(const url::Url& address, std::string_view query);

@@ -87,13 +87,21 @@ TEST(ProtoReader, ReadsNestedMessagesEncodedByProtoc) {
   ProtoReader m(manga.data);
   for (auto r = m.next_field(); std::holds_alternative<ProtoField>(r); r = m.next_field()) {
     const auto& f = std::get<ProtoField>(r);
-    if (f.number == 1) EXPECT_EQ(std::get<Varint>(f.value).value, 2499283573021220255u);
-    if (f.number == 3) EXPECT_EQ(text_of(std::get<Bytes>(f.value)), "Tōkyō Ghoul");
+    if (f.number == 1) {
+      EXPECT_EQ(std::get<Varint>(f.value).value, 2499283573021220255u);
+    }
+    if (f.number == 3) {
+      EXPECT_EQ(text_of(std::get<Bytes>(f.value)), "Tōkyō Ghoul");
+    }
     if (f.number == 16) {
       seen += trace(std::get<Bytes>(f.value).data) + "; ";
     }
-    if (f.number == 20) EXPECT_TRUE(std::holds_alternative<Fixed64>(f.value));
-    if (f.number == 21) EXPECT_EQ(std::get<Fixed32>(f.value).value, 7u);
+    if (f.number == 20) {
+      EXPECT_TRUE(std::holds_alternative<Fixed64>(f.value));
+    }
+    if (f.number == 21) {
+      EXPECT_EQ(std::get<Fixed32>(f.value).value, 7u);
+    }
   }
   float one_and_half = 1.5f;
   std::uint32_t bits = 0;

@@ -14,16 +14,17 @@
 
 namespace velpra::storage {
 
-// A visit of this installation (the reader opening a chapter, an import): the row takes the
-// series record, chapter, label and time whatever its old time was, and keeps its pin; a new
-// row starts unpinned. Touches the series' own row only.
+// A visit of this installation (the reader opening a chapter): the row takes the series
+// record, chapter, label and time whatever its old time was, and keeps its pin; a new row starts
+// unpinned. Touches the series' own row only. Not for imports: an imported entry carries an old
+// time and goes through save_history_entry, so that it never moves a newer row back.
 std::expected<void, StorageError> record_history_visit(LibraryDatabase& db,
                                                        const records::Manga& manga,
                                                        const records::ChapterId& chapter,
                                                        std::string_view label, std::int64_t at);
 
-// A row from another device, merged: its chapter and label win only with a strictly later
-// time, the time becomes the later of the two, a pin is set but never cleared, and the stored
+// A row from another device or an import, merged: its chapter and label win only with a strictly
+// later time, the time becomes the later of the two, a pin is set but never cleared, and the stored
 // series record of an existing row stays.
 std::expected<void, StorageError> save_history_entry(LibraryDatabase& db,
                                                      const records::Manga& manga,

@@ -54,6 +54,15 @@ TEST(History, AnEntryFromAnotherDeviceMergesByTime) {
   }
 }
 
+TEST(History, AnImportedOlderEntryNeverMovesAVisitBack) {
+  auto db = testing::memory_database();
+  ASSERT_TRUE(
+      record_history_visit(db, testing::manga("s", "m", "Read"), chapter("c7"), "Ch. 7", 200));
+  ASSERT_TRUE(save_history_entry(db, testing::manga("s", "m", "Imported"), chapter("c2"), "Ch. 2",
+                                 false, 100));
+  EXPECT_EQ(rows(db, kHistoryRows), Rows{"s|m|Read|c7|Ch. 7|0|200"});
+}
+
 TEST(History, PinningAndRemovingReachEveryLinkedCopy) {
   auto db = testing::memory_database();
   testing::seed_three_copy_title(db);

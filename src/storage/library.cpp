@@ -1,9 +1,12 @@
 #include "src/storage/library.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <string>
 #include <string_view>
 
+#include "src/storage/count_cache.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/row_readers.h"
 #include "src/storage/series_state.h"
@@ -18,9 +21,12 @@ constexpr std::string_view kLibraryPage =
     "SELECT l.manga_json, l.status, l.favorite, l.pinned, l.added_at, l.last_read_at, "
     "p.chapter_id, p.page_index, p.page_count, "
     "(SELECT MAX(u.found_at) FROM chapter_updates AS u "
-    "WHERE u.source_id = l.source_id AND u.manga_id = l.manga_id) "
+    "WHERE u.source_id = l.source_id AND u.manga_id = l.manga_id), "
+    "k.source_id IS NOT NULL, k.read, k.total "
     "FROM library AS l "
     "LEFT JOIN reading_progress AS p ON p.source_id = l.source_id AND p.manga_id = l.manga_id "
+    "LEFT JOIN temp.chapter_count_cache AS k "
+    "ON k.source_id = l.source_id AND k.manga_id = l.manga_id "
     "ORDER BY l.pinned DESC, COALESCE(l.last_read_at, l.added_at) DESC, "
     "l.title COLLATE NOCASE "
     "LIMIT ?1 OFFSET ?2";
@@ -42,8 +48,10 @@ std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
   return entry;
 }
 
-std::expected<LibraryEntry, StorageError> read_page_row(const Row& row) {
-  VELPRA_TRY_ASSIGN(LibraryEntry entry, read_entry_columns(row));
+// The page's entry in the row, and whether its chapter counts were saved (else they are still
+// to count).
+std::expected<bool, StorageError> read_page_row(const Row& row, LibraryEntry& entry) {
+  VELPRA_TRY_ASSIGN(entry, read_entry_columns(row));
   VELPRA_TRY_ASSIGN(auto chapter, row.optional_text(6));
   VELPRA_TRY_ASSIGN(auto page_index, row.optional_u32(7));
   VELPRA_TRY_ASSIGN(auto page_count, row.optional_u32(8));
@@ -52,7 +60,45 @@ std::expected<LibraryEntry, StorageError> read_page_row(const Row& row) {
     entry.progress = records::LibraryProgress{records::ChapterId{std::move(*chapter)},
                                               page_index.value_or(0), page_count.value_or(0)};
   }
-  return entry;
+  VELPRA_TRY_ASSIGN(const bool counted, row.boolean(10));
+  if (counted) {
+    VELPRA_TRY_ASSIGN(const auto read, row.optional_u32(11));
+    VELPRA_TRY_ASSIGN(const auto total, row.optional_u32(12));
+    if (total) entry.chapters = records::ChapterCounts{read.value_or(0), *total};
+  }
+  return counted;
+}
+
+// The page's entries, read in place: a library of thousands of series is read often, and
+// growing the list by moving every entry again costs more than the reading. Counts that were
+// not saved are counted here and saved (in the connection's own memory: nothing is written to
+// the file).
+std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, std::int64_t bound,
+                                                                 std::int64_t offset) {
+  VELPRA_TRY_ASSIGN(const std::int64_t stored,
+                    c.query_value<std::int64_t>("SELECT COUNT(*) FROM library"));
+  std::int64_t expected = std::max<std::int64_t>(0, stored - std::max<std::int64_t>(0, offset));
+  if (bound >= 0) expected = std::min(expected, bound);
+  std::vector<LibraryEntry> entries;
+  entries.reserve(static_cast<std::size_t>(expected));
+  std::vector<std::size_t> uncounted;
+  VELPRA_TRY_ASSIGN(auto statement, c.prepare(kLibraryPage));
+  const std::array<Param, 2> params{to_param(bound), to_param(offset)};
+  VELPRA_TRY(statement.bind(params));
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, statement.step());
+    if (!more) break;
+    LibraryEntry& entry = entries.emplace_back();
+    VELPRA_TRY_ASSIGN(const bool counted, read_page_row(statement.row(), entry));
+    if (!counted) uncounted.push_back(entries.size() - 1);
+  }
+  for (const std::size_t at : uncounted) {
+    LibraryEntry& entry = entries[at];
+    const records::SeriesRef series = records::series_ref(entry.manga);
+    VELPRA_TRY_ASSIGN(entry.chapters, linked_chapter_counts(c, series));
+    VELPRA_TRY(save_chapter_counts(c, series, entry.chapters));
+  }
+  return entries;
 }
 
 }  // namespace
@@ -101,12 +147,8 @@ std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_pag
     // One read transaction: one snapshot for the page and its counts, and one file lock
     // instead of one for each statement.
     return transaction(c, [&]() -> std::expected<std::vector<LibraryEntry>, StorageError> {
-      VELPRA_TRY_ASSIGN(auto entries, c.query_mapped(kLibraryPage, read_page_row, bound, offset));
-      for (LibraryEntry& entry : entries) {
-        VELPRA_TRY_ASSIGN(entry.chapters,
-                          linked_chapter_counts(c, records::series_ref(entry.manga)));
-      }
-      return entries;
+      VELPRA_TRY(forget_counts_written_elsewhere(c));
+      return read_page(c, bound, offset);
     });
   });
 }

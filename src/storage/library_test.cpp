@@ -5,6 +5,7 @@
 
 #include <limits>
 
+#include "src/storage/links/linked_history.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -204,6 +205,85 @@ TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
   const auto one = get_library_entry(db, key("src", "bad"));
   ASSERT_FALSE(one);
   EXPECT_TRUE(display(one.error()).starts_with("stored data could not be decoded: "));
+}
+
+// The page's counts beside the counts worked out afresh for each series, one line each.
+Rows counts_with_fresh(LibraryDatabase& db) {
+  Rows out;
+  const auto listed = list_library_page(db, 100, 0);
+  EXPECT_TRUE(listed) << display(listed.error());
+  if (!listed) return out;
+  for (const LibraryEntry& e : *listed) {
+    const auto fresh = db.with_connection(
+        [&](Connection& c) { return linked_chapter_counts(c, records::series_ref(e.manga)); });
+    EXPECT_TRUE(fresh);
+    const auto text = [](const std::optional<records::ChapterCounts>& counts) {
+      return counts ? fmt::format("{}of{}", counts->read, counts->total) : std::string("-");
+    };
+    out.push_back(
+        fmt::format("{} {} {}", e.manga.id.text, text(e.chapters), fresh ? text(*fresh) : "error"));
+  }
+  return out;
+}
+
+TEST(LibraryPage, SavedCountsFollowEveryChangeTheyDependOn) {
+  auto db = testing::memory_database();
+  testing::seed_three_copy_title(db);
+  for (const auto& [source, id] : {std::pair{"mangadex", "md"},
+                                   {"cubari-proxy:imgur", "cb"},
+                                   {"weebcentral", "wc"},
+                                   {"src", "alone"}}) {
+    LibraryEntry e = entry(id, id, 1);
+    e.manga = testing::manga(source, id, id);
+    ASSERT_TRUE(add_to_library(db, e));
+  }
+  exec(db, "INSERT INTO series_chapters VALUES ('src', 'alone', 'a1', '1')");
+  struct Step {
+    const char* change;
+    Rows expected;  // id, counts on the page, counts worked out afresh
+  };
+  const Step steps[] = {
+      {"", {"alone 0of1 0of1", "cb 0of3 0of3", "md 0of3 0of3", "wc 0of4 0of4"}},
+      {"INSERT INTO read_chapters VALUES ('cubari-proxy:imgur', 'cb', '2', 1)",
+       {"alone 0of1 0of1", "cb 1of3 1of3", "md 1of3 1of3", "wc 1of4 1of4"}},
+      {"UPDATE read_chapters SET chapter_id = '12'",
+       {"alone 0of1 0of1", "cb 1of3 1of3", "md 1of3 1of3", "wc 1of4 1of4"}},
+      {"INSERT INTO read_chapters VALUES ('src', 'alone', 'a1', 1)",
+       {"alone 1of1 1of1", "cb 1of3 1of3", "md 1of3 1of3", "wc 1of4 1of4"}},
+      {"DELETE FROM series_chapters WHERE manga_id = 'wc' AND chapter_id = 'w-5'",
+       {"alone 1of1 1of1", "cb 1of3 1of3", "md 1of3 1of3", "wc 1of3 1of3"}},
+      {"UPDATE series_chapters SET number = '13' WHERE manga_id = 'cb' AND chapter_id = '12'",
+       {"alone 1of1 1of1", "cb 1of3 1of3", "md 0of3 0of3", "wc 0of3 0of3"}},
+      {"DELETE FROM series_links WHERE manga_id = 'wc'",
+       {"alone 1of1 1of1", "cb 1of3 1of3", "md 0of3 0of3", "wc 0of3 0of3"}},
+      {"INSERT INTO series_links (source_id, manga_id, title_id) VALUES ('src', 'alone', 1)",
+       {"alone 1of1 1of1", "cb 2of3 2of3", "md 1of3 1of3", "wc 0of3 0of3"}},
+      {"UPDATE series_links SET title_id = 2 WHERE manga_id = 'alone'",
+       {"alone 1of1 1of1", "cb 1of3 1of3", "md 0of3 0of3", "wc 0of3 0of3"}},
+      {"DELETE FROM series_chapters WHERE manga_id = 'alone'",
+       {"alone - -", "cb 1of3 1of3", "md 0of3 0of3", "wc 0of3 0of3"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    if (*step.change != '\0') exec(db, step.change);
+    EXPECT_EQ(counts_with_fresh(db), step.expected);
+    // Read twice: the second reading takes the saved counts.
+    EXPECT_EQ(counts_with_fresh(db), step.expected);
+  }
+}
+
+TEST(LibraryPage, CountsFollowWritesFromAnotherConnection) {
+  testing::TempFolder folder;
+  const auto path = folder.path() / "library.sqlite3";
+  auto db = open_database_at(path);
+  ASSERT_TRUE(db) << display(db.error());
+  ASSERT_TRUE(add_to_library(*db, entry("m", "M", 1)));
+  exec(*db, "INSERT INTO series_chapters VALUES ('src', 'm', 'c1', '1'), ('src', 'm', 'c2', '2')");
+  EXPECT_EQ(page(*db, 10), Rows{"m reading -- 1 - - 0of2 -"});
+  auto other = Connection::open(path.string(), OpenMode::ReadWrite);
+  ASSERT_TRUE(other) << display(other.error());
+  exec(*other, "INSERT INTO read_chapters VALUES ('src', 'm', 'c2', 5)");
+  EXPECT_EQ(page(*db, 10), Rows{"m reading -- 1 - - 1of2 -"});
 }
 
 TEST(Library, EntryReadsStatusTextsByExactWords) {

@@ -4,11 +4,13 @@
 
 #include <functional>
 
+#include "src/storage/backup.h"
 #include "src/storage/bookmarks.h"
 #include "src/storage/chapter_updates.h"
 #include "src/storage/database.h"
 #include "src/storage/devices.h"
 #include "src/storage/downloads.h"
+#include "src/storage/duplicates.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "src/storage/links/linked_history.h"
@@ -18,6 +20,8 @@
 #include "src/storage/manifests.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/reading_time.h"
+#include "src/storage/restore.h"
+#include "src/storage/series_move.h"
 #include "src/storage/shelves.h"
 #include "src/storage/stats/reading_stats.h"
 #include "src/storage/sync_mirror.h"
@@ -49,6 +53,10 @@ TEST(PoisonedLock, EveryOperationFailsAndTheFileStaysAsItWas) {
   const auto chapters = testing::chapter_ids({"c1"});
   ASSERT_TRUE(link_series(db, a, b));
   ASSERT_TRUE(set_chapter_read(db, a_key, chapters, true, 5));
+  const fs::path backup = folder.path() / "velpra.backup";
+  ASSERT_TRUE(backup_database(db, backup, {}, 1));
+  const MoveUndo move = {a_key, testing::key("s", "b"), {}, {}};
+  const std::vector<records::SeriesRef> group = {a_key, testing::key("s", "b")};
 
   testing::poison(db);
   const std::string before = testing::read_file(path);
@@ -154,6 +162,19 @@ TEST(PoisonedLock, EveryOperationFailsAndTheFileStaysAsItWas) {
            [&] {
              return error_of(apply_sync_snapshot(db, {"s", "a"}, {"s", "a"}, "id"));
            }},
+          {"backup_database",
+           [&] { return error_of(backup_database(db, folder.path() / "b2.backup", {}, 1)); }},
+          {"restore_database_backup",
+           [&] { return error_of(restore_database_backup(db, backup, 1)); }},
+          {"load_duplicate_facts", [&] { return error_of(load_duplicate_facts(db)); }},
+          {"dismiss_duplicates", [&] { return error_of(dismiss_duplicates(db, group, 1)); }},
+          {"preview_move",
+           [&] { return error_of(preview_move(db, a_key, testing::manifest("s", "b", {}))); }},
+          {"move_series",
+           [&] {
+             return error_of(move_series(db, a_key, testing::manifest("s", "b", {}), false, 1));
+           }},
+          {"undo_move", [&] { return error_of(undo_move(db, move)); }},
           {"series_stats", [&] { return error_of(series_stats(db, a_key, 1)); }},
           {"reading_time_stats", [&] { return error_of(reading_time_stats(db, 1, 182, 12, 8)); }},
       };

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "src/storage/chapter_lists.h"
+#include "src/storage/count_cache.h"
 #include "src/storage/try.h"
 
 namespace velpra::storage {
@@ -296,11 +297,16 @@ std::expected<void, StorageError> apply_connection_settings(Connection& connecti
   return connection.execute_batch(
       "PRAGMA foreign_keys = 1;\n"
       "PRAGMA journal_mode = WAL;\n"
-      "PRAGMA busy_timeout = 5000;\n");
+      "PRAGMA busy_timeout = 5000;\n"
+      // The library page reads every series' chapter list: keep the file's pages in memory
+      // and read them through a mapping instead of a copy per page.
+      "PRAGMA cache_size = -65536;\n"
+      "PRAGMA mmap_size = 268435456;\n");
 }
 
 std::expected<LibraryDatabase, StorageError> migrate_library_database(Connection connection) {
   VELPRA_TRY(migrate(connection));
+  VELPRA_TRY(prepare_count_cache(connection));
   return LibraryDatabase(std::move(connection));
 }
 

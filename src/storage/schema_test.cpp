@@ -12,31 +12,11 @@ namespace velpra::storage {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::build_fixture;
 using testing::exec;
 using testing::rows;
 using testing::TempFolder;
 using Rows = std::vector<std::string>;
-
-// Builds a database file in the shape an older version wrote: the tables no version changed,
-// then the fixture's own scripts (some fixtures are laid over another one).
-fs::path build_fixture(const TempFolder& folder, const std::string& name) {
-  std::vector<std::string> scripts = {"common", name};
-  if (name == "v9") scripts = {"common", "v10", "v9"};
-  if (name == "v6") scripts = {"common", "v10", "v6"};
-  if (name == "v0") scripts = {"common", "v10", "v6", "v0"};
-  if (name == "negative") scripts = {"common", "v12", "negative"};
-  if (name == "v17") scripts = {"v17"};
-  const fs::path path = folder.path() / (name + ".sqlite3");
-  auto c = Connection::open(path.string(), OpenMode::ReadWrite);
-  EXPECT_TRUE(c);
-  for (const std::string& script : scripts) {
-    const std::string text =
-        testing::read_file(fs::path(VELPRA_TESTDATA_DIR) / "storage" / (script + ".sql"));
-    EXPECT_FALSE(text.empty()) << script;
-    exec(*c, text);
-  }
-  return path;
-}
 
 Connection raw_connection(const fs::path& path) {
   auto c = Connection::open(path.string(), OpenMode::ReadWrite);

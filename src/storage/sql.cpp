@@ -173,6 +173,20 @@ std::expected<std::uint64_t, StorageError> Row::clamped(int index) const {
   return static_cast<std::uint64_t>(std::max<std::int64_t>(*value, 0));
 }
 
+Param to_param(const RawValue& value) {
+  struct Visitor {
+    Param operator()(std::monostate) const { return {}; }
+    Param operator()(std::int64_t integer) const { return {Param::Kind::Integer, integer, {}}; }
+    Param operator()(double real) const { return {Param::Kind::Real, 0, {}, real}; }
+    Param operator()(const std::string& text) const { return {Param::Kind::Text, 0, text}; }
+    Param operator()(const std::vector<std::uint8_t>& bytes) const {
+      return {Param::Kind::Blob, 0,
+              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())};
+    }
+  };
+  return std::visit(Visitor{}, value.value);
+}
+
 std::expected<RawValue, StorageError> Row::raw(int index) const {
   const ColumnAccess c{statement_->handle, index};
   if (auto bad = c.check_index()) return std::unexpected(std::move(*bad));
@@ -238,6 +252,13 @@ std::expected<void, StorageError> Statement::bind(std::span<const Param> values)
         // SQLite binds NULL for a null pointer; an empty view may have one and is still text.
         rc = sqlite3_bind_text64(raw_->handle, i + 1, p.text.data() == nullptr ? "" : p.text.data(),
                                  p.text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        break;
+      case Param::Kind::Real:
+        rc = sqlite3_bind_double(raw_->handle, i + 1, p.real);
+        break;
+      case Param::Kind::Blob:
+        rc = sqlite3_bind_blob64(raw_->handle, i + 1, p.text.data() == nullptr ? "" : p.text.data(),
+                                 p.text.size(), SQLITE_TRANSIENT);
         break;
     }
     if (rc != SQLITE_OK) return std::unexpected(sql_error(owner_->message()));

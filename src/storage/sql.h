@@ -32,12 +32,13 @@ struct RawStatement;
 inline constexpr std::size_t kStatementCacheSize = 16;
 
 // One value bound to a statement parameter: texts as TEXT, integers and flags as INTEGER, an
-// absent value as NULL.
+// absent value as NULL; REAL and BLOB only for values copied as they were stored.
 struct Param {
-  enum class Kind { Null, Integer, Text };
+  enum class Kind { Null, Integer, Text, Real, Blob };
   Kind kind = Kind::Null;
   std::int64_t integer = 0;
-  std::string_view text;
+  std::string_view text;  // the bytes of a text or blob
+  double real = 0;
 };
 
 inline Param to_param(std::string_view text) { return {Param::Kind::Text, 0, text}; }
@@ -64,6 +65,9 @@ struct RawValue {
   std::variant<std::monostate, std::int64_t, double, std::string, std::vector<std::uint8_t>> value;
   friend bool operator==(const RawValue&, const RawValue&) = default;
 };
+
+// The value bound exactly as it was read; it must outlive the statement's run.
+Param to_param(const RawValue& value);
 
 // Column kind of a 64-bit integer whose negative values read as 0 (reading-time totals).
 struct Clamped {};

@@ -1,8 +1,9 @@
 #include "src/text/utf8.h"
 
-#include <cstdint>
-
 #include <fmt/format.h>
+
+#include <cstdint>
+#include <cstring>
 
 namespace velpra::text {
 namespace {
@@ -47,11 +48,26 @@ Sequence next_sequence(std::string_view s, std::size_t i) {
   return {need + 1, true, true};
 }
 
+// The index of the first byte at or after i that is not ASCII, eight bytes at a time: most text
+// here (addresses, identifiers, stored records) is ASCII throughout.
+std::size_t skip_ascii(std::string_view s, std::size_t i) {
+  while (i + 8 <= s.size()) {
+    std::uint64_t word;
+    std::memcpy(&word, s.data() + i, 8);
+    if ((word & 0x8080808080808080ULL) != 0) break;
+    i += 8;
+  }
+  while (i < s.size() && static_cast<std::uint8_t>(s[i]) < 0x80) ++i;
+  return i;
+}
+
 }  // namespace
 
 std::optional<Utf8Error> check_utf8(std::string_view bytes) {
   std::size_t i = 0;
   while (i < bytes.size()) {
+    i = skip_ascii(bytes, i);
+    if (i == bytes.size()) break;
     const Sequence seq = next_sequence(bytes, i);
     if (!seq.valid) {
       Utf8Error error{i, std::nullopt};
@@ -74,16 +90,20 @@ std::string describe(const Utf8Error& error) {
 std::string to_valid_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
+  std::size_t kept = 0;  // start of the well-formed run not yet copied
   std::size_t i = 0;
   while (i < bytes.size()) {
+    i = skip_ascii(bytes, i);
+    if (i == bytes.size()) break;
     const Sequence seq = next_sequence(bytes, i);
-    if (seq.valid) {
-      out.append(bytes.substr(i, seq.length));
-    } else {
+    if (!seq.valid) {
+      out.append(bytes.substr(kept, i - kept));
       out.append("\xEF\xBF\xBD");
+      kept = i + seq.length;
     }
     i += seq.length;
   }
+  out.append(bytes.substr(kept));
   return out;
 }
 

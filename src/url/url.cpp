@@ -93,6 +93,9 @@ std::string prepare_input(std::string_view input) {
   const auto is_c0_or_space = [](char c) { return static_cast<unsigned char>(c) <= 0x20; };
   while (!input.empty() && is_c0_or_space(input.front())) input.remove_prefix(1);
   while (!input.empty() && is_c0_or_space(input.back())) input.remove_suffix(1);
+  if (input.find_first_of("\t\n\r") == std::string_view::npos) {
+    return internal::to_valid_utf8(input);
+  }
   std::string kept;
   kept.reserve(input.size());
   for (char c : input) {

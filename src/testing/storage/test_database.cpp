@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -31,6 +32,25 @@ std::string read_file(const std::filesystem::path& path) {
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+std::filesystem::path build_fixture(const TempFolder& folder, const std::string& name) {
+  std::vector<std::string> scripts = {"common", name};
+  if (name == "v9") scripts = {"common", "v10", "v9"};
+  if (name == "v6") scripts = {"common", "v10", "v6"};
+  if (name == "v0") scripts = {"common", "v10", "v6", "v0"};
+  if (name == "negative") scripts = {"common", "v12", "negative"};
+  if (name == "v17") scripts = {"v17"};
+  const std::filesystem::path path = folder.path() / (name + ".sqlite3");
+  auto c = Connection::open(path.string(), OpenMode::ReadWrite);
+  EXPECT_TRUE(c);
+  for (const std::string& script : scripts) {
+    const std::string text =
+        read_file(std::filesystem::path(VELPRA_TESTDATA_DIR) / "storage" / (script + ".sql"));
+    EXPECT_FALSE(text.empty()) << script;
+    exec(*c, text);
+  }
+  return path;
 }
 
 LibraryDatabase memory_database() {
@@ -105,6 +125,17 @@ std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql) {
     return {};
   });
   EXPECT_TRUE(done) << (done ? "" : display(done.error()));
+  return out;
+}
+
+std::vector<std::string> all_rows(LibraryDatabase& db) {
+  std::vector<std::string> out;
+  for (const std::string& table :
+       rows(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name")) {
+    std::vector<std::string> table_rows = rows(db, "SELECT * FROM " + table);
+    std::sort(table_rows.begin(), table_rows.end());
+    for (std::string& row : table_rows) out.push_back(table + ": " + row);
+  }
   return out;
 }
 

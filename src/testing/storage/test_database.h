@@ -29,6 +29,11 @@ class TempFolder {
   std::filesystem::path path_;
 };
 
+// Builds a library database file named <name>.sqlite3 in folder in the shape an older version
+// wrote, from the scripts in the test data's storage folder ("v12", "v0", "negative", "v17"…):
+// the tables no version changed, then the fixture's own scripts.
+std::filesystem::path build_fixture(const TempFolder& folder, const std::string& name);
+
 // The text of a file, or "" when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
 
@@ -42,6 +47,10 @@ void exec(Connection& connection, std::string_view sql);
 // Every row of the query, each as its columns joined by "|", NULL written as "NULL".
 std::vector<std::string> rows(LibraryDatabase& db, std::string_view sql);
 std::vector<std::string> rows(Connection& connection, std::string_view sql);
+
+// Every row of every table, each as "table: " and its columns as rows() writes them, sorted
+// within each table: what a test compares to say that nothing changed.
+std::vector<std::string> all_rows(LibraryDatabase& db);
 
 // A series key.
 records::SeriesRef key(std::string_view source, std::string_view manga);
