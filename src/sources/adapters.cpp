@@ -7,11 +7,14 @@
 #include <asio/use_awaitable.hpp>
 #include <cctype>
 
+#include "src/catalog/client_async.h"
 #include "src/cubari/client_async.h"
 #include "src/cubari/gist_slug.h"
 #include "src/mangadex/client_async.h"
+#include "src/scanlators/client_async.h"
 #include "src/sources/fetch.h"
 #include "src/sources/network_stack.h"
+#include "src/text/decimal_id.h"
 
 namespace velpra::sources {
 
@@ -127,6 +130,73 @@ class CubariAdapter final : public SourceAdapter {
   cubari::Hosts hosts_;
 };
 
+// The guya-style and Ma-style scanlator sites: series, their listing search, Ma chapter pages.
+class ScanlatorAdapter final : public SourceAdapter {
+ public:
+  explicit ScanlatorAdapter(std::shared_ptr<scanlators::ScanlatorSites> client)
+      : client_(std::move(client)) {}
+
+  bool reads_source(std::string_view source_id) const override { return site(source_id); }
+  bool searches(std::string_view provider) const override { return site(provider); }
+
+  asio::awaitable<TextResult<records::ParsedManifest>> series(std::string source_id,
+                                                              std::string manga_id) const override {
+    auto op = scanlators::fetch_scanlator_series(client_, std::move(source_id), std::move(manga_id),
+                                                 asio::use_awaitable);
+    co_return as_text(co_await std::move(op));
+  }
+
+  asio::awaitable<TextResult<records::SearchPage>> search(
+      std::string provider, std::string query, bool,
+      std::optional<std::string> cursor) const override {
+    auto op = scanlators::search_scanlator_site(client_, std::move(provider), std::move(query),
+                                                std::move(cursor), asio::use_awaitable);
+    co_return as_text(co_await std::move(op));
+  }
+
+  // A Ma group's endpoint is its chapter id; Guya chapters carry their pages.
+  asio::awaitable<TextResult<std::vector<records::Page>>> endpoint_pages(
+      std::string source_id, std::string endpoint) const override {
+    const auto* found = site(source_id);
+    if (found->api == scanlators::SiteApi::Ma &&
+        (!text::parse_decimal_id(endpoint) || endpoint.starts_with('+'))) {
+      co_return std::unexpected(std::string(kInvalidChapterText));
+    }
+    auto op = scanlators::fetch_scanlator_pages(client_, std::move(source_id), std::move(endpoint),
+                                                asio::use_awaitable);
+    co_return as_text(co_await std::move(op));
+  }
+
+ private:
+  const scanlators::ScanlatorSite* site(std::string_view source_id) const {
+    return scanlators::find_scanlator_site(scanlators::scanlator_sites(*client_), source_id);
+  }
+  std::shared_ptr<scanlators::ScanlatorSites> client_;
+};
+
+// The catalog sites' search; their series are read through the Cubari proxy.
+class CatalogAdapter final : public SourceAdapter {
+ public:
+  explicit CatalogAdapter(std::shared_ptr<catalog::CatalogSearch> client)
+      : client_(std::move(client)) {}
+
+  bool reads_source(std::string_view) const override { return false; }
+  bool searches(std::string_view provider) const override {
+    return provider == catalog::kWeebCentralKind || provider == catalog::kMangaKatanaKind;
+  }
+
+  asio::awaitable<TextResult<records::SearchPage>> search(
+      std::string provider, std::string query, bool,
+      std::optional<std::string> cursor) const override {
+    auto op = catalog::search_catalog(client_, std::move(provider), std::move(query),
+                                      std::move(cursor), asio::use_awaitable);
+    co_return as_text(co_await std::move(op));
+  }
+
+ private:
+  std::shared_ptr<catalog::CatalogSearch> client_;
+};
+
 }  // namespace
 
 std::vector<std::shared_ptr<const SourceAdapter>> standard_adapters(const NetworkStack& stack) {
@@ -135,6 +205,8 @@ std::vector<std::shared_ptr<const SourceAdapter>> standard_adapters(const Networ
   if (stack.cubari) {
     out.push_back(std::make_shared<CubariAdapter>(stack.cubari, stack.hosts.cubari));
   }
+  if (stack.scanlators) out.push_back(std::make_shared<ScanlatorAdapter>(stack.scanlators));
+  if (stack.catalog) out.push_back(std::make_shared<CatalogAdapter>(stack.catalog));
   return out;
 }
 

@@ -47,32 +47,38 @@ bool is_adult_only_source(std::string_view source_id) {
 }
 
 std::vector<std::string> source_hosts(const SourceHosts& hosts, SourceKind kind) {
-  std::vector<std::string_view> roots;
+  std::vector<std::string> roots;
+  auto site_root = [&](std::string_view source_id) {
+    if (auto* site = scanlators::find_scanlator_site(hosts.scanlator_sites, source_id)) {
+      roots.emplace_back(site->root.href());
+    }
+  };
   switch (kind) {
     case SourceKind::MangaDex:
       roots = {hosts.mangadex.api, hosts.mangadex.auth, hosts.mangadex.site, hosts.mangadex.covers};
       break;
     case SourceKind::Guya:
-      roots = {hosts.guya};
+      site_root("guya");
       break;
     case SourceKind::Danke:
-      roots = {hosts.danke};
+      site_root("danke");
       break;
     case SourceKind::AssortedScans:
-      roots = {hosts.assortedscans};
+      site_root("assortedscans");
       break;
     case SourceKind::CubariManifest:
       roots = {hosts.cubari.site, hosts.cubari.raw_content, hosts.cubari.gist_content,
                hosts.cubari.short_link};
       break;
     case SourceKind::CubariProxy:
-      roots = {hosts.cubari.site, hosts.cubari.proxy_api, hosts.weebcentral, hosts.mangakatana};
+      roots = {hosts.cubari.site, hosts.cubari.proxy_api, hosts.catalog.weebcentral,
+               hosts.catalog.mangakatana};
       break;
     case SourceKind::Local:
       break;
   }
   std::vector<std::string> out;
-  for (auto root : roots) {
+  for (const auto& root : roots) {
     auto parsed = url::parse(root);
     if (!parsed) continue;
     std::string host(parsed->hostname());

@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "src/catalog/series.h"
 #include "src/cubari/series.h"
 #include "src/mangadex/build.h"
+#include "src/scanlators/site.h"
 #include "src/settings/prefs.h"
 
 namespace velpra::sources {
@@ -57,11 +59,8 @@ inline constexpr std::string_view kAdultDisabledText = "adult content is disable
 struct SourceHosts {
   mangadex::Hosts mangadex;  // API, sign-in, web site, covers
   cubari::Hosts cubari;      // reader site, proxy API, gist, raw and short-link hosts
-  std::string guya = "https://guya.moe";
-  std::string danke = "https://danke.moe";
-  std::string assortedscans = "https://assortedscans.com";
-  std::string weebcentral = "https://weebcentral.com";
-  std::string mangakatana = "https://mangakatana.com";
+  catalog::Hosts catalog;    // WeebCentral and MangaKatana
+  std::vector<scanlators::ScanlatorSite> scanlator_sites = scanlators::known_scanlator_sites();
 };
 
 // The host names (lower case, no port) a kind's requests and links go to, in role order;

@@ -41,6 +41,7 @@ TEST(SourceCatalog, HostsByKindFollowTheHostTable) {
                                       "uploads.mangadex.org"}));
   EXPECT_EQ(source_hosts(hosts, SourceKind::CubariProxy),
             (std::vector<std::string>{"127.0.0.1", "weebcentral.com", "mangakatana.com"}));
+  EXPECT_EQ(source_hosts(hosts, SourceKind::Guya), std::vector<std::string>{"guya.cubari.moe"});
   EXPECT_TRUE(source_hosts(hosts, SourceKind::Local).empty());
 }
 

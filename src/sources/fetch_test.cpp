@@ -16,9 +16,17 @@ using namespace std::chrono_literals;
 using net::testing::HttpsTestServer;
 using net::testing::TestAnswer;
 
-std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/payloads/" + name, std::ios::binary);
+std::string read_fixture(const char* name, const char* area = "payloads") {
+  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/" + area + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// The fixture with its links to the real site pointed at the loopback server.
+std::string relinked(std::string html, std::string_view site, const std::string& to) {
+  for (std::size_t at; (at = html.find(site)) != std::string::npos;) {
+    html.replace(at, site.size(), to);
+  }
+  return html;
 }
 
 // An adapter whose every operation throws, standing for one with a fault.
@@ -56,6 +64,12 @@ class SourceFacadeTest : public ::testing::Test {
     config.hosts.mangadex.api = base + "/md";
     config.hosts.cubari.site = base;
     config.hosts.cubari.proxy_api = base + "/read/api";
+    config.hosts.catalog.weebcentral = base + "/wc";
+    config.hosts.catalog.mangakatana = base + "/mk";
+    config.hosts.scanlator_sites = {
+        {"guya", "Guya", *url::parse(base + "/guya"), scanlators::SiteApi::Guya},
+        {"assortedscans", "Assorted Scans", *url::parse(base + "/ma"), scanlators::SiteApi::Ma},
+    };
     config.http.allow_loopback = true;
     config.http.extra_ca_pem = server.ca_pem();
     config.mangadex.spacing = 0ms;
@@ -173,6 +187,52 @@ TEST_F(SourceFacadeTest, CubariSeriesAndEndpointPages) {
   server.route("/read/api/nhentai/series/7/", TestAnswer{.status = 404});
   EXPECT_EQ(series("cubari-proxy:nhentai", "nhentai:7", true).error(), "source item was not found");
   EXPECT_EQ(server.requests().back().path(), "/read/api/nhentai/series/7/");
+}
+
+TEST_F(SourceFacadeTest, ScanlatorSitesSeriesSearchAndMaPages) {
+  server.route("/guya/api/get_all_series/",
+               TestAnswer{.body = R"({"Sea Glass":{"slug":"sea-glass","last_updated":5}})"});
+  server.route("/guya/api/series/sea-glass/", TestAnswer{.body = R"({"title":"Sea Glass",
+      "chapters":{"1":{"folder":"f1","groups":{"2":["01.png"]}}}})"});
+  auto found = search("guya", "sea");
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_EQ(found->items.size(), 1u);
+  EXPECT_EQ(found->items[0].attribution.source.text, "guya");
+  auto details = series("guya", "sea-glass", false);
+  ASSERT_TRUE(details) << details.error();
+  EXPECT_EQ(details->manga.title, "Sea Glass");
+  ASSERT_EQ(details->chapters.size(), 1u);
+  EXPECT_TRUE(
+      std::holds_alternative<records::GroupPages::Direct>(details->chapters[0].groups.at("2")));
+  EXPECT_EQ(search("danke", "sea").error(), "danke cannot be searched.");  // not configured here
+
+  server.route("/ma/api/v2/pages", TestAnswer{.body = R"({"results":[
+      {"image":"/m/2.png","number":2},{"image":"/m/1.png","number":1}]})"});
+  auto got = pages("7", "assortedscans");
+  ASSERT_TRUE(got) << got.error();
+  ASSERT_EQ(got->size(), 2u);
+  EXPECT_EQ((*got)[0].url.href(), server.base_url() + "/m/1.png");
+  const auto before = server.requests().size();
+  EXPECT_EQ(pages("7a", "assortedscans").error(), "the chapter is not valid");
+  EXPECT_EQ(server.requests().size(), before);
+}
+
+TEST_F(SourceFacadeTest, CatalogSitesGiveCubariSeriesAndTheRateLimitText) {
+  server.route("/wc/search/data",
+               TestAnswer{.body = relinked(read_fixture("weebcentral_search.html", "catalog"),
+                                           "https://weebcentral.com", server.base_url() + "/wc")});
+  auto found = search("weebcentral", "blue harbor");
+  ASSERT_TRUE(found) << found.error();
+  ASSERT_FALSE(found->items.empty());
+  const auto& first = found->items[0];
+  EXPECT_TRUE(first.id.text.starts_with("weebcentral:")) << first.id.text;
+  EXPECT_EQ(first.id.text.size(), std::string_view("weebcentral:").size() + 26);
+  EXPECT_EQ(first.attribution.source.text, "cubari-proxy:weebcentral");
+  EXPECT_EQ(first.attribution.source_name, "WeebCentral");
+
+  server.route("/mk/page/1", TestAnswer{.status = 429});
+  EXPECT_EQ(search("mangakatana", "harbor").error(),
+            "the source asked to slow down. Try again in a moment.");
 }
 
 }  // namespace

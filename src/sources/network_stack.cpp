@@ -1,7 +1,9 @@
 #include "src/sources/network_stack.h"
 
+#include "src/catalog/client.h"
 #include "src/cubari/client.h"
 #include "src/images/image_pipeline.h"
+#include "src/scanlators/client.h"
 #include "src/sources/adapter.h"
 
 namespace velpra::sources {
@@ -27,6 +29,10 @@ std::expected<std::shared_ptr<const NetworkStack>, std::string> build_source_sta
   stack->images = images::make_image_pipeline(
       io, std::move(blocking), stack->http,
       images::ImagePipelineConfig{.folder = config.data_folder / "images"});
+  stack->scanlators = scanlators::build_scanlator_sites(
+      io, stack->http, scanlators::ClientConfig{.sites = config.hosts.scanlator_sites});
+  stack->catalog = catalog::build_catalog_search(
+      io, stack->http, catalog::ClientConfig{.hosts = config.hosts.catalog});
   stack->adapters = standard_adapters(*stack);
   return stack;
 }

@@ -14,8 +14,14 @@
 #include "src/net/http_client.h"
 #include "src/sources/catalog.h"
 
+namespace velpra::catalog {
+class CatalogSearch;
+}
 namespace velpra::cubari {
 class CubariClient;
+}
+namespace velpra::scanlators {
+class ScanlatorSites;
 }
 namespace velpra::images {
 class ImagePipeline;
@@ -42,13 +48,17 @@ struct NetworkStack {
   std::shared_ptr<mangadex::MangaDexClient> mangadex;
   std::shared_ptr<cubari::CubariClient> cubari;
   std::shared_ptr<images::ImagePipeline> images;
+  std::shared_ptr<scanlators::ScanlatorSites> scanlators;
+  std::shared_ptr<catalog::CatalogSearch> catalog;
   // Asked in order; the first that serves a source id or a search provider answers for it.
   std::vector<std::shared_ptr<const SourceAdapter>> adapters;
 };
 
 // Builds the stack in order: the HTTP client ("Could not start networking: " + error), the
 // MangaDex client ("Could not start the MangaDex client: " + error), the Cubari client, the image
-// pipeline (file work on `blocking`), the adapters. Nothing is kept of a stack that fails.
+// pipeline (file work on `blocking`), the scanlator-site client and the catalog-site search, the
+// adapters. Every client but MangaDex's shares the HTTP client. Nothing is kept of a stack that
+// fails.
 std::expected<std::shared_ptr<const NetworkStack>, std::string> build_source_stack(
     asio::io_context& io, asio::any_io_executor blocking, StackConfig config);
 
