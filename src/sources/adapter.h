@@ -5,6 +5,7 @@
 
 #include <asio/awaitable.hpp>
 #include <expected>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>

@@ -158,7 +158,7 @@ class ScanlatorAdapter final : public SourceAdapter {
   asio::awaitable<TextResult<std::vector<records::Page>>> endpoint_pages(
       std::string source_id, std::string endpoint) const override {
     const auto* found = site(source_id);
-    if (found->api == scanlators::SiteApi::Ma &&
+    if (found && found->api == scanlators::SiteApi::Ma &&
         (!text::parse_decimal_id(endpoint) || endpoint.starts_with('+'))) {
       co_return std::unexpected(std::string(kInvalidChapterText));
     }
