@@ -151,6 +151,7 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
   std::string ca;
   mutable std::mutex mutex;
   std::map<std::string, std::function<TestAnswer(const RecordedRequest&)>> routes;
+  std::vector<std::pair<std::string, std::function<TestAnswer(const RecordedRequest&)>>> prefixes;
   std::vector<RecordedRequest> recorded;
   std::size_t accepted = 0;
   bool stopped = false;
@@ -211,7 +212,16 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
       {
         std::lock_guard lock(mutex);
         recorded.push_back(request);
-        if (auto it = routes.find(request.path()); it != routes.end()) handler = it->second;
+        if (auto it = routes.find(request.path()); it != routes.end()) {
+          handler = it->second;
+        } else {
+          for (const auto& [prefix, h] : prefixes) {
+            if (request.path().starts_with(prefix)) {
+              handler = h;
+              break;
+            }
+          }
+        }
       }
       TestAnswer answer = handler ? handler(request) : TestAnswer{.status = 404, .body = "not found"};
       if (answer.delay.count() > 0) {
@@ -292,6 +302,12 @@ void HttpsTestServer::route(std::string path,
                             std::function<TestAnswer(const RecordedRequest&)> handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes[std::move(path)] = std::move(handler);
+}
+
+void HttpsTestServer::route_under(std::string prefix,
+                                  std::function<TestAnswer(const RecordedRequest&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->prefixes.emplace_back(std::move(prefix), std::move(handler));
 }
 
 std::vector<RecordedRequest> HttpsTestServer::requests() const {

@@ -55,6 +55,9 @@ class HttpsTestServer {
   // Answers requests to `path` (the target without its query); unknown paths get 404.
   void route(std::string path, TestAnswer answer);
   void route(std::string path, std::function<TestAnswer(const RecordedRequest&)> handler);
+  // Answers every path that begins with `prefix` and has no route of its own (first prefix
+  // given wins).
+  void route_under(std::string prefix, std::function<TestAnswer(const RecordedRequest&)> handler);
 
   std::vector<RecordedRequest> requests() const;
   std::size_t connections() const;  // TCP connections accepted
