@@ -46,13 +46,18 @@ class FakeStorage {
 StorageAccess fake_access(asio::io_context& io, const net::testing::HttpsTestServer& server,
                           const FakeStorage& fake, std::string token = "tok");
 
-// Runs the operation on the io_context until it completes (30 s at most).
+template <class T>
+asio::awaitable<void> store_result(asio::awaitable<T> operation, std::optional<T>& out) {
+  out.emplace(co_await std::move(operation));
+}
+
+// Runs the operation on the io_context until it completes (30 s at most). Results need not be
+// default-constructible.
 template <class T>
 T run_awaitable(asio::io_context& io, asio::awaitable<T> operation) {
   std::optional<T> out;
-  asio::co_spawn(io, std::move(operation), [&](std::exception_ptr e, T value) {
+  asio::co_spawn(io, store_result(std::move(operation), out), [](std::exception_ptr e) {
     if (e) std::rethrow_exception(e);
-    out.emplace(std::move(value));
   });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!out && std::chrono::steady_clock::now() < deadline) {
