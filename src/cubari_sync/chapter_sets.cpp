@@ -19,13 +19,13 @@ void sort_unique(ChapterSet& set) {
   set.erase(std::unique(set.begin(), set.end()), set.end());
 }
 
-// A key that orders doubles as the IEEE total order does.
+}  // namespace
+
 std::int64_t total_order_key(double value) {
   auto bits = std::bit_cast<std::int64_t>(value);
+  // Negative values: every bit but the sign flipped, so that larger magnitudes sort lower.
   return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
 }
-
-}  // namespace
 
 ChapterSet chapter_set_from_json(const payloads::CubariSeries& record) {
   ChapterSet set;

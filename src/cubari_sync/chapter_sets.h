@@ -44,6 +44,9 @@ struct HistoryChapter {
 };
 HistoryChapter history_chapter_for_id(bool numbered_chapters, std::string_view id);
 
+// A key whose integer order is the IEEE 754 total order of the doubles.
+std::int64_t total_order_key(double value);
+
 // The id of greatest value (read as a decimal number, unreadable ones as minus infinity, in IEEE
 // total order); among equal values the later one. Empty for an empty list.
 std::string latest_chapter_id(std::span<const std::string> ids);

@@ -138,31 +138,39 @@ asio::awaitable<Result<StoredDocument>> send_storage_request(const StorageAccess
 
 asio::awaitable<Result<StoredDocument>> get_document(const StorageAccess& access,
                                                      std::string path) {
+  std::optional<std::string> body;
+  Condition condition = no_condition();
   co_return co_await send_storage_request(access, net::HttpMethod::Get, std::move(path),
-                                          std::nullopt, no_condition());
+                                          std::move(body), std::move(condition));
 }
 
 asio::awaitable<Result<std::optional<std::string>>> put_document(
     const StorageAccess& access, std::string path, std::string body,
     std::optional<std::string> expected_etag) {
+  std::optional<std::string> sent_body = std::move(body);
+  Condition condition = expecting(std::move(expected_etag));
   auto sent = co_await send_storage_request(access, net::HttpMethod::Put, std::move(path),
-                                            std::move(body), expecting(std::move(expected_etag)));
+                                            std::move(sent_body), std::move(condition));
   if (!sent) co_return std::unexpected(std::move(sent.error()));
   co_return std::move(sent->etag);
 }
 
 asio::awaitable<Result<void>> delete_document(const StorageAccess& access, std::string path,
                                               std::optional<std::string> expected_etag) {
+  std::optional<std::string> body;
+  Condition condition = expecting(std::move(expected_etag));
   auto sent = co_await send_storage_request(access, net::HttpMethod::Delete, std::move(path),
-                                            std::nullopt, expecting(std::move(expected_etag)));
+                                            std::move(body), std::move(condition));
   if (!sent && !is_http_status(sent.error(), 404)) co_return std::unexpected(std::move(sent.error()));
   co_return Result<void>{};
 }
 
 asio::awaitable<Result<std::vector<FolderItem>>> list_folder(const StorageAccess& access,
                                                             std::string folder_path) {
+  std::optional<std::string> body;
+  Condition condition = no_condition();
   auto sent = co_await send_storage_request(access, net::HttpMethod::Get, std::move(folder_path),
-                                            std::nullopt, no_condition());
+                                            std::move(body), std::move(condition));
   if (!sent) {
     if (is_http_status(sent.error(), 404)) co_return std::vector<FolderItem>{};
     co_return std::unexpected(std::move(sent.error()));

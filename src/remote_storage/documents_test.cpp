@@ -143,7 +143,7 @@ TEST_F(DocumentsTest, StatusesMapToErrors) {
       {500, Unreachable{{.kind = net::NetworkErrorKind::HttpStatus, .status = 500}}},
   };
   for (const auto& c : cases) {
-    fake.fail_next["d/x"] = c.status;
+    fake.fail_next["GET d/x"] = c.status;
     auto read = run(get_document(access, "d/x"));
     ASSERT_FALSE(read) << c.status;
     EXPECT_EQ(read.error(), c.error) << c.status;

@@ -24,7 +24,7 @@ std::string FakeStorage::put(const std::string& path, std::string body) {
 TestAnswer FakeStorage::answer(const RecordedRequest& request) {
   if (request.header("authorization") != "Bearer " + token_) return {.status = 401};
   std::string path = url::percent_decode(request.path().substr(std::string("/storage/").size()));
-  if (auto it = fail_next.find(path); it != fail_next.end()) {
+  if (auto it = fail_next.find(request.method + " " + path); it != fail_next.end()) {
     auto status = it->second;
     fail_next.erase(it);
     return {.status = status};

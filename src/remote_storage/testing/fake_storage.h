@@ -29,7 +29,8 @@ class FakeStorage {
   std::map<std::string, Document> documents;
   // Sent as W/"…" when set.
   bool weak_etags = false;
-  // Answers the next request to this path (below the root) with the status instead.
+  // Answers the next request of this method to this path ("PUT cubari/series/x") with the
+  // status instead.
   std::map<std::string, std::uint16_t> fail_next;
 
   // Stores a document with a fresh ETag and gives the ETag.
