@@ -269,16 +269,19 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
   }
 };
 
-HttpsTestServer::HttpsTestServer(asio::io_context& io) : impl_(std::make_shared<Impl>(io)) {
+TestCertificates make_test_certificates() {
   Key ca_key = make_key();
   Cert ca_cert = make_cert(ca_key.get(), "Velpra test CA", nullptr, ca_key.get(), 1, true);
   Key leaf_key = make_key();
   Cert leaf = make_cert(leaf_key.get(), "localhost", ca_cert.get(), ca_key.get(), 2, false);
-  impl_->ca = cert_pem(ca_cert.get());
-  std::string chain = cert_pem(leaf.get());
-  std::string key = key_pem(leaf_key.get());
-  impl_->tls.use_certificate_chain(asio::buffer(chain));
-  impl_->tls.use_private_key(asio::buffer(key), asio::ssl::context::pem);
+  return {cert_pem(ca_cert.get()), cert_pem(leaf.get()), key_pem(leaf_key.get())};
+}
+
+HttpsTestServer::HttpsTestServer(asio::io_context& io) : impl_(std::make_shared<Impl>(io)) {
+  TestCertificates certificates = make_test_certificates();
+  impl_->ca = certificates.ca_pem;
+  impl_->tls.use_certificate_chain(asio::buffer(certificates.cert_pem));
+  impl_->tls.use_private_key(asio::buffer(certificates.key_pem), asio::ssl::context::pem);
   asio::co_spawn(io, impl_->accept_loop(), asio::detached);
 }
 

@@ -38,6 +38,15 @@ struct TestAnswer {
   std::chrono::milliseconds delay{0};     // real time before answering (keep small)
 };
 
+// A fresh test CA and a server certificate it signed for 127.0.0.1, ::1 and localhost, all PEM.
+// Other loopback servers in tests (a real server run by node) use these.
+struct TestCertificates {
+  std::string ca_pem;
+  std::string cert_pem;
+  std::string key_pem;
+};
+TestCertificates make_test_certificates();
+
 class HttpsTestServer {
  public:
   explicit HttpsTestServer(asio::io_context& io);
