@@ -8,6 +8,7 @@
 #include "src/cubari_sync/chapter_sets.h"
 #include "src/remote_storage/testing/fake_storage.h"
 #include "src/storage/history.h"
+#include "src/storage/links/series_links.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/sync_mirror.h"
@@ -191,6 +192,57 @@ TEST_F(CubariSyncTest, LibraryDroppedSeriesIsDeletedAndServerLossIsNotRecreated)
   read_locally(kept, {"2"}, 600);
   EXPECT_EQ(counts().pushed, 1u);
   EXPECT_EQ(server_chapters("mangadex-k"), (ChapterSet{"1", "2"}));
+}
+
+TEST_F(CubariSyncTest, TextsMergeAndOnlyTheTitleIsWorthAWrite) {
+  auto titled = mangadex("t");
+  read_locally(titled, {"1"}, 500);
+  auto plain = payloads::parse_cubari_series(doc_json("t", R"(["1"])", 500000.0));
+  plain->title = " ";
+  fake.put("cubari/series/mangadex-t", payloads::write_cubari_series(*plain));
+  auto covered = mangadex("c");
+  covered.cover = *url::parse("https://c.example/c.png");
+  read_locally(covered, {"1"}, 500);
+  fake.put("cubari/series/mangadex-c", doc_json("c", R"(["1"])", 500000.0));
+  EXPECT_EQ(counts(), (sync::SyncCounts{0, 1}));
+  EXPECT_EQ(payloads::parse_cubari_series(fake.documents.at("cubari/series/mangadex-t").body)->title,
+            "Title t");
+  // The cover only the library knows lands in the mirror row, not on the server.
+  auto rows = *storage::list_cubari_sync_docs(db);
+  auto row = std::find_if(rows.begin(), rows.end(), [](auto& r) { return r.doc == "mangadex-c"; });
+  ASSERT_NE(row, rows.end());
+  EXPECT_EQ(payloads::parse_cubari_series(row->record)->cover_url, "https://c.example/c.png");
+  EXPECT_EQ(payloads::parse_cubari_series(fake.documents.at("cubari/series/mangadex-c").body)->cover_url, "");
+}
+
+TEST_F(CubariSyncTest, UnreadableDocumentBlocksItsOwnCreation) {
+  auto m = mangadex("m1");
+  read_locally(m, {"1"}, 500);
+  fake.put("cubari/series/mangadex-m1", R"({"slug":"m1","source":"mangadex","timestamp":"5"})");
+  EXPECT_EQ(counts(), (sync::SyncCounts{0, 1}));
+  EXPECT_EQ(warnings.size(), 1u);
+  EXPECT_TRUE(mirror_etags().empty());
+  EXPECT_EQ(server.requests().back().header("if-none-match"), "*");
+}
+
+TEST_F(CubariSyncTest, ReadsOnALinkedCopysDocumentLandOnThatCopy) {
+  auto preferred = mangadex("p");
+  records::Manga copy;
+  copy.attribution.source.text = "cubari-proxy:imgur";
+  copy.attribution.source_name = "Imgur";
+  copy.attribution.original_url = *url::parse("https://cubari.moe/read/imgur/a/");
+  copy.id.text = "imgur:a";
+  ASSERT_TRUE(storage::link_series(db, preferred, copy));
+  ASSERT_TRUE(storage::save_history_entry(db, copy, {"1"}, "Ch. 1", false, 500));
+  fake.put("cubari/series/custom", R"({"slug":"p","source":"md","chapters":["1"],"timestamp":500000})");
+  fake.put("cubari/series/imgur-a", R"({"slug":"a","source":"imgur","chapters":["7"],"timestamp":400000})");
+  auto result = counts();
+  EXPECT_GE(result.applied, 1u);
+  auto reads = storage::get_read_chapters_with_links(db, records::series_ref(copy));
+  EXPECT_TRUE(reads->contains(records::ChapterId{"7"}));
+  EXPECT_TRUE(fake.documents.contains("cubari/series/imgur-a"));
+  EXPECT_TRUE(mirror_etags().contains("imgur-a"));
+  EXPECT_TRUE(mirror_etags().contains("custom"));
 }
 
 TEST(CubariMerge, ThreeWayRules) {
