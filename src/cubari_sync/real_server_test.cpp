@@ -1,6 +1,7 @@
 // The client and the Cubari sync against a real remoteStorage server (armadietto, run by node
-// on 127.0.0.1 over https with a test certificate), and the documents read and written by the
-// reference client library (remotestorage.js) the other way. The client runs with the test
+// on 127.0.0.1 over https with a test certificate), the browser sign-in at its authorisation
+// page, and the documents read and written by the reference client library (remotestorage.js)
+// the other way. The client runs with the test
 // policy: loopback addresses allowed and only the test CA trusted. Skipped when node or the npm
 // packages are missing.
 
@@ -9,12 +10,19 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+
+#include <asio/co_spawn.hpp>
+#include <asio/detached.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
 
 #include "src/cubari_sync/chapter_sets.h"
 #include "src/cubari_sync/sync_pass.h"
 #include "src/json/json.h"
 #include "src/net/testing/https_test_server.h"
 #include "src/remote_storage/discovery.h"
+#include "src/remote_storage/sign_in.h"
 #include "src/remote_storage/testing/fake_storage.h"
 #include "src/remote_storage/testing/node_process.h"
 #include "src/storage/history.h"
@@ -28,6 +36,21 @@ namespace {
 using namespace std::chrono_literals;
 using remote_storage::testing::NodeServer;
 using remote_storage::testing::run_awaitable;
+using NodeRunResult = remote_storage::testing::NodeRun;
+
+// A browser's plain GET to the sign-in listener, on its own thread: the whole answer.
+std::string browser_get(std::uint16_t port, const std::string& target) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  std::error_code ec;
+  socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
+  if (ec) return "";
+  std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  asio::write(socket, asio::buffer(head), ec);
+  std::string answer;
+  asio::read(socket, asio::dynamic_buffer(answer), ec);
+  return answer;
+}
 
 void write_file(const std::filesystem::path& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
@@ -50,6 +73,7 @@ class RealServerTest : public ::testing::Test {
   std::filesystem::path folder;
   std::unique_ptr<NodeServer> server;
   std::string port;
+  std::string password;
   std::optional<remote_storage::StorageAccess> access;
   storage::LibraryDatabase db = *storage::open_memory_database();
 
@@ -74,6 +98,7 @@ class RealServerTest : public ::testing::Test {
     ASSERT_TRUE(started && started->as_object()) << *line;
     port = json::write(*started->find("port"));
     std::string token = *started->find("token")->as_string();
+    password = *started->find("password")->as_string();
 
     net::HttpClientConfig config;
     config.allow_loopback = true;
@@ -92,12 +117,16 @@ class RealServerTest : public ::testing::Test {
     if (!folder.empty()) std::filesystem::remove_all(folder);
   }
 
+  NodeRunResult node(std::vector<std::string> args) {
+    return remote_storage::testing::run_node(setup.folder, args,
+                                             {"NODE_EXTRA_CA_CERTS=" + (folder / "ca.pem").string()});
+  }
+
   // The reference client library, as another Cubari reader.
   std::string reference_client(std::vector<std::string> args) {
     std::vector<std::string> all{"rs_client.js", "velpra@127.0.0.1:" + port, access->token};
     all.insert(all.end(), args.begin(), args.end());
-    auto run = remote_storage::testing::run_node(setup.folder, all,
-                                                 {"NODE_EXTRA_CA_CERTS=" + (folder / "ca.pem").string()});
+    auto run = node(all);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     return run.out;
   }
@@ -181,6 +210,47 @@ TEST_F(RealServerTest, CubariDocumentsTravelBothWaysWithTheReferenceClient) {
   EXPECT_EQ(chapter_set_from_json(*record), (ChapterSet{"3", "4"}));
   EXPECT_TRUE(back->find("@context"));
   EXPECT_EQ(record->title, "Theirs");
+}
+
+TEST_F(RealServerTest, BrowserSignInAtTheProvider) {
+  auto pending = run_awaitable(io, remote_storage::begin_browser_sign_in(
+                                       access->client, "velpra@127.0.0.1",
+                                       static_cast<std::uint16_t>(std::stoi(port))));
+  ASSERT_TRUE(pending) << remote_storage::display(pending.error());
+  EXPECT_EQ(pending->endpoints.authorize.href(), "https://127.0.0.1:" + port + "/oauth/velpra");
+  std::uint16_t listener = pending->listener->local_endpoint().port();
+  std::string authorize(pending->authorize_url.href());
+  std::optional<remote_storage::Result<std::string>> outcome;
+  asio::co_spawn(io, remote_storage::testing::store_result(
+                         remote_storage::await_sign_in(std::move(*pending)), outcome),
+                 asio::detached);
+
+  // The provider takes our authorisation URL and redirects to the listener.
+  auto granted = node({"rs_browser.js", authorize, "velpra", password});
+  ASSERT_EQ(granted.exit_code, 0) << granted.err;
+  std::string location = granted.out.substr(0, granted.out.find('\n'));
+  std::string prefix = "http://127.0.0.1:" + std::to_string(listener) + "/#";
+  ASSERT_TRUE(location.starts_with(prefix)) << location;
+  std::string fragment = location.substr(prefix.size());
+
+  std::string page, done;
+  std::thread browser([&] {
+    page = browser_get(listener, "/");
+    done = browser_get(listener, "/done?" + fragment);
+  });
+  auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!outcome && std::chrono::steady_clock::now() < deadline) io.run_one_for(50ms);
+  browser.join();
+  EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8"));
+  EXPECT_TRUE(done.ends_with("Signed in. You can close this tab and go back to Velpra."));
+  ASSERT_TRUE(outcome && *outcome);
+
+  auto signed_in = *access;
+  signed_in.token = **outcome;
+  auto listed = run_awaitable(io, remote_storage::list_folder(signed_in, "cubari/series/"));
+  EXPECT_TRUE(listed) << remote_storage::display(listed.error());
+  auto written = run_awaitable(io, remote_storage::put_document(signed_in, "velpra/v1/shelves", "{}", std::nullopt));
+  EXPECT_TRUE(written) << remote_storage::display(written.error());
 }
 
 }  // namespace
