@@ -18,9 +18,9 @@ struct KnownDocument {
 
 using KnownDocuments = std::unordered_map<records::SeriesRef, KnownDocument>;
 
-void learn(KnownDocuments& known, const RecordMap& records, const cubari::Hosts& hosts) {
+void learn(KnownDocuments& known, const RecordMap& records, const sync::IdentityHosts& hosts) {
   for (const auto& [doc, entry] : records) {
-    auto series = cubari::series_for_cubari_record(entry.record, true, hosts);
+    auto series = sync::series_for_cubari_record(entry.record, true, hosts);
     if (!series) continue;
     known.try_emplace(records::series_ref(series->manga),
                       KnownDocument{doc, entry.record.source, entry.record.slug});
@@ -43,7 +43,7 @@ payloads::CubariSeries bare_record(std::string slug, std::string source) {
 
 std::expected<LocalPlan, storage::StorageError> build_local_cubari_records(
     storage::LibraryDatabase& db, const RecordMap& mirror, const RecordMap& remote,
-    const cubari::Hosts& hosts) {
+    const sync::IdentityHosts& hosts) {
   KnownDocuments known;
   learn(known, mirror, hosts);
   learn(known, remote, hosts);
@@ -59,7 +59,7 @@ std::expected<LocalPlan, storage::StorageError> build_local_cubari_records(
         chosen = Choice{member, it->second};
         continue;
       }
-      auto series = cubari::series_for_cubari_record(
+      auto series = sync::series_for_cubari_record(
           bare_record(it->second.slug, it->second.source), true, hosts);
       if (series) plan.linked.insert_or_assign(it->second.doc, std::move(*series));
     }
@@ -72,10 +72,9 @@ std::expected<LocalPlan, storage::StorageError> build_local_cubari_records(
           VELPRA_TRY_ASSIGN(manga, storage::find_stored_manga(db, member));
         }
         if (!manga) continue;
-        auto name = cubari::record_name_for_series(*manga, hosts);
-        if (!name) continue;
-        chosen = Choice{member, {cubari::cubari_document_name(name->source, name->slug),
-                                 name->source, name->slug}};
+        auto key = sync::cubari_record_key(*manga, hosts);
+        if (!key) continue;
+        chosen = Choice{member, {sync::cubari_document_name(*key), key->source, key->slug}};
         break;
       }
     }
@@ -88,7 +87,7 @@ std::expected<LocalPlan, storage::StorageError> build_local_cubari_records(
     }
     if (!manga) continue;
     // The record must lead back to exactly this series (a manifest URL with a query does not).
-    auto named = cubari::series_for_cubari_record(
+    auto named = sync::series_for_cubari_record(
         bare_record(chosen->document.slug, chosen->document.source), true, hosts);
     if (!named || records::series_ref(named->manga) != chosen->member) continue;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <unordered_map>
 
-#include "src/cubari/series_for_cubari_record.h"
+#include "src/sync/cubari_identity.h"
 #include "src/payloads/cubari_series.h"
 #include "src/storage/database.h"
 #include "src/storage/error.h"
@@ -33,7 +33,7 @@ struct LocalEntry {
 
 struct LocalPlan {
   std::unordered_map<std::string, LocalEntry> local;
-  std::unordered_map<std::string, cubari::RecordSeries> linked;
+  std::unordered_map<std::string, sync::CubariRecordSeries> linked;
 };
 
 // A record holding only the slug and source.
@@ -41,6 +41,6 @@ payloads::CubariSeries bare_record(std::string slug, std::string source);
 
 std::expected<LocalPlan, storage::StorageError> build_local_cubari_records(
     storage::LibraryDatabase& db, const RecordMap& mirror, const RecordMap& remote,
-    const cubari::Hosts& hosts = {});
+    const sync::IdentityHosts& hosts = {});
 
 }  // namespace velpra::cubari_sync

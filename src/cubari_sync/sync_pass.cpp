@@ -228,8 +228,8 @@ std::expected<bool, storage::StorageError> apply_merged_record(storage::LibraryD
 std::expected<bool, storage::StorageError> import_cubari_record(storage::LibraryDatabase& db,
                                                                 const CubariSeries& remote,
                                                                 bool allow_adult, std::int64_t now,
-                                                                const cubari::Hosts& hosts) {
-  auto series = cubari::series_for_cubari_record(remote, allow_adult, hosts);
+                                                                const sync::IdentityHosts& hosts) {
+  auto series = sync::series_for_cubari_record(remote, allow_adult, hosts);
   if (!series) return false;
   ChapterSet ids = chapter_set_from_json(remote);
   if (ids.empty()) return false;
@@ -244,7 +244,7 @@ std::expected<bool, storage::StorageError> import_cubari_record(storage::Library
 }
 
 std::expected<bool, storage::StorageError> apply_remote_reads(storage::LibraryDatabase& db,
-                                                              const cubari::RecordSeries& series,
+                                                              const sync::CubariRecordSeries& series,
                                                               const CubariSeries& remote,
                                                               const CubariSeries* mirror,
                                                               std::int64_t now) {

@@ -20,7 +20,7 @@
 namespace velpra::cubari_sync {
 
 struct CubariSyncOptions {
-  cubari::Hosts hosts;
+  sync::IdentityHosts hosts;
   // Unix seconds now; the system clock when empty.
   std::function<std::int64_t()> now;
   // Receives each skipped unreadable document's message and reading error; the process log
@@ -64,9 +64,9 @@ std::expected<bool, storage::StorageError> apply_merged_record(storage::LibraryD
                                                                std::int64_t now);
 std::expected<bool, storage::StorageError> import_cubari_record(
     storage::LibraryDatabase& db, const payloads::CubariSeries& remote, bool allow_adult,
-    std::int64_t now, const cubari::Hosts& hosts = {});
+    std::int64_t now, const sync::IdentityHosts& hosts = {});
 std::expected<bool, storage::StorageError> apply_remote_reads(
-    storage::LibraryDatabase& db, const cubari::RecordSeries& series,
+    storage::LibraryDatabase& db, const sync::CubariRecordSeries& series,
     const payloads::CubariSeries& remote, const payloads::CubariSeries* mirror, std::int64_t now);
 
 }  // namespace velpra::cubari_sync
