@@ -5,8 +5,6 @@
 #include "src/archives/local_pages.h"
 #include "src/storage/local_sources.h"
 #include "src/storage/manifests.h"
-#include "src/text/utf8.h"
-#include "src/url/file_url.h"
 
 namespace velpra::archives {
 
@@ -47,7 +45,7 @@ LocalPageList to_page_list(LocalPagesResult files) {
   std::vector<records::Page> pages;
   pages.reserve(files->size());
   for (const std::filesystem::path& file : *files) {
-    auto url = url::file_url_from_path(text::to_valid_utf8(std::filesystem::absolute(file).native()));
+    auto url = local_file_url(file);
     if (!url) return std::unexpected(LocalLibraryError{LocalError{LocalError::NoPages{}}});
     pages.push_back({*std::move(url), std::nullopt});
   }

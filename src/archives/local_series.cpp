@@ -51,7 +51,7 @@ const fs::path& source_path(const LocalSource& source) {
 }
 
 url::Url file_url_or_root(const fs::path& path) {
-  if (auto url = url::file_url_from_path(path_text(fs::absolute(path)))) return *std::move(url);
+  if (auto url = local_file_url(path)) return *std::move(url);
   return *url::parse("file:///");
 }
 
@@ -111,10 +111,17 @@ std::optional<url::Url> make_cover(const LocalEntry& first, const fs::path& fold
     fs::copy_file(page, written, fs::copy_options::overwrite_existing, ec);
     if (ec) return std::nullopt;
   }
-  return url::file_url_from_path(path_text(fs::absolute(written)));
+  return local_file_url(written);
 }
 
 }  // namespace
+
+std::optional<url::Url> local_file_url(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec);
+  if (ec) return std::nullopt;
+  return url::file_url_from_path(path_text(absolute));
+}
 
 std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const fs::path& path) {
   if (is_plain_file(path).value_or(false)) {

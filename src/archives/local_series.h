@@ -18,6 +18,7 @@
 #include "src/archives/local_error.h"
 #include "src/records/manifest.h"
 #include "src/storage/local_sources.h"
+#include "src/url/url.h"
 
 namespace velpra::archives {
 
@@ -65,6 +66,9 @@ std::string series_group_key(std::string_view series);
 // path (of the folder and the group key for a group).
 std::string path_series_id(const std::filesystem::path& path);
 std::string local_series_id(const LocalSource& source);
+
+// The file: URL of the path made absolute (its text with ill-formed bytes read as U+FFFD).
+std::optional<url::Url> local_file_url(const std::filesystem::path& path);
 
 // The series record and its chapters in entry order. Never fails: titles, numbers and the cover
 // fall back as they can. The cover (the first chapter's first page) is copied into
