@@ -54,6 +54,14 @@ LocalPageList to_page_list(LocalPagesResult files) {
 
 }  // namespace
 
+std::expected<records::ParsedManifest, LocalLibraryError> reread_local_series(
+    storage::LibraryDatabase& db, const records::MangaId& series,
+    const std::filesystem::path& covers_root, std::int64_t now) {
+  auto source = stored_source(db, series);
+  if (!source) return std::unexpected(std::move(source.error()));
+  return import_local_source(db, *source, covers_root, now);
+}
+
 LocalPageList load_local_chapter_pages(storage::LibraryDatabase& db,
                                        const records::MangaId& series,
                                        const records::ChapterId& chapter,

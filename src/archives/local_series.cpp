@@ -57,8 +57,10 @@ url::Url file_url_or_root(const fs::path& path) {
 
 std::string series_title(const LocalSource& source) {
   if (const auto* group = std::get_if<LocalSource::Group>(&source.kind)) return group->series;
-  const fs::path& path = std::get<LocalSource::Series>(source.kind).path;
+  fs::path path = std::get<LocalSource::Series>(source.kind).path;
   if (is_plain_file(path).value_or(false)) return path_text(path.filename().stem());
+  // A folder picked as "/comics/Foo/" is named by its last component.
+  while (path.filename().empty() && path.has_relative_path()) path = path.parent_path();
   return path_text(path.filename());
 }
 

@@ -49,7 +49,7 @@ TEST_F(LocalSeries, ArchivesOfAFolderAreChaptersNumberedAndTitledFromTheirNames)
   write_cbz(files() / "Foo" / "Foo v01 c003.cbz", 2);
   write_cbz(files() / "Foo" / "Foo v01 c004 Title.cbz", 1);
   write_file(files() / "Foo" / "notes.txt");
-  auto series = read(files() / "Foo");
+  auto series = read(files() / "Foo" / "");
   ASSERT_TRUE(series) << display(series.error());
   EXPECT_EQ(lines(*series), (std::vector<ChapterLine>{{"Foo v01 c003.cbz", "3", ""},
                                                       {"Foo v01 c004 Title.cbz", "4", "Title"}}));
@@ -196,6 +196,14 @@ TEST_F(LocalSeries, ImportStoresTheSourceAndTheManifest) {
                                           records::ChapterId{"Foo v01 c003.cbz"}, covers());
   ASSERT_FALSE(unknown);
   EXPECT_EQ(display(unknown.error()), "no such chapter in this series");
+
+  // A re-read finds the chapter added since.
+  write_cbz(files() / "Foo" / "Foo v01 c004.cbz", 1);
+  auto reread = reread_local_series(db, imported->manga.id, covers(), 2000);
+  ASSERT_TRUE(reread) << display(reread.error());
+  EXPECT_EQ(reread->chapters.size(), 2u);
+  EXPECT_EQ(storage::get_series_manifest(db, {records::SourceId{"local"}, imported->manga.id}),
+            *reread);
 
   auto refused = import_local_source(db, path_source(files() / "none.txt"), covers(), 1000);
   ASSERT_FALSE(refused);
