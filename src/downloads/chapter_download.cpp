@@ -207,14 +207,14 @@ std::string moved_extension(const fs::path& page) {
   return page_file_extension(page);
 }
 
-// Moves each page into `to` under its number; a rename that fails (another volume) becomes a
-// link or copy. Stops at the first page that cannot be put there.
-std::error_code move_pages(const std::vector<fs::path>& pages, const fs::path& to) {
+// Puts each page into `to` under its number, linked (or copied across volumes) rather than
+// renamed: until the row points at the new folder the old one stays whole, so a move that stops
+// half-way leaves a chapter that still reads and can be moved again. Stops at the first page
+// that cannot be put there.
+std::error_code copy_pages(const std::vector<fs::path>& pages, const fs::path& to) {
   for (std::uint64_t k = 0; k < pages.size(); ++k) {
     const fs::path destination = to / page_file_name(k, moved_extension(pages[k]));
-    std::error_code ec;
-    fs::rename(pages[k], destination, ec);
-    if (ec && (ec = place_page_file(pages[k], destination))) return ec;
+    if (auto ec = place_page_file(pages[k], destination)) return ec;
   }
   return {};
 }
@@ -238,7 +238,7 @@ asio::awaitable<DownloadResult> relocate_chapter_download(DownloadsManager manag
   auto move = [pages = *pages, to = *chosen] {
     std::error_code ec;
     fs::create_directories(to, ec);
-    return ec ? ec : move_pages(pages, to);
+    return ec ? ec : copy_pages(pages, to);
   };
   auto moving = on_blocking(blocking, std::move(move));
   const std::error_code moved = co_await std::move(moving);

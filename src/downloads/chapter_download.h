@@ -71,7 +71,8 @@ auto delete_chapter_download(DownloadsManager manager, records::DownloadRecord r
 }
 
 // Brings a complete chapter into the current download folder, keeping each page's number and
-// extension, then points the row at the new folder and removes the old files. Nothing to do when
+// extension (pages are linked or copied there), then points the row at the new folder and removes
+// the old files. Until the row is saved the old folder stays whole. Nothing to do when
 // the recorded folder already lies inside the current one. `MissingPage` when the chapter is not
 // complete or a page file is missing (nothing changed), else `Database` or `Io`.
 template <class Token>

@@ -342,5 +342,33 @@ TEST_F(ChapterDownloadTest, RelocationKeepsNumbersAndExtensions) {
   EXPECT_FALSE(fs::exists(temp.path() / "downloads" / "Series"));
 }
 
+TEST_F(ChapterDownloadTest, AMoveThatStopsHalfWayLeavesTheChapterReadable) {
+  auto record = job(2);
+  record.status = DownloadStatus::Complete;
+  record.downloaded_pages = 2;
+  record.directory = (temp.path() / "old" / "S" / "C").native();
+  write(temp.path() / "old" / "S" / "C" / "0001.png", kPng);
+  write(temp.path() / "old" / "S" / "C" / "0002.png", kPng);
+  ASSERT_TRUE(storage::save_download_record(*db, record));
+  // Page 2 cannot be put in the new folder: a folder holds its name.
+  fs::create_directories(chapter_folder() / "0002.png");
+  auto out = run<DownloadResult>(
+      [&](auto h) { relocate_chapter_download(manager, record, std::move(h)); });
+  ASSERT_FALSE(out.result);
+  EXPECT_EQ(out.result.error().kind, DownloadErrorKind::Io);
+  EXPECT_EQ(row().directory, record.directory);
+  const auto pages = list_downloaded_pages(manager, row());
+  ASSERT_TRUE(pages);
+  EXPECT_EQ(pages->size(), 2u);
+  // Once the obstacle is gone, the move completes.
+  fs::remove(chapter_folder() / "0002.png");
+  out =
+      run<DownloadResult>([&](auto h) { relocate_chapter_download(manager, row(), std::move(h)); });
+  ASSERT_TRUE(out.result) << display(out.result.error());
+  EXPECT_EQ(row().directory, chapter_folder().native());
+  EXPECT_EQ(existing_page_files(chapter_folder()).size(), 2u);
+  EXPECT_FALSE(fs::exists(temp.path() / "old" / "S"));
+}
+
 }  // namespace
 }  // namespace velpra::downloads
