@@ -3,7 +3,9 @@
 // an Asio operation on the image pipeline's io_context (a strand of its own) and completes with
 // (std::exception_ptr, result): an exception is a fault; every expected failure is in the result.
 // Dropping an operation at an await (cancelling it through the handler's slot) stops it there:
-// the page fetch in flight is cancelled and the chapter's row keeps its last saved state.
+// the page fetch in flight is cancelled and the chapter's row keeps its last saved state; the
+// completion then carries a result or an `operation_aborted` exception, which the dropped caller
+// no longer reads.
 
 #include <asio/awaitable.hpp>
 #include <asio/co_spawn.hpp>

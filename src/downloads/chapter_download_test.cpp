@@ -130,6 +130,13 @@ class ChapterDownloadTest : public ::testing::Test {
 };
 
 TEST_F(ChapterDownloadTest, FetchesOnlyThePagesNotInTheFolder) {
+  // Every save of the row is noted, to see the progress in turn.
+  storage::testing::exec(*db,
+                         "CREATE TABLE saves (status TEXT, pages INTEGER);"
+                         "CREATE TRIGGER saved_new AFTER INSERT ON downloads BEGIN "
+                         "INSERT INTO saves VALUES (NEW.status, NEW.downloaded_pages); END;"
+                         "CREATE TRIGGER saved AFTER UPDATE ON downloads BEGIN "
+                         "INSERT INTO saves VALUES (NEW.status, NEW.downloaded_pages); END;");
   write(chapter_folder() / "0001.jpg", kJpeg);
   write(chapter_folder() / "0002.png", kPng);
   serve(1, 3, kPng);
@@ -142,6 +149,9 @@ TEST_F(ChapterDownloadTest, FetchesOnlyThePagesNotInTheFolder) {
   EXPECT_EQ(r.downloaded_pages, 3u);
   EXPECT_EQ(r.directory, chapter_folder().native());
   EXPECT_EQ(read_file(chapter_folder() / "0003.png"), kPng);
+  EXPECT_EQ(storage::testing::rows(*db, "SELECT status, pages FROM saves"),
+            (std::vector<std::string>{"downloading|0", "downloading|1", "downloading|2",
+                                      "downloading|3", "complete|3"}));
 }
 
 TEST_F(ChapterDownloadTest, AFailingPageMarksTheChapterFailedAndARestartResumes) {

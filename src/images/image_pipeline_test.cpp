@@ -206,7 +206,7 @@ TEST_F(ImagePipelineTest, DroppedWaitingLoadsLeaveTheirQueues) {
   // Neither of them fetches when a permit and the turn come free.
   answer("https://img.example.org/0", kPng);
   EXPECT_EQ(fetches, 4u);
-  EXPECT_TRUE(held.size() == 3u);
+  EXPECT_EQ(held.size(), 3u);
 }
 
 TEST_F(ImagePipelineTest, ADroppedLoadStillStoresABodyItReceived) {
