@@ -8,6 +8,7 @@
 
 #include "src/net/testing/https_test_server.h"
 #include "src/sources/adapter.h"
+#include "src/storage/database.h"
 
 namespace velpra::sources {
 namespace {
@@ -60,6 +61,8 @@ class SourceFacadeTest : public ::testing::Test {
   std::shared_ptr<const NetworkStack> build() {
     StackConfig config;
     config.data_folder = ::testing::TempDir();
+    config.database =
+        std::make_shared<storage::LibraryDatabase>(std::move(*storage::open_memory_database()));
     const std::string base = server.base_url();
     config.hosts.mangadex.api = base + "/md";
     config.hosts.cubari.site = base;
@@ -75,6 +78,10 @@ class SourceFacadeTest : public ::testing::Test {
     config.mangadex.spacing = 0ms;
     auto built = build_source_stack(io, io.get_executor(), config);
     EXPECT_TRUE(built) << built.error();
+    if (built) {
+      EXPECT_EQ(downloads::download_folder((*built)->downloads),
+                std::filesystem::path(::testing::TempDir()) / "downloads");
+    }
     return *built;
   }
 

@@ -29,6 +29,8 @@ std::expected<std::shared_ptr<const NetworkStack>, std::string> build_source_sta
   stack->images = images::make_image_pipeline(
       io, std::move(blocking), stack->http,
       images::ImagePipelineConfig{.folder = config.data_folder / "images"});
+  stack->downloads = downloads::build_downloads_manager(config.data_folder / "downloads",
+                                                        stack->images, config.database);
   stack->scanlators = scanlators::build_scanlator_sites(
       io, stack->http, scanlators::ClientConfig{.sites = config.hosts.scanlator_sites});
   stack->catalog = catalog::build_catalog_search(

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "src/downloads/downloads_manager.h"
 #include "src/mangadex/client.h"
 #include "src/net/http_client.h"
 #include "src/sources/catalog.h"
@@ -32,7 +33,9 @@ namespace velpra::sources {
 class SourceAdapter;
 
 struct StackConfig {
-  std::filesystem::path data_folder;  // the image cache lives in its "images" folder
+  // The image cache lives in its "images" folder, downloads by default in its "downloads" one.
+  std::filesystem::path data_folder;
+  std::shared_ptr<storage::LibraryDatabase> database;  // the library, for the downloads' rows
   SourceHosts hosts;
   // The application client (20 s, 8 s, 8 MiB); the MangaDex client builds its own from it.
   net::HttpClientConfig http;
@@ -50,15 +53,17 @@ struct NetworkStack {
   std::shared_ptr<images::ImagePipeline> images;
   std::shared_ptr<scanlators::ScanlatorSites> scanlators;
   std::shared_ptr<catalog::CatalogSearch> catalog;
+  downloads::DownloadsManager downloads;  // tasks take a copy; copies share everything
   // Asked in order; the first that serves a source id or a search provider answers for it.
   std::vector<std::shared_ptr<const SourceAdapter>> adapters;
 };
 
 // Builds the stack in order: the HTTP client ("Could not start networking: " + error), the
 // MangaDex client ("Could not start the MangaDex client: " + error), the Cubari client, the image
-// pipeline (file work on `blocking`), the scanlator-site client and the catalog-site search, the
-// adapters. Every client but MangaDex's shares the HTTP client. Nothing is kept of a stack that
-// fails.
+// pipeline (file work on `blocking`), the downloads manager over the pipeline and the database,
+// the scanlator-site client and the catalog-site search, the adapters. Every client but
+// MangaDex's shares the HTTP client. The configuration must name the database. Nothing is kept of
+// a stack that fails.
 std::expected<std::shared_ptr<const NetworkStack>, std::string> build_source_stack(
     asio::io_context& io, asio::any_io_executor blocking, StackConfig config);
 
