@@ -99,8 +99,7 @@ asio::awaitable<Result<std::vector<T>>> fetch_pages(TamselClient client, std::st
 
 }  // namespace
 
-asio::awaitable<Result<std::vector<payloads::TamselList>>> fetch_tamsel_lists(
-    TamselClient client) {
+asio::awaitable<Result<std::vector<payloads::TamselList>>> fetch_tamsel_lists(TamselClient client) {
   return fetch_pages<payloads::TamselList>(std::move(client), "lists", {},
                                            &payloads::parse_lists_page);
 }

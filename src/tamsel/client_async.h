@@ -24,8 +24,7 @@ asio::awaitable<Result<std::string>> tamsel_request(TamselClient client, url::Ur
                                                     std::optional<std::string> body = {});
 
 // Every list of the user, over all pages, in the server's order.
-asio::awaitable<Result<std::vector<payloads::TamselList>>> fetch_tamsel_lists(
-    TamselClient client);
+asio::awaitable<Result<std::vector<payloads::TamselList>>> fetch_tamsel_lists(TamselClient client);
 
 // Every MyAnimeList manga item of one list, over all pages, in the server's order.
 asio::awaitable<Result<std::vector<payloads::ListItem>>> fetch_tamsel_items(TamselClient client,

@@ -1,8 +1,7 @@
 #include "src/tamsel/client.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include "src/tamsel/client_async.h"
 #include "src/tamsel/testing/loopback.h"
@@ -70,7 +69,8 @@ TEST_F(TamselClientTest, ListsArePagedBelowTheSubPathWithTheToken) {
     if (r.target.ends_with("page=1")) {
       return TestAnswer{.body = lists_page(1, 2, R"({"id":4,"name":"Manga"},{"id":9,"name":"B"})")};
     }
-    return TestAnswer{.body = lists_page(2, 2, R"({"id":2,"name":"C","allowed_providers":["jikan"]})")};
+    return TestAnswer{.body =
+                          lists_page(2, 2, R"({"id":2,"name":"C","allowed_providers":["jikan"]})")};
   });
   auto lists = run(fetch_tamsel_lists(client("/sub")));
   ASSERT_TRUE(lists) << display(lists.error());
@@ -102,9 +102,7 @@ TEST_F(TamselClientTest, PagingEnds) {
        1,
        ""},
       {"a server that never moves on",
-       std::vector<std::string>(5, lists_page(1, 3, R"({"id":1,"name":"a"})")),
-       3,
-       0,
+       std::vector<std::string>(5, lists_page(1, 3, R"({"id":1,"name":"a"})")), 3, 0,
        "Tamsel answered in a way Velpra does not understand: the list server announced further "
        "pages after page 3, beyond the 3 it first named"},
       {"meta missing",
@@ -133,8 +131,10 @@ TEST_F(TamselClientTest, PagingEnds) {
 }
 
 TEST_F(TamselClientTest, ItemsAreAskedForTheProviderAndMediaType) {
-  server.route("/api/v1/lists/18446744073709551615/items", TestAnswer{.body = lists_page(1, 1,
-      R"({"id":3,"external_id":"21","status":"in_progress","progress":4})")});
+  server.route(
+      "/api/v1/lists/18446744073709551615/items",
+      TestAnswer{.body = lists_page(
+                     1, 1, R"({"id":3,"external_id":"21","status":"in_progress","progress":4})")});
   auto items = run(fetch_tamsel_items(client(), 18446744073709551615u));
   ASSERT_TRUE(items) << display(items.error());
   ASSERT_EQ(items->size(), 1u);
@@ -172,8 +172,8 @@ TEST_F(TamselClientTest, StatusesBecomeErrors) {
     EXPECT_EQ(display(answer.error()), c.text) << c.status;
     EXPECT_EQ(is_http_status(answer.error(), 404), c.status == 404);
   }
-  EXPECT_TRUE(std::holds_alternative<errors::SlowDown>(from_network_error(
-      {.kind = net::NetworkErrorKind::HttpStatus, .status = 429})));
+  EXPECT_TRUE(std::holds_alternative<errors::SlowDown>(
+      from_network_error({.kind = net::NetworkErrorKind::HttpStatus, .status = 429})));
   const auto sent = server.requests().front();
   EXPECT_EQ(sent.method, "PATCH");
   EXPECT_EQ(sent.header("content-type"), "application/json");

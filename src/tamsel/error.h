@@ -41,9 +41,8 @@ struct Database {
 };
 }  // namespace errors
 
-using TamselError = std::variant<errors::Address, errors::Token, errors::SlowDown,
-                                 errors::Refused, errors::Network, errors::Unexpected,
-                                 errors::Database>;
+using TamselError = std::variant<errors::Address, errors::Token, errors::SlowDown, errors::Refused,
+                                 errors::Network, errors::Unexpected, errors::Database>;
 
 // "enter the address of your Tamsel, like https://tamsel.example.com", "Tamsel did not accept
 // the token: …", "Tamsel asked Velpra to slow down", "Tamsel refused the change (422 …)", the

@@ -42,13 +42,13 @@ TEST(TamselItemChanges, FromLibraryStatusInMemberOrder) {
       {"completed", item("in_progress", 4), LibraryStatus::Completed, 4,
        R"({"status":"completed","finished_at":"2026-12-17"})"},
       {"clamped to the total", item("in_progress", 24, 24), LibraryStatus::Reading, 30, ""},
-      {"outside the library, ahead", item("completed", 5, std::nullopt, false),
-       std::nullopt, 6, R"({"progress":6})"},
+      {"outside the library, ahead", item("completed", 5, std::nullopt, false), std::nullopt, 6,
+       R"({"progress":6})"},
       {"outside the library, ahead of a paused item", item("paused", 5, std::nullopt, false),
        std::nullopt, 6, R"({"progress":6,"status":"in_progress","started_at":"2026-12-17"})"},
       {"outside the library, not ahead", item("paused", 6), std::nullopt, 6, ""},
-      {"outside the library, ahead only before clamping", item("paused", 24, 24), std::nullopt,
-       30, ""},
+      {"outside the library, ahead only before clamping", item("paused", 24, 24), std::nullopt, 30,
+       ""},
   };
   for (const auto& c : cases) {
     const auto changes = item_changes(c.item, c.status, c.progress, kToday);
