@@ -189,5 +189,14 @@ TEST_F(TamselClientTest, AnAnswerThatIsNotJsonIsUnexpectedWithItsPosition) {
   EXPECT_TRUE(text.ends_with(" at line 2 column 3")) << text;
 }
 
+// A server on the user's own network is refused by the network policy, before any connection.
+TEST_F(TamselClientTest, APrivateAddressIsRefusedByThePolicy) {
+  auto http = net::build_http_client(io, {});
+  ASSERT_TRUE(http);
+  auto lists = run(fetch_tamsel_lists({*http, *parse_tamsel_address("192.168.1.20:8443"), "t"}));
+  ASSERT_FALSE(lists);
+  EXPECT_EQ(display(lists.error()), "the address 192.168.1.20 is not public");
+}
+
 }  // namespace
 }  // namespace velpra::tamsel

@@ -117,7 +117,7 @@ std::expected<CacheAnswer, storage::StorageError> read_cache(storage::LibraryDat
       answer.id = static_cast<std::uint64_t>(*(*row)->mal_id);
       return answer;
     }
-    // `now` is never negative, so this cannot overflow.
+    // `now` is never negative here, so this cannot overflow.
     if (*row && (*row)->checked_at > now - kUnmatchedTrustSeconds) continue;
     answer.lookups.push_back(copy);
   }
@@ -312,6 +312,8 @@ asio::awaitable<SummaryResult> push(Run& run, std::vector<PushTarget> targets) {
 }  // namespace
 
 asio::awaitable<SummaryResult> run_tamsel_sync(storage::LibraryDatabase& db, SyncInputs inputs) {
+  // The look-up cache's age test subtracts from it.
+  inputs.now = std::max<std::int64_t>(inputs.now, 0);
   Run run{db, inputs};
   auto ledger = storage::list_tamsel_pushed(db);
   if (!ledger) co_return std::unexpected(database(std::move(ledger.error())));

@@ -259,7 +259,9 @@ TEST_F(TamselSyncTest, TheLedgerKeepsUnchangedTargetsFromCostingRequests) {
   cache("weebcentral", "c", 3, 1);
   ASSERT_TRUE(storage::record_tamsel_push(db, 1, 5, LibraryStatus::Reading));
   ASSERT_TRUE(storage::record_tamsel_push(db, 2, 5, LibraryStatus::Reading));
-  server.route(kItems, TestAnswer{.body = page(item_json(42, "2", "in_progress", 5))});
+  // Of two items of one id the later counts.
+  server.route(kItems, TestAnswer{.body = page(item_json(40, "2", "completed", 5) + "," +
+                                               item_json(42, "2", "in_progress", 5))});
   server.route(kItems + "/42",
                TestAnswer{.body = R"({"data":)" + item_json(42, "2", "completed", 5) + "}"});
 
@@ -315,6 +317,20 @@ TEST_F(TamselSyncTest, SlowDownStopsTheSearchesButWhatWasFoundIsPushed) {
   EXPECT_EQ(count(kSearch), 1u);
   EXPECT_EQ(ledger(), std::vector<std::string>{"1|4|NULL"});
   EXPECT_TRUE(db_testing::rows(db, "SELECT * FROM mal_matches WHERE mal_id IS NULL").empty());
+}
+
+TEST_F(TamselSyncTest, SlowDownOnAPushEndsTheRunWithoutRecordingIt) {
+  read("weebcentral", "a", "A", 4, 400);
+  read("weebcentral", "b", "B", 5, 300);
+  cache("weebcentral", "a", 1, 1);
+  cache("weebcentral", "b", 2, 1);
+  server.route(kItems, TestAnswer{.body = page(item_json(41, "1", "in_progress", 1) + "," +
+                                               item_json(42, "2", "in_progress", 1))});
+  server.route(kItems + "/41", TestAnswer{.status = 429});
+
+  EXPECT_EQ(sync(), (SyncSummary{.incomplete = true}));
+  EXPECT_EQ(count(kItems + "/42"), 0u);
+  EXPECT_TRUE(ledger().empty());
 }
 
 TEST_F(TamselSyncTest, ARefusedTokenEndsTheRun) {
