@@ -281,8 +281,8 @@ asio::awaitable<SummaryResult> push(Run& run, std::vector<PushTarget> targets) {
       if (changes) {
         run.spend(1);
         const std::string path = fmt::format("{}/{}", item_path(run.in.list), on_list->second.id);
-        sent = co_await send_item(run.in.client, path, net::HttpMethod::Patch,
-                                  payloads::write_update_body(*changes));
+        std::string body = payloads::write_update_body(*changes);
+        sent = co_await send_item(run.in.client, path, net::HttpMethod::Patch, std::move(body));
         counter = &run.summary.updated;
       }
     } else if (target.last_activity >= run.in.add_since) {
@@ -300,8 +300,9 @@ asio::awaitable<SummaryResult> push(Run& run, std::vector<PushTarget> targets) {
     } else if (counter) {
       ++*counter;
     }
-    const auto mal = stored_id(target.mal_id);
-    if (auto recorded = storage::record_tamsel_push(run.db, *mal, target.progress, target.status);
+    // Every target's id came from the cache or through stored_id, so it fits.
+    const auto mal = static_cast<std::int64_t>(target.mal_id);
+    if (auto recorded = storage::record_tamsel_push(run.db, mal, target.progress, target.status);
         !recorded) {
       co_return std::unexpected(database(std::move(recorded.error())));
     }
