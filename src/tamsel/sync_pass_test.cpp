@@ -319,6 +319,19 @@ TEST_F(TamselSyncTest, SlowDownStopsTheSearchesButWhatWasFoundIsPushed) {
   EXPECT_TRUE(db_testing::rows(db, "SELECT * FROM mal_matches WHERE mal_id IS NULL").empty());
 }
 
+TEST_F(TamselSyncTest, AFailedSearchIsLoggedAndTriedAgainNextRun) {
+  read("weebcentral", "a", "A", 4, 400);
+  server.route(kSearch, TestAnswer{.status = 500});
+
+  EXPECT_EQ(sync(), SyncSummary{});
+  EXPECT_EQ(warnings,
+            std::vector<std::string>{"Tamsel could not search MyAnimeList error=server returned "
+                                     "HTTP 500"});
+  EXPECT_TRUE(db_testing::rows(db, "SELECT * FROM mal_matches").empty());
+  EXPECT_EQ(sync(), SyncSummary{});
+  EXPECT_EQ(count(kSearch), 2u);
+}
+
 TEST_F(TamselSyncTest, SlowDownOnAPushEndsTheRunWithoutRecordingIt) {
   read("weebcentral", "a", "A", 4, 400);
   read("weebcentral", "b", "B", 5, 300);
