@@ -16,6 +16,10 @@
 
 namespace fw {
 
+namespace accessibility {
+struct Tree;
+}  // namespace accessibility
+
 enum class WindowMode : std::uint8_t { Windowed, Maximized, Fullscreen };
 
 // Server: the desktop draws the frame and title bar. Client: we draw them, and the window
@@ -123,6 +127,12 @@ class PlatformWindow {
   virtual void request_frame() = 0;
   // Shows `scene` (logical px) on the window.
   virtual void present(const Scene& scene) = 0;
+
+  // ---- Accessibility ----
+  // Whether assistive technology listens; the tree is handed over only then.
+  virtual bool wants_accessibility() const { return false; }
+  // The accessibility tree of the frame just drawn (window coordinates).
+  virtual void update_accessibility(const accessibility::Tree& tree) { static_cast<void>(tree); }
 };
 
 }  // namespace fw

@@ -60,6 +60,9 @@ void draw_frame(App& app, Host& host, bool exposed) {
   bool drew = host.window->needs_draw();
   if (drew) host.window->draw(app);
   if (drew || exposed) host.native->present(host.window->scene());
+  if ((drew || exposed) && host.native->wants_accessibility()) {
+    host.native->update_accessibility(host.window->accessibility_tree());
+  }
   // Pictures the new frame no longer draws can go.
   if (drew) release_unused_assets(app);
 }

@@ -1,0 +1,280 @@
+#include "framework/accessibility/accessibility.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace fw::accessibility {
+namespace {
+
+bool named_by_content(Role role) {
+  switch (role) {
+    case Role::Button:
+    case Role::Checkbox:
+    case Role::Heading:
+    case Role::Label:
+    case Role::Link:
+    case Role::ListItem:
+    case Role::MenuItem:
+    case Role::MenuItemCheckbox:
+    case Role::MenuItemRadio:
+    case Role::Option:
+    case Role::Switch:
+    case Role::Tab:
+    case Role::TreeItem:
+    case Role::Status:
+    case Role::Alert:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool same_value(const Properties& a, const Properties& b) {
+  return a.value == b.value && a.value_text == b.value_text && a.value_now == b.value_now &&
+         a.min == b.min && a.max == b.max && a.step == b.step;
+}
+
+bool same_state(const Node& a, const Node& b) {
+  const auto& p = a.properties;
+  const auto& q = b.properties;
+  return a.focused == b.focused && p.checked == q.checked && p.expanded == q.expanded &&
+         p.disabled == q.disabled && p.selected == q.selected && p.required == q.required &&
+         p.invalid == q.invalid && p.current == q.current &&
+         p.multi_selectable == q.multi_selectable && p.focusable == q.focusable &&
+         p.modal == q.modal;
+}
+
+// The pieces of `now` that `before` did not have (as multisets, in `now`'s order).
+std::vector<std::string> added_texts(const std::vector<std::string>& before,
+                                     const std::vector<std::string>& now) {
+  std::unordered_map<std::string, int> seen;
+  for (const auto& t : before) ++seen[t];
+  std::vector<std::string> added;
+  for (const auto& t : now) {
+    auto found = seen.find(t);
+    if (found != seen.end() && found->second > 0) {
+      --found->second;
+    } else {
+      added.push_back(t);
+    }
+  }
+  return added;
+}
+
+std::string join(const std::vector<std::string>& texts) {
+  std::string out;
+  for (const auto& t : texts) {
+    if (t.empty()) continue;
+    if (!out.empty()) out += ' ';
+    out += t;
+  }
+  return out;
+}
+
+}  // namespace
+
+Tree build_tree(std::span<const Entry> entries, Size viewport,
+                const std::optional<GlobalElementId>& focused, std::string_view title) {
+  Tree tree;
+  Node root;
+  root.key = kRootKey;
+  root.role = Role::Window;
+  root.name = std::string(title);
+  root.properties.role = Role::Window;
+  root.properties.name = root.name;
+  root.bounds = {{0, 0}, viewport};
+  tree.nodes.push_back(std::move(root));
+  std::vector<std::size_t> open{0};
+  std::unordered_map<GlobalElementId, std::uint32_t> occurrences;
+  for (const auto& e : entries) {
+    switch (e.kind) {
+      case Entry::Kind::Open: {
+        Node node;
+        node.key = {e.id, occurrences[e.id]++};
+        node.role = e.properties.role.value_or(Role::Generic);
+        node.properties = e.properties;
+        node.bounds = e.bounds;
+        node.focused = e.own_id && focused && *focused == e.id;
+        node.parent = open.back();
+        std::size_t index = tree.nodes.size();
+        tree.nodes[open.back()].children.push_back(index);
+        tree.nodes.push_back(std::move(node));
+        open.push_back(index);
+        break;
+      }
+      case Entry::Kind::Text:
+        // A text counts for every open node: a button's name includes its label's text.
+        for (std::size_t i : open) tree.nodes[i].texts.push_back(e.text);
+        break;
+      case Entry::Kind::Close:
+        if (open.size() > 1) open.pop_back();
+        break;
+    }
+  }
+  for (auto& node : tree.nodes) {
+    if (node.role == Role::Window) continue;
+    node.name = node.properties.name;
+    if (node.name.empty() && (named_by_content(node.role) || live_politeness(node) != Live::Off)) {
+      node.name = joined_text(node);
+    }
+  }
+  tree.nodes[0].texts.clear();  // the window is named by its title only
+  return tree;
+}
+
+const Node* find_node(const Tree& tree, const GlobalElementId& id) {
+  for (const auto& n : tree.nodes) {
+    if (n.parent && n.key.id == id) return &n;
+  }
+  return nullptr;
+}
+
+const Node* find_node(const Tree& tree, const NodeKey& key) {
+  for (const auto& n : tree.nodes) {
+    if (n.parent && n.key == key) return &n;
+  }
+  return nullptr;
+}
+
+std::string joined_text(const Node& node) { return join(node.texts); }
+
+Live live_politeness(const Node& node) {
+  if (node.properties.live != Live::Off) return node.properties.live;
+  if (node.role == Role::Alert) return Live::Assertive;
+  if (node.role == Role::Status) return Live::Polite;
+  return Live::Off;
+}
+
+std::vector<Change> diff_trees(const Tree& before, const Tree& after) {
+  std::unordered_map<NodeKey, std::size_t> old_index, new_index;
+  for (std::size_t i = 1; i < before.nodes.size(); ++i) old_index[before.nodes[i].key] = i;
+  for (std::size_t i = 1; i < after.nodes.size(); ++i) new_index[after.nodes[i].key] = i;
+  std::vector<Change> changes;
+  for (std::size_t i = before.nodes.size(); i-- > 1;) {
+    if (!new_index.contains(before.nodes[i].key)) {
+      changes.push_back({Change::Kind::Destroyed, before.nodes[i].key});
+    }
+  }
+  auto key_of = [](const Tree& t, std::size_t i) { return t.nodes[i].key; };
+  for (std::size_t i = 1; i < after.nodes.size(); ++i) {
+    const Node& n = after.nodes[i];
+    if (old_index.contains(n.key)) continue;
+    changes.push_back({Change::Kind::Created, n.key});
+    Live live = live_politeness(n);
+    std::string text = joined_text(n);
+    if (live != Live::Off && !text.empty()) {
+      changes.push_back({Change::Kind::Announcement, n.key, std::move(text), live});
+    }
+  }
+  for (std::size_t i = 0; i < after.nodes.size(); ++i) {
+    const Node& n = after.nodes[i];
+    const Node* was = nullptr;
+    if (i == 0) {
+      if (!before.nodes.empty()) was = &before.nodes[0];
+    } else if (auto found = old_index.find(n.key); found != old_index.end()) {
+      was = &before.nodes[found->second];
+    }
+    if (!was) continue;
+    auto note = [&](Change::Kind kind) { changes.push_back({kind, n.key}); };
+    std::vector<NodeKey> kids_now, kids_was;
+    for (auto c : n.children) kids_now.push_back(key_of(after, c));
+    for (auto c : was->children) kids_was.push_back(key_of(before, c));
+    if (kids_now != kids_was) note(Change::Kind::ChildrenChanged);
+    if (n.name != was->name) note(Change::Kind::NameChanged);
+    if (n.properties.description != was->properties.description) {
+      note(Change::Kind::DescriptionChanged);
+    }
+    if (!same_value(n.properties, was->properties)) note(Change::Kind::ValueChanged);
+    if (!same_state(n, *was)) note(Change::Kind::StateChanged);
+    if (n.bounds != was->bounds) note(Change::Kind::BoundsChanged);
+    if (n.focused && !was->focused) note(Change::Kind::Focused);
+    Live live = live_politeness(n);
+    if (live != Live::Off && n.texts != was->texts) {
+      std::string text =
+          n.properties.atomic ? joined_text(n) : join(added_texts(was->texts, n.texts));
+      if (!text.empty())
+        changes.push_back({Change::Kind::Announcement, n.key, std::move(text), live});
+    }
+  }
+  return changes;
+}
+
+std::string_view role_name(Role role) {
+  switch (role) {
+    case Role::Generic:
+      return "generic";
+    case Role::Window:
+      return "window";
+    case Role::Alert:
+      return "alert";
+    case Role::Button:
+      return "button";
+    case Role::Checkbox:
+      return "checkbox";
+    case Role::ComboBox:
+      return "combo box";
+    case Role::Dialog:
+      return "dialog";
+    case Role::Figure:
+      return "figure";
+    case Role::Group:
+      return "group";
+    case Role::Heading:
+      return "heading";
+    case Role::Image:
+      return "image";
+    case Role::Label:
+      return "label";
+    case Role::Link:
+      return "link";
+    case Role::List:
+      return "list";
+    case Role::ListBox:
+      return "list box";
+    case Role::ListItem:
+      return "list item";
+    case Role::Menu:
+      return "menu";
+    case Role::MenuItem:
+      return "menu item";
+    case Role::MenuItemCheckbox:
+      return "menu item checkbox";
+    case Role::MenuItemRadio:
+      return "menu item radio";
+    case Role::Navigation:
+      return "navigation";
+    case Role::Note:
+      return "note";
+    case Role::Option:
+      return "option";
+    case Role::ProgressBar:
+      return "progress bar";
+    case Role::Region:
+      return "region";
+    case Role::Separator:
+      return "separator";
+    case Role::Slider:
+      return "slider";
+    case Role::Status:
+      return "status";
+    case Role::Switch:
+      return "switch";
+    case Role::Tab:
+      return "tab";
+    case Role::TabList:
+      return "tab list";
+    case Role::Table:
+      return "table";
+    case Role::TextInput:
+      return "text input";
+    case Role::Toolbar:
+      return "toolbar";
+    case Role::Tree:
+      return "tree";
+    case Role::TreeItem:
+      return "tree item";
+  }
+  return "generic";
+}
+
+}  // namespace fw::accessibility
