@@ -1,6 +1,7 @@
 #include "framework/accessibility/accessibility.h"
 
 #include <algorithm>
+#include <cmath>
 #include <unordered_map>
 
 namespace fw::accessibility {
@@ -94,6 +95,7 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
         node.role = e.properties.role.value_or(Role::Generic);
         node.properties = e.properties;
         node.bounds = e.bounds;
+        node.actions = e.actions;
         node.focused = e.own_id && focused && *focused == e.id;
         node.parent = open.back();
         std::size_t index = tree.nodes.size();
@@ -197,6 +199,37 @@ std::vector<Change> diff_trees(const Tree& before, const Tree& after) {
     }
   }
   return changes;
+}
+
+bool perform_action(const Node& node, const Action& action, App& app) {
+  const auto& kinds = node.actions.kinds;
+  if (!node.actions.handler || node.properties.disabled ||
+      std::find(kinds.begin(), kinds.end(), action.kind) == kinds.end()) {
+    return false;
+  }
+  if (action.kind == Action::Kind::SetValue) {
+    const auto& p = node.properties;
+    if (!std::isfinite(action.value) || (p.min && action.value < *p.min) ||
+        (p.max && action.value > *p.max)) {
+      return false;
+    }
+  }
+  (*node.actions.handler)(action, app);
+  return true;
+}
+
+std::string_view action_name(Action::Kind kind) {
+  switch (kind) {
+    case Action::Kind::Press:
+      return "press";
+    case Action::Kind::Increment:
+      return "increment";
+    case Action::Kind::Decrement:
+      return "decrement";
+    case Action::Kind::SetValue:
+      return "set value";
+  }
+  return "press";
 }
 
 std::string_view role_name(Role role) {

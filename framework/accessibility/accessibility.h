@@ -9,6 +9,8 @@
 // changes between two trees (`diff_trees`) into its events.
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +19,10 @@
 
 #include "framework/element/element_id.h"
 #include "framework/geometry/geometry.h"
+
+namespace fw {
+class App;
+}  // namespace fw
 
 namespace fw::accessibility {
 
@@ -95,6 +101,25 @@ struct Properties {
   friend bool operator==(const Properties&, const Properties&) = default;
 };
 
+// What assistive technology asks of an element: press it, step its value up or down, or set its
+// value to a number.
+struct Action {
+  enum class Kind : std::uint8_t { Press, Increment, Decrement, SetValue };
+  Kind kind = Kind::Press;
+  double value = 0;  // SetValue
+  friend bool operator==(const Action&, const Action&) = default;
+};
+
+// The element's answer to an action, run inside an update of the app.
+using ActionHandler = std::function<void(const Action&, App&)>;
+
+// The actions an element offers and the handler that performs them.
+struct Actions {
+  std::vector<Action::Kind> kinds;
+  std::shared_ptr<const ActionHandler> handler;
+  friend bool operator==(const Actions&, const Actions&) = default;
+};
+
 // One record of a frame, in prepaint order: a node opens (with its properties and laid-out bounds
 // in window coordinates), text is added to the open nodes, the node closes. A frame's records are
 // balanced.
@@ -106,6 +131,7 @@ struct Entry {
   Properties properties;
   Bounds bounds;
   std::string text;  // Text
+  Actions actions;   // Open
 };
 
 // Names a node across frames: its element's global id and the how-manieth node under that id it
@@ -127,6 +153,7 @@ struct Node {
   std::vector<std::string> texts;  // the text of the subtree, in order, child nodes' included
   Bounds bounds;                   // window coordinates, with transforms applied
   bool focused = false;
+  Actions actions;
   std::optional<std::size_t> parent;  // index; none for the root
   std::vector<std::size_t> children;  // indices, in order
   friend bool operator==(const Node&, const Node&) = default;
@@ -182,6 +209,14 @@ struct Change {
 // changes, the whole text if atomic and otherwise the pieces that are new; a region that appears
 // with text announces it.
 std::vector<Change> diff_trees(const Tree& before, const Tree& after);
+
+// Runs `action` on the node's element when it offers it and is not disabled: true when the
+// handler ran. A value to set must be a finite number within the node's min and max where it has
+// them; else nothing runs.
+bool perform_action(const Node& node, const Action& action, App& app);
+
+// "press", "increment", "decrement", "set value".
+std::string_view action_name(Action::Kind kind);
 
 // "button", "text input"… (tests and the inspector).
 std::string_view role_name(Role role);

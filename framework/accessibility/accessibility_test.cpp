@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -141,6 +142,41 @@ TEST_F(TreeTest, AReusedCachedViewKeepsItsNodes) {
   ASSERT_EQ(now.nodes.size(), first.nodes.size());
   EXPECT_EQ(node({"outer", "inner"}).name, "Saved");
   EXPECT_EQ(node({"outer"}).texts, (std::vector<std::string>{"Saved", "3"}));
+}
+
+TEST_F(TreeTest, ActionsReachTheElementsHandlerWhenOfferedAndValid) {
+  std::vector<Action> done;
+  auto handler = [&](const Action& a, App&) { done.push_back(a); };
+  draw([&]() -> AnyElement {
+    return div().child(
+        div()
+            .id("zoom")
+            .accessibility({.role = Role::Slider, .value_now = 1, .min = 0.5, .max = 4})
+            .on_accessibility_action({Action::Kind::Increment, Action::Kind::SetValue}, handler));
+  });
+  NodeKey zoom{GlobalElementId{{"zoom"}}, 0};
+  NodeKey none{GlobalElementId{{"none"}}, 0};
+  NodeKey off{GlobalElementId{{"off"}}, 0};
+  struct Case {
+    const char* what;
+    NodeKey key;
+    Action action;
+    bool performed;
+  } cases[] = {
+      {"offered", zoom, {Action::Kind::Increment}, true},
+      {"not offered", zoom, {Action::Kind::Press}, false},
+      {"a value in range", zoom, {Action::Kind::SetValue, 4}, true},
+      {"above the maximum", zoom, {Action::Kind::SetValue, 4.5}, false},
+      {"not a number", zoom, {Action::Kind::SetValue, std::nan("")}, false},
+      {"no such node", none, {Action::Kind::Increment}, false},
+      {"a disabled control", off, {Action::Kind::Press}, false},
+  };
+  std::vector<Action> expected;
+  for (const auto& c : cases) {
+    EXPECT_EQ(window.perform_accessibility_action(c.key, c.action, t.app()), c.performed) << c.what;
+    if (c.performed) expected.push_back(c.action);
+  }
+  EXPECT_EQ(done, expected);
 }
 
 Tree make_tree(std::vector<Entry> entries) { return build_tree(entries, {100, 100}); }

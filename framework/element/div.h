@@ -74,6 +74,13 @@ class Div final : public Element, public Styled<Div> {
   Div&& accessible_description(std::string text) && {
     return (props().description = std::move(text), std::move(*this));
   }
+  // The actions assistive technology may ask of the div (it needs properties to have a node).
+  Div&& on_accessibility_action(std::vector<accessibility::Action::Kind> kinds,
+                                accessibility::ActionHandler handler) && {
+    accessibility_actions_ = {
+        std::move(kinds), std::make_shared<const accessibility::ActionHandler>(std::move(handler))};
+    return std::move(*this);
+  }
   const std::optional<accessibility::Properties>& accessibility_properties() const {
     return accessibility_;
   }
@@ -113,6 +120,7 @@ class Div final : public Element, public Styled<Div> {
   ChildrenBoundsCallback on_children_bounds_;
   std::vector<AnyElement> children_;
   std::optional<accessibility::Properties> accessibility_;
+  accessibility::Actions accessibility_actions_;
   Style style_;
   std::optional<HitboxId> hitbox_;
 };

@@ -45,6 +45,11 @@ class FakePlatformWindow final : public PlatformWindow {
   void report_hidden(bool hidden);
   void report_appearance(Appearance appearance);
   void report_pointer(std::optional<Point> position);
+  // Assistive technology asks a node of the last drawn frame to act: true when it did.
+  bool report_accessibility_action(const accessibility::NodeKey& key,
+                                   const accessibility::Action& action) {
+    return events_.accessibility_action && events_.accessibility_action(key, action);
+  }
   // The user asks to close the window: true when the close handler let it close (the window is
   // gone from the app then; this object goes on a later turn).
   bool report_close_request();

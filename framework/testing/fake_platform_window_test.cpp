@@ -13,14 +13,18 @@ namespace {
 using ::testing::ElementsAre;
 
 struct Page {
+  int* presses = nullptr;
   AnyElement render(Window&, Context<Page>&) {
-    return div().size_full().child(div()
-                                       .id("link")
-                                       .w(px(100))
-                                       .h(px(20))
-                                       .cursor(Cursor::PointingHand)
-                                       .role(accessibility::Role::Link)
-                                       .child("Chapter 3"));
+    return div().size_full().child(
+        div()
+            .id("link")
+            .w(px(100))
+            .h(px(20))
+            .cursor(Cursor::PointingHand)
+            .role(accessibility::Role::Link)
+            .on_accessibility_action({accessibility::Action::Kind::Press},
+                                     [p = presses](const accessibility::Action&, App&) { ++*p; })
+            .child("Chapter 3"));
   }
 };
 
@@ -28,9 +32,10 @@ class FakeWindowsTest : public ::testing::Test {
  protected:
   FakeWindowsTest() {
     platform = install_fake_windows(t.app(), {.size = {640, 480}});
-    auto opened = t.update([](App& a) {
-      return open_window(a, {.title = "Reader"},
-                         [](Window&, App& a) { return AnyView(a.new_entity<Page>(Page{})); });
+    auto opened = t.update([this](App& a) {
+      return open_window(a, {.title = "Reader"}, [this](Window&, App& a) {
+        return AnyView(a.new_entity<Page>(Page{&presses}));
+      });
     });
     EXPECT_TRUE(opened);
     handle = *opened;
@@ -40,6 +45,7 @@ class FakeWindowsTest : public ::testing::Test {
     return *update_window(t.app(), handle, [](Window& w, auto&, App&) { return w.frame_number(); });
   }
 
+  int presses = 0;
   TestApp t;
   std::shared_ptr<FakeWindowPlatform> platform;
   WindowHandle handle;
@@ -55,6 +61,9 @@ TEST_F(FakeWindowsTest, AFrameIsDrawnOnRefreshAndItsTreeHandedOver) {
   const auto* link = accessibility::find_node(native().accessibility_tree(), {{"link"}});
   ASSERT_NE(link, nullptr);
   EXPECT_EQ(link->name, "Chapter 3");
+  EXPECT_TRUE(
+      native().report_accessibility_action(link->key, {accessibility::Action::Kind::Press}));
+  EXPECT_EQ(presses, 1);
 
   native().report_resize({800, 600}, 2);
   EXPECT_TRUE(native().refresh());

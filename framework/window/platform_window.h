@@ -17,6 +17,8 @@
 namespace fw {
 
 namespace accessibility {
+struct Action;
+struct NodeKey;
 struct Tree;
 }  // namespace accessibility
 
@@ -78,6 +80,9 @@ struct PlatformWindowEvents {
   std::function<void(std::optional<Point>)> pointer_moved;  // none: left the window
   // The control area under a point (client decorations), from the last drawn frame.
   std::function<std::optional<WindowControlArea>(Point)> control_area_at;
+  // Assistive technology asks a node of the last drawn frame to act; true when it did.
+  std::function<bool(const accessibility::NodeKey&, const accessibility::Action&)>
+      accessibility_action;
 };
 
 class PlatformWindow {

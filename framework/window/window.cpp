@@ -397,6 +397,20 @@ void Window::end_accessibility_node() {
       accessibility::Entry{accessibility::Entry::Kind::Close, {}, false, {}, {}, {}});
 }
 
+void Window::set_accessibility_actions(const accessibility::Actions& actions) {
+  auto& entries = impl_->next.accessibility;
+  if (entries.empty() || entries.back().kind != accessibility::Entry::Kind::Open) return;
+  entries.back().actions = actions;
+}
+
+bool Window::perform_accessibility_action(const accessibility::NodeKey& key,
+                                          const accessibility::Action& action, App& app) {
+  const accessibility::Node* found = accessibility::find_node(accessibility_tree(), key);
+  if (!found) return false;
+  accessibility::Node node = *found;  // the handler may change what the tree is built from
+  return accessibility::perform_action(node, action, app);
+}
+
 void Window::add_accessibility_text(std::string_view text) {
   if (text.empty()) return;
   impl_->next.accessibility.push_back(

@@ -154,6 +154,14 @@ PlatformWindowEvents events_for(App& app, Id id) {
       h.native->set_cursor(cursor);
     });
   };
+  ev.accessibility_action = [weak, id](const accessibility::NodeKey& key,
+                                       const accessibility::Action& action) {
+    bool done = false;
+    with_host(weak, id, [&](App& a, Host& h) {
+      done = h.window->perform_accessibility_action(key, action, a);
+    });
+    return done;
+  };
   ev.control_area_at = [weak, id](Point at) {
     std::optional<WindowControlArea> area;
     auto app = weak.lock();

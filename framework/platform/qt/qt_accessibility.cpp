@@ -8,6 +8,7 @@
 namespace fw::platform::detail {
 namespace {
 
+using accessibility::Action;
 using accessibility::Node;
 using accessibility::Role;
 
@@ -49,7 +50,9 @@ int index_in(AccessibilityBridge& bridge, const std::vector<std::size_t>& childr
 
 // A node of the tree. It names its node by key; while the node is gone it is invalid (the bridge
 // deletes it then).
-class NodeInterface final : public QAccessibleInterface, public QAccessibleValueInterface {
+class NodeInterface final : public QAccessibleInterface,
+                            public QAccessibleValueInterface,
+                            public QAccessibleActionInterface {
  public:
   NodeInterface(AccessibilityBridge* bridge, accessibility::NodeKey key)
       : bridge_(bridge), key_(std::move(key)) {}
@@ -130,14 +133,39 @@ class NodeInterface final : public QAccessibleInterface, public QAccessibleValue
     if (type == QAccessible::ValueInterface && n && n->properties.value_now) {
       return static_cast<QAccessibleValueInterface*>(this);
     }
+    if (type == QAccessible::ActionInterface && n && !n->actions.kinds.empty()) {
+      return static_cast<QAccessibleActionInterface*>(this);
+    }
     return nullptr;
   }
+
+  QStringList actionNames() const override {
+    QStringList names;
+    const Node* n = node();
+    if (!n) return names;
+    for (auto kind : n->actions.kinds) {
+      if (kind == Action::Kind::Press) names << pressAction();
+      if (kind == Action::Kind::Increment) names << increaseAction();
+      if (kind == Action::Kind::Decrement) names << decreaseAction();
+    }
+    return names;
+  }
+  void doAction(const QString& name) override {
+    if (name == pressAction()) bridge_->perform(key_, {Action::Kind::Press});
+    if (name == increaseAction()) bridge_->perform(key_, {Action::Kind::Increment});
+    if (name == decreaseAction()) bridge_->perform(key_, {Action::Kind::Decrement});
+  }
+  QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   QVariant currentValue() const override {
     return number([](const auto& p) { return p.value_now; });
   }
-  // Setting a value from assistive technology is not offered yet.
-  void setCurrentValue(const QVariant&) override {}
+  // Only a number is a value; anything else is ignored.
+  void setCurrentValue(const QVariant& value) override {
+    bool number = false;
+    double v = value.toDouble(&number);
+    if (number) bridge_->perform(key_, {Action::Kind::SetValue, v});
+  }
   QVariant maximumValue() const override {
     return number([](const auto& p) { return p.max; });
   }

@@ -21,25 +21,41 @@ using accessibility::Role;
 struct Model {
   std::string status = "3 pages";
   bool alert = false;
+  std::vector<accessibility::Action> actions;
 };
 
 struct Panel {
   Entity<Model> model;
+  accessibility::ActionHandler record() {
+    return [model = model](const accessibility::Action& a, App& app) {
+      model.update(app, [&](Model& m, Context<Model>&) { m.actions.push_back(a); });
+    };
+  }
   AnyElement render(Window& window, Context<Panel>& cx) {
     window.depend_on(model.id());
     const Model& m = model.read(cx.app());
     return div()
         .size_full()
-        .child(div().id("save").w(px(80)).h(px(20)).role(Role::Button).child("Save"))
-        .child(div().id("zoom").w(px(80)).h(px(20)).accessibility({.role = Role::Slider,
-                                                                   .name = "Zoom",
-                                                                   .value_now = 1.5,
-                                                                   .min = 0.5,
-                                                                   .max = 4,
-                                                                   .step = 0.25,
-                                                                   .disabled = true}))
+        .child(div()
+                   .id("save")
+                   .w(px(80))
+                   .h(px(20))
+                   .role(Role::Button)
+                   .on_accessibility_action({accessibility::Action::Kind::Press}, record())
+                   .child("Save"))
+        .child(div()
+                   .id("zoom")
+                   .w(px(80))
+                   .h(px(20))
+                   .accessibility({.role = Role::Slider,
+                                   .name = "Zoom",
+                                   .value_now = 1.5,
+                                   .min = 0.5,
+                                   .max = 4,
+                                   .step = 0.25})
+                   .on_accessibility_action({accessibility::Action::Kind::SetValue}, record()))
         .child(div().id("more").h(px(20)).accessibility(
-            {.role = Role::Button, .name = "More", .expanded = false}))
+            {.role = Role::Button, .name = "More", .expanded = false, .disabled = true}))
         .child(div().id("status").h(px(20)).role(Role::Status).child(m.status))
         .child(m.alert ? AnyElement(div().id("alert").role(Role::Alert).child("Could not save"))
                        : AnyElement());
@@ -105,7 +121,7 @@ TEST_F(QtAccessibility, TheWindowsInterfaceAnswersFromTheTree) {
 
   QAccessibleInterface* zoom = root->child(1);
   EXPECT_EQ(zoom->role(), QAccessible::Slider);
-  EXPECT_TRUE(zoom->state().disabled);
+  EXPECT_FALSE(zoom->state().disabled);
   auto* value = zoom->valueInterface();
   ASSERT_NE(value, nullptr);
   EXPECT_EQ(value->currentValue().toDouble(), 1.5);
@@ -118,6 +134,17 @@ TEST_F(QtAccessibility, TheWindowsInterfaceAnswersFromTheTree) {
   EXPECT_TRUE(more.expandable);
   EXPECT_TRUE(more.collapsed);
   EXPECT_FALSE(more.expanded);
+  EXPECT_TRUE(more.disabled);
+  ASSERT_NE(save->actionInterface(), nullptr);
+  EXPECT_EQ(save->actionInterface()->actionNames(),
+            QStringList{QAccessibleActionInterface::pressAction()});
+  save->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+  value->setCurrentValue(QStringLiteral("wide"));  // not a number: ignored
+  value->setCurrentValue(2.0);
+  using A = accessibility::Action;
+  EXPECT_EQ(qt.app().update([&](App& app) { return model->read(app).actions; }),
+            (std::vector<A>{{A::Kind::Press}, {A::Kind::SetValue, 2}}));
+
   QAccessibleInterface* status = root->child(3);
   EXPECT_EQ(status->role(), QAccessible::StatusBar);
   EXPECT_EQ(status->text(QAccessible::Name), "3 pages");

@@ -141,6 +141,10 @@ class QtWindow final : public PlatformWindow {
       : win_(new NativeWindow), renderer_(std::move(text)), decorations_(options.decorations) {
     win_->owner = this;
     accessibility_ = std::make_unique<detail::AccessibilityBridge>(win_);
+    accessibility_->set_action_handler(
+        [this](const accessibility::NodeKey& key, const accessibility::Action& action) {
+          return ev_.accessibility_action && ev_.accessibility_action(key, action);
+        });
     win_->setSurfaceType(QSurface::RasterSurface);
     if (decorations_ == WindowDecorations::Client) {
       win_->setFlags(win_->flags() | Qt::FramelessWindowHint);

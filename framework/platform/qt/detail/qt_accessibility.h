@@ -11,6 +11,7 @@
 #include <QAccessible>
 #include <QPointer>
 #include <QWindow>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,15 @@ class AccessibilityBridge {
   // while a reader listens); returns them in the order sent.
   std::vector<AccessibilityEvent> update(const accessibility::Tree& tree);
 
+  // Where actions of assistive technology go (press, increment, decrement, set value).
+  void set_action_handler(
+      std::function<bool(const accessibility::NodeKey&, const accessibility::Action&)> handler) {
+    act_ = std::move(handler);
+  }
+  bool perform(const accessibility::NodeKey& key, const accessibility::Action& action) const {
+    return act_ && act_(key, action);
+  }
+
   const accessibility::Tree& tree() const { return tree_; }
   QWindow* window() const { return window_; }
 
@@ -50,6 +60,7 @@ class AccessibilityBridge {
   accessibility::Tree tree_;
   std::unordered_map<accessibility::NodeKey, std::size_t> index_;
   std::unordered_map<accessibility::NodeKey, QAccessible::Id> ids_;
+  std::function<bool(const accessibility::NodeKey&, const accessibility::Action&)> act_;
 };
 
 // Qt's role for a node.
