@@ -1,5 +1,7 @@
 #include "framework/accessibility/accessibility.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
@@ -230,6 +232,59 @@ std::string_view action_name(Action::Kind kind) {
       return "set value";
   }
   return "press";
+}
+
+namespace {
+
+void describe_node(const Tree& tree, std::size_t index, int depth, std::string& out) {
+  const Node& n = tree.nodes[index];
+  const Properties& p = n.properties;
+  out.append(static_cast<std::size_t>(depth) * 2, ' ');
+  out += role_name(n.role);
+  if (!n.name.empty()) out += fmt::format(" \"{}\"", n.name);
+  if (!p.description.empty()) out += fmt::format(" description=\"{}\"", p.description);
+  if (p.value) out += fmt::format(" value=\"{}\"", *p.value);
+  if (p.value_text) out += fmt::format(" value-text=\"{}\"", *p.value_text);
+  if (p.value_now) out += fmt::format(" value={}", *p.value_now);
+  if (p.min) out += fmt::format(" min={}", *p.min);
+  if (p.max) out += fmt::format(" max={}", *p.max);
+  if (p.step) out += fmt::format(" step={}", *p.step);
+  if (!p.placeholder.empty()) out += fmt::format(" placeholder=\"{}\"", p.placeholder);
+  if (!p.key_shortcuts.empty()) out += fmt::format(" shortcuts=\"{}\"", p.key_shortcuts);
+  if (p.orientation) {
+    out += p.orientation == Orientation::Horizontal ? " horizontal" : " vertical";
+  }
+  if (p.level) out += fmt::format(" level={}", *p.level);
+  if (p.position_in_set) out += fmt::format(" position={}", *p.position_in_set);
+  if (p.set_size) out += fmt::format(" of={}", *p.set_size);
+  if (p.checked) {
+    out += *p.checked == Toggle::True    ? " checked"
+           : *p.checked == Toggle::Mixed ? " checked=mixed"
+                                         : " checked=false";
+  }
+  if (p.expanded) out += *p.expanded ? " expanded" : " collapsed";
+  const std::pair<bool, const char*> flags[] = {
+      {p.disabled, "disabled"},   {p.selected, "selected"},
+      {p.required, "required"},   {p.invalid, "invalid"},
+      {p.current, "current"},     {p.multi_selectable, "multi-selectable"},
+      {p.focusable, "focusable"}, {p.modal, "modal"},
+      {n.focused, "focused"},     {p.atomic, "atomic"},
+  };
+  for (const auto& [on, name] : flags) {
+    if (on) out += fmt::format(" {}", name);
+  }
+  if (p.live == Live::Polite) out += " live=polite";
+  if (p.live == Live::Assertive) out += " live=assertive";
+  out += '\n';
+  for (std::size_t c : n.children) describe_node(tree, c, depth + 1, out);
+}
+
+}  // namespace
+
+std::string describe(const Tree& tree) {
+  std::string out;
+  if (!tree.nodes.empty()) describe_node(tree, 0, 0, out);
+  return out;
 }
 
 std::string_view role_name(Role role) {

@@ -218,6 +218,13 @@ bool perform_action(const Node& node, const Action& action, App& app);
 // "press", "increment", "decrement", "set value".
 std::string_view action_name(Action::Kind kind);
 
+// The tree as text, a node a line, indented two spaces a level: its role, its name in quotes,
+// then what it has of description, value, numbers, placeholder, shortcuts, level, position,
+// checked, expanded, states and liveness, e.g.
+//   slider "Zoom" value=1.5 min=0.5 max=4 focused
+// (tests and the inspector).
+std::string describe(const Tree& tree);
+
 // "button", "text input"… (tests and the inspector).
 std::string_view role_name(Role role);
 

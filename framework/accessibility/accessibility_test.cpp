@@ -179,6 +179,44 @@ TEST_F(TreeTest, ActionsReachTheElementsHandlerWhenOfferedAndValid) {
   EXPECT_EQ(done, expected);
 }
 
+TEST_F(TreeTest, TheTreeReadsAsText) {
+  draw([]() -> AnyElement {
+    return div()
+        .child(div()
+                   .role(Role::Navigation)
+                   .accessible_name("Chapters")
+                   .child(div()
+                              .accessibility({.role = Role::Link,
+                                              .value = "velpra://read/3",
+                                              .position_in_set = 3,
+                                              .set_size = 12,
+                                              .current = true})
+                              .child("Chapter 3")))
+        .child(div().accessibility({.role = Role::Slider,
+                                    .name = "Zoom",
+                                    .value_text = "150%",
+                                    .value_now = 1.5,
+                                    .min = 0.5,
+                                    .max = 4,
+                                    .key_shortcuts = "Ctrl+=",
+                                    .orientation = Orientation::Horizontal}))
+        .child(div()
+                   .accessibility({.role = Role::Checkbox, .checked = Toggle::Mixed})
+                   .accessible_description("Some chapters are read")
+                   .child("Read"))
+        .child(
+            div().accessibility({.role = Role::Status, .live = Live::Assertive, .atomic = true}));
+  });
+  EXPECT_EQ(describe(tree()),
+            "window\n"
+            "  navigation \"Chapters\"\n"
+            "    link \"Chapter 3\" value=\"velpra://read/3\" position=3 of=12 current\n"
+            "  slider \"Zoom\" value-text=\"150%\" value=1.5 min=0.5 max=4 shortcuts=\"Ctrl+=\" "
+            "horizontal\n"
+            "  checkbox \"Read\" description=\"Some chapters are read\" checked=mixed\n"
+            "  status atomic live=assertive\n");
+}
+
 Tree make_tree(std::vector<Entry> entries) { return build_tree(entries, {100, 100}); }
 
 Entry open(std::string id, Properties p, Bounds b = {}) {
