@@ -48,9 +48,9 @@ bool same_state(const Node& a, const Node& b) {
 }
 
 // The pieces of `now` that `before` did not have (as multisets, in `now`'s order).
-std::vector<std::string> added_texts(const std::vector<std::string>& before,
-                                     const std::vector<std::string>& now) {
-  std::unordered_map<std::string, int> seen;
+std::vector<std::string> added_texts(std::span<const std::string> before,
+                                     std::span<const std::string> now) {
+  std::unordered_map<std::string_view, int> seen;
   for (const auto& t : before) ++seen[t];
   std::vector<std::string> added;
   for (const auto& t : now) {
@@ -64,7 +64,15 @@ std::vector<std::string> added_texts(const std::vector<std::string>& before,
   return added;
 }
 
-std::string join(const std::vector<std::string>& texts) {
+// Compares keys through pointers, so that a map of them copies none.
+struct KeyEqual {
+  bool operator()(const NodeKey* a, const NodeKey* b) const { return *a == *b; }
+};
+struct KeyHash {
+  std::size_t operator()(const NodeKey* k) const { return std::hash<NodeKey>{}(*k); }
+};
+
+std::string join(std::span<const std::string> texts) {
   std::string out;
   for (const auto& t : texts) {
     if (t.empty()) continue;
@@ -88,7 +96,9 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
   root.bounds = {{0, 0}, viewport};
   tree.nodes.push_back(std::move(root));
   std::vector<std::size_t> open{0};
+  // Elements without ids of their own share their ancestor's path; they are told apart by count.
   std::unordered_map<GlobalElementId, std::uint32_t> occurrences;
+  auto text_end = [&] { return static_cast<std::uint32_t>(tree.texts.size()); };
   for (const auto& e : entries) {
     switch (e.kind) {
       case Entry::Kind::Open: {
@@ -100,6 +110,7 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
         node.actions = e.actions;
         node.focused = e.own_id && focused && *focused == e.id;
         node.parent = open.back();
+        node.text_begin = text_end();
         std::size_t index = tree.nodes.size();
         tree.nodes[open.back()].children.push_back(index);
         tree.nodes.push_back(std::move(node));
@@ -107,22 +118,24 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
         break;
       }
       case Entry::Kind::Text:
-        // A text counts for every open node: a button's name includes its label's text.
-        for (std::size_t i : open) tree.nodes[i].texts.push_back(e.text);
+        tree.texts.push_back(e.text);
         break;
       case Entry::Kind::Close:
-        if (open.size() > 1) open.pop_back();
+        if (open.size() > 1) {
+          tree.nodes[open.back()].text_end = text_end();
+          open.pop_back();
+        }
         break;
     }
   }
-  for (auto& node : tree.nodes) {
-    if (node.role == Role::Window) continue;
+  for (std::size_t i = 1; i < open.size(); ++i) tree.nodes[open[i]].text_end = text_end();
+  for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
+    Node& node = tree.nodes[i];
     node.name = node.properties.name;
     if (node.name.empty() && (named_by_content(node.role) || live_politeness(node) != Live::Off)) {
-      node.name = joined_text(node);
+      node.name = joined_text(tree, node);
     }
   }
-  tree.nodes[0].texts.clear();  // the window is named by its title only
   return tree;
 }
 
@@ -140,7 +153,15 @@ const Node* find_node(const Tree& tree, const NodeKey& key) {
   return nullptr;
 }
 
-std::string joined_text(const Node& node) { return join(node.texts); }
+std::span<const std::string> subtree_texts(const Tree& tree, const Node& node) {
+  if (node.text_begin >= node.text_end || node.text_end > tree.texts.size()) return {};
+  return std::span<const std::string>(tree.texts)
+      .subspan(node.text_begin, node.text_end - node.text_begin);
+}
+
+std::string joined_text(const Tree& tree, const Node& node) {
+  return join(subtree_texts(tree, node));
+}
 
 Live live_politeness(const Node& node) {
   if (node.properties.live != Live::Off) return node.properties.live;
@@ -150,55 +171,66 @@ Live live_politeness(const Node& node) {
 }
 
 std::vector<Change> diff_trees(const Tree& before, const Tree& after) {
-  std::unordered_map<NodeKey, std::size_t> old_index, new_index;
-  for (std::size_t i = 1; i < before.nodes.size(); ++i) old_index[before.nodes[i].key] = i;
-  for (std::size_t i = 1; i < after.nodes.size(); ++i) new_index[after.nodes[i].key] = i;
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::unordered_map<const NodeKey*, std::size_t, KeyHash, KeyEqual> old_index;
+  old_index.reserve(before.nodes.size());
+  for (std::size_t i = 1; i < before.nodes.size(); ++i) old_index.emplace(&before.nodes[i].key, i);
+  // For each node now, where it was (the roots match each other).
+  std::vector<std::size_t> was_at(after.nodes.size(), kNone);
+  std::vector<bool> kept(before.nodes.size(), false);
+  if (!after.nodes.empty() && !before.nodes.empty()) {
+    was_at[0] = 0;
+    kept[0] = true;
+  }
+  for (std::size_t i = 1; i < after.nodes.size(); ++i) {
+    auto found = old_index.find(&after.nodes[i].key);
+    if (found == old_index.end()) continue;
+    was_at[i] = found->second;
+    kept[found->second] = true;
+  }
   std::vector<Change> changes;
   for (std::size_t i = before.nodes.size(); i-- > 1;) {
-    if (!new_index.contains(before.nodes[i].key)) {
-      changes.push_back({Change::Kind::Destroyed, before.nodes[i].key});
-    }
+    if (!kept[i]) changes.push_back({Change::Kind::Destroyed, before.nodes[i].key});
   }
-  auto key_of = [](const Tree& t, std::size_t i) { return t.nodes[i].key; };
   for (std::size_t i = 1; i < after.nodes.size(); ++i) {
+    if (was_at[i] != kNone) continue;
     const Node& n = after.nodes[i];
-    if (old_index.contains(n.key)) continue;
     changes.push_back({Change::Kind::Created, n.key});
     Live live = live_politeness(n);
-    std::string text = joined_text(n);
+    std::string text = joined_text(after, n);
     if (live != Live::Off && !text.empty()) {
       changes.push_back({Change::Kind::Announcement, n.key, std::move(text), live});
     }
   }
   for (std::size_t i = 0; i < after.nodes.size(); ++i) {
+    if (was_at[i] == kNone) continue;
     const Node& n = after.nodes[i];
-    const Node* was = nullptr;
-    if (i == 0) {
-      if (!before.nodes.empty()) was = &before.nodes[0];
-    } else if (auto found = old_index.find(n.key); found != old_index.end()) {
-      was = &before.nodes[found->second];
-    }
-    if (!was) continue;
+    const Node& was = before.nodes[was_at[i]];
     auto note = [&](Change::Kind kind) { changes.push_back({kind, n.key}); };
-    std::vector<NodeKey> kids_now, kids_was;
-    for (auto c : n.children) kids_now.push_back(key_of(after, c));
-    for (auto c : was->children) kids_was.push_back(key_of(before, c));
-    if (kids_now != kids_was) note(Change::Kind::ChildrenChanged);
-    if (n.name != was->name) note(Change::Kind::NameChanged);
-    if (n.properties.description != was->properties.description) {
+    bool same_children = n.children.size() == was.children.size();
+    for (std::size_t k = 0; same_children && k < n.children.size(); ++k) {
+      same_children = was_at[n.children[k]] == was.children[k];
+    }
+    if (!same_children) note(Change::Kind::ChildrenChanged);
+    if (n.name != was.name) note(Change::Kind::NameChanged);
+    if (n.properties.description != was.properties.description) {
       note(Change::Kind::DescriptionChanged);
     }
-    if (!same_value(n.properties, was->properties)) note(Change::Kind::ValueChanged);
-    if (!same_state(n, *was)) note(Change::Kind::StateChanged);
-    if (n.bounds != was->bounds) note(Change::Kind::BoundsChanged);
-    if (n.focused && !was->focused) note(Change::Kind::Focused);
+    if (!same_value(n.properties, was.properties)) note(Change::Kind::ValueChanged);
+    if (!same_state(n, was)) note(Change::Kind::StateChanged);
+    if (n.bounds != was.bounds) note(Change::Kind::BoundsChanged);
+    if (n.focused && !was.focused) note(Change::Kind::Focused);
     Live live = live_politeness(n);
-    if (live != Live::Off && n.texts != was->texts) {
-      std::string text =
-          n.properties.atomic ? joined_text(n) : join(added_texts(was->texts, n.texts));
-      if (!text.empty())
-        changes.push_back({Change::Kind::Announcement, n.key, std::move(text), live});
+    if (live == Live::Off) continue;
+    auto now_texts = subtree_texts(after, n);
+    auto was_texts = subtree_texts(before, was);
+    if (std::equal(now_texts.begin(), now_texts.end(), was_texts.begin(), was_texts.end())) {
+      continue;
     }
+    std::string text =
+        n.properties.atomic ? joined_text(after, n) : join(added_texts(was_texts, now_texts));
+    if (!text.empty())
+      changes.push_back({Change::Kind::Announcement, n.key, std::move(text), live});
   }
   return changes;
 }

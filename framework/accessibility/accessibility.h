@@ -150,8 +150,9 @@ struct Node {
   Role role = Role::Generic;
   std::string name;  // the given name, else the text for roles named by content
   Properties properties;
-  std::vector<std::string> texts;  // the text of the subtree, in order, child nodes' included
-  Bounds bounds;                   // window coordinates, with transforms applied
+  // The text of the subtree, child nodes' included: `Tree::texts` from begin to end.
+  std::uint32_t text_begin = 0, text_end = 0;
+  Bounds bounds;  // window coordinates, with transforms applied
   bool focused = false;
   Actions actions;
   std::optional<std::size_t> parent;  // index; none for the root
@@ -159,9 +160,10 @@ struct Node {
   friend bool operator==(const Node&, const Node&) = default;
 };
 
-// Nodes in document order; nodes[0] is the window.
+// Nodes in document order; nodes[0] is the window. The texts of the frame, in order.
 struct Tree {
   std::vector<Node> nodes;
+  std::vector<std::string> texts;
   friend bool operator==(const Tree&, const Tree&) = default;
 };
 
@@ -177,8 +179,10 @@ const Node* find_node(const Tree& tree, const GlobalElementId& id);
 // The node with this key; null if none.
 const Node* find_node(const Tree& tree, const NodeKey& key);
 
+// The texts of the node's subtree, in order.
+std::span<const std::string> subtree_texts(const Tree& tree, const Node& node);
 // The subtree's text joined by single spaces.
-std::string joined_text(const Node& node);
+std::string joined_text(const Tree& tree, const Node& node);
 
 // The politeness in force: the declared one, else Assertive for alerts and Polite for status.
 Live live_politeness(const Node& node);

@@ -141,7 +141,7 @@ TEST_F(TreeTest, AReusedCachedViewKeepsItsNodes) {
   const Tree& now = tree();
   ASSERT_EQ(now.nodes.size(), first.nodes.size());
   EXPECT_EQ(node({"outer", "inner"}).name, "Saved");
-  EXPECT_EQ(node({"outer"}).texts, (std::vector<std::string>{"Saved", "3"}));
+  EXPECT_EQ(joined_text(tree(), node({"outer"})), "Saved 3");
 }
 
 TEST_F(TreeTest, ActionsReachTheElementsHandlerWhenOfferedAndValid) {
@@ -306,7 +306,7 @@ TEST(BuildTree, UnbalancedRecordsAndRepeatedIdsStillMakeATree) {
   EXPECT_EQ(tree.nodes[1].key.occurrence, 0u);
   EXPECT_EQ(tree.nodes[2].key.occurrence, 1u);
   EXPECT_EQ(tree.nodes[2].name, "x");
-  EXPECT_TRUE(tree.nodes[0].texts.empty());
+  EXPECT_TRUE(subtree_texts(tree, tree.nodes[0]).empty());
 }
 
 }  // namespace
