@@ -9,6 +9,7 @@
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/element/media.h"
 #include "framework/element/text.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
@@ -204,8 +205,9 @@ TEST_F(TreeTest, TheTreeReadsAsText) {
                    .accessibility({.role = Role::Checkbox, .checked = Toggle::Mixed})
                    .accessible_description("Some chapters are read")
                    .child("Read"))
-        .child(
-            div().accessibility({.role = Role::Status, .live = Live::Assertive, .atomic = true}));
+        .child(div().accessibility({.role = Role::Status, .live = Live::Assertive, .atomic = true}))
+        .child(img(ImageSource{ImageSource::Kind::Asset, "cover"}).alt("Cover of volume 2"))
+        .child(img(ImageSource{ImageSource::Kind::Asset, "flourish"}));
   });
   EXPECT_EQ(describe(tree()),
             "window\n"
@@ -214,7 +216,8 @@ TEST_F(TreeTest, TheTreeReadsAsText) {
             "  slider \"Zoom\" value-text=\"150%\" value=1.5 min=0.5 max=4 shortcuts=\"Ctrl+=\" "
             "horizontal\n"
             "  checkbox \"Read\" description=\"Some chapters are read\" checked=mixed\n"
-            "  status atomic live=assertive\n");
+            "  status atomic live=assertive\n"
+            "  image \"Cover of volume 2\"\n");
 }
 
 Tree make_tree(std::vector<Entry> entries) { return build_tree(entries, {100, 100}); }
