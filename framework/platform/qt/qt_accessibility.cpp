@@ -85,10 +85,17 @@ class NodeInterface final : public QAccessibleInterface,
     const Node* n = node();
     return n ? child_at(*bridge_, n->children, x, y) : nullptr;
   }
+  // The focused node inside this one.
   QAccessibleInterface* focusChild() const override {
+    auto self = bridge_->index_of(key_);
+    if (!self) return nullptr;
     const auto& nodes = bridge_->tree().nodes;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-      if (nodes[i].focused) return bridge_->interface_at(i);
+    for (std::size_t i = *self + 1; i < nodes.size(); ++i) {
+      if (!nodes[i].focused) continue;
+      for (auto up = nodes[i].parent; up; up = nodes[*up].parent) {
+        if (*up == *self) return bridge_->interface_at(i);
+      }
+      return nullptr;
     }
     return nullptr;
   }

@@ -145,6 +145,17 @@ TEST_F(QtAccessibility, TheWindowsInterfaceAnswersFromTheTree) {
   EXPECT_EQ(qt.app().update([&](App& app) { return model->read(app).actions; }),
             (std::vector<A>{{A::Kind::Press}, {A::Kind::SetValue, 2}}));
 
+  // The focus, where the framework knows it.
+  EXPECT_EQ(root->focusChild(), nullptr);
+  auto before = frames();
+  update_window(qt.app(), handle, [](Window& w, auto&, App&) {
+    w.set_focus_visible_element(GlobalElementId{{"zoom"}});
+  });
+  ASSERT_TRUE(qt.run_until([&] { return frames() > before; }));
+  EXPECT_EQ(root->focusChild(), zoom);
+  EXPECT_TRUE(zoom->state().focused);
+  EXPECT_EQ(save->focusChild(), nullptr);
+
   QAccessibleInterface* status = root->child(3);
   EXPECT_EQ(status->role(), QAccessible::StatusBar);
   EXPECT_EQ(status->text(QAccessible::Name), "3 pages");
