@@ -208,10 +208,12 @@ struct Change {
   friend bool operator==(const Change&, const Change&) = default;
 };
 
-// Destroyed nodes come first (deepest first), then created ones in document order, then the
-// changes of nodes in both trees in document order. A live region announces, when its text
-// changes, the whole text if atomic and otherwise the pieces that are new; a region that appears
-// with text announces it.
+// Destroyed nodes come first (last first, so children before their parents), then created ones
+// in document order, then the changes of nodes in both trees in document order. A live region
+// announces, when its text changes, the whole text if atomic and otherwise the pieces that are
+// new; a region that appears with text announces it. A node keeps its key while its element keeps
+// its id; nodes of elements without ids are told apart by order, so an insertion before them gives
+// them new keys.
 std::vector<Change> diff_trees(const Tree& before, const Tree& after);
 
 // Runs `action` on the node's element when it offers it and is not disabled: true when the
