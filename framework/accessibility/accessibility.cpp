@@ -217,6 +217,9 @@ std::vector<Change> diff_trees(const Tree& before, const Tree& after) {
       note(Change::Kind::DescriptionChanged);
     }
     if (!same_value(n.properties, was.properties)) note(Change::Kind::ValueChanged);
+    if (n.properties.text_selection != was.properties.text_selection) {
+      note(Change::Kind::TextSelectionChanged);
+    }
     if (!same_state(n, was)) note(Change::Kind::StateChanged);
     if (n.bounds != was.bounds) note(Change::Kind::BoundsChanged);
     if (n.focused && !was.focused) note(Change::Kind::Focused);

@@ -73,6 +73,14 @@ enum class Live : std::uint8_t { Off, Polite, Assertive };
 
 enum class Orientation : std::uint8_t { Horizontal, Vertical };
 
+// A text input's selection in UTF-16 code units of its value: where it began and where the caret
+// is (the same offset when nothing is selected).
+struct TextSelection {
+  std::uint32_t anchor = 0;
+  std::uint32_t caret = 0;
+  friend bool operator==(const TextSelection&, const TextSelection&) = default;
+};
+
 // The properties an element declares. Empty texts and absent values are not exposed.
 struct Properties {
   std::optional<Role> role;
@@ -81,6 +89,7 @@ struct Properties {
   std::optional<std::string> value;       // a link's target, an input's text (bullets if hidden)
   std::optional<std::string> value_text;  // the value as read out ("42%")
   std::optional<double> value_now, min, max, step;  // range controls, separators, progress
+  std::optional<TextSelection> text_selection;      // none: the input does not say
   std::string placeholder;
   std::string key_shortcuts;  // "Ctrl+K"
   std::optional<Orientation> orientation;
@@ -195,8 +204,9 @@ struct Change {
     ChildrenChanged,  // a node whose children are others
     NameChanged,
     DescriptionChanged,
-    ValueChanged,  // value, value text or the numeric value
-    StateChanged,  // a state flag, checked or expanded
+    ValueChanged,          // value, value text or the numeric value
+    TextSelectionChanged,  // a text input's caret or selection
+    StateChanged,          // a state flag, checked or expanded
     BoundsChanged,
     Focused,       // the node that has the keyboard focus now
     Announcement,  // a live region's new text, to read out

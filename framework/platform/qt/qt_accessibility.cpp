@@ -1,9 +1,11 @@
 #include "framework/platform/qt/detail/qt_accessibility.h"
 
 #include <QGuiApplication>
+#include <QTextBoundaryFinder>
 #include <QVariant>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 namespace fw::platform::detail {
 namespace {
@@ -25,6 +27,29 @@ AccessibilityBridge* bridge_of(const QObject* window) {
 }
 
 QString qstring(const std::string& s) { return QString::fromStdString(s); }
+
+// The piece of `t` around `offset` that the boundary kind makes: a character, word, sentence,
+// line (up to and with its line break) or the whole text.
+std::pair<int, int> segment_at(const QString& t, int offset, QAccessible::TextBoundaryType kind) {
+  const int size = static_cast<int>(t.size());
+  offset = std::clamp(offset, 0, size);
+  if (kind == QAccessible::NoBoundary) return {0, size};
+  if (offset == size) return {size, size};
+  if (kind == QAccessible::LineBoundary || kind == QAccessible::ParagraphBoundary) {
+    int start = offset == 0 ? 0 : static_cast<int>(t.lastIndexOf(u'\n', offset - 1)) + 1;
+    int end = static_cast<int>(t.indexOf(u'\n', offset));
+    return {start, end < 0 ? size : end + 1};
+  }
+  auto type = kind == QAccessible::WordBoundary       ? QTextBoundaryFinder::Word
+              : kind == QAccessible::SentenceBoundary ? QTextBoundaryFinder::Sentence
+                                                      : QTextBoundaryFinder::Grapheme;
+  QTextBoundaryFinder finder(type, t);
+  finder.setPosition(offset);
+  int start = finder.isAtBoundary() ? offset : static_cast<int>(finder.toPreviousBoundary());
+  finder.setPosition(offset);
+  int end = static_cast<int>(finder.toNextBoundary());
+  return {std::max(start, 0), end < 0 ? size : end};
+}
 
 QRect global_rect(QWindow* window, const Bounds& b) {
   QPoint origin(static_cast<int>(std::lround(b.origin.x)),
@@ -52,7 +77,8 @@ int index_in(AccessibilityBridge& bridge, const std::vector<std::size_t>& childr
 // deletes it then).
 class NodeInterface final : public QAccessibleInterface,
                             public QAccessibleValueInterface,
-                            public QAccessibleActionInterface {
+                            public QAccessibleActionInterface,
+                            public QAccessibleTextInterface {
  public:
   NodeInterface(AccessibilityBridge* bridge, accessibility::NodeKey key)
       : bridge_(bridge), key_(std::move(key)) {}
@@ -143,8 +169,80 @@ class NodeInterface final : public QAccessibleInterface,
     if (type == QAccessible::ActionInterface && n && !n->actions.kinds.empty()) {
       return static_cast<QAccessibleActionInterface*>(this);
     }
+    if (type == QAccessible::TextInterface && n &&
+        (n->role == Role::TextInput || n->role == Role::ComboBox)) {
+      return static_cast<QAccessibleTextInterface*>(this);
+    }
     return nullptr;
   }
+
+  // ---- The text of an input (its value), read only ----
+  QString text(int start, int end) const override {
+    QString t = value_text();
+    start = std::clamp(start, 0, static_cast<int>(t.size()));
+    end = std::clamp(end, start, static_cast<int>(t.size()));
+    return t.mid(start, end - start);
+  }
+  int characterCount() const override { return static_cast<int>(value_text().size()); }
+  int cursorPosition() const override {
+    auto s = selection_now();
+    return s ? static_cast<int>(s->caret) : -1;  // -1: the input does not say
+  }
+  int selectionCount() const override {
+    auto s = selection_now();
+    return s && s->anchor != s->caret ? 1 : 0;
+  }
+  void selection(int index, int* start, int* end) const override {
+    *start = *end = -1;
+    auto s = selection_now();
+    if (index != 0 || !s || s->anchor == s->caret) return;
+    *start = static_cast<int>(std::min(s->anchor, s->caret));
+    *end = static_cast<int>(std::max(s->anchor, s->caret));
+  }
+  QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                       int* end) const override {
+    QString t = value_text();
+    auto [s, e] = segment_at(t, offset, boundary);
+    *start = s;
+    *end = e;
+    return t.mid(s, e - s);
+  }
+  QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                           int* end) const override {
+    QString t = value_text();
+    auto [s, e] = segment_at(t, offset, boundary);
+    if (s == 0) {
+      *start = *end = 0;
+      return {};
+    }
+    std::tie(*start, *end) = segment_at(t, s - 1, boundary);
+    return t.mid(*start, *end - *start);
+  }
+  QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start,
+                          int* end) const override {
+    QString t = value_text();
+    auto [s, e] = segment_at(t, offset, boundary);
+    if (e >= t.size()) {
+      *start = *end = static_cast<int>(t.size());
+      return {};
+    }
+    std::tie(*start, *end) = segment_at(t, e, boundary);
+    return t.mid(*start, *end - *start);
+  }
+  // Glyph places are not known here.
+  QRect characterRect(int) const override { return {}; }
+  int offsetAtPoint(const QPoint&) const override { return -1; }
+  QString attributes(int, int* start, int* end) const override {
+    *start = 0;
+    *end = characterCount();
+    return {};
+  }
+  // Editing and moving the caret from assistive technology are not offered.
+  void addSelection(int, int) override {}
+  void removeSelection(int) override {}
+  void setSelection(int, int, int) override {}
+  void setCursorPosition(int) override {}
+  void scrollToSubstring(int, int) override {}
 
   QStringList actionNames() const override {
     QStringList names;
@@ -187,6 +285,19 @@ class NodeInterface final : public QAccessibleInterface,
   const Node* node() const {
     auto index = bridge_->index_of(key_);
     return index ? &bridge_->tree().nodes[*index] : nullptr;
+  }
+  QString value_text() const {
+    const Node* n = node();
+    return n && n->properties.value ? qstring(*n->properties.value) : QString();
+  }
+  // The selection, when it lies within the text.
+  std::optional<accessibility::TextSelection> selection_now() const {
+    const Node* n = node();
+    if (!n || !n->properties.text_selection) return std::nullopt;
+    auto s = *n->properties.text_selection;
+    auto size = static_cast<std::uint32_t>(value_text().size());
+    if (s.anchor > size || s.caret > size) return std::nullopt;
+    return s;
   }
   template <class F>
   QVariant number(F&& field) const {
@@ -462,6 +573,10 @@ std::vector<AccessibilityEvent> AccessibilityBridge::update(const accessibility:
       case Kind::ValueChanged:
         add(QAccessible::ValueChanged);
         break;
+      case Kind::TextSelectionChanged:
+        add(QAccessible::TextCaretMoved);
+        add(QAccessible::TextSelectionChanged);
+        break;
       case Kind::StateChanged:
         add(QAccessible::StateChanged);
         break;
@@ -493,6 +608,19 @@ std::vector<AccessibilityEvent> AccessibilityBridge::update(const accessibility:
           p.value_now ? QVariant(*p.value_now) : QVariant(iface->text(QAccessible::Value));
       QAccessibleValueChangeEvent event(iface, value);
       QAccessible::updateAccessibility(&event);
+    } else if (e.type == QAccessible::TextCaretMoved ||
+               e.type == QAccessible::TextSelectionChanged) {
+      auto* text = iface->textInterface();
+      if (!text) continue;
+      int start = -1, end = -1;
+      text->selection(0, &start, &end);
+      if (e.type == QAccessible::TextCaretMoved) {
+        QAccessibleTextCursorEvent event(iface, text->cursorPosition());
+        QAccessible::updateAccessibility(&event);
+      } else {
+        QAccessibleTextSelectionEvent event(iface, start, end);
+        QAccessible::updateAccessibility(&event);
+      }
     } else if (e.type == QAccessible::StateChanged) {
       QAccessible::State changed;
       changed.checked = changed.expanded = changed.collapsed = changed.disabled = changed.selected =

@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QWindow>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,52 @@ TEST(QtAccessibilityBridge, ChangesAndLiveRegionsBecomeEvents) {
   EXPECT_EQ(events, (std::vector<E>{{QAccessible::ObjectDestroyed, key("alert")},
                                     {QAccessible::StateChanged, key("zoom")}}));
   EXPECT_EQ(QAccessible::accessibleInterface(id), nullptr);
+}
+
+TEST(QtAccessibilityBridge, ATextInputReadsItsValueAsText) {
+  testing::offscreen_platform();
+  QWindow window;
+  detail::AccessibilityBridge bridge(&window);
+  accessibility::Properties input{.role = Role::TextInput,
+                                  .name = "Search",
+                                  .value = "Hello world. Bye\nnext",
+                                  .text_selection = accessibility::TextSelection{11, 6}};
+  bridge.update(accessibility::build_tree(std::vector{open("q", input), close()}, {100, 100}));
+  QAccessibleTextInterface* text = bridge.interface_at(1)->textInterface();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->characterCount(), 21);
+  EXPECT_EQ(text->text(0, 5), "Hello");
+  EXPECT_EQ(text->text(17, 99), "next") << "an end past the text is cut";
+  EXPECT_EQ(text->cursorPosition(), 6);
+  ASSERT_EQ(text->selectionCount(), 1);
+  int start = 0, end = 0;
+  text->selection(0, &start, &end);
+  EXPECT_EQ(std::pair(start, end), std::pair(6, 11));
+  auto at = [&](int offset, QAccessible::TextBoundaryType kind) {
+    int s = 0, e = 0;
+    QString t = text->textAtOffset(offset, kind, &s, &e);
+    return std::tuple(t, s, e);
+  };
+  EXPECT_EQ(at(7, QAccessible::WordBoundary), std::tuple(QString("world"), 6, 11));
+  EXPECT_EQ(at(7, QAccessible::CharBoundary), std::tuple(QString("o"), 7, 8));
+  EXPECT_EQ(at(2, QAccessible::SentenceBoundary), std::tuple(QString("Hello world. "), 0, 13));
+  EXPECT_EQ(at(19, QAccessible::LineBoundary), std::tuple(QString("next"), 17, 21));
+  EXPECT_EQ(at(3, QAccessible::NoBoundary), std::tuple(QString("Hello world. Bye\nnext"), 0, 21));
+  int s = 0, e = 0;
+  EXPECT_EQ(text->textAfterOffset(7, QAccessible::WordBoundary, &s, &e), ".");
+  EXPECT_EQ(text->textBeforeOffset(7, QAccessible::WordBoundary, &s, &e), " ");
+  EXPECT_EQ(text->textBeforeOffset(2, QAccessible::WordBoundary, &s, &e), "");
+
+  // Moving the caret is an event of its own.
+  input.text_selection = accessibility::TextSelection{3, 3};
+  auto events =
+      bridge.update(accessibility::build_tree(std::vector{open("q", input), close()}, {100, 100}));
+  auto key = accessibility::NodeKey{GlobalElementId{{"q"}}, 0};
+  EXPECT_EQ(events,
+            (std::vector<detail::AccessibilityEvent>{{QAccessible::TextCaretMoved, key},
+                                                     {QAccessible::TextSelectionChanged, key}}));
+  EXPECT_EQ(text->cursorPosition(), 3);
+  EXPECT_EQ(text->selectionCount(), 0);
 }
 
 TEST(QtAccessibilityBridge, RolesAndStatesQtCannotSayFallBackToTheNearest) {
