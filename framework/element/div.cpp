@@ -69,6 +69,11 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
     on_children_bounds_(list, window, app);
   }
   in_scope(bounds, window, [&] {
+    // The node takes the div's own transform, as its painting does.
+    if (accessibility_) {
+      window.begin_accessibility_node(*accessibility_, bounds, id_.has_value());
+      if (accessibility_actions_.handler) window.set_accessibility_actions(accessibility_actions_);
+    }
     if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_ ||
         control_area_) {
       // A group's look is its descendants': its hover changes redraw like a hover style.
@@ -94,6 +99,7 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
     } else {
       grouped();
     }
+    if (accessibility_) window.end_accessibility_node();
   });
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/element/element.h"
 #include "framework/style/styled.h"
 #include "framework/window/window.h"
@@ -61,6 +62,28 @@ class Div final : public Element, public Styled<Div> {
   }
   // Pointer events stop here: nothing beneath is hovered (a blocker).
   Div&& block_mouse() && { return (block_mouse_ = true, std::move(*this)); }
+  // What assistive technology is told of the div: its node's role, name, states and values. A
+  // div without them has no node of its own.
+  Div&& accessibility(accessibility::Properties properties) && {
+    return (accessibility_ = std::move(properties), std::move(*this));
+  }
+  Div&& role(accessibility::Role role) && { return (props().role = role, std::move(*this)); }
+  Div&& accessible_name(std::string name) && {
+    return (props().name = std::move(name), std::move(*this));
+  }
+  Div&& accessible_description(std::string text) && {
+    return (props().description = std::move(text), std::move(*this));
+  }
+  // The actions assistive technology may ask of the div (it needs properties to have a node).
+  Div&& on_accessibility_action(std::vector<accessibility::Action::Kind> kinds,
+                                accessibility::ActionHandler handler) && {
+    accessibility_actions_ = {
+        std::move(kinds), std::make_shared<const accessibility::ActionHandler>(std::move(handler))};
+    return std::move(*this);
+  }
+  const std::optional<accessibility::Properties>& accessibility_properties() const {
+    return accessibility_;
+  }
   Div&& on_bounds(BoundsCallback f) && { return (on_bounds_ = std::move(f), std::move(*this)); }
   Div&& on_children_bounds(ChildrenBoundsCallback f) && {
     return (on_children_bounds_ = std::move(f), std::move(*this));
@@ -80,6 +103,10 @@ class Div final : public Element, public Styled<Div> {
 
   template <class F>
   void in_scope(const Bounds& bounds, Window& window, F&& f);
+  accessibility::Properties& props() {
+    if (!accessibility_) accessibility_.emplace();
+    return *accessibility_;
+  }
 
   std::optional<ElementId> id_;
   StyleRefinement refinement_;
@@ -92,6 +119,8 @@ class Div final : public Element, public Styled<Div> {
   BoundsCallback on_bounds_;
   ChildrenBoundsCallback on_children_bounds_;
   std::vector<AnyElement> children_;
+  std::optional<accessibility::Properties> accessibility_;
+  accessibility::Actions accessibility_actions_;
   Style style_;
   std::optional<HitboxId> hitbox_;
 };

@@ -1,5 +1,6 @@
 #include "framework/element/media.h"
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/asset/image_asset.h"
 
 namespace fw {
@@ -24,6 +25,13 @@ std::size_t animation_frame(const RenderImage& image, Instant now) {
 layout::NodeId Img::request_layout(Window& window, App&) {
   style_ = to_style(refinement_);
   return window.request_layout(style_, {});
+}
+
+void Img::prepaint(const Bounds& bounds, Window& window, App&) {
+  if (alt_.empty() || style_.layout.display == layout::Display::None) return;
+  window.begin_accessibility_node({.role = accessibility::Role::Image, .name = alt_}, bounds,
+                                  false);
+  window.end_accessibility_node();
 }
 
 void Img::paint(const Bounds& bounds, Window& window, App& app) {

@@ -21,8 +21,12 @@ class Img final : public Element, public Styled<Img> {
   Img&& grayscale(bool on = true) && { return (grayscale_ = on, std::move(*this)); }
   // A colour matrix over the picture's un-premultiplied colours (after grayscale).
   Img&& color_matrix(ColorMatrix m) && { return (matrix_ = m, std::move(*this)); }
+  // What the picture shows, in words: assistive technology sees an image of that name. A
+  // picture without it is decoration and is not in the accessibility tree.
+  Img&& alt(std::string text) && { return (alt_ = std::move(text), std::move(*this)); }
 
   layout::NodeId request_layout(Window& window, App& app) override;
+  void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;
 
  private:
@@ -32,6 +36,7 @@ class Img final : public Element, public Styled<Img> {
   ObjectFit fit_ = ObjectFit::Contain;
   bool grayscale_ = false;
   std::optional<ColorMatrix> matrix_;
+  std::string alt_;
   StyleRefinement refinement_;
   Style style_;
 };

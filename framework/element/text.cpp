@@ -43,6 +43,10 @@ layout::NodeId Text::request_layout(Window& window, App&) {
       });
 }
 
+void Text::prepaint(const Bounds&, Window& window, App&) {
+  window.add_accessibility_text(text_);
+}
+
 void Text::paint(const Bounds& bounds, Window& window, App&) {
   window.paint_text(PaintText{bounds, text_, style_, font_size_px(style_, window.rem_size()),
                               line_height_px(style_, window.rem_size()), runs_,

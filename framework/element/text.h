@@ -19,6 +19,7 @@ class Text final : public Element {
       : text_(std::move(text)), runs_(std::move(runs)) {}
 
   layout::NodeId request_layout(Window& window, App& app) override;
+  void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;
 
   const std::string& text() const { return text_; }

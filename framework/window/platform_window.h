@@ -16,6 +16,12 @@
 
 namespace fw {
 
+namespace accessibility {
+struct Action;
+struct NodeKey;
+struct Tree;
+}  // namespace accessibility
+
 enum class WindowMode : std::uint8_t { Windowed, Maximized, Fullscreen };
 
 // Server: the desktop draws the frame and title bar. Client: we draw them, and the window
@@ -74,6 +80,9 @@ struct PlatformWindowEvents {
   std::function<void(std::optional<Point>)> pointer_moved;  // none: left the window
   // The control area under a point (client decorations), from the last drawn frame.
   std::function<std::optional<WindowControlArea>(Point)> control_area_at;
+  // Assistive technology asks a node of the last drawn frame to act; true when it did.
+  std::function<bool(const accessibility::NodeKey&, const accessibility::Action&)>
+      accessibility_action;
 };
 
 class PlatformWindow {
@@ -123,6 +132,12 @@ class PlatformWindow {
   virtual void request_frame() = 0;
   // Shows `scene` (logical px) on the window.
   virtual void present(const Scene& scene) = 0;
+
+  // ---- Accessibility ----
+  // Whether assistive technology listens; the tree is handed over only then.
+  virtual bool wants_accessibility() const { return false; }
+  // The accessibility tree of the frame just drawn (window coordinates).
+  virtual void update_accessibility(const accessibility::Tree& tree) { static_cast<void>(tree); }
 };
 
 }  // namespace fw

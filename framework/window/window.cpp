@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/diag/panic.h"
 #include "framework/window/view.h"
 
@@ -15,7 +16,7 @@ enum class Phase { Idle, Layout, Prepaint, Paint };
 
 // Positions in a frame's recorded lists.
 struct Marks {
-  std::size_t hitboxes = 0, accessed = 0, bounds = 0, views = 0, deferred = 0;
+  std::size_t hitboxes = 0, accessed = 0, bounds = 0, views = 0, deferred = 0, accessibility = 0;
 };
 
 }  // namespace
@@ -38,6 +39,7 @@ struct Window::Frame {
   std::vector<std::pair<EntityId, std::optional<EntityId>>> views;  // drawn, with the parent view
   std::unordered_set<EntityId> noted;
   std::unordered_map<EntityId, ViewRecord> records;
+  std::vector<accessibility::Entry> accessibility;
 
   void clear() {
     scene.primitives.clear();
@@ -47,6 +49,7 @@ struct Window::Frame {
     views.clear();
     noted.clear();
     records.clear();
+    accessibility.clear();
   }
 };
 
@@ -85,6 +88,7 @@ struct Window::Impl {
   Phase phase = Phase::Idle;
   std::vector<EntityId> dirty_after_frame;
   bool redraw_after_frame = false;
+  mutable std::optional<accessibility::Tree> accessibility_tree;  // of the last drawn frame
 };
 
 // ---- Stash ----------------------------------------------------------------------------------
@@ -281,6 +285,7 @@ void Window::draw(App& app) {
   // The frame becomes the last drawn one; states it did not use are dropped.
   std::swap(im.rendered, im.next);
   im.next.clear();
+  im.accessibility_tree.reset();
   std::vector<ElementStateEntry> dropped;
   for (auto& [key, entry] : im.rendered_states) {
     drop_entry(entry);
@@ -366,6 +371,59 @@ void Window::defer_draw(AnyElement element, std::int32_t priority) {
   auto& im = *impl_;
   im.deferred.push_back(Deferred{std::move(element), priority, im.deferred_sequence++, offset_,
                                  id_path_, text_style(), directions_, current_view()});
+}
+
+// ---- Accessibility --------------------------------------------------------------------------
+
+void Window::begin_accessibility_node(const accessibility::Properties& properties,
+                                      const Bounds& bounds, bool own_id) {
+  Bounds shown = bounds;
+  if (!transform_.is_identity()) {
+    // The box the transformed corners span.
+    Point a = apply(transform_, bounds.origin);
+    Point b = apply(transform_, {bounds.right(), bounds.top()});
+    Point c = apply(transform_, {bounds.left(), bounds.bottom()});
+    Point d = apply(transform_, {bounds.right(), bounds.bottom()});
+    float l = std::min({a.x, b.x, c.x, d.x}), t = std::min({a.y, b.y, c.y, d.y});
+    float r = std::max({a.x, b.x, c.x, d.x}), btm = std::max({a.y, b.y, c.y, d.y});
+    shown = {{l, t}, {r - l, btm - t}};
+  }
+  impl_->next.accessibility.push_back(accessibility::Entry{
+      accessibility::Entry::Kind::Open, id_path_, own_id, properties, shown, {}});
+}
+
+void Window::end_accessibility_node() {
+  impl_->next.accessibility.push_back(
+      accessibility::Entry{accessibility::Entry::Kind::Close, {}, false, {}, {}, {}});
+}
+
+void Window::set_accessibility_actions(const accessibility::Actions& actions) {
+  auto& entries = impl_->next.accessibility;
+  if (entries.empty() || entries.back().kind != accessibility::Entry::Kind::Open) return;
+  entries.back().actions = actions;
+}
+
+bool Window::perform_accessibility_action(const accessibility::NodeKey& key,
+                                          const accessibility::Action& action, App& app) {
+  const accessibility::Node* found = accessibility::find_node(accessibility_tree(), key);
+  if (!found) return false;
+  accessibility::Node node = *found;  // the handler may change what the tree is built from
+  return accessibility::perform_action(node, action, app);
+}
+
+void Window::add_accessibility_text(std::string_view text) {
+  if (text.empty()) return;
+  impl_->next.accessibility.push_back(
+      accessibility::Entry{accessibility::Entry::Kind::Text, {}, false, {}, {}, std::string(text)});
+}
+
+const accessibility::Tree& Window::accessibility_tree() const {
+  auto& im = *impl_;
+  if (!im.accessibility_tree) {
+    im.accessibility_tree =
+        accessibility::build_tree(im.rendered.accessibility, viewport_, focus_visible_);
+  }
+  return *im.accessibility_tree;
 }
 
 // ---- Element state --------------------------------------------------------------------------
@@ -591,6 +649,7 @@ void Window::set_active_element(std::optional<GlobalElementId> id) {
 void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
   if (id == focus_visible_) return;
   focus_visible_ = std::move(id);
+  impl_->accessibility_tree.reset();
   refresh();
 }
 
@@ -721,8 +780,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   note_view_drawn(view);
   auto& next = im.next;
   const auto& last = im.rendered;
-  Marks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(), next.views.size(),
-              im.deferred.size()};
+  Marks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
+              next.views.size(),    im.deferred.size(),   next.accessibility.size()};
   next.hitboxes.insert(next.hitboxes.end(), last.hitboxes.begin() + old.begin.hitboxes,
                        last.hitboxes.begin() + old.end.hitboxes);
   for (std::size_t i = old.begin.accessed; i < old.end.accessed; ++i) {
@@ -733,6 +792,9 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   }
   next.bounds.insert(next.bounds.end(), last.bounds.begin() + old.begin.bounds,
                      last.bounds.begin() + old.end.bounds);
+  next.accessibility.insert(next.accessibility.end(),
+                            last.accessibility.begin() + old.begin.accessibility,
+                            last.accessibility.begin() + old.end.accessibility);
   for (std::size_t i = old.begin.views; i < old.end.views; ++i) {
     const auto& [nested, parent] = last.views[i];
     if (!next.noted.insert(nested).second) continue;
@@ -747,6 +809,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     shift(moved.end.bounds, old.begin.bounds, begin.bounds);
     shift(moved.begin.views, old.begin.views, begin.views);
     shift(moved.end.views, old.begin.views, begin.views);
+    shift(moved.begin.accessibility, old.begin.accessibility, begin.accessibility);
+    shift(moved.end.accessibility, old.begin.accessibility, begin.accessibility);
     // Keys are re-listed in order; a nested view's keys move with them.
     moved.begin.accessed = begin.accessed;
     moved.end.accessed = next.accessed.size();
@@ -754,8 +818,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   }
   ViewRecord record = old;
   record.begin = begin;
-  record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(), next.views.size(),
-                im.deferred.size()};
+  record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
+                next.views.size(),    im.deferred.size(),   next.accessibility.size()};
   next.records[view] = record;
   return true;
 }
@@ -768,7 +832,7 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
   record.transform = transform_;
   record.opacity = opacity_;
   record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                  im.next.views.size(), im.deferred.size()};
+                  im.next.views.size(),    im.deferred.size(),      im.next.accessibility.size()};
   im.next.records[view] = record;
 }
 
@@ -776,7 +840,7 @@ void Window::end_cached_prepaint(EntityId view) {
   auto& im = *impl_;
   auto& record = im.next.records[view];
   record.end = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                im.next.views.size(), im.deferred.size()};
+                im.next.views.size(),    im.deferred.size(),      im.next.accessibility.size()};
   // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
   if (record.end.deferred != record.begin.deferred) record.reusable = false;
 }

@@ -41,6 +41,13 @@
 namespace fw {
 
 class AnyView;
+namespace accessibility {
+struct Action;
+struct Actions;
+struct NodeKey;
+struct Properties;
+struct Tree;
+}  // namespace accessibility
 
 struct WindowOptions {
   Size viewport = {1280, 800};
@@ -277,6 +284,26 @@ class Window {
   bool is_focus_visible(const GlobalElementId& id) const {
     return focus_visible_ && *focus_visible_ == id;
   }
+
+  // ---- Accessibility ----
+
+  // Opens a node for the element being prepainted, at `bounds` (before the transform in force);
+  // the nodes and text of its subtree go under it until `end_accessibility_node`. `own_id`: the
+  // element has an id of its own (only such an element's node can show the focus).
+  void begin_accessibility_node(const accessibility::Properties& properties, const Bounds& bounds,
+                                bool own_id);
+  void end_accessibility_node();
+  // The actions the node just opened offers (press, increment…) and its handler.
+  void set_accessibility_actions(const accessibility::Actions& actions);
+  // Gives `text` to the open nodes (text elements do this when prepainted).
+  void add_accessibility_text(std::string_view text);
+  // The accessibility tree of the last drawn frame, built when first asked for; the element
+  // focused from the keyboard is its focused node.
+  const accessibility::Tree& accessibility_tree() const;
+  // Runs an action of assistive technology on the node with `key` of the last drawn frame (see
+  // `accessibility::perform_action`); false when the node or the action is not there.
+  bool perform_accessibility_action(const accessibility::NodeKey& key,
+                                    const accessibility::Action& action, App& app);
 
   // ---- Deferred layers ----
 

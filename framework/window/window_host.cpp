@@ -60,6 +60,9 @@ void draw_frame(App& app, Host& host, bool exposed) {
   bool drew = host.window->needs_draw();
   if (drew) host.window->draw(app);
   if (drew || exposed) host.native->present(host.window->scene());
+  if ((drew || exposed) && host.native->wants_accessibility()) {
+    host.native->update_accessibility(host.window->accessibility_tree());
+  }
   // Pictures the new frame no longer draws can go.
   if (drew) release_unused_assets(app);
 }
@@ -150,6 +153,14 @@ PlatformWindowEvents events_for(App& app, Id id) {
       }
       h.native->set_cursor(cursor);
     });
+  };
+  ev.accessibility_action = [weak, id](const accessibility::NodeKey& key,
+                                       const accessibility::Action& action) {
+    bool done = false;
+    with_host(weak, id, [&](App& a, Host& h) {
+      done = h.window->perform_accessibility_action(key, action, a);
+    });
+    return done;
   };
   ev.control_area_at = [weak, id](Point at) {
     std::optional<WindowControlArea> area;

@@ -86,6 +86,11 @@ std::weak_ordering natural_compare_lowered(std::string_view a, std::string_view 
   return std::weak_ordering::equivalent;
 }
 
+bool is_archive_name(std::string_view path) {
+  const std::optional<std::string> extension = lowercase_extension(path);
+  return extension && (*extension == "cbz" || *extension == "zip");
+}
+
 std::weak_ordering natural_compare(std::string_view a, std::string_view b) {
   return natural_compare_lowered(text::lowercase(a), text::lowercase(b));
 }

@@ -18,6 +18,9 @@ std::optional<std::string> lowercase_extension(std::string_view path);
 // Whether the file name ends in jpg, jpeg, png, webp or gif, in any letter case.
 bool is_page_image(std::string_view path);
 
+// Whether the file name's extension is cbz or zip, in any letter case.
+bool is_archive_name(std::string_view path);
+
 // Natural order: both texts lowercased, runs of ASCII digits compared by value ("page2" before
 // "page10", "img007" equal to "img7"), other runs bytewise; with all runs equal, fewer runs first.
 std::weak_ordering natural_compare(std::string_view a, std::string_view b);

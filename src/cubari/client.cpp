@@ -27,6 +27,11 @@ std::expected<std::shared_ptr<CubariClient>, std::string> build_cubari_client(
   return std::make_shared<CubariClient>(io, std::move(config), std::move(*http));
 }
 
+std::shared_ptr<CubariClient> make_cubari_client(asio::io_context& io, ClientConfig config,
+                                                 std::shared_ptr<net::HttpClient> http) {
+  return std::make_shared<CubariClient>(io, std::move(config), std::move(http));
+}
+
 namespace detail {
 namespace {
 

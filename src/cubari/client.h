@@ -21,4 +21,8 @@ class CubariClient;
 std::expected<std::shared_ptr<CubariClient>, std::string> build_cubari_client(
     asio::io_context& io, ClientConfig config = {});
 
+// A client on an HTTP client it shares with others (`config.http` is not used).
+std::shared_ptr<CubariClient> make_cubari_client(asio::io_context& io, ClientConfig config,
+                                                 std::shared_ptr<net::HttpClient> http);
+
 }  // namespace velpra::cubari

@@ -1,6 +1,7 @@
 #include "src/images/cache_listing.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,7 +10,9 @@ namespace velpra::images {
 namespace {
 
 TEST(CacheListing, ListsOnlyRegularImageFiles) {
-  const auto dir = std::filesystem::path(testing::TempDir()) / "velpra-cache-listing";
+  // Named for this process: test programs of other build trees may run at the same time.
+  const auto dir = std::filesystem::path(testing::TempDir()) /
+                   ("velpra-cache-listing-" + std::to_string(getpid()));
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "x.image");
   for (const char* name : {"abc.image", "abc.IMAGE", ".image", "h.4711.part", "a.b.image"}) {

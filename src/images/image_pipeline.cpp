@@ -3,8 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <asio/bind_cancellation_slot.hpp>
 #include <asio/post.hpp>
 #include <asio/strand.hpp>
+#include <atomic>
 #include <cerrno>
 #include <deque>
 #include <exception>
@@ -38,13 +40,12 @@ ImageError worker_error(std::string text) {
   return {.kind = ImageErrorKind::Worker, .worker = std::move(text)};
 }
 
+struct Load;
+
 // The loads of one URL take turns: the first runs, the others wait in arrival order.
 struct UrlTurns {
-  bool busy = false;
-  std::deque<std::function<void()>> waiting;
+  std::deque<std::shared_ptr<Load>> waiting;
 };
-
-struct Load;
 
 // Creates or truncates the file and writes all of `bytes`.
 std::error_code write_file(const fs::path& path, std::string_view bytes) {
@@ -83,7 +84,7 @@ class ImagePipeline : public std::enable_shared_from_this<ImagePipeline> {
   ImageFetch fetch;
   ImagePipelineConfig config;
   // On the strand only.
-  std::unordered_map<std::string, UrlTurns> in_flight;
+  std::unordered_map<std::string, UrlTurns> in_flight;  // a URL is here while a load holds its turn
   std::size_t permits;
   std::deque<std::shared_ptr<Load>> permit_waiters;
   bool closed = false;
@@ -91,16 +92,38 @@ class ImagePipeline : public std::enable_shared_from_this<ImagePipeline> {
 
 namespace {
 
+// Where a load stands; only the strand moves it on, except out of `Checking`.
+enum class Stage { Checking, WaitingTurn, TakingTurn, WaitingPermit, Fetching, Storing, Done };
+
 struct Load {
+  Load(std::shared_ptr<ImagePipeline> pipeline, const url::Url& url,
+       std::function<void(ImageResult)> done)
+      : pipeline(std::move(pipeline)),
+        url(url),
+        key(url.href()),
+        path(image_cache_file(*this->pipeline, url)),
+        done(std::move(done)) {}
+
   std::shared_ptr<ImagePipeline> pipeline;
   url::Url url;
   std::string key;
   fs::path path;
   std::function<void(ImageResult)> done;
+  Stage stage = Stage::Checking;
   bool has_permit = false;
+  std::atomic<bool> cancelled = false;  // set on the strand, read by file work too
+  std::atomic<bool> finished = false;
+  asio::cancellation_signal fetch_cancel;  // emitted on the strand only
 };
 
+ImageError cancelled_error() {
+  return {.kind = ImageErrorKind::Network,
+          .network = net::NetworkError{.kind = net::NetworkErrorKind::Cancelled}};
+}
+
+// Completes the load once; later results (a fetch answering after a cancel) are dropped.
 void finish(const std::shared_ptr<Load>& load, ImageResult result) {
+  if (load->finished.exchange(true)) return;
   asio::post(load->pipeline->io, [load, result = std::move(result)]() mutable {
     auto done = std::move(load->done);
     done(std::move(result));
@@ -133,12 +156,14 @@ void prune_then_finish(const std::shared_ptr<Load>& load) {
 // load of that URL, then ends this load.
 void leave(const std::shared_ptr<Load>& load, ImageResult result) {
   auto& p = *load->pipeline;
+  load->stage = Stage::Done;
   if (load->has_permit) {
     load->has_permit = false;
     if (!p.permit_waiters.empty()) {
       auto next = std::move(p.permit_waiters.front());
       p.permit_waiters.pop_front();
       next->has_permit = true;
+      next->stage = Stage::Fetching;
       on_strand(next, [next] { fetch_now(next); });
     } else {
       ++p.permits;
@@ -149,8 +174,10 @@ void leave(const std::shared_ptr<Load>& load, ImageResult result) {
     if (it->second.waiting.empty()) {
       p.in_flight.erase(it);
     } else {
-      asio::post(p.strand, std::move(it->second.waiting.front()));
+      auto next = std::move(it->second.waiting.front());
       it->second.waiting.pop_front();
+      next->stage = Stage::TakingTurn;
+      take_turn(next);
     }
   }
   if (!result) return finish(load, std::move(result));
@@ -161,15 +188,18 @@ void acquire_permit(const std::shared_ptr<Load>& load) {
   auto& p = *load->pipeline;
   if (p.closed) return leave(load, std::unexpected(worker_error("semaphore closed")));
   if (p.permits == 0) {
+    load->stage = Stage::WaitingPermit;
     p.permit_waiters.push_back(load);
     return;
   }
   --p.permits;
   load->has_permit = true;
+  load->stage = Stage::Fetching;
   fetch_now(load);
 }
 
 void store(const std::shared_ptr<Load>& load, std::string body) {
+  load->stage = Stage::Storing;
   asio::post(load->pipeline->blocking, [load, body = std::move(body)] {
     const auto part = image_cache_part_file(load->path, static_cast<long>(::getpid()));
     std::error_code ec = write_file(part, body);
@@ -181,6 +211,7 @@ void store(const std::shared_ptr<Load>& load, std::string body) {
       }
     }
     on_strand(load, [load, ec] {
+      if (load->cancelled) return leave(load, std::unexpected(cancelled_error()));
       if (ec) return leave(load, std::unexpected(io_error(ec)));
       leave(load, load->path);
     });
@@ -188,22 +219,25 @@ void store(const std::shared_ptr<Load>& load, std::string body) {
 }
 
 void fetch_now(const std::shared_ptr<Load>& load) {
+  if (load->stage != Stage::Fetching) return;  // dropped before its turn to fetch came
   auto& p = *load->pipeline;
-  p.fetch(load->url, p.config.max_image_bytes, [load](ImageFetchResult r) {
-    on_strand(load, [load, r = std::move(r)]() mutable {
-      if (!r) {
-        return leave(load, std::unexpected(ImageError{.kind = ImageErrorKind::Network,
-                                                      .network = std::move(r.error())}));
-      }
-      const auto* bytes = reinterpret_cast<const std::uint8_t*>(r->data());
-      if (!sniff_format({bytes, r->size()})) {
-        return leave(load,
-                     std::unexpected(ImageError{.kind = ImageErrorKind::Image,
-                                                .image = {.kind = CodecErrorKind::UnknownFormat}}));
-      }
-      store(load, std::move(*r));
-    });
-  });
+  p.fetch(
+      load->url, p.config.max_image_bytes, load->fetch_cancel.slot(), [load](ImageFetchResult r) {
+        on_strand(load, [load, r = std::move(r)]() mutable {
+          if (load->stage != Stage::Fetching) return;
+          if (!r) {
+            return leave(load, std::unexpected(ImageError{.kind = ImageErrorKind::Network,
+                                                          .network = std::move(r.error())}));
+          }
+          const auto* bytes = reinterpret_cast<const std::uint8_t*>(r->data());
+          if (!sniff_format({bytes, r->size()})) {
+            return leave(load, std::unexpected(
+                                   ImageError{.kind = ImageErrorKind::Image,
+                                              .image = {.kind = CodecErrorKind::UnknownFormat}}));
+          }
+          store(load, std::move(*r));
+        });
+      });
 }
 
 // Holding the URL's turn: another load may have written the file meanwhile.
@@ -212,6 +246,7 @@ void take_turn(const std::shared_ptr<Load>& load) {
     std::error_code ec;
     const bool exists = fs::exists(load->path, ec);
     on_strand(load, [load, ec, exists] {
+      if (load->cancelled) return leave(load, std::unexpected(cancelled_error()));
       if (ec) return leave(load, std::unexpected(io_error(ec)));
       if (exists) return leave(load, load->path);
       acquire_permit(load);
@@ -220,13 +255,40 @@ void take_turn(const std::shared_ptr<Load>& load) {
 }
 
 void wait_for_turn(const std::shared_ptr<Load>& load) {
-  auto& turns = load->pipeline->in_flight[load->key];
-  if (turns.busy) {
-    turns.waiting.push_back([load] { take_turn(load); });
+  if (load->cancelled) return finish(load, std::unexpected(cancelled_error()));
+  auto [it, first] = load->pipeline->in_flight.try_emplace(load->key);
+  if (!first) {
+    load->stage = Stage::WaitingTurn;
+    it->second.waiting.push_back(load);
     return;
   }
-  turns.busy = true;
+  load->stage = Stage::TakingTurn;
   take_turn(load);
+}
+
+// On the strand. A load busy with file work notices the flag when that work is done.
+void cancel(const std::shared_ptr<Load>& load) {
+  load->cancelled = true;
+  auto& p = *load->pipeline;
+  switch (load->stage) {
+    case Stage::WaitingTurn: {
+      auto& waiting = p.in_flight[load->key].waiting;
+      std::erase(waiting, load);
+      load->stage = Stage::Done;
+      return finish(load, std::unexpected(cancelled_error()));
+    }
+    case Stage::WaitingPermit:
+      std::erase(p.permit_waiters, load);
+      return leave(load, std::unexpected(cancelled_error()));
+    case Stage::Fetching:
+      load->fetch_cancel.emit(asio::cancellation_type::terminal);
+      return leave(load, std::unexpected(cancelled_error()));
+    case Stage::Checking:
+    case Stage::TakingTurn:
+    case Stage::Storing:
+    case Stage::Done:
+      return;
+  }
 }
 
 template <class Work>
@@ -262,8 +324,10 @@ std::shared_ptr<ImagePipeline> make_image_pipeline(asio::io_context& io,
                                                    std::shared_ptr<net::HttpClient> client,
                                                    ImagePipelineConfig config) {
   ImageFetch fetch = [client](const url::Url& url, std::uint64_t cap,
+                              asio::cancellation_slot cancel,
                               std::function<void(ImageFetchResult)> done) {
-    net::read_response_bytes(client, url, cap, true, std::move(done));
+    net::read_response_bytes(client, url, cap, true,
+                             asio::bind_cancellation_slot(cancel, std::move(done)));
   };
   return make_image_pipeline(io, std::move(blocking), std::move(fetch), std::move(config));
 }
@@ -276,13 +340,24 @@ std::filesystem::path image_cache_file(const ImagePipeline& pipeline, const url:
   return image_cache_file(pipeline.config.folder, url.href());
 }
 
+asio::io_context& pipeline_io(const ImagePipeline& pipeline) { return pipeline.io; }
+const asio::any_io_executor& pipeline_blocking(const ImagePipeline& pipeline) {
+  return pipeline.blocking;
+}
+
 void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& url,
                 std::function<void(ImageResult)> done) {
-  auto load = std::make_shared<Load>(Load{.pipeline = pipeline,
-                                          .url = url,
-                                          .key = std::string(url.href()),
-                                          .path = image_cache_file(*pipeline, url),
-                                          .done = std::move(done)});
+  load_image(pipeline, url, asio::cancellation_slot(), std::move(done));
+}
+
+void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& url,
+                asio::cancellation_slot cancel_slot, std::function<void(ImageResult)> done) {
+  auto load = std::make_shared<Load>(pipeline, url, std::move(done));
+  if (cancel_slot.is_connected()) {
+    cancel_slot.assign([weak = std::weak_ptr<Load>(load)](asio::cancellation_type) {
+      if (auto l = weak.lock()) on_strand(l, [l] { cancel(l); });
+    });
+  }
   // A hit costs a folder creation and an existence check: no lock, no network, no prune.
   asio::post(pipeline->blocking, [load] {
     std::error_code ec;
@@ -290,6 +365,7 @@ void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& 
     if (ec) return finish(load, std::unexpected(io_error(ec)));
     const bool exists = fs::exists(load->path, ec);
     if (ec) return finish(load, std::unexpected(io_error(ec)));
+    if (load->cancelled) return finish(load, std::unexpected(cancelled_error()));
     if (exists) return finish(load, load->path);
     on_strand(load, [load] { wait_for_turn(load); });
   });

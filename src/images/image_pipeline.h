@@ -9,6 +9,12 @@
 // number of threads. File work runs on the `blocking` executor.
 
 #include <asio/any_io_executor.hpp>
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/dispatch.hpp>
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <cstdint>
 #include <expected>
@@ -52,10 +58,12 @@ struct ImagePipelineConfig {
   std::size_t fetch_permits = 4;
 };
 
-// Fetches a URL's body with a byte cap; `done` may run on any thread.
+// Fetches a URL's body with a byte cap; `done` may run on any thread. A signal on `cancel` asks
+// the fetch to stop; its later answer is ignored.
 using ImageFetchResult = std::expected<std::string, net::NetworkError>;
-using ImageFetch = std::function<void(const url::Url& url, std::uint64_t cap,
-                                      std::function<void(ImageFetchResult)> done)>;
+using ImageFetch =
+    std::function<void(const url::Url& url, std::uint64_t cap, asio::cancellation_slot cancel,
+                       std::function<void(ImageFetchResult)> done)>;
 
 class ImagePipeline;
 
@@ -79,6 +87,36 @@ std::filesystem::path image_cache_file(const ImagePipeline& pipeline, const url:
 // that finds it gone loads once more.
 void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& url,
                 std::function<void(ImageResult)> done);
+// As above; a signal on `cancel` drops the load: it gives back its URL's turn or its place in
+// the turn queue and its fetch permit or its place in the permit queue, stops the fetch in flight,
+// and completes with `Network` "the request was cancelled". File work already started runs to
+// its end first (a body being stored is still stored).
+void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& url,
+                asio::cancellation_slot cancel, std::function<void(ImageResult)> done);
+
+asio::io_context& pipeline_io(const ImagePipeline& pipeline);
+// The executor the pipeline hands file work to; its neighbours use it for theirs.
+const asio::any_io_executor& pipeline_blocking(const ImagePipeline& pipeline);
+
+// `load_image` as an Asio operation: any completion token, cancelled through the handler's
+// cancellation slot; the completion runs on the handler's executor, else on the io_context.
+template <class Token>
+auto async_load_image(std::shared_ptr<ImagePipeline> pipeline, url::Url url, Token&& token) {
+  return asio::async_initiate<Token, void(ImageResult)>(
+      [](auto handler, std::shared_ptr<ImagePipeline> pipeline, url::Url url) {
+        using Handler = decltype(handler);
+        auto slot = asio::get_associated_cancellation_slot(handler);
+        auto work = asio::make_work_guard(
+            asio::get_associated_executor(handler, pipeline_io(*pipeline).get_executor()));
+        auto shared = std::make_shared<Handler>(std::move(handler));
+        load_image(pipeline, url, slot, [shared, work](ImageResult r) mutable {
+          asio::dispatch(work.get_executor(),
+                         [shared, r = std::move(r)]() mutable { (*shared)(std::move(r)); });
+          work.reset();
+        });
+      },
+      token, std::move(pipeline), std::move(url));
+}
 
 // Closes the fetch permits: loads waiting for one, and later loads that need one, fail with
 // `Worker` "semaphore closed". Fetches already running finish.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/bind_cancellation_slot.hpp>
 #include <asio/executor_work_guard.hpp>
 #include <asio/thread_pool.hpp>
 #include <fstream>
@@ -43,6 +44,7 @@ class ImagePipelineTest : public ::testing::Test {
   struct HeldFetch {
     std::string url;
     std::function<void(ImageFetchResult)> done;
+    std::shared_ptr<bool> cancelled = std::make_shared<bool>(false);
   };
 
   asio::io_context io;
@@ -53,12 +55,19 @@ class ImagePipelineTest : public ::testing::Test {
 
   void SetUp() override {
     fs::remove_all(dir.parent_path());
-    ImageFetch fetch = [this](const url::Url& url, std::uint64_t,
-                              std::function<void(ImageFetchResult)> done) {
+    pipeline = make_image_pipeline(io, io.get_executor(), holding_fetch(), {.folder = dir});
+  }
+  // Holds each fetch until the test answers it, noting a cancel.
+  ImageFetch holding_fetch() {
+    return [this](const url::Url& url, std::uint64_t, asio::cancellation_slot cancel,
+                  std::function<void(ImageFetchResult)> done) {
       ++fetches;
-      held.push_back({std::string(url.href()), std::move(done)});
+      HeldFetch h{std::string(url.href()), std::move(done)};
+      if (cancel.is_connected()) {
+        cancel.assign([flag = h.cancelled](asio::cancellation_type) { *flag = true; });
+      }
+      held.push_back(std::move(h));
     };
-    pipeline = make_image_pipeline(io, io.get_executor(), fetch, {.folder = dir});
   }
   void TearDown() override { fs::remove_all(dir.parent_path()); }
 
@@ -67,10 +76,14 @@ class ImagePipelineTest : public ::testing::Test {
     while (io.poll() > 0) {
     }
   }
-  std::shared_ptr<std::optional<ImageResult>> start(const std::string& url) {
+  std::shared_ptr<std::optional<ImageResult>> start(const std::string& url,
+                                                    asio::cancellation_slot cancel = {}) {
     auto out = std::make_shared<std::optional<ImageResult>>();
-    load_image(pipeline, parse_url(url), [out](ImageResult r) { *out = std::move(r); });
+    load_image(pipeline, parse_url(url), cancel, [out](ImageResult r) { *out = std::move(r); });
     return out;
+  }
+  static bool was_cancelled(const std::shared_ptr<std::optional<ImageResult>>& out) {
+    return out->has_value() && !**out && display((**out).error()) == "the request was cancelled";
   }
   // Answers the held fetch of `url`.
   void answer(const std::string& url, ImageFetchResult body) {
@@ -150,6 +163,70 @@ TEST_F(ImagePipelineTest, AtMostFourFetchesAtOnce) {
   for (const auto& l : loads) EXPECT_TRUE(l->has_value());
 }
 
+TEST_F(ImagePipelineTest, ADroppedFetchGivesBackItsPermitAndTurn) {
+  asio::cancellation_signal drop;
+  auto first = start("https://img.example.org/0", drop.slot());
+  auto same_url = start("https://img.example.org/0");
+  std::vector<std::shared_ptr<std::optional<ImageResult>>> others;
+  for (int i = 1; i < 5; ++i)
+    others.push_back(start("https://img.example.org/" + std::to_string(i)));
+  settle();
+  ASSERT_EQ(held.size(), 4u);
+  drop.emit(asio::cancellation_type::terminal);
+  settle();
+  EXPECT_TRUE(was_cancelled(first));
+  EXPECT_TRUE(*held.front().cancelled);  // the request in flight was stopped
+  // Its permit went to the fifth URL, its turn to the other load of its URL, which waits for a
+  // permit in turn.
+  ASSERT_EQ(held.size(), 5u);
+  EXPECT_EQ(held.back().url, "https://img.example.org/4");
+  EXPECT_FALSE(same_url->has_value());
+  // The stopped fetch answering late changes nothing.
+  answer("https://img.example.org/0", kPng);
+  EXPECT_FALSE(same_url->has_value());
+  answer("https://img.example.org/1", kPng);
+  answer("https://img.example.org/0", kPng);
+  ASSERT_TRUE(same_url->has_value());
+  EXPECT_TRUE(**same_url);
+}
+
+TEST_F(ImagePipelineTest, DroppedWaitingLoadsLeaveTheirQueues) {
+  std::vector<std::shared_ptr<std::optional<ImageResult>>> running;
+  for (int i = 0; i < 4; ++i)
+    running.push_back(start("https://img.example.org/" + std::to_string(i)));
+  asio::cancellation_signal drop_permit, drop_turn;
+  auto for_permit = start("https://img.example.org/4", drop_permit.slot());
+  auto for_turn = start("https://img.example.org/0", drop_turn.slot());
+  settle();
+  drop_permit.emit(asio::cancellation_type::terminal);
+  drop_turn.emit(asio::cancellation_type::terminal);
+  settle();
+  EXPECT_TRUE(was_cancelled(for_permit));
+  EXPECT_TRUE(was_cancelled(for_turn));
+  // Neither of them fetches when a permit and the turn come free.
+  answer("https://img.example.org/0", kPng);
+  EXPECT_EQ(fetches, 4u);
+  EXPECT_EQ(held.size(), 3u);
+}
+
+TEST_F(ImagePipelineTest, ADroppedLoadStillStoresABodyItReceived) {
+  const std::string url = "https://img.example.org/kept";
+  asio::cancellation_signal drop;
+  auto out = start(url, drop.slot());
+  settle();
+  // The answer reaches the strand and the write is handed to the file executor; the drop comes
+  // while it waits there.
+  auto done = std::move(held.front().done);
+  held.clear();
+  done(kPng);
+  io.restart();
+  io.run_one();  // the answer on the strand hands the body to the file work
+  drop.emit(asio::cancellation_type::terminal);
+  settle();
+  EXPECT_TRUE(was_cancelled(out));
+  EXPECT_EQ(read_file(image_cache_file(*pipeline, parse_url(url))), kPng);
+}
+
 TEST_F(ImagePipelineTest, StoresOnlyKnownPictureSignatures) {
   struct Case {
     std::string body;
@@ -190,12 +267,8 @@ TEST_F(ImagePipelineTest, RecreatesADeletedCacheFolder) {
 }
 
 TEST_F(ImagePipelineTest, PrunesAfterAFetch) {
-  pipeline = make_image_pipeline(
-      io, io.get_executor(),
-      [this](const url::Url& url, std::uint64_t, std::function<void(ImageFetchResult)> done) {
-        held.push_back({std::string(url.href()), std::move(done)});
-      },
-      {.folder = dir, .cache_limit = kPng.size()});
+  pipeline = make_image_pipeline(io, io.get_executor(), holding_fetch(),
+                                 {.folder = dir, .cache_limit = kPng.size()});
   auto old = load_answered("https://img.example.org/old", kPng);
   ASSERT_TRUE(old);
   fs::last_write_time(*old, fs::file_time_type::clock::now() - 1h);
@@ -290,6 +363,26 @@ TEST_F(ImagePipelineServerTest, ABodyOverSixtyFourMebibytesIsRefused) {
   EXPECT_EQ(r.error().kind, ImageErrorKind::Network);
   EXPECT_EQ(r.error().network.kind, net::NetworkErrorKind::TooLarge);
   EXPECT_FALSE(fs::exists(image_cache_file(*pipeline, parse_url(url))));
+}
+
+TEST_F(ImagePipelineServerTest, DroppingTheOperationStopsTheRequest) {
+  server->route("/slow.png", net::testing::TestAnswer{.body = kPng, .delay = 3s});
+  const auto url = parse_url(server->base_url() + "/slow.png");
+  asio::cancellation_signal drop;
+  std::optional<ImageResult> out;
+  async_load_image(pipeline, url,
+                   asio::bind_cancellation_slot(drop.slot(), [&](ImageResult r) { out = r; }));
+  const auto started = std::chrono::steady_clock::now();
+  while (server->requests().empty() && std::chrono::steady_clock::now() < started + 10s) {
+    io.run_one_for(10ms);
+  }
+  drop.emit(asio::cancellation_type::terminal);
+  while (!out && std::chrono::steady_clock::now() < started + 10s) io.run_one_for(10ms);
+  ASSERT_TRUE(out);
+  ASSERT_FALSE(*out);
+  EXPECT_EQ(display(out->error()), "the request was cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_FALSE(fs::exists(image_cache_file(*pipeline, url)));
 }
 
 }  // namespace

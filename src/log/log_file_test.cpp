@@ -1,6 +1,7 @@
 #include "src/log/log_file.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <iterator>
@@ -15,7 +16,9 @@ std::string read_all(const std::filesystem::path& p) {
 }
 
 TEST(LogFile, StopsAfterTheWriteThatReachesTheLimit) {
-  auto path = std::filesystem::path(testing::TempDir()) / "velpra-log-limit.log";
+  // Named for this process: test programs of other build trees may run at the same time.
+  auto path = std::filesystem::path(testing::TempDir()) /
+              ("velpra-log-limit-" + std::to_string(getpid()) + ".log");
   std::filesystem::remove(path);
   {
     LogFile log;

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include <asio/post.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
@@ -29,6 +30,19 @@ std::chrono::steady_clock::time_point RequestSpacing::reserve(
   return start;
 }
 
+std::chrono::steady_clock::time_point RequestWindow::reserve(
+    std::chrono::steady_clock::time_point now) {
+  std::lock_guard lock(mutex_);
+  auto start = now;
+  if (!starts_.empty() && starts_.back() > start) start = starts_.back();
+  if (limit_ > 0 && starts_.size() >= limit_ && starts_.front() + period_ > start) {
+    start = starts_.front() + period_;
+  }
+  starts_.push_back(start);
+  while (starts_.size() > limit_) starts_.pop_front();
+  return start;
+}
+
 void RequestSpacing::hold_until(std::chrono::steady_clock::time_point until) {
   std::lock_guard lock(mutex_);
   if (!next_ || *next_ < until) next_ = until;
@@ -37,12 +51,17 @@ void RequestSpacing::hold_until(std::chrono::steady_clock::time_point until) {
 class MangaDexClient {
  public:
   MangaDexClient(asio::io_context& io, ClientConfig config, std::shared_ptr<net::HttpClient> http)
-      : io(io), config(std::move(config)), http(std::move(http)), spacing(this->config.spacing) {}
+      : io(io),
+        config(std::move(config)),
+        http(std::move(http)),
+        spacing(this->config.spacing),
+        at_home(this->config.at_home_per_minute, std::chrono::minutes(1)) {}
 
   asio::io_context& io;
   ClientConfig config;
   std::shared_ptr<net::HttpClient> http;
   RequestSpacing spacing;
+  RequestWindow at_home;
   mutable std::mutex health_mutex;
   MangaDexHealth health;
 
@@ -81,14 +100,28 @@ std::optional<std::int64_t> parse_int(std::string_view text) {
   return v;
 }
 
+// Waits until `start` by the client's clock.
+asio::awaitable<void> wait_until(MangaDexClient& c, std::chrono::steady_clock::time_point start) {
+  auto now = c.config.now();
+  if (start <= now) co_return;
+  auto executor = co_await asio::this_coro::executor;
+  if (!c.config.sleep) {
+    asio::steady_timer timer(executor, start - now);
+    co_await timer.async_wait(asio::use_awaitable);
+    co_return;
+  }
+  const auto& sleep = c.config.sleep;
+  co_await asio::async_initiate<decltype(asio::use_awaitable), void()>(
+      [&sleep, delay = start - now, executor](auto handler) {
+        auto shared = std::make_shared<decltype(handler)>(std::move(handler));
+        sleep(delay, [shared, executor] { asio::post(executor, [shared] { (*shared)(); }); });
+      },
+      asio::use_awaitable);
+}
+
 // One API request through the spacing gate; the status decides the health and the error.
 asio::awaitable<Result<std::string>> api_request(MangaDexClient& c, net::HttpRequest request) {
-  auto now = c.config.now();
-  auto start = c.spacing.reserve(now);
-  if (start > now) {
-    asio::steady_timer timer(co_await asio::this_coro::executor, start - now);
-    co_await timer.async_wait(asio::use_awaitable);
-  }
+  co_await wait_until(c, c.spacing.reserve(c.config.now()));
   auto sent = co_await net::async_send(c.http, std::move(request), asio::use_awaitable);
   if (!sent) {
     if (net::is_connection_level(sent.error())) {
@@ -230,6 +263,8 @@ asio::awaitable<Result<SearchPage>> search(std::shared_ptr<MangaDexClient> c, st
 
 asio::awaitable<Result<std::vector<records::Page>>> pages(std::shared_ptr<MangaDexClient> c,
                                                           std::string chapter_id) {
+  // The lookup's own limit first, so a lookup waiting for it holds no place in the spacing.
+  co_await wait_until(*c, c->at_home.reserve(c->config.now()));
   auto body = co_await api_get(*c, "/at-home/server/" + encode_segment(chapter_id));
   if (!body) co_return std::unexpected(body.error());
   auto answer = payloads::parse_at_home_response(*body);

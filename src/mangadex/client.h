@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "src/mangadex/build.h"
 #include "src/net/http_client.h"
+#include "src/records/payloads.h"
 #include "src/sources/source_error.h"
 
 namespace velpra::mangadex {
@@ -36,12 +38,38 @@ class RequestSpacing {
   std::optional<std::chrono::steady_clock::time_point> next_;
 };
 
+// At most `limit` starts in any `period`: a start waits until the one `limit` places before it is
+// a whole period old. Starts are reserved in the order asked and never go backwards. Guarded by a
+// lock, so tasks on any thread of the I/O runtime may share it.
+class RequestWindow {
+ public:
+  RequestWindow(std::size_t limit, std::chrono::steady_clock::duration period)
+      : limit_(limit), period_(period) {}
+  // Reserves the next start time, no earlier than `now`.
+  std::chrono::steady_clock::time_point reserve(std::chrono::steady_clock::time_point now);
+
+ private:
+  std::mutex mutex_;
+  std::size_t limit_;
+  std::chrono::steady_clock::duration period_;
+  std::deque<std::chrono::steady_clock::time_point> starts_;  // the last `limit` reserved
+};
+
+// Waits `delay` and then calls `done` once (on any thread).
+using Sleep =
+    std::function<void(std::chrono::steady_clock::duration delay, std::function<void()> done)>;
+
 struct ClientConfig {
   Hosts hosts;
   // MangaDex allows about five requests a second.
   std::chrono::milliseconds spacing{250};
+  // The image-server lookup allows 40 a minute, on top of the spacing.
+  std::size_t at_home_per_minute = 40;
   net::HttpClientConfig http;  // 20 s, 8 s, 8 MiB unless a test changes it
   Clock now = [] { return std::chrono::steady_clock::now(); };
+  // Waits for the spacing gates; a steady timer on the io_context when empty. Tests pair it with
+  // `now` for a virtual clock.
+  Sleep sleep;
 };
 
 // Kind 2: MangaDex asked to slow down; kind 3: MangaDex is not responding; others: no trouble.
@@ -59,10 +87,7 @@ std::expected<std::shared_ptr<MangaDexClient>, std::string> build_mangadex_clien
 
 MangaDexHealth read_mangadex_health(const MangaDexClient& client);
 
-struct SearchPage {
-  std::vector<records::Manga> items;
-  std::optional<std::string> next_cursor;  // none on the last page
-};
+using SearchPage = records::SearchPage;
 
 struct Credentials {
   std::string username;

@@ -33,6 +33,20 @@ TEST(RequestSpacing, StartsAreSpacedAndHeldAfterASlowDown) {
   EXPECT_EQ(spacing.reserve(t0 + 3s), t0 + 5250ms);
 }
 
+TEST(RequestWindow, AtMostTheLimitStartInAnyPeriod) {
+  using T = std::chrono::steady_clock::time_point;
+  RequestWindow window(3, 60s);
+  T t0{};
+  EXPECT_EQ(window.reserve(t0), t0);
+  EXPECT_EQ(window.reserve(t0 + 10s), t0 + 10s);
+  EXPECT_EQ(window.reserve(t0 + 20s), t0 + 20s);
+  EXPECT_EQ(window.reserve(t0 + 21s), t0 + 60s);  // the fourth waits for the first to age out
+  EXPECT_EQ(window.reserve(t0 + 21s), t0 + 70s);
+  EXPECT_EQ(window.reserve(t0 + 200s), t0 + 200s);
+  // A caller with an older clock reading never starts before a start already given.
+  EXPECT_EQ(window.reserve(t0 + 100s), t0 + 200s);
+}
+
 std::string offset_of(const RecordedRequest& r) {
   for (const auto& [k, v] : url::form_urlencoded::parse(r.target.substr(r.target.find('?') + 1))) {
     if (k == "offset") return v;
@@ -60,13 +74,15 @@ class MangaDexClientTest : public ::testing::Test {
   asio::io_context io;
   HttpsTestServer server{io};
 
-  std::shared_ptr<MangaDexClient> client(std::chrono::milliseconds spacing = 0ms) {
+  std::shared_ptr<MangaDexClient> client(std::chrono::milliseconds spacing = 0ms,
+                                         std::function<void(ClientConfig&)> adjust = {}) {
     ClientConfig config;
     config.hosts.api = server.base_url() + "/api";
     config.hosts.auth = server.base_url() + "/auth";
     config.spacing = spacing;
     config.http.allow_loopback = true;
     config.http.extra_ca_pem = server.ca_pem();
+    if (adjust) adjust(config);
     return *build_mangadex_client(io, config);
   }
 
@@ -201,6 +217,37 @@ TEST_F(MangaDexClientTest, ConcurrentRequestsStartSpacedApart) {
   for (std::size_t i = 1; i < requests.size(); ++i) {
     EXPECT_GE(requests[i].connected_at - started, kGap * static_cast<int>(i)) << i;
   }
+}
+
+TEST_F(MangaDexClientTest, ImageServerLookupsAreLimitedPerMinuteOnTheirOwn) {
+  // A virtual clock that moves only when the client waits.
+  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+  auto c = client(250ms, [now](ClientConfig& config) {
+    config.at_home_per_minute = 2;
+    config.now = [now] { return *now; };
+    config.sleep = [now](std::chrono::steady_clock::duration d, std::function<void()> done) {
+      *now += d;
+      done();
+    };
+  });
+  server.route("/api/at-home/server/c1",
+               TestAnswer{.body = R"({"result":"ok","baseUrl":"https://img.example","chapter":{"hash":"h","data":["1.png"],"dataSaver":[]}})"});
+  server.route("/api/manga/m", TestAnswer{.status = 404});
+  auto lookup = [&] {
+    auto pages = run<std::vector<records::Page>>(
+        [&](auto done) { fetch_mangadex_pages(c, "c1", std::move(done)); });
+    EXPECT_TRUE(pages) << sources::display(pages.error());
+  };
+  const auto t0 = *now;
+  lookup();
+  lookup();
+  EXPECT_EQ(*now - t0, 250ms);  // the spacing alone
+  // Other requests are not held by the lookup's limit.
+  run<payloads::MangaEntity>([&](auto done) { fetch_mangadex_entity(c, "m", std::move(done)); });
+  EXPECT_EQ(*now - t0, 500ms);
+  lookup();
+  EXPECT_EQ(*now - t0, 60s);  // the third lookup waits a minute after the first
+  EXPECT_EQ(server.requests().size(), 4u);
 }
 
 std::string read_fixture(const char* name) {

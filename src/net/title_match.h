@@ -43,6 +43,11 @@ inline Series build_title_matcher(const records::Manga& manga,
   return series_match_profile(manga, mal_id);
 }
 
+// The match key of a series: its profile without a MyAnimeList id.
+inline Series series_match_key(const records::Manga& manga) {
+  return series_match_profile(manga, std::nullopt);
+}
+
 // What decided a similarity.
 enum class MatchKind : std::uint8_t { Title = 0, MalId = 1 };
 

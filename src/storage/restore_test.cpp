@@ -85,8 +85,9 @@ TEST(Restore, OnTheSameInstallationGivesBackTheRowsAndKeepsWhatItLeavesOut) {
                  "SELECT 'cs', doc FROM cubari_sync"),
             kept_before);
   EXPECT_EQ(rows(db, "SELECT * FROM local_meta").at(0), local_meta);
-  EXPECT_EQ(rows(db, "PRAGMA database_list"),
-            Rows{"0|main|" + (folder.path() / "live.sqlite3").string()});
+  // The copy is detached again (the connection's own temp schema stays).
+  EXPECT_EQ(rows(db, "SELECT name, file FROM pragma_database_list WHERE name <> 'temp'"),
+            Rows{"main|" + (folder.path() / "live.sqlite3").string()});
 }
 
 TEST(Restore, OnAnotherInstallationKeepsTheWritersDevice) {
@@ -156,7 +157,8 @@ TEST(Restore, AFailureInsideTheMergeLeavesEveryLiveTableAsItWas) {
   ASSERT_FALSE(outcome);
   EXPECT_TRUE(outcome.error().is<StorageError::Sql>()) << display(outcome.error());
   EXPECT_EQ(testing::all_rows(db), before);
-  EXPECT_EQ(rows(db, "PRAGMA database_list").size(), 1u);
+  EXPECT_EQ(rows(db, "SELECT name FROM pragma_database_list WHERE name <> 'temp'"),
+            Rows{"main"});
 }
 
 // Older Velpras wrote backups at older schema versions: the copy is migrated before the merge.

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ struct ByteSet {
 };
 
 const ByteSet& byte_set(PercentEncodeSet set);
+
+// The address when `input` is an http or https address already written exactly as the parser
+// writes it (the parse's shortcut); none for anything else.
+std::optional<Url> canonical_web_url(std::string_view input);
 
 // Appends the byte, as "%XX" when it is in `set`.
 inline void append_encoded_byte(std::string& out, unsigned char b, const ByteSet& set) {

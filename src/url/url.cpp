@@ -500,6 +500,8 @@ std::expected<Record, UrlError> basic_parse(const std::string& in, const Record*
 }  // namespace
 
 struct UrlAccess {
+  static std::optional<Url> canonical_web_url(std::string_view in);
+
   static std::expected<Url, UrlError> serialize(const Record& r) {
     Url url;
     std::string& s = url.text_;
@@ -688,8 +690,122 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
+namespace {
+
+// Bytes that stand for themselves in every part of a canonical web address: letters, digits and
+// the sub-delimiters, never percent-encoded and never changed by the parser.
+constexpr internal::ByteSet kKeptAnywhere =
+    internal::ByteSet{}
+        .add("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
+        .add("-._~!$&()*+,;=:@%");
+constexpr internal::ByteSet kPathBytes = internal::ByteSet{kKeptAnywhere}.add("/'");
+constexpr internal::ByteSet kQueryBytes = internal::ByteSet{kKeptAnywhere}.add("/?");
+constexpr internal::ByteSet kFragmentBytes = internal::ByteSet{kKeptAnywhere}.add("/?'");
+constexpr internal::ByteSet kHostBytes =
+    internal::ByteSet{}.add("abcdefghijklmnopqrstuvwxyz0123456789-.");
+
+// The end of the run of bytes from `from` that are all in `set`.
+std::size_t span_of(std::string_view in, std::size_t from, const internal::ByteSet& set) {
+  while (from < in.size() && set.has(static_cast<unsigned char>(in[from]))) ++from;
+  return from;
+}
+
+}  // namespace
+
+// An http or https address already in the form the parser writes (lower-case domain, no
+// default port, no dot segments, nothing to encode) parses to itself: the offsets are read off
+// the text without building it again. Stored records hold thousands of such addresses. Anything
+// else gives none and takes the full parse.
+std::optional<Url> UrlAccess::canonical_web_url(std::string_view in) {
+  std::size_t scheme_end = 0;
+  if (in.starts_with("https://")) {
+    scheme_end = 5;
+  } else if (in.starts_with("http://")) {
+    scheme_end = 4;
+  } else {
+    return std::nullopt;
+  }
+  const std::size_t host_start = scheme_end + 3;
+  const std::size_t host_end = span_of(in, host_start, kHostBytes);
+  const std::string_view host = in.substr(host_start, host_end - host_start);
+  // A domain of plain labels whose last one starts with a letter, so it is no IPv4 address.
+  if (host.empty() || host.front() == '.' || host.back() == '.' ||
+      host.find("..") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  const std::size_t last_label = host.rfind('.') + 1;  // 0 when there is one label
+  if (host[last_label] < 'a' || host[last_label] > 'z' || host.starts_with("xn--") ||
+      host.find(".xn--") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::size_t at = host_end;
+  std::optional<std::uint16_t> port;
+  if (at < in.size() && in[at] == ':') {
+    const std::size_t digits_end = span_of(in, at + 1, internal::ByteSet{}.add("0123456789"));
+    const std::string_view digits = in.substr(at + 1, digits_end - at - 1);
+    if (digits.empty() || digits.size() > 5 || (digits.size() > 1 && digits.front() == '0')) {
+      return std::nullopt;
+    }
+    std::uint32_t value = 0;
+    for (const char d : digits) value = value * 10 + static_cast<std::uint32_t>(d - '0');
+    if (value > 65535 || value == (scheme_end == 5 ? 443u : 80u)) return std::nullopt;
+    port = static_cast<std::uint16_t>(value);
+    at = digits_end;
+  }
+  if (at >= in.size() || in[at] != '/') return std::nullopt;
+  const std::size_t path_start = at;
+  const std::size_t path_end = span_of(in, path_start, kPathBytes);
+  // Dot segments (also encoded ones) and backslashes are rewritten by the parser.
+  const std::string_view path = in.substr(path_start, path_end - path_start);
+  if (path.find("/.") != std::string_view::npos || path.find("%2") != std::string_view::npos) {
+    for (std::size_t segment = 0; segment < path.size();) {
+      const std::size_t next = std::min(path.find('/', segment + 1), path.size());
+      const std::string_view name = path.substr(segment + 1, next - segment - 1);
+      std::string lowered(name);
+      for (char& c : lowered) c = internal::ascii_lower(c);
+      if (lowered == "." || lowered == ".." || lowered == "%2e" || lowered == ".%2e" ||
+          lowered == "%2e." || lowered == "%2e%2e") {
+        return std::nullopt;
+      }
+      segment = next;
+    }
+  }
+  at = path_end;
+  std::optional<std::size_t> query_start;
+  std::optional<std::size_t> fragment_start;
+  if (at < in.size() && in[at] == '?') {
+    query_start = at;
+    at = span_of(in, at + 1, kQueryBytes);
+  }
+  if (at < in.size() && in[at] == '#') {
+    fragment_start = at;
+    at = span_of(in, at + 1, kFragmentBytes);
+  }
+  if (at != in.size()) return std::nullopt;
+  Url url;
+  url.text_ = std::string(in);
+  url.scheme_end_ = static_cast<std::uint32_t>(scheme_end);
+  url.username_end_ = url.host_start_ = static_cast<std::uint32_t>(host_start);
+  url.host_end_ = static_cast<std::uint32_t>(host_end);
+  url.host_kind_ = HostKind::Domain;
+  url.port_ = port;
+  url.path_start_ = static_cast<std::uint32_t>(path_start);
+  if (query_start) url.query_start_ = static_cast<std::uint32_t>(*query_start);
+  if (fragment_start) url.fragment_start_ = static_cast<std::uint32_t>(*fragment_start);
+  return url;
+}
+
+namespace internal {
+std::optional<Url> canonical_web_url(std::string_view input) {
+  return UrlAccess::canonical_web_url(input);
+}
+}  // namespace internal
+
 std::expected<Url, UrlError> parse(std::string_view input, const Url* base) {
   if (input.size() > kMaxLength) return std::unexpected(UrlError::Overflow);
+  if (base == nullptr) {
+    if (auto quick = UrlAccess::canonical_web_url(input)) return std::move(*quick);
+  }
   std::optional<Record> base_record;
   if (base != nullptr) base_record = UrlAccess::decompose(*base);
   auto record = basic_parse(prepare_input(input), base_record ? &*base_record : nullptr);

@@ -1,5 +1,6 @@
 #include "src/url/url.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 
@@ -8,11 +9,35 @@
 #include <nlohmann/json.hpp>
 
 #include "src/url/form_urlencoded.h"
+#include "src/url/internal.h"
 
 namespace velpra::url {
 namespace {
 
 using nlohmann::json;
+
+// Every part of the address, for comparing two parses of one text.
+std::string parts(const Url& url) {
+  return fmt::format("{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}|{}", url.href(), url.protocol(),
+                     url.username(), url.password(), url.host(), url.hostname(), url.port(),
+                     url.pathname(), url.search(), url.hash(), static_cast<int>(url.host_kind()),
+                     url.query() ? "q" : "-", url.fragment() ? "f" : "-");
+}
+
+// When the parse's shortcut takes a text, it must read it exactly as the full parse does (a
+// parse against a base never takes the shortcut; an absolute text ignores the base). Gives
+// whether the shortcut took it.
+bool shortcut_agrees(std::string_view text) {
+  const auto quick = internal::canonical_web_url(text);
+  if (!quick) return false;
+  static const Url base = *parse("https://base.example/");
+  const auto full = parse(text, &base);
+  EXPECT_TRUE(full.has_value()) << text;
+  if (full) {
+    EXPECT_EQ(parts(*quick), parts(*full)) << text;
+  }
+  return true;
+}
 
 json load(const std::string& name) {
   std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/url/" + name);
@@ -69,6 +94,8 @@ void run_parse_cases(const json& cases) {
     const auto again = parse(url->href());
     ASSERT_TRUE(again.has_value());
     EXPECT_EQ(again->href(), url->href());
+    shortcut_agrees(input);
+    shortcut_agrees(url->href());
   }
   EXPECT_GT(checked, 0);
 }
@@ -112,6 +139,54 @@ TEST(Url, PassesWebPlatformPercentEncodingCasesForUtf8) {
     ++checked;
   }
   EXPECT_EQ(checked, 7);
+}
+
+TEST(Url, ShortcutTakesOnlyAddressesTheParserWritesAsThey) {
+  const struct {
+    const char* text;
+    bool taken;
+  } cases[] = {
+      {"https://a.com/", true},
+      {"http://uploads.example.org:8080/covers/1.jpg?v=2&x=%zz#p'3", true},
+      {"https://a.com:0/", true},
+      {"https://a.com/'", true},
+      {"https://a.com/?", true},
+      {"https://a.com/#", true},
+      {"https://a.com/a/.b/c..d/%2fx", true},
+      {"https://a.com", false},
+      {"https://a.com:443/", false},
+      {"http://a.com:80/", false},
+      {"https://a.com:65536/", false},
+      {"https://a.com:08/", false},
+      {"https://A.com/", false},
+      {"https://a.com./", false},
+      {"https://a..com/", false},
+      {"https://1.2.3.4/", false},
+      {"https://a.0x1/", false},
+      {"https://a.b1/", true},
+      {"https://a.1b/", false},
+      {"https://xn--nxasmq6b.com/", false},
+      {"https://a.com/./x", false},
+      {"https://a.com/x/..", false},
+      {"https://a.com/%2e/x", false},
+      {"https://a.com/%2E%2e/", false},
+      {"https://a.com/a b", false},
+      {"https://a.com/[x]", false},
+      {"https://a.com/?'", false},
+      {"https://a.com/##", false},
+      {"https://u@a.com/", false},
+      {"HTTPS://a.com/", false},
+      {"https://a.com/\\x", false},
+      {" https://a.com/", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(shortcut_agrees(c.text), c.taken);
+    const auto parsed = parse(c.text);
+    if (c.taken) {
+      EXPECT_EQ(parsed->href(), c.text);
+    }
+  }
 }
 
 TEST(Url, EachFailureHasItsReasonText) {

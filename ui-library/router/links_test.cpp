@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "framework/app/test_app.h"
+#include "framework/testing/fake_url_opener.h"
 
 namespace vorl::router {
 namespace {
@@ -61,18 +62,11 @@ constexpr WindowId kWindow{1};
 class LinksTest : public ::testing::Test {
  protected:
   LinksTest() {
-    t.update([&](fw::App& app) {
-      set_url_opener(
-          [this](std::string_view url) {
-            opened.emplace_back(url);
-            return true;
-          },
-          app);
-    });
+    t.update([&](fw::App& app) { set_url_opener(opener.opener(), app); });
   }
 
   fw::TestApp t;
-  std::vector<std::string> opened;
+  fw::testing::FakeUrlOpener opener;
 };
 
 const LinkClick kLeft{};
@@ -137,14 +131,14 @@ TEST_F(LinksTest, ClickMatrixWithANavigator) {
   };
   for (auto& c : cases) {
     SCOPED_TRACE(c.name);
-    opened.clear();
+    opener.clear();
     t.update([&](fw::App& app) {
       FakeNavigator nav(app);
       nav.new_windows_allowed = c.new_windows_allowed;
       EXPECT_EQ(handle_link_activation(Link{c.target}, &nav, c.click, kWindow, app), c.result);
       EXPECT_EQ(nav.calls, c.calls);
     });
-    EXPECT_EQ(opened, c.opened);
+    EXPECT_EQ(opener.opened(), c.opened);
   }
 }
 
@@ -157,7 +151,7 @@ TEST_F(LinksTest, WithoutANavigatorOnlyExternalLinksOpen) {
     EXPECT_TRUE(
         handle_link_activation(Link{External("mailto:someone")}, nullptr, kLeft, kWindow, app));
   });
-  EXPECT_EQ(opened, std::vector<std::string>{"mailto:someone"});
+  EXPECT_EQ(opener.opened(), std::vector<std::string>{"mailto:someone"});
 }
 
 TEST_F(LinksTest, WithoutAnOpenerExternalLinksReportNothingDone) {
@@ -181,7 +175,7 @@ TEST_F(LinksTest, ContentLinksOpenOnlyWebMailAndTheAppsOwnScheme) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.url));
-    opened.clear();
+    opener.clear();
     t.update([&](fw::App& app) {
       FakeNavigator nav(app);
       const Link link{External(c.url), LinkSource::Content};
@@ -209,7 +203,7 @@ TEST_F(LinksTest, FollowNavigatesDeepLinksWithTheGivenMode) {
     EXPECT_TRUE(follow_link_target(nav, External("web:page"), HistoryMode::push(), app));
     EXPECT_EQ(nav.calls, std::vector<std::string>{"navigate /page other"});
   });
-  EXPECT_EQ(opened, std::vector<std::string>{"web:page"});
+  EXPECT_EQ(opener.opened(), std::vector<std::string>{"web:page"});
 }
 
 TEST_F(LinksTest, RegistryKeepsOneNavigatorPerOpenWindow) {

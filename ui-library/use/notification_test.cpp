@@ -6,26 +6,13 @@
 #include <regex>
 
 #include "framework/app/test_app.h"
+#include "framework/testing/fake_notifications.h"
 #include "ui-library/use/bus.h"
 
 namespace vorl::use {
 namespace {
 
 using ::testing::ElementsAre;
-
-class FakeService final : public fw::platform::DesktopNotifications {
- public:
-  std::expected<void, std::string> show(const fw::platform::DesktopNotification& notification,
-                                        fw::platform::NotificationActivated on_activated) override {
-    if (failure) return std::unexpected(*failure);
-    shown.push_back(notification);
-    answers.push_back(std::move(on_activated));
-    return {};
-  }
-  std::optional<std::string> failure;
-  std::vector<fw::platform::DesktopNotification> shown;
-  std::vector<fw::platform::NotificationActivated> answers;
-};
 
 TEST(Notification, GeneratedIdentifiersDifferWithinOneClockStep) {
   const auto first = generate_notification_id(0x18f0a1b2c3d4e5f6);
@@ -38,7 +25,7 @@ TEST(Notification, GeneratedIdentifiersDifferWithinOneClockStep) {
 }
 
 TEST(Notification, AnswersBecomeResponsesOnTheUiThread) {
-  auto service = std::make_shared<FakeService>();
+  auto service = std::make_shared<fw::testing::FakeNotifications>();
   set_notification_service(service);
   fw::TestApp t;
   std::vector<NotificationResponse> published;
@@ -62,19 +49,20 @@ TEST(Notification, AnswersBecomeResponsesOnTheUiThread) {
             std::stoull(before.substr(before.rfind('-') + 1)) + 2)
       << "only the notification without an identifier took a number";
 
-  ASSERT_EQ(service->shown.size(), 2u);
-  const auto& shown = service->shown[0];
+  const auto all = service->shown();
+  ASSERT_EQ(all.size(), 2u);
+  const auto& shown = all[0];
   EXPECT_EQ(shown.app_name, "Velpra");
   EXPECT_EQ(shown.desktop_entry, "com.dunmar.velpra");
   EXPECT_EQ(shown.title, "New chapters");
   EXPECT_EQ(shown.body, "");
   EXPECT_THAT(shown.actions,
               ElementsAre(std::pair<std::string, std::string>{"mark", "Mark as read"}));
-  EXPECT_EQ(service->shown[1].desktop_entry, std::nullopt) << "no other program's identity";
+  EXPECT_EQ(all[1].desktop_entry, std::nullopt) << "no other program's identity";
 
   std::thread([&] {
-    service->answers[0](std::nullopt);
-    service->answers[1]("mark");
+    service->activate(0);
+    service->activate(1, "mark");
   }).join();
   t.run_until_parked();
   ASSERT_EQ(published.size(), 2u);
@@ -84,11 +72,12 @@ TEST(Notification, AnswersBecomeResponsesOnTheUiThread) {
   EXPECT_TRUE(published[1].id.starts_with("notification-"));
   EXPECT_EQ(list.get_untracked(t.app()), published);
 
-  service->failure =
+  const std::string missing =
       "The name org.freedesktop.Notifications was not provided by any .service files";
+  service->set_failure(missing);
   auto failed = spawn_notification_thread(Notification{{}, "x"});
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), *service->failure);
+  EXPECT_EQ(failed.error(), missing);
   set_notification_service(nullptr);
 }
 

@@ -4,23 +4,19 @@
 #include <gtest/gtest.h>
 
 #include "framework/app/test_app.h"
+#include "framework/testing/fake_clipboard.h"
 
 namespace vorl::use {
 namespace {
 
 using namespace std::chrono_literals;
 
-struct KeptClipboard final : fw::platform::Clipboard {
-  std::vector<std::string> written;
-  void write_text(std::string_view text) override { written.emplace_back(text); }
-};
-
 struct View {};
 
 TEST(Clipboard, TheCopiedStateLasts2sAfterTheLastCopyAndRedrawsItsView) {
   fw::TestApp t;
   auto& app = t.app();
-  auto kept = std::make_shared<KeptClipboard>();
+  auto kept = std::make_shared<fw::testing::FakeClipboard>();
   set_clipboard(app, kept);
   auto view = app.new_entity<View>(View{});
   int redraws = 0;
@@ -42,7 +38,9 @@ TEST(Clipboard, TheCopiedStateLasts2sAfterTheLastCopyAndRedrawsItsView) {
   EXPECT_TRUE(is_copied(control.state, app)) << "the second copy restarted the 2 s";
   t.advance_clock(1ms);
   EXPECT_FALSE(is_copied(control.state, app));
-  EXPECT_THAT(kept->written, ::testing::ElementsAre("fn main() {}", ""));
+  using Entry = fw::testing::FakeClipboard::Entry;
+  EXPECT_THAT(kept->writes(), ::testing::ElementsAre(Entry{Entry::Kind::Text, "fn main() {}", {}},
+                                                     Entry{Entry::Kind::Text, "", {}}));
   EXPECT_EQ(redraws, 3) << "two copies and one reset";
 }
 

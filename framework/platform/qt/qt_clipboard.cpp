@@ -25,6 +25,32 @@ class QtClipboard final : public Clipboard {
                                                           static_cast<qsizetype>(png.size())));
     QGuiApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
   }
+
+  std::optional<std::string> read_text() override {
+    const QMimeData* data = mime_data();
+    if (data == nullptr || !data->hasText()) return std::nullopt;
+    return data->text().toStdString();
+  }
+
+  std::optional<ClipboardImage> read_image() override {
+    const QMimeData* data = mime_data();
+    if (data == nullptr) return std::nullopt;
+    // The entries as the source offered them, in its order; the first picture counts.
+    for (const QString& format : data->formats()) {
+      if (!format.startsWith(QStringLiteral("image/"))) continue;
+      QByteArray bytes = data->data(format);
+      if (bytes.isEmpty()) continue;
+      return clipboard_image(format.mid(6).toStdString(),
+                             std::vector<std::uint8_t>(bytes.begin(), bytes.end()));
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static const QMimeData* mime_data() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+    return QGuiApplication::clipboard()->mimeData();
+  }
 };
 
 }  // namespace

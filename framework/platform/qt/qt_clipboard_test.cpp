@@ -25,5 +25,28 @@ TEST(QtClipboard, PngEntryReplacesTheContentUnchanged) {
             std::vector<std::uint8_t>(std::begin(png), std::end(png)));
 }
 
+TEST(QtClipboard, ReadsTheTextOrTheFirstImageEntry) {
+  testing::offscreen_platform();
+  auto clipboard = make_qt_clipboard();
+  QGuiApplication::clipboard()->clear();
+  EXPECT_EQ(clipboard->read_text(), std::nullopt) << "empty";
+  EXPECT_EQ(clipboard->read_image(), std::nullopt) << "empty";
+  clipboard->write_text("Chapter 3");
+  EXPECT_EQ(clipboard->read_text(), "Chapter 3");
+  EXPECT_EQ(clipboard->read_image(), std::nullopt);
+  auto data = std::make_unique<QMimeData>();
+  data->setData("text/html", "<img>");
+  data->setData("image/webp", "RIFF");
+  data->setData("image/png", "PNG");
+  QGuiApplication::clipboard()->setMimeData(data.release());
+  auto image = clipboard->read_image();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->format, "webp");
+  EXPECT_EQ(image->bytes, (std::vector<std::uint8_t>{'R', 'I', 'F', 'F'}));
+  EXPECT_EQ(image->id, clipboard_image("webp", image->bytes).id);
+  EXPECT_NE(image->id, clipboard_image("png", image->bytes).id);
+  EXPECT_EQ(clipboard->read_text(), std::nullopt);
+}
+
 }  // namespace
 }  // namespace fw::platform

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "framework/platform/qt/desktop_settings.h"
+#include "framework/platform/qt/detail/qt_accessibility.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/scene_renderer.h"
 
@@ -33,6 +34,11 @@ class NativeWindow final : public QWindow {
  public:
   QtWindow* owner = nullptr;
   QBackingStore store{this};
+
+  // The application's accessibility lists windows by their root (our accessibility bridge's).
+  QAccessibleInterface* accessibleRoot() const override {
+    return QAccessible::queryAccessibleInterface(const_cast<NativeWindow*>(this));
+  }
 
  protected:
   bool event(QEvent* e) override;
@@ -134,6 +140,11 @@ class QtWindow final : public PlatformWindow {
   QtWindow(const WindowOpenOptions& options, std::shared_ptr<TextSystem> text)
       : win_(new NativeWindow), renderer_(std::move(text)), decorations_(options.decorations) {
     win_->owner = this;
+    accessibility_ = std::make_unique<detail::AccessibilityBridge>(win_);
+    accessibility_->set_action_handler(
+        [this](const accessibility::NodeKey& key, const accessibility::Action& action) {
+          return ev_.accessibility_action && ev_.accessibility_action(key, action);
+        });
     win_->setSurfaceType(QSurface::RasterSurface);
     if (decorations_ == WindowDecorations::Client) {
       win_->setFlags(win_->flags() | Qt::FramelessWindowHint);
@@ -178,12 +189,19 @@ class QtWindow final : public PlatformWindow {
   }
 
   ~QtWindow() override {
+    accessibility_.reset();  // its interfaces go while the window is still there
     win_->owner = nullptr;
     win_->hide();
     win_->deleteLater();
   }
 
   void set_events(PlatformWindowEvents events) override { ev_ = std::move(events); }
+
+  // The tree is kept whether or not a reader listens now, so one that starts later finds it.
+  bool wants_accessibility() const override { return true; }
+  void update_accessibility(const accessibility::Tree& tree) override {
+    accessibility_->update(tree);
+  }
 
   Bounds bounds() const override { return to_bounds(win_->geometry()); }
   Bounds restore_bounds() const override {
@@ -439,6 +457,7 @@ class QtWindow final : public PlatformWindow {
 
   NativeWindow* win_;
   SceneRenderer renderer_;
+  std::unique_ptr<detail::AccessibilityBridge> accessibility_;
   Subscription settings_;
   WindowDecorations decorations_;
   PlatformWindowEvents ev_;

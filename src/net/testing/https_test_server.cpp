@@ -151,6 +151,7 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
   std::string ca;
   mutable std::mutex mutex;
   std::map<std::string, std::function<TestAnswer(const RecordedRequest&)>> routes;
+  std::vector<std::pair<std::string, std::function<TestAnswer(const RecordedRequest&)>>> prefixes;
   std::vector<RecordedRequest> recorded;
   std::size_t accepted = 0;
   bool stopped = false;
@@ -211,7 +212,16 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
       {
         std::lock_guard lock(mutex);
         recorded.push_back(request);
-        if (auto it = routes.find(request.path()); it != routes.end()) handler = it->second;
+        if (auto it = routes.find(request.path()); it != routes.end()) {
+          handler = it->second;
+        } else {
+          for (const auto& [prefix, h] : prefixes) {
+            if (request.path().starts_with(prefix)) {
+              handler = h;
+              break;
+            }
+          }
+        }
       }
       TestAnswer answer = handler ? handler(request) : TestAnswer{.status = 404, .body = "not found"};
       if (answer.delay.count() > 0) {
@@ -259,16 +269,19 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
   }
 };
 
-HttpsTestServer::HttpsTestServer(asio::io_context& io) : impl_(std::make_shared<Impl>(io)) {
+TestCertificates make_test_certificates() {
   Key ca_key = make_key();
   Cert ca_cert = make_cert(ca_key.get(), "Velpra test CA", nullptr, ca_key.get(), 1, true);
   Key leaf_key = make_key();
   Cert leaf = make_cert(leaf_key.get(), "localhost", ca_cert.get(), ca_key.get(), 2, false);
-  impl_->ca = cert_pem(ca_cert.get());
-  std::string chain = cert_pem(leaf.get());
-  std::string key = key_pem(leaf_key.get());
-  impl_->tls.use_certificate_chain(asio::buffer(chain));
-  impl_->tls.use_private_key(asio::buffer(key), asio::ssl::context::pem);
+  return {cert_pem(ca_cert.get()), cert_pem(leaf.get()), key_pem(leaf_key.get())};
+}
+
+HttpsTestServer::HttpsTestServer(asio::io_context& io) : impl_(std::make_shared<Impl>(io)) {
+  TestCertificates certificates = make_test_certificates();
+  impl_->ca = certificates.ca_pem;
+  impl_->tls.use_certificate_chain(asio::buffer(certificates.cert_pem));
+  impl_->tls.use_private_key(asio::buffer(certificates.key_pem), asio::ssl::context::pem);
   asio::co_spawn(io, impl_->accept_loop(), asio::detached);
 }
 
@@ -292,6 +305,12 @@ void HttpsTestServer::route(std::string path,
                             std::function<TestAnswer(const RecordedRequest&)> handler) {
   std::lock_guard lock(impl_->mutex);
   impl_->routes[std::move(path)] = std::move(handler);
+}
+
+void HttpsTestServer::route_under(std::string prefix,
+                                  std::function<TestAnswer(const RecordedRequest&)> handler) {
+  std::lock_guard lock(impl_->mutex);
+  impl_->prefixes.emplace_back(std::move(prefix), std::move(handler));
 }
 
 std::vector<RecordedRequest> HttpsTestServer::requests() const {

@@ -38,6 +38,15 @@ struct TestAnswer {
   std::chrono::milliseconds delay{0};     // real time before answering (keep small)
 };
 
+// A fresh test CA and a server certificate it signed for 127.0.0.1, ::1 and localhost, all PEM.
+// Other loopback servers in tests (a real server run by node) use these.
+struct TestCertificates {
+  std::string ca_pem;
+  std::string cert_pem;
+  std::string key_pem;
+};
+TestCertificates make_test_certificates();
+
 class HttpsTestServer {
  public:
   explicit HttpsTestServer(asio::io_context& io);
@@ -55,6 +64,9 @@ class HttpsTestServer {
   // Answers requests to `path` (the target without its query); unknown paths get 404.
   void route(std::string path, TestAnswer answer);
   void route(std::string path, std::function<TestAnswer(const RecordedRequest&)> handler);
+  // Answers every path that begins with `prefix` and has no route of its own (first prefix
+  // given wins).
+  void route_under(std::string prefix, std::function<TestAnswer(const RecordedRequest&)> handler);
 
   std::vector<RecordedRequest> requests() const;
   std::size_t connections() const;  // TCP connections accepted

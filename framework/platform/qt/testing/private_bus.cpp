@@ -10,7 +10,7 @@
 
 namespace fw::testing {
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(BusServices services) {
   char pattern[] = "/tmp/fw-dbus-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return;
   folder_ = pattern;
@@ -18,7 +18,9 @@ PrivateBus::PrivateBus() {
       << "<busconfig><type>session</type><listen>unix:dir=" << folder_.string()
       << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
          "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
-         "own=\"*\"/></policy></busconfig>";
+         "own=\"*\"/></policy>"
+      << (services == BusServices::Session ? "<standard_session_servicedirs/>" : "")
+      << "</busconfig>";
   const auto command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" +
                        (folder_ / "bus.conf").string() + " 2>/dev/null";
   std::FILE* out = ::popen(command.c_str(), "r");

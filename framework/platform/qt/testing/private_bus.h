@@ -1,5 +1,7 @@
 #pragma once
-// A D-Bus of a test's own: a dbus-daemon with no services to start, ended with the holder. Its
+// A D-Bus of a test's own: a dbus-daemon, ended with the holder. By default it starts no services;
+// with `BusServices::Session` it starts the desktop's session services on demand (the
+// accessibility bus, for one), with the environment of the test at the time it was made. Its
 // address is empty when no dbus-daemon could start.
 
 #include <sys/types.h>
@@ -9,9 +11,11 @@
 
 namespace fw::testing {
 
+enum class BusServices { None, Session };
+
 class PrivateBus {
  public:
-  PrivateBus();
+  explicit PrivateBus(BusServices services = BusServices::None);
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;

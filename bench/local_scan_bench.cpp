@@ -1,0 +1,100 @@
+// Scanning a library folder: 2,000 series folders of 10 archives each (20,000 archives, never
+// opened: they are chapters) and 200 archives lying in the library folder itself, each opened
+// once for its ComicInfo.xml (100 of them group into 10 series). Side by side with a plain
+// `find` over the same folder, which only lists it.
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+#include <stdlib.h>
+#include <zip.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "src/archives/library_scan.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempLibrary {
+  fs::path dir;
+  ~TempLibrary() {
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
+  }
+};
+
+// A small archive with one page and, when `series` is not empty, a ComicInfo.xml naming it.
+std::string small_archive(const fs::path& scratch, const std::string& series) {
+  const fs::path file = scratch / "one.cbz";
+  int code = 0;
+  zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+  static const std::string page(2000, 'p');
+  zip_file_add(za, "001.jpg", zip_source_buffer(za, page.data(), page.size(), 0), 0);
+  const std::string info = fmt::format("<ComicInfo><Series>{}</Series></ComicInfo>", series);
+  if (!series.empty()) {
+    zip_file_add(za, "ComicInfo.xml", zip_source_buffer(za, info.data(), info.size(), 0), 0);
+  }
+  zip_close(za);
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+const fs::path& library() {
+  static const TempLibrary lib = [] {
+    std::string templ = (fs::temp_directory_path() / "velpra-bench-XXXXXX").string();
+    const fs::path dir = mkdtemp(templ.data());
+    const fs::path root = dir / "Library";
+    fs::create_directories(root);
+    const std::string plain = small_archive(dir, "");
+    for (int s = 1; s <= 2000; ++s) {
+      const fs::path series = root / fmt::format("Series {}", s);
+      fs::create_directory(series);
+      for (int c = 1; c <= 10; ++c) write_bytes(series / fmt::format("Ch {}.cbz", c), plain);
+    }
+    for (int i = 1; i <= 200; ++i) {
+      const std::string series = i <= 100 ? fmt::format("Group {}", i % 10) : "";
+      write_bytes(root / fmt::format("Loose {}.cbz", i), small_archive(dir, series));
+    }
+    return TempLibrary{dir};
+  }();
+  static const fs::path root = lib.dir / "Library";
+  return root;
+}
+
+void BM_ScanLibraryFolder(benchmark::State& state) {
+  const fs::path& root = library();
+  std::size_t candidates = 0;
+  for (auto _ : state) {
+    auto found = velpra::archives::scan_library_folder(root);
+    candidates = found ? found->size() : 0;
+    benchmark::DoNotOptimize(candidates);
+  }
+  state.counters["candidates"] = static_cast<double>(candidates);
+}
+BENCHMARK(BM_ScanLibraryFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The yardstick: find listing every file of the same folder, process start included.
+void BM_FindSameFolder(benchmark::State& state) {
+  const fs::path& root = library();
+  if (std::system("command -v find >/dev/null 2>&1") != 0) {
+    state.SkipWithError("find is not installed");
+    return;
+  }
+  const std::string command = fmt::format("find '{}' >/dev/null", root.string());
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) state.SkipWithError("find failed");
+  }
+}
+BENCHMARK(BM_FindSameFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,106 @@
+#include "framework/testing/fake_platform_window.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/window/window_host.h"
+
+namespace fw::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+struct Page {
+  int* presses = nullptr;
+  AnyElement render(Window&, Context<Page>&) {
+    return div().size_full().child(
+        div()
+            .id("link")
+            .w(px(100))
+            .h(px(20))
+            .cursor(Cursor::PointingHand)
+            .role(accessibility::Role::Link)
+            .on_accessibility_action({accessibility::Action::Kind::Press},
+                                     [p = presses](const accessibility::Action&, App&) { ++*p; })
+            .child("Chapter 3"));
+  }
+};
+
+class FakeWindowsTest : public ::testing::Test {
+ protected:
+  FakeWindowsTest() {
+    platform = install_fake_windows(t.app(), {.size = {640, 480}});
+    auto opened = t.update([this](App& a) {
+      return open_window(a, {.title = "Reader"}, [this](Window&, App& a) {
+        return AnyView(a.new_entity<Page>(Page{&presses}));
+      });
+    });
+    EXPECT_TRUE(opened);
+    handle = *opened;
+  }
+  FakePlatformWindow& native() { return *platform->last(); }
+  std::uint64_t frames() {
+    return *update_window(t.app(), handle, [](Window& w, auto&, App&) { return w.frame_number(); });
+  }
+
+  int presses = 0;
+  TestApp t;
+  std::shared_ptr<FakeWindowPlatform> platform;
+  WindowHandle handle;
+};
+
+TEST_F(FakeWindowsTest, AFrameIsDrawnOnRefreshAndItsTreeHandedOver) {
+  ASSERT_EQ(platform->windows().size(), 1u);
+  EXPECT_TRUE(native().frame_requested());
+  EXPECT_TRUE(native().refresh());
+  EXPECT_FALSE(native().refresh()) << "nothing asked for another frame";
+  EXPECT_EQ(frames(), 1u);
+  EXPECT_EQ(native().presents(), 1u);
+  const auto* link = accessibility::find_node(native().accessibility_tree(), {{"link"}});
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->name, "Chapter 3");
+  EXPECT_TRUE(
+      native().report_accessibility_action(link->key, {accessibility::Action::Kind::Press}));
+  EXPECT_EQ(presses, 1);
+
+  native().report_resize({800, 600}, 2);
+  EXPECT_TRUE(native().refresh());
+  auto metrics = *update_window(t.app(), handle, [](Window& w, auto&, App&) {
+    return std::pair(w.viewport_size(), w.scale_factor());
+  });
+  EXPECT_EQ(metrics, std::pair(Size{800, 600}, 2.0f));
+}
+
+TEST_F(FakeWindowsTest, RequestsAreLoggedAndApplied) {
+  native().refresh();
+  native().report_pointer(Point{10, 10});  // over the link: the hand
+  native().report_pointer(Point{10, 11});
+  native().report_pointer(Point{300, 300});
+  update_window(t.app(), handle, [](Window&, PlatformWindow& n, App&) {
+    n.set_title("Chapter 3");
+    n.move_to({10, 20});
+    n.toggle_fullscreen();
+  });
+  EXPECT_THAT(native().requests(),
+              ElementsAre("set cursor PointingHand", "set cursor Arrow", "set title Chapter 3",
+                          "move 10,20", "toggle fullscreen"));
+  EXPECT_EQ(native().mode(), WindowMode::Fullscreen);
+  EXPECT_EQ(native().restore_bounds(), (Bounds{{10, 20}, {640, 480}}));
+}
+
+TEST_F(FakeWindowsTest, ACloseRequestAsksTheCloseHandler) {
+  bool allow = false;
+  t.update([&](App& a) { set_close_handler(a, handle, [&](App&) { return allow; }); });
+  EXPECT_FALSE(native().report_close_request());
+  EXPECT_EQ(t.update([](App& a) { return windows(a).size(); }), 1u);
+  allow = true;
+  EXPECT_TRUE(native().report_close_request());
+  EXPECT_TRUE(t.update([](App& a) { return windows(a); }).empty());
+  EXPECT_TRUE(platform->windows().empty());
+  t.run_until_parked();  // the native window goes
+}
+
+}  // namespace
+}  // namespace fw::testing

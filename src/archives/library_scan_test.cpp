@@ -1,0 +1,137 @@
+#include "src/archives/library_scan.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "src/testing/archives/local_files.h"
+#include "src/testing/storage/test_database.h"
+
+namespace velpra::archives {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::write_cbz;
+using testing::write_file;
+using Names = std::vector<std::string>;
+
+LocalSource path_source(const fs::path& path) { return {LocalSource::Series{path}}; }
+LocalSource group_source(const fs::path& folder, std::string series) {
+  return {LocalSource::Group{folder, std::move(series)}};
+}
+
+std::vector<std::optional<std::string>> series_of(const std::vector<ComicMeta>& metas) {
+  std::vector<std::optional<std::string>> out;
+  for (const ComicMeta& m : metas) out.push_back(m.series);
+  return out;
+}
+
+class LibraryScan : public ::testing::Test {
+ protected:
+  fs::path lib() const { return dir_.path() / "Library"; }
+  storage::testing::TempFolder dir_;
+};
+
+TEST_F(LibraryScan, FoldersAndLoneArchivesComeFirstThenGroups) {
+  write_cbz(lib() / "A1.cbz", 1, "<Series>Alpha</Series>");
+  write_cbz(lib() / "A2.cbz", 1, "<Series>Alpha</Series>");
+  write_cbz(lib() / "a3.cbz", 1, "<Series>  alpha </Series>");
+  write_file(lib() / "cover.jpg");
+  write_file(lib() / "One Piece" / "Chapter 2" / "1.jpg");
+  write_file(lib() / "One Piece" / "Chapter 1" / "1.jpg");
+  write_cbz(lib() / "Solo.cbz", 2);
+  write_cbz(lib() / "Untitled.cbz", 1, "<Title>No series</Title>");
+  write_file(lib() / "Loose" / "1.jpg");
+  write_file(lib() / "extras" / "notes.txt");
+  write_cbz(lib() / "b.zip", 1, "<Series>Beta</Series>");
+
+  auto found = scan_library_folder(lib());
+  ASSERT_TRUE(found) << display(found.error());
+  ASSERT_EQ(found->size(), 6u);
+  const std::vector<LocalCandidate> paths(found->begin(), found->begin() + 4);
+  EXPECT_EQ(paths, (std::vector<LocalCandidate>{
+                       {path_source(lib() / "Loose"), {"."}, {}},
+                       {path_source(lib() / "One Piece"), {"Chapter 1", "Chapter 2"}, {}},
+                       {path_source(lib() / "Solo.cbz"), {"Solo.cbz"}, {}},
+                       {path_source(lib() / "Untitled.cbz"), {"Untitled.cbz"}, {}},
+                   }));
+  const LocalCandidate& alpha = (*found)[4];
+  EXPECT_EQ(alpha.source, group_source(lib(), "Alpha"));
+  EXPECT_EQ(alpha.names, (Names{"A1.cbz", "A2.cbz", "a3.cbz"}));
+  EXPECT_EQ(series_of(alpha.metas),
+            (std::vector<std::optional<std::string>>{"Alpha", "Alpha", "alpha"}));
+  EXPECT_EQ((*found)[5].source, group_source(lib(), "Beta"));
+  EXPECT_EQ((*found)[5].names, Names{"b.zip"});
+}
+
+TEST_F(LibraryScan, StopsAtFiveThousandCandidatesCountingGroupsBegun) {
+  write_cbz(lib() / "a1.cbz", 1, "<Series>X</Series>");
+  write_cbz(lib() / "a2.cbz", 1, "<Series>Y</Series>");
+  for (int i = 1; i <= 4998; ++i) {
+    const fs::path folder = lib() / fmt::format("f{}", i);
+    fs::create_directory(folder);
+    std::ofstream(folder / "1.jpg").flush();  // an empty page file is enough for a listing
+  }
+  write_cbz(lib() / "z.cbz", 1, "<Series>X</Series>");  // would join X, but is never looked at
+  auto found = scan_library_folder(lib());
+  ASSERT_TRUE(found);
+  ASSERT_EQ(found->size(), 5000u);
+  EXPECT_EQ(found->at(4997).source, path_source(lib() / "f4998"));
+  EXPECT_EQ(found->at(4998).names, Names{"a1.cbz"});
+  EXPECT_EQ(found->at(4999).names, Names{"a2.cbz"});
+}
+
+TEST_F(LibraryScan, OnlyTheFolderItselfCanFail) {
+  auto missing = scan_library_folder(lib());
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(display(missing.error()), "No such file or directory");
+
+  write_file(dir_.path() / "file.cbz");
+  auto file = scan_library_folder(dir_.path() / "file.cbz");
+  ASSERT_FALSE(file);
+  EXPECT_EQ(display(file.error()), "there are no pages here");
+
+  fs::create_directories(lib());
+  EXPECT_EQ(scan_library_folder(lib()), std::vector<LocalCandidate>{});
+
+  // A link to the folder is followed; links inside it are passed over.
+  write_file(dir_.path() / "Elsewhere" / "S" / "1.jpg");
+  fs::create_directory_symlink(dir_.path() / "Elsewhere", lib() / "linked");
+  write_file(lib() / "Real" / "1.jpg");
+  fs::create_directory_symlink(lib(), dir_.path() / "LibLink");
+  auto linked = scan_library_folder(dir_.path() / "LibLink");
+  ASSERT_TRUE(linked);
+  EXPECT_EQ(*linked, (std::vector<LocalCandidate>{
+                         {path_source(dir_.path() / "LibLink" / "Real"), {"."}, {}}}));
+
+  EXPECT_EQ(canonical_library_folder(dir_.path() / "LibLink"), fs::canonical(lib()));
+  EXPECT_EQ(canonical_library_folder(dir_.path() / "file.cbz"), std::nullopt);
+  EXPECT_EQ(canonical_library_folder(dir_.path() / "missing"), std::nullopt);
+}
+
+TEST(SourceInFolder, ComparesWholeComponents) {
+  struct Case {
+    LocalSource source;
+    std::string folder;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {path_source("/comics/Series"), "/comics/", true},
+      {path_source("/comics//Series/"), "/comics", true},
+      {path_source("/comics/Series/Vol 1.cbz"), "/comics", false},
+      {path_source("/comics2/Series"), "/comics", false},
+      {path_source("/Series"), "/", true},
+      {path_source("/"), "/", false},
+      {path_source(""), "", false},
+      {path_source("a\\b"), "a", false},  // "\" is part of a Linux name
+      {group_source("/comics", "X"), "/comics/", true},
+      {group_source("/comics", "X"), "/Comics", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(source_in_folder(c.source, c.folder), c.inside) << c.folder;
+  }
+}
+
+}  // namespace
+}  // namespace velpra::archives

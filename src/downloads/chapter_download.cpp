@@ -1,0 +1,259 @@
+#include "src/downloads/chapter_download.h"
+
+#include <unistd.h>
+
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
+#include "src/downloads/blocking.h"
+#include "src/records/time.h"
+#include "src/storage/downloads.h"
+#include "src/text/utf8.h"
+
+namespace velpra::downloads {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using records::DownloadRecord;
+using records::DownloadStatus;
+
+records::SeriesRef series_of(const DownloadRecord& record) {
+  return {record.source_id, record.manga_id};
+}
+
+DownloadResult save(storage::LibraryDatabase& db, DownloadRecord& record) {
+  record.updated_at_unix = records::now_unix_seconds();
+  auto saved = storage::save_download_record(db, record);
+  if (!saved) return std::unexpected(database_error(std::move(saved.error())));
+  return {};
+}
+
+asio::awaitable<bool> cancelled() {
+  auto state = co_await asio::this_coro::cancellation_state;
+  co_return state.cancelled() != asio::cancellation_type::none;
+}
+
+struct Placed {
+  std::error_code error;
+  bool source_gone = false;  // the cache file went away (a prune or clear) before it was placed
+};
+
+// Names the page after the cache file's content and puts it in the folder.
+Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::uint64_t index) {
+  const fs::path destination = folder / page_file_name(index, page_file_extension(cached));
+  Placed placed{.error = place_page_file(cached, destination)};
+  if (placed.error) {
+    std::error_code ec;
+    placed.source_gone = !fs::exists(cached, ec) && !ec;
+  }
+  return placed;
+}
+
+// Loads the page into the cache and places it; a cache file removed before it could be placed
+// is loaded once more.
+asio::awaitable<DownloadResult> fetch_page(const DownloadsManager& manager, const url::Url& url,
+                                           const fs::path& folder, std::uint64_t index) {
+  const auto& blocking = images::pipeline_blocking(*manager.images);
+  for (int attempt = 0;; ++attempt) {
+    auto load = images::async_load_image(manager.images, url, asio::use_awaitable);
+    auto loaded = co_await std::move(load);
+    if (!loaded) co_return std::unexpected(image_error(std::move(loaded.error())));
+    fs::path cached = std::move(*loaded);
+    auto job = [cached, folder, index] { return place_cached_page(cached, folder, index); };
+    auto place = detail::on_blocking(blocking, std::move(job));
+    const Placed placed = co_await std::move(place);
+    if (!placed.error) co_return DownloadResult{};
+    if (!placed.source_gone || attempt > 0) co_return std::unexpected(io_error(placed.error));
+  }
+}
+
+std::vector<std::string> path_components(const fs::path& path) {
+  std::vector<std::string> parts;
+  for (const auto& part : path.lexically_normal()) {
+    if (!part.empty()) parts.push_back(part.native());
+  }
+  return parts;
+}
+
+}  // namespace
+
+bool path_within(const fs::path& path, const fs::path& folder) {
+  const auto inner = path_components(path);
+  const auto outer = path_components(folder);
+  return outer.size() <= inner.size() && std::equal(outer.begin(), outer.end(), inner.begin());
+}
+
+std::error_code place_page_file(const fs::path& source, const fs::path& destination) {
+  fs::path part = destination;
+  part.replace_extension(std::to_string(::getpid()) + ".part");
+  std::error_code ec;
+  fs::remove(part, ec);
+  fs::create_hard_link(source, part, ec);
+  if (ec) {
+    // Another volume, a file system without links, a missing source: a copy serves, or says why.
+    ec.clear();
+    fs::copy_file(source, part, fs::copy_options::overwrite_existing, ec);
+    if (ec) return ec;
+  }
+  fs::rename(part, destination, ec);
+  return ec;
+}
+
+std::error_code remove_chapter_files(const fs::path& folder) {
+  std::vector<fs::path> ours;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec == std::errc::no_such_file_or_directory) return {};
+  for (; !ec && it != fs::directory_iterator(); it.increment(ec)) {
+    const std::string name = path_text(it->path().filename());
+    if (parse_page_file_name(name) || name.ends_with(".part")) ours.push_back(it->path());
+  }
+  if (ec) return ec;
+  for (const auto& file : ours) {
+    if (!fs::remove(file, ec) && ec) return ec;
+  }
+  // Anything else the user put there keeps the folder, and so its series folder.
+  if (!fs::remove(folder, ec) || ec) return {};
+  fs::remove(folder.parent_path(), ec);
+  return {};
+}
+
+namespace detail {
+
+asio::io_context& manager_io(const DownloadsManager& manager) {
+  return images::pipeline_io(*manager.images);
+}
+
+asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, DownloadRecord record,
+                                                 std::vector<records::Page> pages) {
+  auto& db = *manager.database;
+  const auto& blocking = images::pipeline_blocking(*manager.images);
+
+  auto stored = storage::get_download_record(db, series_of(record), record.chapter_id);
+  if (!stored) co_return std::unexpected(database_error(std::move(stored.error())));
+  if (*stored && (*stored)->directory) record.directory = (*stored)->directory;
+  if (!record.directory) {
+    auto chosen = readable_chapter_directory(manager, record, download_folder(manager));
+    if (!chosen) co_return std::unexpected(std::move(chosen.error()));
+    record.directory = path_text(*chosen);
+  }
+
+  record.status = DownloadStatus::Downloading;
+  record.error.reset();
+  if (auto saved = save(db, record); !saved) co_return saved;
+
+  const fs::path folder = chapter_directory(manager, record);
+  auto make_folder = [folder] {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    return ec;
+  };
+  auto make = on_blocking(blocking, std::move(make_folder));
+  const std::error_code made = co_await std::move(make);
+  if (made) co_return std::unexpected(io_error(made));
+  auto list_folder = [folder] { return existing_page_files(folder); };
+  auto listing = on_blocking(blocking, std::move(list_folder));
+  const auto present = co_await std::move(listing);
+
+  for (std::uint64_t i = 0; i < pages.size(); ++i) {
+    if (!present.contains(i)) {
+      auto fetch = fetch_page(manager, pages[i].url, folder, i);
+      auto fetched = co_await std::move(fetch);
+      if (!fetched) {
+        // A dropped task leaves the row as it was last saved.
+        auto ask = cancelled();
+        const bool dropped = co_await std::move(ask);
+        if (dropped) co_return fetched;
+        if (fetched.error().kind == DownloadErrorKind::Image) {
+          record.status = DownloadStatus::Failed;
+          record.error = display(fetched.error());
+          if (auto saved = save(db, record); !saved) co_return saved;
+        }
+        co_return fetched;
+      }
+    }
+    record.downloaded_pages = static_cast<std::uint32_t>(i + 1);
+    if (auto saved = save(db, record); !saved) co_return saved;
+  }
+
+  record.status = DownloadStatus::Complete;
+  record.error.reset();
+  co_return save(db, record);
+}
+
+asio::awaitable<TextResult> delete_chapter_download(DownloadsManager manager,
+                                                    DownloadRecord record) {
+  const auto& blocking = images::pipeline_blocking(*manager.images);
+  auto remove = [folder = chapter_directory(manager, record)] {
+    return remove_chapter_files(folder);
+  };
+  auto removing = on_blocking(blocking, std::move(remove));
+  const std::error_code removed = co_await std::move(removing);
+  if (removed) co_return std::unexpected(removed.message());
+  auto deleted =
+      storage::delete_download_record(*manager.database, series_of(record), record.chapter_id);
+  if (!deleted) co_return std::unexpected(storage::display(deleted.error()));
+  co_return TextResult{};
+}
+
+namespace {
+
+// The extension a moved page keeps: its own, unless that says nothing of the content.
+std::string moved_extension(const fs::path& page) {
+  const std::string own = page.extension().native();
+  if (own.size() > 1 && own != ".image" && text::is_valid_utf8(own)) return own.substr(1);
+  return page_file_extension(page);
+}
+
+// Puts each page into `to` under its number, linked (or copied across volumes) rather than
+// renamed: until the row points at the new folder the old one stays whole, so a move that stops
+// half-way leaves a chapter that still reads and can be moved again. Stops at the first page
+// that cannot be put there.
+std::error_code copy_pages(const std::vector<fs::path>& pages, const fs::path& to) {
+  for (std::uint64_t k = 0; k < pages.size(); ++k) {
+    const fs::path destination = to / page_file_name(k, moved_extension(pages[k]));
+    if (auto ec = place_page_file(pages[k], destination)) return ec;
+  }
+  return {};
+}
+
+}  // namespace
+
+asio::awaitable<DownloadResult> relocate_chapter_download(DownloadsManager manager,
+                                                          DownloadRecord record) {
+  const auto& blocking = images::pipeline_blocking(*manager.images);
+  const fs::path current = download_folder(manager);
+  const fs::path old_folder = chapter_directory(manager, record);
+  if (record.directory && path_within(old_folder, current)) co_return DownloadResult{};
+
+  auto list = [manager, record] { return list_downloaded_pages(manager, record); };
+  auto listing = on_blocking(blocking, std::move(list));
+  const auto pages = co_await std::move(listing);
+  if (!pages) co_return std::unexpected(DownloadError{.kind = DownloadErrorKind::MissingPage});
+
+  auto chosen = readable_chapter_directory(manager, record, current);
+  if (!chosen) co_return std::unexpected(std::move(chosen.error()));
+  auto move = [pages = *pages, to = *chosen] {
+    std::error_code ec;
+    fs::create_directories(to, ec);
+    return ec ? ec : copy_pages(pages, to);
+  };
+  auto moving = on_blocking(blocking, std::move(move));
+  const std::error_code moved = co_await std::move(moving);
+  if (moved) co_return std::unexpected(io_error(moved));
+
+  record.directory = path_text(*chosen);
+  auto saved = storage::save_download_record(*manager.database, record);
+  if (!saved) co_return std::unexpected(database_error(std::move(saved.error())));
+
+  auto remove = [old_folder] { return remove_chapter_files(old_folder); };
+  auto removing = on_blocking(blocking, std::move(remove));
+  const std::error_code removed = co_await std::move(removing);
+  if (removed) co_return std::unexpected(io_error(removed));
+  co_return DownloadResult{};
+}
+
+}  // namespace detail
+}  // namespace velpra::downloads

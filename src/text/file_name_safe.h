@@ -1,0 +1,16 @@
+#pragma once
+// A text made fit to be one file or folder name, on any file system the user may copy it to.
+
+#include <string>
+#include <string_view>
+
+namespace velpra::text {
+
+// The characters " * / : < > ? \ | and control characters become spaces, runs of white space
+// collapse to one space (none at either end), at most 80 characters are kept, trailing dots and
+// spaces go, and a reserved device name (CON, PRN, AUX, NUL, COM1–COM9, LPT1–LPT9, also before a
+// dot, in any case) gets a leading underscore. A text that leaves nothing (such as "..", "???" or
+// blanks) gives "_", so the name never points at the folder it is joined to or at its parent.
+std::string file_name_safe(std::string_view text);
+
+}  // namespace velpra::text

@@ -1,0 +1,57 @@
+#!/usr/bin/env python3
+"""Looks through the desktop's accessibility tree for a node named argv[1] and prints
+"<role name>\t<name>\t<x> <y> <width> <height>" (screen coordinates). Waits up to argv[2]
+seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
+import sys
+import time
+
+try:
+    import pyatspi
+except ImportError:
+    print("python3-pyatspi is not installed", file=sys.stderr)
+    sys.exit(2)
+
+wanted = sys.argv[1]
+deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
+
+
+def search(node, depth):
+    if node is None or depth > 32:
+        return None
+    try:
+        if node.name == wanted:
+            return node
+        for i in range(node.childCount):
+            found = search(node.getChildAtIndex(i), depth + 1)
+            if found is not None:
+                return found
+    except Exception:  # a node that went while we looked
+        return None
+    return None
+
+
+def dump(node, depth):
+    if node is None or depth > 6:
+        return
+    try:
+        print("  " * depth + f"{node.getRoleName()} {node.name!r} ({node.childCount})", file=sys.stderr)
+        for i in range(node.childCount):
+            dump(node.getChildAtIndex(i), depth + 1)
+    except Exception as e:
+        print("  " * depth + f"gone: {e}", file=sys.stderr)
+
+
+while True:
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        found = search(app, 0)
+        if found is not None:
+            ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            print(f"{found.getRoleName()}\t{found.name}\t{ext.x} {ext.y} {ext.width} {ext.height}")
+            sys.exit(0)
+    if time.monotonic() > deadline:
+        print("not found; the tree:", file=sys.stderr)
+        for app in desktop:
+            dump(app, 0)
+        sys.exit(1)
+    time.sleep(0.1)
