@@ -112,6 +112,37 @@ TEST_F(OwnSyncTest, ShelvesMergeOverTheMirrorBase) {
   }
 }
 
+TEST_F(OwnSyncTest, DocumentCycleReadsWritesAndConflicts) {
+  // A conflicting write counts as pushed, keeps the mirror as it was, and the pass goes on.
+  ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A"}));
+  fake.fail_next["PUT velpra/v1/shelves"] = 412;
+  EXPECT_EQ(counts(), (SyncCounts{0, 2}));
+  EXPECT_FALSE(here.mirror().contains("shelves"));
+  EXPECT_FALSE(fake.documents.contains("velpra/v1/shelves"));
+
+  // The next pass writes it; then an unchanged listing reads it from the mirror, unless the
+  // mirror's text no longer parses.
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  ASSERT_TRUE(here.mirror().contains("shelves"));
+  auto before = server.requests().size();
+  counts();
+  EXPECT_EQ(std::ranges::count(requests_since(before), "GET velpra/v1/shelves"), 0);
+  ASSERT_TRUE(storage::save_sync_doc(
+      here.db, "shelves", storage::SyncDocState{here.mirror().at("shelves").etag, "{damaged"}));
+  before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(std::ranges::count(requests_since(before), "GET velpra/v1/shelves"), 1);
+
+  // A listed document that cannot be read ends the pass before the next step.
+  fake.put("velpra/v1/shelves", R"({"v":1,"shelves":["B"]})");
+  fake.fail_next["GET velpra/v1/shelves"] = 404;
+  before = server.requests().size();
+  auto result = here.run(io, access);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::holds_alternative<sync::SyncError::Remote>(result.error().kind));
+  EXPECT_EQ(requests_since(before).back(), "GET velpra/v1/shelves");
+}
+
 TEST_F(OwnSyncTest, NewInstallationCreatesItsDevicesDocumentOnceAndThenOnlyLists) {
   ASSERT_TRUE(storage::set_device_name(here.db, "Desk"));
   const std::string key = "devices/" + here.device_id();
