@@ -245,6 +245,24 @@ TEST_F(OwnSyncTest, FullyClearedSeriesDeletesTheDocumentWithTheListedEtag) {
   EXPECT_TRUE(deleted);
 }
 
+TEST_F(OwnSyncTest, MirrorRowsOfSeriesGoneOnBothSidesAreDropped) {
+  const auto gone = library_series("mangadex", "gone");
+  const auto gone_key = sync::series_document_name("mangadex", "gone");
+  ASSERT_TRUE(storage::save_sync_doc(here.db, gone_key,
+                                     storage::SyncDocState{"e9", sync::write_series_record(gone)}));
+  const std::string damaged_key = "series/" + std::string(64, 'b');
+  ASSERT_TRUE(storage::save_sync_doc(here.db, damaged_key, storage::SyncDocState{"e8", "{"}));
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));  // the devices document only
+  EXPECT_FALSE(here.mirror().contains(gone_key));
+  EXPECT_TRUE(here.mirror().contains(damaged_key));  // nothing to tell whose it was
+  for (const auto& request : requests_since(before)) {
+    EXPECT_FALSE(request.find("velpra/v1/series/") != std::string::npos &&
+                 request != "GET velpra/v1/series/")
+        << request;
+  }
+}
+
 TEST_F(OwnSyncTest, AdultRemoteOnlySeriesWaitsForTheSetting) {
   const auto record = library_series("cubari-proxy:nhentai", "123");
   fake.put(doc_path(record), sync::write_series_document(record));
