@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <map>
 #include <optional>
 #include <set>
@@ -421,7 +422,8 @@ bool clamp_time(std::int64_t& value, std::int64_t latest) {
 }  // namespace
 
 bool clamp_record_times(SeriesRecord& record, std::int64_t now) {
-  const std::int64_t latest = now > INT64_MAX - kOneDay ? INT64_MAX : now + kOneDay;
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const std::int64_t latest = now > kMax - kOneDay ? kMax : now + kOneDay;
   bool changed = false;
   if (record.library) changed |= clamp_time(record.library->added_at, latest);
   if (record.history) changed |= clamp_time(record.history->updated_at, latest);
