@@ -6,9 +6,11 @@
 // with an id, all state kept under it) stays alive.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/element/element.h"
@@ -16,6 +18,10 @@
 #include "framework/window/window.h"
 
 namespace fw {
+
+template <class E>
+using EventHandler = std::move_only_function<void(const E&, Window&, App&)>;
+using HoverHandler = std::move_only_function<void(bool, Window&, App&)>;
 
 // Called after layout with the div's bounds (window coordinates, before its transform).
 using BoundsCallback = std::move_only_function<void(const Bounds&, Window&, App&)>;
@@ -66,6 +72,52 @@ class Div final : public Element, public Styled<Div> {
     return (on_children_bounds_ = std::move(f), std::move(*this));
   }
 
+  // ---- Input ----
+  // Pointer listeners hear events while the pointer is over the div (bubble phase unless named
+  // capture); `_out` listeners hear the ones outside it. Listeners run in registration order for
+  // one element; a descendant's bubble listeners run before its ancestors'.
+  Div&& on_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) &&;
+  Div&& capture_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) &&;
+  // Presses anywhere outside the div, in the capture phase (closing popups).
+  Div&& on_mouse_down_out(EventHandler<MouseDownEvent> f) &&;
+  Div&& on_mouse_up(MouseButton button, EventHandler<MouseUpEvent> f) &&;
+  Div&& capture_mouse_up(MouseButton button, EventHandler<MouseUpEvent> f) &&;
+  // Releases anywhere outside the div, in the capture phase.
+  Div&& on_mouse_up_out(MouseButton button, EventHandler<MouseUpEvent> f) &&;
+  Div&& on_mouse_move(EventHandler<MouseMoveEvent> f) &&;
+  Div&& on_scroll_wheel(EventHandler<ScrollWheelEvent> f) &&;
+  Div&& capture_scroll_wheel(EventHandler<ScrollWheelEvent> f) &&;
+  // Every pointer event of the window in both phases, wherever the pointer is.
+  Div&& on_any_mouse_event(InputListener f) &&;
+  // A left press and release on the div, or Enter/Space while its focus handle is focused. The
+  // div needs an id. A release whose propagation was stopped makes no click.
+  Div&& on_click(EventHandler<ClickEvent> f) &&;
+  // Press and release of another button on the div (middle, right, back, forward).
+  Div&& on_aux_click(EventHandler<ClickEvent> f) &&;
+  // Told when the pointer comes over the div (true) or leaves it (false). The div needs an id.
+  Div&& on_hover(HoverHandler f) &&;
+
+  // Key listeners hear keys while the focus is on the div or inside it.
+  Div&& on_key_down(EventHandler<KeyDownEvent> f) &&;
+  Div&& capture_key_down(EventHandler<KeyDownEvent> f) &&;
+  Div&& on_key_up(EventHandler<KeyUpEvent> f) &&;
+  Div&& capture_key_up(EventHandler<KeyUpEvent> f) &&;
+  // Handles an action while the focus is on the div or inside it; the action stops here unless
+  // the handler calls `window.propagate()`.
+  Div&& on_action(std::string action, ActionListener f) &&;
+  Div&& capture_action(std::string action, ActionListener f) &&;
+  // Bindings of this context apply while the focus is on the div or inside it.
+  Div&& key_context(std::string context) && {
+    return (key_context_ = std::move(context), std::move(*this));
+  }
+  // The div can take the focus (a press focuses it unless a listener prevents the default).
+  Div&& track_focus(const FocusHandle& handle) && { return (focus_ = handle, std::move(*this)); }
+  // The div's scroll offset lives in `handle` (else, with an id, in its element state "scroll").
+  // Only axes with overflow scroll move.
+  Div&& track_scroll(const ScrollHandle& handle) && {
+    return (scroll_ = handle, std::move(*this));
+  }
+
   std::optional<ElementId> id() const override { return id_; }
   layout::NodeId request_layout(Window& window, App& app) override;
   void prepaint(const Bounds& bounds, Window& window, App& app) override;
@@ -74,12 +126,24 @@ class Div final : public Element, public Styled<Div> {
   // The hitbox of this frame (after prepaint), if the div has one.
   std::optional<HitboxId> hitbox() const { return hitbox_; }
 
+  struct MouseEntry {
+    std::optional<DispatchPhase> phase;
+    bool over = true;  // only while the pointer is over the div
+    InputListener f;
+  };
+
  private:
   friend class Styled<Div>;
   StyleRefinement& style_refinement() { return refinement_; }
 
   template <class F>
   void in_scope(const Bounds& bounds, Window& window, F&& f);
+  Div&& add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) &&;
+  bool takes_input() const;
+  bool scrolls() const;
+  void prepaint_inner(const Bounds& bounds, Window& window, App& app);
+  void register_input(const Bounds& bounds, Window& window);
+  void prepaint_children(const Bounds& bounds, Window& window, App& app);
 
   std::optional<ElementId> id_;
   StyleRefinement refinement_;
@@ -94,6 +158,17 @@ class Div final : public Element, public Styled<Div> {
   std::vector<AnyElement> children_;
   Style style_;
   std::optional<HitboxId> hitbox_;
+  layout::NodeId node_{};
+  std::vector<MouseEntry> mouse_;
+  std::vector<std::size_t> outside_;  // entries of mouse_ that hear events outside the div
+  std::vector<std::pair<DispatchPhase, InputListener>> keys_;
+  std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions_;
+  std::optional<std::string> key_context_;
+  std::optional<FocusHandle> focus_;
+  std::shared_ptr<EventHandler<ClickEvent>> click_, aux_click_;
+  HoverHandler on_hover_;
+  std::optional<ScrollHandle> scroll_;
+  Point scroll_offset_;  // applied to the children this frame
 };
 
 inline Div div() { return Div(); }

@@ -151,6 +151,28 @@ PlatformWindowEvents events_for(App& app, Id id) {
       h.native->set_cursor(cursor);
     });
   };
+  ev.input = [weak, id](const PlatformInput& input) {
+    bool handled = false;
+    with_host(weak, id, [&](App& a, Host& h) { handled = h.window->dispatch_event(input, a); });
+    return handled;
+  };
+  ev.ime_update = [weak, id](const ImeUpdate& update) {
+    bool done = false;
+    with_host(weak, id, [&](App&, Host& h) {
+      if (auto* handler = h.window->input_handler()) {
+        apply_ime_update(*handler, update);
+        done = true;
+      }
+    });
+    return done;
+  };
+  ev.ime_state = [weak, id] {
+    std::optional<ImeState> state;
+    with_host(weak, id, [&](App&, Host& h) {
+      if (auto* handler = h.window->input_handler()) state = query_ime_state(*handler);
+    });
+    return state;
+  };
   ev.control_area_at = [weak, id](Point at) {
     std::optional<WindowControlArea> area;
     auto app = weak.lock();
@@ -196,6 +218,8 @@ std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions
   host->window = std::make_unique<Window>(app, wo);
   PlatformWindow* native_ptr = host->native.get();
   host->window->on_invalidate([native_ptr] { native_ptr->request_frame(); });
+  auto [interval, distance] = host->native->double_click();
+  host->window->set_double_click(interval, distance);
   reg.hosts.push_back(host);
   if (host->native->is_active()) reg.stack.insert(reg.stack.begin(), host->handle.id);
   host->native->set_events(events_for(app, host->handle.id));
