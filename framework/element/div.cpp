@@ -152,7 +152,8 @@ Div&& Div::capture_action(std::string action, ActionListener f) && {
 }
 
 bool Div::takes_input() const {
-  return !mouse_.empty() || click_ || aux_click_ || on_hover_ || focus_ || scrolls();
+  return !mouse_.empty() || click_ || aux_click_ || on_hover_ || focus_ || scrolls() || drag_ ||
+         !drops_.empty() || !drag_over_.empty() || !drag_moves_.empty();
 }
 
 bool Div::scrolls() const {
@@ -217,6 +218,42 @@ void Div::register_input(const Bounds& bounds, Window& window) {
       window.on_mouse_event(std::move(m.f), m.over ? std::optional(hitbox) : std::nullopt,
                             m.phase);
     }
+  }
+  if (drag_) {
+    ActiveDrag drag = *drag_;
+    window.on_mouse_event(
+        [drag, origin = bounds.origin](const PlatformInput& input, DispatchPhase, Window& w,
+                                       App&) {
+          auto* down = std::get_if<MouseDownEvent>(&input);
+          if (!down || down->button != MouseButton::Left) return;
+          ActiveDrag d = drag;
+          d.pointer_offset = down->position - origin;
+          w.note_drag_source(std::move(d), down->position);
+        },
+        hitbox, DispatchPhase::Bubble);
+  }
+  for (auto& [type, f] : drops_) {
+    window.on_mouse_event(
+        [type, f = std::move(f)](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
+          const ActiveDrag* drag = w.active_drag();
+          if (!std::holds_alternative<MouseUpEvent>(input) || !drag || drag->type != type) return;
+          auto payload = drag->payload;  // the drop may end the drag
+          w.stop_propagation();
+          f(payload.get(), w, a);
+        },
+        hitbox, DispatchPhase::Bubble);
+  }
+  for (auto& [type, f] : drag_moves_) {
+    window.on_mouse_event(
+        [type, f = std::move(f), bounds](const PlatformInput& input, DispatchPhase, Window& w,
+                                         App& a) {
+          const ActiveDrag* drag = w.active_drag();
+          auto* move = std::get_if<MouseMoveEvent>(&input);
+          if (!move || !drag || drag->type != type) return;
+          auto payload = drag->payload;
+          f(DragMoveEvent{move->position, bounds}, payload.get(), w, a);
+        },
+        std::nullopt, DispatchPhase::Bubble);
   }
   if (scrolls()) {
     ScrollHandle handle = *scroll_;
@@ -301,7 +338,8 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
       // A group's look is its descendants': its hover changes redraw like a hover style.
       hitbox_ = window.insert_hitbox(
           bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal,
-          hover_.has_value() || group_.has_value() || static_cast<bool>(on_hover_),
+          hover_.has_value() || group_.has_value() || static_cast<bool>(on_hover_) ||
+              !drag_over_.empty(),
           style_.cursor);
       if (control_area_) window.set_window_control_area(*hitbox_, *control_area_);
       if (takes_input()) register_input(bounds, window);
@@ -379,6 +417,15 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
       // Told after the frame, in the flush, like every other effect.
       auto f = std::make_shared<HoverHandler>(std::move(on_hover_));
       window.defer_after_draw([f, now](Window& w, App& a) { (*f)(now, w, a); });
+    }
+  }
+  if (hitbox_ && !drag_over_.empty() && window.is_hovered(*hitbox_)) {
+    if (const ActiveDrag* drag = window.active_drag()) {
+      for (const auto& [type, r] : drag_over_) {
+        if (type != drag->type) continue;
+        refine(look, r);
+        changed = true;
+      }
     }
   }
   bool focus_visible = focus_ ? window.is_focus_visible_id(focus_->id())

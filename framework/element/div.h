@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <tuple>
+#include <typeindex>
 #include <vector>
 
 #include "framework/element/element.h"
@@ -123,6 +124,23 @@ class Div final : public Element, public Styled<Div> {
   void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;
 
+  // ---- Drag and drop ----
+  // Pressing the div and moving a few px drags `value`; `preview` draws under the pointer.
+  template <class T>
+  Div&& on_drag(T value, std::function<AnyElement(const T&, Window&, App&)> preview = nullptr) &&;
+  // Takes a drag of type T released over the div (the innermost target takes it).
+  template <class T>
+  Div&& on_drop(std::function<void(const T&, Window&, App&)> f) &&;
+  // Applies while a drag of type T is over the div.
+  template <class T>
+  Div&& drag_over(StyleRefinement r) && {
+    drag_over_.emplace_back(typeid(T), std::move(r));
+    return std::move(*this);
+  }
+  // Hears every pointer move while a drag of type T is under way, wherever the pointer is.
+  template <class T>
+  Div&& on_drag_move(std::function<void(const DragMoveEvent&, const T&, Window&, App&)> f) &&;
+
   // The hitbox of this frame (after prepaint), if the div has one.
   std::optional<HitboxId> hitbox() const { return hitbox_; }
 
@@ -169,8 +187,45 @@ class Div final : public Element, public Styled<Div> {
   HoverHandler on_hover_;
   std::optional<ScrollHandle> scroll_;
   Point scroll_offset_;  // applied to the children this frame
+  using DropFn = std::function<void(const void*, Window&, App&)>;
+  using DragMoveFn = std::function<void(const DragMoveEvent&, const void*, Window&, App&)>;
+  std::optional<ActiveDrag> drag_;
+  std::vector<std::pair<std::type_index, DropFn>> drops_;
+  std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
+  std::vector<std::pair<std::type_index, DragMoveFn>> drag_moves_;
 };
 
 inline Div div() { return Div(); }
+
+template <class T>
+Div&& Div::on_drag(T value, std::function<AnyElement(const T&, Window&, App&)> preview) && {
+  auto payload = std::make_shared<const T>(std::move(value));
+  ActiveDrag d{typeid(T), payload, nullptr, {}};
+  if (preview) {
+    d.preview = std::make_shared<std::function<AnyElement(Window&, App&)>>(
+        [payload, preview = std::move(preview)](Window& w, App& a) {
+          return preview(*payload, w, a);
+        });
+  }
+  drag_ = std::move(d);
+  return std::move(*this);
+}
+
+template <class T>
+Div&& Div::on_drop(std::function<void(const T&, Window&, App&)> f) && {
+  drops_.emplace_back(typeid(T), [f = std::move(f)](const void* p, Window& w, App& a) {
+    f(*static_cast<const T*>(p), w, a);
+  });
+  return std::move(*this);
+}
+
+template <class T>
+Div&& Div::on_drag_move(std::function<void(const DragMoveEvent&, const T&, Window&, App&)> f) && {
+  drag_moves_.emplace_back(typeid(T), [f = std::move(f)](const DragMoveEvent& e, const void* p,
+                                                         Window& w, App& a) {
+    f(e, *static_cast<const T*>(p), w, a);
+  });
+  return std::move(*this);
+}
 
 }  // namespace fw

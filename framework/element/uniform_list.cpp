@@ -84,17 +84,33 @@ void UniformList::prepaint(const Bounds& bounds, Window& window, App& app) {
     }
     return s;
   };
-  UniformListScroll scroll;
-  if (handle_) {
-    scroll = build(*handle_->state_);
-  } else {
-    scroll = window.with_element_state<UniformListScroll>(
-        "scroll", [&](std::optional<UniformListScroll> state, Window&) {
-          UniformListScroll s = state.value_or(UniformListScroll{});
-          UniformListScroll out = build(s);
-          return std::pair<UniformListScroll, UniformListScroll>(out, out);
-        });
-  }
+  // Without a caller's handle the list keeps its own, so that the wheel can move it.
+  UniformListScrollHandle handle =
+      handle_ ? *handle_
+              : window.with_element_state<UniformListScrollHandle>(
+                    "scroll", [](std::optional<UniformListScrollHandle> kept, Window&) {
+                      UniformListScrollHandle h = kept.value_or(UniformListScrollHandle{});
+                      return std::pair<UniformListScrollHandle, UniformListScrollHandle>(h, h);
+                    });
+  UniformListScroll scroll = build(*handle.state_);
+  HitboxId hitbox = window.insert_hitbox(bounds, HitboxBehavior::Normal);
+  auto view = window.current_view();
+  window.on_mouse_event(
+      [handle, view](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+        auto* wheel = std::get_if<ScrollWheelEvent>(&input);
+        if (!wheel) return;
+        auto& s = *handle.state_;
+        float max = std::max(0.0f, s.content_height - s.viewport_height);
+        float next = std::clamp(s.offset - wheel->delta.pixels(w.line_height()).y, 0.0f, max);
+        if (next == s.offset) return;
+        s.offset = next;
+        if (view) {
+          w.mark_view_dirty(*view);
+        } else {
+          w.refresh();
+        }
+      },
+      hitbox, DispatchPhase::Bubble);
   window.with_content_mask(inner_, [&] {
     for (std::size_t i = 0; i < built_.size(); ++i) {
       float y = inner_.origin.y + row_height_ * static_cast<float>(scroll.first_visible + i) -

@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
 
 #include "framework/geometry/geometry.h"
 
@@ -125,8 +126,16 @@ struct KeyUpEvent {
   Keystroke keystroke;
 };
 
+// Files dragged from the desktop over the window: entering, moving, dropped, or gone again.
+struct FileDropEvent {
+  enum class Phase : std::uint8_t { Entered, Moved, Submit, Exited };
+  Phase phase = Phase::Entered;
+  Point position;
+  std::vector<std::string> paths;  // with Entered
+};
+
 using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent,
-                                   ScrollWheelEvent, KeyDownEvent, KeyUpEvent>;
+                                   ScrollWheelEvent, KeyDownEvent, KeyUpEvent, FileDropEvent>;
 
 // Which kind of input the window heard last; focus rings show only after the keyboard.
 enum class InputKind : std::uint8_t { Pointer, Keyboard };

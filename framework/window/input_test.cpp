@@ -6,6 +6,7 @@
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/element/uniform_list.h"
 #include "framework/window/keymap.h"
 #include "framework/window/testing/test_window.h"
 
@@ -223,6 +224,24 @@ TEST(PointerInput, WheelLinesUseTheLineHeightPixelsAsGiven) {
     EXPECT_FLOAT_EQ(offset_in_bubble.y, c.offset);
     EXPECT_FLOAT_EQ(handle.max_offset().height, 900);
   }
+}
+
+TEST(PointerInput, WheelScrollsAUniformListWithoutAHandle) {
+  TestApp t;
+  std::size_t first = 99;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    auto list = uniform_list("rows", 100, 20, [&](std::size_t begin, std::size_t, Window&, App&) {
+      first = begin;
+      return std::vector<AnyElement>{};
+    });
+    list.style().height = layout::px(100);
+    return full_root().child(std::move(list));
+  });
+  EXPECT_EQ(first, 0u);
+  win.scroll({50, 50}, pixel_delta(0, -45));
+  EXPECT_EQ(first, 2u);
+  win.scroll({50, 50}, pixel_delta(0, 1000));
+  EXPECT_EQ(first, 0u);
 }
 
 TEST(PointerInput, CapturedPointerHoversOnlyTheCapturingElement) {
@@ -559,6 +578,82 @@ TEST(Keys, ListenersAroundBindingsAndEnterActivatesTheFocusedClickable) {
   win.keystroke("space");
   EXPECT_EQ(log, (std::vector<std::string>{"capture enter", "bubble enter", "key click",
                                            "capture enter", "action", "capture space"}));
+}
+
+// ---- Drag and drop ----------------------------------------------------------------------------
+
+struct Chapter {
+  int number = 0;
+};
+struct Tag {
+  std::string name;
+};
+
+TEST(DragAndDrop, TypedPayloadReachesOnlyTargetsOfItsType) {
+  TestApp t;
+  std::vector<std::string> log;
+  std::vector<Point> moves;
+  TestWindow win(t, {300, 200}, [&](Window&, App&) -> AnyElement {
+    StyleRefinement tint;
+    tint.background = rgb(0x00ff00);
+    return full_root()
+        .child(abs_div("source", 0, 0, 50, 50)
+                   .on_click([&](const ClickEvent&, Window&, App&) { log.push_back("click"); })
+                   .on_drag<Chapter>(Chapter{7}, [](const Chapter&, Window&, App&) -> AnyElement {
+                     Div preview;
+                     preview.id("preview");
+                     preview.style().width = layout::px(30);
+                     preview.style().height = layout::px(10);
+                     return preview;
+                   }))
+        .child(abs_div("tags", 100, 0, 50, 50).on_drop<Tag>(
+            [&](const Tag&, Window&, App&) { log.push_back("tag dropped"); }))
+        .child(abs_div("shelf", 200, 0, 50, 50)
+                   .drag_over<Chapter>(tint)
+                   .on_drag_move<Chapter>([&](const DragMoveEvent& e, const Chapter&, Window&,
+                                              App&) { moves.push_back(e.position); })
+                   .on_drop<Chapter>([&](const Chapter& c, Window&, App&) {
+                     log.push_back("chapter " + std::to_string(c.number));
+                   }));
+  });
+  HeldButtons left;
+  left.set(MouseButton::Left, true);
+  win.press({10, 10});
+  win.move_to({12, 11}, left);  // within the threshold: no drag yet
+  EXPECT_EQ(win.window().active_drag(), nullptr);
+  win.move_to({120, 20}, left);
+  ASSERT_NE(win.window().drag_payload<Chapter>(), nullptr);
+  EXPECT_TRUE(win.find("preview"));  // drawn under the pointer, held where it was pressed
+  EXPECT_EQ(win.find("preview")->origin, (Point{110, 10}));
+  win.release({120, 20});  // over a target of another type
+  EXPECT_EQ(win.window().active_drag(), nullptr);
+  win.press({10, 10});
+  win.move_to({220, 20}, left);
+  win.release({220, 20});
+  EXPECT_EQ(log, (std::vector<std::string>{"chapter 7"}));
+  EXPECT_EQ(moves, (std::vector<Point>{{120, 20}, {220, 20}}));  // anywhere while dragging
+}
+
+TEST(DragAndDrop, FilesFromTheDesktopDropAsExternalPaths) {
+  TestApp t;
+  std::vector<std::string> dropped;
+  bool tinted = false;
+  TestWindow win(t, {300, 200}, [&](Window& w, App&) -> AnyElement {
+    tinted = w.drag_payload<ExternalPaths>() != nullptr;
+    return full_root().child(abs_div("list", 0, 0, 100, 100)
+                                 .on_drop<ExternalPaths>([&](const ExternalPaths& p, Window&, App&) {
+                                   dropped = p.paths;
+                                 }));
+  });
+  win.window().dispatch_event(
+      FileDropEvent{FileDropEvent::Phase::Entered, {50, 50}, {"/tmp/a.cbz", "/tmp/b.cbz"}},
+      t.app());
+  win.draw();
+  EXPECT_TRUE(tinted);
+  win.window().dispatch_event(FileDropEvent{FileDropEvent::Phase::Submit, {60, 60}, {}}, t.app());
+  win.draw();
+  EXPECT_EQ(dropped, (std::vector<std::string>{"/tmp/a.cbz", "/tmp/b.cbz"}));
+  EXPECT_EQ(win.window().active_drag(), nullptr);
 }
 
 // ---- Text input -------------------------------------------------------------------------------

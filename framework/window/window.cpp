@@ -198,10 +198,21 @@ void Window::draw(App& app) {
   im.phase = WindowPhase::Prepaint;
   root.prepaint(*this, app);
   run_deferred(app, false);
+  // A drag's preview goes over everything, under the pointer.
+  im.drag_preview = AnyElement();
+  if (im.drag && im.drag->preview && mouse_) {
+    im.drag_preview = (*im.drag->preview)(*this, app);
+    im.drag_preview.layout_as_root(
+        *mouse_ - im.drag->pointer_offset,
+        {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()}, *this,
+        app);
+    im.drag_preview.prepaint(*this, app);
+  }
   recompute_hover(false);
   im.phase = WindowPhase::Paint;
   root.paint(*this, app);
   run_deferred(app, true);
+  if (im.drag_preview) im.drag_preview.paint(*this, app);
   im.phase = WindowPhase::Idle;
 
   // The frame becomes the last drawn one; states it did not use are dropped.

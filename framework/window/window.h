@@ -37,6 +37,7 @@
 #include "framework/style/style.h"
 #include "framework/text/text_measurer.h"
 #include "framework/time/instant.h"
+#include "framework/window/drag.h"
 #include "framework/window/focus.h"
 #include "framework/window/input.h"
 #include "framework/window/input_handler.h"
@@ -335,6 +336,22 @@ class Window {
   void note_press(const GlobalElementId& id, const MouseDownEvent& event);
   // The press on `id` still waiting for its release, if any.
   std::optional<MouseDownEvent> pending_press(const GlobalElementId& id) const;
+
+  // ---- Drag and drop ----
+
+  // The drag under way, if any.
+  const ActiveDrag* active_drag() const;
+  template <class T>
+  const T* drag_payload() const {
+    auto* d = active_drag();
+    return d ? d->get<T>() : nullptr;
+  }
+  // A press at `at` on a drag source: the drag starts once the pointer moves a few px with the
+  // left button held.
+  void note_drag_source(ActiveDrag drag, Point at);
+  // Starts a drag now (the preview shows from the next frame).
+  void start_drag(ActiveDrag drag);
+  void end_drag();
 
   // ---- Dispatch tree (built during prepaint) ----
 

@@ -156,6 +156,9 @@ struct Window::Impl {
   std::optional<LastPress> last_press;
   std::vector<std::pair<GlobalElementId, MouseDownEvent>> presses;
   std::optional<FocusHandle> pending_focus;
+  std::optional<std::pair<ActiveDrag, Point>> drag_source;  // pressed, not moved far yet
+  std::optional<ActiveDrag> drag;
+  AnyElement drag_preview;  // this frame's
   bool reveal_focus = false;
   std::shared_ptr<std::vector<FocusListenerEntry>> focus_listeners =
       std::make_shared<std::vector<FocusListenerEntry>>();

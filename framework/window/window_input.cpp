@@ -343,8 +343,57 @@ bool Window::dispatch_event(const PlatformInput& input, App& app) {
   });
 }
 
+const ActiveDrag* Window::active_drag() const {
+  return impl_->drag ? &*impl_->drag : nullptr;
+}
+
+void Window::note_drag_source(ActiveDrag drag, Point at) {
+  impl_->drag_source = std::pair(std::move(drag), at);
+}
+
+void Window::start_drag(ActiveDrag drag) {
+  impl_->drag = std::move(drag);
+  impl_->drag_source.reset();
+  // A press that became a drag is no click.
+  impl_->presses.clear();
+  refresh();
+}
+
+void Window::end_drag() {
+  impl_->drag_source.reset();
+  if (!impl_->drag) return;
+  impl_->drag.reset();
+  refresh();
+}
+
 bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
   auto& im = *impl_;
+  if (auto* files = std::get_if<FileDropEvent>(&original)) {
+    // Files from the desktop are a drag like ours: moves over targets, a release drops them.
+    HeldButtons left;
+    left.set(MouseButton::Left, true);
+    switch (files->phase) {
+      case FileDropEvent::Phase::Entered:
+        start_drag(ActiveDrag{typeid(ExternalPaths),
+                              std::make_shared<const ExternalPaths>(ExternalPaths{files->paths}),
+                              nullptr,
+                              {}});
+        [[fallthrough]];
+      case FileDropEvent::Phase::Moved:
+        return dispatch_mouse(MouseMoveEvent{files->position, left, modifiers_}, app);
+      case FileDropEvent::Phase::Submit: {
+        held_ = left;
+        bool handled =
+            dispatch_mouse(MouseUpEvent{MouseButton::Left, files->position, modifiers_, 1}, app);
+        end_drag();
+        return handled;
+      }
+      case FileDropEvent::Phase::Exited:
+        end_drag();
+        set_mouse_position(std::nullopt);
+        return false;
+    }
+  }
   PlatformInput input = original;
   std::optional<Point> position;
   if (auto* down = std::get_if<MouseDownEvent>(&input)) {
@@ -377,6 +426,13 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
   }
   last_input_ = InputKind::Pointer;
   if (position != mouse_) set_mouse_position(position);
+  if (im.drag_source && !im.drag && held_.has(MouseButton::Left) && position) {
+    constexpr float kDragThreshold = 3;
+    Point from = im.drag_source->second;
+    if (std::hypot(position->x - from.x, position->y - from.y) > kDragThreshold) {
+      start_drag(std::move(im.drag_source->first));
+    }
+  }
 
   const auto& list = im.rendered.listeners;
   // Listeners may draw nothing (no frame happens while dispatching), so the list stays put.
@@ -398,6 +454,8 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
     im.presses.clear();
     set_active_element(std::nullopt);
     if (!held_.any()) release_pointer();
+    // Drop targets heard the release; the drag is over either way.
+    if (!held_.has(MouseButton::Left)) end_drag();
   }
   return handled;
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <memory>
 
+#include "src/hash/fnv.h"
+
 namespace fw::platform {
 namespace {
 
@@ -24,6 +26,40 @@ class QtClipboard final : public Clipboard {
     data->setData(QStringLiteral("image/png"), QByteArray(reinterpret_cast<const char*>(png.data()),
                                                           static_cast<qsizetype>(png.size())));
     QGuiApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
+  }
+
+  std::optional<std::string> read_text() override {
+    const QMimeData* data = mime();
+    if (!data || !data->hasText()) return std::nullopt;
+    return data->text().toStdString();
+  }
+
+  std::optional<ClipboardImage> read_image() override {
+    const QMimeData* data = mime();
+    if (!data) return std::nullopt;
+    // The first picture entry in the clipboard's own order, its bytes untouched.
+    for (const QString& format : data->formats()) {
+      if (!format.startsWith(QStringLiteral("image/"))) continue;
+      std::string kind = format.mid(6).toStdString();
+      if (kind != "png" && kind != "jpeg" && kind != "gif" && kind != "webp" && kind != "bmp") {
+        continue;
+      }
+      QByteArray bytes = data->data(format);
+      if (bytes.isEmpty()) continue;
+      ClipboardImage image;
+      image.format = kind;
+      image.bytes.assign(bytes.begin(), bytes.end());
+      image.id = velpra::hash::fnv1a64(
+          std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+      return image;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  static const QMimeData* mime() {
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()) == nullptr) return nullptr;
+    return QGuiApplication::clipboard()->mimeData();
   }
 };
 

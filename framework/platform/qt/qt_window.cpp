@@ -3,7 +3,10 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QExposeEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethod>
@@ -215,6 +218,35 @@ class QtWindow final : public PlatformWindow {
     if (QGuiApplication::focusWindow() == win_) {
       QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImEnabled);
     }
+  }
+
+  // Files dragged in from the desktop; other drags are refused.
+  bool on_drag_event(QEvent* e) {
+    if (e->type() == QEvent::DragLeave) {
+      send_input(FileDropEvent{FileDropEvent::Phase::Exited, {}, {}});
+      return true;
+    }
+    auto* drop = static_cast<QDropEvent*>(e);
+    const QMimeData* mime = drop->mimeData();
+    std::vector<std::string> paths;
+    if (mime && mime->hasUrls()) {
+      for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+      }
+    }
+    if (paths.empty()) {
+      drop->ignore();
+      return true;
+    }
+    Point at{static_cast<float>(drop->position().x()), static_cast<float>(drop->position().y())};
+    auto phase = e->type() == QEvent::DragEnter  ? FileDropEvent::Phase::Entered
+                 : e->type() == QEvent::DragMove ? FileDropEvent::Phase::Moved
+                                                 : FileDropEvent::Phase::Submit;
+    send_input(FileDropEvent{phase, at, phase == FileDropEvent::Phase::Entered
+                                            ? std::move(paths)
+                                            : std::vector<std::string>{}});
+    drop->acceptProposedAction();
+    return true;
   }
 
   void on_wheel(QWheelEvent* e) {
@@ -534,6 +566,11 @@ bool NativeWindow::event(QEvent* e) {
     case QEvent::UpdateRequest:
       owner->on_update_request();
       return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      return owner->on_drag_event(e);
     case QEvent::InputMethod:
       owner->on_input_method(static_cast<QInputMethodEvent*>(e));
       return true;
