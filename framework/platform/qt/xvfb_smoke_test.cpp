@@ -3,9 +3,6 @@
 // each test in a process of its own).
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -19,49 +16,12 @@
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
+#include "framework/platform/qt/testing/xvfb.h"
 #include "framework/text/bundled_fonts.h"
 #include "framework/window/window_host.h"
 
 namespace fw::platform {
 namespace {
-
-// An Xvfb of our own on a display it picks; it tells the number when it is ready.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (pipe(fds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-             "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    if (pid_ < 0) {
-      close(fds[0]);
-      return;
-    }
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
 
 struct Root {
   AnyElement render(Window&, Context<Root>&) {
@@ -80,7 +40,7 @@ TEST(XvfbSmoke, RealWindowDrawsResizesGoesFullScreenAndCloses) {
   if (QCoreApplication::instance() != nullptr) {
     GTEST_SKIP() << "Qt already runs in this process; the smoke test needs a process of its own";
   }
-  Xvfb server;
+  testing::Xvfb server;
   if (server.display().empty()) {
     GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
   }
