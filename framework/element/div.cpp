@@ -102,6 +102,9 @@ Div&& Div::on_scroll_wheel(EventHandler<ScrollWheelEvent> f) && {
 Div&& Div::capture_scroll_wheel(EventHandler<ScrollWheelEvent> f) && {
   return std::move(*this).add_mouse(DispatchPhase::Capture, true, typed(std::move(f)));
 }
+Div&& Div::on_pinch(EventHandler<PinchEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f)));
+}
 Div&& Div::on_any_mouse_event(InputListener f) && {
   return std::move(*this).add_mouse(std::nullopt, false, std::move(f));
 }
@@ -337,7 +340,10 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
         control_area_ || takes_input()) {
       // A group's look is its descendants': its hover changes redraw like a hover style.
       hitbox_ = window.insert_hitbox(
-          bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal,
+          bounds,
+          !block_mouse_           ? HitboxBehavior::Normal
+          : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
+                                 : HitboxBehavior::BlockMouse,
           hover_.has_value() || group_.has_value() || static_cast<bool>(on_hover_) ||
               !drag_over_.empty(),
           style_.cursor);
@@ -439,6 +445,7 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
     look.layout = style_.layout;
     style_ = look;
   }
+  if (id_ && window.recording_styles()) window.record_element_style(style_);
   in_scope(bounds, window, [&] {
     std::vector<BoxShadow> outer, inner;
     for (const auto& s : style_.box_shadow) (s.inset ? inner : outer).push_back(s);

@@ -68,6 +68,10 @@ class Div final : public Element, public Styled<Div> {
   }
   // Pointer events stop here: nothing beneath is hovered (a blocker).
   Div&& block_mouse() && { return (block_mouse_ = true, std::move(*this)); }
+  // Like block_mouse, but wheel events reach what lies beneath (scrolling passes through).
+  Div&& block_mouse_except_scroll() && {
+    return (block_mouse_ = true, block_except_scroll_ = true, std::move(*this));
+  }
   Div&& on_bounds(BoundsCallback f) && { return (on_bounds_ = std::move(f), std::move(*this)); }
   Div&& on_children_bounds(ChildrenBoundsCallback f) && {
     return (on_children_bounds_ = std::move(f), std::move(*this));
@@ -88,6 +92,7 @@ class Div final : public Element, public Styled<Div> {
   Div&& on_mouse_move(EventHandler<MouseMoveEvent> f) &&;
   Div&& on_scroll_wheel(EventHandler<ScrollWheelEvent> f) &&;
   Div&& capture_scroll_wheel(EventHandler<ScrollWheelEvent> f) &&;
+  Div&& on_pinch(EventHandler<PinchEvent> f) &&;
   // Every pointer event of the window in both phases, wherever the pointer is.
   Div&& on_any_mouse_event(InputListener f) &&;
   // A left press and release on the div, or Enter/Space while its focus handle is focused. The
@@ -170,6 +175,7 @@ class Div final : public Element, public Styled<Div> {
   std::optional<std::pair<std::string, StyleRefinement>> group_hover_;
   std::optional<HitboxId> group_hitbox_;
   bool block_mouse_ = false;
+  bool block_except_scroll_ = false;
   std::optional<WindowControlArea> control_area_;
   BoundsCallback on_bounds_;
   ChildrenBoundsCallback on_children_bounds_;

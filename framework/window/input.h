@@ -126,6 +126,15 @@ struct KeyUpEvent {
   Keystroke keystroke;
 };
 
+// A pinch on a touchpad or screen: `delta` is the change of magnification since the last event
+// (0.1 = 10 % larger).
+struct PinchEvent {
+  Point position;
+  float delta = 0;
+  Modifiers modifiers;
+  TouchPhase phase = TouchPhase::Moved;
+};
+
 // Files dragged from the desktop over the window: entering, moving, dropped, or gone again.
 struct FileDropEvent {
   enum class Phase : std::uint8_t { Entered, Moved, Submit, Exited };
@@ -135,7 +144,8 @@ struct FileDropEvent {
 };
 
 using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent,
-                                   ScrollWheelEvent, KeyDownEvent, KeyUpEvent, FileDropEvent>;
+                                   ScrollWheelEvent, KeyDownEvent, KeyUpEvent, FileDropEvent,
+                                   PinchEvent>;
 
 // Which kind of input the window heard last; focus rings show only after the keyboard.
 enum class InputKind : std::uint8_t { Pointer, Keyboard };

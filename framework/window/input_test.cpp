@@ -6,6 +6,7 @@
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/element/layers.h"
 #include "framework/element/uniform_list.h"
 #include "framework/window/keymap.h"
 #include "framework/window/testing/test_window.h"
@@ -244,6 +245,85 @@ TEST(PointerInput, WheelScrollsAUniformListWithoutAHandle) {
   EXPECT_EQ(first, 0u);
 }
 
+TEST(PointerInput, AnInnerListenerThatStopsTheWheelKeepsOuterAreasStill) {
+  for (bool stop : {false, true}) {
+    TestApp t;
+    ScrollHandle outer;
+    TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+      Div area = abs_div("area", 0, 0, 100, 100);
+      area.style().overflow_y = layout::Overflow::Scroll;
+      Div chart;
+      chart.id("chart");
+      chart.style().height = layout::px(1000);
+      return full_root().child(std::move(area).track_scroll(outer).child(
+          std::move(chart).on_scroll_wheel([stop](const ScrollWheelEvent&, Window& w, App&) {
+            if (stop) w.stop_propagation();
+          })));
+    });
+    win.scroll({50, 50}, pixel_delta(0, -20));
+    EXPECT_FLOAT_EQ(outer.offset().y, stop ? 0 : -20);
+  }
+}
+
+TEST(PointerInput, ScrollOffsetsStayInRangeBothDirections) {
+  struct Case {
+    Point offset;
+    bool rtl;
+    Point kept;
+  } cases[] = {
+      {{-50, -50}, false, {-30, -40}},
+      {{10, 10}, false, {0, 0}},
+      {{50, -5}, true, {30, -5}},
+      {{-5, 0}, true, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(clamp_scroll_offset(c.offset, {30, 40}, c.rtl), c.kept);
+  }
+}
+
+TEST(PointerInput, OutsidePressListenersHearPressesElsewhereOnly) {
+  TestApp t;
+  int outside = 0;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    return full_root()
+        .child(abs_div("popup", 0, 0, 50, 50).on_mouse_down_out(
+            [&](const MouseDownEvent&, Window&, App&) { ++outside; }))
+        .child(abs_div("stopper", 100, 100, 50, 50)
+                   .capture_mouse_down(MouseButton::Left,
+                                       [](const MouseDownEvent&, Window& w, App&) {
+                                         w.stop_propagation();
+                                       }));
+  });
+  win.click({10, 10});
+  EXPECT_EQ(outside, 0);
+  win.click({80, 80});
+  EXPECT_EQ(outside, 1);
+  // Registered before the stopper, its capture listener still hears the press.
+  win.click({120, 120});
+  EXPECT_EQ(outside, 2);
+}
+
+TEST(PointerInput, BlockersStopPressesAndOnlySomeLetTheWheelThrough) {
+  for (bool except_scroll : {false, true}) {
+    TestApp t;
+    int presses = 0, wheels = 0;
+    TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+      Div card = abs_div("card", 0, 0, 100, 100);
+      return full_root()
+          .child(abs_div("stage", 0, 0, 200, 200)
+                     .on_mouse_down(MouseButton::Left,
+                                    [&](const MouseDownEvent&, Window&, App&) { ++presses; })
+                     .on_scroll_wheel([&](const ScrollWheelEvent&, Window&, App&) { ++wheels; }))
+          .child(except_scroll ? std::move(card).block_mouse_except_scroll()
+                               : std::move(card).block_mouse());
+    });
+    win.click({50, 50});
+    win.scroll({50, 50}, line_delta(0, 1));
+    EXPECT_EQ(presses, 0);
+    EXPECT_EQ(wheels, except_scroll ? 1 : 0);
+  }
+}
+
 TEST(PointerInput, CapturedPointerHoversOnlyTheCapturingElement) {
   TestApp t;
   std::optional<HitboxId> thumb_box, other_box;
@@ -386,6 +466,28 @@ TEST(Focus, KeyboardFocusScrollsTheElementIntoView) {
   EXPECT_TRUE(rows[3].is_focused(win.window()));
   // Row 3 spans 60–80; the 50 px area scrolls by 30 so that its bottom edge shows.
   EXPECT_FLOAT_EQ(scroll.offset().y, -30);
+}
+
+TEST(Focus, DeferredLayersKeepTheirLogicalAncestorsForKeys) {
+  TestApp t;
+  FocusHandle search;
+  std::vector<std::string> log;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    return full_root().child(
+        abs_div("select", 0, 0, 100, 20)
+            .key_context("Select")
+            .on_key_down([&](const KeyDownEvent& e, Window&, App&) {
+              log.push_back("select heard " + e.keystroke.key);
+            })
+            .child(deferred(abs_div("popup", 0, 20, 100, 80)
+                                .child(abs_div("search", 0, 0, 100, 20).track_focus(search)),
+                            1)));
+  });
+  t.update([&](App&) { win.window().focus(search); });
+  win.draw();
+  win.keystroke("escape");
+  EXPECT_EQ(log, (std::vector<std::string>{"select heard escape"}));
+  EXPECT_EQ(win.window().key_context_stack(), (std::vector<std::string>{"Select"}));
 }
 
 // ---- Keys, actions, bindings -------------------------------------------------------------------
@@ -628,7 +730,9 @@ TEST(DragAndDrop, TypedPayloadReachesOnlyTargetsOfItsType) {
   win.release({120, 20});  // over a target of another type
   EXPECT_EQ(win.window().active_drag(), nullptr);
   win.press({10, 10});
+  EXPECT_NE(win.style_of("shelf")->background, std::optional<Fill>(rgb(0x00ff00)));
   win.move_to({220, 20}, left);
+  EXPECT_EQ(win.style_of("shelf")->background, std::optional<Fill>(rgb(0x00ff00)));
   win.release({220, 20});
   EXPECT_EQ(log, (std::vector<std::string>{"chapter 7"}));
   EXPECT_EQ(moves, (std::vector<Point>{{120, 20}, {220, 20}}));  // anywhere while dragging

@@ -454,13 +454,17 @@ HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bo
 
 namespace {
 
+bool blocks(HitboxBehavior b, bool wheel) {
+  return b == HitboxBehavior::BlockMouse || (b == HitboxBehavior::BlockMouseExceptScroll && !wheel);
+}
+
 std::vector<HitboxId> hits(const std::vector<Hitbox>& hitboxes, Point point) {
   std::vector<HitboxId> out;
   for (auto it = hitboxes.rbegin(); it != hitboxes.rend(); ++it) {
     Point local = apply(inverse(it->transform), point);
     if (!it->bounds.contains(local) || !it->clip.contains(local)) continue;
     out.push_back(it->id);
-    if (it->behavior == HitboxBehavior::BlockMouse) break;
+    if (blocks(it->behavior, false)) break;
   }
   return out;
 }
@@ -536,7 +540,7 @@ const std::vector<std::uint32_t>* HitIndex::cell_at(Point p) const {
   return &cells[static_cast<std::size_t>(r * columns + c)];
 }
 
-std::vector<HitboxId> Window::hits_now(Point point) const {
+std::vector<HitboxId> Window::hits_now(Point point, bool wheel) const {
   auto& frame = impl_->rendered;
   if (!frame.index.built) frame.index.build(frame.hitboxes);
   std::vector<HitboxId> out;
@@ -547,7 +551,7 @@ std::vector<HitboxId> Window::hits_now(Point point) const {
     Point local = h.transform == Transform{} ? point : apply(inverse(h.transform), point);
     if (!h.bounds.contains(local) || !h.clip.contains(local)) continue;
     out.push_back(h.id);
-    if (h.behavior == HitboxBehavior::BlockMouse) break;
+    if (blocks(h.behavior, wheel)) break;
   }
   return out;
 }
@@ -691,6 +695,17 @@ const Scene& Window::scene() const { return impl_->rendered.scene; }
 
 void Window::record_element_bounds(const Bounds& bounds) {
   impl_->next.bounds.emplace_back(id_path_, bounds);
+}
+
+void Window::record_element_style(const Style& style) {
+  impl_->next.styles.emplace_back(id_path_, style);
+}
+
+std::optional<Style> Window::element_style(const GlobalElementId& id) const {
+  for (const auto& [gid, style] : impl_->rendered.styles) {
+    if (gid == id) return style;
+  }
+  return std::nullopt;
 }
 
 const std::vector<std::pair<GlobalElementId, Bounds>>& Window::drawn_elements() const {
@@ -857,6 +872,7 @@ void Window::begin_cached_paint(EntityId view) {
   record.paint_accessed_begin = im.next.accessed.size();
   record.paint_listeners_begin = im.next.listeners.size();
   record.paint_inputs_begin = im.next.inputs.size();
+  record.paint_styles_begin = im.next.styles.size();
 }
 
 void Window::end_cached_paint(EntityId view) {
@@ -866,6 +882,7 @@ void Window::end_cached_paint(EntityId view) {
   record.paint_accessed_end = im.next.accessed.size();
   record.paint_listeners_end = im.next.listeners.size();
   record.paint_inputs_end = im.next.inputs.size();
+  record.paint_styles_end = im.next.styles.size();
 }
 
 void Window::reuse_view_paint(EntityId view) {
@@ -890,6 +907,9 @@ void Window::reuse_view_paint(EntityId view) {
   next.listeners.insert(next.listeners.end(),
                         im.rendered.listeners.begin() + old.paint_listeners_begin,
                         im.rendered.listeners.begin() + old.paint_listeners_end);
+  std::size_t styles_begin = next.styles.size();
+  next.styles.insert(next.styles.end(), im.rendered.styles.begin() + old.paint_styles_begin,
+                     im.rendered.styles.begin() + old.paint_styles_end);
   std::size_t inputs_begin = next.inputs.size();
   next.inputs.insert(next.inputs.end(), im.rendered.inputs.begin() + old.paint_inputs_begin,
                      im.rendered.inputs.begin() + old.paint_inputs_end);
@@ -912,6 +932,10 @@ void Window::reuse_view_paint(EntityId view) {
         was->second.paint_inputs_begin - old.paint_inputs_begin + inputs_begin;
     nested->second.paint_inputs_end =
         was->second.paint_inputs_end - old.paint_inputs_begin + inputs_begin;
+    nested->second.paint_styles_begin =
+        was->second.paint_styles_begin - old.paint_styles_begin + styles_begin;
+    nested->second.paint_styles_end =
+        was->second.paint_styles_end - old.paint_styles_begin + styles_begin;
   }
   record.scene_begin = scene_begin;
   record.scene_end = next.scene.primitives.size();
@@ -921,6 +945,8 @@ void Window::reuse_view_paint(EntityId view) {
   record.paint_listeners_end = next.listeners.size();
   record.paint_inputs_begin = inputs_begin;
   record.paint_inputs_end = next.inputs.size();
+  record.paint_styles_begin = styles_begin;
+  record.paint_styles_end = next.styles.size();
 }
 
 }  // namespace fw

@@ -59,8 +59,9 @@ struct WindowOptions {
 
 enum class HitboxId : std::uint64_t {};
 
-// What a hitbox does to the hitboxes beneath it: nothing, or it stops the pointer (a blocker).
-enum class HitboxBehavior : std::uint8_t { Normal, BlockMouse };
+// What a hitbox does to the hitboxes beneath it: nothing, it stops the pointer (a blocker), or it
+// stops the pointer except for wheel events, which reach what lies beneath.
+enum class HitboxBehavior : std::uint8_t { Normal, BlockMouse, BlockMouseExceptScroll };
 
 struct Hitbox {
   HitboxId id{};
@@ -324,6 +325,17 @@ class Window {
   bool default_prevented() const { return default_prevented_; }
   bool propagation_stopped() const { return !propagate_; }
   InputKind last_input_kind() const { return last_input_; }
+  // Hovered, and the last input came from the pointer (a resting pointer does not count after
+  // keyboard navigation).
+  bool is_hovered_by_pointer(HitboxId hitbox) const {
+    return last_input_ == InputKind::Pointer && is_hovered(hitbox);
+  }
+  // The pointer's look over the whole window for this frame (during a drag, say), whatever lies
+  // under it; call while drawing.
+  void set_window_cursor(Cursor cursor);
+  std::optional<Cursor> window_cursor() const;
+  // The focused element was drawn in the last frame (false when nothing is focused).
+  bool is_focus_drawn() const { return !focused_node_path().empty(); }
   Modifiers modifiers() const { return modifiers_; }
   HeldButtons held_buttons() const { return held_; }
   // The platform's double-click interval and distance (px), for counting clicks.
@@ -433,6 +445,13 @@ class Window {
 
   // The bounds of the element with this global id in the last drawn frame.
   std::optional<Bounds> element_bounds(const GlobalElementId& id) const;
+  // Keeps the painted style of every div with an id (for tests and the inspector; off by default).
+  void set_recording_styles(bool on) { recording_styles_ = on; }
+  bool recording_styles() const { return recording_styles_; }
+  void record_element_style(const Style& style);
+  // The style the element with this global id was painted with in the last frame (hover, active,
+  // focus and drag-over styles applied), while recording.
+  std::optional<Style> element_style(const GlobalElementId& id) const;
   // Every element with an id drawn in the last frame, with its bounds, in drawing order.
   const std::vector<std::pair<GlobalElementId, Bounds>>& drawn_elements() const;
 
@@ -485,7 +504,7 @@ class Window {
   void push_dispatch_node();
   void pop_dispatch_node();
   void apply_pending_focus();
-  std::vector<HitboxId> hits_now(Point point) const;
+  std::vector<HitboxId> hits_now(Point point, bool wheel = false) const;
   std::optional<Bounds> element_bounds_of_focus() const;
 
   ElementStateEntry& begin_state(const ElementId& key, std::type_index type,
@@ -520,6 +539,7 @@ class Window {
   std::optional<FocusId> focused_;
   std::vector<ScrollHandle> scroll_stack_;
   bool needs_draw_ = true;
+  bool recording_styles_ = false;
   std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;  // depth of layout requests (and renders) running

@@ -136,8 +136,8 @@ PlatformWindowEvents events_for(App& app, Id id) {
     with_host(weak, id, [&](App&, Host& h) {
       h.window->set_mouse_position(at);
       // The pointer takes the look of the topmost hitbox under it that asks for one.
-      Cursor cursor = Cursor::Arrow;
-      if (at) {
+      Cursor cursor = h.window->window_cursor().value_or(Cursor::Arrow);
+      if (at && !h.window->window_cursor()) {
         const auto& boxes = h.window->hitboxes();
         for (HitboxId hit : h.window->hit_test(*at)) {
           auto found = std::find_if(boxes.begin(), boxes.end(),

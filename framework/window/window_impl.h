@@ -68,6 +68,7 @@ struct ViewRecord {
   std::size_t scene_begin = 0, scene_end = 0, paint_accessed_begin = 0, paint_accessed_end = 0;
   std::size_t paint_listeners_begin = 0, paint_listeners_end = 0;
   std::size_t paint_inputs_begin = 0, paint_inputs_end = 0;
+  std::size_t paint_styles_begin = 0, paint_styles_end = 0;
   bool reusable = true;
 };
 
@@ -82,6 +83,8 @@ struct Window::Frame {
   std::vector<MouseListenerEntry> listeners;
   std::vector<DispatchNode> nodes;
   std::vector<std::pair<FocusId, std::shared_ptr<InputHandler>>> inputs;
+  std::optional<Cursor> cursor;
+  std::vector<std::pair<GlobalElementId, Style>> styles;
   HitIndex index;
 
   void clear() {
@@ -95,6 +98,8 @@ struct Window::Frame {
     listeners.clear();
     nodes.clear();
     inputs.clear();
+    cursor.reset();
+    styles.clear();
     index = {};
   }
 };

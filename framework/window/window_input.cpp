@@ -343,6 +343,10 @@ bool Window::dispatch_event(const PlatformInput& input, App& app) {
   });
 }
 
+void Window::set_window_cursor(Cursor cursor) { impl_->next.cursor = cursor; }
+
+std::optional<Cursor> Window::window_cursor() const { return impl_->rendered.cursor; }
+
 const ActiveDrag* Window::active_drag() const {
   return impl_->drag ? &*impl_->drag : nullptr;
 }
@@ -423,6 +427,9 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
   } else if (auto* wheel = std::get_if<ScrollWheelEvent>(&input)) {
     modifiers_ = wheel->modifiers;
     position = wheel->position;
+  } else if (auto* pinch = std::get_if<PinchEvent>(&input)) {
+    modifiers_ = pinch->modifiers;
+    position = pinch->position;
   }
   last_input_ = InputKind::Pointer;
   if (position != mouse_) set_mouse_position(position);
@@ -434,6 +441,19 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
     }
   }
 
+  // Wheel events pass blockers that let scrolling through: what lies beneath hears them.
+  std::optional<std::unordered_set<HitboxId>> saved_hover;
+  if (std::holds_alternative<ScrollWheelEvent>(input) && position && !im.captured) {
+    auto beneath = hits_now(*position, true);
+    saved_hover = std::exchange(im.hovered, {beneath.begin(), beneath.end()});
+  }
+  struct RestoreHover {
+    Impl& im;
+    std::optional<std::unordered_set<HitboxId>>& saved;
+    ~RestoreHover() {
+      if (saved) im.hovered = std::move(*saved);
+    }
+  } restore_hover{im, saved_hover};
   const auto& list = im.rendered.listeners;
   // Listeners may draw nothing (no frame happens while dispatching), so the list stays put.
   for (std::size_t i = 0; i < list.size() && propagate_; ++i) {

@@ -3,6 +3,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QWheelEvent>
 #include <string_view>
 
@@ -136,6 +137,22 @@ ImeUpdate ime_update_from_qt(const QInputMethodEvent& e) {
       out.preedit_selection = Utf16Range{static_cast<std::size_t>(std::max(0, lo)),
                                          static_cast<std::size_t>(std::max(0, hi))};
     }
+  }
+  return out;
+}
+
+std::optional<PinchEvent> pinch_from_qt(const QNativeGestureEvent& e) {
+  PinchEvent out;
+  out.position = {static_cast<float>(e.position().x()), static_cast<float>(e.position().y())};
+  out.modifiers = modifiers_from_qt(static_cast<int>(e.modifiers()));
+  switch (e.gestureType()) {
+    case Qt::BeginNativeGesture: out.phase = TouchPhase::Started; break;
+    case Qt::EndNativeGesture: out.phase = TouchPhase::Ended; break;
+    case Qt::ZoomNativeGesture:
+      out.phase = TouchPhase::Moved;
+      out.delta = static_cast<float>(e.value());
+      break;
+    default: return std::nullopt;
   }
   return out;
 }

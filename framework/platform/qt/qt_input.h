@@ -11,6 +11,7 @@ class QKeyEvent;
 class QMouseEvent;
 class QWheelEvent;
 class QInputMethodEvent;
+class QNativeGestureEvent;
 
 namespace fw::platform {
 
@@ -23,5 +24,7 @@ HeldButtons held_buttons_from_qt(int qt_buttons);
 // `wheel_lines`: the desktop's lines per notch (a notch is 120 units of angle delta).
 ScrollWheelEvent wheel_from_qt(const QWheelEvent& event, int wheel_lines);
 ImeUpdate ime_update_from_qt(const QInputMethodEvent& event);
+// A pinch from a native zoom gesture (begin, zoom steps, end); none for other gestures.
+std::optional<PinchEvent> pinch_from_qt(const QNativeGestureEvent& event);
 
 }  // namespace fw::platform

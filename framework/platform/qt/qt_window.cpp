@@ -14,6 +14,7 @@
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QStyleHints>
 #include <QWheelEvent>
 #include <QPainter>
@@ -571,6 +572,12 @@ bool NativeWindow::event(QEvent* e) {
     case QEvent::DragLeave:
     case QEvent::Drop:
       return owner->on_drag_event(e);
+    case QEvent::NativeGesture:
+      if (auto pinch = pinch_from_qt(*static_cast<QNativeGestureEvent*>(e))) {
+        owner->send_input(*pinch);
+        return true;
+      }
+      return QWindow::event(e);
     case QEvent::InputMethod:
       owner->on_input_method(static_cast<QInputMethodEvent*>(e));
       return true;

@@ -10,6 +10,7 @@ namespace fw::testing {
 TestWindow::TestWindow(TestApp& app, Size size, Build build, float scale)
     : t_(app), window_(app.app(), WindowOptions{size, 16, scale}) {
   auto root = app.app().new_entity<Root>(Root{std::move(build)});
+  window_.set_recording_styles(true);
   window_.set_root(AnyView(root));
   draw();
 }
@@ -152,6 +153,13 @@ std::optional<Bounds> TestWindow::bounds_of(std::initializer_list<ElementId> pat
 std::optional<Bounds> TestWindow::find(const ElementId& id) const {
   for (const auto& [gid, bounds] : window_.drawn_elements()) {
     if (!gid.path.empty() && gid.path.back() == id) return bounds;
+  }
+  return std::nullopt;
+}
+
+std::optional<Style> TestWindow::style_of(const ElementId& id) const {
+  for (const auto& [gid, bounds] : window_.drawn_elements()) {
+    if (!gid.path.empty() && gid.path.back() == id) return window_.element_style(gid);
   }
   return std::nullopt;
 }

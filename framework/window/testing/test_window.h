@@ -66,6 +66,8 @@ class TestWindow {
   std::optional<Bounds> bounds_of(std::initializer_list<ElementId> path) const;
   // The element whose own id is `id` (the first drawn, when several are).
   std::optional<Bounds> find(const ElementId& id) const;
+  // The style the element whose own id is `id` was painted with (hover, focus, drag-over applied).
+  std::optional<Style> style_of(const ElementId& id) const;
   // The centre of `find(id)`; stops the test program when there is none.
   Point center_of(const ElementId& id) const;
 
