@@ -27,7 +27,11 @@ void settle(UniformListScroll& s, std::size_t count, float row_height) {
   s.content_height = content;
   if (s.reveal && *s.reveal < count) {
     float top = row_height * static_cast<float>(*s.reveal);
-    if (top < s.offset) {
+    if (s.reveal_strategy == ScrollStrategy::Top) {
+      s.offset = top;
+    } else if (s.reveal_strategy == ScrollStrategy::Center) {
+      s.offset = top + row_height / 2 - s.viewport_height / 2;
+    } else if (top < s.offset) {
       s.offset = top;
     } else if (top + row_height > s.offset + s.viewport_height) {
       s.offset = top + row_height - s.viewport_height;

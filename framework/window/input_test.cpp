@@ -324,6 +324,47 @@ TEST(PointerInput, BlockersStopPressesAndOnlySomeLetTheWheelThrough) {
   }
 }
 
+TEST(PointerInput, UniformListBringsARowIntoViewByStrategy) {
+  struct Case {
+    ScrollStrategy strategy;
+    float offset;  // rows of 20 px in a 100 px list; row 30 starts at 600
+  } cases[] = {{ScrollStrategy::Nearest, 520}, {ScrollStrategy::Top, 600},
+               {ScrollStrategy::Center, 560}};
+  for (const auto& c : cases) {
+    TestApp t;
+    UniformListScrollHandle handle;
+    TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+      auto list = uniform_list("rows", 100, 20, [](std::size_t, std::size_t, Window&, App&) {
+        return std::vector<AnyElement>{};
+      });
+      list.style().height = layout::px(100);
+      return full_root().child(std::move(list).track_scroll(handle));
+    });
+    handle.scroll_to_item(30, c.strategy);
+    win.refresh();
+    EXPECT_FLOAT_EQ(handle.state().offset, c.offset);
+  }
+}
+
+TEST(PointerInput, DisplayNoneSubtreesStopListening) {
+  TestApp t;
+  bool hidden = false;
+  int presses = 0;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    Div panel = abs_div("panel", 0, 0, 100, 100);
+    if (hidden) panel.style().display = layout::Display::None;
+    return full_root().child(std::move(panel).child(
+        abs_div("button", 0, 0, 50, 50)
+            .on_mouse_down(MouseButton::Left,
+                           [&](const MouseDownEvent&, Window&, App&) { ++presses; })));
+  });
+  win.click({10, 10});
+  hidden = true;
+  win.refresh();
+  win.click({10, 10});
+  EXPECT_EQ(presses, 1);
+}
+
 TEST(PointerInput, CapturedPointerHoversOnlyTheCapturingElement) {
   TestApp t;
   std::optional<HitboxId> thumb_box, other_box;

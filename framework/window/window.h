@@ -334,6 +334,9 @@ class Window {
   // under it; call while drawing.
   void set_window_cursor(Cursor cursor);
   std::optional<Cursor> window_cursor() const;
+  // Whether the window is the desktop's active one (the platform window tells it).
+  bool is_window_active() const { return window_active_; }
+  void set_window_active(bool active) { window_active_ = active; }
   // The focused element was drawn in the last frame (false when nothing is focused).
   bool is_focus_drawn() const { return !focused_node_path().empty(); }
   Modifiers modifiers() const { return modifiers_; }
@@ -540,6 +543,7 @@ class Window {
   std::vector<ScrollHandle> scroll_stack_;
   bool needs_draw_ = true;
   bool recording_styles_ = false;
+  bool window_active_ = true;
   std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;  // depth of layout requests (and renders) running

@@ -102,8 +102,9 @@ PlatformWindowEvents events_for(App& app, Id id) {
     });
   };
   ev.active_changed = [weak, id](bool active) {
-    with_host(weak, id, [&](App& a, Host&) {
+    with_host(weak, id, [&](App& a, Host& h) {
       auto& reg = registry(a);
+      h.window->set_window_active(active);
       if (active) {
         std::erase(reg.stack, id);
         reg.stack.insert(reg.stack.begin(), id);
@@ -220,6 +221,7 @@ std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions
   host->window->on_invalidate([native_ptr] { native_ptr->request_frame(); });
   auto [interval, distance] = host->native->double_click();
   host->window->set_double_click(interval, distance);
+  host->window->set_window_active(host->native->is_active());
   reg.hosts.push_back(host);
   if (host->native->is_active()) reg.stack.insert(reg.stack.begin(), host->handle.id);
   host->native->set_events(events_for(app, host->handle.id));
