@@ -283,7 +283,6 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Bubble);
   }
-  (void)bounds;
 }
 
 template <class F>

@@ -9,6 +9,7 @@
 #include "framework/element/layers.h"
 #include "framework/element/uniform_list.h"
 #include "framework/window/keymap.h"
+#include "framework/window/view.h"
 #include "framework/window/testing/test_window.h"
 
 namespace fw {
@@ -393,6 +394,60 @@ TEST(PointerInput, CapturedPointerHoversOnlyTheCapturingElement) {
   win.release({110, 10});
   EXPECT_FALSE(win.window().is_hovered(*thumb_box));
   EXPECT_TRUE(win.window().is_hovered(*other_box));
+}
+
+// A view that draws a clickable, focusable button.
+struct ButtonView {
+  FocusHandle focus;
+  int clicks = 0;
+  int keys = 0;
+  AnyElement render(Window&, Context<ButtonView>& cx) {
+    auto self = cx.weak_entity();
+    return abs_div("button", 0, 0, 50, 50)
+        .track_focus(focus)
+        .on_key_down([self](const KeyDownEvent&, Window&, App& a) {
+          (void)self.update(a, [](ButtonView& v, Context<ButtonView>&) { ++v.keys; });
+        })
+        .on_click([self](const ClickEvent&, Window&, App& a) {
+          (void)self.update(a, [](ButtonView& v, Context<ButtonView>&) { ++v.clicks; });
+        });
+  }
+};
+
+struct Tick {
+  int value = 0;
+};
+
+TEST(PointerInput, ReusedCachedViewsKeepTheirListenersAndFocus) {
+  TestApp t;
+  auto button = t.app().new_entity<ButtonView>(ButtonView{});
+  auto tick = t.app().new_entity<Tick>(Tick{});
+  TestWindow win(t, {200, 200}, [&](Window& w, App&) -> AnyElement {
+    w.depend_on(tick.id());
+    StyleRefinement full;
+    full.width = layout::percent(100);
+    full.height = layout::percent(100);
+    return full_root().key_context("Root").child(AnyView(button).cached(full));
+  });
+  auto renders = win.window().render_count(button.id());
+  t.update([&](App& a) { tick.update(a, [](Tick& v, Context<Tick>& cx) { ++v.value, cx.notify(); }); });
+  win.draw();
+  EXPECT_EQ(win.window().render_count(button.id()), renders);  // reused, not rendered again
+  win.click({10, 10});
+  win.keystroke("x");
+  t.update([&](App& a) { tick.update(a, [](Tick& v, Context<Tick>& cx) { ++v.value, cx.notify(); }); });
+  win.draw();
+  win.keystroke("y");
+  int clicks = 0, keys = 0;
+  t.update([&](App& a) {
+    button.update(a, [&](ButtonView& v, Context<ButtonView>&) {
+      clicks = v.clicks, keys = v.keys;
+      EXPECT_TRUE(v.focus.is_focused(win.window()));
+    });
+  });
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(keys, 2);
+  EXPECT_EQ(win.window().key_context_stack(), (std::vector<std::string>{"Root"}));
 }
 
 // ---- Focus ------------------------------------------------------------------------------------

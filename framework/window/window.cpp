@@ -196,8 +196,11 @@ void Window::draw(App& app) {
                        layout::AvailableSpace::definite(viewport_.height)},
                       *this, app);
   im.phase = WindowPhase::Prepaint;
+  // Every dispatch node hangs below the window's own (node 0), where keys go without focus.
+  push_dispatch_node();
   root.prepaint(*this, app);
   run_deferred(app, false);
+  im.node_stack.clear();
   // A drag's preview goes over everything, under the pointer.
   im.drag_preview = AnyElement();
   if (im.drag && im.drag->preview && mouse_) {
@@ -267,7 +270,7 @@ void Window::run_deferred(App& app, bool paint) {
         text_styles_.push_back(im.deferred[i].text);
         auto view = im.deferred[i].view;
         im.node_stack.clear();
-        if (auto parent = im.deferred[i].dispatch_parent) im.node_stack.push_back(*parent);
+        im.node_stack.push_back(im.deferred[i].dispatch_parent.value_or(0));
         if (view) {
           im.view_stack.push_back(*view);
           im.view_scopes.push_back(std::make_unique<App::ViewScope>(*view));

@@ -525,9 +525,10 @@ bool Window::dispatch_key(const PlatformInput& input, App& app) {
   last_input_ = InputKind::Keyboard;
   modifiers_ = keystroke.modifiers;
 
-  // With nothing focused, dispatch starts at the root: only context-free bindings match.
+  // With nothing focused (or the focused element not drawn), dispatch starts at the window's own
+  // node: only context-free bindings match.
   auto path = focused_node_path();
-  if (path.empty() && !nodes.empty() && !focused_) path.push_back(0);
+  if (path.empty() && !nodes.empty()) path.push_back(0);
   std::vector<std::string> contexts;
   for (std::size_t i : path) {
     if (nodes[i].context) contexts.push_back(*nodes[i].context);

@@ -111,8 +111,21 @@ bool TestWindow::keystroke(std::string_view text) {
 void TestWindow::type_text(std::string_view text) {
   static constexpr std::string_view kShifted = "!@#$%^&*()_+{}|:\"<>?~";
   static constexpr std::string_view kPlain = "1234567890-=[]\\;',./`";
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    char c = text[i];
+    auto lead = static_cast<unsigned char>(c);
+    std::size_t n = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
     Keystroke k;
+    if (n > 1) {
+      // A character beyond ASCII is its own key.
+      k.key = std::string(text.substr(i, n));
+      k.key_char = k.key;
+      i += n;
+      send(KeyDownEvent{k, false});
+      send(KeyUpEvent{k});
+      continue;
+    }
+    ++i;
     if (c == ' ') {
       k.key = "space";
     } else if (std::isupper(static_cast<unsigned char>(c))) {
