@@ -143,9 +143,9 @@ struct FileDropEvent {
   std::vector<std::string> paths;  // with Entered
 };
 
-using PlatformInput = std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent,
-                                   ScrollWheelEvent, KeyDownEvent, KeyUpEvent, FileDropEvent,
-                                   PinchEvent>;
+using PlatformInput =
+    std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent,
+                 KeyDownEvent, KeyUpEvent, FileDropEvent, PinchEvent>;
 
 // Which kind of input the window heard last; focus rings show only after the keyboard.
 enum class InputKind : std::uint8_t { Pointer, Keyboard };

@@ -9,8 +9,8 @@
 #include "framework/element/layers.h"
 #include "framework/element/uniform_list.h"
 #include "framework/window/keymap.h"
-#include "framework/window/view.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/view.h"
 
 namespace fw {
 namespace {
@@ -66,7 +66,8 @@ TEST(PointerInput, CaptureThenBubbleAndStopPropagation) {
     TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
       return full_root().child(
           abs_div("outer", 0, 0, 100, 100)
-              .capture_mouse_down(MouseButton::Left, listen("capture outer", DispatchPhase::Capture))
+              .capture_mouse_down(MouseButton::Left,
+                                  listen("capture outer", DispatchPhase::Capture))
               .on_mouse_down(MouseButton::Left, listen("bubble outer", DispatchPhase::Bubble))
               .child(abs_div("inner", 10, 10, 20, 20)
                          .capture_mouse_down(MouseButton::Left,
@@ -91,11 +92,11 @@ TEST(PointerInput, StoppedReleaseMakesNoClick) {
                 EXPECT_FALSE(e.from_keyboard);
                 ++clicks;
               })
-              .child(abs_div("delete", 60, 0, 40, 40)
-                         .on_mouse_up(MouseButton::Left, [stop](const MouseUpEvent&, Window& w,
-                                                                App&) {
-                           if (stop) w.stop_propagation();
-                         })));
+              .child(
+                  abs_div("delete", 60, 0, 40, 40)
+                      .on_mouse_up(MouseButton::Left, [stop](const MouseUpEvent&, Window& w, App&) {
+                        if (stop) w.stop_propagation();
+                      })));
     });
     win.click({70, 20});
     EXPECT_EQ(clicks, stop ? 0 : 1);
@@ -109,14 +110,14 @@ TEST(PointerInput, ClicksNeedPressAndReleaseOnTheElementAndSplitByButton) {
   TestApp t;
   std::vector<std::string> log;
   TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
-    return full_root().child(
-        abs_div("link", 0, 0, 100, 40)
-            .on_click([&](const ClickEvent& e, Window&, App&) {
-              log.push_back("click " + std::to_string(e.click_count));
-            })
-            .on_aux_click([&](const ClickEvent& e, Window&, App&) {
-              log.push_back(e.button == MouseButton::Middle ? "aux middle" : "aux other");
-            }));
+    return full_root().child(abs_div("link", 0, 0, 100, 40)
+                                 .on_click([&](const ClickEvent& e, Window&, App&) {
+                                   log.push_back("click " + std::to_string(e.click_count));
+                                 })
+                                 .on_aux_click([&](const ClickEvent& e, Window&, App&) {
+                                   log.push_back(e.button == MouseButton::Middle ? "aux middle"
+                                                                                 : "aux other");
+                                 }));
   });
   win.press({10, 10});
   win.release({150, 150});  // released outside: no click
@@ -136,22 +137,23 @@ TEST(PointerInput, ClickCountUsesIntervalAndDistance) {
     const char* name;
     std::vector<Press> presses;
   } cases[] = {
-      {"triple", {{{}, {10, 10}, 1}, {std::chrono::milliseconds(100), {11, 10}, 2},
-                  {std::chrono::milliseconds(100), {12, 11}, 3}}},
+      {"triple",
+       {{{}, {10, 10}, 1},
+        {std::chrono::milliseconds(100), {11, 10}, 2},
+        {std::chrono::milliseconds(100), {12, 11}, 3}}},
       {"too slow", {{{}, {10, 10}, 1}, {std::chrono::milliseconds(501), {10, 10}, 1}}},
       {"too far", {{{}, {10, 10}, 1}, {std::chrono::milliseconds(50), {17, 10}, 1}}},
-      {"at the limits",
-       {{{}, {10, 10}, 1}, {std::chrono::milliseconds(500), {15, 10}, 2}}},
+      {"at the limits", {{{}, {10, 10}, 1}, {std::chrono::milliseconds(500), {15, 10}, 2}}},
   };
   for (const auto& c : cases) {
     TestApp t;
     std::vector<int> counts;
     TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
-      return full_root().child(abs_div("text", 0, 0, 100, 100)
-                                   .on_mouse_down(MouseButton::Left,
-                                                  [&](const MouseDownEvent& e, Window&, App&) {
-                                                    counts.push_back(e.click_count);
-                                                  }));
+      return full_root().child(
+          abs_div("text", 0, 0, 100, 100)
+              .on_mouse_down(MouseButton::Left, [&](const MouseDownEvent& e, Window&, App&) {
+                counts.push_back(e.click_count);
+              }));
     });
     win.window().set_double_click(std::chrono::milliseconds(500), 5);
     std::vector<int> expected;
@@ -197,7 +199,7 @@ TEST(PointerInput, WheelLinesUseTheLineHeightPixelsAsGiven) {
   } cases[] = {
       {line_delta(0, -3), 0},  // filled below from the line height
       {pixel_delta(0, -7), -7},
-      {pixel_delta(0, 30), 0},        // clamped at the start
+      {pixel_delta(0, 30), 0},         // clamped at the start
       {pixel_delta(0, -10000), -900},  // clamped at the end (1000 px of content in 100)
   };
   for (auto c : cases) {
@@ -287,13 +289,11 @@ TEST(PointerInput, OutsidePressListenersHearPressesElsewhereOnly) {
   int outside = 0;
   TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
     return full_root()
-        .child(abs_div("popup", 0, 0, 50, 50).on_mouse_down_out(
-            [&](const MouseDownEvent&, Window&, App&) { ++outside; }))
+        .child(abs_div("popup", 0, 0, 50, 50)
+                   .on_mouse_down_out([&](const MouseDownEvent&, Window&, App&) { ++outside; }))
         .child(abs_div("stopper", 100, 100, 50, 50)
-                   .capture_mouse_down(MouseButton::Left,
-                                       [](const MouseDownEvent&, Window& w, App&) {
-                                         w.stop_propagation();
-                                       }));
+                   .capture_mouse_down(MouseButton::Left, [](const MouseDownEvent&, Window& w,
+                                                             App&) { w.stop_propagation(); }));
   });
   win.click({10, 10});
   EXPECT_EQ(outside, 0);
@@ -329,8 +329,8 @@ TEST(PointerInput, UniformListBringsARowIntoViewByStrategy) {
   struct Case {
     ScrollStrategy strategy;
     float offset;  // rows of 20 px in a 100 px list; row 30 starts at 600
-  } cases[] = {{ScrollStrategy::Nearest, 520}, {ScrollStrategy::Top, 600},
-               {ScrollStrategy::Center, 560}};
+  } cases[] = {
+      {ScrollStrategy::Nearest, 520}, {ScrollStrategy::Top, 600}, {ScrollStrategy::Center, 560}};
   for (const auto& c : cases) {
     TestApp t;
     UniformListScrollHandle handle;
@@ -372,9 +372,8 @@ TEST(PointerInput, CapturedPointerHoversOnlyTheCapturingElement) {
   TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
     return full_root()
         .child(abs_div("thumb", 0, 0, 20, 20)
-                   .on_mouse_down(MouseButton::Left, [&](const MouseDownEvent&, Window& w, App&) {
-                     w.capture_pointer(*thumb_box);
-                   })
+                   .on_mouse_down(MouseButton::Left, [&](const MouseDownEvent&, Window& w,
+                                                         App&) { w.capture_pointer(*thumb_box); })
                    .on_bounds([&](const Bounds&, Window&, App&) {}))
         .child(abs_div("other", 100, 0, 20, 20).on_mouse_move([](auto&, Window&, App&) {}));
   });
@@ -430,12 +429,14 @@ TEST(PointerInput, ReusedCachedViewsKeepTheirListenersAndFocus) {
     return full_root().key_context("Root").child(AnyView(button).cached(full));
   });
   auto renders = win.window().render_count(button.id());
-  t.update([&](App& a) { tick.update(a, [](Tick& v, Context<Tick>& cx) { ++v.value, cx.notify(); }); });
+  t.update(
+      [&](App& a) { tick.update(a, [](Tick& v, Context<Tick>& cx) { ++v.value, cx.notify(); }); });
   win.draw();
   EXPECT_EQ(win.window().render_count(button.id()), renders);  // reused, not rendered again
   win.click({10, 10});
   win.keystroke("x");
-  t.update([&](App& a) { tick.update(a, [](Tick& v, Context<Tick>& cx) { ++v.value, cx.notify(); }); });
+  t.update(
+      [&](App& a) { tick.update(a, [](Tick& v, Context<Tick>& cx) { ++v.value, cx.notify(); }); });
   win.draw();
   win.keystroke("y");
   int clicks = 0, keys = 0;
@@ -594,14 +595,21 @@ TEST(Keystrokes, ParseAndRefuse) {
     bool ok;
     const char* normal;  // keystroke_text of the parse
   } cases[] = {
-      {"ctrl-k", true, "ctrl-k"},         {"secondary-z", true, "ctrl-z"},
-      {"shift-tab", true, "shift-tab"},   {"alt-left", true, "alt-left"},
-      {"-", true, "-"},                   {"ctrl--", true, "ctrl--"},
-      {"f11", true, "f11"},               {"back", true, "back"},
+      {"ctrl-k", true, "ctrl-k"},
+      {"secondary-z", true, "ctrl-z"},
+      {"shift-tab", true, "shift-tab"},
+      {"alt-left", true, "alt-left"},
+      {"-", true, "-"},
+      {"ctrl--", true, "ctrl--"},
+      {"f11", true, "f11"},
+      {"back", true, "back"},
       {"ctrl-shift-/", true, "ctrl-shift-/"},
-      {"", false, ""},                    {"ctrl-", false, ""},
-      {"hyper-k", false, ""},             {"K", false, ""},
-      {"ctrl-kk", false, ""},             {"f99", false, ""},
+      {"", false, ""},
+      {"ctrl-", false, ""},
+      {"hyper-k", false, ""},
+      {"K", false, ""},
+      {"ctrl-kk", false, ""},
+      {"f99", false, ""},
   };
   for (const auto& c : cases) {
     auto k = parse_keystroke(c.text);
@@ -654,8 +662,8 @@ struct ContextFixture {
   bool inner_propagates = false;
 
   ContextFixture() {
-    ActionInfo actions[] = {{"test::Outer", ""}, {"test::Inner", ""}, {"test::Global", ""},
-                            {"test::Later", ""}};
+    ActionInfo actions[] = {
+        {"test::Outer", ""}, {"test::Inner", ""}, {"test::Global", ""}, {"test::Later", ""}};
     register_actions(t.app(), actions);
     win = std::make_unique<TestWindow>(t, Size{200, 200}, [this](Window&, App&) -> AnyElement {
       auto note = [this](const char* what) {
@@ -797,15 +805,17 @@ TEST(DragAndDrop, TypedPayloadReachesOnlyTargetsOfItsType) {
     return full_root()
         .child(abs_div("source", 0, 0, 50, 50)
                    .on_click([&](const ClickEvent&, Window&, App&) { log.push_back("click"); })
-                   .on_drag<Chapter>(Chapter{7}, [](const Chapter&, Window&, App&) -> AnyElement {
-                     Div preview;
-                     preview.id("preview");
-                     preview.style().width = layout::px(30);
-                     preview.style().height = layout::px(10);
-                     return preview;
-                   }))
-        .child(abs_div("tags", 100, 0, 50, 50).on_drop<Tag>(
-            [&](const Tag&, Window&, App&) { log.push_back("tag dropped"); }))
+                   .on_drag<Chapter>(Chapter{7},
+                                     [](const Chapter&, Window&, App&) -> AnyElement {
+                                       Div preview;
+                                       preview.id("preview");
+                                       preview.style().width = layout::px(30);
+                                       preview.style().height = layout::px(10);
+                                       return preview;
+                                     }))
+        .child(abs_div("tags", 100, 0, 50, 50).on_drop<Tag>([&](const Tag&, Window&, App&) {
+          log.push_back("tag dropped");
+        }))
         .child(abs_div("shelf", 200, 0, 50, 50)
                    .drag_over<Chapter>(tint)
                    .on_drag_move<Chapter>([&](const DragMoveEvent& e, const Chapter&, Window&,
@@ -841,9 +851,8 @@ TEST(DragAndDrop, FilesFromTheDesktopDropAsExternalPaths) {
   TestWindow win(t, {300, 200}, [&](Window& w, App&) -> AnyElement {
     tinted = w.drag_payload<ExternalPaths>() != nullptr;
     return full_root().child(abs_div("list", 0, 0, 100, 100)
-                                 .on_drop<ExternalPaths>([&](const ExternalPaths& p, Window&, App&) {
-                                   dropped = p.paths;
-                                 }));
+                                 .on_drop<ExternalPaths>([&](const ExternalPaths& p, Window&,
+                                                             App&) { dropped = p.paths; }));
   });
   win.window().dispatch_event(
       FileDropEvent{FileDropEvent::Phase::Entered, {50, 50}, {"/tmp/a.cbz", "/tmp/b.cbz"}},

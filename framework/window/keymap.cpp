@@ -46,8 +46,8 @@ bool valid_action_name(std::string_view name) {
   auto ns = name.substr(0, sep);
   auto type = name.substr(sep + 2);
   auto lower_word = [](char c) {
-    return std::islower(static_cast<unsigned char>(c)) || std::isdigit(static_cast<unsigned char>(c)) ||
-           c == '_';
+    return std::islower(static_cast<unsigned char>(c)) ||
+           std::isdigit(static_cast<unsigned char>(c)) || c == '_';
   };
   if (!std::all_of(ns.begin(), ns.end(), lower_word)) return false;
   if (!std::isupper(static_cast<unsigned char>(type[0]))) return false;
@@ -74,8 +74,8 @@ bool set_modifier(Modifiers& m, std::string_view name) {
 
 bool known_key(std::string_view key) {
   static constexpr std::string_view kNamed[] = {
-      "space", "escape", "enter", "tab",  "backspace", "delete", "insert", "home",    "end",
-      "pageup", "pagedown", "up", "down", "left",      "right",  "back",   "forward", "menu"};
+      "space",  "escape",   "enter", "tab",  "backspace", "delete", "insert", "home",    "end",
+      "pageup", "pagedown", "up",    "down", "left",      "right",  "back",   "forward", "menu"};
   if (std::find(std::begin(kNamed), std::end(kNamed), key) != std::end(kNamed)) return true;
   if (key.size() >= 2 && key.size() <= 3 && key[0] == 'f') {
     int n = 0;
@@ -137,10 +137,14 @@ std::string keystroke_label(const Keystroke& k) {
   if (key.size() == 1) {
     key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
   } else if (!key.empty()) {
-    if (key == "pageup") key = "PageUp";
-    else if (key == "pagedown") key = "PageDown";
-    else if (key[0] == 'f' && std::isdigit(static_cast<unsigned char>(key[1]))) key[0] = 'F';
-    else key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
+    if (key == "pageup")
+      key = "PageUp";
+    else if (key == "pagedown")
+      key = "PageDown";
+    else if (key[0] == 'f' && std::isdigit(static_cast<unsigned char>(key[1])))
+      key[0] = 'F';
+    else
+      key[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(key[0])));
   }
   return out + key;
 }
@@ -172,8 +176,8 @@ void bind_keys(App& app, std::span<const KeyBindingText> bindings) {
     auto keystroke = parse_keystroke(b.keystroke);
     if (!keystroke) diag::panic(keystroke.error().display());
     if (!is_action_registered(app, b.action)) {
-      diag::panic(fmt::format("the key binding \"{}\" names the unknown action {}", b.keystroke,
-                              b.action));
+      diag::panic(
+          fmt::format("the key binding \"{}\" names the unknown action {}", b.keystroke, b.action));
     }
     keymap(app).bindings.push_back({std::move(*keystroke), Action{b.action}, b.context});
   }

@@ -57,7 +57,8 @@ void Window::push_dispatch_node() {
 void Window::pop_dispatch_node() { impl_->node_stack.pop_back(); }
 
 namespace {
-DispatchNode& current_node(std::vector<DispatchNode>& nodes, const std::vector<std::size_t>& stack) {
+DispatchNode& current_node(std::vector<DispatchNode>& nodes,
+                           const std::vector<std::size_t>& stack) {
   if (stack.empty()) diag::panic("a key listener was registered outside a dispatch node");
   return nodes[stack.back()];
 }
@@ -256,7 +257,8 @@ void Window::reveal_if_pending(FocusId id, const Bounds& bounds) {
     Point delta{0, 0};
     auto axis = [](float lo, float size, float view_lo, float view_size) {
       if (lo < view_lo) return view_lo - lo;
-      if (lo + size > view_lo + view_size) return std::max(view_lo - lo, view_lo + view_size - lo - size);
+      if (lo + size > view_lo + view_size)
+        return std::max(view_lo - lo, view_lo + view_size - lo - size);
       return 0.0f;
     };
     delta.x = axis(b.origin.x, b.size.width, s.bounds.origin.x, s.bounds.size.width);
@@ -337,7 +339,8 @@ bool Window::dispatch_event(const PlatformInput& input, App& app) {
   return app.update([&](App& a) {
     propagate_ = true;
     default_prevented_ = false;
-    bool key = std::holds_alternative<KeyDownEvent>(input) || std::holds_alternative<KeyUpEvent>(input);
+    bool key =
+        std::holds_alternative<KeyDownEvent>(input) || std::holds_alternative<KeyUpEvent>(input);
     bool handled = key ? dispatch_key(input, a) : dispatch_mouse(input, a);
     return handled;
   });
@@ -347,9 +350,7 @@ void Window::set_window_cursor(Cursor cursor) { impl_->next.cursor = cursor; }
 
 std::optional<Cursor> Window::window_cursor() const { return impl_->rendered.cursor; }
 
-const ActiveDrag* Window::active_drag() const {
-  return impl_->drag ? &*impl_->drag : nullptr;
-}
+const ActiveDrag* Window::active_drag() const { return impl_->drag ? &*impl_->drag : nullptr; }
 
 void Window::note_drag_source(ActiveDrag drag, Point at) {
   impl_->drag_source = std::pair(std::move(drag), at);
@@ -416,7 +417,8 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
     modifiers_ = down->modifiers;
     position = down->position;
   } else if (auto* up = std::get_if<MouseUpEvent>(&input)) {
-    if (im.last_press && im.last_press->button == up->button) up->click_count = im.last_press->count;
+    if (im.last_press && im.last_press->button == up->button)
+      up->click_count = im.last_press->count;
     held_.set(up->button, false);
     modifiers_ = up->modifiers;
     position = up->position;
@@ -520,8 +522,7 @@ bool Window::dispatch_action(const Action& action, App& app) {
 bool Window::dispatch_key(const PlatformInput& input, App& app) {
   auto& nodes = impl_->rendered.nodes;
   const KeyDownEvent* down = std::get_if<KeyDownEvent>(&input);
-  const Keystroke& keystroke =
-      down ? down->keystroke : std::get<KeyUpEvent>(input).keystroke;
+  const Keystroke& keystroke = down ? down->keystroke : std::get<KeyUpEvent>(input).keystroke;
   last_input_ = InputKind::Keyboard;
   modifiers_ = keystroke.modifiers;
 
@@ -588,8 +589,8 @@ bool Window::dispatch_key(const PlatformInput& input, App& app) {
   }
 
   // A produced character nobody consumed is typed into the focused field.
-  bool command = keystroke.modifiers.control || keystroke.modifiers.alt ||
-                 keystroke.modifiers.platform;
+  bool command =
+      keystroke.modifiers.control || keystroke.modifiers.alt || keystroke.modifiers.platform;
   if (keystroke.key_char && !command && !keystroke.key_char->empty()) {
     if (auto* handler = input_handler()) {
       handler->insert_text(*keystroke.key_char);

@@ -16,27 +16,46 @@ constexpr std::string_view kPlain = "1234567890-=[]\\;',./`";
 
 std::optional<std::string> named_key(int key) {
   switch (key) {
-    case Qt::Key_Space: return "space";
-    case Qt::Key_Escape: return "escape";
+    case Qt::Key_Space:
+      return "space";
+    case Qt::Key_Escape:
+      return "escape";
     case Qt::Key_Return:
-    case Qt::Key_Enter: return "enter";
+    case Qt::Key_Enter:
+      return "enter";
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: return "tab";
-    case Qt::Key_Backspace: return "backspace";
-    case Qt::Key_Delete: return "delete";
-    case Qt::Key_Insert: return "insert";
-    case Qt::Key_Home: return "home";
-    case Qt::Key_End: return "end";
-    case Qt::Key_PageUp: return "pageup";
-    case Qt::Key_PageDown: return "pagedown";
-    case Qt::Key_Up: return "up";
-    case Qt::Key_Down: return "down";
-    case Qt::Key_Left: return "left";
-    case Qt::Key_Right: return "right";
-    case Qt::Key_Back: return "back";
-    case Qt::Key_Forward: return "forward";
-    case Qt::Key_Menu: return "menu";
-    default: break;
+    case Qt::Key_Backtab:
+      return "tab";
+    case Qt::Key_Backspace:
+      return "backspace";
+    case Qt::Key_Delete:
+      return "delete";
+    case Qt::Key_Insert:
+      return "insert";
+    case Qt::Key_Home:
+      return "home";
+    case Qt::Key_End:
+      return "end";
+    case Qt::Key_PageUp:
+      return "pageup";
+    case Qt::Key_PageDown:
+      return "pagedown";
+    case Qt::Key_Up:
+      return "up";
+    case Qt::Key_Down:
+      return "down";
+    case Qt::Key_Left:
+      return "left";
+    case Qt::Key_Right:
+      return "right";
+    case Qt::Key_Back:
+      return "back";
+    case Qt::Key_Forward:
+      return "forward";
+    case Qt::Key_Menu:
+      return "menu";
+    default:
+      break;
   }
   if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return "f" + std::to_string(key - Qt::Key_F1 + 1);
   return std::nullopt;
@@ -81,19 +100,25 @@ std::optional<Keystroke> keystroke_from_qt(const QKeyEvent& e) {
 
 std::optional<MouseButton> mouse_button_from_qt(int b) {
   switch (b) {
-    case Qt::LeftButton: return MouseButton::Left;
-    case Qt::RightButton: return MouseButton::Right;
-    case Qt::MiddleButton: return MouseButton::Middle;
-    case Qt::BackButton: return MouseButton::Back;
-    case Qt::ForwardButton: return MouseButton::Forward;
-    default: return std::nullopt;
+    case Qt::LeftButton:
+      return MouseButton::Left;
+    case Qt::RightButton:
+      return MouseButton::Right;
+    case Qt::MiddleButton:
+      return MouseButton::Middle;
+    case Qt::BackButton:
+      return MouseButton::Back;
+    case Qt::ForwardButton:
+      return MouseButton::Forward;
+    default:
+      return std::nullopt;
   }
 }
 
 HeldButtons held_buttons_from_qt(int buttons) {
   HeldButtons held;
-  for (int b : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton,
-                Qt::ForwardButton}) {
+  for (int b :
+       {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton, Qt::BackButton, Qt::ForwardButton}) {
     if (buttons & b) held.set(*mouse_button_from_qt(b), true);
   }
   return held;
@@ -113,11 +138,19 @@ ScrollWheelEvent wheel_from_qt(const QWheelEvent& e, int wheel_lines) {
                            static_cast<float>(angle.y()) * per_unit);
   }
   switch (e.phase()) {
-    case Qt::ScrollBegin: out.phase = TouchPhase::Started; break;
+    case Qt::ScrollBegin:
+      out.phase = TouchPhase::Started;
+      break;
     case Qt::ScrollUpdate:
-    case Qt::ScrollMomentum: out.phase = TouchPhase::Moved; break;
-    case Qt::ScrollEnd: out.phase = TouchPhase::Ended; break;
-    default: out.phase = TouchPhase::None; break;
+    case Qt::ScrollMomentum:
+      out.phase = TouchPhase::Moved;
+      break;
+    case Qt::ScrollEnd:
+      out.phase = TouchPhase::Ended;
+      break;
+    default:
+      out.phase = TouchPhase::None;
+      break;
   }
   return out;
 }
@@ -146,13 +179,18 @@ std::optional<PinchEvent> pinch_from_qt(const QNativeGestureEvent& e) {
   out.position = {static_cast<float>(e.position().x()), static_cast<float>(e.position().y())};
   out.modifiers = modifiers_from_qt(static_cast<int>(e.modifiers()));
   switch (e.gestureType()) {
-    case Qt::BeginNativeGesture: out.phase = TouchPhase::Started; break;
-    case Qt::EndNativeGesture: out.phase = TouchPhase::Ended; break;
+    case Qt::BeginNativeGesture:
+      out.phase = TouchPhase::Started;
+      break;
+    case Qt::EndNativeGesture:
+      out.phase = TouchPhase::Ended;
+      break;
     case Qt::ZoomNativeGesture:
       out.phase = TouchPhase::Moved;
       out.delta = static_cast<float>(e.value());
       break;
-    default: return std::nullopt;
+    default:
+      return std::nullopt;
   }
   return out;
 }

@@ -400,6 +400,10 @@ class QtWindow final : public PlatformWindow {
     if (!frame_pending_) return;
     frame_pending_ = false;
     if (ev_.frame) ev_.frame(false);
+    // A frame may have focused or moved a text field: the input method asks again.
+    if (QGuiApplication::focusWindow() == win_) {
+      QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle | Qt::ImHints);
+    }
   }
 
   void on_expose() {

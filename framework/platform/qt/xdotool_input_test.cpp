@@ -109,15 +109,17 @@ TEST(XdotoolInput, TypingAndClickingReachTheHandlers) {
     return done();
   };
   auto frames = [&] {
-    return *update_window(*app, *h, [](Window& w, PlatformWindow&, App&) { return w.frame_number(); });
+    return *update_window(*app, *h,
+                          [](Window& w, PlatformWindow&, App&) { return w.frame_number(); });
   };
   ASSERT_TRUE(run_until([&] { return frames() >= 1; }));
   update_window(*app, *h, [](Window&, PlatformWindow& n, App&) { n.activate(); });
 
   const std::string& d = server.display();
   // The field (top 40 px), then the button below it, in window coordinates.
-  ASSERT_TRUE(run(d, "xdotool search --sync --name velpra-xdotool mousemove --window %1 50 20 "
-                     "click 1"));
+  ASSERT_TRUE(run(d,
+                  "xdotool search --sync --name velpra-xdotool mousemove --window %1 50 20 "
+                  "click 1"));
   ASSERT_TRUE(run_until([&] {
     return *update_window(*app, *h, [&](Window& w, PlatformWindow&, App&) {
       return shared->field_focus.is_focused(w);
@@ -127,9 +129,7 @@ TEST(XdotoolInput, TypingAndClickingReachTheHandlers) {
   ASSERT_TRUE(run(d, "xdotool type --delay 20 'Hi?'"));
   ASSERT_TRUE(run(d, "xdotool key ctrl+k"));
   EXPECT_TRUE(run_until([&] { return shared->field->text == "Hi?"; })) << shared->field->text;
-  EXPECT_TRUE(run_until([&] {
-    return !shared->keys.empty() && shared->keys.back() == "ctrl-k";
-  }));
+  EXPECT_TRUE(run_until([&] { return !shared->keys.empty() && shared->keys.back() == "ctrl-k"; }));
   // Typed characters arrive as key names without the shift layer.
   EXPECT_NE(std::find(shared->keys.begin(), shared->keys.end(), "shift-/"), shared->keys.end());
   ASSERT_TRUE(run(d, "xdotool search --name velpra-xdotool mousemove --window %1 50 60 click 1"));
