@@ -368,6 +368,21 @@ TEST(PointerInput, DisplayNoneSubtreesStopListening) {
   EXPECT_EQ(presses, 1);
 }
 
+TEST(PointerInput, LeavingTheWindowEndsHover) {
+  TestApp t;
+  std::vector<bool> hover;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    return full_root().child(abs_div("row", 0, 0, 100, 100).on_hover([&](bool on, Window&, App&) {
+      hover.push_back(on);
+    }));
+  });
+  win.move_to({10, 10});
+  win.window().dispatch_event(MouseExitEvent{}, t.app());
+  win.draw();
+  EXPECT_EQ(hover, (std::vector<bool>{true, false}));
+  EXPECT_FALSE(win.window().mouse_position());
+}
+
 TEST(PointerInput, CapturedPointerHoversOnlyTheCapturingElement) {
   TestApp t;
   std::optional<HitboxId> thumb_box, other_box;

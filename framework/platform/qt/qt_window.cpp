@@ -600,6 +600,7 @@ bool NativeWindow::event(QEvent* e) {
     }
     case QEvent::Leave:
       owner->on_mouse_move(std::nullopt);
+      owner->send_input(MouseExitEvent{});
       break;
     case QEvent::ThemeChange:
     case QEvent::PaletteChange:
