@@ -47,6 +47,7 @@ struct Shared {
   std::shared_ptr<AppendField> field = std::make_shared<AppendField>();
   int clicks = 0;
   std::vector<std::string> keys;
+  ScrollHandle scroll;
 };
 
 struct Root {
@@ -68,7 +69,14 @@ struct Root {
                      w.handle_input(s->field_focus, s->field);
                    }))
         .child(div().id("button").w(px(200)).h(px(40)).on_click(
-            [s](const ClickEvent&, Window&, App&) { ++s->clicks; }));
+            [s](const ClickEvent&, Window&, App&) { ++s->clicks; }))
+        .child(div()
+                   .id("area")
+                   .w(px(200))
+                   .h(px(60))
+                   .overflow_y_scroll()
+                   .track_scroll(s->scroll)
+                   .child(div().w(px(200)).h(px(600))));
   }
 };
 
@@ -134,6 +142,9 @@ TEST(XdotoolInput, TypingAndClickingReachTheHandlers) {
   EXPECT_NE(std::find(shared->keys.begin(), shared->keys.end(), "shift-/"), shared->keys.end());
   ASSERT_TRUE(run(d, "xdotool search --name velpra-xdotool mousemove --window %1 50 60 click 1"));
   EXPECT_TRUE(run_until([&] { return shared->clicks == 1; }));
+  // A wheel notch down (button 5) scrolls the area by the desktop's lines.
+  ASSERT_TRUE(run(d, "xdotool search --name velpra-xdotool mousemove --window %1 50 110 click 5"));
+  EXPECT_TRUE(run_until([&] { return shared->scroll.offset().y < 0; }));
 
   app->update([&](App& a) { remove_window(a, *h); });
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
