@@ -788,11 +788,14 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   const auto& last = im.rendered;
   FrameMarks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
                    next.views.size(),   im.deferred.size(),     next.listeners.size(),
-                   next.nodes.size()};
+                   next.nodes.size(),   next.inputs.size()};
   next.hitboxes.insert(next.hitboxes.end(), last.hitboxes.begin() + old.begin.hitboxes,
                        last.hitboxes.begin() + old.end.hitboxes);
   next.listeners.insert(next.listeners.end(), last.listeners.begin() + old.begin.listeners,
                         last.listeners.begin() + old.end.listeners);
+  // Input handlers registered in prepaint (those of paint come with the paint).
+  next.inputs.insert(next.inputs.end(), last.inputs.begin() + old.begin.inputs,
+                     last.inputs.begin() + old.end.inputs);
   // Dispatch nodes keep their shape; the view's top nodes hang below the node in force here.
   std::optional<std::size_t> here =
       im.node_stack.empty() ? std::nullopt : std::optional(im.node_stack.back());
@@ -831,6 +834,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     shift(moved.end.listeners, old.begin.listeners, begin.listeners);
     shift(moved.begin.nodes, old.begin.nodes, begin.nodes);
     shift(moved.end.nodes, old.begin.nodes, begin.nodes);
+    shift(moved.begin.inputs, old.begin.inputs, begin.inputs);
+    shift(moved.end.inputs, old.begin.inputs, begin.inputs);
     // Keys are re-listed in order; a nested view's keys move with them.
     moved.begin.accessed = begin.accessed;
     moved.end.accessed = next.accessed.size();
@@ -840,7 +845,7 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   record.begin = begin;
   record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
                 next.views.size(),    im.deferred.size(),     next.listeners.size(),
-                next.nodes.size()};
+                next.nodes.size(),    next.inputs.size()};
   next.records[view] = record;
   return true;
 }
@@ -854,7 +859,7 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
   record.opacity = opacity_;
   record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
                   im.next.views.size(),    im.deferred.size(),        im.next.listeners.size(),
-                  im.next.nodes.size()};
+                  im.next.nodes.size(),    im.next.inputs.size()};
   im.next.records[view] = record;
 }
 
@@ -863,7 +868,7 @@ void Window::end_cached_prepaint(EntityId view) {
   auto& record = im.next.records[view];
   record.end = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
                 im.next.views.size(),    im.deferred.size(),        im.next.listeners.size(),
-                im.next.nodes.size()};
+                im.next.nodes.size(),    im.next.inputs.size()};
   // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
   if (record.end.deferred != record.begin.deferred) record.reusable = false;
 }

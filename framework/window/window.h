@@ -381,7 +381,8 @@ class Window {
   void on_action(std::string action, DispatchPhase phase, ActionListener listener);
   // Enter or Space on the focused node clicks it (keyboard activation).
   void set_keyboard_click(ClickListener listener);
-  // While `handle` is focused, typed text and compositions go to `handler` (register every frame).
+  // While `handle` is focused, typed text and compositions go to `handler` (register every frame,
+  // in prepaint or paint).
   void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler);
   // The focused field's handler from the last frame, if any.
   InputHandler* input_handler() const;

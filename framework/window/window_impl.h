@@ -19,7 +19,7 @@ enum class WindowPhase { Idle, Layout, Prepaint, Paint };
 // Positions in a frame's recorded lists.
 struct FrameMarks {
   std::size_t hitboxes = 0, accessed = 0, bounds = 0, views = 0, deferred = 0, listeners = 0,
-              nodes = 0;
+              nodes = 0, inputs = 0;
 };
 
 struct MouseListenerEntry {
