@@ -555,6 +555,18 @@ TEST(Focus, ChangeListenersStartAfterTheUpdateAndSeeBothPaths) {
   sub.reset();
   t.update([&](App&) { win.window().focus(inner); });
   EXPECT_EQ(seen.size(), 2u);
+
+  // Per handle: in and out of the element and its descendants.
+  std::vector<std::string> outer_log;
+  Subscription in, out;
+  t.update([&](App&) {
+    in = win.window().on_focus_in(outer, [&](Window&, App&) { outer_log.push_back("in"); });
+    out = win.window().on_focus_out(outer, [&](Window&, App&) { outer_log.push_back("out"); });
+  });
+  t.update([&](App&) { win.window().blur(); });
+  t.update([&](App&) { win.window().focus(outer); });
+  t.update([&](App&) { win.window().focus(inner); });  // still inside: nothing
+  EXPECT_EQ(outer_log, (std::vector<std::string>{"out", "in"}));
 }
 
 TEST(Focus, KeyboardFocusScrollsTheElementIntoView) {

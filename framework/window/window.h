@@ -412,6 +412,10 @@ class Window {
   }
   // Listens to focus changes, from the end of the current update on.
   Subscription on_focus_change(std::function<void(const FocusChange&, Window&, App&)> f);
+  // The focus came into `handle`'s element (it or a descendant is focused, and was not before).
+  Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+  // The focus left `handle`'s element and its descendants.
+  Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
   // Runs `f` in the flush after the frame being drawn (while the window still exists).
   void defer_after_draw(std::move_only_function<void(Window&, App&)> f);
   // Scrolls the focused element into view at the next frame.

@@ -292,6 +292,20 @@ Subscription Window::on_focus_change(std::function<void(const FocusChange&, Wind
   });
 }
 
+Subscription Window::on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+  return on_focus_change(
+      [id = handle.id(), f = std::move(f)](const FocusChange& c, Window& w, App& a) {
+        if (c.entered(id)) f(w, a);
+      });
+}
+
+Subscription Window::on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+  return on_focus_change(
+      [id = handle.id(), f = std::move(f)](const FocusChange& c, Window& w, App& a) {
+        if (c.left(id)) f(w, a);
+      });
+}
+
 // ---- Pointer ----------------------------------------------------------------------------------
 
 void Window::set_double_click(Duration interval, float distance) {
