@@ -1,6 +1,7 @@
 // Pointer dispatch: 10,000 pointer moves over a frame of 5,000 hitboxes (a 100 × 50 grid of
 // cells with hover styles, a pointer-move listener on the grid). Each move finds what lies under
-// the pointer, updates hover and runs the listeners. Goal: under 2 µs per event.
+// the pointer, updates hover and runs the listeners. Goal: under 2 µs per event, that is more
+// than 500k items per second.
 #include <benchmark/benchmark.h>
 
 #include "framework/app/test_app.h"
@@ -52,10 +53,6 @@ void BM_PointerMoves(benchmark::State& state) {
     }
   }
   state.SetItemsProcessed(state.iterations() * kMoves);
-  // Seconds over millions of events: µs per event.
-  state.counters["us_per_event"] =
-      benchmark::Counter(static_cast<double>(state.iterations()) * kMoves / 1e6,
-                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_PointerMoves)->Unit(benchmark::kMillisecond);
 
