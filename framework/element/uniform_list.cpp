@@ -115,17 +115,26 @@ void UniformList::prepaint(const Bounds& bounds, Window& window, App& app) {
         }
       },
       hitbox, DispatchPhase::Bubble);
+  // Keyboard focus moving onto a row reveals it: the rows see the list as a scrolling area.
+  ScrollHandle area;
+  auto& a = area.state();
+  a.offset = {0, -scroll.offset};
+  a.bounds = inner_;
+  a.max_offset = {0, std::max(0.0f, scroll.content_height - scroll.viewport_height)};
   window.with_content_mask(inner_, [&] {
-    for (std::size_t i = 0; i < built_.size(); ++i) {
-      float y = inner_.origin.y + row_height_ * static_cast<float>(scroll.first_visible + i) -
-                scroll.offset;
-      built_[i].layout_as_root({inner_.origin.x, y},
-                               {layout::AvailableSpace::definite(inner_.size.width),
-                                layout::AvailableSpace::definite(row_height_)},
-                               window, app);
-      built_[i].prepaint(window, app);
-    }
+    window.with_scroll_handle(area, [&] {
+      for (std::size_t i = 0; i < built_.size(); ++i) {
+        float y = inner_.origin.y + row_height_ * static_cast<float>(scroll.first_visible + i) -
+                  scroll.offset;
+        built_[i].layout_as_root({inner_.origin.x, y},
+                                 {layout::AvailableSpace::definite(inner_.size.width),
+                                  layout::AvailableSpace::definite(row_height_)},
+                                 window, app);
+        built_[i].prepaint(window, app);
+      }
+    });
   });
+  if (-a.offset.y != scroll.offset) handle.state_->offset = -a.offset.y;
 }
 
 void UniformList::paint(const Bounds&, Window& window, App& app) {

@@ -616,6 +616,31 @@ TEST(Focus, DeferredLayersKeepTheirLogicalAncestorsForKeys) {
   EXPECT_EQ(win.window().key_context_stack(), (std::vector<std::string>{"Select"}));
 }
 
+TEST(Focus, KeyboardFocusRevealsAPartlyHiddenUniformListRow) {
+  TestApp t;
+  UniformListScrollHandle scroll;
+  std::vector<FocusHandle> rows(10);
+  for (auto& r : rows) r.tab_stop(true);
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    auto list = uniform_list("rows", 10, 20,
+                             [&](std::size_t begin, std::size_t end, Window&, App&) {
+                               std::vector<AnyElement> out;
+                               for (std::size_t i = begin; i < end; ++i) {
+                                 Div row;
+                                 row.id(ElementId("row", static_cast<int>(i)));
+                                 row.style().height = layout::px(20);
+                                 out.push_back(std::move(row).track_focus(rows[i]));
+                               }
+                               return out;
+                             });
+    list.style().height = layout::px(50);
+    return full_root().child(std::move(list).track_scroll(scroll));
+  });
+  for (int i = 0; i < 3; ++i) win.keystroke("tab");
+  EXPECT_TRUE(rows[2].is_focused(win.window()));
+  EXPECT_FLOAT_EQ(scroll.state().offset, 10);  // row 2 spans 40–60 in a 50 px list
+}
+
 // ---- Keys, actions, bindings -------------------------------------------------------------------
 
 TEST(Keystrokes, ParseAndRefuse) {
