@@ -45,6 +45,22 @@ Div full_root() {
   return d;
 }
 
+// `n` focus handles that are tab stops.
+std::vector<FocusHandle> tab_stops(std::size_t n) {
+  std::vector<FocusHandle> out(n);
+  for (auto& h : out) h.tab_stop(true);
+  return out;
+}
+
+// A 20 px row with id "row-i" that tracks `focus`.
+Div focus_row(int i, const FocusHandle& focus) {
+  Div row;
+  row.id(ElementId("row", i));
+  row.style().height = layout::px(20);
+  row.style().flex_shrink = 0;
+  return std::move(row).track_focus(focus);
+}
+
 // ---- Pointer ----------------------------------------------------------------------------------
 
 TEST(PointerInput, CaptureThenBubbleAndStopPropagation) {
@@ -572,20 +588,13 @@ TEST(Focus, ChangeListenersStartAfterTheUpdateAndSeeBothPaths) {
 TEST(Focus, KeyboardFocusScrollsTheElementIntoView) {
   TestApp t;
   ScrollHandle scroll;
-  std::vector<FocusHandle> rows(10);
-  for (auto& r : rows) r.tab_stop(true);
+  auto rows = tab_stops(10);
   TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
     Div list = abs_div("list", 0, 0, 100, 50);
     list.style().overflow_y = layout::Overflow::Scroll;
     list.style().display = layout::Display::Flex;
     list.style().flex_direction = layout::FlexDirection::Column;
-    for (int i = 0; i < 10; ++i) {
-      Div row;
-      row.id(ElementId("row", i));
-      row.style().height = layout::px(20);
-      row.style().flex_shrink = 0;
-      list.child(std::move(row).track_focus(rows[static_cast<std::size_t>(i)]));
-    }
+    for (int i = 0; i < 10; ++i) list.child(focus_row(i, rows[static_cast<std::size_t>(i)]));
     return full_root().child(std::move(list).track_scroll(scroll));
   });
   for (int i = 0; i < 4; ++i) win.keystroke("tab");
@@ -619,20 +628,16 @@ TEST(Focus, DeferredLayersKeepTheirLogicalAncestorsForKeys) {
 TEST(Focus, KeyboardFocusRevealsAPartlyHiddenUniformListRow) {
   TestApp t;
   UniformListScrollHandle scroll;
-  std::vector<FocusHandle> rows(10);
-  for (auto& r : rows) r.tab_stop(true);
+  auto rows = tab_stops(10);
   TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
-    auto list = uniform_list("rows", 10, 20,
-                             [&](std::size_t begin, std::size_t end, Window&, App&) {
-                               std::vector<AnyElement> out;
-                               for (std::size_t i = begin; i < end; ++i) {
-                                 Div row;
-                                 row.id(ElementId("row", static_cast<int>(i)));
-                                 row.style().height = layout::px(20);
-                                 out.push_back(std::move(row).track_focus(rows[i]));
-                               }
-                               return out;
-                             });
+    auto list =
+        uniform_list("rows", 10, 20, [&](std::size_t begin, std::size_t end, Window&, App&) {
+          std::vector<AnyElement> out;
+          for (std::size_t i = begin; i < end; ++i) {
+            out.push_back(focus_row(static_cast<int>(i), rows[i]));
+          }
+          return out;
+        });
     list.style().height = layout::px(50);
     return full_root().child(std::move(list).track_scroll(scroll));
   });
