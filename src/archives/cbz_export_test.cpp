@@ -5,8 +5,11 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "src/archives/archive_pages.h"
+#include "src/images/pixels.h"
+#include "src/images/png.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
 
@@ -116,6 +119,41 @@ TEST_F(CbzExport, AMissingPageLeavesTheDestinationAsItWas) {
   auto unwritable = write_cbz_export(pages(), dir_.path() / "no folder" / "x.cbz");
   ASSERT_FALSE(unwritable);
   EXPECT_EQ(display(unwritable.error()), "No such file or directory");
+}
+
+// Another comic reader opens the export: MComix under a virtual display, when both are there.
+// It logs which archive reader it chose and each page it made available.
+TEST_F(CbzExport, OpensInMComix) {
+  if (!run("command -v mcomix && command -v xvfb-run")) {
+    GTEST_SKIP() << "MComix or xvfb-run is not installed (Debian packages mcomix, xvfb)";
+  }
+  std::vector<fs::path> pngs;
+  for (std::uint8_t i = 0; i < 3; ++i) {
+    images::RgbaImage picture{40, 60, std::vector<std::uint8_t>(40 * 60 * 4, 0)};
+    for (std::size_t p = 0; p < picture.pixels.size(); p += 4) {
+      picture.pixels[p] = static_cast<std::uint8_t>(80 * i);
+      picture.pixels[p + 3] = 255;
+    }
+    auto png = images::encode_png(picture);
+    ASSERT_TRUE(png);
+    pngs.push_back(dir_.path() / "png" / ("page " + std::to_string(i) + ".PNG"));
+    write_file(pngs.back(), std::string(png->begin(), png->end()));
+  }
+  ASSERT_TRUE(write_cbz_export(pngs, out()));
+  fs::create_directories(dir_.path() / "home");
+  fs::create_directories(dir_.path() / "tmp");
+  // MComix keeps running until it is stopped; the time limit ends it once it has shown the book.
+  const std::string command =
+      "cd '" + dir_.path().string() + "' && HOME='" + (dir_.path() / "home").string() +
+      "' TMPDIR='" + (dir_.path() / "tmp").string() + "' timeout 10 xvfb-run -a mcomix -W debug '" +
+      out().string() + "' 2>&1; true";
+  auto log = run(command);
+  ASSERT_TRUE(log);
+  EXPECT_NE(log->find("Archive handler ZipArchive for archive"), std::string::npos) << *log;
+  for (const char* name : {"\"0001.png\"", "\"0002.png\"", "\"0003.png\""}) {
+    EXPECT_NE(log->find(name), std::string::npos) << name;
+  }
+  EXPECT_NE(log->find("Page 3 is available"), std::string::npos) << *log;
 }
 
 }  // namespace
