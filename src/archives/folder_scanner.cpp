@@ -61,6 +61,22 @@ std::expected<std::vector<std::string>, storage::StorageError> folder_series_ids
   return ids;
 }
 
+std::expected<std::size_t, storage::StorageError> remove_folder_series(
+    storage::LibraryDatabase& db, std::span<const std::string> folders) {
+  std::size_t total = 0;
+  for (const std::string& folder : folders) {
+    auto ids = folder_series_ids(db, folder);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    for (const std::string& id : *ids) {
+      if (auto removed = storage::remove_from_library(db, local_ref(id)); !removed) {
+        return std::unexpected(std::move(removed.error()));
+      }
+    }
+    total += ids->size();
+  }
+  return total;
+}
+
 std::optional<std::string> library_folder_text(const fs::path& picked) {
   auto canonical = canonical_library_folder(picked);
   if (!canonical) return std::nullopt;
@@ -83,12 +99,12 @@ FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, 
   }
   status.found = candidates->size();
 
+  // Without the stored sources every series would look new, and ones the user removed from the
+  // library would come back.
+  auto sources = storage::list_local_sources(db_);
+  if (!sources) return {storage::display(sources.error()), 0, 0, 0, 0};
   std::unordered_set<std::string> recorded;
-  if (auto sources = storage::list_local_sources(db_)) {
-    for (auto& [id, source] : *sources) recorded.insert(std::move(id));
-  } else {
-    log_warning("the stored local series could not be listed", storage::display(sources.error()));
-  }
+  for (auto& [id, source] : *sources) recorded.insert(std::move(id));
 
   // One candidate into the library; what was done, or why it could not be.
   const auto store = [&](const LocalCandidate& candidate,

@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,12 @@ using FolderStatusList = std::vector<std::pair<std::string, FolderStatus>>;
 // library.
 std::expected<std::vector<std::string>, storage::StorageError> folder_series_ids(
     storage::LibraryDatabase& db, const std::filesystem::path& folder);
+
+// Removes the library rows of each folder's series (folder_series_ids), in order; their reading
+// progress, history and files stay. How many were removed; the first storage failure ends it,
+// and the rows removed before it stay removed.
+std::expected<std::size_t, storage::StorageError> remove_folder_series(
+    storage::LibraryDatabase& db, std::span<const std::string> folders);
 
 // The text under which a folder the user picked is kept as a library folder: its canonical path
 // (ill-formed bytes read as U+FFFD); none when it is not a folder that can be read.

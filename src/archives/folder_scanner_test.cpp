@@ -81,6 +81,17 @@ TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {
   EXPECT_EQ(scan(), (FolderStatus{"No such file or directory", 0, 0, 0, 3}));
 }
 
+TEST_F(FolderScan, ForgettingAFolderRemovesOnlyItsLibraryRows) {
+  scan();
+  write_file(dir_.path() / "Other" / "S" / "1.jpg");
+  EXPECT_EQ(scanner_.scan_folder(dir_.path() / "Other", false, 100).added, 1u);
+  const std::vector<std::string> folders = {lib().string()};
+  EXPECT_EQ(remove_folder_series(db_, folders), 3u);
+  EXPECT_EQ(storage::list_library_page(db_, 10, 0)->size(), 1u);
+  EXPECT_TRUE(storage::get_series_manifest(db_, ref(lib() / "Solo.cbz")).value());
+  EXPECT_EQ(remove_folder_series(db_, folders), 0u);
+}
+
 TEST_F(FolderScan, ScansEachFolderInTurnInTheBackground) {
   asio::io_context blocking;
   std::vector<FolderStatusList> results;
