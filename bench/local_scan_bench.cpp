@@ -1,7 +1,9 @@
 // Scanning a library folder: 2,000 series folders of 10 archives each (20,000 archives, never
-// opened: they are chapters) and 200 archives lying in the library folder itself, each opened
-// once for its ComicInfo.xml (100 of them group into 10 series). Side by side with a plain
-// `find` over the same folder, which only lists it.
+// opened by the walk: they are chapters) and 200 archives lying in the library folder itself,
+// each opened once for its ComicInfo.xml (100 of them group into 10 series). The walk alone, the
+// walk a second time with its memory, and the scanner storing into a library database a first
+// time (every series read and added) and a second time with nothing changed; side by side with a
+// plain `find` over the same folder, which only lists it.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
@@ -11,9 +13,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 
+#include "src/archives/folder_scanner.h"
 #include "src/archives/library_scan.h"
+#include "src/storage/database.h"
 
 namespace {
 
@@ -44,7 +49,8 @@ std::string small_archive(const fs::path& scratch, const std::string& series) {
 }
 
 void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 const fs::path& library() {
@@ -80,6 +86,82 @@ void BM_ScanLibraryFolder(benchmark::State& state) {
   state.counters["candidates"] = static_cast<double>(candidates);
 }
 BENCHMARK(BM_ScanLibraryFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+namespace archives = velpra::archives;
+
+// The walk with memory, a second time: only stamps are compared, no archive is opened.
+void BM_RememberedScanSecondTime(benchmark::State& state) {
+  const fs::path& root = library();
+  int opens = 0;
+  const archives::ArchiveOpener opener = [&opens](const fs::path& path) {
+    ++opens;
+    return archives::open_local_archive(path);
+  };
+  archives::LibraryScanMemory memory;
+  if (!archives::scan_library_folder(root, memory, opener)) state.SkipWithError("scan failed");
+  opens = 0;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(archives::scan_library_folder(root, memory, opener));
+  state.counters["archive_opens"] = opens;
+}
+BENCHMARK(BM_RememberedScanSecondTime)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+struct ScannerRun {
+  velpra::storage::LibraryDatabase db;
+  std::unique_ptr<archives::FolderScanner> scanner;
+  int opens = 0;
+};
+
+std::unique_ptr<ScannerRun> new_scanner(const std::string& name) {
+  const fs::path dir = library().parent_path() / name;
+  std::error_code ignored;
+  fs::remove_all(dir, ignored);
+  fs::create_directories(dir);
+  auto db = velpra::storage::open_database_at(dir / "library.db");
+  if (!db) return nullptr;
+  auto run = std::make_unique<ScannerRun>(ScannerRun{*std::move(db), nullptr, 0});
+  run->scanner = std::make_unique<archives::FolderScanner>(
+      run->db, dir / "local", [opens = &run->opens](const fs::path& path) {
+        ++*opens;
+        return archives::open_local_archive(path);
+      });
+  return run;
+}
+
+void report(benchmark::State& state, const archives::FolderStatus& status, int opens) {
+  state.counters["found"] = static_cast<double>(status.found);
+  state.counters["added"] = static_cast<double>(status.added);
+  state.counters["updated"] = static_cast<double>(status.updated);
+  state.counters["scan_archive_opens"] = opens;
+}
+
+// The scanner's first scan into an empty library: every series is read in full and stored.
+void BM_ScannerFirstScan(benchmark::State& state) {
+  archives::FolderStatus status;
+  int opens = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = new_scanner("first");
+    if (!run) return state.SkipWithError("no database");
+    state.ResumeTiming();
+    status = run->scanner->scan_folder(library(), false, 1000);
+    opens = run->opens;
+  }
+  report(state, status, opens);
+}
+BENCHMARK(BM_ScannerFirstScan)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// The scanner's second scan with nothing changed: stamps, the stored chapter ids, nothing read.
+void BM_ScannerSecondScan(benchmark::State& state) {
+  auto run = new_scanner("second");
+  if (!run) return state.SkipWithError("no database");
+  run->scanner->scan_folder(library(), false, 1000);
+  run->opens = 0;
+  archives::FolderStatus status;
+  for (auto _ : state) status = run->scanner->scan_folder(library(), false, 1000);
+  report(state, status, run->opens);
+}
+BENCHMARK(BM_ScannerSecondScan)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // The yardstick: find listing every file of the same folder, process start included.
 void BM_FindSameFolder(benchmark::State& state) {

@@ -1,6 +1,10 @@
 #include "framework/element/div.h"
 
+#include <fmt/core.h>
+
 #include <limits>
+
+#include "framework/diag/panic.h"
 
 #include "framework/window/window.h"
 
@@ -41,7 +45,244 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
     if (id_) window.keep_element_states(window.current_global_id());
     return window.request_layout(style_, {});
   }
-  return window.request_layout(style_, nodes);
+  node_ = window.request_layout(style_, nodes);
+  return node_;
+}
+
+// ---- Input ----------------------------------------------------------------------------------
+
+namespace {
+
+// A pointer listener of one event type (and button) out of the window's listeners.
+template <class E>
+InputListener typed(EventHandler<E> f, std::optional<MouseButton> button = std::nullopt) {
+  return [f = std::move(f), button](const PlatformInput& input, DispatchPhase, Window& w,
+                                    App& a) mutable {
+    const E* e = std::get_if<E>(&input);
+    if (!e) return;
+    if constexpr (requires { e->button; }) {
+      if (button && e->button != *button) return;
+    }
+    f(*e, w, a);
+  };
+}
+
+template <class E>
+InputListener typed_key(EventHandler<E> f) {
+  return [f = std::move(f)](const PlatformInput& input, DispatchPhase, Window& w, App& a) mutable {
+    if (const E* e = std::get_if<E>(&input)) f(*e, w, a);
+  };
+}
+
+}  // namespace
+
+Div&& Div::add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) && {
+  mouse_.push_back({phase, over, std::move(f)});
+  return std::move(*this);
+}
+
+Div&& Div::on_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f), button));
+}
+Div&& Div::capture_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Capture, true, typed(std::move(f), button));
+}
+Div&& Div::on_mouse_up(MouseButton button, EventHandler<MouseUpEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f), button));
+}
+Div&& Div::capture_mouse_up(MouseButton button, EventHandler<MouseUpEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Capture, true, typed(std::move(f), button));
+}
+Div&& Div::on_mouse_move(EventHandler<MouseMoveEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f)));
+}
+Div&& Div::on_scroll_wheel(EventHandler<ScrollWheelEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f)));
+}
+Div&& Div::capture_scroll_wheel(EventHandler<ScrollWheelEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Capture, true, typed(std::move(f)));
+}
+Div&& Div::on_pinch(EventHandler<PinchEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f)));
+}
+Div&& Div::on_any_mouse_event(InputListener f) && {
+  return std::move(*this).add_mouse(std::nullopt, false, std::move(f));
+}
+// The `_out` listeners test the hover themselves: they want the events the div does not get.
+Div&& Div::on_mouse_down_out(EventHandler<MouseDownEvent> f) && {
+  mouse_.push_back({DispatchPhase::Capture, false, typed(std::move(f))});
+  mouse_.back().over = false;
+  outside_.push_back(mouse_.size() - 1);
+  return std::move(*this);
+}
+Div&& Div::on_mouse_up_out(MouseButton button, EventHandler<MouseUpEvent> f) && {
+  mouse_.push_back({DispatchPhase::Capture, false, typed(std::move(f), button)});
+  outside_.push_back(mouse_.size() - 1);
+  return std::move(*this);
+}
+Div&& Div::on_click(EventHandler<ClickEvent> f) && {
+  click_ = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
+  return std::move(*this);
+}
+Div&& Div::on_aux_click(EventHandler<ClickEvent> f) && {
+  aux_click_ = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
+  return std::move(*this);
+}
+Div&& Div::on_hover(HoverHandler f) && { return (on_hover_ = std::move(f), std::move(*this)); }
+Div&& Div::on_key_down(EventHandler<KeyDownEvent> f) && {
+  keys_.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
+  return std::move(*this);
+}
+Div&& Div::capture_key_down(EventHandler<KeyDownEvent> f) && {
+  keys_.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
+  return std::move(*this);
+}
+Div&& Div::on_key_up(EventHandler<KeyUpEvent> f) && {
+  keys_.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
+  return std::move(*this);
+}
+Div&& Div::capture_key_up(EventHandler<KeyUpEvent> f) && {
+  keys_.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
+  return std::move(*this);
+}
+Div&& Div::on_action(std::string action, ActionListener f) && {
+  actions_.emplace_back(std::move(action), DispatchPhase::Bubble, std::move(f));
+  return std::move(*this);
+}
+Div&& Div::capture_action(std::string action, ActionListener f) && {
+  actions_.emplace_back(std::move(action), DispatchPhase::Capture, std::move(f));
+  return std::move(*this);
+}
+
+bool Div::takes_input() const {
+  return !mouse_.empty() || click_ || aux_click_ || on_hover_ || focus_ || scrolls() || drag_ ||
+         !drops_.empty() || !drag_over_.empty() || !drag_moves_.empty();
+}
+
+bool Div::scrolls() const {
+  return (style_.layout.overflow_x == layout::Overflow::Scroll ||
+          style_.layout.overflow_y == layout::Overflow::Scroll) &&
+         (scroll_ || id_);
+}
+
+// Registers the div's pointer listeners. Bubble listeners run in reverse registration order, so
+// the focus-on-press default (registered first) runs after the div's own listeners, and the
+// wheel's scrolling (registered last) runs before them.
+void Div::register_input(const Bounds& bounds, Window& window) {
+  HitboxId hitbox = *hitbox_;
+  if (focus_) {
+    window.on_mouse_event(
+        [handle = *focus_](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+          auto* down = std::get_if<MouseDownEvent>(&input);
+          if (!down || down->button != MouseButton::Left || w.default_prevented()) return;
+          w.focus(handle);
+          // The innermost focusable element takes the press; those around it leave it.
+          w.prevent_default();
+        },
+        hitbox, DispatchPhase::Bubble);
+  }
+  if (click_ || aux_click_) {
+    if (!id_) diag::panic("a div with a click listener needs an id");
+    GlobalElementId gid = window.current_global_id();
+    window.on_mouse_event(
+        [gid](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+          if (auto* down = std::get_if<MouseDownEvent>(&input)) {
+            w.note_press(gid, *down);
+            if (!w.active_element()) w.set_active_element(gid);
+          }
+        },
+        hitbox, DispatchPhase::Bubble);
+    window.on_mouse_event(
+        [gid, click = click_, aux = aux_click_](const PlatformInput& input, DispatchPhase,
+                                                Window& w, App& a) {
+          auto* up = std::get_if<MouseUpEvent>(&input);
+          if (!up) return;
+          auto press = w.pending_press(gid);
+          if (!press) return;
+          ClickEvent e{up->button, press->button, up->position, up->modifiers, press->click_count,
+                       false};
+          bool primary = press->button == MouseButton::Left && up->button == MouseButton::Left;
+          if (primary && click) (*click)(e, w, a);
+          if (!primary && press->button == up->button && aux) (*aux)(e, w, a);
+        },
+        hitbox, DispatchPhase::Bubble);
+  }
+  for (std::size_t i = 0; i < mouse_.size(); ++i) {
+    auto& m = mouse_[i];
+    bool outside = std::find(outside_.begin(), outside_.end(), i) != outside_.end();
+    if (outside) {
+      window.on_mouse_event(
+          [hitbox, f = std::move(m.f)](const PlatformInput& input, DispatchPhase phase, Window& w,
+                                       App& a) mutable {
+            if (!w.is_hovered(hitbox)) f(input, phase, w, a);
+          },
+          std::nullopt, m.phase);
+    } else {
+      window.on_mouse_event(std::move(m.f), m.over ? std::optional(hitbox) : std::nullopt,
+                            m.phase);
+    }
+  }
+  if (drag_) {
+    ActiveDrag drag = *drag_;
+    window.on_mouse_event(
+        [drag, origin = bounds.origin](const PlatformInput& input, DispatchPhase, Window& w,
+                                       App&) {
+          auto* down = std::get_if<MouseDownEvent>(&input);
+          if (!down || down->button != MouseButton::Left) return;
+          ActiveDrag d = drag;
+          d.pointer_offset = down->position - origin;
+          w.note_drag_source(std::move(d), down->position);
+        },
+        hitbox, DispatchPhase::Bubble);
+  }
+  for (auto& [type, f] : drops_) {
+    window.on_mouse_event(
+        [type, f = std::move(f)](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
+          const ActiveDrag* drag = w.active_drag();
+          if (!std::holds_alternative<MouseUpEvent>(input) || !drag || drag->type != type) return;
+          auto payload = drag->payload;  // the drop may end the drag
+          w.stop_propagation();
+          f(payload.get(), w, a);
+        },
+        hitbox, DispatchPhase::Bubble);
+  }
+  for (auto& [type, f] : drag_moves_) {
+    window.on_mouse_event(
+        [type, f = std::move(f), bounds](const PlatformInput& input, DispatchPhase, Window& w,
+                                         App& a) {
+          const ActiveDrag* drag = w.active_drag();
+          auto* move = std::get_if<MouseMoveEvent>(&input);
+          if (!move || !drag || drag->type != type) return;
+          auto payload = drag->payload;
+          f(DragMoveEvent{move->position, bounds}, payload.get(), w, a);
+        },
+        std::nullopt, DispatchPhase::Bubble);
+  }
+  if (scrolls()) {
+    ScrollHandle handle = *scroll_;
+    auto view = window.current_view();
+    bool x = style_.layout.overflow_x == layout::Overflow::Scroll;
+    bool y = style_.layout.overflow_y == layout::Overflow::Scroll;
+    window.on_mouse_event(
+        [handle, view, x, y](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+          auto* wheel = std::get_if<ScrollWheelEvent>(&input);
+          if (!wheel) return;
+          auto& s = handle.state();
+          Point d = wheel->delta.pixels(w.line_height());
+          Point next = clamp_scroll_offset(
+              {x ? s.offset.x + d.x : s.offset.x, y ? s.offset.y + d.y : s.offset.y},
+              s.max_offset, s.rtl);
+          if (next == s.offset) return;
+          s.offset = next;
+          // Applied in the next frame, which also finds what is now under the resting pointer.
+          if (view) {
+            w.mark_view_dirty(*view);
+          } else {
+            w.refresh();
+          }
+        },
+        hitbox, DispatchPhase::Bubble);
+  }
 }
 
 template <class F>
@@ -68,6 +309,31 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
     for (const auto& c : children_) list.push_back(c.bounds(window));
     on_children_bounds_(list, window, app);
   }
+  if (!scroll_ && id_ && scrolls()) {
+    scroll_ = window.with_element_state<ScrollHandle>(
+        "scroll", [](std::optional<ScrollHandle> kept, Window&) {
+          ScrollHandle h = kept.value_or(ScrollHandle{});
+          return std::pair<ScrollHandle, ScrollHandle>(h, h);
+        });
+  }
+  bool node = focus_ || key_context_ || !keys_.empty() || !actions_.empty();
+  if (node) {
+    window.with_dispatch_node([&] { prepaint_inner(bounds, window, app); });
+  } else {
+    prepaint_inner(bounds, window, app);
+  }
+}
+
+void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
+  if (key_context_) window.set_key_context(*key_context_);
+  if (focus_) window.set_focus_handle(*focus_, bounds);
+  for (auto& [phase, f] : keys_) window.on_key_event(std::move(f), phase);
+  for (auto& [name, phase, f] : actions_) window.on_action(std::move(name), phase, std::move(f));
+  if (focus_ && click_) {
+    window.set_keyboard_click([click = click_](const ClickEvent& e, Window& w, App& a) {
+      (*click)(e, w, a);
+    });
+  }
   in_scope(bounds, window, [&] {
     // The node takes the div's own transform, as its painting does.
     if (accessibility_) {
@@ -75,17 +341,51 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
       if (accessibility_actions_.handler) window.set_accessibility_actions(accessibility_actions_);
     }
     if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_ ||
-        control_area_) {
+        control_area_ || takes_input()) {
       // A group's look is its descendants': its hover changes redraw like a hover style.
       hitbox_ = window.insert_hitbox(
-          bounds, block_mouse_ ? HitboxBehavior::BlockMouse : HitboxBehavior::Normal,
-          hover_.has_value() || group_.has_value(), style_.cursor);
+          bounds,
+          !block_mouse_           ? HitboxBehavior::Normal
+          : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
+                                 : HitboxBehavior::BlockMouse,
+          hover_.has_value() || group_.has_value() || static_cast<bool>(on_hover_) ||
+              !drag_over_.empty(),
+          style_.cursor);
       if (control_area_) window.set_window_control_area(*hitbox_, *control_area_);
+      if (takes_input()) register_input(bounds, window);
+    }
+    if (scrolls()) {
+      // Keep the offset in range of what the children now take, then move them by it.
+      auto& s = scroll_->state();
+      s.bounds = bounds;
+      s.rtl = window.layout_direction() == layout::Direction::Rtl;
+      Size content = window.node_layout(node_).content_size;
+      s.max_offset = {std::max(0.0f, content.width - bounds.size.width),
+                      std::max(0.0f, content.height - bounds.size.height)};
+      s.children.clear();
+      for (const auto& c : children_) s.children.push_back(c.bounds(window));
+      if (s.reveal_child && *s.reveal_child < s.children.size()) {
+        const Bounds& b = s.children[*s.reveal_child];
+        float top = b.origin.y - bounds.origin.y, bottom = top + b.size.height;
+        if (top + s.offset.y < 0) s.offset.y = -top;
+        else if (bottom + s.offset.y > bounds.size.height) s.offset.y = bounds.size.height - bottom;
+      }
+      s.reveal_child.reset();
+      s.offset = clamp_scroll_offset(s.offset, s.max_offset, s.rtl);
+      scroll_offset_ = s.offset;
     }
     if (group_hover_) group_hitbox_ = window.group_hitbox(group_hover_->first);
     auto mask = child_mask(style_, bounds);
     auto run = [&] {
-      for (auto& c : children_) c.prepaint(window, app);
+      if (!scrolls()) {
+        for (auto& c : children_) c.prepaint(window, app);
+        return;
+      }
+      window.with_scroll_handle(*scroll_, [&] {
+        window.with_element_offset(scroll_offset_, [&] {
+          for (auto& c : children_) c.prepaint(window, app);
+        });
+      });
     };
     auto grouped = [&] {
       if (group_ && hitbox_) {
@@ -119,7 +419,29 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
     refine(look, *active_);
     changed = true;
   }
-  if (focus_visible_ && id_ && window.is_focus_visible(window.current_global_id())) {
+  if (on_hover_ && hitbox_ && id_) {
+    bool now = window.is_hovered(*hitbox_);
+    bool was = window.with_element_state<bool>("hover", [&](std::optional<bool> kept, Window&) {
+      return std::pair<bool, bool>(kept.value_or(false), now);
+    });
+    if (was != now) {
+      // Told after the frame, in the flush, like every other effect.
+      auto f = std::make_shared<HoverHandler>(std::move(on_hover_));
+      window.defer_after_draw([f, now](Window& w, App& a) { (*f)(now, w, a); });
+    }
+  }
+  if (hitbox_ && !drag_over_.empty() && window.is_hovered(*hitbox_)) {
+    if (const ActiveDrag* drag = window.active_drag()) {
+      for (const auto& [type, r] : drag_over_) {
+        if (type != drag->type) continue;
+        refine(look, r);
+        changed = true;
+      }
+    }
+  }
+  bool focus_visible = focus_ ? window.is_focus_visible_id(focus_->id())
+                              : id_ && window.is_focus_visible(window.current_global_id());
+  if (focus_visible_ && focus_visible) {
     refine(look, *focus_visible_);
     changed = true;
   }
@@ -128,6 +450,7 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
     look.layout = style_.layout;
     style_ = look;
   }
+  if (id_ && window.recording_styles()) window.record_element_style(style_);
   in_scope(bounds, window, [&] {
     std::vector<BoxShadow> outer, inner;
     for (const auto& s : style_.box_shadow) (s.inset ? inner : outer).push_back(s);
@@ -141,7 +464,9 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
     if (!inner.empty()) window.paint_shadows(bounds, style_.corner_radii, inner);
     auto mask = child_mask(style_, bounds);
     auto run = [&] {
-      for (auto& c : children_) c.paint(window, app);
+      window.with_element_offset(scroll_offset_, [&] {
+        for (auto& c : children_) c.paint(window, app);
+      });
     };
     if (mask) {
       window.with_content_mask(*mask, run);

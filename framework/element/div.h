@@ -6,9 +6,12 @@
 // with an id, all state kept under it) stays alive.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
+#include <tuple>
+#include <typeindex>
 #include <vector>
 
 #include "framework/accessibility/accessibility.h"
@@ -17,6 +20,10 @@
 #include "framework/window/window.h"
 
 namespace fw {
+
+template <class E>
+using EventHandler = std::move_only_function<void(const E&, Window&, App&)>;
+using HoverHandler = std::move_only_function<void(bool, Window&, App&)>;
 
 // Called after layout with the div's bounds (window coordinates, before its transform).
 using BoundsCallback = std::move_only_function<void(const Bounds&, Window&, App&)>;
@@ -84,9 +91,61 @@ class Div final : public Element, public Styled<Div> {
   const std::optional<accessibility::Properties>& accessibility_properties() const {
     return accessibility_;
   }
+
+  // Like block_mouse, but wheel events reach what lies beneath (scrolling passes through).
+  Div&& block_mouse_except_scroll() && {
+    return (block_mouse_ = true, block_except_scroll_ = true, std::move(*this));
+  }
   Div&& on_bounds(BoundsCallback f) && { return (on_bounds_ = std::move(f), std::move(*this)); }
   Div&& on_children_bounds(ChildrenBoundsCallback f) && {
     return (on_children_bounds_ = std::move(f), std::move(*this));
+  }
+
+  // ---- Input ----
+  // Pointer listeners hear events while the pointer is over the div (bubble phase unless named
+  // capture); `_out` listeners hear the ones outside it. Listeners run in registration order for
+  // one element; a descendant's bubble listeners run before its ancestors'.
+  Div&& on_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) &&;
+  Div&& capture_mouse_down(MouseButton button, EventHandler<MouseDownEvent> f) &&;
+  // Presses anywhere outside the div, in the capture phase (closing popups).
+  Div&& on_mouse_down_out(EventHandler<MouseDownEvent> f) &&;
+  Div&& on_mouse_up(MouseButton button, EventHandler<MouseUpEvent> f) &&;
+  Div&& capture_mouse_up(MouseButton button, EventHandler<MouseUpEvent> f) &&;
+  // Releases anywhere outside the div, in the capture phase.
+  Div&& on_mouse_up_out(MouseButton button, EventHandler<MouseUpEvent> f) &&;
+  Div&& on_mouse_move(EventHandler<MouseMoveEvent> f) &&;
+  Div&& on_scroll_wheel(EventHandler<ScrollWheelEvent> f) &&;
+  Div&& capture_scroll_wheel(EventHandler<ScrollWheelEvent> f) &&;
+  Div&& on_pinch(EventHandler<PinchEvent> f) &&;
+  // Every pointer event of the window in both phases, wherever the pointer is.
+  Div&& on_any_mouse_event(InputListener f) &&;
+  // A left press and release on the div, or Enter/Space while its focus handle is focused. The
+  // div needs an id. A release whose propagation was stopped makes no click.
+  Div&& on_click(EventHandler<ClickEvent> f) &&;
+  // Press and release of another button on the div (middle, right, back, forward).
+  Div&& on_aux_click(EventHandler<ClickEvent> f) &&;
+  // Told when the pointer comes over the div (true) or leaves it (false). The div needs an id.
+  Div&& on_hover(HoverHandler f) &&;
+
+  // Key listeners hear keys while the focus is on the div or inside it.
+  Div&& on_key_down(EventHandler<KeyDownEvent> f) &&;
+  Div&& capture_key_down(EventHandler<KeyDownEvent> f) &&;
+  Div&& on_key_up(EventHandler<KeyUpEvent> f) &&;
+  Div&& capture_key_up(EventHandler<KeyUpEvent> f) &&;
+  // Handles an action while the focus is on the div or inside it; the action stops here unless
+  // the handler calls `window.propagate()`.
+  Div&& on_action(std::string action, ActionListener f) &&;
+  Div&& capture_action(std::string action, ActionListener f) &&;
+  // Bindings of this context apply while the focus is on the div or inside it.
+  Div&& key_context(std::string context) && {
+    return (key_context_ = std::move(context), std::move(*this));
+  }
+  // The div can take the focus (a press focuses it unless a listener prevents the default).
+  Div&& track_focus(const FocusHandle& handle) && { return (focus_ = handle, std::move(*this)); }
+  // The div's scroll offset lives in `handle` (else, with an id, in its element state "scroll").
+  // Only axes with overflow scroll move.
+  Div&& track_scroll(const ScrollHandle& handle) && {
+    return (scroll_ = handle, std::move(*this));
   }
 
   std::optional<ElementId> id() const override { return id_; }
@@ -94,8 +153,31 @@ class Div final : public Element, public Styled<Div> {
   void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;
 
+  // ---- Drag and drop ----
+  // Pressing the div and moving a few px drags `value`; `preview` draws under the pointer.
+  template <class T>
+  Div&& on_drag(T value, std::function<AnyElement(const T&, Window&, App&)> preview = nullptr) &&;
+  // Takes a drag of type T released over the div (the innermost target takes it).
+  template <class T>
+  Div&& on_drop(std::function<void(const T&, Window&, App&)> f) &&;
+  // Applies while a drag of type T is over the div.
+  template <class T>
+  Div&& drag_over(StyleRefinement r) && {
+    drag_over_.emplace_back(typeid(T), std::move(r));
+    return std::move(*this);
+  }
+  // Hears every pointer move while a drag of type T is under way, wherever the pointer is.
+  template <class T>
+  Div&& on_drag_move(std::function<void(const DragMoveEvent&, const T&, Window&, App&)> f) &&;
+
   // The hitbox of this frame (after prepaint), if the div has one.
   std::optional<HitboxId> hitbox() const { return hitbox_; }
+
+  struct MouseEntry {
+    std::optional<DispatchPhase> phase;
+    bool over = true;  // only while the pointer is over the div
+    InputListener f;
+  };
 
  private:
   friend class Styled<Div>;
@@ -108,6 +190,13 @@ class Div final : public Element, public Styled<Div> {
     return *accessibility_;
   }
 
+  Div&& add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) &&;
+  bool takes_input() const;
+  bool scrolls() const;
+  void prepaint_inner(const Bounds& bounds, Window& window, App& app);
+  void register_input(const Bounds& bounds, Window& window);
+  void prepaint_children(const Bounds& bounds, Window& window, App& app);
+
   std::optional<ElementId> id_;
   StyleRefinement refinement_;
   std::optional<StyleRefinement> hover_, active_, focus_visible_;
@@ -115,6 +204,7 @@ class Div final : public Element, public Styled<Div> {
   std::optional<std::pair<std::string, StyleRefinement>> group_hover_;
   std::optional<HitboxId> group_hitbox_;
   bool block_mouse_ = false;
+  bool block_except_scroll_ = false;
   std::optional<WindowControlArea> control_area_;
   BoundsCallback on_bounds_;
   ChildrenBoundsCallback on_children_bounds_;
@@ -123,8 +213,56 @@ class Div final : public Element, public Styled<Div> {
   accessibility::Actions accessibility_actions_;
   Style style_;
   std::optional<HitboxId> hitbox_;
+  layout::NodeId node_{};
+  std::vector<MouseEntry> mouse_;
+  std::vector<std::size_t> outside_;  // entries of mouse_ that hear events outside the div
+  std::vector<std::pair<DispatchPhase, InputListener>> keys_;
+  std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions_;
+  std::optional<std::string> key_context_;
+  std::optional<FocusHandle> focus_;
+  std::shared_ptr<EventHandler<ClickEvent>> click_, aux_click_;
+  HoverHandler on_hover_;
+  std::optional<ScrollHandle> scroll_;
+  Point scroll_offset_;  // applied to the children this frame
+  using DropFn = std::function<void(const void*, Window&, App&)>;
+  using DragMoveFn = std::function<void(const DragMoveEvent&, const void*, Window&, App&)>;
+  std::optional<ActiveDrag> drag_;
+  std::vector<std::pair<std::type_index, DropFn>> drops_;
+  std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
+  std::vector<std::pair<std::type_index, DragMoveFn>> drag_moves_;
 };
 
 inline Div div() { return Div(); }
+
+template <class T>
+Div&& Div::on_drag(T value, std::function<AnyElement(const T&, Window&, App&)> preview) && {
+  auto payload = std::make_shared<const T>(std::move(value));
+  ActiveDrag d{typeid(T), payload, nullptr, {}};
+  if (preview) {
+    d.preview = std::make_shared<std::function<AnyElement(Window&, App&)>>(
+        [payload, preview = std::move(preview)](Window& w, App& a) {
+          return preview(*payload, w, a);
+        });
+  }
+  drag_ = std::move(d);
+  return std::move(*this);
+}
+
+template <class T>
+Div&& Div::on_drop(std::function<void(const T&, Window&, App&)> f) && {
+  drops_.emplace_back(typeid(T), [f = std::move(f)](const void* p, Window& w, App& a) {
+    f(*static_cast<const T*>(p), w, a);
+  });
+  return std::move(*this);
+}
+
+template <class T>
+Div&& Div::on_drag_move(std::function<void(const DragMoveEvent&, const T&, Window&, App&)> f) && {
+  drag_moves_.emplace_back(typeid(T), [f = std::move(f)](const DragMoveEvent& e, const void* p,
+                                                         Window& w, App& a) {
+    f(e, *static_cast<const T*>(p), w, a);
+  });
+  return std::move(*this);
+}
 
 }  // namespace fw

@@ -27,7 +27,11 @@ void settle(UniformListScroll& s, std::size_t count, float row_height) {
   s.content_height = content;
   if (s.reveal && *s.reveal < count) {
     float top = row_height * static_cast<float>(*s.reveal);
-    if (top < s.offset) {
+    if (s.reveal_strategy == ScrollStrategy::Top) {
+      s.offset = top;
+    } else if (s.reveal_strategy == ScrollStrategy::Center) {
+      s.offset = top + row_height / 2 - s.viewport_height / 2;
+    } else if (top < s.offset) {
       s.offset = top;
     } else if (top + row_height > s.offset + s.viewport_height) {
       s.offset = top + row_height - s.viewport_height;
@@ -84,28 +88,53 @@ void UniformList::prepaint(const Bounds& bounds, Window& window, App& app) {
     }
     return s;
   };
-  UniformListScroll scroll;
-  if (handle_) {
-    scroll = build(*handle_->state_);
-  } else {
-    scroll = window.with_element_state<UniformListScroll>(
-        "scroll", [&](std::optional<UniformListScroll> state, Window&) {
-          UniformListScroll s = state.value_or(UniformListScroll{});
-          UniformListScroll out = build(s);
-          return std::pair<UniformListScroll, UniformListScroll>(out, out);
-        });
-  }
+  // Without a caller's handle the list keeps its own, so that the wheel can move it.
+  UniformListScrollHandle handle =
+      handle_ ? *handle_
+              : window.with_element_state<UniformListScrollHandle>(
+                    "scroll", [](std::optional<UniformListScrollHandle> kept, Window&) {
+                      UniformListScrollHandle h = kept.value_or(UniformListScrollHandle{});
+                      return std::pair<UniformListScrollHandle, UniformListScrollHandle>(h, h);
+                    });
+  UniformListScroll scroll = build(*handle.state_);
+  HitboxId hitbox = window.insert_hitbox(bounds, HitboxBehavior::Normal);
+  auto view = window.current_view();
+  window.on_mouse_event(
+      [handle, view](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+        auto* wheel = std::get_if<ScrollWheelEvent>(&input);
+        if (!wheel) return;
+        auto& s = *handle.state_;
+        float max = std::max(0.0f, s.content_height - s.viewport_height);
+        float next = std::clamp(s.offset - wheel->delta.pixels(w.line_height()).y, 0.0f, max);
+        if (next == s.offset) return;
+        s.offset = next;
+        if (view) {
+          w.mark_view_dirty(*view);
+        } else {
+          w.refresh();
+        }
+      },
+      hitbox, DispatchPhase::Bubble);
+  // Keyboard focus moving onto a row reveals it: the rows see the list as a scrolling area.
+  ScrollHandle area;
+  auto& a = area.state();
+  a.offset = {0, -scroll.offset};
+  a.bounds = inner_;
+  a.max_offset = {0, std::max(0.0f, scroll.content_height - scroll.viewport_height)};
   window.with_content_mask(inner_, [&] {
-    for (std::size_t i = 0; i < built_.size(); ++i) {
-      float y = inner_.origin.y + row_height_ * static_cast<float>(scroll.first_visible + i) -
-                scroll.offset;
-      built_[i].layout_as_root({inner_.origin.x, y},
-                               {layout::AvailableSpace::definite(inner_.size.width),
-                                layout::AvailableSpace::definite(row_height_)},
-                               window, app);
-      built_[i].prepaint(window, app);
-    }
+    window.with_scroll_handle(area, [&] {
+      for (std::size_t i = 0; i < built_.size(); ++i) {
+        float y = inner_.origin.y + row_height_ * static_cast<float>(scroll.first_visible + i) -
+                  scroll.offset;
+        built_[i].layout_as_root({inner_.origin.x, y},
+                                 {layout::AvailableSpace::definite(inner_.size.width),
+                                  layout::AvailableSpace::definite(row_height_)},
+                                 window, app);
+        built_[i].prepaint(window, app);
+      }
+    });
   });
+  if (-a.offset.y != scroll.offset) handle.state_->offset = -a.offset.y;
 }
 
 void UniformList::paint(const Bounds&, Window& window, App& app) {

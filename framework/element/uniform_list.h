@@ -4,6 +4,7 @@
 // a handle the caller holds.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,9 +16,13 @@
 
 namespace fw {
 
+// Where a row brought into view lands: the least move that shows it, at the top, or centred.
+enum class ScrollStrategy : std::uint8_t { Nearest, Top, Center };
+
 struct UniformListScroll {
   float offset = 0;                   // px scrolled from the top
   std::optional<std::size_t> reveal;  // a row to bring into view at the next layout
+  ScrollStrategy reveal_strategy = ScrollStrategy::Nearest;
   float viewport_height = 0;          // as last laid out
   float content_height = 0;
   std::size_t first_visible = 0, end_visible = 0;  // the rows built in the last frame
@@ -27,7 +32,10 @@ struct UniformListScroll {
 class UniformListScrollHandle {
  public:
   UniformListScrollHandle() : state_(std::make_shared<UniformListScroll>()) {}
-  void scroll_to_item(std::size_t index) { state_->reveal = index; }
+  void scroll_to_item(std::size_t index, ScrollStrategy strategy = ScrollStrategy::Nearest) {
+    state_->reveal = index;
+    state_->reveal_strategy = strategy;
+  }
   void set_offset(float offset) { state_->offset = offset; }
   const UniformListScroll& state() const { return *state_; }
   float max_offset() const {

@@ -40,6 +40,9 @@ class Clipboard {
 
   // The first image entry; none when it holds no picture. UI thread.
   virtual std::optional<ClipboardImage> read_image() { return std::nullopt; }
+
+  // Neither text nor a picture.
+  bool is_empty() { return !read_text() && !read_image(); }
 };
 
 }  // namespace fw::platform

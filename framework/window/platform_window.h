@@ -13,6 +13,9 @@
 #include "framework/geometry/geometry.h"
 #include "framework/scene/scene.h"
 #include "framework/style/style.h"
+#include "framework/time/instant.h"
+#include "framework/window/ime.h"
+#include "framework/window/input.h"
 
 namespace fw {
 
@@ -78,6 +81,12 @@ struct PlatformWindowEvents {
   std::function<void()> closed;
   std::function<void(Appearance)> appearance_changed;
   std::function<void(std::optional<Point>)> pointer_moved;  // none: left the window
+  // Pointer and key input; true when a listener stopped it or prevented its default.
+  std::function<bool(const PlatformInput&)> input;
+  // An input-method event for the focused field (false: no field is focused) and the field's
+  // state for the input method (none: no field is focused).
+  std::function<bool(const ImeUpdate&)> ime_update;
+  std::function<std::optional<ImeState>()> ime_state;
   // The control area under a point (client decorations), from the last drawn frame.
   std::function<std::optional<WindowControlArea>(Point)> control_area_at;
   // Assistive technology asks a node of the last drawn frame to act; true when it did.
@@ -90,6 +99,11 @@ class PlatformWindow {
   virtual ~PlatformWindow() = default;
 
   virtual void set_events(PlatformWindowEvents events) = 0;
+
+  // The desktop's double-click interval and distance (px), for counting clicks.
+  virtual std::pair<Duration, float> double_click() const {
+    return {std::chrono::milliseconds(400), 5.0f};
+  }
 
   // ---- State ----
   virtual Bounds bounds() const = 0;

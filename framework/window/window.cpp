@@ -3,93 +3,14 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/diag/panic.h"
 #include "framework/window/view.h"
+#include "framework/window/window_impl.h"
 
 namespace fw {
-
-namespace {
-
-enum class Phase { Idle, Layout, Prepaint, Paint };
-
-// Positions in a frame's recorded lists.
-struct Marks {
-  std::size_t hitboxes = 0, accessed = 0, bounds = 0, views = 0, deferred = 0, accessibility = 0;
-};
-
-}  // namespace
-
-// What a cached view drew, to be reused while it has not changed.
-struct Window::ViewRecord {
-  Bounds bounds, clip;
-  Transform transform;
-  float opacity = 1;
-  Marks begin, end;  // prepaint output
-  std::size_t scene_begin = 0, scene_end = 0, paint_accessed_begin = 0, paint_accessed_end = 0;
-  bool reusable = true;
-};
-
-struct Window::Frame {
-  Scene scene;
-  std::vector<Hitbox> hitboxes;
-  std::vector<ElementStateKey> accessed;
-  std::vector<std::pair<GlobalElementId, Bounds>> bounds;
-  std::vector<std::pair<EntityId, std::optional<EntityId>>> views;  // drawn, with the parent view
-  std::unordered_set<EntityId> noted;
-  std::unordered_map<EntityId, ViewRecord> records;
-  std::vector<accessibility::Entry> accessibility;
-
-  void clear() {
-    scene.primitives.clear();
-    hitboxes.clear();
-    accessed.clear();
-    bounds.clear();
-    views.clear();
-    noted.clear();
-    records.clear();
-    accessibility.clear();
-  }
-};
-
-struct Window::Deferred {
-  AnyElement element;
-  std::int32_t priority = 0;
-  std::size_t sequence = 0;
-  Point offset;
-  GlobalElementId path;
-  TextStyle text;
-  std::vector<layout::Direction> directions;
-  std::optional<EntityId> view;
-};
-
-struct Window::Impl {
-  App* app = nullptr;
-  std::weak_ptr<App> weak_app;
-  Subscription notifications;
-  std::optional<AnyView> root;
-  layout::LayoutTree tree;
-  std::unordered_map<std::uint32_t, Point> root_origins;
-  Frame rendered, next;
-  std::unordered_map<ElementStateKey, ElementStateEntry, ElementStateKeyHash> rendered_states,
-      next_states;
-  std::unordered_set<EntityId> dirty;
-  std::unordered_map<EntityId, std::unordered_set<EntityId>> view_deps;
-  std::unordered_map<EntityId, std::vector<EntityId>> dependents;
-  std::unordered_map<EntityId, std::optional<EntityId>> view_parent;
-  std::unordered_map<EntityId, std::uint64_t> render_counts;
-  std::vector<EntityId> view_stack;
-  std::vector<std::unique_ptr<App::ViewScope>> view_scopes;
-  std::vector<Deferred> deferred;
-  std::size_t deferred_sequence = 0;
-  std::unordered_set<HitboxId> hovered;
-  std::uint64_t next_hitbox = 1;
-  Phase phase = Phase::Idle;
-  std::vector<EntityId> dirty_after_frame;
-  bool redraw_after_frame = false;
-  mutable std::optional<accessibility::Tree> accessibility_tree;  // of the last drawn frame
-};
 
 // ---- Stash ----------------------------------------------------------------------------------
 
@@ -169,13 +90,13 @@ void Window::refresh() {
 
 void Window::request_animation_frame() {
   if (auto view = current_view()) {
-    if (impl_->phase != Phase::Idle) {
+    if (impl_->phase != WindowPhase::Idle) {
       impl_->dirty_after_frame.push_back(*view);
     } else {
       mark_view_dirty(*view);
     }
   }
-  if (impl_->phase != Phase::Idle) impl_->redraw_after_frame = true;
+  if (impl_->phase != WindowPhase::Idle) impl_->redraw_after_frame = true;
   invalidate();
 }
 
@@ -183,7 +104,7 @@ void Window::mark_view_dirty(EntityId view) { mark_dirty_chain(view); }
 
 void Window::invalidate() {
   needs_draw_ = true;
-  if (on_invalidate_ && impl_->phase == Phase::Idle) on_invalidate_();
+  if (on_invalidate_ && impl_->phase == WindowPhase::Idle) on_invalidate_();
 }
 
 void Window::mark_dirty_chain(EntityId view) {
@@ -246,7 +167,7 @@ float Window::font_size() const { return font_size_px(text_style(), rem_size_); 
 // ---- Drawing --------------------------------------------------------------------------------
 
 void Window::draw(App& app) {
-  if (impl_->phase != Phase::Idle) diag::panic("a window was drawn while it was being drawn");
+  if (impl_->phase != WindowPhase::Idle) diag::panic("a window was drawn while it was being drawn");
   App::DrawScope scope(app);
   ++frame_;
   auto& im = *impl_;
@@ -256,6 +177,8 @@ void Window::draw(App& app) {
   im.deferred.clear();
   im.dirty_after_frame.clear();
   im.redraw_after_frame = false;
+  im.node_stack.clear();
+  scroll_stack_.clear();
   offset_ = {};
   clip_ = {{0, 0}, viewport_};
   opacity_ = 1;
@@ -268,19 +191,33 @@ void Window::draw(App& app) {
   AnyElement root;
   if (im.root) root = AnyView(*im.root).into_element();
 
-  im.phase = Phase::Layout;
+  im.phase = WindowPhase::Layout;
   root.layout_as_root({0, 0},
                       {layout::AvailableSpace::definite(viewport_.width),
                        layout::AvailableSpace::definite(viewport_.height)},
                       *this, app);
-  im.phase = Phase::Prepaint;
+  im.phase = WindowPhase::Prepaint;
+  // Every dispatch node hangs below the window's own (node 0), where keys go without focus.
+  push_dispatch_node();
   root.prepaint(*this, app);
   run_deferred(app, false);
+  im.node_stack.clear();
+  // A drag's preview goes over everything, under the pointer.
+  im.drag_preview = AnyElement();
+  if (im.drag && im.drag->preview && mouse_) {
+    im.drag_preview = (*im.drag->preview)(*this, app);
+    im.drag_preview.layout_as_root(
+        *mouse_ - im.drag->pointer_offset,
+        {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()}, *this,
+        app);
+    im.drag_preview.prepaint(*this, app);
+  }
   recompute_hover(false);
-  im.phase = Phase::Paint;
+  im.phase = WindowPhase::Paint;
   root.paint(*this, app);
   run_deferred(app, true);
-  im.phase = Phase::Idle;
+  if (im.drag_preview) im.drag_preview.paint(*this, app);
+  im.phase = WindowPhase::Idle;
 
   // The frame becomes the last drawn one; states it did not use are dropped.
   std::swap(im.rendered, im.next);
@@ -308,6 +245,7 @@ void Window::draw(App& app) {
   for (EntityId view : im.dirty_after_frame) mark_dirty_chain(view);
   im.dirty_after_frame.clear();
   if (im.redraw_after_frame) invalidate();
+  apply_pending_focus();
 }
 
 void Window::run_deferred(App& app, bool paint) {
@@ -333,6 +271,8 @@ void Window::run_deferred(App& app, bool paint) {
         directions_ = im.deferred[i].directions;
         text_styles_.push_back(im.deferred[i].text);
         auto view = im.deferred[i].view;
+        im.node_stack.clear();
+        im.node_stack.push_back(im.deferred[i].dispatch_parent.value_or(0));
         if (view) {
           im.view_stack.push_back(*view);
           im.view_scopes.push_back(std::make_unique<App::ViewScope>(*view));
@@ -343,6 +283,7 @@ void Window::run_deferred(App& app, bool paint) {
         offset_ = saved_offset;
         id_path_ = std::move(saved_path);
         directions_ = std::move(saved_dirs);
+        im.node_stack.clear();
         im.deferred[i].element = std::move(element);
       }
       done = end;
@@ -369,8 +310,10 @@ void Window::run_deferred(App& app, bool paint) {
 
 void Window::defer_draw(AnyElement element, std::int32_t priority) {
   auto& im = *impl_;
+  std::optional<std::size_t> parent;
+  if (!im.node_stack.empty()) parent = im.node_stack.back();
   im.deferred.push_back(Deferred{std::move(element), priority, im.deferred_sequence++, offset_,
-                                 id_path_, text_style(), directions_, current_view()});
+                                 id_path_, text_style(), directions_, current_view(), parent});
 }
 
 // ---- Accessibility --------------------------------------------------------------------------
@@ -561,12 +504,17 @@ const layout::NodeLayout& Window::node_layout(layout::NodeId node) const {
 HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled,
                                std::optional<Cursor> cursor) {
   auto id = HitboxId{impl_->next_hitbox++};
-  impl_->next.hitboxes.push_back(
-      Hitbox{id, bounds, clip_, transform_, behavior, current_view(), hover_styled, cursor});
+  std::size_t owner = id_path_.path.empty() ? 0 : hash_value(id_path_);
+  impl_->next.hitboxes.push_back(Hitbox{id, bounds, clip_, transform_, behavior, current_view(),
+                                        hover_styled, cursor, std::nullopt, owner});
   return id;
 }
 
 namespace {
+
+bool blocks(HitboxBehavior b, bool wheel) {
+  return b == HitboxBehavior::BlockMouse || (b == HitboxBehavior::BlockMouseExceptScroll && !wheel);
+}
 
 std::vector<HitboxId> hits(const std::vector<Hitbox>& hitboxes, Point point) {
   std::vector<HitboxId> out;
@@ -574,15 +522,96 @@ std::vector<HitboxId> hits(const std::vector<Hitbox>& hitboxes, Point point) {
     Point local = apply(inverse(it->transform), point);
     if (!it->bounds.contains(local) || !it->clip.contains(local)) continue;
     out.push_back(it->id);
-    if (it->behavior == HitboxBehavior::BlockMouse) break;
+    if (blocks(it->behavior, false)) break;
   }
   return out;
 }
 
 }  // namespace
 
-std::vector<HitboxId> Window::hit_test(Point point) const {
-  return hits(impl_->rendered.hitboxes, point);
+std::vector<HitboxId> Window::hit_test(Point point) const { return hits_now(point); }
+
+void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
+  built = true;
+  by_id.reserve(hitboxes.size());
+  for (std::size_t i = 0; i < hitboxes.size(); ++i) {
+    by_id.emplace(hitboxes[i].id, static_cast<std::uint32_t>(i));
+  }
+  if (hitboxes.empty()) return;
+  // The area the hitboxes cover, on screen: their transformed bounds within their clip.
+  std::vector<Bounds> boxes;
+  boxes.reserve(hitboxes.size());
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  for (const auto& h : hitboxes) {
+    Bounds b = intersect(h.bounds, h.clip);
+    if (h.transform != Transform{}) {
+      Point corners[4] = {b.origin,
+                          {b.origin.x + b.size.width, b.origin.y},
+                          {b.origin.x, b.origin.y + b.size.height},
+                          {b.origin.x + b.size.width, b.origin.y + b.size.height}};
+      float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+      for (Point c : corners) {
+        Point p = apply(h.transform, c);
+        lx = std::min(lx, p.x), ly = std::min(ly, p.y), hx = std::max(hx, p.x), hy = std::max(hy, p.y);
+      }
+      b = {{lx, ly}, {hx - lx, hy - ly}};
+    }
+    if (boxes.empty()) {
+      x0 = b.origin.x, y0 = b.origin.y, x1 = b.origin.x + b.size.width,
+      y1 = b.origin.y + b.size.height;
+    } else {
+      x0 = std::min(x0, b.origin.x), y0 = std::min(y0, b.origin.y);
+      x1 = std::max(x1, b.origin.x + b.size.width), y1 = std::max(y1, b.origin.y + b.size.height);
+    }
+    boxes.push_back(b);
+  }
+  // Far-off boxes (huge clips) would make a huge grid: cap the grid, edge cells take the rest.
+  x0 = std::max(x0, -4096.0f), y0 = std::max(y0, -4096.0f);
+  x1 = std::min(x1, 16384.0f), y1 = std::min(y1, 16384.0f);
+  left = x0, top = y0;
+  columns = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
+  rows = std::max(1, static_cast<int>(std::ceil((y1 - y0) / kCell)));
+  cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), {});
+  auto col = [&](float x) {
+    return std::clamp(static_cast<int>(std::floor((x - left) / kCell)), 0, columns - 1);
+  };
+  auto row = [&](float y) {
+    return std::clamp(static_cast<int>(std::floor((y - top) / kCell)), 0, rows - 1);
+  };
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const auto& b = boxes[i];
+    if (b.size.width <= 0 || b.size.height <= 0) continue;
+    int c0 = col(b.origin.x), c1 = col(b.origin.x + b.size.width);
+    int r0 = row(b.origin.y), r1 = row(b.origin.y + b.size.height);
+    for (int r = r0; r <= r1; ++r) {
+      for (int c = c0; c <= c1; ++c) {
+        cells[static_cast<std::size_t>(r * columns + c)].push_back(static_cast<std::uint32_t>(i));
+      }
+    }
+  }
+}
+
+const std::vector<std::uint32_t>* HitIndex::cell_at(Point p) const {
+  if (cells.empty()) return nullptr;
+  int c = std::clamp(static_cast<int>(std::floor((p.x - left) / kCell)), 0, columns - 1);
+  int r = std::clamp(static_cast<int>(std::floor((p.y - top) / kCell)), 0, rows - 1);
+  return &cells[static_cast<std::size_t>(r * columns + c)];
+}
+
+std::vector<HitboxId> Window::hits_now(Point point, bool wheel) const {
+  auto& frame = impl_->rendered;
+  if (!frame.index.built) frame.index.build(frame.hitboxes);
+  std::vector<HitboxId> out;
+  const auto* cell = frame.index.cell_at(point);
+  if (!cell) return out;
+  for (auto it = cell->rbegin(); it != cell->rend(); ++it) {
+    const Hitbox& h = frame.hitboxes[*it];
+    Point local = h.transform == Transform{} ? point : apply(inverse(h.transform), point);
+    if (!h.bounds.contains(local) || !h.clip.contains(local)) continue;
+    out.push_back(h.id);
+    if (blocks(h.behavior, wheel)) break;
+  }
+  return out;
 }
 
 bool Window::is_hovered(HitboxId hitbox) const { return impl_->hovered.contains(hitbox); }
@@ -619,17 +648,35 @@ std::optional<WindowControlArea> Window::window_control_area_at(Point point) con
 void Window::recompute_hover(bool from_rendered) {
   auto& im = *impl_;
   const auto& list = from_rendered ? im.rendered.hitboxes : im.next.hitboxes;
-  std::vector<HitboxId> now;
-  if (mouse_) now = hits(list, *mouse_);
-  std::unordered_set<HitboxId> hovered(now.begin(), now.end());
-  if (from_rendered) {
+  std::unordered_set<HitboxId> hovered;
+  if (im.captured) {
+    // While the pointer is captured only the capturing element counts as hovered.
     for (const auto& h : list) {
-      if (!h.hover_styled || hovered.contains(h.id) == im.hovered.contains(h.id)) continue;
+      if (h.owner == *im.captured) hovered.insert(h.id);
+    }
+  } else if (mouse_) {
+    auto now = from_rendered ? hits_now(*mouse_) : hits(list, *mouse_);
+    hovered.insert(now.begin(), now.end());
+  }
+  if (from_rendered && hovered != im.hovered) {
+    // Only the hitboxes that changed can need a redraw.
+    if (!im.rendered.index.built) im.rendered.index.build(list);
+    auto changed = [&](HitboxId id) {
+      auto at = im.rendered.index.by_id.find(id);
+      if (at == im.rendered.index.by_id.end()) return;
+      const Hitbox& h = list[at->second];
+      if (!h.hover_styled) return;
       if (h.view) {
         mark_dirty_chain(*h.view);
       } else {
         refresh();
       }
+    };
+    for (HitboxId id : hovered) {
+      if (!im.hovered.contains(id)) changed(id);
+    }
+    for (HitboxId id : im.hovered) {
+      if (!hovered.contains(id)) changed(id);
     }
   }
   im.hovered = std::move(hovered);
@@ -709,6 +756,21 @@ void Window::record_element_bounds(const Bounds& bounds) {
   impl_->next.bounds.emplace_back(id_path_, bounds);
 }
 
+void Window::record_element_style(const Style& style) {
+  impl_->next.styles.emplace_back(id_path_, style);
+}
+
+std::optional<Style> Window::element_style(const GlobalElementId& id) const {
+  for (const auto& [gid, style] : impl_->rendered.styles) {
+    if (gid == id) return style;
+  }
+  return std::nullopt;
+}
+
+const std::vector<std::pair<GlobalElementId, Bounds>>& Window::drawn_elements() const {
+  return impl_->rendered.bounds;
+}
+
 std::optional<Bounds> Window::element_bounds(const GlobalElementId& id) const {
   for (const auto& [gid, bounds] : impl_->rendered.bounds) {
     if (gid == id) return bounds;
@@ -745,7 +807,7 @@ void Window::note_view_drawn(EntityId view) {
 }
 
 void Window::enter_view(EntityId view) {
-  if (impl_->phase == Phase::Prepaint) note_view_drawn(view);
+  if (impl_->phase == WindowPhase::Prepaint) note_view_drawn(view);
   impl_->view_stack.push_back(view);
   impl_->view_scopes.push_back(std::make_unique<App::ViewScope>(view));
 }
@@ -780,10 +842,28 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   note_view_drawn(view);
   auto& next = im.next;
   const auto& last = im.rendered;
-  Marks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
-              next.views.size(),    im.deferred.size(),   next.accessibility.size()};
+  FrameMarks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
+                   next.views.size(),   im.deferred.size(),     next.listeners.size(),
+                   next.nodes.size(),   next.inputs.size(), next.accessibility.size()};
   next.hitboxes.insert(next.hitboxes.end(), last.hitboxes.begin() + old.begin.hitboxes,
                        last.hitboxes.begin() + old.end.hitboxes);
+  next.listeners.insert(next.listeners.end(), last.listeners.begin() + old.begin.listeners,
+                        last.listeners.begin() + old.end.listeners);
+  // Input handlers registered in prepaint (those of paint come with the paint).
+  next.inputs.insert(next.inputs.end(), last.inputs.begin() + old.begin.inputs,
+                     last.inputs.begin() + old.end.inputs);
+  // Dispatch nodes keep their shape; the view's top nodes hang below the node in force here.
+  std::optional<std::size_t> here =
+      im.node_stack.empty() ? std::nullopt : std::optional(im.node_stack.back());
+  for (std::size_t i = old.begin.nodes; i < old.end.nodes; ++i) {
+    DispatchNode node = last.nodes[i];
+    if (node.parent && *node.parent >= old.begin.nodes && *node.parent < old.end.nodes) {
+      node.parent = *node.parent - old.begin.nodes + begin.nodes;
+    } else {
+      node.parent = here;
+    }
+    next.nodes.push_back(std::move(node));
+  }
   for (std::size_t i = old.begin.accessed; i < old.end.accessed; ++i) {
     auto node = im.rendered_states.extract(last.accessed[i]);
     if (!node) continue;
@@ -811,6 +891,12 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     shift(moved.end.views, old.begin.views, begin.views);
     shift(moved.begin.accessibility, old.begin.accessibility, begin.accessibility);
     shift(moved.end.accessibility, old.begin.accessibility, begin.accessibility);
+    shift(moved.begin.listeners, old.begin.listeners, begin.listeners);
+    shift(moved.end.listeners, old.begin.listeners, begin.listeners);
+    shift(moved.begin.nodes, old.begin.nodes, begin.nodes);
+    shift(moved.end.nodes, old.begin.nodes, begin.nodes);
+    shift(moved.begin.inputs, old.begin.inputs, begin.inputs);
+    shift(moved.end.inputs, old.begin.inputs, begin.inputs);
     // Keys are re-listed in order; a nested view's keys move with them.
     moved.begin.accessed = begin.accessed;
     moved.end.accessed = next.accessed.size();
@@ -819,7 +905,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   ViewRecord record = old;
   record.begin = begin;
   record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
-                next.views.size(),    im.deferred.size(),   next.accessibility.size()};
+                next.views.size(),    im.deferred.size(),     next.listeners.size(),
+                next.nodes.size(),    next.inputs.size(), next.accessibility.size()};
   next.records[view] = record;
   return true;
 }
@@ -832,7 +919,8 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
   record.transform = transform_;
   record.opacity = opacity_;
   record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                  im.next.views.size(),    im.deferred.size(),      im.next.accessibility.size()};
+                  im.next.views.size(),    im.deferred.size(),        im.next.listeners.size(),
+                  im.next.nodes.size(),    im.next.inputs.size(), im.next.accessibility.size()};
   im.next.records[view] = record;
 }
 
@@ -840,7 +928,8 @@ void Window::end_cached_prepaint(EntityId view) {
   auto& im = *impl_;
   auto& record = im.next.records[view];
   record.end = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                im.next.views.size(),    im.deferred.size(),      im.next.accessibility.size()};
+                im.next.views.size(),    im.deferred.size(),        im.next.listeners.size(),
+                im.next.nodes.size(),    im.next.inputs.size(), im.next.accessibility.size()};
   // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
   if (record.end.deferred != record.begin.deferred) record.reusable = false;
 }
@@ -850,6 +939,9 @@ void Window::begin_cached_paint(EntityId view) {
   auto& record = im.next.records[view];
   record.scene_begin = im.next.scene.primitives.size();
   record.paint_accessed_begin = im.next.accessed.size();
+  record.paint_listeners_begin = im.next.listeners.size();
+  record.paint_inputs_begin = im.next.inputs.size();
+  record.paint_styles_begin = im.next.styles.size();
 }
 
 void Window::end_cached_paint(EntityId view) {
@@ -857,6 +949,9 @@ void Window::end_cached_paint(EntityId view) {
   auto& record = im.next.records[view];
   record.scene_end = im.next.scene.primitives.size();
   record.paint_accessed_end = im.next.accessed.size();
+  record.paint_listeners_end = im.next.listeners.size();
+  record.paint_inputs_end = im.next.inputs.size();
+  record.paint_styles_end = im.next.styles.size();
 }
 
 void Window::reuse_view_paint(EntityId view) {
@@ -877,6 +972,16 @@ void Window::reuse_view_paint(EntityId view) {
     next.accessed.push_back(node.key());
     im.next_states.insert(std::move(node));
   }
+  std::size_t listeners_begin = next.listeners.size();
+  next.listeners.insert(next.listeners.end(),
+                        im.rendered.listeners.begin() + old.paint_listeners_begin,
+                        im.rendered.listeners.begin() + old.paint_listeners_end);
+  std::size_t styles_begin = next.styles.size();
+  next.styles.insert(next.styles.end(), im.rendered.styles.begin() + old.paint_styles_begin,
+                     im.rendered.styles.begin() + old.paint_styles_end);
+  std::size_t inputs_begin = next.inputs.size();
+  next.inputs.insert(next.inputs.end(), im.rendered.inputs.begin() + old.paint_inputs_begin,
+                     im.rendered.inputs.begin() + old.paint_inputs_end);
   auto& record = next.records[view];
   // The nested cached views' paint ranges move by the same amount.
   const auto& views = next.views;
@@ -888,11 +993,29 @@ void Window::reuse_view_paint(EntityId view) {
     nested->second.scene_end = was->second.scene_end - old.scene_begin + scene_begin;
     nested->second.paint_accessed_begin = accessed_begin;
     nested->second.paint_accessed_end = next.accessed.size();
+    nested->second.paint_listeners_begin =
+        was->second.paint_listeners_begin - old.paint_listeners_begin + listeners_begin;
+    nested->second.paint_listeners_end =
+        was->second.paint_listeners_end - old.paint_listeners_begin + listeners_begin;
+    nested->second.paint_inputs_begin =
+        was->second.paint_inputs_begin - old.paint_inputs_begin + inputs_begin;
+    nested->second.paint_inputs_end =
+        was->second.paint_inputs_end - old.paint_inputs_begin + inputs_begin;
+    nested->second.paint_styles_begin =
+        was->second.paint_styles_begin - old.paint_styles_begin + styles_begin;
+    nested->second.paint_styles_end =
+        was->second.paint_styles_end - old.paint_styles_begin + styles_begin;
   }
   record.scene_begin = scene_begin;
   record.scene_end = next.scene.primitives.size();
   record.paint_accessed_begin = accessed_begin;
   record.paint_accessed_end = next.accessed.size();
+  record.paint_listeners_begin = listeners_begin;
+  record.paint_listeners_end = next.listeners.size();
+  record.paint_inputs_begin = inputs_begin;
+  record.paint_inputs_end = next.inputs.size();
+  record.paint_styles_begin = styles_begin;
+  record.paint_styles_end = next.styles.size();
 }
 
 }  // namespace fw

@@ -36,7 +36,14 @@
 #include "framework/scene/scene.h"
 #include "framework/style/style.h"
 #include "framework/text/text_measurer.h"
+#include "framework/time/instant.h"
+#include "framework/window/drag.h"
+#include "framework/window/focus.h"
+#include "framework/window/input.h"
+#include "framework/window/input_handler.h"
+#include "framework/window/keymap.h"
 #include "framework/window/platform_window.h"
+#include "framework/window/scroll.h"
 
 namespace fw {
 
@@ -59,8 +66,9 @@ struct WindowOptions {
 
 enum class HitboxId : std::uint64_t {};
 
-// What a hitbox does to the hitboxes beneath it: nothing, or it stops the pointer (a blocker).
-enum class HitboxBehavior : std::uint8_t { Normal, BlockMouse };
+// What a hitbox does to the hitboxes beneath it: nothing, it stops the pointer (a blocker), or it
+// stops the pointer except for wheel events, which reach what lies beneath.
+enum class HitboxBehavior : std::uint8_t { Normal, BlockMouse, BlockMouseExceptScroll };
 
 struct Hitbox {
   HitboxId id{};
@@ -72,6 +80,21 @@ struct Hitbox {
   bool hover_styled = false;     // its look depends on hover: a hover change redraws its view
   std::optional<Cursor> cursor;  // the pointer's look over it
   std::optional<WindowControlArea> control_area;  // of a client-drawn title bar
+  std::size_t owner = 0;  // the hash of the global id it was inserted under (pointer capture)
+};
+
+// A listener of pointer or key events: the event, the phase it is heard in.
+using InputListener = std::move_only_function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
+using ActionListener = std::move_only_function<void(const Action&, Window&, App&)>;
+using ClickListener = std::move_only_function<void(const ClickEvent&, Window&, App&)>;
+
+// Focus moved: the focus paths (focused element out to the root) before and after; an empty
+// current path when the focus was cleared.
+struct FocusChange {
+  std::vector<FocusId> previous;
+  std::vector<FocusId> current;
+  bool entered(FocusId id) const;  // not in the previous path, in the current one
+  bool left(FocusId id) const;     // in the previous path, not in the current one
 };
 
 // The key of one element state: the global id it lives under and its type.
@@ -279,6 +302,7 @@ class Window {
   std::optional<Point> mouse_position() const { return mouse_; }
   // The element a press is on (the input layer sets it) and the one focused from the keyboard.
   void set_active_element(std::optional<GlobalElementId> id);
+  const std::optional<GlobalElementId>& active_element() const { return active_; }
   bool is_active(const GlobalElementId& id) const { return active_ && *active_ == id; }
   void set_focus_visible_element(std::optional<GlobalElementId> id);
   bool is_focus_visible(const GlobalElementId& id) const {
@@ -305,6 +329,134 @@ class Window {
   bool perform_accessibility_action(const accessibility::NodeKey& key,
                                     const accessibility::Action& action, App& app);
 
+  // ---- Input dispatch ----
+  //
+  // Pointer events go to the listeners registered while the last frame was drawn: capture phase
+  // in registration order (window to target), then bubble phase in reverse (target to window).
+  // A listener bound to a hitbox hears an event only while that hitbox is hovered. Key events go
+  // along the focus path (see keymap.h for the order). Listeners are registered during prepaint
+  // and paint and belong to that frame only.
+
+  // Dispatches one event inside an update; true when a listener stopped it or prevented its
+  // default.
+  bool dispatch_event(const PlatformInput& input, App& app);
+  // Registers a pointer listener for this frame; with a hitbox, it hears only while that is hovered;
+  // with a phase, only in that phase.
+  void on_mouse_event(InputListener listener, std::optional<HitboxId> hitbox = std::nullopt,
+                      std::optional<DispatchPhase> phase = std::nullopt);
+  // Called from listeners: no later listener hears this event.
+  void stop_propagation() { propagate_ = false; }
+  // Called from action handlers: the action goes on to the next handler.
+  void propagate() { propagate_ = true; }
+  void prevent_default() { default_prevented_ = true; }
+  bool default_prevented() const { return default_prevented_; }
+  bool propagation_stopped() const { return !propagate_; }
+  InputKind last_input_kind() const { return last_input_; }
+  // Hovered, and the last input came from the pointer (a resting pointer does not count after
+  // keyboard navigation).
+  bool is_hovered_by_pointer(HitboxId hitbox) const {
+    return last_input_ == InputKind::Pointer && is_hovered(hitbox);
+  }
+  // The pointer's look over the whole window for this frame (during a drag, say), whatever lies
+  // under it; call while drawing.
+  void set_window_cursor(Cursor cursor);
+  std::optional<Cursor> window_cursor() const;
+  // Whether the window is the desktop's active one (the platform window tells it).
+  bool is_window_active() const { return window_active_; }
+  void set_window_active(bool active) { window_active_ = active; }
+  // The focused element was drawn in the last frame (false when nothing is focused).
+  bool is_focus_drawn() const { return !focused_node_path().empty(); }
+  Modifiers modifiers() const { return modifiers_; }
+  HeldButtons held_buttons() const { return held_; }
+  // The platform's double-click interval and distance (px), for counting clicks.
+  void set_double_click(Duration interval, float distance);
+  // Only the element that inserted `hitbox` counts as hovered until the pointer is released (every
+  // button up) or `release_pointer`.
+  void capture_pointer(HitboxId hitbox);
+  void release_pointer();
+  // Used by clickable elements: a press of `button` began on the element with `id`.
+  void note_press(const GlobalElementId& id, const MouseDownEvent& event);
+  // The press on `id` still waiting for its release, if any.
+  std::optional<MouseDownEvent> pending_press(const GlobalElementId& id) const;
+
+  // ---- Drag and drop ----
+
+  // The drag under way, if any.
+  const ActiveDrag* active_drag() const;
+  template <class T>
+  const T* drag_payload() const {
+    auto* d = active_drag();
+    return d ? d->get<T>() : nullptr;
+  }
+  // A press at `at` on a drag source: the drag starts once the pointer moves a few px with the
+  // left button held.
+  void note_drag_source(ActiveDrag drag, Point at);
+  // Starts a drag now (the preview shows from the next frame).
+  void start_drag(ActiveDrag drag);
+  void end_drag();
+
+  // ---- Dispatch tree (built during prepaint) ----
+
+  // Runs `f` inside a dispatch node: key contexts, focus handles, key and action listeners
+  // registered inside `f` attach to it, and its descendants' nodes hang below it.
+  template <class F>
+  decltype(auto) with_dispatch_node(F&& f);
+  void set_key_context(std::string context);
+  // The element tracks `handle` (it joins the tab order if the handle is a tab stop).
+  void set_focus_handle(const FocusHandle& handle, const Bounds& bounds);
+  void on_key_event(InputListener listener, DispatchPhase phase);
+  void on_action(std::string action, DispatchPhase phase, ActionListener listener);
+  // Enter or Space on the focused node clicks it (keyboard activation).
+  void set_keyboard_click(ClickListener listener);
+  // While `handle` is focused, typed text and compositions go to `handler` (register every frame,
+  // in prepaint or paint).
+  void handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler);
+  // The focused field's handler from the last frame, if any.
+  InputHandler* input_handler() const;
+  // The key contexts from the window down to the focused element (to the root without focus).
+  std::vector<std::string> key_context_stack() const;
+  // Runs an action along the focus path as a binding would; true when a handler consumed it.
+  bool dispatch_action(const Action& action, App& app);
+
+  // ---- Focus ----
+
+  std::optional<FocusId> focused() const { return focused_; }
+  // Focuses now; tells focus-change listeners in the flush after the current update.
+  void focus(const FocusHandle& handle);
+  // Focuses after the next frame is drawn (for elements that do not exist yet).
+  void defer_focus(const FocusHandle& handle);
+  void blur();
+  // Moves along the tab order of the last frame, as Tab and Shift+Tab do (the next frame scrolls
+  // the newly focused element into view).
+  void focus_next();
+  void focus_prev();
+  // The focus path: the focused element's id and those of the focusable elements around it.
+  std::vector<FocusId> focus_path() const;
+  // The focus path of the element tracking `id` (just `id` when it was not drawn).
+  std::vector<FocusId> focus_path_of(FocusId id) const;
+  bool is_focus_visible_id(FocusId id) const {
+    return focused_ == id && last_input_ == InputKind::Keyboard;
+  }
+  // Listens to focus changes, from the end of the current update on.
+  Subscription on_focus_change(std::function<void(const FocusChange&, Window&, App&)> f);
+  // The focus came into `handle`'s element (it or a descendant is focused, and was not before).
+  Subscription on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+  // The focus left `handle`'s element and its descendants.
+  Subscription on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f);
+  // Runs `f` in the flush after the frame being drawn (while the window still exists).
+  void defer_after_draw(std::move_only_function<void(Window&, App&)> f);
+  // Scrolls the focused element into view at the next frame.
+  void reveal_focused();
+
+  // ---- Scrolling (during prepaint) ----
+
+  // Runs `f` with `handle` as the innermost scrolling element (keyboard focus reveals into it).
+  template <class F>
+  decltype(auto) with_scroll_handle(const ScrollHandle& handle, F&& f);
+  // Brings `bounds` (window coordinates, this frame) of the focused element into view if a reveal
+  // is pending; called by elements tracking a focus handle.
+  void reveal_if_pending(FocusId id, const Bounds& bounds);
+
   // ---- Deferred layers ----
 
   // Prepaints and paints `element` (already laid out) after the rest of the window, in priority
@@ -328,6 +480,15 @@ class Window {
 
   // The bounds of the element with this global id in the last drawn frame.
   std::optional<Bounds> element_bounds(const GlobalElementId& id) const;
+  // Keeps the painted style of every div with an id (for tests and the inspector; off by default).
+  void set_recording_styles(bool on) { recording_styles_ = on; }
+  bool recording_styles() const { return recording_styles_; }
+  void record_element_style(const Style& style);
+  // The style the element with this global id was painted with in the last frame (hover, active,
+  // focus and drag-over styles applied), while recording.
+  std::optional<Style> element_style(const GlobalElementId& id) const;
+  // Every element with an id drawn in the last frame, with its bounds, in drawing order.
+  const std::vector<std::pair<GlobalElementId, Bounds>>& drawn_elements() const;
 
   // ---- Views ----
 
@@ -355,7 +516,6 @@ class Window {
   struct Impl;
   struct Frame;
   struct Deferred;
-  struct ViewRecord;
 
   void invalidate();
   std::size_t scene_size() const;
@@ -366,6 +526,21 @@ class Window {
   void drop_entry(ElementStateEntry& entry);
   void run_deferred(App& app, bool paint);
   void recompute_hover(bool from_rendered);
+  friend bool detail::run_app_action_handlers(App&, const Action&, Window&);
+  void begin_action_handler() { propagate_ = false; }
+  bool end_action_handler() const { return propagate_; }
+  bool dispatch_mouse(const PlatformInput& input, App& app);
+  bool dispatch_key(const PlatformInput& input, App& app);
+  bool dispatch_action_on_path(const Action& action, const std::vector<std::size_t>& path,
+                               App& app);
+  std::vector<std::size_t> focused_node_path() const;
+  void set_focus(std::optional<FocusId> id);
+  void move_focus(int step);
+  void push_dispatch_node();
+  void pop_dispatch_node();
+  void apply_pending_focus();
+  std::vector<HitboxId> hits_now(Point point, bool wheel = false) const;
+  std::optional<Bounds> element_bounds_of_focus() const;
 
   ElementStateEntry& begin_state(const ElementId& key, std::type_index type,
                                  std::string_view type_name);
@@ -391,7 +566,16 @@ class Window {
   Transform transform_;
   std::optional<Point> mouse_;
   std::optional<GlobalElementId> active_, focus_visible_;
+  bool propagate_ = true;
+  bool default_prevented_ = false;
+  InputKind last_input_ = InputKind::Pointer;
+  Modifiers modifiers_;
+  HeldButtons held_;
+  std::optional<FocusId> focused_;
+  std::vector<ScrollHandle> scroll_stack_;
   bool needs_draw_ = true;
+  bool recording_styles_ = false;
+  bool window_active_ = true;
   std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;  // depth of layout requests (and renders) running
@@ -408,6 +592,26 @@ decltype(auto) Window::with_id(const std::optional<ElementId>& id, F&& f) {
     GlobalElementId& path;
     ~Pop() { path.path.pop_back(); }
   } pop{id_path_};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_dispatch_node(F&& f) {
+  push_dispatch_node();
+  struct Pop {
+    Window& w;
+    ~Pop() { w.pop_dispatch_node(); }
+  } pop{*this};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_scroll_handle(const ScrollHandle& handle, F&& f) {
+  scroll_stack_.push_back(handle);
+  struct Pop {
+    std::vector<ScrollHandle>& s;
+    ~Pop() { s.pop_back(); }
+  } pop{scroll_stack_};
   return std::forward<F>(f)();
 }
 

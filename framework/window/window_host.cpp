@@ -105,8 +105,9 @@ PlatformWindowEvents events_for(App& app, Id id) {
     });
   };
   ev.active_changed = [weak, id](bool active) {
-    with_host(weak, id, [&](App& a, Host&) {
+    with_host(weak, id, [&](App& a, Host& h) {
       auto& reg = registry(a);
+      h.window->set_window_active(active);
       if (active) {
         std::erase(reg.stack, id);
         reg.stack.insert(reg.stack.begin(), id);
@@ -139,8 +140,8 @@ PlatformWindowEvents events_for(App& app, Id id) {
     with_host(weak, id, [&](App&, Host& h) {
       h.window->set_mouse_position(at);
       // The pointer takes the look of the topmost hitbox under it that asks for one.
-      Cursor cursor = Cursor::Arrow;
-      if (at) {
+      Cursor cursor = h.window->window_cursor().value_or(Cursor::Arrow);
+      if (at && !h.window->window_cursor()) {
         const auto& boxes = h.window->hitboxes();
         for (HitboxId hit : h.window->hit_test(*at)) {
           auto found = std::find_if(boxes.begin(), boxes.end(),
@@ -161,6 +162,28 @@ PlatformWindowEvents events_for(App& app, Id id) {
       done = h.window->perform_accessibility_action(key, action, a);
     });
     return done;
+  };
+  ev.input = [weak, id](const PlatformInput& input) {
+    bool handled = false;
+    with_host(weak, id, [&](App& a, Host& h) { handled = h.window->dispatch_event(input, a); });
+    return handled;
+  };
+  ev.ime_update = [weak, id](const ImeUpdate& update) {
+    bool done = false;
+    with_host(weak, id, [&](App&, Host& h) {
+      if (auto* handler = h.window->input_handler()) {
+        apply_ime_update(*handler, update);
+        done = true;
+      }
+    });
+    return done;
+  };
+  ev.ime_state = [weak, id] {
+    std::optional<ImeState> state;
+    with_host(weak, id, [&](App&, Host& h) {
+      if (auto* handler = h.window->input_handler()) state = query_ime_state(*handler);
+    });
+    return state;
   };
   ev.control_area_at = [weak, id](Point at) {
     std::optional<WindowControlArea> area;
@@ -207,6 +230,9 @@ std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions
   host->window = std::make_unique<Window>(app, wo);
   PlatformWindow* native_ptr = host->native.get();
   host->window->on_invalidate([native_ptr] { native_ptr->request_frame(); });
+  auto [interval, distance] = host->native->double_click();
+  host->window->set_double_click(interval, distance);
+  host->window->set_window_active(host->native->is_active());
   reg.hosts.push_back(host);
   if (host->native->is_active()) reg.stack.insert(reg.stack.begin(), host->handle.id);
   host->native->set_events(events_for(app, host->handle.id));

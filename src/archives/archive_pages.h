@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -55,6 +56,10 @@ struct ArchivePage {
 // Opens the file read-only and reads its central directory. A file that cannot be opened is Io;
 // one the ZIP reader rejects (or with over 100000 entries) is Archive with the reader's text.
 std::expected<LocalArchive, LocalError> open_local_archive(const std::filesystem::path& path);
+
+// Opens an archive the way open_local_archive does; tests count opens with their own.
+using ArchiveOpener =
+    std::function<std::expected<LocalArchive, LocalError>(const std::filesystem::path&)>;
 
 // Every entry of the central directory in stored order.
 std::expected<std::vector<ArchiveEntry>, LocalError> list_archive_entries(LocalArchive& archive);

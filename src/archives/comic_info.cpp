@@ -220,7 +220,11 @@ std::optional<ComicMeta> parse_comic_info(std::string_view bytes) {
 std::optional<ComicMeta> read_archive_comic_info(const std::filesystem::path& path) {
   auto archive = open_local_archive(path);
   if (!archive) return std::nullopt;
-  auto entries = list_archive_entries(*archive);
+  return read_archive_comic_info(*archive);
+}
+
+std::optional<ComicMeta> read_archive_comic_info(LocalArchive& archive) {
+  auto entries = list_archive_entries(archive);
   if (!entries) return std::nullopt;
   for (const ArchiveEntry& e : *entries) {
     if (e.is_folder || e.is_link || e.is_encrypted || e.declared_size >= kComicInfoByteLimit) {
@@ -229,7 +233,7 @@ std::optional<ComicMeta> read_archive_comic_info(const std::filesystem::path& pa
     std::string_view name = e.name;
     while (name.starts_with('/')) name.remove_prefix(1);
     if (!text::equals_ascii_case_insensitive(name, "comicinfo.xml")) continue;
-    auto stream = open_archive_entry(*archive, e.index);
+    auto stream = open_archive_entry(archive, e.index);
     if (!stream) return std::nullopt;
     auto bytes = read_entry_bytes(*stream, kComicInfoByteLimit);
     if (!bytes) return std::nullopt;

@@ -11,6 +11,8 @@
 
 namespace velpra::archives {
 
+class LocalArchive;
+
 enum class ComicFormat { Manga, Comic };
 
 // What a ComicInfo file says. A text is absent when its element is missing or cleans to nothing.
@@ -35,6 +37,8 @@ inline constexpr std::size_t kComicInfoNodeLimit = 10'000;
 
 // The first "ComicInfo.xml" (any letter case) at the archive's root.
 std::optional<ComicMeta> read_archive_comic_info(const std::filesystem::path& archive);
+// The same in an archive already open.
+std::optional<ComicMeta> read_archive_comic_info(LocalArchive& archive);
 
 // The first "ComicInfo.xml" (any letter case) in the folder that is a plain file.
 std::optional<ComicMeta> read_folder_comic_info(const std::filesystem::path& folder);

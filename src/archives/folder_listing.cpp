@@ -37,7 +37,20 @@ void sort_and_keep(std::vector<Listed>& listed) {
   }
 }
 
+FileStamp stamp_of(const struct stat& info) {
+  constexpr std::int64_t kNs = 1'000'000'000;
+  return {static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
+          info.st_mtim.tv_sec * kNs + info.st_mtim.tv_nsec,
+          info.st_ctim.tv_sec * kNs + info.st_ctim.tv_nsec};
+}
+
 }  // namespace
+
+std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
+  struct stat info {};
+  if (lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return stamp_of(info);
+}
 
 std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
     const std::filesystem::path& folder) {
@@ -54,7 +67,8 @@ std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
     if (S_ISLNK(info.st_mode)) continue;
     std::string name = text::to_valid_utf8(raw);
     std::string lowered = text::lowercase(name);
-    listed.push_back({std::move(lowered), {std::move(name), folder / raw, S_ISDIR(info.st_mode)}});
+    listed.push_back({std::move(lowered),
+                      {std::move(name), folder / raw, S_ISDIR(info.st_mode), stamp_of(info)}});
     if (listed.size() == 2 * kMaxFolderEntries) sort_and_keep(listed);
   }
   sort_and_keep(listed);

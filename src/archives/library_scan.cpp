@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <string_view>
 
@@ -38,9 +39,22 @@ bool same_path(const fs::path& a, const fs::path& b) {
   return components(a.native()) == components(b.native());
 }
 
-}  // namespace
+// How the walk learns a sub-folder's chapter names (none: not a series) and an archive's
+// ComicInfo: read afresh, or taken from what an earlier scan saw.
+struct Probes {
+  std::function<std::optional<std::vector<std::string>>(const FolderEntry&)> series_names;
+  std::function<std::optional<ComicMeta>(const FolderEntry&)> archive_meta;
+};
 
-std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(const fs::path& folder) {
+std::vector<std::string> titles(std::vector<LocalEntry> entries) {
+  std::vector<std::string> out;
+  out.reserve(entries.size());
+  for (LocalEntry& entry : entries) out.push_back(std::move(entry.title));
+  return out;
+}
+
+std::expected<std::vector<LocalCandidate>, LocalError> walk(const fs::path& folder,
+                                                            const Probes& probes) {
   struct stat info {};
   if (::stat(folder.c_str(), &info) != 0) return std::unexpected(local_io_error_from_errno(errno));
   if (!S_ISDIR(info.st_mode)) return std::unexpected(LocalError{LocalError::NoPages{}});
@@ -52,13 +66,11 @@ std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(const
   for (FolderEntry& e : *listing) {
     if (out.size() + groups.size() >= kMaxLibraryCandidates) break;
     if (e.is_folder) {
-      auto entries = scan_local_path(e.path);
-      if (!entries) continue;
-      LocalCandidate candidate{{LocalSource::Series{std::move(e.path)}}, {}, {}};
-      for (LocalEntry& entry : *entries) candidate.names.push_back(std::move(entry.title));
-      out.push_back(std::move(candidate));
+      std::optional<std::vector<std::string>> names = probes.series_names(e);
+      if (!names) continue;
+      out.push_back({{LocalSource::Series{std::move(e.path)}}, *std::move(names), {}});
     } else if (is_archive_name(e.name)) {
-      std::optional<ComicMeta> meta = read_archive_comic_info(e.path);
+      std::optional<ComicMeta> meta = probes.archive_meta(e);
       if (meta && meta->series) {
         auto [group, fresh] = groups.try_emplace(series_group_key(*meta->series));
         if (fresh) group->second.series = *meta->series;
@@ -75,6 +87,65 @@ std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(const
                    std::move(group.metas)});
   }
   return out;
+}
+
+// A sub-folder read afresh: its listing's folders are its chapter folders.
+LibraryScanMemory::SeriesFolder read_series_folder(const FolderEntry& e) {
+  LibraryScanMemory::SeriesFolder seen{e.stamp, {}, std::nullopt};
+  auto listing = list_local_folder(e.path);
+  if (!listing) return seen;
+  for (const FolderEntry& child : *listing) {
+    if (child.is_folder) seen.chapter_folders.emplace_back(child.path, child.stamp);
+  }
+  if (auto entries = scan_local_listing(e.path, *listing)) seen.names = titles(*std::move(entries));
+  return seen;
+}
+
+bool unchanged(const LibraryScanMemory::SeriesFolder& seen, const FileStamp& stamp) {
+  if (seen.stamp != stamp) return false;
+  for (const auto& [path, chapter_stamp] : seen.chapter_folders) {
+    if (file_stamp(path) != chapter_stamp) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(const fs::path& folder) {
+  return walk(folder, {[](const FolderEntry& e) -> std::optional<std::vector<std::string>> {
+                         auto entries = scan_local_path(e.path);
+                         if (!entries) return std::nullopt;
+                         return titles(*std::move(entries));
+                       },
+                       [](const FolderEntry& e) { return read_archive_comic_info(e.path); }});
+}
+
+std::expected<std::vector<LocalCandidate>, LocalError> scan_library_folder(
+    const fs::path& folder, LibraryScanMemory& memory, const ArchiveOpener& open_archive) {
+  LibraryScanMemory before = std::move(memory);
+  if (before.folder != folder) before = {};
+  memory = {folder, {}, {}};
+  const auto series_names = [&](const FolderEntry& e) {
+    auto found = before.series_folders.find(e.name);
+    if (found == before.series_folders.end() || !unchanged(found->second, e.stamp)) {
+      found = before.series_folders.insert_or_assign(e.name, read_series_folder(e)).first;
+    }
+    return memory.series_folders.insert_or_assign(e.name, std::move(found->second))
+        .first->second.names;
+  };
+  const auto archive_meta = [&](const FolderEntry& e) {
+    auto found = before.archives.find(e.name);
+    if (found == before.archives.end() || found->second.stamp != e.stamp) {
+      auto archive = open_archive(e.path);
+      LibraryScanMemory::Archive seen{e.stamp, std::nullopt};
+      if (archive) seen.meta = read_archive_comic_info(*archive);
+      found = before.archives.insert_or_assign(e.name, std::move(seen)).first;
+    }
+    return memory.archives.insert_or_assign(e.name, std::move(found->second)).first->second.meta;
+  };
+  auto candidates = walk(folder, {series_names, archive_meta});
+  if (!candidates) memory = {};
+  return candidates;
 }
 
 std::optional<fs::path> canonical_library_folder(const fs::path& path) {

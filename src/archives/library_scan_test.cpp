@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 
 #include "src/testing/archives/local_files.h"
@@ -108,6 +109,67 @@ TEST_F(LibraryScan, OnlyTheFolderItselfCanFail) {
   EXPECT_EQ(canonical_library_folder(dir_.path() / "LibLink"), fs::canonical(lib()));
   EXPECT_EQ(canonical_library_folder(dir_.path() / "file.cbz"), std::nullopt);
   EXPECT_EQ(canonical_library_folder(dir_.path() / "missing"), std::nullopt);
+}
+
+// A scan with memory opens only the archives that changed and lists only the series folders that
+// changed, and finds what the plain scan finds.
+TEST_F(LibraryScan, RemembersWhatDidNotChange) {
+  write_file(lib() / "Series A" / "Ch 1" / "1.jpg");
+  write_file(lib() / "Series B" / "Ch 1.cbz");
+  fs::create_directories(lib() / "Series C" / "Ch 1");  // no pages yet
+  write_cbz(lib() / "A1.cbz", 1, "<Series>Alpha</Series>");
+  write_cbz(lib() / "Solo.cbz", 1);
+
+  std::vector<fs::path> opened;
+  const ArchiveOpener opener = [&opened](const fs::path& path) {
+    opened.push_back(path.filename());
+    return open_local_archive(path);
+  };
+  LibraryScanMemory memory;
+  const auto scan = [&] {
+    opened.clear();
+    auto found = scan_library_folder(lib(), memory, opener);
+    auto plain = scan_library_folder(lib());
+    if (!found || !plain) {
+      ADD_FAILURE() << "the scan failed";
+      return std::vector<LocalCandidate>{};
+    }
+    EXPECT_EQ(*found, *plain);
+    return *std::move(found);
+  };
+
+  EXPECT_EQ(scan().size(), 4u);
+  EXPECT_EQ(opened, (std::vector<fs::path>{"A1.cbz", "Solo.cbz"}));
+  EXPECT_EQ(scan().size(), 4u);
+  EXPECT_TRUE(opened.empty());
+
+  // A new modification time reads that archive again, and only it.
+  fs::last_write_time(lib() / "Solo.cbz",
+                      fs::last_write_time(lib() / "Solo.cbz") - std::chrono::hours(1));
+  scan();
+  EXPECT_EQ(opened, std::vector<fs::path>{"Solo.cbz"});
+
+  // A rewritten archive gives its new ComicInfo; the group follows it.
+  write_cbz(lib() / "Solo.cbz", 1, "<Series>Alpha</Series>");
+  auto grouped = scan();
+  EXPECT_EQ(opened, std::vector<fs::path>{"Solo.cbz"});
+  ASSERT_EQ(grouped.size(), 3u);
+  EXPECT_EQ(grouped.back().names, (Names{"A1.cbz", "Solo.cbz"}));
+
+  // Pages put into an empty chapter folder, and a new chapter folder, are found.
+  write_file(lib() / "Series C" / "Ch 1" / "1.jpg");
+  write_file(lib() / "Series A" / "Ch 2" / "1.jpg");
+  auto more = scan();
+  EXPECT_TRUE(opened.empty());
+  ASSERT_EQ(more.size(), 4u);
+  EXPECT_EQ(more[0].names, (Names{"Ch 1", "Ch 2"}));
+  EXPECT_EQ(more[2].source, path_source(lib() / "Series C"));
+
+  // A memory of another folder is not used.
+  write_cbz(dir_.path() / "Other" / "Solo.cbz", 1);
+  opened.clear();
+  EXPECT_TRUE(scan_library_folder(dir_.path() / "Other", memory, opener));
+  EXPECT_EQ(opened, std::vector<fs::path>{"Solo.cbz"});
 }
 
 TEST(SourceInFolder, ComparesWholeComponents) {

@@ -18,13 +18,19 @@ std::expected<records::ParsedManifest, LocalLibraryError> import_local_source(
     const std::filesystem::path& covers_root, std::int64_t now) {
   auto manifest = read_local_source(source, covers_root);
   if (!manifest) return std::unexpected(LocalLibraryError{std::move(manifest.error())});
-  if (auto saved = storage::save_local_source(db, manifest->manga.id.text, source, now); !saved) {
-    return std::unexpected(LocalLibraryError{std::move(saved.error())});
-  }
-  if (auto saved = storage::save_series_manifest(db, *manifest, now); !saved) {
+  if (auto saved = store_local_series(db, source, *manifest, now); !saved) {
     return std::unexpected(LocalLibraryError{std::move(saved.error())});
   }
   return *std::move(manifest);
+}
+
+std::expected<void, storage::StorageError> store_local_series(
+    storage::LibraryDatabase& db, const LocalSource& source,
+    const records::ParsedManifest& manifest, std::int64_t now) {
+  if (auto saved = storage::save_local_source(db, manifest.manga.id.text, source, now); !saved) {
+    return saved;
+  }
+  return storage::save_series_manifest(db, manifest, now);
 }
 
 }  // namespace velpra::archives

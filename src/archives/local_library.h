@@ -34,6 +34,12 @@ std::expected<records::ParsedManifest, LocalLibraryError> import_local_source(
     storage::LibraryDatabase& db, const LocalSource& source,
     const std::filesystem::path& covers_root, std::int64_t now);
 
+// Stores where the series' files are (the first time added stays) and its manifest with its
+// chapter list, at the time `now`.
+std::expected<void, storage::StorageError> store_local_series(
+    storage::LibraryDatabase& db, const LocalSource& source,
+    const records::ParsedManifest& manifest, std::int64_t now);
+
 // Reads a stored local series from its files again and stores its new manifest (new chapters
 // are recorded as updates). A series without a stored source has no such chapter.
 std::expected<records::ParsedManifest, LocalLibraryError> reread_local_series(

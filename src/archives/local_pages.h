@@ -27,9 +27,6 @@
 namespace velpra::archives {
 
 using LocalPagesResult = std::expected<std::vector<std::filesystem::path>, LocalError>;
-// Opens an archive for extraction; tests count opens with their own.
-using ArchiveOpener =
-    std::function<std::expected<LocalArchive, LocalError>(const std::filesystem::path&)>;
 
 // One holder per key at a time; the others wait in arrival order without holding a thread.
 class PathTurns {

@@ -133,9 +133,14 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const fs::pat
   }
   auto listing = list_local_folder(path);
   if (!listing) return std::unexpected(std::move(listing.error()));
+  return scan_local_listing(path, *listing);
+}
+
+std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
+    const fs::path& folder, std::span<const FolderEntry> listing) {
   std::vector<LocalEntry> entries;
   bool loose_pages = false;
-  for (const FolderEntry& e : *listing) {
+  for (const FolderEntry& e : listing) {
     if (e.is_folder) {
       auto pages = list_folder_pages(e.path);
       if (pages && !pages->empty()) entries.push_back({e.name, e.path, false});
@@ -145,7 +150,7 @@ std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const fs::pat
       loose_pages = true;
     }
   }
-  if (entries.empty() && loose_pages) entries.push_back({".", path, false});
+  if (entries.empty() && loose_pages) entries.push_back({".", folder, false});
   if (entries.empty()) return std::unexpected(LocalError{LocalError::NoPages{}});
   return entries;
 }

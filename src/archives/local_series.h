@@ -47,6 +47,9 @@ struct MetaEntry {
 // and archives; else the folder's loose pages as the one entry "."; else NoPages. A picked file
 // other than a .cbz or .zip is NoPages; a folder that cannot be listed is Io.
 std::expected<std::vector<LocalEntry>, LocalError> scan_local_path(const std::filesystem::path& path);
+// The same for a folder whose listing was read already.
+std::expected<std::vector<LocalEntry>, LocalError> scan_local_listing(
+    const std::filesystem::path& folder, std::span<const FolderEntry> listing);
 
 // Walks a library folder's listing for the archives of one series group.
 struct GroupCursor {

@@ -7,9 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include <asio/co_spawn.hpp>
@@ -25,6 +23,7 @@
 #include "src/remote_storage/sign_in.h"
 #include "src/remote_storage/testing/fake_storage.h"
 #include "src/remote_storage/testing/node_process.h"
+#include "src/remote_storage/testing/real_server.h"
 #include "src/storage/history.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/read_marks.h"
@@ -34,7 +33,6 @@ namespace velpra::cubari_sync {
 namespace {
 
 using namespace std::chrono_literals;
-using remote_storage::testing::NodeServer;
 using remote_storage::testing::run_awaitable;
 using NodeRunResult = remote_storage::testing::NodeRun;
 
@@ -52,10 +50,6 @@ std::string browser_get(std::uint16_t port, const std::string& target) {
   return answer;
 }
 
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 records::Manga mangadex(std::string id) {
   records::Manga m;
   m.attribution.source.text = "mangadex";
@@ -69,57 +63,28 @@ records::Manga mangadex(std::string id) {
 class RealServerTest : public ::testing::Test {
  protected:
   asio::io_context io;
-  remote_storage::testing::NodeSetup setup;
-  std::filesystem::path folder;
-  std::unique_ptr<NodeServer> server;
+  std::unique_ptr<remote_storage::testing::RealServer> real;
   std::string port;
   std::string password;
   std::optional<remote_storage::StorageAccess> access;
   storage::LibraryDatabase db = *storage::open_memory_database();
 
   void SetUp() override {
-    setup = remote_storage::testing::find_node_setup();
-    if (!setup.missing.empty()) GTEST_SKIP() << "no real remoteStorage server: " << setup.missing;
-    std::string pattern = (std::filesystem::temp_directory_path() / "velpra-rs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    folder = pattern;
-    std::filesystem::create_directory(folder / "store");
-    auto certificates = net::testing::make_test_certificates();
-    write_file(folder / "ca.pem", certificates.ca_pem);
-    write_file(folder / "cert.pem", certificates.cert_pem);
-    write_file(folder / "key.pem", certificates.key_pem);
-    server = NodeServer::start(setup.folder, {"rs_server.js", (folder / "store").string(),
-                                              (folder / "cert.pem").string(),
-                                              (folder / "key.pem").string()});
-    ASSERT_TRUE(server);
-    auto line = server->first_line(30s);
-    ASSERT_TRUE(line) << server->errors();
-    auto started = json::parse(*line);
-    ASSERT_TRUE(started && started->as_object()) << *line;
-    port = json::write(*started->find("port"));
-    std::string token = *started->find("token")->as_string();
-    password = *started->find("password")->as_string();
-
-    net::HttpClientConfig config;
-    config.allow_loopback = true;
-    config.extra_ca_pem = certificates.ca_pem;
-    auto client = *net::build_http_client(io, std::move(config));
-    auto endpoints = run_awaitable(
-        io, remote_storage::discover_storage(client, "velpra@127.0.0.1",
-                                             static_cast<std::uint16_t>(std::stoi(port))));
-    ASSERT_TRUE(endpoints) << remote_storage::display(endpoints.error());
-    EXPECT_EQ(endpoints->root.href(), "https://127.0.0.1:" + port + "/storage/velpra");
-    access = remote_storage::StorageAccess{client, endpoints->root, token};
-  }
-
-  void TearDown() override {
-    server.reset();
-    if (!folder.empty()) std::filesystem::remove_all(folder);
+    auto started = remote_storage::testing::start_real_server(io);
+    if (!started && started.error().skip) {
+      GTEST_SKIP() << "no real remoteStorage server: " << started.error().reason;
+    }
+    ASSERT_TRUE(started) << started.error().reason;
+    real = std::move(*started);
+    port = real->port;
+    password = real->password;
+    access = *real->access;
+    EXPECT_EQ(access->root.href(), "https://127.0.0.1:" + port + "/storage/velpra");
   }
 
   NodeRunResult node(std::vector<std::string> args) {
-    return remote_storage::testing::run_node(setup.folder, args,
-                                             {"NODE_EXTRA_CA_CERTS=" + (folder / "ca.pem").string()});
+    return remote_storage::testing::run_node(
+        real->setup.folder, args, {"NODE_EXTRA_CA_CERTS=" + (real->folder / "ca.pem").string()});
   }
 
   // The reference client library, as another Cubari reader.

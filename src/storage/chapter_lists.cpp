@@ -19,14 +19,20 @@ std::int64_t prune_before(std::int64_t found_at) {
 
 }  // namespace
 
-std::expected<ChapterNumbers, StorageError> load_chapter_numbers(Connection& connection,
-                                                                 const records::SeriesRef& series) {
+ChapterNumbers empty_chapter_numbers(const records::SeriesRef& series) {
   const std::string_view source_id = series.first.text;
-  const std::string_view manga_id = series.second.text;
   ChapterNumbers index;
   index.mangadex_ids = source_id == "mangadex";
   index.numeric_ids = source_id == "guya" || source_id == "cubari-manifest" ||
                       source_id.starts_with("cubari-proxy:");
+  return index;
+}
+
+std::expected<ChapterNumbers, StorageError> load_chapter_numbers(Connection& connection,
+                                                                 const records::SeriesRef& series) {
+  const std::string_view source_id = series.first.text;
+  const std::string_view manga_id = series.second.text;
+  ChapterNumbers index = empty_chapter_numbers(series);
   VELPRA_TRY_ASSIGN(auto rows, (connection.query_list<std::string, std::string>(
                                    "SELECT chapter_id, number FROM series_chapters "
                                    "WHERE source_id = ?1 AND manga_id = ?2 ORDER BY rowid",
@@ -49,6 +55,16 @@ std::optional<std::string> chapter_number_of(const ChapterNumbers& index,
   }
   if (index.numeric_ids) return text::canonical_chapter_number(chapter_id);
   return std::nullopt;
+}
+
+std::expected<std::optional<std::string>, StorageError> chapter_number_in(
+    Connection& connection, const records::SeriesRef& series, std::string_view chapter_id) {
+  VELPRA_TRY_ASSIGN(auto stored, connection.query_row<std::string>(
+                                     "SELECT number FROM series_chapters "
+                                     "WHERE source_id = ?1 AND manga_id = ?2 AND chapter_id = ?3",
+                                     series.first.text, series.second.text, chapter_id));
+  if (stored) return std::move(*stored);
+  return chapter_number_of(empty_chapter_numbers(series), chapter_id);
 }
 
 std::optional<std::string> translate_chapter_id(const ChapterNumbers& index,

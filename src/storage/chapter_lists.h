@@ -39,6 +39,9 @@ struct ChapterNumbers {
   bool numeric_ids = false;
 };
 
+// A series' index without rows: only what its source says of its chapter ids.
+ChapterNumbers empty_chapter_numbers(const records::SeriesRef& series);
+
 // Loads a series' index from its stored rows in stored order; no rows give empty maps. Runs
 // under the caller's lock.
 std::expected<ChapterNumbers, StorageError> load_chapter_numbers(Connection& connection,
@@ -49,6 +52,11 @@ std::expected<ChapterNumbers, StorageError> load_chapter_numbers(Connection& con
 // canonical number of the id; else none.
 std::optional<std::string> chapter_number_of(const ChapterNumbers& index,
                                              std::string_view chapter_id);
+
+// As chapter_number_of on the series' loaded index, reading the one stored row instead of the
+// whole list. Runs under the caller's lock.
+std::expected<std::optional<std::string>, StorageError> chapter_number_in(
+    Connection& connection, const records::SeriesRef& series, std::string_view chapter_id);
 
 // The chapter id a number has in the series: the first stored chapter with exactly that number
 // text; when there is none, on MangaDex "ch-" and the number, on a source whose ids are numbers

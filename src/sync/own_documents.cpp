@@ -102,6 +102,13 @@ std::optional<StatsDocumentName> parse_stats_document_name(std::string_view part
   std::int64_t number = 0;
   const auto [end, ec] = std::from_chars(window.data(), window.data() + window.size(), number);
   if (ec != std::errc() || end != window.data() + window.size()) return std::nullopt;
+  // Another installation chose the name: a window whose days leave the 64-bit range is none.
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  if (__builtin_mul_overflow(number, kStatsWindowDays, &first) ||
+      __builtin_add_overflow(first, kStatsWindowDays - 1, &last)) {
+    return std::nullopt;
+  }
   return StatsDocumentName{std::string(device), number};
 }
 

@@ -66,7 +66,7 @@ std::string stats_document_name(std::string_view device_id, std::int64_t window)
 
 // The device id and window of a name's part after "stats/": split at the last "-"; the id must be
 // 1 to 64 ASCII letters and digits, the window one or more ASCII digits after an optional "+",
-// within the signed 64-bit range. None otherwise.
+// within the signed 64-bit range, and its days (91·w to 91·w + 90) too. None otherwise.
 struct StatsDocumentName {
   std::string device;
   std::int64_t window = 0;

@@ -43,7 +43,10 @@ TEST(OwnDocuments, StatsNamesParseByTheirLastDash) {
       {"abc-12", StatsDocumentName{"abc", 12}},
       {"abc-+12", StatsDocumentName{"abc", 12}},
       {"A1-0", StatsDocumentName{"A1", 0}},
-      {"abc-9223372036854775807", StatsDocumentName{"abc", 9223372036854775807}},
+      // The last window whose days still fit the 64-bit range, and the first that does not.
+      {"abc-101355736668733799", StatsDocumentName{"abc", 101355736668733799}},
+      {"abc-101355736668733800", std::nullopt},
+      {"abc-9223372036854775807", std::nullopt},
       {std::string(64, 'd') + "-1", StatsDocumentName{std::string(64, 'd'), 1}},
       {"ab-c-12", std::nullopt},
       {"abc-", std::nullopt},

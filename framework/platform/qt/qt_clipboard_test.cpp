@@ -23,6 +23,22 @@ TEST(QtClipboard, PngEntryReplacesTheContentUnchanged) {
   QByteArray bytes = data->data("image/png");
   EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
             std::vector<std::uint8_t>(std::begin(png), std::end(png)));
+  auto image = clipboard->read_image();
+  ASSERT_TRUE(image);
+  EXPECT_EQ(image->format, "png");
+  EXPECT_EQ(image->bytes, std::vector<std::uint8_t>(std::begin(png), std::end(png)));
+  EXPECT_FALSE(clipboard->read_text());
+  EXPECT_FALSE(clipboard->is_empty());
+}
+
+TEST(QtClipboard, ReadsTextAndTellsEmpty) {
+  testing::offscreen_platform();
+  auto clipboard = make_qt_clipboard();
+  clipboard->write_text("日本語");
+  EXPECT_EQ(clipboard->read_text(), std::optional<std::string>("日本語"));
+  EXPECT_FALSE(clipboard->read_image());
+  QGuiApplication::clipboard()->clear();
+  EXPECT_TRUE(clipboard->is_empty());
 }
 
 TEST(QtClipboard, ReadsTheTextOrTheFirstImageEntry) {

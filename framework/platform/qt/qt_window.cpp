@@ -3,10 +3,20 @@
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDropEvent>
 #include <QExposeEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QInputMethod>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QStyleHints>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
@@ -19,6 +29,7 @@
 #include "framework/platform/qt/desktop_settings.h"
 #include "framework/platform/qt/detail/qt_accessibility.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/qt_input.h"
 #include "framework/platform/qt/scene_renderer.h"
 
 namespace fw::platform {
@@ -49,6 +60,9 @@ class NativeWindow final : public QWindow {
   void mouseReleaseEvent(QMouseEvent* e) override;
   void mouseDoubleClickEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;
+  void wheelEvent(QWheelEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void keyReleaseEvent(QKeyEvent* e) override;
 };
 
 Qt::CursorShape cursor_shape(Cursor c) {
@@ -203,6 +217,90 @@ class QtWindow final : public PlatformWindow {
     accessibility_->update(tree);
   }
 
+  std::pair<Duration, float> double_click() const override {
+    const QStyleHints* hints = QGuiApplication::styleHints();
+    return {std::chrono::milliseconds(hints->mouseDoubleClickInterval()),
+            static_cast<float>(hints->mouseDoubleClickDistance())};
+  }
+
+  bool send_input(const PlatformInput& input) { return ev_.input && ev_.input(input); }
+
+  void on_key(QKeyEvent* e, bool press) {
+    auto k = keystroke_from_qt(*e);
+    if (!k) return;
+    if (press) {
+      send_input(KeyDownEvent{std::move(*k), e->isAutoRepeat()});
+    } else if (!e->isAutoRepeat()) {
+      send_input(KeyUpEvent{std::move(*k)});
+    }
+    // The candidate window follows the caret.
+    if (QGuiApplication::focusWindow() == win_) {
+      QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImEnabled);
+    }
+  }
+
+  // Files dragged in from the desktop; other drags are refused.
+  bool on_drag_event(QEvent* e) {
+    if (e->type() == QEvent::DragLeave) {
+      send_input(FileDropEvent{FileDropEvent::Phase::Exited, {}, {}});
+      return true;
+    }
+    auto* drop = static_cast<QDropEvent*>(e);
+    const QMimeData* mime = drop->mimeData();
+    std::vector<std::string> paths;
+    if (mime && mime->hasUrls()) {
+      for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+      }
+    }
+    if (paths.empty()) {
+      drop->ignore();
+      return true;
+    }
+    Point at{static_cast<float>(drop->position().x()), static_cast<float>(drop->position().y())};
+    auto phase = e->type() == QEvent::DragEnter  ? FileDropEvent::Phase::Entered
+                 : e->type() == QEvent::DragMove ? FileDropEvent::Phase::Moved
+                                                 : FileDropEvent::Phase::Submit;
+    send_input(FileDropEvent{phase, at, phase == FileDropEvent::Phase::Entered
+                                            ? std::move(paths)
+                                            : std::vector<std::string>{}});
+    drop->acceptProposedAction();
+    return true;
+  }
+
+  void on_wheel(QWheelEvent* e) {
+    send_input(wheel_from_qt(*e, QGuiApplication::styleHints()->wheelScrollLines()));
+  }
+
+  void on_input_method(QInputMethodEvent* e) {
+    if (ev_.ime_update) ev_.ime_update(ime_update_from_qt(*e));
+    QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle);
+  }
+
+  void on_input_method_query(QInputMethodQueryEvent* e) {
+    auto state = ev_.ime_state ? ev_.ime_state() : std::nullopt;
+    auto queries = e->queries();
+    auto answer = [&](Qt::InputMethodQuery q, const QVariant& v) {
+      if (queries & q) e->setValue(q, v);
+    };
+    answer(Qt::ImEnabled, state.has_value());
+    if (!state) return;
+    if (state->cursor_rectangle) {
+      const Bounds& b = *state->cursor_rectangle;
+      answer(Qt::ImCursorRectangle, QRectF(b.origin.x, b.origin.y, b.size.width, b.size.height));
+    }
+    answer(Qt::ImSurroundingText, QString::fromStdString(state->surrounding_text));
+    answer(Qt::ImCursorPosition, static_cast<int>(state->cursor));
+    answer(Qt::ImAnchorPosition, static_cast<int>(state->anchor));
+    answer(Qt::ImCurrentSelection, QString::fromStdString(state->selected_text));
+    Qt::InputMethodHints hints = Qt::ImhNone;
+    if (state->secret) {
+      hints = Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText |
+              Qt::ImhNoAutoUppercase;
+    }
+    answer(Qt::ImHints, static_cast<int>(hints));
+  }
+
   Bounds bounds() const override { return to_bounds(win_->geometry()); }
   Bounds restore_bounds() const override {
     return mode() == WindowMode::Windowed && !minimized() ? bounds() : restore_;
@@ -320,6 +418,10 @@ class QtWindow final : public PlatformWindow {
     if (!frame_pending_) return;
     frame_pending_ = false;
     if (ev_.frame) ev_.frame(false);
+    // A frame may have focused or moved a text field: the input method asks again.
+    if (QGuiApplication::focusWindow() == win_) {
+      QGuiApplication::inputMethod()->update(Qt::ImEnabled | Qt::ImCursorRectangle | Qt::ImHints);
+    }
   }
 
   void on_expose() {
@@ -383,6 +485,12 @@ class QtWindow final : public PlatformWindow {
   void on_mouse_press(QMouseEvent* e) {
     Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
     pressed_area_.reset();
+    if (auto button = mouse_button_from_qt(static_cast<int>(e->button()))) {
+      // The window counts clicks itself (Qt reports only doubles).
+      bool handled = send_input(
+          MouseDownEvent{*button, at, modifiers_from_qt(static_cast<int>(e->modifiers())), 1});
+      if (handled) return;
+    }
     if (e->button() != Qt::LeftButton) return;
     if (auto edges = resize_edges(at)) {
       win_->startSystemResize(edges);
@@ -399,6 +507,10 @@ class QtWindow final : public PlatformWindow {
 
   void on_mouse_release(QMouseEvent* e) {
     Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
+    if (auto button = mouse_button_from_qt(static_cast<int>(e->button()))) {
+      send_input(
+          MouseUpEvent{*button, at, modifiers_from_qt(static_cast<int>(e->modifiers())), 1});
+    }
     auto pressed = std::exchange(pressed_area_, std::nullopt);
     if (e->button() != Qt::LeftButton || !pressed) return;
     auto area = ev_.control_area_at ? ev_.control_area_at(at) : std::nullopt;
@@ -478,6 +590,23 @@ bool NativeWindow::event(QEvent* e) {
     case QEvent::UpdateRequest:
       owner->on_update_request();
       return true;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::DragLeave:
+    case QEvent::Drop:
+      return owner->on_drag_event(e);
+    case QEvent::NativeGesture:
+      if (auto pinch = pinch_from_qt(*static_cast<QNativeGestureEvent*>(e))) {
+        owner->send_input(*pinch);
+        return true;
+      }
+      return QWindow::event(e);
+    case QEvent::InputMethod:
+      owner->on_input_method(static_cast<QInputMethodEvent*>(e));
+      return true;
+    case QEvent::InputMethodQuery:
+      owner->on_input_method_query(static_cast<QInputMethodQueryEvent*>(e));
+      return true;
     case QEvent::Close: {
       if (!owner->on_close_request()) {
         e->ignore();
@@ -490,6 +619,7 @@ bool NativeWindow::event(QEvent* e) {
     }
     case QEvent::Leave:
       owner->on_mouse_move(std::nullopt);
+      owner->send_input(MouseExitEvent{});
       break;
     case QEvent::ThemeChange:
     case QEvent::PaletteChange:
@@ -529,9 +659,23 @@ void NativeWindow::mouseDoubleClickEvent(QMouseEvent* e) {
 
 void NativeWindow::mouseMoveEvent(QMouseEvent* e) {
   if (owner) {
-    owner->on_mouse_move(
-        Point{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())});
+    Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
+    owner->on_mouse_move(at);
+    owner->send_input(MouseMoveEvent{at, held_buttons_from_qt(static_cast<int>(e->buttons())),
+                                     modifiers_from_qt(static_cast<int>(e->modifiers()))});
   }
+}
+
+void NativeWindow::wheelEvent(QWheelEvent* e) {
+  if (owner) owner->on_wheel(e);
+}
+
+void NativeWindow::keyPressEvent(QKeyEvent* e) {
+  if (owner) owner->on_key(e, true);
+}
+
+void NativeWindow::keyReleaseEvent(QKeyEvent* e) {
+  if (owner) owner->on_key(e, false);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QInputMethodQueryEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QRegion>
 #include <QWindow>
 
 #include "framework/element/div.h"
 #include "framework/platform/qt/testing/offscreen.h"
+#include "framework/window/testing/test_field.h"
 #include "framework/window/window_host.h"
 
 namespace fw::platform {
@@ -41,11 +45,12 @@ class QtWindows : public ::testing::Test {
  protected:
   QtWindows() { install_qt_windows(qt.app(), testing::bundled_text_system()); }
 
-  WindowHandle open(WindowOpenOptions options = {}) {
+  WindowHandle open(WindowOpenOptions options = {},
+                    std::function<AnyElement(Window&, App&)> build = title_bar) {
     if (!options.bounds) options.bounds = Bounds{{40, 40}, {400, 300}};
     auto handle = qt.app().update([&](App& app) {
-      return open_window(app, options, [](Window&, App& app) {
-        return AnyView(app.new_entity<Root>(Root{title_bar}));
+      return open_window(app, options, [&](Window&, App& app) {
+        return AnyView(app.new_entity<Root>(Root{build}));
       });
     });
     EXPECT_TRUE(handle) << handle.error().display();
@@ -234,6 +239,51 @@ TEST(QtWindowPlatform, OpeningWithoutAPlatformIsAnError) {
   });
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "no window platform is installed");
+}
+
+TEST_F(QtWindows, KeysAndInputMethodEventsReachTheFocusedField) {
+  FocusHandle focus;
+  auto field = std::make_shared<testing::TestField>();
+  auto h = open({.title = "typing", .decorations = WindowDecorations::Server},
+                [&](Window&, App&) -> AnyElement {
+                  return div().size_full().child(
+                      div()
+                          .w(px(200))
+                          .h(px(30))
+                          .track_focus(focus)
+                          .on_bounds([&](const Bounds& b, Window& w, App&) {
+                            field->bounds = b;
+                            w.handle_input(focus, field);
+                          }));
+                });
+  ASSERT_TRUE(qt.run_until([&] { return frames(h) >= 1; }));
+  QWindow* w = qwindow("typing");
+  ASSERT_NE(w, nullptr);
+  auto before = frames(h);
+  click(w, {20, 10});
+  ASSERT_TRUE(qt.run_until([&] { return frames(h) > before; }));  // focused, handler registered
+
+  QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::ShiftModifier, QStringLiteral("A"));
+  QGuiApplication::sendEvent(w, &key);
+  EXPECT_EQ(field->text, u"A");
+  QList<QInputMethodEvent::Attribute> caret{{QInputMethodEvent::Cursor, 2, 1}};
+  QInputMethodEvent preedit(QString::fromUtf8("にほ"), caret);
+  QGuiApplication::sendEvent(w, &preedit);
+  EXPECT_EQ(field->text, u"Aにほ");
+  EXPECT_EQ(field->marked, (Utf16Range{1, 3}));
+  QInputMethodEvent commit;
+  commit.setCommitString(QString::fromUtf8("日本"));
+  QGuiApplication::sendEvent(w, &commit);
+  EXPECT_EQ(field->text, u"A日本");
+  EXPECT_FALSE(field->marked);
+
+  QInputMethodQueryEvent query(Qt::ImEnabled | Qt::ImSurroundingText | Qt::ImCursorPosition |
+                               Qt::ImCursorRectangle);
+  QGuiApplication::sendEvent(w, &query);
+  EXPECT_TRUE(query.value(Qt::ImEnabled).toBool());
+  EXPECT_EQ(query.value(Qt::ImSurroundingText).toString(), QString::fromUtf8("A日本"));
+  EXPECT_EQ(query.value(Qt::ImCursorPosition).toInt(), 3);
+  EXPECT_EQ(query.value(Qt::ImCursorRectangle).toRectF().x(), 3 * 8);
 }
 
 }  // namespace

@@ -94,9 +94,8 @@ std::expected<std::vector<HistoryEntry>, StorageError> read_history_entries(Conn
 
 // How far ahead an entry is: its chapter's number, or minus infinity without one.
 std::expected<double, StorageError> chapter_score(Connection& c, const HistoryEntry& entry) {
-  VELPRA_TRY_ASSIGN(const ChapterNumbers index,
-                    load_chapter_numbers(c, records::series_ref(entry.manga)));
-  const auto number = chapter_number_of(index, entry.chapter_id.text);
+  VELPRA_TRY_ASSIGN(const auto number,
+                    chapter_number_in(c, records::series_ref(entry.manga), entry.chapter_id.text));
   if (!number) return kNoScore;
   return text::parse_f64(*number).value_or(kNoScore);
 }
@@ -110,8 +109,7 @@ std::expected<void, StorageError> move_onto_preferred(Connection& c, std::int64_
                                       [](const TitleMember& m) { return m.preferred; });
   const records::SeriesRef key = records::series_ref(entry.manga);
   if (preferred == members.end() || preferred->key == key) return {};
-  VELPRA_TRY_ASSIGN(const ChapterNumbers here, load_chapter_numbers(c, key));
-  const auto number = chapter_number_of(here, entry.chapter_id.text);
+  VELPRA_TRY_ASSIGN(const auto number, chapter_number_in(c, key, entry.chapter_id.text));
   if (!number) return {};
   VELPRA_TRY_ASSIGN(const ChapterNumbers there, load_chapter_numbers(c, preferred->key));
   const auto chapter = there.chapter_for.find(*number);

@@ -1,0 +1,178 @@
+#pragma once
+// The window's private records, shared by its two source files (frames and input). Not for use
+// outside window/.
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "framework/accessibility/accessibility.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+namespace fw {
+
+enum class WindowPhase { Idle, Layout, Prepaint, Paint };
+
+// Positions in a frame's recorded lists.
+struct FrameMarks {
+  std::size_t hitboxes = 0, accessed = 0, bounds = 0, views = 0, deferred = 0, listeners = 0,
+              nodes = 0, inputs = 0, accessibility = 0;
+};
+
+struct MouseListenerEntry {
+  std::optional<HitboxId> hitbox;
+  std::optional<DispatchPhase> phase;
+  std::shared_ptr<InputListener> f;
+};
+
+struct ActionListenerEntry {
+  std::string action;
+  DispatchPhase phase;
+  std::shared_ptr<ActionListener> f;
+};
+
+// A node of the dispatch tree: what an element with focus, key context or key listeners adds.
+struct DispatchNode {
+  std::optional<std::size_t> parent;
+  std::optional<FocusId> focus;
+  Bounds bounds;  // of the element tracking the focus handle
+  bool tab_stop = false;
+  int tab_index = 0;
+  std::optional<std::string> context;
+  std::vector<std::pair<DispatchPhase, std::shared_ptr<InputListener>>> key_listeners;
+  std::vector<ActionListenerEntry> actions;
+  std::shared_ptr<ClickListener> keyboard_click;
+};
+
+// Hitboxes by grid cell, for finding what lies under the pointer without looking at all of them.
+struct HitIndex {
+  static constexpr float kCell = 64;
+  bool built = false;
+  int columns = 0, rows = 0;
+  float left = 0, top = 0;
+  std::vector<std::vector<std::uint32_t>> cells;  // indices into the hitbox list, ascending
+  std::unordered_map<HitboxId, std::uint32_t> by_id;
+  void build(const std::vector<Hitbox>& hitboxes);
+  const std::vector<std::uint32_t>* cell_at(Point p) const;
+};
+
+// What a cached view drew, to be reused while it has not changed.
+struct ViewRecord {
+  Bounds bounds, clip;
+  Transform transform;
+  float opacity = 1;
+  FrameMarks begin, end;  // prepaint output
+  std::size_t scene_begin = 0, scene_end = 0, paint_accessed_begin = 0, paint_accessed_end = 0;
+  std::size_t paint_listeners_begin = 0, paint_listeners_end = 0;
+  std::size_t paint_inputs_begin = 0, paint_inputs_end = 0;
+  std::size_t paint_styles_begin = 0, paint_styles_end = 0;
+  bool reusable = true;
+};
+
+struct Window::Frame {
+  Scene scene;
+  std::vector<Hitbox> hitboxes;
+  std::vector<ElementStateKey> accessed;
+  std::vector<std::pair<GlobalElementId, Bounds>> bounds;
+  std::vector<std::pair<EntityId, std::optional<EntityId>>> views;  // drawn, with the parent view
+  std::unordered_set<EntityId> noted;
+  std::unordered_map<EntityId, ViewRecord> records;
+  std::vector<MouseListenerEntry> listeners;
+  std::vector<DispatchNode> nodes;
+  std::vector<std::pair<FocusId, std::shared_ptr<InputHandler>>> inputs;
+  std::vector<accessibility::Entry> accessibility;
+  std::optional<Cursor> cursor;
+  std::vector<std::pair<GlobalElementId, Style>> styles;
+  HitIndex index;
+
+  void clear() {
+    scene.primitives.clear();
+    hitboxes.clear();
+    accessed.clear();
+    bounds.clear();
+    views.clear();
+    noted.clear();
+    records.clear();
+    listeners.clear();
+    nodes.clear();
+    inputs.clear();
+    accessibility.clear();
+    cursor.reset();
+    styles.clear();
+    index = {};
+  }
+};
+
+struct Window::Deferred {
+  AnyElement element;
+  std::int32_t priority = 0;
+  std::size_t sequence = 0;
+  Point offset;
+  GlobalElementId path;
+  TextStyle text;
+  std::vector<layout::Direction> directions;
+  std::optional<EntityId> view;
+  std::optional<std::size_t> dispatch_parent;  // the logical ancestor for keys and focus
+};
+
+struct FocusListenerEntry {
+  std::uint64_t id = 0;
+  bool active = false;  // from the end of the update that made it
+  std::function<void(const FocusChange&, Window&, App&)> f;
+};
+
+struct Window::Impl {
+  App* app = nullptr;
+  std::weak_ptr<App> weak_app;
+  Subscription notifications;
+  std::optional<AnyView> root;
+  layout::LayoutTree tree;
+  std::unordered_map<std::uint32_t, Point> root_origins;
+  Frame rendered, next;
+  std::unordered_map<ElementStateKey, ElementStateEntry, ElementStateKeyHash> rendered_states,
+      next_states;
+  std::unordered_set<EntityId> dirty;
+  std::unordered_map<EntityId, std::unordered_set<EntityId>> view_deps;
+  std::unordered_map<EntityId, std::vector<EntityId>> dependents;
+  std::unordered_map<EntityId, std::optional<EntityId>> view_parent;
+  std::unordered_map<EntityId, std::uint64_t> render_counts;
+  std::vector<EntityId> view_stack;
+  std::vector<std::unique_ptr<App::ViewScope>> view_scopes;
+  std::vector<Deferred> deferred;
+  std::size_t deferred_sequence = 0;
+  std::unordered_set<HitboxId> hovered;
+  std::uint64_t next_hitbox = 1;
+  WindowPhase phase = WindowPhase::Idle;
+  std::vector<EntityId> dirty_after_frame;
+  bool redraw_after_frame = false;
+  mutable std::optional<accessibility::Tree> accessibility_tree;  // of the last drawn frame
+
+  // Input.
+  std::vector<std::size_t> node_stack;  // dispatch nodes being built
+  std::optional<std::size_t> captured;  // the owner hash of the hitbox that captured the pointer
+  Duration double_click_interval = std::chrono::milliseconds(400);
+  float double_click_distance = 5;
+  struct LastPress {
+    MouseButton button = MouseButton::Left;
+    Point position;
+    Instant at{};
+    int count = 0;
+  };
+  std::optional<LastPress> last_press;
+  std::vector<std::pair<GlobalElementId, MouseDownEvent>> presses;
+  std::optional<FocusHandle> pending_focus;
+  std::optional<std::pair<ActiveDrag, Point>> drag_source;  // pressed, not moved far yet
+  std::optional<ActiveDrag> drag;
+  AnyElement drag_preview;  // this frame's
+  bool reveal_focus = false;
+  std::shared_ptr<std::vector<FocusListenerEntry>> focus_listeners =
+      std::make_shared<std::vector<FocusListenerEntry>>();
+  std::uint64_t next_focus_listener = 1;
+  std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it
+};
+
+}  // namespace fw

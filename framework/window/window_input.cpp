@@ -1,0 +1,625 @@
+// The window's input: pointer and key dispatch, the dispatch tree, focus and click counting.
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+
+#include "framework/diag/panic.h"
+#include "framework/window/window.h"
+#include "framework/window/window_impl.h"
+
+namespace fw {
+
+// ---- Focus handles --------------------------------------------------------------------------
+
+FocusHandle::FocusHandle() : state_(std::make_shared<State>()) {
+  static std::atomic<std::uint64_t> next{1};
+  state_->id = FocusId{next.fetch_add(1, std::memory_order_relaxed)};
+}
+
+void FocusHandle::focus(Window& window) const { window.focus(*this); }
+
+bool FocusHandle::is_focused(const Window& window) const { return window.focused() == id(); }
+
+bool FocusHandle::contains_focused(const Window& window) const {
+  auto path = window.focus_path();
+  return std::find(path.begin(), path.end(), id()) != path.end();
+}
+
+bool FocusHandle::within_focused(const Window& window) const {
+  auto focused = window.focused();
+  if (!focused) return false;
+  // Walk out from this handle's node: is the focused element on the way?
+  auto path = window.focus_path_of(id());
+  return std::find(path.begin(), path.end(), *focused) != path.end();
+}
+
+bool FocusChange::entered(FocusId id) const {
+  return std::find(previous.begin(), previous.end(), id) == previous.end() &&
+         std::find(current.begin(), current.end(), id) != current.end();
+}
+
+bool FocusChange::left(FocusId id) const {
+  return std::find(previous.begin(), previous.end(), id) != previous.end() &&
+         std::find(current.begin(), current.end(), id) == current.end();
+}
+
+// ---- Dispatch tree --------------------------------------------------------------------------
+
+void Window::push_dispatch_node() {
+  auto& im = *impl_;
+  DispatchNode node;
+  if (!im.node_stack.empty()) node.parent = im.node_stack.back();
+  im.next.nodes.push_back(std::move(node));
+  im.node_stack.push_back(im.next.nodes.size() - 1);
+}
+
+void Window::pop_dispatch_node() { impl_->node_stack.pop_back(); }
+
+namespace {
+DispatchNode& current_node(std::vector<DispatchNode>& nodes,
+                           const std::vector<std::size_t>& stack) {
+  if (stack.empty()) diag::panic("a key listener was registered outside a dispatch node");
+  return nodes[stack.back()];
+}
+}  // namespace
+
+void Window::set_key_context(std::string context) {
+  current_node(impl_->next.nodes, impl_->node_stack).context = std::move(context);
+}
+
+void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
+  auto& node = current_node(impl_->next.nodes, impl_->node_stack);
+  node.focus = handle.id();
+  node.tab_stop = handle.is_tab_stop();
+  node.tab_index = handle.tab_index();
+  node.bounds = bounds;
+  reveal_if_pending(handle.id(), bounds);
+}
+
+void Window::on_key_event(InputListener listener, DispatchPhase phase) {
+  current_node(impl_->next.nodes, impl_->node_stack)
+      .key_listeners.emplace_back(phase, std::make_shared<InputListener>(std::move(listener)));
+}
+
+void Window::on_action(std::string action, DispatchPhase phase, ActionListener listener) {
+  current_node(impl_->next.nodes, impl_->node_stack)
+      .actions.push_back(
+          {std::move(action), phase, std::make_shared<ActionListener>(std::move(listener))});
+}
+
+void Window::set_keyboard_click(ClickListener listener) {
+  current_node(impl_->next.nodes, impl_->node_stack).keyboard_click =
+      std::make_shared<ClickListener>(std::move(listener));
+}
+
+void Window::handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
+  if (handle.is_focused(*this)) impl_->next.inputs.emplace_back(handle.id(), std::move(handler));
+}
+
+InputHandler* Window::input_handler() const {
+  if (!focused_) return nullptr;
+  for (const auto& [id, handler] : impl_->rendered.inputs) {
+    if (id == *focused_) return handler.get();
+  }
+  return nullptr;
+}
+
+void Window::on_mouse_event(InputListener listener, std::optional<HitboxId> hitbox,
+                            std::optional<DispatchPhase> phase) {
+  impl_->next.listeners.push_back(
+      {hitbox, phase, std::make_shared<InputListener>(std::move(listener))});
+}
+
+// The nodes from the root down to the focused node (empty when nothing focused is drawn).
+std::vector<std::size_t> Window::focused_node_path() const {
+  std::vector<std::size_t> path;
+  if (!focused_) return path;
+  const auto& nodes = impl_->rendered.nodes;
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    if (nodes[i].focus != focused_) continue;
+    std::optional<std::size_t> at = i;
+    while (at) {
+      path.push_back(*at);
+      at = nodes[*at].parent;
+    }
+    std::reverse(path.begin(), path.end());
+    break;
+  }
+  return path;
+}
+
+std::vector<FocusId> Window::focus_path_of(FocusId id) const {
+  std::vector<FocusId> out;
+  const auto& nodes = impl_->rendered.nodes;
+  for (std::size_t i = nodes.size(); i-- > 0;) {
+    if (nodes[i].focus != id) continue;
+    std::optional<std::size_t> at = i;
+    while (at) {
+      if (nodes[*at].focus) out.push_back(*nodes[*at].focus);
+      at = nodes[*at].parent;
+    }
+    return out;
+  }
+  out.push_back(id);
+  return out;
+}
+
+std::vector<FocusId> Window::focus_path() const {
+  if (!focused_) return {};
+  return focus_path_of(*focused_);
+}
+
+std::vector<std::string> Window::key_context_stack() const {
+  std::vector<std::string> out;
+  for (std::size_t i : focused_node_path()) {
+    if (impl_->rendered.nodes[i].context) out.push_back(*impl_->rendered.nodes[i].context);
+  }
+  return out;
+}
+
+// ---- Focus ----------------------------------------------------------------------------------
+
+void Window::set_focus(std::optional<FocusId> id) {
+  if (id == focused_) return;
+  auto previous = focus_path();
+  focused_ = id;
+  auto current = focus_path();
+  refresh();
+  auto app = impl_->weak_app.lock();
+  if (!app || app->ended()) return;
+  // Listeners hear it in the flush after the current update; those made in the update that
+  // moved the focus (not active yet) do not.
+  std::vector<std::uint64_t> listening;
+  for (const auto& l : *impl_->focus_listeners) {
+    if (l.active) listening.push_back(l.id);
+  }
+  if (listening.empty()) return;
+  app->defer([this, alive = std::weak_ptr(impl_->focus_listeners), listening = std::move(listening),
+              change = FocusChange{std::move(previous), std::move(current)}](App& a) {
+    for (std::uint64_t id : listening) {
+      auto list = alive.lock();
+      if (!list) return;
+      // A listener dropped by an earlier one is skipped.
+      auto found = std::find_if(list->begin(), list->end(),
+                                [&](const FocusListenerEntry& e) { return e.id == id; });
+      if (found == list->end()) continue;
+      auto f = found->f;
+      f(change, *this, a);
+    }
+  });
+}
+
+void Window::focus(const FocusHandle& handle) { set_focus(handle.id()); }
+
+void Window::defer_focus(const FocusHandle& handle) {
+  impl_->pending_focus = handle;
+  invalidate();
+}
+
+void Window::apply_pending_focus() {
+  if (auto pending = std::exchange(impl_->pending_focus, std::nullopt)) focus(*pending);
+}
+
+void Window::blur() { set_focus(std::nullopt); }
+
+void Window::move_focus(int step) {
+  struct Stop {
+    FocusId id;
+    int index;
+  };
+  std::vector<Stop> stops;
+  for (const auto& n : impl_->rendered.nodes) {
+    if (n.focus && n.tab_stop) stops.push_back({*n.focus, n.tab_index});
+  }
+  std::stable_sort(stops.begin(), stops.end(),
+                   [](const Stop& a, const Stop& b) { return a.index < b.index; });
+  if (stops.empty()) return;
+  auto at = std::find_if(stops.begin(), stops.end(),
+                         [&](const Stop& s) { return focused_ && s.id == *focused_; });
+  std::size_t n = stops.size();
+  std::size_t next;
+  if (at == stops.end()) {
+    next = step > 0 ? 0 : n - 1;
+  } else {
+    auto i = static_cast<std::size_t>(at - stops.begin());
+    next = step > 0 ? (i + 1) % n : (i + n - 1) % n;
+  }
+  last_input_ = InputKind::Keyboard;
+  set_focus(stops[next].id);
+  reveal_focused();
+}
+
+void Window::focus_next() { move_focus(1); }
+void Window::focus_prev() { move_focus(-1); }
+
+void Window::defer_after_draw(std::move_only_function<void(Window&, App&)> f) {
+  auto app = impl_->weak_app.lock();
+  if (!app || app->ended()) return;
+  app->defer([this, alive = std::weak_ptr(impl_->alive), f = std::move(f)](App& a) mutable {
+    if (alive.lock()) f(*this, a);
+  });
+}
+
+void Window::reveal_focused() {
+  impl_->reveal_focus = true;
+  refresh();
+}
+
+void Window::reveal_if_pending(FocusId id, const Bounds& bounds) {
+  if (!impl_->reveal_focus || focused_ != id) return;
+  impl_->reveal_focus = false;
+  // Innermost scrolling element first; each moves by what the element still lies outside it.
+  Point moved{0, 0};
+  for (auto it = scroll_stack_.rbegin(); it != scroll_stack_.rend(); ++it) {
+    auto& s = it->state();
+    Bounds b{bounds.origin + moved, bounds.size};
+    Point delta{0, 0};
+    auto axis = [](float lo, float size, float view_lo, float view_size) {
+      if (lo < view_lo) return view_lo - lo;
+      if (lo + size > view_lo + view_size)
+        return std::max(view_lo - lo, view_lo + view_size - lo - size);
+      return 0.0f;
+    };
+    delta.x = axis(b.origin.x, b.size.width, s.bounds.origin.x, s.bounds.size.width);
+    delta.y = axis(b.origin.y, b.size.height, s.bounds.origin.y, s.bounds.size.height);
+    Point wanted = s.offset + delta;
+    Point clamped = clamp_scroll_offset(wanted, s.max_offset, s.rtl);
+    moved = moved + (clamped - s.offset);
+    s.offset = clamped;
+  }
+  if (moved != Point{0, 0}) request_animation_frame();
+}
+
+Subscription Window::on_focus_change(std::function<void(const FocusChange&, Window&, App&)> f) {
+  auto& im = *impl_;
+  auto id = im.next_focus_listener++;
+  im.focus_listeners->push_back({id, false, std::move(f)});
+  auto weak = std::weak_ptr(im.focus_listeners);
+  auto activate = [weak, id](App&) {
+    if (auto list = weak.lock()) {
+      for (auto& e : *list) {
+        if (e.id == id) e.active = true;
+      }
+    }
+  };
+  auto app = im.weak_app.lock();
+  if (app && !app->ended()) app->defer(activate);
+  return Subscription([weak, id] {
+    if (auto list = weak.lock()) {
+      std::erase_if(*list, [&](const FocusListenerEntry& e) { return e.id == id; });
+    }
+  });
+}
+
+Subscription Window::on_focus_in(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+  return on_focus_change(
+      [id = handle.id(), f = std::move(f)](const FocusChange& c, Window& w, App& a) {
+        if (c.entered(id)) f(w, a);
+      });
+}
+
+Subscription Window::on_focus_out(const FocusHandle& handle, std::function<void(Window&, App&)> f) {
+  return on_focus_change(
+      [id = handle.id(), f = std::move(f)](const FocusChange& c, Window& w, App& a) {
+        if (c.left(id)) f(w, a);
+      });
+}
+
+// ---- Pointer ----------------------------------------------------------------------------------
+
+void Window::set_double_click(Duration interval, float distance) {
+  impl_->double_click_interval = interval;
+  impl_->double_click_distance = distance;
+}
+
+void Window::capture_pointer(HitboxId hitbox) {
+  for (const auto& h : impl_->rendered.hitboxes) {
+    if (h.id == hitbox) {
+      impl_->captured = h.owner;
+      recompute_hover(true);
+      return;
+    }
+  }
+  for (const auto& h : impl_->next.hitboxes) {
+    if (h.id == hitbox) impl_->captured = h.owner;
+  }
+}
+
+void Window::release_pointer() {
+  if (!impl_->captured) return;
+  impl_->captured.reset();
+  recompute_hover(true);
+}
+
+void Window::note_press(const GlobalElementId& id, const MouseDownEvent& event) {
+  for (auto& [at, press] : impl_->presses) {
+    if (at == id) {
+      press = event;
+      return;
+    }
+  }
+  impl_->presses.emplace_back(id, event);
+}
+
+std::optional<MouseDownEvent> Window::pending_press(const GlobalElementId& id) const {
+  for (const auto& [at, press] : impl_->presses) {
+    if (at == id) return press;
+  }
+  return std::nullopt;
+}
+
+bool Window::dispatch_event(const PlatformInput& input, App& app) {
+  return app.update([&](App& a) {
+    propagate_ = true;
+    default_prevented_ = false;
+    bool key =
+        std::holds_alternative<KeyDownEvent>(input) || std::holds_alternative<KeyUpEvent>(input);
+    bool handled = key ? dispatch_key(input, a) : dispatch_mouse(input, a);
+    return handled;
+  });
+}
+
+void Window::set_window_cursor(Cursor cursor) { impl_->next.cursor = cursor; }
+
+std::optional<Cursor> Window::window_cursor() const { return impl_->rendered.cursor; }
+
+const ActiveDrag* Window::active_drag() const { return impl_->drag ? &*impl_->drag : nullptr; }
+
+void Window::note_drag_source(ActiveDrag drag, Point at) {
+  impl_->drag_source = std::pair(std::move(drag), at);
+}
+
+void Window::start_drag(ActiveDrag drag) {
+  impl_->drag = std::move(drag);
+  impl_->drag_source.reset();
+  // A press that became a drag is no click.
+  impl_->presses.clear();
+  refresh();
+}
+
+void Window::end_drag() {
+  impl_->drag_source.reset();
+  if (!impl_->drag) return;
+  impl_->drag.reset();
+  refresh();
+}
+
+bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
+  auto& im = *impl_;
+  if (auto* files = std::get_if<FileDropEvent>(&original)) {
+    // Files from the desktop are a drag like ours: moves over targets, a release drops them.
+    HeldButtons left;
+    left.set(MouseButton::Left, true);
+    switch (files->phase) {
+      case FileDropEvent::Phase::Entered:
+        start_drag(ActiveDrag{typeid(ExternalPaths),
+                              std::make_shared<const ExternalPaths>(ExternalPaths{files->paths}),
+                              nullptr,
+                              {}});
+        [[fallthrough]];
+      case FileDropEvent::Phase::Moved:
+        return dispatch_mouse(MouseMoveEvent{files->position, left, modifiers_}, app);
+      case FileDropEvent::Phase::Submit: {
+        held_ = left;
+        bool handled =
+            dispatch_mouse(MouseUpEvent{MouseButton::Left, files->position, modifiers_, 1}, app);
+        end_drag();
+        return handled;
+      }
+      case FileDropEvent::Phase::Exited:
+        end_drag();
+        set_mouse_position(std::nullopt);
+        return false;
+    }
+  }
+  PlatformInput input = original;
+  std::optional<Point> position;
+  if (auto* down = std::get_if<MouseDownEvent>(&input)) {
+    // Count clicks ourselves: the same button again, soon enough and close enough.
+    Instant now = app.now();
+    int count = 1;
+    if (im.last_press && im.last_press->button == down->button &&
+        now - im.last_press->at <= im.double_click_interval &&
+        std::hypot(down->position.x - im.last_press->position.x,
+                   down->position.y - im.last_press->position.y) <= im.double_click_distance) {
+      count = im.last_press->count + 1;
+    }
+    im.last_press = Impl::LastPress{down->button, down->position, now, count};
+    down->click_count = count;
+    held_.set(down->button, true);
+    modifiers_ = down->modifiers;
+    position = down->position;
+  } else if (auto* up = std::get_if<MouseUpEvent>(&input)) {
+    if (im.last_press && im.last_press->button == up->button)
+      up->click_count = im.last_press->count;
+    held_.set(up->button, false);
+    modifiers_ = up->modifiers;
+    position = up->position;
+  } else if (auto* move = std::get_if<MouseMoveEvent>(&input)) {
+    held_ = move->held;
+    modifiers_ = move->modifiers;
+    position = move->position;
+  } else if (auto* wheel = std::get_if<ScrollWheelEvent>(&input)) {
+    modifiers_ = wheel->modifiers;
+    position = wheel->position;
+  } else if (auto* pinch = std::get_if<PinchEvent>(&input)) {
+    modifiers_ = pinch->modifiers;
+    position = pinch->position;
+  }
+  last_input_ = InputKind::Pointer;
+  if (position != mouse_) set_mouse_position(position);
+  if (im.drag_source && !im.drag && held_.has(MouseButton::Left) && position) {
+    constexpr float kDragThreshold = 3;
+    Point from = im.drag_source->second;
+    if (std::hypot(position->x - from.x, position->y - from.y) > kDragThreshold) {
+      start_drag(std::move(im.drag_source->first));
+    }
+  }
+
+  // Wheel events pass blockers that let scrolling through: what lies beneath hears them.
+  std::optional<std::unordered_set<HitboxId>> saved_hover;
+  if (std::holds_alternative<ScrollWheelEvent>(input) && position && !im.captured) {
+    auto beneath = hits_now(*position, true);
+    saved_hover = std::exchange(im.hovered, {beneath.begin(), beneath.end()});
+  }
+  struct RestoreHover {
+    Impl& im;
+    std::optional<std::unordered_set<HitboxId>>& saved;
+    ~RestoreHover() {
+      if (saved) im.hovered = std::move(*saved);
+    }
+  } restore_hover{im, saved_hover};
+  const auto& list = im.rendered.listeners;
+  // Listeners may draw nothing (no frame happens while dispatching), so the list stays put.
+  for (std::size_t i = 0; i < list.size() && propagate_; ++i) {
+    const auto& l = list[i];
+    if (l.phase == DispatchPhase::Bubble) continue;
+    if (l.hitbox && !is_hovered(*l.hitbox)) continue;
+    (*l.f)(input, DispatchPhase::Capture, *this, app);
+  }
+  for (std::size_t i = list.size(); i-- > 0 && propagate_;) {
+    const auto& l = list[i];
+    if (l.phase == DispatchPhase::Capture) continue;
+    if (l.hitbox && !is_hovered(*l.hitbox)) continue;
+    (*l.f)(input, DispatchPhase::Bubble, *this, app);
+  }
+  bool handled = !propagate_ || default_prevented_;
+  if (std::holds_alternative<MouseUpEvent>(input)) {
+    // A press ends with its release, whether or not that became a click.
+    im.presses.clear();
+    set_active_element(std::nullopt);
+    if (!held_.any()) release_pointer();
+    // Drop targets heard the release; the drag is over either way.
+    if (!held_.has(MouseButton::Left)) end_drag();
+  }
+  return handled;
+}
+
+// ---- Keys -------------------------------------------------------------------------------------
+
+bool Window::dispatch_action_on_path(const Action& action, const std::vector<std::size_t>& path,
+                                     App& app) {
+  auto run = [&](const ActionListenerEntry& l) {
+    if (l.action != action.name) return false;
+    propagate_ = false;
+    (*l.f)(action, *this, app);
+    return !propagate_;
+  };
+  auto& nodes = impl_->rendered.nodes;
+  for (std::size_t i : path) {
+    for (const auto& l : nodes[i].actions) {
+      if (l.phase == DispatchPhase::Capture && run(l)) return true;
+    }
+  }
+  for (auto it = path.rbegin(); it != path.rend(); ++it) {
+    for (const auto& l : nodes[*it].actions) {
+      if (l.phase == DispatchPhase::Bubble && run(l)) return true;
+    }
+  }
+  propagate_ = true;
+  bool consumed = detail::run_app_action_handlers(app, action, *this);
+  propagate_ = true;
+  return consumed;
+}
+
+bool Window::dispatch_action(const Action& action, App& app) {
+  return app.update([&](App& a) {
+    auto path = focused_node_path();
+    if (path.empty() && !impl_->rendered.nodes.empty()) path.push_back(0);
+    bool consumed = dispatch_action_on_path(action, path, a);
+    propagate_ = true;
+    return consumed;
+  });
+}
+
+bool Window::dispatch_key(const PlatformInput& input, App& app) {
+  auto& nodes = impl_->rendered.nodes;
+  const KeyDownEvent* down = std::get_if<KeyDownEvent>(&input);
+  const Keystroke& keystroke = down ? down->keystroke : std::get<KeyUpEvent>(input).keystroke;
+  last_input_ = InputKind::Keyboard;
+  modifiers_ = keystroke.modifiers;
+
+  // With nothing focused (or the focused element not drawn), dispatch starts at the window's own
+  // node: only context-free bindings match.
+  auto path = focused_node_path();
+  if (path.empty() && !nodes.empty()) path.push_back(0);
+  std::vector<std::string> contexts;
+  for (std::size_t i : path) {
+    if (nodes[i].context) contexts.push_back(*nodes[i].context);
+  }
+
+  if (down && detail::run_keystroke_interceptors(app, KeystrokeEvent{*down, contexts}, *this)) {
+    return true;
+  }
+  auto listeners = [&](DispatchPhase phase) {
+    auto call = [&](std::size_t i) {
+      for (const auto& [p, f] : nodes[i].key_listeners) {
+        if (p != phase || !propagate_) continue;
+        (*f)(input, phase, *this, app);
+      }
+    };
+    if (phase == DispatchPhase::Capture) {
+      for (std::size_t i : path) {
+        if (!propagate_) break;
+        call(i);
+      }
+    } else {
+      for (auto it = path.rbegin(); it != path.rend() && propagate_; ++it) call(*it);
+    }
+  };
+  listeners(DispatchPhase::Capture);
+  if (!propagate_) return true;
+
+  if (down) {
+    for (const auto& binding : bindings_for(app, keystroke, contexts)) {
+      if (dispatch_action_on_path(binding.action, path, app)) return true;
+    }
+  }
+  propagate_ = true;
+  listeners(DispatchPhase::Bubble);
+  if (!propagate_ || default_prevented_ || !down) return !propagate_ || default_prevented_;
+
+  // Unconsumed Tab and Shift+Tab move along the tab order.
+  if (keystroke.key == "tab" && !keystroke.modifiers.control && !keystroke.modifiers.alt &&
+      !keystroke.modifiers.platform) {
+    move_focus(keystroke.modifiers.shift ? -1 : 1);
+    return true;
+  }
+
+  // Enter or Space clicks the focused clickable element.
+  const Modifiers none{};
+  if ((keystroke.key == "enter" || keystroke.key == "space") && keystroke.modifiers == none &&
+      !path.empty() && focused_ && nodes[path.back()].focus == focused_ &&
+      nodes[path.back()].keyboard_click) {
+    ClickEvent click;
+    click.from_keyboard = true;
+    click.modifiers = keystroke.modifiers;
+    if (auto b = element_bounds_of_focus()) {
+      click.position = {b->origin.x + b->size.width / 2, b->origin.y + b->size.height / 2};
+    }
+    (*nodes[path.back()].keyboard_click)(click, *this, app);
+    return true;
+  }
+
+  // A produced character nobody consumed is typed into the focused field.
+  bool command =
+      keystroke.modifiers.control || keystroke.modifiers.alt || keystroke.modifiers.platform;
+  if (keystroke.key_char && !command && !keystroke.key_char->empty()) {
+    if (auto* handler = input_handler()) {
+      handler->insert_text(*keystroke.key_char);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::optional<Bounds> Window::element_bounds_of_focus() const {
+  if (!focused_) return std::nullopt;
+  for (const auto& n : impl_->rendered.nodes) {
+    if (n.focus == focused_) return n.bounds;
+  }
+  return std::nullopt;
+}
+
+}  // namespace fw

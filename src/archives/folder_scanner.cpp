@@ -1,0 +1,192 @@
+#include "src/archives/folder_scanner.h"
+
+#include <asio/post.hpp>
+#include <chrono>
+#include <memory>
+#include <string_view>
+#include <unordered_set>
+
+#include "src/archives/local_library.h"
+#include "src/archives/local_series.h"
+#include "src/log/log_file.h"
+#include "src/storage/library.h"
+#include "src/storage/local_sources.h"
+#include "src/storage/manifests.h"
+#include "src/text/utf8.h"
+
+namespace velpra::archives {
+namespace fs = std::filesystem;
+
+namespace {
+
+records::SeriesRef local_ref(const std::string& id) {
+  return {records::SourceId{std::string(kLocalSourceId)}, records::MangaId{id}};
+}
+
+void log_warning(std::string_view message, std::string_view error) {
+  log::process_log().write("WARN velpra::archives: " + std::string(message) + " error=\"" +
+                           std::string(error) + "\"\n");
+}
+
+std::int64_t system_now() {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(
+                           std::chrono::system_clock::now().time_since_epoch())
+                           .count();
+  return seconds < 0 ? 0 : seconds;
+}
+
+bool same_chapters(const records::ParsedManifest& manifest, const std::vector<std::string>& names) {
+  if (manifest.chapters.size() != names.size()) return false;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (manifest.chapters[i].id.text != names[i]) return false;
+  }
+  return true;
+}
+
+enum class Outcome { Unchanged, Added, Updated };
+
+}  // namespace
+
+std::expected<std::vector<std::string>, storage::StorageError> folder_series_ids(
+    storage::LibraryDatabase& db, const fs::path& folder) {
+  auto sources = storage::list_local_sources(db);
+  if (!sources) return std::unexpected(std::move(sources.error()));
+  std::vector<std::string> ids;
+  for (auto& [id, source] : *sources) {
+    if (!source_in_folder(source, folder)) continue;
+    auto entry = storage::get_library_entry(db, local_ref(id));
+    if (!entry) return std::unexpected(std::move(entry.error()));
+    if (*entry) ids.push_back(std::move(id));
+  }
+  return ids;
+}
+
+std::expected<std::size_t, storage::StorageError> remove_folder_series(
+    storage::LibraryDatabase& db, std::span<const std::string> folders) {
+  std::size_t total = 0;
+  for (const std::string& folder : folders) {
+    auto ids = folder_series_ids(db, folder);
+    if (!ids) return std::unexpected(std::move(ids.error()));
+    for (const std::string& id : *ids) {
+      if (auto removed = storage::remove_from_library(db, local_ref(id)); !removed) {
+        return std::unexpected(std::move(removed.error()));
+      }
+    }
+    total += ids->size();
+  }
+  return total;
+}
+
+std::optional<std::string> library_folder_text(const fs::path& picked) {
+  auto canonical = canonical_library_folder(picked);
+  if (!canonical) return std::nullopt;
+  return text::to_valid_utf8(canonical->native());
+}
+
+FolderScanner::FolderScanner(storage::LibraryDatabase& db, fs::path covers_root,
+                             ArchiveOpener open_archive)
+    : db_(db), covers_root_(std::move(covers_root)), open_archive_(std::move(open_archive)) {}
+
+FolderStatus FolderScanner::scan_folder(const fs::path& folder, bool requested, std::int64_t now) {
+  const std::lock_guard lock(mutex_);
+  FolderStatus status;
+  auto candidates =
+      scan_library_folder(folder, memory_[text::to_valid_utf8(folder.native())], open_archive_);
+  if (!candidates) {
+    status.error = display(candidates.error());
+    if (auto ids = folder_series_ids(db_, folder)) status.missing = ids->size();
+    return status;
+  }
+  status.found = candidates->size();
+
+  // Without the stored sources every series would look new, and ones the user removed from the
+  // library would come back.
+  auto sources = storage::list_local_sources(db_);
+  if (!sources) return {storage::display(sources.error()), 0, 0, 0, 0};
+  std::unordered_set<std::string> recorded;
+  for (auto& [id, source] : *sources) recorded.insert(std::move(id));
+
+  // One candidate into the library; what was done, or why it could not be.
+  const auto store = [&](const LocalCandidate& candidate,
+                         const std::string& id) -> std::expected<Outcome, LocalLibraryError> {
+    const records::SeriesRef ref = local_ref(id);
+    bool add = !recorded.contains(id);
+    if (!add) {
+      auto entry = storage::get_library_entry(db_, ref);
+      if (!entry) return std::unexpected(LocalLibraryError{std::move(entry.error())});
+      if (!*entry) {
+        if (!requested) return Outcome::Unchanged;
+        add = true;
+      } else {
+        auto manifest = storage::get_series_manifest(db_, ref);
+        if (!manifest) return std::unexpected(LocalLibraryError{std::move(manifest.error())});
+        if (*manifest && same_chapters(**manifest, candidate.names)) return Outcome::Unchanged;
+      }
+    }
+    auto built =
+        build_local_group_series(candidate.source, candidate.names, candidate.metas, covers_root_);
+    if (!built) return std::unexpected(LocalLibraryError{std::move(built.error())});
+    if (auto saved = store_local_series(db_, candidate.source, *built, now); !saved) {
+      return std::unexpected(LocalLibraryError{std::move(saved.error())});
+    }
+    if (!add) return Outcome::Updated;
+    records::LibraryEntry entry;
+    entry.manga = built->manga;
+    entry.added_at_unix = now;
+    if (auto saved = storage::add_to_library(db_, entry); !saved) {
+      return std::unexpected(LocalLibraryError{std::move(saved.error())});
+    }
+    return Outcome::Added;
+  };
+
+  std::unordered_set<std::string> found_ids;
+  for (const LocalCandidate& candidate : *candidates) {
+    std::string id = local_series_id(candidate.source);
+    auto outcome = store(candidate, id);
+    found_ids.insert(std::move(id));
+    if (!outcome) {
+      log_warning("a library folder's series could not be saved", display(outcome.error()));
+    } else if (*outcome == Outcome::Added) {
+      ++status.added;
+    } else if (*outcome == Outcome::Updated) {
+      ++status.updated;
+    }
+  }
+  if (auto ids = folder_series_ids(db_, folder)) {
+    for (const std::string& id : *ids) status.missing += found_ids.contains(id) ? 0 : 1;
+  }
+  return status;
+}
+
+namespace {
+
+struct ScanRun {
+  FolderScanner* scanner;
+  asio::any_io_executor blocking;
+  std::vector<std::string> folders;
+  std::set<std::string> requested;
+  std::function<void(FolderStatusList)> done;
+  FolderStatusList results;
+};
+
+// One folder per turn of the executor, so other blocking work is not held up for long.
+void scan_next(const std::shared_ptr<ScanRun>& run) {
+  if (run->results.size() == run->folders.size()) return run->done(std::move(run->results));
+  const std::string& folder = run->folders[run->results.size()];
+  FolderStatus status =
+      run->scanner->scan_folder(folder, run->requested.contains(folder), system_now());
+  run->results.emplace_back(folder, std::move(status));
+  asio::post(run->blocking, [run] { scan_next(run); });
+}
+
+}  // namespace
+
+void FolderScanner::start_scan(asio::any_io_executor blocking, std::vector<std::string> folders,
+                               std::set<std::string> requested,
+                               std::function<void(FolderStatusList)> done) {
+  auto run = std::make_shared<ScanRun>(
+      ScanRun{this, blocking, std::move(folders), std::move(requested), std::move(done), {}});
+  asio::post(blocking, [run] { scan_next(run); });
+}
+
+}  // namespace velpra::archives

@@ -1,0 +1,120 @@
+#include "src/archives/folder_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+
+#include "src/archives/local_series.h"
+#include "src/storage/library.h"
+#include "src/storage/manifests.h"
+#include "src/testing/archives/local_files.h"
+#include "src/testing/storage/test_database.h"
+
+namespace velpra::archives {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::write_cbz;
+using testing::write_file;
+
+class FolderScan : public ::testing::Test {
+ protected:
+  FolderScan() {
+    write_file(lib() / "Series A" / "Ch 1" / "1.jpg");
+    write_cbz(lib() / "Solo.cbz", 1);
+    write_cbz(lib() / "A1.cbz", 1, "<Series>Alpha</Series>");
+    write_cbz(lib() / "A2.cbz", 1, "<Series>Alpha</Series>");
+  }
+  fs::path lib() const { return dir_.path() / "Library"; }
+  records::SeriesRef ref(const fs::path& path) const {
+    return {records::SourceId{"local"}, records::MangaId{path_series_id(path)}};
+  }
+  FolderStatus scan(bool requested = false) { return scanner_.scan_folder(lib(), requested, 100); }
+
+  storage::testing::TempFolder dir_;
+  storage::LibraryDatabase db_ = storage::testing::memory_database();
+  int opens_ = 0;
+  FolderScanner scanner_{db_, dir_.path() / "local", [this](const fs::path& path) {
+                           ++opens_;
+                           return open_local_archive(path);
+                         }};
+};
+
+TEST_F(FolderScan, AddsNewSeriesOnceAndOpensNoArchiveWhenNothingChanged) {
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 3, 0, 0}));
+  EXPECT_EQ(opens_, 3);
+  auto library = storage::list_library_page(db_, 10, 0);
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->size(), 3u);
+  EXPECT_EQ(folder_series_ids(db_, lib())->size(), 3u);
+
+  opens_ = 0;
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
+  EXPECT_EQ(opens_, 0);
+
+  // A new chapter folder reads that series again, still without opening an archive.
+  write_file(lib() / "Series A" / "Ch 2" / "1.jpg");
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 1, 0}));
+  EXPECT_EQ(opens_, 0);
+  auto manifest = storage::get_series_manifest(db_, ref(lib() / "Series A"));
+  ASSERT_TRUE(manifest && *manifest);
+  EXPECT_EQ((*manifest)->chapters.size(), 2u);
+
+  // A changed archive is opened again, alone; the same chapter ids change nothing stored.
+  fs::last_write_time(lib() / "Solo.cbz",
+                      fs::last_write_time(lib() / "Solo.cbz") - std::chrono::hours(1));
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
+  EXPECT_EQ(opens_, 1);
+}
+
+TEST_F(FolderScan, SeriesRemovedFromTheLibraryComeBackOnlyWhenRequested) {
+  scan();
+  ASSERT_TRUE(storage::remove_from_library(db_, ref(lib() / "Solo.cbz")));
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 3, 0, 0, 0}));
+  EXPECT_EQ(folder_series_ids(db_, lib())->size(), 2u);
+  EXPECT_EQ(scan(true), (FolderStatus{std::nullopt, 3, 1, 0, 0}));
+
+  fs::remove(lib() / "Solo.cbz");
+  EXPECT_EQ(scan(), (FolderStatus{std::nullopt, 2, 0, 0, 1}));
+
+  fs::rename(lib(), dir_.path() / "Gone");
+  EXPECT_EQ(scan(), (FolderStatus{"No such file or directory", 0, 0, 0, 3}));
+}
+
+TEST_F(FolderScan, ForgettingAFolderRemovesOnlyItsLibraryRows) {
+  scan();
+  write_file(dir_.path() / "Other" / "S" / "1.jpg");
+  EXPECT_EQ(scanner_.scan_folder(dir_.path() / "Other", false, 100).added, 1u);
+  const std::vector<std::string> folders = {lib().string()};
+  EXPECT_EQ(remove_folder_series(db_, folders), 3u);
+  EXPECT_EQ(storage::list_library_page(db_, 10, 0)->size(), 1u);
+  EXPECT_TRUE(storage::get_series_manifest(db_, ref(lib() / "Solo.cbz")).value());
+  EXPECT_EQ(remove_folder_series(db_, folders), 0u);
+}
+
+TEST_F(FolderScan, ScansEachFolderInTurnInTheBackground) {
+  asio::io_context blocking;
+  std::vector<FolderStatusList> results;
+  const std::string missing = (dir_.path() / "missing").string();
+  scanner_.start_scan(blocking.get_executor(), {lib().string(), missing}, {},
+                      [&](FolderStatusList list) { results.push_back(std::move(list)); });
+  blocking.run();
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_EQ(results[0].size(), 2u);
+  EXPECT_EQ(results[0][0], (std::pair{lib().string(), FolderStatus{std::nullopt, 3, 3, 0, 0}}));
+  EXPECT_EQ(results[0][1].first, missing);
+  EXPECT_EQ(results[0][1].second.error, "No such file or directory");
+}
+
+TEST(LibraryFolderText, IsTheCanonicalFolderOrNone) {
+  storage::testing::TempFolder dir;
+  write_file(dir.path() / "Comics" / "file.cbz");
+  fs::create_directory_symlink(dir.path() / "Comics", dir.path() / "Link");
+  EXPECT_EQ(library_folder_text(dir.path() / "Link"),
+            fs::canonical(dir.path() / "Comics").string());
+  EXPECT_EQ(library_folder_text(dir.path() / "Comics" / "file.cbz"), std::nullopt);
+  EXPECT_EQ(library_folder_text(dir.path() / "missing"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velpra::archives

@@ -1,0 +1,338 @@
+#include "src/own_sync/sync_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "src/own_sync/merge.h"
+#include "src/own_sync/testing/installation.h"
+#include "src/remote_storage/testing/fake_storage.h"
+#include "src/storage/devices.h"
+#include "src/storage/reading_time.h"
+#include "src/storage/shelves.h"
+#include "src/storage/sync_mirror.h"
+#include "src/storage/sync_snapshot.h"
+#include "src/sync/own_documents.h"
+
+namespace velpra::own_sync {
+namespace {
+
+using net::testing::HttpsTestServer;
+using remote_storage::testing::FakeStorage;
+using remote_storage::testing::run_awaitable;
+using sync::SeriesRecord;
+using sync::SyncCounts;
+
+constexpr std::int64_t kNow = testing::kTestNow;
+constexpr std::int64_t kDay = 86'400;
+using testing::Installation;
+using testing::library_series;
+using testing::seed_differing;
+using testing::expect_converged;
+
+std::string doc_path(const SeriesRecord& record) {
+  return "velpra/v1/" + sync::series_document_name(record.source, record.manga);
+}
+
+class OwnSyncTest : public ::testing::Test {
+ protected:
+  asio::io_context io;
+  HttpsTestServer server{io};
+  FakeStorage fake{server};
+  remote_storage::StorageAccess access = remote_storage::testing::fake_access(io, server, fake);
+  Installation here;
+
+  SyncCounts counts(Installation& who, bool adult = true) {
+    auto result = who.run(io, access, adult);
+    EXPECT_TRUE(result) << (result ? "" : sync::display(result.error()));
+    return result.value_or(SyncCounts{});
+  }
+  SyncCounts counts(bool adult = true) { return counts(here, adult); }
+  const net::testing::RecordedRequest& last(std::string_view method) {
+    const auto& all = server.requests();
+    auto it = std::find_if(all.rbegin(), all.rend(), [&](const auto& r) { return r.method == method; });
+    EXPECT_NE(it, all.rend()) << method;
+    return *it;
+  }
+  // The requests since `from`, as "METHOD path" below the storage root.
+  std::vector<std::string> requests_since(std::size_t from) {
+    std::vector<std::string> out;
+    const auto& all = server.requests();
+    for (std::size_t i = from; i < all.size(); ++i) {
+      std::string target = all[i].target;
+      if (target.starts_with("/storage/")) target.erase(0, 9);
+      out.push_back(all[i].method + " " + target);
+    }
+    return out;
+  }
+};
+
+const std::vector<std::string> kListingsOnly = {"GET velpra/v1/", "GET velpra/v1/series/",
+                                                "GET velpra/v1/devices/", "GET velpra/v1/stats/"};
+
+TEST_F(OwnSyncTest, UnreadableDocumentsAreSkippedWithTheWarning) {
+  const std::map<std::string, std::string> bodies = {
+      {"no-v", R"({"shelves":["X"]})"},
+      {"v-twice", R"({"v":1,"shelves":["X"],"v":1})"},
+      {"v-2", R"({"v":2,"shelves":["X"]})"},
+      {"v-minus", R"({"v":-1,"shelves":["X"]})"},
+      {"v-fraction", R"({"v":1.5,"shelves":["X"]})"},
+      {"array", R"([{"v":1,"shelves":["X"]}])"},
+      {"trailing", R"({"v":1,"shelves":["X"]} x)"},
+      {"shelves-twice", R"({"v":1,"shelves":["X"],"shelves":["Y"]})"},
+  };
+  for (const auto& [name, body] : bodies) fake.put("velpra/v1/" + name, body);
+  // Readable: leading white space and keys the record does not know.
+  fake.put("velpra/v1/shelves", " \n{\"unknown\":[1],\"v\":1,\"shelves\":[\"A\"]}");
+
+  EXPECT_EQ(counts(), (SyncCounts{1, 1}));  // shelves applied; own devices document created
+  std::vector<std::string> want;
+  for (const auto& entry : bodies) want.push_back(entry.first);
+  std::ranges::sort(here.warnings);
+  EXPECT_EQ(here.warnings, want);
+  EXPECT_EQ(here.shelves(), std::vector<std::string>{"A"});
+  for (const auto& [doc, state] : here.mirror()) {
+    EXPECT_FALSE(bodies.contains(doc)) << doc;
+  }
+}
+
+TEST_F(OwnSyncTest, ShelvesMergeOverTheMirrorBase) {
+  ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A", "B"}));
+  ASSERT_TRUE(storage::save_sync_doc(here.db, "shelves",
+                                     storage::SyncDocState{"old", R"({"shelves":["A","B"]})"}));
+  const auto etag = fake.put("velpra/v1/shelves", R"({"v":1,"shelves":["B","A","C"]})");
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts().applied, 1u);
+  EXPECT_EQ(here.shelves(), (std::vector<std::string>{"B", "A", "C"}));
+  EXPECT_EQ(here.mirror().at("shelves"), (storage::SyncDocState{etag, R"({"shelves":["B","A","C"]})"}));
+  for (const auto& request : requests_since(before)) {
+    EXPECT_NE(request, "PUT velpra/v1/shelves");
+  }
+}
+
+TEST_F(OwnSyncTest, DocumentCycleReadsWritesAndConflicts) {
+  // A conflicting write counts as pushed, keeps the mirror as it was, and the pass goes on.
+  ASSERT_TRUE(storage::replace_shelves(here.db, std::vector<std::string>{"A"}));
+  fake.fail_next["PUT velpra/v1/shelves"] = 412;
+  EXPECT_EQ(counts(), (SyncCounts{0, 2}));
+  EXPECT_FALSE(here.mirror().contains("shelves"));
+  EXPECT_FALSE(fake.documents.contains("velpra/v1/shelves"));
+
+  // The next pass writes it; then an unchanged listing reads it from the mirror, unless the
+  // mirror's text no longer parses.
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  ASSERT_TRUE(here.mirror().contains("shelves"));
+  auto before = server.requests().size();
+  counts();
+  EXPECT_EQ(std::ranges::count(requests_since(before), "GET velpra/v1/shelves"), 0);
+  ASSERT_TRUE(storage::save_sync_doc(
+      here.db, "shelves", storage::SyncDocState{here.mirror().at("shelves").etag, "{damaged"}));
+  before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(std::ranges::count(requests_since(before), "GET velpra/v1/shelves"), 1);
+
+  // A listed document that cannot be read ends the pass before the next step.
+  fake.put("velpra/v1/shelves", R"({"v":1,"shelves":["B"]})");
+  fake.fail_next["GET velpra/v1/shelves"] = 404;
+  before = server.requests().size();
+  auto result = here.run(io, access);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::holds_alternative<sync::SyncError::Remote>(result.error().kind));
+  EXPECT_EQ(requests_since(before).back(), "GET velpra/v1/shelves");
+}
+
+TEST_F(OwnSyncTest, NewInstallationCreatesItsDevicesDocumentOnceAndThenOnlyLists) {
+  ASSERT_TRUE(storage::set_device_name(here.db, "Desk"));
+  const std::string key = "devices/" + here.device_id();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  const auto doc = fake.documents.at("velpra/v1/" + key);
+  EXPECT_EQ(doc.body, R"({"v":1,"name":"Desk","platform":"linux"})");
+  EXPECT_EQ(here.mirror().at(key), (storage::SyncDocState{doc.etag, R"({"name":"Desk","platform":"linux"})"}));
+  // Created on the condition that no document exists.
+  EXPECT_EQ(last("PUT").header("if-none-match"), "*");
+
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(requests_since(before), kListingsOnly);
+
+  // A new name is written again, conditional on the listed ETag.
+  ASSERT_TRUE(storage::set_device_name(here.db, "Laptop"));
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_EQ(last("PUT").header("if-match"), "\"" + doc.etag + "\"");
+}
+
+TEST_F(OwnSyncTest, OtherDevicesAreTakenInAndBadOnesSkippedSilently) {
+  fake.put("velpra/v1/devices/aaaa", R"({"v":1,"name":"Phone"})");
+  fake.put("velpra/v1/devices/bbbb", R"({"v":2,"name":"Future","platform":"x"})");
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_TRUE(here.warnings.empty());
+  EXPECT_EQ(here.devices(), (std::vector<std::tuple<std::string, std::string>>{{"aaaa", "Phone"}}));
+  EXPECT_FALSE(here.mirror().contains("devices/bbbb"));
+  EXPECT_EQ(here.mirror().at("devices/aaaa").record, "");
+}
+
+TEST_F(OwnSyncTest, FailingShelvesStepStopsThePass) {
+  fake.fail_next["GET velpra/v1/"] = 500;
+  const auto before = server.requests().size();
+  auto result = here.run(io, access);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(std::holds_alternative<sync::SyncError::Remote>(result.error().kind));
+  EXPECT_EQ(requests_since(before), std::vector<std::string>{"GET velpra/v1/"});
+}
+
+TEST_F(OwnSyncTest, NeverSyncedSeriesIsCreatedAndRemoteOnlyIsAppliedWithoutRequest) {
+  const auto mine = library_series("mangadex", "m1");
+  ASSERT_TRUE(here.add(mine));
+  auto theirs = library_series("mangadex", "m2");
+  const auto theirs_etag = fake.put(doc_path(theirs), sync::write_series_document(theirs));
+  const auto before = server.requests().size();
+
+  EXPECT_EQ(counts(), (SyncCounts{1, 2}));  // theirs applied; mine and the devices document pushed
+  const auto& created = fake.documents.at(doc_path(mine));
+  EXPECT_EQ(here.mirror().at(sync::series_document_name("mangadex", "m1")),
+            (storage::SyncDocState{created.etag, sync::write_series_record(mine)}));
+  EXPECT_EQ(here.mirror().at(sync::series_document_name("mangadex", "m2")).etag, theirs_etag);
+  EXPECT_TRUE(here.series().contains("mangadex/m2"));
+  for (const auto& request : requests_since(before)) {
+    EXPECT_NE(request, "PUT " + doc_path(theirs));
+  }
+}
+
+TEST_F(OwnSyncTest, DocumentsThisInstallationCannotTakeAreLeftAlone) {
+  const auto record = library_series("mangadex", "m1");
+  const std::string wrong = "velpra/v1/series/" + std::string(64, 'a');
+  fake.put(wrong, sync::write_series_document(record));
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_TRUE(fake.documents.contains(wrong));
+  EXPECT_TRUE(here.series().empty());
+
+  // A synced series whose document another installation replaced with a newer format: the
+  // local series keeps what the last sync held, and the document is not touched.
+  const auto synced = library_series("mangadex", "m2");
+  ASSERT_TRUE(here.add(synced));
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  const std::string newer = R"({"v":2,"source":"mangadex","manga":"m2"})";
+  fake.put(doc_path(synced), newer);
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  EXPECT_EQ(here.warnings.back(), sync::series_document_name("mangadex", "m2"));
+  EXPECT_TRUE(here.series().at("mangadex/m2").library.has_value());
+  EXPECT_EQ(fake.documents.at(doc_path(synced)).body, newer);
+}
+
+TEST_F(OwnSyncTest, FullyClearedSeriesDeletesTheDocumentWithTheListedEtag) {
+  auto record = library_series("mangadex", "m1");
+  ASSERT_TRUE(here.add(record));
+  EXPECT_EQ(counts(), (SyncCounts{0, 2}));
+  const auto etag = fake.documents.at(doc_path(record)).etag;
+
+  auto cleared = empty_series_record("mangadex", "m1");
+  cleared.series = record.series;
+  ASSERT_TRUE(storage::apply_sync_snapshot(here.db, record, cleared, here.device_id()));
+  ASSERT_TRUE(here.series().empty());
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));
+  EXPECT_FALSE(fake.documents.contains(doc_path(record)));
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m1")));
+  bool deleted = false;
+  for (std::size_t i = before; i < server.requests().size(); ++i) {
+    const auto& request = server.requests()[i];
+    if (request.method != "DELETE") continue;
+    deleted = true;
+    EXPECT_EQ(request.header("if-match"), "\"" + etag + "\"");
+  }
+  EXPECT_TRUE(deleted);
+}
+
+TEST_F(OwnSyncTest, MirrorRowsOfSeriesGoneOnBothSidesAreDropped) {
+  const auto gone = library_series("mangadex", "gone");
+  const auto gone_key = sync::series_document_name("mangadex", "gone");
+  ASSERT_TRUE(storage::save_sync_doc(here.db, gone_key,
+                                     storage::SyncDocState{"e9", sync::write_series_record(gone)}));
+  const std::string damaged_key = "series/" + std::string(64, 'b');
+  ASSERT_TRUE(storage::save_sync_doc(here.db, damaged_key, storage::SyncDocState{"e8", "{"}));
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 1}));  // the devices document only
+  EXPECT_FALSE(here.mirror().contains(gone_key));
+  EXPECT_TRUE(here.mirror().contains(damaged_key));  // nothing to tell whose it was
+  for (const auto& request : requests_since(before)) {
+    EXPECT_FALSE(request.find("velpra/v1/series/") != std::string::npos &&
+                 request != "GET velpra/v1/series/")
+        << request;
+  }
+}
+
+TEST_F(OwnSyncTest, AdultRemoteOnlySeriesWaitsForTheSetting) {
+  const auto record = library_series("cubari-proxy:nhentai", "123");
+  fake.put(doc_path(record), sync::write_series_document(record));
+  EXPECT_EQ(counts(false).applied, 0u);
+  EXPECT_TRUE(here.series().empty());
+  EXPECT_FALSE(here.mirror().contains(sync::series_document_name(record.source, record.manga)));
+  EXPECT_EQ(counts(true).applied, 1u);
+  EXPECT_TRUE(here.series().contains("cubari-proxy:nhentai/123"));
+}
+
+TEST_F(OwnSyncTest, RemoteTimesAreHeldBelowTomorrow) {
+  auto record = library_series("mangadex", "m1");
+  record.read = {{"c1", std::numeric_limits<std::int64_t>::max()}, {"c2", -5}};
+  fake.put(doc_path(record), sync::write_series_document(record));
+  counts();
+  const auto local = here.series().at("mangadex/m1");
+  EXPECT_EQ(local.read, (std::map<std::string, std::int64_t>{{"c1", kNow + kDay}, {"c2", 0}}));
+  // The document is rewritten with the held times, so that no other installation takes them.
+  EXPECT_EQ(sync::parse_series_document(fake.documents.at(doc_path(record)).body)->body.read,
+            local.read);
+}
+
+TEST_F(OwnSyncTest, ReadingTimeDocuments) {
+  const records::SeriesRef ref{{"mangadex"}, {"m1"}};
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 90 * kDay, 60, 3));
+  ASSERT_TRUE(storage::add_reading_time(here.db, ref, 91 * kDay, 30, 1));
+  const std::string me = here.device_id();
+  // Another device's bucket 5 (days 455 to 545) with one row outside it; one document naming
+  // another device inside; one under this installation's id; one whose days leave the range.
+  fake.put("velpra/v1/stats/other-5",
+           R"({"v":1,"device":"other","rows":[{"source":"mangadex","manga":"m1","day":500,"seconds":7},)"
+           R"({"source":"mangadex","manga":"m1","day":600,"seconds":9}]})");
+  fake.put("velpra/v1/stats/third-5", R"({"v":1,"device":"other","rows":[]})");
+  fake.put("velpra/v1/stats/" + me + "-7", R"({"v":1,"device":")" + me + R"(","rows":[]})");
+  fake.put("velpra/v1/stats/far-101355736668733800", R"({"v":1,"device":"far","rows":[]})");
+
+  const auto before = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 3}));  // devices, bucket 0, bucket 1
+  auto seen = requests_since(before);
+  EXPECT_EQ(std::ranges::count(seen, "GET velpra/v1/stats/" + me + "-7"), 0);
+  EXPECT_EQ(std::ranges::count(seen, "GET velpra/v1/stats/far-101355736668733800"), 0);
+  EXPECT_EQ(here.reading_time(),
+            (std::vector<std::tuple<std::string, std::int64_t, std::int64_t>>{
+                {me, 90, 60}, {me, 91, 30}, {"other", 500, 7}}));
+  EXPECT_TRUE(fake.documents.contains("velpra/v1/stats/" + me + "-0"));
+  EXPECT_TRUE(fake.documents.contains("velpra/v1/stats/" + me + "-1"));
+
+  // Only the mismatched document is read again; nothing is written.
+  const auto second = server.requests().size();
+  EXPECT_EQ(counts(), (SyncCounts{0, 0}));
+  auto again = kListingsOnly;
+  again.insert(again.end(), "GET velpra/v1/stats/third-5");
+  EXPECT_EQ(requests_since(second), again);
+}
+
+TEST_F(OwnSyncTest, TwoInstallationsConverge) {
+  Installation there;
+  seed_differing(here, there);
+  counts(here);
+  counts(there);
+  counts(here);
+  expect_converged(here, there);
+
+  // Settled: a further pass on either side only lists.
+  for (auto* who : {&here, &there}) {
+    const auto before = server.requests().size();
+    EXPECT_EQ(counts(*who), (SyncCounts{0, 0}));
+    EXPECT_EQ(requests_since(before), kListingsOnly);
+  }
+}
+
+}  // namespace
+}  // namespace velpra::own_sync
