@@ -1,10 +1,46 @@
 #include "ui-library/router/actions.h"
 
+#include <vector>
+
 #include "framework/app/app.h"
+#include "framework/app/subscription.h"
+#include "framework/window/keymap.h"
+#include "framework/window/window.h"
 #include "ui-library/router/router.h"
 #include "ui-library/router/windows.h"
 
 namespace vorl::router {
+
+namespace {
+// Keeps the app-wide handlers for the app's life.
+struct RouterActionHandlers {
+  std::vector<fw::Subscription> subscriptions;
+};
+}  // namespace
+
+void register_router_keybindings(fw::App& app) {
+  for (const auto& action : kRouterActions) {
+    if (!fw::is_action_registered(app, action.name)) {
+      fw::register_action(app, std::string(action.name), std::string(action.documentation));
+    }
+  }
+  std::vector<fw::KeyBindingText> bindings;
+  for (const auto& b : kRouterKeyBindings) {
+    bindings.push_back({.keystroke = std::string(b.keystroke),
+                        .action = std::string(b.action),
+                        .context = b.context ? std::optional<std::string>(*b.context)
+                                             : std::nullopt});
+  }
+  fw::bind_keys(app, bindings);
+  auto& handlers = app.global_or_default<RouterActionHandlers>();
+  for (const auto& action : kRouterActions) {
+    handlers.subscriptions.push_back(fw::on_app_action(
+        app, std::string(action.name),
+        [step = action.step](const fw::Action&, fw::Window& window, fw::App& a) {
+          if (handle_history_action(step, a) == ActionOutcome::Propagate) window.propagate();
+        }));
+  }
+}
 
 ActionOutcome handle_history_action(std::int32_t step, fw::App& app) {
   auto windows = router_windows(app);

@@ -1,8 +1,7 @@
 #pragma once
 // The history actions `router::GoBack` and `router::GoForward`: their key bindings, the handler a
 // routed view gives them (reached first while focus is inside the view), the app-wide handler
-// that acts on the active window, and the mouse's back and forward buttons. Binding them into the
-// framework's keymap and action dispatch happens where the input layer is set up. UI thread only.
+// that acts on the active window, and the mouse's back and forward buttons. UI thread only.
 
 #include <array>
 #include <cstdint>
@@ -51,6 +50,10 @@ inline constexpr std::array<RouterKeyBinding, 6> kRouterKeyBindings{{
 }};
 
 enum class ActionOutcome : std::uint8_t { Handled, Propagate };
+
+// Registers both actions (once per app), adds the bindings of `kRouterKeyBindings` and installs
+// the app-wide handlers; called once at start-up by the component library.
+void register_router_keybindings(fw::App& app);
 
 // The app-wide handler (bubbling phase only): acts on the active window, or on the only open
 // window when none is active, through its navigator; propagates when there is no such window or

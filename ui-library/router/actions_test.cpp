@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/window/testing/test_window.h"
+#include "ui-library/router/outlet.h"
 #include "ui-library/router/testing/router_fixture.h"
 
 namespace vorl::router {
@@ -60,6 +62,55 @@ TEST_F(HistoryActionTest, RoutedViewHandlersAndMouseButtons) {
   t.run_until_parked();
   EXPECT_EQ(at(*r), "/a");
   EXPECT_FALSE(t.update([&](fw::App& app) { return router_view_mouse_down(*r, MouseButton::Left, app); }));
+}
+
+TEST_F(HistoryActionTest, KeysAndMouseButtonsThroughTheWindow) {
+  t.update([](fw::App& app) { register_router_keybindings(app); });
+  windows->active = WindowId{1};
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
+  auto view = new_router_view(r, t.app());
+  fw::testing::TestWindow w(t, {400, 300}, [&](fw::Window&, fw::App&) {
+    return fw::AnyView(view).into_element();
+  });
+  auto settle = [&] {
+    t.run_until_parked();
+    w.draw();
+  };
+  nav(*r, "/a");
+  nav(*r, "/b");
+  settle();
+
+  // Nothing focused: only the browser key acts, on the active window.
+  w.key_down("alt-left");
+  settle();
+  EXPECT_EQ(at(*r), "/b");
+  w.key_down("back");
+  settle();
+  EXPECT_EQ(at(*r), "/a");
+
+  // Focus inside the routed view: alt-left goes back; at the first entry nothing happens.
+  auto handle = view.read(t.app()).outlet.read(t.app()).focus_handle();
+  t.update([&](fw::App&) { w.window().focus(handle); });
+  settle();
+  w.key_down("alt-left");
+  settle();
+  EXPECT_EQ(at(*r), "/");
+  w.key_down("alt-left");
+  settle();
+  EXPECT_EQ(at(*r), "/");
+  w.key_down("alt-right");
+  settle();
+  EXPECT_EQ(at(*r), "/a");
+
+  w.press({10, 10}, fw::MouseButton::Forward);
+  settle();
+  EXPECT_EQ(at(*r), "/b");
+  w.press({10, 10}, fw::MouseButton::Forward);
+  settle();
+  EXPECT_EQ(at(*r), "/b");
+  w.press({10, 10}, fw::MouseButton::Back);
+  settle();
+  EXPECT_EQ(at(*r), "/a");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "framework/element/div.h"
+#include "ui-library/router/actions.h"
 #include "framework/style/style.h"
 
 namespace vorl::router {
@@ -35,7 +36,9 @@ OutletView::OutletView(std::size_t depth, std::shared_ptr<OutletSlots> slots,
     : depth_(depth),
       slots_(std::move(slots)),
       cache_(std::move(cache)),
-      slot_(slots_->slot(depth, app)) {}
+      slot_(slots_->slot(depth, app)) {
+  focus_handle_.tab_stop(true);
+}
 
 fw::Entity<OutletView> new_outlet_view(std::shared_ptr<OutletSlots> slots,
                                        std::shared_ptr<KeepAliveCache> cache, std::size_t depth,
@@ -99,7 +102,7 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
                        .keep_alive = entry->keep_alive};
     rendered_ = true;
   }
-  auto container = fw::div().id(outlet_element_id(depth_)).size_full();
+  auto container = fw::div().id(outlet_element_id(depth_)).size_full().track_focus(focus_handle_);
   if (current_) {
     container.child(fw::div()
                         .id(route_view_element_id(current_->chain_id))
@@ -117,7 +120,28 @@ fw::Entity<RouterView> new_router_view(std::shared_ptr<RouterState> router, fw::
 }
 
 fw::AnyElement RouterView::render(fw::Window&, fw::Context<RouterView>&) {
-  return fw::AnyElement(fw::div().size_full().child(fw::AnyView(outlet).into_element()));
+  std::weak_ptr<RouterState> weak = router;
+  auto history = [weak](std::int32_t step) {
+    return [weak, step](const fw::Action&, fw::Window& window, fw::App& app) {
+      auto r = weak.lock();
+      if (!r || router_view_history_action(*r, step, app) == ActionOutcome::Propagate) {
+        window.propagate();
+      }
+    };
+  };
+  auto button = [weak](MouseButton which) {
+    return [weak, which](const fw::MouseDownEvent&, fw::Window&, fw::App& app) {
+      if (auto r = weak.lock()) router_view_mouse_down(*r, which, app);
+    };
+  };
+  return fw::AnyElement(fw::div()
+                            .size_full()
+                            .key_context(std::string(kRouterKeyContext))
+                            .on_action(std::string(kGoBack.name), history(kGoBack.step))
+                            .on_action(std::string(kGoForward.name), history(kGoForward.step))
+                            .on_mouse_down(fw::MouseButton::Back, button(MouseButton::Back))
+                            .on_mouse_down(fw::MouseButton::Forward, button(MouseButton::Forward))
+                            .child(fw::AnyView(outlet).into_element()));
 }
 
 fw::Entity<WindowRoot> new_window_root(fw::AnyView view, fw::App& app) {

@@ -13,6 +13,7 @@
 #include "framework/app/app.h"
 #include "framework/element/element.h"
 #include "framework/element/element_id.h"
+#include "framework/window/focus.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "ui-library/router/router.h"
@@ -49,6 +50,7 @@ class OutletView {
   const std::optional<Current>& current() const { return current_; }
   bool rendered() const { return rendered_; }
   const KeepAliveCache& cache() const { return *cache_; }
+  const fw::FocusHandle& focus_handle() const { return focus_handle_; }
 
  private:
   void stash_current(fw::Window& window);
@@ -60,6 +62,7 @@ class OutletView {
   std::optional<Current> current_;
   bool rendered_ = false;
   fw::GlobalElementId path_;  // the container's id path at the last render
+  fw::FocusHandle focus_handle_;
 };
 
 fw::Entity<OutletView> new_outlet_view(std::shared_ptr<OutletSlots> slots,
@@ -77,6 +80,8 @@ fw::ElementId outlet_element_id(std::size_t depth);
 void stash_route_view(KeepAliveCache& cache, OutletView::Current left,
                       const fw::GlobalElementId& view_path, fw::Window& window);
 
+// Sets the key context "Router" and answers the history actions and the mouse's back and forward
+// buttons.
 struct RouterView {
   std::shared_ptr<RouterState> router;
   fw::Entity<OutletView> outlet;
