@@ -73,6 +73,9 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
   if (!entry || entry->kind == OutletKind::Empty || !entry->view_factory) {
     stash_current(window);
   } else if (!current_ || current_->chain_id != entry->chain_id) {
+    // Focus inside the outlet (or nowhere) follows the new page; focus on a control outside it
+    // stays; the first page shown never moves focus.
+    bool take_focus = rendered_ && (!window.focused() || focus_handle_.contains_focused(window));
     // The view shown next leaves the cache before the left one enters it, so that going back
     // through a full cache never evicts the page being returned to nor the one before it.
     std::optional<CachedView> back;
@@ -101,6 +104,7 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
                        .chain_id = entry->chain_id,
                        .keep_alive = entry->keep_alive};
     rendered_ = true;
+    if (take_focus) window.defer_focus(focus_handle_);
   }
   auto container = fw::div().id(outlet_element_id(depth_)).size_full().track_focus(focus_handle_);
   if (current_) {

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
 #include "ui-library/router/testing/router_fixture.h"
 
 namespace vorl::router {
@@ -162,6 +163,39 @@ TEST_F(OutletTest, NestedOutletsEmptyWhenTheChainShortens) {
   show("/m");
   EXPECT_FALSE(router->outlet_slots()->slots[1].get_untracked(t.app()));
   EXPECT_EQ(built["/m"], 1);
+}
+
+TEST_F(OutletTest, FocusFollowsThePageOnlyWhenItWasInsideTheOutlet) {
+  auto view = new_router_view(router, t.app());
+  fw::FocusHandle sidebar;
+  fw::testing::TestWindow w(t, {400, 300}, [&](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div()
+                              .size_full()
+                              .child(fw::AnyElement(fw::div().id("sidebar").track_focus(sidebar)))
+                              .child(fw::AnyView(view).into_element()));
+  });
+  auto outlet_handle = view.read(t.app()).outlet.read(t.app()).focus_handle();
+  auto step = [&](std::string_view href) {
+    nav(*router, href);
+    w.draw();
+    t.run_until_parked();
+    w.draw();
+  };
+  // The first page shown never moves focus.
+  EXPECT_FALSE(w.window().focused());
+
+  // Focus inside the outlet: after the change it is on the outlet's container.
+  step("/a");
+  t.update([&](fw::App&) { w.window().focus(outlet_handle); });
+  w.draw();
+  step("/b");
+  EXPECT_EQ(w.window().focused(), outlet_handle.id());
+
+  // Focus on a control outside the outlet stays there.
+  t.update([&](fw::App&) { w.window().focus(sidebar); });
+  w.draw();
+  step("/c");
+  EXPECT_EQ(w.window().focused(), sidebar.id());
 }
 
 }  // namespace
