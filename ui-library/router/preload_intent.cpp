@@ -3,6 +3,7 @@
 #include <variant>
 
 #include "framework/app/app.h"
+#include "framework/window/window.h"
 #include "ui-library/router/windows.h"
 
 namespace vorl::router {
@@ -30,14 +31,35 @@ std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& s
     return nullptr;
   }
   if (!state) {
-    state = std::make_shared<IntentState>(
-        IntentState{.target = target, .navigator = chosen, .window = window, .pending = {}});
+    state = std::make_shared<IntentState>();
+    state->target = target;
+    state->navigator = std::move(chosen);
   } else if (!(state->target == target) || state->navigator != chosen) {
     state->target = target;
     state->navigator = std::move(chosen);
   }
   state->window = window;
   return state;
+}
+
+std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::ElementId& link_id,
+                                                 const LinkTarget& target, PreloadMode mode,
+                                                 std::shared_ptr<Navigator> navigator,
+                                                 std::optional<WindowId> window_id, fw::App& app) {
+  return window.with_element_state<std::shared_ptr<IntentState>>(
+      fw::child_id(link_id, "preload"),
+      [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
+        std::shared_ptr<IntentState> state = kept ? std::move(*kept) : nullptr;
+        bool fresh = !state;
+        auto result = link_preload_intent(state, target, mode, navigator, window_id, app);
+        if (result && fresh) {
+          std::weak_ptr<IntentState> weak = result;
+          result->focus_in = w.on_focus_in(result->focus_handle, [weak](fw::Window&, fw::App&) {
+            if (auto s = weak.lock()) intent_focus_gained(*s);
+          });
+        }
+        return std::pair(result, result);
+      });
 }
 
 void set_intent(const std::shared_ptr<IntentState>& state, bool on, fw::App& app) {

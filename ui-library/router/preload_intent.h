@@ -11,12 +11,16 @@
 #include <memory>
 #include <optional>
 
+#include "framework/app/subscription.h"
 #include "framework/async/task.h"
+#include "framework/element/element_id.h"
+#include "framework/window/focus.h"
 #include "ui-library/router/links.h"
 #include "ui-library/router/navigator.h"
 
 namespace fw {
 class App;
+class Window;
 }
 
 namespace vorl::router {
@@ -34,6 +38,8 @@ struct IntentState {
   std::shared_ptr<Navigator> navigator;
   std::optional<WindowId> window;  // the window the link is in
   fw::Task<void> pending;          // the preload waiting out its delay
+  fw::FocusHandle focus_handle;    // the link tracks keyboard focus with it
+  std::optional<fw::Subscription> focus_in;
 };
 
 // The navigator a link's intents go to: the given one, else the window's. None when the target is
@@ -49,6 +55,14 @@ std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& s
                                                  const LinkTarget& target, PreloadMode mode,
                                                  std::shared_ptr<Navigator> navigator,
                                                  std::optional<WindowId> window, fw::App& app);
+
+// The same for a link being drawn: the state is kept as element state under the child id
+// "preload" of the link's id, and made with a subscription that preloads when keyboard focus moves
+// into the returned handle's element. The link tracks focus with `state->focus_handle`.
+std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::ElementId& link_id,
+                                                 const LinkTarget& target, PreloadMode mode,
+                                                 std::shared_ptr<Navigator> navigator,
+                                                 std::optional<WindowId> window_id, fw::App& app);
 
 // Hover start: the waiting preload is dropped and a new one waits `kIntentDelay`, then preloads
 // the target as it is now, unless the link's window has closed or the app is quitting. Hover end:

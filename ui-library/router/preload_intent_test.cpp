@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
 #include "ui-library/router/testing/router_fixture.h"
 
 namespace vorl::router {
@@ -53,6 +55,25 @@ TEST_F(PreloadIntentTest, HoverMustLastTheDelayAndFocusPreloadsAtOnce) {
   hover(state, true);
   advance(50ms);
   EXPECT_EQ(loader->preloads, 3);
+}
+
+TEST_F(PreloadIntentTest, LinkStateLivesInTheWindowAndFocusPreloads) {
+  auto r = make();
+  std::shared_ptr<IntentState> seen;
+  fw::testing::TestWindow w(t, {200, 100}, [&](fw::Window& window, fw::App& app) {
+    seen = link_preload_intent(window, "link", parse_path_location("/s/1"), PreloadMode::Intent,
+                               r->navigator(), std::nullopt, app);
+    auto link = fw::div().id("link").size_full();
+    if (seen) link = std::move(link).track_focus(seen->focus_handle);
+    return fw::AnyElement(std::move(link));
+  });
+  ASSERT_TRUE(seen);
+  auto first = seen;
+  w.refresh();
+  EXPECT_EQ(seen, first);
+  t.update([&](fw::App&) { w.window().focus(first->focus_handle); });
+  t.run_until_parked();
+  EXPECT_EQ(loader->preloads, 1);
 }
 
 TEST_F(PreloadIntentTest, OnlyInAppTargetsUnderAWillingRouterGetAState) {
