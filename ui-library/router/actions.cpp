@@ -26,19 +26,20 @@ void register_router_keybindings(fw::App& app) {
   }
   std::vector<fw::KeyBindingText> bindings;
   for (const auto& b : kRouterKeyBindings) {
-    bindings.push_back({.keystroke = std::string(b.keystroke),
-                        .action = std::string(b.action),
-                        .context = b.context ? std::optional<std::string>(*b.context)
-                                             : std::nullopt});
+    bindings.push_back(
+        {.keystroke = std::string(b.keystroke),
+         .action = std::string(b.action),
+         .context = b.context ? std::optional<std::string>(*b.context) : std::nullopt});
   }
   fw::bind_keys(app, bindings);
   auto& handlers = app.global_or_default<RouterActionHandlers>();
   for (const auto& action : kRouterActions) {
-    handlers.subscriptions.push_back(fw::on_app_action(
-        app, std::string(action.name),
-        [step = action.step](const fw::Action&, fw::Window& window, fw::App& a) {
-          if (handle_history_action(step, a) == ActionOutcome::Propagate) window.propagate();
-        }));
+    handlers.subscriptions.push_back(
+        fw::on_app_action(app, std::string(action.name),
+                          [step = action.step](const fw::Action&, fw::Window& window, fw::App& a) {
+                            if (handle_history_action(step, a) == ActionOutcome::Propagate)
+                              window.propagate();
+                          }));
   }
 }
 

@@ -25,8 +25,7 @@ struct RouterAction {
 };
 
 inline constexpr RouterAction kGoBack{"router::GoBack", "Goes back one history entry.", -1};
-inline constexpr RouterAction kGoForward{"router::GoForward", "Goes forward one history entry.",
-                                         1};
+inline constexpr RouterAction kGoForward{"router::GoForward", "Goes forward one history entry.", 1};
 inline constexpr std::array<RouterAction, 2> kRouterActions{kGoBack, kGoForward};
 
 // The key context every routed view sets.

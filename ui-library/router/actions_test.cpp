@@ -55,13 +55,16 @@ TEST_F(HistoryActionTest, RoutedViewHandlersAndMouseButtons) {
   EXPECT_EQ(view_action(1), ActionOutcome::Propagate);
   EXPECT_EQ(view_action(-1), ActionOutcome::Handled);
   EXPECT_EQ(view_action(-1), ActionOutcome::Propagate);
-  EXPECT_TRUE(t.update([&](fw::App& app) { return router_view_mouse_down(*r, MouseButton::Forward, app); }));
+  EXPECT_TRUE(t.update(
+      [&](fw::App& app) { return router_view_mouse_down(*r, MouseButton::Forward, app); }));
   t.run_until_parked();
   EXPECT_EQ(at(*r), "/a");
-  EXPECT_TRUE(t.update([&](fw::App& app) { return router_view_mouse_down(*r, MouseButton::Forward, app); }));
+  EXPECT_TRUE(t.update(
+      [&](fw::App& app) { return router_view_mouse_down(*r, MouseButton::Forward, app); }));
   t.run_until_parked();
   EXPECT_EQ(at(*r), "/a");
-  EXPECT_FALSE(t.update([&](fw::App& app) { return router_view_mouse_down(*r, MouseButton::Left, app); }));
+  EXPECT_FALSE(
+      t.update([&](fw::App& app) { return router_view_mouse_down(*r, MouseButton::Left, app); }));
 }
 
 TEST_F(HistoryActionTest, KeysAndMouseButtonsThroughTheWindow) {
@@ -69,9 +72,8 @@ TEST_F(HistoryActionTest, KeysAndMouseButtonsThroughTheWindow) {
   windows->active = WindowId{1};
   auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
   auto view = new_router_view(r, t.app());
-  fw::testing::TestWindow w(t, {400, 300}, [&](fw::Window&, fw::App&) {
-    return fw::AnyView(view).into_element();
-  });
+  fw::testing::TestWindow w(
+      t, {400, 300}, [&](fw::Window&, fw::App&) { return fw::AnyView(view).into_element(); });
   auto settle = [&] {
     t.run_until_parked();
     w.draw();

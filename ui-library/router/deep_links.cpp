@@ -74,7 +74,8 @@ std::size_t window_rank(const std::optional<WindowId>& window,
 
 }  // namespace
 
-std::shared_ptr<DeepLinkTarget> router_deep_link_target(const std::shared_ptr<RouterState>& router) {
+std::shared_ptr<DeepLinkTarget> router_deep_link_target(
+    const std::shared_ptr<RouterState>& router) {
   return std::make_shared<RouterTarget>(router);
 }
 

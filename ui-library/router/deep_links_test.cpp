@@ -69,7 +69,9 @@ TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
   EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->pending; }),
             (std::vector<std::string>{"web:/none/1"}));
 
-  t.update([](fw::App& app) { use::deliver_opened_urls({.urls = {"other:/x", "web:/late"}}, app); });
+  t.update([](fw::App& app) {
+    use::deliver_opened_urls({.urls = {"other:/x", "web:/late"}}, app);
+  });
   t.run_until_parked();
   EXPECT_EQ(fmt_location(first->location()), "/late");
   EXPECT_EQ(t.update([](fw::App& app) { return deep_links_global(app)->pending; }),
@@ -78,9 +80,12 @@ TEST_F(DeepLinkTest, EarlyUrlsWaitForARouterAndEventUrlsAreOfferedOnce) {
   // A resolver takes the place of the scheme; its answers must match a route.
   auto options = new_window_router_state(WindowId{2}, routes, t.app());
   options.deep_link_scheme = "web";
-  options.deep_link_resolver = [](std::string_view url, fw::App&) -> std::optional<DeepLinkResolution> {
-    if (url == "x:new") return DeepLinkResolution{DeepLinkMode::NewWindow, parse_path_location("/n")};
-    if (url == "x:bad") return DeepLinkResolution{DeepLinkMode::InPlace, parse_path_location("/none")};
+  options.deep_link_resolver = [](std::string_view url,
+                                  fw::App&) -> std::optional<DeepLinkResolution> {
+    if (url == "x:new")
+      return DeepLinkResolution{DeepLinkMode::NewWindow, parse_path_location("/n")};
+    if (url == "x:bad")
+      return DeepLinkResolution{DeepLinkMode::InPlace, parse_path_location("/none")};
     return std::nullopt;
   };
   auto resolving = make(options);

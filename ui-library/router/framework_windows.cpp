@@ -27,10 +27,9 @@ std::vector<WindowId> FrameworkRouterWindows::window_stack(fw::App& app) {
 }
 
 bool FrameworkRouterWindows::set_title(WindowId window, std::string_view title, fw::App& app) {
-  return fw::update_window(app, framework_window(window),
-                           [&](fw::Window&, fw::PlatformWindow& native, fw::App&) {
-                             native.set_title(title);
-                           })
+  return fw::update_window(
+             app, framework_window(window),
+             [&](fw::Window&, fw::PlatformWindow& native, fw::App&) { native.set_title(title); })
       .has_value();
 }
 

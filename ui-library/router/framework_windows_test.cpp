@@ -19,7 +19,8 @@ class FrameworkWindowsTest : public RouterTest {
  protected:
   void SetUp() override {
     platform = fw::testing::install_fake_windows(t.app());
-    t.update([&](fw::App& app) { set_router_windows(std::make_shared<FrameworkRouterWindows>(), app); });
+    t.update(
+        [&](fw::App& app) { set_router_windows(std::make_shared<FrameworkRouterWindows>(), app); });
   }
   WindowId open() {
     auto handle = fw::open_window(t.app(), {}, [](fw::Window&, fw::App& app) {

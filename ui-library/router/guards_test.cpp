@@ -126,13 +126,13 @@ TEST_F(LeaveGuardTest, ChoosingSkipsGuardsOfPagesNoLongerShown) {
   EXPECT_EQ(guards.entries.size(), 3u);
   // A guard of another window that has closed lets the user go.
   int calls = 0;
-  LeaveGuard elsewhere{.scope = {},
-                       .window = WindowId{7},
-                       .check = std::make_shared<const LeaveCheck::element_type>(
-                           [&](const LeaveContext&, fw::App&) {
-                             ++calls;
-                             return LeaveDecision::block();
-                           })};
+  LeaveGuard elsewhere{
+      .scope = {},
+      .window = WindowId{7},
+      .check = std::make_shared<const LeaveCheck::element_type>([&](const LeaveContext&, fw::App&) {
+        ++calls;
+        return LeaveDecision::block();
+      })};
   auto decision = t.update([&](fw::App& app) {
     return call_leave_guard(elsewhere, {.from = Location{}, .to = std::nullopt}, WindowId{1}, app);
   });

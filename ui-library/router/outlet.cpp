@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "framework/element/div.h"
-#include "ui-library/router/actions.h"
 #include "framework/style/style.h"
+#include "ui-library/router/actions.h"
 
 namespace vorl::router {
 
@@ -52,8 +52,7 @@ void stash_route_view(KeepAliveCache& cache, OutletView::Current left,
   CachedView cached{.view = std::move(left.view),
                     .chain_id = left.chain_id,
                     .element_states = window.take_element_states(view_path)};
-  std::erase_if(cache.entries,
-                [&](const CachedView& c) { return c.chain_id == cached.chain_id; });
+  std::erase_if(cache.entries, [&](const CachedView& c) { return c.chain_id == cached.chain_id; });
   cache.entries.push_back(std::move(cached));
   if (cache.entries.size() > cache.limit) cache.entries.erase(cache.entries.begin());
 }
@@ -100,9 +99,8 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
         view = (*entry->view_factory)(route, nullptr, window, app);
       }
     }
-    current_ = Current{.view = std::move(*view),
-                       .chain_id = entry->chain_id,
-                       .keep_alive = entry->keep_alive};
+    current_ = Current{
+        .view = std::move(*view), .chain_id = entry->chain_id, .keep_alive = entry->keep_alive};
     rendered_ = true;
     if (take_focus) window.defer_focus(focus_handle_);
   }

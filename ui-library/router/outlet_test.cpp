@@ -1,8 +1,7 @@
 #include "ui-library/router/outlet.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <map>
 

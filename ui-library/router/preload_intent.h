@@ -21,7 +21,7 @@
 namespace fw {
 class App;
 class Window;
-}
+}  // namespace fw
 
 namespace vorl::router {
 

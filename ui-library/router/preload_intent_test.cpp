@@ -99,8 +99,8 @@ TEST_F(PreloadIntentTest, PreloadStopsAtStepsThatDoNotContinue) {
   routes->customize = [this](const std::string& path, std::vector<RouteMatch>& chain) {
     chain.back().loader = loader;
     if (path == "/login-first") {
-      chain.back().enter_steps.push_back(std::make_shared<const Step::element_type>(
-          [](const StepInput&, fw::App&) -> StepOutcome {
+      chain.back().enter_steps.push_back(
+          std::make_shared<const Step::element_type>([](const StepInput&, fw::App&) -> StepOutcome {
             return StepAnswer::go_elsewhere(parse_path_location("/login"));
           }));
     }

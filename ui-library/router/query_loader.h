@@ -41,8 +41,8 @@ class QueryDataHandle final : public RouteDataHandle {
         observer(query::QueryObserver<K, D, E>::observe(this->handle.get_untracked(app), app)) {
     auto follow = observer;
     follow_ = use::watch(
-        this->handle,
-        [follow](const Handle& next, fw::App& a) { follow->set_query(next, a); }, app);
+        this->handle, [follow](const Handle& next, fw::App& a) { follow->set_query(next, a); },
+        app);
   }
   void update_from(RouteLoader& newer, fw::App& app) override;
 
@@ -87,7 +87,8 @@ class QueryLoader final : public RouteLoader {
   fw::Task<LoadResult> load(fw::App& app) override {
     auto q = query(app);
     auto client = query::query_client(app);
-    if (query::get_query_data<K, D, E>(*client, q.key, app)) return fw::Task<LoadResult>::ready(LoadResult{});
+    if (query::get_query_data<K, D, E>(*client, q.key, app))
+      return fw::Task<LoadResult>::ready(LoadResult{});
     auto [entry, created] = query::get_or_create_entry<K, D, E>(*client, q.key, q.options, app);
     static_cast<void>(created);
     // A new entry seeded with initial data needs no fetch.

@@ -27,7 +27,8 @@ class QueryLoaderTest : public RouterTest {
         });
     routes->customize = [this](const std::string& path, std::vector<RouteMatch>& chain) {
       if (path.starts_with("/q/")) {
-        chain.back().loader = std::make_shared<Loader>("q", chain.size() > 1 ? path.substr(3) : "", make_query);
+        chain.back().loader =
+            std::make_shared<Loader>("q", chain.size() > 1 ? path.substr(3) : "", make_query);
       }
     };
   }

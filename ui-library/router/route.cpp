@@ -1,9 +1,9 @@
 #include "ui-library/router/route.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <bit>
-
-#include <fmt/format.h>
 
 namespace vorl::router {
 

@@ -81,8 +81,7 @@ std::shared_ptr<const ContextMap> collect_depth_context(std::span<const ContextV
                                                         std::size_t depth);
 
 // The values provided exactly at `depth`, one per type, the last provided winning.
-std::vector<ContextValue> context_at_depth(std::span<const ContextValue> values,
-                                           std::size_t depth);
+std::vector<ContextValue> context_at_depth(std::span<const ContextValue> values, std::size_t depth);
 
 using LoadResult = std::expected<void, RouteError>;
 

@@ -1,9 +1,9 @@
 #include "ui-library/router/router.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <variant>
-
-#include <fmt/format.h>
 
 #include "ui-library/router/deep_links.h"
 #include "ui-library/router/default_error.h"
@@ -45,7 +45,12 @@ class RouterNavigator final : public Navigator {
     return with([](RouterState& r, fw::App& a) { return r.can_go_forward.get(a); }, false);
   }
   void preload_location(const Location& location) override {
-    with([&](RouterState& r, fw::App& a) { r.preload_location(location, a); return true; }, false);
+    with(
+        [&](RouterState& r, fw::App& a) {
+          r.preload_location(location, a);
+          return true;
+        },
+        false);
   }
   bool intent_preload_off() override {
     return with([](RouterState& r, fw::App&) { return r.options().intent_preload_off; }, true);
@@ -105,7 +110,8 @@ std::vector<std::string_view> path_prefixes(std::string_view path) {
   return out;
 }
 
-bool same_loader_data(const std::shared_ptr<RouteLoader>& a, const std::shared_ptr<RouteLoader>& b) {
+bool same_loader_data(const std::shared_ptr<RouteLoader>& a,
+                      const std::shared_ptr<RouteLoader>& b) {
   return a && b && a->same_data(*b);
 }
 
@@ -269,8 +275,8 @@ std::vector<std::uint64_t> RouterState::outlet_chain_ids() const {
 std::optional<RouterState::Resolved> RouterState::match_location(const Location& location) const {
   auto route_value = options_.routes->from_path(path_segments(location.path));
   if (!route_value) return std::nullopt;
-  SearchParams params = options_.routes->search_filter(*route_value,
-                                                       parse_search_params(location.query));
+  SearchParams params =
+      options_.routes->search_filter(*route_value, parse_search_params(location.query));
   Location canonical = location;
   canonical.query = encode_search_params(params);
   return Resolved{std::move(*route_value), std::move(canonical), std::move(params)};
@@ -333,8 +339,9 @@ bool RouterState::resolve(NavigationRequest request, fw::App& app) {
 
   if (request.redirects > kMaxRedirects) {
     std::size_t depth = res.chain.empty() ? 0 : res.chain.size() - 1;
-    commit(res, error_view_for(res.chain, depth, navigation,
-                               RouteError::text(std::string(kTooManyRedirects))),
+    commit(res,
+           error_view_for(res.chain, depth, navigation,
+                          RouteError::text(std::string(kTooManyRedirects))),
            true, app);
     return true;
   }
@@ -348,8 +355,7 @@ bool RouterState::resolve(NavigationRequest request, fw::App& app) {
   for (std::size_t i = 0; i < res.chain.size(); ++i) {
     const auto& match = res.chain[i];
     if (i < kept && (!match.loader || same_loader_data(match.loader, outlets_[i].loader))) {
-      res.context.insert(res.context.end(), outlets_[i].context.begin(),
-                         outlets_[i].context.end());
+      res.context.insert(res.context.end(), outlets_[i].context.begin(), outlets_[i].context.end());
     } else {
       for (const auto& step : match.enter_steps) run->steps.emplace_back(step, i);
     }
@@ -374,8 +380,7 @@ std::vector<LeaveGuard> RouterState::guards_from(std::size_t from) const {
 
 void RouterState::continue_steps(std::shared_ptr<StepRun> run, fw::App& app) {
   // Whether the navigation goes on after an answer.
-  auto answered = [this](const std::shared_ptr<StepRun>& r, const StepAnswer& answer,
-                         fw::App& a) {
+  auto answered = [this](const std::shared_ptr<StepRun>& r, const StepAnswer& answer, fw::App& a) {
     switch (answer.kind) {
       case StepAnswer::Kind::Continue:
         return true;
@@ -400,9 +405,8 @@ void RouterState::continue_steps(std::shared_ptr<StepRun> run, fw::App& app) {
   while (run->next < run->steps.size()) {
     if (epoch_ != run->navigation) return;
     auto [step, depth] = run->steps[run->next];
-    StepInput input{.location = run->resolution.location,
-                    .depth = depth,
-                    .provide = run->resolution.context};
+    StepInput input{
+        .location = run->resolution.location, .depth = depth, .provide = run->resolution.context};
     StepOutcome outcome = (*step)(input, app);
     if (auto* answer = std::get_if<StepAnswer>(&outcome)) {
       if (!answered(run, *answer, app)) return;
@@ -411,17 +415,17 @@ void RouterState::continue_steps(std::shared_ptr<StepRun> run, fw::App& app) {
     }
     auto later = std::move(std::get<fw::Task<StepAnswer>>(outcome));
     std::weak_ptr<RouterState> weak = weak_from_this();
-    guard_task_ = app.spawn([weak, run, answered, later = std::move(later)](
-                                fw::AsyncApp cx) mutable -> fw::Task<void> {
-      StepAnswer answer = co_await std::move(later);
-      (void)cx.update([&](fw::App& a) {
-        auto self = weak.lock();
-        if (!self || self->epoch_ != run->navigation) return;
-        if (!answered(run, answer, a)) return;
-        ++run->next;
-        self->continue_steps(run, a);
-      });
-    });
+    guard_task_ = app.spawn(
+        [weak, run, answered, later = std::move(later)](fw::AsyncApp cx) mutable -> fw::Task<void> {
+          StepAnswer answer = co_await std::move(later);
+          (void)cx.update([&](fw::App& a) {
+            auto self = weak.lock();
+            if (!self || self->epoch_ != run->navigation) return;
+            if (!answered(run, answer, a)) return;
+            ++run->next;
+            self->continue_steps(run, a);
+          });
+        });
     return;
   }
   ask_guards(std::move(run), app);
@@ -457,8 +461,8 @@ void RouterState::ask_guards(std::shared_ptr<StepRun> run, fw::App& app) {
             refuse(a);
             break;
           case LeaveDecision::Kind::Confirm:
-            confirming = confirm_leave(decision.message, guard.window ? guard.window : self->window(),
-                                       a);
+            confirming =
+                confirm_leave(decision.message, guard.window ? guard.window : self->window(), a);
             break;
         }
       });
@@ -490,9 +494,8 @@ void RouterState::begin_loading(Resolution resolution, std::uint64_t navigation,
   auto& chain = resolution.chain;
   for (std::size_t i = 0; i < chain.size(); ++i) {
     if (!chain[i].loader) continue;
-    chain[i].loader->set_context(resolution.context.empty()
-                                     ? empty_context_
-                                     : collect_depth_context(resolution.context, i));
+    chain[i].loader->set_context(
+        resolution.context.empty() ? empty_context_ : collect_depth_context(resolution.context, i));
   }
   auto pending = std::make_unique<Pending>();
   std::vector<fw::Task<LoadResult>> loads;
@@ -626,8 +629,8 @@ void RouterState::complete(std::uint64_t navigation, fw::App& app) {
   if (error.kind == RouteError::Kind::Redirect) {
     error = RouteError::text(std::string(kTooManyRedirects));
   }
-  commit(res, error_view_for(res.chain, failed->first, navigation, error),
-         !done->history_written, app);
+  commit(res, error_view_for(res.chain, failed->first, navigation, error), !done->history_written,
+         app);
 }
 
 std::optional<OverrideView> RouterState::pending_view_for(const std::vector<RouteMatch>& chain,
@@ -650,9 +653,8 @@ std::optional<OverrideView> RouterState::pending_view_for(const std::vector<Rout
       [found](const RouteViewContext&, const fw::AnyView*, fw::Window& window, fw::App& app) {
         return (*found)(window, app);
       });
-  return OverrideView{.factory = factory,
-                      .depth = at,
-                      .id = override_view_id(parent, true, navigation)};
+  return OverrideView{
+      .factory = factory, .depth = at, .id = override_view_id(parent, true, navigation)};
 }
 
 OverrideView RouterState::error_view_for(const std::vector<RouteMatch>& chain, std::size_t depth,
@@ -708,9 +710,9 @@ void RouterState::write_history(const Resolution& res) {
     if (!history_.empty()) history_.resize(cursor_ + 1);
     history_.push_back(res.location);
     if (history_.size() > options_.history_limit) {
-      history_.erase(history_.begin(),
-                     history_.begin() + static_cast<std::ptrdiff_t>(history_.size() -
-                                                                    options_.history_limit));
+      history_.erase(
+          history_.begin(),
+          history_.begin() + static_cast<std::ptrdiff_t>(history_.size() - options_.history_limit));
     }
     cursor_ = history_.size() - 1;
   };
@@ -796,13 +798,13 @@ void RouterState::commit(const Resolution& res, std::optional<OverrideView> over
     }
     outlet.context = context_at_depth(res.context, i);
     outlet_slots_->slot(i, app).set(
-        OutletEntry{.kind = match.kind,
-                    .view_factory = match.view_factory,
-                    .context = res.context.empty() ? empty_context_
-                                                   : collect_depth_context(res.context, i),
-                    .chain_id = match.chain_id,
-                    .data = outlet.data,
-                    .keep_alive = match.keep_alive},
+        OutletEntry{
+            .kind = match.kind,
+            .view_factory = match.view_factory,
+            .context = res.context.empty() ? empty_context_ : collect_depth_context(res.context, i),
+            .chain_id = match.chain_id,
+            .data = outlet.data,
+            .keep_alive = match.keep_alive},
         app);
     outlet_titles_.push_back(match.compute_title);
     outlet_fixed_titles_.push_back(match.title);
@@ -811,7 +813,8 @@ void RouterState::commit(const Resolution& res, std::optional<OverrideView> over
   std::size_t filled = depth_count;
   if (override_view) {
     std::size_t at = override_view->depth;
-    outlets.push_back(Outlet{.context = {}, .chain_id = override_view->id, .loader = {}, .data = {}});
+    outlets.push_back(
+        Outlet{.context = {}, .chain_id = override_view->id, .loader = {}, .data = {}});
     outlet_slots_->slot(at, app).set(
         OutletEntry{.kind = OutletKind::Leaf,
                     .view_factory = override_view->factory,

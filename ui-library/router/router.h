@@ -225,8 +225,7 @@ class RouterState : public std::enable_shared_from_this<RouterState> {
   void commit(const Resolution& resolution, std::optional<OverrideView> override_view,
               bool write_history, fw::App& app);
   void write_history(const Resolution& resolution);
-  void update_link_flags(const std::string& old_path, const std::string& new_path,
-                         fw::App& app);
+  void update_link_flags(const std::string& old_path, const std::string& new_path, fw::App& app);
   void update_title(fw::App& app);
   std::vector<LeaveGuard> guards_from(std::size_t from) const;
 

@@ -1,8 +1,7 @@
 #include "ui-library/router/router.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <map>
 
@@ -17,9 +16,9 @@ namespace {
 using namespace std::chrono_literals;
 using testing::FakeRouterWindows;
 using testing::RouterTest;
-using testing::TimedLoader;
 using testing::some_error_view;
 using testing::some_pending_view;
+using testing::TimedLoader;
 
 TEST_F(RouterTest, HistoryKeepsTwoHundredEntriesAndPushDropsForwardEntries) {
   auto r = make();
@@ -108,7 +107,8 @@ TEST_F(RouterTest, EightRedirectsLandAndTheNinthIsAnError) {
     if (n < last) {
       chain.back().loader = std::make_shared<TimedLoader>(
           path, 0ms,
-          std::unexpected(RouteError::redirect_to(parse_path_location(fmt::format("/r/{}", n + 1)))));
+          std::unexpected(
+              RouteError::redirect_to(parse_path_location(fmt::format("/r/{}", n + 1)))));
     }
   };
   auto r = make();
@@ -216,7 +216,8 @@ TEST_F(RouterTest, ErrorViewStandsBelowTheLevelThatGivesIt) {
   routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
     if (!path.starts_with("/e/")) return;
     if (level_view) chain[0].error_view = some_error_view();
-    chain[2].loader = std::make_shared<TimedLoader>("g", 0ms, std::unexpected(RouteError::text("boom")));
+    chain[2].loader =
+        std::make_shared<TimedLoader>("g", 0ms, std::unexpected(RouteError::text("boom")));
     if (chain.size() > 3) {
       chain[1].loader =
           std::make_shared<TimedLoader>("f", 5ms, std::unexpected(RouteError::text("first")));
@@ -263,8 +264,8 @@ TEST_F(RouterTest, NotFoundFallsBackToTheDefaultErrorView) {
 TEST_F(RouterTest, StepsProvideContextRedirectAndStop) {
   routes->customize = [&](const std::string& path, std::vector<RouteMatch>& chain) {
     if (path == "/guarded") {
-      chain.back().enter_steps.push_back(std::make_shared<const Step::element_type>(
-          [](const StepInput&, fw::App&) -> StepOutcome {
+      chain.back().enter_steps.push_back(
+          std::make_shared<const Step::element_type>([](const StepInput&, fw::App&) -> StepOutcome {
             return StepAnswer::go_elsewhere(parse_path_location("/login"));
           }));
     }
@@ -274,8 +275,8 @@ TEST_F(RouterTest, StepsProvideContextRedirectAndStop) {
     }
   };
   RouterOptions options;
-  options.steps.push_back(std::make_shared<const Step::element_type>(
-      [](const StepInput& in, fw::App&) -> StepOutcome {
+  options.steps.push_back(
+      std::make_shared<const Step::element_type>([](const StepInput& in, fw::App&) -> StepOutcome {
         in.provide.push_back(ContextValue::make(42));
         return StepAnswer::go_on();
       }));

@@ -20,8 +20,8 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
     node.role = RouteNodeRole::Reader;
     node.identity_key = kReaderKey;
     // The series alone: another chapter or page of the same series keeps the reader.
-    node.loader_key =
-        hash::fnv1a64_text(series.series_id, hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
+    node.loader_key = hash::fnv1a64_text(series.series_id,
+                                         hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
     node.series = series;
     chain.push_back(std::move(node));
   } else if (const auto* page = std::get_if<PageRoute>(&route)) {

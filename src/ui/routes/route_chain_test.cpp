@@ -5,7 +5,8 @@
 namespace velpra::ui {
 namespace {
 
-bool same_views(const std::vector<RouteNode>& a, const std::vector<RouteNode>& b, std::size_t depth) {
+bool same_views(const std::vector<RouteNode>& a, const std::vector<RouteNode>& b,
+                std::size_t depth) {
   return depth < a.size() && depth < b.size() && a[depth].same_view(b[depth]);
 }
 
