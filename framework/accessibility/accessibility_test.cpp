@@ -11,6 +11,8 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
+#include "framework/window/focus.h"
+#include "framework/window/testing/test_window.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 
@@ -114,6 +116,34 @@ TEST_F(TreeTest, PropertiesTransformedBoundsAndFocusReachTheNode) {
   EXPECT_FALSE(zoom.focused);
   window.set_focus_visible_element(GlobalElementId{{"zoom"}});
   EXPECT_TRUE(node({"zoom"}).focused);
+}
+
+TEST(FocusedNode, FollowsTheFocusFromTheKeyboardAndThePointer) {
+  TestApp t;
+  FocusHandle first, second;
+  first.tab_stop(true);
+  second.tab_stop(true);
+  testing::TestWindow w(t, {400, 300}, [&](Window&, App&) -> AnyElement {
+    const auto button = [](const char* id, const FocusHandle& focus) {
+      return div().id(id).w(px(80)).h(px(20)).role(Role::Button).track_focus(focus).child(id);
+    };
+    return div().flex().child(button("first", first)).child(button("second", second));
+  });
+  const auto focused = [&]() -> std::string {
+    for (const Node& n : w.window().accessibility_tree().nodes) {
+      if (n.focused) return n.name;
+    }
+    return "none";
+  };
+  EXPECT_EQ(focused(), "none");
+  w.keystroke("tab");
+  EXPECT_EQ(focused(), "first");
+  // A press focuses too; assistive technology follows it though the focus is not drawn.
+  w.click(w.center_of("second"));
+  EXPECT_EQ(focused(), "second");
+  w.window().blur();
+  w.draw();
+  EXPECT_EQ(focused(), "none");
 }
 
 TEST_F(TreeTest, AReusedCachedViewKeepsItsNodes) {

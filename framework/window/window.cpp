@@ -208,8 +208,7 @@ void Window::draw(App& app) {
     im.drag_preview = (*im.drag->preview)(*this, app);
     im.drag_preview.layout_as_root(
         *mouse_ - im.drag->pointer_offset,
-        {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()}, *this,
-        app);
+        {layout::AvailableSpace::max_content(), layout::AvailableSpace::max_content()}, *this, app);
     im.drag_preview.prepaint(*this, app);
   }
   recompute_hover(false);
@@ -363,8 +362,14 @@ void Window::add_accessibility_text(std::string_view text) {
 const accessibility::Tree& Window::accessibility_tree() const {
   auto& im = *impl_;
   if (!im.accessibility_tree) {
+    // Assistive technology follows the focus whichever input moved it; an element marked
+    // focus-visible by hand stands in when nothing focused was drawn.
+    std::optional<GlobalElementId> focused = focus_visible_;
+    if (const auto path = focused_node_path(); !path.empty()) {
+      focused = im.rendered.nodes[path.back()].element;
+    }
     im.accessibility_tree =
-        accessibility::build_tree(im.rendered.accessibility, viewport_, focus_visible_);
+        accessibility::build_tree(im.rendered.accessibility, viewport_, focused);
   }
   return *im.accessibility_tree;
 }
@@ -552,7 +557,8 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
       float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
       for (Point c : corners) {
         Point p = apply(h.transform, c);
-        lx = std::min(lx, p.x), ly = std::min(ly, p.y), hx = std::max(hx, p.x), hy = std::max(hy, p.y);
+        lx = std::min(lx, p.x), ly = std::min(ly, p.y), hx = std::max(hx, p.x),
+        hy = std::max(hy, p.y);
       }
       b = {{lx, ly}, {hx - lx, hy - ly}};
     }
@@ -843,8 +849,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   auto& next = im.next;
   const auto& last = im.rendered;
   FrameMarks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
-                   next.views.size(),   im.deferred.size(),     next.listeners.size(),
-                   next.nodes.size(),   next.inputs.size(), next.accessibility.size()};
+                   next.views.size(),    im.deferred.size(),   next.listeners.size(),
+                   next.nodes.size(),    next.inputs.size(),   next.accessibility.size()};
   next.hitboxes.insert(next.hitboxes.end(), last.hitboxes.begin() + old.begin.hitboxes,
                        last.hitboxes.begin() + old.end.hitboxes);
   next.listeners.insert(next.listeners.end(), last.listeners.begin() + old.begin.listeners,
@@ -905,8 +911,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   ViewRecord record = old;
   record.begin = begin;
   record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
-                next.views.size(),    im.deferred.size(),     next.listeners.size(),
-                next.nodes.size(),    next.inputs.size(), next.accessibility.size()};
+                next.views.size(),    im.deferred.size(),   next.listeners.size(),
+                next.nodes.size(),    next.inputs.size(),   next.accessibility.size()};
   next.records[view] = record;
   return true;
 }
@@ -919,8 +925,8 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
   record.transform = transform_;
   record.opacity = opacity_;
   record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                  im.next.views.size(),    im.deferred.size(),        im.next.listeners.size(),
-                  im.next.nodes.size(),    im.next.inputs.size(), im.next.accessibility.size()};
+                  im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
+                  im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size()};
   im.next.records[view] = record;
 }
 
@@ -928,8 +934,8 @@ void Window::end_cached_prepaint(EntityId view) {
   auto& im = *impl_;
   auto& record = im.next.records[view];
   record.end = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                im.next.views.size(),    im.deferred.size(),        im.next.listeners.size(),
-                im.next.nodes.size(),    im.next.inputs.size(), im.next.accessibility.size()};
+                im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
+                im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size()};
   // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
   if (record.end.deferred != record.begin.deferred) record.reusable = false;
 }

@@ -39,7 +39,8 @@ struct ActionListenerEntry {
 struct DispatchNode {
   std::optional<std::size_t> parent;
   std::optional<FocusId> focus;
-  Bounds bounds;  // of the element tracking the focus handle
+  GlobalElementId element;  // the element tracking the focus handle
+  Bounds bounds;            // of that element
   bool tab_stop = false;
   int tab_index = 0;
   std::optional<std::string> context;

@@ -71,6 +71,7 @@ void Window::set_key_context(std::string context) {
 void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
   auto& node = current_node(impl_->next.nodes, impl_->node_stack);
   node.focus = handle.id();
+  node.element = id_path_;
   node.tab_stop = handle.is_tab_stop();
   node.tab_index = handle.tab_index();
   node.bounds = bounds;
@@ -164,6 +165,7 @@ void Window::set_focus(std::optional<FocusId> id) {
   if (id == focused_) return;
   auto previous = focus_path();
   focused_ = id;
+  impl_->accessibility_tree.reset();
   auto current = focus_path();
   refresh();
   auto app = impl_->weak_app.lock();
