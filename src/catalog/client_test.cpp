@@ -7,6 +7,7 @@
 
 #include "src/catalog/client_async.h"
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 
 namespace velpra::catalog {
 namespace {
@@ -37,19 +38,9 @@ class CatalogClientTest : public ::testing::Test {
 
   Result<records::SearchPage> search(std::string key, std::string query,
                                      std::optional<std::string> cursor = std::nullopt) {
-    std::optional<Result<records::SearchPage>> out;
-    search_catalog(client(), key, query, cursor,
-                   [&](std::exception_ptr e, Result<records::SearchPage> r) {
-                     if (e) ADD_FAILURE() << "the operation threw";
-                     out = std::move(r);
-                   });
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-    if (!out) {
-      ADD_FAILURE() << "the search did not complete";
-      return std::unexpected(sources::NotFound{});
-    }
-    return std::move(*out);
+    return net::testing::run_operation<Result<records::SearchPage>>(
+        io, [&](auto done) { search_catalog(client(), key, query, cursor, std::move(done)); },
+        std::unexpected(sources::NotFound{}));
   }
 };
 

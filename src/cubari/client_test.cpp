@@ -4,6 +4,7 @@
 
 #include "src/cubari/client_async.h"
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 
 namespace velpra::cubari {
 namespace {
@@ -28,18 +29,8 @@ class CubariClientTest : public ::testing::Test {
 
   template <class T, class Start>
   Result<T> run(Start start) {
-    std::optional<Result<T>> out;
-    start([&](std::exception_ptr e, Result<T> r) {
-      if (e) ADD_FAILURE() << "the operation threw";
-      out = std::move(r);
-    });
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-    if (!out) {
-      ADD_FAILURE() << "the operation did not complete";
-      return std::unexpected(sources::NotFound{});
-    }
-    return std::move(*out);
+    return net::testing::run_operation<Result<T>>(io, std::move(start),
+                                                  std::unexpected(sources::NotFound{}));
   }
 };
 
@@ -60,9 +51,10 @@ TEST_F(CubariClientTest, StatusesBecomeSourceErrors) {
   server.route("/read/api/imgur/series/gone/", TestAnswer{.status = 404});
   server.route("/read/api/imgur/series/bad/", TestAnswer{.body = R"({"slug":"x"})"});
   auto c = client();
-  for (auto [slug, text] : {std::pair{"slow", "the source asked to slow down. Try again in a moment."},
-                            std::pair{"gone", "source item was not found"},
-                            std::pair{"bad", "source response was invalid: missing field `title`"}}) {
+  for (auto [slug, text] :
+       {std::pair{"slow", "the source asked to slow down. Try again in a moment."},
+        std::pair{"gone", "source item was not found"},
+        std::pair{"bad", "source response was invalid: missing field `title`"}}) {
     auto m = run<records::ParsedManifest>(
         [&](auto done) { resolve_cubari_proxy(c, "imgur", slug, std::move(done)); });
     ASSERT_FALSE(m);
@@ -72,11 +64,15 @@ TEST_F(CubariClientTest, StatusesBecomeSourceErrors) {
 }
 
 TEST_F(CubariClientTest, EndpointPagesOnlyFromTheCubariSite) {
-  server.route("/read/api/imgur/chapter/x/",
-               TestAnswer{.body = R"(["https://i.example/1.png",{"src":"https://i.example/2.png","description":"two"}])"});
+  server.route(
+      "/read/api/imgur/chapter/x/",
+      TestAnswer{
+          .body =
+              R"(["https://i.example/1.png",{"src":"https://i.example/2.png","description":"two"}])"});
   auto c = client();
-  auto pages = run<std::vector<records::Page>>(
-      [&](auto done) { fetch_cubari_endpoint_pages(c, "/read/api/imgur/chapter/x/", std::move(done)); });
+  auto pages = run<std::vector<records::Page>>([&](auto done) {
+    fetch_cubari_endpoint_pages(c, "/read/api/imgur/chapter/x/", std::move(done));
+  });
   ASSERT_TRUE(pages) << sources::display(pages.error());
   ASSERT_EQ(pages->size(), 2u);
   EXPECT_EQ((*pages)[1].description, "two");

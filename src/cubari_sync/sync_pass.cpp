@@ -24,7 +24,10 @@ namespace velpra::cubari_sync {
 namespace {
 
 using payloads::CubariSeries;
+using remote_storage::is_conflict;
 using remote_storage::RemoteStorageError;
+using sync::database_error;
+using sync::remote_error;
 using sync::SyncCounts;
 using sync::SyncError;
 using RunResult = std::expected<SyncCounts, SyncError>;
@@ -40,17 +43,6 @@ std::int64_t system_now() {
 void log_warning(std::string_view message, std::string_view error) {
   log::process_log().write("WARN velpra::cubari_sync: " + std::string(message) + " error=\"" +
                            std::string(error) + "\"\n");
-}
-
-std::unexpected<SyncError> remote_error(RemoteStorageError error) {
-  return std::unexpected(SyncError{SyncError::Remote{std::move(error)}});
-}
-std::unexpected<SyncError> database_error(storage::StorageError error) {
-  return std::unexpected(SyncError{SyncError::Database{std::move(error)}});
-}
-
-bool is_conflict(const RemoteStorageError& error) {
-  return std::holds_alternative<remote_storage::Conflict>(error);
 }
 
 ChapterSet set_difference(const ChapterSet& a, const ChapterSet& b) {
@@ -86,23 +78,27 @@ std::expected<RecordMap, storage::StorageError> load_mirror(storage::LibraryData
   for (auto& row : rows) {
     auto record = payloads::parse_cubari_series(row.record);
     // A row that does not read is left alone and unused this run.
-    if (record) mirror.insert_or_assign(std::move(row.doc), KnownRecord{std::move(row.etag), std::move(*record)});
+    if (record)
+      mirror.insert_or_assign(std::move(row.doc),
+                              KnownRecord{std::move(row.etag), std::move(*record)});
   }
   return mirror;
 }
 
 // Reads from linked documents: gives how many documents wrote something.
-std::expected<std::uint64_t, storage::StorageError> apply_linked_reads(
-    storage::LibraryDatabase& db, const LocalPlan& plan, const RecordMap& remote,
-    const RecordMap& mirror, std::int64_t now) {
+std::expected<std::uint64_t, storage::StorageError> apply_linked_reads(storage::LibraryDatabase& db,
+                                                                       const LocalPlan& plan,
+                                                                       const RecordMap& remote,
+                                                                       const RecordMap& mirror,
+                                                                       std::int64_t now) {
   std::uint64_t applied = 0;
   for (const auto& [name, series] : plan.linked) {
     auto r = remote.find(name);
     if (r == remote.end()) continue;
     auto m = mirror.find(name);
-    VELPRA_TRY_ASSIGN(bool wrote, apply_remote_reads(db, series, r->second.record,
-                                                     m == mirror.end() ? nullptr : &m->second.record,
-                                                     now));
+    VELPRA_TRY_ASSIGN(bool wrote,
+                      apply_remote_reads(db, series, r->second.record,
+                                         m == mirror.end() ? nullptr : &m->second.record, now));
     if (wrote) ++applied;
   }
   return applied;
@@ -243,11 +239,9 @@ std::expected<bool, storage::StorageError> import_cubari_record(storage::Library
   return true;
 }
 
-std::expected<bool, storage::StorageError> apply_remote_reads(storage::LibraryDatabase& db,
-                                                              const sync::CubariRecordSeries& series,
-                                                              const CubariSeries& remote,
-                                                              const CubariSeries* mirror,
-                                                              std::int64_t now) {
+std::expected<bool, storage::StorageError> apply_remote_reads(
+    storage::LibraryDatabase& db, const sync::CubariRecordSeries& series,
+    const CubariSeries& remote, const CubariSeries* mirror, std::int64_t now) {
   ChapterSet fresh = chapter_set_from_json(remote);
   if (mirror) fresh = set_difference(fresh, chapter_set_from_json(*mirror));
   if (fresh.empty()) return false;
@@ -307,11 +301,13 @@ asio::awaitable<RunResult> run_cubari_sync(storage::LibraryDatabase& db,
 
     if (r != remote.end() && l != plan->local.end()) {
       const KnownRecord& remote_doc = r->second;
-      CubariSeries merged = merge_cubari_records(remote_doc.record, l->second.record, mirror_record);
+      CubariSeries merged =
+          merge_cubari_records(remote_doc.record, l->second.record, mirror_record);
       auto changed = apply_merged_record(db, l->second, merged, now);
       if (!changed) co_return database_error(std::move(changed.error()));
       if (*changed) ++counts.applied;
-      if (!records_equivalent(merged, remote_doc.record) || merged.title != remote_doc.record.title) {
+      if (!records_equivalent(merged, remote_doc.record) ||
+          merged.title != remote_doc.record.title) {
         ++counts.pushed;
         std::optional<std::string> expected = remote_doc.etag;
         auto put = co_await put_cubari_record(access, name, merged, std::move(expected));
@@ -330,7 +326,8 @@ asio::awaitable<RunResult> run_cubari_sync(storage::LibraryDatabase& db,
       } else if (mirror_record && records_equivalent(remote_doc.record, *mirror_record)) {
         // The library dropped the series and the server kept it as it was: remove it there.
         std::optional<std::string> expected = remote_doc.etag;
-        auto deleted = co_await remote_storage::delete_cubari_doc(access, name, std::move(expected));
+        auto deleted =
+            co_await remote_storage::delete_cubari_doc(access, name, std::move(expected));
         if (deleted) {
           ++counts.pushed;
           saved = save_row(db, name, "", nullptr);

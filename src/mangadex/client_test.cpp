@@ -1,15 +1,15 @@
 #include "src/mangadex/client.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
 
-#include <fmt/format.h>
-
 #include "src/mangadex/client_async.h"
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 #include "src/url/form_urlencoded.h"
 
 namespace velpra::mangadex {
@@ -65,8 +65,9 @@ std::string collection(const std::vector<std::string>& items, std::uint64_t offs
                        std::uint64_t total) {
   std::string data;
   for (const auto& i : items) data += (data.empty() ? "" : ",") + i;
-  return fmt::format(R"({{"result":"ok","response":"collection","data":[{}],"limit":100,"offset":{},"total":{}}})",
-                     data, offset, total);
+  return fmt::format(
+      R"({{"result":"ok","response":"collection","data":[{}],"limit":100,"offset":{},"total":{}}})",
+      data, offset, total);
 }
 
 class MangaDexClientTest : public ::testing::Test {
@@ -88,18 +89,8 @@ class MangaDexClientTest : public ::testing::Test {
 
   template <class T, class Start>
   Result<T> run(Start start) {
-    std::optional<Result<T>> out;
-    start([&](std::exception_ptr e, Result<T> r) {
-      if (e) ADD_FAILURE() << "the operation threw";
-      out = std::move(r);
-    });
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-    if (!out) {
-      ADD_FAILURE() << "the operation did not complete";
-      return std::unexpected(sources::NotFound{});
-    }
-    return std::move(*out);
+    return net::testing::run_operation<Result<T>>(io, std::move(start),
+                                                  std::unexpected(sources::NotFound{}));
   }
 };
 
@@ -107,14 +98,14 @@ TEST_F(MangaDexClientTest, FeedFoldsGroupsAndFollowsPagesToTheTotal) {
   server.route("/api/manga/m1/feed", [](const RecordedRequest& r) {
     std::string offset = offset_of(r);
     if (offset == "0") {
-      return TestAnswer{.body = collection({chapter_json("c5a", "5", "Alpha"),
-                                            chapter_json("one", "", "Beta"),
-                                            chapter_json("c4", "4", "Alpha", 0)},
-                                           0, 150)};
+      return TestAnswer{
+          .body = collection({chapter_json("c5a", "5", "Alpha"), chapter_json("one", "", "Beta"),
+                              chapter_json("c4", "4", "Alpha", 0)},
+                             0, 150)};
     }
-    return TestAnswer{.body = collection({chapter_json("c5b", "5", "Beta"),
-                                          chapter_json("c1", "1", "Alpha")},
-                                         100, 150)};
+    return TestAnswer{
+        .body = collection({chapter_json("c5b", "5", "Beta"), chapter_json("c1", "1", "Alpha")},
+                           100, 150)};
   });
   auto c = client();
   auto chapters = run<std::vector<records::Chapter>>(
@@ -175,13 +166,17 @@ TEST_F(MangaDexClientTest, SlowDownIsReportedAndHoldsLaterRequests) {
   auto pages = run<std::vector<records::Page>>(
       [&](auto done) { fetch_mangadex_pages(c, "c1", std::move(done)); });
   ASSERT_FALSE(pages);
-  EXPECT_EQ(sources::display(pages.error()), "the source asked to slow down. Try again in a moment.");
+  EXPECT_EQ(sources::display(pages.error()),
+            "the source asked to slow down. Try again in a moment.");
   auto health = read_mangadex_health(*c);
   EXPECT_EQ(health.kind, 2);
   EXPECT_EQ(health.count, 1u);
 
-  server.route("/api/at-home/server/c1",
-               TestAnswer{.body = R"({"result":"ok","baseUrl":"https://img.example","chapter":{"hash":"h","data":[],"dataSaver":[]}})"});
+  server.route(
+      "/api/at-home/server/c1",
+      TestAnswer{
+          .body =
+              R"({"result":"ok","baseUrl":"https://img.example","chapter":{"hash":"h","data":[],"dataSaver":[]}})"});
   pages = run<std::vector<records::Page>>(
       [&](auto done) { fetch_mangadex_pages(c, "c1", std::move(done)); });
   ASSERT_FALSE(pages);
@@ -230,8 +225,11 @@ TEST_F(MangaDexClientTest, ImageServerLookupsAreLimitedPerMinuteOnTheirOwn) {
       done();
     };
   });
-  server.route("/api/at-home/server/c1",
-               TestAnswer{.body = R"({"result":"ok","baseUrl":"https://img.example","chapter":{"hash":"h","data":["1.png"],"dataSaver":[]}})"});
+  server.route(
+      "/api/at-home/server/c1",
+      TestAnswer{
+          .body =
+              R"({"result":"ok","baseUrl":"https://img.example","chapter":{"hash":"h","data":["1.png"],"dataSaver":[]}})"});
   server.route("/api/manga/m", TestAnswer{.status = 404});
   auto lookup = [&] {
     auto pages = run<std::vector<records::Page>>(
@@ -258,7 +256,8 @@ std::string read_fixture(const char* name) {
 TEST_F(MangaDexClientTest, SeriesDetailsAndChapterLinksFromDocumentedAnswers) {
   const std::string id = "4f1c2a9e-7b3d-4c5e-9a1b-2d3e4f5a6b7c";
   server.route("/api/manga/" + id, TestAnswer{.body = read_fixture("mangadex_manga.json")});
-  server.route("/api/manga/" + id + "/feed", TestAnswer{.body = read_fixture("mangadex_feed.json")});
+  server.route("/api/manga/" + id + "/feed",
+               TestAnswer{.body = read_fixture("mangadex_feed.json")});
   auto c = client();
   auto details = run<records::ParsedManifest>(
       [&](auto done) { fetch_series_details(c, id, std::move(done)); });
@@ -276,7 +275,8 @@ TEST_F(MangaDexClientTest, SeriesDetailsAndChapterLinksFromDocumentedAnswers) {
   };
   server.route("/api/chapter/c9", TestAnswer{.body = chapter(R"({"id":"m9","type":"manga"})", 3)});
   auto link = [&] {
-    return run<ChapterLinkTarget>([&](auto done) { fetch_chapter_link_target(c, "c9", std::move(done)); });
+    return run<ChapterLinkTarget>(
+        [&](auto done) { fetch_chapter_link_target(c, "c9", std::move(done)); });
   };
   auto target = link();
   ASSERT_TRUE(target) << sources::display(target.error());
@@ -302,7 +302,8 @@ TEST_F(MangaDexClientTest, SearchPagesByCursorWithTheAdultRatingsOnRequest) {
   auto target = server.requests().back().target;
   EXPECT_NE(target.find("title=kestrel+bay&limit=20&offset=40"), std::string::npos) << target;
   EXPECT_NE(target.find("contentRating[]=pornographic"), std::string::npos);
-  page = run<SearchPage>([&](auto done) { search_mangadex(c, "x", std::nullopt, false, std::move(done)); });
+  page = run<SearchPage>(
+      [&](auto done) { search_mangadex(c, "x", std::nullopt, false, std::move(done)); });
   ASSERT_TRUE(page);
   EXPECT_EQ(server.requests().back().target.find("erotica"), std::string::npos);
 }
@@ -310,8 +311,9 @@ TEST_F(MangaDexClientTest, SearchPagesByCursorWithTheAdultRatingsOnRequest) {
 TEST_F(MangaDexClientTest, SignInSendsTheFormAndReadsRejections) {
   int status = 401;
   std::string body;
-  server.route("/auth/realms/mangadex/protocol/openid-connect/token",
-               [&](const RecordedRequest&) { return TestAnswer{.status = static_cast<std::uint16_t>(status), .body = body}; });
+  server.route("/auth/realms/mangadex/protocol/openid-connect/token", [&](const RecordedRequest&) {
+    return TestAnswer{.status = static_cast<std::uint16_t>(status), .body = body};
+  });
   auto c = client();
   Credentials credentials{" reader ", " pass word ", " personal-client ", " secret "};
   auto sign_in = [&] {

@@ -29,7 +29,10 @@ namespace velpra::own_sync {
 namespace {
 
 using remote_storage::FolderItem;
+using remote_storage::is_conflict;
 using remote_storage::RemoteStorageError;
+using sync::database_error;
+using sync::remote_error;
 using sync::SeriesRecord;
 using sync::SyncCounts;
 using sync::SyncError;
@@ -47,17 +50,6 @@ std::int64_t system_now() {
 void log_unreadable(std::string_view doc) {
   log::process_log().write("WARN velpra::velpra_sync: " + std::string(kUnreadableDocumentMessage) +
                            " doc=\"" + std::string(doc) + "\"\n");
-}
-
-std::unexpected<SyncError> remote_error(RemoteStorageError error) {
-  return std::unexpected(SyncError{SyncError::Remote{std::move(error)}});
-}
-std::unexpected<SyncError> database_error(storage::StorageError error) {
-  return std::unexpected(SyncError{SyncError::Database{std::move(error)}});
-}
-
-bool is_conflict(const RemoteStorageError& error) {
-  return std::holds_alternative<remote_storage::Conflict>(error);
 }
 
 // What every step shares within one pass.
@@ -172,7 +164,8 @@ asio::awaitable<Step> sync_shelves(Pass& pass) {
 
   std::vector<std::string> base;
   if (const auto row = pass.mirror.find(key); row != pass.mirror.end()) {
-    if (auto parsed = sync::parse_shelves_record(row->second.record)) base = std::move(parsed->shelves);
+    if (auto parsed = sync::parse_shelves_record(row->second.record))
+      base = std::move(parsed->shelves);
   }
   auto local = storage::list_shelf_names(pass.db);
   if (!local) co_return database_error(std::move(local.error()));
@@ -187,8 +180,8 @@ asio::awaitable<Step> sync_shelves(Pass& pass) {
   }
 
   if (has_remote && remote->second.record.shelves == merged) {
-    co_return save_row(pass, key,
-                       storage::SyncDocState{remote->second.etag, sync::write_shelves_record(merged)});
+    co_return save_row(
+        pass, key, storage::SyncDocState{remote->second.etag, sync::write_shelves_record(merged)});
   }
   if (!has_remote && merged.empty()) co_return Step{};
   std::optional<std::string> expected;
@@ -227,9 +220,10 @@ asio::awaitable<Step> sync_one_series(Pass& pass, const std::string& key,
   if (const auto row = pass.mirror.find(key); row != pass.mirror.end()) {
     if (auto parsed = sync::parse_series_record(row->second.record)) base = std::move(*parsed);
   }
-  const SeriesRecord* identity = remote ? &remote->record : local_state ? local_state
-                                        : base                 ? &*base
-                                                               : nullptr;
+  const SeriesRecord* identity = remote        ? &remote->record
+                                 : local_state ? local_state
+                                 : base        ? &*base
+                                               : nullptr;
   if (!identity) co_return Step{};
   if (remote && !local_state && identity->source == kAdultSource && !pass.allow_adult) {
     co_return Step{};
@@ -312,9 +306,9 @@ asio::awaitable<Step> sync_series(Pass& pass) {
     if (untouchable.contains(key)) continue;
     const auto r = remote.find(key);
     const auto l = local.find(key);
-    auto done = co_await sync_one_series(pass, key, r == remote.end() ? nullptr : &r->second,
-                                         l == local.end() ? nullptr : &l->second,
-                                         held.contains(key));
+    auto done =
+        co_await sync_one_series(pass, key, r == remote.end() ? nullptr : &r->second,
+                                 l == local.end() ? nullptr : &l->second, held.contains(key));
     if (!done) co_return done;
   }
   co_return Step{};
@@ -338,8 +332,8 @@ asio::awaitable<Step> sync_devices(Pass& pass) {
     // Another installation's document of a format this one cannot read is left for later.
     const auto document = sync::read_device_document(*body);
     if (!document || !sync::applies(*document)) continue;
-    if (auto saved = storage::save_device(pass.db, item.name, document->body.name,
-                                          document->body.platform);
+    if (auto saved =
+            storage::save_device(pass.db, item.name, document->body.name, document->body.platform);
         !saved) {
       co_return database_error(std::move(saved.error()));
     }
@@ -382,9 +376,8 @@ asio::awaitable<Step> sync_reading_stats(Pass& pass) {
     if (!document) continue;
     const auto rows = sync::stats_rows_to_apply(name, *document);
     if (!rows) continue;
-    if (auto replaced = storage::replace_device_reading_time(pass.db, rows->device,
-                                                             rows->days.first, rows->days.last,
-                                                             rows->rows);
+    if (auto replaced = storage::replace_device_reading_time(
+            pass.db, rows->device, rows->days.first, rows->days.last, rows->rows);
         !replaced) {
       co_return database_error(std::move(replaced.error()));
     }
@@ -441,8 +434,15 @@ asio::awaitable<std::expected<SyncCounts, SyncError>> run_velpra_sync(
   auto rows = storage::list_sync_docs(db);
   if (!rows) co_return database_error(std::move(rows.error()));
 
-  Pass pass{db, access, options, identity->id, identity->name, allow_adult,
-            options.now ? options.now() : system_now(), {}, {}};
+  Pass pass{db,
+            access,
+            options,
+            identity->id,
+            identity->name,
+            allow_adult,
+            options.now ? options.now() : system_now(),
+            {},
+            {}};
   for (auto& row : *rows) {
     pass.mirror.insert_or_assign(std::move(row.doc),
                                  storage::SyncDocState{std::move(row.etag), std::move(row.record)});

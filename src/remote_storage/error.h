@@ -38,6 +38,11 @@ inline bool operator==(TimedOut, TimedOut) { return true; }
 using RemoteStorageError = std::variant<InvalidAddress, NoStorage, Unreachable, BadAnswer, Denied,
                                         Expired, Conflict, TimedOut, WaitFailed>;
 
+// A conditional write or delete met another version of the document.
+inline bool is_conflict(const RemoteStorageError& error) {
+  return std::holds_alternative<Conflict>(error);
+}
+
 inline constexpr std::string_view kExampleAddress = "alice@example.com";
 
 std::string display(const RemoteStorageError& error);

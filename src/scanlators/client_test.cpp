@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 #include "src/scanlators/client_async.h"
 
 namespace velpra::scanlators {
@@ -34,18 +35,8 @@ class ScanlatorClientTest : public ::testing::Test {
 
   template <class T, class Start>
   Result<T> run(Start start) {
-    std::optional<Result<T>> out;
-    start([&](std::exception_ptr e, Result<T> r) {
-      if (e) ADD_FAILURE() << "the operation threw";
-      out = std::move(r);
-    });
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-    if (!out) {
-      ADD_FAILURE() << "the operation did not complete";
-      return std::unexpected(sources::NotFound{});
-    }
-    return std::move(*out);
+    return net::testing::run_operation<Result<T>>(io, std::move(start),
+                                                  std::unexpected(sources::NotFound{}));
   }
 
   std::size_t requests_to(std::string_view path) {

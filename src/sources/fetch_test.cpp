@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 #include "src/sources/adapter.h"
 #include "src/storage/database.h"
 
@@ -87,18 +88,8 @@ class SourceFacadeTest : public ::testing::Test {
 
   template <class T, class Start>
   FetchResult<T> run(Start start) {
-    std::optional<FetchResult<T>> out;
-    start([&](std::exception_ptr e, FetchResult<T> r) {
-      if (e) ADD_FAILURE() << "the operation threw";
-      out = std::move(r);
-    });
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-    if (!out) {
-      ADD_FAILURE() << "the operation did not complete";
-      return std::unexpected(std::string("did not complete"));
-    }
-    return std::move(*out);
+    return net::testing::run_operation<FetchResult<T>>(
+        io, std::move(start), std::unexpected(std::string("did not complete")));
   }
 
   FetchResult<records::ParsedManifest> series(std::string source, std::string id, bool adult) {

@@ -3,7 +3,9 @@
 // server, or the error of the step that ended it.
 
 #include <cstdint>
+#include <expected>
 #include <string>
+#include <utility>
 #include <variant>
 
 #include "src/remote_storage/error.h"
@@ -31,5 +33,13 @@ struct SyncError {
 
 // The remote error's text, or the database error's.
 std::string display(const SyncError& error);
+
+// A pass ending on a remote or a database failure.
+inline std::unexpected<SyncError> remote_error(remote_storage::RemoteStorageError error) {
+  return std::unexpected(SyncError{SyncError::Remote{std::move(error)}});
+}
+inline std::unexpected<SyncError> database_error(storage::StorageError error) {
+  return std::unexpected(SyncError{SyncError::Database{std::move(error)}});
+}
 
 }  // namespace velpra::sync

@@ -1,0 +1,35 @@
+#pragma once
+// Runs a test's io_context until an asynchronous operation completes, for tests of the clients
+// built on the HTTP client.
+
+#include <gtest/gtest.h>
+
+#include <asio/io_context.hpp>
+#include <chrono>
+#include <exception>
+#include <optional>
+#include <utility>
+
+namespace velpra::net::testing {
+
+// Starts the operation with `start(handler)`, where the handler takes (std::exception_ptr, R),
+// and runs `io` until it completes or 30 s pass. A throw or a time-out fails the test; a
+// time-out gives `on_timeout`.
+template <class R, class Start>
+R run_operation(asio::io_context& io, Start start, R on_timeout) {
+  using namespace std::chrono_literals;
+  std::optional<R> out;
+  start([&](std::exception_ptr e, R r) {
+    if (e) ADD_FAILURE() << "the operation threw";
+    out = std::move(r);
+  });
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
+  if (!out) {
+    ADD_FAILURE() << "the operation did not complete";
+    return on_timeout;
+  }
+  return std::move(*out);
+}
+
+}  // namespace velpra::net::testing
