@@ -19,8 +19,8 @@
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
 #include "framework/platform/qt/testing/private_bus.h"
+#include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/xvfb.h"
-#include "framework/text/bundled_fonts.h"
 #include "framework/window/window_host.h"
 
 namespace fw::platform {
@@ -100,14 +100,12 @@ TEST(AtSpi, AButtonIsSeenWithItsRoleNameAndPlace) {
   testing::PrivateBus bus(testing::BusServices::Session);
   if (bus.address().empty()) GTEST_SKIP() << "no D-Bus daemon could be started (dbus-daemon)";
   qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(bus.address()));
-  qputenv("QT_QPA_PLATFORM", QByteArray("xcb"));
   qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", QByteArray("1"));
 
-  auto platform = make_qt_platform();
-  auto app = App::create(platform);
-  auto text = make_qt_text_system();
-  ASSERT_TRUE(text->add_fonts(bundled_fonts()));
-  install_qt_windows(*app, text);
+  auto started = testing::start_real_window_app();
+  ASSERT_TRUE(started.app);
+  auto platform = started.platform;
+  auto app = started.app;
   auto h = app->update([](App& a) {
     return open_window(a, {.title = "reader", .bounds = Bounds{{100, 80}, {400, 300}}},
                        [](Window&, App& a) { return AnyView(a.new_entity<Panel>(Panel{})); });

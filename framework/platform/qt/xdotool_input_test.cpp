@@ -16,8 +16,8 @@
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
+#include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/xvfb.h"
-#include "framework/text/bundled_fonts.h"
 #include "framework/window/window_host.h"
 
 namespace fw::platform {
@@ -70,13 +70,9 @@ struct Root {
                    }))
         .child(div().id("button").w(px(200)).h(px(40)).on_click(
             [s](const ClickEvent&, Window&, App&) { ++s->clicks; }))
-        .child(div()
-                   .id("area")
-                   .w(px(200))
-                   .h(px(60))
-                   .overflow_y_scroll()
-                   .track_scroll(s->scroll)
-                   .child(div().w(px(200)).h(px(600))));
+        .child(
+            div().id("area").w(px(200)).h(px(60)).overflow_y_scroll().track_scroll(s->scroll).child(
+                div().w(px(200)).h(px(600))));
   }
 };
 
@@ -97,12 +93,10 @@ TEST(XdotoolInput, TypingAndClickingReachTheHandlers) {
     GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
   }
   qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
-  qputenv("QT_QPA_PLATFORM", QByteArray("xcb"));
-  auto platform = make_qt_platform();
-  auto app = App::create(platform);
-  auto text = make_qt_text_system();
-  ASSERT_TRUE(text->add_fonts(bundled_fonts()));
-  install_qt_windows(*app, text);
+  auto started = testing::start_real_window_app();
+  ASSERT_TRUE(started.app);
+  auto platform = started.platform;
+  auto app = started.app;
   auto shared = std::make_shared<Shared>();
   auto h = app->update([&](App& a) {
     return open_window(a,

@@ -14,8 +14,8 @@
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
+#include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/xvfb.h"
-#include "framework/text/bundled_fonts.h"
 #include "framework/window/window_host.h"
 
 namespace fw::platform {
@@ -43,12 +43,10 @@ TEST(XvfbSmoke, RealWindowDrawsResizesGoesFullScreenAndCloses) {
     GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
   }
   qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
-  qputenv("QT_QPA_PLATFORM", QByteArray("xcb"));
-  auto platform = make_qt_platform();
-  auto app = App::create(platform);
-  auto text = make_qt_text_system();
-  ASSERT_TRUE(text->add_fonts(bundled_fonts()));
-  install_qt_windows(*app, text);
+  auto started = testing::start_real_window_app();
+  ASSERT_TRUE(started.app);
+  auto platform = started.platform;
+  auto app = started.app;
   auto h = app->update([](App& a) {
     return open_window(a, {.title = "smoke", .bounds = Bounds{{20, 20}, {640, 400}}},
                        [](Window&, App& a) { return AnyView(a.new_entity<Root>(Root{})); });
