@@ -72,9 +72,10 @@ fw::AnyElement OutletView::render(fw::Window& window, fw::Context<OutletView>& c
   if (!entry || entry->kind == OutletKind::Empty || !entry->view_factory) {
     stash_current(window);
   } else if (!current_ || current_->chain_id != entry->chain_id) {
-    // Focus inside the outlet (or nowhere) follows the new page; focus on a control outside it
-    // stays; the first page shown never moves focus.
-    bool take_focus = rendered_ && (!window.focused() || focus_handle_.contains_focused(window));
+    // Focus inside the outlet, nowhere, or on an element no longer drawn follows the new page;
+    // focus on a control outside it stays; the first page shown never moves focus.
+    bool take_focus =
+        rendered_ && (!window.is_focus_drawn() || focus_handle_.contains_focused(window));
     // The view shown next leaves the cache before the left one enters it, so that going back
     // through a full cache never evicts the page being returned to nor the one before it.
     std::optional<CachedView> back;

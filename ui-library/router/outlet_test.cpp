@@ -167,11 +167,11 @@ TEST_F(OutletTest, NestedOutletsEmptyWhenTheChainShortens) {
 TEST_F(OutletTest, FocusFollowsThePageOnlyWhenItWasInsideTheOutlet) {
   auto view = new_router_view(router, t.app());
   fw::FocusHandle sidebar;
+  bool show_sidebar = true;
   fw::testing::TestWindow w(t, {400, 300}, [&](fw::Window&, fw::App&) {
-    return fw::AnyElement(fw::div()
-                              .size_full()
-                              .child(fw::AnyElement(fw::div().id("sidebar").track_focus(sidebar)))
-                              .child(fw::AnyView(view).into_element()));
+    auto root = fw::div().size_full();
+    if (show_sidebar) root.child(fw::AnyElement(fw::div().id("sidebar").track_focus(sidebar)));
+    return fw::AnyElement(std::move(root).child(fw::AnyView(view).into_element()));
   });
   auto outlet_handle = view.read(t.app()).outlet.read(t.app()).focus_handle();
   auto step = [&](std::string_view href) {
@@ -195,6 +195,13 @@ TEST_F(OutletTest, FocusFollowsThePageOnlyWhenItWasInsideTheOutlet) {
   w.draw();
   step("/c");
   EXPECT_EQ(w.window().focused(), sidebar.id());
+
+  // The focused control is gone from the window: focus follows the page.
+  show_sidebar = false;
+  w.refresh();
+  ASSERT_EQ(w.window().focused(), sidebar.id());
+  step("/d");
+  EXPECT_EQ(w.window().focused(), outlet_handle.id());
 }
 
 }  // namespace
