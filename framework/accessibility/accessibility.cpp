@@ -96,10 +96,16 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
   root.bounds = {{0, 0}, viewport};
   tree.nodes.push_back(std::move(root));
   std::vector<std::size_t> open{0};
+  auto text_end = [&] { return static_cast<std::uint32_t>(tree.texts.size()); };
+  // The node each Open record made, for the layers that hang under it (the window otherwise).
+  std::vector<std::size_t> node_of_record(entries.size(), 0);
+  auto close_open = [&] {
+    for (std::size_t i = 1; i < open.size(); ++i) tree.nodes[open[i]].text_end = text_end();
+  };
   // Elements without ids of their own share their ancestor's path; they are told apart by count.
   std::unordered_map<GlobalElementId, std::uint32_t> occurrences;
-  auto text_end = [&] { return static_cast<std::uint32_t>(tree.texts.size()); };
-  for (const auto& e : entries) {
+  for (std::size_t at = 0; at < entries.size(); ++at) {
+    const Entry& e = entries[at];
     switch (e.kind) {
       case Entry::Kind::Open: {
         Node node;
@@ -115,8 +121,14 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
         tree.nodes[open.back()].children.push_back(index);
         tree.nodes.push_back(std::move(node));
         open.push_back(index);
+        node_of_record[at] = index;
         break;
       }
+      case Entry::Kind::Layer:
+        // What is still open ends here; a parent that is not an earlier Open is the window.
+        close_open();
+        open = {e.parent && *e.parent < at ? node_of_record[*e.parent] : 0};
+        break;
       case Entry::Kind::Text:
         tree.texts.push_back(e.text);
         break;
@@ -128,7 +140,7 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
         break;
     }
   }
-  for (std::size_t i = 1; i < open.size(); ++i) tree.nodes[open[i]].text_end = text_end();
+  close_open();
   for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
     Node& node = tree.nodes[i];
     node.name = node.properties.name;

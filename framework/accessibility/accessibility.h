@@ -131,9 +131,11 @@ struct Actions {
 
 // One record of a frame, in prepaint order: a node opens (with its properties and laid-out bounds
 // in window coordinates), text is added to the open nodes, the node closes. A frame's records are
-// balanced.
+// balanced. A deferred layer (a popover, a menu) starts with a Layer record: its nodes hang under
+// the node that was open where it was deferred, not where its records fall; its text is not
+// part of that node's text (a button is not named by its menu).
 struct Entry {
-  enum class Kind : std::uint8_t { Open, Text, Close };
+  enum class Kind : std::uint8_t { Open, Text, Close, Layer };
   Kind kind = Kind::Open;
   GlobalElementId id;   // of the element (Open)
   bool own_id = false;  // the element has an id of its own (else `id` is its ancestor's)
@@ -141,6 +143,8 @@ struct Entry {
   Bounds bounds;
   std::string text;  // Text
   Actions actions;   // Open
+  // Layer: the index of the Open record the layer's nodes hang under; none for the window.
+  std::optional<std::size_t> parent = std::nullopt;
 };
 
 // Names a node across frames: its element's global id and the how-manieth node under that id it
@@ -159,7 +163,8 @@ struct Node {
   Role role = Role::Generic;
   std::string name;  // the given name, else the text for roles named by content
   Properties properties;
-  // The text of the subtree, child nodes' included: `Tree::texts` from begin to end.
+  // The text of the subtree, child nodes' included (those of deferred layers not): `Tree::texts`
+  // from begin to end.
   std::uint32_t text_begin = 0, text_end = 0;
   Bounds bounds;  // window coordinates, with transforms applied
   bool focused = false;
@@ -169,7 +174,8 @@ struct Node {
   friend bool operator==(const Node&, const Node&) = default;
 };
 
-// Nodes in document order; nodes[0] is the window. The texts of the frame, in order.
+// Nodes in drawing order (deferred layers' last); nodes[0] is the window. The texts of the frame,
+// in order.
 struct Tree {
   std::vector<Node> nodes;
   std::vector<std::string> texts;

@@ -9,6 +9,7 @@
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/element/layers.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
 #include "framework/window/focus.h"
@@ -173,6 +174,51 @@ TEST_F(TreeTest, AReusedCachedViewKeepsItsNodes) {
   ASSERT_EQ(now.nodes.size(), first.nodes.size());
   EXPECT_EQ(node({"outer", "inner"}).name, "Saved");
   EXPECT_EQ(joined_text(tree(), node({"outer"})), "Saved 3");
+}
+
+TEST_F(TreeTest, DeferredLayersHangUnderTheNodeThatOpenedThem) {
+  auto item = [](const char* id, const char* label) {
+    return div().id(id).role(Role::MenuItem).h(px(20)).child(label);
+  };
+  auto frame = [&]() -> AnyElement {
+    // A submenu deferred from inside a deferred menu; a tip deferred outside every node.
+    auto submenu = div().id("recent").role(Role::Menu).child(item("last", "Chapter 3"));
+    auto menu = div()
+                    .id("menu")
+                    .role(Role::Menu)
+                    .child(item("open", "Open"))
+                    .child(item("more", "Recent").child(deferred(std::move(submenu), 2)));
+    return div()
+        .size_full()
+        .child(div()
+                   .id("tools")
+                   .role(Role::Toolbar)
+                   .child(div()
+                              .id("file")
+                              .role(Role::Button)
+                              .h(px(20))
+                              .child("File")
+                              .child(div().child(deferred(std::move(menu), 1))))
+                   .child(div().id("zoom").role(Role::Button).h(px(20)).child("Zoom")))
+        .child(deferred(div().id("tip").role(Role::Status).child("Saved"), 1));
+  };
+  draw(frame);
+  // The same tree frame after frame.
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(roles_under(tree().nodes[0]), (std::vector<std::string>{"toolbar", "status"}));
+    EXPECT_EQ(roles_under(node({"tools"})), (std::vector<std::string>{"button", "button"}));
+    EXPECT_EQ(roles_under(node({"tools", "file"})), (std::vector<std::string>{"menu"}));
+    EXPECT_EQ(roles_under(node({"tools", "file", "menu", "more"})),
+              (std::vector<std::string>{"menu"}));
+    EXPECT_EQ(node({"tools", "file", "menu", "more", "recent", "last"}).name, "Chapter 3");
+    // A button is named by its own text, not by its menu's.
+    EXPECT_EQ(node({"tools", "file"}).name, "File");
+    EXPECT_EQ(node({"tools", "file", "menu", "more"}).name, "Recent");
+    EXPECT_EQ(joined_text(tree(), node({"tools", "file", "menu"})), "Open Recent");
+    EXPECT_EQ(node({"tip"}).name, "Saved");
+    window.refresh();
+    window.draw(t.app());
+  }
 }
 
 TEST_F(TreeTest, ActionsReachTheElementsHandlerWhenOfferedAndValid) {

@@ -178,6 +178,7 @@ void Window::draw(App& app) {
   im.dirty_after_frame.clear();
   im.redraw_after_frame = false;
   im.node_stack.clear();
+  im.accessibility_open.clear();
   scroll_stack_.clear();
   offset_ = {};
   clip_ = {{0, 0}, viewport_};
@@ -272,6 +273,11 @@ void Window::run_deferred(App& app, bool paint) {
         auto view = im.deferred[i].view;
         im.node_stack.clear();
         im.node_stack.push_back(im.deferred[i].dispatch_parent.value_or(0));
+        auto a11y_parent = im.deferred[i].accessibility_parent;
+        im.next.accessibility.push_back(
+            accessibility::Entry{.kind = accessibility::Entry::Kind::Layer, .parent = a11y_parent});
+        im.accessibility_open.clear();
+        if (a11y_parent) im.accessibility_open.push_back(*a11y_parent);
         if (view) {
           im.view_stack.push_back(*view);
           im.view_scopes.push_back(std::make_unique<App::ViewScope>(*view));
@@ -283,9 +289,15 @@ void Window::run_deferred(App& app, bool paint) {
         id_path_ = std::move(saved_path);
         directions_ = std::move(saved_dirs);
         im.node_stack.clear();
+        im.accessibility_open.clear();
         im.deferred[i].element = std::move(element);
       }
       done = end;
+    }
+    // What comes after the layers (a drag's preview) hangs under the window again.
+    if (!im.deferred.empty()) {
+      im.next.accessibility.push_back(
+          accessibility::Entry{.kind = accessibility::Entry::Kind::Layer});
     }
     return;
   }
@@ -309,10 +321,12 @@ void Window::run_deferred(App& app, bool paint) {
 
 void Window::defer_draw(AnyElement element, std::int32_t priority) {
   auto& im = *impl_;
-  std::optional<std::size_t> parent;
+  std::optional<std::size_t> parent, a11y_parent;
   if (!im.node_stack.empty()) parent = im.node_stack.back();
+  if (!im.accessibility_open.empty()) a11y_parent = im.accessibility_open.back();
   im.deferred.push_back(Deferred{std::move(element), priority, im.deferred_sequence++, offset_,
-                                 id_path_, text_style(), directions_, current_view(), parent});
+                                 id_path_, text_style(), directions_, current_view(), parent,
+                                 a11y_parent});
 }
 
 // ---- Accessibility --------------------------------------------------------------------------
@@ -330,11 +344,13 @@ void Window::begin_accessibility_node(const accessibility::Properties& propertie
     float r = std::max({a.x, b.x, c.x, d.x}), btm = std::max({a.y, b.y, c.y, d.y});
     shown = {{l, t}, {r - l, btm - t}};
   }
+  impl_->accessibility_open.push_back(impl_->next.accessibility.size());
   impl_->next.accessibility.push_back(accessibility::Entry{
       accessibility::Entry::Kind::Open, id_path_, own_id, properties, shown, {}});
 }
 
 void Window::end_accessibility_node() {
+  if (!impl_->accessibility_open.empty()) impl_->accessibility_open.pop_back();
   impl_->next.accessibility.push_back(
       accessibility::Entry{accessibility::Entry::Kind::Close, {}, false, {}, {}, {}});
 }

@@ -117,7 +117,8 @@ struct Window::Deferred {
   TextStyle text;
   std::vector<layout::Direction> directions;
   std::optional<EntityId> view;
-  std::optional<std::size_t> dispatch_parent;  // the logical ancestor for keys and focus
+  std::optional<std::size_t> dispatch_parent;       // the logical ancestor for keys and focus
+  std::optional<std::size_t> accessibility_parent;  // the Open record its nodes hang under
 };
 
 struct FocusListenerEntry {
@@ -151,6 +152,7 @@ struct Window::Impl {
   std::vector<EntityId> dirty_after_frame;
   bool redraw_after_frame = false;
   mutable std::optional<accessibility::Tree> accessibility_tree;  // of the last drawn frame
+  std::vector<std::size_t> accessibility_open;  // Open records not yet closed, this frame
 
   // Input.
   std::vector<std::size_t> node_stack;  // dispatch nodes being built
