@@ -1,0 +1,100 @@
+#include "src/ui/secrets/keyring.h"
+
+#include <qt6keychain/keychain.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
+#include <future>
+#include <memory>
+
+namespace velpra::ui::secrets {
+namespace {
+
+enum class Verb { Read, Write, Erase };
+
+struct Answer {
+  QKeychain::Error error = QKeychain::OtherError;
+  QByteArray secret;  // read only
+};
+
+QKeychain::Job* make_job(Verb verb, const QString& key, const QByteArray& secret) {
+  const auto service = QString::fromUtf8(kService.data(), qsizetype(kService.size()));
+  QKeychain::Job* job = nullptr;
+  switch (verb) {
+    case Verb::Read:
+      job = new QKeychain::ReadPasswordJob(service);
+      break;
+    case Verb::Write: {
+      auto* write = new QKeychain::WritePasswordJob(service);
+      write->setBinaryData(secret);
+      job = write;
+      break;
+    }
+    case Verb::Erase:
+      job = new QKeychain::DeletePasswordJob(service);
+      break;
+  }
+  // Never a plain-text file in the keyring's place.
+  job->setInsecureFallback(false);
+  job->setAutoDelete(true);  // the job deletes itself once it has finished
+  job->setKey(key);
+  return job;
+}
+
+// Runs one job on the application's thread and waits for its answer.
+Answer ask(Verb verb, std::string_view key, std::string_view secret,
+           std::chrono::milliseconds timeout) {
+  QCoreApplication* app = QCoreApplication::instance();
+  if (app == nullptr) return {};
+  auto promise = std::make_shared<std::promise<Answer>>();
+  auto answer = promise->get_future();
+  auto start = [promise, verb, key = QString::fromUtf8(key.data(), qsizetype(key.size())),
+                secret = QByteArray(secret.data(), qsizetype(secret.size()))](QEventLoop* waiting) {
+    QKeychain::Job* job = make_job(verb, key, secret);
+    QObject::connect(job, &QKeychain::Job::finished,
+                     [promise, waiting = QPointer<QEventLoop>(waiting)](QKeychain::Job* done) {
+                       Answer a{.error = done->error()};
+                       if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done);
+                           read && !a.error)
+                         a.secret = read->binaryData();
+                       promise->set_value(std::move(a));
+                       if (waiting) waiting->quit();  // gone when the wait timed out
+                     });
+    job->start();
+  };
+  if (QThread::currentThread() == app->thread()) {
+    QEventLoop loop;
+    QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+    start(&loop);
+    // A job that finished at once has quit the loop before it ran.
+    if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) loop.exec();
+    if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return {};
+  } else {
+    QMetaObject::invokeMethod(
+        app, [start] { start(nullptr); }, Qt::QueuedConnection);
+    if (answer.wait_for(timeout) != std::future_status::ready) return {};
+  }
+  return answer.get();
+}
+
+}  // namespace
+
+remote_storage::SecretStore desktop_keyring(std::chrono::milliseconds timeout) {
+  return {
+      .read = [timeout](std::string_view key) -> std::optional<std::string> {
+        Answer a = ask(Verb::Read, key, {}, timeout);
+        if (a.error != QKeychain::NoError) return std::nullopt;
+        return std::string(a.secret.constData(), std::size_t(a.secret.size()));
+      },
+      .write =
+          [timeout](std::string_view key, std::string_view secret) {
+            return ask(Verb::Write, key, secret, timeout).error == QKeychain::NoError;
+          },
+      .erase = [timeout](std::string_view key) { ask(Verb::Erase, key, {}, timeout); },
+  };
+}
+
+}  // namespace velpra::ui::secrets

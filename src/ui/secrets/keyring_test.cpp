@@ -1,0 +1,181 @@
+#include "src/ui/secrets/keyring.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QTimer>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <thread>
+
+#include "framework/platform/qt/testing/private_bus.h"
+
+namespace velpra::ui::secrets {
+namespace {
+
+using remote_storage::TokenKept;
+using remote_storage::TokenStore;
+
+// Set in the rerun that has a D-Bus session of its own.
+constexpr const char* kPrivateSession = "VELPRA_KEYRING_TEST_SESSION";
+
+std::filesystem::path temp_folder(const char* prefix) {
+  std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+  if (::mkdtemp(pattern.data()) == nullptr) return {};
+  return pattern;
+}
+
+void qt_app() {
+  static int argc = 1;
+  static char name[] = "velpra_ui_tests";
+  static char* argv[] = {name, nullptr};
+  static QCoreApplication app(argc, argv);
+}
+
+// A GNOME keyring of the test's own on the session bus: a throw-away home, unlocked with a
+// throw-away password.
+class TestKeyring {
+ public:
+  TestKeyring() {
+    qt_app();
+    home_ = temp_folder("velpra-keyring");
+    if (home_.empty()) return;
+    std::filesystem::create_directories(home_ / "data");
+    std::filesystem::create_directories(home_ / "run");
+    ::chmod((home_ / "run").c_str(), 0700);
+    const auto command = "env -u DISPLAY -u WAYLAND_DISPLAY HOME=" + home_.string() +
+                         " XDG_DATA_HOME=" + (home_ / "data").string() +
+                         " XDG_RUNTIME_DIR=" + (home_ / "run").string() +
+                         " gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1";
+    // The daemon reads the password from its input; its starter returns once it runs.
+    std::FILE* in = ::popen(command.c_str(), "w");
+    if (in == nullptr) return;
+    std::fputs("throw-away", in);
+    ::pclose(in);
+    // The daemon takes the Secret Service's name a moment after its starter returns.
+    auto bus = QDBusConnection::sessionBus();
+    const QString service = "org.freedesktop.secrets";
+    QEventLoop wait;
+    QDBusServiceWatcher watcher(service, bus, QDBusServiceWatcher::WatchForRegistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &wait, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::seconds(10), &wait, &QEventLoop::quit);
+    if (!bus.interface()->isServiceRegistered(service).value()) wait.exec();
+    auto pid = bus.interface()->servicePid(service);
+    if (!pid.isValid() || pid.value() == 0) return;
+    pid_ = pid_t(pid.value());
+    serving_ = true;
+  }
+  ~TestKeyring() {
+    stop();
+    std::error_code ignored;
+    if (!home_.empty()) std::filesystem::remove_all(home_, ignored);
+  }
+  TestKeyring(const TestKeyring&) = delete;
+  TestKeyring& operator=(const TestKeyring&) = delete;
+
+  bool serving() const { return serving_; }
+  void stop() {
+    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    pid_ = 0;
+    serving_ = false;
+  }
+
+ private:
+  std::filesystem::path home_;
+  pid_t pid_ = 0;
+  bool serving_ = false;
+};
+
+// Runs `body` against a keyring of its own. The test reruns itself under dbus-run-session on a
+// bus that starts no services, so the user's own keyring is never touched and no other keyring
+// is started in its place.
+void with_test_keyring(const std::function<void(TestKeyring&)>& body) {
+  if (std::getenv(kPrivateSession) != nullptr) {
+    TestKeyring keyring;
+    if (!keyring.serving())
+      GTEST_SKIP() << "No Secret Service started here: gnome-keyring-daemon (package "
+                      "gnome-keyring) did not serve org.freedesktop.secrets";
+    body(keyring);
+    return;
+  }
+  const auto folder = temp_folder("velpra-keyring-bus");
+  ASSERT_FALSE(folder.empty());
+  std::ofstream(folder / "bus.conf")
+      << fw::testing::bus_config(folder, fw::testing::BusServices::None);
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  const auto command = std::string(kPrivateSession) +
+                       "=1 dbus-run-session --config-file=" + (folder / "bus.conf").string() +
+                       " -- " + std::filesystem::read_symlink("/proc/self/exe").string() +
+                       " --gtest_filter=" + test->test_suite_name() + "." + test->name() + " 2>&1";
+  std::string output;
+  int status = -1;
+  if (std::FILE* out = ::popen(command.c_str(), "r"); out != nullptr) {
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, out)) output.append(buffer, n);
+    status = ::pclose(out);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(folder, ignored);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 127)
+    GTEST_SKIP() << "No Secret Service started here: dbus-run-session (package dbus-daemon) is "
+                    "missing";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+  if (output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << output;
+}
+
+TEST(DesktopKeyring, KeepsTheTokenBetweenStoresUntilForgotten) {
+  with_test_keyring([](TestKeyring&) {
+    const std::string token = "t0k-\xc3\xb8 with spaces";
+    EXPECT_EQ(TokenStore(desktop_keyring()).keep("rs", token), TokenKept::BetweenRuns);
+    TokenStore next(desktop_keyring());
+    EXPECT_EQ(next.token("rs"), token);
+    EXPECT_FALSE(next.token("tamsel"));
+    next.forget("rs");
+    EXPECT_FALSE(desktop_keyring().read("rs"));
+    EXPECT_FALSE(TokenStore(desktop_keyring()).token("rs"));
+  });
+}
+
+TEST(DesktopKeyring, AnswersCallsFromOtherThreads) {
+  with_test_keyring([](TestKeyring&) {
+    bool stored = false;
+    std::optional<std::string> read;
+    QEventLoop loop;
+    std::thread worker([&] {
+      auto keyring = desktop_keyring();
+      stored = keyring.write("tamsel", "list-token");
+      read = keyring.read("tamsel");
+      keyring.erase("tamsel");
+      QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    EXPECT_TRUE(stored);
+    EXPECT_EQ(read, "list-token");
+    EXPECT_FALSE(desktop_keyring().read("tamsel"));
+  });
+}
+
+TEST(DesktopKeyring, WithTheServiceGoneTheTokenLastsTheSession) {
+  with_test_keyring([](TestKeyring& keyring) {
+    ASSERT_EQ(TokenStore(desktop_keyring()).keep("rs", "t1"), TokenKept::BetweenRuns);
+    keyring.stop();
+    TokenStore store(desktop_keyring(std::chrono::seconds(5)));
+    EXPECT_FALSE(store.token("rs"));
+    EXPECT_EQ(store.keep("rs", "t2"), TokenKept::ThisSessionOnly);
+    EXPECT_EQ(store.token("rs"), "t2");
+  });
+}
+
+}  // namespace
+}  // namespace velpra::ui::secrets
