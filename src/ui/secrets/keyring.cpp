@@ -10,6 +10,8 @@
 #include <future>
 #include <memory>
 
+#include "src/log/log_file.h"
+
 namespace velpra::ui::secrets {
 namespace {
 
@@ -17,8 +19,21 @@ enum class Verb { Read, Write, Erase };
 
 struct Answer {
   QKeychain::Error error = QKeychain::OtherError;
+  std::string error_text = "the keyring did not answer";
   QByteArray secret;  // read only
 };
+
+// The keyring's error texts name the key at most, never the secret.
+void log_warning(std::string_view message, const Answer& answer) {
+  log::process_log().write("WARN velpra::ui::secrets: " + std::string(message) + " error=\"" +
+                           answer.error_text + "\" service=\"" + std::string(kService) + "\"\n");
+}
+
+// Every call that finds no keyring at all says so once.
+Answer noted(Answer answer) {
+  if (answer.error == QKeychain::NoBackendAvailable) log_warning("no credential store", answer);
+  return answer;
+}
 
 QKeychain::Job* make_job(Verb verb, const QString& key, const QByteArray& secret) {
   const auto service = QString::fromUtf8(kService.data(), qsizetype(kService.size()));
@@ -48,21 +63,22 @@ QKeychain::Job* make_job(Verb verb, const QString& key, const QByteArray& secret
 Answer ask(Verb verb, std::string_view key, std::string_view secret,
            std::chrono::milliseconds timeout) {
   QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return {};
+  if (app == nullptr)
+    return {.error = QKeychain::NoBackendAvailable, .error_text = "no application"};
   auto promise = std::make_shared<std::promise<Answer>>();
   auto answer = promise->get_future();
   auto start = [promise, verb, key = QString::fromUtf8(key.data(), qsizetype(key.size())),
                 secret = QByteArray(secret.data(), qsizetype(secret.size()))](QEventLoop* waiting) {
     QKeychain::Job* job = make_job(verb, key, secret);
-    QObject::connect(job, &QKeychain::Job::finished,
-                     [promise, waiting = QPointer<QEventLoop>(waiting)](QKeychain::Job* done) {
-                       Answer a{.error = done->error()};
-                       if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done);
-                           read && !a.error)
-                         a.secret = read->binaryData();
-                       promise->set_value(std::move(a));
-                       if (waiting) waiting->quit();  // gone when the wait timed out
-                     });
+    QObject::connect(
+        job, &QKeychain::Job::finished,
+        [promise, waiting = QPointer<QEventLoop>(waiting)](QKeychain::Job* done) {
+          Answer a{.error = done->error(), .error_text = done->errorString().toStdString()};
+          if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(done); read && !a.error)
+            a.secret = read->binaryData();
+          promise->set_value(std::move(a));
+          if (waiting) waiting->quit();  // gone when the wait timed out
+        });
     job->start();
   };
   if (QThread::currentThread() == app->thread()) {
@@ -85,15 +101,18 @@ Answer ask(Verb verb, std::string_view key, std::string_view secret,
 remote_storage::SecretStore desktop_keyring(std::chrono::milliseconds timeout) {
   return {
       .read = [timeout](std::string_view key) -> std::optional<std::string> {
-        Answer a = ask(Verb::Read, key, {}, timeout);
+        Answer a = noted(ask(Verb::Read, key, {}, timeout));
         if (a.error != QKeychain::NoError) return std::nullopt;
         return std::string(a.secret.constData(), std::size_t(a.secret.size()));
       },
       .write =
           [timeout](std::string_view key, std::string_view secret) {
-            return ask(Verb::Write, key, secret, timeout).error == QKeychain::NoError;
+            Answer a = noted(ask(Verb::Write, key, secret, timeout));
+            if (a.error != QKeychain::NoError && a.error != QKeychain::NoBackendAvailable)
+              log_warning("could not keep the access token", a);
+            return a.error == QKeychain::NoError;
           },
-      .erase = [timeout](std::string_view key) { ask(Verb::Erase, key, {}, timeout); },
+      .erase = [timeout](std::string_view key) { noted(ask(Verb::Erase, key, {}, timeout)); },
   };
 }
 

@@ -16,9 +16,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <thread>
 
 #include "framework/platform/qt/testing/private_bus.h"
+#include "src/log/log_file.h"
 
 namespace velpra::ui::secrets {
 namespace {
@@ -170,10 +172,19 @@ TEST(DesktopKeyring, WithTheServiceGoneTheTokenLastsTheSession) {
   with_test_keyring([](TestKeyring& keyring) {
     ASSERT_EQ(TokenStore(desktop_keyring()).keep("rs", "t1"), TokenKept::BetweenRuns);
     keyring.stop();
+    const auto log_path = temp_folder("velpra-keyring-log") / "velpra.log";
+    ASSERT_TRUE(log::process_log().open(log_path));
     TokenStore store(desktop_keyring(std::chrono::seconds(5)));
     EXPECT_FALSE(store.token("rs"));
-    EXPECT_EQ(store.keep("rs", "t2"), TokenKept::ThisSessionOnly);
-    EXPECT_EQ(store.token("rs"), "t2");
+    const std::string token = "sekrit-2f9c";
+    EXPECT_EQ(store.keep("rs", token), TokenKept::ThisSessionOnly);
+    EXPECT_EQ(store.token("rs"), token);
+    log::process_log().flush();
+    std::ifstream file(log_path);
+    const std::string logged(std::istreambuf_iterator<char>(file), {});
+    EXPECT_NE(logged.find("could not keep the access token"), std::string::npos) << logged;
+    EXPECT_EQ(logged.find(token), std::string::npos) << logged;
+    std::filesystem::remove_all(log_path.parent_path());
   });
 }
 
