@@ -14,10 +14,11 @@ inline constexpr std::string_view kService = "Velpra";
 
 // A secret store over the keyring. Needs the running Qt application: the keyring's work runs on
 // its thread. The calls may come from any thread and return once the keyring has answered; on
-// the application's thread they wait in a local event loop. A keyring that does not answer
-// within `timeout` (not running, locked, a prompt nobody answers) counts as failed, so the token
-// store keeps the token for the session only.
+// the application's thread they wait in a local event loop. A keyring that is missing fails at
+// once; one that does not answer within `timeout` (an unlock prompt left open) counts as failed
+// too, so the token store keeps the token for the session only. Without a Qt application every
+// call fails.
 remote_storage::SecretStore desktop_keyring(
-    std::chrono::milliseconds timeout = std::chrono::seconds(10));
+    std::chrono::milliseconds timeout = std::chrono::minutes(1));
 
 }  // namespace velpra::ui::secrets

@@ -135,6 +135,14 @@ void with_test_keyring(const std::function<void(TestKeyring&)>& body) {
   if (output.find("[  SKIPPED ]") != std::string::npos) GTEST_SKIP() << output;
 }
 
+TEST(DesktopKeyring, WithoutTheApplicationTheTokenLastsTheSession) {
+  if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "a Qt application runs here";
+  TokenStore store(desktop_keyring());
+  EXPECT_EQ(store.keep("rs", "t1"), TokenKept::ThisSessionOnly);
+  EXPECT_EQ(store.token("rs"), "t1");
+  EXPECT_FALSE(TokenStore(desktop_keyring()).token("rs"));
+}
+
 TEST(DesktopKeyring, KeepsTheTokenBetweenStoresUntilForgotten) {
   with_test_keyring([](TestKeyring&) {
     const std::string token = "t0k-\xc3\xb8 with spaces";
