@@ -35,26 +35,26 @@ Answer noted(Answer answer) {
   return answer;
 }
 
-QKeychain::Job* make_job(Verb verb, const QString& key, const QByteArray& secret) {
+std::unique_ptr<QKeychain::Job> make_job(Verb verb, const QString& key, const QByteArray& secret) {
   const auto service = QString::fromUtf8(kService.data(), qsizetype(kService.size()));
-  QKeychain::Job* job = nullptr;
+  std::unique_ptr<QKeychain::Job> job;
   switch (verb) {
     case Verb::Read:
-      job = new QKeychain::ReadPasswordJob(service);
+      job = std::make_unique<QKeychain::ReadPasswordJob>(service);
       break;
     case Verb::Write: {
-      auto* write = new QKeychain::WritePasswordJob(service);
+      auto write = std::make_unique<QKeychain::WritePasswordJob>(service);
       write->setBinaryData(secret);
-      job = write;
+      job = std::move(write);
       break;
     }
     case Verb::Erase:
-      job = new QKeychain::DeletePasswordJob(service);
+      job = std::make_unique<QKeychain::DeletePasswordJob>(service);
       break;
   }
   // Never a plain-text file in the keyring's place.
   job->setInsecureFallback(false);
-  job->setAutoDelete(true);  // the job deletes itself once it has finished
+  job->setAutoDelete(true);
   job->setKey(key);
   return job;
 }
@@ -69,7 +69,8 @@ Answer ask(Verb verb, std::string_view key, std::string_view secret,
   auto answer = promise->get_future();
   auto start = [promise, verb, key = QString::fromUtf8(key.data(), qsizetype(key.size())),
                 secret = QByteArray(secret.data(), qsizetype(secret.size()))](QEventLoop* waiting) {
-    QKeychain::Job* job = make_job(verb, key, secret);
+    // A started job deletes itself once it has finished.
+    QKeychain::Job* job = make_job(verb, key, secret).release();
     QObject::connect(
         job, &QKeychain::Job::finished,
         [promise, waiting = QPointer<QEventLoop>(waiting)](QKeychain::Job* done) {

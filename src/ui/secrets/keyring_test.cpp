@@ -65,14 +65,8 @@ class TestKeyring {
     std::fputs("throw-away", in);
     ::pclose(in);
     // The daemon takes the Secret Service's name a moment after its starter returns.
-    auto bus = QDBusConnection::sessionBus();
-    const QString service = "org.freedesktop.secrets";
-    QEventLoop wait;
-    QDBusServiceWatcher watcher(service, bus, QDBusServiceWatcher::WatchForRegistration);
-    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &wait, &QEventLoop::quit);
-    QTimer::singleShot(std::chrono::seconds(10), &wait, &QEventLoop::quit);
-    if (!bus.interface()->isServiceRegistered(service).value()) wait.exec();
-    auto pid = bus.interface()->servicePid(service);
+    wait_for_service(true);
+    auto pid = QDBusConnection::sessionBus().interface()->servicePid(kService);
     if (!pid.isValid() || pid.value() == 0) return;
     pid_ = pid_t(pid.value());
     serving_ = true;
@@ -86,13 +80,28 @@ class TestKeyring {
   TestKeyring& operator=(const TestKeyring&) = delete;
 
   bool serving() const { return serving_; }
+  // Ends the daemon and returns once the bus has seen it go.
   void stop() {
-    if (pid_ > 0) ::kill(pid_, SIGTERM);
+    if (pid_ > 0 && ::kill(pid_, SIGTERM) == 0) wait_for_service(false);
     pid_ = 0;
     serving_ = false;
   }
 
  private:
+  static constexpr const char* kService = "org.freedesktop.secrets";
+
+  static void wait_for_service(bool registered) {
+    auto bus = QDBusConnection::sessionBus();
+    QEventLoop wait;
+    QDBusServiceWatcher watcher(kService, bus,
+                                registered ? QDBusServiceWatcher::WatchForRegistration
+                                           : QDBusServiceWatcher::WatchForUnregistration);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceRegistered, &wait, &QEventLoop::quit);
+    QObject::connect(&watcher, &QDBusServiceWatcher::serviceUnregistered, &wait, &QEventLoop::quit);
+    QTimer::singleShot(std::chrono::seconds(10), &wait, &QEventLoop::quit);
+    if (bus.interface()->isServiceRegistered(kService).value() != registered) wait.exec();
+  }
+
   std::filesystem::path home_;
   pid_t pid_ = 0;
   bool serving_ = false;
