@@ -1,4 +1,4 @@
-#include "src/ui/secrets/keyring.h"
+#include "src/ui/credentials/keyring.h"
 
 #include <qt6keychain/keychain.h>
 
@@ -12,7 +12,7 @@
 
 #include "src/log/log_file.h"
 
-namespace velpra::ui::secrets {
+namespace velpra::ui::credentials {
 namespace {
 
 enum class Verb { Read, Write, Erase };
@@ -25,7 +25,7 @@ struct Answer {
 
 // The keyring's error texts name the key at most, never the secret.
 void log_warning(std::string_view message, const Answer& answer) {
-  log::process_log().write("WARN velpra::ui::secrets: " + std::string(message) + " error=\"" +
+  log::process_log().write("WARN velpra::ui::credentials: " + std::string(message) + " error=\"" +
                            answer.error_text + "\" service=\"" + std::string(kService) + "\"\n");
 }
 
@@ -117,4 +117,4 @@ remote_storage::SecretStore desktop_keyring(std::chrono::milliseconds timeout) {
   };
 }
 
-}  // namespace velpra::ui::secrets
+}  // namespace velpra::ui::credentials

@@ -1,4 +1,4 @@
-#include "src/ui/secrets/keyring.h"
+#include "src/ui/credentials/keyring.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -22,7 +22,7 @@
 #include "framework/platform/qt/testing/private_bus.h"
 #include "src/log/log_file.h"
 
-namespace velpra::ui::secrets {
+namespace velpra::ui::credentials {
 namespace {
 
 using remote_storage::TokenKept;
@@ -206,4 +206,4 @@ TEST(DesktopKeyring, WithTheServiceGoneTheTokenLastsTheSession) {
 }
 
 }  // namespace
-}  // namespace velpra::ui::secrets
+}  // namespace velpra::ui::credentials

@@ -7,7 +7,7 @@
 
 #include "src/remote_storage/token_store.h"
 
-namespace velpra::ui::secrets {
+namespace velpra::ui::credentials {
 
 // The service name the keyring files the secrets under.
 inline constexpr std::string_view kService = "Velpra";
@@ -21,4 +21,4 @@ inline constexpr std::string_view kService = "Velpra";
 remote_storage::SecretStore desktop_keyring(
     std::chrono::milliseconds timeout = std::chrono::minutes(1));
 
-}  // namespace velpra::ui::secrets
+}  // namespace velpra::ui::credentials
