@@ -10,17 +10,20 @@
 
 namespace fw::testing {
 
+std::string bus_config(const std::filesystem::path& folder, BusServices services) {
+  return "<busconfig><type>session</type><listen>unix:dir=" + folder.string() +
+         "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
+         "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
+         "own=\"*\"/></policy>" +
+         (services == BusServices::Session ? "<standard_session_servicedirs/>" : "") +
+         "</busconfig>";
+}
+
 PrivateBus::PrivateBus(BusServices services) {
   char pattern[] = "/tmp/fw-dbus-XXXXXX";
   if (::mkdtemp(pattern) == nullptr) return;
   folder_ = pattern;
-  std::ofstream(folder_ / "bus.conf")
-      << "<busconfig><type>session</type><listen>unix:dir=" << folder_.string()
-      << "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
-         "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/><allow "
-         "own=\"*\"/></policy>"
-      << (services == BusServices::Session ? "<standard_session_servicedirs/>" : "")
-      << "</busconfig>";
+  std::ofstream(folder_ / "bus.conf") << bus_config(folder_, services);
   const auto command = "dbus-daemon --fork --print-address=1 --print-pid=1 --config-file=" +
                        (folder_ / "bus.conf").string() + " 2>/dev/null";
   std::FILE* out = ::popen(command.c_str(), "r");

@@ -13,6 +13,10 @@ namespace fw::testing {
 
 enum class BusServices { None, Session };
 
+// The configuration of a session bus listening in `folder` that lets anyone own and call any
+// name, for dbus-daemon or dbus-run-session's --config-file.
+std::string bus_config(const std::filesystem::path& folder, BusServices services);
+
 class PrivateBus {
  public:
   explicit PrivateBus(BusServices services = BusServices::None);
