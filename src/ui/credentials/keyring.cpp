@@ -24,19 +24,21 @@ struct Answer {
 };
 
 // The keyring's error texts name the key at most, never the secret.
-void log_warning(std::string_view message, const Answer& answer) {
+void log_warning(std::string_view service, std::string_view message, const Answer& answer) {
   log::process_log().write("WARN velpra::ui::credentials: " + std::string(message) + " error=\"" +
-                           answer.error_text + "\" service=\"" + std::string(kService) + "\"\n");
+                           answer.error_text + "\" service=\"" + std::string(service) + "\"\n");
 }
 
 // Every call that finds no keyring at all says so once.
-Answer noted(Answer answer) {
-  if (answer.error == QKeychain::NoBackendAvailable) log_warning("no credential store", answer);
+Answer noted(std::string_view service, Answer answer) {
+  if (answer.error == QKeychain::NoBackendAvailable) {
+    log_warning(service, "no credential store", answer);
+  }
   return answer;
 }
 
-std::unique_ptr<QKeychain::Job> make_job(Verb verb, const QString& key, const QByteArray& secret) {
-  const auto service = QString::fromUtf8(kService.data(), qsizetype(kService.size()));
+std::unique_ptr<QKeychain::Job> make_job(const QString& service, Verb verb, const QString& key,
+                                         const QByteArray& secret) {
   std::unique_ptr<QKeychain::Job> job;
   switch (verb) {
     case Verb::Read:
@@ -60,17 +62,19 @@ std::unique_ptr<QKeychain::Job> make_job(Verb verb, const QString& key, const QB
 }
 
 // Runs one job on the application's thread and waits for its answer.
-Answer ask(Verb verb, std::string_view key, std::string_view secret,
+Answer ask(std::string_view service, Verb verb, std::string_view key, std::string_view secret,
            std::chrono::milliseconds timeout) {
   QCoreApplication* app = QCoreApplication::instance();
   if (app == nullptr)
     return {.error = QKeychain::NoBackendAvailable, .error_text = "no application"};
   auto promise = std::make_shared<std::promise<Answer>>();
   auto answer = promise->get_future();
-  auto start = [promise, verb, key = QString::fromUtf8(key.data(), qsizetype(key.size())),
+  auto start = [promise, verb,
+                service = QString::fromUtf8(service.data(), qsizetype(service.size())),
+                key = QString::fromUtf8(key.data(), qsizetype(key.size())),
                 secret = QByteArray(secret.data(), qsizetype(secret.size()))](QEventLoop* waiting) {
     // A started job deletes itself once it has finished.
-    QKeychain::Job* job = make_job(verb, key, secret).release();
+    QKeychain::Job* job = make_job(service, verb, key, secret).release();
     QObject::connect(
         job, &QKeychain::Job::finished,
         [promise, waiting = QPointer<QEventLoop>(waiting)](QKeychain::Job* done) {
@@ -99,21 +103,25 @@ Answer ask(Verb verb, std::string_view key, std::string_view secret,
 
 }  // namespace
 
-remote_storage::SecretStore desktop_keyring(std::chrono::milliseconds timeout) {
+remote_storage::SecretStore desktop_keyring(std::string service,
+                                            std::chrono::milliseconds timeout) {
   return {
-      .read = [timeout](std::string_view key) -> std::optional<std::string> {
-        Answer a = noted(ask(Verb::Read, key, {}, timeout));
+      .read = [service, timeout](std::string_view key) -> std::optional<std::string> {
+        Answer a = noted(service, ask(service, Verb::Read, key, {}, timeout));
         if (a.error != QKeychain::NoError) return std::nullopt;
         return std::string(a.secret.constData(), std::size_t(a.secret.size()));
       },
       .write =
-          [timeout](std::string_view key, std::string_view secret) {
-            Answer a = noted(ask(Verb::Write, key, secret, timeout));
+          [service, timeout](std::string_view key, std::string_view secret) {
+            Answer a = noted(service, ask(service, Verb::Write, key, secret, timeout));
             if (a.error != QKeychain::NoError && a.error != QKeychain::NoBackendAvailable)
-              log_warning("could not keep the access token", a);
+              log_warning(service, "could not keep the access token", a);
             return a.error == QKeychain::NoError;
           },
-      .erase = [timeout](std::string_view key) { noted(ask(Verb::Erase, key, {}, timeout)); },
+      .erase =
+          [service, timeout](std::string_view key) {
+            noted(service, ask(service, Verb::Erase, key, {}, timeout));
+          },
   };
 }
 

@@ -146,22 +146,23 @@ void with_test_keyring(const std::function<void(TestKeyring&)>& body) {
 
 TEST(DesktopKeyring, WithoutTheApplicationTheTokenLastsTheSession) {
   if (QCoreApplication::instance() != nullptr) GTEST_SKIP() << "a Qt application runs here";
-  TokenStore store(desktop_keyring());
+  TokenStore store(desktop_keyring(std::string(kCubariSyncService)));
   EXPECT_EQ(store.keep("rs", "t1"), TokenKept::ThisSessionOnly);
   EXPECT_EQ(store.token("rs"), "t1");
-  EXPECT_FALSE(TokenStore(desktop_keyring()).token("rs"));
+  EXPECT_FALSE(TokenStore(desktop_keyring(std::string(kCubariSyncService))).token("rs"));
 }
 
 TEST(DesktopKeyring, KeepsTheTokenBetweenStoresUntilForgotten) {
   with_test_keyring([](TestKeyring&) {
     const std::string token = "t0k-\xc3\xb8 with spaces";
-    EXPECT_EQ(TokenStore(desktop_keyring()).keep("rs", token), TokenKept::BetweenRuns);
-    TokenStore next(desktop_keyring());
+    EXPECT_EQ(TokenStore(desktop_keyring(std::string(kCubariSyncService))).keep("rs", token),
+              TokenKept::BetweenRuns);
+    TokenStore next(desktop_keyring(std::string(kCubariSyncService)));
     EXPECT_EQ(next.token("rs"), token);
     EXPECT_FALSE(next.token("tamsel"));
     next.forget("rs");
-    EXPECT_FALSE(desktop_keyring().read("rs"));
-    EXPECT_FALSE(TokenStore(desktop_keyring()).token("rs"));
+    EXPECT_FALSE(desktop_keyring(std::string(kCubariSyncService)).read("rs"));
+    EXPECT_FALSE(TokenStore(desktop_keyring(std::string(kCubariSyncService))).token("rs"));
   });
 }
 
@@ -171,7 +172,7 @@ TEST(DesktopKeyring, AnswersCallsFromOtherThreads) {
     std::optional<std::string> read;
     QEventLoop loop;
     std::thread worker([&] {
-      auto keyring = desktop_keyring();
+      auto keyring = desktop_keyring(std::string(kCubariSyncService));
       stored = keyring.write("tamsel", "list-token");
       read = keyring.read("tamsel");
       keyring.erase("tamsel");
@@ -181,17 +182,18 @@ TEST(DesktopKeyring, AnswersCallsFromOtherThreads) {
     worker.join();
     EXPECT_TRUE(stored);
     EXPECT_EQ(read, "list-token");
-    EXPECT_FALSE(desktop_keyring().read("tamsel"));
+    EXPECT_FALSE(desktop_keyring(std::string(kCubariSyncService)).read("tamsel"));
   });
 }
 
 TEST(DesktopKeyring, WithTheServiceGoneTheTokenLastsTheSession) {
   with_test_keyring([](TestKeyring& keyring) {
-    ASSERT_EQ(TokenStore(desktop_keyring()).keep("rs", "t1"), TokenKept::BetweenRuns);
+    ASSERT_EQ(TokenStore(desktop_keyring(std::string(kCubariSyncService))).keep("rs", "t1"),
+              TokenKept::BetweenRuns);
     keyring.stop();
     const auto log_path = temp_folder("velpra-keyring-log") / "velpra.log";
     ASSERT_TRUE(log::process_log().open(log_path));
-    TokenStore store(desktop_keyring(std::chrono::seconds(5)));
+    TokenStore store(desktop_keyring(std::string(kCubariSyncService), std::chrono::seconds(5)));
     EXPECT_FALSE(store.token("rs"));
     const std::string token = "sekrit-2f9c";
     EXPECT_EQ(store.keep("rs", token), TokenKept::ThisSessionOnly);
