@@ -1,6 +1,14 @@
 #include "src/images/cache_listing.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace velpra::images {
@@ -13,25 +21,41 @@ bool is_cache_file_name(const std::filesystem::path& name) {
          s.compare(dot + 1, std::string::npos, "image") == 0;
 }
 
+namespace {
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+std::filesystem::file_time_type file_time(const struct timespec& t) {
+  using namespace std::chrono;
+  const sys_time<nanoseconds> since{seconds(t.tv_sec) + nanoseconds(t.tv_nsec)};
+  return time_point_cast<std::filesystem::file_time_type::duration>(file_clock::from_sys(since));
+}
+
+}  // namespace
+
+// One lstat per entry, relative to the open folder: the prune after every fetch lists the whole
+// folder, so each entry costs one system call and no path lookup from the root.
 std::expected<std::vector<CacheFile>, std::error_code> list_cache_files(
     const std::filesystem::path& folder) {
   std::vector<CacheFile> out;
-  std::error_code ec;
-  std::filesystem::directory_iterator it(folder, ec);
-  if (ec == std::errc::no_such_file_or_directory) return out;
-  if (ec) return std::unexpected(ec);
-  for (; it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    if (ec) break;
-    const auto& entry = *it;
-    if (!is_cache_file_name(entry.path())) continue;
-    std::error_code e1;
-    // symlink_status: a link is never a cache file, whatever it points to.
-    if (!std::filesystem::is_regular_file(entry.symlink_status(e1)) || e1) continue;
-    std::error_code e2, e3;
-    const auto size = entry.file_size(e2);
-    const auto time = entry.last_write_time(e3);
-    if (e2 || e3) continue;
-    out.push_back({entry.path(), size, time});
+  const std::unique_ptr<DIR, DirCloser> dir(::opendir(folder.c_str()));
+  if (!dir) {
+    if (errno == ENOENT) return out;
+    return std::unexpected(std::error_code(errno, std::generic_category()));
+  }
+  const int fd = ::dirfd(dir.get());
+  while (const dirent* entry = ::readdir(dir.get())) {
+    // A link is never a cache file, whatever it points to; nor is anything not a regular file.
+    if (entry->d_type != DT_UNKNOWN && entry->d_type != DT_REG) continue;
+    const std::string_view name = entry->d_name;
+    if (!is_cache_file_name(std::filesystem::path(name))) continue;
+    struct stat st{};
+    if (::fstatat(fd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) {
+      continue;
+    }
+    out.push_back({folder / name, static_cast<std::uint64_t>(st.st_size), file_time(st.st_mtim)});
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <deque>
 #include <exception>
+#include <optional>
 #include <unordered_map>
 
 #include "src/images/image_format.h"
@@ -88,6 +89,8 @@ class ImagePipeline : public std::enable_shared_from_this<ImagePipeline> {
   std::size_t permits;
   std::deque<std::shared_ptr<Load>> permit_waiters;
   bool closed = false;
+  // Counts loads leaving their turn; a cache file of this pipeline appears only before one does.
+  std::atomic<std::uint64_t> turns_ended = 0;
 };
 
 namespace {
@@ -111,6 +114,7 @@ struct Load {
   std::function<void(ImageResult)> done;
   Stage stage = Stage::Checking;
   bool has_permit = false;
+  std::uint64_t turns_seen = 0;  // `turns_ended` before the first existence check
   std::atomic<bool> cancelled = false;  // set on the strand, read by file work too
   std::atomic<bool> finished = false;
   asio::cancellation_signal fetch_cancel;  // emitted on the strand only
@@ -137,26 +141,29 @@ void on_strand(const std::shared_ptr<Load>& load, std::function<void()> f) {
 void fetch_now(const std::shared_ptr<Load>& load);
 void take_turn(const std::shared_ptr<Load>& load);
 
-// Prunes after success; runs on the blocking executor.
+// The prune that follows every success, as the load's result; on the blocking executor.
+ImageResult prune_after(const Load& load) {
+  const auto& config = load.pipeline->config;
+  std::expected<void, std::error_code> pruned;
+  try {
+    pruned = prune_image_cache(config.folder, config.cache_limit);
+  } catch (const std::exception& e) {
+    return std::unexpected(worker_error(e.what()));
+  }
+  if (!pruned) return std::unexpected(io_error(pruned.error()));
+  return load.path;
+}
+
 void prune_then_finish(const std::shared_ptr<Load>& load) {
-  asio::post(load->pipeline->blocking, [load] {
-    const auto& config = load->pipeline->config;
-    std::expected<void, std::error_code> pruned;
-    try {
-      pruned = prune_image_cache(config.folder, config.cache_limit);
-    } catch (const std::exception& e) {
-      return finish(load, std::unexpected(worker_error(e.what())));
-    }
-    if (!pruned) return finish(load, std::unexpected(io_error(pruned.error())));
-    finish(load, load->path);
-  });
+  asio::post(load->pipeline->blocking, [load] { finish(load, prune_after(*load)); });
 }
 
 // On the strand: gives the permit back (to the next waiter first) and the URL's turn to the next
-// load of that URL, then ends this load.
-void leave(const std::shared_ptr<Load>& load, ImageResult result) {
+// load of that URL, then ends this load; a success not `pruned` yet is pruned first.
+void leave(const std::shared_ptr<Load>& load, ImageResult result, bool pruned = false) {
   auto& p = *load->pipeline;
   load->stage = Stage::Done;
+  p.turns_ended.fetch_add(1);
   if (load->has_permit) {
     load->has_permit = false;
     if (!p.permit_waiters.empty()) {
@@ -180,7 +187,7 @@ void leave(const std::shared_ptr<Load>& load, ImageResult result) {
       take_turn(next);
     }
   }
-  if (!result) return finish(load, std::move(result));
+  if (!result || pruned) return finish(load, std::move(result));
   prune_then_finish(load);
 }
 
@@ -198,6 +205,7 @@ void acquire_permit(const std::shared_ptr<Load>& load) {
   fetch_now(load);
 }
 
+// Writes the body and prunes in one blocking job: the prune needs no trip back to the strand.
 void store(const std::shared_ptr<Load>& load, std::string body) {
   load->stage = Stage::Storing;
   asio::post(load->pipeline->blocking, [load, body = std::move(body)] {
@@ -210,10 +218,13 @@ void store(const std::shared_ptr<Load>& load, std::string body) {
         fs::remove(part, ignored);
       }
     }
-    on_strand(load, [load, ec] {
+    std::optional<ImageResult> stored;
+    if (!ec && !load->cancelled) stored = prune_after(*load);
+    on_strand(load, [load, ec, stored = std::move(stored)]() mutable {
       if (load->cancelled) return leave(load, std::unexpected(cancelled_error()));
       if (ec) return leave(load, std::unexpected(io_error(ec)));
-      leave(load, load->path);
+      if (!stored) return leave(load, load->path);
+      leave(load, std::move(*stored), true);
     });
   });
 }
@@ -263,6 +274,8 @@ void wait_for_turn(const std::shared_ptr<Load>& load) {
     return;
   }
   load->stage = Stage::TakingTurn;
+  // No load has left its turn since the first check found no file: checking again cannot find one.
+  if (load->pipeline->turns_ended.load() == load->turns_seen) return acquire_permit(load);
   take_turn(load);
 }
 
@@ -360,6 +373,7 @@ void load_image(const std::shared_ptr<ImagePipeline>& pipeline, const url::Url& 
   }
   // A hit costs a folder creation and an existence check: no lock, no network, no prune.
   asio::post(pipeline->blocking, [load] {
+    load->turns_seen = load->pipeline->turns_ended.load();
     std::error_code ec;
     fs::create_directories(load->pipeline->config.folder, ec);
     if (ec) return finish(load, std::unexpected(io_error(ec)));

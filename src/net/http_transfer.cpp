@@ -14,6 +14,7 @@
 #include <asio/posix/stream_descriptor.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/strand.hpp>
+#include <algorithm>
 #include <map>
 
 #include "src/net/http_async.h"
@@ -131,6 +132,15 @@ std::size_t write_cb(char* data, std::size_t size, std::size_t count, void* user
   if (t->response.body.size() + n > t->cap) {
     t->too_large = true;
     return 0;  // aborts the transfer while it streams
+  }
+  if (t->response.body.capacity() == t->response.body.size()) {
+    // A stated length, within the cap, sizes the body once instead of growing it copy by copy.
+    curl_off_t length = -1;
+    if (curl_easy_getinfo(t->easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+        length > 0) {
+      t->response.body.reserve(static_cast<std::size_t>(
+          std::min<std::uint64_t>(static_cast<std::uint64_t>(length), t->cap)));
+    }
   }
   t->response.body.append(data, n);
   if (t->request.on_progress) t->request.on_progress(t->response.body.size());
