@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <asio/bind_cancellation_slot.hpp>
 #include <asio/cancellation_signal.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <atomic>
+#include <thread>
 
 #include "src/net/testing/https_test_server.h"
 #include "src/net/testing/run_operation.h"
@@ -150,6 +153,31 @@ TEST_F(ScanlatorClientTest, FailedListingFetchIsSharedAndNotKept) {
   ASSERT_TRUE(net::testing::run_until(io, [&] { return again.done(); }));
   ASSERT_TRUE(*again.results[0]);
   EXPECT_EQ(requests_to("/api/get_all_series/"), 2u);
+}
+
+TEST_F(ScanlatorClientTest, SearchesOnATwoThreadRuntimeShareOneFetch) {
+  server.route("/api/get_all_series/", TestAnswer{.body = std::string(kTwoSeries)});
+  asio::io_context runtime;
+  auto c = client(100, &runtime);
+  constexpr int kSearches = 8;
+  std::atomic<int> answered = 0;
+  std::atomic<int> found = 0;
+  for (int i = 0; i < kSearches; ++i) {
+    search_scanlator_site(c, "guya", "sea", std::nullopt,
+                          [&](std::exception_ptr e, Result<records::SearchPage> page) {
+                            found += !e && page && page->items.size() == 1;
+                            ++answered;
+                          });
+  }
+  auto work = asio::make_work_guard(runtime);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&] { runtime.run(); });
+  const bool all = net::testing::run_until(io, [&] { return answered == kSearches; });
+  runtime.stop();
+  for (auto& t : threads) t.join();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(found, kSearches);
+  EXPECT_EQ(requests_to("/api/get_all_series/"), 1u);
 }
 
 TEST_F(ScanlatorClientTest, StoppingWithAListingFetchInFlightLetsTheClientGo) {
