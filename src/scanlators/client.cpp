@@ -4,6 +4,13 @@
 // are allocated and freed by Asio's own operators.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 
+#include <asio/associated_cancellation_slot.hpp>
+#include <asio/associated_executor.hpp>
+#include <asio/async_result.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <asio/post.hpp>
+#include <asio/use_awaitable.hpp>
+#include <functional>
 #include <map>
 #include <mutex>
 
@@ -15,6 +22,17 @@
 #include "src/text/decimal_id.h"
 
 namespace velpra::scanlators {
+
+// A search waiting for the listing fetch in flight.
+struct ListingWaiter {
+  std::move_only_function<void(std::exception_ptr, Result<Listing>)> done;
+};
+
+// The callers of a listing fetch in flight, in arrival order; the fetch itself answers to none of
+// them, so dropping one leaves the others waiting.
+struct ListingFetch {
+  std::vector<std::shared_ptr<ListingWaiter>> waiters;
+};
 
 class ScanlatorSites {
  public:
@@ -28,6 +46,8 @@ class ScanlatorSites {
   std::mutex mutex;
   std::map<std::string, std::pair<std::chrono::steady_clock::time_point, Listing>, std::less<>>
       listings;
+  // Listing fetches in flight by source id.
+  std::map<std::string, std::shared_ptr<ListingFetch>, std::less<>> fetching;
 };
 
 std::expected<std::shared_ptr<ScanlatorSites>, std::string> build_scanlator_sites(
@@ -77,21 +97,6 @@ Result<url::Url> ma_page_url(const ScanlatorSite& site, std::string_view what,
   const auto query = "page=" + std::to_string(page);
   if (what == "series") return api_url(site, {"api", "v2", "series"}, query);
   return api_url(site, {"api", "v2", "series", slug, "chapters"}, query);
-}
-
-std::optional<Listing> kept_listing(ScanlatorSites& c, const std::string& source_id) {
-  const std::scoped_lock lock(c.mutex);
-  auto kept = c.listings.find(source_id);
-  if (kept == c.listings.end() ||
-      c.config.now() - kept->second.first >= c.config.listing_lifetime) {
-    return std::nullopt;
-  }
-  return kept->second.second;
-}
-
-void keep_listing(ScanlatorSites& c, const std::string& source_id, const Listing& listing) {
-  const std::scoped_lock lock(c.mutex);
-  c.listings.insert_or_assign(source_id, std::pair{c.config.now(), listing});
 }
 
 asio::awaitable<Result<records::ParsedManifest>> guya_series(std::shared_ptr<ScanlatorSites> c,
@@ -157,6 +162,126 @@ asio::awaitable<Result<Listing>> fetch_listing(std::shared_ptr<ScanlatorSites> c
       ma_search_records(site, entries));
 }
 
+// With the client's mutex held.
+std::optional<Listing> kept_listing(const ScanlatorSites& c, const std::string& source_id) {
+  auto kept = c.listings.find(source_id);
+  if (kept == c.listings.end() ||
+      c.config.now() - kept->second.first >= c.config.listing_lifetime) {
+    return std::nullopt;
+  }
+  return kept->second.second;
+}
+
+void complete(const std::shared_ptr<ListingWaiter>& waiter, std::exception_ptr e,
+              Result<Listing> result) {
+  auto done = std::move(waiter->done);
+  done(e, std::move(result));
+}
+
+// With the client's mutex held: the fetch of `source_id` is over; its waiters are handed back.
+std::vector<std::shared_ptr<ListingWaiter>> take_waiters(ScanlatorSites& c,
+                                                         const std::string& source_id) {
+  std::vector<std::shared_ptr<ListingWaiter>> waiters;
+  if (auto fetch = c.fetching.find(source_id); fetch != c.fetching.end()) {
+    waiters = std::move(fetch->second->waiters);
+    c.fetching.erase(fetch);
+  }
+  return waiters;
+}
+
+// Ends the fetch of `source_id`: keeps a listing (never a failure, so the next search fetches
+// again) and answers everyone who waited.
+void fetch_ended(ScanlatorSites& c, const std::string& source_id, std::exception_ptr e,
+                 Result<Listing> result) {
+  std::vector<std::shared_ptr<ListingWaiter>> waiters;
+  {
+    const std::scoped_lock lock(c.mutex);
+    if (!e && result) c.listings.insert_or_assign(source_id, std::pair{c.config.now(), *result});
+    waiters = take_waiters(c, source_id);
+  }
+  for (const auto& waiter : waiters) complete(waiter, e, result);
+}
+
+// A fetch that the stopping I/O runtime drops unfinished lets go of its waiters, which would
+// otherwise keep the client alive.
+struct FetchEnd {
+  std::shared_ptr<ScanlatorSites> c;
+  std::string source_id;
+  bool ended = false;
+  FetchEnd(std::shared_ptr<ScanlatorSites> c, std::string source_id)
+      : c(std::move(c)), source_id(std::move(source_id)) {}
+  FetchEnd(const FetchEnd&) = delete;
+  FetchEnd& operator=(const FetchEnd&) = delete;
+  ~FetchEnd() {
+    if (ended) return;
+    std::vector<std::shared_ptr<ListingWaiter>> waiters;
+    const std::scoped_lock lock(c->mutex);
+    waiters = take_waiters(*c, source_id);
+  }
+};
+
+// A dropped search leaves the queue; the fetch goes on for the others.
+void drop_waiter(ScanlatorSites& c, const std::string& source_id,
+                 const std::shared_ptr<ListingWaiter>& waiter) {
+  {
+    const std::scoped_lock lock(c.mutex);
+    auto fetch = c.fetching.find(source_id);
+    if (fetch == c.fetching.end() || std::erase(fetch->second->waiters, waiter) == 0) return;
+  }
+  complete(waiter, nullptr,
+           std::unexpected(sources::NetworkFailure{
+               net::NetworkError{.kind = net::NetworkErrorKind::Cancelled}}));
+}
+
+// The kept listing, or a turn in the queue of the fetch in flight, starting that fetch when
+// there is none.
+template <class Token>
+auto wait_for_listing(std::shared_ptr<ScanlatorSites> c, ScanlatorSite site, Token&& token) {
+  auto initiate = [](auto handler, std::shared_ptr<ScanlatorSites> c, ScanlatorSite site) {
+    // The caller's executor stays busy while its search waits.
+    auto work = asio::make_work_guard(asio::get_associated_executor(handler, c->io.get_executor()));
+    auto slot = asio::get_associated_cancellation_slot(handler);
+    auto waiter = std::make_shared<ListingWaiter>();
+    waiter->done = [work = std::move(work), handler = std::move(handler)](
+                       std::exception_ptr e, Result<Listing> result) mutable {
+      asio::post(work.get_executor(),
+                 [handler = std::move(handler), e, result = std::move(result)]() mutable {
+                   handler(e, std::move(result));
+                 });
+      work.reset();
+    };
+    if (slot.is_connected()) {
+      slot.assign([weak_client = std::weak_ptr<ScanlatorSites>(c), source_id = site.source_id,
+                   weak = std::weak_ptr<ListingWaiter>(waiter)](asio::cancellation_type) {
+        auto client = weak_client.lock();
+        auto w = weak.lock();
+        if (client && w) drop_waiter(*client, source_id, w);
+      });
+    }
+    bool start = false;
+    {
+      const std::scoped_lock lock(c->mutex);
+      if (auto kept = kept_listing(*c, site.source_id)) {
+        complete(waiter, nullptr, *kept);
+        return;
+      }
+      auto [fetch, first] = c->fetching.try_emplace(site.source_id);
+      if (first) fetch->second = std::make_shared<ListingFetch>();
+      fetch->second->waiters.push_back(waiter);
+      start = first;
+    }
+    if (!start) return;
+    auto end = std::make_shared<FetchEnd>(c, site.source_id);
+    asio::co_spawn(c->io, fetch_listing(c, std::move(site)),
+                   [end](std::exception_ptr e, Result<Listing> result) {
+                     end->ended = true;
+                     fetch_ended(*end->c, end->source_id, e, std::move(result));
+                   });
+  };
+  return asio::async_initiate<Token, void(std::exception_ptr, Result<Listing>)>(
+      initiate, token, std::move(c), std::move(site));
+}
+
 }  // namespace
 
 asio::io_context& client_io(const ScanlatorSites& client) { return client.io; }
@@ -173,10 +298,8 @@ asio::awaitable<Result<records::ParsedManifest>> series(std::shared_ptr<Scanlato
 asio::awaitable<Result<Listing>> listing(std::shared_ptr<ScanlatorSites> c, std::string source_id) {
   auto site = site_of(*c, source_id);
   if (!site) co_return std::unexpected(site.error());
-  if (auto kept = kept_listing(*c, source_id)) co_return *kept;
-  auto fetched = co_await fetch_listing(c, std::move(*site));
-  if (fetched) keep_listing(*c, source_id, *fetched);
-  co_return fetched;
+  auto waiting = wait_for_listing(std::move(c), std::move(*site), asio::use_awaitable);
+  co_return co_await std::move(waiting);
 }
 
 asio::awaitable<Result<records::SearchPage>> search(std::shared_ptr<ScanlatorSites> c,

@@ -45,7 +45,10 @@ auto fetch_scanlator_series(std::shared_ptr<ScanlatorSites> c, std::string sourc
 }
 
 // The site's series listing: the kept one while it is younger than the configured lifetime,
-// else fetched afresh (every page of a Ma listing).
+// else fetched afresh (every page of a Ma listing). Callers that come while a fetch is in flight
+// wait for it and share its outcome; a failure is not kept, so the next call fetches again.
+// Cancelling a caller (its handler's cancellation slot) ends only that caller, with `Cancelled`;
+// the fetch goes on for the others. Searches take their listing the same way.
 template <class Token>
 auto fetch_scanlator_listing(std::shared_ptr<ScanlatorSites> c, std::string source_id,
                              Token&& token) {

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/executor_work_guard.hpp>
+#include <atomic>
+#include <thread>
+
 #include "src/net/testing/https_test_server.h"
 #include "src/net/testing/run_operation.h"
 #include "src/scanlators/client_async.h"
@@ -20,7 +27,7 @@ class ScanlatorClientTest : public ::testing::Test {
   HttpsTestServer server{io};
   std::chrono::steady_clock::time_point clock{};
 
-  std::shared_ptr<ScanlatorSites> client(int max_pages = 100) {
+  std::shared_ptr<ScanlatorSites> client(int max_pages = 100, asio::io_context* on = nullptr) {
     ClientConfig config;
     config.max_pages = max_pages;
     config.sites = {
@@ -30,13 +37,32 @@ class ScanlatorClientTest : public ::testing::Test {
     config.http.allow_loopback = true;
     config.http.extra_ca_pem = server.ca_pem();
     config.now = [this] { return clock; };
-    return *build_scanlator_sites(io, config);
+    return *build_scanlator_sites(on ? *on : io, config);
   }
 
   template <class T, class Start>
   Result<T> run(Start start) {
     return net::testing::run_operation<Result<T>>(io, std::move(start),
                                                   std::unexpected(sources::NotFound{}));
+  }
+
+  // Searches started together; each lands in `results` at its place.
+  struct Searches {
+    std::vector<std::optional<Result<records::SearchPage>>> results;
+    bool done() const {
+      return std::ranges::all_of(results, [](const auto& r) { return r.has_value(); });
+    }
+  };
+  void start_search(const std::shared_ptr<ScanlatorSites>& c, Searches& searches, std::string query,
+                    asio::cancellation_slot slot = {}) {
+    const auto at = searches.results.size();
+    searches.results.emplace_back();
+    auto done = [&searches, at](std::exception_ptr e, Result<records::SearchPage> page) {
+      if (e) ADD_FAILURE() << "the search threw";
+      searches.results[at] = std::move(page);
+    };
+    search_scanlator_site(c, "guya", std::move(query), std::nullopt,
+                          asio::bind_cancellation_slot(slot, std::move(done)));
   }
 
   std::size_t requests_to(std::string_view path) {
@@ -76,6 +102,103 @@ TEST_F(ScanlatorClientTest, GuyaListingIsFetchedOncePerLifetime) {
   clock += 300s;
   ASSERT_TRUE(search(std::nullopt));
   EXPECT_EQ(requests_to("/api/get_all_series/"), 2u);
+}
+
+constexpr std::string_view kTwoSeries =
+    R"({"Sea":{"slug":"sea","last_updated":2},"Sky":{"slug":"sky","last_updated":1}})";
+
+TEST_F(ScanlatorClientTest, SimultaneousSearchesShareOneListingFetch) {
+  asio::cancellation_signal drop;
+  // Every search is waiting by the time the site is asked; the one that started the fetch leaves.
+  server.route("/api/get_all_series/", [&](const RecordedRequest&) {
+    drop.emit(asio::cancellation_type::terminal);
+    return TestAnswer{.body = std::string(kTwoSeries)};
+  });
+  auto c = client();
+  Searches searches;
+  start_search(c, searches, "sea", drop.slot());
+  for (const char* query : {"sea", "sky", ""}) start_search(c, searches, query);
+  ASSERT_TRUE(net::testing::run_until(io, [&] { return searches.done(); }));
+
+  const auto& dropped = *searches.results[0];
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(sources::display(dropped.error()), "network request failed: the request was cancelled");
+  for (std::size_t i = 1; i < searches.results.size(); ++i) {
+    const auto& page = *searches.results[i];
+    ASSERT_TRUE(page) << sources::display(page.error());
+    EXPECT_FALSE(page->items.empty());
+  }
+  EXPECT_EQ((*searches.results[2])->items.at(0).id.text, "sky");
+  EXPECT_EQ((*searches.results[3])->items.size(), 2u);
+  EXPECT_EQ(requests_to("/api/get_all_series/"), 1u);
+}
+
+TEST_F(ScanlatorClientTest, FailedListingFetchIsSharedAndNotKept) {
+  int asked = 0;
+  server.route("/api/get_all_series/", [&](const RecordedRequest&) {
+    return ++asked == 1 ? TestAnswer{.status = 429} : TestAnswer{.body = std::string(kTwoSeries)};
+  });
+  auto c = client();
+  Searches searches;
+  for (const char* query : {"sea", "sky", "sea"}) start_search(c, searches, query);
+  ASSERT_TRUE(net::testing::run_until(io, [&] { return searches.done(); }));
+  for (const auto& page : searches.results) {
+    ASSERT_FALSE(*page);
+    EXPECT_EQ(sources::display(page->error()), sources::kRateLimitedText);
+  }
+  EXPECT_EQ(requests_to("/api/get_all_series/"), 1u);
+
+  Searches again;
+  start_search(c, again, "sea");
+  ASSERT_TRUE(net::testing::run_until(io, [&] { return again.done(); }));
+  ASSERT_TRUE(*again.results[0]);
+  EXPECT_EQ(requests_to("/api/get_all_series/"), 2u);
+}
+
+TEST_F(ScanlatorClientTest, SearchesOnATwoThreadRuntimeShareOneFetch) {
+  server.route("/api/get_all_series/", TestAnswer{.body = std::string(kTwoSeries)});
+  asio::io_context runtime;
+  auto c = client(100, &runtime);
+  constexpr int kSearches = 8;
+  std::atomic<int> answered = 0;
+  std::atomic<int> found = 0;
+  for (int i = 0; i < kSearches; ++i) {
+    search_scanlator_site(c, "guya", "sea", std::nullopt,
+                          [&](std::exception_ptr e, Result<records::SearchPage> page) {
+                            found += !e && page && page->items.size() == 1;
+                            ++answered;
+                          });
+  }
+  auto work = asio::make_work_guard(runtime);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 2; ++i) threads.emplace_back([&] { runtime.run(); });
+  const bool all = net::testing::run_until(io, [&] { return answered == kSearches; });
+  runtime.stop();
+  for (auto& t : threads) t.join();
+  ASSERT_TRUE(all);
+  EXPECT_EQ(found, kSearches);
+  EXPECT_EQ(requests_to("/api/get_all_series/"), 1u);
+}
+
+TEST_F(ScanlatorClientTest, StoppingWithAListingFetchInFlightLetsTheClientGo) {
+  std::weak_ptr<ScanlatorSites> weak;
+  int answered = 0;
+  {
+    asio::io_context stopping;
+    auto c = client(100, &stopping);
+    weak = c;
+    // Callers that hold the client until their answer comes.
+    for (const char* query : {"sea", "sky"}) {
+      search_scanlator_site(
+          c, "guya", query, std::nullopt,
+          [c, &answered](std::exception_ptr, Result<records::SearchPage>) { ++answered; });
+    }
+    // Both searches wait; the fetch they started has not run yet when the runtime goes.
+    stopping.poll_one();
+    stopping.poll_one();
+  }
+  EXPECT_TRUE(weak.expired());
+  EXPECT_EQ(answered, 0);
 }
 
 TEST_F(ScanlatorClientTest, MaListingPagesUntilTheLastOrAnEmptyPage) {

@@ -12,20 +12,26 @@
 
 namespace velpra::net::testing {
 
+// Runs `io` until `done()` holds or 30 s pass; false on a time-out.
+template <class Done>
+bool run_until(asio::io_context& io, Done done) {
+  using namespace std::chrono_literals;
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (!done() && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
+  return done();
+}
+
 // Starts the operation with `start(handler)`, where the handler takes (std::exception_ptr, R),
 // and runs `io` until it completes or 30 s pass. A throw or a time-out fails the test; a
 // time-out gives `on_timeout`.
 template <class R, class Start>
 R run_operation(asio::io_context& io, Start start, R on_timeout) {
-  using namespace std::chrono_literals;
   std::optional<R> out;
   start([&](std::exception_ptr e, R r) {
     if (e) ADD_FAILURE() << "the operation threw";
     out = std::move(r);
   });
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-  if (!out) {
+  if (!run_until(io, [&] { return out.has_value(); })) {
     ADD_FAILURE() << "the operation did not complete";
     return on_timeout;
   }
