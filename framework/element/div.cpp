@@ -5,7 +5,6 @@
 #include <limits>
 
 #include "framework/diag/panic.h"
-
 #include "framework/window/window.h"
 
 namespace fw {
@@ -199,8 +198,8 @@ void Div::register_input(const Bounds& bounds, Window& window) {
           if (!up) return;
           auto press = w.pending_press(gid);
           if (!press) return;
-          ClickEvent e{up->button, press->button, up->position, up->modifiers, press->click_count,
-                       false};
+          ClickEvent e{up->button,    press->button,      up->position,
+                       up->modifiers, press->click_count, false};
           bool primary = press->button == MouseButton::Left && up->button == MouseButton::Left;
           if (primary && click) (*click)(e, w, a);
           if (!primary && press->button == up->button && aux) (*aux)(e, w, a);
@@ -218,15 +217,13 @@ void Div::register_input(const Bounds& bounds, Window& window) {
           },
           std::nullopt, m.phase);
     } else {
-      window.on_mouse_event(std::move(m.f), m.over ? std::optional(hitbox) : std::nullopt,
-                            m.phase);
+      window.on_mouse_event(std::move(m.f), m.over ? std::optional(hitbox) : std::nullopt, m.phase);
     }
   }
   if (drag_) {
     ActiveDrag drag = *drag_;
     window.on_mouse_event(
-        [drag, origin = bounds.origin](const PlatformInput& input, DispatchPhase, Window& w,
-                                       App&) {
+        [drag, origin = bounds.origin](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           auto* down = std::get_if<MouseDownEvent>(&input);
           if (!down || down->button != MouseButton::Left) return;
           ActiveDrag d = drag;
@@ -270,16 +267,12 @@ void Div::register_input(const Bounds& bounds, Window& window) {
           auto& s = handle.state();
           Point d = wheel->delta.pixels(w.line_height());
           Point next = clamp_scroll_offset(
-              {x ? s.offset.x + d.x : s.offset.x, y ? s.offset.y + d.y : s.offset.y},
-              s.max_offset, s.rtl);
+              {x ? s.offset.x + d.x : s.offset.x, y ? s.offset.y + d.y : s.offset.y}, s.max_offset,
+              s.rtl);
           if (next == s.offset) return;
           s.offset = next;
           // Applied in the next frame, which also finds what is now under the resting pointer.
-          if (view) {
-            w.mark_view_dirty(*view);
-          } else {
-            w.refresh();
-          }
+          w.redraw_view(view);
         },
         hitbox, DispatchPhase::Bubble);
   }
@@ -330,9 +323,8 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
   for (auto& [phase, f] : keys_) window.on_key_event(std::move(f), phase);
   for (auto& [name, phase, f] : actions_) window.on_action(std::move(name), phase, std::move(f));
   if (focus_ && click_) {
-    window.set_keyboard_click([click = click_](const ClickEvent& e, Window& w, App& a) {
-      (*click)(e, w, a);
-    });
+    window.set_keyboard_click(
+        [click = click_](const ClickEvent& e, Window& w, App& a) { (*click)(e, w, a); });
   }
   in_scope(bounds, window, [&] {
     // The node takes the div's own transform, as its painting does.
@@ -343,14 +335,13 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
     if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_ ||
         control_area_ || takes_input()) {
       // A group's look is its descendants': its hover changes redraw like a hover style.
-      hitbox_ = window.insert_hitbox(
-          bounds,
-          !block_mouse_           ? HitboxBehavior::Normal
-          : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
-                                 : HitboxBehavior::BlockMouse,
-          hover_.has_value() || group_.has_value() || static_cast<bool>(on_hover_) ||
-              !drag_over_.empty(),
-          style_.cursor);
+      hitbox_ = window.insert_hitbox(bounds,
+                                     !block_mouse_          ? HitboxBehavior::Normal
+                                     : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
+                                                            : HitboxBehavior::BlockMouse,
+                                     hover_.has_value() || group_.has_value() ||
+                                         static_cast<bool>(on_hover_) || !drag_over_.empty(),
+                                     style_.cursor);
       if (control_area_) window.set_window_control_area(*hitbox_, *control_area_);
       if (takes_input()) register_input(bounds, window);
     }
@@ -367,8 +358,10 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
       if (s.reveal_child && *s.reveal_child < s.children.size()) {
         const Bounds& b = s.children[*s.reveal_child];
         float top = b.origin.y - bounds.origin.y, bottom = top + b.size.height;
-        if (top + s.offset.y < 0) s.offset.y = -top;
-        else if (bottom + s.offset.y > bounds.size.height) s.offset.y = bounds.size.height - bottom;
+        if (top + s.offset.y < 0)
+          s.offset.y = -top;
+        else if (bottom + s.offset.y > bounds.size.height)
+          s.offset.y = bounds.size.height - bottom;
       }
       s.reveal_child.reset();
       s.offset = clamp_scroll_offset(s.offset, s.max_offset, s.rtl);

@@ -108,11 +108,7 @@ void UniformList::prepaint(const Bounds& bounds, Window& window, App& app) {
         float next = std::clamp(s.offset - wheel->delta.pixels(w.line_height()).y, 0.0f, max);
         if (next == s.offset) return;
         s.offset = next;
-        if (view) {
-          w.mark_view_dirty(*view);
-        } else {
-          w.refresh();
-        }
+        w.redraw_view(view);
       },
       hitbox, DispatchPhase::Bubble);
   // Keyboard focus moving onto a row reveals it: the rows see the list as a scrolling area.

@@ -84,7 +84,8 @@ struct Hitbox {
 };
 
 // A listener of pointer or key events: the event, the phase it is heard in.
-using InputListener = std::move_only_function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
+using InputListener =
+    std::move_only_function<void(const PlatformInput&, DispatchPhase, Window&, App&)>;
 using ActionListener = std::move_only_function<void(const Action&, Window&, App&)>;
 using ClickListener = std::move_only_function<void(const ClickEvent&, Window&, App&)>;
 
@@ -164,6 +165,15 @@ class Window {
 
   // Marks a view (and the views it is drawn inside) for rendering in the next frame.
   void mark_view_dirty(EntityId view);
+  // The view an element was drawn in renders again in the next frame; without a view (drawn by
+  // the root element itself), every view does.
+  void redraw_view(std::optional<EntityId> view) {
+    if (view) {
+      mark_view_dirty(*view);
+    } else {
+      refresh();
+    }
+  }
 
   // Frames drawn so far.
   std::uint64_t frame_number() const { return frame_; }
@@ -340,8 +350,8 @@ class Window {
   // Dispatches one event inside an update; true when a listener stopped it or prevented its
   // default.
   bool dispatch_event(const PlatformInput& input, App& app);
-  // Registers a pointer listener for this frame; with a hitbox, it hears only while that is hovered;
-  // with a phase, only in that phase.
+  // Registers a pointer listener for this frame; with a hitbox, it hears only while that is
+  // hovered; with a phase, only in that phase.
   void on_mouse_event(InputListener listener, std::optional<HitboxId> hitbox = std::nullopt,
                       std::optional<DispatchPhase> phase = std::nullopt);
   // Called from listeners: no later listener hears this event.
