@@ -114,12 +114,18 @@ std::string trim(std::string_view text) {
 
 std::string_view reason(std::uint16_t status) {
   switch (status) {
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 404: return "Not Found";
-    case 429: return "Too Many Requests";
-    default: return "Status";
+    case 200:
+      return "OK";
+    case 301:
+      return "Moved Permanently";
+    case 302:
+      return "Found";
+    case 404:
+      return "Not Found";
+    case 429:
+      return "Too Many Requests";
+    default:
+      return "Status";
   }
 }
 
@@ -143,7 +149,9 @@ std::string RecordedRequest::path() const { return target.substr(0, target.find(
 
 struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
   explicit Impl(asio::io_context& io)
-      : io(io), tls(asio::ssl::context::tls_server), acceptor(io, {asio::ip::make_address("127.0.0.1"), 0}) {}
+      : io(io),
+        tls(asio::ssl::context::tls_server),
+        acceptor(io, {asio::ip::make_address("127.0.0.1"), 0}) {}
 
   asio::io_context& io;
   asio::ssl::context tls;
@@ -164,7 +172,8 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
         std::lock_guard lock(mutex);
         ++accepted;
       }
-      asio::co_spawn(io, serve(std::move(socket), std::chrono::steady_clock::now()), asio::detached);
+      asio::co_spawn(io, serve(std::move(socket), std::chrono::steady_clock::now()),
+                     asio::detached);
     }
   }
 
@@ -174,8 +183,8 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
       asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
       co_await stream.async_handshake(asio::ssl::stream_base::server, asio::use_awaitable);
       asio::streambuf buffer;
-      std::size_t head = co_await asio::async_read_until(stream, buffer, "\r\n\r\n",
-                                                         asio::use_awaitable);
+      std::size_t head =
+          co_await asio::async_read_until(stream, buffer, "\r\n\r\n", asio::use_awaitable);
       std::string text(asio::buffers_begin(buffer.data()),
                        asio::buffers_begin(buffer.data()) + static_cast<std::ptrdiff_t>(head));
       buffer.consume(head);
@@ -223,7 +232,8 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
           }
         }
       }
-      TestAnswer answer = handler ? handler(request) : TestAnswer{.status = 404, .body = "not found"};
+      TestAnswer answer =
+          handler ? handler(request) : TestAnswer{.status = 404, .body = "not found"};
       if (answer.delay.count() > 0) {
         asio::steady_timer timer(io, answer.delay);
         co_await timer.async_wait(asio::use_awaitable);
@@ -239,10 +249,11 @@ struct HttpsTestServer::Impl : std::enable_shared_from_this<Impl> {
       }
       out += "Connection: close\r\n\r\n";
       co_await asio::async_write(stream, asio::buffer(out), asio::use_awaitable);
-      const std::string block(256 * 1024, 'x');
+      const std::string block(answer.generated_bytes > 0 ? 256 * 1024 : 0, 'x');
       std::uint64_t sent = 0;
       while (sent < size) {
-        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(block.size(), size - sent));
+        constexpr std::uint64_t kPiece = 256 * 1024;
+        std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, size - sent));
         std::string_view piece = answer.generated_bytes > 0
                                      ? std::string_view(block).substr(0, n)
                                      : std::string_view(answer.body).substr(sent, n);
@@ -298,7 +309,9 @@ std::string HttpsTestServer::base_url() const {
 }
 
 void HttpsTestServer::route(std::string path, TestAnswer answer) {
-  route(std::move(path), [answer](const RecordedRequest&) { return answer; });
+  // Shared, so that taking the route for a request does not copy a large body.
+  route(std::move(path), [answer = std::make_shared<const TestAnswer>(std::move(answer))](
+                             const RecordedRequest&) { return *answer; });
 }
 
 void HttpsTestServer::route(std::string path,
