@@ -94,25 +94,6 @@ std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::u
 namespace fw {
 namespace {
 
-struct Rgba {
-  float r = 0, g = 0, b = 0, a = 0;
-};
-
-Rgba to_rgba(const Hsla& c) {
-  auto hue = [](float p, float q, float t) {
-    t -= std::floor(t);
-    if (t < 1.0f / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5f) return q;
-    if (t < 2.0f / 3) return p + (q - p) * (2.0f / 3 - t) * 6;
-    return p;
-  };
-  float s = std::clamp(c.s, 0.0f, 1.0f), l = std::clamp(c.l, 0.0f, 1.0f);
-  if (s == 0) return {l, l, l, c.a};
-  float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
-  float p = 2 * l - q;
-  return {hue(p, q, c.h + 1.0f / 3), hue(p, q, c.h), hue(p, q, c.h - 1.0f / 3), c.a};
-}
-
 std::uint32_t rgba8(const Hsla& c) {
   Rgba v = to_rgba(c);
   auto byte = [](float x) {

@@ -1,5 +1,6 @@
 #include "framework/style/style.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace fw {
@@ -56,6 +57,26 @@ float length_px(Length l, float rem_size) {
 }
 
 }  // namespace
+
+Rgba to_rgba(Hsla c) {
+  float h = c.h - std::floor(c.h);
+  float s = std::clamp(c.s, 0.0f, 1.0f);
+  float l = std::clamp(c.l, 0.0f, 1.0f);
+  if (s == 0) return {l, l, l, c.a};
+  float q = l < 0.5f ? l * (1 + s) : l + s - l * s;
+  float p = 2 * l - q;
+  auto channel = [&](float t) {
+    if (t < 0) t += 1;
+    if (t > 1) t -= 1;
+    if (t < 1.0f / 6) return p + (q - p) * 6 * t;
+    if (t < 0.5f) return q;
+    if (t < 2.0f / 3) return p + (q - p) * (2.0f / 3 - t) * 6;
+    return p;
+  };
+  return {channel(h + 1.0f / 3), channel(h), channel(h - 1.0f / 3), c.a};
+}
+
+Hsla to_hsla(Rgba c) { return from_rgb(c.r, c.g, c.b, c.a); }
 
 Hsla rgb(std::uint32_t hex) { return rgba((hex << 8) | 0xFF); }
 

@@ -30,6 +30,15 @@ Hsla rgb(std::uint32_t hex);
 Hsla rgba(std::uint32_t hex);
 inline Hsla with_alpha(Hsla c, float a) { return {c.h, c.s, c.l, a}; }
 
+// A colour as red, green, blue and alpha, each in [0, 1] (sRGB, not premultiplied).
+struct Rgba {
+  float r = 0, g = 0, b = 0, a = 0;
+  friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+// Hue wraps to [0, 1); saturation and lightness are clamped to [0, 1]; alpha is carried over.
+Rgba to_rgba(Hsla c);
+Hsla to_hsla(Rgba c);
+
 // A two-stop linear gradient; the angle follows CSS (0 = bottom to top, 180 = top to bottom),
 // stop positions are fractions of the gradient line.
 struct ColorStop {

@@ -24,6 +24,8 @@ struct WindowRegistry {
   std::shared_ptr<TextMeasurer> text_measurer;
   std::vector<std::shared_ptr<Host>> hosts;  // in opening order
   std::vector<Id> stack;                     // most recently active first
+  std::function<DesktopLook()> desktop_look;
+  bool reduced_motion = false;
   Id next_id = 1;
   std::shared_ptr<detail::SubscriberSet<int, std::hash<int>, WindowHandle, App&>> closed =
       std::make_shared<detail::SubscriberSet<int, std::hash<int>, WindowHandle, App&>>();
@@ -239,6 +241,25 @@ std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions
   host->window->set_root(root(*host->window, app));
   host->native->request_frame();
   return host->handle;
+}
+
+void install_desktop_look(App& app, std::function<DesktopLook()> reader) {
+  registry(app).desktop_look = std::move(reader);
+}
+
+DesktopLook desktop_look(App& app) {
+  auto& reader = registry(app).desktop_look;
+  return reader ? reader() : DesktopLook{};
+}
+
+bool reduced_motion(App& app) { return registry(app).reduced_motion; }
+
+void set_reduced_motion(App& app, bool on) { registry(app).reduced_motion = on; }
+
+void refresh_windows(App& app) {
+  // A copy: a refresh must not see the list change under it.
+  auto hosts = registry(app).hosts;
+  for (const auto& host : hosts) host->window->refresh();
 }
 
 std::vector<WindowHandle> windows(App& app) {

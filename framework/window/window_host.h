@@ -84,6 +84,25 @@ Subscription observe_window_hidden(App& app, WindowHandle handle,
 Subscription observe_window_appearance(App& app, WindowHandle handle,
                                        std::function<void(Appearance, App&)> f);
 
+// The desktop's look as the app sees it: light or dark, and whether it asks for less motion.
+struct DesktopLook {
+  Appearance appearance = Appearance::Light;
+  bool reduced_motion = false;
+  friend bool operator==(const DesktopLook&, const DesktopLook&) = default;
+};
+
+// Sets how the desktop's look is read (the Qt windows install the desktop portal's).
+void install_desktop_look(App& app, std::function<DesktopLook()> reader);
+// The desktop's look now: light with full motion when no reader is installed.
+DesktopLook desktop_look(App& app);
+
+// The app-wide reduced-motion flag (off until set): animations jump to their ends while it is on.
+bool reduced_motion(App& app);
+void set_reduced_motion(App& app, bool on);
+
+// Every open window draws anew in its next frame (the look of everything changed).
+void refresh_windows(App& app);
+
 // ---------------------------------------------------------------------------------------------
 
 namespace detail {

@@ -39,16 +39,39 @@ bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
   return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
-std::string lowercase(std::string_view text) {
-  const bool ascii =
-      std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (ascii) return ascii_lowercase(text);
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The whole text mapped by ICU's full, language-independent rules.
+template <class F>
+std::string map_case(std::string_view text, F map) {
   std::string out;
   icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
       icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  wide.toLower(icu::Locale::getRoot());
+  map(wide);
   wide.toUTF8String(out);
   return out;
+}
+
+}  // namespace
+
+std::string lowercase(std::string_view text) {
+  if (is_ascii(text)) return ascii_lowercase(text);
+  return map_case(text, [](icu::UnicodeString& s) { s.toLower(icu::Locale::getRoot()); });
+}
+
+std::string uppercase(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  return map_case(text, [](icu::UnicodeString& s) { s.toUpper(icu::Locale::getRoot()); });
 }
 
 }  // namespace velpra::text

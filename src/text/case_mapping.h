@@ -14,6 +14,9 @@ std::string uppercase_first(std::string_view text);
 // The whole text in lower case. Ill-formed UTF-8 comes out as U+FFFD, so the length may change.
 std::string lowercase(std::string_view text);
 
+// The whole text in upper case ("ß" becomes "SS"). Ill-formed UTF-8 comes out as U+FFFD.
+std::string uppercase(std::string_view text);
+
 // The text with only the ASCII letters lowercased; every other byte unchanged.
 std::string ascii_lowercase(std::string_view text);
 

@@ -34,6 +34,11 @@ TEST(CaseMapping, LowercaseIsFullAndKeepsAsciiFast) {
   EXPECT_EQ(velpra::text::lowercase("ÉCOLE İ"), "école i̇");  // İ lowercases to two characters
 }
 
+TEST(CaseMapping, UppercaseIsFullAndLeavesSymbols) {
+  EXPECT_EQ(velpra::text::uppercase("ctrl f5"), "CTRL F5");
+  EXPECT_EQ(velpra::text::uppercase("straße ⇧ é"), "STRASSE ⇧ É");
+}
+
 TEST(CaseMapping, AsciiOnlyLowercasingAndComparison) {
   EXPECT_EQ(velpra::text::ascii_lowercase("ComicInfo.XML É"), "comicinfo.xml É");
   EXPECT_TRUE(velpra::text::equals_ascii_case_insensitive("COMICINFO.xml", "comicinfo.XML"));

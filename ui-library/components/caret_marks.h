@@ -12,16 +12,11 @@
 #include <optional>
 #include <span>
 
+#include "framework/style/style.h"
+
 namespace vorl::components {
 
-// A colour as hue, saturation, lightness and alpha.
-struct Hsla {
-  float h = 0;
-  float s = 0;
-  float l = 0;
-  float a = 0;
-  friend bool operator==(const Hsla&, const Hsla&) = default;
-};
+using fw::Hsla;
 
 struct MarkPoint {
   float x = 0;

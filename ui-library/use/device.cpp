@@ -20,6 +20,11 @@ std::atomic<std::uint64_t> current_request{0};
 
 bool DeviceAdapter::device_hint(std::uint8_t) { return false; }
 bool DeviceAdapter::device_saves_files() { return false; }
+fw::Task<DeviceSaveOutcome> DeviceAdapter::device_save_file(std::filesystem::path,
+                                                            std::string, fw::App&) {
+  return fw::Task<DeviceSaveOutcome>::ready(
+      DeviceSaveOutcome(std::unexpect, DeviceError{"saving to a document is not supported here"}));
+}
 std::optional<std::string> DeviceAdapter::keep_running(const KeepRunningRequest&) {
   return std::nullopt;
 }
@@ -50,6 +55,14 @@ bool send_device_hint(std::uint8_t kind) {
 bool device_can_save_files() {
   auto adapter = device_adapter();
   return adapter && adapter->device_saves_files();
+}
+
+std::optional<fw::Task<DeviceSaveOutcome>> save_file_on_device(std::filesystem::path source,
+                                                               std::string suggested_name,
+                                                               fw::App& app) {
+  auto adapter = device_adapter();
+  if (!adapter || !adapter->device_saves_files()) return std::nullopt;
+  return adapter->device_save_file(std::move(source), std::move(suggested_name), app);
 }
 
 std::string_view display(const DeviceError& error) { return error.message; }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@
 #include <utility>
 
 #include "framework/async/channel.h"
+#include "framework/async/task.h"
+
+namespace fw {
+class App;
+}
 
 namespace vorl::use {
 
@@ -43,6 +49,17 @@ struct BackGestureEvent {
   std::uint8_t code = 0;  // the device's own code, passed on unchanged
 };
 
+// A device's refusal: of a keep-running request, or of a file it was asked to save.
+struct DeviceError {
+  std::string message;  // the device's own text
+  friend bool operator==(const DeviceError&, const DeviceError&) = default;
+};
+std::string_view display(const DeviceError& error);
+
+// How a save through the device ended: the path saved to, none when the user cancelled, or the
+// device's failure.
+using DeviceSaveOutcome = std::expected<std::optional<std::string>, DeviceError>;
+
 // What a host device offers. Every operation answers "no service" unless an adapter overrides it.
 class DeviceAdapter {
  public:
@@ -52,6 +69,10 @@ class DeviceAdapter {
   virtual bool device_hint(std::uint8_t kind);
   // True when the device saves files itself.
   virtual bool device_saves_files();
+  // Saves `source`, a file already written, where the user chooses, offering `suggested_name`.
+  // Asked only of a device that answered true above.
+  virtual fw::Task<DeviceSaveOutcome> device_save_file(std::filesystem::path source,
+                                                       std::string suggested_name, fw::App& app);
   // Starts or changes the keep-running request; an error text when the device refuses.
   virtual std::optional<std::string> keep_running(const KeepRunningRequest& request);
   virtual void stop_keep_running();
@@ -73,11 +94,11 @@ bool send_device_hint(std::uint8_t kind);
 // Whether the device saves files itself; false without an adapter.
 bool device_can_save_files();
 
-// A device's refusal of a keep-running request.
-struct DeviceError {
-  std::string message;  // the device's own text
-};
-std::string_view display(const DeviceError& error);
+// The file dialog's save through the device: none when no device saves files itself (then the
+// app's own file browser saves).
+std::optional<fw::Task<DeviceSaveOutcome>> save_file_on_device(std::filesystem::path source,
+                                                               std::string suggested_name,
+                                                               fw::App& app);
 
 // A keep-running request that became current. Ends it when dropped (if it is still current).
 class [[nodiscard]] KeepRunningHandle {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "framework/app/test_app.h"
+
 #include <string>
 #include <vector>
 
@@ -23,7 +25,15 @@ struct RecordingDevice : DeviceAdapter {
     return refuse;
   }
   void stop_keep_running() override { calls.push_back("stop"); }
+  fw::Task<DeviceSaveOutcome> device_save_file(std::filesystem::path source, std::string name,
+                                               fw::App&) override {
+    calls.push_back("save " + source.string() + " as " + name);
+    return fw::Task<DeviceSaveOutcome>::ready(DeviceSaveOutcome("/chosen/" + name));
+  }
 };
+
+// Answers no to the save question, so it is never asked to save.
+struct NonSavingDevice : DeviceAdapter {};
 
 class DeviceState : public ::testing::Test {
  protected:
@@ -46,6 +56,20 @@ TEST_F(DeviceState, WithoutAnAdapterEveryOperationHasItsOwnAnswer) {
   EXPECT_EQ(current_keep_running(), handle->number());
   end_keep_running(*handle);
   EXPECT_EQ(current_keep_running(), 0u);
+}
+
+TEST_F(DeviceState, SavingGoesToTheDeviceOnlyWhenItSavesFiles) {
+  fw::TestApp t;
+  EXPECT_FALSE(save_file_on_device("/tmp/backup.db", "backup.db", t.app()));
+  set_device_adapter(std::make_shared<NonSavingDevice>());
+  EXPECT_FALSE(save_file_on_device("/tmp/backup.db", "backup.db", t.app()));
+
+  set_device_adapter(device);
+  auto saved = save_file_on_device("/tmp/backup.db", "backup.db", t.app());
+  ASSERT_TRUE(saved);
+  ASSERT_TRUE(saved->is_finished());
+  EXPECT_EQ(saved->get(), DeviceSaveOutcome("/chosen/backup.db"));
+  EXPECT_EQ(device->calls, std::vector<std::string>{"save /tmp/backup.db as backup.db"});
 }
 
 TEST_F(DeviceState, ANewerRequestReplacesTheCurrentOneAndOnlyTheCurrentOneEnds) {

@@ -692,6 +692,7 @@ void install_qt_windows(App& app, std::shared_ptr<TextSystem> text) {
   install_window_platform(
       app, [text](const WindowOpenOptions& options) { return make_qt_window(options, text); },
       text);
+  install_desktop_look(app, [] { return DesktopLook{system_appearance(), system_reduced_motion()}; });
 }
 
 std::vector<Display> displays() {

@@ -4,6 +4,11 @@
 
 #include <array>
 
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "ui-library/components/action/kbd.h"
+#include "ui-library/theme/design.h"
+
 namespace velpra::ui::reader {
 namespace {
 
@@ -76,6 +81,30 @@ constexpr std::array<ReaderShortcut, 31> kShortcuts{{
 }  // namespace
 
 std::span<const ReaderShortcut> reader_shortcuts() { return kShortcuts; }
+
+fw::AnyElement shortcut_list(fw::App& app) {
+  const fw::Hsla description_color = vorl::theme::current_resolved_theme(app).text_muted;
+  auto list = fw::div().flex().flex_wrap().gap_x(fw::rems(2.5f)).gap_y(fw::rems(0.5f));
+  for (const ReaderShortcut& row : kShortcuts) {
+    auto keys = fw::div().flex().gap(fw::rems(0.25f));
+    for (std::string_view key : row.keys) {
+      keys.child(vorl::components::Kbd(std::string(key)));
+    }
+    list.child(fw::div()
+                   .flex()
+                   .w(fw::px(300))
+                   .items_center()
+                   .justify_between()
+                   .gap(fw::rems(1))
+                   .child(fw::div()
+                              .text_size(fw::rems(0.875f))
+                              .line_height({fw::LineHeight::Unit::Rem, 1.25f})
+                              .text_color(description_color)
+                              .child(fw::text(std::string(row.description))))
+                   .child(std::move(keys)));
+  }
+  return list;
+}
 
 std::string percent_label(std::int8_t value) {
   if (value == 0) return "Normal";

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "framework/element/element.h"
+
 namespace velpra::ui::reader {
 
 // One row: the key labels, each for one key cap in this order, and what they do.
@@ -18,6 +20,10 @@ struct ReaderShortcut {
 // The 31 rows in the order they are shown. Some keys appear twice: they act differently while
 // auto-scroll runs.
 std::span<const ReaderShortcut> reader_shortcuts();
+
+// The rows as an element: wrapping rows of a description beside its key caps. Drawn anew each time
+// the shortcuts window or the settings page's reader section is drawn.
+fw::AnyElement shortcut_list(fw::App& app);
 
 // "Normal" for 0, "+15%" above, "-20%" below.
 std::string percent_label(std::int8_t value);

@@ -1,0 +1,64 @@
+#include "ui-library/components/action/kbd.h"
+
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "src/text/case_mapping.h"
+#include "ui-library/components/action/key_glyph.h"
+
+namespace vorl::components {
+namespace {
+
+struct CapGeometry {
+  float height;      // also the minimum width and the label's line height
+  float label_size;  // px
+};
+
+CapGeometry geometry(KbdSize size) {
+  switch (size) {
+    case KbdSize::Xs:
+    case KbdSize::Sm:
+      return {16, 10};
+    case KbdSize::Md:
+      return {20, 11};
+    case KbdSize::Lg:
+    case KbdSize::Xl:
+      return {24, 12};
+  }
+  return {20, 11};
+}
+
+}  // namespace
+
+std::string kbd_label(std::string_view value) {
+  return velpra::text::uppercase(key_name_glyph(value));
+}
+
+fw::AnyElement Kbd::render(fw::Window& /*window*/, fw::App& app) && {
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
+  theme::VariantColors colors = theme::resolve_variant_colors(t, color_, variant_);
+  CapGeometry g = geometry(size_);
+
+  auto cap = fw::div()
+                 .flex()
+                 .flex_none()
+                 .items_center()
+                 .justify_center()
+                 .h(fw::px(g.height))
+                 .min_w(fw::px(g.height))
+                 .px_(fw::rems(0.25f))
+                 .rounded(t.radius_px / 1.5f)
+                 .bg(colors.background)
+                 .font_family(t.sans_font)
+                 .font_weight(500)
+                 .text_size(fw::px(g.label_size))
+                 .line_height({fw::LineHeight::Unit::Px, g.height})
+                 .text_color(colors.foreground);
+  if (colors.ring) {
+    cap.shadow({fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.ring,
+                              .inset = true}});
+  }
+  if (style_) cap.refine_style(*style_);
+  return std::move(cap).child(fw::text(kbd_label(value_)));
+}
+
+}  // namespace vorl::components

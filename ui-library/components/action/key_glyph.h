@@ -1,0 +1,13 @@
+#pragma once
+// Keyboard hints show key names as short labels or symbols: "shift" as ⇧, "ctrl" as Ctrl.
+
+#include <string_view>
+
+namespace vorl::components {
+
+// The label of a key name as written in a shortcut ("ctrl", "enter", "arrowup"). Names are matched
+// exactly, so only lower-case names are known; any other name, the empty one included, comes back
+// unchanged (a view of `name`).
+std::string_view key_name_glyph(std::string_view name);
+
+}  // namespace vorl::components
