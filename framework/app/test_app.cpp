@@ -12,6 +12,7 @@ TestApp::~TestApp() {
   quit();
   // On the test platform background tasks run on this thread too, so their frames can go here.
   app_->background().raw()->close();
+  dispatcher().drop_pending();
 }
 
 void TestApp::quit() { app_->shutdown(); }

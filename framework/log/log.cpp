@@ -1,6 +1,7 @@
 #include "framework/log/log.h"
 
 #include <atomic>
+#include <vector>
 
 namespace fw::log {
 namespace {
@@ -106,7 +107,10 @@ void flush() {
 
 namespace testing {
 void reset_logger() {
-  installed.store(nullptr, std::memory_order_release);
+  // A logger may still be in use on another thread, so it is never freed; it is kept here so it
+  // stays reachable.
+  static auto* replaced = new std::vector<Logger*>();
+  if (Logger* old = installed.exchange(nullptr, std::memory_order_acq_rel)) replaced->push_back(old);
   set_max_level(LevelFilter::Off);
 }
 }  // namespace testing

@@ -7,6 +7,8 @@
 namespace velpra::crypto {
 
 void random_bytes(std::span<std::uint8_t> out) {
+  // An empty span may have no buffer, and libsodium's argument must not be null.
+  if (out.empty()) return;
   detail::ensure_sodium();
   randombytes_buf(out.data(), out.size());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -19,6 +20,7 @@
 #include "src/cubari_sync/sync_pass.h"
 #include "src/json/json.h"
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 #include "src/remote_storage/discovery.h"
 #include "src/remote_storage/sign_in.h"
 #include "src/remote_storage/testing/fake_storage.h"
@@ -37,16 +39,20 @@ using remote_storage::testing::run_awaitable;
 using NodeRunResult = remote_storage::testing::NodeRun;
 
 // A browser's plain GET to the sign-in listener, on its own thread: the whole answer.
+// What a browser gets for `target`: the whole answer, or what came before 30 s passed.
 std::string browser_get(std::uint16_t port, const std::string& target) {
   asio::io_context io;
   asio::ip::tcp::socket socket(io);
-  std::error_code ec;
-  socket.connect({asio::ip::make_address("127.0.0.1"), port}, ec);
-  if (ec) return "";
   std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  asio::write(socket, asio::buffer(head), ec);
   std::string answer;
-  asio::read(socket, asio::dynamic_buffer(answer), ec);
+  socket.async_connect({asio::ip::make_address("127.0.0.1"), port}, [&](std::error_code ec) {
+    if (ec) return;
+    asio::async_write(socket, asio::buffer(head), [&](std::error_code ec, std::size_t) {
+      if (ec) return;
+      asio::async_read(socket, asio::dynamic_buffer(answer), [](std::error_code, std::size_t) {});
+    });
+  });
+  io.run_for(30s);
   return answer;
 }
 
@@ -199,12 +205,14 @@ TEST_F(RealServerTest, BrowserSignInAtTheProvider) {
   std::string fragment = location.substr(prefix.size());
 
   std::string page, done;
+  std::atomic<bool> browser_finished = false;
   std::thread browser([&] {
     page = browser_get(listener, "/");
     done = browser_get(listener, "/done?" + fragment);
+    browser_finished = true;
   });
-  auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!outcome && std::chrono::steady_clock::now() < deadline) io.run_one_for(50ms);
+  // The listener still writes its last answer after the outcome is known.
+  net::testing::run_until(io, [&] { return outcome && browser_finished; }, 60s);
   browser.join();
   EXPECT_TRUE(page.starts_with("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8"));
   EXPECT_TRUE(done.ends_with("Signed in. You can close this tab and go back to Velpra."));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 
 namespace velpra::images {
 namespace {
@@ -337,9 +338,7 @@ class ImagePipelineServerTest : public ::testing::Test {
   ImageResult load(const std::string& url) {
     std::optional<ImageResult> out;
     load_image(pipeline, parse_url(url), [&](ImageResult r) { out = std::move(r); });
-    const auto deadline = std::chrono::steady_clock::now() + 60s;
-    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-    if (!out) ADD_FAILURE() << "the load did not complete";
+    if (!net::testing::run_until(io, [&] { return out.has_value(); }, 60s)) ADD_FAILURE() << "the load did not complete";
     return out ? std::move(*out) : std::unexpected(ImageError{});
   }
 };
@@ -373,11 +372,9 @@ TEST_F(ImagePipelineServerTest, DroppingTheOperationStopsTheRequest) {
   async_load_image(pipeline, url,
                    asio::bind_cancellation_slot(drop.slot(), [&](ImageResult r) { out = r; }));
   const auto started = std::chrono::steady_clock::now();
-  while (server->requests().empty() && std::chrono::steady_clock::now() < started + 10s) {
-    io.run_one_for(10ms);
-  }
+  net::testing::run_until(io, [&] { return !server->requests().empty(); }, 10s);
   drop.emit(asio::cancellation_type::terminal);
-  while (!out && std::chrono::steady_clock::now() < started + 10s) io.run_one_for(10ms);
+  net::testing::run_until(io, [&] { return out.has_value(); }, 10s);
   ASSERT_TRUE(out);
   ASSERT_FALSE(*out);
   EXPECT_EQ(display(out->error()), "the request was cancelled");

@@ -201,8 +201,7 @@ TEST_F(MangaDexClientTest, ConcurrentRequestsStartSpacedApart) {
       ++done;
     });
   }
-  auto deadline = std::chrono::steady_clock::now() + 10s;
-  while (done < 4 && std::chrono::steady_clock::now() < deadline) io.run_one_for(50ms);
+  net::testing::run_until(io, [&] { return done >= 4; }, 10s);
   ASSERT_EQ(done, 4);
   auto requests = server.requests();
   ASSERT_EQ(requests.size(), 4u);

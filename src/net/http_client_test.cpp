@@ -11,6 +11,7 @@
 
 #include "src/net/http_async.h"
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 
 namespace velpra::net {
 namespace {
@@ -45,9 +46,9 @@ class HttpClientTest : public ::testing::Test {
   R run(Start start) {
     std::optional<R> out;
     start([&](R r) { out = std::move(r); });
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
-    if (!out) ADD_FAILURE() << "the request did not complete";
+    if (!testing::run_until(io, [&] { return out.has_value(); })) {
+      ADD_FAILURE() << "the request did not complete";
+    }
     return out ? std::move(*out) : R(std::unexpected(NetworkError{}));
   }
   BytesResult fetch(std::shared_ptr<HttpClient> c, const std::string& url, std::uint64_t cap) {
@@ -283,13 +284,10 @@ TEST_F(HttpClientTest, CancellingStopsTheTransfer) {
   std::optional<SendResult> out;
   async_send(c, HttpRequest{.url = parse_url(at("/slow"))},
              asio::bind_cancellation_slot(signal.slot(), [&](SendResult r) { out = std::move(r); }));
-  auto deadline = std::chrono::steady_clock::now() + 5s;
-  while (server.requests().empty() && std::chrono::steady_clock::now() < deadline) {
-    io.run_one_for(50ms);
-  }
+  testing::run_until(io, [&] { return !server.requests().empty(); }, 5s);
   signal.emit(asio::cancellation_type::terminal);
   auto start = std::chrono::steady_clock::now();
-  while (!out && std::chrono::steady_clock::now() < deadline) io.run_one_for(50ms);
+  testing::run_until(io, [&] { return out.has_value(); }, 5s);
   ASSERT_TRUE(out);
   ASSERT_FALSE(*out);
   EXPECT_EQ(out->error().kind, NetworkErrorKind::Cancelled);

@@ -50,10 +50,13 @@ class OwnSyncTest : public ::testing::Test {
     return result.value_or(SyncCounts{});
   }
   SyncCounts counts(bool adult = true) { return counts(here, adult); }
-  const net::testing::RecordedRequest& last(std::string_view method) {
-    const auto& all = server.requests();
+  net::testing::RecordedRequest last(std::string_view method) {
+    const auto all = server.requests();
     auto it = std::find_if(all.rbegin(), all.rend(), [&](const auto& r) { return r.method == method; });
-    EXPECT_NE(it, all.rend()) << method;
+    if (it == all.rend()) {
+      ADD_FAILURE() << "no " << method << " request";
+      return {};
+    }
     return *it;
   }
   // The requests since `from`, as "METHOD path" below the storage root.
@@ -236,8 +239,9 @@ TEST_F(OwnSyncTest, FullyClearedSeriesDeletesTheDocumentWithTheListedEtag) {
   EXPECT_FALSE(fake.documents.contains(doc_path(record)));
   EXPECT_FALSE(here.mirror().contains(sync::series_document_name("mangadex", "m1")));
   bool deleted = false;
-  for (std::size_t i = before; i < server.requests().size(); ++i) {
-    const auto& request = server.requests()[i];
+  const auto requests = server.requests();
+  for (std::size_t i = before; i < requests.size(); ++i) {
+    const auto& request = requests[i];
     if (request.method != "DELETE") continue;
     deleted = true;
     EXPECT_EQ(request.header("if-match"), "\"" + etag + "\"");

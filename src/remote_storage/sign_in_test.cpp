@@ -1,3 +1,4 @@
+#include "src/net/testing/run_operation.h"
 #include "src/remote_storage/sign_in.h"
 
 #include <gtest/gtest.h>
@@ -75,14 +76,12 @@ class SignInTest : public ::testing::Test {
       if (e) std::rethrow_exception(e);
       answer = std::move(a);
     });
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!answer && std::chrono::steady_clock::now() < deadline) io.run_one_for(50ms);
+    net::testing::run_until(io, [&] { return answer.has_value(); }, 20s);
     return answer.value_or("<no answer>");
   }
 
   void finish() {
-    auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (!outcome && std::chrono::steady_clock::now() < deadline) io.run_one_for(50ms);
+    net::testing::run_until(io, [&] { return outcome.has_value(); }, 20s);
   }
 
   static std::string get(std::string_view target) {

@@ -161,4 +161,19 @@ void TestPlatform::run_until(const std::function<bool()>& done, Instant deadline
   }
 }
 
+void TestDispatcher::drop_pending() {
+  // Dropping work may end tasks whose frames queue more; repeat until nothing is left. The work
+  // is destroyed outside the lock.
+  for (;;) {
+    std::deque<Runnable> queued;
+    std::map<std::pair<Instant, TimerId>, Runnable> timers;
+    {
+      std::lock_guard lock(mutex_);
+      queued = std::exchange(queue_, {});
+      timers = timers_.take_all();
+    }
+    if (queued.empty() && timers.empty()) return;
+  }
+}
+
 }  // namespace fw::platform

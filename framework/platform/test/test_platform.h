@@ -50,6 +50,10 @@ class TestDispatcher final : public Dispatcher {
   std::size_t pending_timers() const;
   std::optional<Instant> next_timer_deadline() const;
 
+  // Drops queued work and timers without running them (the app has ended: what still waits, such
+  // as a task abandoned on a timer, would otherwise keep its executor and this dispatcher alive).
+  void drop_pending();
+
  private:
   bool run_one();
   bool fire_due_timer();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/executor_work_guard.hpp>
 #include <asio/io_context.hpp>
 #include <chrono>
 #include <exception>
@@ -12,12 +13,17 @@
 
 namespace velpra::net::testing {
 
-// Runs `io` until `done()` holds or 30 s pass; false on a time-out.
+// Runs `io` until `done()` holds or `limit` passes; false on a time-out. Completions may be
+// posted from other threads (decoders, test servers) while `io` has nothing else to do, so it is
+// kept from stopping while it waits, and restarted if an earlier run left it stopped.
 template <class Done>
-bool run_until(asio::io_context& io, Done done) {
+bool run_until(asio::io_context& io, Done done,
+               std::chrono::milliseconds limit = std::chrono::seconds(30)) {
   using namespace std::chrono_literals;
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (!done() && std::chrono::steady_clock::now() < deadline) io.run_one_for(100ms);
+  auto guard = asio::make_work_guard(io);
+  if (io.stopped()) io.restart();
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done() && std::chrono::steady_clock::now() < deadline) io.run_one_for(20ms);
   return done();
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 #include "src/remote_storage/documents.h"
 
 namespace velpra::remote_storage::testing {
@@ -60,10 +61,7 @@ T run_awaitable(asio::io_context& io, asio::awaitable<T> operation) {
   asio::co_spawn(io, store_result(std::move(operation), out), [](std::exception_ptr e) {
     if (e) std::rethrow_exception(e);
   });
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!out && std::chrono::steady_clock::now() < deadline) {
-    io.run_one_for(std::chrono::milliseconds(100));
-  }
+  net::testing::run_until(io, [&] { return out.has_value(); });
   if (!out) throw std::runtime_error("the operation did not complete");
   return std::move(*out);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "src/net/testing/https_test_server.h"
+#include "src/net/testing/run_operation.h"
 #include "src/tamsel/client.h"
 
 namespace velpra::tamsel::testing {
@@ -35,11 +36,7 @@ class LoopbackTest : public ::testing::Test {
       if (e) ADD_FAILURE() << "the operation threw";
       out = std::move(result);
     });
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!out && std::chrono::steady_clock::now() < deadline) {
-      io.run_one_for(std::chrono::milliseconds(100));
-    }
-    if (!out) {
+    if (!net::testing::run_until(io, [&] { return out.has_value(); })) {
       ADD_FAILURE() << "the operation did not complete";
       return T{};
     }
