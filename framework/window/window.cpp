@@ -940,6 +940,7 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
   record.clip = clip_;
   record.transform = transform_;
   record.opacity = opacity_;
+  record.cursor_sets_begin = im.next.cursor_sets;
   record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
                   im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
                   im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size()};
@@ -974,6 +975,7 @@ void Window::end_cached_paint(EntityId view) {
   record.paint_listeners_end = im.next.listeners.size();
   record.paint_inputs_end = im.next.inputs.size();
   record.paint_styles_end = im.next.styles.size();
+  if (im.next.cursor_sets != record.cursor_sets_begin) record.cursor = im.next.cursor;
 }
 
 void Window::reuse_view_paint(EntityId view) {
@@ -982,6 +984,7 @@ void Window::reuse_view_paint(EntityId view) {
   if (found == im.rendered.records.end()) return;
   const ViewRecord& old = found->second;
   auto& next = im.next;
+  if (old.cursor) set_window_cursor(*old.cursor);
   std::size_t scene_begin = next.scene.primitives.size();
   const auto& prims = im.rendered.scene.primitives;
   next.scene.primitives.insert(next.scene.primitives.end(),

@@ -71,6 +71,9 @@ struct ViewRecord {
   std::size_t paint_listeners_begin = 0, paint_listeners_end = 0;
   std::size_t paint_inputs_begin = 0, paint_inputs_end = 0;
   std::size_t paint_styles_begin = 0, paint_styles_end = 0;
+  // The window cursor the view set while drawn, to be set again when it is reused.
+  std::size_t cursor_sets_begin = 0;
+  std::optional<Cursor> cursor;
   bool reusable = true;
 };
 
@@ -87,6 +90,7 @@ struct Window::Frame {
   std::vector<std::pair<FocusId, std::shared_ptr<InputHandler>>> inputs;
   std::vector<accessibility::Entry> accessibility;
   std::optional<Cursor> cursor;
+  std::size_t cursor_sets = 0;  // calls of set_window_cursor this frame
   std::vector<std::pair<GlobalElementId, Style>> styles;
   HitIndex index;
 
@@ -103,6 +107,7 @@ struct Window::Frame {
     inputs.clear();
     accessibility.clear();
     cursor.reset();
+    cursor_sets = 0;
     styles.clear();
     index = {};
   }

@@ -362,7 +362,10 @@ bool Window::dispatch_event(const PlatformInput& input, App& app) {
   });
 }
 
-void Window::set_window_cursor(Cursor cursor) { impl_->next.cursor = cursor; }
+void Window::set_window_cursor(Cursor cursor) {
+  impl_->next.cursor = cursor;
+  ++impl_->next.cursor_sets;
+}
 
 std::optional<Cursor> Window::window_cursor() const { return impl_->rendered.cursor; }
 

@@ -416,6 +416,36 @@ TEST_F(WindowTest, AReusedViewKeepsItsSceneAndState) {
   EXPECT_TRUE(window.drawn_views().contains(leaf.id()));
 }
 
+TEST_F(WindowTest, AReusedViewSetsTheWindowCursorItSetWhenDrawn) {
+  int renders = 0;
+  bool dragging = true;
+  auto handle = t.app().new_entity<Scripted>(Scripted{[&](Window&, App&) -> AnyElement {
+    ++renders;
+    return canvas([](const Bounds&, Window&, App&) { return 0; },
+                  [&](const Bounds&, int, Window& w, App&) {
+                    if (dragging) w.set_window_cursor(Cursor::ResizeLeftRight);
+                  })
+        .size_full();
+  }});
+  StyleRefinement box;
+  box.width = px(10);
+  box.height = px(40);
+  auto root = set_root([&](Window&, App&) -> AnyElement {
+    return div().child(AnyView(handle).cached(box));
+  });
+  draw();
+  EXPECT_EQ(window.window_cursor(), Cursor::ResizeLeftRight);
+  t.update([&](App& app) { app.notify(root.id()); });
+  draw();
+  EXPECT_EQ(renders, 1);  // reused, and its cursor with it
+  EXPECT_EQ(window.window_cursor(), Cursor::ResizeLeftRight);
+
+  dragging = false;
+  t.update([&](App& app) { app.notify(handle.id()); });
+  draw();
+  EXPECT_EQ(window.window_cursor(), std::nullopt);
+}
+
 // Root → cached outer → cached inner, over frames where one or the other changes.
 TEST_F(WindowTest, NestedCachedViewsAreReusedAndRedrawnIndependently) {
   int inner_renders = 0, outer_renders = 0;
