@@ -151,8 +151,6 @@ const ResolvedTheme& default_light_theme() {
   return theme;
 }
 
-bool same_color(const Hsla& a, const Hsla& b) { return a == b; }
-
 fw::Rgba clamped_rgba(Hsla c) {
   fw::Rgba v = fw::to_rgba(c);
   v.r = std::clamp(v.r, 0.0f, 1.0f);
@@ -178,7 +176,7 @@ bool operator==(const ResolvedTheme& a, const ResolvedTheme& b) {
   };
   for (std::size_t i = 0; i < kColorTokenCount; ++i) {
     auto token = static_cast<ColorToken>(i);
-    if (!same_color(token_color(a, token), token_color(b, token))) return false;
+    if (token_color(a, token) != token_color(b, token)) return false;
   }
   return a.chart == b.chart && overrides(a) == overrides(b) && a.sans_font == b.sans_font &&
          a.mono_font == b.mono_font && a.timings == b.timings &&
@@ -254,13 +252,13 @@ std::array<Palette, 7> default_theme_palettes() {
 
 ThemeSettings default_theme() { return ThemeSettings{}; }
 
-ThemeSettings current_theme(const fw::App& app) {
-  auto* installed = const_cast<fw::App&>(app).try_global<InstalledSettings>();
+ThemeSettings current_theme(fw::App& app) {
+  auto* installed = app.try_global<InstalledSettings>();
   if (installed != nullptr && installed->value) return *installed->value;
   return default_theme();
 }
 
-ThemeSettings current_theme_for_appearance(const fw::App& app) {
+ThemeSettings current_theme_for_appearance(fw::App& app) {
   ThemeSettings s = current_theme(app);
   const ThemeSettings defaults;
   s.pointer_cursor = defaults.pointer_cursor;

@@ -166,16 +166,17 @@ std::uint16_t nearest_shade_step(std::uint16_t shade);
 ThemeSettings default_theme();
 
 // The installed settings, or the default.
-ThemeSettings current_theme(const fw::App& app);
+ThemeSettings current_theme(fw::App& app);
 // The same without the four fields that only `apply_theme` reads (pointer cursor, appearance
 // mode, reduced-motion preference, scrollbar visibility), which are left at their defaults.
-ThemeSettings current_theme_for_appearance(const fw::App& app);
+ThemeSettings current_theme_for_appearance(fw::App& app);
 // Installs new settings; `apply_theme` makes them take effect.
 void install_theme_settings(fw::App& app, ThemeSettings settings);
 
 ResolvedTheme resolve_theme(const ThemeSettings& settings, bool dark);
 
-// The installed resolved theme, or the default settings resolved for the light appearance.
+// The installed resolved theme, or the default settings resolved for the light appearance. The
+// reference holds until the theme is next applied or swapped: copy what must outlive that.
 const ResolvedTheme& current_resolved_theme(fw::App& app);
 
 // Resolves the installed settings for the desktop's look and installs the result when it differs
