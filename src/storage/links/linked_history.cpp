@@ -125,14 +125,18 @@ std::expected<void, StorageError> move_onto_preferred(Connection& c, std::int64_
   return {};
 }
 
-// Keeps one entry per linked title, in place of the title's first entry, and moves it onto the
-// title's preferred copy; then orders pinned first, latest first.
-std::expected<void, StorageError> merge_linked_titles(Connection& c,
-                                                      std::vector<HistoryEntry>& entries) {
+using TitleOf = std::unordered_map<records::SeriesRef, std::int64_t>;
+
+// Keeps one entry per linked title, in place of the title's first entry; then orders pinned
+// first, latest first. Gives the title of every linked copy, so that the entries that are kept
+// can be moved onto their title's preferred copy (which changes neither pin nor time, and so
+// neither the order nor the cut).
+std::expected<TitleOf, StorageError> merge_linked_titles(Connection& c,
+                                                         std::vector<HistoryEntry>& entries) {
   VELPRA_TRY_ASSIGN(auto links, (c.query_list<std::string, std::string, std::int64_t>(
                                     "SELECT source_id, manga_id, title_id FROM series_links")));
-  if (links.empty()) return {};
-  std::unordered_map<records::SeriesRef, std::int64_t> title_of;
+  TitleOf title_of;
+  if (links.empty()) return title_of;
   for (auto& [source, manga, title] : links) {
     title_of.emplace(series_key(std::move(source), std::move(manga)), title);
   }
@@ -165,15 +169,12 @@ std::expected<void, StorageError> merge_linked_titles(Connection& c,
     held.pinned = pinned;
     held.updated_at_unix = updated;
   }
-  for (const auto& [title, at] : kept) {
-    VELPRA_TRY(move_onto_preferred(c, title, merged[at.position]));
-  }
   std::stable_sort(merged.begin(), merged.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
     if (a.pinned != b.pinned) return a.pinned;
     return a.updated_at_unix > b.updated_at_unix;
   });
   entries = std::move(merged);
-  return {};
+  return title_of;
 }
 
 std::optional<records::ChapterCounts> count_chapters(
@@ -256,9 +257,13 @@ std::expected<std::vector<HistoryEntry>, StorageError> list_history(LibraryDatab
   return db.with_connection(
       [&](Connection& c) -> std::expected<std::vector<HistoryEntry>, StorageError> {
         VELPRA_TRY_ASSIGN(auto entries, read_history_entries(c));
-        VELPRA_TRY(merge_linked_titles(c, entries));
+        VELPRA_TRY_ASSIGN(const TitleOf title_of, merge_linked_titles(c, entries));
         // Pinned entries come first here, so the cut drops them last.
         if (entries.size() > limit) entries.resize(limit);
+        for (HistoryEntry& entry : entries) {
+          const auto title = title_of.find(records::series_ref(entry.manga));
+          if (title != title_of.end()) VELPRA_TRY(move_onto_preferred(c, title->second, entry));
+        }
         std::stable_sort(entries.begin(), entries.end(),
                          [](const HistoryEntry& a, const HistoryEntry& b) {
                            return a.updated_at_unix > b.updated_at_unix;
