@@ -20,10 +20,10 @@
 #include <string>
 #include <vector>
 
-#include "src/images/decode.h"
-#include "src/images/pixels.h"
-#include "src/images/png.h"
-#include "src/images/resample.h"
+#include "base/images/decode.h"
+#include "base/images/pixels.h"
+#include "base/images/png.h"
+#include "base/images/resample.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 #include <variant>
 #include <vector>
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 
 namespace bench {
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "framework/app/test_app.h"
-#include "src/ui/data/observed_queries.h"
+#include "app/data/observed_queries.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
 #include "ui-library/query/observer.h"

@@ -36,7 +36,7 @@
 #include "src/storage/links/linked_history.h"
 #include "src/storage/restore.h"
 #include "src/storage/sql.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace {
 

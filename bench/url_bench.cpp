@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "src/url/form_urlencoded.h"
-#include "src/url/url.h"
+#include "base/url/form_urlencoded.h"
+#include "base/url/url.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "framework/text/bundled_fonts.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
-#include "src/images/png.h"
+#include "base/images/png.h"
 
 namespace {
 

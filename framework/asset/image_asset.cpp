@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "src/images/decode.h"
+#include "base/images/decode.h"
 
 namespace fw {
 namespace {

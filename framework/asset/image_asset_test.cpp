@@ -9,7 +9,7 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/window/view.h"
-#include "src/images/png.h"
+#include "base/images/png.h"
 
 namespace fw {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "src/hash/fnv.h"
+#include "base/hash/fnv.h"
 
 namespace fw::platform {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 
 #include "src/archives/page_names.h"
-#include "src/text/case_mapping.h"
+#include "base/text/case_mapping.h"
 
 namespace velpra::archives {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 
 #include "src/archives/page_names.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::archives {
 namespace fs = std::filesystem;

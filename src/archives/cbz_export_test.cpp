@@ -8,8 +8,8 @@
 #include <string>
 
 #include "src/archives/archive_pages.h"
-#include "src/images/pixels.h"
-#include "src/images/png.h"
+#include "base/images/pixels.h"
+#include "base/images/png.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
 

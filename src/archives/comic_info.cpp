@@ -12,10 +12,10 @@
 #include <memory>
 
 #include "src/archives/archive_pages.h"
-#include "src/text/case_mapping.h"
-#include "src/text/html_entities.h"
-#include "src/text/utf8.h"
-#include "src/text/white_space.h"
+#include "base/text/case_mapping.h"
+#include "base/text/html_entities.h"
+#include "base/text/utf8.h"
+#include "base/text/white_space.h"
 
 namespace velpra::archives {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "src/archives/page_names.h"
-#include "src/text/case_mapping.h"
-#include "src/text/utf8.h"
+#include "base/text/case_mapping.h"
+#include "base/text/utf8.h"
 
 namespace velpra::archives {
 namespace {

@@ -8,11 +8,11 @@
 
 #include "src/archives/local_library.h"
 #include "src/archives/local_series.h"
-#include "src/log/log_file.h"
+#include "base/log/log_file.h"
 #include "src/storage/library.h"
 #include "src/storage/local_sources.h"
 #include "src/storage/manifests.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::archives {
 namespace fs = std::filesystem;

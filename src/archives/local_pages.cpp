@@ -13,7 +13,7 @@
 #include "src/archives/folder_listing.h"
 #include "src/archives/page_names.h"
 #include "src/crypto/sha256.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::archives {
 namespace fs = std::filesystem;

@@ -9,11 +9,11 @@
 #include "src/archives/archive_pages.h"
 #include "src/archives/page_names.h"
 #include "src/crypto/sha256.h"
-#include "src/text/case_mapping.h"
-#include "src/text/float_text.h"
-#include "src/text/utf8.h"
-#include "src/text/white_space.h"
-#include "src/url/file_url.h"
+#include "base/text/case_mapping.h"
+#include "base/text/float_text.h"
+#include "base/text/utf8.h"
+#include "base/text/white_space.h"
+#include "base/url/file_url.h"
 
 namespace velpra::archives {
 namespace fs = std::filesystem;

@@ -18,7 +18,7 @@
 #include "src/archives/local_error.h"
 #include "src/records/manifest.h"
 #include "src/storage/local_sources.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::archives {
 

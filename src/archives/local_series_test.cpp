@@ -7,7 +7,7 @@
 #include "src/storage/manifests.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
-#include "src/url/file_url.h"
+#include "base/url/file_url.h"
 
 namespace velpra::archives {
 namespace {

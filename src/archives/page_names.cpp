@@ -6,10 +6,10 @@
 #include <array>
 #include <vector>
 
-#include "src/text/case_mapping.h"
-#include "src/text/chapter_number.h"
-#include "src/text/utf8.h"
-#include "src/text/white_space.h"
+#include "base/text/case_mapping.h"
+#include "base/text/chapter_number.h"
+#include "base/text/utf8.h"
+#include "base/text/white_space.h"
 
 namespace velpra::archives {
 namespace {

@@ -9,7 +9,7 @@
 #include "src/catalog/client_async.h"
 #include "src/catalog/search_page.h"
 #include "src/sources/fetch_body.h"
-#include "src/text/decimal_id.h"
+#include "base/text/decimal_id.h"
 
 namespace velpra::catalog {
 

@@ -8,8 +8,8 @@
 
 #include "src/net/site_url.h"
 #include "src/net/title_text.h"
-#include "src/text/white_space.h"
-#include "src/url/form_urlencoded.h"
+#include "base/text/white_space.h"
+#include "base/url/form_urlencoded.h"
 
 namespace velpra::catalog {
 namespace {

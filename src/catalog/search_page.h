@@ -13,7 +13,7 @@
 #include "src/catalog/series.h"
 #include "src/records/manga.h"
 #include "src/sources/source_error.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::catalog {
 

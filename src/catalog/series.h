@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "src/records/manga.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::catalog {
 

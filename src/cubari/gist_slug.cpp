@@ -3,7 +3,7 @@
 #include <string>
 
 #include "src/crypto/base64.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::cubari {
 

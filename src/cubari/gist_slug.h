@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "src/cubari/series.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::cubari {
 

@@ -4,7 +4,7 @@
 
 #include "src/cubari/gist_slug.h"
 #include "src/net/site_url.h"
-#include "src/text/white_space.h"
+#include "base/text/white_space.h"
 
 namespace velpra::cubari {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/cubari/series.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::cubari {
 

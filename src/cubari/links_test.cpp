@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/text/case_mapping.h"
+#include "base/text/case_mapping.h"
 
 namespace velpra::cubari {
 namespace {

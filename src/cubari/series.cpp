@@ -8,8 +8,8 @@
 #include <optional>
 
 #include "src/cubari/kinds.h"
-#include "src/text/chapter_number.h"
-#include "src/text/white_space.h"
+#include "base/text/chapter_number.h"
+#include "base/text/white_space.h"
 
 namespace velpra::cubari {
 namespace {

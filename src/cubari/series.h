@@ -11,7 +11,7 @@
 #include "src/payloads/gist_manifest.h"
 #include "src/records/manifest.h"
 #include "src/sources/source_error.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::cubari {
 

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <limits>
 
-#include "src/json/json.h"
-#include "src/text/chapter_number.h"
-#include "src/text/white_space.h"
+#include "base/json/json.h"
+#include "base/text/chapter_number.h"
+#include "base/text/white_space.h"
 
 namespace velpra::cubari_sync {
 namespace {

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 
 namespace velpra::cubari_sync {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "src/cubari_sync/chapter_sets.h"
 #include "src/cubari_sync/sync_pass.h"
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/net/testing/https_test_server.h"
 #include "src/net/testing/run_operation.h"
 #include "src/remote_storage/discovery.h"

@@ -12,13 +12,13 @@
 #include <limits>
 
 #include "src/cubari_sync/chapter_sets.h"
-#include "src/log/log_file.h"
+#include "base/log/log_file.h"
 #include "src/remote_storage/sync_paths.h"
 #include "src/storage/history.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/sync_mirror.h"
 #include "src/storage/try.h"
-#include "src/text/white_space.h"
+#include "base/text/white_space.h"
 
 namespace velpra::cubari_sync {
 namespace {

@@ -8,7 +8,7 @@
 #include "src/downloads/blocking.h"
 #include "src/records/time.h"
 #include "src/storage/downloads.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::downloads {
 

@@ -10,11 +10,11 @@
 #include <shared_mutex>
 
 #include "src/crypto/sha256.h"
-#include "src/images/image_format.h"
+#include "base/images/image_format.h"
 #include "src/records/time.h"
 #include "src/storage/downloads.h"
-#include "src/text/file_name_safe.h"
-#include "src/text/utf8.h"
+#include "base/text/file_name_safe.h"
+#include "base/text/utf8.h"
 
 namespace velpra::downloads {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <unordered_map>
 
-#include "src/images/image_format.h"
+#include "base/images/image_format.h"
 #include "src/net/http_async.h"
 
 namespace velpra::images {

@@ -24,10 +24,10 @@
 #include <string>
 #include <system_error>
 
-#include "src/images/codec_error.h"
+#include "base/images/codec_error.h"
 #include "src/images/image_cache.h"
 #include "src/net/http_client.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::images {
 

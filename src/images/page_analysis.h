@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "src/images/pixels.h"
+#include "base/images/pixels.h"
 
 namespace velpra::images {
 

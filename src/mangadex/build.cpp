@@ -6,8 +6,8 @@
 #include <map>
 
 #include "src/records/time.h"
-#include "src/text/chapter_number.h"
-#include "src/text/white_space.h"
+#include "base/text/chapter_number.h"
+#include "base/text/white_space.h"
 
 namespace velpra::mangadex {
 namespace {

@@ -13,7 +13,7 @@
 #include "src/payloads/mangadex.h"
 #include "src/records/manga.h"
 #include "src/records/manifest.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::mangadex {
 

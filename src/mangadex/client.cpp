@@ -14,8 +14,8 @@
 
 #include "src/mangadex/client_async.h"
 #include "src/net/http_async.h"
-#include "src/text/white_space.h"
-#include "src/url/form_urlencoded.h"
+#include "base/text/white_space.h"
+#include "base/url/form_urlencoded.h"
 
 namespace velpra::mangadex {
 

@@ -10,7 +10,7 @@
 #include "src/mangadex/client_async.h"
 #include "src/net/testing/https_test_server.h"
 #include "src/net/testing/run_operation.h"
-#include "src/url/form_urlencoded.h"
+#include "base/url/form_urlencoded.h"
 
 namespace velpra::mangadex {
 namespace {

@@ -18,7 +18,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace asio {
 class io_context;
@@ -26,9 +26,7 @@ class io_context;
 
 namespace velpra::net {
 
-// The program's version as sent in the User-Agent.
-inline constexpr std::string_view kProgramVersion = "0.3.1";
-// "Velpra/0.3.1": sent on every request.
+// "Velpra/<program version>": sent on every request.
 std::string user_agent();
 
 inline constexpr std::uint64_t kDefaultBodyCap = 8 * 1024 * 1024;
@@ -51,9 +49,9 @@ enum class NetworkErrorKind {
 
 struct NetworkError {
   NetworkErrorKind kind = NetworkErrorKind::Transfer;
-  std::uint16_t status = 0;   // HttpStatus
-  std::uint64_t limit = 0;    // TooLarge
-  std::string detail;         // Policy, Connection, Transfer, Setup
+  std::uint16_t status = 0;  // HttpStatus
+  std::uint64_t limit = 0;   // TooLarge
+  std::string detail;        // Policy, Connection, Transfer, Setup
 
   friend bool operator==(const NetworkError&, const NetworkError&) = default;
 };
@@ -140,8 +138,8 @@ std::optional<std::string> referer_for(const HttpClientConfig& config, const url
 // own, so it may be shared by tasks on any thread. Requests hold the client alive while they run.
 class HttpClient;
 
-std::expected<std::shared_ptr<HttpClient>, NetworkError> build_http_client(
-    asio::io_context& io, HttpClientConfig config);
+std::expected<std::shared_ptr<HttpClient>, NetworkError> build_http_client(asio::io_context& io,
+                                                                           HttpClientConfig config);
 
 const HttpClientConfig& client_config(const HttpClient& client);
 

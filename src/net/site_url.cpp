@@ -1,6 +1,6 @@
 #include "src/net/site_url.h"
 
-#include "src/url/percent_encoding.h"
+#include "base/url/percent_encoding.h"
 
 namespace velpra::net {
 namespace {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::net {
 

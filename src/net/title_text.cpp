@@ -12,8 +12,8 @@
 #include <optional>
 
 #include "src/net/title_words.h"
-#include "src/text/html_entities.h"
-#include "src/text/white_space.h"
+#include "base/text/html_entities.h"
+#include "base/text/white_space.h"
 
 namespace velpra::net {
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "src/log/log_file.h"
+#include "base/log/log_file.h"
 #include "src/own_sync/merge.h"
 #include "src/remote_storage/sync_paths.h"
 #include "src/storage/devices.h"

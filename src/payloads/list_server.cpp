@@ -7,7 +7,7 @@
 
 #include "src/net/title_words.h"
 #include "src/payloads/reading.h"
-#include "src/text/decimal_id.h"
+#include "base/text/decimal_id.h"
 
 namespace velpra::payloads {
 namespace {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/json/value.h"
+#include "base/json/value.h"
 #include "src/payloads/error.h"
 
 namespace velpra::payloads {

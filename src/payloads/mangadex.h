@@ -12,9 +12,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "src/json/value.h"
+#include "base/json/value.h"
 #include "src/payloads/error.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::payloads {
 

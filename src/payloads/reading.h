@@ -7,9 +7,9 @@
 #include <string_view>
 #include <utility>
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "src/payloads/error.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::payloads::detail {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "src/payloads/error.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::payloads {
 

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "src/text/float_text.h"
+#include "base/text/float_text.h"
 
 namespace velpra::records {
 

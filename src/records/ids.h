@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 
 namespace velpra::records {
 

@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/records/ids.h"
 #include "src/records/manga_format.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::records {
 

@@ -1,6 +1,6 @@
 #include "src/records/manga_format.h"
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 
 namespace velpra::records {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 
 namespace velpra::records {
 

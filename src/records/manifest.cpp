@@ -1,6 +1,6 @@
 #include "src/records/manifest.h"
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "src/records/debug_text.h"
 #include "src/records/url_form.h"
 

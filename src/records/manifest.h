@@ -11,10 +11,10 @@
 #include <variant>
 #include <vector>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/records/ids.h"
 #include "src/records/manga.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::records {
 

@@ -19,7 +19,7 @@
 #include "src/records/library_records.h"
 #include "src/records/manga.h"
 #include "src/records/manifest.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::records {
 

@@ -1,6 +1,6 @@
 #include "src/records/query_keys.h"
 
-#include "src/hash/fnv.h"
+#include "base/hash/fnv.h"
 #include "src/records/debug_text.h"
 
 namespace velpra::records {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "src/json/error.h"
+#include "base/json/error.h"
 #include "src/records/manga.h"
 
 namespace velpra::records {

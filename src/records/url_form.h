@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "src/json/reader.h"
-#include "src/json/writer.h"
-#include "src/url/url.h"
+#include "base/json/reader.h"
+#include "base/json/writer.h"
+#include "base/url/url.h"
 
 namespace velpra::records {
 

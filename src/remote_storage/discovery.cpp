@@ -10,8 +10,8 @@
 
 #include "src/net/http_async.h"
 #include "src/payloads/webfinger.h"
-#include "src/text/white_space.h"
-#include "src/url/form_urlencoded.h"
+#include "base/text/white_space.h"
+#include "base/url/form_urlencoded.h"
 
 namespace velpra::remote_storage {
 namespace {

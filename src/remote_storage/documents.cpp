@@ -7,10 +7,10 @@
 #include <algorithm>
 #include <asio/use_awaitable.hpp>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/net/http_async.h"
 #include "src/sync/listing_etags.h"
-#include "src/text/white_space.h"
+#include "base/text/white_space.h"
 
 namespace velpra::remote_storage {
 namespace {

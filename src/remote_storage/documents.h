@@ -13,7 +13,7 @@
 
 #include "src/net/http_client.h"
 #include "src/remote_storage/error.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::remote_storage {
 

@@ -17,8 +17,8 @@
 #include "src/crypto/random.h"
 #include "src/crypto/sha256.h"
 #include "src/net/site_url.h"
-#include "src/text/utf8.h"
-#include "src/url/form_urlencoded.h"
+#include "base/text/utf8.h"
+#include "base/url/form_urlencoded.h"
 
 namespace velpra::remote_storage {
 namespace {

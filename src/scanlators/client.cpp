@@ -19,7 +19,7 @@
 #include "src/scanlators/client_async.h"
 #include "src/scanlators/series.h"
 #include "src/sources/fetch_body.h"
-#include "src/text/decimal_id.h"
+#include "base/text/decimal_id.h"
 
 namespace velpra::scanlators {
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "src/net/title_text.h"
-#include "src/text/decimal_id.h"
+#include "base/text/decimal_id.h"
 
 namespace velpra::scanlators {
 namespace {

@@ -8,8 +8,8 @@
 
 #include "src/net/title_text.h"
 #include "src/sources/guya_pages.h"
-#include "src/text/chapter_number.h"
-#include "src/text/float_text.h"
+#include "base/text/chapter_number.h"
+#include "base/text/float_text.h"
 
 namespace velpra::scanlators {
 namespace {

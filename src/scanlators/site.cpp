@@ -5,7 +5,7 @@
 
 #include "src/net/site_url.h"
 #include "src/net/title_text.h"
-#include "src/text/white_space.h"
+#include "base/text/white_space.h"
 
 namespace velpra::scanlators {
 namespace {

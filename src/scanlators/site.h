@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "src/records/manga.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::scanlators {
 

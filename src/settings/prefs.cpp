@@ -3,7 +3,7 @@
 #include <array>
 #include <limits>
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "src/records/debug_text.h"
 
 namespace velpra::settings {

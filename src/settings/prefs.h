@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 
 namespace velpra::settings {
 

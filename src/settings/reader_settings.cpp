@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "src/records/debug_text.h"
 
 namespace velpra::settings {

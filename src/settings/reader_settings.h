@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/records/manga_format.h"
 
 namespace velpra::settings {

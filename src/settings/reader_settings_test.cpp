@@ -1,6 +1,6 @@
 #include "src/settings/reader_settings.h"
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 
 #include <gtest/gtest.h>
 

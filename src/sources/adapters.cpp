@@ -14,7 +14,7 @@
 #include "src/scanlators/client_async.h"
 #include "src/sources/fetch.h"
 #include "src/sources/network_stack.h"
-#include "src/text/decimal_id.h"
+#include "base/text/decimal_id.h"
 
 namespace velpra::sources {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "src/cubari/kinds.h"
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::sources {
 namespace {

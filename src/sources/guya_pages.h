@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/url/url.h"
+#include "base/url/url.h"
 
 namespace velpra::sources {
 

@@ -4,7 +4,7 @@
 #include <unordered_set>
 
 #include "src/storage/try.h"
-#include "src/text/chapter_number.h"
+#include "base/text/chapter_number.h"
 
 namespace velpra::storage {
 namespace {

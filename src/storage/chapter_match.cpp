@@ -7,9 +7,9 @@
 
 #include "src/storage/links/series_links.h"
 #include "src/storage/try.h"
-#include "src/text/case_mapping.h"
-#include "src/text/chapter_number.h"
-#include "src/text/white_space.h"
+#include "base/text/case_mapping.h"
+#include "base/text/chapter_number.h"
+#include "base/text/white_space.h"
 
 namespace velpra::storage {
 

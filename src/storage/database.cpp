@@ -6,7 +6,7 @@
 
 #include "src/storage/location.h"
 #include "src/storage/schema.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::storage {
 

@@ -9,10 +9,10 @@
 #include <cstdint>
 
 #include "src/crypto/random.h"
-#include "src/hash/siphash.h"
+#include "base/hash/siphash.h"
 #include "src/storage/try.h"
-#include "src/text/utf8.h"
-#include "src/text/white_space.h"
+#include "base/text/utf8.h"
+#include "base/text/white_space.h"
 
 namespace velpra::storage {
 namespace {

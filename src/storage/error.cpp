@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "src/json/error.h"
+#include "base/json/error.h"
 
 namespace velpra::storage {
 namespace {

@@ -1,7 +1,7 @@
 #include "src/storage/local_sources.h"
 
 #include "src/storage/try.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::storage {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "src/storage/row_readers.h"
 #include "src/storage/try.h"
-#include "src/text/white_space.h"
+#include "base/text/white_space.h"
 
 namespace velpra::storage {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace velpra::storage {
 

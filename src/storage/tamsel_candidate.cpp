@@ -6,7 +6,7 @@
 #include "src/storage/chapter_lists.h"
 #include "src/storage/links/series_links.h"
 #include "src/storage/try.h"
-#include "src/text/chapter_number.h"
+#include "base/text/chapter_number.h"
 
 namespace velpra::storage {
 

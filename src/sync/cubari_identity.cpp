@@ -3,7 +3,7 @@
 #include "src/crypto/base64.h"
 #include "src/cubari/gist_slug.h"
 #include "src/cubari/kinds.h"
-#include "src/text/white_space.h"
+#include "base/text/white_space.h"
 
 namespace velpra::sync {
 namespace {

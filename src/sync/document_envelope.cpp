@@ -1,6 +1,6 @@
 #include "src/sync/document_envelope.h"
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 
 namespace velpra::sync::detail {
 namespace {

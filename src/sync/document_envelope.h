@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/sync/own_documents.h"
 
 namespace velpra::sync::detail {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "src/json/value.h"
+#include "base/json/value.h"
 
 namespace velpra::sync {
 

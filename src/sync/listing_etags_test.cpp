@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 
 namespace velpra::sync {
 namespace {

@@ -6,7 +6,7 @@
 #include <tuple>
 
 #include "src/crypto/sha256.h"
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "src/records/debug_text.h"
 #include "src/sync/document_envelope.h"
 

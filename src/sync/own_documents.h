@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 
 namespace velpra::sync {
 

@@ -1,6 +1,6 @@
 #include "src/sync/series_document.h"
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "src/records/debug_text.h"
 #include "src/sync/document_envelope.h"
 

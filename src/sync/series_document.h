@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/records/manga.h"
 #include "src/sync/own_documents.h"
 

@@ -11,7 +11,7 @@
 #include "src/net/http_async.h"
 #include "src/net/site_url.h"
 #include "src/tamsel/client_async.h"
-#include "src/text/white_space.h"
+#include "base/text/white_space.h"
 
 namespace velpra::tamsel {
 

@@ -10,8 +10,8 @@
 
 #include "src/net/http_client.h"
 #include "src/tamsel/error.h"
-#include "src/url/form_urlencoded.h"
-#include "src/url/url.h"
+#include "base/url/form_urlencoded.h"
+#include "base/url/url.h"
 
 namespace velpra::tamsel {
 

@@ -16,7 +16,7 @@
 #include <unordered_set>
 #include <utility>
 
-#include "src/log/log_file.h"
+#include "base/log/log_file.h"
 #include "src/mangadex/build.h"
 #include "src/mangadex/client_async.h"
 #include "src/payloads/list_server.h"

@@ -9,7 +9,7 @@
 #include "src/storage/list_server_ledger.h"
 #include "src/tamsel/testing/loopback.h"
 #include "src/testing/storage/test_database.h"
-#include "src/url/form_urlencoded.h"
+#include "base/url/form_urlencoded.h"
 
 namespace velpra::tamsel {
 namespace {

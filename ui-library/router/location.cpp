@@ -6,7 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "src/url/percent_encoding.h"
+#include "base/url/percent_encoding.h"
 
 namespace vorl::router {
 namespace {

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 
 namespace vorl::router {
 namespace {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/text/float_text.h"
+#include "base/text/float_text.h"
 
 namespace vorl::router {
 namespace {

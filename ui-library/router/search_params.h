@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "src/json/value.h"
-#include "src/url/form_urlencoded.h"
+#include "base/json/value.h"
+#include "base/url/form_urlencoded.h"
 
 namespace vorl::router {
 

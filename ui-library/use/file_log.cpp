@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <memory>
 
-#include "src/log/log_file.h"
-#include "src/text/utf8.h"
-#include "src/text/white_space.h"
+#include "base/log/log_file.h"
+#include "base/text/utf8.h"
+#include "base/text/white_space.h"
 #include "ui-library/use/storage.h"
 
 namespace vorl::use {

@@ -16,9 +16,9 @@
 
 #include "framework/app/app.h"
 #include "framework/diag/thread_name.h"
-#include "src/json/json.h"
-#include "src/text/utf8.h"
-#include "src/text/white_space.h"
+#include "base/json/json.h"
+#include "base/text/utf8.h"
+#include "base/text/white_space.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/links.h"
 #include "ui-library/use/window_system.h"

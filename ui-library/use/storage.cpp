@@ -16,7 +16,7 @@
 
 #include "framework/diag/panic.h"
 #include "framework/log/log.h"
-#include "src/text/utf8.h"
+#include "base/text/utf8.h"
 
 namespace vorl::use {
 namespace {

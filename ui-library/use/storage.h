@@ -39,7 +39,7 @@
 #include <utility>
 
 #include "framework/app/app.h"
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "ui-library/use/effect.h"
 #include "ui-library/use/signal.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "framework/app/test_app.h"
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "ui-library/testing/scratch.h"
 
 namespace storage_test {

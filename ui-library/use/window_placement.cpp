@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "src/json/codec.h"
+#include "base/json/codec.h"
 #include "ui-library/use/storage.h"
 
 namespace vorl::use {

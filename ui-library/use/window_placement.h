@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "ui-library/use/signal.h"
 #include "ui-library/use/window_system.h"
 

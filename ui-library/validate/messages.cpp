@@ -6,8 +6,8 @@
 #include <cmath>
 #include <limits>
 
-#include "src/text/case_mapping.h"
-#include "src/text/float_text.h"
+#include "base/text/case_mapping.h"
+#include "base/text/float_text.h"
 
 namespace vorl::validate {
 namespace {

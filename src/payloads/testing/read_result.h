@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/payloads/error.h"
 
 namespace velpra::payloads::testing {

@@ -1,7 +1,7 @@
 #include "src/remote_storage/testing/fake_storage.h"
 
-#include "src/json/json.h"
-#include "src/url/percent_encoding.h"
+#include "base/json/json.h"
+#include "base/url/percent_encoding.h"
 
 namespace velpra::remote_storage::testing {
 

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <fstream>
 
-#include "src/json/json.h"
+#include "base/json/json.h"
 #include "src/net/testing/https_test_server.h"
 #include "src/remote_storage/discovery.h"
 #include "src/remote_storage/testing/fake_storage.h"

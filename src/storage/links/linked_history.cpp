@@ -13,7 +13,7 @@
 #include "src/storage/row_readers.h"
 #include "src/storage/series_state.h"
 #include "src/storage/try.h"
-#include "src/text/chapter_number.h"
+#include "base/text/chapter_number.h"
 
 namespace velpra::storage {
 namespace {

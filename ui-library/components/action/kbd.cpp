@@ -2,7 +2,7 @@
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
-#include "src/text/case_mapping.h"
+#include "base/text/case_mapping.h"
 #include "ui-library/components/action/key_glyph.h"
 
 namespace vorl::components {

@@ -1,0 +1,48 @@
+#pragma once
+// The options every write of the library database runs with: no key, no scope, one attempt, an
+// empty context, the caller's success callback (which tells the sync controllers), and
+// invalidation of every "db" query after the write settles, whether it succeeded or not. The write
+// touches only the local database, so it runs at once even while the client counts the
+// application as offline.
+
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "framework/app/app.h"
+#include "framework/async/task.h"
+#include "app/data/observed_queries.h"
+#include "ui-library/query/mutation.h"
+
+namespace velpra::ui::data {
+
+// A write's outcome: nothing on success, the storage error's display text on failure.
+using WriteResult = std::expected<std::monostate, std::string>;
+
+template <class V>
+using LibraryWriteOptions = vorl::query::MutationOptions<V, std::monostate, std::string>;
+
+template <class V>
+LibraryWriteOptions<V> new_library_write_mutation(
+    std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> write,
+    std::function<void(fw::App&)> on_success) {
+  using namespace vorl::query;
+  LibraryWriteOptions<V> options;
+  options.mutation_fn = std::move(write);
+  if (on_success) {
+    options.on_success = [on_success = std::move(on_success)](const std::monostate&, const V&,
+                                                              const std::monostate&, QueryClient&,
+                                                              fw::App& app) { on_success(app); };
+  }
+  options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>&) {
+    return std::optional<QueryFilter>(key_prefix_filter({KeySegment::fixed(kDbSegment)}));
+  };
+  options.retry = 0;
+  options.network_mode = NetworkMode::Always;
+  return options;
+}
+
+}  // namespace velpra::ui::data

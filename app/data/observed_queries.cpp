@@ -1,0 +1,18 @@
+#include "app/data/observed_queries.h"
+
+#include "ui-library/query/client.h"
+
+namespace velpra::ui::data {
+
+bool search_should_retry(std::uint32_t attempt, const std::string& error) {
+  return attempt == 0 && error != kRateLimitText;
+}
+
+void invalidate_db_queries(fw::App& app) {
+  using namespace vorl::query;
+  auto client = query_client(app);
+  auto filter = key_prefix_filter({KeySegment::fixed(kDbSegment)});
+  client->invalidate_entries(client->collect_matching(filter, app), true, RefetchType::Active, app);
+}
+
+}  // namespace velpra::ui::data

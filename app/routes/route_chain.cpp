@@ -1,0 +1,59 @@
+#include "app/routes/route_chain.h"
+
+#include "base/hash/fnv.h"
+
+namespace velpra::ui {
+
+namespace {
+// Fixed starting states for the identity keys of each form.
+constexpr std::uint64_t kReaderKey = hash::fnv1a64_text("route:reader");
+constexpr std::uint64_t kShellKey = hash::fnv1a64_text("route:shell");
+constexpr std::uint64_t kPageKeyState = hash::fnv1a64_text("route:page");
+constexpr std::uint64_t kNotFoundKeyState = hash::fnv1a64_text("route:not-found");
+constexpr std::uint64_t kSeriesLoaderState = hash::fnv1a64_text("loader:series");
+}  // namespace
+
+std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSeries& series) {
+  std::vector<RouteNode> chain;
+  if (std::holds_alternative<ReaderRoute>(route)) {
+    RouteNode node;
+    node.role = RouteNodeRole::Reader;
+    node.identity_key = kReaderKey;
+    // The series alone: another chapter or page of the same series keeps the reader.
+    node.loader_key = hash::fnv1a64_text(series.series_id,
+                                         hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
+    node.series = series;
+    chain.push_back(std::move(node));
+  } else if (const auto* page = std::get_if<PageRoute>(&route)) {
+    RouteNode shell;
+    shell.role = RouteNodeRole::Shell;
+    shell.identity_key = kShellKey;
+    chain.push_back(std::move(shell));
+    RouteNode node;
+    node.role = RouteNodeRole::Page;
+    node.page = page->kind;
+    std::string path;
+    write_route_path(page->kind, path);
+    node.identity_key = hash::fnv1a64_text(path.empty() ? "/" : path, kPageKeyState);
+    chain.push_back(std::move(node));
+  } else {
+    const auto& missing = std::get<NotFoundRoute>(route);
+    RouteNode node;
+    node.role = RouteNodeRole::NotFound;
+    node.identity_key = hash::fnv1a64_text(missing.path, kNotFoundKeyState);
+    node.fixed_title = std::string(kNotFoundTitle);
+    chain.push_back(std::move(node));
+  }
+  return chain;
+}
+
+std::string reader_title(std::string_view series_title, std::optional<std::string_view> chapter) {
+  std::string title(series_title);
+  if (chapter) {
+    title += " \xE2\x80\x93 ";
+    title += *chapter;
+  }
+  return title;
+}
+
+}  // namespace velpra::ui

@@ -1,0 +1,70 @@
+#pragma once
+// How the window's current route turns into its chain of route nodes, outermost first. The
+// router keeps the view of a node while the node's identity (identity key and loader key) stays
+// the same, and builds a new one when it changes: moving between pages keeps the shell, moving
+// within one series keeps the reader and its loaded series.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/routes/route_path.h"
+
+namespace velpra::ui {
+
+// A chapter open in the full-window reader; its parameters come from the location's query.
+struct ReaderRoute {
+  friend bool operator==(const ReaderRoute&, const ReaderRoute&) = default;
+};
+// One of the pages inside the window shell.
+struct PageRoute {
+  PageKind kind = PageKind::Home;
+  friend bool operator==(const PageRoute&, const PageRoute&) = default;
+};
+// A location that matches no route; keeps its path.
+struct NotFoundRoute {
+  std::string path;
+  friend bool operator==(const NotFoundRoute&, const NotFoundRoute&) = default;
+};
+using Route = std::variant<ReaderRoute, PageRoute, NotFoundRoute>;
+
+// The series a reader route opens, from its query.
+struct ReaderSeries {
+  std::string source_id;
+  std::string series_id;
+};
+
+enum class RouteNodeRole : std::uint8_t {
+  Reader,    // loads the series: `Opening` while loading, `LoadFailed` on failure, then `Reader`
+  Shell,     // the window shell around every page
+  Page,      // the page of `page`
+  NotFound,  // the not-found page
+};
+
+struct RouteNode {
+  RouteNodeRole role = RouteNodeRole::Page;
+  std::optional<PageKind> page;
+  std::uint64_t identity_key = 0;
+  std::optional<std::uint64_t> loader_key;  // set when the node loads data
+  std::optional<ReaderSeries> series;       // what the reader's loader fetches
+  std::optional<std::string> fixed_title;
+  // Two nodes stand for the same view exactly when this holds.
+  bool same_view(const RouteNode& other) const {
+    return identity_key == other.identity_key && loader_key == other.loader_key;
+  }
+};
+
+inline constexpr std::string_view kNotFoundTitle = "Page not found";
+
+// The chain of `route`; `series` is the reader route's series (read from its query) and is
+// ignored for other routes. Every route resolves.
+std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSeries& series);
+
+// The reader's title: the series title, " – " and the chapter's label, or the series title alone
+// when the chapter is not among the series' chapters (no label).
+std::string reader_title(std::string_view series_title, std::optional<std::string_view> chapter);
+
+}  // namespace velpra::ui

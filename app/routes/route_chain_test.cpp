@@ -1,0 +1,51 @@
+#include "app/routes/route_chain.h"
+
+#include <gtest/gtest.h>
+
+namespace velpra::ui {
+namespace {
+
+bool same_views(const std::vector<RouteNode>& a, const std::vector<RouteNode>& b,
+                std::size_t depth) {
+  return depth < a.size() && depth < b.size() && a[depth].same_view(b[depth]);
+}
+
+TEST(RouteChain, ReaderKeepsItsViewWithinOneSeries) {
+  auto chapter1 = resolve_route_chain(ReaderRoute{}, {"md", "series-1"});
+  auto chapter2 = resolve_route_chain(ReaderRoute{}, {"md", "series-1"});
+  auto other = resolve_route_chain(ReaderRoute{}, {"md", "series-2"});
+  auto shifted = resolve_route_chain(ReaderRoute{}, {"mds", "eries-1"});
+  ASSERT_EQ(chapter1.size(), 1u);
+  EXPECT_EQ(chapter1[0].role, RouteNodeRole::Reader);
+  ASSERT_TRUE(chapter1[0].loader_key);
+  EXPECT_TRUE(same_views(chapter1, chapter2, 0));
+  EXPECT_FALSE(same_views(chapter1, other, 0));
+  EXPECT_FALSE(same_views(chapter1, shifted, 0));
+  EXPECT_EQ(chapter1[0].series->series_id, "series-1");
+}
+
+TEST(RouteChain, PagesShareTheShellAndUnmatchedPathsGetTheirOwnView) {
+  auto library = resolve_route_chain(PageRoute{PageKind::Library}, {});
+  auto history = resolve_route_chain(PageRoute{PageKind::History}, {});
+  ASSERT_EQ(library.size(), 2u);
+  EXPECT_EQ(library[0].role, RouteNodeRole::Shell);
+  EXPECT_FALSE(library[0].loader_key);
+  EXPECT_TRUE(same_views(library, history, 0));
+  EXPECT_FALSE(same_views(library, history, 1));
+  EXPECT_EQ(history[1].page, PageKind::History);
+
+  auto a = resolve_route_chain(NotFoundRoute{"/x"}, {});
+  auto b = resolve_route_chain(NotFoundRoute{"/y"}, {});
+  ASSERT_EQ(a.size(), 1u);
+  EXPECT_EQ(a[0].fixed_title, "Page not found");
+  EXPECT_FALSE(same_views(a, b, 0));
+  EXPECT_FALSE(same_views(a, library, 0));
+}
+
+TEST(RouteChain, ReaderTitleNamesTheChapterWhenKnown) {
+  EXPECT_EQ(reader_title("Blame!", "Ch. 3"), "Blame! \xE2\x80\x93 Ch. 3");
+  EXPECT_EQ(reader_title("Blame!", std::nullopt), "Blame!");
+}
+
+}  // namespace
+}  // namespace velpra::ui

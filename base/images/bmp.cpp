@@ -1,0 +1,330 @@
+// BMP and the bitmaps inside ICO files: every header version from the OS/2 core header to V5,
+// rows stored from the bottom or the top, 1, 4 and 8 bits through a palette (plain or RLE),
+// 16 and 32 bits through channel masks, and 24 bits.
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+
+#include "base/images/internal.h"
+
+namespace velpra::images::detail {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+
+enum Compression : std::uint32_t {
+  kRgb = 0,
+  kRle8 = 1,
+  kRle4 = 2,
+  kBitfields = 3,
+  kAlphaBitfields = 6,
+};
+
+struct Mask {
+  std::uint32_t mask = 0;
+  unsigned shift = 0;
+  std::uint32_t max = 0;  // the largest value of the field after shifting
+};
+
+Mask make_mask(std::uint32_t mask) {
+  if (mask == 0) return {};
+  const unsigned shift = static_cast<unsigned>(std::countr_zero(mask));
+  return Mask{mask, shift, mask >> shift};
+}
+
+std::uint8_t take(const Mask& mask, std::uint32_t pixel, std::uint8_t absent) {
+  if (mask.mask == 0) return absent;
+  const std::uint64_t value = (pixel & mask.mask) >> mask.shift;
+  return static_cast<std::uint8_t>((value * 255 + mask.max / 2) / mask.max);
+}
+
+struct Dib {
+  std::uint32_t header_size = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;  // rows of colour data
+  bool top_down = false;
+  std::uint16_t bits = 0;
+  std::uint32_t compression = kRgb;
+  std::uint32_t colours_used = 0;
+  std::array<Mask, 4> masks{};  // red, green, blue, alpha
+  std::size_t palette_at = 0;   // offset of the palette within the DIB
+  std::size_t palette_entry = 4;
+};
+
+// The DIB header at the start of `dib`. For an icon the stored height counts the mask rows too.
+Result<Dib> read_dib(Bytes dib, bool icon) {
+  const ImageFormat format = icon ? ImageFormat::Ico : ImageFormat::Bmp;
+  if (dib.size() < 4) return ends_early(format);
+  Dib header;
+  header.header_size = read_u32le(dib, 0);
+  std::int64_t height = 0;
+  if (header.header_size == 12) {
+    if (dib.size() < 12) return ends_early(format);
+    header.width = read_u16le(dib, 4);
+    height = read_u16le(dib, 6);
+    header.bits = read_u16le(dib, 10);
+    header.palette_entry = 3;
+  } else if (header.header_size == 40 || header.header_size == 52 || header.header_size == 56 ||
+             header.header_size == 108 || header.header_size == 124) {
+    if (dib.size() < header.header_size) return ends_early(format);
+    const auto width = static_cast<std::int32_t>(read_u32le(dib, 4));
+    height = static_cast<std::int32_t>(read_u32le(dib, 8));
+    if (width <= 0) return corrupt(format, fmt::format("the width is {}", width));
+    header.width = static_cast<std::uint32_t>(width);
+    header.bits = read_u16le(dib, 14);
+    header.compression = read_u32le(dib, 16);
+    header.colours_used = read_u32le(dib, 32);
+  } else {
+    return corrupt(format,
+                   fmt::format("header version of {} bytes is not supported", header.header_size));
+  }
+  if (height < 0) {
+    header.top_down = true;
+    height = -height;
+  }
+  if (icon) height /= 2;
+  header.height = static_cast<std::uint32_t>(height);
+  header.palette_at = header.header_size;
+
+  const bool masked = header.compression == kBitfields || header.compression == kAlphaBitfields;
+  if (masked) {
+    if (header.bits != 16 && header.bits != 32) {
+      return corrupt(format, fmt::format("channel masks with {} bits per pixel", header.bits));
+    }
+    // A 40-byte header is followed by the masks; later versions hold them inside.
+    const std::size_t count = header.compression == kAlphaBitfields ? 4 : 3;
+    std::size_t at = 40;
+    if (header.header_size == 40) {
+      if (dib.size() < 40 + count * 4) return ends_early(format);
+      header.palette_at += count * 4;
+    }
+    const std::size_t available = header.header_size == 40 ? count : (header.header_size - 40) / 4;
+    for (std::size_t i = 0; i < std::min<std::size_t>(available, 4); ++i) {
+      header.masks[i] = make_mask(read_u32le(dib, at + i * 4));
+    }
+  } else if (header.bits == 16) {
+    header.masks = {make_mask(0x7C00), make_mask(0x03E0), make_mask(0x001F), Mask{}};
+  } else if (header.bits == 32) {
+    header.masks = {make_mask(0xFF0000), make_mask(0xFF00), make_mask(0xFF), Mask{}};
+    // Icons keep real alpha in the fourth byte; plain BMPs leave it undefined.
+    if (icon) header.masks[3] = make_mask(0xFF000000);
+  }
+
+  switch (header.bits) {
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+      break;
+    default:
+      return corrupt(format, fmt::format("{} bits per pixel", header.bits));
+  }
+  const bool rle = header.compression == kRle8 || header.compression == kRle4;
+  if (header.compression == kRle8 && header.bits != 8) return corrupt(format, "RLE8 needs 8 bits");
+  if (header.compression == kRle4 && header.bits != 4) return corrupt(format, "RLE4 needs 4 bits");
+  if (rle && header.top_down) return corrupt(format, "run-length rows stored from the top");
+  if (!masked && !rle && header.compression != kRgb) {
+    return corrupt(format, fmt::format("compression {} is not supported", header.compression));
+  }
+  return header;
+}
+
+using Palette = std::vector<std::array<std::uint8_t, 4>>;
+
+// Stored palette entries; indexes past them read as black.
+std::size_t palette_count(const Dib& header) {
+  if (header.bits > 8) return 0;
+  const std::size_t full = std::size_t{1} << header.bits;
+  return header.colours_used == 0 ? full : std::min<std::size_t>(header.colours_used, full);
+}
+
+Result<Palette> read_palette(Bytes dib, const Dib& header, ImageFormat format) {
+  Palette palette;
+  if (header.bits > 8) return palette;
+  const std::size_t count = palette_count(header);
+  if (dib.size() < header.palette_at + count * header.palette_entry) return ends_early(format);
+  palette.resize(std::size_t{1} << header.bits, {0, 0, 0, 255});
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t at = header.palette_at + i * header.palette_entry;
+    palette[i] = {dib[at + 2], dib[at + 1], dib[at], 255};
+  }
+  return palette;
+}
+
+std::size_t row_stride(std::uint32_t width, unsigned bits) {
+  return (std::uint64_t{width} * bits + 31) / 32 * 4;
+}
+
+std::uint8_t* row_of(RgbaImage& image, const Dib& header, std::uint32_t stored_row) {
+  const std::uint32_t y = header.top_down ? stored_row : header.height - 1 - stored_row;
+  return image.pixels.data() + std::size_t{y} * image.width * 4;
+}
+
+void put(std::uint8_t* pixel, const std::array<std::uint8_t, 4>& colour) {
+  std::copy(colour.begin(), colour.end(), pixel);
+}
+
+void read_rows(Bytes pixels, const Dib& header, const Palette& palette, RgbaImage& image) {
+  const std::size_t stride = row_stride(header.width, header.bits);
+  for (std::uint32_t row = 0; row < header.height; ++row) {
+    const std::uint8_t* in = pixels.data() + row * stride;
+    std::uint8_t* out = row_of(image, header, row);
+    for (std::uint32_t x = 0; x < header.width; ++x, out += 4) {
+      switch (header.bits) {
+        case 1:
+          put(out, palette[(in[x / 8] >> (7 - x % 8)) & 1]);
+          break;
+        case 4:
+          put(out, palette[(in[x / 2] >> (x % 2 ? 0 : 4)) & 0xF]);
+          break;
+        case 8:
+          put(out, palette[in[x]]);
+          break;
+        case 24:
+          put(out, {in[x * 3 + 2], in[x * 3 + 1], in[x * 3], 255});
+          break;
+        default: {
+          const std::uint32_t word = header.bits == 16 ? read_u16le(pixels, row * stride + x * 2)
+                                                       : read_u32le(pixels, row * stride + x * 4);
+          put(out, {take(header.masks[0], word, 0), take(header.masks[1], word, 0),
+                    take(header.masks[2], word, 0), take(header.masks[3], word, 255)});
+        }
+      }
+    }
+  }
+}
+
+// Run-length data: pixels never written stay transparent.
+Result<void> read_rle(Bytes data, const Dib& header, const Palette& palette, RgbaImage& image) {
+  const bool four = header.compression == kRle4;
+  std::size_t at = 0;
+  std::uint32_t x = 0;
+  std::uint32_t row = 0;
+  auto plot = [&](std::uint8_t index) {
+    if (x < header.width && row < header.height)
+      put(row_of(image, header, row) + x * 4, palette[index]);
+    ++x;
+  };
+  while (row < header.height) {
+    if (at + 2 > data.size()) return ends_early(ImageFormat::Bmp);
+    const std::uint8_t count = data[at];
+    const std::uint8_t value = data[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (unsigned i = 0; i < count; ++i) plot(four ? (i % 2 ? value & 0xF : value >> 4) : value);
+    } else if (value == 0) {
+      x = 0;
+      ++row;
+    } else if (value == 1) {
+      return {};
+    } else if (value == 2) {
+      if (at + 2 > data.size()) return ends_early(ImageFormat::Bmp);
+      x += data[at];
+      row += data[at + 1];
+      at += 2;
+    } else {
+      const std::size_t bytes = four ? (value + 1) / 2 : value;
+      if (at + bytes > data.size()) return ends_early(ImageFormat::Bmp);
+      for (unsigned i = 0; i < value; ++i) {
+        const std::uint8_t byte = data[at + (four ? i / 2 : i)];
+        plot(four ? (i % 2 ? byte & 0xF : byte >> 4) : byte);
+      }
+      at += (bytes + 1) / 2 * 2;  // absolute runs end on an even byte
+    }
+  }
+  return {};
+}
+
+// Decodes the colour rows at `pixels_at` within `dib`.
+Result<RgbaImage> decode_dib(Bytes dib, const Dib& header, std::size_t pixels_at, bool icon,
+                             const DecodeOptions& options) {
+  const ImageFormat format = icon ? ImageFormat::Ico : ImageFormat::Bmp;
+  const PixelSize size{header.width, header.height};
+  if (auto fits = check_budget(format, size, 4, 1, options); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  Result<Palette> palette = read_palette(dib, header, format);
+  if (!palette) return std::unexpected(std::move(palette.error()));
+  if (pixels_at > dib.size()) return ends_early(format);
+  const Bytes pixels = dib.subspan(pixels_at);
+  RgbaImage image = blank_image(size);
+  if (header.compression == kRle8 || header.compression == kRle4) {
+    if (auto read = read_rle(pixels, header, *palette, image); !read) {
+      return std::unexpected(std::move(read.error()));
+    }
+    return image;
+  }
+  const std::size_t stride = row_stride(header.width, header.bits);
+  if (pixels.size() / stride < header.height) return ends_early(format);
+  read_rows(pixels, header, *palette, image);
+  if (!icon) return image;
+
+  // An icon's transparency mask follows its colour rows: one bit per pixel, 1 for transparent.
+  // Icons with an alpha channel use it instead, unless every alpha value is 0 (older icons
+  // that carry a fourth byte but rely on the mask).
+  bool alpha_in_use = false;
+  if (header.bits == 32) {
+    for (std::size_t i = 3; i < image.pixels.size() && !alpha_in_use; i += 4) {
+      alpha_in_use = image.pixels[i] != 0;
+    }
+    if (alpha_in_use) return image;
+  }
+  const std::size_t mask_stride = row_stride(header.width, 1);
+  const Bytes mask = pixels.subspan(stride * header.height);
+  if (mask.size() / mask_stride < header.height) {
+    if (header.bits == 32) return image;  // some writers leave the mask out of 32-bit entries
+    return ends_early(format);
+  }
+  for (std::uint32_t row = 0; row < header.height; ++row) {
+    const std::uint8_t* bits = mask.data() + row * mask_stride;
+    std::uint8_t* out = row_of(image, header, row);
+    for (std::uint32_t x = 0; x < header.width; ++x) {
+      out[x * 4 + 3] = (bits[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+    }
+  }
+  return image;
+}
+
+}  // namespace
+
+Result<PixelSize> bmp_size(Bytes bytes) {
+  if (bytes.size() < kFileHeaderSize) return ends_early(ImageFormat::Bmp);
+  Result<Dib> header = read_dib(bytes.subspan(kFileHeaderSize), false);
+  if (!header) return std::unexpected(std::move(header.error()));
+  return PixelSize{header->width, header->height};
+}
+
+Result<RgbaImage> decode_bmp(Bytes bytes, const DecodeOptions& options) {
+  if (bytes.size() < kFileHeaderSize) return ends_early(ImageFormat::Bmp);
+  const Bytes dib = bytes.subspan(kFileHeaderSize);
+  Result<Dib> header = read_dib(dib, false);
+  if (!header) return std::unexpected(std::move(header.error()));
+  const std::uint32_t pixels_at = read_u32le(bytes, 10);
+  if (pixels_at < kFileHeaderSize) return corrupt(ImageFormat::Bmp, "the pixel offset is invalid");
+  return decode_dib(dib, *header, pixels_at - kFileHeaderSize, false, options);
+}
+
+Result<PixelSize> icon_dib_size(Bytes dib) {
+  Result<Dib> header = read_dib(dib, true);
+  if (!header) return std::unexpected(std::move(header.error()));
+  return PixelSize{header->width, header->height};
+}
+
+Result<RgbaImage> decode_icon_dib(Bytes dib, const DecodeOptions& options) {
+  Result<Dib> header = read_dib(dib, true);
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (header->compression == kRle8 || header->compression == kRle4) {
+    return corrupt(ImageFormat::Ico, "run-length icons are not supported");
+  }
+  // An icon's colour rows follow its palette directly.
+  const std::size_t pixels_at = header->palette_at + palette_count(*header) * header->palette_entry;
+  return decode_dib(dib, *header, pixels_at, true, options);
+}
+
+}  // namespace velpra::images::detail

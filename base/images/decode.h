@@ -1,0 +1,61 @@
+#pragma once
+// Decoding pictures from encoded bytes: PNG, JPEG, GIF, WebP, TIFF, BMP, ICO and PNM. The format
+// comes from the leading bytes. Sizes are read from headers and checked against a byte budget
+// before any pixel memory is allocated, so a hostile header fails cleanly; malformed and
+// truncated data give an error value. Every function here may be called from several threads at
+// once; none keeps state between calls.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "base/images/codec_error.h"
+#include "base/images/image_format.h"
+#include "base/images/pixels.h"
+
+namespace velpra::images {
+
+// 512 MiB: the most pixel memory one decode may allocate.
+inline constexpr std::uint64_t kDecodeByteBudget = 512ull * 1024 * 1024;
+
+struct ImageInfo {
+  ImageFormat format = ImageFormat::Png;
+  PixelSize size;  // the canvas of an animation; the entry that decode picks for an ICO
+  bool operator==(const ImageInfo&) const = default;
+};
+
+struct DecodeOptions {
+  // The pixel buffers of one decode (every frame of an animation, and the decoder's own working
+  // canvases where their size is known) stay within this many bytes; a header that asks for more
+  // fails with TooLarge.
+  std::uint64_t byte_budget = kDecodeByteBudget;
+  // When set, a JPEG is decoded at the smallest of its DCT scales (1/8 to 8/8) whose result still
+  // covers this size in both directions; other formats always decode at full size.
+  std::optional<PixelSize> cover_size;
+};
+
+// One picture of an animation: the whole canvas as shown, and how long it stays.
+struct Frame {
+  RgbaImage image;
+  std::chrono::milliseconds delay{0};  // 0 for still pictures; animations give their own value
+};
+
+// A still picture is one frame. GIF and animated WebP frames are composited onto the canvas
+// (disposal and blending applied), so each frame stands alone.
+struct DecodedImage {
+  ImageFormat format = ImageFormat::Png;
+  std::vector<Frame> frames;  // at least one; all of the same size
+};
+
+// Format and pixel size from the header alone, without decoding pixels.
+std::expected<ImageInfo, CodecError> read_info(std::span<const std::uint8_t> bytes);
+
+// The whole picture: every frame of an animation, the first page of a TIFF, the largest entry of
+// an ICO (the deeper one of equal size).
+std::expected<DecodedImage, CodecError> decode(std::span<const std::uint8_t> bytes,
+                                               const DecodeOptions& options = {});
+
+}  // namespace velpra::images

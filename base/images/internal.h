@@ -1,0 +1,62 @@
+#pragma once
+// Shared by the decoders of this module only.
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/images/decode.h"
+
+namespace velpra::images::detail {
+
+using Bytes = std::span<const std::uint8_t>;
+
+template <class T>
+using Result = std::expected<T, CodecError>;
+
+std::unexpected<CodecError> corrupt(ImageFormat format, std::string detail);
+std::unexpected<CodecError> ends_early(ImageFormat format);
+
+// Fails with TooLarge unless `count` buffers of `size` at `bytes_per_pixel` fit in the budget;
+// also refuses an empty size as corrupt.
+Result<void> check_budget(ImageFormat format, PixelSize size, std::uint64_t bytes_per_pixel,
+                          std::uint64_t count, const DecodeOptions& options);
+
+// width × height × 4 bytes of RGBA; the budget must have been checked.
+RgbaImage blank_image(PixelSize size);
+
+std::uint16_t read_u16le(Bytes bytes, std::size_t at);
+std::uint32_t read_u32le(Bytes bytes, std::size_t at);
+
+Result<PixelSize> png_size(Bytes bytes);
+Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options);
+
+Result<PixelSize> jpeg_size(Bytes bytes);
+Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options);
+
+Result<PixelSize> gif_size(Bytes bytes);
+Result<std::vector<Frame>> decode_gif(Bytes bytes, const DecodeOptions& options);
+
+Result<PixelSize> webp_size(Bytes bytes);
+Result<std::vector<Frame>> decode_webp(Bytes bytes, const DecodeOptions& options);
+
+Result<PixelSize> tiff_size(Bytes bytes);
+Result<RgbaImage> decode_tiff(Bytes bytes, const DecodeOptions& options);
+
+Result<PixelSize> bmp_size(Bytes bytes);
+Result<RgbaImage> decode_bmp(Bytes bytes, const DecodeOptions& options);
+
+// A BMP without its file header, as an ICO entry holds it: the height covers the colour rows and
+// the transparency mask after them.
+Result<PixelSize> icon_dib_size(Bytes dib);
+Result<RgbaImage> decode_icon_dib(Bytes dib, const DecodeOptions& options);
+
+Result<PixelSize> ico_size(Bytes bytes);
+Result<RgbaImage> decode_ico(Bytes bytes, const DecodeOptions& options);
+
+Result<PixelSize> pnm_size(Bytes bytes);
+Result<RgbaImage> decode_pnm(Bytes bytes, const DecodeOptions& options);
+
+}  // namespace velpra::images::detail

@@ -1,0 +1,105 @@
+// JPEG through TurboJPEG, with decoding at a reduced DCT scale when a smaller size will do.
+
+#include <turbojpeg.h>
+
+#include <memory>
+#include <string_view>
+
+#include "base/images/internal.h"
+
+namespace velpra::images::detail {
+
+namespace {
+
+struct HandleDeleter {
+  void operator()(void* handle) const { tjDestroy(handle); }
+};
+using Handle = std::unique_ptr<void, HandleDeleter>;
+
+struct Header {
+  PixelSize size;
+  int colorspace = TJCS_RGB;
+};
+
+Result<Header> read_header(tjhandle handle, Bytes bytes) {
+  int width = 0;
+  int height = 0;
+  int subsampling = 0;
+  int colorspace = 0;
+  if (tjDecompressHeader3(handle, bytes.data(), bytes.size(), &width, &height, &subsampling,
+                          &colorspace) != 0) {
+    return corrupt(ImageFormat::Jpeg, tjGetErrorStr2(handle));
+  }
+  if (width <= 0 || height <= 0) return corrupt(ImageFormat::Jpeg, "the picture has no pixels");
+  return Header{PixelSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
+                colorspace};
+}
+
+// The smallest DCT scale whose output still covers `cover` in both directions; full size when
+// none of the reduced scales does.
+PixelSize scaled_size(PixelSize full, PixelSize cover) {
+  int count = 0;
+  const tjscalingfactor* factors = tjGetScalingFactors(&count);
+  PixelSize best = full;
+  for (int i = 0; i < count; ++i) {
+    const tjscalingfactor factor = factors[i];
+    if (factor.num > factor.denom) continue;
+    const auto width = static_cast<std::uint32_t>(TJSCALED(static_cast<int>(full.width), factor));
+    const auto height = static_cast<std::uint32_t>(TJSCALED(static_cast<int>(full.height), factor));
+    if (width >= cover.width && height >= cover.height &&
+        std::uint64_t{width} * height < std::uint64_t{best.width} * best.height) {
+      best = PixelSize{width, height};
+    }
+  }
+  return best;
+}
+
+// Adobe writes CMYK JPEGs inverted (0 is full ink), which is what libjpeg hands back.
+void cmyk_to_rgba(std::vector<std::uint8_t>& pixels) {
+  for (std::size_t i = 0; i < pixels.size(); i += 4) {
+    const unsigned k = pixels[i + 3];
+    for (std::size_t c = 0; c < 3; ++c) {
+      pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * k + 127) / 255);
+    }
+    pixels[i + 3] = 255;
+  }
+}
+
+}  // namespace
+
+Result<PixelSize> jpeg_size(Bytes bytes) {
+  Handle handle(tjInitDecompress());
+  if (!handle) return corrupt(ImageFormat::Jpeg, "no memory for the decoder");
+  Result<Header> header = read_header(handle.get(), bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  return header->size;
+}
+
+Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
+  Handle handle(tjInitDecompress());
+  if (!handle) return corrupt(ImageFormat::Jpeg, "no memory for the decoder");
+  Result<Header> header = read_header(handle.get(), bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  const PixelSize size =
+      options.cover_size ? scaled_size(header->size, *options.cover_size) : header->size;
+  if (auto fits = check_budget(ImageFormat::Jpeg, size, 4, 1, options); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  const bool cmyk = header->colorspace == TJCS_CMYK || header->colorspace == TJCS_YCCK;
+  RgbaImage image = blank_image(size);
+  if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), image.pixels.data(),
+                    static_cast<int>(size.width), 0, static_cast<int>(size.height),
+                    cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
+    const std::string_view message = tjGetErrorStr2(handle.get());
+    // Warnings still give a whole picture and are common in files that show fine elsewhere
+    // ("extraneous bytes before marker"); only a file cut short is refused.
+    if (tjGetErrorCode(handle.get()) != TJERR_WARNING) {
+      return corrupt(ImageFormat::Jpeg, std::string(message));
+    }
+    if (message.starts_with("Premature end of JPEG file")) return ends_early(ImageFormat::Jpeg);
+  }
+  if (cmyk) cmyk_to_rgba(image.pixels);
+  return image;
+}
+
+}  // namespace velpra::images::detail

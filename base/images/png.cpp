@@ -1,0 +1,142 @@
+#include "base/images/png.h"
+
+#include <spng.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "base/images/internal.h"
+
+namespace velpra::images {
+
+namespace {
+
+struct ContextDeleter {
+  void operator()(spng_ctx* context) const { spng_ctx_free(context); }
+};
+using Context = std::unique_ptr<spng_ctx, ContextDeleter>;
+
+struct BufferDeleter {
+  void operator()(void* buffer) const { std::free(buffer); }
+};
+
+std::unexpected<CodecError> png_failure(int code) {
+  if (code == SPNG_EOF) return detail::ends_early(ImageFormat::Png);
+  return detail::corrupt(ImageFormat::Png, spng_strerror(code));
+}
+
+// A reading context over the bytes with its header read.
+detail::Result<Context> open_png(detail::Bytes bytes, std::uint64_t cache_limit, spng_ihdr& ihdr) {
+  Context context(spng_ctx_new(0));
+  if (!context) return detail::corrupt(ImageFormat::Png, "no memory for the decoder");
+  // Ancillary chunks are held in memory while reading; keep them inside the same budget.
+  int code = spng_set_chunk_limits(context.get(), static_cast<std::size_t>(cache_limit),
+                                   static_cast<std::size_t>(cache_limit));
+  if (code == 0) code = spng_set_png_buffer(context.get(), bytes.data(), bytes.size());
+  if (code == 0) code = spng_get_ihdr(context.get(), &ihdr);
+  if (code != 0) return png_failure(code);
+  return context;
+}
+
+std::unexpected<CodecError> encode_failure(std::string detail) {
+  return std::unexpected(CodecError{CodecErrorKind::EncodeFailed, std::nullopt, std::move(detail)});
+}
+
+}  // namespace
+
+namespace detail {
+
+Result<PixelSize> png_size(Bytes bytes) {
+  spng_ihdr ihdr{};
+  Result<Context> context = open_png(bytes, kDecodeByteBudget, ihdr);
+  if (!context) return std::unexpected(std::move(context.error()));
+  return PixelSize{ihdr.width, ihdr.height};
+}
+
+Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options) {
+  spng_ihdr ihdr{};
+  Result<Context> context = open_png(bytes, options.byte_budget, ihdr);
+  if (!context) return std::unexpected(std::move(context.error()));
+  const PixelSize size{ihdr.width, ihdr.height};
+  const bool wide = ihdr.bit_depth == 16;
+  // 16-bit samples are decoded whole and rounded to 8 bits here: spng's own 8-bit output cuts
+  // the low byte instead of rounding.
+  if (auto fits = check_budget(ImageFormat::Png, size, wide ? 12 : 4, 1, options); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  RgbaImage image = blank_image(size);
+  if (!wide) {
+    const int code = spng_decode_image(context->get(), image.pixels.data(), image.pixels.size(),
+                                       SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    if (code != 0) return png_failure(code);
+    return image;
+  }
+  std::vector<std::uint16_t> samples(image.pixels.size());
+  const int code = spng_decode_image(context->get(), samples.data(), samples.size() * 2,
+                                     SPNG_FMT_RGBA16, SPNG_DECODE_TRNS);
+  if (code != 0) return png_failure(code);
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    image.pixels[i] = static_cast<std::uint8_t>((samples[i] * 255u + 32767u) / 65535u);
+  }
+  return image;
+}
+
+}  // namespace detail
+
+std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage& image,
+                                                                PngCompression compression) {
+  const std::size_t count = std::size_t{image.width} * image.height;
+  if (count == 0) return encode_failure("the picture has no pixels");
+  if (image.pixels.size() != count * 4) {
+    return encode_failure("the pixel buffer does not match the picture's size");
+  }
+  bool opaque = true;
+  for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) {
+    opaque = image.pixels[i] == 255;
+  }
+
+  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!context) return encode_failure("no memory for the encoder");
+  spng_ihdr ihdr{};
+  ihdr.width = image.width;
+  ihdr.height = image.height;
+  ihdr.bit_depth = 8;
+  ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  int code = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (code == 0) {
+    code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL,
+                           compression == PngCompression::Fast ? 1 : 6);
+  }
+  if (code == 0) code = spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
+  if (code == 0) code = spng_set_ihdr(context.get(), &ihdr);
+  if (code == 0) {
+    code = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
+                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  }
+  if (code != 0) return encode_failure(spng_strerror(code));
+
+  const std::size_t channels = opaque ? 3 : 4;
+  std::vector<std::uint8_t> row(std::size_t{image.width} * channels);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    const std::uint8_t* in = image.pixels.data() + std::size_t{y} * image.width * 4;
+    if (opaque) {
+      for (std::size_t x = 0; x < image.width; ++x) {
+        row[x * 3] = in[x * 4];
+        row[x * 3 + 1] = in[x * 4 + 1];
+        row[x * 3 + 2] = in[x * 4 + 2];
+      }
+    }
+    code = spng_encode_row(context.get(), opaque ? row.data() : in, row.size());
+    if (code != 0 && code != SPNG_EOI) return encode_failure(spng_strerror(code));
+  }
+  if (code != SPNG_EOI) return encode_failure("the encoder did not finish the file");
+
+  std::size_t length = 0;
+  int error = 0;
+  std::unique_ptr<void, BufferDeleter> buffer(spng_get_png_buffer(context.get(), &length, &error));
+  if (!buffer) return encode_failure(spng_strerror(error));
+  const auto* begin = static_cast<const std::uint8_t*>(buffer.get());
+  return std::vector<std::uint8_t>(begin, begin + length);
+}
+
+}  // namespace velpra::images

@@ -1,0 +1,270 @@
+// The Netpbm family: P1 to P3 as text, P4 to P6 as binary, and P7 (PAM) with grey, grey and
+// alpha, RGB or RGBA tuples. Samples are scaled from the file's maximum value to 0–255.
+
+#include <fmt/format.h>
+
+#include <array>
+
+#include "base/images/internal.h"
+
+namespace velpra::images::detail {
+
+namespace {
+
+struct Header {
+  char kind = '1';
+  PixelSize size;
+  std::uint32_t max_value = 1;
+  unsigned channels = 1;  // 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  std::size_t data_at = 0;
+};
+
+bool is_space(std::uint8_t c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+class Cursor {
+ public:
+  explicit Cursor(Bytes bytes, std::size_t at = 0) : bytes_(bytes), at_(at) {}
+
+  // Skips white space and "#" comments that run to the end of their line.
+  void skip_blank() {
+    while (at_ < bytes_.size()) {
+      if (bytes_[at_] == '#') {
+        while (at_ < bytes_.size() && bytes_[at_] != '\n' && bytes_[at_] != '\r') ++at_;
+      } else if (is_space(bytes_[at_])) {
+        ++at_;
+      } else {
+        return;
+      }
+    }
+  }
+
+  // A decimal number after optional blanks; none when there are no digits or it passes 2^32 - 1.
+  std::optional<std::uint32_t> number() {
+    skip_blank();
+    std::uint64_t value = 0;
+    const std::size_t start = at_;
+    while (at_ < bytes_.size() && bytes_[at_] >= '0' && bytes_[at_] <= '9') {
+      value = value * 10 + (bytes_[at_++] - '0');
+      if (value > 0xFFFFFFFFu) return std::nullopt;
+    }
+    if (at_ == start) return std::nullopt;
+    return static_cast<std::uint32_t>(value);
+  }
+
+  // A run of non-blank characters after optional blanks.
+  std::string_view word() {
+    skip_blank();
+    const std::size_t start = at_;
+    while (at_ < bytes_.size() && !is_space(bytes_[at_])) ++at_;
+    return {reinterpret_cast<const char*>(bytes_.data()) + start, at_ - start};
+  }
+
+  void skip_line() {
+    while (at_ < bytes_.size() && bytes_[at_] != '\n') ++at_;
+    if (at_ < bytes_.size()) ++at_;
+  }
+
+  // One sample of a P1 file: a single 0 or 1, blanks around it optional.
+  std::optional<std::uint32_t> bit() {
+    skip_blank();
+    if (at_ < bytes_.size() && (bytes_[at_] == '0' || bytes_[at_] == '1'))
+      return bytes_[at_++] - '0';
+    return std::nullopt;
+  }
+
+  bool at_end() const { return at_ >= bytes_.size(); }
+  std::size_t position() const { return at_; }
+  void advance() { ++at_; }
+
+ private:
+  Bytes bytes_;
+  std::size_t at_;
+};
+
+std::unexpected<CodecError> bad_header(std::string_view what) {
+  return corrupt(ImageFormat::Pnm, fmt::format("the header's {} is missing or invalid", what));
+}
+
+Result<Header> read_pam_header(Bytes bytes) {
+  Header header;
+  header.kind = '7';
+  Cursor cursor(bytes, 2);
+  std::optional<std::uint32_t> width, height, depth, max_value;
+  for (;;) {
+    const std::string_view key = cursor.word();
+    if (key.empty()) return ends_early(ImageFormat::Pnm);
+    if (key == "ENDHDR") break;
+    if (key == "TUPLTYPE") {
+      cursor.skip_line();
+      continue;
+    }
+    std::optional<std::uint32_t>* field = key == "WIDTH"    ? &width
+                                          : key == "HEIGHT" ? &height
+                                          : key == "DEPTH"  ? &depth
+                                          : key == "MAXVAL" ? &max_value
+                                                            : nullptr;
+    if (field == nullptr)
+      return corrupt(ImageFormat::Pnm, fmt::format("unknown header line {}", key));
+    *field = cursor.number();
+    if (!*field) return bad_header(fmt::format("{} value", key));
+  }
+  cursor.skip_line();
+  if (!width || !height) return bad_header("size");
+  if (!depth || *depth < 1 || *depth > 4) return bad_header("depth");
+  if (!max_value) return bad_header("maximum value");
+  header.size = {*width, *height};
+  header.channels = *depth;
+  header.max_value = *max_value;
+  header.data_at = cursor.position();
+  return header;
+}
+
+Result<Header> read_header(Bytes bytes) {
+  if (bytes.size() < 2) return ends_early(ImageFormat::Pnm);
+  const char kind = static_cast<char>(bytes[1]);
+  if (kind == '7') return read_pam_header(bytes);
+  Header header;
+  header.kind = kind;
+  header.channels = kind == '3' || kind == '6' ? 3 : 1;
+  Cursor cursor(bytes, 2);
+  const std::optional<std::uint32_t> width = cursor.number();
+  const std::optional<std::uint32_t> height = cursor.number();
+  if (!width || !height) return cursor.at_end() ? ends_early(ImageFormat::Pnm) : bad_header("size");
+  header.size = {*width, *height};
+  if (kind != '1' && kind != '4') {
+    const std::optional<std::uint32_t> max_value = cursor.number();
+    if (!max_value)
+      return cursor.at_end() ? ends_early(ImageFormat::Pnm) : bad_header("maximum value");
+    header.max_value = *max_value;
+  }
+  // Binary data starts after exactly one white-space byte.
+  if (cursor.at_end()) return ends_early(ImageFormat::Pnm);
+  cursor.advance();
+  header.data_at = cursor.position();
+  return header;
+}
+
+Result<Header> checked_header(Bytes bytes) {
+  Result<Header> header = read_header(bytes);
+  if (header && (header->max_value == 0 || header->max_value > 65535)) {
+    return corrupt(ImageFormat::Pnm, fmt::format("maximum value {}", header->max_value));
+  }
+  return header;
+}
+
+// Sample values in file order, scaled to 0–255; P4's packed bits are read apart.
+class Samples {
+ public:
+  Samples(Bytes bytes, const Header& header)
+      : bytes_(bytes), header_(header), cursor_(bytes, header.data_at), at_(header.data_at) {
+    scale_.resize(header.max_value + 1);
+    for (std::uint32_t v = 0; v <= header.max_value; ++v) {
+      scale_[v] = static_cast<std::uint8_t>((v * 255ull + header.max_value / 2) / header.max_value);
+    }
+  }
+
+  bool text() const { return header_.kind >= '1' && header_.kind <= '3'; }
+
+  // Enough bytes for every sample of a binary file.
+  bool complete() const {
+    const std::uint64_t width = header_.size.width;
+    const std::uint64_t wide = header_.max_value > 255 ? 2 : 1;
+    const std::uint64_t row =
+        header_.kind == '4' ? (width + 7) / 8 : width * header_.channels * wide;
+    return (bytes_.size() - at_) / row >= header_.size.height;
+  }
+
+  Result<std::uint8_t> next() {
+    std::uint32_t value = 0;
+    if (header_.kind == '1') {
+      const std::optional<std::uint32_t> bit = cursor_.bit();
+      if (!bit) return sample_failure();
+      return *bit ? 0 : 255;  // 1 is black
+    }
+    if (text()) {
+      const std::optional<std::uint32_t> number = cursor_.number();
+      if (!number) return sample_failure();
+      value = *number;
+    } else if (header_.max_value > 255) {
+      value = std::uint32_t{bytes_[at_]} << 8 | bytes_[at_ + 1];
+      at_ += 2;
+    } else {
+      value = bytes_[at_++];
+    }
+    if (value > header_.max_value) {
+      return corrupt(ImageFormat::Pnm,
+                     fmt::format("sample {} is above the maximum {}", value, header_.max_value));
+    }
+    return scale_[value];
+  }
+
+ private:
+  std::unexpected<CodecError> sample_failure() {
+    cursor_.skip_blank();
+    return cursor_.at_end() ? ends_early(ImageFormat::Pnm)
+                            : corrupt(ImageFormat::Pnm, "a sample is not a number");
+  }
+
+  Bytes bytes_;
+  const Header& header_;
+  Cursor cursor_;
+  std::size_t at_;
+  std::vector<std::uint8_t> scale_;
+};
+
+// P4: one bit per pixel, 1 for black, each row starting on a new byte.
+void read_bits(Bytes bytes, const Header& header, RgbaImage& image) {
+  const std::size_t row_bytes = (std::size_t{header.size.width} + 7) / 8;
+  std::uint8_t* out = image.pixels.data();
+  for (std::uint32_t y = 0; y < header.size.height; ++y) {
+    const std::uint8_t* row = bytes.data() + header.data_at + y * row_bytes;
+    for (std::uint32_t x = 0; x < header.size.width; ++x, out += 4) {
+      const std::uint8_t value = (row[x / 8] >> (7 - x % 8)) & 1 ? 0 : 255;
+      out[0] = out[1] = out[2] = value;
+      out[3] = 255;
+    }
+  }
+}
+
+}  // namespace
+
+Result<PixelSize> pnm_size(Bytes bytes) {
+  Result<Header> header = checked_header(bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  return header->size;
+}
+
+Result<RgbaImage> decode_pnm(Bytes bytes, const DecodeOptions& options) {
+  Result<Header> header = checked_header(bytes);
+  if (!header) return std::unexpected(std::move(header.error()));
+  if (auto fits = check_budget(ImageFormat::Pnm, header->size, 4, 1, options); !fits) {
+    return std::unexpected(std::move(fits.error()));
+  }
+  Samples samples(bytes, *header);
+  if (!samples.text() && !samples.complete()) return ends_early(ImageFormat::Pnm);
+  RgbaImage image = blank_image(header->size);
+  if (header->kind == '4') {
+    read_bits(bytes, *header, image);
+    return image;
+  }
+  const std::size_t count = std::size_t{header->size.width} * header->size.height;
+  std::uint8_t* out = image.pixels.data();
+  for (std::size_t i = 0; i < count; ++i, out += 4) {
+    std::array<std::uint8_t, 4> values{0, 0, 0, 255};
+    for (unsigned c = 0; c < header->channels; ++c) {
+      Result<std::uint8_t> value = samples.next();
+      if (!value) return std::unexpected(std::move(value.error()));
+      values[c] = *value;
+    }
+    if (header->channels <= 2) {
+      // Grey fills all three colours, and its alpha moves to the end.
+      values = {values[0], values[0], values[0], header->channels == 2 ? values[1] : values[3]};
+    }
+    std::copy(values.begin(), values.end(), out);
+  }
+  return image;
+}
+
+}  // namespace velpra::images::detail

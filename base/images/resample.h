@@ -1,0 +1,15 @@
+#pragma once
+// Resizing pictures with a triangle (tent) filter, one direction at a time.
+
+#include "base/images/pixels.h"
+
+namespace velpra::images {
+
+// The picture at `size`. Each output pixel is a weighted mean of the source pixels under a tent
+// that spans one source pixel either side when enlarging and one output pixel either side
+// (measured in source pixels) when shrinking, so every source pixel counts. Colours are weighted
+// by their alpha, so transparent pixels lend no colour to their neighbours. The same size gives
+// the picture back unchanged; a zero width or height gives an empty picture.
+RgbaImage resize_tent(const RgbaImage& image, PixelSize size);
+
+}  // namespace velpra::images

@@ -1,0 +1,77 @@
+#include "base/text/case_mapping.h"
+
+#include <unicode/locid.h>
+#include <unicode/unistr.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+
+namespace velpra::text {
+
+std::string uppercase_first(std::string_view text) {
+  if (text.empty()) return std::string();
+  int32_t end = 0;
+  UChar32 c = 0;
+  U8_NEXT(text.data(), end, static_cast<int32_t>(text.size()), c);
+  if (c < 0) return std::string(text);
+  icu::UnicodeString first(c);
+  first.toUpper(icu::Locale::getRoot());
+  std::string out;
+  out.reserve(text.size() + 2);
+  first.toUTF8String(out);
+  out.append(text.substr(static_cast<std::size_t>(end)));
+  return out;
+}
+
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = ascii_lower(c);
+  return out;
+}
+
+bool equals_ascii_case_insensitive(std::string_view a, std::string_view b) {
+  return std::ranges::equal(a, b, [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+}
+
+namespace {
+
+bool is_ascii(std::string_view text) {
+  return std::ranges::all_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The whole text mapped by ICU's full, language-independent rules.
+template <class F>
+std::string map_case(std::string_view text, F map) {
+  std::string out;
+  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  map(wide);
+  wide.toUTF8String(out);
+  return out;
+}
+
+}  // namespace
+
+std::string lowercase(std::string_view text) {
+  if (is_ascii(text)) return ascii_lowercase(text);
+  return map_case(text, [](icu::UnicodeString& s) { s.toLower(icu::Locale::getRoot()); });
+}
+
+std::string uppercase(std::string_view text) {
+  if (is_ascii(text)) {
+    std::string out(text);
+    for (char& c : out) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return out;
+  }
+  return map_case(text, [](icu::UnicodeString& s) { s.toUpper(icu::Locale::getRoot()); });
+}
+
+}  // namespace velpra::text

@@ -1,0 +1,59 @@
+#include "base/text/utf8.h"
+
+#include <gtest/gtest.h>
+
+namespace velpra::text {
+namespace {
+
+TEST(Utf8, FindsTheFirstIllFormedSequence) {
+  struct Case {
+    std::string bytes;
+    std::optional<std::string> error;
+  } cases[] = {
+      {"", std::nullopt},
+      {"plain ASCII", std::nullopt},
+      {"\xC3\xA9t\xC3\xA9 \xF0\x9F\x93\x9A", std::nullopt},
+      {"a\xFF", "invalid utf-8 sequence of 1 bytes from index 1"},
+      {"ab\xC0\xAF", "invalid utf-8 sequence of 1 bytes from index 2"},     // overlong
+      {"\xED\xA0\x80", "invalid utf-8 sequence of 1 bytes from index 0"},   // surrogate
+      {"\xF4\x90\x80\x80", "invalid utf-8 sequence of 1 bytes from index 0"},  // above U+10FFFF
+      {"\xE2\x82x", "invalid utf-8 sequence of 2 bytes from index 0"},
+      {"ok\xE2\x82", "incomplete utf-8 byte sequence from index 2"},
+  };
+  for (const auto& c : cases) {
+    const auto error = check_utf8(c.bytes);
+    EXPECT_EQ(error ? std::optional(describe(*error)) : std::nullopt, c.error) << c.bytes;
+  }
+}
+
+TEST(Utf8, LossyFormReplacesEachBadSubpart) {
+  EXPECT_EQ(to_valid_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(to_valid_utf8("\xE2\x82x"), "\xEF\xBF\xBDx");
+  EXPECT_EQ(to_valid_utf8("end\xF0\x9F"), "end\xEF\xBF\xBD");
+  EXPECT_EQ(to_valid_utf8("\xC3\xA9"), "\xC3\xA9");
+}
+
+TEST(Utf8, TellsWellFormedTextFromEveryKindOfMalformedSequence) {
+  struct Case {
+    std::string_view bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"plain", true},
+      {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", true},
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xED\xA0\x80", false},      // surrogate
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xFF", false},
+      {"\xE2\x82", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << ::testing::PrintToString(std::string(c.bytes));
+    EXPECT_EQ(to_valid_utf8(c.bytes) == c.bytes, c.valid);
+  }
+}
+
+}  // namespace
+}  // namespace velpra::text
