@@ -6,14 +6,19 @@ LogFile::~LogFile() {
   if (file_ != nullptr) std::fclose(file_);
 }
 
-bool LogFile::open(const std::filesystem::path& path) {
+bool LogFile::open(const std::filesystem::path& path, Mode mode) {
   std::lock_guard lock(mutex_);
-  std::FILE* f = std::fopen(path.c_str(), "ab");
+  std::FILE* f = std::fopen(path.c_str(), mode == Mode::Empty ? "wb" : "ab");
   if (f == nullptr) return false;
   if (file_ != nullptr) std::fclose(file_);
   file_ = f;
   written_ = 0;
   return true;
+}
+
+bool LogFile::is_open() {
+  std::lock_guard lock(mutex_);
+  return file_ != nullptr;
 }
 
 std::size_t LogFile::write(std::string_view bytes) {

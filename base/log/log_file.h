@@ -22,9 +22,13 @@ class LogFile {
   LogFile(const LogFile&) = delete;
   LogFile& operator=(const LogFile&) = delete;
 
-  // Opens (creating or appending to) the file at path. False when it cannot be opened; logging
-  // then drops its text as if no file were set up.
-  bool open(const std::filesystem::path& path);
+  enum class Mode { Append, Empty };
+
+  // Opens the file at path, creating it, and appending to it or emptying it first. False when it
+  // cannot be opened; logging then drops its text as if no file were set up.
+  bool open(const std::filesystem::path& path, Mode mode = Mode::Append);
+
+  bool is_open();
 
   // Appends bytes while fewer than the limit have been written; the write that reaches the limit
   // is completed and followed by the marker line (not counted). Without a file the bytes are
