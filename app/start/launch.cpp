@@ -12,7 +12,9 @@
 #include "app/start/services.h"
 #include "framework/app/app.h"
 #include "framework/log/log.h"
+#include "framework/platform/url_opener.h"
 #include "src/storage/location.h"
+#include "ui-library/router/links.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui::start {
@@ -109,6 +111,7 @@ void on_app_launch(fw::App& app) {
                         .data_folder = folder ? folder->path : std::filesystem::path(),
                         .settings_folder = settings_folder_override()};
   if (folder) remove_at_quit(app, *folder);
+  vorl::router::set_url_opener(&fw::platform::open_url_on_desktop, app);
   install_app_globals(app, context);
 }
 
