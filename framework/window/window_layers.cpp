@@ -43,11 +43,13 @@ Vec2 channel_value(const LayerAnimation& a, std::size_t channel, Instant now,
   return binding->map ? binding->map(v) : v;
 }
 
-LayerValues sample_animation(const LayerAnimation& a, Instant now,
+// The element's own drag offset adds to its translation.
+LayerValues sample_animation(const GlobalElementId& id, const LayerAnimation& a, Instant now,
                              const std::unordered_map<GlobalElementId, DragOffsetEntry>& drags) {
   Vec2 t = channel_value(a, 0, now, drags);
-  return {t.x,
-          t.y,
+  Vec2 drag = drag_value(drags, id, now);
+  return {t.x + drag.x,
+          t.y + drag.y,
           channel_value(a, 1, now, drags).x,
           channel_value(a, 2, now, drags).x,
           channel_value(a, 3, now, drags).x,
@@ -78,7 +80,7 @@ void Window::set_layer_animation(const GlobalElementId& id, LayerAnimation anima
 std::optional<LayerValues> Window::layer_values(const GlobalElementId& id, App& app) const {
   auto found = impl_->layer_table.find(id);
   if (found == impl_->layer_table.end()) return std::nullopt;
-  return sample_animation(found->second, animation_now(app), impl_->drag_offsets);
+  return sample_animation(id, found->second, animation_now(app), impl_->drag_offsets);
 }
 
 std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bounds) {
@@ -124,7 +126,7 @@ void Window::sample_layers(bool next, std::size_t from, App& app) {
     LayerValues values;
     Point origin{0.5f, 0.5f};
     if (auto found = im.layer_table.find(layer.id); found != im.layer_table.end()) {
-      values = sample_animation(found->second, now, im.drag_offsets);
+      values = sample_animation(layer.id, found->second, now, im.drag_offsets);
       origin = found->second.origin;
     }
     Transform own = compose(
