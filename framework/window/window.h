@@ -499,6 +499,9 @@ class Window {
   void set_drag_offset(const GlobalElementId& id, Vec2 offset);
   void animate_drag_offset(const GlobalElementId& id, MotionTrack track, Vec2 target);
 
+  // A token that expires when the window goes (tasks that outlive a frame check it).
+  std::weak_ptr<const void> lifetime() const;
+
   // Runs `f` at the start of the next frame, before views render.
   void on_next_frame(std::move_only_function<void(Window&, App&)> f);
 

@@ -236,6 +236,8 @@ void Window::animate_drag_offset(const GlobalElementId& id, MotionTrack track, V
   invalidate_present();
 }
 
+std::weak_ptr<const void> Window::lifetime() const { return impl_->alive; }
+
 void Window::on_next_frame(std::move_only_function<void(Window&, App&)> f) {
   impl_->next_frame.push_back(std::move(f));
   invalidate_present();
