@@ -170,16 +170,12 @@ float Window::font_size() const { return font_size_px(text_style(), rem_size_); 
 void Window::draw(App& app) {
   if (impl_->phase != WindowPhase::Idle) diag::panic("a window was drawn while it was being drawn");
   // Callbacks for the start of this frame run before anything renders (spring steps).
-  if (!impl_->next_frame.empty()) {
-    auto callbacks = std::move(impl_->next_frame);
-    impl_->next_frame.clear();
-    for (auto& f : callbacks) f(*this, app);
-  }
+  run_frame_callbacks(app);
   if (!full_draw_ && frame_ > 0) {
     // Only animated layers move: present the last scene again, render nothing.
     needs_draw_ = false;
     present_frame(app);
-    if (layers_running(app)) invalidate_present();
+    if (layers_running(app) || !impl_->next_frame.empty()) invalidate_present();
     return;
   }
   App::DrawScope scope(app);
@@ -262,11 +258,20 @@ void Window::draw(App& app) {
   full_draw_ = false;
   forget_undrawn_layers();
   present_frame(app);
-  if (layers_running(app)) invalidate_present();
+  if (layers_running(app) || !im.next_frame.empty()) invalidate_present();
   for (EntityId view : im.dirty_after_frame) mark_dirty_chain(view);
   im.dirty_after_frame.clear();
   if (im.redraw_after_frame) invalidate();
   apply_pending_focus();
+}
+
+void Window::run_frame_callbacks(App& app) {
+  if (impl_->next_frame.empty()) return;
+  // The two lists swap so that steady animation frames allocate nothing.
+  auto& running = impl_->next_frame_running;
+  running.swap(impl_->next_frame);
+  for (auto& f : running) f(*this, app);
+  running.clear();
 }
 
 void Window::run_deferred(App& app, bool paint) {

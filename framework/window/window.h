@@ -504,6 +504,8 @@ class Window {
 
   // Runs `f` at the start of the next frame, before views render.
   void on_next_frame(std::move_only_function<void(Window&, App&)> f);
+  // Runs what was queued for the start of the next frame now (`draw` begins with it).
+  void run_frame_callbacks(App& app);
 
   // Re-presents the last drawn scene with the layers sampled now (what an animation frame does).
   void present(App& app);

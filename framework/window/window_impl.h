@@ -204,7 +204,7 @@ struct Window::Impl {
   // Layer animation.
   std::unordered_map<GlobalElementId, LayerAnimation> layer_table;
   std::unordered_map<GlobalElementId, DragOffsetEntry> drag_offsets;
-  std::vector<std::move_only_function<void(Window&, App&)>> next_frame;
+  std::vector<std::move_only_function<void(Window&, App&)>> next_frame, next_frame_running;
   Scene presented;
   std::size_t paint_layer_cursor = 0;
 };
