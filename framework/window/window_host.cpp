@@ -268,6 +268,13 @@ std::vector<WindowHandle> windows(App& app) {
   return out;
 }
 
+std::optional<WindowHandle> window_handle_of(App& app, const Window& window) {
+  for (const auto& h : registry(app).hosts) {
+    if (h->window.get() == &window && !h->closing) return h->handle;
+  }
+  return std::nullopt;
+}
+
 std::optional<WindowHandle> active_window(App& app) {
   for (const auto& h : registry(app).hosts) {
     if (h->native->is_active()) return h->handle;

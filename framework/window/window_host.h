@@ -62,6 +62,9 @@ std::optional<WindowHandle> active_window(App& app);
 // Open windows, the most recently active first.
 std::vector<WindowHandle> window_stack(App& app);
 
+// The handle of an open window of the app; none for a window the app did not open (a test's).
+std::optional<WindowHandle> window_handle_of(App& app, const Window& window);
+
 // Closes the window now, without asking its close handler.
 void remove_window(App& app, WindowHandle handle);
 
