@@ -244,11 +244,6 @@ void ensure_registry(fw::App& app) {
 
 }  // namespace
 
-const std::vector<std::string_view>& builtin_icon_collections() {
-  static const std::vector<std::string_view> kNone;
-  return kNone;
-}
-
 void install_builtin_icons(fw::App& app) {
   auto registry = std::make_shared<IconifyRegistry>();
   for (std::string_view text : builtin_icon_collections()) {

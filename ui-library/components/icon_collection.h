@@ -80,7 +80,7 @@ class IconifyRegistry {
   std::unordered_map<std::string, IconColorImage, Hash, std::equal_to<>> color_images_;
 };
 
-// The collections compiled into the library, in registration order (empty when none are built in).
+// The twelve collections compiled into the library, in registration order.
 const std::vector<std::string_view>& builtin_icon_collections();
 
 // Builds a registry from the built-in collections and "i-lucide-star-filled" and installs it,

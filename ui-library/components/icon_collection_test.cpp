@@ -178,3 +178,66 @@ TEST(SystemIconFont, ByBuildNumber) {
 
 }  // namespace
 }  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+TEST(BuiltinIcons, TwelveCollectionsWithTheirCounts) {
+  const std::pair<std::string_view, std::size_t> expected[] = {
+      {"material-symbols", 44},
+      {"pixelarticons", 40},
+      {"simple-icons", 8},
+      {"vscode-icons", 69},
+      {"heroicons", 42},
+      {"iconoir", 44},
+      {"lucide", 163},
+      {"tabler", 46},
+      {"logos", 1},
+      {"bi", 46},
+      {"ph", 43},
+      {"ri", 46},
+  };
+  const auto& texts = builtin_icon_collections();
+  ASSERT_EQ(texts.size(), std::size(expected));
+  IconifyRegistry r;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    auto c = read_iconify_collection(texts[i]);
+    ASSERT_TRUE(c) << i << ": " << c.error().display();
+    EXPECT_EQ(c->prefix, expected[i].first);
+    EXPECT_EQ(r.add_collection(*c), expected[i].second) << c->prefix;
+  }
+  EXPECT_TRUE(r.find_svg("i-bi-x")->starts_with(
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"));
+  EXPECT_TRUE(
+      r.find_svg("i-logos-vorl-icon")
+          ->starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 168">)"));
+  EXPECT_EQ(r.find_svg("i-lucide-grid"), r.find_svg("i-lucide-grid-3x3"));
+  EXPECT_EQ(r.find_svg("i-lucide-trash-2"), r.find_svg("i-lucide-trash"));
+  // Names the set keeps as aliases are written as glyphs.
+  EXPECT_TRUE(r.find_svg("i-lucide-circle-alert"));
+  EXPECT_TRUE(r.find_color_image("i-vscode-icons-file-type-cmake"));
+  EXPECT_TRUE(r.find_color_image("i-logos-vorl-icon"));
+  EXPECT_FALSE(r.find_color_image("i-simple-icons-vorl"));
+  EXPECT_FALSE(r.find_color_image("i-lucide-x"));
+}
+
+TEST(BuiltinIcons, EveryThemedPresetNameIsRegistered) {
+  fw::TestApp t;
+  t.update([](fw::App& app) {
+    install_builtin_icons(app);
+    theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
+    const auto names = themed_icon_default_names();
+    ASSERT_EQ(names.size(), 45u);
+    for (const std::string& name : names) {
+      for (std::uint8_t set = 0; set <= 8; ++set) {
+        th.icon_set = set;
+        const std::string resolved = resolve_themed_icon_name(th, name);
+        EXPECT_TRUE(lookup_icon_svg(app, resolved)) << resolved;
+      }
+    }
+    EXPECT_TRUE(lookup_icon_svg(app, "i-lucide-star-filled"));
+  });
+}
+
+}  // namespace
+}  // namespace vorl::components

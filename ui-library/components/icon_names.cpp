@@ -6,7 +6,8 @@ namespace vorl::components {
 namespace {
 
 constexpr std::array<std::string_view, 9> kPresetPrefixes = {
-    "lucide", "bi", "heroicons", "iconoir", "material-symbols", "ph", "pixelarticons", "ri", "tabler"};
+    "lucide",        "bi", "heroicons", "iconoir", "material-symbols", "ph",
+    "pixelarticons", "ri", "tabler"};
 
 struct ThemedIcon {
   std::string_view key;
@@ -79,6 +80,13 @@ const ThemedIcon* row_of(std::string_view name) {
 std::optional<std::string_view> themed_icon_key(std::string_view name) {
   const ThemedIcon* row = row_of(name);
   return row ? std::optional(row->key) : std::nullopt;
+}
+
+std::vector<std::string> themed_icon_default_names() {
+  std::vector<std::string> names;
+  for (const ThemedIcon& row : kThemedIcons)
+    names.push_back("i-lucide-" + std::string(row.glyphs[0]));
+  return names;
 }
 
 std::string map_icon_to_set(std::uint8_t icon_set, std::string_view name) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ui-library/theme/design.h"
 
@@ -28,6 +29,9 @@ enum class IconSet : std::uint8_t {
 // The themed icon key ("close", "chevronDown"…) whose default icon is `name`; none when `name`
 // is no row's default.
 std::optional<std::string_view> themed_icon_key(std::string_view name);
+
+// The default names of the themed keys ("i-lucide-x"…), in table order.
+std::vector<std::string> themed_icon_default_names();
 
 // The preset's equivalent of a default name; preset 0, a name in no row, a preset without an
 // equivalent or a number past the last preset give the name unchanged.
