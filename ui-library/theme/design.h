@@ -203,6 +203,8 @@ bool pointer_cursor_enabled(fw::App& app);
 // 18 and 20 → 28, 24 → 32, 30 → 36, 36 → 40), other sizes below 48 × 1.5 rounded, larger ones
 // themselves.
 float theme_line_height(float size_px);
+// The theme's own step for a whole text size (the eight sizes above); none for other sizes.
+std::optional<float> theme_line_height_step(float size_px);
 
 // The colour `t` of the way from `a` to `b` (t clamped to 0..1), mixed in RGB, alpha likewise.
 Hsla mix_hsla(Hsla a, Hsla b, float t);
