@@ -156,6 +156,7 @@ struct Primitive {
   Bounds clip;
   Transform transform;
   float opacity = 1;
+  std::uint32_t layer = 0;  // the animated layer it was painted in (index + 1; 0 none)
   friend bool operator==(const Primitive&, const Primitive&) = default;
 };
 

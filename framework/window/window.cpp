@@ -103,6 +103,7 @@ void Window::request_animation_frame() {
 void Window::mark_view_dirty(EntityId view) { mark_dirty_chain(view); }
 
 void Window::invalidate() {
+  full_draw_ = true;
   needs_draw_ = true;
   if (on_invalidate_ && impl_->phase == WindowPhase::Idle) on_invalidate_();
 }
@@ -168,9 +169,25 @@ float Window::font_size() const { return font_size_px(text_style(), rem_size_); 
 
 void Window::draw(App& app) {
   if (impl_->phase != WindowPhase::Idle) diag::panic("a window was drawn while it was being drawn");
+  // Callbacks for the start of this frame run before anything renders (spring steps).
+  if (!impl_->next_frame.empty()) {
+    auto callbacks = std::move(impl_->next_frame);
+    impl_->next_frame.clear();
+    for (auto& f : callbacks) f(*this, app);
+  }
+  if (!full_draw_ && frame_ > 0) {
+    // Only animated layers move: present the last scene again, render nothing.
+    needs_draw_ = false;
+    present_frame(app);
+    if (layers_running(app)) invalidate_present();
+    return;
+  }
   App::DrawScope scope(app);
   ++frame_;
   auto& im = *impl_;
+  im.paint_layer_cursor = 0;
+  layer_stack_.clear();
+  layer_transform_ = {};
   im.next.clear();
   im.tree.clear();
   im.root_origins.clear();
@@ -242,6 +259,10 @@ void Window::draw(App& app) {
   }
   im.dirty.clear();
   needs_draw_ = false;
+  full_draw_ = false;
+  forget_undrawn_layers();
+  present_frame(app);
+  if (layers_running(app)) invalidate_present();
   for (EntityId view : im.dirty_after_frame) mark_dirty_chain(view);
   im.dirty_after_frame.clear();
   if (im.redraw_after_frame) invalidate();
@@ -526,8 +547,11 @@ HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bo
                                std::optional<Cursor> cursor) {
   auto id = HitboxId{impl_->next_hitbox++};
   std::size_t owner = id_path_.path.empty() ? 0 : hash_value(id_path_);
+  std::uint32_t layer = current_layer();
+  Transform layer_transform = layer == 0 ? Transform{} : impl_->next.layers[layer - 1].presented;
   impl_->next.hitboxes.push_back(Hitbox{id, bounds, clip_, transform_, behavior, current_view(),
-                                        hover_styled, cursor, std::nullopt, owner});
+                                        hover_styled, cursor, std::nullopt, owner, layer,
+                                        layer_transform});
   return id;
 }
 
@@ -540,7 +564,7 @@ bool blocks(HitboxBehavior b, bool wheel) {
 std::vector<HitboxId> hits(const std::vector<Hitbox>& hitboxes, Point point) {
   std::vector<HitboxId> out;
   for (auto it = hitboxes.rbegin(); it != hitboxes.rend(); ++it) {
-    Point local = apply(inverse(it->transform), point);
+    Point local = apply(inverse(hit_transform(*it)), point);
     if (!it->bounds.contains(local) || !it->clip.contains(local)) continue;
     out.push_back(it->id);
     if (blocks(it->behavior, false)) break;
@@ -565,14 +589,14 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   for (const auto& h : hitboxes) {
     Bounds b = intersect(h.bounds, h.clip);
-    if (h.transform != Transform{}) {
+    if (Transform t = hit_transform(h); t != Transform{}) {
       Point corners[4] = {b.origin,
                           {b.origin.x + b.size.width, b.origin.y},
                           {b.origin.x, b.origin.y + b.size.height},
                           {b.origin.x + b.size.width, b.origin.y + b.size.height}};
       float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
       for (Point c : corners) {
-        Point p = apply(h.transform, c);
+        Point p = apply(t, c);
         lx = std::min(lx, p.x), ly = std::min(ly, p.y), hx = std::max(hx, p.x),
         hy = std::max(hy, p.y);
       }
@@ -628,7 +652,8 @@ std::vector<HitboxId> Window::hits_now(Point point, bool wheel) const {
   if (!cell) return out;
   for (auto it = cell->rbegin(); it != cell->rend(); ++it) {
     const Hitbox& h = frame.hitboxes[*it];
-    Point local = h.transform == Transform{} ? point : apply(inverse(h.transform), point);
+    Transform t = hit_transform(h);
+    Point local = t == Transform{} ? point : apply(inverse(t), point);
     if (!h.bounds.contains(local) || !h.clip.contains(local)) continue;
     out.push_back(h.id);
     if (blocks(h.behavior, wheel)) break;
@@ -726,42 +751,48 @@ void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
 
 namespace {
 template <class P>
-Primitive primitive(P p, const Bounds& clip, const Transform& t, float opacity) {
-  return Primitive{std::move(p), clip, t, opacity};
+Primitive primitive(P p, const Bounds& clip, const Transform& t, float opacity,
+                    std::uint32_t layer) {
+  return Primitive{std::move(p), clip, t, opacity, layer};
 }
 }  // namespace
 
 void Window::paint_quad(PaintQuad quad) {
-  impl_->next.scene.primitives.push_back(primitive(std::move(quad), clip_, transform_, opacity_));
+  impl_->next.scene.primitives.push_back(
+      primitive(std::move(quad), clip_, transform_, opacity_, current_layer()));
 }
 
 void Window::paint_shadows(const Bounds& bounds, const Corners<float>& radii,
                            const std::vector<BoxShadow>& shadows) {
   for (const auto& s : shadows) {
     impl_->next.scene.primitives.push_back(
-        primitive(PaintShadow{bounds, radii, s}, clip_, transform_, opacity_));
+        primitive(PaintShadow{bounds, radii, s}, clip_, transform_, opacity_, current_layer()));
   }
 }
 
 void Window::paint_path(Path path, Fill fill) {
-  impl_->next.scene.primitives.push_back(
-      primitive(PaintPath{std::move(path), std::move(fill)}, clip_, transform_, opacity_));
+  impl_->next.scene.primitives.push_back(primitive(PaintPath{std::move(path), std::move(fill)},
+                                                   clip_, transform_, opacity_, current_layer()));
 }
 
 void Window::paint_text(PaintText text) {
-  impl_->next.scene.primitives.push_back(primitive(std::move(text), clip_, transform_, opacity_));
+  impl_->next.scene.primitives.push_back(
+      primitive(std::move(text), clip_, transform_, opacity_, current_layer()));
 }
 
 void Window::paint_image(PaintImage image) {
-  impl_->next.scene.primitives.push_back(primitive(std::move(image), clip_, transform_, opacity_));
+  impl_->next.scene.primitives.push_back(
+      primitive(std::move(image), clip_, transform_, opacity_, current_layer()));
 }
 
 void Window::paint_svg(PaintSvg svg) {
-  impl_->next.scene.primitives.push_back(primitive(std::move(svg), clip_, transform_, opacity_));
+  impl_->next.scene.primitives.push_back(
+      primitive(std::move(svg), clip_, transform_, opacity_, current_layer()));
 }
 
 void Window::paint_line(PaintLine line) {
-  impl_->next.scene.primitives.push_back(primitive(std::move(line), clip_, transform_, opacity_));
+  impl_->next.scene.primitives.push_back(
+      primitive(std::move(line), clip_, transform_, opacity_, current_layer()));
 }
 
 std::size_t Window::scene_size() const { return impl_->next.scene.primitives.size(); }
@@ -772,7 +803,11 @@ void Window::remap_scene_colors(std::size_t from, std::span<const ColorPair> pai
   remap_colors(std::span(prims).subspan(from), pairs, t);
 }
 
-const Scene& Window::scene() const { return impl_->rendered.scene; }
+const Scene& Window::scene() const {
+  return impl_->rendered.layers.empty() ? impl_->rendered.scene : impl_->presented;
+}
+
+const Scene& Window::recorded_scene() const { return impl_->rendered.scene; }
 
 void Window::record_element_bounds(const Bounds& bounds) {
   impl_->next.bounds.emplace_back(id_path_, bounds);
@@ -866,9 +901,28 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   const auto& last = im.rendered;
   FrameMarks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
                    next.views.size(),    im.deferred.size(),   next.listeners.size(),
-                   next.nodes.size(),    next.inputs.size(),   next.accessibility.size()};
-  next.hitboxes.insert(next.hitboxes.end(), last.hitboxes.begin() + old.begin.hitboxes,
-                       last.hitboxes.begin() + old.end.hitboxes);
+                   next.nodes.size(),    next.inputs.size(),   next.accessibility.size(),
+                   next.layers.size()};
+  // Animated layers keep their nesting; the view's top layers hang in the layer in force here.
+  std::uint32_t here_layer = current_layer();
+  auto move_layer = [&](std::uint32_t layer) -> std::uint32_t {
+    if (layer > old.begin.layers && layer <= old.end.layers) {
+      return static_cast<std::uint32_t>(layer - old.begin.layers + begin.layers);
+    }
+    return here_layer;
+  };
+  for (std::size_t i = old.begin.layers; i < old.end.layers; ++i) {
+    FrameLayer layer = last.layers[i];
+    layer.parent = move_layer(layer.parent);
+    next.layers.push_back(std::move(layer));
+  }
+  sample_layers(true, begin.layers, *im.app);
+  for (std::size_t i = old.begin.hitboxes; i < old.end.hitboxes; ++i) {
+    Hitbox h = last.hitboxes[i];
+    h.layer = move_layer(h.layer);
+    h.layer_transform = h.layer == 0 ? Transform{} : next.layers[h.layer - 1].presented;
+    next.hitboxes.push_back(h);
+  }
   next.listeners.insert(next.listeners.end(), last.listeners.begin() + old.begin.listeners,
                         last.listeners.begin() + old.end.listeners);
   // Input handlers registered in prepaint (those of paint come with the paint).
@@ -919,6 +973,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     shift(moved.end.nodes, old.begin.nodes, begin.nodes);
     shift(moved.begin.inputs, old.begin.inputs, begin.inputs);
     shift(moved.end.inputs, old.begin.inputs, begin.inputs);
+    shift(moved.begin.layers, old.begin.layers, begin.layers);
+    shift(moved.end.layers, old.begin.layers, begin.layers);
     // Keys are re-listed in order; a nested view's keys move with them.
     moved.begin.accessed = begin.accessed;
     moved.end.accessed = next.accessed.size();
@@ -928,7 +984,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   record.begin = begin;
   record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
                 next.views.size(),    im.deferred.size(),   next.listeners.size(),
-                next.nodes.size(),    next.inputs.size(),   next.accessibility.size()};
+                next.nodes.size(),    next.inputs.size(),   next.accessibility.size(),
+                next.layers.size()};
   next.records[view] = record;
   return true;
 }
@@ -943,7 +1000,8 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
   record.cursor_sets_begin = im.next.cursor_sets;
   record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
                   im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
-                  im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size()};
+                  im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size(),
+                  im.next.layers.size()};
   im.next.records[view] = record;
 }
 
@@ -952,7 +1010,8 @@ void Window::end_cached_prepaint(EntityId view) {
   auto& record = im.next.records[view];
   record.end = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
                 im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
-                im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size()};
+                im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size(),
+                im.next.layers.size()};
   // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
   if (record.end.deferred != record.begin.deferred) record.reusable = false;
 }
@@ -987,9 +1046,21 @@ void Window::reuse_view_paint(EntityId view) {
   if (old.cursor) set_window_cursor(*old.cursor);
   std::size_t scene_begin = next.scene.primitives.size();
   const auto& prims = im.rendered.scene.primitives;
-  next.scene.primitives.insert(next.scene.primitives.end(),
-                               prims.begin() + static_cast<std::ptrdiff_t>(old.scene_begin),
-                               prims.begin() + static_cast<std::ptrdiff_t>(old.scene_end));
+  {
+    // Layer references move with the view's layers (its record in this frame says where).
+    const auto& now_record = next.records[view];
+    std::uint32_t here_layer = current_layer();
+    for (std::size_t i = old.scene_begin; i < old.scene_end; ++i) {
+      Primitive p = prims[i];
+      if (p.layer > old.begin.layers && p.layer <= old.end.layers) {
+        p.layer = static_cast<std::uint32_t>(p.layer - old.begin.layers + now_record.begin.layers);
+      } else {
+        p.layer = here_layer;
+      }
+      next.scene.primitives.push_back(std::move(p));
+    }
+    im.paint_layer_cursor = std::max(im.paint_layer_cursor, now_record.end.layers);
+  }
   std::size_t accessed_begin = next.accessed.size();
   for (std::size_t i = old.paint_accessed_begin; i < old.paint_accessed_end; ++i) {
     auto node = im.rendered_states.extract(im.rendered.accessed[i]);

@@ -28,6 +28,7 @@
 #include <utility>
 #include <vector>
 
+#include "framework/animation/layer.h"
 #include "framework/app/app.h"
 #include "framework/element/element.h"
 #include "framework/element/element_id.h"
@@ -80,8 +81,15 @@ struct Hitbox {
   bool hover_styled = false;     // its look depends on hover: a hover change redraws its view
   std::optional<Cursor> cursor;  // the pointer's look over it
   std::optional<WindowControlArea> control_area;  // of a client-drawn title bar
-  std::size_t owner = 0;  // the hash of the global id it was inserted under (pointer capture)
+  std::size_t owner = 0;      // the hash of the global id it was inserted under (pointer capture)
+  std::uint32_t layer = 0;    // the animated layer it sits in (index + 1; 0 none)
+  Transform layer_transform;  // that layer's transform as last presented
 };
+
+// Where a point is tested against the hitbox: its layer's presented transform, then its own.
+inline Transform hit_transform(const Hitbox& h) {
+  return h.layer == 0 ? h.transform : compose(h.layer_transform, h.transform);
+}
 
 // A listener of pointer or key events: the event, the phase it is heard in.
 using InputListener =
@@ -467,6 +475,38 @@ class Window {
   // is pending; called by elements tracking a focus handle.
   void reveal_if_pending(FocusId id, const Bounds& bounds);
 
+  // ---- Layer animation ----
+  //
+  // An animated element hands its layer animation to the window when it is laid out
+  // (`set_layer_animation`) and draws its subtree inside `with_animated_layer` in prepaint and
+  // paint. The layer's transform, opacity and effect are sampled on the animation clock when the
+  // scene is presented, also when a cached view's scene is replayed, and hitboxes inside follow
+  // the transform last presented. While a drawn layer has a running track the window asks for
+  // frames; such a frame re-presents the scene without rendering views that are not dirty.
+
+  void set_layer_animation(const GlobalElementId& id, LayerAnimation animation);
+  // Draws `f` (prepaint or paint) inside the layer of the element `id`, its bounds `bounds`.
+  template <class F>
+  decltype(auto) with_animated_layer(const GlobalElementId& id, const Bounds& bounds, F&& f);
+  // The values of the layer of `id` at `now`, when it is in the table.
+  std::optional<LayerValues> layer_values(const GlobalElementId& id, App& app) const;
+  // The sampled translation and scale of the layers in force (prepaint), for floating content.
+  const Transform& layer_transform_in_force() const { return layer_transform_; }
+
+  // Drag offsets per element: read (sampled now), set at once (stops a running track where it
+  // is), or animate along a track towards `target`. Each asks for a frame.
+  Vec2 drag_offset(const GlobalElementId& id, App& app) const;
+  void set_drag_offset(const GlobalElementId& id, Vec2 offset);
+  void animate_drag_offset(const GlobalElementId& id, MotionTrack track, Vec2 target);
+
+  // Runs `f` at the start of the next frame, before views render.
+  void on_next_frame(std::move_only_function<void(Window&, App&)> f);
+
+  // Re-presents the last drawn scene with the layers sampled now (what an animation frame does).
+  void present(App& app);
+  // The scene as drawn, before the layers are applied.
+  const Scene& recorded_scene() const;
+
   // ---- Deferred layers ----
 
   // Prepaints and paints `element` (already laid out) after the rest of the window, in priority
@@ -528,6 +568,15 @@ class Window {
   struct Deferred;
 
   void invalidate();
+  void invalidate_present();
+  void present_frame(App& app);
+  std::uint32_t current_layer() const { return layer_stack_.empty() ? 0 : layer_stack_.back(); }
+  std::uint32_t enter_layer(const GlobalElementId& id, const Bounds& bounds);
+  void exit_layer();
+  // Samples the layers of the frame being built (or the last drawn one) from `from` on.
+  void sample_layers(bool next, std::size_t from, App& app);
+  bool layers_running(App& app) const;
+  void forget_undrawn_layers();
   std::size_t scene_size() const;
   void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);
@@ -588,7 +637,10 @@ class Window {
   bool window_active_ = true;
   std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
-  int layout_requests_ = 0;  // depth of layout requests (and renders) running
+  int layout_requests_ = 0;                 // depth of layout requests (and renders) running
+  bool full_draw_ = true;                   // something beyond the animated layers changed
+  std::vector<std::uint32_t> layer_stack_;  // animated layers in force (index + 1)
+  Transform layer_transform_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -602,6 +654,22 @@ decltype(auto) Window::with_id(const std::optional<ElementId>& id, F&& f) {
     GlobalElementId& path;
     ~Pop() { path.path.pop_back(); }
   } pop{id_path_};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_animated_layer(const GlobalElementId& id, const Bounds& bounds, F&& f) {
+  Transform saved = layer_transform_;
+  std::uint32_t entered = enter_layer(id, bounds);
+  struct Exit {
+    Window& w;
+    Transform saved;
+    std::uint32_t entered;
+    ~Exit() {
+      if (entered) w.exit_layer();
+      w.layer_transform_ = saved;
+    }
+  } exit{*this, saved, entered};
   return std::forward<F>(f)();
 }
 

@@ -20,7 +20,24 @@ enum class WindowPhase { Idle, Layout, Prepaint, Paint };
 // Positions in a frame's recorded lists.
 struct FrameMarks {
   std::size_t hitboxes = 0, accessed = 0, bounds = 0, views = 0, deferred = 0, listeners = 0,
-              nodes = 0, inputs = 0, accessibility = 0;
+              nodes = 0, inputs = 0, accessibility = 0, layers = 0;
+};
+
+// An animated layer drawn in a frame: its element, the layer around it, the element's bounds and
+// the transform in force where it began, and what was last presented for it.
+struct FrameLayer {
+  GlobalElementId id;
+  std::uint32_t parent = 0;  // index + 1; 0 none
+  Bounds bounds;
+  Transform outer;
+  Transform presented;  // the whole transform added to what is drawn inside
+  float opacity = 1;    // with the layers around it
+  float effect = 0;
+};
+
+struct DragOffsetEntry {
+  MotionTrack track;  // idle: resting on `target`
+  Vec2 target;
 };
 
 struct MouseListenerEntry {
@@ -93,8 +110,10 @@ struct Window::Frame {
   std::size_t cursor_sets = 0;  // calls of set_window_cursor this frame
   std::vector<std::pair<GlobalElementId, Style>> styles;
   HitIndex index;
+  std::vector<FrameLayer> layers;
 
   void clear() {
+    layers.clear();
     scene.primitives.clear();
     hitboxes.clear();
     accessed.clear();
@@ -181,6 +200,13 @@ struct Window::Impl {
       std::make_shared<std::vector<FocusListenerEntry>>();
   std::uint64_t next_focus_listener = 1;
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it
+
+  // Layer animation.
+  std::unordered_map<GlobalElementId, LayerAnimation> layer_table;
+  std::unordered_map<GlobalElementId, DragOffsetEntry> drag_offsets;
+  std::vector<std::move_only_function<void(Window&, App&)>> next_frame;
+  Scene presented;
+  std::size_t paint_layer_cursor = 0;
 };
 
 }  // namespace fw

@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/animation/clock.h"
+#include "framework/animation/layer_element.h"
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
+#include "framework/window/view.h"
+
+namespace fw {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::TestWindow;
+
+float linear(float p) { return p; }
+
+StyleRefinement box(float x, float y, float w, float h) {
+  StyleRefinement s;
+  s.position = layout::Position::Absolute;
+  s.inset.left = layout::px(x);
+  s.inset.top = layout::px(y);
+  s.width = layout::px(w);
+  s.height = layout::px(h);
+  return s;
+}
+
+StyleRefinement full() {
+  StyleRefinement s;
+  s.width = layout::percent(100);
+  s.height = layout::percent(100);
+  return s;
+}
+
+// A 1 s linear slide of 100 px to the right, started when the test says.
+struct Slide {
+  Instant start{};
+  bool running = false;
+};
+
+// A view with one animated 20 × 20 box at (10, 10); counts its presses.
+struct BoxView {
+  std::shared_ptr<Slide> slide;
+  std::shared_ptr<int> presses;
+  AnyElement render(Window&, Context<BoxView>&) {
+    Div inner;
+    inner.id("inner");
+    inner.style() = full();
+    inner.style().background = Fill{Hsla{0, 1, 0.5f, 1}};
+    auto count = presses;
+    AnyElement child = std::move(inner).on_mouse_down(
+        MouseButton::Left, [count](const MouseDownEvent&, Window&, App&) { ++*count; });
+    auto slide_ = slide;
+    LayerHooks hooks;
+    hooks.animation = [slide_](const Bounds&, Window&, App&) {
+      LayerAnimation a;
+      a.targets[0] = {100, 0};
+      if (slide_->running) {
+        MotionTrack& t = a.tracks[0];
+        t.easing = TrackEasing::Function;
+        t.function = linear;
+        t.duration = 1;
+        t.start = slide_->start;
+        t.from = {0, 0};
+        t.to = {100, 0};
+      }
+      return a;
+    };
+    Div outer;
+    outer.style() = box(10, 10, 20, 20);
+    Div root;
+    root.style() = full();
+    return std::move(root).child(std::move(outer).child(
+        AnyElement(LayerElement("box", std::move(child), std::move(hooks)))));
+  }
+};
+
+float box_x(const Window& w) {
+  for (const auto& p : w.scene().primitives) {
+    if (std::holds_alternative<PaintQuad>(p.kind)) {
+      return apply(p.transform, std::get<PaintQuad>(p.kind).bounds.origin).x;
+    }
+  }
+  return -1;
+}
+
+struct Fixture {
+  TestApp t;
+  std::shared_ptr<Slide> slide = std::make_shared<Slide>();
+  std::shared_ptr<int> presses = std::make_shared<int>(0);
+  Entity<BoxView> view = t.app().new_entity<BoxView>(BoxView{slide, presses});
+  TestWindow win{
+      t, {200, 100}, [this](Window&, App&) -> AnyElement { return AnyView(view).cached(full()); }};
+  void start() {
+    slide->start = animation_now(t.app());
+    slide->running = true;
+    t.update([&](App& a) { view.update(a, [](BoxView&, Context<BoxView>& cx) { cx.notify(); }); });
+    win.draw();
+  }
+};
+
+TEST(LayerAnimation, FramesMoveTheBoxWithoutRenderingTheView) {
+  Fixture f;
+  f.start();
+  auto renders = f.win.window().render_count(f.view.id());
+  EXPECT_FLOAT_EQ(box_x(f.win.window()), 10);
+  float last = 10;
+  for (int i = 0; i < 10; ++i) {
+    EXPECT_TRUE(f.win.window().needs_draw());
+    f.win.advance_clock(50ms);
+    float x = box_x(f.win.window());
+    EXPECT_GT(x, last);
+    last = x;
+  }
+  EXPECT_NEAR(last, 10 + 50, 0.01);
+  EXPECT_EQ(f.win.window().render_count(f.view.id()), renders);
+  // Finished: the box rests at its target and no more frames are asked for.
+  f.win.advance_clock(600ms);
+  EXPECT_NEAR(box_x(f.win.window()), 110, 0.01);
+  EXPECT_FALSE(f.win.window().needs_draw());
+}
+
+TEST(LayerAnimation, HitboxesFollowThePresentedTransform) {
+  Fixture f;
+  f.start();
+  f.win.advance_clock(500ms);  // the box is at x 60..80
+  f.win.press({15, 20});
+  EXPECT_EQ(*f.presses, 0);
+  f.win.release({15, 20});
+  f.win.press({70, 20});
+  EXPECT_EQ(*f.presses, 1);
+}
+
+TEST(LayerAnimation, PausedClockFreezesThePictureAndStopsFrames) {
+  Fixture f;
+  f.start();
+  f.win.advance_clock(200ms);
+  f.t.update([](App& a) { set_animation_speed(a, 0); });
+  f.win.advance_clock(16ms);
+  float frozen = box_x(f.win.window());
+  EXPECT_FALSE(f.win.window().needs_draw());
+  f.win.advance_clock(300ms);
+  f.win.window().present(f.t.app());
+  EXPECT_FLOAT_EQ(box_x(f.win.window()), frozen);
+  // Resuming carries on from where it stood: now never jumps.
+  f.t.update([](App& a) { set_animation_speed(a, 1); });
+  f.win.window().present(f.t.app());
+  EXPECT_FLOAT_EQ(box_x(f.win.window()), frozen);
+}
+
+TEST(LayerAnimation, ReusedCachedViewInsideARunningLayerStillMoves) {
+  // The moving layer is drawn by the outer view; the box inside is a cached view of its own.
+  struct Inner {
+    AnyElement render(Window&, Context<Inner>&) {
+      Div d;
+      d.style() = full();
+      d.style().background = Fill{Hsla{0.3f, 1, 0.5f, 1}};
+      return d;
+    }
+  };
+  struct Outer {
+    Entity<Inner> inner;
+    Instant start;
+    AnyElement render(Window&, Context<Outer>&) {
+      LayerHooks hooks;
+      Instant s = start;
+      hooks.animation = [s](const Bounds&, Window&, App&) {
+        LayerAnimation a;
+        a.targets[0] = {100, 0};
+        MotionTrack& t = a.tracks[0];
+        t.easing = TrackEasing::Function;
+        t.function = linear;
+        t.duration = 1;
+        t.start = s;
+        t.to = {100, 0};
+        return a;
+      };
+      Div outer;
+      outer.style() = box(0, 0, 20, 20);
+      return std::move(outer).child(AnyElement(
+          LayerElement("layer", AnyView(inner).cached(full()).into_element(), std::move(hooks))));
+    }
+  };
+  TestApp t;
+  auto inner = t.app().new_entity<Inner>(Inner{});
+  auto outer = t.app().new_entity<Outer>(Outer{inner, animation_now(t.app())});
+  int root_renders = 0;
+  TestWindow win(t, {200, 100}, [&](Window&, App&) -> AnyElement {
+    ++root_renders;
+    return AnyView(outer).cached(full());
+  });
+  auto renders = win.window().render_count(inner.id());
+  win.advance_clock(250ms);
+  EXPECT_NEAR(box_x(win.window()), 25, 0.01);
+  // Re-render the outer view: the inner one is replayed from its cache, inside the layer.
+  t.update([&](App& a) { outer.update(a, [](Outer&, Context<Outer>& cx) { cx.notify(); }); });
+  win.advance_clock(250ms);
+  EXPECT_NEAR(box_x(win.window()), 50, 0.01);
+  EXPECT_EQ(win.window().render_count(inner.id()), renders);
+}
+
+TEST(AnimationClock, SpeedRebasesAndRealTimeScales) {
+  TestApp t;
+  App& app = t.app();
+  Instant start = animation_now(app);
+  t.advance_clock(100ms);
+  EXPECT_EQ(animation_now(app) - start, 100ms);
+  set_animation_speed(app, 2);
+  EXPECT_EQ(animation_now(app) - start, 100ms);
+  t.advance_clock(100ms);
+  EXPECT_EQ(animation_now(app) - start, 300ms);
+  EXPECT_EQ(animation_real_time_until(app, start + 500ms), 100ms);
+  EXPECT_EQ(animation_real_time_until(app, start), Duration::zero());
+  set_animation_speed(app, 0);
+  EXPECT_EQ(animation_real_time_until(app, start + 500ms), std::nullopt);
+  t.advance_clock(1s);
+  EXPECT_EQ(animation_now(app) - start, 300ms);
+}
+
+TEST(LayerAnimation, DragOffsetsSetAndAnimate) {
+  TestApp t;
+  Window w(t.app());
+  GlobalElementId id;
+  id.path.push_back("drag");
+  EXPECT_EQ(w.drag_offset(id, t.app()), (Vec2{0, 0}));
+  w.set_drag_offset(id, {5, 6});
+  EXPECT_EQ(w.drag_offset(id, t.app()), (Vec2{5, 6}));
+  MotionTrack track;
+  track.easing = TrackEasing::Function;
+  track.function = linear;
+  track.duration = 1;
+  track.start = animation_now(t.app());
+  track.from = {0, 0};
+  track.to = {10, 0};
+  w.animate_drag_offset(id, track, {10, 0});
+  t.advance_clock(500ms);
+  EXPECT_NEAR(w.drag_offset(id, t.app()).x, 5, 1e-4);
+}
+
+}  // namespace
+}  // namespace fw

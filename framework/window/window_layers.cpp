@@ -1,0 +1,244 @@
+// The window's layer animation: the table of animated layers, drag offsets, sampling at present.
+
+#include <algorithm>
+
+#include "framework/animation/clock.h"
+#include "framework/window/window.h"
+#include "framework/window/window_impl.h"
+
+namespace fw {
+namespace {
+
+Vec2 drag_value(const std::unordered_map<GlobalElementId, DragOffsetEntry>& drags,
+                const GlobalElementId& id, Instant now) {
+  auto found = drags.find(id);
+  if (found == drags.end()) return {};
+  return sample_track_with_velocity(found->second.track, found->second.target, now).value;
+}
+
+Vec2 channel_value(const LayerAnimation& a, std::size_t channel, Instant now,
+                   const std::unordered_map<GlobalElementId, DragOffsetEntry>& drags) {
+  const auto& binding = a.bindings[channel];
+  if (!binding) return sample_track_with_velocity(a.tracks[channel], a.targets[channel], now).value;
+  Vec2 v;
+  switch (binding->source) {
+    case ChannelBinding::Source::Track:
+      v = sample_track_with_velocity(binding->track, a.targets[channel], now).value;
+      break;
+    case ChannelBinding::Source::ScrollProgress: {
+      if (binding->scroll) {
+        Point offset = binding->scroll->offset();
+        Size max = binding->scroll->max_offset();
+        float m = binding->vertical ? max.height : max.width;
+        float o = binding->vertical ? offset.y : offset.x;
+        float p = m > 0 ? std::clamp(std::abs(o) / m, 0.0f, 1.0f) : 0.0f;
+        v = {p, p};
+      }
+      break;
+    }
+    case ChannelBinding::Source::DragOffset:
+      v = drag_value(drags, binding->element, now);
+      break;
+  }
+  return binding->map ? binding->map(v) : v;
+}
+
+// The element's own drag offset adds to its translation.
+LayerValues sample_animation(const GlobalElementId& id, const LayerAnimation& a, Instant now,
+                             const std::unordered_map<GlobalElementId, DragOffsetEntry>& drags) {
+  Vec2 t = channel_value(a, 0, now, drags);
+  Vec2 drag = drag_value(drags, id, now);
+  return {t.x + drag.x,
+          t.y + drag.y,
+          channel_value(a, 1, now, drags).x,
+          channel_value(a, 2, now, drags).x,
+          channel_value(a, 3, now, drags).x,
+          channel_value(a, 4, now, drags).x};
+}
+
+bool binding_running(const ChannelBinding& b, Instant now,
+                     const std::unordered_map<GlobalElementId, DragOffsetEntry>& drags) {
+  switch (b.source) {
+    case ChannelBinding::Source::Track:
+      return track_running(b.track, now);
+    case ChannelBinding::Source::DragOffset: {
+      auto found = drags.find(b.element);
+      return found != drags.end() && track_running(found->second.track, now);
+    }
+    case ChannelBinding::Source::ScrollProgress:
+      return false;  // the scroll's own frames present it
+  }
+  return false;
+}
+
+}  // namespace
+
+void Window::set_layer_animation(const GlobalElementId& id, LayerAnimation animation) {
+  impl_->layer_table.insert_or_assign(id, std::move(animation));
+}
+
+std::optional<LayerValues> Window::layer_values(const GlobalElementId& id, App& app) const {
+  auto found = impl_->layer_table.find(id);
+  if (found == impl_->layer_table.end()) return std::nullopt;
+  return sample_animation(id, found->second, animation_now(app), impl_->drag_offsets);
+}
+
+std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bounds) {
+  auto& im = *impl_;
+  std::uint32_t index = 0;
+  if (im.phase == WindowPhase::Prepaint) {
+    im.next.layers.push_back(FrameLayer{id, current_layer(), bounds, transform_, {}, 1, 0});
+    index = static_cast<std::uint32_t>(im.next.layers.size());
+    sample_layers(true, index - 1, *im.app);
+    // Floating content inside reads the layer's sampled translation and scale.
+    if (auto v = layer_values(id, *im.app)) {
+      layer_transform_ = compose(layer_transform_, compose(Transform::translation(v->x, v->y),
+                                                           Transform::scale(v->scale, v->scale)));
+    }
+  } else if (im.phase == WindowPhase::Paint) {
+    // Paint meets the layers in prepaint's order; a subtree prepainted but not painted is skipped.
+    auto& layers = im.next.layers;
+    auto match = [&](std::size_t from, std::size_t to) -> std::uint32_t {
+      for (std::size_t i = from; i < to; ++i) {
+        if (layers[i].id == id) return static_cast<std::uint32_t>(i + 1);
+      }
+      return 0;
+    };
+    index = match(im.paint_layer_cursor, layers.size());
+    if (index == 0) index = match(0, std::min(im.paint_layer_cursor, layers.size()));
+    if (index != 0) im.paint_layer_cursor = std::max<std::size_t>(im.paint_layer_cursor, index);
+  }
+  if (index != 0) layer_stack_.push_back(index);
+  return index;
+}
+
+void Window::exit_layer() {
+  if (!layer_stack_.empty()) layer_stack_.pop_back();
+}
+
+void Window::sample_layers(bool next, std::size_t from, App& app) {
+  auto& im = *impl_;
+  auto& layers = next ? im.next.layers : im.rendered.layers;
+  if (from >= layers.size()) return;
+  Instant now = animation_now(app);
+  for (std::size_t i = from; i < layers.size(); ++i) {
+    FrameLayer& layer = layers[i];
+    LayerValues values;
+    Point origin{0.5f, 0.5f};
+    if (auto found = im.layer_table.find(layer.id); found != im.layer_table.end()) {
+      values = sample_animation(layer.id, found->second, now, im.drag_offsets);
+      origin = found->second.origin;
+    }
+    Transform own = compose(
+        layer.outer, compose(layer_transform(values, layer.bounds, origin), inverse(layer.outer)));
+    Transform around = layer.parent ? layers[layer.parent - 1].presented : Transform{};
+    float opacity = layer.parent ? layers[layer.parent - 1].opacity : 1.0f;
+    layer.presented = compose(around, own);
+    layer.opacity = opacity * std::clamp(values.opacity, 0.0f, 1.0f);
+    layer.effect = std::clamp(values.effect, 0.0f, 1.0f);
+  }
+}
+
+void Window::present_frame(App& app) {
+  auto& im = *impl_;
+  auto& frame = im.rendered;
+  if (frame.layers.empty()) {
+    im.presented.primitives.clear();
+    return;
+  }
+  sample_layers(false, 0, app);
+  std::vector<const LayerEffect*> effects(frame.layers.size(), nullptr);
+  for (std::size_t i = 0; i < frame.layers.size(); ++i) {
+    auto found = im.layer_table.find(frame.layers[i].id);
+    if (found != im.layer_table.end() && found->second.effect && frame.layers[i].effect > 0) {
+      effects[i] = &*found->second.effect;
+    }
+  }
+  auto& out = im.presented.primitives;
+  out.clear();
+  out.reserve(frame.scene.primitives.size());
+  for (const Primitive& p : frame.scene.primitives) {
+    out.push_back(p);
+    if (p.layer == 0 || p.layer > frame.layers.size()) continue;
+    Primitive& q = out.back();
+    const FrameLayer& layer = frame.layers[p.layer - 1];
+    q.transform = compose(layer.presented, q.transform);
+    q.opacity *= layer.opacity;
+    for (std::uint32_t at = p.layer; at != 0; at = frame.layers[at - 1].parent) {
+      if (const LayerEffect* e = effects[at - 1]) {
+        remap_colors(std::span(&q, 1), e->colors, frame.layers[at - 1].effect);
+      }
+    }
+  }
+  // Hitboxes follow what is presented.
+  bool moved = false;
+  for (Hitbox& h : frame.hitboxes) {
+    if (h.layer == 0 || h.layer > frame.layers.size()) continue;
+    const Transform& t = frame.layers[h.layer - 1].presented;
+    if (h.layer_transform != t) {
+      h.layer_transform = t;
+      moved = true;
+    }
+  }
+  if (moved) {
+    frame.index = {};
+    recompute_hover(true);
+  }
+}
+
+void Window::present(App& app) { present_frame(app); }
+
+bool Window::layers_running(App& app) const {
+  auto& im = *impl_;
+  if (animation_paused(app)) return false;
+  Instant now = animation_now(app);
+  for (const auto& [id, entry] : im.drag_offsets) {
+    if (track_running(entry.track, now)) return true;
+  }
+  for (const FrameLayer& layer : im.rendered.layers) {
+    auto found = im.layer_table.find(layer.id);
+    if (found == im.layer_table.end()) continue;
+    const LayerAnimation& a = found->second;
+    for (std::size_t c = 0; c < kLayerChannels; ++c) {
+      if (a.bindings[c] ? binding_running(*a.bindings[c], now, im.drag_offsets)
+                        : track_running(a.tracks[c], now)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+void Window::forget_undrawn_layers() {
+  auto& im = *impl_;
+  std::unordered_set<GlobalElementId> drawn;
+  for (const FrameLayer& layer : im.rendered.layers) drawn.insert(layer.id);
+  std::erase_if(im.layer_table, [&](const auto& kv) { return !drawn.contains(kv.first); });
+  std::erase_if(im.drag_offsets, [&](const auto& kv) { return !drawn.contains(kv.first); });
+}
+
+void Window::invalidate_present() {
+  needs_draw_ = true;
+  if (on_invalidate_ && impl_->phase == WindowPhase::Idle) on_invalidate_();
+}
+
+Vec2 Window::drag_offset(const GlobalElementId& id, App& app) const {
+  return drag_value(impl_->drag_offsets, id, animation_now(app));
+}
+
+void Window::set_drag_offset(const GlobalElementId& id, Vec2 offset) {
+  impl_->drag_offsets.insert_or_assign(id, DragOffsetEntry{MotionTrack{}, offset});
+  invalidate_present();
+}
+
+void Window::animate_drag_offset(const GlobalElementId& id, MotionTrack track, Vec2 target) {
+  impl_->drag_offsets.insert_or_assign(id, DragOffsetEntry{track, target});
+  invalidate_present();
+}
+
+void Window::on_next_frame(std::move_only_function<void(Window&, App&)> f) {
+  impl_->next_frame.push_back(std::move(f));
+  invalidate_present();
+}
+
+}  // namespace fw
