@@ -5,6 +5,7 @@
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
+#include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -16,6 +17,7 @@ TEST(DragPreviewChip, LabelOnTheRaisedSurfaceWithTheThemesLineAndRadius) {
     return fw::AnyElement(fw::div().flex().items_start().child(
         fw::div().id("chip").child(drag_preview_chip("Chapter 12"))));
   });
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
   const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
   std::optional<fw::PaintQuad> box;
   std::optional<fw::PaintText> text;

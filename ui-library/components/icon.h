@@ -3,7 +3,8 @@
 // through the theme's icon overrides and preset first (falling back to the name itself when the
 // themed icon is not registered). Monochrome glyphs take the icon's colour (the theme's
 // `text_body` by default); multicolour glyphs keep their own colours and ignore colour and
-// rotation. A name that resolves to nothing draws an empty box. UI thread only.
+// rotation. Spinning and animated rotation run in the window's layer animation, so they render no
+// view per frame. A name that resolves to nothing draws an empty box. UI thread only.
 
 #include <optional>
 #include <string>
@@ -28,6 +29,13 @@ class Icon {
   Icon&& rotation(float turns) && { return (rotation_ = turns, std::move(*this)); }
   // Exposed to assistive technology as an image with this name.
   Icon&& label(std::string text) && { return (label_ = std::move(text), std::move(*this)); }
+  // The glyph turns continuously under this id, one turn per the theme's spin period, in phase
+  // with every other spinner; still when motion is off.
+  Icon&& spin_key(fw::ElementId id) && { return (spin_key_ = std::move(id), std::move(*this)); }
+  // Changes of the rotation animate under this id (unless the icon also spins).
+  Icon&& rotation_key(fw::ElementId id) && {
+    return (rotation_key_ = std::move(id), std::move(*this));
+  }
   // A whole SVG document drawn instead of looking the name up.
   Icon&& svg(SharedSvg document) && { return (svg_ = std::move(document), std::move(*this)); }
 
@@ -40,6 +48,8 @@ class Icon {
   float rotation_ = 0;
   std::optional<fw::Hsla> color_;
   std::optional<std::string> label_;
+  std::optional<fw::ElementId> spin_key_;
+  std::optional<fw::ElementId> rotation_key_;
   SharedSvg svg_;
 };
 

@@ -7,6 +7,8 @@
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/window_host.h"
+#include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -109,6 +111,88 @@ TEST_F(IconTest, LabelledIconIsAnImageWithThatName) {
   ASSERT_TRUE(node);
   EXPECT_EQ(node->role, fw::accessibility::Role::Image);
   EXPECT_EQ(node->name, "Settings");
+}
+
+// The rotation of a layer under the icon, in radians; none without the layer.
+std::optional<float> layer_rotation(fw::testing::TestWindow& w, const char* icon, const char* key,
+                                    fw::App& app) {
+  std::optional<fw::GlobalElementId> gid;
+  for (const auto& [id, b] : w.window().drawn_elements()) {
+    const auto n = id.path.size();
+    if (n >= 2 && id.path[n - 1] == fw::ElementId(key) && id.path[n - 2] == fw::ElementId(icon)) {
+      gid = id;
+    }
+  }
+  if (!gid) return std::nullopt;
+  auto values = w.window().layer_values(*gid, app);
+  if (!values) return std::nullopt;
+  return values->rotate;
+}
+
+TEST_F(IconTest, SpinnersTurnAQuarterInAQuarterPeriodWithoutRendering) {
+  fw::testing::TestWindow w(t, {100, 100}, [&](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().child(Icon("i-t-mono").size(20).spin_key("spin")));
+  });
+  EXPECT_EQ(vorl::testing::frames_until_quiescent(w), 1);
+  auto first = layer_rotation(w, "i-t-mono", "spin", t.app());
+  ASSERT_TRUE(first);
+  const auto renders = [&] {
+    std::uint64_t n = 0;
+    for (auto v : w.window().drawn_views()) n += w.window().render_count(v);
+    return n;
+  }();
+  w.advance_clock(std::chrono::milliseconds(225));  // a quarter of the default 900 ms
+  auto later = layer_rotation(w, "i-t-mono", "spin", t.app());
+  ASSERT_TRUE(later);
+  EXPECT_NEAR(std::remainder(*later - *first, 2 * std::numbers::pi_v<float>),
+              std::numbers::pi_v<float> / 2, 1e-3);
+  std::uint64_t after = 0;
+  for (auto v : w.window().drawn_views()) after += w.window().render_count(v);
+  EXPECT_EQ(after, renders);  // the turn re-rendered no view
+}
+
+TEST_F(IconTest, SpinnersStayStillWhenMotionIsOff) {
+  auto still = [&](auto setup, bool app_flag = false) {
+    fw::TestApp local;
+    local.update([&](fw::App& app) {
+      theme::ThemeSettings s = theme::default_theme();
+      setup(s, app);
+      theme::install_theme_settings(app, s);
+      theme::apply_theme(app);
+      if (app_flag) fw::set_reduced_motion(app, true);
+      ASSERT_TRUE(register_icon_collection(
+          app, R"({"prefix":"t","icons":{"mono":{"body":"<path fill='currentColor'/>"}}})"));
+    });
+    fw::testing::TestWindow w(local, {100, 100}, [&](fw::Window&, fw::App&) {
+      return fw::AnyElement(fw::div().child(Icon("i-t-mono").spin_key("spin")));
+    });
+    return !layer_rotation(w, "i-t-mono", "spin", local.app()).has_value();
+  };
+  EXPECT_TRUE(still([](theme::ThemeSettings& s, fw::App&) {
+    s.reduced_motion_preference = theme::ReducedMotionPreference::On;
+  }));
+  EXPECT_TRUE(still([](theme::ThemeSettings& s, fw::App&) { s.timings.spin_period_ms = 0; }));
+  EXPECT_TRUE(still([](theme::ThemeSettings&, fw::App&) {}, true));
+  EXPECT_FALSE(still([](theme::ThemeSettings&, fw::App&) {}));
+}
+
+TEST_F(IconTest, RotationKeyTurnsToTheNewRotationOverTheMotionTime) {
+  float turns = 0;
+  fw::testing::TestWindow w(t, {100, 100}, [&](fw::Window&, fw::App&) {
+    return fw::AnyElement(
+        fw::div().child(Icon("i-t-mono").rotation(turns).rotation_key("chevron")));
+  });
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
+  EXPECT_NEAR(*layer_rotation(w, "i-t-mono", "chevron", t.app()), 0, 1e-5);
+  turns = 0.5f;
+  w.refresh();
+  w.advance_clock(std::chrono::milliseconds(75));
+  const float halfway = *layer_rotation(w, "i-t-mono", "chevron", t.app());
+  EXPECT_GT(halfway, 0.1f);
+  EXPECT_LT(halfway, std::numbers::pi_v<float>);
+  w.advance_clock(std::chrono::milliseconds(75));
+  EXPECT_NEAR(*layer_rotation(w, "i-t-mono", "chevron", t.app()), std::numbers::pi_v<float>, 1e-4);
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
 }
 
 }  // namespace

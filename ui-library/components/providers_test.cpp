@@ -12,6 +12,7 @@
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "ui-library/testing/frames.h"
 
 namespace vorl::components {
 namespace {
@@ -93,6 +94,7 @@ TEST(Providers, DeferredContentSeesTheRootsLocaleOnlyWhenCaptured) {
                               .child(fw::deferred(captured_scope(locale_probe(&captured)), 1))
                               .child(fw::deferred(locale_probe(&uncaptured), 1)));
   });
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
   EXPECT_EQ(captured, "ar");
   EXPECT_EQ(uncaptured, "en");
 }
@@ -105,6 +107,7 @@ TEST(Providers, NestedRootDoesNotPadTwice) {
   });
   w.window().set_frame_insets({10, 20, 30, 40});  // top, right, bottom, left
   w.refresh();
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
   auto content = w.find("content");
   ASSERT_TRUE(content);
   EXPECT_EQ(*content, (fw::Bounds{{40, 10}, {140, 160}}));
@@ -158,6 +161,7 @@ TEST(Providers, OverlayLayerOnlyWithAShownEntry) {
     }
     return n;
   };
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
   EXPECT_EQ(provider_children(), 1u);  // the page only
   const std::uint64_t hidden =
       t.update([&](fw::App& app) { return insert_overlay(app, renderer, nullptr, true, false); });

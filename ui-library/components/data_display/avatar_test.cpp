@@ -9,6 +9,7 @@
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -109,6 +110,7 @@ fw::AnyElement alone(fw::AnyElement e) {
 TEST_F(AvatarDrawn, InitialsInACircleWithIdAndAccessibleImage) {
   fw::testing::TestWindow w(
       t, {100, 100}, [](fw::Window&, fw::App&) { return alone(Avatar{.alt = "Ada Lovelace"}); });
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
   const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
   Drawn d = drawn(w);
   ASSERT_TRUE(d.box && d.text);
@@ -143,6 +145,7 @@ TEST_F(AvatarDrawn, PictureLoadsThenCoversTheStylesCorners) {
   });
   t.run_until_parked();
   w.draw();
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
   Drawn d = drawn(w);
   ASSERT_TRUE(d.image && d.box);
   EXPECT_FLOAT_EQ(d.box->corner_radii.top_left, 4);
