@@ -15,6 +15,7 @@
 
 #include "framework/app/app.h"
 #include "framework/app/subscription.h"
+#include "framework/text/text_system.h"
 #include "framework/window/platform_window.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
@@ -45,6 +46,10 @@ using RootViewFactory = std::function<AnyView(Window&, App&)>;
 // Sets how windows are made, and the text measurer (the text system) their layout uses.
 void install_window_platform(App& app, PlatformWindowFactory factory,
                              std::shared_ptr<TextMeasurer> text_measurer);
+
+// The installed text measurer when it is a whole text system (fonts can be registered with it);
+// none before `install_window_platform` or with a measurer for tests.
+std::shared_ptr<TextSystem> installed_text_system(App& app);
 
 // Opens a window drawing the root view `root` makes.
 std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions options,
