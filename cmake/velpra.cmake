@@ -45,3 +45,15 @@ function(velpra_layer name)
       PROPERTIES TIMEOUT 300)
   endif()
 endfunction()
+
+# velpra_embed_files(SOURCE file.cpp FILES path...): the source's VELPRA_EMBED_FILE lines
+# (base/embed/embed_file.h) read these files, named by their paths under assets/, into read-only
+# data; the source is rebuilt when one of them changes. Call it in the CMakeLists of the folder
+# whose target compiles the source.
+function(velpra_embed_files)
+  cmake_parse_arguments(E "" "SOURCE" "FILES" ${ARGN})
+  list(TRANSFORM E_FILES PREPEND ${PROJECT_SOURCE_DIR}/assets/)
+  set_source_files_properties(${E_SOURCE} PROPERTIES
+    COMPILE_DEFINITIONS VELPRA_ASSETS_DIR="${PROJECT_SOURCE_DIR}/assets"
+    OBJECT_DEPENDS "${E_FILES}")
+endfunction()

@@ -104,3 +104,17 @@ TEST_F(FakeWindowsTest, ACloseRequestAsksTheCloseHandler) {
 
 }  // namespace
 }  // namespace fw::testing
+
+namespace fw::testing {
+namespace {
+
+TEST_F(FakeWindowsTest, AWindowKnowsItsHandleAndAnUnhostedOneHasNone) {
+  auto found = update_window(
+      t.app(), handle, [&](Window& w, PlatformWindow&, App& a) { return window_handle_of(a, w); });
+  EXPECT_EQ(found.value(), handle);
+  Window loose(t.app());
+  EXPECT_EQ(window_handle_of(t.app(), loose), std::nullopt);
+}
+
+}  // namespace
+}  // namespace fw::testing

@@ -15,6 +15,7 @@
 
 #include "framework/app/app.h"
 #include "framework/app/subscription.h"
+#include "framework/text/text_system.h"
 #include "framework/window/platform_window.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
@@ -46,6 +47,10 @@ using RootViewFactory = std::function<AnyView(Window&, App&)>;
 void install_window_platform(App& app, PlatformWindowFactory factory,
                              std::shared_ptr<TextMeasurer> text_measurer);
 
+// The installed text measurer when it is a whole text system (fonts can be registered with it);
+// none before `install_window_platform` or with a measurer for tests.
+std::shared_ptr<TextSystem> installed_text_system(App& app);
+
 // Opens a window drawing the root view `root` makes.
 std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions options,
                                                      RootViewFactory root);
@@ -61,6 +66,9 @@ std::vector<WindowHandle> windows(App& app);
 std::optional<WindowHandle> active_window(App& app);
 // Open windows, the most recently active first.
 std::vector<WindowHandle> window_stack(App& app);
+
+// The handle of an open window of the app; none for a window the app did not open (a test's).
+std::optional<WindowHandle> window_handle_of(App& app, const Window& window);
 
 // Closes the window now, without asking its close handler.
 void remove_window(App& app, WindowHandle handle);

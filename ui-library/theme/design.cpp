@@ -375,6 +375,20 @@ bool pointer_cursor_enabled(fw::App& app) {
   return cursor != nullptr && cursor->pointer;
 }
 
+std::optional<float> theme_line_height_step(float size_px) {
+  static constexpr std::pair<float, float> kSteps[] = {{12, 16}, {14, 20}, {16, 24}, {18, 28},
+                                                       {20, 28}, {24, 32}, {30, 36}, {36, 40}};
+  for (auto [size, line] : kSteps) {
+    if (size_px == size) return line;
+  }
+  return std::nullopt;
+}
+
+float theme_line_height(float size_px) {
+  if (auto step = theme_line_height_step(size_px)) return *step;
+  return size_px < 48 ? std::round(size_px * 1.5f) : size_px;
+}
+
 Hsla mix_hsla(Hsla a, Hsla b, float t) {
   t = std::clamp(t, 0.0f, 1.0f);
   fw::Rgba x = clamped_rgba(a);

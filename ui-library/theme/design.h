@@ -46,6 +46,11 @@ enum class PaletteSlot : std::uint8_t {
 };
 
 // The 21 colour tokens. 0 to 5 are the role colours; the rest come from the neutral palette.
+// Other names the same tokens go by: `text_dimmed` = text_faint, `text` = text_body,
+// `text_highlighted` = text_strong, `text_inverted` = text_inverse, `bg` = surface,
+// `bg_elevated` = surface_raised, `bg_accented` = surface_emphasis, `bg_inverted` =
+// surface_inverse, `border` = line, `border_accented` = line_strong, `border_inverted` =
+// line_inverse; `resolved_theme` = `current_resolved_theme`.
 enum class ColorToken : std::uint8_t {
   Primary = 0,
   Secondary,
@@ -193,6 +198,13 @@ fw::Subscription observe_resolved_theme(fw::App& app, std::function<void(fw::App
 
 // Whether clickable components show the pointing hand, as the last applied theme chose.
 bool pointer_cursor_enabled(fw::App& app);
+
+// The line height that goes with a text size in px: the theme's steps (12 → 16, 14 → 20, 16 → 24,
+// 18 and 20 → 28, 24 → 32, 30 → 36, 36 → 40), other sizes below 48 × 1.5 rounded, larger ones
+// themselves.
+float theme_line_height(float size_px);
+// The theme's own step for a whole text size (the eight sizes above); none for other sizes.
+std::optional<float> theme_line_height_step(float size_px);
 
 // The colour `t` of the way from `a` to `b` (t clamped to 0..1), mixed in RGB, alpha likewise.
 Hsla mix_hsla(Hsla a, Hsla b, float t);

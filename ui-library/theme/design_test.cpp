@@ -213,3 +213,17 @@ TEST(ColorFunctions, OklabOfKnownColoursAndRoundTrips) {
 
 }  // namespace
 }  // namespace vorl::theme
+
+namespace vorl::theme {
+namespace {
+
+TEST(ThemeLineHeight, StepsThenOneAndAHalfBelow48) {
+  const std::pair<float, float> cases[] = {
+      {12, 16}, {14, 20}, {16, 24}, {18, 28}, {20, 28}, {24, 32}, {30, 36}, {36, 40},
+      {10, 15}, {13, 20}, {11, 17}, {40, 60}, {47, 71}, {48, 48}, {64, 64}, {0, 0},
+  };
+  for (auto [size, line] : cases) EXPECT_FLOAT_EQ(theme_line_height(size), line) << size;
+}
+
+}  // namespace
+}  // namespace vorl::theme

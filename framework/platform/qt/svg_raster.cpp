@@ -1,0 +1,41 @@
+#include "framework/platform/svg_raster.h"
+
+#include <QByteArray>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <cstring>
+
+#include "framework/asset/svg_document.h"
+
+namespace fw {
+
+std::expected<std::shared_ptr<const RenderImage>, std::string> rasterize_svg(
+    std::string_view document, std::uint32_t width, std::uint32_t height) {
+  constexpr std::uint32_t kMaxSide = 16384;
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide) {
+    return std::unexpected("the SVG picture's size is out of range");
+  }
+  const std::string safe = strip_external_references(document);
+  QSvgRenderer renderer(QByteArray(safe.data(), static_cast<qsizetype>(safe.size())));
+  if (!renderer.isValid()) return std::unexpected("the SVG document could not be read");
+  // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on little-endian machines.
+  QImage image(static_cast<int>(width), static_cast<int>(height),
+               QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  {
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+  }
+  std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::memcpy(bgra.data() + static_cast<std::size_t>(y) * width * 4,
+                image.constScanLine(static_cast<int>(y)), static_cast<std::size_t>(width) * 4);
+  }
+  auto picture = make_render_image(width, height, {ImageFrame{std::move(bgra), {}}});
+  if (!picture) return std::unexpected("the SVG picture could not be made");
+  return picture;
+}
+
+}  // namespace fw

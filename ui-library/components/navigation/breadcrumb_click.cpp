@@ -1,0 +1,11 @@
+#include "ui-library/components/navigation/breadcrumb_click.h"
+
+namespace vorl::components {
+
+void breadcrumb_item_click(const BreadcrumbItemClick& click, router::WindowId window,
+                           fw::App& app) {
+  if (click.on_click) (*click.on_click)(click.index, app);
+  if (click.target) router::activate_link_target(*click.target, nullptr, window, app);
+}
+
+}  // namespace vorl::components
