@@ -128,7 +128,7 @@ struct KeyTraits<velpra::records::StatsKey>
 template <>
 struct KeyTraits<velpra::records::SeriesStateKey>
     : app_keys::FieldKeyTraits<velpra::records::SeriesStateKey, app_keys::kSeriesStateName,
-                                DefaultSet::Local> {
+                               DefaultSet::Local> {
   static KeySegments segments(const velpra::records::SeriesStateKey& key) {
     return {KeySegment::fixed(velpra::records::kDbSegment), KeySegment::fixed("series"),
             KeySegment::shared(key.source), KeySegment::shared(key.manga)};
@@ -137,7 +137,7 @@ struct KeyTraits<velpra::records::SeriesStateKey>
 template <>
 struct KeyTraits<velpra::records::LinkedKey>
     : app_keys::FieldKeyTraits<velpra::records::LinkedKey, app_keys::kLinkedName,
-                                DefaultSet::Local> {
+                               DefaultSet::Local> {
   static KeySegments segments(const velpra::records::LinkedKey& key) {
     return {KeySegment::fixed(velpra::records::kDbSegment), KeySegment::fixed("linked"),
             KeySegment::shared(key.source), KeySegment::shared(key.manga)};
@@ -146,7 +146,7 @@ struct KeyTraits<velpra::records::LinkedKey>
 template <>
 struct KeyTraits<velpra::records::SeriesKey>
     : app_keys::FieldKeyTraits<velpra::records::SeriesKey, app_keys::kSeriesName,
-                                DefaultSet::Network> {
+                               DefaultSet::Network> {
   static KeySegments segments(const velpra::records::SeriesKey& key) {
     return {KeySegment::fixed("series"), KeySegment::shared(key.source),
             KeySegment::shared(key.manga)};
@@ -155,7 +155,7 @@ struct KeyTraits<velpra::records::SeriesKey>
 template <>
 struct KeyTraits<velpra::records::PagesKey>
     : app_keys::FieldKeyTraits<velpra::records::PagesKey, app_keys::kPagesName,
-                                DefaultSet::Network> {
+                               DefaultSet::Network> {
   static KeySegments segments(const velpra::records::PagesKey& key) {
     return {KeySegment::fixed("pages"), KeySegment::shared(key.source),
             KeySegment::shared(key.manga), KeySegment::shared(key.chapter),
@@ -165,7 +165,7 @@ struct KeyTraits<velpra::records::PagesKey>
 template <>
 struct KeyTraits<velpra::records::SearchKey>
     : app_keys::FieldKeyTraits<velpra::records::SearchKey, app_keys::kSearchName,
-                                DefaultSet::Network> {
+                               DefaultSet::Network> {
   static KeySegments segments(const velpra::records::SearchKey& key) {
     return {KeySegment::fixed("search"), KeySegment::shared(key.provider),
             KeySegment::shared(key.query), KeySegment::unsigned_integer(key.adult ? 1 : 0)};
