@@ -28,8 +28,12 @@ inline constexpr std::string_view kLocalNotAdded = "This series' files were not 
 inline constexpr std::string_view kNoSuchGroup = "This chapter has no such group.";
 inline constexpr std::string_view kNoPages = "This chapter has no pages.";
 
-// Runs `work` on the I/O runtime and awaits it: its own result, or for a task that threw or was
+// Runs `work` on the I/O runtime and awaits it: its value, or for a task that threw or was
 // cancelled "background task failed: " and the join's text. Never blocks the awaiting thread.
+template <class T>
+fw::Task<DataResult<T>> await_on_io(fw::Task<T> work);
+
+// The same for work whose own failure is a text: its result, or the failure text.
 template <class T>
 fw::Task<DataResult<T>> run_io(fw::Task<DataResult<T>> work);
 
@@ -74,10 +78,18 @@ fw::Task<DataResult<records::SearchPage>> run_search(start::Services services, s
 // Implementation.
 
 template <class T>
-fw::Task<DataResult<T>> run_io(fw::Task<DataResult<T>> work) {
+fw::Task<DataResult<T>> await_on_io(fw::Task<T> work) {
   auto outcome = co_await fw::io::run_on_io(std::move(work)).join();
-  if (!outcome)
+  if (!outcome) {
     co_return std::unexpected(std::string(kBackgroundTaskFailed) + fw::display(outcome.error()));
+  }
+  co_return std::move(*outcome);
+}
+
+template <class T>
+fw::Task<DataResult<T>> run_io(fw::Task<DataResult<T>> work) {
+  auto outcome = co_await await_on_io(std::move(work));
+  if (!outcome) co_return std::unexpected(std::move(outcome.error()));
   co_return std::move(*outcome);
 }
 
