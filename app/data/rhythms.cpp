@@ -1,7 +1,5 @@
 #include "app/data/rhythms.h"
 
-#include <map>
-
 #include "src/storage/chapter_updates.h"
 #include "src/storage/manifests.h"
 
@@ -29,21 +27,23 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
         return records::chapter_release_times((*manifest)->chapters);
       });
   if (!chapters) return std::unexpected(std::move(chapters.error()));
-  std::map<SeriesRef, const ReleaseTimes*> dated;
-  for (const auto& [series, times] : *chapters) dated.emplace(series, times.get());
-
+  // The cache answers in the order it was asked, leaving out series it found no manifest for.
+  std::size_t next = 0;
   records::Rhythms out;
   static const ReleaseTimes kNone;
   for (const auto& [manga, updated_at] : *rows) {
     const records::SeriesRef key = records::series_ref(manga);
-    const auto found = dated.find({key.first.text, key.second.text});
-    const ReleaseTimes& times = found == dated.end() ? kNone : *found->second;
+    const ReleaseTimes* times = &kNone;
+    if (next < chapters->size() && (*chapters)[next].first.source == key.first.text &&
+        (*chapters)[next].first.manga == key.second.text) {
+      times = (*chapters)[next++].second.get();
+    }
     const auto series_updates = updates->find(key);
     const std::span<const records::ChapterTime> found_times =
         series_updates == updates->end()
             ? std::span<const records::ChapterTime>()
             : std::span<const records::ChapterTime>(series_updates->second);
-    auto rhythm = records::estimate_rhythm(key.first.text, times, found_times, now);
+    auto rhythm = records::estimate_rhythm(key.first.text, *times, found_times, now);
     if (!rhythm) continue;
     if (rhythm->stalled) out.stalled.push_back(key);
     out.series.push_back({manga, *rhythm});

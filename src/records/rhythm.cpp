@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 
 #include "base/text/case_mapping.h"
 #include "base/text/chapter_number.h"
@@ -11,7 +10,15 @@
 namespace velpra::records {
 namespace {
 
+// A whole number of up to 15 digits without a leading zero is its own canonical form (a double
+// holds it exactly); it is by far the most common number, so it skips the parse.
+bool is_plain_whole_number(std::string_view text) {
+  if (text.empty() || text.size() > 15 || (text.size() > 1 && text.front() == '0')) return false;
+  return std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
 std::string chapter_key(std::string_view number) {
+  if (is_plain_whole_number(number)) return std::string(number);
   if (auto canonical = text::canonical_chapter_number(number)) return *std::move(canonical);
   return text::lowercase(text::trim_white_space(number));
 }
@@ -52,21 +59,21 @@ std::optional<Rhythm> estimate_rhythm(std::string_view source,
                                       std::span<const ChapterTime> chapters,
                                       std::span<const ChapterTime> updates, std::int64_t now) {
   if (source == "local") return std::nullopt;
-  std::map<std::string, std::int64_t> earliest;
-  const auto take = [&](std::span<const ChapterTime> entries) {
+  // Each chapter key once, at its earliest time: sorted by key, then time, the first of a key.
+  std::vector<std::pair<std::string, std::int64_t>> keyed;
+  keyed.reserve(chapters.size() + updates.size());
+  for (const auto entries : {chapters, updates}) {
     for (const auto& [number, at] : entries) {
       if (at < 1 || at > now + kSecondsPerDay) continue;
-      const std::int64_t time = std::min(at, now);
-      auto [it, inserted] = earliest.try_emplace(chapter_key(number), time);
-      if (!inserted) it->second = std::min(it->second, time);
+      keyed.emplace_back(chapter_key(number), std::min(at, now));
     }
-  };
-  take(chapters);
-  take(updates);
-
+  }
+  std::ranges::sort(keyed);
   std::vector<std::int64_t> times;
-  times.reserve(earliest.size());
-  for (const auto& [key, at] : earliest) times.push_back(at);
+  times.reserve(keyed.size());
+  for (std::size_t i = 0; i < keyed.size(); ++i) {
+    if (i == 0 || keyed[i].first != keyed[i - 1].first) times.push_back(keyed[i].second);
+  }
   std::ranges::sort(times);
   std::vector<std::int64_t> releases;
   for (const std::int64_t at : times) {

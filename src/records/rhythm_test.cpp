@@ -59,11 +59,12 @@ TEST(EstimateRhythm, StallsAfterSixtyDaysForAWeeklySeries) {
 
 TEST(EstimateRhythm, CountsEachChapterOnceAndEachDayOnce) {
   const std::int64_t now = kStart + 30 * kDay;
-  // "5", "5.0" and " 5 " are one chapter at its earliest time; "5a" is another.
+  // "5", "5.0", " 5 " and "05" are one chapter at its earliest time; "5a" is another.
   std::vector<ChapterTime> one_chapter{{"1", kStart},
                                        {"5", kStart + 14 * kDay},
                                        {"5.0", kStart + 7 * kDay},
-                                       {" 5 ", kStart + 9 * kDay}};
+                                       {" 5 ", kStart + 9 * kDay},
+                                       {"05", kStart + 10 * kDay}};
   auto rhythm = estimate_rhythm("mangadex", one_chapter, {}, now);
   EXPECT_FALSE(rhythm) << "two releases give no rhythm";
   one_chapter.emplace_back("5a", kStart + 14 * kDay);
