@@ -145,6 +145,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // Expires when the window is destroyed: work that outlives a frame (a timer, a task) keeps this
+  // beside its `Window*` and touches the window only while it holds. UI thread.
+  std::weak_ptr<const void> lifetime() const { return lifetime_; }
+
   // ---- Root and frames ----
 
   // The view drawn over the whole window.
@@ -436,6 +440,9 @@ class Window {
   // Focuses after the next frame is drawn (for elements that do not exist yet).
   void defer_focus(const FocusHandle& handle);
   void blur();
+  // Focuses the element of `id` again (none: clears the focus), as after a move that found no
+  // place to go.
+  void restore_focus(std::optional<FocusId> id) { set_focus(id); }
   // Moves along the tab order of the last frame, as Tab and Shift+Tab do (the next frame scrolls
   // the newly focused element into view).
   void focus_next();
@@ -589,6 +596,7 @@ class Window {
   std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;  // depth of layout requests (and renders) running
+  std::shared_ptr<const void> lifetime_ = std::make_shared<const bool>(true);
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -1,0 +1,38 @@
+#pragma once
+// The look the user chose (colour mode, primary and neutral palettes, font) and the theme that
+// shows it. The stored "theme" setting holds the look; the theme global holds the theme.
+
+#include <array>
+#include <string_view>
+
+#include "src/settings/prefs.h"
+#include "ui-library/theme/design.h"
+
+namespace fw {
+class App;
+}
+
+namespace velpra::ui::settings {
+
+// The font families a look may name, in the order the appearance panel offers them.
+inline constexpr std::array<std::string_view, 8> kLookFonts = {
+    "Titillium Web",     "Inter",   "Outfit", "Nunito",
+    "Plus Jakarta Sans", "Manrope", "Lexend", "Public Sans"};
+
+// `base` with the look's palettes, font, corner radius 0.5 and colour mode. A font outside
+// kLookFonts reads as "Titillium Web", an unknown primary as "sky" and an unknown neutral as
+// "zinc"; the primary "black" keeps the "sky" palette under the monochrome flag. Everything the
+// look does not name (timings, overrides, cursor and motion choices) stays as in `base`.
+vorl::theme::ThemeSettings theme_from_look(const velpra::settings::Look& look,
+                                           vorl::theme::ThemeSettings base);
+
+// The look a theme shows.
+velpra::settings::Look look_from_theme(const vorl::theme::ThemeSettings& theme);
+
+// Installs the theme of `look` over the current one and applies it. UI thread.
+void apply_look(fw::App& app, const velpra::settings::Look& look);
+
+// Applies the stored "theme" setting (the default look when there is none or it does not read).
+void install_theme_from_settings(fw::App& app);
+
+}  // namespace velpra::ui::settings

@@ -1,0 +1,128 @@
+#include "app/start/launch.h"
+
+#include <stdlib.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "app/settings/appearance.h"
+#include "app/start/connectivity.h"
+#include "app/start/services.h"
+#include "framework/app/app.h"
+#include "framework/log/log.h"
+#include "framework/platform/url_opener.h"
+#include "src/storage/location.h"
+#include "ui-library/router/links.h"
+#include "ui-library/use/storage.h"
+
+namespace velpra::ui::start {
+namespace {
+
+constexpr std::string_view kTarget = "velpra::ui::launch";
+
+void set_settings_folder(fw::App& app, const LaunchContext& context) {
+  if (context.settings_folder) vorl::use::set_storage_folder(app, *context.settings_folder);
+}
+
+void install_appearance(fw::App& app, const LaunchContext&) {
+  settings::install_theme_from_settings(app);
+}
+
+void install_app_services(fw::App& app, const LaunchContext& context) {
+  install_services(app, context.database, context.data_folder);
+}
+
+void install_app_connectivity(fw::App& app, const LaunchContext&) { install_connectivity(app); }
+
+// The installers of services that are not built yet stay empty until their work lands.
+constexpr std::array<InstallStep, 16> kSteps{{
+    {"settings folder", &set_settings_folder},
+    {"appearance", &install_appearance},
+    {"dashboard layout store"},
+    {"image cache budgets"},
+    {"services", &install_app_services},
+    {"download folder"},
+    {"covers"},
+    {"download queue"},
+    {"cubari sync"},
+    {"list-server sync"},
+    {"update checker"},
+    {"app update"},
+    {"backups"},
+    {"connectivity", &install_app_connectivity},
+    {"notification registration"},
+    {"folder scanner"},
+}};
+
+std::optional<std::filesystem::path> run_folder() {
+  const char* tmp = std::getenv("TMPDIR");  // NOLINT(concurrency-mt-unsafe): start-up only
+  std::filesystem::path base = tmp != nullptr && *tmp == '/' ? tmp : "/tmp";
+  std::string pattern = (base / "velpra-run-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;  // made with mode 0700
+  return std::filesystem::path(pattern);
+}
+
+}  // namespace
+
+std::optional<DataFolder> choose_data_folder() {
+  return choose_data_folder(storage::data_folder());
+}
+
+std::optional<DataFolder> choose_data_folder(std::optional<std::filesystem::path> data_folder) {
+  if (data_folder) return DataFolder{.path = std::move(*data_folder)};
+  auto folder = run_folder();
+  if (!folder) {
+    fw::log::error(kTarget, "no folder for this run's files");
+    return std::nullopt;
+  }
+  fw::log::warn(kTarget,
+                "no home folder: nothing of this run is kept (its files are in {} until it ends)",
+                folder->string());
+  return DataFolder{.path = *folder, .temporary = true};
+}
+
+std::optional<std::filesystem::path> settings_folder_override() {
+  const auto& portable = storage::portable_decision();
+  if (!portable.folder) return std::nullopt;
+  return *portable.folder / "settings";
+}
+
+std::span<const InstallStep> app_install_steps() { return kSteps; }
+
+void install_app_globals(fw::App& app, const LaunchContext& context,
+                         std::span<const InstallStep> steps) {
+  for (const auto& step : steps) {
+    if (step.install != nullptr) step.install(app, context);
+  }
+}
+
+void on_app_launch(fw::App& app) {
+  const auto& portable = storage::portable_decision();
+  if (portable.failure)
+    fw::log::warn(kTarget, "{} error={}", storage::kPortableWarning, portable.failure.message());
+  auto opened = storage::open_database_or_memory();
+  if (opened.fallback_reason)
+    fw::log::error(kTarget, "{} error={}", storage::kMemoryFallbackMessage,
+                   storage::display(*opened.fallback_reason));
+  const auto folder = choose_data_folder();
+  LaunchContext context{.database = opened.database,
+                        .data_folder = folder ? folder->path : std::filesystem::path(),
+                        .settings_folder = settings_folder_override()};
+  if (folder) remove_at_quit(app, *folder);
+  vorl::router::set_url_opener(&fw::platform::open_url_on_desktop, app);
+  install_app_globals(app, context);
+}
+
+void remove_at_quit(fw::App& app, const DataFolder& folder) {
+  if (!folder.temporary) return;
+  app.on_app_quit([path = folder.path](fw::App&) -> fw::Task<void> {
+       std::error_code ignored;
+       std::filesystem::remove_all(path, ignored);
+       co_return;
+     })
+      .detach();
+}
+
+}  // namespace velpra::ui::start

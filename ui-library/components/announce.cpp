@@ -1,0 +1,83 @@
+#include "ui-library/components/announce.h"
+
+#include "framework/accessibility/accessibility.h"
+#include "framework/element/div.h"
+
+namespace vorl::components {
+namespace {
+
+constexpr std::string_view kZeroWidthSpace = "\u200b";
+
+struct AppAnnouncer {
+  fw::Entity<Announcer> entity;
+};
+
+struct AppLiveRegions {
+  fw::Entity<LiveRegions> entity;
+};
+
+fw::AnyElement live_region(std::string_view id, const std::string& text, Politeness politeness) {
+  fw::accessibility::Properties properties;
+  properties.role = fw::accessibility::Role::Status;
+  properties.live = politeness == Politeness::Assertive ? fw::accessibility::Live::Assertive
+                                                        : fw::accessibility::Live::Polite;
+  properties.atomic = true;
+  properties.name = text;  // an empty text names nothing
+  fw::Div region;
+  region.id(fw::ElementId(id));
+  return fw::AnyElement(std::move(region).accessibility(std::move(properties)));
+}
+
+}  // namespace
+
+void announce_text(Announcer& announcer, std::string_view text, Politeness politeness) {
+  auto& slot = politeness == Politeness::Assertive ? announcer.assertive : announcer.polite;
+  std::string next(text);
+  if (*slot == text) next += kZeroWidthSpace;
+  slot = std::make_shared<const std::string>(std::move(next));
+}
+
+fw::Entity<Announcer> announcer_for_app(fw::App& app) {
+  if (auto* global = app.try_global<AppAnnouncer>()) return global->entity;
+  auto entity = app.new_entity<Announcer>(Announcer{});
+  app.set_global(AppAnnouncer{entity});
+  return entity;
+}
+
+void announce(std::string_view text, fw::App& app) {
+  auto announcer = announcer_for_app(app);
+  announcer.update(app, [&](Announcer& a, fw::Context<Announcer>& cx) {
+    announce_text(a, text, Politeness::Polite);
+    cx.notify();
+  });
+}
+
+fw::AnyElement LiveRegions::render(fw::Window&, fw::Context<LiveRegions>& cx) {
+  const Announcer& a = announcer.read(cx);
+  fw::Div container;
+  container.style().position = fw::layout::Position::Absolute;
+  container.style().inset.top = fw::layout::px(0);
+  container.style().inset.left = fw::layout::px(0);
+  container.style().width = fw::layout::px(0);
+  container.style().height = fw::layout::px(0);
+  container.style().overflow_x = fw::layout::Overflow::Hidden;
+  container.style().overflow_y = fw::layout::Overflow::Hidden;
+  container.child(live_region(kPoliteRegionId, *a.polite, Politeness::Polite));
+  container.child(live_region(kAssertiveRegionId, *a.assertive, Politeness::Assertive));
+  return fw::AnyElement(std::move(container));
+}
+
+fw::AnyView live_regions_for_app(fw::App& app) {
+  if (auto* global = app.try_global<AppLiveRegions>()) return fw::AnyView(global->entity);
+  auto announcer = announcer_for_app(app);
+  auto view = app.new_entity<LiveRegions>([&](fw::Context<LiveRegions>& cx) {
+    return LiveRegions{.announcer = announcer,
+                       .observation = cx.observe(
+                           announcer, [](LiveRegions&, const fw::Entity<Announcer>&,
+                                         fw::Context<LiveRegions>& inner) { inner.notify(); })};
+  });
+  app.set_global(AppLiveRegions{view});
+  return fw::AnyView(view);
+}
+
+}  // namespace vorl::components
