@@ -30,6 +30,9 @@ std::string display(const RemoteStorageError& error) {
           },
           [](const TimedOut&) -> std::string { return "the sign-in was not finished in time"; },
           [](const WaitFailed& e) { return "could not wait for the sign-in: " + e.system_error; },
+          [](const InsecureSignIn&) -> std::string {
+            return "the storage provider's sign-in address is not secure";
+          },
       },
       error);
 }

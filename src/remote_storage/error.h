@@ -28,15 +28,18 @@ struct WaitFailed {
   friend bool operator==(const WaitFailed&, const WaitFailed&) = default;
 };
 
+struct InsecureSignIn {};  // "the storage provider's sign-in address is not secure"
+
 inline bool operator==(InvalidAddress, InvalidAddress) { return true; }
 inline bool operator==(BadAnswer, BadAnswer) { return true; }
 inline bool operator==(Denied, Denied) { return true; }
 inline bool operator==(Expired, Expired) { return true; }
 inline bool operator==(Conflict, Conflict) { return true; }
 inline bool operator==(TimedOut, TimedOut) { return true; }
+inline bool operator==(InsecureSignIn, InsecureSignIn) { return true; }
 
 using RemoteStorageError = std::variant<InvalidAddress, NoStorage, Unreachable, BadAnswer, Denied,
-                                        Expired, Conflict, TimedOut, WaitFailed>;
+                                        Expired, Conflict, TimedOut, WaitFailed, InsecureSignIn>;
 
 // A conditional write or delete met another version of the document.
 inline bool is_conflict(const RemoteStorageError& error) {

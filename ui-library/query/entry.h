@@ -49,6 +49,17 @@ namespace vorl::query {
 template <class D, class E>
 using FetchOutcome = std::expected<std::shared_ptr<const D>, std::shared_ptr<const E>>;
 
+// The key type's name in inspector events and failure reports: `KeyTraits<K>::kTypeName` when the
+// traits give one (the name the application speaks of), else the C++ name.
+template <QueryKey K>
+std::string_view key_type_name() {
+  if constexpr (requires { std::string_view(KeyTraits<K>::kTypeName); }) {
+    return KeyTraits<K>::kTypeName;
+  } else {
+    return fw::diag::type_name<K>();
+  }
+}
+
 template <QueryKey K, class D, class E = std::string>
 class QueryEntry final : public ErasedEntry,
                          public std::enable_shared_from_this<QueryEntry<K, D, E>> {
@@ -124,7 +135,7 @@ class QueryEntry final : public ErasedEntry,
   // ---- The entry operation table ----
 
   std::type_index key_type_id() const override { return typeid(K); }
-  std::string_view key_type_name() const override { return fw::diag::type_name<K>(); }
+  std::string_view key_type_name() const override { return vorl::query::key_type_name<K>(); }
   std::string key_debug() const override { return KeyTraits<K>::debug(*key_); }
   const void* key_any() const override { return key_.get(); }
   std::uint64_t status_word(fw::Instant now) const override;

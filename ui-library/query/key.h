@@ -118,6 +118,7 @@ enum class DefaultSet : std::uint8_t {
 //     static std::string debug(const SearchKey& key);     // "SearchKey { provider: "x", ... }"
 //     static constexpr DefaultSet kDefaults = DefaultSet::Network;
 //     static constexpr bool kConstant = false;  // optional: true when no value enters the key
+//     static constexpr std::string_view kTypeName = "app::SearchKey";  // optional: reported name
 //   };
 //
 // The key type itself must be copyable and equality-comparable; two keys of one type name the same

@@ -65,6 +65,27 @@ TEST_F(QueryLoaderTest, LoadsThroughTheCacheAndSkipsCachedData) {
   EXPECT_FALSE(r->loading.get_untracked(t.app()));
 }
 
+TEST_F(QueryLoaderTest, AnEntryALoadSeedsIsCollectedWhenNobodyObservesIt) {
+  auto seeded = std::make_shared<const Loader::MakeQuery>(
+      [this](const std::string& a, const std::string& b, const ContextMap&, fw::App&) {
+        auto options = query::testing::options_from<NetKey>(source);
+        options->initial_data = [](fw::App&) { return std::optional<int>(5); };
+        return Loader::Handle{NetKey{a + "/" + b}, options};
+      });
+  Loader loader("q", "seeded", seeded);
+  auto load = t.update([&](fw::App& app) { return loader.load(app); });
+  EXPECT_TRUE(load.is_finished()) << "seeded data needs no fetch";
+  auto client = t.update([](fw::App& app) { return query::query_client(app); });
+  const auto entry = [&] {
+    return query::find_entry<NetKey, int, std::string>(*client, NetKey{"q/seeded"});
+  };
+  EXPECT_TRUE(entry());
+  t.advance_clock(301s);
+  t.run_until_parked();
+  EXPECT_FALSE(entry());
+  EXPECT_EQ(source.started(), 0);
+}
+
 TEST_F(QueryLoaderTest, FailedAndCancelledFetchesShowTheirTexts) {
   auto r = make();
   nav(*r, "/q/bad");

@@ -1,0 +1,63 @@
+#pragma once
+// The definitions pages observe: a key with its options. "db" keys are fresh for 60 s and keep
+// the client's local defaults; the series and pages keys are fresh for 600 s and retry once; a
+// search is fresh for 300 s, retries once unless the source asked to slow down, and pages on with
+// each page's cursor. What a fetch needs is captured when the definition is built. UI thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/query_keys.h"
+#include "app/data/source_tasks.h"
+#include "framework/app/app.h"
+#include "src/records/library_records.h"
+#include "src/records/payloads.h"
+#include "ui-library/query/infinite.h"
+#include "ui-library/query/observer.h"
+
+namespace velpra::ui::data {
+
+template <class K, class D>
+using Query = vorl::query::QueryHandle<K, D, std::string>;
+
+using SearchData = vorl::query::InfiniteData<records::SearchPage, std::optional<std::string>>;
+using SearchQuery =
+    vorl::query::InfiniteQueryOptions<SearchKey, records::SearchPage, std::optional<std::string>>;
+
+Query<HistoryKey, std::vector<records::HistoryEntry>> history_query(fw::App& app);
+Query<LibraryKey, std::vector<records::LibraryEntry>> library_query(fw::App& app);
+Query<RhythmsKey, records::Rhythms> rhythms_query(fw::App& app);
+Query<ShelvesKey, records::Shelves> shelves_query(fw::App& app);
+Query<UpdatesKey, std::vector<records::ChapterUpdate>> updates_query(fw::App& app);
+Query<BookmarksKey, std::vector<records::BookmarkItem>> bookmarks_query(fw::App& app);
+Query<DownloadsKey, std::vector<records::DownloadRecord>> downloads_query(fw::App& app);
+Query<DuplicatesKey, records::Duplicates> duplicates_query(fw::App& app);
+Query<UnseenUpdatesKey, std::uint32_t> unseen_updates_query(fw::App& app);
+Query<StatsKey, records::Stats> stats_query(fw::App& app);
+Query<SeriesStateKey, records::SeriesState> series_state_query(const std::string& source,
+                                                               const std::string& manga,
+                                                               fw::App& app);
+Query<LinkedKey, std::vector<records::LinkedSeries>> linked_query(const std::string& source,
+                                                                  const std::string& manga,
+                                                                  fw::App& app);
+
+// The pages of `chapter` in the group named `group` (compared exactly); a chapter without that
+// group fails with "This chapter has no such group." unless its pages are on this machine.
+Query<PagesKey, records::ChapterPages> pages_query(const std::string& source,
+                                                   const std::string& manga,
+                                                   const records::Chapter& chapter,
+                                                   const std::string& group, fw::App& app);
+
+// The series from its source. Unless the source is "local", or adult-only while `adult` is off,
+// its saved copy shows at once, dated 1,200 s before now so that the source is asked at once.
+Query<SeriesKey, records::Series> series_details_query(const std::string& source,
+                                                       const std::string& manga,
+                                                       start::Services services, bool adult,
+                                                       fw::App& app);
+
+// A provider's search, one page per cursor until a page names no next cursor.
+SearchQuery search_query(SearchKey key, start::Services services);
+
+}  // namespace velpra::ui::data

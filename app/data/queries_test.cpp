@@ -1,0 +1,150 @@
+// The application's keys and definitions on the real query cache, over an in-memory database and
+// a hub whose network side could not start.
+#include "app/data/queries.h"
+
+#include <gtest/gtest.h>
+
+#include "app/data/observed_queries.h"
+#include "framework/app/test_app.h"
+#include "src/storage/manifests.h"
+#include "src/testing/storage/test_database.h"
+#include "ui-library/query/client.h"
+#include "ui-library/query/entry.h"
+#include "ui-library/query/observer.h"
+
+namespace velpra::ui::data {
+namespace {
+
+using vorl::query::QueryObserver;
+
+constexpr std::string_view kNoNetwork = "Could not start networking: no network in this test";
+
+template <class K>
+void expect_key(const K& key, std::string_view type_name) {
+  EXPECT_EQ(vorl::query::key_debug_text(vorl::query::KeyTraits<K>::segments(key)),
+            records::debug_text(records::cache_key(key)));
+  EXPECT_EQ(vorl::query::key_type_name<K>(), type_name);
+}
+
+TEST(QueryKeys, CacheKeysAndTypeNamesOfEveryKey) {
+  expect_key(HistoryKey{}, "velpra::ui::data::HistoryKey");
+  expect_key(LibraryKey{}, "velpra::ui::data::LibraryKey");
+  expect_key(RhythmsKey{}, "velpra::ui::data::RhythmsKey");
+  expect_key(ShelvesKey{}, "velpra::ui::data::ShelvesKey");
+  expect_key(UpdatesKey{}, "velpra::ui::data::UpdatesKey");
+  expect_key(UnseenUpdatesKey{}, "velpra::ui::data::UnseenUpdatesKey");
+  expect_key(BookmarksKey{}, "velpra::ui::data::BookmarksKey");
+  expect_key(DownloadsKey{}, "velpra::ui::data::DownloadsKey");
+  expect_key(DuplicatesKey{}, "velpra::ui::data::DuplicatesKey");
+  expect_key(StatsKey{}, "velpra::ui::data::StatsKey");
+  expect_key(SeriesStateKey{"md", "x"}, "velpra::ui::data::SeriesStateKey");
+  expect_key(LinkedKey{"md", "x"}, "velpra::ui::data::LinkedKey");
+  expect_key(SeriesKey{"md", "x"}, "velpra::ui::data::SeriesKey");
+  expect_key(PagesKey{"md", "x", "c", "g"}, "velpra::ui::data::PagesKey");
+  expect_key(SearchKey{"md", " Ab ", true}, "velpra::ui::data::SearchKey");
+  // Texts are compared byte for byte and the adult flag is part of the key.
+  const auto hash = [](const SearchKey& key) { return vorl::query::typed_key_hash(key); };
+  EXPECT_NE(hash({"md", "q", true}), hash({"md", "q", false}));
+  EXPECT_NE(hash({"md", "q", false}), hash({"md", "q ", false}));
+  EXPECT_NE(vorl::query::typed_key_hash(SeriesStateKey{"md", "x"}),
+            vorl::query::typed_key_hash(SeriesKey{"md", "x"}));
+}
+
+class QueriesTest : public ::testing::Test {
+ protected:
+  QueriesTest() {
+    t.update([&](fw::App& app) {
+      start::install_services(
+          app, db, "/nonexistent",
+          [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
+              -> std::expected<start::SharedNetworkStack, std::string> {
+            return std::unexpected(std::string(kNoNetwork));
+          });
+    });
+  }
+  start::Services services() {
+    return t.update([](fw::App& app) { return start::app_services(app); });
+  }
+  template <class K, class D>
+  std::shared_ptr<QueryObserver<K, D>> observe(Query<K, D> query) {
+    return t.update(
+        [&](fw::App& app) { return QueryObserver<K, D>::observe(std::move(query), app); });
+  }
+
+  std::shared_ptr<storage::LibraryDatabase> db =
+      std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  fw::TestApp t;
+};
+
+TEST_F(QueriesTest, TwoHistoryDefinitionsShareOneEntry) {
+  auto first = observe(t.update([](fw::App& app) { return history_query(app); }));
+  auto second = observe(t.update([](fw::App& app) { return history_query(app); }));
+  t.run_until_parked();
+  EXPECT_EQ(first->entry(t.app()), second->entry(t.app()));
+  ASSERT_TRUE(first->data(t.app()));
+  EXPECT_TRUE(first->data(t.app())->empty());
+}
+
+TEST_F(QueriesTest, InvalidatingStalesTheSeriesStateButNotTheSeries) {
+  ASSERT_TRUE(storage::save_series_manifest(
+      *db, storage::testing::manifest("md", "x", {{"c1", "1"}}), 100));
+  auto state = observe(t.update([](fw::App& app) { return series_state_query("md", "x", app); }));
+  auto series = observe(t.update(
+      [&](fw::App& app) { return series_details_query("md", "x", services(), true, app); }));
+  t.run_until_parked();
+  ASSERT_NE(state->entry(t.app()), nullptr);
+  EXPECT_FALSE(state->entry(t.app())->is_stale(t.app()));
+  ASSERT_TRUE(series->peek_data(t.app()));
+  EXPECT_FALSE(series->entry(t.app())->is_stale(t.app()));
+  t.update([](fw::App& app) { invalidate_db_queries(app); });
+  EXPECT_TRUE(state->entry(t.app())->is_stale(t.app()));
+  EXPECT_FALSE(series->entry(t.app())->is_stale(t.app()));
+}
+
+TEST_F(QueriesTest, ASavedSeriesShowsAtOnceAndIsAskedForAtOnce) {
+  ASSERT_TRUE(storage::save_series_manifest(
+      *db, storage::testing::manifest("mangadex", "x", {{"c1", "1"}}), 100));
+  auto series = observe(t.update(
+      [&](fw::App& app) { return series_details_query("mangadex", "x", services(), true, app); }));
+  auto shown = series->peek_data(t.app());
+  ASSERT_TRUE(shown) << "the saved copy is there before any fetch ends";
+  EXPECT_FALSE(shown->offline_reason);
+  EXPECT_EQ(series->entry(t.app())->fetch_state().status, vorl::query::FetchStatus::Fetching);
+  t.run_until_parked();
+  shown = series->peek_data(t.app());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->offline_reason, std::string(kNoNetwork));
+  EXPECT_EQ(shown->manifest.chapters.size(), 1u);
+}
+
+TEST_F(QueriesTest, LocalAndRefusedAdultSeriesHaveNoInitialData) {
+  for (const auto* source : {"local", "cubari-proxy:nhentai"}) {
+    ASSERT_TRUE(storage::save_series_manifest(
+        *db, storage::testing::manifest(source, "x", {{"c1", "1"}}), 100));
+    auto query = t.update(
+        [&](fw::App& app) { return series_details_query(source, "x", services(), false, app); });
+    EXPECT_FALSE(query.options->initial_data) << source;
+  }
+  auto allowed = t.update([&](fw::App& app) {
+    return series_details_query("cubari-proxy:nhentai", "x", services(), true, app);
+  });
+  EXPECT_TRUE(allowed.options->initial_data);
+}
+
+TEST(SearchQuery, PagesFollowTheNextCursor) {
+  const auto query = search_query({"mangadex", "q", false}, {});
+  EXPECT_EQ(query.initial_page_param(query.key), std::nullopt);
+  const SearchData data;
+  const records::SearchPage more{{}, "page-2"};
+  const records::SearchPage last{{}, std::nullopt};
+  EXPECT_EQ(query.next_page_param(more, std::nullopt, data),
+            std::optional<std::optional<std::string>>(std::string("page-2")));
+  EXPECT_EQ(query.next_page_param(last, std::string("page-2"), data), std::nullopt);
+  ASSERT_TRUE(query.query->retry_if);
+  EXPECT_FALSE(query.query->retry_if(0, std::string(kRateLimitText)));
+  EXPECT_TRUE(query.query->retry_if(0, "timed out"));
+  EXPECT_FALSE(query.query->retry_if(1, "timed out"));
+}
+
+}  // namespace
+}  // namespace velpra::ui::data

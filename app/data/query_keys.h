@@ -1,0 +1,175 @@
+#pragma once
+// The application's fifteen query keys as keys of the query cache: their cache keys (those of
+// src/records/query_keys.h), their debug texts, the default set their unset options fall back to
+// ("db" keys the local one, the three source keys the network one) and the type name they report.
+
+#include <string>
+#include <string_view>
+
+#include "src/records/query_keys.h"
+#include "ui-library/query/key.h"
+
+namespace velpra::ui::data {
+
+using records::BookmarksKey;
+using records::DownloadsKey;
+using records::DuplicatesKey;
+using records::HistoryKey;
+using records::LibraryKey;
+using records::LinkedKey;
+using records::PagesKey;
+using records::RhythmsKey;
+using records::SearchKey;
+using records::SeriesKey;
+using records::SeriesStateKey;
+using records::ShelvesKey;
+using records::StatsKey;
+using records::UnseenUpdatesKey;
+using records::UpdatesKey;
+
+namespace detail {
+
+// ("db", name): a key with no fields.
+template <class K, const std::string_view& Name, const std::string_view& TypeName>
+struct DbUnitKeyTraits {
+  static vorl::query::KeySegments segments(const K&) {
+    return {vorl::query::KeySegment::fixed(records::kDbSegment),
+            vorl::query::KeySegment::fixed(Name)};
+  }
+  static std::string debug(const K& key) { return records::debug_text(key); }
+  static constexpr vorl::query::DefaultSet kDefaults = vorl::query::DefaultSet::Local;
+  static constexpr bool kConstant = true;
+  static constexpr std::string_view kTypeName = TypeName;
+};
+
+// A key with fields: its segments are its own.
+template <class K, const std::string_view& TypeName, vorl::query::DefaultSet Defaults>
+struct FieldKeyTraits {
+  static std::string debug(const K& key) { return records::debug_text(key); }
+  static constexpr vorl::query::DefaultSet kDefaults = Defaults;
+  static constexpr std::string_view kTypeName = TypeName;
+};
+
+inline constexpr std::string_view kHistory = "history";
+inline constexpr std::string_view kLibrary = "library";
+inline constexpr std::string_view kRhythms = "rhythms";
+inline constexpr std::string_view kShelves = "shelves";
+inline constexpr std::string_view kUpdates = "updates";
+inline constexpr std::string_view kUnseenUpdates = "updates-unseen";
+inline constexpr std::string_view kBookmarks = "bookmarks";
+inline constexpr std::string_view kDownloads = "downloads";
+inline constexpr std::string_view kDuplicates = "duplicates";
+inline constexpr std::string_view kStats = "stats";
+
+inline constexpr std::string_view kHistoryName = "velpra::ui::data::HistoryKey";
+inline constexpr std::string_view kLibraryName = "velpra::ui::data::LibraryKey";
+inline constexpr std::string_view kRhythmsName = "velpra::ui::data::RhythmsKey";
+inline constexpr std::string_view kShelvesName = "velpra::ui::data::ShelvesKey";
+inline constexpr std::string_view kUpdatesName = "velpra::ui::data::UpdatesKey";
+inline constexpr std::string_view kUnseenUpdatesName = "velpra::ui::data::UnseenUpdatesKey";
+inline constexpr std::string_view kBookmarksName = "velpra::ui::data::BookmarksKey";
+inline constexpr std::string_view kDownloadsName = "velpra::ui::data::DownloadsKey";
+inline constexpr std::string_view kDuplicatesName = "velpra::ui::data::DuplicatesKey";
+inline constexpr std::string_view kStatsName = "velpra::ui::data::StatsKey";
+inline constexpr std::string_view kSeriesStateName = "velpra::ui::data::SeriesStateKey";
+inline constexpr std::string_view kLinkedName = "velpra::ui::data::LinkedKey";
+inline constexpr std::string_view kSeriesName = "velpra::ui::data::SeriesKey";
+inline constexpr std::string_view kPagesName = "velpra::ui::data::PagesKey";
+inline constexpr std::string_view kSearchName = "velpra::ui::data::SearchKey";
+
+}  // namespace detail
+}  // namespace velpra::ui::data
+
+namespace vorl::query {
+
+namespace app_keys = velpra::ui::data::detail;
+
+template <>
+struct KeyTraits<velpra::records::HistoryKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::HistoryKey, app_keys::kHistory,
+                                app_keys::kHistoryName> {};
+template <>
+struct KeyTraits<velpra::records::LibraryKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::LibraryKey, app_keys::kLibrary,
+                                app_keys::kLibraryName> {};
+template <>
+struct KeyTraits<velpra::records::RhythmsKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::RhythmsKey, app_keys::kRhythms,
+                                app_keys::kRhythmsName> {};
+template <>
+struct KeyTraits<velpra::records::ShelvesKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::ShelvesKey, app_keys::kShelves,
+                                app_keys::kShelvesName> {};
+template <>
+struct KeyTraits<velpra::records::UpdatesKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::UpdatesKey, app_keys::kUpdates,
+                                app_keys::kUpdatesName> {};
+template <>
+struct KeyTraits<velpra::records::UnseenUpdatesKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::UnseenUpdatesKey, app_keys::kUnseenUpdates,
+                                app_keys::kUnseenUpdatesName> {};
+template <>
+struct KeyTraits<velpra::records::BookmarksKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::BookmarksKey, app_keys::kBookmarks,
+                                app_keys::kBookmarksName> {};
+template <>
+struct KeyTraits<velpra::records::DownloadsKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::DownloadsKey, app_keys::kDownloads,
+                                app_keys::kDownloadsName> {};
+template <>
+struct KeyTraits<velpra::records::DuplicatesKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::DuplicatesKey, app_keys::kDuplicates,
+                                app_keys::kDuplicatesName> {};
+template <>
+struct KeyTraits<velpra::records::StatsKey>
+    : app_keys::DbUnitKeyTraits<velpra::records::StatsKey, app_keys::kStats, app_keys::kStatsName> {
+};
+
+template <>
+struct KeyTraits<velpra::records::SeriesStateKey>
+    : app_keys::FieldKeyTraits<velpra::records::SeriesStateKey, app_keys::kSeriesStateName,
+                               DefaultSet::Local> {
+  static KeySegments segments(const velpra::records::SeriesStateKey& key) {
+    return {KeySegment::fixed(velpra::records::kDbSegment), KeySegment::fixed("series"),
+            KeySegment::shared(key.source), KeySegment::shared(key.manga)};
+  }
+};
+template <>
+struct KeyTraits<velpra::records::LinkedKey>
+    : app_keys::FieldKeyTraits<velpra::records::LinkedKey, app_keys::kLinkedName,
+                               DefaultSet::Local> {
+  static KeySegments segments(const velpra::records::LinkedKey& key) {
+    return {KeySegment::fixed(velpra::records::kDbSegment), KeySegment::fixed("linked"),
+            KeySegment::shared(key.source), KeySegment::shared(key.manga)};
+  }
+};
+template <>
+struct KeyTraits<velpra::records::SeriesKey>
+    : app_keys::FieldKeyTraits<velpra::records::SeriesKey, app_keys::kSeriesName,
+                               DefaultSet::Network> {
+  static KeySegments segments(const velpra::records::SeriesKey& key) {
+    return {KeySegment::fixed("series"), KeySegment::shared(key.source),
+            KeySegment::shared(key.manga)};
+  }
+};
+template <>
+struct KeyTraits<velpra::records::PagesKey>
+    : app_keys::FieldKeyTraits<velpra::records::PagesKey, app_keys::kPagesName,
+                               DefaultSet::Network> {
+  static KeySegments segments(const velpra::records::PagesKey& key) {
+    return {KeySegment::fixed("pages"), KeySegment::shared(key.source),
+            KeySegment::shared(key.manga), KeySegment::shared(key.chapter),
+            KeySegment::shared(key.group)};
+  }
+};
+template <>
+struct KeyTraits<velpra::records::SearchKey>
+    : app_keys::FieldKeyTraits<velpra::records::SearchKey, app_keys::kSearchName,
+                               DefaultSet::Network> {
+  static KeySegments segments(const velpra::records::SearchKey& key) {
+    return {KeySegment::fixed("search"), KeySegment::shared(key.provider),
+            KeySegment::shared(key.query), KeySegment::unsigned_integer(key.adult ? 1 : 0)};
+  }
+};
+
+}  // namespace vorl::query

@@ -1,0 +1,54 @@
+#include "app/data/rhythms.h"
+
+#include "src/storage/chapter_updates.h"
+#include "src/storage/manifests.h"
+
+namespace velpra::ui::data {
+
+DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, ReleaseCache& cache,
+                                           std::int64_t now) {
+  auto updates = storage::list_all_chapter_updates(db);
+  if (!updates) return std::unexpected(storage::display(updates.error()));
+  auto rows = storage::list_library_manifest_times(db);
+  if (!rows) return std::unexpected(storage::display(rows.error()));
+
+  std::vector<ManifestTime> stored;
+  for (const auto& [manga, updated_at] : *rows) {
+    if (!updated_at) continue;  // nothing stored: no dates to keep
+    stored.push_back({{manga.attribution.source.text, manga.id.text}, *updated_at});
+  }
+  auto chapters = cache.refresh(
+      stored,
+      [&](const SeriesRef& series) -> std::expected<std::optional<ReleaseTimes>, std::string> {
+        auto manifest = storage::get_series_manifest(
+            db, {records::SourceId{series.source}, records::MangaId{series.manga}});
+        if (!manifest) return std::unexpected(storage::display(manifest.error()));
+        if (!*manifest) return std::nullopt;
+        return records::chapter_release_times((*manifest)->chapters);
+      });
+  if (!chapters) return std::unexpected(std::move(chapters.error()));
+  // The cache answers in the order it was asked, leaving out series it found no manifest for.
+  std::size_t next = 0;
+  records::Rhythms out;
+  static const ReleaseTimes kNone;
+  for (const auto& [manga, updated_at] : *rows) {
+    const records::SeriesRef key = records::series_ref(manga);
+    const ReleaseTimes* times = &kNone;
+    if (next < chapters->size() && (*chapters)[next].first.source == key.first.text &&
+        (*chapters)[next].first.manga == key.second.text) {
+      times = (*chapters)[next++].second.get();
+    }
+    const auto series_updates = updates->find(key);
+    const std::span<const records::ChapterTime> found_times =
+        series_updates == updates->end()
+            ? std::span<const records::ChapterTime>()
+            : std::span<const records::ChapterTime>(series_updates->second);
+    auto rhythm = records::estimate_rhythm(key.first.text, *times, found_times, now);
+    if (!rhythm) continue;
+    if (rhythm->stalled) out.stalled.push_back(key);
+    out.series.push_back({manga, *rhythm});
+  }
+  return out;
+}
+
+}  // namespace velpra::ui::data

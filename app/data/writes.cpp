@@ -1,0 +1,165 @@
+#include "app/data/writes.h"
+
+#include "app/start/services.h"
+#include "src/records/time.h"
+#include "src/storage/chapter_updates.h"
+#include "src/storage/duplicates.h"
+#include "src/storage/history.h"
+#include "src/storage/library.h"
+#include "src/storage/links/series_links.h"
+#include "src/storage/manifests.h"
+#include "src/storage/read_marks.h"
+#include "src/storage/shelves.h"
+
+namespace velpra::ui::data {
+namespace {
+
+template <class T>
+WriteResult done(const std::expected<T, storage::StorageError>& result) {
+  if (!result) return std::unexpected(storage::display(result.error()));
+  return std::monostate{};
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+WriteResult mark_all_read(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+  auto manifest = storage::get_series_manifest(db, series);
+  if (!manifest) return done(manifest);
+  if (!*manifest) return std::monostate{};
+  std::vector<records::ChapterId> chapters;
+  chapters.reserve((*manifest)->chapters.size());
+  for (const auto& chapter : (*manifest)->chapters) chapters.push_back(chapter.id);
+  return done(storage::set_chapter_read(db, series, chapters, true, records::now_unix_seconds()));
+}
+
+struct SyncListeners {
+  std::shared_ptr<LocalChangeListener> list_server;
+  std::shared_ptr<LocalChangeListener> cubari;
+};
+
+}  // namespace
+
+WriteResult clear_updates(storage::LibraryDatabase& db,
+                          const std::optional<records::SeriesRef>& series) {
+  return done(storage::clear_chapter_updates(db, series));
+}
+
+WriteResult dismiss_duplicate_series(storage::LibraryDatabase& db, const SeriesList& series) {
+  return done(storage::dismiss_duplicates(db, series, records::now_unix_seconds()));
+}
+
+WriteResult add_library_entry(storage::LibraryDatabase& db, const records::LibraryEntry& entry) {
+  return done(storage::add_to_library(db, entry));
+}
+
+WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change) {
+  return std::visit(Overloaded{
+                        [&](const ShelfChange::Create& create) -> WriteResult {
+                          auto shelf = storage::create_shelf(db, create.name);
+                          if (!shelf) return done(shelf);
+                          return done(storage::set_series_shelves(db, *shelf, create.series, true));
+                        },
+                        [&](const ShelfChange::Rename& rename) {
+                          return done(storage::rename_shelf(db, rename.shelf_id, rename.name));
+                        },
+                        [&](const ShelfChange::Delete& remove) {
+                          return done(storage::delete_shelf(db, remove.shelf_id));
+                        },
+                        [&](const ShelfChange::Membership& membership) {
+                          return done(storage::set_series_shelves(
+                              db, membership.shelf_id, membership.series, membership.add));
+                        },
+                    },
+                    change.change);
+}
+
+WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk) {
+  return std::visit(Overloaded{
+                        [&](const Bulk::PutBack& put_back) -> WriteResult {
+                          for (const auto& entry : put_back.entries) {
+                            if (auto added = storage::add_to_library(db, entry); !added)
+                              return done(added);
+                          }
+                          return std::monostate{};
+                        },
+                        [&](const Bulk::MarkRead& mark) -> WriteResult {
+                          for (const auto& series : mark.series) {
+                            if (auto marked = mark_all_read(db, series); !marked) return marked;
+                          }
+                          return std::monostate{};
+                        },
+                        [&](const Bulk::Remove& remove) -> WriteResult {
+                          for (const auto& series : remove.series) {
+                            if (auto removed = storage::remove_from_library(db, series); !removed) {
+                              return done(removed);
+                            }
+                          }
+                          return std::monostate{};
+                        },
+                    },
+                    bulk.action);
+}
+
+WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,
+                           const ReadMarks& marks) {
+  return done(storage::set_chapter_read(db, series, marks.chapters, marks.read,
+                                        records::now_unix_seconds()));
+}
+
+WriteResult link_copies(storage::LibraryDatabase& db,
+                        const std::pair<records::Manga, records::Manga>& pair) {
+  return done(storage::link_series(db, pair.first, pair.second));
+}
+
+WriteResult remove_history(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+  return done(storage::remove_series_history(db, series));
+}
+
+WriteResult remove_library_entry(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+  return done(storage::remove_from_library(db, series));
+}
+
+WriteResult prefer_copy(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+  return done(storage::set_preferred_copy(db, series));
+}
+
+WriteResult unlink_copy(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+  return done(storage::unlink_series(db, series));
+}
+
+WriteResult pin_history(storage::LibraryDatabase& db, const HistoryPin& pin) {
+  return done(storage::set_history_pinned(db, pin.series, pin.pinned));
+}
+
+WriteResult prune_history(storage::LibraryDatabase& db, const std::monostate&) {
+  return done(storage::prune_unpinned_history(db));
+}
+
+void set_sync_listener(fw::App& app, SyncService service,
+                       std::shared_ptr<LocalChangeListener> listener) {
+  SyncListeners listeners;
+  if (const auto* current = app.try_global<SyncListeners>()) listeners = *current;
+  (service == SyncService::ListServer ? listeners.list_server : listeners.cubari) =
+      std::move(listener);
+  app.set_global(std::move(listeners));
+}
+
+void notify_sync_services(fw::App& app) {
+  const auto* listeners = app.try_global<SyncListeners>();
+  if (!listeners) return;
+  // Copies: a listener may replace the listeners while it runs.
+  const SyncListeners current = *listeners;
+  if (current.list_server) current.list_server->local_data_changed(app);
+  if (current.cubari) current.cubari->local_data_changed(app);
+}
+
+namespace detail {
+std::shared_ptr<storage::LibraryDatabase> app_database(fw::App& app) {
+  return start::app_services(app).storage;
+}
+}  // namespace detail
+
+}  // namespace velpra::ui::data

@@ -1,0 +1,149 @@
+#pragma once
+// The library database writes pages run as mutations: one function per kind of write, given its
+// payload, runs its statements in order and gives nothing or the first storage error's display
+// text. Nothing is retried; what a write did before a failure stays unless its statement was one
+// transaction. After a successful write the sync services are told that local data changed.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "app/data/library_writes.h"
+#include "framework/app/app.h"
+#include "src/records/library_records.h"
+#include "src/records/manga.h"
+#include "src/storage/database.h"
+
+namespace velpra::ui::data {
+
+using SeriesList = std::vector<records::SeriesRef>;
+
+// A change of the shelves.
+struct ShelfChange {
+  struct Create {  // a new shelf, or the one of that name, with these series on it
+    std::string name;
+    SeriesList series;
+  };
+  struct Rename {
+    std::int64_t shelf_id = 0;
+    std::string name;
+  };
+  struct Delete {
+    std::int64_t shelf_id = 0;
+  };
+  struct Membership {  // the series put on the shelf (add) or taken off it
+    std::int64_t shelf_id = 0;
+    SeriesList series;
+    bool add = true;
+  };
+  std::variant<Create, Rename, Delete, Membership> change;
+};
+
+// An action over many library series, item by item; the first failure stops it.
+struct Bulk {
+  struct PutBack {  // entries removed a moment ago, added again as they were
+    std::vector<records::LibraryEntry> entries;
+  };
+  struct MarkRead {  // every chapter of each series' stored manifest; none stored: skipped
+    SeriesList series;
+  };
+  struct Remove {
+    SeriesList series;
+  };
+  std::variant<PutBack, MarkRead, Remove> action;
+};
+
+// Chapters of the series a closure acts on, marked read or unread.
+struct ReadMarks {
+  std::vector<records::ChapterId> chapters;
+  bool read = true;
+};
+
+struct HistoryPin {
+  records::SeriesRef series;
+  bool pinned = false;
+};
+
+// The writes. `now` is read once per call where a statement records a time.
+WriteResult clear_updates(storage::LibraryDatabase& db,
+                          const std::optional<records::SeriesRef>& series);
+WriteResult dismiss_duplicate_series(storage::LibraryDatabase& db, const SeriesList& series);
+WriteResult add_library_entry(storage::LibraryDatabase& db, const records::LibraryEntry& entry);
+WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change);
+WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk);
+WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,
+                           const ReadMarks& marks);
+WriteResult link_copies(storage::LibraryDatabase& db,
+                        const std::pair<records::Manga, records::Manga>& pair);
+WriteResult remove_history(storage::LibraryDatabase& db, const records::SeriesRef& series);
+WriteResult remove_library_entry(storage::LibraryDatabase& db, const records::SeriesRef& series);
+WriteResult prefer_copy(storage::LibraryDatabase& db, const records::SeriesRef& series);
+WriteResult unlink_copy(storage::LibraryDatabase& db, const records::SeriesRef& series);
+WriteResult pin_history(storage::LibraryDatabase& db, const HistoryPin& pin);
+WriteResult prune_history(storage::LibraryDatabase& db, const std::monostate&);
+
+// A mutate function over the shared database: each call runs `write` with its payload on the
+// thread the mutation runs it on.
+template <class V>
+std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> library_write(
+    std::shared_ptr<storage::LibraryDatabase> db,
+    std::function<WriteResult(storage::LibraryDatabase&, const V&)> write);
+
+// A sync service that follows local changes (the list-server sync, the Cubari sync).
+class LocalChangeListener {
+ public:
+  virtual ~LocalChangeListener() = default;
+  // Local library data changed. UI thread.
+  virtual void local_data_changed(fw::App& app) = 0;
+};
+
+enum class SyncService : std::uint8_t { ListServer, Cubari };
+
+// Installs (or, with null, removes) the listener of one sync service. UI thread.
+void set_sync_listener(fw::App& app, SyncService service,
+                       std::shared_ptr<LocalChangeListener> listener);
+
+// Tells the installed sync services, the list-server sync first, then the Cubari sync.
+void notify_sync_services(fw::App& app);
+
+// The options of a page's database write: `write` over the app's database, "db" queries
+// invalidated after either outcome, the sync services told after success.
+template <class V>
+LibraryWriteOptions<V> library_write_mutation(
+    fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write);
+
+// ---------------------------------------------------------------------------------------------
+// Implementation.
+
+namespace detail {
+std::shared_ptr<storage::LibraryDatabase> app_database(fw::App& app);
+
+template <class V>
+fw::Task<WriteResult> run_write(
+    std::shared_ptr<storage::LibraryDatabase> db,
+    std::function<WriteResult(storage::LibraryDatabase&, const V&)> write, V payload) {
+  co_return write(*db, payload);
+}
+}  // namespace detail
+
+template <class V>
+std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> library_write(
+    std::shared_ptr<storage::LibraryDatabase> db,
+    std::function<WriteResult(storage::LibraryDatabase&, const V&)> write) {
+  return [db = std::move(db), write = std::move(write)](V payload, vorl::query::FetcherContext) {
+    return detail::run_write<V>(db, write, std::move(payload));
+  };
+}
+
+template <class V>
+LibraryWriteOptions<V> library_write_mutation(
+    fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write) {
+  return new_library_write_mutation<V>(
+      library_write<V>(detail::app_database(app), std::move(write)), notify_sync_services);
+}
+
+}  // namespace velpra::ui::data
