@@ -90,6 +90,10 @@ void FakePlatformWindow::report_resize(Size size, float scale) {
   if (events_.resized) events_.resized(size, scale);
 }
 
+void FakePlatformWindow::report_moved_or_mode_changed() {
+  if (events_.moved_or_mode_changed) events_.moved_or_mode_changed();
+}
+
 void FakePlatformWindow::report_active(bool active) {
   active_ = active;
   if (events_.active_changed) events_.active_changed(active);

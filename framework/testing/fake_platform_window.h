@@ -41,6 +41,8 @@ class FakePlatformWindow final : public PlatformWindow {
   bool refresh();
   // The platform reports a new content size and scale.
   void report_resize(Size size, float scale);
+  // The platform reports that the window moved or changed its mode (after the requests above).
+  void report_moved_or_mode_changed();
   void report_active(bool active);
   void report_hidden(bool hidden);
   void report_appearance(Appearance appearance);
