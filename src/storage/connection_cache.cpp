@@ -18,8 +18,7 @@ constexpr std::string_view kTables =
     "  total INTEGER,\n"
     "  PRIMARY KEY(source_id, manga_id)\n"
     ") WITHOUT ROWID;\n"
-    // A chapter's read mark over linked copies and its next chapter, as the history shows them;
-    // forgotten with the series' counts, which hang on the same rows.
+    // A chapter's read mark over linked copies and its next chapter, as the history shows them.
     "CREATE TEMP TABLE IF NOT EXISTS chapter_detail_cache (\n"
     "  source_id TEXT NOT NULL,\n"
     "  manga_id TEXT NOT NULL,\n"
@@ -53,27 +52,30 @@ constexpr std::string_view kTables =
     "  version INTEGER NOT NULL\n"
     ");\n";
 
-// Forgets the counts and chapter details of the series in the trigger's row ("NEW" or "OLD")
-// and of every copy linked to it.
+// Forgets the counts of the series in the trigger's row ("NEW" or "OLD") and of every copy
+// linked to it.
 std::string forget_counts_of(std::string_view row) {
-  std::string sql;
-  for (const std::string_view table : {"chapter_count_cache", "chapter_detail_cache"}) {
-    sql += fmt::format(
-        "  DELETE FROM {1}\n"
-        "  WHERE source_id = {0}.source_id AND manga_id = {0}.manga_id;\n"
-        "  DELETE FROM {1} WHERE (source_id, manga_id) IN (\n"
-        "    SELECT b.source_id, b.manga_id FROM series_links AS a\n"
-        "    JOIN series_links AS b ON b.title_id = a.title_id\n"
-        "    WHERE a.source_id = {0}.source_id AND a.manga_id = {0}.manga_id);\n",
-        row, table);
-  }
-  return sql;
+  return fmt::format(
+      "  DELETE FROM chapter_count_cache\n"
+      "  WHERE source_id = {0}.source_id AND manga_id = {0}.manga_id;\n"
+      "  DELETE FROM chapter_count_cache WHERE (source_id, manga_id) IN (\n"
+      "    SELECT b.source_id, b.manga_id FROM series_links AS a\n"
+      "    JOIN series_links AS b ON b.title_id = a.title_id\n"
+      "    WHERE a.source_id = {0}.source_id AND a.manga_id = {0}.manga_id);\n",
+      row);
 }
 
 // A link moves reads between whole groups: everything is counted again.
-constexpr std::string_view kForgetAll =
-    "  DELETE FROM chapter_count_cache;\n"
-    "  DELETE FROM chapter_detail_cache;\n";
+constexpr std::string_view kForgetAll = "  DELETE FROM chapter_count_cache;\n";
+
+// A series' chapter details go with its counts: they hang on the same rows, and are saved only
+// while the counts are. Writes to the file then pay for forgetting the counts alone.
+constexpr std::string_view kDetailsGoWithCounts =
+    "CREATE TEMP TRIGGER IF NOT EXISTS chapter_count_cache_delete_details\n"
+    "AFTER DELETE ON temp.chapter_count_cache BEGIN\n"
+    "  DELETE FROM chapter_detail_cache\n"
+    "  WHERE source_id = OLD.source_id AND manga_id = OLD.manga_id;\n"
+    "END;\n";
 
 // Forgets the check of the history row in the trigger's row ("NEW" or "OLD"); with `written`,
 // the row is to be checked again.
@@ -112,6 +114,7 @@ std::string preparation() {
   sql += trigger("series_links", "delete", "counts", "DELETE", kForgetAll);
   sql += trigger("series_links", "update", "counts", "UPDATE OF source_id, manga_id, title_id",
                  kForgetAll);
+  sql += kDetailsGoWithCounts;
   // An insert forgets too: a row replaced by INSERT OR REPLACE fires no delete trigger.
   const std::string check_new = forget_check_of("NEW", true);
   const std::string check_old = forget_check_of("OLD", false);

@@ -52,7 +52,8 @@ struct ChapterDetails {
 std::expected<std::optional<ChapterDetails>, StorageError> saved_chapter_details(
     Connection& connection, const records::SeriesRef& series, std::string_view chapter);
 
-// Saves the details of the chapter in the series.
+// Saves the details of the chapter in the series, whose counts must be saved: the details are
+// forgotten with them.
 std::expected<void, StorageError> save_chapter_details(Connection& connection,
                                                        const records::SeriesRef& series,
                                                        std::string_view chapter,
