@@ -1,15 +1,17 @@
 // The library database's two largest reads, on a generated library in a database file: the
 // library page (every series with its position, chapter counts over linked copies and newest
-// update) at 1,000 and 10,000 series, and the history cut to 500 entries over 20,000 rows.
-// Then backup and restore of the library of 10,000 series, with time and peak memory, beside
-// the sqlite3 program's ".backup" of the same file as the yardstick of the copy step.
+// update) at 1,000 and 10,000 series, and the history cut to 500 entries over 20,000 and
+// 100,000 rows. Then backup and restore of the library of 10,000 series, with time and peak
+// memory, beside the sqlite3 program's ".backup" of the same file as the yardstick of the copy
+// step.
 //
-// Goal: the page of 10,000 series under 50 ms, growing linearly from 1,000 (compare the
-// per-series counter of the two sizes). The page is measured as it is read again and again (its
-// chapter counts saved) and as read first, counting every series' chapters. Every operation does
-// all its work under the database lock, so the time of a call is the time the lock is held;
-// `lock_wait_max_ms` shows it from the other side: the longest another caller waited for the lock
-// while the calls ran.
+// Goals: the page of 10,000 series under 50 ms, growing linearly from 1,000 (compare the
+// per-series counter of the two sizes); the history of 20,000 rows under 50 ms, growing no worse
+// than linearly to 100,000 (compare the rows-per-millisecond counter of the two sizes). Both are
+// measured as read again and again (with what the connection saved from the first reading) and
+// as read first. Every operation does all its work under the database lock, so the time of a
+// call is the time the lock is held; `lock_wait_max_ms` shows it from the other side: the
+// longest another caller waited for the lock while the calls ran.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -29,6 +31,7 @@
 #include <string>
 #include <thread>
 
+#include "base/url/url.h"
 #include "src/records/manga.h"
 #include "src/storage/backup.h"
 #include "src/storage/database.h"
@@ -36,7 +39,6 @@
 #include "src/storage/links/linked_history.h"
 #include "src/storage/restore.h"
 #include "src/storage/sql.h"
-#include "base/url/url.h"
 
 namespace {
 
@@ -237,11 +239,40 @@ BENCHMARK(BM_LibraryPageCounting)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// The history as it is listed again and again: what the first listing checked and worked out
+// is saved with the connection.
 void BM_History500(benchmark::State& state) {
-  LibraryDatabase& db = *library_of(20000, true).db;
-  run_contended(state, db, [&] { return velpra::storage::list_history(db, 500); });
+  const int rows = static_cast<int>(state.range(0));
+  LibraryDatabase& db = *library_of(rows, true).db;
+  const auto list = [&] { return velpra::storage::list_history(db, 500); };
+  if (!list()) std::abort();
+  const double seconds = run_contended(state, db, list);
+  state.counters["rows_per_ms"] = static_cast<double>(state.iterations()) * rows / (seconds * 1e3);
 }
-BENCHMARK(BM_History500)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_History500)->Arg(20000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The first listing after start-up or after another program wrote to the file: every series
+// record read, and the listed entries' counts, read marks and next chapters worked out.
+void BM_History500Checking(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  LibraryDatabase& db = *library_of(rows, true).db;
+  const auto forget = [&] {
+    auto done = db.with_connection([](Connection& c) {
+      return c.execute_batch(
+          "DELETE FROM temp.history_checked; DELETE FROM temp.history_odd_series;"
+          "DELETE FROM temp.chapter_count_cache; DELETE FROM temp.chapter_detail_cache;");
+    });
+    if (!done) std::abort();
+  };
+  const double seconds = run_contended(
+      state, db, [&] { return velpra::storage::list_history(db, 500); }, forget);
+  state.counters["rows_per_ms"] = static_cast<double>(state.iterations()) * rows / (seconds * 1e3);
+}
+BENCHMARK(BM_History500Checking)
+    ->Arg(20000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Peak resident memory per benchmark: the process's high-water mark is reset (Linux
 // clear_refs) before the timed calls and read after them.

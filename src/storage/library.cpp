@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "src/storage/count_cache.h"
+#include "src/storage/connection_cache.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/row_readers.h"
 #include "src/storage/series_state.h"
@@ -147,7 +147,7 @@ std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_pag
     // One read transaction: one snapshot for the page and its counts, and one file lock
     // instead of one for each statement.
     return transaction(c, [&]() -> std::expected<std::vector<LibraryEntry>, StorageError> {
-      VELPRA_TRY(forget_counts_written_elsewhere(c));
+      VELPRA_TRY(forget_saved_written_elsewhere(c));
       return read_page(c, bound, offset);
     });
   });

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "src/storage/chapter_lists.h"
-#include "src/storage/count_cache.h"
+#include "src/storage/connection_cache.h"
 #include "src/storage/try.h"
 
 namespace velpra::storage {
@@ -306,7 +306,7 @@ std::expected<void, StorageError> apply_connection_settings(Connection& connecti
 
 std::expected<LibraryDatabase, StorageError> migrate_library_database(Connection connection) {
   VELPRA_TRY(migrate(connection));
-  VELPRA_TRY(prepare_count_cache(connection));
+  VELPRA_TRY(prepare_connection_cache(connection));
   return LibraryDatabase(std::move(connection));
 }
 

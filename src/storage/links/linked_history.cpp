@@ -5,29 +5,64 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
+#include "base/text/chapter_number.h"
 #include "src/storage/chapter_lists.h"
+#include "src/storage/connection_cache.h"
 #include "src/storage/links/series_links.h"
 #include "src/storage/row_readers.h"
 #include "src/storage/series_state.h"
 #include "src/storage/try.h"
-#include "base/text/chapter_number.h"
 
 namespace velpra::storage {
 namespace {
 
 using records::HistoryEntry;
 
-constexpr std::string_view kHistoryRows =
-    "SELECT h.manga_json, h.chapter_id, h.chapter_label, h.pinned, h.updated_at, "
-    "p.chapter_id, p.page_index, p.page_count, "
-    "EXISTS(SELECT 1 FROM read_chapters AS r WHERE r.source_id = h.source_id "
-    "AND r.manga_id = h.manga_id AND r.chapter_id = h.chapter_id) "
-    "FROM history AS h LEFT JOIN reading_progress AS p "
-    "ON p.source_id = h.source_id AND p.manga_id = h.manga_id "
-    "ORDER BY h.pinned DESC, h.updated_at DESC";
+// Every history row in the order the cut takes them: pinned first, latest first.
+constexpr std::string_view kHistoryOrder =
+    "SELECT rowid, pinned, updated_at FROM history ORDER BY pinned DESC, updated_at DESC";
+
+// The rows whose series records are to be read: every row, or those written since the last
+// check.
+constexpr std::string_view kEveryRecord =
+    "SELECT rowid, pinned, updated_at, source_id, manga_id, manga_json FROM history";
+constexpr std::string_view kRecordsWritten =
+    "SELECT h.rowid, h.pinned, h.updated_at, h.source_id, h.manga_id, h.manga_json "
+    "FROM temp.history_unchecked AS u "
+    "CROSS JOIN history AS h ON h.source_id = u.source_id AND h.manga_id = u.manga_id";
+
+// The rows whose record's series belongs to a title, with the title, that series' key, the
+// row's chapter and its stored number there: the rows whose record names their own series,
+// then the others. CROSS JOIN keeps the join order: from the few links and odd rows into the
+// history, never the whole history first; the index that holds the numbers beside the key
+// spares a look-up into the chapter table.
+constexpr std::string_view kLinkedRows =
+    "SELECT h.rowid, l.title_id, l.source_id, l.manga_id, h.chapter_id, n.number "
+    "FROM series_links AS l "
+    "CROSS JOIN history AS h ON h.source_id = l.source_id AND h.manga_id = l.manga_id "
+    "LEFT JOIN series_chapters AS n INDEXED BY series_chapters_number_idx "
+    "ON n.source_id = l.source_id AND n.manga_id = l.manga_id "
+    "AND n.chapter_id = h.chapter_id "
+    "WHERE NOT EXISTS (SELECT 1 FROM temp.history_odd_series AS o "
+    "WHERE o.source_id = h.source_id AND o.manga_id = h.manga_id) "
+    "UNION ALL "
+    "SELECT h.rowid, l.title_id, l.source_id, l.manga_id, h.chapter_id, n.number "
+    "FROM temp.history_odd_series AS o "
+    "CROSS JOIN history AS h ON h.source_id = o.source_id AND h.manga_id = o.manga_id "
+    "CROSS JOIN series_links AS l ON l.source_id = o.series_source AND l.manga_id = o.series_manga "
+    "LEFT JOIN series_chapters AS n INDEXED BY series_chapters_number_idx "
+    "ON n.source_id = l.source_id AND n.manga_id = l.manga_id "
+    "AND n.chapter_id = h.chapter_id";
+
+// One row of the history for a listed entry, with the saved position of its own series.
+constexpr std::string_view kHistoryRow =
+    "SELECT h.manga_json, h.chapter_id, h.chapter_label, p.chapter_id, p.page_index, "
+    "p.page_count FROM history AS h LEFT JOIN reading_progress AS p "
+    "ON p.source_id = h.source_id AND p.manga_id = h.manga_id WHERE h.rowid = ?1";
 
 // The chapter of the same series with the smallest numeric value above the current one's; the
 // number text decides between equal values.
@@ -67,37 +102,166 @@ std::expected<std::unordered_set<records::ChapterId>, StorageError> reads_with_l
   return read;
 }
 
-std::expected<std::vector<HistoryEntry>, StorageError> read_history_entries(Connection& c) {
-  VELPRA_TRY_ASSIGN(auto rows,
-                    (c.query_list<std::string, std::string, std::string, bool, std::int64_t,
-                                  std::optional<std::string>, std::optional<std::uint32_t>,
-                                  std::optional<std::uint32_t>, bool>(kHistoryRows)));
-  std::vector<HistoryEntry> entries;
-  entries.reserve(rows.size());
-  for (auto& [json, chapter, label, pinned, updated, saved_chapter, saved_page, saved_count, read] :
-       rows) {
-    HistoryEntry entry;
-    VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
-    if (saved_chapter == chapter) {
-      entry.page_index = saved_page.value_or(0);
-      entry.page_count = saved_count.value_or(0);
-    }
-    entry.chapter_id = records::ChapterId{std::move(chapter)};
-    entry.chapter_label = std::move(label);
-    entry.chapter_read = read;
-    entry.pinned = pinned;
-    entry.updated_at_unix = updated;
-    entries.push_back(std::move(entry));
+// A history row as the cut sees it: which row, its pin and time (a title's: the merged ones)
+// and the title of its series record, if any.
+struct Listed {
+  std::int64_t row = 0;
+  bool pinned = false;
+  std::int64_t updated = 0;
+  std::optional<std::int64_t> title;
+};
+
+// Where a row stands in the list order: pinned first, latest first, then by row (the order in
+// which the list's index holds equal rows).
+struct Place {
+  bool pinned = false;
+  std::int64_t updated = 0;
+  std::int64_t row = 0;
+  bool before(const Place& other) const {
+    if (pinned != other.pinned) return pinned;
+    if (updated != other.updated) return updated > other.updated;
+    return row < other.row;
   }
-  return entries;
+};
+
+// Reads the series records not known to read: every row's, or those of the rows written since
+// the last check. The record that does not read and stands first in the list fails the list;
+// when all read, they are saved as checked.
+std::expected<void, StorageError> check_records(Connection& c) {
+  VELPRA_TRY_ASSIGN(const bool checked, history_checked(c));
+  VELPRA_TRY_ASSIGN(auto statement, c.prepare(checked ? kRecordsWritten : kEveryRecord));
+  std::vector<std::pair<records::SeriesRef, records::SeriesRef>> odd;
+  std::optional<std::pair<Place, StorageError>> unreadable;
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, statement.step());
+    if (!more) break;
+    const Row row = statement.row();
+    Place place;
+    VELPRA_TRY_ASSIGN(place.row, row.integer(0));
+    VELPRA_TRY_ASSIGN(place.pinned, row.boolean(1));
+    VELPRA_TRY_ASSIGN(place.updated, row.integer(2));
+    VELPRA_TRY_ASSIGN(const std::string_view json, row.text_view(5));
+    auto manga = read_manga_json(json);
+    if (!manga) {
+      if (!unreadable || place.before(unreadable->first)) {
+        unreadable.emplace(place, std::move(manga.error()));
+      }
+      continue;
+    }
+    VELPRA_TRY_ASSIGN(std::string source, row.text(3));
+    VELPRA_TRY_ASSIGN(std::string id, row.text(4));
+    records::SeriesRef own = series_key(std::move(source), std::move(id));
+    records::SeriesRef series = records::series_ref(*manga);
+    if (series != own) odd.emplace_back(std::move(own), std::move(series));
+  }
+  if (unreadable) return std::unexpected(std::move(unreadable->second));
+  return save_history_checked(c, !checked, odd);
 }
 
-// How far ahead an entry is: its chapter's number, or minus infinity without one.
-std::expected<double, StorageError> chapter_score(Connection& c, const HistoryEntry& entry) {
-  VELPRA_TRY_ASSIGN(const auto number,
-                    chapter_number_in(c, records::series_ref(entry.manga), entry.chapter_id.text));
+// How far ahead a chapter is: its number read as a float, or minus infinity without one.
+double chapter_score(const std::optional<std::string>& number) {
   if (!number) return kNoScore;
   return text::parse_f64(*number).value_or(kNoScore);
+}
+
+struct TitleScore {
+  std::int64_t title = 0;
+  double score = kNoScore;
+};
+
+// The title and score of every row whose record's series belongs to a title, by row.
+std::expected<std::unordered_map<std::int64_t, TitleScore>, StorageError> linked_rows(
+    Connection& c) {
+  std::unordered_map<std::int64_t, TitleScore> linked;
+  VELPRA_TRY_ASSIGN(auto statement, c.prepare(kLinkedRows));
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, statement.step());
+    if (!more) break;
+    VELPRA_TRY_ASSIGN(auto columns,
+                      (read_row<std::int64_t, std::int64_t, std::string, std::string, std::string,
+                                std::optional<std::string>>(statement.row())));
+    auto& [row, title, source, id, chapter, number] = columns;
+    // A chapter missing from the stored list may still have a number by its id.
+    if (!number) {
+      number = chapter_number_of(
+          empty_chapter_numbers(series_key(std::move(source), std::move(id))), chapter);
+    }
+    linked.insert_or_assign(row, TitleScore{title, chapter_score(number)});
+  }
+  return linked;
+}
+
+// Every history row in list order, one per linked title in place of the title's first row:
+// pinned when any of its rows is, at the latest of their times, with the row furthest ahead by
+// chapter number (the first on equal scores). Then orders pinned first, latest first.
+std::expected<std::vector<Listed>, StorageError> list_rows_by_title(Connection& c) {
+  VELPRA_TRY(check_records(c));
+  VELPRA_TRY_ASSIGN(const auto linked, linked_rows(c));
+  struct Kept {
+    std::size_t position;
+    double score;
+  };
+  std::unordered_map<std::int64_t, Kept> kept;
+  std::vector<Listed> listed;
+  VELPRA_TRY_ASSIGN(auto statement, c.prepare(kHistoryOrder));
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, statement.step());
+    if (!more) break;
+    Listed item;
+    VELPRA_TRY_ASSIGN(std::tie(item.row, item.pinned, item.updated),
+                      (read_row<std::int64_t, bool, std::int64_t>(statement.row())));
+    const auto title = linked.find(item.row);
+    if (title == linked.end()) {
+      listed.push_back(item);
+      continue;
+    }
+    item.title = title->second.title;
+    const double score = title->second.score;
+    const auto [first, inserted] = kept.try_emplace(*item.title, Kept{listed.size(), score});
+    if (inserted) {
+      listed.push_back(item);
+      continue;
+    }
+    Listed& held = listed[first->second.position];
+    const bool pinned = held.pinned || item.pinned;
+    const std::int64_t updated = std::max(held.updated, item.updated);
+    if (score > first->second.score) {
+      held = item;
+      first->second.score = score;
+    }
+    held.pinned = pinned;
+    held.updated = updated;
+  }
+  if (!kept.empty()) {
+    std::stable_sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+      if (a.pinned != b.pinned) return a.pinned;
+      return a.updated > b.updated;
+    });
+  }
+  return listed;
+}
+
+// The entry of a listed row: its record, chapter, label and the page of its saved position
+// when that is in its chapter, with the title's pin and time.
+std::expected<HistoryEntry, StorageError> read_entry(Statement& statement, const Listed& listed) {
+  VELPRA_TRY_ASSIGN(
+      auto row,
+      (statement.query_row<std::string, std::string, std::string, std::optional<std::string>,
+                           std::optional<std::uint32_t>, std::optional<std::uint32_t>>(
+          listed.row)));
+  if (!row) return std::unexpected(sql_error("Query returned no rows"));
+  auto& [json, chapter, label, saved_chapter, saved_page, saved_count] = *row;
+  HistoryEntry entry;
+  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
+  if (saved_chapter == chapter) {
+    entry.page_index = saved_page.value_or(0);
+    entry.page_count = saved_count.value_or(0);
+  }
+  entry.chapter_id = records::ChapterId{std::move(chapter)};
+  entry.chapter_label = std::move(label);
+  entry.pinned = listed.pinned;
+  entry.updated_at_unix = listed.updated;
+  return entry;
 }
 
 // Shows a title's entry on the title's preferred copy when that copy has a chapter of exactly
@@ -123,58 +287,6 @@ std::expected<void, StorageError> move_onto_preferred(Connection& c, std::int64_
   entry.page_index = on_chapter ? saved->page_index : 0;
   entry.page_count = on_chapter ? saved->page_count : 0;
   return {};
-}
-
-using TitleOf = std::unordered_map<records::SeriesRef, std::int64_t>;
-
-// Keeps one entry per linked title, in place of the title's first entry; then orders pinned
-// first, latest first. Gives the title of every linked copy, so that the entries that are kept
-// can be moved onto their title's preferred copy (which changes neither pin nor time, and so
-// neither the order nor the cut).
-std::expected<TitleOf, StorageError> merge_linked_titles(Connection& c,
-                                                         std::vector<HistoryEntry>& entries) {
-  VELPRA_TRY_ASSIGN(auto links, (c.query_list<std::string, std::string, std::int64_t>(
-                                    "SELECT source_id, manga_id, title_id FROM series_links")));
-  TitleOf title_of;
-  if (links.empty()) return title_of;
-  for (auto& [source, manga, title] : links) {
-    title_of.emplace(series_key(std::move(source), std::move(manga)), title);
-  }
-  struct Kept {
-    std::size_t position;
-    double score;
-  };
-  std::unordered_map<std::int64_t, Kept> kept;
-  std::vector<HistoryEntry> merged;
-  merged.reserve(entries.size());
-  for (HistoryEntry& entry : entries) {
-    const auto title = title_of.find(records::series_ref(entry.manga));
-    if (title == title_of.end()) {
-      merged.push_back(std::move(entry));
-      continue;
-    }
-    VELPRA_TRY_ASSIGN(const double score, chapter_score(c, entry));
-    const auto [first, inserted] = kept.try_emplace(title->second, Kept{merged.size(), score});
-    if (inserted) {
-      merged.push_back(std::move(entry));
-      continue;
-    }
-    HistoryEntry& held = merged[first->second.position];
-    const bool pinned = held.pinned || entry.pinned;
-    const std::int64_t updated = std::max(held.updated_at_unix, entry.updated_at_unix);
-    if (score > first->second.score) {
-      held = std::move(entry);
-      first->second.score = score;
-    }
-    held.pinned = pinned;
-    held.updated_at_unix = updated;
-  }
-  std::stable_sort(merged.begin(), merged.end(), [](const HistoryEntry& a, const HistoryEntry& b) {
-    if (a.pinned != b.pinned) return a.pinned;
-    return a.updated_at_unix > b.updated_at_unix;
-  });
-  entries = std::move(merged);
-  return title_of;
 }
 
 std::optional<records::ChapterCounts> count_chapters(
@@ -233,44 +345,100 @@ std::expected<std::optional<records::ChapterCounts>, StorageError> own_chapter_c
   return records::ChapterCounts{read_count, distinct(numbers)};
 }
 
-std::expected<void, StorageError> add_details(Connection& c, HistoryEntry& entry) {
-  const records::SeriesRef key = records::series_ref(entry.manga);
-  VELPRA_TRY_ASSIGN(const ChapterNumbers index, load_chapter_numbers(c, key));
-  VELPRA_TRY_ASSIGN(const auto read, reads_with_links(c, key, &index));
-  entry.chapters = count_chapters(index, read);
-  entry.chapter_read = read.contains(entry.chapter_id);
-  VELPRA_TRY_ASSIGN(
-      auto next, (c.query_row<std::string, std::string>(kNextChapter, key.first.text,
-                                                        key.second.text, entry.chapter_id.text)));
-  entry.next_chapter.reset();
+// The series' counts as saved for this connection, else counted and saved.
+std::expected<std::optional<records::ChapterCounts>, StorageError> saved_or_counted(
+    Connection& c, const records::SeriesRef& series) {
+  VELPRA_TRY_ASSIGN(auto saved, saved_chapter_counts(c, series));
+  if (saved) return *saved;
+  VELPRA_TRY_ASSIGN(auto counts, linked_chapter_counts(c, series));
+  VELPRA_TRY(save_chapter_counts(c, series, counts));
+  return counts;
+}
+
+// Works out whether the chapter is read and which comes next; `linked`: the series belongs to
+// a title, so that reads on other copies count.
+std::expected<ChapterDetails, StorageError> chapter_details(Connection& c,
+                                                            const records::SeriesRef& series,
+                                                            const records::ChapterId& chapter,
+                                                            bool linked) {
+  ChapterDetails details;
+  if (linked) {
+    VELPRA_TRY_ASSIGN(const auto read, reads_with_links(c, series, nullptr));
+    details.read = read.contains(chapter);
+  } else {
+    VELPRA_TRY_ASSIGN(details.read,
+                      c.exists("SELECT 1 FROM read_chapters "
+                               "WHERE source_id = ?1 AND manga_id = ?2 AND chapter_id = ?3",
+                               series.first.text, series.second.text, chapter.text));
+  }
+  VELPRA_TRY_ASSIGN(auto next,
+                    (c.query_row<std::string, std::string>(kNextChapter, series.first.text,
+                                                           series.second.text, chapter.text)));
   if (next) {
     auto& [id, number] = *next;
-    entry.next_chapter = records::NextChapter{records::ChapterId{std::move(id)}, std::move(number)};
+    details.next = records::NextChapter{records::ChapterId{std::move(id)}, std::move(number)};
   }
+  return details;
+}
+
+// The entry's counts, read mark and next chapter, as saved for this connection or else worked
+// out and saved.
+std::expected<void, StorageError> add_details(Connection& c, HistoryEntry& entry, bool linked) {
+  const records::SeriesRef key = records::series_ref(entry.manga);
+  VELPRA_TRY_ASSIGN(entry.chapters, saved_or_counted(c, key));
+  VELPRA_TRY_ASSIGN(auto saved, saved_chapter_details(c, key, entry.chapter_id.text));
+  if (!saved) {
+    VELPRA_TRY_ASSIGN(saved, chapter_details(c, key, entry.chapter_id, linked));
+    VELPRA_TRY(save_chapter_details(c, key, entry.chapter_id.text, *saved));
+  }
+  entry.chapter_read = saved->read;
+  entry.next_chapter = std::move(saved->next);
   return {};
+}
+
+// The listed rows cut to `limit` as entries, each on its title's preferred copy where it can
+// be, ordered by time alone, with their details.
+std::expected<std::vector<HistoryEntry>, StorageError> read_entries(Connection& c,
+                                                                    std::vector<Listed> listed,
+                                                                    std::size_t limit) {
+  // Pinned rows come first here, so the cut drops them last.
+  if (listed.size() > limit) listed.resize(limit);
+  VELPRA_TRY_ASSIGN(auto statement, c.prepare(kHistoryRow));
+  struct Entry {
+    HistoryEntry entry;
+    bool linked;
+  };
+  std::vector<Entry> entries;
+  entries.reserve(listed.size());
+  for (const Listed& row : listed) {
+    VELPRA_TRY_ASSIGN(HistoryEntry entry, read_entry(statement, row));
+    if (row.title) VELPRA_TRY(move_onto_preferred(c, *row.title, entry));
+    entries.push_back(Entry{std::move(entry), row.title.has_value()});
+  }
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    return a.entry.updated_at_unix > b.entry.updated_at_unix;
+  });
+  std::vector<HistoryEntry> out;
+  out.reserve(entries.size());
+  for (Entry& e : entries) {
+    VELPRA_TRY(add_details(c, e.entry, e.linked));
+    out.push_back(std::move(e.entry));
+  }
+  return out;
 }
 
 }  // namespace
 
 std::expected<std::vector<HistoryEntry>, StorageError> list_history(LibraryDatabase& db,
                                                                     std::size_t limit) {
-  return db.with_connection(
-      [&](Connection& c) -> std::expected<std::vector<HistoryEntry>, StorageError> {
-        VELPRA_TRY_ASSIGN(auto entries, read_history_entries(c));
-        VELPRA_TRY_ASSIGN(const TitleOf title_of, merge_linked_titles(c, entries));
-        // Pinned entries come first here, so the cut drops them last.
-        if (entries.size() > limit) entries.resize(limit);
-        for (HistoryEntry& entry : entries) {
-          const auto title = title_of.find(records::series_ref(entry.manga));
-          if (title != title_of.end()) VELPRA_TRY(move_onto_preferred(c, title->second, entry));
-        }
-        std::stable_sort(entries.begin(), entries.end(),
-                         [](const HistoryEntry& a, const HistoryEntry& b) {
-                           return a.updated_at_unix > b.updated_at_unix;
-                         });
-        for (HistoryEntry& entry : entries) VELPRA_TRY(add_details(c, entry));
-        return entries;
-      });
+  return db.with_connection([&](Connection& c) {
+    // One read transaction: one snapshot for the rows and every entry's details.
+    return transaction(c, [&]() -> std::expected<std::vector<HistoryEntry>, StorageError> {
+      VELPRA_TRY(forget_saved_written_elsewhere(c));
+      VELPRA_TRY_ASSIGN(auto listed, list_rows_by_title(c));
+      return read_entries(c, std::move(listed), limit);
+    });
+  });
 }
 
 std::expected<std::unordered_set<records::ChapterId>, StorageError> get_read_chapters_with_links(

@@ -25,7 +25,9 @@ namespace velpra::storage {
 // and a stored record. Each entry gets its saved page when the saved position is in its
 // chapter, whether its chapter is read here or on a linked copy, its chapter counts and its
 // next chapter by number. A history row whose series JSON does not read fails the whole list
-// with Json. Holds the lock throughout, so the list is one consistent reading.
+// with Json. Holds the lock throughout and reads in one transaction, so the list is one
+// consistent reading. What it checks and works out (that the records read, counts, read marks,
+// next chapters) is saved with the connection for the next listing (connection_cache.h).
 std::expected<std::vector<records::HistoryEntry>, StorageError> list_history(LibraryDatabase& db,
                                                                              std::size_t limit);
 

@@ -3,6 +3,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include "src/storage/connection_cache.h"
+#include "src/storage/history.h"
+#include "src/storage/links/series_links.h"
+#include "src/storage/manifests.h"
+#include "src/storage/read_marks.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -201,6 +208,163 @@ TEST_F(LinkedHistory, EntryMovesOntoThePreferredCopyWithItsPageAndReadMarks) {
   ASSERT_EQ(listed->size(), 1u);
   EXPECT_EQ(listed->front().manga, testing::manga("mangadex", "a", "A"));
   EXPECT_EQ(line(listed->front()), "mangadex/a u-10 B's label 5/30 read 1of3 - - 100");
+}
+
+// The list as lines, or the kind of error that failed it.
+Lines listing(LibraryDatabase& db) {
+  auto listed = list_history(db, 500);
+  if (!listed) return {listed.error().is<StorageError::Json>() ? "Json" : display(listed.error())};
+  Lines out;
+  for (const HistoryEntry& e : *listed) out.push_back(line(e));
+  return out;
+}
+
+// The list worked out afresh by a connection of its own that has saved nothing yet; it opens
+// the file read-only, so that it writes nothing the tested connection could notice.
+Lines fresh_listing(const std::filesystem::path& path) {
+  auto connection = Connection::open(path.string(), OpenMode::ReadOnly);
+  EXPECT_TRUE(connection) << display(connection.error());
+  if (!connection) return {};
+  EXPECT_TRUE(prepare_connection_cache(*connection));
+  LibraryDatabase fresh(std::move(*connection));
+  return listing(fresh);
+}
+
+TEST(History, SavedReadingsFollowEveryChangeThatAltersTheList) {
+  testing::TempFolder folder;
+  const auto path = folder.path() / "library.sqlite3";
+  auto opened = open_database_at(path);
+  ASSERT_TRUE(opened) << display(opened.error());
+  LibraryDatabase& db = *opened;
+  const auto manifest = [&](std::string_view source, std::string_view id,
+                            const std::vector<std::pair<std::string, std::string>>& list) {
+    ASSERT_TRUE(save_series_manifest(db, testing::manifest(source, id, list), 1));
+  };
+  const auto visit = [&](std::string_view source, std::string_view id, std::string_view chapter,
+                         std::string_view label, std::int64_t at) {
+    ASSERT_TRUE(record_history_visit(db, testing::manga(source, id),
+                                     records::ChapterId{std::string(chapter)}, label, at));
+  };
+  const auto read = [&](std::string_view source, std::string_view id, std::string_view chapter,
+                        bool is_read) {
+    const records::ChapterId ids[] = {records::ChapterId{std::string(chapter)}};
+    ASSERT_TRUE(set_chapter_read(db, key(source, id), ids, is_read, 5));
+  };
+  // A title of A (preferred) and B; X and Y stand alone, Y without a chapter list.
+  manifest("mangadex", "a", {{"ch-1", "1"}, {"ch-2", "2"}, {"ch-3", "3"}});
+  manifest("weebcentral", "b", {{"w1", "1"}, {"w2", "2"}, {"w3", "3"}, {"w4", "4"}});
+  manifest("s", "x", {{"x1", "1"}, {"x2", "2"}});
+  ASSERT_TRUE(link_series(db, testing::manga("mangadex", "a"), testing::manga("weebcentral", "b")));
+  visit("mangadex", "a", "ch-1", "A 1", 50);
+  visit("weebcentral", "b", "w2", "B 2", 100);
+  visit("s", "x", "x1", "X 1", 200);
+  visit("s", "y", "y1", "Y 1", 300);
+
+  struct Step {
+    const char* change;
+    std::function<void()> make;
+    Lines expected;
+  };
+  const Step steps[] = {
+      {"none",
+       [] {},
+       {"s/y y1 Y 1 0/0 unread - - - 300", "s/x x1 X 1 0/0 unread 0of2 x2=2 - 200",
+        "mangadex/a ch-2 B 2 0/0 unread 0of3 ch-3=3 - 100"}},
+      {"a visit",
+       [&] { visit("s", "x", "x2", "X 2", 400); },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400", "s/y y1 Y 1 0/0 unread - - - 300",
+        "mangadex/a ch-2 B 2 0/0 unread 0of3 ch-3=3 - 100"}},
+      // Pins both copies' rows.
+      {"a pin",
+       [&] { ASSERT_TRUE(set_history_pinned(db, key("mangadex", "a"), true)); },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400", "s/y y1 Y 1 0/0 unread - - - 300",
+        "mangadex/a ch-2 B 2 0/0 unread 0of3 ch-3=3 pinned 100"}},
+      {"a read mark on the linked copy",
+       [&] { read("weebcentral", "b", "w2", true); },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400", "s/y y1 Y 1 0/0 unread - - - 300",
+        "mangadex/a ch-2 B 2 0/0 read 1of3 ch-3=3 pinned 100"}},
+      {"a read mark taken back",
+       [&] { read("weebcentral", "b", "w2", false); },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400", "s/y y1 Y 1 0/0 unread - - - 300",
+        "mangadex/a ch-2 B 2 0/0 unread 0of3 ch-3=3 pinned 100"}},
+      // Number 2 is another chapter of A now, and 4 follows it.
+      {"a chapter list replaced",
+       [&] {
+         manifest("mangadex", "a", {{"ch-1", "1"}, {"u-2", "2"}, {"ch-4", "4"}});
+       },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400", "s/y y1 Y 1 0/0 unread - - - 300",
+        "mangadex/a u-2 B 2 0/0 unread 0of3 ch-4=4 pinned 100"}},
+      {"a link removed",
+       [&] { ASSERT_TRUE(unlink_series(db, key("weebcentral", "b"))); },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400", "s/y y1 Y 1 0/0 unread - - - 300",
+        "weebcentral/b w2 B 2 0/0 unread 0of4 w3=3 pinned 100",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      {"a row removed",
+       [&] { ASSERT_TRUE(remove_series_history(db, key("s", "y"))); },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400",
+        "weebcentral/b w2 B 2 0/0 unread 0of4 w3=3 pinned 100",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      {"a read mark on a series alone",
+       [&] { read("weebcentral", "b", "w2", true); },
+       {"s/x x2 X 2 0/0 unread 0of2 - - 400", "weebcentral/b w2 B 2 0/0 read 1of4 w3=3 pinned 100",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      // X (preferred) and B tie at chapter 2: B's pinned row comes first and stays, shown on X
+      // at X's time, and B's read mark counts on X.
+      {"a link added",
+       [&] {
+         ASSERT_TRUE(link_series(db, testing::manga("s", "x"), testing::manga("weebcentral", "b")));
+       },
+       {"s/x x2 B 2 0/0 read 1of2 - pinned 400",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      {"a saved position",
+       [&] { exec(db, "INSERT INTO reading_progress VALUES ('s', 'x', 'x2', 3, 9, 1, '')"); },
+       {"s/x x2 B 2 3/9 read 1of2 - pinned 400",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      // X's row is merged away, so only the check of every record finds it.
+      {"a record that no longer reads",
+       [&] { exec(db, "UPDATE history SET manga_json = '{\"id\":' WHERE manga_id = 'x'"); },
+       {"Json"}},
+      {"the record stored again",
+       [&] { visit("s", "x", "x2", "X 2", 400); },
+       {"s/x x2 B 2 3/9 read 1of2 - pinned 400",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      {"a row replaced by one whose record does not read",
+       [&] {
+         exec(db, "INSERT OR REPLACE INTO history VALUES ('s', 'x', '{', 'x2', 'X 2', 0, 400)");
+       },
+       {"Json"}},
+      {"the record stored once more",
+       [&] { visit("s", "x", "x2", "X 2", 400); },
+       {"s/x x2 B 2 3/9 read 1of2 - pinned 400",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      // B is ahead now, and X has no chapter 3.
+      {"a visit further on the other copy",
+       [&] { visit("weebcentral", "b", "w3", "B 3", 100); },
+       {"weebcentral/b w3 B 3 0/0 unread 1of4 w4=4 pinned 400",
+        "mangadex/a ch-1 A 1 0/0 unread 0of3 u-2=2 pinned 50"}},
+      // B's row names another series, outside the title.
+      {"writes from another connection",
+       [&] {
+         auto other = Connection::open(path.string(), OpenMode::ReadWrite);
+         ASSERT_TRUE(other) << display(other.error());
+         exec(*other,
+              "INSERT INTO read_chapters VALUES ('mangadex', 'a', 'ch-1', 1),"
+              " ('s', 'x', 'x2', 1);"
+              "DELETE FROM series_chapters WHERE manga_id = 'x' AND chapter_id = 'x1';"
+              "UPDATE history SET manga_json = replace(manga_json, '\"b\"', '\"a\"')"
+              " WHERE manga_id = 'b';");
+       },
+       {"s/x x2 X 2 3/9 read 1of1 - - 400", "weebcentral/a w3 B 3 0/0 unread - - pinned 100",
+        "mangadex/a ch-1 A 1 0/0 read 1of3 u-2=2 pinned 50"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.make();
+    EXPECT_EQ(listing(db), step.expected);
+    // Read twice: the second reading takes what the first one saved.
+    EXPECT_EQ(listing(db), step.expected);
+    EXPECT_EQ(fresh_listing(path), step.expected);
+  }
 }
 
 }  // namespace

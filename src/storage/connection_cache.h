@@ -1,0 +1,74 @@
+#pragma once
+// What a connection remembers of the file between readings, so that the library page and the
+// history do not redo the same work on each reading: each series' chapter counts over its linked
+// copies, each history chapter's read mark and next chapter, and that the history rows' series
+// records read (with the rows whose record names another series). It lives with the connection,
+// never in the file: temporary triggers forget what a write through this connection makes stale
+// (a series' counts and chapter details when a chapter list or read mark of the series or of a
+// copy linked to it changes, all of them when a link changes; a history row's check when the
+// row is written), and everything is forgotten when another connection has written to the file
+// since the last look.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "src/records/ids.h"
+#include "src/records/library_records.h"
+#include "src/storage/error.h"
+#include "src/storage/sql.h"
+
+namespace velpra::storage {
+
+// Creates the connection's saved tables and the triggers that keep them right. Run once the
+// schema is current.
+std::expected<void, StorageError> prepare_connection_cache(Connection& connection);
+
+// Forgets everything saved when another connection has committed to the file since the last
+// call. Run at the start of a reading that uses what is saved, inside its transaction.
+std::expected<void, StorageError> forget_saved_written_elsewhere(Connection& connection);
+
+// Saves the counts of the series (none: it has no stored chapter list).
+std::expected<void, StorageError> save_chapter_counts(
+    Connection& connection, const records::SeriesRef& series,
+    const std::optional<records::ChapterCounts>& counts);
+
+// The saved counts of the series: none when nothing is saved, else what was saved (itself none
+// when the series had no stored chapter list).
+std::expected<std::optional<std::optional<records::ChapterCounts>>, StorageError>
+saved_chapter_counts(Connection& connection, const records::SeriesRef& series);
+
+// What the history shows of an entry's chapter in its series: whether it is read, here or on a
+// linked copy, and the next chapter by number.
+struct ChapterDetails {
+  bool read = false;
+  std::optional<records::NextChapter> next;
+};
+
+// The saved details of the chapter in the series, or none when nothing is saved.
+std::expected<std::optional<ChapterDetails>, StorageError> saved_chapter_details(
+    Connection& connection, const records::SeriesRef& series, std::string_view chapter);
+
+// Saves the details of the chapter in the series, whose counts must be saved: the details are
+// forgotten with them.
+std::expected<void, StorageError> save_chapter_details(Connection& connection,
+                                                       const records::SeriesRef& series,
+                                                       std::string_view chapter,
+                                                       const ChapterDetails& details);
+
+// Whether the series record of every history row was found to read, but for the rows written
+// since then (listed in temp.history_unchecked). Rows found to read whose record names another
+// series than the row's key are in temp.history_odd_series with that series.
+std::expected<bool, StorageError> history_checked(Connection& connection);
+
+// Saves that the record of every history row was just found to read: of every row
+// (`every_row`), or of the rows written since the last check. `odd` holds each of those rows'
+// keys whose record names another series, with that series.
+std::expected<void, StorageError> save_history_checked(
+    Connection& connection, bool every_row,
+    std::span<const std::pair<records::SeriesRef, records::SeriesRef>> odd);
+
+}  // namespace velpra::storage
