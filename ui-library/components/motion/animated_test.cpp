@@ -314,6 +314,21 @@ TEST(AnimatedElement, ChannelBoundToADragOffsetFollowsAtPaint) {
   EXPECT_EQ(f.renders(), renders);
 }
 
+TEST(AnimatedElement, OffsetCurveDrivesItsPropertyFromTheTargetToOneMore) {
+  std::uint64_t key = 1;
+  Fixture f([&] {
+    auto e = animated("box", square(kRed));
+    e.animate.y = 30;
+    e.offset_curve = OffsetCurve{&linear, 1, MotionProperty::Y, key, false};
+    return placed(0, 0, std::move(e));
+  });
+  f.win->advance_clock(500ms);
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 30.5f, 1e-3);  // y drives the second component
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.x, 0, 1e-4);
+  f.win->advance_clock(600ms);
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 31, 1e-3);  // one iteration, then it rests there
+}
+
 TEST(AnimatedElementDeathTest, NeedsAnId) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
