@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "framework/app/test_app.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/offscreen.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/view.h"
 #include "ui-library/components/scroll_spring.h"
@@ -156,6 +158,37 @@ TEST(Scrollbar, ThinThumbWidensOverItsHitArea) {
   raised.a *= 0.8f;
   EXPECT_EQ(wide[0].second, raised);
   EXPECT_EQ(wide[1].first.size.width, 10);
+}
+
+// The painted columns of row `y` right of x 180: how many hold anything, and the middle one.
+std::pair<int, std::array<std::uint8_t, 4>> bar_pixels(const fw::Window& w, std::uint32_t y) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::platform::SceneRenderer renderer(text);
+  auto img = fw::platform::render_window(w, renderer);
+  int count = 0;
+  std::array<std::uint8_t, 4> middle{};
+  std::vector<std::uint32_t> xs;
+  for (std::uint32_t x = 180; x < img->width; ++x) {
+    if (img->pixels[(y * img->width + x) * 4 + 3] > 0) xs.push_back(x);
+  }
+  if (!xs.empty()) {
+    std::uint32_t x = xs[xs.size() / 2];
+    for (int c = 0; c < 4; ++c) middle[c] = img->pixels[(y * img->width + x) * 4 + c];
+    count = static_cast<int>(xs.size());
+  }
+  return {count, middle};
+}
+
+TEST(Scrollbar, PixelsThinThenWide) {
+  Fixture f(theme::ScrollbarVisibility::Always);
+  auto thin = bar_pixels(f.win->window(), 20);
+  EXPECT_EQ(thin.first, 6);
+  const auto& th = theme::current_resolved_theme(f.t.app());
+  EXPECT_NEAR(thin.second[3], th.text_muted.a * 0.6f * 255, 2);
+  f.win->move_to({193, 100});
+  f.win->draw();
+  auto wide = bar_pixels(f.win->window(), 20);
+  EXPECT_EQ(wide.first, 10);
 }
 
 TEST(Scrollbar, TrackPressPagesOneViewportAndStopsTheSpring) {
