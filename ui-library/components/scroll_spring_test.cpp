@@ -252,6 +252,74 @@ TEST(SpringScroll, FrameStepAllocatesNothing) {
   EXPECT_EQ(made, 0u);
 }
 
+TEST(SpringScroll, HandlesWithEqualBoundsShareTheSpring) {
+  fw::TestApp t;
+  fw::Window w(t.app());
+  fw::ScrollHandle a, b;
+  for (auto* h : {&a, &b}) {
+    h->state().bounds = {{0, 0}, {100, 200}};
+    h->state().max_offset = {0, 1000};
+  }
+  t.update([&](fw::App& app) {
+    spring_scroll_by(w, app, a, 0, 300, 24, std::nullopt);
+    EXPECT_FLOAT_EQ(spring_scroll_target(app, b, 0), 300);
+    spring_scroll_by(w, app, b, 0, 100, 24, std::nullopt);
+    EXPECT_FLOAT_EQ(spring_scroll_target(app, a, 0), 400);
+    EXPECT_FLOAT_EQ(spring_scroll_target(app, a, 1), 0);  // another axis: its own position
+  });
+}
+
+// A 200 px wide strip over 2,000 px of content scrolling sideways.
+struct Strip {
+  fw::ScrollHandle handle;
+  fw::AnyElement render(fw::Window& w, fw::Context<Strip>&) {
+    fw::Div strip;
+    strip.id("strip");
+    strip.style().width = fw::layout::px(200);
+    strip.style().height = fw::layout::px(50);
+    strip.style().overflow_x = fw::layout::Overflow::Scroll;
+    strip.style().display = fw::layout::Display::Flex;
+    fw::Div body;
+    body.style().width = fw::layout::px(2000);
+    body.style().height = fw::layout::px(50);
+    body.style().flex_shrink = 0;
+    return attach_spring_scroll(std::move(strip).track_scroll(handle).child(std::move(body)),
+                                handle, 1, w);
+  }
+};
+
+TEST(WheelAnimation, EasesOutAndASecondStepExtendsIt) {
+  fw::TestApp t;
+  auto view = t.app().new_entity<Strip>(Strip{});
+  TestWindow win(t, {300, 100}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    return fw::AnyView(view).cached(full());
+  });
+  auto h = view.read(t.app()).handle;
+  win.scroll({100, 25}, {fw::ScrollDelta::Kind::Lines, {-2, 0}});
+  auto& anim = scroll_animations(t.app());
+  ASSERT_TRUE(anim.wheel);
+  float d = anim.wheel->end.x - anim.wheel->start.x;
+  EXPECT_LT(d, 0);
+  EXPECT_EQ(h.offset().x, 0);  // put back at its start
+  win.advance_clock(50ms);     // u = 1/3 of 150 ms
+  float u = 1.0f / 3;
+  EXPECT_NEAR(h.offset().x, d * (1 - (1 - u) * (1 - u) * (1 - u)), 0.05);
+  // A second notch during the animation: the end moves on by the step, from where it stands.
+  float at = h.offset().x;
+  win.scroll({100, 25}, {fw::ScrollDelta::Kind::Lines, {-2, 0}});
+  EXPECT_NEAR(anim.wheel->end.x, 2 * d, 1e-3);
+  EXPECT_NEAR(h.offset().x, at, 1e-3);
+  EXPECT_NEAR(anim.wheel->start.x, at, 1e-3);
+  // Continuous: the carried velocity lies between |D| and 3|D| of the new step, never reversed.
+  float new_d = anim.wheel->end.x - anim.wheel->start.x;
+  EXPECT_LE(anim.wheel->tangent.x, 0);
+  EXPECT_GE(std::abs(anim.wheel->tangent.x), std::abs(new_d) - 1e-3);
+  EXPECT_LE(std::abs(anim.wheel->tangent.x), 3 * std::abs(new_d) + 1e-3);
+  for (int i = 0; i < 20; ++i) win.advance_clock(16ms);
+  EXPECT_NEAR(h.offset().x, 2 * d, 1e-3);
+  EXPECT_FALSE(anim.wheel);
+}
+
 TEST(FrameClock, VblankWaitTable) {
   struct Case {
     std::int64_t counter, vblank, period, frequency;

@@ -8,6 +8,8 @@
 #include "framework/animation/clock.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/offscreen.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/view.h"
 #include "framework/window/window_host.h"
@@ -145,6 +147,40 @@ TEST(AnimatedElement, MovesOnAnimationFramesAfterOneRender) {
   EXPECT_NEAR(drawn(f.window(), kRed)->at.x, -40, 0.01);
   EXPECT_FALSE(f.window().needs_draw());
   EXPECT_EQ(vorl::testing::frames_until_quiescent(*f.win), 1);
+}
+
+// The leftmost column holding a red pixel of the rendered frame, or −1.
+int red_left_edge(const fw::Window& w) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::platform::SceneRenderer renderer(text);
+  auto img = fw::platform::render_window(w, renderer);
+  if (!img) return -2;
+  for (std::uint32_t x = 0; x < img->width; ++x) {
+    for (std::uint32_t y = 0; y < img->height; ++y) {
+      const auto* px = &img->pixels[(y * img->width + x) * 4];
+      if (px[0] > 200 && px[1] < 60 && px[2] < 60 && px[3] > 200) return static_cast<int>(x);
+    }
+  }
+  return -1;
+}
+
+TEST(AnimatedElement, PaintedPixelsMoveWithoutARender) {
+  float target = 0;
+  Fixture f([&] {
+    auto e = animated("box", square(kRed));
+    e.animate.x = target;
+    e.transition = timed_ms(150, &linear);
+    return placed(10, 10, std::move(e));
+  });
+  EXPECT_EQ(red_left_edge(f.window()), 10);
+  target = 100;
+  f.rerender();
+  auto renders = f.renders();
+  f.win->advance_clock(75ms);
+  EXPECT_NEAR(red_left_edge(f.window()), 60, 1);
+  f.win->advance_clock(100ms);
+  EXPECT_EQ(red_left_edge(f.window()), 110);
+  EXPECT_EQ(f.renders(), renders);
 }
 
 TEST(AnimatedElement, FirstRenderStartsAtTheInitialValues) {
@@ -312,6 +348,21 @@ TEST(AnimatedElement, ChannelBoundToADragOffsetFollowsAtPaint) {
   f.win->move_to({80, 20}, left_held());
   EXPECT_NEAR(drawn(f.window(), kBlue)->at.x, 30, 1e-3);
   EXPECT_EQ(f.renders(), renders);
+}
+
+TEST(AnimatedElement, OffsetCurveDrivesItsPropertyFromTheTargetToOneMore) {
+  std::uint64_t key = 1;
+  Fixture f([&] {
+    auto e = animated("box", square(kRed));
+    e.animate.y = 30;
+    e.offset_curve = OffsetCurve{&linear, 1, MotionProperty::Y, key, false};
+    return placed(0, 0, std::move(e));
+  });
+  f.win->advance_clock(500ms);
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 30.5f, 1e-3);  // y drives the second component
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.x, 0, 1e-4);
+  f.win->advance_clock(600ms);
+  EXPECT_NEAR(drawn(f.window(), kRed)->at.y, 31, 1e-3);  // one iteration, then it rests there
 }
 
 TEST(AnimatedElementDeathTest, NeedsAnId) {

@@ -1,0 +1,115 @@
+#pragma once
+// The virtual list and the virtualised scroll area it renders. The area scrolls a framework
+// `ScrollHandle` (offsets ≤ 0) with the smooth wheel, keyboard scrolling and a vertical
+// scrollbar, and builds only the items in view (a first item may have a height of its own, for a
+// header). `VirtualList<K, V>` keeps one row view entity per key while the key stays in view.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "framework/diag/panic.h"
+#include "framework/element/div.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+namespace vorl::components {
+
+using ItemBuilder = std::function<fw::AnyElement(std::size_t index, fw::Window&, fw::App&)>;
+
+// The virtualised mode of the scroll area.
+struct VirtualScrollArea {
+  fw::ElementId id = "virtual-list";
+  fw::StyleRefinement style;
+  std::size_t count = 0;
+  float item_height = 0;
+  std::optional<float> first_item_height;  // index 0 (a header)
+  ItemBuilder build;
+  std::optional<fw::ScrollHandle> scroll_handle;
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+};
+
+// The items [first, end) that a viewport of `viewport` px at scroll position `position` shows.
+struct ItemRange {
+  std::size_t first = 0, end = 0;
+  friend bool operator==(const ItemRange&, const ItemRange&) = default;
+};
+ItemRange visible_items(std::size_t count, float item_height, std::optional<float> first_height,
+                        float position, float viewport);
+// Where item `index` starts, from the top of the content.
+float item_top(std::size_t index, float item_height, std::optional<float> first_height);
+
+template <class K, class V>
+struct RowCache {
+  std::unordered_map<K, fw::Entity<V>> views;
+  std::unordered_set<K> seen;
+  bool cleanup_scheduled = false;
+  bool in_use = false;
+};
+
+template <class K, class V>
+struct VirtualList {
+  fw::StyleRefinement style;
+  fw::ElementId id = "virtual-list";
+  std::shared_ptr<RowCache<K, V>> cache;
+  std::size_t count = 0;
+  std::shared_ptr<std::function<K(std::size_t)>> key;
+  std::shared_ptr<std::function<V(std::size_t, fw::Context<V>&)>> row;
+  std::optional<std::pair<float, std::shared_ptr<std::function<fw::AnyElement()>>>> header;
+  float row_height = 0;
+  std::optional<fw::ScrollHandle> scroll_handle;
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) && {
+    if (!row || !*row) fw::diag::panic("VirtualList needs `row`");
+    VirtualScrollArea area;
+    area.id = id;
+    area.style = style;
+    area.scroll_handle = scroll_handle;
+    area.count = count + (header ? 1 : 0);
+    area.item_height = row_height;
+    if (header) area.first_item_height = header->first;
+    area.build = [cache = cache, key = key, row = row, header = header, height = row_height](
+                     std::size_t i, fw::Window& w, fw::App& a) -> fw::AnyElement {
+      auto boxed = [](fw::AnyElement e, float h) {
+        fw::Div box;
+        box.style().width = fw::layout::percent(100);
+        box.style().height = fw::layout::px(h);
+        return fw::AnyElement(std::move(box).child(std::move(e)));
+      };
+      if (i == 0 && header) return boxed((*header->second)(), header->first);
+      std::size_t r = header ? i - 1 : i;
+      K k = key && *key ? (*key)(r) : static_cast<K>(r);
+      if (cache->in_use) fw::diag::panic("the row cache of a VirtualList is already in use");
+      cache->in_use = true;
+      cache->seen.insert(k);
+      if (!cache->cleanup_scheduled) {
+        cache->cleanup_scheduled = true;
+        std::weak_ptr<RowCache<K, V>> weak = cache;
+        w.defer_after_draw([weak](fw::Window&, fw::App&) {
+          auto c = weak.lock();
+          if (!c) return;
+          std::erase_if(c->views, [&](const auto& kv) { return !c->seen.contains(kv.first); });
+          c->seen.clear();
+          c->cleanup_scheduled = false;
+        });
+      }
+      auto found = cache->views.find(k);
+      if (found == cache->views.end()) {
+        auto build_row = row;
+        auto entity = a.new_entity<V>([&](fw::Context<V>& cx) { return (*build_row)(r, cx); });
+        found = cache->views.emplace(k, std::move(entity)).first;
+      }
+      fw::Entity<V> view = found->second;
+      cache->in_use = false;
+      return boxed(fw::AnyView(view).into_element(), height);
+    };
+    return std::move(area).render(window, app);
+  }
+};
+
+}  // namespace vorl::components
