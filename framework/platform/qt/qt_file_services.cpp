@@ -1,6 +1,7 @@
 // The Qt side of the file services: user folders, the Trash and folder watches.
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileSystemWatcher>
 #include <QMetaObject>
@@ -91,6 +92,8 @@ struct WatchState {
 
 std::shared_ptr<void> watch_folder(const std::string& dir,
                                    std::function<void(std::vector<std::string>)> on_change) {
+  // Watchers need Qt's event loops, which need the Qt application.
+  if (QCoreApplication::instance() == nullptr) return nullptr;
   auto state = std::make_shared<WatchState>();
   state->on_change = std::move(on_change);
   auto& thread = watch_thread();
