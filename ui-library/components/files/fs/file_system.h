@@ -79,6 +79,10 @@ class FileSystem {
   // recent item deleted from `path`. Never overwrites.
   virtual FsTask<void> restore_from_trash(const std::filesystem::path& path,
                                           std::optional<TrashedItem> item) = 0;
+  // The path with every link and "." or ".." resolved; fails when nothing is there. The "into
+  // itself" guards of moves and copies compare these, so a link cannot smuggle a folder into its
+  // own subtree.
+  virtual FsTask<std::filesystem::path> canonical(const std::filesystem::path& path) = 0;
   // Changes of one folder (not its subfolders).
   virtual FolderWatch watch(const std::filesystem::path& dir) = 0;
   virtual FileSystemCapabilities capabilities() const = 0;

@@ -60,6 +60,10 @@ FsTask<void> LocalFileSystem::restore_from_trash(const path& p, std::optional<Tr
   return executor_.spawn([p, item] { return trash_store::restore(p, item); });
 }
 
+FsTask<path> LocalFileSystem::canonical(const path& p) {
+  return executor_.spawn([p] { return local_fs::canonical(p); });
+}
+
 FolderWatch LocalFileSystem::watch(const path& dir) {
   auto [sender, receiver] = fw::unbounded_channel<std::vector<path>>();
   auto handle = fw::platform::watch_folder(

@@ -27,6 +27,7 @@ class LocalFileSystem final : public FileSystem {
                                                   bool permanently) override;
   FsTask<void> restore_from_trash(const std::filesystem::path& path,
                                   std::optional<TrashedItem> item) override;
+  FsTask<std::filesystem::path> canonical(const std::filesystem::path& path) override;
   FolderWatch watch(const std::filesystem::path& dir) override;
   // Trash, watch and restore; names are case-sensitive.
   FileSystemCapabilities capabilities() const override {

@@ -561,4 +561,12 @@ FsResult<void> rename(const path& from, const path& to) {
 
 FsResult<void> remove_permanently(const path& p) { return remove_tree(p); }
 
+FsResult<path> canonical(const path& p) {
+  char* real = ::realpath(p.c_str(), nullptr);
+  if (real == nullptr) return std::unexpected(last_error());
+  path out(real);
+  std::free(real);
+  return out;
+}
+
 }  // namespace vorl::components::local_fs

@@ -21,6 +21,7 @@ FsResult<void> create_file(const std::filesystem::path& path);
 FsResult<void> create_dir(const std::filesystem::path& path);
 FsResult<void> rename(const std::filesystem::path& from, const std::filesystem::path& to);
 FsResult<void> copy(const std::filesystem::path& from, const std::filesystem::path& to);
+FsResult<std::filesystem::path> canonical(const std::filesystem::path& path);
 FsResult<void> remove_permanently(const std::filesystem::path& path);
 
 // A random name of `letters` lower-case letters, for staging and temporary files.
