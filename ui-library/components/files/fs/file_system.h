@@ -93,8 +93,8 @@ struct GlobalFileSystem {
   std::shared_ptr<FileSystem> fs;
 };
 
-// The app's file system: the installed GlobalFileSystem, else a new LocalFileSystem installed as
-// one. UI thread.
+// The app's file system: the installed GlobalFileSystem, else a new LocalFileSystem on the
+// blocking-I/O executor, installed as one. UI thread.
 std::shared_ptr<FileSystem> global_file_system(fw::App& app);
 
 }  // namespace vorl::components

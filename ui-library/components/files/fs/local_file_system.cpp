@@ -1,6 +1,7 @@
 #include "ui-library/components/files/fs/local_file_system.h"
 
 #include "framework/app/app.h"
+#include "framework/async/blocking_io.h"
 #include "framework/platform/folder_watch.h"
 #include "framework/platform/trash.h"
 #include "ui-library/components/files/fs/local_ops.h"
@@ -78,7 +79,7 @@ std::shared_ptr<FileSystem> global_file_system(fw::App& app) {
   if (auto* global = app.try_global<GlobalFileSystem>(); global != nullptr && global->fs) {
     return global->fs;
   }
-  auto fs = std::make_shared<LocalFileSystem>(app.background());
+  auto fs = std::make_shared<LocalFileSystem>(fw::blocking_io_executor());
   app.set_global(GlobalFileSystem{fs});
   return fs;
 }

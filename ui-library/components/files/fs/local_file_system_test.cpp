@@ -383,5 +383,17 @@ TEST_F(LocalFs, TrashWorksWithTheDesktopsTrashTools) {
   EXPECT_EQ(read_file(dir_ / "gio name.txt"), "gio");
 }
 
+TEST(GlobalFileSystem, IsMadeOnceOrTakenAsInstalled) {
+  fw::TestApp app;
+  auto first = global_file_system(app.app());
+  EXPECT_NE(dynamic_cast<LocalFileSystem*>(first.get()), nullptr);
+  EXPECT_EQ(global_file_system(app.app()), first);
+
+  fw::TestApp other;
+  auto installed = std::make_shared<LocalFileSystem>(other.app().background());
+  other.app().set_global(GlobalFileSystem{installed});
+  EXPECT_EQ(global_file_system(other.app()), installed);
+}
+
 }  // namespace
 }  // namespace vorl::components
