@@ -383,6 +383,65 @@ TEST_F(LocalFs, TrashWorksWithTheDesktopsTrashTools) {
   EXPECT_EQ(read_file(dir_ / "gio name.txt"), "gio");
 }
 
+// Failures and races made at named points of the blocking calls.
+class LocalFsFaults : public LocalFs {
+ protected:
+  ~LocalFsFaults() override { local_fs::set_fault_hook({}); }
+};
+
+TEST_F(LocalFsFaults, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
+  write_file(dir_ / "notes.txt", "old");
+  local_fs::set_fault_hook(
+      [](std::string_view point, const fs::path&) { return point == "write" ? ENOSPC : 0; });
+  auto written = run(fs_->write(dir_ / "notes.txt", "new"));
+  ASSERT_FALSE(written.has_value());
+  EXPECT_EQ(written.error().message, "No space left on device (os error 28)");
+  EXPECT_EQ(read_file(dir_ / "notes.txt"), "old");
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"notes.txt"});
+}
+
+TEST_F(LocalFsFaults, ADiskFullHalfWayThroughACopyLeavesNoPartialCopy) {
+  fs::create_directories(dir_ / "src/a");
+  write_file(dir_ / "src/a/1", "one");
+  write_file(dir_ / "src/a/2", "two");
+  int copied = 0;
+  local_fs::set_fault_hook([&](std::string_view point, const fs::path&) {
+    return point == "copy-file" && ++copied == 2 ? ENOSPC : 0;
+  });
+  auto result = run(fs_->copy(dir_ / "src", dir_ / "dst"));
+  ASSERT_FALSE(result.has_value());
+  EXPECT_EQ(result.error().os_code, ENOSPC);
+  EXPECT_EQ(names_in(dir_), std::vector<std::string>{"src"});
+  EXPECT_EQ(read_file(dir_ / "src/a/2"), "two");
+
+  // Across file systems the same failure leaves the source where it was.
+  if (auto other = other_file_system_folder(dir_)) {
+    copied = 0;
+    auto moved = run(fs_->rename(dir_ / "src", *other / "src"));
+    EXPECT_FALSE(moved.has_value());
+    EXPECT_EQ(read_file(dir_ / "src/a/1"), "one");
+    EXPECT_TRUE(fs::is_empty(*other));
+    fs::remove_all(*other);
+  }
+}
+
+TEST_F(LocalFsFaults, ARemovalNeverEntersAFolderSwappedForALink) {
+  fs::create_directories(dir_ / "outside");
+  write_file(dir_ / "outside/precious", "keep");
+  fs::create_directories(dir_ / "tree/inner");
+  write_file(dir_ / "tree/inner/f", "f");
+  local_fs::set_fault_hook([&](std::string_view point, const fs::path& name) {
+    if (point == "walk" && name == "inner") {
+      fs::rename(dir_ / "tree/inner", dir_ / "moved-away");
+      fs::create_directory_symlink(dir_ / "outside", dir_ / "tree/inner");
+    }
+    return 0;
+  });
+  ASSERT_TRUE(run(fs_->delete_entry(dir_ / "tree", true)).has_value());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "tree")));
+  EXPECT_EQ(read_file(dir_ / "outside/precious"), "keep");
+}
+
 TEST(GlobalFileSystem, IsMadeOnceOrTakenAsInstalled) {
   fw::TestApp app;
   auto first = global_file_system(app.app());

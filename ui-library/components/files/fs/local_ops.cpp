@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 #include <utility>
 
 #include "base/text/utf8.h"
@@ -46,6 +47,19 @@ class Fd {
 };
 
 FsError last_error() { return os_error(errno); }
+
+std::mutex hook_mutex;
+FaultHook fault_hook;
+
+// Asks the test seam whether to fail here; 0 in the program.
+int fault_at(std::string_view point, const path& p) {
+  FaultHook hook;
+  {
+    std::lock_guard lock(hook_mutex);
+    hook = fault_hook;
+  }
+  return hook ? hook(point, p) : 0;
+}
 
 std::int64_t to_ns(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
@@ -150,6 +164,7 @@ FsResult<void> copy_file_at(int src_dir, const char* src_name, int dst_dir, cons
                   st.st_mode & 07777));
   if (!out.valid()) return std::unexpected(last_error());
   if (auto r = copy_bytes(in.get(), out.get()); !r) return r;
+  if (int e = fault_at("copy-file", shown); e != 0) return std::unexpected(os_error(e));
   if (::fsync(out.get()) != 0) return std::unexpected(last_error());
   return {};
 }
@@ -214,6 +229,10 @@ FsResult<void> empty_folder(int fd) {
       return std::unexpected(e);
     }
     if (S_ISDIR(st.st_mode)) {
+      if (int e = fault_at("walk", item->d_name); e != 0) {
+        close_all();
+        return std::unexpected(os_error(e));
+      }
       int child = ::openat(dfd, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       if (child >= 0) {
         DIR* d = ::fdopendir(child);
@@ -350,6 +369,11 @@ int rename_no_replace(const path& from, const path& to) {
 
 }  // namespace
 
+void set_fault_hook(FaultHook hook) {
+  std::lock_guard lock(hook_mutex);
+  fault_hook = std::move(hook);
+}
+
 std::string random_letters(std::size_t letters) {
   std::string out(letters, 'a');
   std::vector<unsigned char> bytes(letters);
@@ -448,6 +472,7 @@ FsResult<void> write(const path& p, const std::string& bytes) {
   if (!fd.valid()) return std::unexpected(os_error(EEXIST));
   auto result = [&]() -> FsResult<void> {
     if (auto r = write_all(fd.get(), bytes.data(), bytes.size()); !r) return r;
+    if (int e = fault_at("write", temp); e != 0) return std::unexpected(os_error(e));
     if (::fsync(fd.get()) != 0) return std::unexpected(last_error());
     if (existed && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
       return std::unexpected(last_error());

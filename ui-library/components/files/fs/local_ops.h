@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui-library/components/files/fs/file_system.h"
@@ -23,6 +25,12 @@ FsResult<void> rename(const std::filesystem::path& from, const std::filesystem::
 FsResult<void> copy(const std::filesystem::path& from, const std::filesystem::path& to);
 FsResult<std::filesystem::path> canonical(const std::filesystem::path& path);
 FsResult<void> remove_permanently(const std::filesystem::path& path);
+
+// Test seam: called at named points of the blocking calls ("write" before the temporary file is
+// renamed, "copy-file" after a file's bytes are copied, "walk" before a removal enters a folder);
+// a non-zero return is taken as that errno. Empty in the program.
+using FaultHook = std::function<int(std::string_view point, const std::filesystem::path& path)>;
+void set_fault_hook(FaultHook hook);
 
 // A random name of `letters` lower-case letters, for staging and temporary files.
 std::string random_letters(std::size_t letters);
