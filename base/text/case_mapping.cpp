@@ -1,9 +1,8 @@
 #include "base/text/case_mapping.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/ustring.h>
-#include <unicode/utf16.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -66,32 +65,15 @@ std::string lowercase(std::string_view text) {
 }
 
 std::size_t lowercase_code_point(char32_t code_point, char32_t (&out)[3]) {
-  if (code_point < 0x80) {
-    out[0] = (code_point >= 'A' && code_point <= 'Z') ? code_point + 32 : code_point;
-    return 1;
+  // U+0130 is the one character whose unconditional full lower-case mapping differs from the
+  // simple one (SpecialCasing.txt); the conditional ones need context a lone character lacks.
+  if (code_point == 0x130) {
+    out[0] = 0x69;
+    out[1] = 0x307;
+    return 2;
   }
-  UChar source[2];
-  int32_t length = 0;
-  UBool bad = false;
-  U16_APPEND(source, length, 2, static_cast<UChar32>(code_point), bad);
-  if (bad) {
-    out[0] = code_point;
-    return 1;
-  }
-  UChar mapped[8];
-  UErrorCode status = U_ZERO_ERROR;
-  int32_t mapped_length = u_strToLower(mapped, 8, source, length, "", &status);
-  if (U_FAILURE(status)) {
-    out[0] = code_point;
-    return 1;
-  }
-  std::size_t count = 0;
-  for (int32_t i = 0; i < mapped_length && count < 3;) {
-    UChar32 c = 0;
-    U16_NEXT(mapped, i, mapped_length, c);
-    out[count++] = static_cast<char32_t>(c);
-  }
-  return count;
+  out[0] = static_cast<char32_t>(u_tolower(static_cast<UChar32>(code_point)));
+  return 1;
 }
 
 std::string uppercase(std::string_view text) {

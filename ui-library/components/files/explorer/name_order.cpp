@@ -1,6 +1,7 @@
 #include "ui-library/components/files/explorer/name_order.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/text/case_mapping.h"
 
@@ -82,8 +83,22 @@ std::string_view take_digit_run(CharReader& reader) {
 }
 
 std::weak_ordering compare_names_naturally(std::string_view a, std::string_view b) {
-  CharReader ra(a);
-  CharReader rb(b);
+  // ASCII fast path: equal bytes and letters equal but for case need no decoding.
+  std::size_t i = 0;
+  std::size_t n = std::min(a.size(), b.size());
+  while (i < n) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80 || y >= 0x80 || is_digit(x) || is_digit(y)) break;
+    if (x != y) {
+      unsigned char lx = (x >= 'A' && x <= 'Z') ? x + 32 : x;
+      unsigned char ly = (y >= 'A' && y <= 'Z') ? y + 32 : y;
+      if (lx != ly) return lx <=> ly;
+    }
+    ++i;
+  }
+  CharReader ra(a.substr(i));
+  CharReader rb(b.substr(i));
   while (true) {
     if (rb.at_end())
       return ra.at_end() ? std::weak_ordering::equivalent : std::weak_ordering::greater;
@@ -109,13 +124,59 @@ std::weak_ordering compare_names_naturally(std::string_view a, std::string_view 
   }
 }
 
+namespace {
+
+// A byte string whose plain byte order is the natural order of the name: each character is its
+// lower-cased code point times two in three bytes (U+0130, whose lower case is two characters,
+// gets the odd value just after "i"), and each digit run is the code of "0" followed by the run's
+// length without leading zeros (four bytes) and those digits. Digits and other characters thus
+// compare as their code points do, and runs by length, then digit by digit.
+void append_sort_key(std::string& key, std::string_view name) {
+  auto put = [&](std::uint32_t v) {
+    key += static_cast<char>((v >> 16) & 0xFF);
+    key += static_cast<char>((v >> 8) & 0xFF);
+    key += static_cast<char>(v & 0xFF);
+  };
+  CharReader reader(name);
+  while (!reader.at_end()) {
+    char32_t c = reader.peek();
+    if (is_digit(c)) {
+      std::string_view run = take_digit_run(reader);
+      run.remove_prefix(std::min(run.find_first_not_of('0'), run.size()));
+      put(std::uint32_t{'0'} * 2);
+      auto length = static_cast<std::uint32_t>(run.size());
+      for (int shift = 24; shift >= 0; shift -= 8)
+        key += static_cast<char>((length >> shift) & 0xFF);
+      key += run;
+      continue;
+    }
+    reader.advance();
+    char32_t lowered[3];
+    std::size_t n = lower(c, lowered);
+    put(n == 1 ? static_cast<std::uint32_t>(lowered[0]) * 2 : std::uint32_t{'i'} * 2 + 1);
+  }
+}
+
+}  // namespace
+
 void sort_entries(std::vector<DirEntry>& entries) {
-  std::ranges::stable_sort(entries, [](const DirEntry& x, const DirEntry& y) {
-    bool dx = x.kind == EntryKind::Dir;
-    bool dy = y.kind == EntryKind::Dir;
-    if (dx != dy) return dx;
-    return compare_names_naturally(x.name, y.name) < 0;
-  });
+  // Sorts compact keys, then moves each entry once: comparing in place would decode both names
+  // on every comparison and move whole entries many times over.
+  struct Keyed {
+    std::string key;
+    std::uint32_t index;
+  };
+  std::vector<Keyed> keyed(entries.size());
+  for (std::uint32_t i = 0; i < keyed.size(); ++i) {
+    keyed[i].index = i;
+    keyed[i].key += entries[i].kind == EntryKind::Dir ? '\0' : '\1';
+    append_sort_key(keyed[i].key, entries[i].name);
+  }
+  std::ranges::stable_sort(keyed, [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
+  std::vector<DirEntry> sorted;
+  sorted.reserve(entries.size());
+  for (const auto& k : keyed) sorted.push_back(std::move(entries[k.index]));
+  entries = std::move(sorted);
 }
 
 }  // namespace vorl::components

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -98,12 +99,21 @@ TEST(NameOrder, IsAStrictWeakOrderOnRandomNames) {
       ASSERT_LT(ac, 0) << a << " | " << b << " | " << c;
     }
   }
+  // sort_entries sorts by keys: it must give exactly the stable order of the comparison.
   std::vector<DirEntry> entries;
-  for (auto& n : names) entries.push_back(entry(n, EntryKind::File));
-  sort_entries(entries);
-  for (std::size_t i = 1; i < entries.size(); ++i) {
-    ASSERT_LE(sign(compare_names_naturally(entries[i - 1].name, entries[i].name)), 0);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    entries.push_back(entry(names[i], i % 7 == 0 ? EntryKind::Dir : EntryKind::File));
+    entries.back().path = std::to_string(i);
   }
+  auto expected = entries;
+  std::ranges::stable_sort(expected, [](const DirEntry& x, const DirEntry& y) {
+    bool dx = x.kind == EntryKind::Dir;
+    bool dy = y.kind == EntryKind::Dir;
+    if (dx != dy) return dx;
+    return compare_names_naturally(x.name, y.name) < 0;
+  });
+  sort_entries(entries);
+  ASSERT_EQ(entries, expected);
 }
 
 }  // namespace

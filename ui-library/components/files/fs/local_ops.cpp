@@ -165,7 +165,6 @@ FsResult<void> copy_file_at(int src_dir, const char* src_name, int dst_dir, cons
   if (!out.valid()) return std::unexpected(last_error());
   if (auto r = copy_bytes(in.get(), out.get()); !r) return r;
   if (int e = fault_at("copy-file", shown); e != 0) return std::unexpected(os_error(e));
-  if (::fsync(out.get()) != 0) return std::unexpected(last_error());
   return {};
 }
 
@@ -306,7 +305,6 @@ FsResult<void> copy_folder(int src_fd, int dst_fd, const path& src_path) {
     dirent* item = ::readdir(frame.dir);
     if (item == nullptr) {
       if (errno != 0) return fail(last_error());
-      if (::fsync(frame.dst.get()) != 0) return fail(last_error());
       ::closedir(frame.dir);
       stack.pop_back();
       continue;
@@ -544,6 +542,9 @@ FsResult<void> copy(const path& from, const path& to) {
       break;
     }
   }
+  // One flush of the whole file system before the copy takes its name: a sync per file would
+  // cost a disk round trip for each of thousands of small files.
+  if (made && ::syncfs(parent_fd.get()) != 0) made = std::unexpected(last_error());
   if (made && rename_no_replace(staging, to) != 0) {
     made = std::unexpected(errno == EEXIST ? already_exists(to) : last_error());
   }
