@@ -179,6 +179,45 @@ TEST_P(NoDataLoss, UnderRandomOperationsAndFailures) {
   EXPECT_GT(failed, 20);
 }
 
+// Names that are not UTF-8 keep their bytes through copies and moves; a Trash that refuses an
+// entry leaves it where it was.
+TEST(FileOperationsOnDisk, NamesKeepTheirBytes) {
+  testing::TrashScratch scratch;
+  fw::TestApp app;
+  const path work = scratch.work();
+  fs::create_directories(work / "src");
+  fs::create_directories(work / "dst");
+  const std::string raw = "caf\xE9.txt";
+  vorl::testing::write_file(work / "src" / raw, "bytes");
+  auto ops = app.app().new_entity<FileOperations>(
+      FileOperations(std::make_shared<LocalFileSystem>(app.app().background())));
+  auto run = [&](auto request) {
+    auto task = ops.update(app.app(), [&](FileOperations& o, Ops& cx) { return request(o, cx); });
+    app.run_until_parked();
+    return task.get();
+  };
+  auto copied = run(
+      [&](auto& o, auto& cx) { return copy_entries(o, cx, {work / "src" / raw}, work / "dst"); });
+  ASSERT_TRUE(copied.has_value()) << copied.error().message;
+  EXPECT_EQ(*copied, std::vector<path>{work / "dst" / raw});
+  auto duplicated =
+      run([&](auto& o, auto& cx) { return duplicate_entries(o, cx, {work / "src" / raw}); });
+  ASSERT_TRUE(duplicated.has_value());
+  EXPECT_EQ(*duplicated, std::vector<path>{work / "src" / "caf\xE9 copy.txt"});
+  auto moved = run(
+      [&](auto& o, auto& cx) { return move_entries(o, cx, {work / "src" / raw}, work / "dst"); });
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(*moved, std::vector<path>{work / "dst" / "caf\xE9 2.txt"});
+  EXPECT_EQ(vorl::testing::read_file(work / "dst" / "caf\xE9 2.txt"), "bytes");
+
+  auto refused =
+      run([&](auto& o, auto& cx) { return delete_entries(o, cx, {work / "dst" / raw}, false); });
+  ASSERT_FALSE(refused.has_value());
+  EXPECT_EQ(refused.error().message,
+            "The Trash cannot take an entry whose path is not valid UTF-8.");
+  EXPECT_EQ(vorl::testing::read_file(work / "dst" / raw), "bytes");
+}
+
 INSTANTIATE_TEST_SUITE_P(Seeds, NoDataLoss, ::testing::Values(1u, 2u, 3u));
 
 }  // namespace
