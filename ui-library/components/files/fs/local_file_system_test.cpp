@@ -219,6 +219,12 @@ TEST_F(LocalFs, CopyIsWholeOrNothing) {
   EXPECT_TRUE(fs::is_symlink(dir_ / "copy/inner/up"));
   EXPECT_EQ(fs::read_symlink(dir_ / "copy/inner/up"), dir_);
 
+  // Into its own subtree, even when called directly: refused before anything is made.
+  auto inside = run(fs_->copy(dir_ / "src", dir_ / "src/inner/again"));
+  ASSERT_FALSE(inside.has_value());
+  EXPECT_EQ(inside.error().message, "Cannot copy src into itself");
+  EXPECT_EQ(names_in(dir_ / "src/inner"), (std::vector<std::string>{"a.txt", "up"}));
+
   // A special file stops the copy before anything stands under the final name.
   ASSERT_EQ(::mkfifo((dir_ / "src/inner/pipe").c_str(), 0600), 0);
   auto special = run(fs_->copy(dir_ / "src", dir_ / "copy2"));

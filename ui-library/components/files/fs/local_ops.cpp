@@ -505,6 +505,15 @@ FsResult<void> copy(const path& from, const path& to) {
   auto parent = parent_folder(to);
   if (!parent) return std::unexpected(does_not_exist(to));
   if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return std::unexpected(not_copyable(from));
+  if (S_ISDIR(st.st_mode)) {
+    // A copy placed inside its own source would be walked into while it grows.
+    auto real_from = local_fs::canonical(from);
+    auto real_parent = local_fs::canonical(*parent);
+    if (real_from && real_parent && is_within(*real_parent, *real_from)) {
+      return std::unexpected(
+          invalid_input(fmt::format("Cannot copy {} into itself", display_name(from))));
+    }
+  }
   // Build the copy under a hidden staging name and give it its name only when it is whole.
   path staging;
   Fd parent_fd(::open(parent->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
