@@ -1,5 +1,6 @@
 #include "ui-library/components/files/fs/local_file_system.h"
 
+#include "base/text/utf8.h"
 #include "framework/app/app.h"
 #include "framework/async/blocking_io.h"
 #include "framework/platform/folder_watch.h"
@@ -51,6 +52,8 @@ FsTask<std::optional<TrashedItem>> LocalFileSystem::delete_entry(const path& p, 
       }
       return std::nullopt;
     }
+    // The desktop's mover takes names as text: ours keeps the bytes of any other name.
+    if (!velpra::text::is_valid_utf8(p.native())) return trash_store::move_to_trash(p);
     auto moved = fw::platform::move_to_trash(p.native());
     if (!moved) return std::unexpected(other_error(moved.error()));
     return TrashedItem{path(*moved)};

@@ -1,9 +1,13 @@
 #include "ui-library/components/files/fs/trash_store.h"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <tuple>
@@ -145,6 +149,94 @@ std::optional<TrashItem> latest_item_for(const path& p) {
     }
   }
   return best;
+}
+
+namespace {
+
+// The trash for an entry on this device, made when missing, and the folder its info paths are
+// relative to (none: absolute).
+std::optional<std::pair<path, std::optional<path>>> trash_for_new_item(const path& p) {
+  struct stat entry {};
+  if (::lstat(p.c_str(), &entry) != 0) return std::nullopt;
+  auto home = home_trash();
+  if (home) {
+    std::error_code ec;
+    std::filesystem::create_directories(*home / "files", ec);
+    std::filesystem::create_directories(*home / "info", ec);
+    struct stat st {};
+    if (::stat(home->c_str(), &st) == 0 && st.st_dev == entry.st_dev) {
+      return std::pair{*home, std::optional<path>()};
+    }
+  }
+  auto parent = p.parent_path();
+  auto top = mount_top(parent.empty() ? path("/") : parent);
+  if (!top) return std::nullopt;
+  path trash = *top / (".Trash-" + std::to_string(::getuid()));
+  ::mkdir(trash.c_str(), 0700);
+  ::mkdir((trash / "files").c_str(), 0700);
+  ::mkdir((trash / "info").c_str(), 0700);
+  if (!is_dir(trash / "files") || !is_dir(trash / "info")) return std::nullopt;
+  return std::pair{trash, std::optional<path>(*top)};
+}
+
+std::string encode_trash_path(const path& p) {
+  std::string out;
+  bool first = true;
+  for (const auto& part : p) {
+    if (part == "/") continue;
+    if (!first || p.is_absolute()) out += '/';
+    first = false;
+    out += velpra::url::percent_encode(part.native(), velpra::url::PercentEncodeSet::Component);
+  }
+  return out;
+}
+
+}  // namespace
+
+FsResult<TrashedItem> move_to_trash(const path& raw) {
+  path p = raw.lexically_normal();
+  if (!exists_no_follow(p)) return std::unexpected(os_error(ENOENT));
+  auto chosen = trash_for_new_item(p);
+  if (!chosen) {
+    return std::unexpected(other_error(fmt::format(
+        "{} cannot be moved to the Trash: no Trash can take it here.", path_display_text(p))));
+  }
+  auto& [trash, relative_to] = *chosen;
+  path original = relative_to ? p.lexically_relative(*relative_to) : p;
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char date[32];
+  std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+  std::string info_text =
+      fmt::format("[Trash Info]\nPath={}\nDeletionDate={}\n", encode_trash_path(original), date);
+  std::string base = file_name_bytes(p);
+  for (int n = 1; n < 10000; ++n) {
+    std::string name = n == 1 ? base : fmt::format("{}.{}", base, n);
+    path info = trash / "info" / (name + ".trashinfo");
+    int fd = ::open(info.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST) continue;
+      return std::unexpected(os_error(errno));
+    }
+    bool written =
+        ::write(fd, info_text.data(), info_text.size()) == static_cast<ssize_t>(info_text.size());
+    written = ::fsync(fd) == 0 && written;
+    ::close(fd);
+    path item = trash / "files" / name;
+    if (!written) {
+      ::unlink(info.c_str());
+      return std::unexpected(os_error(EIO));
+    }
+    if (auto moved = local_fs::rename(p, item); !moved) {
+      ::unlink(info.c_str());
+      // A stray item without its info file holds the name: take the next one.
+      if (moved.error().kind == FsErrorKind::AlreadyExists) continue;
+      return std::unexpected(moved.error());
+    }
+    return TrashedItem{item};
+  }
+  return std::unexpected(os_error(EEXIST));
 }
 
 FsResult<void> restore(const path& p, const std::optional<TrashedItem>& recorded) {

@@ -39,6 +39,12 @@ std::optional<TrashItem> read_info(const std::filesystem::path& info,
 // then the greater info file name.
 std::optional<TrashItem> latest_item_for(const std::filesystem::path& path);
 
+// Moves an entry into the Trash by our own hand (the desktop's mover holds names as text and
+// cannot take a name that is not UTF-8): the home trash on the home's file system, else the
+// mount's ".Trash-<uid>". The info file is made first, exclusively; the entry moves without
+// replacing anything, and its info file goes again when the move fails.
+FsResult<TrashedItem> move_to_trash(const std::filesystem::path& path);
+
 // Puts `path` back: the recorded item while it is in the Trash, else the latest one. Never
 // overwrites: an occupied `path` fails with "{path} already exists" and the Trash stays as it was.
 FsResult<void> restore(const std::filesystem::path& path,

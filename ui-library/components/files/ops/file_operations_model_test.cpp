@@ -179,8 +179,7 @@ TEST_P(NoDataLoss, UnderRandomOperationsAndFailures) {
   EXPECT_GT(failed, 20);
 }
 
-// Names that are not UTF-8 keep their bytes through copies and moves; a Trash that refuses an
-// entry leaves it where it was.
+// Names that are not UTF-8 keep their bytes through copies, moves and the Trash.
 TEST(FileOperationsOnDisk, NamesKeepTheirBytes) {
   testing::TrashScratch scratch;
   fw::TestApp app;
@@ -210,12 +209,16 @@ TEST(FileOperationsOnDisk, NamesKeepTheirBytes) {
   EXPECT_EQ(*moved, std::vector<path>{work / "dst" / "caf\xE9 2.txt"});
   EXPECT_EQ(vorl::testing::read_file(work / "dst" / "caf\xE9 2.txt"), "bytes");
 
-  auto refused =
+  // The Trash takes it under its own bytes, and undo brings exactly it back.
+  auto trashed =
       run([&](auto& o, auto& cx) { return delete_entries(o, cx, {work / "dst" / raw}, false); });
-  ASSERT_FALSE(refused.has_value());
-  EXPECT_EQ(refused.error().message,
-            "The Trash cannot take an entry whose path is not valid UTF-8.");
+  ASSERT_TRUE(trashed.has_value()) << trashed.error().message;
+  EXPECT_FALSE(fs::exists(work / "dst" / raw));
+  EXPECT_EQ(vorl::testing::read_file(scratch.home_trash() / "files" / raw), "bytes");
+  ops.update(app.app(), [](FileOperations& o, Ops& cx) { undo(o, cx); });
+  app.run_until_parked();
   EXPECT_EQ(vorl::testing::read_file(work / "dst" / raw), "bytes");
+  EXPECT_FALSE(fs::exists(scratch.home_trash() / "info" / (raw + ".trashinfo")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, NoDataLoss, ::testing::Values(1u, 2u, 3u));
