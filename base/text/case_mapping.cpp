@@ -1,6 +1,7 @@
 #include "base/text/case_mapping.h"
 
 #include <unicode/locid.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utf8.h>
 
@@ -61,6 +62,18 @@ std::string map_case(std::string_view text, F map) {
 std::string lowercase(std::string_view text) {
   if (is_ascii(text)) return ascii_lowercase(text);
   return map_case(text, [](icu::UnicodeString& s) { s.toLower(icu::Locale::getRoot()); });
+}
+
+std::size_t lowercase_code_point(char32_t code_point, char32_t (&out)[3]) {
+  // U+0130 is the one character whose unconditional full lower-case mapping differs from the
+  // simple one (SpecialCasing.txt); the conditional ones need context a lone character lacks.
+  if (code_point == 0x130) {
+    out[0] = 0x69;
+    out[1] = 0x307;
+    return 2;
+  }
+  out[0] = static_cast<char32_t>(u_tolower(static_cast<UChar32>(code_point)));
+  return 1;
 }
 
 std::string uppercase(std::string_view text) {

@@ -2,6 +2,7 @@
 // Case mapping of UTF-8 text by the Unicode rules that do not depend on a language (full mappings,
 // so one character may become several: 'ß' upper-cases to "SS").
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ std::string lowercase(std::string_view text);
 
 // The whole text in upper case ("ß" becomes "SS"). Ill-formed UTF-8 comes out as U+FFFD.
 std::string uppercase(std::string_view text);
+
+// The full lower-case mapping of one code point (up to three code points) written to `out`;
+// gives how many were written.
+std::size_t lowercase_code_point(char32_t code_point, char32_t (&out)[3]);
 
 // The text with only the ASCII letters lowercased; every other byte unchanged.
 std::string ascii_lowercase(std::string_view text);

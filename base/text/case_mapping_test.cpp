@@ -45,3 +45,34 @@ TEST(CaseMapping, AsciiOnlyLowercasingAndComparison) {
   EXPECT_FALSE(velpra::text::equals_ascii_case_insensitive("É", "é"));
   EXPECT_FALSE(velpra::text::equals_ascii_case_insensitive("a", "ab"));
 }
+
+// One character at a time gives what lower-casing the character as a text gives.
+TEST(CaseMapping, LowercaseCodePointAgreesWithTheFullMapping) {
+  auto encode = [](char32_t c) {
+    std::string s;
+    if (c < 0x80) {
+      s += static_cast<char>(c);
+    } else if (c < 0x800) {
+      s += static_cast<char>(0xC0 | (c >> 6));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      s += static_cast<char>(0xE0 | (c >> 12));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      s += static_cast<char>(0xF0 | (c >> 18));
+      s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+      s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+      s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+  };
+  for (char32_t c = 0; c < 0x20000; ++c) {
+    if (c >= 0xD800 && c <= 0xDFFF) continue;
+    char32_t out[3];
+    std::size_t n = velpra::text::lowercase_code_point(c, out);
+    std::string mapped;
+    for (std::size_t i = 0; i < n; ++i) mapped += encode(out[i]);
+    ASSERT_EQ(mapped, velpra::text::lowercase(encode(c))) << std::hex << static_cast<unsigned>(c);
+  }
+}

@@ -31,6 +31,7 @@
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/qt_input.h"
 #include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/uri_list.h"
 
 namespace fw::platform {
 namespace {
@@ -248,10 +249,10 @@ class QtWindow final : public PlatformWindow {
     auto* drop = static_cast<QDropEvent*>(e);
     const QMimeData* mime = drop->mimeData();
     std::vector<std::string> paths;
-    if (mime && mime->hasUrls()) {
-      for (const QUrl& url : mime->urls()) {
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-      }
+    if (mime && mime->hasFormat(QStringLiteral("text/uri-list"))) {
+      // From the list's bytes: a text conversion would change names that are not UTF-8.
+      QByteArray list = mime->data(QStringLiteral("text/uri-list"));
+      paths = platform::local_paths_from_uri_list(std::string_view(list.constData(), list.size()));
     }
     if (paths.empty()) {
       drop->ignore();

@@ -1,0 +1,607 @@
+#include "ui-library/components/files/fs/local_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+#include <utility>
+
+#include "base/text/utf8.h"
+#include "ui-library/components/files/fs/paths.h"
+
+namespace vorl::components::local_fs {
+
+namespace {
+
+using std::filesystem::path;
+
+// Closes a descriptor when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  Fd& operator=(Fd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~Fd() { reset(); }
+  int get() const { return fd_; }
+  bool valid() const { return fd_ >= 0; }
+  int release() { return std::exchange(fd_, -1); }
+  void reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+ private:
+  int fd_;
+};
+
+FsError last_error() { return os_error(errno); }
+
+std::mutex hook_mutex;
+FaultHook fault_hook;
+
+// Asks the test seam whether to fail here; 0 in the program.
+int fault_at(std::string_view point, const path& p) {
+  FaultHook hook;
+  {
+    std::lock_guard lock(hook_mutex);
+    hook = fault_hook;
+  }
+  return hook ? hook(point, p) : 0;
+}
+
+std::int64_t to_ns(const timespec& t) {
+  return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
+// The entry for `name` inside the open folder `dir_fd` (AT_FDCWD with a path for a lone path).
+std::optional<DirEntry> examine(int dir_fd, const char* name, path entry_path,
+                                std::string display) {
+  struct stat own {};
+  if (::fstatat(dir_fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  DirEntry entry;
+  entry.path = std::move(entry_path);
+  entry.name = std::move(display);
+  entry.hidden = entry.name.starts_with('.');
+  struct stat st = own;
+  if (S_ISLNK(own.st_mode) && ::fstatat(dir_fd, name, &st, 0) != 0) {
+    entry.kind = EntryKind::Symlink;
+    entry.size = static_cast<std::uint64_t>(own.st_size);
+    entry.modified_ns = to_ns(own.st_mtim);
+    return entry;
+  }
+  if (S_ISDIR(st.st_mode)) {
+    entry.kind = EntryKind::Dir;
+  } else {
+    entry.kind = EntryKind::File;
+    // FIFOs, sockets and devices list as empty files: nothing reads them.
+    entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+  }
+  entry.modified_ns = to_ns(st.st_mtim);
+  return entry;
+}
+
+std::string entry_name_of(const path& p) {
+  std::string name = file_name_bytes(p);
+  return name.empty() ? velpra::text::to_valid_utf8(p.native()) : velpra::text::to_valid_utf8(name);
+}
+
+bool exists_no_follow(const path& p) {
+  struct stat st {};
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+FsError not_regular(const path& p) {
+  return other_error(fmt::format("{} is not a regular file", path_display_text(p)));
+}
+
+FsError not_copyable(const path& p) {
+  return other_error(fmt::format("{} is not a regular file, folder or link and cannot be copied",
+                                 path_display_text(p)));
+}
+
+FsResult<void> write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (n == 0) return std::unexpected(other_error("failed to write whole buffer"));
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Copies the bytes of one open regular file into another, in the kernel where it can.
+FsResult<void> copy_bytes(int in, int out) {
+  bool kernel = true;
+  while (kernel) {
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    if (n == 0) return {};
+    if (n > 0) continue;
+    if (errno == EINTR) continue;
+    if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+      kernel = false;
+    } else {
+      return std::unexpected(last_error());
+    }
+  }
+  char buffer[1 << 16];
+  while (true) {
+    ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n == 0) return {};
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (auto w = write_all(out, buffer, static_cast<std::size_t>(n)); !w) return w;
+  }
+}
+
+// Copies the regular file `name` of `src_dir` to `name` in `dst_dir` (created, never replacing).
+FsResult<void> copy_file_at(int src_dir, const char* src_name, int dst_dir, const char* dst_name,
+                            bool follow, const path& shown) {
+  int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
+  Fd in(::openat(src_dir, src_name, flags));
+  if (!in.valid()) return std::unexpected(last_error());
+  struct stat st {};
+  if (::fstat(in.get(), &st) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(st.st_mode)) return std::unexpected(not_copyable(shown));
+  Fd out(::openat(dst_dir, dst_name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                  st.st_mode & 07777));
+  if (!out.valid()) return std::unexpected(last_error());
+  if (auto r = copy_bytes(in.get(), out.get()); !r) return r;
+  if (int e = fault_at("copy-file", shown); e != 0) return std::unexpected(os_error(e));
+  return {};
+}
+
+// Removes everything inside the open folder `fd`, walking down without recursion and never
+// entering a link. Takes ownership of `fd`.
+FsResult<void> empty_folder(int fd) {
+  struct Frame {
+    DIR* dir;
+    std::string name;  // this folder's name in the frame below
+  };
+  std::vector<Frame> stack;
+  DIR* top = ::fdopendir(fd);
+  if (top == nullptr) {
+    FsError e = last_error();
+    ::close(fd);
+    return std::unexpected(e);
+  }
+  stack.push_back({top, {}});
+  auto close_all = [&] {
+    for (auto& f : stack) ::closedir(f.dir);
+    stack.clear();
+  };
+  bool rewound = false;
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    int dfd = ::dirfd(frame.dir);
+    errno = 0;
+    dirent* item = ::readdir(frame.dir);
+    if (item == nullptr) {
+      if (errno != 0) {
+        FsError e = last_error();
+        close_all();
+        return std::unexpected(e);
+      }
+      // Entries removed while reading may hide others: look once more before leaving.
+      if (!rewound) {
+        ::rewinddir(frame.dir);
+        rewound = true;
+        continue;
+      }
+      rewound = false;
+      if (stack.size() == 1) break;
+      std::string name = std::move(frame.name);
+      ::closedir(frame.dir);
+      stack.pop_back();
+      if (::unlinkat(::dirfd(stack.back().dir), name.c_str(), AT_REMOVEDIR) != 0) {
+        FsError e = last_error();
+        close_all();
+        return std::unexpected(e);
+      }
+      continue;
+    }
+    std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    rewound = false;
+    struct stat st {};
+    if (::fstatat(dfd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT) continue;
+      FsError e = last_error();
+      close_all();
+      return std::unexpected(e);
+    }
+    if (S_ISDIR(st.st_mode)) {
+      if (int e = fault_at("walk", item->d_name); e != 0) {
+        close_all();
+        return std::unexpected(os_error(e));
+      }
+      int child = ::openat(dfd, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child >= 0) {
+        DIR* d = ::fdopendir(child);
+        if (d == nullptr) {
+          FsError e = last_error();
+          ::close(child);
+          close_all();
+          return std::unexpected(e);
+        }
+        stack.push_back({d, std::string(name)});
+        continue;
+      }
+      // Swapped for a link since: fall through and remove the link itself.
+      if (errno != ELOOP && errno != ENOTDIR) {
+        FsError e = last_error();
+        close_all();
+        return std::unexpected(e);
+      }
+    }
+    if (::unlinkat(dfd, item->d_name, 0) != 0 && errno != ENOENT) {
+      FsError e = last_error();
+      close_all();
+      return std::unexpected(e);
+    }
+  }
+  close_all();
+  return {};
+}
+
+// Removes a tree (or a single entry) by its path, never following a link.
+FsResult<void> remove_tree(const path& p) {
+  struct stat st {};
+  if (::lstat(p.c_str(), &st) != 0) return std::unexpected(last_error());
+  if (!S_ISDIR(st.st_mode)) {
+    if (::unlink(p.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+  }
+  int fd = ::open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(last_error());
+  if (auto r = empty_folder(fd); !r) return r;
+  if (::rmdir(p.c_str()) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+// Copies the folder open as `src_fd` into the empty folder open as `dst_fd`, iteratively. Links
+// are copied as links; anything that is not a file, folder or link stops the copy.
+FsResult<void> copy_folder(int src_fd, int dst_fd, const path& src_path) {
+  struct Frame {
+    DIR* dir;
+    Fd dst;
+    path shown;
+  };
+  std::vector<Frame> stack;
+  DIR* top = ::fdopendir(src_fd);
+  if (top == nullptr) {
+    FsError e = last_error();
+    ::close(src_fd);
+    ::close(dst_fd);
+    return std::unexpected(e);
+  }
+  stack.push_back({top, Fd(dst_fd), src_path});
+  auto fail = [&](FsError e) -> FsResult<void> {
+    for (auto& f : stack) ::closedir(f.dir);
+    stack.clear();
+    return std::unexpected(std::move(e));
+  };
+  while (!stack.empty()) {
+    Frame& frame = stack.back();
+    int sfd = ::dirfd(frame.dir);
+    errno = 0;
+    dirent* item = ::readdir(frame.dir);
+    if (item == nullptr) {
+      if (errno != 0) return fail(last_error());
+      ::closedir(frame.dir);
+      stack.pop_back();
+      continue;
+    }
+    std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    path shown = frame.shown / std::string(name);
+    struct stat st {};
+    if (::fstatat(sfd, item->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) return fail(last_error());
+    int dfd = frame.dst.get();
+    if (S_ISDIR(st.st_mode)) {
+      if (::mkdirat(dfd, item->d_name, (st.st_mode & 07777) | S_IRWXU) != 0) {
+        return fail(last_error());
+      }
+      Fd child_dst(::openat(dfd, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!child_dst.valid()) return fail(last_error());
+      int child = ::openat(sfd, item->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (child < 0) return fail(last_error());
+      DIR* d = ::fdopendir(child);
+      if (d == nullptr) {
+        FsError e = last_error();
+        ::close(child);
+        return fail(e);
+      }
+      stack.push_back({d, std::move(child_dst), std::move(shown)});
+    } else if (S_ISLNK(st.st_mode)) {
+      std::string target(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 256) + 1, '\0');
+      ssize_t n = ::readlinkat(sfd, item->d_name, target.data(), target.size());
+      if (n < 0) return fail(last_error());
+      target.resize(static_cast<std::size_t>(n));
+      if (::symlinkat(target.c_str(), dfd, item->d_name) != 0) return fail(last_error());
+    } else if (S_ISREG(st.st_mode)) {
+      if (auto r = copy_file_at(sfd, item->d_name, dfd, item->d_name, false, shown); !r) {
+        return fail(r.error());
+      }
+    } else {
+      return fail(not_copyable(shown));
+    }
+  }
+  return {};
+}
+
+FsResult<void> fsync_folder(const path& folder) {
+  Fd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_error());
+  ::fsync(fd.get());
+  return {};
+}
+
+// Renames without ever replacing; file systems without RENAME_NOREPLACE get a check first.
+int rename_no_replace(const path& from, const path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return -1;
+  if (exists_no_follow(to)) {
+    errno = EEXIST;
+    return -1;
+  }
+  return ::rename(from.c_str(), to.c_str());
+}
+
+}  // namespace
+
+void set_fault_hook(FaultHook hook) {
+  std::lock_guard lock(hook_mutex);
+  fault_hook = std::move(hook);
+}
+
+std::string random_letters(std::size_t letters) {
+  std::string out(letters, 'a');
+  std::vector<unsigned char> bytes(letters);
+  std::size_t got = 0;
+  while (got < letters) {
+    ssize_t n = ::getrandom(bytes.data() + got, letters - got, 0);
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      break;  // the exclusive create still refuses a name that is taken
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  // 26 * 9 = 234: bytes from 234 up would favour some letters, so they are folded back.
+  for (std::size_t i = 0; i < letters; ++i) {
+    out[i] = static_cast<char>('a' + (bytes[i] % 234) % 26);
+  }
+  return out;
+}
+
+FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(last_error());
+  DIR* d = ::fdopendir(fd);
+  if (d == nullptr) {
+    FsError e = last_error();
+    ::close(fd);
+    return std::unexpected(e);
+  }
+  std::vector<DirEntry> entries;
+  while (dirent* item = ::readdir(d)) {
+    std::string_view name = item->d_name;
+    if (name == "." || name == "..") continue;
+    if (auto entry = examine(::dirfd(d), item->d_name, dir / std::string(name),
+                             velpra::text::to_valid_utf8(name))) {
+      entries.push_back(std::move(*entry));
+    }
+  }
+  ::closedir(d);
+  return entries;
+}
+
+FsResult<DirEntry> metadata(const path& p) {
+  auto entry = examine(AT_FDCWD, p.c_str(), p, entry_name_of(p));
+  if (!entry) return std::unexpected(last_error());
+  return std::move(*entry);
+}
+
+FsResult<std::string> read_limited(const path& p, std::uint64_t max_bytes) {
+  // Non-blocking open: a FIFO must never hold a thread.
+  Fd fd(::open(p.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd.valid()) return std::unexpected(last_error());
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(st.st_mode)) return std::unexpected(not_regular(p));
+  std::string out;
+  if (st.st_size > 0) {
+    out.reserve(static_cast<std::size_t>(
+        std::min<std::uint64_t>(max_bytes, static_cast<std::uint64_t>(st.st_size))));
+  }
+  char buffer[1 << 16];
+  while (out.size() < max_bytes) {
+    std::size_t want =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, max_bytes - out.size()));
+    ssize_t n = ::read(fd.get(), buffer, want);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return std::unexpected(last_error());
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+FsResult<void> write(const path& p, const std::string& bytes) {
+  path target = p;
+  if (char* real = ::realpath(p.c_str(), nullptr)) {
+    target = real;
+    std::free(real);
+  }
+  struct stat st {};
+  bool existed = ::stat(target.c_str(), &st) == 0;
+  if (existed && S_ISDIR(st.st_mode)) return std::unexpected(other_error("is a folder"));
+  auto parent = parent_folder(target);
+  if (!parent) return std::unexpected(does_not_exist(target));
+  std::string base = file_name_bytes(target);
+  // A fresh, unpredictable name created exclusively: a link planted in the folder is never
+  // written through, and two writes never share a file.
+  Fd fd;
+  path temp;
+  for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
+    temp = *parent / fmt::format(".{}.{}.tmp", base, random_letters(8));
+    fd = Fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!fd.valid() && errno != EEXIST) return std::unexpected(last_error());
+  }
+  if (!fd.valid()) return std::unexpected(os_error(EEXIST));
+  auto result = [&]() -> FsResult<void> {
+    if (auto r = write_all(fd.get(), bytes.data(), bytes.size()); !r) return r;
+    if (int e = fault_at("write", temp); e != 0) return std::unexpected(os_error(e));
+    if (::fsync(fd.get()) != 0) return std::unexpected(last_error());
+    if (existed && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
+      return std::unexpected(last_error());
+    }
+    if (::rename(temp.c_str(), target.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+  }();
+  fd.reset();
+  if (!result) {
+    ::unlink(temp.c_str());
+    return result;
+  }
+  static_cast<void>(fsync_folder(*parent));
+  return {};
+}
+
+FsResult<void> create_file(const path& p) {
+  Fd fd(::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+  if (!fd.valid()) return std::unexpected(last_error());
+  return {};
+}
+
+FsResult<void> create_dir(const path& p) {
+  if (::mkdir(p.c_str(), 0777) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+FsResult<void> copy(const path& from, const path& to) {
+  if (exists_no_follow(to)) return std::unexpected(already_exists(to));
+  struct stat st {};
+  if (::stat(from.c_str(), &st) != 0) return std::unexpected(last_error());
+  auto parent = parent_folder(to);
+  if (!parent) return std::unexpected(does_not_exist(to));
+  if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) return std::unexpected(not_copyable(from));
+  if (S_ISDIR(st.st_mode)) {
+    // A copy placed inside its own source would be walked into while it grows.
+    auto real_from = local_fs::canonical(from);
+    auto real_parent = local_fs::canonical(*parent);
+    if (real_from && real_parent && is_within(*real_parent, *real_from)) {
+      return std::unexpected(
+          invalid_input(fmt::format("Cannot copy {} into itself", display_name(from))));
+    }
+  }
+  // Build the copy under a hidden staging name and give it its name only when it is whole.
+  path staging;
+  Fd parent_fd(::open(parent->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!parent_fd.valid()) return std::unexpected(last_error());
+  FsResult<void> made = std::unexpected(os_error(EEXIST));
+  bool created = false;
+  for (int attempt = 0; attempt < 100 && !created; ++attempt) {
+    staging = *parent / (".velpra-copy-" + random_letters(10));
+    if (S_ISDIR(st.st_mode)) {
+      if (::mkdir(staging.c_str(), 0700) != 0) {
+        if (errno == EEXIST) continue;
+        return std::unexpected(last_error());
+      }
+      created = true;
+      int src = ::open(from.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (src < 0) {
+        made = std::unexpected(last_error());
+        break;
+      }
+      int dst = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (dst < 0) {
+        made = std::unexpected(last_error());
+        ::close(src);
+        break;
+      }
+      made = copy_folder(src, dst, from);
+      if (made && ::chmod(staging.c_str(), st.st_mode & 07777) != 0) {
+        made = std::unexpected(last_error());
+      }
+    } else {
+      std::string name = file_name_bytes(staging);
+      made = copy_file_at(AT_FDCWD, from.c_str(), parent_fd.get(), name.c_str(), true, from);
+      if (!made && made.error().kind == FsErrorKind::Os && made.error().os_code == EEXIST) continue;
+      created = made.has_value() || exists_no_follow(staging);
+      break;
+    }
+  }
+  // One flush of the whole file system before the copy takes its name: a sync per file would
+  // cost a disk round trip for each of thousands of small files.
+  if (made && ::syncfs(parent_fd.get()) != 0) made = std::unexpected(last_error());
+  if (made && rename_no_replace(staging, to) != 0) {
+    made = std::unexpected(errno == EEXIST ? already_exists(to) : last_error());
+  }
+  if (!made) {
+    if (created) static_cast<void>(remove_tree(staging));
+    return made;
+  }
+  static_cast<void>(fsync_folder(*parent));
+  return {};
+}
+
+FsResult<void> rename(const path& from, const path& to) {
+  struct stat to_st {};
+  if (::lstat(to.c_str(), &to_st) == 0) {
+    // Only one entry under two spellings (a case-insensitive mount) may be renamed onto itself.
+    struct stat from_st {};
+    bool same_entry = ::lstat(from.c_str(), &from_st) == 0 && from_st.st_dev == to_st.st_dev &&
+                      from_st.st_ino == to_st.st_ino &&
+                      file_name_bytes(from) != file_name_bytes(to);
+    if (!same_entry) return std::unexpected(already_exists(to));
+    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+  }
+  if (rename_no_replace(from, to) == 0) return {};
+  if (errno == EEXIST) return std::unexpected(already_exists(to));
+  if (errno != EXDEV) return std::unexpected(last_error());
+  // Another file system: a whole copy first, then the source goes.
+  if (auto copied = local_fs::copy(from, to); !copied) return copied;
+  if (auto removed = remove_tree(from); !removed) {
+    auto folder = parent_folder(to);
+    return std::unexpected(FsError{
+        FsErrorKind::CopiedNotRemoved,
+        fmt::format("{} was copied to {}, but could not be removed from its old place: {}",
+                    display_name(from), folder ? path_display_text(*folder) : std::string("/"),
+                    removed.error().message),
+        removed.error().os_code});
+  }
+  return {};
+}
+
+FsResult<void> remove_permanently(const path& p) { return remove_tree(p); }
+
+FsResult<path> canonical(const path& p) {
+  char* real = ::realpath(p.c_str(), nullptr);
+  if (real == nullptr) return std::unexpected(last_error());
+  path out(real);
+  std::free(real);
+  return out;
+}
+
+}  // namespace vorl::components::local_fs

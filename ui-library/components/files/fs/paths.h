@@ -1,0 +1,33 @@
+#pragma once
+// Paths as the file browser compares and shows them. Paths keep their bytes ("/" is the only
+// separator; "\" is an ordinary name character); texts made from them are for display only.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vorl::components {
+
+// Equal after lexical normalisation, component by component (a trailing "/" makes no difference).
+bool same_path(const std::filesystem::path& a, const std::filesystem::path& b);
+
+// True when `path` is `folder` or lies below it, by components after lexical normalisation.
+bool is_within(const std::filesystem::path& path, const std::filesystem::path& folder);
+
+// The parent folder, or none for a path without one ("/", a bare name).
+std::optional<std::filesystem::path> parent_folder(const std::filesystem::path& path);
+
+// The last component's bytes, or empty when there is none ("/").
+std::string file_name_bytes(const std::filesystem::path& path);
+
+// Text for display: invalid UTF-8 and control characters become U+FFFD, so a name with a line
+// feed stays on one line.
+std::string display_text(std::string_view bytes);
+std::string path_display_text(const std::filesystem::path& path);
+
+// The name of an entry in messages: its last component as display text, or the whole path when
+// it has none ("/").
+std::string display_name(const std::filesystem::path& path);
+
+}  // namespace vorl::components
