@@ -582,6 +582,11 @@ TEST(Translations, TextsEqualToEnglishAreFewAndGiveTheirReason) {
       EXPECT_TRUE(reason != file->same_as_english.end() && !reason->second.empty())
           << where(*file, t.key) << " equals English without a reason";
     }
+    for (const auto& [key, reason] : file->same_as_english) {
+      const auto text = std::ranges::find(file->texts, key, &Text::key);
+      EXPECT_TRUE(text != file->texts.end() && text->text == english_text(*file, key))
+          << where(*file, key) << " is listed as English but is not";
+    }
     EXPECT_LE(same * 20, file->texts.size()) << where(*file, "") << ": " << same << " English";
   }
 }
