@@ -529,9 +529,7 @@ std::u32string own_part(const TextFile& file, std::string_view text, std::string
   for (std::size_t i = 0; i < p.size();) {
     std::size_t j = i;
     while (j < p.size() && is_ascii_letter(p[j])) ++j;
-    const bool bounded = (i == 0 || !u_isalpha(static_cast<UChar32>(p[i - 1]))) &&
-                         (j == p.size() || !u_isalpha(static_cast<UChar32>(p[j])));
-    if (j > i && bounded && english_words.contains(ascii_lower(p.substr(i, j - i)))) {
+    if (j > i && english_words.contains(ascii_lower(p.substr(i, j - i)))) {
       std::fill(p.begin() + static_cast<std::ptrdiff_t>(i),
                 p.begin() + static_cast<std::ptrdiff_t>(j), U' ');
     }
