@@ -667,6 +667,8 @@ TEST(Translations, LanguagesAnswerThroughTheLookupFunctions) {
       {"ar", "mimes", "photo", "The photo field must be a file of type: {values}."},
       {"de-CH", "form.summary_title", "", "There is a problem"},
       {"de", "form.summary_title", "", "Es ist ein Problem aufgetreten"},
+      {"tr", "required", "email", "Email alanı zorunludur."},
+      {"nl", "required", "ingang", "Ingang is verplicht."},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(formatted(c.tag, c.key, c.field), c.expected) << c.tag << " " << c.key;
@@ -680,6 +682,13 @@ TEST(Translations, LanguagesAnswerThroughTheLookupFunctions) {
       {"ru", "pagination.next", {}, "Следующая страница"},
       {"es-MX", "carousel.goto", {{"slide", "3"}}, "Ir a la diapositiva 3"},
       {"fr", "selectMenu.create", {{"label", "Rouge"}}, "Créer «Rouge»"},
+      {"pt_BR", "pagination.next", {}, "Próxima página"},
+      {"pt-PT", "pagination.next", {}, "Página seguinte"},
+      {"pt_BR", "authForm.showPassword", {}, "Mostrar senha"},
+      {"pt-PT", "authForm.showPassword", {}, "Mostrar palavra-passe"},
+      {"ja", "carousel.goto", {{"slide", "3"}}, "スライド3へ移動"},
+      {"zh-HK", "modal.close", {}, "关闭"},
+      {"zh-TW", "modal.close", {}, "關閉"},
   };
   for (const auto& c : locale_cases) {
     EXPECT_EQ(translate_with_params(lookup_locale_table(c.tag), c.key, c.params), c.expected)
