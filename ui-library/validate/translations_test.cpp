@@ -188,6 +188,8 @@ LocaleData locale_data(std::string_view tag) {
   add(data.letters, ULOCDATA_ES_AUXILIARY);
   add(data.punctuation, ULOCDATA_ES_PUNCTUATION);
   data.letters.closeOver(USET_CASE_INSENSITIVE);
+  // Text typed on a keyboard writes the hyphen as "-" where CLDR lists U+2010.
+  if (data.punctuation.contains(0x2010)) data.punctuation.add('-');
   const auto delimiter = [&](ULocaleDataDelimiterType type) {
     UChar buffer[16];
     UErrorCode s = U_ZERO_ERROR;
@@ -197,6 +199,10 @@ LocaleData locale_data(std::string_view tag) {
   data.quotes.emplace_back(delimiter(ULOCDATA_QUOTATION_START), delimiter(ULOCDATA_QUOTATION_END));
   data.quotes.emplace_back(delimiter(ULOCDATA_ALT_QUOTATION_START),
                            delimiter(ULOCDATA_ALT_QUOTATION_END));
+  // The locale's quotation marks are its punctuation too, listed or not.
+  for (const auto& [open, close] : data.quotes) {
+    data.punctuation.addAll(icu::UnicodeString::fromUTF8(open + close));
+  }
   ulocdata_close(uld);
   return data;
 }
