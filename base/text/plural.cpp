@@ -3,6 +3,7 @@
 #include <unicode/locid.h>
 #include <unicode/plurrule.h>
 
+#include <algorithm>
 #include <array>
 #include <map>
 #include <memory>
@@ -32,15 +33,19 @@ const icu::PluralRules* rules_for(std::string_view tag) {
 }  // namespace
 
 std::string_view plural_category(std::string_view tag, std::uint64_t number) {
-  std::string normal(tag);
-  for (char& c : normal) {
-    if (c == '_') c = '-';
+  const icu::PluralRules* rules = nullptr;
+  if (tag.find('_') == std::string_view::npos) {
+    rules = rules_for(tag);
+  } else {
+    std::string normal(tag);
+    std::replace(normal.begin(), normal.end(), '_', '-');
+    rules = rules_for(normal);
   }
-  const icu::PluralRules* rules = rules_for(normal);
   if (rules == nullptr) return "other";
-  const icu::UnicodeString keyword = rules->select(static_cast<double>(number));
+  std::string keyword;
+  rules->select(static_cast<double>(number)).toUTF8String(keyword);
   for (std::string_view category : kCategories) {
-    if (keyword == icu::UnicodeString::fromUTF8(category)) return category;
+    if (keyword == category) return category;
   }
   return "other";
 }

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ui-library/validate/locale.h"
 
 namespace vorl::validate {
@@ -129,6 +131,13 @@ constexpr LocaleMessage kEnglish[] = {
 };
 
 #include "ui-library/validate/generated/locale_tables.inc"
+
+// Checked while compiling, which also keeps the tables constant data.
+static_assert(std::size(kLocales) == 63);
+static_assert(std::ranges::all_of(kLocales, [](const Locale& locale) {
+  return locale.messages.size() == std::size(kEnglish) &&
+         std::ranges::is_sorted(locale.messages, {}, &LocaleMessage::key);
+}));
 
 }  // namespace
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "ui-library/validate/messages.h"
@@ -171,6 +172,13 @@ constexpr auto kEnglishTable = [] {
 // fr, it, ja, ko, nb-NO, nl, pl, pt, pt-BR, ru, sk, sv, tr, uk, zh-CN and zh-TW add back the
 // "form" keys and "unavailable", with "form.attention" by plural category beside them.
 #include "ui-library/validate/generated/validation_tables.inc"
+
+// Checked while compiling, which also keeps the tables constant data.
+static_assert(std::size(kLanguages) == 61);
+static_assert(std::ranges::is_sorted(kLanguages, {}, &Language::code));
+static_assert(std::ranges::all_of(kLanguages, [](const Language& language) {
+  return std::ranges::is_sorted(language.templates, {}, &TemplateEntry::key);
+}));
 
 }  // namespace
 
