@@ -12,6 +12,7 @@
 #include <unicode/ulocdata.h>
 #include <unicode/uniset.h>
 #include <unicode/unistr.h>
+#include <unicode/uscript.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -169,6 +170,7 @@ std::string display_name(std::string_view tag, const icu::Locale& in) {
 struct LocaleData {
   icu::UnicodeSet letters;  // standard and auxiliary exemplars, either case
   icu::UnicodeSet punctuation;
+  std::vector<UScriptCode> scripts;  // the scripts the language is written in
   std::vector<std::pair<std::string, std::string>> quotes;  // standard and alternate pair
 };
 
@@ -184,6 +186,10 @@ LocaleData locale_data(std::string_view tag) {
     if (U_SUCCESS(s) && set != nullptr) into.addAll(*icu::UnicodeSet::fromUSet(set));
     if (set != nullptr) uset_close(set);
   };
+  UScriptCode codes[8];
+  UErrorCode script_status = U_ZERO_ERROR;
+  const int32_t count = uscript_getCode(icu_locale(tag).getName(), codes, 8, &script_status);
+  if (U_SUCCESS(script_status)) data.scripts.assign(codes, codes + count);
   add(data.letters, ULOCDATA_ES_STANDARD);
   add(data.letters, ULOCDATA_ES_AUXILIARY);
   add(data.punctuation, ULOCDATA_ES_PUNCTUATION);
@@ -558,6 +564,12 @@ TEST(Translations, TextsAreWrittenInTheLettersOfTheirLanguage) {
         const auto cp = static_cast<UChar32>(c);
         if (u_charType(cp) == U_SPACE_SEPARATOR || (c >= U'0' && c <= U'9')) continue;
         if (locale.letters.contains(cp) || locale.punctuation.contains(cp)) continue;
+        // A punctuation mark of the language's own script ("।" in Bengali) is its own.
+        if ((U_GET_GC_MASK(cp) & U_GC_P_MASK) != 0 &&
+            std::ranges::any_of(locale.scripts,
+                                [&](UScriptCode sc) { return uscript_hasScript(cp, sc); })) {
+          continue;
+        }
         // Signs the English text uses too ("/", "(", ":") are no letters of another script.
         if (!u_isalpha(cp) && !(U_GET_GC_MASK(cp) & U_GC_M_MASK) &&
             code_points(english).find(c) != std::u32string::npos) {
