@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "ui-library/validate/locale.h"
 
 namespace vorl::validate {
@@ -128,26 +130,14 @@ constexpr LocaleMessage kEnglish[] = {
     {"toaster.viewport", "Notifications ({hotkey})"},
 };
 
-// In table order. Until a locale's translated texts come it shows the English ones, so that it
-// still has every key and never shows a key in their place.
-constexpr Locale kLocales[] = {
-    {"ar", kEnglish},    {"az", kEnglish},    {"be", kEnglish},    {"bg", kEnglish},
-    {"bn", kEnglish},    {"ca", kEnglish},    {"ckb", kEnglish},   {"cs", kEnglish},
-    {"da", kEnglish},    {"de", kEnglish},    {"de-AT", kEnglish}, {"de-CH", kEnglish},
-    {"el", kEnglish},    {"en", kEnglish},    {"en-GB", kEnglish}, {"es", kEnglish},
-    {"et", kEnglish},    {"eu", kEnglish},    {"fa-IR", kEnglish}, {"fi", kEnglish},
-    {"fr", kEnglish},    {"gl", kEnglish},    {"he", kEnglish},    {"hi", kEnglish},
-    {"hr", kEnglish},    {"hu", kEnglish},    {"hy", kEnglish},    {"id", kEnglish},
-    {"is", kEnglish},    {"it", kEnglish},    {"ja", kEnglish},    {"ka", kEnglish},
-    {"kk", kEnglish},    {"km", kEnglish},    {"ko", kEnglish},    {"ky", kEnglish},
-    {"lb", kEnglish},    {"lo", kEnglish},    {"lt", kEnglish},    {"lv", kEnglish},
-    {"mn", kEnglish},    {"ms", kEnglish},    {"nb-NO", kEnglish}, {"nl", kEnglish},
-    {"pl", kEnglish},    {"pt", kEnglish},    {"pt-BR", kEnglish}, {"ro", kEnglish},
-    {"ru", kEnglish},    {"sk", kEnglish},    {"sl", kEnglish},    {"sq", kEnglish},
-    {"sv", kEnglish},    {"tg", kEnglish},    {"th", kEnglish},    {"tr", kEnglish},
-    {"ug-CN", kEnglish}, {"uk", kEnglish},    {"ur", kEnglish},    {"uz", kEnglish},
-    {"vi", kEnglish},    {"zh-CN", kEnglish}, {"zh-TW", kEnglish},
-};
+#include "ui-library/validate/generated/locale_tables.inc"
+
+// Checked while compiling, which also keeps the tables constant data.
+static_assert(std::size(kLocales) == 63);
+static_assert(std::ranges::all_of(kLocales, [](const Locale& locale) {
+  return locale.messages.size() == std::size(kEnglish) &&
+         std::ranges::is_sorted(locale.messages, {}, &LocaleMessage::key);
+}));
 
 }  // namespace
 

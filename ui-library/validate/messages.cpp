@@ -8,6 +8,7 @@
 
 #include "base/text/case_mapping.h"
 #include "base/text/float_text.h"
+#include "base/text/plural.h"
 
 namespace vorl::validate {
 namespace {
@@ -198,6 +199,24 @@ std::string format_message(const ValidationMessages& catalogue, const FieldError
     }
   }
   return out;
+}
+
+std::string attention_message(const ValidationMessages& catalogue, std::uint64_t count) {
+  FieldError error;
+  error.params.push_back({"count", static_cast<std::int64_t>(count)});
+  if (count == 1) {
+    error.message = MessageKey{"form.attention.one"};
+    return format_message(catalogue, error);
+  }
+  error.message = MessageKey{"form.attention"};
+  if (const auto language = find_language(catalogue.locale);
+      language && !language->attention.empty()) {
+    const std::string_view category = velpra::text::plural_category(language->code, count);
+    const auto variant =
+        std::ranges::find(language->attention, category, &AttentionVariant::category);
+    if (variant != language->attention.end()) error.message = FixedText{variant->text};
+  }
+  return format_message(catalogue, error);
 }
 
 std::string attribute_name(const ValidationMessages& catalogue, std::span<const PathSegment> path) {

@@ -36,10 +36,19 @@ struct EnglishTemplate {
   std::string_view text;
 };
 
-// A built-in language: its code and its templates sorted by key in byte order.
+// "form.attention" for the counts of one plural category of a language ("few", "many"; CLDR's
+// names), with {count}.
+struct AttentionVariant {
+  std::string_view category;
+  std::string_view text;
+};
+
+// A built-in language: its code, its templates sorted by key in byte order, and its variants of
+// "form.attention" for the plural categories that need their own form.
 struct Language {
   std::string_view code;
   std::span<const TemplateEntry> templates;
+  std::span<const AttentionVariant> attention;
 };
 
 // The form's own template for a key pattern ("required", "email.required", "*.required").
@@ -136,6 +145,12 @@ ValidationMessages with_locale(ValidationMessages catalogue, std::string_view ta
 // language's, else English, else the key. The result views the catalogue, the error or the
 // built-in tables.
 std::string_view message_template(const ValidationMessages& catalogue, const FieldError& error);
+
+// The sentence for a count of fields that need attention: a count of 1 takes "form.attention.one";
+// another count the language's variant for its plural category when it has one, else
+// "form.attention"; the keys found as `message_template` finds them; {count} filled. Whatever shows
+// such a count calls this rather than choosing between the keys.
+std::string attention_message(const ValidationMessages& catalogue, std::uint64_t count);
 
 // The template with its placeholders filled: {attribute} the field's display name, {Attribute}
 // the same with its first character upper-cased, {index} and {position} the last list position

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <array>
 
 #include "ui-library/validate/messages.h"
@@ -165,22 +166,19 @@ constexpr auto kEnglishTable = [] {
   return table;
 }();
 
-// Sorted by code for the binary search. Each language's table, sorted by key, holds the English
-// keys without "custom", "unavailable", the three "form" keys and the file rules ("dimensions",
-// "extensions", "file", "image", "mimes", "mimetypes"); cs, da, de, es, fi, fr, it, ja, ko, nb-NO,
-// nl, pl, pt, pt-BR, ru, sk, sv, tr, uk, zh-CN and zh-TW add back the "form" keys and
-// "unavailable". Until a language's translations come it has no table and shows English.
-constexpr Language kLanguages[] = {
-    {"ar", {}}, {"az", {}}, {"be", {}},    {"bg", {}},    {"bn", {}},    {"ca", {}},    {"ckb", {}},
-    {"cs", {}}, {"da", {}}, {"de", {}},    {"de-AT", {}}, {"de-CH", {}}, {"el", {}},    {"es", {}},
-    {"et", {}}, {"eu", {}}, {"fa-IR", {}}, {"fi", {}},    {"fr", {}},    {"gl", {}},    {"he", {}},
-    {"hi", {}}, {"hr", {}}, {"hu", {}},    {"hy", {}},    {"id", {}},    {"is", {}},    {"it", {}},
-    {"ja", {}}, {"ka", {}}, {"kk", {}},    {"km", {}},    {"ko", {}},    {"ky", {}},    {"lb", {}},
-    {"lo", {}}, {"lt", {}}, {"lv", {}},    {"mn", {}},    {"ms", {}},    {"nb-NO", {}}, {"nl", {}},
-    {"pl", {}}, {"pt", {}}, {"pt-BR", {}}, {"ro", {}},    {"ru", {}},    {"sk", {}},    {"sl", {}},
-    {"sq", {}}, {"sv", {}}, {"tg", {}},    {"th", {}},    {"tr", {}},    {"ug-CN", {}}, {"uk", {}},
-    {"ur", {}}, {"uz", {}}, {"vi", {}},    {"zh-CN", {}}, {"zh-TW", {}},
-};
+// The further languages, generated from translations/messages/. Each language's table, sorted by
+// key, holds the English keys without "custom", "unavailable", the three "form" keys and the file
+// rules ("dimensions", "extensions", "file", "image", "mimes", "mimetypes"); cs, da, de, es, fi,
+// fr, it, ja, ko, nb-NO, nl, pl, pt, pt-BR, ru, sk, sv, tr, uk, zh-CN and zh-TW add back the
+// "form" keys and "unavailable", with "form.attention" by plural category beside them.
+#include "ui-library/validate/generated/validation_tables.inc"
+
+// Checked while compiling, which also keeps the tables constant data.
+static_assert(std::size(kLanguages) == 61);
+static_assert(std::ranges::is_sorted(kLanguages, {}, &Language::code));
+static_assert(std::ranges::all_of(kLanguages, [](const Language& language) {
+  return std::ranges::is_sorted(language.templates, {}, &TemplateEntry::key);
+}));
 
 }  // namespace
 
