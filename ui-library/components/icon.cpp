@@ -63,14 +63,26 @@ fw::AnyElement Icon::render(fw::Window&, fw::App& app) && {
 
   SharedSvg document = svg_;
   if (!document) {
-    std::string resolved = resolve_themed_icon_name(th, name_);
-    if (resolved != name_ && !lookup_icon_svg(app, resolved)) resolved = name_;
+    const IconifyRegistry* registry = nullptr;
+    document = lookup_icon_svg(app, name_);  // installs the built-ins when there are none
+    registry = &icon_registry(app);
+    std::string_view resolved = name_;
+    std::string themed;
+    // The default theme maps nothing; skip the table walk then.
+    if (th.icon_set != 0 || (th.icon_overrides && !th.icon_overrides->empty())) {
+      themed = resolve_themed_icon_name(th, name_);
+      if (themed != name_) {
+        if (SharedSvg other = registry->find_svg(themed)) {
+          document = std::move(other);
+          resolved = themed;
+        }
+      }
+    }
     // A multicolour glyph is a picture in its own colours: no colour, rotation or keys.
-    if (const IconColorImage* image = icon_registry(app).find_color_image(resolved)) {
+    if (const IconColorImage* image = registry->find_color_image(resolved)) {
       box.child(image_element_sized(ImageBytes{image->svg, image->identity}, size_, size_));
       return fw::AnyElement(std::move(box));
     }
-    document = lookup_icon_svg(app, resolved);
   }
   if (!document) return fw::AnyElement(std::move(box));
 
