@@ -179,11 +179,16 @@ void schedule_image_sweep(fw::Instant deadline, fw::App& app) {
       for (fw::WindowHandle handle : fw::windows(a)) {
         auto asked =
             fw::update_window(a, handle, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
-              w.on_next_frame([pending, marker](fw::Window& w1, fw::App&) {
+              w.on_next_frame([pending, marker, handle](fw::Window& w1, fw::App& a1) {
                 w1.on_next_frame([pending, marker](fw::Window&, fw::App& a2) {
                   if (--*pending == 0) run_sweep(marker, a2);
                 });
-                w1.refresh();
+                // Asked once this frame is over, so that the next one draws in full.
+                a1.defer([handle](fw::App& a3) {
+                  (void)fw::update_window(
+                      a3, handle,
+                      [](fw::Window& w3, fw::PlatformWindow&, fw::App&) { w3.refresh(); });
+                });
               });
               w.refresh();
             });

@@ -8,7 +8,9 @@
 #include "base/images/png.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/testing/frames.h"
 
 namespace vorl::components {
@@ -114,6 +116,61 @@ TEST_F(ImageLoader, EmbeddedAssetsAndTheSweepWithNoWindowOpen) {
   t.run_until_parked();
   EXPECT_EQ(image_cache_state(t.app()).sized.size(), 0u);
   EXPECT_EQ(image_cache_state(t.app()).sized_total, 0u);
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+struct TwoPictures {
+  bool* both;
+  fw::AnyElement render(fw::Window&, fw::Context<TwoPictures>&) {
+    auto row = fw::div().flex();
+    row.child(image_element_sized(AssetName{"a.png"}, 20, 20));
+    if (*both) row.child(image_element_sized(AssetName{"b.png"}, 20, 20));
+    return fw::AnyElement(std::move(row));
+  }
+};
+
+TEST(ImageSweepInWindows, WaitsForTwoFramesAndKeepsWhatIsOnScreen) {
+  fw::TestApp t;
+  auto platform = fw::testing::install_fake_windows(t.app());
+  static const std::vector<std::uint8_t> kPng = png(8, 8);
+  t.update([](fw::App& app) {
+    register_embedded_assets(app, {{"a.png", std::span(kPng)}, {"b.png", std::span(kPng)}});
+    install_image_cache_limits(app, {.decoded_budget = 0, .encoded_budget = 1 << 20});
+  });
+  bool both = true;
+  fw::Entity<TwoPictures>* view = nullptr;
+  std::optional<fw::Entity<TwoPictures>> kept;
+  auto handle = fw::open_window(t.app(), {}, [&](fw::Window&, fw::App& app) {
+    kept = app.new_entity<TwoPictures>(TwoPictures{&both});
+    view = &*kept;
+    return fw::AnyView(*kept);
+  });
+  ASSERT_TRUE(handle);
+  auto* native = platform->last();
+  for (int i = 0; i < 5 && native->refresh(); ++i) t.run_until_parked();
+  ASSERT_EQ(image_cache_state(t.app()).sized.size(), 2u);
+  both = false;  // b leaves the screen
+  t.update([&](fw::App& app) { app.notify(view->id()); });
+  native->refresh();
+  t.advance_clock(std::chrono::seconds(5));
+  t.run_until_parked();
+  // The sweep waits for two more frames of the window.
+  EXPECT_EQ(image_cache_state(t.app()).sized.size(), 2u);
+  int frames = 0;
+  while (image_cache_state(t.app()).sized.size() == 2 && frames < 6 && native->refresh()) {
+    ++frames;
+    t.run_until_parked();
+  }
+  EXPECT_EQ(frames, 2);
+  // What stayed on screen stays, whatever the budget; what left it goes.
+  const auto& sized = image_cache_state(t.app()).sized;
+  ASSERT_EQ(sized.size(), 1u);
+  EXPECT_TRUE(same_origin(sized.begin()->first.origin, AssetName{"a.png"}));
 }
 
 }  // namespace
