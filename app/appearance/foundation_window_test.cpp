@@ -1,17 +1,17 @@
 // The component foundation in a real window on an X server (Xvfb): a window rooted in the root
 // component shows a row of icons, an avatar with initials and a picture from an embedded asset;
 // its accessibility tree shows the avatar as an image named by its alt text; the frame matches a
-// committed reference picture. Skipped with a message where no X server can start, or when Qt
-// already runs in this process (ctest runs each test in a process of its own).
+// committed reference picture. Skipped with a message where no X server can start, or when other
+// tests run in the same process (Qt would stay on this server; ctest gives each test its own).
 
 #include <gtest/gtest.h>
 
-#include <QByteArray>
-#include <QCoreApplication>
-#include <QImage>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 
+#include "base/images/decode.h"
 #include "base/images/png.h"
 #include "framework/element/div.h"
 #include "framework/platform/qt/scene_renderer.h"
@@ -75,14 +75,14 @@ bool shows_picture(const fw::Scene& scene) {
 }
 
 TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
-  if (QCoreApplication::instance() != nullptr) {
-    GTEST_SKIP() << "Qt already runs in this process; the test needs a process of its own";
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
+    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
   }
   fw::testing::Xvfb server;
   if (server.display().empty()) {
     GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
   }
-  qputenv("DISPLAY", QByteArray::fromStdString(server.display()));
+  ::setenv("DISPLAY", server.display().c_str(), 1);
   auto started = fw::testing::start_real_window_app();
   ASSERT_TRUE(started.app);
   auto platform = started.platform;
@@ -125,22 +125,27 @@ TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
   auto img = query([&](fw::Window& w) { return fw::platform::render_window(w, renderer); });
   ASSERT_TRUE(img);
   const std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/foundation_window.png";
-  QImage actual(img->pixels.data(), static_cast<int>(img->width), static_cast<int>(img->height),
-                static_cast<qsizetype>(img->width) * 4, QImage::Format_RGBA8888);
+  const velpra::images::RgbaImage actual{img->width, img->height, img->pixels};
   if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
-    ASSERT_TRUE(actual.save(QString::fromStdString(path)));
+    auto encoded = velpra::images::encode_png(actual);
+    ASSERT_TRUE(encoded);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded->data()),
+               static_cast<std::streamsize>(encoded->size()));
   } else {
-    QImage expected(QString::fromStdString(path));
-    ASSERT_FALSE(expected.isNull()) << "no reference " << path;
-    expected = expected.convertToFormat(QImage::Format_RGBA8888);
-    ASSERT_EQ(expected.size(), actual.size());
-    int off = 0;
-    for (int y = 0; y < expected.height(); ++y) {
-      const uchar* e = expected.constScanLine(y);
-      const uchar* a = actual.constScanLine(y);
-      for (int i = 0; i < expected.width() * 4; ++i) off += std::abs(e[i] - a[i]) > 12 ? 1 : 0;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto expected = velpra::images::decode(bytes);
+    ASSERT_TRUE(expected) << "no reference " << path;
+    const velpra::images::RgbaImage& e = expected->frames.at(0).image;
+    ASSERT_EQ(e.width, actual.width);
+    ASSERT_EQ(e.height, actual.height);
+    // Antialiased edges may differ a little between library builds; shapes may not.
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < e.pixels.size(); ++i) {
+      off += std::abs(int(e.pixels[i]) - int(actual.pixels[i])) > 12 ? 1 : 0;
     }
-    EXPECT_LE(off, expected.width() * expected.height() / 500);
+    EXPECT_LE(off, std::size_t(e.width) * e.height / 500);
   }
   app->shutdown();
 }
