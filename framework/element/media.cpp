@@ -46,6 +46,52 @@ void Img::paint(const Bounds& bounds, Window& window, App& app) {
   window.with_opacity(style_.opacity, [&] { window.paint_image(std::move(image)); });
 }
 
+layout::NodeId LoadedImg::request_layout(Window& window, App& app) {
+  style_ = to_style(refinement_);
+  picture_.reset();
+  placeholder_ = AnyElement();
+  auto answer = loader_(window, app);
+  if (!answer) {
+    // Pending: the start is kept while the load stays pending in consecutive frames.
+    const Instant now = app.now();
+    const Instant since = window.with_element_state<Instant>(
+        "pending-since", [&](std::optional<Instant> kept, Window&) {
+          const Instant start = kept.value_or(now);
+          return std::pair{start, start};
+        });
+    if (now - since >= kLoadingPlaceholderDelay) {
+      if (loading_) placeholder_ = loading_(window, app);
+    } else {
+      // Draw again when the placeholder is due.
+      window.request_animation_frame();
+    }
+  } else if (!answer->has_value()) {
+    if (failure_) placeholder_ = failure_(window, app);
+  } else {
+    picture_ = **answer;
+  }
+  if (!placeholder_) return window.request_layout(style_, {});
+  const layout::NodeId child = placeholder_.request_layout(window, app);
+  return window.request_layout(style_, std::span(&child, 1));
+}
+
+void LoadedImg::prepaint(const Bounds&, Window& window, App& app) {
+  if (placeholder_) placeholder_.prepaint(window, app);
+}
+
+void LoadedImg::paint(const Bounds& bounds, Window& window, App& app) {
+  if (placeholder_) {
+    placeholder_.paint(window, app);
+    return;
+  }
+  if (!picture_) return;
+  PaintImage image{bounds, ImageSource{}, fit_, style_.corner_radii, grayscale_};
+  image.image = picture_;
+  image.frame = animation_frame(*picture_, app.now());
+  if (picture_->frames.size() > 1) window.request_animation_frame();
+  window.with_opacity(style_.opacity, [&] { window.paint_image(std::move(image)); });
+}
+
 layout::NodeId Svg::request_layout(Window& window, App&) {
   inherited_color_ = window.text_style().color;
   return window.request_layout(to_style(refinement_), {});

@@ -5,6 +5,11 @@
 // goes from the cache once no window draws it. The scene records what to draw, the corner radii
 // that clip it and the look asked for.
 
+#include <chrono>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "framework/element/element.h"
@@ -42,6 +47,50 @@ class Img final : public Element, public Styled<Img> {
 };
 
 inline Img img(ImageSource source) { return Img(std::move(source)); }
+
+// What a picture loader answers on each draw: none while the load is pending, else the picture
+// or an error text.
+using ImageLoader =
+    std::function<std::optional<std::expected<std::shared_ptr<const RenderImage>, std::string>>(
+        Window&, App&)>;
+using PlaceholderBuilder = std::function<AnyElement(Window&, App&)>;
+
+// A picture fed by a loader that is asked on every draw. After the load has been pending for
+// `kLoadingPlaceholderDelay` the loading placeholder shows (the pending start is element state
+// under the element's id); on an error the failure placeholder shows; otherwise the picture is
+// drawn with the fit, clipped to the corner radii, grey when asked, animations stepping on.
+class LoadedImg final : public Element, public Styled<LoadedImg> {
+ public:
+  static constexpr std::chrono::milliseconds kLoadingPlaceholderDelay{200};
+
+  LoadedImg(ElementId id, ImageLoader loader) : id_(std::move(id)), loader_(std::move(loader)) {}
+  LoadedImg&& object_fit(ObjectFit fit) && { return (fit_ = fit, std::move(*this)); }
+  LoadedImg&& grayscale(bool on = true) && { return (grayscale_ = on, std::move(*this)); }
+  LoadedImg&& loading(PlaceholderBuilder build) && {
+    return (loading_ = std::move(build), std::move(*this));
+  }
+  LoadedImg&& failure(PlaceholderBuilder build) && {
+    return (failure_ = std::move(build), std::move(*this));
+  }
+
+  std::optional<ElementId> id() const override { return id_; }
+  layout::NodeId request_layout(Window& window, App& app) override;
+  void prepaint(const Bounds& bounds, Window& window, App& app) override;
+  void paint(const Bounds& bounds, Window& window, App& app) override;
+
+ private:
+  friend class Styled<LoadedImg>;
+  StyleRefinement& style_refinement() { return refinement_; }
+  ElementId id_;
+  ImageLoader loader_;
+  PlaceholderBuilder loading_, failure_;
+  ObjectFit fit_ = ObjectFit::Contain;
+  bool grayscale_ = false;
+  StyleRefinement refinement_;
+  Style style_;
+  std::shared_ptr<const RenderImage> picture_;
+  AnyElement placeholder_;
+};
 
 // The frame of an animated picture shown at `now`: frames follow each other by their delays (100
 // ms for a frame without one), over and over, on the animation clock.

@@ -10,6 +10,7 @@
 #include "framework/element/media.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/icon_names.h"
+#include "ui-library/components/image_loader.h"
 #include "ui-library/components/motion/animated.h"
 #include "ui-library/components/motion/easing.h"
 #include "ui-library/theme/design.h"
@@ -61,19 +62,30 @@ fw::AnyElement Icon::render(fw::Window&, fw::App& app) && {
   if (label_) (void)std::move(box).role(fw::accessibility::Role::Image).accessible_name(*label_);
 
   SharedSvg document = svg_;
-  bool multicolour = false;
   if (!document) {
-    std::string resolved = resolve_themed_icon_name(th, name_);
-    if (resolved != name_ && !lookup_icon_svg(app, resolved)) resolved = name_;
-    document = lookup_icon_svg(app, resolved);
-    multicolour = icon_registry(app).find_color_image(resolved) != nullptr;
+    const IconifyRegistry* registry = nullptr;
+    document = lookup_icon_svg(app, name_);  // installs the built-ins when there are none
+    registry = &icon_registry(app);
+    std::string_view resolved = name_;
+    std::string themed;
+    // The default theme maps nothing; skip the table walk then.
+    if (th.icon_set != 0 || (th.icon_overrides && !th.icon_overrides->empty())) {
+      themed = resolve_themed_icon_name(th, name_);
+      if (themed != name_) {
+        if (SharedSvg other = registry->find_svg(themed)) {
+          document = std::move(other);
+          resolved = themed;
+        }
+      }
+    }
+    // A multicolour glyph is a picture in its own colours: no colour, rotation or keys.
+    if (const IconColorImage* image = registry->find_color_image(resolved)) {
+      box.child(image_element_sized(ImageBytes{image->svg, image->identity}, size_, size_));
+      return fw::AnyElement(std::move(box));
+    }
   }
   if (!document) return fw::AnyElement(std::move(box));
 
-  if (multicolour) {
-    box.child(fw::svg(*document).size(fw::px(size_)));
-    return fw::AnyElement(std::move(box));
-  }
   if (rotation_key_ && !spin_key_) {
     auto turned = motion::animated(
         *rotation_key_, fw::AnyElement(fw::svg(*document).size(fw::px(size_)).color(colour)));

@@ -2,9 +2,10 @@
 // `Icon`: one glyph of the icon registry drawn in a square box, optionally rotated. The name goes
 // through the theme's icon overrides and preset first (falling back to the name itself when the
 // themed icon is not registered). Monochrome glyphs take the icon's colour (the theme's
-// `text_body` by default); multicolour glyphs keep their own colours and ignore colour and
-// rotation. Spinning and animated rotation run in the window's layer animation, so they render no
-// view per frame. A name that resolves to nothing draws an empty box. UI thread only.
+// `text_body` by default); multicolour glyphs are pictures in their own colours (through the
+// library's image element) and ignore colour and rotation. Spinning and animated rotation run in
+// the window's layer animation, so they render no view per frame. A name that resolves to nothing
+// draws an empty box. UI thread only.
 
 #include <optional>
 #include <string>

@@ -192,8 +192,10 @@ void IconifyRegistry::insert(std::string name, SharedSvg document) {
   if (document->find("currentColor") != std::string::npos) {
     if (auto it = color_images_.find(name); it != color_images_.end()) color_images_.erase(it);
   } else {
-    color_images_.insert_or_assign(name,
-                                   IconColorImage{document, velpra::hash::fnv1a64(*document)});
+    color_images_.insert_or_assign(
+        name, IconColorImage{std::make_shared<const std::vector<std::uint8_t>>(document->begin(),
+                                                                               document->end()),
+                             velpra::hash::fnv1a64(*document)});
   }
   glyphs_.insert_or_assign(std::move(name), std::move(document));
 }

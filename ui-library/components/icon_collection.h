@@ -52,7 +52,7 @@ std::string icon_svg_document(std::string_view body, std::uint32_t width, std::u
 
 // A multicolour glyph as an in-memory picture: its SVG bytes and an identity from their hash.
 struct IconColorImage {
-  std::shared_ptr<const std::string> svg;
+  std::shared_ptr<const std::vector<std::uint8_t>> svg;  // the document's bytes
   std::uint64_t identity = 0;
 };
 

@@ -61,13 +61,25 @@ TEST_F(IconTest, MonochromeGlyphTakesTheColourAndRotation) {
   EXPECT_EQ(drawn[0].color, theme::current_resolved_theme(t.app()).text_body);
 }
 
-TEST_F(IconTest, MulticolourGlyphKeepsItsColoursAndIgnoresRotation) {
-  auto drawn = draw([&] {
-    return Icon("i-t-multi").size(20).color({0.5f, 1, 0.5f, 1}).rotation(0.25f);
+TEST_F(IconTest, MulticolourGlyphIsAPictureInItsOwnColours) {
+  fw::testing::TestWindow w(t, {100, 100}, [&](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().flex().items_start().child(
+        Icon("i-t-multi").size(20).color({0.5f, 1, 0.5f, 1}).rotation(0.25f)));
   });
-  ASSERT_EQ(drawn.size(), 1u);
-  EXPECT_FLOAT_EQ(drawn[0].rotation, 0);
-  EXPECT_NE(drawn[0].document.find("#ff0000"), std::string::npos);
+  t.run_until_parked();
+  w.draw();
+  std::optional<fw::PaintImage> image;
+  for (const auto& p : w.window().scene().primitives) {
+    EXPECT_FALSE(std::holds_alternative<fw::PaintSvg>(p.kind));
+    if (const auto* i = std::get_if<fw::PaintImage>(&p.kind)) image = *i;
+  }
+  ASSERT_TRUE(image && image->image);
+  EXPECT_EQ(image->bounds.size, (fw::Size{20, 20}));
+  // Rasterised at the 32-pixel key: red, whatever colour the icon was given.
+  const auto& px = image->image->frames.at(0).bgra;
+  ASSERT_GE(px.size(), 4u);
+  EXPECT_EQ(px[2], 255);
+  EXPECT_EQ(px[1], 0);
 }
 
 TEST_F(IconTest, SizeBelowOneIsOneAndAnUnknownNameDrawsAnEmptyBox) {
@@ -89,8 +101,7 @@ TEST_F(IconTest, ThemedNameFallsBackToTheDefaultWhenUnregistered) {
         app, R"({"prefix":"lucide","icons":{"x":{"body":"<path fill='currentColor' d='x'/>"}}})"));
   });
   auto drawn = draw([&] { return Icon("i-lucide-x"); });
-  ASSERT_EQ(drawn.size(), 1u);
-  EXPECT_NE(drawn[0].document.find("#ff0000"), std::string::npos);  // the override
+  EXPECT_TRUE(drawn.empty());  // the override: the multicolour glyph, drawn as a picture
   t.update([](fw::App& app) {
     theme::ThemeSettings s = theme::default_theme();
     s.icon_overrides = {{"close", "i-t-unregistered"}};

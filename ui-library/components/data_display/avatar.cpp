@@ -8,6 +8,7 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "ui-library/components/icon.h"
+#include "ui-library/components/image_loader.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/theme/design.h"
 
@@ -30,10 +31,10 @@ std::string_view first_character(std::string_view text) {
   return text.substr(0, std::min(n, text.size()));
 }
 
-fw::ImageSource image_source_for(const std::string& text) {
+ImageOrigin origin_for(const std::string& text) {
   // An absolute URL is fetched; anything else names an embedded asset.
-  if (velpra::url::parse(text)) return {fw::ImageSource::Kind::Url, text};
-  return {fw::ImageSource::Kind::Asset, text};
+  if (velpra::url::parse(text)) return RemoteUri{text};
+  return AssetName{text};
 }
 
 struct BoxSpec {
@@ -54,8 +55,8 @@ fw::AnyElement avatar_box(Avatar& a, const BoxSpec& spec, fw::Window& window, fw
 
   fw::AnyElement content;
   if (a.src) {
-    const fw::ImageSource source = image_source_for(*a.src);
-    auto loaded = fw::use_image(window, app, source);
+    const ImageOrigin origin = origin_for(*a.src);
+    auto loaded = load_image_asset(origin, spec.box, spec.box, window, app);
     if (!loaded) {
       content = fw::AnyElement(fw::div());  // the background shows while it loads
     } else if (!*loaded) {
@@ -67,7 +68,7 @@ fw::AnyElement avatar_box(Avatar& a, const BoxSpec& spec, fw::Window& window, fw
         radii = {r.top_left.value_or(kRound), r.top_right.value_or(kRound),
                  r.bottom_right.value_or(kRound), r.bottom_left.value_or(kRound)};
       }
-      fw::Img picture = fw::img(source);
+      fw::LoadedImg picture = image_element_sized(origin, spec.box, spec.box);
       picture.size_full();
       picture.style().corner_radii = {radii.top_left, radii.top_right, radii.bottom_right,
                                       radii.bottom_left};
@@ -150,7 +151,7 @@ fw::AnyElement avatar_fallback(std::string text, const std::optional<std::string
 }
 
 fw::AnyElement icon_or_image_element(const std::string& source, float width, float height) {
-  return fw::AnyElement(fw::img(image_source_for(source)).w(fw::px(width)).h(fw::px(height)));
+  return fw::AnyElement(image_element_sized(origin_for(source), width, height));
 }
 
 fw::AnyElement Avatar::render(fw::Window& window, fw::App& app) && {

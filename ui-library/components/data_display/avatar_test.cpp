@@ -4,10 +4,11 @@
 
 #include <map>
 
+#include "base/images/png.h"
 #include "framework/app/test_app.h"
-#include "framework/asset/image_asset.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
+#include "ui-library/components/image_loader.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
@@ -71,17 +72,13 @@ TEST(Avatar, ColourRoles) {
 class AvatarDrawn : public ::testing::Test {
  protected:
   AvatarDrawn() {
-    fw::ImageLoaders loaders;
-    loaders.read =
-        [this](const fw::ImageSource& s) -> std::expected<std::vector<std::uint8_t>, std::string> {
-      ++reads;
-      if (s.location != "cover.png") return std::unexpected("no asset " + s.location);
-      return std::vector<std::uint8_t>{1};
-    };
-    loaders.decode = [](std::span<const std::uint8_t>) -> fw::AssetResult<fw::RenderImage> {
-      return fw::make_render_image(2, 2, {fw::ImageFrame{std::vector<std::uint8_t>(16, 255), {}}});
-    };
-    t.update([&](fw::App& app) { fw::set_image_loaders(app, std::move(loaders)); });
+    static const std::vector<std::uint8_t> kCover = [] {
+      velpra::images::RgbaImage image{2, 2, std::vector<std::uint8_t>(16, 255)};
+      return *velpra::images::encode_png(image);
+    }();
+    t.update([](fw::App& app) {
+      register_embedded_assets(app, {{"cover.png", std::span(kCover)}});
+    });
   }
 
   struct Drawn {
@@ -100,7 +97,6 @@ class AvatarDrawn : public ::testing::Test {
   }
 
   fw::TestApp t;
-  int reads = 0;
 };
 
 fw::AnyElement alone(fw::AnyElement e) {

@@ -1,0 +1,154 @@
+// The component foundation in a real window on an X server (Xvfb): a window rooted in the root
+// component shows a row of icons, an avatar with initials and a picture from an embedded asset;
+// its accessibility tree shows the avatar as an image named by its alt text; the frame matches a
+// committed reference picture. Skipped with a message where no X server can start, or when other
+// tests run in the same process (Qt would stay on this server; ctest gives each test its own).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "base/images/decode.h"
+#include "base/images/png.h"
+#include "framework/element/div.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/real_window_app.h"
+#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/data_display/avatar.h"
+#include "ui-library/components/icon.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/components/image_loader.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/theme/design.h"
+
+namespace velpra::ui {
+namespace {
+
+using vorl::components::Avatar;
+using vorl::components::Icon;
+
+struct Page {
+  fw::AnyElement render(fw::Window&, fw::Context<Page>&) {
+    auto icons = fw::div().flex().gap(fw::px(8)).items_center();
+    for (const char* name : {"i-lucide-house", "i-lucide-search", "i-lucide-settings",
+                             "i-lucide-loader-circle", "i-vscode-icons-file-type-cpp"}) {
+      icons.child(Icon(name).size(24));
+    }
+    return fw::AnyElement(vorl::components::App{}.child(
+        fw::div()
+            .flex()
+            .flex_col()
+            .gap(fw::px(12))
+            .p(fw::px(16))
+            .child(std::move(icons))
+            .child(fw::div()
+                       .flex()
+                       .gap(fw::px(12))
+                       .child(Avatar{.alt = "Ada Lovelace"})
+                       .child(Avatar{.src = "cover.png", .alt = "Cover", .size = 8}))));
+  }
+};
+
+std::vector<std::uint8_t> cover_png() {
+  velpra::images::RgbaImage img{48, 48, std::vector<std::uint8_t>(48 * 48 * 4)};
+  for (std::uint32_t y = 0; y < 48; ++y) {
+    for (std::uint32_t x = 0; x < 48; ++x) {
+      auto* p = &img.pixels[(y * 48 + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x * 5);
+      p[1] = static_cast<std::uint8_t>(y * 5);
+      p[2] = 160;
+      p[3] = 255;
+    }
+  }
+  return *velpra::images::encode_png(img);
+}
+
+bool shows_picture(const fw::Scene& scene) {
+  for (const auto& p : scene.primitives) {
+    if (const auto* i = std::get_if<fw::PaintImage>(&p.kind); i && i->image) return true;
+  }
+  return false;
+}
+
+TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
+    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
+  }
+  fw::testing::Xvfb server;
+  if (server.display().empty()) {
+    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
+  }
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  auto started = fw::testing::start_real_window_app();
+  ASSERT_TRUE(started.app);
+  auto platform = started.platform;
+  auto app = started.app;
+  static const std::vector<std::uint8_t> kCover = cover_png();
+  app->update([](fw::App& a) {
+    vorl::theme::apply_theme(a);
+    vorl::components::install_builtin_icons(a);
+    vorl::components::register_embedded_assets(a, {{"cover.png", std::span(kCover)}});
+  });
+  auto h = app->update([](fw::App& a) {
+    return fw::open_window(
+        a, {.title = "foundation", .bounds = fw::Bounds{{20, 20}, {360, 160}}},
+        [](fw::Window&, fw::App& a) { return fw::AnyView(a.new_entity<Page>(Page{})); });
+  });
+  ASSERT_TRUE(h) << h.error().display();
+  auto query = [&](auto f) {
+    return *fw::update_window(*app, *h,
+                              [&](fw::Window& w, fw::PlatformWindow&, fw::App&) { return f(w); });
+  };
+  platform->run_until([&] { return query([](fw::Window& w) { return shows_picture(w.scene()); }); },
+                      app->now() + std::chrono::seconds(10));
+  ASSERT_TRUE(query([](fw::Window& w) { return shows_picture(w.scene()); }));
+
+  // The avatar as assistive technology is told of it.
+  query([](fw::Window& w) {
+    const auto* node = fw::accessibility::find_node(
+        w.accessibility_tree(),
+        fw::GlobalElementId{{"app", "app-overlay-provider", "avatar-Ada Lovelace-"}});
+    EXPECT_TRUE(node);
+    if (node) {
+      EXPECT_EQ(node->role, fw::accessibility::Role::Image);
+      EXPECT_EQ(node->name, "Ada Lovelace");
+    }
+    return 0;
+  });
+
+  // The frame against the committed reference; VELPRA_UPDATE_RENDER_REFERENCES writes it.
+  fw::platform::SceneRenderer renderer(fw::installed_text_system(*app));
+  auto img = query([&](fw::Window& w) { return fw::platform::render_window(w, renderer); });
+  ASSERT_TRUE(img);
+  const std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/foundation_window.png";
+  const velpra::images::RgbaImage actual{img->width, img->height, img->pixels};
+  if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
+    auto encoded = velpra::images::encode_png(actual);
+    ASSERT_TRUE(encoded);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded->data()),
+               static_cast<std::streamsize>(encoded->size()));
+  } else {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+    auto expected = velpra::images::decode(bytes);
+    ASSERT_TRUE(expected) << "no reference " << path;
+    const velpra::images::RgbaImage& e = expected->frames.at(0).image;
+    ASSERT_EQ(e.width, actual.width);
+    ASSERT_EQ(e.height, actual.height);
+    // Antialiased edges may differ a little between library builds; shapes may not.
+    std::size_t off = 0;
+    for (std::size_t i = 0; i < e.pixels.size(); ++i) {
+      off += std::abs(int(e.pixels[i]) - int(actual.pixels[i])) > 12 ? 1 : 0;
+    }
+    EXPECT_LE(off, std::size_t(e.width) * e.height / 500);
+  }
+  app->shutdown();
+}
+
+}  // namespace
+}  // namespace velpra::ui

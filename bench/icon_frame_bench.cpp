@@ -1,0 +1,161 @@
+// Frames of the component foundation on the off-screen Qt backend at 1180 × 760: a grid of 500
+// distinct icons at 16, 20 and 24 px inside the root component (build, layout, paint into the
+// scene, then painted with QPainter as the backing store gets it), and what the root component
+// with an empty overlay store and its provider scope adds to a frame of a plain page.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+
+#include "framework/app/app.h"
+#include "framework/element/div.h"
+#include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/qt_platform.h"
+#include "framework/platform/qt/qt_text_system.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/text/bundled_fonts.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+#include "ui-library/components/icon.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/theme/design.h"
+
+namespace {
+
+constexpr fw::Size kViewport = {1180, 760};
+
+// The first 500 monochrome names of the built-in collections.
+std::vector<std::string> icon_names() {
+  std::vector<std::string> names;
+  for (std::string_view text : vorl::components::builtin_icon_collections()) {
+    auto c = vorl::components::read_iconify_collection(text);
+    if (!c) std::abort();
+    for (const auto& [name, glyph] : c->icons) {
+      if (names.size() < 500 && glyph.body.find("currentColor") != std::string::npos) {
+        names.push_back("i-" + c->prefix + "-" + name);
+      }
+    }
+  }
+  return names;
+}
+
+struct IconGrid {
+  std::vector<std::string> names;
+  bool root = true;
+  bool icons = true;
+  fw::AnyElement render(fw::Window&, fw::Context<IconGrid>&) {
+    auto grid = fw::div().flex().flex_wrap().gap(fw::px(4)).p(fw::px(8)).size_full();
+    if (icons) {
+      const float sizes[] = {16, 20, 24};
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        grid.child(vorl::components::Icon(names[i]).size(sizes[i % 3]));
+      }
+    } else {
+      grid.child(fw::div().size(fw::px(40)).bg(fw::rgb(0xe4e4e7)));
+    }
+    if (!root) return fw::AnyElement(std::move(grid));
+    return fw::AnyElement(vorl::components::App{}.child(std::move(grid)));
+  }
+};
+
+struct Fixture {
+  std::shared_ptr<fw::platform::Platform> platform;
+  std::shared_ptr<fw::App> app;
+  std::shared_ptr<fw::TextSystem> text;
+  std::unique_ptr<fw::platform::SceneRenderer> renderer;
+  QImage backing{static_cast<int>(kViewport.width), static_cast<int>(kViewport.height),
+                 QImage::Format_ARGB32_Premultiplied};
+  Fixture() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform = fw::platform::make_qt_platform();
+    app = fw::App::create(platform);
+    text = fw::platform::make_qt_text_system();
+    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
+    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
+    app->update([](fw::App& a) {
+      vorl::theme::apply_theme(a);
+      vorl::components::install_builtin_icons(a);
+    });
+  }
+  ~Fixture() { app->shutdown(); }
+  std::unique_ptr<fw::Window> window(IconGrid grid) {
+    auto w = std::make_unique<fw::Window>(
+        *app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, text});
+    auto root = app->update([&](fw::App& a) { return a.new_entity<IconGrid>(std::move(grid)); });
+    w->set_root(fw::AnyView(root));
+    return w;
+  }
+  void draw(fw::Window& w) {
+    w.refresh();
+    app->update([&](fw::App& a) { w.draw(a); });
+  }
+  void paint(fw::Window& w) {
+    backing.fill(Qt::white);
+    QPainter p(&backing);
+    renderer->painter().paint(w.scene(), p, 1);
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_IconGridColdFrame(benchmark::State& state) {
+  auto& f = fixture();
+  const auto names = icon_names();
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto w = f.window({names});
+    f.renderer = std::make_unique<fw::platform::SceneRenderer>(f.text);
+    state.ResumeTiming();
+    f.draw(*w);
+    f.paint(*w);
+  }
+}
+BENCHMARK(BM_IconGridColdFrame)->Unit(benchmark::kMillisecond);
+
+void BM_IconGridWarmFrame(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({icon_names()});
+  f.draw(*w);
+  f.paint(*w);
+  for (auto _ : state) {
+    f.draw(*w);
+    f.paint(*w);
+  }
+}
+BENCHMARK(BM_IconGridWarmFrame)->Unit(benchmark::kMillisecond);
+
+void BM_IconGridWarmBuildOnly(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({icon_names()});
+  f.draw(*w);
+  for (auto _ : state) f.draw(*w);
+}
+BENCHMARK(BM_IconGridWarmBuildOnly)->Unit(benchmark::kMillisecond);
+
+void BM_IconGridWarmPaintOnly(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({icon_names()});
+  f.draw(*w);
+  f.paint(*w);
+  for (auto _ : state) f.paint(*w);
+}
+BENCHMARK(BM_IconGridWarmPaintOnly)->Unit(benchmark::kMillisecond);
+
+void BM_PageFrame(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({{}, state.range(0) != 0, false});
+  f.draw(*w);
+  for (auto _ : state) f.draw(*w);
+  state.SetLabel(state.range(0) != 0 ? "inside App" : "plain");
+}
+BENCHMARK(BM_PageFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

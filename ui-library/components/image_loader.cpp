@@ -1,0 +1,281 @@
+#include "ui-library/components/image_loader.h"
+
+#include <fmt/format.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "base/images/resample.h"
+#include "framework/asset/image_asset.h"
+#include "framework/platform/svg_raster.h"
+#include "framework/window/window_host.h"
+
+namespace vorl::components {
+namespace {
+
+using Picture = fw::AssetResult<fw::RenderImage>;
+
+// What one load gives: the picture and, when this load read them, the encoded bytes.
+struct LoadedPicture {
+  std::shared_ptr<const fw::RenderImage> image;
+  std::shared_ptr<const std::vector<std::uint8_t>> fetched;
+};
+struct ImageLoadTag {};
+
+struct Fetcher {
+  std::shared_ptr<const ImageFetcher> fetch;
+};
+struct EmbeddedAssets {
+  std::shared_ptr<const std::unordered_map<std::string, std::span<const std::uint8_t>>> table;
+};
+struct Books {
+  ImageCacheState state;
+  std::optional<ImageCacheLimits> limits;
+  fw::Task<void> sweep;
+  bool sweep_scheduled = false;
+};
+
+std::expected<std::vector<std::uint8_t>, std::string> read_capped_file(
+    const std::filesystem::path& path) {
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec) return std::unexpected(fmt::format("{}: {}", path.string(), ec.message()));
+  if (size > kMaxPreviewBytes) return std::unexpected(too_large_message(path.string()));
+  std::ifstream in(path, std::ios::binary);
+  std::vector<std::uint8_t> bytes(size);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+    return std::unexpected(fmt::format("{}: could not be read", path.string()));
+  }
+  return bytes;
+}
+
+// Premultiplied BGRA to straight RGBA and back, for the resampler.
+velpra::images::RgbaImage to_rgba(const fw::RenderImage& image) {
+  velpra::images::RgbaImage out{image.width, image.height, image.frames[0].bgra};
+  for (std::size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
+    std::uint8_t* p = &out.pixels[i];
+    const unsigned a = p[3];
+    auto un = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+    const unsigned b = un(p[0]), g = un(p[1]), r = un(p[2]);
+    p[0] = static_cast<std::uint8_t>(r);
+    p[1] = static_cast<std::uint8_t>(g);
+    p[2] = static_cast<std::uint8_t>(b);
+  }
+  return out;
+}
+
+std::shared_ptr<const fw::RenderImage> from_rgba(velpra::images::RgbaImage image) {
+  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
+    std::uint8_t* p = &image.pixels[i];
+    const unsigned a = p[3];
+    auto pre = [a](unsigned c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
+    const std::uint8_t r = pre(p[0]), g = pre(p[1]), b = pre(p[2]);
+    p[0] = b;
+    p[1] = g;
+    p[2] = r;
+  }
+  return fw::make_render_image(image.width, image.height,
+                               {fw::ImageFrame{std::move(image.pixels), {}}});
+}
+
+// The load task's work, on the background executor.
+fw::AssetResult<LoadedPicture> load_picture(
+    const ImageOrigin& origin, std::uint32_t tw, std::uint32_t th,
+    std::shared_ptr<const std::vector<std::uint8_t>> reused,
+    std::shared_ptr<const ImageFetcher> fetcher,
+    std::shared_ptr<const std::unordered_map<std::string, std::span<const std::uint8_t>>> assets) {
+  std::shared_ptr<const std::vector<std::uint8_t>> bytes = reused;
+  bool fetched = false;
+  if (!bytes) {
+    std::expected<std::vector<std::uint8_t>, std::string> read = std::visit(
+        [&](const auto& o) -> std::expected<std::vector<std::uint8_t>, std::string> {
+          using T = std::decay_t<decltype(o)>;
+          if constexpr (std::is_same_v<T, ImageBytes>) {
+            if (!o.bytes) return std::vector<std::uint8_t>{};
+            return *o.bytes;
+          } else if constexpr (std::is_same_v<T, RemoteUri>) {
+            if (!fetcher || !*fetcher) {
+              return std::unexpected(
+                  ImageFetchError{ImageFetchError::Kind::Client, o.uri, 0, "no fetcher installed"}
+                      .display());
+            }
+            auto body = (*fetcher)(o.uri);
+            if (!body) return std::unexpected(body.error().display());
+            if (body->size() > kMaxPreviewBytes) return std::unexpected(too_large_message(o.uri));
+            return std::move(*body);
+          } else if constexpr (std::is_same_v<T, FilePath>) {
+            return read_capped_file(o.path);
+          } else if constexpr (std::is_same_v<T, AssetName>) {
+            if (assets) {
+              if (auto it = assets->find(o.name); it != assets->end()) {
+                return std::vector<std::uint8_t>(it->second.begin(), it->second.end());
+              }
+            }
+            return std::unexpected("Embedded resource not found: " + o.name);
+          } else {
+            if (o.size > kMaxPreviewBytes)
+              return std::unexpected(too_large_message(o.path.string()));
+            const auto* reader = static_cast<const FileReader*>(o.provider.get());
+            if (reader == nullptr) return std::unexpected(o.path.string() + ": no file reader");
+            return reader->read(o.path, o.size);
+          }
+        },
+        origin);
+    if (!read) return std::unexpected(std::move(read.error()));
+    fetched = !std::holds_alternative<ImageBytes>(origin);
+    bytes = std::make_shared<const std::vector<std::uint8_t>>(std::move(*read));
+  }
+
+  const ImageFormat format = detect_image_format(*bytes);
+  if (auto message = unsupported_format_message(format)) return std::unexpected(*message);
+  Picture picture =
+      format == ImageFormat::Svg
+          ? fw::rasterize_svg(
+                std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), tw,
+                th)
+          : fw::decode_image(*bytes);
+  if (!picture) return std::unexpected(std::move(picture.error()));
+
+  std::shared_ptr<const fw::RenderImage> image = *picture;
+  if (auto size = downscaled_size(image->width, image->height, image->frames.size(), tw, th)) {
+    auto smaller =
+        from_rgba(velpra::images::resize_tent(to_rgba(*image), {size->first, size->second}));
+    if (smaller) image = std::move(smaller);
+  }
+  return std::make_shared<const LoadedPicture>(
+      LoadedPicture{std::move(image), fetched ? bytes : nullptr});
+}
+
+std::uint64_t key_hash(const ImageLoadKey& key) { return ImageLoadKeyHash{}(key); }
+
+void schedule_image_sweep(fw::Instant deadline, fw::App& app);
+
+void run_sweep(fw::Instant marker, fw::App& app) {
+  Books& books = app.global_or_default<Books>();
+  const ImageCacheLimits limits = books.limits.value_or(ImageCacheLimits{});
+  SweepOutcome out = sweep_images(books.state, marker, app.now(), limits);
+  for (const ImageLoadKey& key : out.removed) fw::remove_asset<ImageLoadTag>(app, key_hash(key));
+  if (out.next_sweep) schedule_image_sweep(*out.next_sweep, app);
+  // Freed picture memory goes back to the system.
+  if (out.removed_picture) app.background().spawn([] { malloc_trim(0); }).detach();
+}
+
+void schedule_image_sweep(fw::Instant deadline, fw::App& app) {
+  Books& books = app.global_or_default<Books>();
+  if (books.sweep_scheduled) return;
+  books.sweep_scheduled = true;
+  const fw::Instant now = app.now();
+  const fw::Duration delay = deadline > now ? deadline - now : fw::Duration{0};
+  books.sweep = app.spawn([delay](fw::AsyncApp async) -> fw::Task<void> {
+    co_await async.background().timer(delay);
+    (void)async.update([](fw::App& a) {
+      Books& b = a.global_or_default<Books>();
+      b.sweep_scheduled = false;
+      const fw::Instant marker = a.now();
+      // Every open window draws two more frames before the sweep, so whatever is on screen has
+      // been drawn at or after the marker by then.
+      auto pending = std::make_shared<int>(0);
+      for (fw::WindowHandle handle : fw::windows(a)) {
+        auto asked =
+            fw::update_window(a, handle, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+              w.on_next_frame([pending, marker, handle](fw::Window& w1, fw::App& a1) {
+                w1.on_next_frame([pending, marker](fw::Window&, fw::App& a2) {
+                  if (--*pending == 0) run_sweep(marker, a2);
+                });
+                // Asked once this frame is over, so that the next one draws in full.
+                a1.defer([handle](fw::App& a3) {
+                  (void)fw::update_window(
+                      a3, handle,
+                      [](fw::Window& w3, fw::PlatformWindow&, fw::App&) { w3.refresh(); });
+                });
+              });
+              w.refresh();
+            });
+        if (asked) ++*pending;
+      }
+      if (*pending == 0) run_sweep(marker, a);
+    });
+  });
+}
+
+}  // namespace
+
+std::string ImageFetchError::display() const {
+  switch (kind) {
+    case Kind::Client:
+      return fmt::format("{}: {}", uri, detail);
+    case Kind::Io:
+      return fmt::format("{}: {}", uri, detail);
+    case Kind::Status:
+      return fmt::format("{} answered {}: {}", uri, status, detail);
+  }
+  return detail;
+}
+
+void install_image_fetcher(fw::App& app, ImageFetcher fetcher) {
+  app.set_global(Fetcher{std::make_shared<const ImageFetcher>(std::move(fetcher))});
+}
+
+void register_embedded_assets(
+    fw::App& app, std::vector<std::pair<std::string, std::span<const std::uint8_t>>> assets) {
+  auto table = std::make_shared<std::unordered_map<std::string, std::span<const std::uint8_t>>>();
+  if (auto* current = app.try_global<EmbeddedAssets>(); current && current->table) {
+    *table = *current->table;
+  }
+  for (auto& [name, bytes] : assets) table->insert_or_assign(std::move(name), bytes);
+  app.set_global(EmbeddedAssets{std::move(table)});
+}
+
+void install_image_cache_limits(fw::App& app, ImageCacheLimits limits) {
+  app.global_or_default<Books>().limits = limits;
+}
+
+const ImageCacheState& image_cache_state(fw::App& app) {
+  return app.global_or_default<Books>().state;
+}
+
+std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrigin& origin,
+                                                                 float width, float height,
+                                                                 fw::Window& window, fw::App& app) {
+  const float scale = window.scale_factor();
+  const ImageLoadKey key{origin, image_key_pixels(width, scale), image_key_pixels(height, scale)};
+  Books& books = app.global_or_default<Books>();
+  std::shared_ptr<const std::vector<std::uint8_t>> reused;
+  if (auto it = books.state.source_bytes.find(origin); it != books.state.source_bytes.end()) {
+    reused = it->second.bytes;
+  }
+  auto* fetcher = app.try_global<Fetcher>();
+  auto* assets = app.try_global<EmbeddedAssets>();
+  auto answer = fw::use_asset<ImageLoadTag, LoadedPicture>(
+      window, app, key_hash(key),
+      [origin, tw = key.width, th = key.height, reused, fetch = fetcher ? fetcher->fetch : nullptr,
+       table = assets ? assets->table : nullptr]() mutable {
+        return load_picture(origin, tw, th, std::move(reused), std::move(fetch), std::move(table));
+      });
+
+  std::shared_ptr<const fw::RenderImage> picture;
+  std::shared_ptr<const std::vector<std::uint8_t>> fetched;
+  if (answer && answer->has_value()) {
+    picture = (**answer)->image;
+    fetched = (**answer)->fetched;
+  }
+  if (note_image_drawn(books.state, key, picture, fetched, app.now())) {
+    schedule_image_sweep(app.now() + std::chrono::seconds(5), app);
+  }
+  if (!answer) return std::nullopt;
+  if (!answer->has_value()) return std::unexpected(answer->error());
+  return picture;
+}
+
+fw::LoadedImg image_element_sized(ImageOrigin origin, float width, float height) {
+  const auto id = static_cast<std::int64_t>(origin_hash(origin) & 0x7fffffffffffffffull);
+  fw::LoadedImg image(fw::ElementId("image", id),
+                      [origin = std::move(origin), width, height](fw::Window& w, fw::App& a) {
+                        return load_image_asset(origin, width, height, w, a);
+                      });
+  image.w(fw::px(width)).h(fw::px(height));
+  return image;
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,68 @@
+#pragma once
+// The library's one image element: a picture of an origin at a size, loaded through the
+// framework's asset cache (one load per key of 32-pixel steps) on the background executor —
+// bytes by origin, the format from the leading bytes, SVG rasterised at the key's size, large
+// pictures made smaller — and kept in the books of `image.h`, swept 5 s after new pictures appear
+// once every open window has drawn two more frames. The library opens no connection: remote
+// pictures come through the fetcher the application installs. UI thread only.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "framework/asset/asset_cache.h"
+#include "framework/element/media.h"
+#include "ui-library/components/image.h"
+
+namespace vorl::components {
+
+// A failed fetch of a remote picture.
+struct ImageFetchError {
+  enum class Kind : std::uint8_t { Client, Io, Status };
+  Kind kind = Kind::Client;
+  std::string uri;
+  std::uint16_t status = 0;  // Status
+  std::string detail;        // Client and Io: the reason; Status: the body's first line
+  std::string display() const;
+};
+
+// GET with redirects under the application's URL policy; the body or the error. Runs on the
+// background executor.
+using ImageFetcher =
+    std::function<std::expected<std::vector<std::uint8_t>, ImageFetchError>(const std::string&)>;
+void install_image_fetcher(fw::App& app, ImageFetcher fetcher);
+
+// Pictures compiled into the program, by name (read-only data, not copied).
+void register_embedded_assets(
+    fw::App& app, std::vector<std::pair<std::string, std::span<const std::uint8_t>>> assets);
+
+// The budgets of the books; 8 MiB and 16 MiB until installed.
+void install_image_cache_limits(fw::App& app, ImageCacheLimits limits);
+
+// What a file of the file browser is read through (its provider implements it).
+class FileReader {
+ public:
+  virtual ~FileReader() = default;
+  virtual std::expected<std::vector<std::uint8_t>, std::string> read(
+      const std::filesystem::path& path, std::uint64_t limit) const = 0;
+};
+
+// The picture of `origin` for a `width` × `height` box in the window being drawn: none while it
+// loads, else the picture or the error text. Keeps the books.
+std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrigin& origin,
+                                                                 float width, float height,
+                                                                 fw::Window& window, fw::App& app);
+
+// The image element for `origin` at `width` × `height`: fit contain, no placeholders.
+fw::LoadedImg image_element_sized(ImageOrigin origin, float width, float height);
+
+// The books, for tests and benchmarks.
+const ImageCacheState& image_cache_state(fw::App& app);
+
+}  // namespace vorl::components

@@ -1,0 +1,177 @@
+#include "ui-library/components/image_loader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "base/images/png.h"
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/testing/test_window.h"
+#include "framework/window/window_host.h"
+#include "ui-library/testing/frames.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> png(std::uint32_t w, std::uint32_t h) {
+  velpra::images::RgbaImage image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 200)};
+  return *velpra::images::encode_png(image);
+}
+
+class ImageLoader : public ::testing::Test {
+ protected:
+  ImageLoader() {
+    t.update([this](fw::App& app) {
+      install_image_fetcher(
+          app,
+          [this](
+              const std::string& uri) -> std::expected<std::vector<std::uint8_t>, ImageFetchError> {
+            ++fetches;
+            if (uri == "https://a.example/missing") {
+              return std::unexpected(
+                  ImageFetchError{ImageFetchError::Kind::Status, uri, 404,
+                                  status_body_first_line("Not Found  \nsecond\n")});
+            }
+            return png(400, 600);
+          });
+    });
+  }
+
+  // What load_image_asset answers for each origin and size, drawn until settled.
+  std::vector<std::optional<fw::AssetResult<fw::RenderImage>>> load(
+      std::vector<std::pair<ImageOrigin, float>> asks) {
+    std::vector<std::optional<fw::AssetResult<fw::RenderImage>>> answers(asks.size());
+    fw::testing::TestWindow w(t, {200, 200}, [&](fw::Window& window, fw::App& app) {
+      for (std::size_t i = 0; i < asks.size(); ++i) {
+        answers[i] = load_image_asset(asks[i].first, asks[i].second, asks[i].second, window, app);
+      }
+      return fw::AnyElement(fw::div());
+    });
+    t.run_until_parked();
+    w.draw();
+    EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
+    return answers;
+  }
+
+  fw::TestApp t;
+  int fetches = 0;
+};
+
+TEST_F(ImageLoader, TwoSizesInOneKeyShareOneFetchAndThePictureIsMadeSmaller) {
+  const ImageOrigin uri = RemoteUri{"https://a.example/cover.png"};
+  auto answers = load({{uri, 40}, {uri, 50}});
+  EXPECT_EQ(fetches, 1);
+  ASSERT_TRUE(answers[0] && *answers[0]);
+  EXPECT_EQ(answers[0]->value(), answers[1]->value());
+  // 400 × 600 for a 64 × 64 key: the scale that still covers it, 0.16.
+  EXPECT_EQ(answers[0]->value()->width, 64u);
+  EXPECT_EQ(answers[0]->value()->height, 96u);
+  EXPECT_EQ(image_cache_state(t.app()).sized.size(), 1u);
+  // Another size of the same origin reuses the kept bytes.
+  load({{uri, 100}});
+  EXPECT_EQ(fetches, 1);
+}
+
+TEST_F(ImageLoader, ErrorsOfEachOrigin) {
+  const auto dir = std::filesystem::temp_directory_path() / "velpra-image-loader-test";
+  std::filesystem::create_directories(dir);
+  const auto at_cap = dir / "at-cap.bin", over = dir / "over.bin";
+  std::filesystem::resize_file((std::ofstream(at_cap), at_cap), kMaxPreviewBytes);
+  std::filesystem::resize_file((std::ofstream(over), over), kMaxPreviewBytes + 1);
+  auto answers = load({{RemoteUri{"https://a.example/missing"}, 20},
+                       {AssetName{"covers/none.png"}, 20},
+                       {FilePath{over}, 20},
+                       {FilePath{at_cap}, 20},
+                       {ImageBytes{std::make_shared<const std::vector<std::uint8_t>>(
+                                       std::vector<std::uint8_t>{'q', 'o', 'i', 'f', 0, 0}),
+                                   9},
+                        20}});
+  std::filesystem::remove_all(dir);
+  auto error = [&](std::size_t i) { return answers[i] && !*answers[i] ? answers[i]->error() : ""; };
+  EXPECT_EQ(error(0), "https://a.example/missing answered 404: Not Found");
+  EXPECT_EQ(error(1), "Embedded resource not found: covers/none.png");
+  EXPECT_EQ(error(2), over.string() + " is too large to preview");
+  // Exactly at the cap the file is read (its zeros are no picture, so it fails as SVG).
+  EXPECT_FALSE(error(3).empty());
+  EXPECT_EQ(error(3).find("too large"), std::string::npos);
+  EXPECT_EQ(error(4), "Unsupported image format Qoi");
+}
+
+TEST_F(ImageLoader, EmbeddedAssetsAndTheSweepWithNoWindowOpen) {
+  static const std::vector<std::uint8_t> kCover = png(8, 8);
+  t.update([](fw::App& app) {
+    register_embedded_assets(app, {{"cover.png", std::span(kCover)}});
+    install_image_cache_limits(app, {.decoded_budget = 0, .encoded_budget = 0});
+  });
+  auto answers = load({{AssetName{"cover.png"}, 8}});
+  ASSERT_TRUE(answers[0] && *answers[0]);
+  EXPECT_EQ(image_cache_state(t.app()).sized.size(), 1u);
+  // Not drawn since; no framework window is open, so the sweep runs when its timer fires.
+  t.advance_clock(5s);
+  t.run_until_parked();
+  EXPECT_EQ(image_cache_state(t.app()).sized.size(), 0u);
+  EXPECT_EQ(image_cache_state(t.app()).sized_total, 0u);
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+struct TwoPictures {
+  bool* both;
+  fw::AnyElement render(fw::Window&, fw::Context<TwoPictures>&) {
+    auto row = fw::div().flex();
+    row.child(image_element_sized(AssetName{"a.png"}, 20, 20));
+    if (*both) row.child(image_element_sized(AssetName{"b.png"}, 20, 20));
+    return fw::AnyElement(std::move(row));
+  }
+};
+
+TEST(ImageSweepInWindows, WaitsForTwoFramesAndKeepsWhatIsOnScreen) {
+  fw::TestApp t;
+  auto platform = fw::testing::install_fake_windows(t.app());
+  static const std::vector<std::uint8_t> kPng = png(8, 8);
+  t.update([](fw::App& app) {
+    register_embedded_assets(app, {{"a.png", std::span(kPng)}, {"b.png", std::span(kPng)}});
+    install_image_cache_limits(app, {.decoded_budget = 0, .encoded_budget = 1 << 20});
+  });
+  bool both = true;
+  fw::Entity<TwoPictures>* view = nullptr;
+  std::optional<fw::Entity<TwoPictures>> kept;
+  auto handle = fw::open_window(t.app(), {}, [&](fw::Window&, fw::App& app) {
+    kept = app.new_entity<TwoPictures>(TwoPictures{&both});
+    view = &*kept;
+    return fw::AnyView(*kept);
+  });
+  ASSERT_TRUE(handle);
+  auto* native = platform->last();
+  for (int i = 0; i < 5 && native->refresh(); ++i) t.run_until_parked();
+  ASSERT_EQ(image_cache_state(t.app()).sized.size(), 2u);
+  both = false;  // b leaves the screen
+  t.update([&](fw::App& app) { app.notify(view->id()); });
+  native->refresh();
+  t.advance_clock(std::chrono::seconds(5));
+  t.run_until_parked();
+  // The sweep waits for two more frames of the window.
+  EXPECT_EQ(image_cache_state(t.app()).sized.size(), 2u);
+  int frames = 0;
+  while (image_cache_state(t.app()).sized.size() == 2 && frames < 6 && native->refresh()) {
+    ++frames;
+    t.run_until_parked();
+  }
+  EXPECT_EQ(frames, 2);
+  // What stayed on screen stays, whatever the budget; what left it goes.
+  const auto& sized = image_cache_state(t.app()).sized;
+  ASSERT_EQ(sized.size(), 1u);
+  EXPECT_TRUE(same_origin(sized.begin()->first.origin, AssetName{"a.png"}));
+}
+
+}  // namespace
+}  // namespace vorl::components
