@@ -7,6 +7,7 @@
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window.h"
+#include "ui-library/components/providers.h"
 
 namespace vorl::components {
 namespace {
@@ -93,6 +94,17 @@ TEST(Announce, AnAnnouncementMovesNothingElse) {
   EXPECT_EQ(win.find("box"), box_before);
   EXPECT_EQ(node_named_by_id(after, kPoliteRegionId)->name,
             "A long text that a screen reader reads out");
+}
+
+TEST(Announce, EveryRootDrawsTheLiveRegionsLast) {
+  fw::TestApp t;
+  fw::testing::TestWindow win(t, {200, 100},
+                              [](fw::Window& w, fw::App& app) { return App{}.render(w, app); });
+  t.update([](fw::App& app) { announce("Opened Library", app); });
+  win.draw();
+  const auto* polite = node_named_by_id(win.window().accessibility_tree(), kPoliteRegionId);
+  ASSERT_NE(polite, nullptr);
+  EXPECT_EQ(polite->name, "Opened Library");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/text/case_mapping.h"
 #include "framework/element/div.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/announce.h"
 #include "ui-library/query/focus.h"
 
 namespace vorl::components {
@@ -463,7 +464,8 @@ fw::AnyElement App::render(fw::Window& window, fw::App& app) && {
   }
   root.child(OverlayProvider{fw::ElementId(name + "-overlay-provider"), std::move(children), {}});
   if (keep_toaster && toaster->build) root.child(toaster->build(window, app));
-  // The live regions' view goes last.
+  // The live regions go last: every window draws the app's one view of them.
+  root.child(live_regions_for_app(app).into_element());
 
   auto entry = std::make_shared<ProviderEntry>();
   entry->tooltip = tooltip;
