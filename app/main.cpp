@@ -1,15 +1,57 @@
 // The velpra program: diagnostics, the single-instance guard (a later start hands its arguments
-// to the running one), the log file. The window and the rest of the start-up land with the
-// component library's launcher; until then the program says so and ends.
+// to the running one), the log file, then the component library's runner with the program's
+// services, icons and main window.
 #include <fmt/core.h>
 
 #include <cstring>
+#include <memory>
 #include <span>
 #include <variant>
 
+#include "app/assets/icons.h"
+#include "app/pages/placeholder.h"
+#include "app/start/brand.h"
 #include "app/start/diagnostics.h"
 #include "app/start/entry.h"
+#include "app/start/launch.h"
+#include "app/start/termination.h"
 #include "base/version.h"
+#include "framework/app/app.h"
+#include "framework/platform/qt/qt_clipboard.h"
+#include "framework/platform/qt/qt_platform.h"
+#include "framework/platform/qt/qt_text_system.h"
+#include "framework/platform/qt/qt_window.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/launch/launch.h"
+#include "ui-library/use/framework_window_system.h"
+#include "ui-library/use/system.h"
+
+namespace {
+
+// The main window's root until the window shell lands: the library's root around the home
+// page's placeholder.
+struct MainRoot {
+  fw::AnyElement render(fw::Window& window, fw::Context<MainRoot>& cx) {
+    return vorl::components::App{}
+        .child(velpra::ui::pages::PlaceholderPage{"Home"}.render(window, cx))
+        .render(window, cx);
+  }
+};
+
+vorl::launch::LaunchPlatform qt_platform() {
+  return {
+      .platform = fw::platform::make_qt_platform(),
+      .install =
+          [](fw::App& app) {
+            fw::platform::install_qt_windows(app, fw::platform::make_qt_text_system());
+            vorl::use::set_window_system(
+                app, vorl::use::framework_window_system(app, &fw::platform::displays));
+            vorl::use::set_clipboard(app, fw::platform::make_qt_clipboard());
+          },
+  };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   using namespace velpra::ui::start;
@@ -20,10 +62,30 @@ int main(int argc, char** argv) {
       return 0;
     }
   }
+  // Before any thread starts, so that every thread inherits it.
+  block_termination_signals();
   install_diagnostics();
-  const auto role = settle_instance_guard(has_restart_flag(arguments), real_guard_calls(kAppId));
+  auto role = settle_instance_guard(has_restart_flag(arguments), real_guard_calls(kAppId));
   if (std::holds_alternative<vorl::use::HandedOver>(role)) return 0;
   open_log_file();
-  fmt::print("Velpra {}: the reader window is not built yet.\n", velpra::kProgramVersion);
-  return 0;
+
+  vorl::launch::LaunchConfig config;
+  config.app_id = std::string(kAppId);
+  config.title = "Velpra";
+  config.log_name.reset();         // the program keeps its own log
+  config.single_instance = false;  // taken above
+  config.icon = window_icon_png();
+  config.icon_collections = {velpra::ui::assets::app_icon_collection()};
+  config.on_launch.push_back([](fw::App& app) {
+    quit_on_termination_signals(app);
+    on_app_launch(app);
+  });
+  // The guard's receiver moves only; the callback list copies, so it goes in a shared cell.
+  auto guard = std::make_shared<vorl::use::InstanceRole>(std::move(role));
+  config.on_launch.push_back(
+      [guard](fw::App& app) { vorl::use::on_second_instance(std::move(*guard), app); });
+  config.window = vorl::launch::MainWindow{
+      {1180, 760},
+      [](fw::Window&, fw::App& app) { return fw::AnyView(app.new_entity<MainRoot>(MainRoot{})); }};
+  return vorl::launch::run_app(std::move(config), qt_platform());
 }

@@ -2,8 +2,11 @@
 
 #include <algorithm>
 
+#include "app/appearance/fonts.h"
 #include "app/settings/persisted.h"
 #include "framework/diag/panic.h"
+#include "framework/log/log.h"
+#include "framework/window/window_host.h"
 
 namespace velpra::ui::settings {
 namespace {
@@ -76,6 +79,15 @@ velpra::settings::Look look_from_theme(const vorl::theme::ThemeSettings& theme) 
 void apply_look(fw::App& app, const velpra::settings::Look& look) {
   vorl::theme::install_theme_settings(app, theme_from_look(look, vorl::theme::current_theme(app)));
   vorl::theme::apply_theme(app);
+}
+
+void install_look_fonts(fw::App& app) {
+  const std::shared_ptr<fw::TextSystem> text = fw::installed_text_system(app);
+  const auto added = text ? text->add_fonts(appearance::look_font_files())
+                          : std::unexpected(fw::TextError{fw::TextError::Kind::NoTextSystem, {}});
+  if (!added)
+    fw::log::warn("velpra::ui::settings", "the bundled fonts could not be registered error={}",
+                  added.error().display());
 }
 
 void install_theme_from_settings(fw::App& app) {

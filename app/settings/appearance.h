@@ -35,4 +35,8 @@ void apply_look(fw::App& app, const velpra::settings::Look& look);
 // Applies the stored "theme" setting (the default look when there is none or it does not read).
 void install_theme_from_settings(fw::App& app);
 
+// Registers the look's font faces with the text system in one call; a failure is logged as "the
+// bundled fonts could not be registered" and the program goes on without them.
+void install_look_fonts(fw::App& app);
+
 }  // namespace velpra::ui::settings

@@ -27,6 +27,7 @@ void set_settings_folder(fw::App& app, const LaunchContext& context) {
 }
 
 void install_appearance(fw::App& app, const LaunchContext&) {
+  settings::install_look_fonts(app);
   settings::install_theme_from_settings(app);
 }
 
