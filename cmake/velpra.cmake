@@ -1,9 +1,27 @@
 # Each layer is one static library made of the .cpp files under its folders; the *_test.cpp files
 # beside them make one test program per layer. Globbing keeps a new module to a new file.
 
-# velpra_layer(NAME DIRS dir... [EXCLUDE regex] [LIBS lib...])
+# A cold build (CI, a new machine) is mostly the same headers parsed again for each file, so each
+# target compiles its files in batches of VELPRA_UNITY_BATCH_SIZE (a unity build) and each test
+# program parses the headers nearly every test includes once (a precompiled header).
+# In a batch, files share one translation unit: two files may not define the same name in an
+# anonymous namespace, and a `using` reaches the files after it. Rename such a helper, or leave
+# the file out of the batches: list it under NO_UNITY in its layer's velpra_layer call (a path or
+# a glob relative to that CMakeLists.txt, e.g. payloads/*.cpp). -DVELPRA_UNITY_BUILD=OFF compiles
+# file by file, which also shows a file that compiles only thanks to an earlier one's includes.
+set(VELPRA_TEST_PCH
+  <gmock/gmock.h> <gtest/gtest.h> <fmt/format.h> <algorithm> <cstdint> <expected> <filesystem>
+  <functional> <map> <memory> <optional> <string> <string_view> <vector>)
+
+function(velpra_unity target)
+  set_target_properties(${target} PROPERTIES
+    UNITY_BUILD ${VELPRA_UNITY_BUILD}
+    UNITY_BUILD_BATCH_SIZE ${VELPRA_UNITY_BATCH_SIZE})
+endfunction()
+
+# velpra_layer(NAME DIRS dir... [EXCLUDE regex] [LIBS lib...] [NO_UNITY file-or-glob...])
 function(velpra_layer name)
-  cmake_parse_arguments(L "" "EXCLUDE" "DIRS;LIBS" ${ARGN})
+  cmake_parse_arguments(L "" "EXCLUDE" "DIRS;LIBS;NO_UNITY" ${ARGN})
   set(sources)
   set(tests)
   foreach(dir ${L_DIRS})
@@ -26,7 +44,12 @@ function(velpra_layer name)
     file(WRITE ${stub} "// ${name} has no sources yet\n")
     set(sources ${stub})
   endif()
+  foreach(pattern ${L_NO_UNITY})
+    file(GLOB matched ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    set_source_files_properties(${matched} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endforeach()
   add_library(${name} STATIC ${sources})
+  velpra_unity(${name})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
   target_link_libraries(${name} PUBLIC fmt::fmt ${L_LIBS})
   if(VELPRA_BUILD_TESTS AND tests)
@@ -39,6 +62,8 @@ function(velpra_layer name)
     endforeach()
     add_executable(${name}_tests ${tests} ${helpers})
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
+    velpra_unity(${name}_tests)
+    target_precompile_headers(${name}_tests PRIVATE ${VELPRA_TEST_PCH})
     target_compile_definitions(${name}_tests PRIVATE
       VELPRA_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
