@@ -84,7 +84,7 @@ struct RuntimeGlobal {
 }  // namespace
 
 namespace detail {
-void panic_computed_set() { fw::diag::panic("a computed signal can't be set"); }
+[[noreturn]] void panic_computed_set() { fw::diag::panic("a computed signal can't be set"); }
 }  // namespace detail
 
 ReactiveRuntime::ReactiveRuntime(std::uint64_t app_id)
