@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -42,25 +43,27 @@ enum class Duplicates : std::uint8_t {
   Kept,    // every member as written, in document order (a reader of records sees the repeat)
 };
 
+// The constructors are defined below Member: each builds the variant, whose clean-up needs
+// Member complete.
 struct Value {
-  std::variant<std::nullptr_t, bool, Number, std::string, Array, Object> data = nullptr;
+  std::variant<std::nullptr_t, bool, Number, std::string, Array, Object> data;
 
-  Value() = default;
-  Value(std::nullptr_t) {}
+  Value();
+  Value(std::nullptr_t);
   // Only a real bool: a pointer must not turn into one.
   template <class B>
-  requires std::same_as<B, bool> Value(B b) : data(b) {}
-  Value(Number n) : data(n) {}
-  Value(std::uint64_t n) : data(Number::of(n)) {}
-  Value(std::int64_t n) : data(Number::of(n)) {}
-  Value(int n) : data(Number::of(static_cast<std::int64_t>(n))) {}
-  Value(double n) : data(Number::of(n)) {}
+  requires std::same_as<B, bool> Value(B b);
+  Value(Number n);
+  Value(std::uint64_t n);
+  Value(std::int64_t n);
+  Value(int n);
+  Value(double n);
   // Explicit, so that json::read<T>("text") never takes the text for a value tree.
-  explicit Value(std::string s) : data(std::move(s)) {}
-  explicit Value(std::string_view s) : data(std::string(s)) {}
-  explicit Value(const char* s) : data(std::string(s)) {}
-  Value(Array a) : data(std::move(a)) {}
-  Value(Object o) : data(std::move(o)) {}
+  explicit Value(std::string s);
+  explicit Value(std::string_view s);
+  explicit Value(const char* s);
+  Value(Array a);
+  Value(Object o);
 
   bool is_null() const { return std::holds_alternative<std::nullptr_t>(data); }
   const bool* as_bool() const { return std::get_if<bool>(&data); }
@@ -82,6 +85,21 @@ struct Member {
   Value value;
   bool operator==(const Member&) const = default;
 };
+
+inline Value::Value() = default;
+inline Value::Value(std::nullptr_t) {}
+template <class B>
+requires std::same_as<B, bool> Value::Value(B b) : data(b) {}
+inline Value::Value(Number n) : data(n) {}
+inline Value::Value(std::uint64_t n) : data(Number::of(n)) {}
+inline Value::Value(std::int64_t n) : data(Number::of(n)) {}
+inline Value::Value(int n) : data(Number::of(static_cast<std::int64_t>(n))) {}
+inline Value::Value(double n) : data(Number::of(n)) {}
+inline Value::Value(std::string s) : data(std::move(s)) {}
+inline Value::Value(std::string_view s) : data(std::string(s)) {}
+inline Value::Value(const char* s) : data(std::string(s)) {}
+inline Value::Value(Array a) : data(std::move(a)) {}
+inline Value::Value(Object o) : data(std::move(o)) {}
 
 // Adds a member by the Merged rule: a key already present keeps its position and takes `value`.
 void merge_member(Object& object, std::string key, Value value);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "base/variant/overloaded.h"
 #include "framework/async/detail/dispatcher_executor.h"
 #include "framework/diag/panic.h"
 #include "framework/log/log.h"
@@ -14,13 +15,6 @@ namespace {
 thread_local DrawingContext tls_drawing_context;
 
 std::atomic<std::uint64_t> next_app_id{1};
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
 
 }  // namespace
 
@@ -131,7 +125,7 @@ void App::flush_effects() {
 }
 
 void App::apply(Effect& effect) {
-  std::visit(Overloaded{
+  std::visit(velpra::Overloaded{
                  [&](DeferredEffect& e) { e.callback(); },
                  [&](NotifyEffect& e) {
                    pending_notifies_.erase(e.entity);

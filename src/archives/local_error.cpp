@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "base/variant/overloaded.h"
+
 namespace velpra::archives {
 namespace {
 
@@ -16,11 +18,6 @@ std::string_view reason_text(TooLargeReason reason) {
   }
   return "";
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 }  // namespace
 

@@ -1,20 +1,15 @@
 #include "src/remote_storage/error.h"
 
+#include "base/variant/overloaded.h"
+
 namespace velpra::remote_storage {
-namespace {
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-
-}  // namespace
 
 std::string display(const RemoteStorageError& error) {
   return std::visit(
       Overloaded{
           [](const InvalidAddress&) {
-            return "enter the address as user@provider, for example " + std::string(kExampleAddress);
+            return "enter the address as user@provider, for example " +
+                   std::string(kExampleAddress);
           },
           [](const NoStorage& e) { return e.host + " has no remoteStorage for this address"; },
           [](const Unreachable& e) {

@@ -3,16 +3,9 @@
 #include <fmt/format.h>
 
 #include "base/json/error.h"
+#include "base/variant/overloaded.h"
 
 namespace velpra::storage {
-namespace {
-
-template <class... Fs>
-struct Overloaded : Fs... {
-  using Fs::operator()...;
-};
-
-}  // namespace
 
 StorageError sql_error(std::string message) {
   return StorageError{StorageError::Sql{std::move(message)}};
