@@ -60,6 +60,13 @@ std::string_view key_type_name() {
   }
 }
 
+namespace detail {
+// Only the cache's own entry creation names this: entries are made through the client.
+struct EntryCreation {
+  explicit EntryCreation() = default;
+};
+}  // namespace detail
+
 template <QueryKey K, class D, class E = std::string>
 class QueryEntry final : public ErasedEntry,
                          public std::enable_shared_from_this<QueryEntry<K, D, E>> {
@@ -75,13 +82,10 @@ class QueryEntry final : public ErasedEntry,
   using Outcome = FetchOutcome<D, E>;
   using Result = std::expected<D, E>;
 
+  // A constrained friend template is not matched the same way by every compiler, so the key is
+  // made from a tag only the creation names.
   struct PassKey {
-   private:
-    template <QueryKey K2, class D2, class E2>
-    friend std::pair<std::shared_ptr<QueryEntry<K2, D2, E2>>, bool> get_or_create_entry(
-        QueryClient& client, const K2& key, std::shared_ptr<const QueryOptions<K2, D2, E2>> options,
-        fw::App& app);
-    PassKey() = default;
+    explicit PassKey(detail::EntryCreation) {}
   };
   QueryEntry(PassKey, QueryClient& client, K key, OptionsPtr options, fw::App& app);
 
@@ -357,8 +361,8 @@ std::pair<std::shared_ptr<QueryEntry<K, D, E>>, bool> get_or_create_entry(
     fw::App& app) {
   using Entry = QueryEntry<K, D, E>;
   if (auto found = find_entry<K, D, E>(client, key)) return {std::move(found), false};
-  auto entry =
-      std::make_shared<Entry>(typename Entry::PassKey{}, client, key, std::move(options), app);
+  auto entry = std::make_shared<Entry>(typename Entry::PassKey{detail::EntryCreation{}}, client,
+                                       key, std::move(options), app);
   const std::uint32_t slot = client.register_entry(entry);
   // Static tags are indexed from the start: a later recomputation that finds the same set changes
   // nothing, so they would otherwise never be found by tag.
