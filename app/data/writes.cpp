@@ -1,6 +1,7 @@
 #include "app/data/writes.h"
 
 #include "app/start/services.h"
+#include "base/variant/overloaded.h"
 #include "src/records/time.h"
 #include "src/storage/chapter_updates.h"
 #include "src/storage/duplicates.h"
@@ -19,11 +20,6 @@ WriteResult done(const std::expected<T, storage::StorageError>& result) {
   if (!result) return std::unexpected(storage::display(result.error()));
   return std::monostate{};
 }
-
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
 
 WriteResult mark_all_read(storage::LibraryDatabase& db, const records::SeriesRef& series) {
   auto manifest = storage::get_series_manifest(db, series);
@@ -56,7 +52,7 @@ WriteResult add_library_entry(storage::LibraryDatabase& db, const records::Libra
 }
 
 WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change) {
-  return std::visit(Overloaded{
+  return std::visit(velpra::Overloaded{
                         [&](const ShelfChange::Create& create) -> WriteResult {
                           auto shelf = storage::create_shelf(db, create.name);
                           if (!shelf) return done(shelf);
@@ -77,7 +73,7 @@ WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& chan
 }
 
 WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk) {
-  return std::visit(Overloaded{
+  return std::visit(velpra::Overloaded{
                         [&](const Bulk::PutBack& put_back) -> WriteResult {
                           for (const auto& entry : put_back.entries) {
                             if (auto added = storage::add_to_library(db, entry); !added)
