@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "base/text/case_mapping.h"
 #include "framework/window/keymap.h"
 #include "framework/window/window.h"
 
 namespace vorl::components {
 namespace {
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  std::ranges::transform(out, out.begin(), [](unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : char(c);
-  });
-  return out;
-}
 
 bool shift_is_part_of_the_key(std::string_view key) {
   if (key.size() == 1 && key[0] >= 'a' && key[0] <= 'z') return true;
@@ -84,7 +77,7 @@ bool handle_shortcut_keystroke(const std::shared_ptr<HookState>& state,
                                const fw::KeystrokeEvent& event, fw::Window& window, fw::App& app) {
   if (&window != state->window || event.event.keystroke.key.empty()) return false;
   const bool typing = focus_is_in_text_field(event.contexts);
-  const std::string key = ascii_lower(event.event.keystroke.key);
+  const std::string key = velpra::text::ascii_lowercase(event.event.keystroke.key);
   const fw::Instant now = app.to_async().now();
   const std::optional<Pending> pending = std::exchange(state->pending, std::nullopt);
 
@@ -152,7 +145,7 @@ ShortcutKeys parse_shortcut_keys(std::string_view text) {
   std::size_t start = 0;
   while (true) {
     const auto at = text.find('_', start);
-    parts.push_back(ascii_lower(text.substr(start, at - start)));
+    parts.push_back(velpra::text::ascii_lowercase(text.substr(start, at - start)));
     if (at == std::string_view::npos) break;
     start = at + 1;
   }
@@ -173,9 +166,10 @@ ShortcutKeys parse_shortcut_keys(std::string_view text) {
 
 bool matches_shortcut(const ShortcutKeys& shortcut, const fw::Keystroke& keystroke) {
   if (shortcut.key.empty()) return false;
-  const std::string key = ascii_lower(keystroke.key);
+  const std::string key = velpra::text::ascii_lowercase(keystroke.key);
   const bool by_key = shortcut.key == key;
-  const bool by_char = keystroke.key_char && shortcut.key == ascii_lower(*keystroke.key_char);
+  const bool by_char =
+      keystroke.key_char && shortcut.key == velpra::text::ascii_lowercase(*keystroke.key_char);
   if (!by_key && !by_char) return false;
   const fw::Modifiers& m = keystroke.modifiers;
   if (m.control != shortcut.control || m.platform != shortcut.platform || m.alt != shortcut.alt)
@@ -195,8 +189,10 @@ void bind_shortcut_text(ShortcutSet& set, std::string_view text, ShortcutCallbac
   const auto dash = text.find('-');
   if (dash != std::string_view::npos && text.find('_') == std::string_view::npos) {
     set.entries.push_back(
-        {.trigger = ShortcutSequence{normalize_key_name(ascii_lower(text.substr(0, dash))),
-                                     normalize_key_name(ascii_lower(text.substr(dash + 1)))},
+        {.trigger =
+             ShortcutSequence{
+                 normalize_key_name(velpra::text::ascii_lowercase(text.substr(0, dash))),
+                 normalize_key_name(velpra::text::ascii_lowercase(text.substr(dash + 1)))},
          .callback = std::move(callback)});
     return;
   }
