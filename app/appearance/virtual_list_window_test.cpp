@@ -1,0 +1,188 @@
+// A virtual list of 2,000 rows in a real window on an X server (Xvfb), driven by xdotool: wheel
+// notches (buttons 4 and 5) move the list over several frames and settle on their summed target;
+// dragging the scrollbar's thumb scrolls it, and the drag ends on a release outside the bar.
+// Skipped with a message where no X server starts or xdotool is missing, or when other tests run
+// in the same process (Qt would stay on this server; ctest gives each test its own).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <set>
+#include <string>
+
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "framework/platform/qt/testing/real_window_app.h"
+#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/components/scroll_spring.h"
+#include "ui-library/components/scrolling.h"
+#include "ui-library/components/virtual_list.h"
+#include "ui-library/theme/design.h"
+
+namespace velpra::ui {
+namespace {
+
+using vorl::components::RowCache;
+using vorl::components::VirtualList;
+
+constexpr float kListRowHeight = 24;
+constexpr std::size_t kListRows = 2000;
+
+struct ListRow {
+  std::size_t index = 0;
+  fw::AnyElement render(fw::Window&, fw::Context<ListRow>&) {
+    fw::Div d;
+    d.style().height = fw::layout::px(kListRowHeight);
+    d.style().width = fw::layout::percent(100);
+    d.bg(index % 2 ? fw::rgb(0xe8eef8) : fw::rgb(0xffffff));
+    return fw::AnyElement(std::move(d).child(fw::text("ListRow " + std::to_string(index))));
+  }
+};
+
+struct ListPage {
+  fw::ScrollHandle handle;
+  std::shared_ptr<RowCache<std::size_t, ListRow>> cache =
+      std::make_shared<RowCache<std::size_t, ListRow>>();
+
+  fw::AnyElement render(fw::Window& w, fw::Context<ListPage>& cx) {
+    VirtualList<std::size_t, ListRow> list;
+    list.id = "rows";
+    list.style.width = fw::layout::percent(100);
+    list.style.height = fw::layout::percent(100);
+    list.cache = cache;
+    list.count = kListRows;
+    list.row_height = kListRowHeight;
+    list.scroll_handle = handle;
+    list.row = std::make_shared<std::function<ListRow(std::size_t, fw::Context<ListRow>&)>>(
+        [](std::size_t r, fw::Context<ListRow>&) { return ListRow{r}; });
+    fw::Div page;
+    page.style().width = fw::layout::percent(100);
+    page.style().height = fw::layout::percent(100);
+    return fw::AnyElement(
+        vorl::components::App{}.child(std::move(page).child(std::move(list).render(w, cx.app()))));
+  }
+};
+
+bool run_xdotool(const std::string& display, const std::string& command) {
+  const std::string line = "DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1";
+  return std::system(line.c_str()) == 0;
+}
+
+TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
+  if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
+    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
+  }
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
+  }
+  fw::testing::Xvfb server;
+  if (server.display().empty()) {
+    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
+  }
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  auto started = fw::testing::start_real_window_app();
+  ASSERT_TRUE(started.app);
+  auto platform = started.platform;
+  auto app = started.app;
+  app->update([](fw::App& a) { vorl::theme::apply_theme(a); });
+  fw::ScrollHandle handle;
+  auto h = app->update([&](fw::App& a) {
+    return fw::open_window(a,
+                           {.title = "velpra-virtual-list",
+                            .bounds = fw::Bounds{{0, 0}, {400, 300}},
+                            .decorations = fw::WindowDecorations::Server},
+                           [&](fw::Window&, fw::App& a) {
+                             return fw::AnyView(a.new_entity<ListPage>(ListPage{.handle = handle}));
+                           });
+  });
+  ASSERT_TRUE(h) << h.error().display();
+  auto in_window = [&](auto f) {
+    return *fw::update_window(*app, *h,
+                              [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) { return f(w, a); });
+  };
+  auto position = [&] { return vorl::components::scroll_position(handle, 0); };
+  auto run_until = [&](auto done, std::chrono::seconds limit = std::chrono::seconds(10)) {
+    platform->run_until(done, app->now() + limit);
+    return done();
+  };
+  // Settled: no scroll animation asks for frames and the position held for 300 ms.
+  auto settle = [&] {
+    using std::chrono::steady_clock;
+    float last = position();
+    auto changed = steady_clock::now();
+    for (int i = 0; i < 400; ++i) {
+      platform->run_until([] { return false; }, app->now() + std::chrono::milliseconds(50));
+      const auto now = steady_clock::now();
+      if (position() != last) {
+        last = position();
+        changed = now;
+        continue;
+      }
+      const auto& running = vorl::components::scroll_animations(*app);
+      if (!running.spring_frame_requested && !running.wheel_frame_requested &&
+          now - changed > std::chrono::milliseconds(300)) {
+        break;
+      }
+    }
+    return position();
+  };
+  ASSERT_TRUE(run_until([&] { return vorl::components::scroll_max(handle, 0) > 0; }));
+  in_window([](fw::Window&, fw::App&) { return 0; });
+  const float max = vorl::components::scroll_max(handle, 0);
+  EXPECT_EQ(max, kListRows * kListRowHeight - 300);
+  const std::string& d = server.display();
+
+  // One notch down settles somewhere below the top.
+  ASSERT_TRUE(run_xdotool(d, "search --sync --name velpra-virtual-list mousemove --window %1 150 150 "
+                         "click 5"));
+  const float one = settle();
+  ASSERT_GT(one, 0);
+
+  // Three more notches: several distinct frames on the way, then rest on the summed target.
+  std::set<float> seen;
+  ASSERT_TRUE(run_xdotool(d, "click --repeat 3 --delay 30 5"));
+  run_until([&] {
+    seen.insert(position());
+    return position() >= 4 * one - 0.5f;
+  });
+  const float four = settle();
+  EXPECT_NEAR(four, 4 * one, 0.5f);
+  EXPECT_NEAR(vorl::components::spring_scroll_target(*app, handle, 0), 4 * one, 0.5f);
+  std::size_t between = 0;
+  for (float p : seen) between += p > one + 0.5f && p < 4 * one - 0.5f ? 1 : 0;
+  EXPECT_GE(between, 3u) << "the wheel jumped instead of moving over several frames";
+  // And up again (button 4) to where it started.
+  ASSERT_TRUE(run_xdotool(d, "click --repeat 4 --delay 30 4"));
+  EXPECT_NEAR(settle(), 0, 0.5f);
+
+  // The thumb: pressed at its middle, dragged down 100 px, released left of the bar.
+  const auto bar = vorl::components::scrollbar_geometry(handle, 0, false, 10);
+  const fw::Bounds area = handle.bounds();
+  const float thumb_x = bar.track.origin.x + bar.track.size.width / 2;
+  const float thumb_y = bar.track.origin.y + bar.thumb_offset + bar.thumb_length / 2;
+  ASSERT_GT(bar.track_length, bar.thumb_length);
+  auto at = [](float x, float y) {
+    return std::to_string(static_cast<int>(std::lround(x))) + " " +
+           std::to_string(static_cast<int>(std::lround(y)));
+  };
+  ASSERT_TRUE(run_xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
+                             at(thumb_x, thumb_y) + " sleep 0.2 mousedown 1 sleep 0.1"));
+  ASSERT_TRUE(run_xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
+                             at(thumb_x, thumb_y + 50) + " sleep 0.1 mousemove --window %1 " +
+                             at(area.origin.x + 100, thumb_y + 100) + " sleep 0.2 mouseup 1"));
+  const float expected = 100 * bar.max / (bar.track_length - bar.thumb_length);
+  const float dragged = settle();
+  EXPECT_NEAR(dragged, expected, expected * 0.05f);
+  // The drag is over: moving the pointer scrolls nothing.
+  ASSERT_TRUE(run_xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
+                             at(area.origin.x + 100, thumb_y + 180)));
+  EXPECT_EQ(settle(), dragged);
+  app->shutdown();
+}
+
+}  // namespace
+}  // namespace velpra::ui
