@@ -7,6 +7,7 @@
 
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/action/testing/recording_navigator.h"
+#include "ui-library/components/icon_collection.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
@@ -21,11 +22,6 @@ using testing::ActionWindow;
 const theme::ResolvedTheme& light() {
   static const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
   return th;
-}
-
-fw::Hsla with_alpha(fw::Hsla c, float a) {
-  c.a = a;
-  return c;
 }
 
 float px_of(const fw::layout::Length& l) { return l.value; }
@@ -524,6 +520,43 @@ TEST(ButtonDefaults, ProviderFillsOnlyWhatTheCallerLeftUnset) {
   const auto own = f.win->style_of("own");
   ASSERT_EQ(own->box_shadow.size(), 1u);
   EXPECT_NEAR(own->box_shadow[0].color.h, light().info.h, 1e-4);
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+TEST(ButtonTrailingTurn, HalfATurnDrawsTheTrailingIconUpsideDown) {
+  // A glyph filled in its top half only.
+  const char* kHalf =
+      R"({"prefix":"t","icons":{"half":{"body":"<path fill='currentColor' d='M0 0h16v8H0z'/>"}}})";
+  ActionWindow f([] {
+    fw::Div row = fw::div().flex().gap(fw::px(8));
+    for (float turn : {0.0f, 0.5f}) {
+      Button b = new_button(fw::ElementId("b", turn > 0 ? 1 : 0), "Sort")
+                     .with_trailing_icon("i-t-half");
+      b.trailing_turn = turn;
+      row.child(fw::AnyElement(std::move(b)));
+    }
+    return fw::AnyElement(std::move(row));
+  });
+  f.t.update([&](fw::App& app) { ASSERT_TRUE(register_icon_collection(app, kHalf)); });
+  f.refresh();
+  f.win->advance_clock(std::chrono::seconds(1));
+  // The trailing icon's 20 px box ends at the right padding; sample its upper and lower quarter.
+  auto icon_is_filled = [&](int index, float quarter) {
+    const fw::Bounds b = *f.win->find(fw::ElementId("b", index));
+    const float x = b.origin.x + b.size.width - 10 - 10;
+    const float y = b.origin.y + 6 + 20 * quarter;
+    const auto p = f.pixel(x, y);
+    return p[0] > 200 && p[1] > 200 && p[2] > 200;  // the white text colour, not the primary fill
+  };
+  EXPECT_TRUE(icon_is_filled(0, 0.25f));
+  EXPECT_FALSE(icon_is_filled(0, 0.75f));
+  EXPECT_FALSE(icon_is_filled(1, 0.25f));
+  EXPECT_TRUE(icon_is_filled(1, 0.75f));
 }
 
 }  // namespace
