@@ -59,8 +59,11 @@ struct Page {
       for (int i = 0; i < link_count; ++i) {
         const std::string path = "/series/" + std::to_string(i);
         if (plain_cards) {
-          grid.child(fw::AnyElement(fw::div().id(fw::ElementId("card", i)).child(fw::AnyElement(
-              fw::div().w(fw::px(40)).h(fw::px(20)).bg(fw::rgb(0xe4e4e7))))));
+          grid.child(fw::AnyElement(
+              fw::div()
+                  .id(fw::ElementId("card", i))
+                  .child(fw::AnyElement(
+                      fw::div().w(fw::px(40)).h(fw::px(20)).bg(fw::rgb(0xe4e4e7))))));
           continue;
         }
         grid.child(fw::AnyElement(

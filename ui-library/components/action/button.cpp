@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "framework/diag/panic.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/link.h"
@@ -53,19 +54,16 @@ bool sets_colors(const fw::StyleRefinement* s) {
 }
 
 bool sets_height(const fw::StyleRefinement* s) {
-  return s != nullptr &&
-         (s->height || s->min_height || s->max_height || s->padding.top || s->padding.bottom ||
-          s->border_widths.top || s->border_widths.bottom || s->text.font_size ||
-          s->text.line_height || s->flex_direction);
+  return s != nullptr && (s->height || s->min_height || s->max_height || s->padding.top ||
+                          s->padding.bottom || s->border_widths.top || s->border_widths.bottom ||
+                          s->text.font_size || s->text.line_height || s->flex_direction);
 }
 
 fw::Hsla leading_role_color(const theme::ResolvedTheme& t, theme::ColorRole role) {
   return theme::role_color(t, role).value_or(t.text_strong);
 }
 
-fw::AnyElement take_slot(const std::shared_ptr<fw::AnyElement>& slot) {
-  return std::move(*slot);
-}
+fw::AnyElement take_slot(const std::shared_ptr<fw::AnyElement>& slot) { return std::move(*slot); }
 
 }  // namespace
 
@@ -95,12 +93,13 @@ void activate_button(const ButtonClickRecord& record, const fw::ClickEvent& even
     fw::Task<void> task = (*record.on_click_async)(event, window, app);
     if (record.loading_auto) {
       // The flag exists from the first render on: failing to set it is a broken invariant.
-      record.loading_flag.update(app, [](bool& on, fw::Context<bool>& cx) {
+      const auto set = record.loading_flag.update(app, [](bool& on, fw::Context<bool>& cx) {
         on = true;
         cx.notify();
-      }).value();
-      app.spawn([task = std::move(task), flag = record.loading_flag](
-                    fw::AsyncApp cx) mutable -> fw::Task<void> {
+      });
+      if (!set) fw::diag::panic("a button's loading flag is gone");
+      app.spawn([task = std::move(task),
+                 flag = record.loading_flag](fw::AsyncApp cx) mutable -> fw::Task<void> {
            (void)co_await std::move(task).join();  // its failure is the callback's business
            (void)flag.update(cx, [](bool& on, fw::Context<bool>& c) {
              on = false;
@@ -113,7 +112,8 @@ void activate_button(const ButtonClickRecord& record, const fw::ClickEvent& even
     }
   }
   if (record.submit_target) record.submit_target->submit(window, app);
-  if (record.link_target) follow_link_click(*record.link_target, record.navigator, event, window, app);
+  if (record.link_target)
+    follow_link_click(*record.link_target, record.navigator, event, window, app);
 }
 
 fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
@@ -140,7 +140,7 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     if (!variant_set && given_variant) variant = *given_variant;
   }
 
-  const theme::ResolvedTheme t = theme::current_resolved_theme(app);
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   fw::Entity<bool> loading_flag =
       window.with_keyed_state<bool>(fw::child_id(id, "loading-auto"), app, false);
 
@@ -163,15 +163,15 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   HoverRecord hover = use_hover_flag(id, enabled, window, app);
   fw::Hsla background =
       begin_color_transition(hover.transitions, colors.background, colors.hover_background);
-  fw::Hsla text = begin_color_transition(hover.transitions, colors.foreground,
-                                         colors.hover_foreground);
+  fw::Hsla text =
+      begin_color_transition(hover.transitions, colors.foreground, colors.hover_foreground);
   std::optional<fw::Hsla> ring = colors.ring;
   std::optional<fw::Hsla> leading_color;
   if (leading_icon_color) leading_color = leading_role_color(t, *leading_icon_color);
 
-  const fw::StyleRefinement* state_style =
-      is_active ? (active_style ? &*active_style : nullptr)
-                : (inactive_style ? &*inactive_style : nullptr);
+  const fw::StyleRefinement* state_style = is_active
+                                               ? (active_style ? &*active_style : nullptr)
+                                               : (inactive_style ? &*inactive_style : nullptr);
   const fw::StyleRefinement* caller_style = style ? &*style : nullptr;
   const bool has_slots = leading_slot || trailing_slot;
   bool dim_element = false;
@@ -214,8 +214,10 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   if (!label.empty()) {
     auto box = fw::div().min_w(fw::px(0)).overflow_hidden().truncate().child(fw::text(label));
     if (label_min_width) {
-      (void)std::move(box).min_w(fw::px(*label_min_width)).flex_none().text_align(
-          fw::TextAlign::Center);
+      (void)std::move(box)
+          .min_w(fw::px(*label_min_width))
+          .flex_none()
+          .text_align(fw::TextAlign::Center);
     } else if (block && has_trailing) {
       (void)std::move(box).flex_1();
     }
@@ -325,18 +327,17 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     }
     (void)std::move(root).on_hover(std::move(on_hover));
 
-    ButtonClickRecord record{on_click,     on_click_async,          submit_target, loading_auto,
-                             loading_flag.downgrade(), link_target, navigator};
-    (void)std::move(root).on_click(
-        [record](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-          activate_button(record, e, w, a);
-        });
+    ButtonClickRecord record{on_click,     on_click_async,           submit_target,
+                             loading_auto, loading_flag.downgrade(), link_target,
+                             navigator};
+    (void)std::move(root).on_click([record](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+      activate_button(record, e, w, a);
+    });
     if (link_target) {
-      (void)std::move(root).on_aux_click(
-          [target = *link_target, nav = navigator](const fw::ClickEvent& e, fw::Window& w,
-                                                   fw::App& a) {
-            follow_link_click(target, nav, e, w, a);
-          });
+      (void)std::move(root).on_aux_click([target = *link_target, nav = navigator](
+                                             const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+        follow_link_click(target, nav, e, w, a);
+      });
     }
     if (!default_on_press) {
       for (auto b : {fw::MouseButton::Left, fw::MouseButton::Right, fw::MouseButton::Middle}) {
@@ -348,7 +349,9 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
 
   if (caller_style) root.refine_style(*caller_style);
   if (state_style) root.refine_style(*state_style);
-  return with_press_tint(tint_request(hover), fw::AnyElement(std::move(root)), app);
+  return with_press_tint(
+      TintRequest{std::move(hover.id), std::move(hover.transitions), hover.hovered},
+      fw::AnyElement(std::move(root)), app);
 }
 
 }  // namespace vorl::components

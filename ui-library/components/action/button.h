@@ -37,7 +37,8 @@ struct ButtonDefaults {
 };
 
 using ButtonClick = std::function<void(const fw::ClickEvent&, fw::Window&, fw::App&)>;
-using ButtonAsyncClick = std::function<fw::Task<void>(const fw::ClickEvent&, fw::Window&, fw::App&)>;
+using ButtonAsyncClick =
+    std::function<fw::Task<void>(const fw::ClickEvent&, fw::Window&, fw::App&)>;
 
 // A form-like target a button submits.
 class SubmitTarget {
@@ -92,7 +93,9 @@ struct Button {
 
   // Chained setters, one per property; `with_color`, `with_variant` and `with_active` also mark
   // the property as set by the caller.
-  Button&& with_color(theme::ColorRole c) && { return (color = c, color_set = true, std::move(*this)); }
+  Button&& with_color(theme::ColorRole c) && {
+    return (color = c, color_set = true, std::move(*this));
+  }
   Button&& with_variant(theme::ColorVariant v) && {
     return (variant = v, variant_set = true, std::move(*this));
   }
@@ -106,7 +109,9 @@ struct Button {
     return (trailing_icon = std::move(name), std::move(*this));
   }
   Button&& with_trailing(bool on) && { return (trailing = on, std::move(*this)); }
-  Button&& with_tooltip(std::string text) && { return (tooltip = std::move(text), std::move(*this)); }
+  Button&& with_tooltip(std::string text) && {
+    return (tooltip = std::move(text), std::move(*this));
+  }
   Button&& with_disabled(bool on) && { return (disabled = on, std::move(*this)); }
   Button&& with_loading(bool on) && { return (loading = on, std::move(*this)); }
   Button&& with_loading_auto(bool on) && { return (loading_auto = on, std::move(*this)); }
@@ -157,9 +162,9 @@ void activate_button(const ButtonClickRecord& record, const fw::ClickEvent& even
 // Where the tooltip module builds a button's tooltip: an element with id `id` showing `text` and
 // `keys` that renders `trigger` (the button without its tooltip). Installed once at start; with
 // none a button with a tooltip draws itself alone.
-using ButtonTooltipBuilder = std::function<fw::AnyElement(
-    fw::ElementId id, std::string text, std::vector<std::string> keys, fw::AnyElement trigger,
-    fw::Window& window, fw::App& app)>;
+using ButtonTooltipBuilder =
+    std::function<fw::AnyElement(fw::ElementId id, std::string text, std::vector<std::string> keys,
+                                 fw::AnyElement trigger, fw::Window& window, fw::App& app)>;
 void set_button_tooltip_builder(fw::App& app, ButtonTooltipBuilder builder);
 
 // Height, padding, gap, text and icon sizes of a size step, in px.

@@ -91,20 +91,20 @@ struct RealPanel {
     return done();
   }
   std::uint64_t frames() {
-    return *fw::update_window(*started.app, *window, [](fw::Window& w, fw::PlatformWindow&,
-                                                        fw::App&) { return w.frame_number(); });
+    return *fw::update_window(
+        *started.app, *window,
+        [](fw::Window& w, fw::PlatformWindow&, fw::App&) { return w.frame_number(); });
   }
   fw::Point center(const char* id) {
-    return *fw::update_window(*started.app, *window,
-                              [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
-                                for (const auto& [gid, b] : w.drawn_elements()) {
-                                  if (!gid.path.empty() && gid.path.back() == fw::ElementId(id)) {
-                                    return fw::Point{b.origin.x + b.size.width / 2,
-                                                     b.origin.y + b.size.height / 2};
-                                  }
-                                }
-                                return fw::Point{-1, -1};
-                              });
+    return *fw::update_window(
+        *started.app, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+          for (const auto& [gid, b] : w.drawn_elements()) {
+            if (!gid.path.empty() && gid.path.back() == fw::ElementId(id)) {
+              return fw::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+            }
+          }
+          return fw::Point{-1, -1};
+        });
   }
   void close() {
     started.app->update([&](fw::App& a) { fw::remove_window(a, *window); });
@@ -118,7 +118,8 @@ bool xdo(const std::string& display, const std::string& command) {
 }
 
 TEST(ButtonRealWindow, XdotoolClicksTabEnterSpaceAndMiddleClickReachTheHandlers) {
-  if (needs_own_process()) GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
+  if (needs_own_process())
+    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
   if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
     GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
   }
@@ -147,12 +148,12 @@ TEST(ButtonRealWindow, XdotoolClicksTabEnterSpaceAndMiddleClickReachTheHandlers)
   EXPECT_TRUE(p.run_until([&] { return p.counts->save == 1; })) << p.counts->save;
   ASSERT_TRUE(xdo(d, "key space"));
   EXPECT_TRUE(p.run_until([&] { return p.counts->save == 2; })) << p.counts->save;
-  ASSERT_TRUE(xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("save") +
-                         " click 1"));
+  ASSERT_TRUE(
+      xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("save") + " click 1"));
   EXPECT_TRUE(p.run_until([&] { return p.counts->save == 3; })) << p.counts->save;
 
-  ASSERT_TRUE(xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("chapter") +
-                         " click 2"));
+  ASSERT_TRUE(
+      xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("chapter") + " click 2"));
   EXPECT_TRUE(p.run_until([&] {
     const auto& calls = p.counts->nav->calls;
     return std::find(calls.begin(), calls.end(), "new window /chapter/3") != calls.end();
@@ -196,14 +197,16 @@ struct ScriptRun {
     std::string text;
     char buffer[512];
     ssize_t n;
-    while ((n = read(out, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(out, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
     close(out);
     return text;
   }
 };
 
 TEST(ButtonRealWindow, ScreenReaderSeesButtonsAndTheLink) {
-  if (needs_own_process()) GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
+  if (needs_own_process())
+    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
   if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
     GTEST_SKIP() << "no AT-SPI bus launcher (install Debian's at-spi2-core to run this test)";
   }

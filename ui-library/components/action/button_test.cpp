@@ -72,8 +72,10 @@ TEST(Button, DefaultIsAMediumSolidPrimaryButton) {
 }
 
 TEST(Button, SizesGiveTheirHeights) {
-  const std::pair<ButtonSize, float> cases[] = {{ButtonSize::Xs, 24}, {ButtonSize::Sm, 28},
-                                                {ButtonSize::Md, 32}, {ButtonSize::Lg, 36},
+  const std::pair<ButtonSize, float> cases[] = {{ButtonSize::Xs, 24},
+                                                {ButtonSize::Sm, 28},
+                                                {ButtonSize::Md, 32},
+                                                {ButtonSize::Lg, 36},
                                                 {ButtonSize::Xl, 40}};
   for (auto [size, height] : cases) {
     ActionWindow f([size] { return fw::AnyElement(new_button("b", "Go").with_size(size)); });
@@ -89,8 +91,8 @@ TEST(Button, IconOnlyWithATooltipIsSquareAndNamedByIt) {
   EXPECT_FLOAT_EQ(b.size.width, 32);
   EXPECT_FLOAT_EQ(b.size.height, 32);
   const fw::Style s = *f.win->style_of("b");
-  for (const auto* edge : {&s.layout.padding.top, &s.layout.padding.right,
-                           &s.layout.padding.bottom, &s.layout.padding.left}) {
+  for (const auto* edge : {&s.layout.padding.top, &s.layout.padding.right, &s.layout.padding.bottom,
+                           &s.layout.padding.left}) {
     EXPECT_FLOAT_EQ(px_of(*edge), 6);
   }
   EXPECT_EQ(f.node("b")->name, "Close");
@@ -129,7 +131,8 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
       }
       // At rest the painted colour is the rest colour, its alpha at most a step off.
       const fw::Hsla bg = std::get<fw::Hsla>(*s.background);
-      const fw::Hsla rest_bg = colors.background.a > 0 ? colors.background : colors.hover_background;
+      const fw::Hsla rest_bg =
+          colors.background.a > 0 ? colors.background : colors.hover_background;
       EXPECT_NEAR(bg.h, rest_bg.h, 1e-4) << what;
       EXPECT_NEAR(bg.l, rest_bg.l, 1e-4) << what;
       EXPECT_NEAR(bg.a, colors.background.a, 1.0f / 255 + 1e-6) << what;
@@ -140,7 +143,8 @@ TEST(Button, ColourRolesAndVariantsPaintTheirColoursAndHoverColours) {
       const fw::Bounds b = *f.win->find(id(r, v));
       const auto hovered_bg = background_at(f.window(), b);
       ASSERT_TRUE(hovered_bg || colors.hover_background.a == 0) << what;
-      if (hovered_bg) EXPECT_TRUE(testing::same_rgba8(*hovered_bg, colors.hover_background)) << what;
+      if (hovered_bg)
+        EXPECT_TRUE(testing::same_rgba8(*hovered_bg, colors.hover_background)) << what;
       bool found_text = false;
       for (const auto& p : f.window().scene().primitives) {
         const auto* t = std::get_if<fw::PaintText>(&p.kind);
@@ -160,9 +164,10 @@ TEST(Button, DisabledLookDimsColoursOrTheWholeElement) {
   ActionWindow f([&] {
     fw::Div row = fw::div().flex().gap(fw::px(8));
     row.child(fw::AnyElement(button_on_click(new_button("plain", "Off"), [&](auto&&...) {
-                                 ++clicks;
-                               }).with_disabled(true)));
-    row.child(fw::AnyElement(new_button("styled", "Off").with_disabled(true).with_style(painted_over)));
+                               ++clicks;
+                             }).with_disabled(true)));
+    row.child(
+        fw::AnyElement(new_button("styled", "Off").with_disabled(true).with_style(painted_over)));
     return fw::AnyElement(std::move(row));
   });
   const fw::Style plain = *f.win->style_of("plain");
@@ -212,7 +217,8 @@ TEST(Button, IconSidesFollowTrailingLeadingAndLoading) {
     const auto text = label_text(f.window());
     ASSERT_TRUE(text) << c.what;
     const float before = text->bounds.origin.x - b.origin.x;
-    const float after = b.origin.x + b.size.width - (text->bounds.origin.x + text->bounds.size.width);
+    const float after =
+        b.origin.x + b.size.width - (text->bounds.origin.x + text->bounds.size.width);
     EXPECT_FLOAT_EQ(before, c.leading ? 36 : 10) << c.what;
     EXPECT_NEAR(after, c.trailing ? 36 : 10, 0.01) << c.what;
   }
@@ -251,8 +257,8 @@ TEST(Button, BlockFillsTheWidthWithTheTrailingIconAtTheEnd) {
   const auto text = label_text(f.window());
   ASSERT_TRUE(text);
   // The label box grows: the icon sits against the right padding.
-  EXPECT_NEAR(b.origin.x + b.size.width - 10 - 20 - 6, text->bounds.origin.x + text->bounds.size.width,
-              0.01);
+  EXPECT_NEAR(b.origin.x + b.size.width - 10 - 20 - 6,
+              text->bounds.origin.x + text->bounds.size.width, 0.01);
 }
 
 TEST(Button, FocusRingShowsOnlyForKeyboardFocusAndPressUsesHoverColours) {
@@ -334,7 +340,8 @@ class ButtonLink : public ::testing::Test {
 TEST_F(ButtonLink, ActiveRouteSelectsAndRecoloursAndClicksFollowTheTarget) {
   std::optional<bool> explicit_active;
   ActionWindow f([&] {
-    Button b = new_button("b", "Series").with_link(router::Location{"/series/1", "", ""})
+    Button b = new_button("b", "Series")
+                   .with_link(router::Location{"/series/1", "", ""})
                    .with_navigator(nav)
                    .with_variant(theme::ColorVariant::Ghost);
     b.active_color = theme::ColorRole::Success;
@@ -407,13 +414,13 @@ TEST(ButtonLoading, AutoLoadingShowsUntilTheTaskEndsAlsoWhenItFails) {
   for (bool fail : {false, true}) {
     int runs = 0, finished = 0;
     ActionWindow f([&] {
-      return fw::AnyElement(new_button("b", "Sync")
-                                .with_loading_auto(true)
-                                .with_on_click_async([&](const fw::ClickEvent&, fw::Window&,
-                                                         fw::App& app) {
-                                  ++runs;
-                                  return wait_then(app.to_async(), fail, &finished);
-                                }));
+      return fw::AnyElement(
+          new_button("b", "Sync")
+              .with_loading_auto(true)
+              .with_on_click_async([&](const fw::ClickEvent&, fw::Window&, fw::App& app) {
+                ++runs;
+                return wait_then(app.to_async(), fail, &finished);
+              }));
     });
     f.win->click(f.win->center_of("b"));
     EXPECT_TRUE(f.node("b")->properties.disabled) << fail;
@@ -432,10 +439,11 @@ TEST(ButtonLoading, AutoLoadingShowsUntilTheTaskEndsAlsoWhenItFails) {
 TEST(ButtonLoading, WithoutAutoLoadingNothingShowsAndTheTaskStillRuns) {
   int finished = 0;
   ActionWindow f([&] {
-    return fw::AnyElement(new_button("b", "Sync").with_on_click_async(
-        [&](const fw::ClickEvent&, fw::Window&, fw::App& app) {
-          return wait_then(app.to_async(), false, &finished);
-        }));
+    return fw::AnyElement(
+        new_button("b", "Sync")
+            .with_on_click_async([&](const fw::ClickEvent&, fw::Window&, fw::App& app) {
+              return wait_then(app.to_async(), false, &finished);
+            }));
   });
   f.win->click(f.win->center_of("b"));
   EXPECT_FALSE(f.node("b")->properties.disabled);
@@ -485,12 +493,12 @@ TEST(ButtonTooltip, AnInstalledBuilderWrapsTheButtonWhichRendersAsItsTrigger) {
     return fw::AnyElement(std::move(b));
   });
   f.t.update([&](fw::App& app) {
-    set_button_tooltip_builder(app, [&](fw::ElementId id, std::string text,
-                                        std::vector<std::string> keys, fw::AnyElement trigger,
-                                        fw::Window&, fw::App&) {
-      seen = {id, text, keys, seen.calls + 1};
-      return fw::AnyElement(fw::div().id(std::move(id)).child(std::move(trigger)));
-    });
+    set_button_tooltip_builder(
+        app, [&](fw::ElementId id, std::string text, std::vector<std::string> keys,
+                 fw::AnyElement trigger, fw::Window&, fw::App&) {
+          seen = {id, text, keys, seen.calls + 1};
+          return fw::AnyElement(fw::div().id(std::move(id)).child(std::move(trigger)));
+        });
   });
   f.refresh();
   EXPECT_EQ(seen.calls, 1);
@@ -535,8 +543,8 @@ TEST(ButtonTrailingTurn, HalfATurnDrawsTheTrailingIconUpsideDown) {
   ActionWindow f([] {
     fw::Div row = fw::div().flex().gap(fw::px(8));
     for (float turn : {0.0f, 0.5f}) {
-      Button b = new_button(fw::ElementId("b", turn > 0 ? 1 : 0), "Sort")
-                     .with_trailing_icon("i-t-half");
+      Button b =
+          new_button(fw::ElementId("b", turn > 0 ? 1 : 0), "Sort").with_trailing_icon("i-t-half");
       b.trailing_turn = turn;
       row.child(fw::AnyElement(std::move(b)));
     }

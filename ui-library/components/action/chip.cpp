@@ -48,22 +48,22 @@ fw::AnyElement Chip::render(fw::Window& /*window*/, fw::App& app) && {
   const float s = chip_size_px(size);
   const fw::Hsla fill = theme::role_color(t, color).value_or(t.surface_inverse);
 
-  fw::Div chip = fw::div()
-                     .flex()
-                     .flex_none()
-                     .items_center()
-                     .justify_center()
-                     .h(fw::px(s))
-                     .min_w(fw::px(s))
-                     .rounded(9999)
-                     .bg(fill)
-                     .shadow({fw::BoxShadow{
-                         .offset = {0, 0}, .blur = 0, .spread = 1, .color = t.surface}})
-                     .text_color(t.text_inverse)
-                     .text_size(fw::px(s))
-                     .line_height({fw::LineHeight::Unit::Px, s})
-                     .font_weight(500)
-                     .whitespace_nowrap();
+  fw::Div chip =
+      fw::div()
+          .flex()
+          .flex_none()
+          .items_center()
+          .justify_center()
+          .h(fw::px(s))
+          .min_w(fw::px(s))
+          .rounded(9999)
+          .bg(fill)
+          .shadow({fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 1, .color = t.surface}})
+          .text_color(t.text_inverse)
+          .text_size(fw::px(s))
+          .line_height({fw::LineHeight::Unit::Px, s})
+          .font_weight(500)
+          .whitespace_nowrap();
   if (content) chip.child(std::move(*content));
   if (text) chip.child(fw::text(*text));
 
@@ -77,8 +77,7 @@ fw::AnyElement Chip::render(fw::Window& /*window*/, fw::App& app) && {
     wrapper.child(fw::AnyElement(std::move(chip)));
   } else {
     // A point-sized box on the corner that centres the chip on it.
-    fw::Div point =
-        fw::div().flex().items_center().justify_center().w(fw::px(0)).h(fw::px(0));
+    fw::Div point = fw::div().flex().items_center().justify_center().w(fw::px(0)).h(fw::px(0));
     pin_to_corner(point, position);
     point.child(fw::AnyElement(std::move(chip)));
     wrapper.child(fw::AnyElement(std::move(point)));

@@ -27,7 +27,12 @@ enum class ChipSize : std::uint8_t {
   Xl3 = 8,
 };
 
-enum class ChipPosition : std::uint8_t { TopRight = 0, BottomRight = 1, TopLeft = 2, BottomLeft = 3 };
+enum class ChipPosition : std::uint8_t {
+  TopRight = 0,
+  BottomRight = 1,
+  TopLeft = 2,
+  BottomLeft = 3
+};
 
 struct ChipDefaults {
   std::optional<theme::ColorRole> color;
@@ -58,7 +63,9 @@ struct Chip {
     return (content = std::make_shared<fw::AnyElement>(std::move(e)), std::move(*this));
   }
   Chip&& with_size(ChipSize s) && { return (size = s, size_set = true, std::move(*this)); }
-  Chip&& with_color(theme::ColorRole c) && { return (color = c, color_set = true, std::move(*this)); }
+  Chip&& with_color(theme::ColorRole c) && {
+    return (color = c, color_set = true, std::move(*this));
+  }
   Chip&& with_position(ChipPosition p) && { return (position = p, std::move(*this)); }
   Chip&& with_inset(bool on) && { return (inset = on, std::move(*this)); }
   Chip&& with_standalone(bool on) && { return (standalone = on, std::move(*this)); }

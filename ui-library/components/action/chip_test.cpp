@@ -81,7 +81,8 @@ TEST(Chip, TextMakesAPillWhoseWidthFollowsIt) {
 
   // A longer count widens the pill to its text.
   ActionWindow g([] {
-    return fw::AnyElement(Chip(chip_child()).with_size(ChipSize::Sm).with_text(std::int64_t{12345}));
+    return fw::AnyElement(
+        Chip(chip_child()).with_size(ChipSize::Sm).with_text(std::int64_t{12345}));
   });
   const auto wide = drawn_chip(g.window());
   ASSERT_TRUE(wide);

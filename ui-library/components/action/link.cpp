@@ -41,16 +41,16 @@ router::LinkClick link_click_of(const fw::ClickEvent& event) {
 bool link_is_active(const router::LinkTarget& target, bool exact,
                     const std::shared_ptr<router::Navigator>& navigator, fw::Window& window,
                     fw::App& app) {
-  return router::link_target_is_active(target, exact, navigator.get(),
-                                       link_window_id(window, app), app)
+  return router::link_target_is_active(target, exact, navigator.get(), link_window_id(window, app),
+                                       app)
       .value_or(false);
 }
 
 bool follow_link_click(const router::LinkTarget& target,
                        const std::shared_ptr<router::Navigator>& navigator,
                        const fw::ClickEvent& event, fw::Window& window, fw::App& app) {
-  return router::handle_link_activation(router::Link{target}, navigator.get(),
-                                        link_click_of(event), link_window_id(window, app), app);
+  return router::handle_link_activation(router::Link{target}, navigator.get(), link_click_of(event),
+                                        link_window_id(window, app), app);
 }
 
 std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
@@ -105,15 +105,15 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
     if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
     if (target) {
       (void)std::move(root)
-                 .on_click([t = *target, nav = navigator, f = on_click](
-                               const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                   if (f) f(e);
-                   follow_link_click(t, nav, e, w, a);
-                 })
-                 .on_aux_click([t = *target, nav = navigator](const fw::ClickEvent& e,
-                                                              fw::Window& w, fw::App& a) {
-                   follow_link_click(t, nav, e, w, a);
-                 });
+          .on_click([t = *target, nav = navigator, f = on_click](const fw::ClickEvent& e,
+                                                                 fw::Window& w, fw::App& a) {
+            if (f) f(e);
+            follow_link_click(t, nav, e, w, a);
+          })
+          .on_aux_click(
+              [t = *target, nav = navigator](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+                follow_link_click(t, nav, e, w, a);
+              });
     }
   }
   (void)std::move(root).accessibility(std::move(props)).child(std::move(child));

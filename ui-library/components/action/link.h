@@ -39,7 +39,9 @@ struct LinkBase {
 
   LinkBase(fw::ElementId id, fw::AnyElement child) : id(std::move(id)), child(std::move(child)) {}
 
-  LinkBase&& with_target(router::LinkTarget t) && { return (target = std::move(t), std::move(*this)); }
+  LinkBase&& with_target(router::LinkTarget t) && {
+    return (target = std::move(t), std::move(*this));
+  }
   LinkBase&& with_label(std::string text) && { return (label = std::move(text), std::move(*this)); }
   LinkBase&& with_navigator(std::shared_ptr<router::Navigator> nav) && {
     return (navigator = std::move(nav), std::move(*this));
@@ -52,9 +54,13 @@ struct LinkBase {
   }
   LinkBase&& with_disabled(bool on) && { return (disabled = on, std::move(*this)); }
   LinkBase&& with_pointer_cursor(bool on) && { return (pointer_cursor = on, std::move(*this)); }
-  LinkBase&& with_preload(router::PreloadMode mode) && { return (preload = mode, std::move(*this)); }
+  LinkBase&& with_preload(router::PreloadMode mode) && {
+    return (preload = mode, std::move(*this));
+  }
   LinkBase&& with_active(bool on) && { return (active = on, std::move(*this)); }
-  LinkBase&& with_style(fw::StyleRefinement s) && { return (style = std::move(s), std::move(*this)); }
+  LinkBase&& with_style(fw::StyleRefinement s) && {
+    return (style = std::move(s), std::move(*this));
+  }
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };

@@ -89,7 +89,8 @@ TEST_F(LinkBaseTest, WithoutATargetOrWhenDisabledNothingIsWired) {
       return fw::AnyElement(std::move(l));
     });
     f.win->keystroke("tab");
-    EXPECT_EQ(f.node("l")->focused, !disabled) << disabled;  // a link without target still takes focus
+    EXPECT_EQ(f.node("l")->focused, !disabled)
+        << disabled;  // a link without target still takes focus
     f.win->move_to(f.win->center_of("l"));
     f.win->advance_clock(100ms);
     f.win->click(f.win->center_of("l"));
@@ -126,9 +127,8 @@ TEST_F(LinkBaseTest, PrimaryClickRunsOnClickThenActivationAuxiliaryOnlyActivatio
 }
 
 TEST_F(LinkBaseTest, HoverReportsToTheIntentState) {
-  ActionWindow f([&] {
-    return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav));
-  });
+  ActionWindow f(
+      [&] { return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav)); });
   f.win->move_to(f.win->center_of("l"));
   f.win->advance_clock(router::kIntentDelay + 10ms);
   EXPECT_TRUE(preloaded());
@@ -147,9 +147,8 @@ TEST_F(LinkBaseTest, AGivenFocusHandleIsTrackedInsteadOfTheIntentsOwn) {
   EXPECT_FALSE(preloaded());  // focus did not reach the intent state
 
   nav->calls.clear();
-  ActionWindow g([&] {
-    return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav));
-  });
+  ActionWindow g(
+      [&] { return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav)); });
   g.win->keystroke("tab");
   g.t.run_until_parked();
   EXPECT_TRUE(preloaded());  // without one, keyboard focus counts as intent

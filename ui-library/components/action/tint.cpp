@@ -18,8 +18,8 @@ constexpr float kByte = 1.0f / 255.0f;
 bool differs_visibly(fw::Hsla a, fw::Hsla b) {
   const fw::Rgba x = fw::to_rgba(a), y = fw::to_rgba(b);
   const float half = 0.5f * kByte;
-  return std::abs(x.r - y.r) > half || std::abs(x.g - y.g) > half ||
-         std::abs(x.b - y.b) > half || std::abs(x.a - y.a) > half;
+  return std::abs(x.r - y.r) > half || std::abs(x.g - y.g) > half || std::abs(x.b - y.b) > half ||
+         std::abs(x.a - y.a) > half;
 }
 
 }  // namespace

@@ -46,8 +46,7 @@ struct HoverRecord {
 
 // The hover flag of component `id` (made false on first use) and its value; `enabled` false
 // reads as not hovered.
-HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, fw::Window& window,
-                           fw::App& app);
+HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, fw::Window& window, fw::App& app);
 
 // The hover listener that stores the hovered value in `flag`, telling observers only when it
 // changed.

@@ -43,8 +43,8 @@ fw::AnyElement Badge::render(fw::Window& /*window*/, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const theme::VariantColors colors = theme::resolve_variant_colors(t, color, variant);
   const BadgeMetrics m = badge_metrics(size, t.radius_px);
-  const ComponentIcons icons = resolve_component_icons(
-      ComponentIconsInput{icon, leading_icon, trailing_icon, std::nullopt, false, leading, trailing});
+  const ComponentIcons icons = resolve_component_icons(ComponentIconsInput{
+      icon, leading_icon, trailing_icon, std::nullopt, false, leading, trailing});
 
   const float padding_x = label.empty() || square ? m.padding_y : m.padding_x;
   fw::Div root = fw::div()
@@ -69,7 +69,8 @@ fw::AnyElement Badge::render(fw::Window& /*window*/, fw::App& app) && {
   }
 
   if (icons.leading_name) {
-    root.child(fw::AnyElement(Icon(*icons.leading_name).size(m.line_height).color(colors.foreground)));
+    root.child(
+        fw::AnyElement(Icon(*icons.leading_name).size(m.line_height).color(colors.foreground)));
   } else if (avatar) {
     Avatar a = std::move(*avatar);
     a.size = avatar_size.value_or(m.avatar_size);

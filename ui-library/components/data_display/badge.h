@@ -46,7 +46,9 @@ struct Badge {
   Badge&& with_label(std::string text) && { return (label = std::move(text), std::move(*this)); }
   Badge&& with_icon(std::string name) && { return (icon = std::move(name), std::move(*this)); }
   Badge&& with_avatar(Avatar a) && { return (avatar = std::move(a), std::move(*this)); }
-  Badge&& with_color(theme::ColorRole c) && { return (color = c, color_set = true, std::move(*this)); }
+  Badge&& with_color(theme::ColorRole c) && {
+    return (color = c, color_set = true, std::move(*this));
+  }
   Badge&& with_variant(theme::ColorVariant v) && {
     return (variant = v, variant_set = true, std::move(*this));
   }

@@ -54,7 +54,8 @@ TEST(Badge, IconWithoutLabelIsSquare) {
 
 TEST(Badge, SizeZeroAndRings) {
   ActionWindow f([] {
-    return fw::AnyElement(Badge{}.with_label("New").with_size(0).with_variant(theme::ColorVariant::Subtle));
+    return fw::AnyElement(
+        Badge{}.with_label("New").with_size(0).with_variant(theme::ColorVariant::Subtle));
   });
   const auto colors = theme::resolve_variant_colors(badge_theme(), theme::ColorRole::Primary,
                                                     theme::ColorVariant::Subtle);
@@ -69,7 +70,8 @@ TEST(Badge, SizeZeroAndRings) {
   bool ring = false;
   for (const auto& p : f.window().scene().primitives) {
     const auto* s = std::get_if<fw::PaintShadow>(&p.kind);
-    if (s && s->shadow.inset && s->shadow.spread == 1 && s->shadow.color == *colors.ring) ring = true;
+    if (s && s->shadow.inset && s->shadow.spread == 1 && s->shadow.color == *colors.ring)
+      ring = true;
   }
   EXPECT_TRUE(ring);
 }
@@ -112,7 +114,8 @@ TEST(Badge, GroupKeepsOnlyOuterCornersRounded) {
   ActionWindow f([] {
     fw::Div row = fw::div().flex().items_start();
     for (auto p : {GroupPosition::First, GroupPosition::Middle, GroupPosition::Last}) {
-      row.child(fw::AnyElement(Badge{}.with_label("g").with_group(GroupOrientation::Horizontal, p)));
+      row.child(
+          fw::AnyElement(Badge{}.with_label("g").with_group(GroupOrientation::Horizontal, p)));
     }
     return fw::AnyElement(std::move(row));
   });
@@ -126,12 +129,15 @@ TEST(Badge, GroupKeepsOnlyOuterCornersRounded) {
 
 TEST(Badge, LongLabelIsCutOnOneLine) {
   ActionWindow f([] {
-    return fw::AnyElement(fw::div().w(fw::px(60)).child(fw::AnyElement(
-        Badge{}.with_label("A very long label that cannot fit").with_style([] {
-          fw::StyleRefinement s;
-          s.max_width = fw::px(60);
-          return s;
-        }()))));
+    return fw::AnyElement(
+        fw::div()
+            .w(fw::px(60))
+            .child(fw::AnyElement(
+                Badge{}.with_label("A very long label that cannot fit").with_style([] {
+                  fw::StyleRefinement s;
+                  s.max_width = fw::px(60);
+                  return s;
+                }()))));
   });
   const auto quads = badge_quads(f.window(), badge_theme().primary);
   ASSERT_EQ(quads.size(), 1u);

@@ -16,13 +16,15 @@ std::optional<Button> next_error_summary_item(ErrorSummaryCursor& cursor,
 
   std::string text = form->form_error_message(error, app);
   std::vector<validate::PathSegment> path(error.path.begin(), error.path.end());
-  Button entry = new_button(fw::child_id(form_id, "error-summary-" + std::to_string(i)),
-                            std::move(text))
-                     .with_color(theme::ColorRole::Error)
-                     .with_variant(theme::ColorVariant::Link);
-  return button_on_click(std::move(entry), [form, path = std::move(path)](
-                                               const fw::ClickEvent&, fw::Window& window,
-                                               fw::App& a) { form->focus_form_field(path, window, a); });
+  Button entry =
+      new_button(fw::child_id(form_id, "error-summary-" + std::to_string(i)), std::move(text))
+          .with_color(theme::ColorRole::Error)
+          .with_variant(theme::ColorVariant::Link);
+  return button_on_click(
+      std::move(entry),
+      [form, path = std::move(path)](const fw::ClickEvent&, fw::Window& window, fw::App& a) {
+        form->focus_form_field(path, window, a);
+      });
 }
 
 std::vector<Button> error_summary_items(std::span<const validate::FieldError> errors,

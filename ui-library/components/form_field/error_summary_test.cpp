@@ -56,9 +56,9 @@ TEST(ErrorSummary, EntriesAreErrorLinksInListOrderThatFocusTheirField) {
     // Other button defaults around the form must not reach its entries.
     auto entry = std::make_shared<ProviderEntry>();
     entry->defaults.set(ButtonDefaults{theme::ColorRole::Primary, theme::ColorVariant::Solid});
-    return with_provider_scope(
-        std::move(entry), nullptr,
-        fw::AnyElement(fw::div().id(form_id).child(fw::AnyElement(EntryList{errors, form, form_id}))));
+    return with_provider_scope(std::move(entry), nullptr,
+                               fw::AnyElement(fw::div().id(form_id).child(
+                                   fw::AnyElement(EntryList{errors, form, form_id}))));
   });
   const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
   float last_y = -1;
@@ -71,7 +71,7 @@ TEST(ErrorSummary, EntriesAreErrorLinksInListOrderThatFocusTheirField) {
     last_y = bounds->origin.y;
     EXPECT_EQ(f.node(id)->name, labels[i]);
     const fw::Style s = *f.win->style_of(id);
-    EXPECT_NEAR(s.text.color->h, th.error.h, 1e-4) << i;           // error colour
+    EXPECT_NEAR(s.text.color->h, th.error.h, 1e-4) << i;              // error colour
     EXPECT_LT(std::get<fw::Hsla>(*s.background).a, 1.0f / 255) << i;  // link look
   }
   for (int i : {2, 0}) {

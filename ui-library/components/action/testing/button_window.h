@@ -15,8 +15,8 @@
 #include "framework/element/div.h"
 #include "framework/platform/qt/scene_renderer.h"
 #include "framework/platform/qt/testing/offscreen.h"
-#include "framework/window/view.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/view.h"
 
 namespace vorl::components::testing {
 
@@ -56,7 +56,8 @@ struct ActionWindow {
 
   // Draws the page again (after the test changed what `make` reads).
   void refresh() {
-    t.update([&](fw::App& a) { page.update(a, [](Page&, fw::Context<Page>& cx) { cx.notify(); }); });
+    t.update(
+        [&](fw::App& a) { page.update(a, [](Page&, fw::Context<Page>& cx) { cx.notify(); }); });
     win->draw();
   }
 
@@ -80,7 +81,8 @@ struct ActionWindow {
     fw::platform::SceneRenderer renderer(text);
     auto img = fw::platform::render_window(window(), renderer);
     if (!img) return {-1, -1, -1, -1};
-    const auto at = (static_cast<std::uint32_t>(y) * img->width + static_cast<std::uint32_t>(x)) * 4;
+    const auto at =
+        (static_cast<std::uint32_t>(y) * img->width + static_cast<std::uint32_t>(x)) * 4;
     return {img->pixels[at], img->pixels[at + 1], img->pixels[at + 2], img->pixels[at + 3]};
   }
 };
