@@ -569,3 +569,104 @@ TEST(ButtonTrailingTurn, HalfATurnDrawsTheTrailingIconUpsideDown) {
 
 }  // namespace
 }  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+TEST(ButtonAccessibility, NameRuleAndStates) {
+  struct Case {
+    const char* what;
+    std::function<Button(Button)> set;
+    std::string name;
+    bool selected;
+    std::optional<bool> expanded;
+  };
+  const Case cases[] = {
+      {"accessible label first",
+       [](Button b) {
+         b.accessible_label = "Save the page";
+         return b;
+       },
+       "Save the page", false, std::nullopt},
+      {"then the label", [](Button b) { return b; }, "Label", false, std::nullopt},
+      {"then the leading icon",
+       [](Button b) {
+         b.label.clear();
+         return std::move(b).with_icon("i-lucide-plus");
+       },
+       "i-lucide-plus", false, std::nullopt},
+      {"then the trailing icon",
+       [](Button b) {
+         b.label.clear();
+         return std::move(b).with_trailing_icon("i-lucide-chevron-down");
+       },
+       "i-lucide-chevron-down", false, std::nullopt},
+      {"else empty",
+       [](Button b) {
+         b.label.clear();
+         return b;
+       },
+       "", false, std::nullopt},
+      {"selected and expanded",
+       [](Button b) {
+         b.selected = true;
+         b.expanded = true;
+         return b;
+       },
+       "Label", true, true},
+      {"collapsed",
+       [](Button b) {
+         b.expanded = false;
+         return b;
+       },
+       "Label", false, false},
+  };
+  for (const Case& c : cases) {
+    ActionWindow f([&] { return fw::AnyElement(c.set(new_button("b", "Label"))); });
+    const auto* node = f.node("b");
+    ASSERT_NE(node, nullptr) << c.what;
+    EXPECT_EQ(node->name, c.name) << c.what;
+    EXPECT_EQ(node->properties.selected, c.selected) << c.what;
+    EXPECT_EQ(node->properties.expanded, c.expanded) << c.what;
+  }
+}
+
+TEST(ButtonFocus, TabStopFalseIsSkippedByTab) {
+  ActionWindow f([] {
+    Button skipped = new_button("skipped", "Skipped");
+    skipped.tab_stop = false;
+    return fw::AnyElement(fw::div()
+                              .flex()
+                              .gap(fw::px(8))
+                              .child(fw::AnyElement(std::move(skipped)))
+                              .child(fw::AnyElement(new_button("next", "Next"))));
+  });
+  f.win->keystroke("tab");
+  EXPECT_FALSE(f.node("skipped")->focused);
+  EXPECT_TRUE(f.node("next")->focused);
+}
+
+TEST(ButtonAvatar, TakesTheSizeStepOfTheButtonWhenItsOwnIsUnset) {
+  // xs: the avatar scale's first step (16 px); xl: the third (24 px).
+  for (auto [size, box] : {std::pair{ButtonSize::Xs, 16.0f}, std::pair{ButtonSize::Xl, 24.0f}}) {
+    ActionWindow f([size] {
+      Button b = new_button("b", "Ada").with_size(size);
+      Avatar a;
+      a.text = "AL";
+      b.avatar = a;
+      return fw::AnyElement(std::move(b));
+    });
+    bool found = false;
+    for (const auto& p : f.window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (q && q->corner_radii.top_left > 1000) {
+        EXPECT_FLOAT_EQ(q->bounds.size.width, box) << int(size);
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << int(size);
+  }
+}
+
+}  // namespace
+}  // namespace vorl::components
