@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
+#include "base/images/decode.h"
+#include "base/images/png.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/action/testing/recording_navigator.h"
 #include "ui-library/components/icon_collection.h"
@@ -666,6 +671,75 @@ TEST(ButtonAvatar, TakesTheSizeStepOfTheButtonWhenItsOwnIsUnset) {
     }
     EXPECT_TRUE(found) << int(size);
   }
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+// A row of buttons in their looks against the committed picture tests/data/render/buttons.png;
+// VELPRA_UPDATE_RENDER_REFERENCES writes it instead (check it by eye then). Laid out with the
+// bundled fonts' own measures (the test window measures every glyph alike).
+struct ButtonRow {
+  fw::AnyElement render(fw::Window&, fw::Context<ButtonRow>&) {
+    fw::Div row =
+        fw::div().size_full().bg(testing::kPage).flex().items_center().gap(fw::px(8)).p(fw::px(12));
+    row.child(fw::AnyElement(new_button("a", "Save changes")));
+    row.child(fw::AnyElement(new_button("b", "Edit")
+                                 .with_icon("i-lucide-pencil")
+                                 .with_color(theme::ColorRole::Neutral)
+                                 .with_variant(theme::ColorVariant::Outline)));
+    row.child(fw::AnyElement(new_button("c", "Done")
+                                 .with_color(theme::ColorRole::Success)
+                                 .with_variant(theme::ColorVariant::Soft)
+                                 .with_size(ButtonSize::Sm)));
+    row.child(fw::AnyElement(new_button("d", "Off").with_disabled(true)));
+    row.child(fw::AnyElement(new_button("e", "").with_icon("i-lucide-x").with_tooltip("Close")));
+    row.child(fw::AnyElement(new_button("f", "Read more")
+                                 .with_variant(theme::ColorVariant::Link)
+                                 .with_color(theme::ColorRole::Info)));
+    return fw::AnyElement(std::move(row));
+  }
+};
+
+TEST(ButtonRender, ARowOfLooksMatchesTheReference) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::TestApp t;
+  fw::Window w(t.app(), fw::WindowOptions{{560, 56}, 16, 1, fw::layout::Direction::Ltr, text});
+  auto page = t.update([](fw::App& app) {
+    install_builtin_icons(app);
+    return app.new_entity<ButtonRow>(ButtonRow{});
+  });
+  w.set_root(fw::AnyView(page));
+  t.update([&](fw::App& app) { w.draw(app); });
+  fw::platform::SceneRenderer renderer(text);
+  auto img = fw::platform::render_window(w, renderer);
+  ASSERT_TRUE(img);
+  const std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/buttons.png";
+  const velpra::images::RgbaImage actual{img->width, img->height, img->pixels};
+  if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
+    auto encoded = velpra::images::encode_png(actual);
+    ASSERT_TRUE(encoded);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(encoded->data()),
+               static_cast<std::streamsize>(encoded->size()));
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
+  auto expected = velpra::images::decode(bytes);
+  ASSERT_TRUE(expected) << "no reference " << path;
+  const velpra::images::RgbaImage& e = expected->frames.at(0).image;
+  ASSERT_EQ(e.width, actual.width);
+  ASSERT_EQ(e.height, actual.height);
+  // Antialiased edges may differ a little between library builds; shapes may not.
+  std::size_t off = 0;
+  for (std::size_t i = 0; i < e.pixels.size(); ++i) {
+    off += std::abs(int(e.pixels[i]) - int(actual.pixels[i])) > 12 ? 1 : 0;
+  }
+  EXPECT_LE(off, std::size_t(e.width) * e.height / 500);
 }
 
 }  // namespace
