@@ -12,10 +12,15 @@ namespace {
 
 TEST(KeyGlyph, KnownNamesOnlyAndExactly) {
   const std::pair<const char*, const char*> cases[] = {
-      {"ctrl", "Ctrl"}, {"meta", "Ctrl"},    {"control", "⌃"}, {"command", "⌘"},
-      {"escape", "Esc"}, {"shift", "⇧"},     {"arrowleft", "←"}, {"pagedown", "⇟"},
-      {"Shift", "Shift"}, {"esc", "esc"},    {"up", "up"},       {"space", "space"},
-      {"f5", "f5"},       {"", ""},
+      {"alt", "Alt"},         {"ctrl", "Ctrl"},      {"meta", "Ctrl"},       {"escape", "Esc"},
+      {"win", "⊞"},           {"tab", "⇥"},          {"home", "↖"},          {"end", "↘"},
+      {"shift", "⇧"},         {"enter", "↵"},        {"option", "⌥"},        {"command", "⌘"},
+      {"control", "⌃"},       {"delete", "⌦"},       {"backspace", "⌫"},     {"capslock", "⇪"},
+      {"pageup", "⇞"},        {"pagedown", "⇟"},     {"arrowup", "↑"},       {"arrowdown", "↓"},
+      {"arrowleft", "←"},     {"arrowright", "→"},
+      // Exact and case-sensitive: anything else comes back unchanged.
+      {"Shift", "Shift"},     {"esc", "esc"},        {"up", "up"},           {"space", "space"},
+      {"f5", "f5"},           {"", ""},              {"ctrl ", "ctrl "},     {"CTRL", "CTRL"},
   };
   for (auto [name, glyph] : cases) EXPECT_EQ(key_name_glyph(name), glyph) << name;
 }

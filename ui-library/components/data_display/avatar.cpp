@@ -7,6 +7,7 @@
 #include "framework/asset/image_asset.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
+#include "ui-library/components/action/chip.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/image_loader.h"
 #include "ui-library/components/providers.h"
@@ -164,7 +165,19 @@ fw::AnyElement Avatar::render(fw::Window& window, fw::App& app) && {
   const AvatarMetrics m = avatar_metrics(index, scale);
   const BoxSpec spec{m.box, m.text_size, m.line_height,
                      avatar_colors(color ? color : provided_color, app)};
-  return avatar_box(*this, spec, window, app);
+  fw::AnyElement box = avatar_box(*this, spec, window, app);
+  if (!chip) return box;
+  // The chip takes the avatar's size; colour and size count as set, so chip defaults leave them.
+  Chip status(std::move(box));
+  status.text = chip->text;
+  status.color = static_cast<theme::ColorRole>(std::min<std::uint8_t>(chip->color, 6));
+  status.size = static_cast<ChipSize>(index);
+  status.position = static_cast<ChipPosition>(std::min<std::uint8_t>(chip->position, 3));
+  status.inset = chip->inset;
+  status.show = chip->show;
+  status.color_set = true;
+  status.size_set = true;
+  return fw::AnyElement(std::move(status));
 }
 
 // Rendered at once: the caller has the window and draws it now.

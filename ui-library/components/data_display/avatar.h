@@ -19,6 +19,15 @@ struct AvatarDefaults {
   std::optional<std::uint8_t> size;   // a size index 0..8
 };
 
+// A status chip at one corner of the avatar.
+struct AvatarChip {
+  std::optional<std::string> text;
+  std::uint8_t color = 0;     // a colour role index
+  std::uint8_t position = 0;  // 0 top-right, 1 bottom-right, 2 top-left, 3 bottom-left
+  bool inset = false;
+  bool show = true;
+};
+
 struct Avatar {
   std::optional<fw::StyleRefinement> style;  // applied last; its corner radii shape the picture
   std::optional<std::string> src;            // a URI or the name of an embedded asset
@@ -28,6 +37,7 @@ struct Avatar {
   float scale = 1;
   std::optional<std::uint8_t> color;  // a colour role index; 2 is neutral
   std::optional<std::uint8_t> size;   // a size index 0..8
+  std::optional<AvatarChip> chip;     // the result is then the chip holding the avatar
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };

@@ -1,0 +1,198 @@
+// Frames of buttons on the off-screen Qt backend at 1180 × 760: 200 buttons (mixed sizes, colours
+// and variants, half with a leading icon, twenty with a tooltip, ten loading) each with its hover
+// tint; an animation frame while one tint runs; pointer moves sweeping across them; and 500
+// unstyled links with the active-route test and preload intents.
+
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <cstdlib>
+
+#include "framework/app/app.h"
+#include "framework/element/div.h"
+#include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/qt_platform.h"
+#include "framework/platform/qt/qt_text_system.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/text/bundled_fonts.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/components/action/link.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/router/links.h"
+#include "ui-library/theme/design.h"
+
+namespace {
+
+using namespace vorl::components;
+constexpr fw::Size kViewport = {1180, 760};
+
+// A navigator whose current location is fixed; preloads are dropped.
+class StillNavigator final : public vorl::router::Navigator {
+ public:
+  bool navigate(const vorl::router::Location&, vorl::router::HistoryMode) override { return true; }
+  bool go(std::int32_t) override { return true; }
+  vorl::router::Location location() override { return {"/series/7", "", ""}; }
+  vorl::router::Location watch_location() override { return location(); }
+  bool is_active(const vorl::router::Location& l, bool) override { return l.path == "/series/7"; }
+  bool can_go_back() override { return false; }
+  bool can_go_forward() override { return false; }
+  void preload_location(const vorl::router::Location&) override {}
+  bool intent_preload_off() override { return false; }
+  void preload(const vorl::router::LinkTarget&) override {}
+  bool open_in_new_window(const vorl::router::LinkTarget&) override { return false; }
+  std::optional<std::string> deep_link_scheme() override { return std::nullopt; }
+  bool follow(const vorl::router::LinkTarget&, vorl::router::HistoryMode) override { return true; }
+};
+
+struct Page {
+  bool links = false;
+  int link_count = 0;
+  bool plain_cards = false;  // the same cards without links: the yardstick
+  std::shared_ptr<vorl::router::Navigator> nav = std::make_shared<StillNavigator>();
+  fw::AnyElement render(fw::Window&, fw::Context<Page>&) {
+    auto grid = fw::div().flex().flex_wrap().gap(fw::px(4)).p(fw::px(8)).size_full();
+    if (links) {
+      for (int i = 0; i < link_count; ++i) {
+        const std::string path = "/series/" + std::to_string(i);
+        if (plain_cards) {
+          grid.child(fw::AnyElement(
+              fw::div()
+                  .id(fw::ElementId("card", i))
+                  .child(fw::AnyElement(
+                      fw::div().w(fw::px(40)).h(fw::px(20)).bg(fw::rgb(0xe4e4e7))))));
+          continue;
+        }
+        grid.child(fw::AnyElement(
+            LinkBase(fw::ElementId("card", i),
+                     fw::AnyElement(fw::div().w(fw::px(40)).h(fw::px(20)).bg(fw::rgb(0xe4e4e7))))
+                .with_target(vorl::router::Location{path, "", ""})
+                .with_navigator(nav)));
+      }
+      return fw::AnyElement(std::move(grid));
+    }
+    for (int i = 0; i < 200; ++i) {
+      Button b = new_button(fw::ElementId("button", i), "Action " + std::to_string(i))
+                     .with_size(ButtonSize(i % 5))
+                     .with_color(vorl::theme::ColorRole(i % 7))
+                     .with_variant(vorl::theme::ColorVariant(i % 6));
+      if (i % 2 == 0) b.icon = "i-lucide-save";
+      if (i % 10 == 1) b.tooltip = "Tip " + std::to_string(i);
+      if (i % 20 == 3) b.loading = true;
+      grid.child(fw::AnyElement(std::move(b)));
+    }
+    return fw::AnyElement(std::move(grid));
+  }
+};
+
+struct Fixture {
+  std::shared_ptr<fw::platform::Platform> platform;
+  std::shared_ptr<fw::App> app;
+  std::shared_ptr<fw::TextSystem> text;
+  std::unique_ptr<fw::platform::SceneRenderer> renderer;
+  QImage backing{static_cast<int>(kViewport.width), static_cast<int>(kViewport.height),
+                 QImage::Format_ARGB32_Premultiplied};
+  Fixture() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform = fw::platform::make_qt_platform();
+    app = fw::App::create(platform);
+    text = fw::platform::make_qt_text_system();
+    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
+    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
+    app->update([](fw::App& a) {
+      vorl::theme::apply_theme(a);
+      install_builtin_icons(a);
+    });
+  }
+  ~Fixture() { app->shutdown(); }
+  std::unique_ptr<fw::Window> window(Page page) {
+    auto w = std::make_unique<fw::Window>(
+        *app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, text});
+    auto root = app->update([&](fw::App& a) { return a.new_entity<Page>(std::move(page)); });
+    w->set_root(fw::AnyView(root));
+    app->update([&](fw::App& a) { w->draw(a); });
+    return w;
+  }
+  void draw(fw::Window& w, bool refresh = true) {
+    if (refresh) w.refresh();
+    app->update([&](fw::App& a) { w.draw(a); });
+  }
+  void paint(fw::Window& w) {
+    backing.fill(Qt::white);
+    QPainter p(&backing);
+    renderer->painter().paint(w.scene(), p, 1);
+  }
+  bool move(fw::Window& w, fw::Point at) {
+    return app->update([&](fw::App& a) {
+      return w.dispatch_event(fw::PlatformInput(fw::MouseMoveEvent{at, {}, {}}), a);
+    });
+  }
+};
+
+Fixture& fixture() {
+  static Fixture f;
+  return f;
+}
+
+void BM_ButtonFrame(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({});
+  for (auto _ : state) {
+    f.draw(*w);
+    f.paint(*w);
+  }
+}
+BENCHMARK(BM_ButtonFrame)->Unit(benchmark::kMillisecond);
+
+// The same without QPainter: build, layout and paint into the scene.
+void BM_ButtonFrameIntoScene(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({});
+  for (auto _ : state) f.draw(*w);
+}
+BENCHMARK(BM_ButtonFrameIntoScene)->Unit(benchmark::kMillisecond);
+
+// A hovered button's tint: an animation frame presents the layers again (the effect remaps the
+// hovered button's colours) and renders no view.
+void BM_ButtonTintAnimationFrame(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({});
+  const fw::Point on_first{20, 20};
+  f.move(*w, on_first);
+  f.draw(*w, false);
+  const auto renders = w->render_count(*w->drawn_views().begin());
+  for (auto _ : state) {
+    f.app->update([&](fw::App& a) { w->present(a); });
+    if (state.range(0) != 0) f.paint(*w);
+  }
+  if (w->render_count(*w->drawn_views().begin()) != renders) state.SkipWithError("a view rendered");
+  state.SetLabel(state.range(0) != 0 ? "with QPainter" : "present only");
+}
+BENCHMARK(BM_ButtonTintAnimationFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Pointer moves across the buttons: dispatch and the hover-flag updates.
+void BM_ButtonPointerSweep(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({});
+  float x = 0;
+  for (auto _ : state) {
+    x = x > 1170 ? 0 : x + 7;
+    benchmark::DoNotOptimize(f.move(*w, {x, 40 + (static_cast<int>(x) % 600)}));
+  }
+}
+BENCHMARK(BM_ButtonPointerSweep)->Unit(benchmark::kMicrosecond);
+
+void BM_LinkCardsFrame(benchmark::State& state) {
+  auto& f = fixture();
+  auto w = f.window({true, 500, state.range(0) == 0});
+  for (auto _ : state) f.draw(*w);
+  state.SetLabel(state.range(0) != 0 ? "500 links" : "500 plain cards");
+}
+BENCHMARK(BM_LinkCardsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,255 @@
+// Buttons and links in a real window on an X server (Xvfb): xdotool clicks, Tab then Enter or
+// Space, and a middle click on a link reach the same handlers as injected input; over AT-SPI (a
+// session bus of the test's own) a screen reader sees the push button, the icon-only button named
+// by its tooltip and the link. Skipped with a message where the X server, xdotool, the bus or
+// pyatspi is missing, or when other tests run in the same process (Qt would stay on this server;
+// ctest gives each test its own).
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "framework/element/div.h"
+#include "framework/platform/qt/testing/private_bus.h"
+#include "framework/platform/qt/testing/real_window_app.h"
+#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/components/action/testing/recording_navigator.h"
+#include "ui-library/theme/design.h"
+
+namespace vorl::components {
+namespace {
+
+struct Counts {
+  int save = 0;
+  std::shared_ptr<testing::RecordingNavigator> nav =
+      std::make_shared<testing::RecordingNavigator>(router::Location{"/", "", ""});
+};
+
+// "Save changes" at (20, 20), the icon-only "Close" beside it, the link "Chapter 3" below.
+struct Panel {
+  std::shared_ptr<Counts> counts;
+  fw::AnyElement render(fw::Window&, fw::Context<Panel>&) {
+    auto c = counts;
+    return fw::AnyElement(
+        fw::div()
+            .size_full()
+            .bg(fw::rgb(0xffffff))
+            .flex()
+            .flex_col()
+            .items_start()
+            .gap(fw::px(16))
+            .p(fw::px(20))
+            .child(fw::AnyElement(
+                fw::div()
+                    .flex()
+                    .gap(fw::px(16))
+                    .child(fw::AnyElement(button_on_click(new_button("save", "Save changes"),
+                                                          [c](auto&&...) { ++c->save; })))
+                    .child(fw::AnyElement(
+                        new_button("close", "").with_icon("i-lucide-x").with_tooltip("Close")))))
+            .child(fw::AnyElement(new_button("chapter", "Chapter 3")
+                                      .with_variant(theme::ColorVariant::Link)
+                                      .with_link(router::Location{"/chapter/3", "", ""})
+                                      .with_navigator(c->nav))));
+  }
+};
+
+// Qt stays on the first X server it meets for the rest of the process.
+bool needs_own_process() { return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1; }
+
+// A real window showing the panel; empty `app` when it could not open.
+struct RealPanel {
+  fw::testing::RealWindowApp started;
+  std::optional<fw::WindowHandle> window;
+  std::shared_ptr<Counts> counts = std::make_shared<Counts>();
+
+  void open() {
+    started = fw::testing::start_real_window_app();
+    if (!started.app) return;
+    started.app->update([](fw::App& a) { theme::apply_theme(a); });
+    auto h = started.app->update([&](fw::App& a) {
+      return fw::open_window(a,
+                             {.title = "velpra-buttons",
+                              .bounds = fw::Bounds{{0, 0}, {400, 200}},
+                              .decorations = fw::WindowDecorations::Server},
+                             [c = counts](fw::Window&, fw::App& a) {
+                               return fw::AnyView(a.new_entity<Panel>(Panel{c}));
+                             });
+    });
+    if (h) window = *h;
+  }
+  template <class F>
+  bool run_until(F done, int seconds = 10) {
+    started.platform->run_until(done, started.app->now() + std::chrono::seconds(seconds));
+    return done();
+  }
+  std::uint64_t frames() {
+    return *fw::update_window(
+        *started.app, *window,
+        [](fw::Window& w, fw::PlatformWindow&, fw::App&) { return w.frame_number(); });
+  }
+  fw::Point center(const char* id) {
+    return *fw::update_window(
+        *started.app, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+          for (const auto& [gid, b] : w.drawn_elements()) {
+            if (!gid.path.empty() && gid.path.back() == fw::ElementId(id)) {
+              return fw::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+            }
+          }
+          return fw::Point{-1, -1};
+        });
+  }
+  void close() {
+    started.app->update([&](fw::App& a) { fw::remove_window(a, *window); });
+    started.app->shutdown();
+  }
+};
+
+bool xdo(const std::string& display, const std::string& command) {
+  const std::string line = "DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1";
+  return std::system(line.c_str()) == 0;
+}
+
+TEST(ButtonRealWindow, XdotoolClicksTabEnterSpaceAndMiddleClickReachTheHandlers) {
+  if (needs_own_process())
+    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
+  }
+  fw::testing::Xvfb server;
+  if (server.display().empty()) {
+    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
+  }
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  RealPanel p;
+  p.open();
+  ASSERT_TRUE(p.started.app);
+  ASSERT_TRUE(p.window);
+  ASSERT_TRUE(p.run_until([&] { return p.frames() >= 1; }));
+  fw::update_window(*p.started.app, *p.window,
+                    [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
+  const std::string& d = server.display();
+  auto at = [&](const char* id) {
+    const fw::Point c = p.center(id);
+    return std::to_string(static_cast<int>(c.x)) + " " + std::to_string(static_cast<int>(c.y));
+  };
+
+  // Tab onto the first tab stop ("Save changes"), then Enter and Space; then a click.
+  ASSERT_TRUE(xdo(d, "search --sync --name velpra-buttons windowfocus %1"));
+  ASSERT_TRUE(xdo(d, "key Tab"));
+  ASSERT_TRUE(xdo(d, "key Return"));
+  EXPECT_TRUE(p.run_until([&] { return p.counts->save == 1; })) << p.counts->save;
+  ASSERT_TRUE(xdo(d, "key space"));
+  EXPECT_TRUE(p.run_until([&] { return p.counts->save == 2; })) << p.counts->save;
+  ASSERT_TRUE(
+      xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("save") + " click 1"));
+  EXPECT_TRUE(p.run_until([&] { return p.counts->save == 3; })) << p.counts->save;
+
+  ASSERT_TRUE(
+      xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("chapter") + " click 2"));
+  EXPECT_TRUE(p.run_until([&] {
+    const auto& calls = p.counts->nav->calls;
+    return std::find(calls.begin(), calls.end(), "new window /chapter/3") != calls.end();
+  }));
+  EXPECT_EQ(p.counts->save, 3);
+  p.close();
+}
+
+// A child process whose standard output is kept.
+struct ScriptRun {
+  pid_t pid = -1;
+  int out = -1;
+  int status = -1;
+
+  bool start(const std::vector<std::string>& argv) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[0]);
+      close(fds[1]);
+      std::vector<char*> args;
+      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    close(fds[1]);
+    out = fds[0];
+    return pid > 0;
+  }
+  bool finished() {
+    if (status >= 0) return true;
+    int s = 0;
+    if (waitpid(pid, &s, WNOHANG) != pid) return false;
+    status = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
+    return true;
+  }
+  std::string output() {
+    std::string text;
+    char buffer[512];
+    ssize_t n;
+    while ((n = read(out, buffer, sizeof buffer)) > 0)
+      text.append(buffer, static_cast<std::size_t>(n));
+    close(out);
+    return text;
+  }
+};
+
+TEST(ButtonRealWindow, ScreenReaderSeesButtonsAndTheLink) {
+  if (needs_own_process())
+    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
+  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
+    GTEST_SKIP() << "no AT-SPI bus launcher (install Debian's at-spi2-core to run this test)";
+  }
+  fw::testing::Xvfb server;
+  if (server.display().empty()) {
+    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
+  }
+  ::setenv("DISPLAY", server.display().c_str(), 1);
+  ::unsetenv("AT_SPI_BUS_ADDRESS");
+  fw::testing::PrivateBus bus(fw::testing::BusServices::Session);
+  if (bus.address().empty()) GTEST_SKIP() << "no D-Bus daemon could be started (dbus-daemon)";
+  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
+  ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+
+  RealPanel p;
+  p.open();
+  ASSERT_TRUE(p.started.app);
+  ASSERT_TRUE(p.window);
+  // The loop wakes now and then to see whether the script is done.
+  fw::Task<void> tick = p.started.app->spawn([](fw::AsyncApp cx) -> fw::Task<void> {
+    for (;;) co_await cx.foreground().timer(std::chrono::milliseconds(20));
+  });
+  ASSERT_TRUE(p.run_until([&] { return p.frames() >= 1; }));
+
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  auto seen = [&](const std::string& name) -> std::optional<std::string> {
+    ScriptRun script;
+    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
+      return std::nullopt;
+    if (!p.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
+    std::string out = script.output();
+    if (script.status == 2) return "no pyatspi";
+    if (script.status != 0) return std::nullopt;
+    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  };
+  const auto save = seen("Save changes");
+  if (save == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";
+  EXPECT_EQ(save, "push button\tSave changes");
+  EXPECT_EQ(seen("Close"), "push button\tClose");
+  EXPECT_EQ(seen("Chapter 3"), "link\tChapter 3");
+  tick = {};
+  p.close();
+}
+
+}  // namespace
+}  // namespace vorl::components

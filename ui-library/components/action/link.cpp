@@ -1,0 +1,124 @@
+#include "ui-library/components/action/link.h"
+
+#include <utility>
+
+#include "framework/window/window_host.h"
+#include "ui-library/router/framework_windows.h"
+
+namespace vorl::components {
+namespace {
+
+router::MouseButton router_button(fw::MouseButton b) {
+  switch (b) {
+    case fw::MouseButton::Left:
+      return router::MouseButton::Left;
+    case fw::MouseButton::Right:
+      return router::MouseButton::Right;
+    case fw::MouseButton::Middle:
+      return router::MouseButton::Middle;
+    case fw::MouseButton::Back:
+      return router::MouseButton::Back;
+    case fw::MouseButton::Forward:
+      return router::MouseButton::Forward;
+  }
+  return router::MouseButton::Left;
+}
+
+}  // namespace
+
+router::WindowId link_window_id(fw::Window& window, fw::App& app) {
+  auto handle = fw::window_handle_of(app, window);
+  return handle ? router::router_window_id(*handle) : router::WindowId{0};
+}
+
+router::LinkClick link_click_of(const fw::ClickEvent& event) {
+  return router::LinkClick{.keyboard = event.from_keyboard,
+                           .pressed = router_button(event.pressed_button),
+                           .released = router_button(event.button),
+                           .ctrl_at_release = event.modifiers.control};
+}
+
+bool link_is_active(const router::LinkTarget& target, bool exact,
+                    const std::shared_ptr<router::Navigator>& navigator, fw::Window& window,
+                    fw::App& app) {
+  return router::link_target_is_active(target, exact, navigator.get(), link_window_id(window, app),
+                                       app)
+      .value_or(false);
+}
+
+bool follow_link_click(const router::LinkTarget& target,
+                       const std::shared_ptr<router::Navigator>& navigator,
+                       const fw::ClickEvent& event, fw::Window& window, fw::App& app) {
+  return router::handle_link_activation(router::Link{target}, navigator.get(), link_click_of(event),
+                                        link_window_id(window, app), app);
+}
+
+std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
+                                                     const router::LinkTarget& target,
+                                                     router::PreloadMode mode,
+                                                     std::shared_ptr<router::Navigator> navigator,
+                                                     fw::Window& window, fw::App& app) {
+  return router::link_preload_intent(window, id, target, mode, std::move(navigator),
+                                     link_window_id(window, app), app);
+}
+
+fw::FocusHandle kept_focus_handle(const fw::ElementId& id, fw::Window& window) {
+  return window.with_element_state<fw::FocusHandle>(
+      fw::child_id(id, "focus"), [](std::optional<fw::FocusHandle> h, fw::Window&) {
+        fw::FocusHandle f = h.value_or(fw::FocusHandle());
+        return std::pair(f, f);
+      });
+}
+
+fw::HoverHandler link_intent_hover(std::shared_ptr<router::IntentState> intent) {
+  return [intent = std::move(intent)](bool hovered, fw::Window&, fw::App& app) {
+    router::set_intent(intent, hovered, app);
+  };
+}
+
+fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
+  const bool is_active =
+      active.value_or(target && link_is_active(*target, false, navigator, window, app));
+  std::shared_ptr<router::IntentState> intent;
+  if (!disabled && target) {
+    intent = use_link_intent(id, *target, preload, navigator, window, app);
+  }
+
+  fw::accessibility::Properties props;
+  props.role = target ? fw::accessibility::Role::Link : fw::accessibility::Role::Button;
+  props.name = label;
+  if (target) props.value = router::fmt_link_target(*target);
+  props.disabled = disabled;
+  props.selected = is_active;
+
+  fw::Div root;
+  root.id(id);
+  if (intent) (void)std::move(root).on_hover(link_intent_hover(intent));
+  if (!disabled) {
+    if (focus_handle) {
+      (void)std::move(root).track_focus(*focus_handle);
+    } else if (intent) {
+      (void)std::move(root).track_focus(intent->focus_handle.tab_stop(true));
+    } else {
+      (void)std::move(root).track_focus(kept_focus_handle(id, window).tab_stop(true));
+    }
+    if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
+    if (target) {
+      (void)std::move(root)
+          .on_click([t = *target, nav = navigator, f = on_click](const fw::ClickEvent& e,
+                                                                 fw::Window& w, fw::App& a) {
+            if (f) f(e);
+            follow_link_click(t, nav, e, w, a);
+          })
+          .on_aux_click(
+              [t = *target, nav = navigator](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+                follow_link_click(t, nav, e, w, a);
+              });
+    }
+  }
+  (void)std::move(root).accessibility(std::move(props)).child(std::move(child));
+  if (style) root.refine_style(*style);
+  return fw::AnyElement(std::move(root));
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,158 @@
+#include "ui-library/components/action/link.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ui-library/components/action/testing/button_window.h"
+#include "ui-library/components/action/testing/recording_navigator.h"
+#include "ui-library/testing/frames.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+using fw::accessibility::Role;
+using testing::ActionWindow;
+
+fw::AnyElement card() { return fw::AnyElement(fw::div().w(fw::px(120)).h(fw::px(40))); }
+
+class LinkBaseTest : public ::testing::Test {
+ protected:
+  std::shared_ptr<testing::RecordingNavigator> nav =
+      std::make_shared<testing::RecordingNavigator>(router::Location{"/series/1", "", ""});
+  const router::LinkTarget current = router::Location{"/series/1", "", ""};
+  const router::LinkTarget other = router::Location{"/series/2", "", ""};
+
+  bool preloaded() const {
+    for (const auto& c : nav->calls) {
+      if (c.starts_with("preload")) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(LinkBaseTest, RenderedNodesFollowTargetActiveAndDisabled) {
+  struct Case {
+    const char* what;
+    std::function<LinkBase(LinkBase)> set;
+    Role role;
+    std::optional<std::string> value;
+    bool selected, disabled;
+    std::optional<fw::Cursor> cursor;
+  };
+  const Case cases[] = {
+      {"current target, active unset",
+       [&](LinkBase l) { return std::move(l).with_target(current).with_navigator(nav); },
+       Role::Link, "/series/1", true, false, fw::Cursor::PointingHand},
+      {"active false wins",
+       [&](LinkBase l) {
+         return std::move(l).with_target(current).with_navigator(nav).with_active(false);
+       },
+       Role::Link, "/series/1", false, false, fw::Cursor::PointingHand},
+      {"no target", [&](LinkBase l) { return l; }, Role::Button, std::nullopt, false, false,
+       fw::Cursor::PointingHand},
+      {"disabled with a target",
+       [&](LinkBase l) {
+         return std::move(l).with_target(current).with_navigator(nav).with_disabled(true);
+       },
+       Role::Link, "/series/1", true, true, std::nullopt},
+      {"no navigator anywhere: never active",
+       [&](LinkBase l) { return std::move(l).with_target(current); }, Role::Link, "/series/1",
+       false, false, fw::Cursor::PointingHand},
+  };
+  for (const Case& c : cases) {
+    ActionWindow f([&] { return fw::AnyElement(c.set(LinkBase("l", card()))); });
+    const auto* node = f.node("l");
+    ASSERT_NE(node, nullptr) << c.what;
+    EXPECT_EQ(node->role, c.role) << c.what;
+    EXPECT_EQ(node->name, "Link") << c.what;
+    EXPECT_EQ(node->properties.value, c.value) << c.what;
+    EXPECT_EQ(node->properties.selected, c.selected) << c.what;
+    EXPECT_EQ(node->properties.disabled, c.disabled) << c.what;
+    EXPECT_EQ(f.win->style_of("l")->cursor, c.cursor) << c.what;
+    EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win)) << c.what;
+  }
+}
+
+TEST_F(LinkBaseTest, WithoutATargetOrWhenDisabledNothingIsWired) {
+  for (bool disabled : {false, true}) {
+    int clicks = 0;
+    nav->calls.clear();
+    ActionWindow f([&] {
+      LinkBase l = LinkBase("l", card()).with_on_click([&](const fw::ClickEvent&) { ++clicks; });
+      if (disabled) {
+        l.target = other;
+        l.navigator = nav;
+        l.disabled = true;
+      }
+      return fw::AnyElement(std::move(l));
+    });
+    f.win->keystroke("tab");
+    EXPECT_EQ(f.node("l")->focused, !disabled)
+        << disabled;  // a link without target still takes focus
+    f.win->move_to(f.win->center_of("l"));
+    f.win->advance_clock(100ms);
+    f.win->click(f.win->center_of("l"));
+    f.win->click(f.win->center_of("l"), fw::MouseButton::Middle);
+    EXPECT_EQ(clicks, 0) << disabled;
+    EXPECT_TRUE(nav->calls.empty()) << disabled;
+  }
+}
+
+TEST_F(LinkBaseTest, PrimaryClickRunsOnClickThenActivationAuxiliaryOnlyActivation) {
+  std::vector<std::string> log;
+  ActionWindow f([&] {
+    return fw::AnyElement(LinkBase("l", card())
+                              .with_target(other)
+                              .with_navigator(nav)
+                              .with_label("Chapter 2")
+                              .with_on_click([&](const fw::ClickEvent&) {
+                                log.push_back("on_click");
+                                for (const auto& c : nav->calls) {
+                                  if (!c.starts_with("preload")) log.push_back(c);
+                                }
+                              }));
+  });
+  EXPECT_EQ(f.node("l")->name, "Chapter 2");
+  f.win->click(f.win->center_of("l"));
+  EXPECT_EQ(log, std::vector<std::string>{"on_click"});  // nothing followed before it
+  EXPECT_EQ(nav->calls.back(), "follow /series/2");
+  nav->calls.clear();
+  log.clear();
+  f.win->click(f.win->center_of("l"), fw::MouseButton::Middle);
+  EXPECT_TRUE(log.empty());
+  EXPECT_EQ(nav->calls.back(), "new window /series/2");
+  EXPECT_EQ(std::count(nav->calls.begin(), nav->calls.end(), "new window /series/2"), 1);
+}
+
+TEST_F(LinkBaseTest, HoverReportsToTheIntentState) {
+  ActionWindow f(
+      [&] { return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav)); });
+  f.win->move_to(f.win->center_of("l"));
+  f.win->advance_clock(router::kIntentDelay + 10ms);
+  EXPECT_TRUE(preloaded());
+}
+
+TEST_F(LinkBaseTest, AGivenFocusHandleIsTrackedInsteadOfTheIntentsOwn) {
+  fw::FocusHandle mine;
+  mine.tab_stop(true);
+  ActionWindow f([&] {
+    return fw::AnyElement(
+        LinkBase("l", card()).with_target(other).with_navigator(nav).with_focus_handle(mine));
+  });
+  f.win->keystroke("tab");
+  EXPECT_TRUE(mine.is_focused(f.window()));
+  f.t.run_until_parked();
+  EXPECT_FALSE(preloaded());  // focus did not reach the intent state
+
+  nav->calls.clear();
+  ActionWindow g(
+      [&] { return fw::AnyElement(LinkBase("l", card()).with_target(other).with_navigator(nav)); });
+  g.win->keystroke("tab");
+  g.t.run_until_parked();
+  EXPECT_TRUE(preloaded());  // without one, keyboard focus counts as intent
+}
+
+}  // namespace
+}  // namespace vorl::components

@@ -1,0 +1,84 @@
+#include "ui-library/components/action/tint.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "framework/animation/layer.h"
+#include "ui-library/components/motion/animated.h"
+#include "ui-library/components/motion/easing.h"
+#include "ui-library/components/motion/transition.h"
+#include "ui-library/theme/design.h"
+
+namespace vorl::components {
+namespace {
+
+constexpr float kByte = 1.0f / 255.0f;
+
+bool differs_visibly(fw::Hsla a, fw::Hsla b) {
+  const fw::Rgba x = fw::to_rgba(a), y = fw::to_rgba(b);
+  const float half = 0.5f * kByte;
+  return std::abs(x.r - y.r) > half || std::abs(x.g - y.g) > half || std::abs(x.b - y.b) > half ||
+         std::abs(x.a - y.a) > half;
+}
+
+}  // namespace
+
+fw::Hsla begin_color_transition(ColorTransitions& list, fw::Hsla rest, fw::Hsla active) {
+  if (rest == active) return rest;
+  fw::Hsla painted = rest;
+  if (rest.a <= 0 && active.a > 0) {
+    painted = active;
+    painted.a = 1.0f / 1024.0f;
+  } else {
+    painted.a = rest.a > 2 * kByte ? rest.a - kByte : rest.a + kByte;
+  }
+  if (differs_visibly(rest, active) && list.size() < kMaxColorTransitions) {
+    list.push_back(ColorTransition{rest, active, painted});
+  }
+  return painted;
+}
+
+HoverRecord use_hover_flag(const fw::ElementId& id, bool enabled, fw::Window& window,
+                           fw::App& app) {
+  fw::Entity<bool> flag = window.with_keyed_state<bool>(fw::child_id(id, "hovered"), app, false);
+  const bool hovered = enabled && flag.read(app);
+  return HoverRecord{id, std::move(flag), hovered, {}};
+}
+
+fw::HoverHandler hover_flag_listener(const fw::Entity<bool>& flag) {
+  return [weak = flag.downgrade()](bool hovered, fw::Window&, fw::App& app) {
+    (void)weak.update(app, [&](bool& value, fw::Context<bool>& cx) {
+      if (value == hovered) return;
+      value = hovered;
+      cx.notify();
+    });
+  };
+}
+
+fw::Duration tint_duration(fw::App& app) {
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
+  const auto ms = t.arrow_cursor ? std::uint64_t{83} : t.timings.default_motion_ms;
+  return std::chrono::milliseconds(ms);
+}
+
+fw::AnyElement with_press_tint(const TintRequest& request, fw::AnyElement element, fw::App& app) {
+  motion::AnimatedElement layer =
+      motion::animated(fw::child_id(request.id, "tint"), std::move(element));
+  layer.animate = motion::kRestingLook;
+  layer.animate.effect = request.shown ? 1.0f : 0.0f;
+  layer.origin = {0.5f, 0.5f};
+  layer.transition = motion::Timed{&motion::ease_out_default, tint_duration(app)};
+  if (!request.colors.empty()) {
+    fw::LayerEffect effect;
+    effect.colors.reserve(request.colors.size());
+    // The scene holds the markers; the remap moves each from there to its active colour.
+    for (const ColorTransition& c : request.colors) {
+      effect.colors.push_back(fw::ColorPair{c.painted, c.active});
+    }
+    layer.effect = std::move(effect);
+  }
+  return std::move(layer).into_element();
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,48 @@
+#pragma once
+// The entries of a form's error summary: one link-styled button per validation error, in the
+// order of the form's error list, each taking the user to the field in error when clicked. The
+// summary box, its title and the list belong to the form. UI thread only.
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framework/element/element_id.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/validate/messages.h"
+
+namespace vorl::components {
+
+// What an entry needs of its form.
+class FormErrorSource {
+ public:
+  virtual ~FormErrorSource() = default;
+  // The text an error is shown with.
+  virtual std::string form_error_message(const validate::FieldError& error, fw::App& app) = 0;
+  // Moves focus to the field of `path`; what happens when there is none is the form's business.
+  virtual void focus_form_field(std::span<const validate::PathSegment> path, fw::Window& window,
+                                fw::App& app) = 0;
+};
+
+// The remaining errors of a summary being filled, with the index of the next one.
+struct ErrorSummaryCursor {
+  std::span<const validate::FieldError> remaining;
+  std::size_t index = 0;
+};
+
+// The entry for the next error ("error-summary-<index>" under `form_id`, labelled by the form's
+// text, error colour and link look set explicitly, a click focusing the error's field), or none
+// when the list is exhausted.
+std::optional<Button> next_error_summary_item(ErrorSummaryCursor& cursor,
+                                              const std::shared_ptr<FormErrorSource>& form,
+                                              const fw::ElementId& form_id, fw::App& app);
+
+// Every entry, in list order.
+std::vector<Button> error_summary_items(std::span<const validate::FieldError> errors,
+                                        const std::shared_ptr<FormErrorSource>& form,
+                                        const fw::ElementId& form_id, fw::App& app);
+
+}  // namespace vorl::components
