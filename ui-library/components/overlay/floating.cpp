@@ -188,32 +188,30 @@ fw::Point floating_offset(const FloatingPlacement& placement) {
   return {};
 }
 
+fw::Point floating_trigger_anchor(const FloatingPlacement& placement, fw::Size size) {
+  const float f = align_fraction(placement.align);
+  switch (placement.side) {
+    case FloatingSide::Left: return {0, f * size.height};
+    case FloatingSide::Right: return {size.width, f * size.height};
+    case FloatingSide::Top: return {f * size.width, 0};
+    case FloatingSide::Bottom: return {f * size.width, size.height};
+  }
+  return {};
+}
+
 fw::AnyElement render_trigger_anchored_layer(const FloatingPlacement& placement,
                                              std::int32_t priority, fw::AnyElement content,
                                              const fw::Entity<FloatingLayout>& layout,
                                              std::optional<fw::Size> trigger_size) {
   // The anchor is a zero-size box on the trigger where the content attaches: in px once the
   // trigger is measured, before that as a fraction of the wrapper.
-  const float f = align_fraction(placement.align);
-  auto at = [&](float fraction, float extent_px, bool known) {
-    return known ? fw::px(fraction * extent_px) : fw::percent(fraction * 100);
-  };
-  const bool known = trigger_size.has_value();
-  const fw::Size size = trigger_size.value_or(fw::Size{});
   fw::Anchored anchor = fw::anchored().absolute().w(fw::px(0)).h(fw::px(0));
-  switch (placement.side) {
-    case FloatingSide::Left:
-      anchor.left(fw::px(0)).top(at(f, size.height, known));
-      break;
-    case FloatingSide::Right:
-      anchor.left(at(1, size.width, known)).top(at(f, size.height, known));
-      break;
-    case FloatingSide::Top:
-      anchor.left(at(f, size.width, known)).top(fw::px(0));
-      break;
-    case FloatingSide::Bottom:
-      anchor.left(at(f, size.width, known)).top(at(1, size.height, known));
-      break;
+  if (trigger_size) {
+    const fw::Point at = floating_trigger_anchor(placement, *trigger_size);
+    anchor.left(fw::px(at.x)).top(fw::px(at.y));
+  } else {
+    const fw::Point at = floating_trigger_anchor(placement, {100, 100});
+    anchor.left(fw::percent(at.x)).top(fw::percent(at.y));
   }
   return anchored_layer(std::move(anchor), placement, priority, std::move(content), layout);
 }

@@ -86,6 +86,9 @@ fw::ChildrenBoundsCallback record_measured_size(fw::Entity<MeasuredSize> size);
 fw::AnchorCorner floating_attach_corner(const FloatingPlacement& placement);
 fw::Point floating_offset(const FloatingPlacement& placement);
 
+// Where on a trigger of `size` the content attaches, relative to the trigger's top-left corner.
+fw::Point floating_trigger_anchor(const FloatingPlacement& placement, fw::Size size);
+
 // The content beside the trigger. Placed as a child of the trigger wrapper after the trigger
 // (which stays the first child, the one recorded). `trigger_size` is the measured trigger, if any.
 fw::AnyElement render_trigger_anchored_layer(const FloatingPlacement& placement,

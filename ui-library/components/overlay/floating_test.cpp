@@ -346,5 +346,41 @@ TEST(FloatingContentMotion, ClosesTowardsTheTriggerAndFollowsABackGesture) {
   EXPECT_NEAR(back.opacity, 1.0f, 1e-4);
 }
 
+TEST(FloatingContentMotion, ScalesAboutTheMiddleOfTheEdgeFacingTheTrigger) {
+  const fw::Hsla kMenu{0.3f, 1, 0.5f, 1};
+  struct Case {
+    FS side;
+    fw::Point top_left;  // of the 80 × 40 menu at (100, 100), drawn at scale 0.95
+  } cases[] = {
+      {FS::Left, {104, 101}},   // the right edge's middle stays
+      {FS::Right, {100, 101}},  // the left edge's middle
+      {FS::Top, {102, 102}},    // the bottom edge's middle
+      {FS::Bottom, {102, 100}}, // the top edge's middle
+  };
+  for (const auto& c : cases) {
+    Harness h;
+    OverlayPresence presence;
+    presence.open = true;
+    presence.mounted = true;
+    presence.back_progress = 0.5f;  // scale 0.95 at once
+    h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+      return full_root().child(abs_box("holder", 100, 100, 80, 40)
+                                   .child(animate_floating_content(
+                                       presence, abs_box("menu", 0, 0, 80, 40).bg(kMenu),
+                                       "menu-motion", c.side)));
+    });
+    std::optional<fw::Point> drawn;
+    for (const auto& p : h.window().scene().primitives) {
+      const auto* quad = std::get_if<fw::PaintQuad>(&p.kind);
+      if (!quad || !quad->background) continue;
+      const auto* solid = std::get_if<fw::Hsla>(&*quad->background);
+      if (solid && *solid == kMenu) drawn = fw::apply(p.transform, quad->bounds.origin);
+    }
+    ASSERT_TRUE(drawn) << static_cast<int>(c.side);
+    EXPECT_NEAR(drawn->x, c.top_left.x, 0.01) << static_cast<int>(c.side);
+    EXPECT_NEAR(drawn->y, c.top_left.y, 0.01) << static_cast<int>(c.side);
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components

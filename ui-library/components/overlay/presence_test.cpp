@@ -150,8 +150,8 @@ TEST(OverlayPresence, BackClaimsAreHeldWhileOpenAndReleasedOnCloseAndDrop) {
 
 TEST(OverlayPresence, ABackGestureShrinksOnlyTheTopmostAnimatedOverlay) {
   Harness h;
-  PresenceProbe lower, upper;
-  lower.open = upper.open = true;
+  PresenceProbe lower, upper, tooltip;
+  lower.open = upper.open = tooltip.open = true;
   auto overlay = [&](PresenceProbe& p, const char* id, fw::Window& w, fw::App& a) {
     fw::Div holder = abs_box(id, 0, 0, 100, 100);
     OverlayPresence presence;
@@ -165,7 +165,12 @@ TEST(OverlayPresence, ABackGestureShrinksOnlyTheTopmostAnimatedOverlay) {
     return holder;
   };
   h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
-    return full_root().child(overlay(lower, "lower", w, a)).child(overlay(upper, "upper", w, a));
+    fw::Div root = full_root();
+    root.child(overlay(lower, "lower", w, a)).child(overlay(upper, "upper", w, a));
+    w.with_id(fw::ElementId("tip"), [&] {
+      tooltip.last = use_presence_state("presence", true, 100'000'000, true, false, w, a);
+    });
+    return root;
   });
   h.advance(300ms);
   h.t.update([](fw::App& a) {
@@ -174,6 +179,7 @@ TEST(OverlayPresence, ABackGestureShrinksOnlyTheTopmostAnimatedOverlay) {
   h.win->draw();
   EXPECT_EQ(upper.last.back_progress, 0.5f);
   EXPECT_EQ(lower.last.back_progress, 0.0f);
+  EXPECT_EQ(tooltip.last.back_progress, 0.0f);  // holds no claim
   EXPECT_NEAR(h.layer_of(fw::child_id("upper", "content-motion"))->scale, 0.95f, 1e-5);
   EXPECT_NEAR(h.layer_of(fw::child_id("lower", "content-motion"))->scale, 1.0f, 1e-5);
   h.t.update([](fw::App& a) { use::back_state_signal(a).set(std::nullopt, a); });
