@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 
 namespace vorl::components {
@@ -250,6 +251,91 @@ TEST(MeasuredSize, NoneBeforeLayoutThenChangesOnlyWithTheSize) {
   h.refresh();
   h.win->draw();
   EXPECT_EQ(seen->width, 120);
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+// A popover put together from the pieces: open state, presence with a back claim, focus, the
+// trigger, the anchored layer, and dismissal by Escape and by presses outside.
+struct MiniPopover {
+  Harness h;
+  fw::FocusHandle trigger_focus;
+  OverlayPresence presence;
+  fw::FocusHandle content;
+
+  MiniPopover() {
+    trigger_focus.tab_stop(true);
+    h.set([this](fw::Window& w, fw::App& a) -> fw::AnyElement { return draw(w, a); });
+  }
+
+  fw::AnyElement draw(fw::Window& w, fw::App& a) {
+    fw::Div root = full_root();
+    root.child(abs_box("elsewhere", 0, 250, 50, 20));
+    OpenState open;
+    std::optional<fw::Bounds> trigger;
+    fw::Entity<FloatingLayout> layout = use_floating_layout("pop", w, a);
+    w.with_id(fw::ElementId("root"), [&] {
+      open = use_controllable_open("pop", std::nullopt, std::nullopt, false, nullptr, w, a);
+      presence = use_presence_state(fw::child_id("pop", "presence"), open.open, 100'000'000,
+                                    true, true, w, a);
+      content = use_overlay_focus(fw::child_id("pop", "focus"), open.open, true, std::nullopt,
+                                  w, a);
+    });
+    trigger = layout.read(a).trigger;
+    auto request = std::make_shared<DismissRequest>();
+    request->close.set_open = open.set_open;
+    fw::Div wrap = abs_box("wrap", 20, 20, 60, 20)
+                       .on_children_bounds(record_trigger_bounds(layout, open.open));
+    wrap.child(overlay_trigger("pop", fw::div().w(fw::px(60)).h(fw::px(20)).track_focus(trigger_focus),
+                               open.set_open));
+    if (presence.mounted) {
+      fw::Div panel = track_overlay_focus(fw::div().id("panel").w(fw::px(100)).h(fw::px(50)),
+                                          content, true);
+      panel = dismiss_on_escape(std::move(panel), request);
+      if (presence.open) panel = dismiss_on_outside_press(std::move(panel), request);
+      wrap.child(render_trigger_anchored_layer(
+          {4, 0, FloatingSide::Bottom, FloatingAlign::Start}, kLayerPopover,
+          animate_floating_content(presence, std::move(panel), fw::child_id("pop", "content-motion"),
+                                   FloatingSide::Bottom),
+          layout, trigger ? std::optional(trigger->size) : std::nullopt));
+    }
+    root.child(std::move(wrap));
+    return root;
+  }
+};
+
+TEST(OverlayComposition, OpensHoldsTheBackActionAndClosesByEscapeOrAPressOutside) {
+  MiniPopover p;
+  const use::BackClaim page = use::push_back_claim();
+  p.trigger_focus.focus(p.h.window());
+  p.h.win->click(p.h.win->center_of(fw::child_id("pop", "trigger")));
+  p.h.win->draw();
+  ASSERT_TRUE(p.presence.open);
+  EXPECT_FALSE(use::back_claim_is_top(page));
+  EXPECT_TRUE(p.content.is_focused(p.h.window()));
+  EXPECT_EQ(p.h.win->find("panel")->origin, (fw::Point{20, 44}));
+
+  p.h.win->keystroke("escape");
+  p.h.win->draw();
+  EXPECT_FALSE(p.presence.open);
+  EXPECT_TRUE(use::back_claim_is_top(page));
+  EXPECT_TRUE(p.trigger_focus.is_focused(p.h.window()));
+  EXPECT_TRUE(p.h.win->find("panel"));  // still drawn while it fades out
+  p.h.advance(100ms);
+  EXPECT_FALSE(p.h.win->find("panel"));
+
+  p.h.win->click(p.h.win->center_of(fw::child_id("pop", "trigger")));
+  p.h.win->draw();
+  ASSERT_TRUE(p.presence.open);
+  p.h.win->click({10, 260});  // outside
+  p.h.win->draw();
+  EXPECT_FALSE(p.presence.open);
+  EXPECT_TRUE(use::back_claim_is_top(page));
+  use::release_back_claim(page);
 }
 
 }  // namespace
