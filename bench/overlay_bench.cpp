@@ -36,8 +36,8 @@ std::vector<Popover> spread_popovers(std::size_t n, fw::Size window) {
     p.request.align_offset = static_cast<float>(i % 7);
     p.layout.trigger = fw::Bounds{{fx * (window.width - 80), fy * (window.height - 30)},
                                   {20.0f + static_cast<float>(i % 60), 24}};
-    p.layout.content = fw::Size{120.0f + static_cast<float>(i % 200),
-                                60.0f + static_cast<float>((i * 13) % 300)};
+    p.layout.content =
+        fw::Size{120.0f + static_cast<float>(i % 200), 60.0f + static_cast<float>((i * 13) % 300)};
     out.push_back(p);
   }
   return out;
@@ -60,8 +60,7 @@ void BM_PlaceOneThousandPopovers(benchmark::State& state) {
       const FloatingPlacement placed = resolve_floating_placement(mirrored, p.layout, boundary);
       const float arrow = floating_arrow_offset(placed, p.layout).value_or(0);
       const fw::Bounds trigger = *trigger_in_window(p.layout);
-      const fw::Point anchor =
-          trigger.origin + floating_trigger_anchor(placed, trigger.size);
+      const fw::Point anchor = trigger.origin + floating_trigger_anchor(placed, trigger.size);
       const fw::Point origin =
           fw::anchored_origin(anchor, floating_attach_corner(placed), floating_offset(placed),
                               *p.layout.content, window.viewport_size(), kFloatingFitMargin);

@@ -59,8 +59,8 @@ std::vector<fw::AnyElement> render_overlay_body(OverlayBody fields, const fw::El
     if (inner_scroll) {
       fw::ScrollHandle handle;
       body = make_scrollable(std::move(body), 0, window, &handle);
-      body.child(Scrollbar{handle, fw::child_id(id, "body-scrollbar"), std::nullopt, 0}
-                     .into_element());
+      body.child(
+          Scrollbar{handle, fw::child_id(id, "body-scrollbar"), std::nullopt, 0}.into_element());
     }
     out.push_back(std::move(body));
   }
@@ -77,10 +77,9 @@ std::vector<fw::AnyElement> render_overlay_body(OverlayBody fields, const fw::El
     // Over the top inline-end corner; last, so it is drawn over the header.
     fw::Div corner = fw::div().absolute().top(fw::rems(1)).inset_inline_end(fw::rems(1));
     std::string label = translate_in_current_locale(fields.close_label_key, {}, app);
-    corner.child(close_button(fw::child_id(id, "close"), *fields.close_button, std::move(label),
-                              [close](fw::Window& w, fw::App& a) {
-                                request_overlay_close(close, w, a);
-                              }));
+    corner.child(
+        close_button(fw::child_id(id, "close"), *fields.close_button, std::move(label),
+                     [close](fw::Window& w, fw::App& a) { request_overlay_close(close, w, a); }));
     out.push_back(std::move(corner));
   }
   return out;

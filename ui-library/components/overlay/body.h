@@ -41,8 +41,9 @@ struct OverlayBody {
 };
 
 // Draws the close button: its element id, its look, its accessible label and its click.
-using CloseButtonBuilder = std::function<fw::AnyElement(
-    const fw::ElementId& id, const CloseButtonSpec& spec, std::string label, OverlayCallback click)>;
+using CloseButtonBuilder =
+    std::function<fw::AnyElement(const fw::ElementId& id, const CloseButtonSpec& spec,
+                                 std::string label, OverlayCallback click)>;
 
 // The panel's children, in order. The close button, when configured and no `header` replaces the
 // header, is drawn by `close_button` under the overlay id and "close" and runs `close`. With

@@ -20,8 +20,10 @@ struct FakeClose {
       label = std::move(l);
       fw::Div d;
       d.id(id);
-      return std::move(d).w(fw::px(24)).h(fw::px(24)).on_click(
-          [click = std::move(click)](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+      return std::move(d)
+          .w(fw::px(24))
+          .h(fw::px(24))
+          .on_click([click = std::move(click)](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
             click(w, a);
           });
     };

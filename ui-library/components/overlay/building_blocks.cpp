@@ -86,10 +86,10 @@ std::optional<fw::AnyElement> overlay_backdrop(const fw::ElementId& id, bool pre
   fw::Div box = std::move(base).block_mouse();
   if (pressable && on_press) {
     // The setter mutates in place and hands back the same div.
-    (void)std::move(box).on_mouse_down(fw::MouseButton::Left,
-                          [on_press = std::move(on_press)](const fw::MouseDownEvent&,
-                                                           fw::Window& window,
-                                                           fw::App& app) { on_press(window, app); });
+    (void)std::move(box).on_mouse_down(
+        fw::MouseButton::Left,
+        [on_press = std::move(on_press)](const fw::MouseDownEvent&, fw::Window& window,
+                                         fw::App& app) { on_press(window, app); });
   }
   if (!dimmed) return fw::AnyElement(std::move(box));
   if (const auto* level = std::get_if<float>(&fade)) {
@@ -101,8 +101,8 @@ std::optional<fw::AnyElement> overlay_backdrop(const fw::ElementId& id, bool pre
   fw::Div filled = std::move(box).bg(colour);
   filled.style().inset = {};
   filled.relative().size_full();
-  fw::Div holder = fw::div().absolute().top(fw::px(0)).right(fw::px(0)).bottom(fw::px(0)).left(
-      fw::px(0));
+  fw::Div holder =
+      fw::div().absolute().top(fw::px(0)).right(fw::px(0)).bottom(fw::px(0)).left(fw::px(0));
   holder.child(animate_overlay_content(presence, std::move(filled), fw::child_id(id, "motion"),
                                        {0, 0, 1, 0, 0, 0}, false));
   return fw::AnyElement(std::move(holder));

@@ -23,9 +23,12 @@ fw::Bounds placed_panel(OverlaySide side, bool inset, float offset, fw::Edges<fl
     fw::Div panel;
     panel.id("panel");
     bool horizontal = side == OverlaySide::Left || side == OverlaySide::Right;
-    if (horizontal) panel.w(fw::px(100));
-    else panel.h(fw::px(50));
-    return full_root().relative().child(place_edge_panel(std::move(panel), side, inset, offset, insets));
+    if (horizontal)
+      panel.w(fw::px(100));
+    else
+      panel.h(fw::px(50));
+    return full_root().relative().child(
+        place_edge_panel(std::move(panel), side, inset, offset, insets));
   });
   if (style) *style = h.win->style_of("panel");
   return *h.win->find("panel");
@@ -119,8 +122,8 @@ TEST(OverlayBackdrop, AbsentOrFadedByLevelOrPresence) {
   presence.duration = 200ms;
   h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
     fw::Div root = full_root().relative();
-    root.child(*overlay_backdrop("sheet", true, true, false, presence, fw::Hsla{0, 0, 1, 0.75f},
-                                 nullptr));
+    root.child(
+        *overlay_backdrop("sheet", true, true, false, presence, fw::Hsla{0, 0, 1, 0.75f}, nullptr));
     return root;
   });
   auto motion = fw::child_id("sheet", "motion");
@@ -190,9 +193,9 @@ TEST(OverlayTrigger, AClickOpensAndTheBoxNeitherGrowsNorShrinks) {
   Harness h;
   int opened = 0;
   h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
-    return full_root().flex().child(overlay_trigger(
-        "menu", fw::div().w(fw::px(30)).h(fw::px(20)),
-        [&](bool v, fw::Window&, fw::App&) { opened += v ? 1 : 0; }));
+    return full_root().flex().child(
+        overlay_trigger("menu", fw::div().w(fw::px(30)).h(fw::px(20)),
+                        [&](bool v, fw::Window&, fw::App&) { opened += v ? 1 : 0; }));
   });
   auto b = *h.win->find(fw::child_id("menu", "trigger"));
   EXPECT_EQ(b.size.width, 30);
@@ -211,8 +214,10 @@ TEST(TopLayers, ViewportLayerAndBlockerCoverTheWindowAboveThePage) {
                        fw::div().id("blocker").size_full().block_mouse().on_click(
                            [&](const fw::ClickEvent&, fw::Window&, fw::App&) { ++blocker; }),
                        w)));
-    root.child(abs_box("page", 0, 0, 300, 200).on_click(
-        [&](const fw::ClickEvent&, fw::Window&, fw::App&) { ++page; }));
+    root.child(
+        abs_box("page", 0, 0, 300, 200).on_click([&](const fw::ClickEvent&, fw::Window&, fw::App&) {
+          ++page;
+        }));
     return root;
   });
   EXPECT_EQ(h.win->find("sheet")->size, (fw::Size{300, 200}));
@@ -280,27 +285,27 @@ struct MiniPopover {
     fw::Entity<FloatingLayout> layout = use_floating_layout("pop", w, a);
     w.with_id(fw::ElementId("root"), [&] {
       open = use_controllable_open("pop", std::nullopt, std::nullopt, false, nullptr, w, a);
-      presence = use_presence_state(fw::child_id("pop", "presence"), open.open, 100'000'000,
-                                    true, true, w, a);
-      content = use_overlay_focus(fw::child_id("pop", "focus"), open.open, true, std::nullopt,
-                                  w, a);
+      presence = use_presence_state(fw::child_id("pop", "presence"), open.open, 100'000'000, true,
+                                    true, w, a);
+      content =
+          use_overlay_focus(fw::child_id("pop", "focus"), open.open, true, std::nullopt, w, a);
     });
     trigger = layout.read(a).trigger;
     auto request = std::make_shared<DismissRequest>();
     request->close.set_open = open.set_open;
     fw::Div wrap = abs_box("wrap", 20, 20, 60, 20)
                        .on_children_bounds(record_trigger_bounds(layout, open.open));
-    wrap.child(overlay_trigger("pop", fw::div().w(fw::px(60)).h(fw::px(20)).track_focus(trigger_focus),
-                               open.set_open));
+    wrap.child(overlay_trigger(
+        "pop", fw::div().w(fw::px(60)).h(fw::px(20)).track_focus(trigger_focus), open.set_open));
     if (presence.mounted) {
-      fw::Div panel = track_overlay_focus(fw::div().id("panel").w(fw::px(100)).h(fw::px(50)),
-                                          content, true);
+      fw::Div panel =
+          track_overlay_focus(fw::div().id("panel").w(fw::px(100)).h(fw::px(50)), content, true);
       panel = dismiss_on_escape(std::move(panel), request);
       if (presence.open) panel = dismiss_on_outside_press(std::move(panel), request);
       wrap.child(render_trigger_anchored_layer(
           {4, 0, FloatingSide::Bottom, FloatingAlign::Start}, kLayerPopover,
-          animate_floating_content(presence, std::move(panel), fw::child_id("pop", "content-motion"),
-                                   FloatingSide::Bottom),
+          animate_floating_content(presence, std::move(panel),
+                                   fw::child_id("pop", "content-motion"), FloatingSide::Bottom),
           layout, trigger ? std::optional(trigger->size) : std::nullopt));
     }
     root.child(std::move(wrap));

@@ -15,9 +15,12 @@ bool is_vertical_side(FloatingSide side) {
 
 float align_fraction(FloatingAlign align) {
   switch (align) {
-    case FloatingAlign::Start: return 0.0f;
-    case FloatingAlign::Center: return 0.5f;
-    case FloatingAlign::End: return 1.0f;
+    case FloatingAlign::Start:
+      return 0.0f;
+    case FloatingAlign::Center:
+      return 0.5f;
+    case FloatingAlign::End:
+      return 1.0f;
   }
   return 0.5f;
 }
@@ -49,10 +52,14 @@ fw::AnyElement anchored_layer(fw::Anchored anchor, const FloatingPlacement& plac
 
 FloatingSide opposite_side(FloatingSide side) {
   switch (side) {
-    case FloatingSide::Left: return FloatingSide::Right;
-    case FloatingSide::Right: return FloatingSide::Left;
-    case FloatingSide::Top: return FloatingSide::Bottom;
-    case FloatingSide::Bottom: return FloatingSide::Top;
+    case FloatingSide::Left:
+      return FloatingSide::Right;
+    case FloatingSide::Right:
+      return FloatingSide::Left;
+    case FloatingSide::Top:
+      return FloatingSide::Bottom;
+    case FloatingSide::Bottom:
+      return FloatingSide::Top;
   }
   return side;
 }
@@ -60,9 +67,9 @@ FloatingSide opposite_side(FloatingSide side) {
 std::optional<fw::Bounds> trigger_in_window(const FloatingLayout& layout) {
   if (!layout.trigger) return std::nullopt;
   const fw::Bounds& t = *layout.trigger;
-  return fw::Bounds{{t.origin.x * layout.scale + layout.origin.x,
-                     t.origin.y * layout.scale + layout.origin.y},
-                    {t.size.width * layout.scale, t.size.height * layout.scale}};
+  return fw::Bounds{
+      {t.origin.x * layout.scale + layout.origin.x, t.origin.y * layout.scale + layout.origin.y},
+      {t.size.width * layout.scale, t.size.height * layout.scale}};
 }
 
 fw::Bounds floating_boundary(const fw::Window& window) { return window.visible_area(); }
@@ -91,10 +98,14 @@ FloatingPlacement resolve_floating_placement(const FloatingPlacement& request,
   const float b = t + trigger->size.height;
   auto space = [&](FloatingSide side) {
     switch (side) {
-      case FloatingSide::Left: return l;
-      case FloatingSide::Right: return boundary.size.width - r;
-      case FloatingSide::Top: return t;
-      case FloatingSide::Bottom: return boundary.size.height - b;
+      case FloatingSide::Left:
+        return l;
+      case FloatingSide::Right:
+        return boundary.size.width - r;
+      case FloatingSide::Top:
+        return t;
+      case FloatingSide::Bottom:
+        return boundary.size.height - b;
     }
     return 0.0f;
   };
@@ -110,8 +121,8 @@ FloatingPlacement resolve_floating_placement(const FloatingPlacement& request,
 
 fw::Entity<FloatingLayout> use_floating_layout(const fw::ElementId& id, fw::Window& window,
                                                fw::App& app) {
-  auto layout = window.with_keyed_state<FloatingLayout>(fw::child_id(id, "layout"), app,
-                                                         FloatingLayout{});
+  auto layout =
+      window.with_keyed_state<FloatingLayout>(fw::child_id(id, "layout"), app, FloatingLayout{});
   const fw::Transform t = transform_in_force(window);
   layout.update(app, [&](FloatingLayout& l, fw::Context<FloatingLayout>&) {
     l.origin = {t.tx, t.ty};
@@ -151,8 +162,7 @@ fw::ChildrenBoundsCallback record_content_size(fw::Entity<FloatingLayout> layout
 }
 
 fw::ChildrenBoundsCallback record_measured_size(fw::Entity<MeasuredSize> size) {
-  return [size = std::move(size)](std::span<const fw::Bounds> children, fw::Window&,
-                                  fw::App& app) {
+  return [size = std::move(size)](std::span<const fw::Bounds> children, fw::Window&, fw::App& app) {
     std::optional<fw::Size> last;
     if (!children.empty()) last = children.back().size;
     (void)size.update(app, [&](MeasuredSize& m, fw::Context<MeasuredSize>& cx) {
@@ -167,10 +177,10 @@ fw::AnchorCorner floating_attach_corner(const FloatingPlacement& placement) {
   using C = fw::AnchorCorner;
   const int a = static_cast<int>(placement.align);
   static constexpr C kBySide[4][3] = {
-      {C::TopRight, C::RightCenter, C::BottomRight},    // Left
-      {C::TopLeft, C::LeftCenter, C::BottomLeft},       // Right
-      {C::BottomLeft, C::BottomCenter, C::BottomRight}, // Top
-      {C::TopLeft, C::TopCenter, C::TopRight},          // Bottom
+      {C::TopRight, C::RightCenter, C::BottomRight},     // Left
+      {C::TopLeft, C::LeftCenter, C::BottomLeft},        // Right
+      {C::BottomLeft, C::BottomCenter, C::BottomRight},  // Top
+      {C::TopLeft, C::TopCenter, C::TopRight},           // Bottom
   };
   return kBySide[static_cast<int>(placement.side)][a];
 }
@@ -180,10 +190,14 @@ fw::Point floating_offset(const FloatingPlacement& placement) {
       placement.align == FloatingAlign::End ? -placement.align_offset : placement.align_offset;
   const float s = placement.side_offset;
   switch (placement.side) {
-    case FloatingSide::Left: return {-s, a};
-    case FloatingSide::Right: return {s, a};
-    case FloatingSide::Top: return {a, -s};
-    case FloatingSide::Bottom: return {a, s};
+    case FloatingSide::Left:
+      return {-s, a};
+    case FloatingSide::Right:
+      return {s, a};
+    case FloatingSide::Top:
+      return {a, -s};
+    case FloatingSide::Bottom:
+      return {a, s};
   }
   return {};
 }
@@ -191,10 +205,14 @@ fw::Point floating_offset(const FloatingPlacement& placement) {
 fw::Point floating_trigger_anchor(const FloatingPlacement& placement, fw::Size size) {
   const float f = align_fraction(placement.align);
   switch (placement.side) {
-    case FloatingSide::Left: return {0, f * size.height};
-    case FloatingSide::Right: return {size.width, f * size.height};
-    case FloatingSide::Top: return {f * size.width, 0};
-    case FloatingSide::Bottom: return {f * size.width, size.height};
+    case FloatingSide::Left:
+      return {0, f * size.height};
+    case FloatingSide::Right:
+      return {size.width, f * size.height};
+    case FloatingSide::Top:
+      return {f * size.width, 0};
+    case FloatingSide::Bottom:
+      return {f * size.width, size.height};
   }
   return {};
 }
@@ -258,33 +276,52 @@ std::optional<fw::AnyElement> render_floating_arrow(bool show, const FloatingPla
   // The corners, the apex in the middle; the base (first to third corner) is not stroked.
   std::array<fw::Point, 3> corners;
   switch (placement.side) {
-    case FloatingSide::Left: corners = {{{0, 0}, {5, 5}, {0, 10}}}; break;
-    case FloatingSide::Right: corners = {{{5, 0}, {0, 5}, {5, 10}}}; break;
-    case FloatingSide::Top: corners = {{{0, 0}, {5, 5}, {10, 0}}}; break;
-    case FloatingSide::Bottom: corners = {{{0, 5}, {5, 0}, {10, 5}}}; break;
+    case FloatingSide::Left:
+      corners = {{{0, 0}, {5, 5}, {0, 10}}};
+      break;
+    case FloatingSide::Right:
+      corners = {{{5, 0}, {0, 5}, {5, 10}}};
+      break;
+    case FloatingSide::Top:
+      corners = {{{0, 0}, {5, 5}, {10, 0}}};
+      break;
+    case FloatingSide::Bottom:
+      corners = {{{0, 5}, {5, 0}, {10, 5}}};
+      break;
   }
-  auto arrow = fw::canvas(
-      [](const fw::Bounds& b, fw::Window&, fw::App&) { return b.origin; },
-      [corners, fill = theme.surface, line = theme.line](const fw::Bounds&, fw::Point& o,
-                                                          fw::Window& window, fw::App&) {
-        auto at = [&](int i) { return fw::Point{o.x + corners[i].x, o.y + corners[i].y}; };
-        fw::PathBuilder triangle;
-        triangle.move_to(at(0)).line_to(at(1)).line_to(at(2)).close();
-        if (auto path = triangle.fill()) window.paint_path(std::move(*path), fw::Fill{fill});
-        fw::PathBuilder sides;
-        sides.move_to(at(0)).line_to(at(1)).line_to(at(2));
-        if (auto path = sides.stroke(1)) window.paint_path(std::move(*path), fw::Fill{line});
-      });
+  auto arrow = fw::canvas([](const fw::Bounds& b, fw::Window&, fw::App&) { return b.origin; },
+                          [corners, fill = theme.surface, line = theme.line](
+                              const fw::Bounds&, fw::Point& o, fw::Window& window, fw::App&) {
+                            auto at = [&](int i) {
+                              return fw::Point{o.x + corners[i].x, o.y + corners[i].y};
+                            };
+                            fw::PathBuilder triangle;
+                            triangle.move_to(at(0)).line_to(at(1)).line_to(at(2)).close();
+                            if (auto path = triangle.fill())
+                              window.paint_path(std::move(*path), fw::Fill{fill});
+                            fw::PathBuilder sides;
+                            sides.move_to(at(0)).line_to(at(1)).line_to(at(2));
+                            if (auto path = sides.stroke(1))
+                              window.paint_path(std::move(*path), fw::Fill{line});
+                          });
   arrow.size_full();
   fw::Div holder;
   holder.id("arrow");
   holder.absolute().w(fw::px(w)).h(fw::px(h));
   holder.child(std::move(arrow));
   switch (placement.side) {
-    case FloatingSide::Left: holder.right(fw::px(-4)); break;
-    case FloatingSide::Right: holder.left(fw::px(-4)); break;
-    case FloatingSide::Top: holder.bottom(fw::px(-4)); break;
-    case FloatingSide::Bottom: holder.top(fw::px(-4)); break;
+    case FloatingSide::Left:
+      holder.right(fw::px(-4));
+      break;
+    case FloatingSide::Right:
+      holder.left(fw::px(-4));
+      break;
+    case FloatingSide::Top:
+      holder.bottom(fw::px(-4));
+      break;
+    case FloatingSide::Bottom:
+      holder.top(fw::px(-4));
+      break;
   }
   if (auto along = floating_arrow_offset(placement, layout)) {
     const bool from_start = placement.align == FloatingAlign::Start;
@@ -305,10 +342,18 @@ fw::AnyElement animate_floating_content(const OverlayPresence& presence, fw::Any
                                         const fw::ElementId& id, FloatingSide side) {
   fw::Point origin{0.5f, 0.5f};
   switch (side) {
-    case FloatingSide::Left: origin = {1, 0.5f}; break;
-    case FloatingSide::Right: origin = {0, 0.5f}; break;
-    case FloatingSide::Top: origin = {0.5f, 1}; break;
-    case FloatingSide::Bottom: origin = {0.5f, 0}; break;
+    case FloatingSide::Left:
+      origin = {1, 0.5f};
+      break;
+    case FloatingSide::Right:
+      origin = {0, 0.5f};
+      break;
+    case FloatingSide::Top:
+      origin = {0.5f, 1};
+      break;
+    case FloatingSide::Bottom:
+      origin = {0.5f, 0};
+      break;
   }
   return overlay_motion(presence, std::move(content), id, {0, 0, 0.95f, 0, 0, 0}, true, origin)
       .into_element();

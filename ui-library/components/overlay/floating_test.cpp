@@ -85,9 +85,9 @@ TEST(FloatingPlacementRule, RightToLeftMirrorsOnlyTheVerticalSides) {
   EXPECT_EQ(mirror_floating_alignment({0, 0, FS::Top, FA::End}, rtl).align, FA::Start);
   EXPECT_EQ(mirror_floating_alignment({0, 0, FS::Top, FA::Center}, rtl).align, FA::Center);
   EXPECT_EQ(mirror_floating_alignment({0, 0, FS::Left, FA::Start}, rtl).align, FA::Start);
-  EXPECT_EQ(mirror_floating_alignment({0, 0, FS::Bottom, FA::Start}, fw::layout::Direction::Ltr)
-                .align,
-            FA::Start);
+  EXPECT_EQ(
+      mirror_floating_alignment({0, 0, FS::Bottom, FA::Start}, fw::layout::Direction::Ltr).align,
+      FA::Start);
 }
 
 TEST(FloatingBoundary, TheLargerInsetPerSideNeverBelowZeroNorANegativeSize) {
@@ -119,28 +119,28 @@ struct PopoverFixture {
   fw::AnyElement draw(fw::Window& w, fw::App& a) {
     ++renders;
     fw::Div root = full_root();
-    root.child(abs_box("below", 0, 0, 400, 300).on_click([this](const fw::ClickEvent&,
-                                                                  fw::Window&, fw::App&) {
-      ++page_clicks;
-    }));
+    root.child(
+        abs_box("below", 0, 0, 400, 300)
+            .on_click([this](const fw::ClickEvent&, fw::Window&, fw::App&) { ++page_clicks; }));
     auto layout = use_floating_layout("pop", w, a);
-    fw::Div wrap = abs_box("wrap", trigger.origin.x, trigger.origin.y, wrapper.width,
-                           wrapper.height)
-                       .on_children_bounds(record_trigger_bounds(layout, open));
-    wrap.child(fw::div().id("trigger").w(fw::px(trigger.size.width)).h(fw::px(trigger.size.height)));
+    fw::Div wrap =
+        abs_box("wrap", trigger.origin.x, trigger.origin.y, wrapper.width, wrapper.height)
+            .on_children_bounds(record_trigger_bounds(layout, open));
+    wrap.child(
+        fw::div().id("trigger").w(fw::px(trigger.size.width)).h(fw::px(trigger.size.height)));
     if (open) {
       const FloatingLayout& l = layout.read(a);
       resolved = resolve_floating_placement(
           mirror_floating_alignment(request, w.layout_direction()), l, floating_boundary(w));
-      fw::Div body = fw::div()
-                         .id("content")
-                         .relative()
-                         .w(fw::px(content.width))
-                         .h(fw::px(content.height))
-                         .on_click([this](const fw::ClickEvent&, fw::Window&, fw::App&) {
-                           ++content_clicks;
-                         });
-      if (auto a_el = render_floating_arrow(arrow, *resolved, theme::current_resolved_theme(a), l)) {
+      fw::Div body =
+          fw::div()
+              .id("content")
+              .relative()
+              .w(fw::px(content.width))
+              .h(fw::px(content.height))
+              .on_click([this](const fw::ClickEvent&, fw::Window&, fw::App&) { ++content_clicks; });
+      if (auto a_el =
+              render_floating_arrow(arrow, *resolved, theme::current_resolved_theme(a), l)) {
         body.child(std::move(*a_el));
       }
       std::optional<fw::Size> trigger_size;
@@ -268,11 +268,11 @@ TEST(FloatingArrow, FilledWithTheSurfaceAndOnlyItsSlantedSidesStroked) {
     EXPECT_EQ(paths[1].path.stroke_width, 1.0f);
     // Bottom: apex up in the middle; the stroke runs base corner → apex → base corner, open.
     const fw::Point o = arrow.origin;
-    EXPECT_EQ(paths[1].path.points, (std::vector<fw::Point>{{o.x, o.y + 5}, {o.x + 5, o.y},
-                                                            {o.x + 10, o.y + 5}}));
-    EXPECT_EQ(std::count(paths[1].path.verbs.begin(), paths[1].path.verbs.end(),
-                         fw::Path::Verb::Close),
-              0);
+    EXPECT_EQ(paths[1].path.points,
+              (std::vector<fw::Point>{{o.x, o.y + 5}, {o.x + 5, o.y}, {o.x + 10, o.y + 5}}));
+    EXPECT_EQ(
+        std::count(paths[1].path.verbs.begin(), paths[1].path.verbs.end(), fw::Path::Verb::Close),
+        0);
   }
 }
 
@@ -324,10 +324,10 @@ TEST(FloatingContentMotion, ClosesTowardsTheTriggerAndFollowsABackGesture) {
   OverlayPresence presence;
   FS side = FS::Bottom;
   h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
-    return full_root().child(abs_box("holder", 100, 100, 80, 40)
-                                 .child(animate_floating_content(
-                                     presence, abs_box("menu", 0, 0, 80, 40), "menu-motion",
-                                     side)));
+    return full_root().child(
+        abs_box("holder", 100, 100, 80, 40)
+            .child(animate_floating_content(presence, abs_box("menu", 0, 0, 80, 40), "menu-motion",
+                                            side)));
   });
   presence.open = false;
   presence.mounted = true;
@@ -352,10 +352,10 @@ TEST(FloatingContentMotion, ScalesAboutTheMiddleOfTheEdgeFacingTheTrigger) {
     FS side;
     fw::Point top_left;  // of the 80 × 40 menu at (100, 100), drawn at scale 0.95
   } cases[] = {
-      {FS::Left, {104, 101}},   // the right edge's middle stays
-      {FS::Right, {100, 101}},  // the left edge's middle
-      {FS::Top, {102, 102}},    // the bottom edge's middle
-      {FS::Bottom, {102, 100}}, // the top edge's middle
+      {FS::Left, {104, 101}},    // the right edge's middle stays
+      {FS::Right, {100, 101}},   // the left edge's middle
+      {FS::Top, {102, 102}},     // the bottom edge's middle
+      {FS::Bottom, {102, 100}},  // the top edge's middle
   };
   for (const auto& c : cases) {
     Harness h;
@@ -364,10 +364,10 @@ TEST(FloatingContentMotion, ScalesAboutTheMiddleOfTheEdgeFacingTheTrigger) {
     presence.mounted = true;
     presence.back_progress = 0.5f;  // scale 0.95 at once
     h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
-      return full_root().child(abs_box("holder", 100, 100, 80, 40)
-                                   .child(animate_floating_content(
-                                       presence, abs_box("menu", 0, 0, 80, 40).bg(kMenu),
-                                       "menu-motion", c.side)));
+      return full_root().child(
+          abs_box("holder", 100, 100, 80, 40)
+              .child(animate_floating_content(presence, abs_box("menu", 0, 0, 80, 40).bg(kMenu),
+                                              "menu-motion", c.side)));
     });
     std::optional<fw::Point> drawn;
     for (const auto& p : h.window().scene().primitives) {

@@ -57,7 +57,8 @@ OverlayPresence use_presence_state(const fw::ElementId& id, bool open, std::uint
       });
     });
   }
-  if (step.deadline) motion::use_settle_timer(fw::child_id(id, "settle"), *step.deadline, window, app);
+  if (step.deadline)
+    motion::use_settle_timer(fw::child_id(id, "settle"), *step.deadline, window, app);
 
   OverlayPresence p;
   if (duration > fw::Duration::zero()) p.duration = duration;
@@ -98,7 +99,8 @@ fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autof
   });
 
   if (autofocus && step.just_opened) {
-    window.defer_after_draw([content = step.content](fw::Window& w, fw::App&) { content.focus(w); });
+    window.defer_after_draw(
+        [content = step.content](fw::Window& w, fw::App&) { content.focus(w); });
   }
   if (step.restore && (!window.focused() || step.content.contains_focused(window))) {
     window.defer_after_draw([restore = std::move(*step.restore), captured = step.captured,

@@ -24,7 +24,7 @@ inline constexpr motion::CubicBezier kOverlayEasing{0, 0, 0.2f, 1};
 
 // Kept under the presence id.
 struct PresenceState {
-  std::optional<use::BackClaim> back_claim;  // held while open when the overlay claims back
+  std::optional<use::BackClaim> back_claim;    // held while open when the overlay claims back
   std::optional<fw::Instant> settle_deadline;  // animation clock; none when nothing runs
   bool open = false;                           // at the previous update
   bool drop_hook_set = false;
@@ -89,7 +89,6 @@ using OverlayCallback = std::function<void(fw::Window&, fw::App&)>;
 // neither is given.
 void use_transition_callbacks(const fw::ElementId& id, bool open, float level,
                               const OverlayCallback& after_enter,
-                              const OverlayCallback& after_leave, fw::Window& window,
-                              fw::App& app);
+                              const OverlayCallback& after_leave, fw::Window& window, fw::App& app);
 
 }  // namespace vorl::components

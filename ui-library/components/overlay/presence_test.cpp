@@ -155,13 +155,12 @@ TEST(OverlayPresence, ABackGestureShrinksOnlyTheTopmostAnimatedOverlay) {
   auto overlay = [&](PresenceProbe& p, const char* id, fw::Window& w, fw::App& a) {
     fw::Div holder = abs_box(id, 0, 0, 100, 100);
     OverlayPresence presence;
-    w.with_id(fw::ElementId(id), [&] {
-      presence = use_presence_state("presence", p.open, k200ms, true, true, w, a);
-    });
+    w.with_id(fw::ElementId(id),
+              [&] { presence = use_presence_state("presence", p.open, k200ms, true, true, w, a); });
     p.last = presence;
     holder.child(animate_overlay_content(presence, abs_box("panel", 0, 0, 50, 50),
-                                         fw::child_id(id, "content-motion"),
-                                         {0, 0, 0.95f, 0, 0, 0}, true));
+                                         fw::child_id(id, "content-motion"), {0, 0, 0.95f, 0, 0, 0},
+                                         true));
     return holder;
   };
   h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
@@ -173,9 +172,7 @@ TEST(OverlayPresence, ABackGestureShrinksOnlyTheTopmostAnimatedOverlay) {
     return root;
   });
   h.advance(300ms);
-  h.t.update([](fw::App& a) {
-    use::back_state_signal(a).set(use::BackGesture{0.5f, 0}, a);
-  });
+  h.t.update([](fw::App& a) { use::back_state_signal(a).set(use::BackGesture{0.5f, 0}, a); });
   h.win->draw();
   EXPECT_EQ(upper.last.back_progress, 0.5f);
   EXPECT_EQ(lower.last.back_progress, 0.0f);
@@ -192,9 +189,8 @@ TEST(OverlayContentMotion, OpensFromHiddenAndClosesToHidden) {
   PresenceProbe p;
   h.set([&](fw::Window& w, fw::App& a) -> fw::AnyElement {
     fw::Div root = full_root();
-    w.with_id(fw::ElementId("root"), [&] {
-      p.last = use_presence_state("presence", p.open, k200ms, true, false, w, a);
-    });
+    w.with_id(fw::ElementId("root"),
+              [&] { p.last = use_presence_state("presence", p.open, k200ms, true, false, w, a); });
     if (p.last.mounted) {
       root.child(animate_overlay_content(p.last, abs_box("panel", 0, 0, 50, 50), "content-motion",
                                          {0, 0, 0.95f, 0, 0, 0}, true));
@@ -281,9 +277,8 @@ TEST(OverlayTransitionCallbacks, KeepNoStateWithoutCallbacks) {
     fw::Div root = full_root();
     OverlayCallback enter;
     if (with_callbacks) enter = [](fw::Window&, fw::App&) {};
-    w.with_id(fw::ElementId("root"), [&] {
-      use_transition_callbacks("transition", true, 1.0f, enter, nullptr, w, a);
-    });
+    w.with_id(fw::ElementId("root"),
+              [&] { use_transition_callbacks("transition", true, 1.0f, enter, nullptr, w, a); });
     return root;
   });
   h.refresh();
@@ -312,9 +307,8 @@ struct FocusFixture {
       fw::Div root = full_root();
       if (show_a) root.child(abs_box("a", 0, 0, 50, 20).track_focus(a));
       root.child(abs_box("b", 0, 30, 50, 20).track_focus(b));
-      w.with_id(fw::ElementId("root"), [&] {
-        content = use_overlay_focus("focus", open, true, return_to, w, app);
-      });
+      w.with_id(fw::ElementId("root"),
+                [&] { content = use_overlay_focus("focus", open, true, return_to, w, app); });
       if (open) {
         root.child(track_overlay_focus(abs_box("panel", 100, 0, 100, 100), content, true)
                        .child(abs_box("c", 10, 10, 50, 20).track_focus(c)));
