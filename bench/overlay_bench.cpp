@@ -2,15 +2,22 @@
 // 1180 × 760 window, each taken through the whole placement path of a frame (the boundary from
 // the window's insets, right-to-left mirroring, the side rule, the arrow offset and the anchored
 // origin kept 8 px inside the window). "allocs" counts allocations per iteration (none expected).
+// Also the allocations of a steady render of an open overlay's presence, focus and open state.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
 #include "framework/element/layers.h"
+#include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "ui-library/components/overlay/floating.h"
+#include "ui-library/components/overlay/open_state.h"
+#include "ui-library/components/overlay/presence.h"
 // This program counts allocations with the test programs' counting allocator, taken in whole.
 #include "ui-library/testing/alloc_count.cpp"
 
@@ -73,6 +80,57 @@ void BM_PlaceOneThousandPopovers(benchmark::State& state) {
                          benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_PlaceOneThousandPopovers)->Unit(benchmark::kMicrosecond);
+
+// A steady render of an open overlay: the allocations of its presence, focus and open state, per
+// render (measured around the three calls only, not the frame).
+struct OverlayStateView {
+  std::size_t* counts;  // open state, presence, focus
+  std::size_t* renders;
+  fw::AnyElement render(fw::Window& w, fw::Context<OverlayStateView>& cx) {
+    fw::App& a = cx.app();
+    static const fw::ElementId modal("modal");
+    static const fw::ElementId presence_id = fw::child_id(modal, "presence");
+    static const fw::ElementId focus_id = fw::child_id(modal, "focus");
+    w.with_id(modal, [&] {
+      OpenState open;
+      counts[0] += vorl::testing::allocations_during(
+          [&] { open = use_controllable_open(modal, true, std::nullopt, false, nullptr, w, a); });
+      counts[1] += vorl::testing::allocations_during([&] {
+        auto presence = use_presence_state(presence_id, open.open, 200'000'000, true, true, w, a);
+        benchmark::DoNotOptimize(presence);
+      });
+      counts[2] += vorl::testing::allocations_during([&] {
+        auto focus = use_overlay_focus(focus_id, open.open, true, std::nullopt, w, a);
+        benchmark::DoNotOptimize(focus);
+      });
+    });
+    ++*renders;
+    return fw::div().size_full();
+  }
+};
+
+void BM_SteadyOverlayStateRender(benchmark::State& state) {
+  fw::TestApp t;
+  std::size_t counts[3] = {};
+  std::size_t renders = 0;
+  fw::Window window(t.app(), fw::WindowOptions{{400, 300}});
+  auto view = t.app().new_entity<OverlayStateView>(OverlayStateView{counts, &renders});
+  window.set_root(fw::AnyView(view));
+  window.draw(t.app());
+  window.refresh();
+  window.draw(t.app());
+  std::fill(std::begin(counts), std::end(counts), 0);
+  renders = 0;
+  for (auto _ : state) {
+    window.refresh();
+    window.draw(t.app());
+  }
+  const double n = renders ? static_cast<double>(renders) : 1.0;
+  state.counters["open_allocs"] = static_cast<double>(counts[0]) / n;
+  state.counters["presence_allocs"] = static_cast<double>(counts[1]) / n;
+  state.counters["focus_allocs"] = static_cast<double>(counts[2]) / n;
+}
+BENCHMARK(BM_SteadyOverlayStateRender)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
