@@ -84,13 +84,14 @@ BENCHMARK(BM_PlaceOneThousandPopovers)->Unit(benchmark::kMicrosecond);
 // A steady render of an open overlay: the allocations of its presence, focus and open state, per
 // render (measured around the three calls only, not the frame).
 struct OverlayStateView {
-  std::size_t* counts;  // open state, presence, focus
+  std::size_t* counts;  // open state, presence, focus, one bare keyed state
   std::size_t* renders;
   fw::AnyElement render(fw::Window& w, fw::Context<OverlayStateView>& cx) {
     fw::App& a = cx.app();
     static const fw::ElementId modal("modal");
     static const fw::ElementId presence_id = fw::child_id(modal, "presence");
     static const fw::ElementId focus_id = fw::child_id(modal, "focus");
+    static const fw::ElementId probe_id = fw::child_id(modal, "probe");
     w.with_id(modal, [&] {
       OpenState open;
       counts[0] += vorl::testing::allocations_during(
@@ -99,6 +100,9 @@ struct OverlayStateView {
         auto presence = use_presence_state(presence_id, open.open, 200'000'000, true, true, w, a);
         benchmark::DoNotOptimize(presence);
       });
+      // The framework's own cost of one keyed state, for comparison.
+      counts[3] += vorl::testing::allocations_during(
+          [&] { benchmark::DoNotOptimize(w.with_keyed_state<int>(probe_id, a, 0)); });
       counts[2] += vorl::testing::allocations_during([&] {
         auto focus = use_overlay_focus(focus_id, open.open, true, std::nullopt, w, a);
         benchmark::DoNotOptimize(focus);
@@ -111,7 +115,7 @@ struct OverlayStateView {
 
 void BM_SteadyOverlayStateRender(benchmark::State& state) {
   fw::TestApp t;
-  std::size_t counts[3] = {};
+  std::size_t counts[4] = {};
   std::size_t renders = 0;
   fw::Window window(t.app(), fw::WindowOptions{{400, 300}});
   auto view = t.app().new_entity<OverlayStateView>(OverlayStateView{counts, &renders});
@@ -129,6 +133,7 @@ void BM_SteadyOverlayStateRender(benchmark::State& state) {
   state.counters["open_allocs"] = static_cast<double>(counts[0]) / n;
   state.counters["presence_allocs"] = static_cast<double>(counts[1]) / n;
   state.counters["focus_allocs"] = static_cast<double>(counts[2]) / n;
+  state.counters["keyed_state_allocs"] = static_cast<double>(counts[3]) / n;
 }
 BENCHMARK(BM_SteadyOverlayStateRender)->Unit(benchmark::kMicrosecond);
 
