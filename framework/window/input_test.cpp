@@ -541,6 +541,44 @@ TEST(Focus, TabWalksTheLastFrameOrderAndShowsFocusVisible) {
   EXPECT_TRUE(a.is_focused(win.window()));
 }
 
+TEST(Focus, TheFocusedHandleCanBeFocusedAgainWhicheverWayFocusCame) {
+  TestApp t;
+  FocusHandle a, b;
+  a.tab_stop(true);
+  b.tab_stop(true);
+  bool show_b = true;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    Div root = full_root();
+    root.child(abs_div("a", 0, 0, 10, 10).track_focus(a));
+    if (show_b) root.child(abs_div("b", 0, 20, 10, 10).track_focus(b));
+    return root;
+  });
+  EXPECT_FALSE(win.window().focused_handle());
+  win.keystroke("tab");  // by traversal: the window knows only the id
+  ASSERT_TRUE(a.is_focused(win.window()));
+  ASSERT_TRUE(win.window().focused_handle());
+  EXPECT_EQ(*win.window().focused_handle(), a);
+  win.window().restore_focus(b.id());  // by id again
+  auto held = win.window().focused_handle();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(*held, b);
+  a.focus(win.window());
+  EXPECT_EQ(*win.window().focused_handle(), a);
+  held->focus(win.window());  // a handed-out handle focuses its element again
+  EXPECT_TRUE(b.is_focused(win.window()));
+  win.window().blur();
+  EXPECT_FALSE(win.window().focused_handle());
+  // A handle whose element is gone is still the one that had focus, but no longer tracked.
+  b.focus(win.window());
+  EXPECT_TRUE(win.window().is_focus_tracked(b.id()));
+  show_b = false;
+  win.refresh();
+  ASSERT_TRUE(win.window().focused_handle());
+  EXPECT_EQ(*win.window().focused_handle(), b);
+  EXPECT_FALSE(win.window().is_focus_tracked(b.id()));
+  EXPECT_TRUE(win.window().is_focus_tracked(a.id()));
+}
+
 TEST(Focus, ChangeListenersStartAfterTheUpdateAndSeeBothPaths) {
   TestApp t;
   FocusHandle outer, inner;

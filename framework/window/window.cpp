@@ -151,12 +151,19 @@ void Window::set_content_insets(const Edges<float>& a, const Edges<float>& b) {
   insets_b_ = b;
 }
 
-Bounds Window::visible_area() const {
+Edges<float> Window::content_insets() const {
   auto side = [](float x, float y) { return std::max({x, y, 0.0f}); };
-  float top = side(insets_a_.top, insets_b_.top);
-  float right = side(insets_a_.right, insets_b_.right);
-  float bottom = side(insets_a_.bottom, insets_b_.bottom);
-  float left = side(insets_a_.left, insets_b_.left);
+  Edges<float> e;
+  e.top = side(insets_a_.top, insets_b_.top);
+  e.right = side(insets_a_.right, insets_b_.right);
+  e.bottom = side(insets_a_.bottom, insets_b_.bottom);
+  e.left = side(insets_a_.left, insets_b_.left);
+  return e;
+}
+
+Bounds Window::visible_area() const {
+  Edges<float> e = content_insets();
+  float top = e.top, right = e.right, bottom = e.bottom, left = e.left;
   return {{left, top},
           {std::max(0.0f, viewport_.width - left - right),
            std::max(0.0f, viewport_.height - top - bottom)}};

@@ -209,6 +209,8 @@ class Window {
   void set_content_insets(const Edges<float>& a, const Edges<float>& b);
   // The viewport less the content insets.
   Bounds visible_area() const;
+  // The larger of the two content-inset sets on each side, negative values as 0 (the safe area).
+  Edges<float> content_insets() const;
   Edges<float> frame_insets() const { return frame_insets_; }
   void set_frame_insets(const Edges<float>& insets) { frame_insets_ = insets; }
 
@@ -440,6 +442,9 @@ class Window {
   // ---- Focus ----
 
   std::optional<FocusId> focused() const { return focused_; }
+  // The handle the focused element tracks; none when nothing has focus (or its element was never
+  // drawn), so that focus can be given back later.
+  std::optional<FocusHandle> focused_handle() const;
   // Focuses now; tells focus-change listeners in the flush after the current update.
   void focus(const FocusHandle& handle);
   // Focuses after the next frame is drawn (for elements that do not exist yet).
@@ -456,6 +461,8 @@ class Window {
   std::vector<FocusId> focus_path() const;
   // The focus path of the element tracking `id` (just `id` when it was not drawn).
   std::vector<FocusId> focus_path_of(FocusId id) const;
+  // An element drawn in the last frame tracks `id`.
+  bool is_focus_tracked(FocusId id) const;
   bool is_focus_visible_id(FocusId id) const {
     return focused_ == id && last_input_ == InputKind::Keyboard;
   }

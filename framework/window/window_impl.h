@@ -56,6 +56,7 @@ struct ActionListenerEntry {
 struct DispatchNode {
   std::optional<std::size_t> parent;
   std::optional<FocusId> focus;
+  std::optional<FocusHandle> handle;  // the handle of `focus`, so the focused one can be handed out
   GlobalElementId element;  // the element tracking the focus handle
   Bounds bounds;            // of that element
   bool tab_stop = false;
@@ -192,6 +193,7 @@ struct Window::Impl {
   std::optional<LastPress> last_press;
   std::vector<std::pair<GlobalElementId, MouseDownEvent>> presses;
   std::optional<FocusHandle> pending_focus;
+  std::optional<FocusHandle> focused_handle;  // set when focused through a handle
   std::optional<std::pair<ActiveDrag, Point>> drag_source;  // pressed, not moved far yet
   std::optional<ActiveDrag> drag;
   AnyElement drag_preview;  // this frame's

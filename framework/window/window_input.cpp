@@ -71,6 +71,7 @@ void Window::set_key_context(std::string context) {
 void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
   auto& node = current_node(impl_->next.nodes, impl_->node_stack);
   node.focus = handle.id();
+  node.handle = handle;
   node.element = id_path_;
   node.tab_stop = handle.is_tab_stop();
   node.tab_index = handle.tab_index();
@@ -192,7 +193,29 @@ void Window::set_focus(std::optional<FocusId> id) {
   });
 }
 
-void Window::focus(const FocusHandle& handle) { set_focus(handle.id()); }
+void Window::focus(const FocusHandle& handle) {
+  set_focus(handle.id());
+  impl_->focused_handle = handle;
+}
+
+bool Window::is_focus_tracked(FocusId id) const {
+  return std::any_of(impl_->rendered.nodes.begin(), impl_->rendered.nodes.end(),
+                     [&](const DispatchNode& n) { return n.focus == id; });
+}
+
+std::optional<FocusHandle> Window::focused_handle() const {
+  if (!focused_) return std::nullopt;
+  if (impl_->focused_handle && impl_->focused_handle->id() == *focused_) {
+    return impl_->focused_handle;
+  }
+  // Focused by id (tab traversal, a restore): the handle is the one its element tracked.
+  for (const auto* nodes : {&impl_->rendered.nodes, &impl_->next.nodes}) {
+    for (const auto& n : *nodes) {
+      if (n.focus == focused_ && n.handle) return n.handle;
+    }
+  }
+  return std::nullopt;
+}
 
 void Window::defer_focus(const FocusHandle& handle) {
   impl_->pending_focus = handle;

@@ -767,6 +767,7 @@ TEST_F(WindowTest, MetricsDirectionAndTheDrawingContext) {
   // On each side the larger of the two inset sets counts, never below 0.
   window.set_content_insets({10, 0, 5, 0}, {4, 3, 8, -2});
   EXPECT_EQ(window.visible_area(), (Bounds{{0, 10}, {397, 282}}));
+  EXPECT_EQ(window.content_insets(), (Edges<float>{10, 3, 8, 0}));
 
   std::optional<EntityId> seen_view;
   std::uint64_t counter = 0;

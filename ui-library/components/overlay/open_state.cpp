@@ -1,0 +1,29 @@
+#include "ui-library/components/overlay/open_state.h"
+
+#include <memory>
+#include <utility>
+
+namespace vorl::components {
+
+OpenState use_controllable_open(const fw::ElementId& id, std::optional<bool> open,
+                                std::optional<SignalBinding<bool>> open_model, bool default_open,
+                                OpenSetter on_open_change, fw::Window& window, fw::App& app) {
+  auto c = std::make_shared<Controllable<bool>>();
+  if (open_model) {
+    c->bind(std::move(*open_model));
+  } else if (open) {
+    c->value = *open;
+  } else {
+    c->state = window.with_keyed_state<bool>(fw::child_id(id, "value"), app, default_open);
+  }
+  if (on_open_change) {
+    c->on_change = std::make_shared<const Controllable<bool>::OnChange>(
+        [f = std::move(on_open_change)](const bool& value, fw::Window& w, fw::App& a) {
+          f(value, w, a);
+        });
+  }
+  const bool now = current_controllable_value(*c, app);
+  return {now, [c](bool wanted, fw::Window& w, fw::App& a) { set_controllable(*c, wanted, w, a); }};
+}
+
+}  // namespace vorl::components
