@@ -158,29 +158,16 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
           slot.stash.reset();
         }
         if (!slot.focus) slot.focus.emplace();
-        fw::AnyView section(*slot.measured);
-        if (slot.height) {
-          fw::StyleRefinement box;
-          box.width = fw::layout::percent(100);
-          box.height = fw::layout::px(*slot.height);
-          section = section.cached(box);
-        }
         std::weak_ptr<PageState> weak = state;
-        elements.push_back(
-            fw::AnyElement(fw::div()
-                               .id(wrapper_id)
-                               .w_full()
-                               .relative()
-                               .flex()
-                               .flex_col()
-                               .flex_none()
-                               .track_focus(*slot.focus)
-                               .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
-                                 auto s = weak.lock();
-                                 if (!s || s->borrowed || i >= s->slots.size()) return;
-                                 s->slots[i].state_prefix = w.current_global_id();
-                               })
-                               .child(std::move(section).into_element())));
+        elements.push_back(fw::AnyElement(
+            fw::Div(section_wrapper(*slot.measured, slot.height)
+                        .id(wrapper_id)
+                        .track_focus(*slot.focus)
+                        .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
+                          auto s = weak.lock();
+                          if (!s || s->borrowed || i >= s->slots.size()) return;
+                          s->slots[i].state_prefix = w.current_global_id();
+                        }))));
       } else {
         if (!slot.stash && slot.state_prefix) {
           slot.stash = window.take_element_states(*slot.state_prefix);
@@ -208,6 +195,18 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
 }
 
 }  // namespace
+
+fw::Div section_wrapper(const fw::Entity<Measured>& measured, std::optional<float> height) {
+  fw::AnyView section(measured);
+  if (height) {
+    fw::StyleRefinement box;
+    box.width = fw::layout::percent(100);
+    box.height = fw::layout::px(*height);
+    section = section.cached(box);
+  }
+  return fw::Div(fw::div().w_full().relative().flex().flex_col().flex_none().child(
+      std::move(section).into_element()));
+}
 
 fw::AnyElement Measured::render(fw::Window&, fw::Context<Measured>&) {
   fw::Div block = fw::div().relative().w_full().flex().flex_col();

@@ -63,6 +63,10 @@ struct Measured {
   fw::AnyElement render(fw::Window& window, fw::Context<Measured>& cx);
 };
 
+// The block a section is shown in: full width, a column, not flexing; the measured view inside
+// is cached in a box of `height` when the height is known, else it takes its content's height.
+fw::Div section_wrapper(const fw::Entity<Measured>& measured, std::optional<float> height);
+
 // After layout: stores the first child's height in `cell`; an empty list leaves it.
 void capture_first_child_height(const std::vector<fw::Bounds>& children,
                                 const std::shared_ptr<float>& cell);
