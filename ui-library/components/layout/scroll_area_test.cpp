@@ -131,7 +131,7 @@ struct AreaFixture {
       o.estimate_size = 20;
       o.overscan = 2;
       ScrollArea area("area");
-      if (horizontal) area = std::move(area).horizontal();
+      if (horizontal) area.vertical = false;
       area.style.width = fw::px(200);
       area.style.height = fw::px(100);
       return fw::AnyElement(

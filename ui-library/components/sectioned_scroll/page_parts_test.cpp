@@ -46,14 +46,14 @@ struct PageWindow {
       SectionedScroll scroll("home-sections");
       scroll.style.width = fw::layout::percent(100);
       scroll.style.height = fw::px(250);
-      scroll = std::move(scroll).builder([this, builder](const fw::ElementId& id,
-                                                         std::optional<float> wd, fw::Window& win_,
-                                                         fw::App& a) {
-        auto views = builder(id, wd, win_, a);
-        last_views.clear();
-        for (const auto& v : views) last_views.push_back(v.entity_id());
-        return views;
-      });
+      scroll.sections = std::make_shared<const SectionsBuilder>(
+          [this, builder](const fw::ElementId& id, std::optional<float> wd, fw::Window& win_,
+                          fw::App& a) {
+            auto views = builder(id, wd, win_, a);
+            last_views.clear();
+            for (const auto& v : views) last_views.push_back(v.entity_id());
+            return views;
+          });
       auto header_render = std::make_shared<const std::function<fw::AnyElement(
           CountingPage&, std::optional<float>, fw::Window&, fw::Context<CountingPage>&)>>(
           [this](CountingPage&, std::optional<float> wd, fw::Window&, fw::Context<CountingPage>&) {

@@ -79,7 +79,7 @@ struct PageFixture {
       scroll.gap = gap;
       scroll.overscan = overscan;
       scroll.handle = handle;
-      scroll = std::move(scroll).builder(
+      scroll.sections = std::make_shared<const SectionsBuilder>(
           [this](const fw::ElementId&, std::optional<float> width, fw::Window&, fw::App&) {
             widths_seen.push_back(width);
             std::vector<fw::AnyView> views;
@@ -250,6 +250,40 @@ TEST(SectionedScroll, SmallCallbacks) {
     e.kind = c.kind;
     EXPECT_EQ(explorer_entry_filter(c.query, c.folders_only)(e), c.passes) << c.name;
   }
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+// A section as tall as its rows.
+struct RowsOnly {
+  int rows = 10;
+  fw::AnyElement render(fw::Window&, fw::Context<RowsOnly>&) {
+    fw::Div column = fw::div().flex_col();
+    for (int r = 0; r < rows; ++r) {
+      column = fw::Div(std::move(column).child(fw::AnyElement(fw::div().h(fw::px(20)))));
+    }
+    return fw::AnyElement(std::move(column));
+  }
+};
+
+TEST(SectionedScroll, SectionsTakeTheHeightOfTheirContent) {
+  fw::TestApp t;
+  ScrollAreaHandle handle;
+  std::vector<fw::AnyView> views;
+  for (int i = 0; i < 5; ++i) views.emplace_back(t.app().new_entity<RowsOnly>(RowsOnly{}));
+  fw::testing::TestWindow win(t, {300, 300}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    SectionedScroll scroll("page-sections");
+    scroll.style.width = fw::layout::percent(100);
+    scroll.style.height = fw::layout::percent(100);
+    scroll.handle = handle;
+    return fw::AnyElement(std::move(scroll).views(views));
+  });
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  EXPECT_EQ(handle.scroll_handle().max_offset().height, 5 * 200.0f - 300);
 }
 
 }  // namespace
