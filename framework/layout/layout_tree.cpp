@@ -1063,6 +1063,7 @@ Size LayoutTree::Engine::flex(Box& b) {
     float real_main = row ? *final_inner.width : *final_inner.height;
     float real_cross = row ? *final_inner.height : *final_inner.width;
     float extent_x = 0, extent_y = 0;
+    float min_x = 0;  // right to left, overflow lies left of the start
     for (auto& it : items) {
       KnownSize k = row ? KnownSize{it.target, it.cross} : KnownSize{it.cross, it.target};
       AvailableSize a{AvailableSpace::definite(*k.width), AvailableSpace::definite(*k.height)};
@@ -1077,8 +1078,11 @@ Size LayoutTree::Engine::flex(Box& b) {
       node(it.id).layout.location = {ox + x + rel.x, oy + y + rel.y};
       extent_x = std::max(extent_x, x + cs.width + it.cs.margin.right);
       extent_y = std::max(extent_y, y + cs.height + it.cs.margin.bottom);
+      min_x = std::min(min_x, x - it.cs.margin.left);
     }
     for (NodeId c : absolutes) place_absolute(b, size, c, {}, true);
+    // Scrolling right to left reaches from the leftmost child to the end edge.
+    if (min_x < 0) extent_x = std::max(extent_x, *final_inner.width - min_x);
     node(b.id).layout.content_size = {extent_x + b.pb_w, extent_y + b.pb_h};
   }
   return size;

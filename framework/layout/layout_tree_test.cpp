@@ -113,3 +113,32 @@ TEST(LayoutTree, DisplayNoneTakesNoSpace) {
 
 }  // namespace
 }  // namespace fw::layout
+
+namespace fw::layout {
+namespace {
+
+// A 200 px scroller holding a 1000 px wide row: its content reaches 1000 px in either direction,
+// so a right-to-left scroller can scroll over the overflow on its left.
+TEST(LayoutTree, ContentSizeCountsOverflowOnEitherSide) {
+  for (Direction dir : {Direction::Ltr, Direction::Rtl}) {
+    LayoutTree tree;
+    LayoutStyle wide;
+    wide.width = px(1000);
+    wide.height = px(10);
+    wide.flex_shrink = 0;
+    NodeId child = tree.new_node(wide);
+    LayoutStyle scroller;
+    scroller.display = Display::Flex;
+    scroller.width = px(200);
+    scroller.height = px(50);
+    scroller.direction = dir;
+    NodeId kids[] = {child};
+    NodeId root = tree.new_node(scroller, kids);
+    tree.compute(root, kRoom);
+    EXPECT_EQ(tree.layout(root).content_size.width, 1000.0f) << static_cast<int>(dir);
+    EXPECT_EQ(tree.layout(child).location.x, dir == Direction::Rtl ? -800.0f : 0.0f);
+  }
+}
+
+}  // namespace
+}  // namespace fw::layout

@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "framework/accessibility/accessibility.h"
@@ -118,10 +119,75 @@ void Window::mark_dirty_chain(EntityId view) {
   invalidate();
 }
 
+namespace {
+// A key whose order is the total order of 32-bit floats (−0 before +0, NaNs at the ends).
+std::int32_t float_order_key(float v) {
+  auto bits = std::bit_cast<std::int32_t>(v);
+  return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7fffffff) : bits;
+}
+bool width_in_band(float width, float lower, float upper) {
+  return float_order_key(lower) <= float_order_key(width) &&
+         float_order_key(width) < float_order_key(upper);
+}
+}  // namespace
+
 void Window::set_viewport_size(Size size) {
   if (size == viewport_) return;
+  float old_width = viewport_.width;
   viewport_ = size;
+  if (float_order_key(old_width) != float_order_key(size.width)) {
+    const auto& last = impl_->rendered;
+    if (last.band_outside_views && !width_in_band(size.width, last.band.lower, last.band.upper)) {
+      refresh();
+      return;
+    }
+    for (const auto& [view, band] : last.bands) {
+      if (!width_in_band(size.width, band.lower, band.upper)) mark_dirty_chain(view);
+    }
+  }
   invalidate();
+}
+
+std::size_t Window::query_width_band(std::span<const float> widths) {
+  float width = viewport_.width;
+  std::size_t reached = 0;
+  while (reached < widths.size() &&
+         float_order_key(widths[reached]) <= float_order_key(width)) {
+    ++reached;
+  }
+  WidthBand found;
+  if (reached > 0) found.lower = widths[reached - 1];
+  if (reached < widths.size()) found.upper = widths[reached];
+  auto narrow = [&](WidthBand& band) {
+    if (float_order_key(found.lower) > float_order_key(band.lower)) band.lower = found.lower;
+    if (float_order_key(found.upper) < float_order_key(band.upper)) band.upper = found.upper;
+  };
+  // Between frames the query narrows nothing: no frame is being drawn for it.
+  if (impl_->phase == WindowPhase::Idle) return reached;
+  auto& next = impl_->next;
+  narrow(next.band);
+  if (auto view = current_view()) {
+    narrow(next.band_of(*view));
+  } else {
+    next.band_outside_views = true;
+  }
+  return reached;
+}
+
+std::pair<float, float> Window::width_band() const {
+  const auto& frame = impl_->phase == WindowPhase::Idle ? impl_->rendered : impl_->next;
+  return {frame.band.lower, frame.band.upper};
+}
+
+void Window::set_accessibility_active(bool on) {
+  if (on == accessibility_active_) return;
+  accessibility_active_ = on;
+  // Every view renders again; the frame is not requested here, as the host sets the flag just
+  // before it draws (a test window draws when it needs to).
+  for (const auto& [view, parent] : impl_->view_parent) impl_->dirty.insert(view);
+  if (impl_->root) impl_->dirty.insert(impl_->root->entity_id());
+  full_draw_ = true;
+  needs_draw_ = true;
 }
 
 void Window::set_rem_size(float px) {
@@ -898,6 +964,21 @@ AnyElement Window::render_view(const AnyView& view, App& app) {
   return view.render(*this, app);
 }
 
+void Window::carry_width_band(EntityId view) {
+  auto& im = *impl_;
+  auto found = std::find_if(im.rendered.bands.begin(), im.rendered.bands.end(),
+                           [&](const auto& entry) { return entry.first == view; });
+  if (found == im.rendered.bands.end()) return;
+  WidthBand& band = im.next.band_of(view);
+  band = found->second;
+  if (float_order_key(band.lower) > float_order_key(im.next.band.lower)) {
+    im.next.band.lower = band.lower;
+  }
+  if (float_order_key(band.upper) < float_order_key(im.next.band.upper)) {
+    im.next.band.upper = band.upper;
+  }
+}
+
 bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   auto& im = *impl_;
   if (im.dirty.contains(view)) return false;
@@ -967,6 +1048,7 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     const auto& [nested, parent] = last.views[i];
     if (!next.noted.insert(nested).second) continue;
     next.views.emplace_back(nested, parent);
+    carry_width_band(nested);
     auto record = last.records.find(nested);
     if (record == last.records.end()) continue;
     ViewRecord moved = record->second;
@@ -992,6 +1074,7 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     moved.end.accessed = next.accessed.size();
     next.records[nested] = moved;
   }
+  carry_width_band(view);
   ViewRecord record = old;
   record.begin = begin;
   record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),

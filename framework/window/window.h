@@ -200,6 +200,21 @@ class Window {
   float scale_factor() const { return scale_factor_; }
   void set_scale_factor(float factor);
 
+  // How many of `widths` (ascending) the viewport width reaches: an entry is reached when it is ≤
+  // the width, compared in the total order of floats. Narrows the band of widths the view being
+  // drawn (and the frame) is valid for to [largest reached entry (0 for none), smallest entry above
+  // the width (+∞ for none)); a resize that takes the width out of a view's band draws that view
+  // again, one inside it leaves the view cached.
+  std::size_t query_width_band(std::span<const float> widths);
+  // The band recorded so far in the frame being drawn (or, between frames, the last one drawn).
+  std::pair<float, float> width_band() const;
+
+  // True while the platform window wants accessibility (a screen reader listens); tests switch
+  // it. Components build content they would otherwise leave out of view while it holds. A change
+  // redraws every view at the next draw; it asks for no frame (the host sets it as it draws).
+  bool accessibility_active() const { return accessibility_active_; }
+  void set_accessibility_active(bool on);
+
   // The layout direction in force: the window's, or the one an element being drawn set for its
   // subtree.
   layout::Direction layout_direction() const;
@@ -596,6 +611,7 @@ class Window {
   std::size_t scene_size() const;
   void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);
+  void carry_width_band(EntityId view);
   void record_element_bounds(const Bounds& bounds);
   void mark_dirty_chain(EntityId view);
   void drop_entry(ElementStateEntry& entry);
@@ -651,6 +667,7 @@ class Window {
   bool needs_draw_ = true;
   bool recording_styles_ = false;
   bool window_active_ = true;
+  bool accessibility_active_ = false;
   std::function<void()> on_invalidate_;
   std::uint64_t frame_ = 0;
   int layout_requests_ = 0;                 // depth of layout requests (and renders) running

@@ -59,6 +59,8 @@ void with_host(const std::weak_ptr<App>& weak, Id id, F&& f) {
 }
 
 void draw_frame(App& app, Host& host, bool exposed) {
+  // Content left out of view is built while a screen reader listens.
+  host.window->set_accessibility_active(host.native->wants_accessibility());
   bool drew = host.window->needs_draw();
   if (drew) host.window->draw(app);
   if (drew || exposed) host.native->present(host.window->scene());

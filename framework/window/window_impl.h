@@ -3,6 +3,7 @@
 // outside window/.
 
 #include <memory>
+#include <limits>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -95,6 +96,13 @@ struct ViewRecord {
   bool reusable = true;
 };
 
+// The band of viewport widths a frame (or a view of it) was drawn for: lower ≤ width < upper in
+// the total order of floats.
+struct WidthBand {
+  float lower = 0;
+  float upper = std::numeric_limits<float>::infinity();
+};
+
 struct Window::Frame {
   Scene scene;
   std::vector<Hitbox> hitboxes;
@@ -112,8 +120,22 @@ struct Window::Frame {
   std::vector<std::pair<GlobalElementId, Style>> styles;
   HitIndex index;
   std::vector<FrameLayer> layers;
+  WidthBand band;                                   // every width query of the frame
+  // Per view that asked (or was reused); a list that keeps its capacity, so queries of a steady
+  // frame allocate nothing.
+  std::vector<std::pair<EntityId, WidthBand>> bands;
+  WidthBand& band_of(EntityId view) {
+    for (auto it = bands.rbegin(); it != bands.rend(); ++it) {
+      if (it->first == view) return it->second;
+    }
+    return bands.emplace_back(view, WidthBand{}).second;
+  }
+  bool band_outside_views = false;                  // a query ran outside every view
 
   void clear() {
+    band = {};
+    bands.clear();
+    band_outside_views = false;
     layers.clear();
     scene.primitives.clear();
     hitboxes.clear();

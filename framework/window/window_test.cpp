@@ -359,6 +359,76 @@ TEST_F(WindowTest, CachedViewsReuseTheirOutputUntilChanged) {
   }
 }
 
+// A cached view of fixed size that asks for the width band of 768/1024 when it renders.
+struct BandAsker {
+  int* renders;
+  std::size_t* reached;
+  AnyElement render(Window& w, Context<BandAsker>&) {
+    ++*renders;
+    static constexpr float kWidths[] = {768, 1024};
+    *reached = w.query_width_band(kWidths);
+    return div().size_full();
+  }
+};
+
+TEST_F(WindowTest, AWidthBandKeepsACachedViewUntilTheWidthLeavesIt) {
+  int renders = 0;
+  std::size_t reached = 9;
+  auto asker = t.app().new_entity<BandAsker>(BandAsker{&renders, &reached});
+  StyleRefinement box;
+  box.width = px(50);
+  box.height = px(50);
+  // Inside a clipping box the view's clip does not change with the window.
+  set_root([&](Window&, App&) -> AnyElement {
+    return div().w(px(100)).h(px(100)).overflow_hidden().child(AnyView(asker).cached(box));
+  });
+  window.set_viewport_size({1000, 300});
+  draw();
+  ASSERT_EQ(renders, 1);
+  EXPECT_EQ(reached, 1u);
+  EXPECT_EQ(window.width_band(), (std::pair<float, float>(768, 1024)));
+
+  struct Case {
+    float width;
+    int renders_after;
+    std::size_t reached_after;
+  } cases[] = {
+      {1010, 1, 1},  // inside [768, 1024): reused
+      {1023.9f, 1, 1},
+      {1030, 2, 2},   // out of the band: drawn again, the band is now [1024, +inf)
+      {5000, 2, 2},   // no ceiling
+      {1024, 2, 2},
+      {767.5f, 3, 0},
+      {-0.0f, 4, 0},  // -0 lies before the floor 0 in the total order
+  };
+  for (const auto& c : cases) {
+    window.set_viewport_size({c.width, 300});
+    draw();
+    EXPECT_EQ(renders, c.renders_after) << c.width;
+    EXPECT_EQ(reached, c.reached_after) << c.width;
+  }
+  EXPECT_EQ(window.width_band(), (std::pair<float, float>(0, 768)));
+}
+
+TEST_F(WindowTest, SwitchingAccessibilityOnRedrawsEveryView) {
+  int renders = 0;
+  std::size_t reached = 0;
+  auto asker = t.app().new_entity<BandAsker>(BandAsker{&renders, &reached});
+  StyleRefinement box;
+  box.width = px(50);
+  box.height = px(50);
+  set_root([&](Window&, App&) -> AnyElement { return div().child(AnyView(asker).cached(box)); });
+  draw();
+  EXPECT_FALSE(window.accessibility_active());
+  window.set_accessibility_active(true);
+  draw();
+  EXPECT_TRUE(window.accessibility_active());
+  EXPECT_EQ(renders, 2);
+  window.set_accessibility_active(true);
+  draw();
+  EXPECT_EQ(renders, 2);
+}
+
 TEST_F(WindowTest, ACachedViewIsRedrawnWhenAViewInsideItOrItsStateIsNotified) {
   int leaf_renders = 0, outer_renders = 0;
   auto leaf = t.app().new_entity<Leaf>(Leaf{&leaf_renders});

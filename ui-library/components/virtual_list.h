@@ -1,7 +1,9 @@
 #pragma once
-// The virtual list and the virtualised scroll area it renders. The area scrolls a framework
-// `ScrollHandle` (offsets ≤ 0) with the smooth wheel, keyboard scrolling and a vertical
-// scrollbar, and builds only the items in view (a first item may have a height of its own, for a
+// The virtual list and the library's one windowing element. The windowing places items along a
+// main axis in one or more lanes (sizes uniform or from a callback), and builds, after layout,
+// only the items in view plus an overscan; the scroll area and the virtual list's area use it.
+// The list's area scrolls a framework `ScrollHandle` (offsets ≤ 0) with the smooth wheel,
+// keyboard scrolling and a vertical scrollbar (a first item may have a height of its own, for a
 // header). `VirtualList<K, V>` keeps one row view entity per key while the key stays in view.
 
 #include <cstdint>
@@ -11,6 +13,7 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
@@ -20,6 +23,67 @@
 namespace vorl::components {
 
 using ItemBuilder = std::function<fw::AnyElement(std::size_t index, fw::Window&, fw::App&)>;
+// An item's main-axis size in px given its lane's cross size; below 0 counts as 0.
+using ItemSizeFn = std::function<float(std::size_t index, float lane_cross)>;
+
+// How a windowed run of items is laid out and built.
+struct VirtualizeOptions {
+  std::uint32_t overscan = 0;  // built beyond each end; the leading items built when none shows
+  std::uint32_t lanes = 1;     // 0 acts as 1
+  float estimate_size = 0;     // uniform main-axis size; negative or NaN counts as 0
+  float gap = 0;               // between items of a lane and between lanes
+  float padding_start = 0;
+  float padding_end = 0;
+  float scroll_margin = 0;  // the list's start inside an outer scroller
+};
+
+struct ItemPlacement {
+  std::size_t index = 0;
+  std::uint32_t lane = 0;
+  float start = 0;
+  float size = 0;
+  friend bool operator==(const ItemPlacement&, const ItemPlacement&) = default;
+};
+
+// The items [first, end) that a viewport of `viewport` px at scroll position `position` shows.
+struct ItemRange {
+  std::size_t first = 0, end = 0;
+  friend bool operator==(const ItemRange&, const ItemRange&) = default;
+};
+
+// Where n items go. The fixed layout (one lane, no size callback, a positive size and stride)
+// keeps no per-item data: item i starts at padding_start + i × stride.
+struct VirtualLayout {
+  std::size_t count = 0;
+  std::uint32_t lanes = 1;
+  float base = 0, stride = 0, padding_start = 0;
+  float lane_cross = 0;  // the cross size of each lane
+  float total = 0;       // the content's main-axis size
+  bool fixed = false;
+  std::vector<ItemPlacement> placements;  // the variable layout's, by index
+
+  ItemPlacement placement(std::size_t index) const;
+  // The items built for the stretch [from, to): the visible run widened by `overscan` at both
+  // ends, or the first `overscan` items when nothing is visible.
+  ItemRange built(float from, float to, std::uint32_t overscan) const;
+};
+VirtualLayout virtual_layout(std::size_t count, const VirtualizeOptions& options,
+                             const ItemSizeFn* item_size, float cross_space);
+
+// The windowed items of a scrolling content, built after layout in the lanes of `layout`.
+struct VirtualItems {
+  fw::ScrollHandle reading;  // the scroller the position is read from
+  bool vertical = true;
+  bool rtl = false;              // a horizontal area laid out right to left
+  bool outer = false;            // `reading` belongs to an outer scroller
+  float main_padding_start = 0;  // of the own scroller, before the content
+  float main_padding = 0;        // both ends of the own scroller
+  std::size_t count = 0;
+  VirtualizeOptions options;
+  std::shared_ptr<const ItemSizeFn> item_size;
+  ItemBuilder build;
+};
+fw::AnyElement virtual_items_element(VirtualItems items);
 
 // The virtualised mode of the scroll area.
 struct VirtualScrollArea {
@@ -34,11 +98,6 @@ struct VirtualScrollArea {
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
-// The items [first, end) that a viewport of `viewport` px at scroll position `position` shows.
-struct ItemRange {
-  std::size_t first = 0, end = 0;
-  friend bool operator==(const ItemRange&, const ItemRange&) = default;
-};
 ItemRange visible_items(std::size_t count, float item_height, std::optional<float> first_height,
                         float position, float viewport);
 // Where item `index` starts, from the top of the content.

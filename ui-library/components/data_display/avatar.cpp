@@ -10,6 +10,7 @@
 #include "ui-library/components/action/chip.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/image_loader.h"
+#include "ui-library/components/layout/helpers.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/theme/design.h"
 
@@ -123,12 +124,7 @@ AvatarMetrics avatar_metrics(std::uint8_t size_index, float scale) {
   AvatarMetrics m;
   m.box = (16.0f + 4.0f * size_index) * scale;
   m.text_size = (8.0f + 2.0f * size_index) * scale;
-  const float rounded = std::round(m.text_size);
-  if (auto step = theme::theme_line_height_step(rounded)) {
-    m.line_height = *step;
-  } else {
-    m.line_height = rounded < 48 ? std::round(m.text_size * 1.5f) : m.text_size;
-  }
+  m.line_height = line_height_for_text_size(m.text_size);
   return m;
 }
 
@@ -196,7 +192,7 @@ struct SizedAvatar {
     } else if (r < 29) {
       text = 14;
     }
-    BoxSpec spec{size_px, text, theme::theme_line_height(text), avatar_colors(avatar.color, app),
+    BoxSpec spec{size_px, text, line_height_for_text_size(text), avatar_colors(avatar.color, app),
                  500};
     return avatar_box(avatar, spec, window, app);
   }

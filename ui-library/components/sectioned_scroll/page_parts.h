@@ -1,0 +1,155 @@
+#pragma once
+// Pages as sequences of parts. A page type implements `SectionedPage`; `page_sections` turns it
+// into the sections builder of a `SectionedScroll`, where each part is a `PartView` of its own
+// that is measured, skipped while out of view and redrawn alone when notified. `PagePart` shows
+// one part (a page's header) with the same measuring outside a sectioned scroll. UI thread.
+
+#include <concepts>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "framework/app/app.h"
+#include "framework/diag/panic.h"
+#include "framework/element/div.h"
+#include "framework/element/element.h"
+#include "framework/element/element_id.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+#include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
+
+namespace vorl::components {
+
+// What a page offers: how many parts it shows at a content width, and each part.
+template <class P>
+concept SectionedPage = requires(P& page, std::size_t index, std::optional<float> width,
+                                 fw::Window& window, fw::Context<P>& cx) {
+  { page.part_count(width, cx) } -> std::convertible_to<std::size_t>;
+  { page.render_part(index, width, window, cx) } -> std::convertible_to<fw::AnyElement>;
+};
+
+// Renders one part with mutable access to its page.
+template <class P>
+using PartRenderer = std::shared_ptr<const std::function<fw::AnyElement(
+    P& page, std::optional<float> width, fw::Window&, fw::Context<P>&)>>;
+
+// One part of a page as a view of its own.
+template <class P>
+struct PartView {
+  std::optional<float> width;
+  fw::WeakEntity<P> page;
+  PartRenderer<P> render_part;
+
+  fw::AnyElement render(fw::Window& window, fw::Context<PartView>& cx) {
+    auto alive = page.upgrade();
+    if (!alive || !render_part) return fw::AnyElement(fw::div());
+    // The part reads its page's fields: a notified page redraws it too.
+    window.depend_on(alive->id());
+    return alive->update(cx.app(), [&](P& p, fw::Context<P>& pcx) {
+      return fw::AnyElement((*render_part)(p, width, window, pcx));
+    });
+  }
+};
+
+// Stores a new width in a part view and redraws it; an equal width (as 32-bit floats) does
+// nothing.
+template <class P>
+void set_part_width(const fw::Entity<PartView<P>>& part, std::optional<float> width, fw::App& app) {
+  if (part.read(app).width == width) return;
+  part.update(app, [&](PartView<P>& v, fw::Context<PartView<P>>& cx) {
+    v.width = width;
+    cx.notify();
+  });
+}
+
+// The part views of a page, in part order, kept under the sectioned scroll's id.
+template <class P>
+struct PartViewList {
+  std::vector<fw::Entity<PartView<P>>> views;
+  bool borrowed = false;
+};
+
+// The sections builder of a page: one part view per part, the same entity for a part while the
+// count keeps it, each with the measured width.
+template <SectionedPage P>
+SectionsBuilder page_sections(fw::Entity<P> page) {
+  return [page](const fw::ElementId& id, std::optional<float> width, fw::Window& window,
+                fw::App& app) {
+    const std::size_t count =
+        page.update(app, [&](P& p, fw::Context<P>& cx) { return p.part_count(width, cx); });
+    auto list = window.with_element_state<std::shared_ptr<PartViewList<P>>>(
+        fw::child_id(id, "parts"),
+        [](std::optional<std::shared_ptr<PartViewList<P>>> kept, fw::Window&) {
+          auto l = kept ? *kept : std::make_shared<PartViewList<P>>();
+          return std::pair(l, l);
+        });
+    if (list->borrowed) fw::diag::panic("the part view list of a page was re-entered");
+    list->borrowed = true;
+    auto& views = list->views;
+    if (views.size() > count)
+      views.erase(views.begin() + static_cast<std::ptrdiff_t>(count), views.end());
+    while (views.size() < count) {
+      const std::size_t index = views.size();
+      auto render = std::make_shared<const typename PartRenderer<P>::element_type>(
+          [index](P& p, std::optional<float> w, fw::Window& win, fw::Context<P>& cx) {
+            return fw::AnyElement(p.render_part(index, w, win, cx));
+          });
+      views.push_back(app.new_entity<PartView<P>>(PartView<P>{width, page.downgrade(), render}));
+    }
+    std::vector<fw::AnyView> out;
+    out.reserve(count);
+    for (const auto& view : views) {
+      set_part_width(view, width, app);
+      out.emplace_back(view);
+    }
+    list->borrowed = false;
+    return out;
+  };
+}
+
+// The kept state of a `PagePart`: its measuring view and the last reported height.
+struct PartState {
+  fw::Entity<Measured> measured;
+  std::shared_ptr<std::optional<float>> height;
+};
+
+// Stores the height; true when it was unknown or differs.
+inline bool report_part_height(std::optional<float>& cell, float height) {
+  const std::optional<float> previous = std::exchange(cell, height);
+  return !previous || *previous != height;
+}
+
+// One part of a page shown outside a sectioned scroll, measured like a section; its renderer is
+// always called without a width. The view and renderer of the first render are kept.
+template <class P>
+struct PagePart {
+  fw::ElementId id;
+  fw::Entity<P> page;
+  PartRenderer<P> render_part;
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) && {
+    PartState state =
+        window.with_element_state<PartState>(id, [&](std::optional<PartState> kept, fw::Window&) {
+          if (!kept) {
+            auto part = app.new_entity<PartView<P>>(
+                PartView<P>{std::nullopt, page.downgrade(), render_part});
+            auto measured = app.new_entity<Measured>(Measured{fw::AnyView(part)});
+            kept.emplace(PartState{std::move(measured), std::make_shared<std::optional<float>>()});
+          }
+          PartState copy = *kept;
+          return std::pair(copy, std::move(*kept));
+        });
+    state.measured.update(app, [&](Measured& m, fw::Context<Measured>&) {
+      m.notify = window.current_view();
+      m.on_measure = [cell = state.height](float, float height) {
+        return report_part_height(*cell, height);
+      };
+    });
+    return fw::AnyElement(fw::Div(section_wrapper(state.measured, *state.height).id(id)));
+  }
+};
+
+}  // namespace vorl::components

@@ -1,0 +1,163 @@
+#include "ui-library/components/sectioned_scroll/page_parts.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/testing/frames.h"
+
+namespace vorl::components {
+namespace {
+
+// A page of `parts` parts of 100 px; each part shows the page's version.
+struct CountingPage {
+  std::size_t parts = 3;
+  int version = 0;
+  std::vector<std::optional<float>>* widths_rendered = nullptr;
+
+  std::size_t part_count(std::optional<float>, fw::Context<CountingPage>&) const { return parts; }
+  fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window&,
+                             fw::Context<CountingPage>&) {
+    if (widths_rendered) widths_rendered->push_back(width);
+    return fw::AnyElement(fw::div()
+                              .id(fw::ElementId("part", static_cast<std::int64_t>(index)))
+                              .h(fw::px(100))
+                              .child(fw::text("v" + std::to_string(version))));
+  }
+};
+static_assert(SectionedPage<CountingPage>);
+
+struct PageWindow {
+  fw::TestApp t;
+  fw::Entity<CountingPage> page = t.app().new_entity<CountingPage>(CountingPage{});
+  std::vector<fw::EntityId> last_views;
+  std::vector<std::optional<float>> header_widths;
+  float width = 400;
+  std::optional<fw::testing::TestWindow> win;
+
+  PageWindow() {
+    win.emplace(t, fw::Size{width, 300}, [this](fw::Window& w, fw::App& app) -> fw::AnyElement {
+      auto builder = page_sections(page);
+      SectionedScroll scroll("home-sections");
+      scroll.style.width = fw::layout::percent(100);
+      scroll.style.height = fw::px(250);
+      scroll.sections = std::make_shared<const SectionsBuilder>(
+          [this, builder](const fw::ElementId& id, std::optional<float> wd, fw::Window& win_,
+                          fw::App& a) {
+            auto views = builder(id, wd, win_, a);
+            last_views.clear();
+            for (const auto& v : views) last_views.push_back(v.entity_id());
+            return views;
+          });
+      auto header_render = std::make_shared<const std::function<fw::AnyElement(
+          CountingPage&, std::optional<float>, fw::Window&, fw::Context<CountingPage>&)>>(
+          [this](CountingPage&, std::optional<float> wd, fw::Window&, fw::Context<CountingPage>&) {
+            header_widths.push_back(wd);
+            return fw::AnyElement(fw::div().id("header-body").h(fw::px(30)));
+          });
+      (void)w;
+      (void)app;
+      return fw::AnyElement(
+          fw::div()
+              .size_full()
+              .flex_col()
+              .child(fw::AnyElement(PagePart<CountingPage>{"home-header", page, header_render}))
+              .child(fw::AnyElement(std::move(scroll))));
+    });
+    settle();
+  }
+  void settle() { ASSERT_TRUE(vorl::testing::frames_until_quiescent(*win)); }
+  std::uint64_t renders(std::size_t part) { return win->window().render_count(last_views[part]); }
+};
+
+TEST(PageParts, PartViewsKeepTheirEntitiesAsTheCountChanges) {
+  PageWindow pw;
+  ASSERT_EQ(pw.last_views.size(), 3u);
+  const auto first = pw.last_views;
+  pw.page.update(pw.t.app(), [](CountingPage& p, fw::Context<CountingPage>& cx) {
+    p.parts = 5;
+    cx.notify();
+  });
+  pw.settle();
+  ASSERT_EQ(pw.last_views.size(), 5u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(pw.last_views[i], first[i]) << i;
+  const auto grown = pw.last_views;
+  pw.page.update(pw.t.app(), [](CountingPage& p, fw::Context<CountingPage>& cx) {
+    p.parts = 3;
+    cx.notify();
+  });
+  pw.settle();
+  EXPECT_EQ(pw.last_views, first);
+  EXPECT_FALSE(pw.t.app().entity_alive(grown[4]));
+}
+
+TEST(PageParts, WidthChangesRedrawEachPartOnceAndThePageRedrawsVisibleParts) {
+  PageWindow pw;
+  const auto before0 = pw.renders(0);
+  // A page notification redraws the visible parts, which read the page.
+  pw.page.update(pw.t.app(), [](CountingPage& p, fw::Context<CountingPage>& cx) {
+    p.version = 7;
+    cx.notify();
+  });
+  pw.settle();
+  EXPECT_EQ(pw.renders(0), before0 + 1);
+  bool shows_new = false;
+  for (const auto& p : pw.win->window().scene().primitives) {
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) shows_new |= text->text == "v7";
+  }
+  EXPECT_TRUE(shows_new);
+
+  // A new content width updates each part view once; the same width again updates none.
+  std::map<fw::EntityId, int> updates;
+  auto sub = pw.t.app().observe_notifications([&](fw::EntityId id, fw::App&) { ++updates[id]; });
+  pw.win->resize({500, 300});
+  pw.settle();
+  for (auto id : pw.last_views) EXPECT_EQ(updates[id], 1);
+  updates.clear();
+  pw.win->resize({500, 310});
+  pw.settle();
+  for (auto id : pw.last_views) EXPECT_EQ(updates[id], 0);
+}
+
+TEST(PageParts, TheHeaderPartNeverGetsAWidth) {
+  PageWindow pw;
+  ASSERT_FALSE(pw.header_widths.empty());
+  for (const auto& w : pw.header_widths) EXPECT_FALSE(w);
+  EXPECT_TRUE(pw.win->find("header-body"));
+}
+
+TEST(PageParts, APartWhosePageIsGoneRendersAnEmptyBlock) {
+  fw::TestApp t;
+  std::optional<fw::Entity<CountingPage>> page = t.app().new_entity<CountingPage>(CountingPage{});
+  auto renderer = std::make_shared<const std::function<fw::AnyElement(
+      CountingPage&, std::optional<float>, fw::Window&, fw::Context<CountingPage>&)>>(
+      [](CountingPage& p, std::optional<float> w, fw::Window& win, fw::Context<CountingPage>& cx) {
+        return p.render_part(0, w, win, cx);
+      });
+  auto part = t.app().new_entity<PartView<CountingPage>>(
+      PartView<CountingPage>{std::nullopt, page->downgrade(), renderer});
+  fw::testing::TestWindow win(t, {200, 200}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    return fw::AnyView(part).into_element();
+  });
+  EXPECT_TRUE(win.find(fw::ElementId("part", 0)));
+  page.reset();
+  t.run_until_parked();
+  win.refresh();
+  EXPECT_FALSE(win.find(fw::ElementId("part", 0)));
+}
+
+TEST(PageParts, PartHeightReports) {
+  std::optional<float> cell;
+  EXPECT_TRUE(report_part_height(cell, 40));
+  EXPECT_FALSE(report_part_height(cell, 40));
+  EXPECT_TRUE(report_part_height(cell, 40.5f));
+  EXPECT_EQ(cell, 40.5f);
+}
+
+}  // namespace
+}  // namespace vorl::components

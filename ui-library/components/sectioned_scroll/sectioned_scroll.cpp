@@ -1,0 +1,243 @@
+#include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "base/text/case_mapping.h"
+#include "framework/diag/panic.h"
+#include "framework/element/div.h"
+
+namespace vorl::components {
+
+namespace {
+
+struct SectionSlot {
+  std::optional<fw::ElementStateStash> stash;
+  std::optional<float> height;
+  std::optional<fw::FocusHandle> focus;
+  std::optional<fw::EntityId> view_id;
+  std::optional<fw::Entity<Measured>> measured;
+  // Where the section's element states live, as its wrapper was last drawn.
+  std::optional<fw::GlobalElementId> state_prefix;
+};
+
+struct PageState {
+  std::vector<SectionSlot> slots;
+  std::optional<float> width;
+  ScrollAreaHandle handle;
+  bool borrowed = false;
+};
+
+// The exclusive borrow of a page state: a nested one is a re-entrancy fault.
+class PageBorrow {
+ public:
+  explicit PageBorrow(PageState& state) : state_(state) {
+    if (state_.borrowed) fw::diag::panic("the sectioned scroll's page state was re-entered");
+    state_.borrowed = true;
+  }
+  ~PageBorrow() { state_.borrowed = false; }
+  PageBorrow(const PageBorrow&) = delete;
+  PageBorrow& operator=(const PageBorrow&) = delete;
+
+ private:
+  PageState& state_;
+};
+
+std::int32_t section_order_key(float v) {
+  auto bits = std::bit_cast<std::int32_t>(v);
+  return bits < 0 ? static_cast<std::int32_t>(bits ^ 0x7fffffff) : bits;
+}
+bool order_ge(float a, float b) { return section_order_key(a) >= section_order_key(b); }
+bool order_le(float a, float b) { return section_order_key(a) <= section_order_key(b); }
+
+bool report_section_height(const std::shared_ptr<PageState>& state, std::size_t index,
+                           float height) {
+  PageBorrow borrow(*state);
+  if (index >= state->slots.size()) return false;
+  auto& slot = state->slots[index];
+  if (slot.height && *slot.height == height) return false;
+  slot.height = height;
+  return true;
+}
+
+void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId host,
+                          const fw::Bounds& bounds, fw::App& app) {
+  bool changed = false;
+  {
+    PageBorrow borrow(*state);
+    if (!state->width || *state->width != bounds.size.width) {
+      state->width = bounds.size.width;
+      changed = true;
+    }
+  }
+  if (changed) app.notify(host);
+}
+
+struct ScrollHost {
+  std::optional<SectionedScroll> props;
+  fw::AnyElement render(fw::Window& window, fw::Context<ScrollHost>& cx);
+};
+
+fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& cx) {
+  if (!props) return fw::AnyElement();
+  fw::App& app = cx.app();
+  const fw::EntityId host_id = cx.entity_id();
+  SectionedScroll& p = *props;
+  auto state = window.with_element_state<std::shared_ptr<PageState>>(
+      fw::child_id(p.id, "sections"),
+      [](std::optional<std::shared_ptr<PageState>> kept, fw::Window&) {
+        auto s = kept ? *kept : std::make_shared<PageState>();
+        return std::pair(s, s);
+      });
+  const ScrollAreaHandle handle = p.handle ? *p.handle : state->handle;
+
+  std::vector<fw::AnyView> views;
+  if (auto* list = std::get_if<std::vector<fw::AnyView>>(&p.sections)) {
+    views = *list;
+  } else if (const auto& builder = std::get<std::shared_ptr<const SectionsBuilder>>(p.sections)) {
+    std::optional<float> width;
+    {
+      PageBorrow borrow(*state);
+      width = state->width;
+    }
+    views = (*builder)(p.id, width, window, app);
+  }
+
+  const float gap = p.gap.value_or(0);
+  std::vector<fw::AnyElement> elements;
+  {
+    PageBorrow borrow(*state);
+    auto& slots = state->slots;
+    slots.resize(views.size());
+    for (std::size_t i = 0; i < views.size(); ++i) {
+      if (!slots[i].view_id || *slots[i].view_id != views[i].entity_id()) {
+        slots[i] = SectionSlot{};
+        slots[i].view_id = views[i].entity_id();
+      }
+    }
+    std::optional<std::size_t> anchor;
+    for (std::size_t i = 0; i < slots.size() && !anchor; ++i) {
+      if (slots[i].focus && slots[i].focus->contains_focused(window)) anchor = i;
+    }
+    const fw::ScrollHandle scroll = handle.scroll_handle();
+    const float oy = scroll.offset().y;
+    const float vh = scroll.bounds().size.height;
+    const float top = -oy - p.overscan;
+    const float bottom = vh - oy + p.overscan;
+    const bool build_all = window.accessibility_active() || !(vh > 0);
+
+    float y = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      SectionSlot& slot = slots[i];
+      bool built = true;
+      if (slot.height) {
+        const float h = *slot.height;
+        const float next = y + (h + gap);
+        const bool near_anchor = anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
+        built = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
+        y = next;
+      } else {
+        y = y + gap;
+      }
+      if (!slot.measured) {
+        slot.measured = app.new_entity<Measured>(Measured{views[i]});
+      }
+      slot.measured->update(app, [&](Measured& m, fw::Context<Measured>&) {
+        m.notify = host_id;
+        m.on_measure = [state, i](float, float height) {
+          return report_section_height(state, i, height);
+        };
+      });
+      const auto wrapper_id =
+          fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id())));
+      if (built) {
+        if (slot.stash) {
+          window.put_back_element_states(std::move(*slot.stash));
+          slot.stash.reset();
+        }
+        if (!slot.focus) slot.focus.emplace();
+        std::weak_ptr<PageState> weak = state;
+        elements.push_back(fw::AnyElement(
+            fw::Div(section_wrapper(*slot.measured, slot.height)
+                        .id(wrapper_id)
+                        .track_focus(*slot.focus)
+                        .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
+                          auto s = weak.lock();
+                          if (!s || s->borrowed || i >= s->slots.size()) return;
+                          s->slots[i].state_prefix = w.current_global_id();
+                        }))));
+      } else {
+        if (!slot.stash && slot.state_prefix) {
+          slot.stash = window.take_element_states(*slot.state_prefix);
+        }
+        elements.push_back(
+            fw::AnyElement(fw::div().id(wrapper_id).w_full().h(fw::px(*slot.height)).flex_none()));
+      }
+    }
+  }
+
+  // The width probe spans the content width.
+  std::weak_ptr<PageState> weak = state;
+  elements.push_back(fw::AnyElement(
+      fw::div().absolute().top(fw::px(0)).left(fw::px(0)).right(fw::px(0)).h(fw::px(0)).on_bounds(
+          [weak, host_id](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
+            if (auto s = weak.lock()) report_content_width(s, host_id, bounds, a);
+          })));
+
+  ScrollArea area(p.id);
+  area.style = p.style;
+  area.handle = handle;
+  area.content = [gap](fw::Div d) { return fw::Div(std::move(d).gap(fw::px(gap))); };
+  area.children = std::move(elements);
+  return std::move(area).render(window, app);
+}
+
+}  // namespace
+
+fw::Div section_wrapper(const fw::Entity<Measured>& measured, std::optional<float> height) {
+  fw::AnyView section(measured);
+  if (height) {
+    fw::StyleRefinement box;
+    box.width = fw::layout::percent(100);
+    box.height = fw::layout::px(*height);
+    section = section.cached(box);
+  }
+  return fw::Div(fw::div().w_full().relative().flex().flex_col().flex_none().child(
+      std::move(section).into_element()));
+}
+
+fw::AnyElement Measured::render(fw::Window&, fw::Context<Measured>&) {
+  fw::Div block = fw::div().relative().w_full().flex().flex_col();
+  if (notify) {
+    block = fw::Div(
+        std::move(block).on_bounds([measure = on_measure, target = *notify](
+                                       const fw::Bounds& bounds, fw::Window&, fw::App& app) {
+          if (measure(bounds.size.width, bounds.size.height)) app.notify(target);
+        }));
+  }
+  return fw::AnyElement(std::move(block).child(fw::AnyView(content).into_element()));
+}
+
+fw::AnyElement SectionedScroll::render(fw::Window& window, fw::App& app) && {
+  auto host = window.with_keyed_state<ScrollHost>(fw::child_id(id, "host"), app, ScrollHost{});
+  host.update(app, [&](ScrollHost& h, fw::Context<ScrollHost>&) { h.props = std::move(*this); });
+  return fw::AnyView(host).into_element();
+}
+
+void capture_first_child_height(const std::vector<fw::Bounds>& children,
+                                const std::shared_ptr<float>& cell) {
+  if (!children.empty() && cell) *cell = children.front().size.height;
+}
+
+std::function<bool(const DirEntry&)> explorer_entry_filter(std::string query, bool folders_only) {
+  return [query = std::move(query), folders_only](const DirEntry& entry) {
+    if (entry.kind == EntryKind::Dir) return true;
+    if (folders_only) return false;
+    if (query.empty()) return true;
+    return velpra::text::lowercase(entry.name).find(query) != std::string::npos;
+  };
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,290 @@
+#include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/components/scrolling.h"
+#include "ui-library/testing/frames.h"
+
+namespace vorl::components {
+namespace {
+
+// Text typed into a field of a section: kept in keyed state, as a field keeps its text.
+struct TypedText {
+  std::string text;
+};
+
+// One section: a block of `height` px with a focusable field that takes typed letters and an
+// inner scroller.
+struct Section {
+  std::int64_t index = 0;
+  float height = 300;
+  fw::FocusHandle field_focus;
+  fw::ScrollHandle inner;
+  fw::AnyElement render(fw::Window& window, fw::Context<Section>& cx) {
+    auto typed =
+        window.with_keyed_state<TypedText>(fw::ElementId("typed", index), cx.app(), TypedText{});
+    auto field = fw::div()
+                     .id(fw::ElementId("field", index))
+                     .h(fw::px(20))
+                     .track_focus(field_focus)
+                     .on_key_down([typed](const fw::KeyDownEvent& e, fw::Window&, fw::App& app) {
+                       if (!e.keystroke.key_char) return;
+                       typed.update(app, [&](TypedText& t, fw::Context<TypedText>& c) {
+                         t.text += *e.keystroke.key_char;
+                         c.notify();
+                       });
+                     })
+                     .child(fw::text(typed.read(cx.app()).text));
+    fw::Div scroller =
+        make_scrollable(fw::Div(fw::div()
+                                    .id(fw::ElementId("inner", index))
+                                    .h(fw::px(60))
+                                    .child(fw::AnyElement(fw::div().h(fw::px(400))))),
+                        0, window, &inner);
+    return fw::AnyElement(fw::div()
+                              .id(fw::ElementId("sec", index))
+                              .h(fw::px(height))
+                              .flex_col()
+                              .child(fw::AnyElement(std::move(field)))
+                              .child(fw::AnyElement(std::move(scroller))));
+  }
+};
+
+struct PageFixture {
+  fw::TestApp t;
+  std::vector<fw::Entity<Section>> sections;
+  std::optional<float> gap;
+  float overscan = 100;
+  ScrollAreaHandle handle;
+  std::vector<std::optional<float>> widths_seen;
+  std::optional<fw::testing::TestWindow> win;
+
+  explicit PageFixture(std::size_t n = 10) {
+    for (std::size_t i = 0; i < n; ++i) {
+      sections.push_back(t.app().new_entity<Section>(Section{static_cast<std::int64_t>(i)}));
+    }
+  }
+  void open(bool accessibility = false) {
+    win.emplace(t, fw::Size{400, 300}, [this](fw::Window&, fw::App&) -> fw::AnyElement {
+      SectionedScroll scroll("home-sections");
+      scroll.style.width = fw::layout::percent(100);
+      scroll.style.height = fw::layout::percent(100);
+      scroll.gap = gap;
+      scroll.overscan = overscan;
+      scroll.handle = handle;
+      scroll.sections = std::make_shared<const SectionsBuilder>(
+          [this](const fw::ElementId&, std::optional<float> width, fw::Window&, fw::App&) {
+            widths_seen.push_back(width);
+            std::vector<fw::AnyView> views;
+            for (const auto& s : sections) views.emplace_back(s);
+            return views;
+          });
+      return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(std::move(scroll))));
+    });
+    if (accessibility) {
+      win->window().set_accessibility_active(true);
+      win->draw();
+    }
+    settle();
+  }
+  void settle() { ASSERT_TRUE(vorl::testing::frames_until_quiescent(*win)); }
+  void scroll_to(float y) {
+    handle.scroll_handle().set_offset({0, -y});
+    win->refresh();
+    settle();
+  }
+  std::set<std::int64_t> built() {
+    std::set<std::int64_t> out;
+    for (const auto& [id, bounds] : win->window().drawn_elements()) {
+      const auto* named = std::get_if<fw::ElementId::Named>(&id.path.back().value());
+      if (named && named->name == "sec") out.insert(named->key);
+    }
+    return out;
+  }
+};
+
+std::set<std::int64_t> span(std::int64_t a, std::int64_t b) {
+  std::set<std::int64_t> out;
+  for (auto i = a; i <= b; ++i) out.insert(i);
+  return out;
+}
+
+TEST(SectionedScroll, FirstFrameBuildsEverySectionThenOnlyThoseNearTheViewport) {
+  PageFixture f;
+  f.open();
+  for (const auto& s : f.sections) EXPECT_GE(f.win->window().render_count(s.id()), 1u);
+  // 300 px sections, a 300 px viewport and 100 px of overscan: sections 0 and 1.
+  EXPECT_EQ(f.built(), span(0, 1));
+  // Placeholders keep the full extent.
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 10 * 300.0f - 300);
+  f.scroll_to(1500);
+  EXPECT_EQ(f.built(), span(4, 6));
+}
+
+TEST(SectionedScroll, AccessibilityBuildsEverySection) {
+  PageFixture f;
+  f.open(true);
+  EXPECT_EQ(f.built(), span(0, 9));
+}
+
+TEST(SectionedScroll, TheFocusedSectionAndItsNeighboursStayBuilt) {
+  PageFixture f;
+  f.open();
+  f.scroll_to(1500);
+  f.sections[5].read(f.t.app()).field_focus.focus(f.win->window());
+  f.settle();
+  f.scroll_to(2700);
+  EXPECT_EQ(f.built(), (std::set<std::int64_t>{4, 5, 6, 8, 9}));
+}
+
+TEST(SectionedScroll, GapsCountInTheOffsets) {
+  struct Case {
+    std::optional<float> gap;
+    float extent;
+    std::set<std::int64_t> built_at_1500;
+  } cases[] = {{std::nullopt, 3000, {4, 5, 6}}, {0.0f, 3000, {4, 5, 6}}, {16.0f, 3144, {4, 5, 6}}};
+  for (const auto& c : cases) {
+    PageFixture f;
+    f.gap = c.gap;
+    f.open();
+    EXPECT_EQ(f.handle.scroll_handle().max_offset().height, c.extent - 300) << c.gap.value_or(-1);
+    f.scroll_to(1500);
+    EXPECT_EQ(f.built(), c.built_at_1500) << c.gap.value_or(-1);
+  }
+  // With 16 px gaps section 5 starts at 5 × 316: just past a window that ends at 1579.
+  PageFixture f;
+  f.gap = 16;
+  f.overscan = 0;
+  f.open();
+  f.scroll_to(1279);
+  EXPECT_EQ(f.built(), span(4, 4));
+}
+
+TEST(SectionedScroll, TypedTextAndInnerScrollSurviveBeingScrolledAway) {
+  PageFixture f;
+  f.open();
+  f.scroll_to(600);
+  ASSERT_TRUE(f.built().contains(2));
+  f.sections[2].read(f.t.app()).field_focus.focus(f.win->window());
+  f.win->type_text("kept");
+  f.win->scroll(f.win->center_of(fw::ElementId("inner", 2)),
+                fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -120}});
+  f.win->advance_clock(std::chrono::seconds(2));
+  const float inner_offset = f.sections[2].read(f.t.app()).inner.offset().y;
+  ASSERT_LT(inner_offset, 0.0f);
+  f.win->window().focus(fw::FocusHandle());  // focus elsewhere, so the section may go
+  f.scroll_to(2700);
+  ASSERT_FALSE(f.built().contains(2));
+  f.scroll_to(600);
+  ASSERT_TRUE(f.built().contains(2));
+  EXPECT_EQ(f.sections[2].read(f.t.app()).inner.offset().y, inner_offset);
+  bool found = false;
+  for (const auto& p : f.win->window().scene().primitives) {
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) found |= text->text == "kept";
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(SectionedScroll, SlotsFollowTheirViews) {
+  PageFixture f(5);
+  f.open();
+  f.scroll_to(1200);
+  ASSERT_EQ(f.built(), span(3, 4));
+  // A new view at index 2 is not measured yet: built in full though far from the viewport, then
+  // measured at its own height.
+  f.sections[2] = f.t.app().new_entity<Section>(Section{2, 200});
+  f.win->refresh();
+  EXPECT_GE(f.win->window().render_count(f.sections[2].id()), 1u);
+  f.settle();
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 4 * 300.0f + 200 - 300);
+  EXPECT_FALSE(f.built().contains(2));
+  // Shrinking to three sections drops the last slots; the extent follows.
+  f.sections.erase(f.sections.begin() + 3, f.sections.end());
+  f.win->refresh();
+  f.settle();
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 2 * 300.0f + 200 - 300);
+}
+
+TEST(SectionedScroll, TheBuilderSeesTheWidthFromTheSecondFrameAndAStablePageSettles) {
+  PageFixture f;
+  f.open();
+  ASSERT_GE(f.widths_seen.size(), 2u);
+  EXPECT_FALSE(f.widths_seen.front());
+  EXPECT_EQ(f.widths_seen.back(), 400.0f);
+  const auto frames = vorl::testing::frames_until_quiescent(*f.win);
+  EXPECT_EQ(frames, 1);
+}
+
+TEST(SectionedScroll, SmallCallbacks) {
+  auto cell = std::make_shared<float>(-1.0f);
+  capture_first_child_height({}, cell);
+  EXPECT_EQ(*cell, -1.0f);
+  capture_first_child_height({{{0, 0}, {10, 24}}, {{0, 24}, {10, 8}}}, cell);
+  EXPECT_EQ(*cell, 24.0f);
+
+  struct Case {
+    const char* query;
+    bool folders_only;
+    const char* name;
+    EntryKind kind;
+    bool passes;
+  } cases[] = {
+      {"", false, "a.txt", EntryKind::File, true},
+      {"", true, "a.txt", EntryKind::File, false},
+      {"zzz", true, "Sub", EntryKind::Dir, true},
+      {"chap", false, "CHAPTER 1.cbz", EntryKind::File, true},
+      {"ärger", false, "ÄRGER.txt", EntryKind::File, true},
+      {"Chap", false, "chapter.cbz", EntryKind::File, false},  // the query is used as given
+      {"z", false, "a.txt", EntryKind::File, false},
+  };
+  for (const auto& c : cases) {
+    DirEntry e;
+    e.name = c.name;
+    e.kind = c.kind;
+    EXPECT_EQ(explorer_entry_filter(c.query, c.folders_only)(e), c.passes) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+// A section as tall as its rows.
+struct RowsOnly {
+  int rows = 10;
+  fw::AnyElement render(fw::Window&, fw::Context<RowsOnly>&) {
+    fw::Div column = fw::div().flex_col();
+    for (int r = 0; r < rows; ++r) {
+      column = fw::Div(std::move(column).child(fw::AnyElement(fw::div().h(fw::px(20)))));
+    }
+    return fw::AnyElement(std::move(column));
+  }
+};
+
+TEST(SectionedScroll, SectionsTakeTheHeightOfTheirContent) {
+  fw::TestApp t;
+  ScrollAreaHandle handle;
+  std::vector<fw::AnyView> views;
+  for (int i = 0; i < 5; ++i) views.emplace_back(t.app().new_entity<RowsOnly>(RowsOnly{}));
+  fw::testing::TestWindow win(t, {300, 300}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    SectionedScroll scroll("page-sections");
+    scroll.style.width = fw::layout::percent(100);
+    scroll.style.height = fw::layout::percent(100);
+    scroll.handle = handle;
+    return fw::AnyElement(std::move(scroll).views(views));
+  });
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  EXPECT_EQ(handle.scroll_handle().max_offset().height, 5 * 200.0f - 300);
+}
+
+}  // namespace
+}  // namespace vorl::components
