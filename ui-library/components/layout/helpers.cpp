@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "framework/element/text.h"
+#include "ui-library/components/action/key_glyph.h"
 #include "ui-library/components/data_display/avatar.h"
 #include "ui-library/components/files/preview.h"
 #include "ui-library/components/motion/easing.h"
@@ -18,20 +19,6 @@ float line_height_for_text_size(float size_px) {
     if (rounded == size) return line;
   }
   return rounded < 48 ? std::round(size_px * 1.5f) : size_px;
-}
-
-std::string_view kbd_key_label(std::string_view key) {
-  static constexpr std::pair<std::string_view, std::string_view> kLabels[] = {
-      {"alt", "Alt"},     {"ctrl", "Ctrl"},   {"meta", "Ctrl"}, {"escape", "Esc"},
-      {"win", "⊞"},       {"command", "⌘"},   {"control", "⌃"}, {"option", "⌥"},
-      {"shift", "⇧"},     {"enter", "↵"},     {"tab", "⇥"},     {"backspace", "⌫"},
-      {"delete", "⌦"},    {"capslock", "⇪"},  {"home", "↖"},    {"end", "↘"},
-      {"pageup", "⇞"},    {"pagedown", "⇟"},  {"arrowup", "↑"}, {"arrowdown", "↓"},
-      {"arrowleft", "←"}, {"arrowright", "→"}};
-  for (auto [name, label] : kLabels) {
-    if (name == key) return label;
-  }
-  return key;
 }
 
 fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
@@ -56,40 +43,7 @@ fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
           .text_size(fw::px(text_px))
           .font_weight(500)
           .line_height({fw::LineHeight::Unit::Px, line_height_for_text_size(text_px)})
-          .child(fw::text(std::string(kbd_key_label(key)))));
-}
-
-namespace {
-fw::Rgba clamped_rgb_of(fw::Hsla c) {
-  fw::Rgba rgb = fw::to_rgba(c);
-  rgb.r = std::clamp(rgb.r, 0.0f, 1.0f);
-  rgb.g = std::clamp(rgb.g, 0.0f, 1.0f);
-  rgb.b = std::clamp(rgb.b, 0.0f, 1.0f);
-  rgb.a = c.a;
-  return rgb;
-}
-}  // namespace
-
-fw::Hsla begin_color_transition(fw::Hsla shown, fw::Hsla wanted, ColorTransitions& transitions) {
-  if (shown == wanted) return shown;
-  fw::Hsla paint;
-  if (shown.a <= 0 && wanted.a > 0) {
-    // Fading in from transparent: the wanted colour, barely visible.
-    paint = {wanted.h, wanted.s, wanted.l, 1.0f / 1024};
-  } else {
-    paint = shown;
-    paint.a += shown.a > 2.0f / 255 ? -1.0f / 255 : 1.0f / 255;
-  }
-  const fw::Rgba from = clamped_rgb_of(paint);
-  const fw::Rgba to = clamped_rgb_of(wanted);
-  constexpr float kMinStep = 1.0f / 510;
-  const bool differs = std::abs(from.r - to.r) > kMinStep || std::abs(from.g - to.g) > kMinStep ||
-                       std::abs(from.b - to.b) > kMinStep || std::abs(from.a - to.a) > kMinStep;
-  if (differs && transitions.count < transitions.pairs.size()) {
-    transitions.pairs[transitions.count++] = {from.r, from.g, from.b, from.a,
-                                              to.r,   to.g,   to.b,   to.a};
-  }
-  return paint;
+          .child(fw::text(std::string(key_name_glyph(key)))));
 }
 
 fw::Div style_control_frame(fw::Div element, const ControlFrameColors& colors,
@@ -97,12 +51,12 @@ fw::Div style_control_frame(fw::Div element, const ControlFrameColors& colors,
   const fw::Hsla background =
       disabled
           ? colors.background_disabled
-          : begin_color_transition(colors.background_shown, colors.background_wanted, transitions);
+          : begin_color_transition(transitions, colors.background_shown, colors.background_wanted);
   const fw::Hsla border =
-      begin_color_transition(colors.border_shown, colors.border_wanted, transitions);
+      begin_color_transition(transitions, colors.border_shown, colors.border_wanted);
   element.rounded(radius_px).border(1).border_color(border).bg(background);
   if (!disabled && colors.ring.a > 0) {
-    const fw::Hsla ring = begin_color_transition({}, colors.ring, transitions);
+    const fw::Hsla ring = begin_color_transition(transitions, {}, colors.ring);
     element.shadow({fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 3, .color = ring}});
   }
   if (disabled) element.opacity(0.75f);

@@ -1,6 +1,6 @@
 #pragma once
-// Small operations many components share: key labels and key caps, the colour transition a tint
-// layer animates, the frame of form controls, sampling animated value lists, avatars of list rows,
+// Small operations many components share: key caps, the frame of form controls (its colours
+// recorded for the tint layer), sampling animated value lists, avatars of list rows,
 // highlighted search fields, scrollspy positions, the image-file test, deferred form-field events
 // and the line height of a text size. UI thread; render-time helpers allocate nothing.
 
@@ -23,6 +23,7 @@
 #include "framework/style/style.h"
 #include "framework/time/instant.h"
 #include "framework/window/scroll.h"
+#include "ui-library/components/action/tint.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -32,26 +33,9 @@ namespace vorl::components {
 // rounded; from 48 on the size itself.
 float line_height_for_text_size(float size_px);
 
-// The label of a key name in shortcut hints ("shift" → "⇧", "ctrl" → "Ctrl"), compared byte for
-// byte; unknown names come back unchanged.
-std::string_view kbd_key_label(std::string_view key);
-
 // A key cap of size step 0..4 (16/16/20/20/24 px high, 10/10/11/11/12 px text).
 fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
                                const theme::ResolvedTheme& theme);
-
-// The colour pairs one tint layer animates, filled during one render of one component.
-struct ColorTransitions {
-  std::optional<fw::ElementId> id;  // the tint layer's element id
-  // Each pair: the painted colour as r, g, b, a, then the target as r, g, b, a (r, g, b in 0..1).
-  std::array<std::array<float, 8>, 4> pairs{};
-  std::uint8_t count = 0;
-  bool active = false;
-};
-
-// The colour to paint now on the way from `shown` to `wanted`, nudged one step so the tint layer
-// takes over; records the pair (at most four, a change under 1/510 in every channel is not).
-fw::Hsla begin_color_transition(fw::Hsla shown, fw::Hsla wanted, ColorTransitions& transitions);
 
 // A form control frame's colours for one render.
 struct ControlFrameColors {

@@ -23,67 +23,6 @@ TEST(LayoutHelpers, LineHeightOfATextSize) {
   EXPECT_EQ(vorl::testing::allocations_during([] { line_height_for_text_size(13); }), 0u);
 }
 
-TEST(LayoutHelpers, KeyLabelsAreLookedUpWithoutCaseFolding) {
-  struct Case {
-    const char* key;
-    const char* label;
-  } cases[] = {{"Shift", "Shift"}, {"f5", "f5"},      {"shift", "⇧"},     {"meta", "Ctrl"},
-               {"ctrl", "Ctrl"},   {"escape", "Esc"}, {"arrowleft", "←"}, {"", ""}};
-  for (const auto& c : cases) EXPECT_EQ(kbd_key_label(c.key), c.label) << c.key;
-}
-
-TEST(LayoutHelpers, ColorTransitionNudgesAndRecordsPairs) {
-  const fw::Hsla red{0, 1, 0.5f, 1};
-  struct Case {
-    const char* name;
-    fw::Hsla shown, wanted, painted;
-    int recorded;
-  } cases[] = {
-      {"equal", red, red, red, 0},
-      {"from transparent", {0.5f, 0.2f, 0.3f, 0}, red, {0, 1, 0.5f, 1.0f / 1024}, 1},
-      {"from opaque", {0.6f, 0.5f, 0.5f, 1}, red, {0.6f, 0.5f, 0.5f, 254.0f / 255}, 1},
-      {"from a faint alpha",
-       {0.6f, 0.5f, 0.5f, 1.0f / 255},
-       red,
-       {0.6f, 0.5f, 0.5f, 2.0f / 255},
-       1},
-      {"a change under 1/510",
-       {0, 1, 0.5f, 0.5f},
-       {0, 1, 0.5f, 0.5f - 1.0f / 255 + 0.001f},
-       {0, 1, 0.5f, 0.5f - 1.0f / 255},
-       0},
-  };
-  for (const auto& c : cases) {
-    ColorTransitions tr;
-    fw::Hsla painted = begin_color_transition(c.shown, c.wanted, tr);
-    EXPECT_EQ(painted.h, c.painted.h) << c.name;
-    EXPECT_EQ(painted.s, c.painted.s) << c.name;
-    EXPECT_EQ(painted.l, c.painted.l) << c.name;
-    EXPECT_FLOAT_EQ(painted.a, c.painted.a) << c.name;
-    EXPECT_EQ(tr.count, c.recorded) << c.name;
-  }
-  // The recorded pair is in RGB: the painted red at 1/1024, then the opaque red.
-  ColorTransitions tr;
-  begin_color_transition({}, red, tr);
-  const std::array<float, 8> expected{1, 0, 0, 1.0f / 1024, 1, 0, 0, 1};
-  for (std::size_t i = 0; i < 8; ++i) EXPECT_NEAR(tr.pairs[0][i], expected[i], 1e-6f) << i;
-
-  // A fifth pair in one render is dropped; its colour is still nudged.
-  ColorTransitions full;
-  for (int i = 0; i < 5; ++i) {
-    fw::Hsla shown{0.1f * i, 0.5f, 0.5f, 1};
-    fw::Hsla got = begin_color_transition(shown, red, full);
-    EXPECT_FLOAT_EQ(got.a, 254.0f / 255) << i;
-  }
-  EXPECT_EQ(full.count, 4);
-  EXPECT_EQ(full.pairs[3][0], fw::to_rgba({0.3f, 0.5f, 0.5f, 1}).r);
-  EXPECT_EQ(vorl::testing::allocations_during([&] {
-              ColorTransitions again;
-              begin_color_transition({}, red, again);
-            }),
-            0u);
-}
-
 TEST(LayoutHelpers, ControlFrameRingDisabledLookAndKeptShadows) {
   const fw::Hsla bg{0, 0, 1, 1}, bg2{0, 0, 0.9f, 1}, off{0, 0, 0.8f, 1}, line{0, 0, 0.5f, 1};
   const fw::BoxShadow earlier{.offset = {0, 1}, .blur = 2, .spread = 0, .color = line};
