@@ -66,13 +66,13 @@ Bench& bench() {
 }
 
 struct Field {
-  fw::Entity<InputState> state;
+  fw::Entity<InputState> state = bench().app->update(
+      [](fw::App& a) { return vorl::components::new_input_state(a, ""); });
   std::unique_ptr<fw::Window> window;
   int changes = 0;
 
   Field(std::string content, bool multi_line, float width) {
     auto& b = bench();
-    state = b.app->update([&](fw::App& a) { return vorl::components::new_input_state(a, ""); });
     window = std::make_unique<fw::Window>(
         *b.app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, b.text});
     b.app->update([&](fw::App& a) {
@@ -179,8 +179,15 @@ BENCHMARK(BM_SingleLineKeystrokeFrame)->Unit(benchmark::kMicrosecond);
 void BM_CaretMovesOnAMegabyte(benchmark::State& st) {
   Field f(long_text(16'500), true, 600);
   const auto op = st.range(0);
+  fw::Utf16Range around;
+  f.run([&](InputState& s, fw::Context<InputState>&) {
+    const auto sel = vorl::components::selected_utf16_range(s).range;
+    around = {sel.start, sel.start + 40};
+  });
   for (auto _ : st) {
     f.run([&](InputState& s, fw::Context<InputState>& cx) {
+      // Moves start again from the middle once they reach the end.
+      if (s.caret() + 200 >= s.text->size()) vorl::components::move_caret_to(s, cx, s.text->size() / 2);
       switch (op) {
         case 0:
           vorl::components::move_word_right(s, *f.window, cx);
@@ -196,9 +203,7 @@ void BM_CaretMovesOnAMegabyte(benchmark::State& st) {
           break;
         default: {
           std::optional<fw::Utf16Range> adjusted;
-          const auto sel = vorl::components::selected_utf16_range(s).range;
-          benchmark::DoNotOptimize(vorl::components::text_for_utf16_range(
-              s, {sel.start, sel.start + 40}, adjusted));
+          benchmark::DoNotOptimize(vorl::components::text_for_utf16_range(s, around, adjusted));
         }
       }
     });

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <utility>
 
+#include "base/text/utf8.h"
 #include "base/text/white_space.h"
 #include "framework/platform/bell.h"
 #include "framework/window/window.h"
@@ -129,17 +130,56 @@ ByteRange clamp_range(ByteRange r, std::size_t len) {
   return r;
 }
 
+// UTF-16 units of valid UTF-8: one per character, two for a character beyond the BMP (a
+// four-byte sequence). A byte loop, so that queries on a long text stay fast.
+std::size_t utf16_units(std::string_view text) {
+  std::size_t units = 0;
+  for (char c : text) {
+    const auto b = static_cast<unsigned char>(c);
+    units += static_cast<std::size_t>((b & 0xC0) != 0x80) + static_cast<std::size_t>(b >= 0xF0);
+  }
+  return units;
+}
+
+// The byte offset of UTF-16 offset `ix16` (inside a surrogate pair: its start; past the end:
+// the text's length) with the UTF-16 offset it stands for, walking only as far as it needs.
+struct Utf16Stop {
+  std::size_t byte = 0;
+  std::size_t units = 0;
+};
+Utf16Stop byte_for_utf16(std::string_view text, std::size_t ix16) {
+  std::size_t units = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const auto b = static_cast<unsigned char>(text[at]);
+    const std::size_t width = b >= 0xF0 ? 2 : 1;
+    if (units + width > ix16) break;
+    units += width;
+    at += b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
+  }
+  return {std::min(at, text.size()), units};
+}
+
+// The byte range of a UTF-16 range, and the UTF-16 range it covers.
+std::pair<ByteRange, fw::Utf16Range> bytes_and_units_for_utf16(std::string_view text,
+                                                               fw::Utf16Range r) {
+  const Utf16Stop start = byte_for_utf16(text, r.start);
+  Utf16Stop end = start;
+  if (r.end > r.start) {
+    const Utf16Stop rest = byte_for_utf16(text.substr(start.byte), r.end - r.start);
+    end = {start.byte + rest.byte, start.units + rest.units};
+  }
+  return {{start.byte, end.byte}, {start.units, end.units}};
+}
+
 ByteRange bytes_for_utf16(std::string_view text, fw::Utf16Range r) {
-  const std::size_t start = fw::utf8_offset(text, r.start);
-  const std::size_t end =
-      r.end <= r.start ? start : start + fw::utf8_offset(text.substr(start), r.end - r.start);
-  return clamp_range({start, end}, text.size());
+  return bytes_and_units_for_utf16(text, r).first;
 }
 
 fw::Utf16Range utf16_for_bytes(std::string_view text, ByteRange r) {
-  const std::size_t start = fw::utf16_offset(text, r.start);
+  const std::size_t start = utf16_units(text.substr(0, r.start));
   const std::size_t end =
-      start + fw::utf16_offset(text.substr(r.start), r.end > r.start ? r.end - r.start : 0);
+      start + utf16_units(text.substr(r.start, r.end > r.start ? r.end - r.start : 0));
   return {start, end};
 }
 
@@ -400,6 +440,12 @@ bool replace_input_text(InputState& s, fw::Window& window, fw::Context<InputStat
   s.remembered_column.reset();
   s.caret_after_wrap = true;
 
+  // The state holds valid UTF-8 only: its offsets and UTF-16 counts rely on it.
+  std::string repaired;
+  if (!velpra::text::is_valid_utf8(text)) {
+    repaired = velpra::text::to_valid_utf8(text);
+    text = repaired;
+  }
   std::string inserted = normalize_input_newlines(text, s.multi_line);
   if (s.char_filter && *s.char_filter) {
     std::string kept;
@@ -838,8 +884,8 @@ std::optional<fw::Utf16Range> marked_utf16_range(const InputState& s) {
 std::optional<std::string> text_for_utf16_range(const InputState& s, fw::Utf16Range range,
                                                 std::optional<fw::Utf16Range>& adjusted) {
   const std::string_view text = *s.text;
-  const ByteRange r = bytes_for_utf16(text, range);
-  adjusted = utf16_for_bytes(text, r);
+  const auto [r, covered] = bytes_and_units_for_utf16(text, range);
+  adjusted = covered;
   return std::string(text.substr(r.start, r.end - r.start));
 }
 
@@ -884,7 +930,8 @@ std::optional<fw::Bounds> bounds_for_utf16_range(const InputState& s, fw::Utf16R
 
 std::optional<std::size_t> character_index_for_point(const InputState& s, fw::Point point) {
   if (!s.text_bounds) return std::nullopt;
-  return fw::utf16_offset(*s.text, offset_for_point(s, point).index);
+  const std::size_t at = offset_for_point(s, point).index;
+  return utf16_units(std::string_view(*s.text).substr(0, at));
 }
 
 void insert_input_text(InputState& s, fw::Window& window, fw::Context<InputState>& cx,

@@ -228,6 +228,8 @@ TEST(InputEdit, Scripts) {
        1,
        0,
        5},
+      {"ill-formed bytes become U+FFFD", none, {paste("a\xFF" "b")}, "a\xEF\xBF\xBD" "b", {5, 5},
+       false, 1, 0, 1},
       {"the filter drops characters", digits, {paste("1a 2,3")}, "123", {3, 3}, false, 1, 0, 1},
       {"mask: one digit", phone, {type("1")}, "(1", {2, 2}, false, 1, 0, 1},
       {"mask: no closing literal yet", phone, {type("123")}, "(123", {4, 4}, false, 1, 0, 3},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/text/utf8.h"
 #include "framework/window/window.h"
 #include "ui-library/components/input/edit.h"
 
@@ -29,7 +30,12 @@ fw::Entity<InputState> new_input_state(fw::App& app, SharedText placeholder) {
 }
 
 void set_input_text(InputState& state, fw::Context<InputState>& cx, SharedText text) {
-  state.text = text ? std::move(text) : shared_text({});
+  if (!text) {
+    text = shared_text({});
+  } else if (!velpra::text::is_valid_utf8(*text)) {
+    text = shared_text(velpra::text::to_valid_utf8(*text));
+  }
+  state.text = std::move(text);
   const std::size_t end = state.text->size();
   state.selected_range = {end, end};
   state.caret_after_wrap = true;

@@ -385,6 +385,38 @@ TEST(InputText, ATextareaScrollsTheCaretIntoView) {
   EXPECT_LT(handle.offset().y, 0.0f);
 }
 
+// Underlines of the shaped rows of the field's first line.
+std::vector<fw::TextDecoration> underlines(const InputState& s) {
+  std::vector<fw::TextDecoration> out;
+  if (s.line_layouts.empty()) return out;
+  for (const auto& row : s.line_layouts[0].shaped.layout()->rows) {
+    for (const auto& d : row.decorations) {
+      if (d.kind == fw::TextDecoration::Kind::Underline) out.push_back(d);
+    }
+  }
+  return out;
+}
+
+TEST(InputText, ACompositionIsUnderlinedUnlessMasked) {
+  FieldWindow f({200, 20});
+  f.focus();
+  f.win->type_text("ab");
+  ASSERT_TRUE(f.win->ime({.commit = "", .preedit = "\xE3\x81\x8B"}));
+  auto lines = underlines(f.s());
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_FLOAT_EQ(lines[0].thickness, 1);
+  EXPECT_EQ(lines[0].color, f.win->window().text_style().color);
+  EXPECT_GT(lines[0].x0, 0.0f);
+
+  f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>& cx) {
+    s.masked = true;
+    cx.notify();
+  });
+  f.win->draw();
+  ASSERT_TRUE(f.s().marked_range);
+  EXPECT_TRUE(underlines(f.s()).empty());
+}
+
 TEST(InputText, UnchangedLinesKeepTheirShaping) {
   FieldWindow f({300, 200}, true);
   f.focus();
