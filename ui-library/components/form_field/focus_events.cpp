@@ -20,14 +20,14 @@ struct FocusEvents {
   fw::Subscription focus_out;
 };
 
-bool path_has(const std::vector<fw::FocusId>& path, fw::FocusId id) {
+bool focus_path_has(const std::vector<fw::FocusId>& path, fw::FocusId id) {
   return std::find(path.begin(), path.end(), id) != path.end();
 }
 
 void on_form_field_focus_in(const fw::FocusChange& change, fw::FocusId control,
                             const FocusEventsBinding& cell, std::optional<SharedText>& captured,
                             fw::App& app) {
-  if (path_has(change.previous, control) || !path_has(change.current, control)) return;
+  if (focus_path_has(change.previous, control) || !focus_path_has(change.current, control)) return;
   const FormFieldBinding binding = cell.binding;
   captured = cell.value ? std::optional<SharedText>((*cell.value)(app)) : std::nullopt;
   defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::focus), 0, app);
@@ -36,7 +36,7 @@ void on_form_field_focus_in(const fw::FocusChange& change, fw::FocusId control,
 void on_form_field_focus_out(const fw::FocusChange& change, fw::FocusId control,
                              const FocusEventsBinding& cell, std::optional<SharedText>& captured,
                              fw::App& app) {
-  if (!path_has(change.previous, control) || path_has(change.current, control)) return;
+  if (!focus_path_has(change.previous, control) || focus_path_has(change.current, control)) return;
   const FormFieldBinding binding = cell.binding;
   const auto before = std::exchange(captured, std::nullopt);
   if (cell.value && before) {

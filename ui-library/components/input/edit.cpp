@@ -17,33 +17,33 @@
 namespace vorl::components {
 namespace {
 
-bool is_utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool input_is_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-std::size_t previous_char_start(std::string_view text, std::size_t at) {
+std::size_t input_previous_char_start(std::string_view text, std::size_t at) {
   if (at == 0) return 0;
   --at;
-  while (at > 0 && is_utf8_continuation(text[at])) --at;
+  while (at > 0 && input_is_continuation(text[at])) --at;
   return at;
 }
 
-char32_t char_at(std::string_view text, std::size_t at) {
+char32_t input_char_at(std::string_view text, std::size_t at) {
   return fw::decode_utf8(text, at).code_point;
 }
 
 // One character break iterator for the UI thread, pointed at each text as it is asked about.
-class GraphemeBreaks {
+class InputGraphemeBreaks {
  public:
-  GraphemeBreaks() {
+  InputGraphemeBreaks() {
     UErrorCode status = U_ZERO_ERROR;
     iterator_ = ubrk_open(UBRK_CHARACTER, "", nullptr, 0, &status);
     if (U_FAILURE(status)) iterator_ = nullptr;
   }
-  ~GraphemeBreaks() {
+  ~InputGraphemeBreaks() {
     if (iterator_) ubrk_close(iterator_);
     utext_close(&text_);
   }
-  GraphemeBreaks(const GraphemeBreaks&) = delete;
-  GraphemeBreaks& operator=(const GraphemeBreaks&) = delete;
+  InputGraphemeBreaks(const InputGraphemeBreaks&) = delete;
+  InputGraphemeBreaks& operator=(const InputGraphemeBreaks&) = delete;
 
   // The boundary before or after `offset`; none when ICU could not take the text.
   std::optional<std::size_t> step(std::string_view text, std::size_t offset, bool forward) {
@@ -64,36 +64,36 @@ class GraphemeBreaks {
   UText text_ = UTEXT_INITIALIZER;
 };
 
-GraphemeBreaks& grapheme_breaks() {
-  thread_local GraphemeBreaks breaks;
+InputGraphemeBreaks& input_grapheme_breaks() {
+  thread_local InputGraphemeBreaks breaks;
   return breaks;
 }
 
-bool is_alphabetic(char32_t ch) { return u_hasBinaryProperty(static_cast<UChar32>(ch), UCHAR_ALPHABETIC); }
+bool input_is_alphabetic(char32_t ch) { return u_hasBinaryProperty(static_cast<UChar32>(ch), UCHAR_ALPHABETIC); }
 
-bool is_numeric(char32_t ch) {
+bool input_is_numeric(char32_t ch) {
   const auto type = u_charType(static_cast<UChar32>(ch));
   return type == U_DECIMAL_DIGIT_NUMBER || type == U_LETTER_NUMBER || type == U_OTHER_NUMBER;
 }
 
-bool mask_slot_fits(char slot, char32_t ch) {
+bool input_mask_slot_fits(char slot, char32_t ch) {
   const bool ascii_digit = ch >= '0' && ch <= '9';
   const bool ascii_letter = (ch >= 'a' && ch <= 'z') || (ch >= 'A' && ch <= 'Z');
   switch (slot) {
     case '#':
       return ascii_digit;
     case '*':
-      return ascii_digit || ascii_letter || is_alphabetic(ch) || is_numeric(ch);
+      return ascii_digit || ascii_letter || input_is_alphabetic(ch) || input_is_numeric(ch);
     case '@':
-      return ascii_letter || is_alphabetic(ch);
+      return ascii_letter || input_is_alphabetic(ch);
     default:
       return false;
   }
 }
 
-bool is_mask_slot(char c) { return c == '#' || c == '*' || c == '@'; }
+bool input_is_mask_slot(char c) { return c == '#' || c == '*' || c == '@'; }
 
-std::size_t take_chars(std::string_view text, std::size_t count) {
+std::size_t input_take_chars(std::string_view text, std::size_t count) {
   std::size_t at = 0;
   while (count > 0 && at < text.size()) {
     at += fw::decode_utf8(text, at).length;
@@ -103,7 +103,7 @@ std::size_t take_chars(std::string_view text, std::size_t count) {
 }
 
 // The line holding display offset `d` (the first one whose range contains it).
-const InputLineLayout* line_for_display(const InputState& s, std::size_t d, std::size_t* index) {
+const InputLineLayout* input_line_for_display(const InputState& s, std::size_t d, std::size_t* index) {
   for (std::size_t i = 0; i < s.line_layouts.size(); ++i) {
     const auto& line = s.line_layouts[i];
     if (line.start <= d && d <= line.end) {
@@ -116,7 +116,7 @@ const InputLineLayout* line_for_display(const InputState& s, std::size_t d, std:
 
 // The visual row of a caret at `local` bytes into the line: a wrap boundary equal to the caret
 // counts when the caret shows after the wrap.
-std::size_t row_of(const InputLineLayout& line, std::size_t local, bool caret_after_wrap) {
+std::size_t input_row_of(const InputLineLayout& line, std::size_t local, bool caret_after_wrap) {
   std::size_t row = 0;
   for (std::size_t b : line.shaped.wrap_boundaries()) {
     if (b < local || (b == local && caret_after_wrap)) ++row;
@@ -124,7 +124,7 @@ std::size_t row_of(const InputLineLayout& line, std::size_t local, bool caret_af
   return row;
 }
 
-ByteRange clamp_range(ByteRange r, std::size_t len) {
+ByteRange clamp_input_range(ByteRange r, std::size_t len) {
   r.end = std::min(r.end, len);
   r.start = std::min(r.start, r.end);
   return r;
@@ -132,7 +132,7 @@ ByteRange clamp_range(ByteRange r, std::size_t len) {
 
 // UTF-16 units of valid UTF-8: one per character, two for a character beyond the BMP (a
 // four-byte sequence). A byte loop, so that queries on a long text stay fast.
-std::size_t utf16_units(std::string_view text) {
+std::size_t input_utf16_units(std::string_view text) {
   std::size_t units = 0;
   for (char c : text) {
     const auto b = static_cast<unsigned char>(c);
@@ -143,11 +143,11 @@ std::size_t utf16_units(std::string_view text) {
 
 // The byte offset of UTF-16 offset `ix16` (inside a surrogate pair: its start; past the end:
 // the text's length) with the UTF-16 offset it stands for, walking only as far as it needs.
-struct Utf16Stop {
+struct InputUtf16Stop {
   std::size_t byte = 0;
   std::size_t units = 0;
 };
-Utf16Stop byte_for_utf16(std::string_view text, std::size_t ix16) {
+InputUtf16Stop input_byte_for_utf16(std::string_view text, std::size_t ix16) {
   std::size_t units = 0;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -163,10 +163,10 @@ Utf16Stop byte_for_utf16(std::string_view text, std::size_t ix16) {
 // The byte range of a UTF-16 range, and the UTF-16 range it covers.
 std::pair<ByteRange, fw::Utf16Range> bytes_and_units_for_utf16(std::string_view text,
                                                                fw::Utf16Range r) {
-  const Utf16Stop start = byte_for_utf16(text, r.start);
-  Utf16Stop end = start;
+  const InputUtf16Stop start = input_byte_for_utf16(text, r.start);
+  InputUtf16Stop end = start;
   if (r.end > r.start) {
-    const Utf16Stop rest = byte_for_utf16(text.substr(start.byte), r.end - r.start);
+    const InputUtf16Stop rest = input_byte_for_utf16(text.substr(start.byte), r.end - r.start);
     end = {start.byte + rest.byte, start.units + rest.units};
   }
   return {{start.byte, end.byte}, {start.units, end.units}};
@@ -177,23 +177,23 @@ ByteRange bytes_for_utf16(std::string_view text, fw::Utf16Range r) {
 }
 
 fw::Utf16Range utf16_for_bytes(std::string_view text, ByteRange r) {
-  const std::size_t start = utf16_units(text.substr(0, r.start));
+  const std::size_t start = input_utf16_units(text.substr(0, r.start));
   const std::size_t end =
-      start + utf16_units(text.substr(r.start, r.end > r.start ? r.end - r.start : 0));
+      start + input_utf16_units(text.substr(r.start, r.end > r.start ? r.end - r.start : 0));
   return {start, end};
 }
 
-ByteRange edit_target(const InputState& s) {
+ByteRange input_edit_target(const InputState& s) {
   return s.marked_range ? *s.marked_range : s.selected_range;
 }
 
-void notify_change(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
+void input_notify_change(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
   if (auto callback = s.on_change) (*callback)(s.text, window, cx.app());
 }
 
 // Deletes `range`, or beeps when there is nothing to delete; read-only and disabled fields
 // neither delete nor beep.
-bool delete_range(InputState& s, fw::Window& window, fw::Context<InputState>& cx, ByteRange range) {
+bool input_delete_range(InputState& s, fw::Window& window, fw::Context<InputState>& cx, ByteRange range) {
   if (!s.editable()) return true;
   if (range.empty()) {
     fw::beep(cx.app());
@@ -203,13 +203,13 @@ bool delete_range(InputState& s, fw::Window& window, fw::Context<InputState>& cx
   return true;
 }
 
-std::size_t home_target(const InputState& s) {
+std::size_t input_home_target(const InputState& s) {
   if (!s.multi_line) return 0;
   if (auto edge = visual_row_edge(s, RowEdge::Start)) return *edge;
   return logical_line_bounds(*s.text, s.caret()).start;
 }
 
-std::size_t end_target(const InputState& s) {
+std::size_t input_end_target(const InputState& s) {
   if (!s.multi_line) return s.text->size();
   if (auto edge = visual_row_edge(s, RowEdge::End)) return *edge;
   return logical_line_bounds(*s.text, s.caret()).end;
@@ -222,25 +222,25 @@ std::size_t end_target(const InputState& s) {
 std::size_t previous_grapheme_boundary(std::string_view text, std::size_t offset) {
   offset = std::min(offset, text.size());
   if (offset == 0) return 0;
-  if (auto b = grapheme_breaks().step(text, offset, false)) return *b;
-  return previous_char_start(text, offset);
+  if (auto b = input_grapheme_breaks().step(text, offset, false)) return *b;
+  return input_previous_char_start(text, offset);
 }
 
 std::size_t next_grapheme_boundary(std::string_view text, std::size_t offset) {
   if (offset >= text.size()) return text.size();
-  if (auto b = grapheme_breaks().step(text, offset, true)) return std::min(*b, text.size());
+  if (auto b = input_grapheme_breaks().step(text, offset, true)) return std::min(*b, text.size());
   return std::min(text.size(), offset + fw::decode_utf8(text, offset).length);
 }
 
 std::size_t count_chars(std::string_view text) {
   std::size_t n = 0;
-  for (char c : text) n += is_utf8_continuation(c) ? 0 : 1;
+  for (char c : text) n += input_is_continuation(c) ? 0 : 1;
   return n;
 }
 
 InputCharClass input_char_class(char32_t ch) {
   if (velpra::text::is_white_space(ch)) return InputCharClass::Whitespace;
-  if (ch == '_' || is_alphabetic(ch) || is_numeric(ch)) return InputCharClass::Word;
+  if (ch == '_' || input_is_alphabetic(ch) || input_is_numeric(ch)) return InputCharClass::Word;
   return InputCharClass::Punctuation;
 }
 
@@ -272,12 +272,12 @@ MaskedText apply_input_mask(std::string_view pattern, std::string_view text, std
   {
     std::size_t p = 0;
     auto next_slot = [&] {
-      while (p < pattern.size() && !is_mask_slot(pattern[p])) ++p;
+      while (p < pattern.size() && !input_is_mask_slot(pattern[p])) ++p;
     };
     next_slot();
     for (std::size_t at = 0; at < caret && p < pattern.size();) {
       auto step = fw::decode_utf8(text, at);
-      if (mask_slot_fits(pattern[p], step.code_point)) {
+      if (input_mask_slot_fits(pattern[p], step.code_point)) {
         ++filled_before_caret;
         ++p;
         next_slot();
@@ -293,13 +293,13 @@ MaskedText apply_input_mask(std::string_view pattern, std::string_view text, std
   for (std::size_t p = 0; p < pattern.size(); ++p) {
     const char pc = pattern[p];
     if (at >= text.size()) break;
-    if (is_mask_slot(pc)) {
+    if (input_is_mask_slot(pc)) {
       bool placed = false;
       while (at < text.size()) {
         auto step = fw::decode_utf8(text, at);
         std::string_view ch = text.substr(at, step.length);
         at += step.length;
-        if (mask_slot_fits(pc, step.code_point)) {
+        if (input_mask_slot_fits(pc, step.code_point)) {
           out.text += ch;
           placed = true;
           break;
@@ -322,7 +322,7 @@ std::size_t word_boundary_from_caret(const InputState& s, WordDirection directio
   std::size_t at = std::min(s.caret(), text.size());
   if (direction == WordDirection::Forward) {
     if (at >= text.size()) return at;
-    const auto first = input_char_class(char_at(text, at));
+    const auto first = input_char_class(input_char_at(text, at));
     auto skip_forward = [&](InputCharClass cls) {
       while (at < text.size()) {
         auto step = fw::decode_utf8(text, at);
@@ -334,11 +334,11 @@ std::size_t word_boundary_from_caret(const InputState& s, WordDirection directio
     if (first != InputCharClass::Whitespace) skip_forward(InputCharClass::Whitespace);
     return at;
   }
-  auto class_before = [&] { return input_char_class(char_at(text, previous_char_start(text, at))); };
-  while (at > 0 && class_before() == InputCharClass::Whitespace) at = previous_char_start(text, at);
+  auto class_before = [&] { return input_char_class(input_char_at(text, input_previous_char_start(text, at))); };
+  while (at > 0 && class_before() == InputCharClass::Whitespace) at = input_previous_char_start(text, at);
   if (at == 0) return 0;
   const auto cls = class_before();
-  while (at > 0 && class_before() == cls) at = previous_char_start(text, at);
+  while (at > 0 && class_before() == cls) at = input_previous_char_start(text, at);
   return at;
 }
 
@@ -347,18 +347,18 @@ ByteRange word_range_at(std::string_view text, std::size_t offset) {
   std::size_t ref = offset;
   if (offset >= text.size() || text[offset] == '\n') {
     if (offset == 0) return {0, 0};
-    ref = previous_char_start(text, offset);
+    ref = input_previous_char_start(text, offset);
   }
-  const char32_t ch = char_at(text, ref);
+  const char32_t ch = input_char_at(text, ref);
   if (ch == '\n') return {offset, offset};
   const auto cls = input_char_class(ch);
   auto same = [&](std::size_t at) {
-    const char32_t c = char_at(text, at);
+    const char32_t c = input_char_at(text, at);
     return c != '\n' && input_char_class(c) == cls;
   };
   std::size_t start = ref;
   while (start > 0) {
-    const std::size_t prev = previous_char_start(text, start);
+    const std::size_t prev = input_previous_char_start(text, start);
     if (!same(prev)) break;
     start = prev;
   }
@@ -380,10 +380,10 @@ ByteRange logical_line_bounds(std::string_view text, std::size_t offset) {
 std::optional<std::size_t> visual_row_edge(const InputState& s, RowEdge edge) {
   if (s.line_layouts.empty()) return std::nullopt;
   const std::size_t d = display_offset_for(s, s.caret());
-  const InputLineLayout* line = line_for_display(s, d, nullptr);
+  const InputLineLayout* line = input_line_for_display(s, d, nullptr);
   if (!line) return std::nullopt;
   const std::size_t local = d - line->start;
-  const std::size_t row = row_of(*line, local, s.caret_after_wrap);
+  const std::size_t row = input_row_of(*line, local, s.caret_after_wrap);
   const auto boundaries = line->shaped.wrap_boundaries();
   const std::size_t len = line->end - line->start;
   std::size_t at = 0;
@@ -420,7 +420,7 @@ fw::WrappedLine::Hit offset_for_point(const InputState& s, fw::Point point) {
 std::optional<fw::Point> point_for_offset(const InputState& s, std::size_t offset,
                                           bool caret_after_wrap) {
   const std::size_t d = display_offset_for(s, offset);
-  const InputLineLayout* line = line_for_display(s, d, nullptr);
+  const InputLineLayout* line = input_line_for_display(s, d, nullptr);
   if (!line) return std::nullopt;
   const float lh = s.line_height;
   const fw::Point p = line->shaped.position_for_index(d - line->start, caret_after_wrap, lh);
@@ -434,7 +434,7 @@ bool replace_input_text(InputState& s, fw::Window& window, fw::Context<InputStat
                         ByteRange range, std::string_view text, EditKind kind) {
   if (!s.editable()) return false;
   const std::string& current = *s.text;
-  range = clamp_range(range, current.size());
+  range = clamp_input_range(range, current.size());
   const bool joins =
       kind != EditKind::Other && kind == s.last_edit_kind && s.selected_range.empty();
   s.remembered_column.reset();
@@ -463,7 +463,7 @@ bool replace_input_text(InputState& s, fw::Window& window, fw::Context<InputStat
         count_chars(std::string_view(current).substr(range.start, range.end - range.start));
     const std::size_t others = total - replaced;
     const std::size_t room = *s.max_length > others ? *s.max_length - others : 0;
-    inserted.resize(take_chars(inserted, room));
+    inserted.resize(input_take_chars(inserted, room));
   }
 
   std::string candidate;
@@ -497,7 +497,7 @@ bool replace_input_text(InputState& s, fw::Window& window, fw::Context<InputStat
   s.selection_reversed = false;
   s.marked_range.reset();
   cx.notify();
-  notify_change(s, window, cx);
+  input_notify_change(s, window, cx);
   return true;
 }
 
@@ -538,11 +538,11 @@ void move_vertically(InputState& s, fw::Context<InputState>& cx, int rows, bool 
 
   const std::size_t d = display_offset_for(s, caret);
   std::size_t li = 0;
-  const InputLineLayout* line = line_for_display(s, d, &li);
+  const InputLineLayout* line = input_line_for_display(s, d, &li);
   if (line) {
     const float lh = s.line_height;
     const std::size_t local = d - line->start;
-    const std::size_t row = row_of(*line, local, s.caret_after_wrap);
+    const std::size_t row = input_row_of(*line, local, s.caret_after_wrap);
     float goal = 0;
     if (s.remembered_column && s.remembered_column->first == caret) {
       goal = s.remembered_column->second;
@@ -584,7 +584,7 @@ void move_vertically(InputState& s, fw::Context<InputState>& cx, int rows, bool 
     const ByteRange here = logical_line_bounds(text, caret);
     const std::size_t column = count_chars(text.substr(here.start, caret - here.start));
     auto at_column = [&](ByteRange other) {
-      const std::size_t take = take_chars(text.substr(other.start, other.end - other.start), column);
+      const std::size_t take = input_take_chars(text.substr(other.start, other.end - other.start), column);
       return other.start + take;
     };
     if (rows < 0) {
@@ -657,23 +657,23 @@ bool select_down(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 }
 
 bool move_home(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  move_caret_to(s, cx, home_target(s));
+  move_caret_to(s, cx, input_home_target(s));
   return true;
 }
 
 bool move_end(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  move_caret_to(s, cx, end_target(s));
+  move_caret_to(s, cx, input_end_target(s));
   if (s.multi_line) s.caret_after_wrap = false;
   return true;
 }
 
 bool select_home(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  select_to(s, cx, home_target(s));
+  select_to(s, cx, input_home_target(s));
   return true;
 }
 
 bool select_end(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  select_to(s, cx, end_target(s));
+  select_to(s, cx, input_end_target(s));
   if (s.multi_line) s.caret_after_wrap = false;
   return true;
 }
@@ -713,28 +713,28 @@ bool select_word_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) 
 }
 
 bool delete_word_left(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
-  if (!s.selected_range.empty()) return delete_range(s, window, cx, s.selected_range);
+  if (!s.selected_range.empty()) return input_delete_range(s, window, cx, s.selected_range);
   const std::size_t caret = s.caret();
-  return delete_range(s, window, cx,
+  return input_delete_range(s, window, cx,
                       {word_boundary_from_caret(s, WordDirection::Backward), caret});
 }
 
 bool delete_word_right(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
-  if (!s.selected_range.empty()) return delete_range(s, window, cx, s.selected_range);
+  if (!s.selected_range.empty()) return input_delete_range(s, window, cx, s.selected_range);
   const std::size_t caret = s.caret();
-  return delete_range(s, window, cx, {caret, word_boundary_from_caret(s, WordDirection::Forward)});
+  return input_delete_range(s, window, cx, {caret, word_boundary_from_caret(s, WordDirection::Forward)});
 }
 
 bool delete_backward(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
-  if (!s.selected_range.empty()) return delete_range(s, window, cx, s.selected_range);
+  if (!s.selected_range.empty()) return input_delete_range(s, window, cx, s.selected_range);
   const std::size_t caret = s.caret();
-  return delete_range(s, window, cx, {previous_grapheme_boundary(*s.text, caret), caret});
+  return input_delete_range(s, window, cx, {previous_grapheme_boundary(*s.text, caret), caret});
 }
 
 bool delete_forward(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
-  if (!s.selected_range.empty()) return delete_range(s, window, cx, s.selected_range);
+  if (!s.selected_range.empty()) return input_delete_range(s, window, cx, s.selected_range);
   const std::size_t caret = s.caret();
-  return delete_range(s, window, cx, {caret, next_grapheme_boundary(*s.text, caret)});
+  return input_delete_range(s, window, cx, {caret, next_grapheme_boundary(*s.text, caret)});
 }
 
 bool move_document_start(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
@@ -761,14 +761,14 @@ bool select_all(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
 
 bool insert_line_break(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
   if (!s.multi_line || !s.editable()) return false;
-  replace_input_text(s, window, cx, edit_target(s), "\n", EditKind::Insert);
+  replace_input_text(s, window, cx, input_edit_target(s), "\n", EditKind::Insert);
   return true;
 }
 
 bool copy_selection(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   if (s.selected_range.empty() || s.masked_single_line()) return true;
   if (auto* clipboard = use::installed_clipboard(cx.app())) {
-    const ByteRange r = clamp_range(s.selected_range, s.text->size());
+    const ByteRange r = clamp_input_range(s.selected_range, s.text->size());
     clipboard->write_text(std::string_view(*s.text).substr(r.start, r.end - r.start));
   }
   return true;
@@ -810,7 +810,7 @@ void restore_snapshot(InputState& s, fw::Window& window, fw::Context<InputState>
   s.remembered_column.reset();
   s.last_edit_kind = EditKind::Other;
   cx.notify();
-  notify_change(s, window, cx);
+  input_notify_change(s, window, cx);
 }
 
 bool undo_edit(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
@@ -872,13 +872,13 @@ void pointer_up(InputState& s) { s.dragging = false; }
 // ---- Platform text input ----
 
 fw::Utf16Selection selected_utf16_range(const InputState& s) {
-  const ByteRange r = clamp_range(s.selected_range, s.text->size());
+  const ByteRange r = clamp_input_range(s.selected_range, s.text->size());
   return {utf16_for_bytes(*s.text, r), s.selection_reversed};
 }
 
 std::optional<fw::Utf16Range> marked_utf16_range(const InputState& s) {
   if (!s.marked_range) return std::nullopt;
-  return utf16_for_bytes(*s.text, clamp_range(*s.marked_range, s.text->size()));
+  return utf16_for_bytes(*s.text, clamp_input_range(*s.marked_range, s.text->size()));
 }
 
 std::optional<std::string> text_for_utf16_range(const InputState& s, fw::Utf16Range range,
@@ -891,7 +891,7 @@ std::optional<std::string> text_for_utf16_range(const InputState& s, fw::Utf16Ra
 
 void replace_text_in_utf16_range(InputState& s, fw::Window& window, fw::Context<InputState>& cx,
                                  std::optional<fw::Utf16Range> range, std::string_view text) {
-  const ByteRange target = range ? bytes_for_utf16(*s.text, *range) : edit_target(s);
+  const ByteRange target = range ? bytes_for_utf16(*s.text, *range) : input_edit_target(s);
   replace_input_text(s, window, cx, target, text, EditKind::Insert);
 }
 
@@ -899,7 +899,7 @@ void replace_and_mark_text(InputState& s, fw::Window& window, fw::Context<InputS
                            std::optional<fw::Utf16Range> range, std::string_view text,
                            std::optional<fw::Utf16Range> new_selected_range) {
   if (!s.editable()) return;
-  const ByteRange target = range ? bytes_for_utf16(*s.text, *range) : edit_target(s);
+  const ByteRange target = range ? bytes_for_utf16(*s.text, *range) : input_edit_target(s);
   replace_input_text(s, window, cx, target, text, EditKind::Insert);
   const std::size_t caret = s.caret();
   if (caret > target.start) s.marked_range = ByteRange{target.start, caret};
@@ -931,12 +931,12 @@ std::optional<fw::Bounds> bounds_for_utf16_range(const InputState& s, fw::Utf16R
 std::optional<std::size_t> character_index_for_point(const InputState& s, fw::Point point) {
   if (!s.text_bounds) return std::nullopt;
   const std::size_t at = offset_for_point(s, point).index;
-  return utf16_units(std::string_view(*s.text).substr(0, at));
+  return input_utf16_units(std::string_view(*s.text).substr(0, at));
 }
 
 void insert_input_text(InputState& s, fw::Window& window, fw::Context<InputState>& cx,
                        std::string_view text) {
-  replace_input_text(s, window, cx, edit_target(s), text, EditKind::Insert);
+  replace_input_text(s, window, cx, input_edit_target(s), text, EditKind::Insert);
 }
 
 }  // namespace vorl::components

@@ -50,7 +50,7 @@ struct EditFixture {
     return consumed;
   }
   // Types each character as the platform's text input delivers it.
-  void type(std::string_view text) {
+  void typed(std::string_view text) {
     for (std::size_t at = 0; at < text.size();) {
       const std::size_t n = fw::decode_utf8(text, at).length;
       edit([&](InputState& s, fw::Context<InputState>& cx) {
@@ -59,7 +59,7 @@ struct EditFixture {
       at += n;
     }
   }
-  void select(std::size_t a, std::size_t b) {
+  void selected(std::size_t a, std::size_t b) {
     edit([&](InputState& s, fw::Context<InputState>& cx) {
       move_caret_to(s, cx, a);
       select_to(s, cx, b);
@@ -96,7 +96,7 @@ fw::WrappedLine fixed_line(std::string_view text, std::size_t per_row) {
 }
 
 // Stores a layout of the state's text as the paint would: lines of 20 px rows.
-void lay_out(InputState& s, std::size_t per_row) {
+void lay_out_fixed(InputState& s, std::size_t per_row) {
   s.line_layouts.clear();
   const std::string display = display_text_for(s);
   float y = 0;
@@ -119,27 +119,27 @@ void lay_out(InputState& s, std::size_t per_row) {
   s.line_height = 20;
 }
 
-using Step = std::function<void(EditFixture&)>;
-Step type(std::string text) {
-  return [text](EditFixture& f) { f.type(text); };
+using EditStep = std::function<void(EditFixture&)>;
+EditStep typed(std::string text) {
+  return [text](EditFixture& f) { f.typed(text); };
 }
-Step key(InputOperation op) {
+EditStep pressed(InputOperation op) {
   return [op](EditFixture& f) { f.op(op); };
 }
-Step select(std::size_t a, std::size_t b) {
-  return [a, b](EditFixture& f) { f.select(a, b); };
+EditStep selected(std::size_t a, std::size_t b) {
+  return [a, b](EditFixture& f) { f.selected(a, b); };
 }
-Step paste(std::string text) {
+EditStep pasted(std::string text) {
   return [text](EditFixture& f) {
     f.clipboard->write_text(text);
     f.op(paste_clipboard);
   };
 }
 
-struct Script {
+struct EditScript {
   std::string name;
   std::function<void(InputState&)> setup;
-  std::vector<Step> steps;
+  std::vector<EditStep> steps;
   std::string text;
   ByteRange selection;
   bool reversed = false;
@@ -159,11 +159,11 @@ TEST(InputEdit, Scripts) {
     s.char_filter = std::make_shared<const InputCharFilter>(
         [](char32_t c) { return c >= '0' && c <= '9'; });
   };
-  const std::vector<Script> scripts = {
-      {"typing is one undo step", none, {type("abc"), key(undo_edit)}, "", {0, 0}, false, 0, 0, 4},
+  const std::vector<EditScript> scripts = {
+      {"typing is one undo step", none, {typed("abc"), pressed(undo_edit)}, "", {0, 0}, false, 0, 0, 4},
       {"redo brings the run back",
        none,
-       {type("abc"), key(undo_edit), key(redo_edit)},
+       {typed("abc"), pressed(undo_edit), pressed(redo_edit)},
        "abc",
        {3, 3},
        false,
@@ -172,7 +172,7 @@ TEST(InputEdit, Scripts) {
        5},
       {"a caret move ends the run",
        none,
-       {type("ab"), key(move_left), type("c")},
+       {typed("ab"), pressed(move_left), typed("c")},
        "acb",
        {2, 2},
        false,
@@ -181,7 +181,7 @@ TEST(InputEdit, Scripts) {
        3},
       {"undo after a move returns before c",
        none,
-       {type("ab"), key(move_left), type("c"), key(undo_edit)},
+       {typed("ab"), pressed(move_left), typed("c"), pressed(undo_edit)},
        "ab",
        {1, 1},
        false,
@@ -190,7 +190,7 @@ TEST(InputEdit, Scripts) {
        4},
       {"typing over a selection starts a step",
        none,
-       {type("abc"), select(0, 1), type("xy")},
+       {typed("abc"), selected(0, 1), typed("xy")},
        "xybc",
        {2, 2},
        false,
@@ -199,20 +199,20 @@ TEST(InputEdit, Scripts) {
        5},
       {"backspace after typing starts a step",
        none,
-       {type("abc"), key(delete_backward), key(delete_backward)},
+       {typed("abc"), pressed(delete_backward), pressed(delete_backward)},
        "a",
        {1, 1},
        false,
        2,
        0,
        5},
-      {"CR LF into a single-line field", none, {paste("a\r\nb")}, "a  b", {4, 4}, false, 1, 0, 1},
-      {"CR LF into a textarea", textarea, {paste("a\r\nb\rc")}, "a\nb\nc", {5, 5}, false, 1, 0, 1},
-      {"a full field takes nothing", max5, {type("abcde"), type("f")}, "abcde", {5, 5}, false, 1,
+      {"CR LF into a single-line field", none, {pasted("a\r\nb")}, "a  b", {4, 4}, false, 1, 0, 1},
+      {"CR LF into a textarea", textarea, {pasted("a\r\nb\rc")}, "a\nb\nc", {5, 5}, false, 1, 0, 1},
+      {"a full field takes nothing", max5, {typed("abcde"), typed("f")}, "abcde", {5, 5}, false, 1,
        0, 5},
       {"a full field replaces a selection",
        max5,
-       {type("abcde"), select(2, 3), type("xy")},
+       {typed("abcde"), selected(2, 3), typed("xy")},
        "abxde",
        {3, 3},
        false,
@@ -221,25 +221,25 @@ TEST(InputEdit, Scripts) {
        6},
       {"length counts scalar values",
        max5,
-       {type("e\xCC\x81\xF0\x9F\x98\x80"), type("abcd")},
+       {typed("e\xCC\x81\xF0\x9F\x98\x80"), typed("abcd")},
        "e\xCC\x81\xF0\x9F\x98\x80" "ab",
        {9, 9},
        false,
        1,
        0,
        5},
-      {"ill-formed bytes become U+FFFD", none, {paste("a\xFF" "b")}, "a\xEF\xBF\xBD" "b", {5, 5},
+      {"ill-formed bytes become U+FFFD", none, {pasted("a\xFF" "b")}, "a\xEF\xBF\xBD" "b", {5, 5},
        false, 1, 0, 1},
-      {"the filter drops characters", digits, {paste("1a 2,3")}, "123", {3, 3}, false, 1, 0, 1},
-      {"mask: one digit", phone, {type("1")}, "(1", {2, 2}, false, 1, 0, 1},
-      {"mask: no closing literal yet", phone, {type("123")}, "(123", {4, 4}, false, 1, 0, 3},
-      {"mask: the fourth digit", phone, {type("1234")}, "(123) 4", {7, 7}, false, 1, 0, 4},
-      {"mask: a letter after (1", phone, {type("1a")}, "(1", {2, 2}, false, 1, 0, 1},
-      {"mask: a letter into an empty field", phone, {type("a")}, "(", {0, 0}, false, 1, 0, 1},
-      {"backspace at 0 beeps", none, {key(delete_backward)}, "", {0, 0}, false, 0, 1, 0},
+      {"the filter drops characters", digits, {pasted("1a 2,3")}, "123", {3, 3}, false, 1, 0, 1},
+      {"mask: one digit", phone, {typed("1")}, "(1", {2, 2}, false, 1, 0, 1},
+      {"mask: no closing literal yet", phone, {typed("123")}, "(123", {4, 4}, false, 1, 0, 3},
+      {"mask: the fourth digit", phone, {typed("1234")}, "(123) 4", {7, 7}, false, 1, 0, 4},
+      {"mask: a letter after (1", phone, {typed("1a")}, "(1", {2, 2}, false, 1, 0, 1},
+      {"mask: a letter into an empty field", phone, {typed("a")}, "(", {0, 0}, false, 1, 0, 1},
+      {"backspace at 0 beeps", none, {pressed(delete_backward)}, "", {0, 0}, false, 0, 1, 0},
       {"delete at the end beeps",
        none,
-       {type("ab"), key(delete_forward)},
+       {typed("ab"), pressed(delete_forward)},
        "ab",
        {2, 2},
        false,
@@ -251,17 +251,17 @@ TEST(InputEdit, Scripts) {
          s.text = shared_text("ab");
          s.read_only = true;
        },
-       {key(delete_backward), key(move_document_start), key(delete_backward), type("x")},
+       {pressed(delete_backward), pressed(move_document_start), pressed(delete_backward), typed("x")},
        "ab",
        {0, 0},
        false,
        0,
        0,
        0},
-      {"read-only still selects", read_only, {key(select_all)}, "", {0, 0}, false, 0, 0, 0},
+      {"read-only still selects", read_only, {pressed(select_all)}, "", {0, 0}, false, 0, 0, 0},
       {"disabled refuses edits and the beep",
        disabled,
-       {type("a"), key(delete_backward), paste("x"), key(undo_edit)},
+       {typed("a"), pressed(delete_backward), pasted("x"), pressed(undo_edit)},
        "",
        {0, 0},
        false,
@@ -270,7 +270,7 @@ TEST(InputEdit, Scripts) {
        0},
       {"an unchanged edit keeps the run",
        phone,
-       {type("1"), type("a"), type("2"), key(undo_edit)},
+       {typed("1"), typed("a"), typed("2"), pressed(undo_edit)},
        "",
        {0, 0},
        false,
@@ -279,7 +279,7 @@ TEST(InputEdit, Scripts) {
        3},
       {"cut is one step",
        none,
-       {type("abc"), select(1, 3), key(cut_selection)},
+       {typed("abc"), selected(1, 3), pressed(cut_selection)},
        "a",
        {1, 1},
        false,
@@ -288,7 +288,7 @@ TEST(InputEdit, Scripts) {
        4},
       {"set text keeps the history",
        none,
-       {type("ab"), [](EditFixture& f) { f.set_text("hello"); }, key(undo_edit)},
+       {typed("ab"), [](EditFixture& f) { f.set_text("hello"); }, pressed(undo_edit)},
        "",
        {0, 0},
        false,
@@ -313,7 +313,7 @@ TEST(InputEdit, Scripts) {
 TEST(InputEdit, UndoKeepsTheLastHundredAndRedoEmptiesOnlyOnRealChanges) {
   EditFixture f;
   for (int i = 0; i < 101; ++i) {
-    f.type("x");
+    f.typed("x");
     f.op(move_left);
     f.op(move_right);
   }
@@ -325,7 +325,7 @@ TEST(InputEdit, UndoKeepsTheLastHundredAndRedoEmptiesOnlyOnRealChanges) {
   // An edit that changes nothing keeps the redo stack.
   f.edit([](InputState& s, fw::Context<InputState>&) { s.max_length = 1; });
   f.op(move_document_end);
-  f.type("y");
+  f.typed("y");
   EXPECT_EQ(f.s().redo_stack.size(), 100u);
   f.op(delete_backward);
   EXPECT_TRUE(f.s().redo_stack.empty());
@@ -333,8 +333,8 @@ TEST(InputEdit, UndoKeepsTheLastHundredAndRedoEmptiesOnlyOnRealChanges) {
 
 TEST(InputEdit, SetTextThenShiftLeftSelectsTheLastGrapheme) {
   EditFixture f;
-  f.type("ab");
-  f.select(2, 0);
+  f.typed("ab");
+  f.selected(2, 0);
   ASSERT_TRUE(f.s().selection_reversed);
   const int changes = f.changes;
   f.set_text("ne\xCC\x81");  // n, e and a combining acute
@@ -461,7 +461,7 @@ TEST(InputEdit, MaskedFieldHidesWordsAndClipboard) {
 
   // Double click selects everything.
   f.edit([](InputState& st, fw::Context<InputState>& cx) {
-    lay_out(st, 40);
+    lay_out_fixed(st, 40);
     move_caret_to(st, cx, 0);
   });
   f.edit([&](InputState& st, fw::Context<InputState>& cx) {
@@ -473,7 +473,7 @@ TEST(InputEdit, MaskedFieldHidesWordsAndClipboard) {
 TEST(InputEdit, ClipboardCopyPasteAndImages) {
   EditFixture f;
   f.set_text("hello world");
-  f.select(6, 11);
+  f.selected(6, 11);
   f.op(copy_selection);
   EXPECT_EQ(f.clipboard->text(), "world");
   f.op(move_document_start);
@@ -500,7 +500,7 @@ TEST(InputEdit, RowsOfAWrappedTextarea) {
   f.edit([](InputState& s, fw::Context<InputState>& cx) {
     s.multi_line = true;
     set_input_text(s, cx, shared_text("abcdefghij\nxyz"));
-    lay_out(s, 4);  // rows: abcd efgh ij / xyz
+    lay_out_fixed(s, 4);  // rows: abcd efgh ij / xyz
     move_caret_to(s, cx, 1);
   });
   f.op(move_end);
@@ -555,7 +555,7 @@ TEST(InputEdit, SingleLineIgnoresVerticalMovesAndEnter) {
 TEST(InputEdit, PointerSelection) {
   EditFixture f;
   f.set_text("hello world");
-  f.edit([](InputState& s, fw::Context<InputState>&) { lay_out(s, 40); });
+  f.edit([](InputState& s, fw::Context<InputState>&) { lay_out_fixed(s, 40); });
   auto down = [&](fw::Point p, int count, bool shift) {
     f.edit([&](InputState& s, fw::Context<InputState>& cx) {
       pointer_down(s, f.window, cx, p, count, shift);
@@ -631,7 +631,7 @@ TEST(InputEdit, InputMethodInUtf16) {
   EXPECT_FALSE(character_index_for_point(f.s(), {5, 5}));
   EXPECT_FALSE(bounds_for_utf16_range(f.s(), {0, 0}, {{0, 0}, {100, 20}}));
   f.set_text("abc");
-  f.edit([](InputState& s, fw::Context<InputState>&) { lay_out(s, 40); });
+  f.edit([](InputState& s, fw::Context<InputState>&) { lay_out_fixed(s, 40); });
   auto bounds = bounds_for_utf16_range(f.s(), {1, 1}, {{100, 50}, {400, 20}});
   ASSERT_TRUE(bounds);
   EXPECT_EQ(*bounds, (fw::Bounds{{110, 50}, {1, 20}}));

@@ -93,18 +93,18 @@ class InputStateHandler final : public fw::InputHandler {
   fw::App& app_;
 };
 
-std::size_t total_rows(const std::vector<InputLineLayout>& lines) {
+std::size_t input_total_rows(const std::vector<InputLineLayout>& lines) {
   std::size_t rows = 0;
   for (const auto& line : lines) rows += std::max<std::size_t>(1, line.row_count());
   return rows;
 }
 
-struct LineSpan {
+struct InputLineSpan {
   std::size_t start = 0, end = 0;
 };
 
-std::vector<LineSpan> split_lines(std::string_view text) {
-  std::vector<LineSpan> out;
+std::vector<InputLineSpan> split_input_lines(std::string_view text) {
+  std::vector<InputLineSpan> out;
   std::size_t start = 0;
   while (true) {
     const std::size_t lf = text.find('\n', start);
@@ -117,7 +117,7 @@ std::vector<LineSpan> split_lines(std::string_view text) {
   }
 }
 
-std::uint64_t style_key_for(const fw::Font& font, float font_size, fw::Hsla color,
+std::uint64_t input_style_key_for(const fw::Font& font, float font_size, fw::Hsla color,
                             std::optional<float> wrap, bool placeholder,
                             const std::optional<ByteRange>& marked) {
   std::uint64_t h = velpra::hash::fnv1a64(font.family);
@@ -138,7 +138,7 @@ std::uint64_t style_key_for(const fw::Font& font, float font_size, fw::Hsla colo
   return h;
 }
 
-fw::PaintQuad filled_quad(fw::Bounds bounds, fw::Hsla color) {
+fw::PaintQuad input_filled_quad(fw::Bounds bounds, fw::Hsla color) {
   fw::PaintQuad q;
   q.bounds = bounds;
   q.background = fw::Fill(color);
@@ -147,11 +147,11 @@ fw::PaintQuad filled_quad(fw::Bounds bounds, fw::Hsla color) {
 
 // The caret's line (searched from the last backwards; the last when none holds it), its local
 // offset and position.
-struct CaretPlace {
+struct InputCaretPlace {
   const InputLineLayout* line = nullptr;
   fw::Point position;
 };
-CaretPlace caret_place(const std::vector<InputLineLayout>& lines, std::size_t c,
+InputCaretPlace input_caret_place(const std::vector<InputLineLayout>& lines, std::size_t c,
                        bool caret_after_wrap, float lh) {
   if (lines.empty()) return {};
   const InputLineLayout* line = &lines.back();
@@ -207,11 +207,11 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
   }
   const std::optional<float> wrap =
       s.multi_line ? std::optional<float>(W) : std::optional<float>(std::nullopt);
-  out.style_key = style_key_for(font, font_size, color, wrap, placeholder, marked);
+  out.style_key = input_style_key_for(font, font_size, color, wrap, placeholder, marked);
 
   // 3. Shape each hard line, reusing last frame's shaping of unchanged lines.
   auto* text_system = dynamic_cast<fw::TextSystem*>(&window.text_measurer());
-  const auto spans = split_lines(shaped_text);
+  const auto spans = split_input_lines(shaped_text);
   std::vector<fw::WrappedLine> shaped(spans.size());
   std::vector<bool> have(spans.size(), false);
   if (s.shaped_style_key == out.style_key && s.display_text && !s.line_layouts.empty()) {
@@ -323,7 +323,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
     const float h_v = viewport.size.height;
     out.visible_height = std::max(0.0f, h_v - 2 * s.padding_y);
     const std::size_t n = s.text->size();
-    const bool rows_changed = total_rows(out.lines) != total_rows(s.line_layouts);
+    const bool rows_changed = input_total_rows(out.lines) != input_total_rows(s.line_layouts);
     if (!focused) {
       out.scroll_key.reset();
     } else {
@@ -331,7 +331,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
                                ? !(s.scroll_key->second == n || rows_changed)
                                : !rows_changed;
       if (attempt && h_v > 0) {
-        const auto place = caret_place(out.lines, c, s.caret_after_wrap, L);
+        const auto place = input_caret_place(out.lines, c, s.caret_after_wrap, L);
         if (place.line) {
           const float t = place.position.y + place.line->y + y0 - viewport.origin.y;
           float delta = 0;
@@ -354,11 +354,11 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
 
   // 7. The caret.
   if (sel_s >= sel_e && !out.lines.empty()) {
-    const auto place = caret_place(out.lines, c, s.caret_after_wrap, L);
+    const auto place = input_caret_place(out.lines, c, s.caret_after_wrap, L);
     const auto row = static_cast<std::size_t>(std::max(0.0f, std::floor(place.position.y / L)));
     float cx = place.position.x + place.line->x + place.line->row_offset(row);
     if (s.multi_line) cx = std::max(0.0f, std::min(cx, W - 1));
-    out.caret = filled_quad({{x0 + cx, y0 + place.position.y + place.line->y}, {1, L}}, style.color);
+    out.caret = input_filled_quad({{x0 + cx, y0 + place.position.y + place.line->y}, {1, L}}, style.color);
   }
 
   // 8. The selection.
@@ -379,7 +379,7 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
         const auto row = static_cast<std::size_t>(std::max(0.0f, std::floor(r.origin.y / L)));
         const float dx = line.x + line.row_offset(row);
         out.selection.push_back(
-            filled_quad({{x0 + r.origin.x + dx, y0 + r.origin.y + line.y}, r.size}, fill));
+            input_filled_quad({{x0 + r.origin.x + dx, y0 + r.origin.y + line.y}, r.size}, fill));
       }
     }
   }
@@ -441,7 +441,7 @@ bool store_input_layout(InputState& s, fw::Context<InputState>& cx, InputTextLay
                         const fw::Bounds& bounds) {
   bool asked = false;
   if (s.multi_line) {
-    if (total_rows(layout.lines) != total_rows(s.line_layouts)) {
+    if (input_total_rows(layout.lines) != input_total_rows(s.line_layouts)) {
       asked = true;
     } else if (s.laid_out_size.width != bounds.size.width ||
                s.content_height != layout.content_height ||

@@ -14,7 +14,7 @@ namespace {
 #define VORL_TI(name) "vorl_text_input::" name
 constexpr std::string_view kCtx = kTextInputContext;
 
-const std::array<fw::KeyBindingText, 35>& binding_table() {
+const std::array<fw::KeyBindingText, 35>& input_binding_table() {
   static const std::array<fw::KeyBindingText, 35> table{{
       {"backspace", VORL_TI("Backspace"), std::string(kCtx)},
       {"delete", VORL_TI("Delete"), std::string(kCtx)},
@@ -98,16 +98,16 @@ constexpr std::array<InputActionEntry, 31> kInputActions{{
 
 // Runs `f(state, cx)` inside an update of the state, when it still exists.
 template <class F>
-void with_live_state(const fw::WeakEntity<InputState>& weak, fw::App& app, F&& f) {
+void with_live_input_state(const fw::WeakEntity<InputState>& weak, fw::App& app, F&& f) {
   static_cast<void>(weak.update(app, [&](InputState& s, fw::Context<InputState>& cx) { f(s, cx); }));
 }
 
 }  // namespace
 
-std::span<const fw::KeyBindingText> text_input_bindings() { return binding_table(); }
+std::span<const fw::KeyBindingText> text_input_bindings() { return input_binding_table(); }
 
 void register_text_input_bindings(fw::App& app) {
-  const auto& table = binding_table();
+  const auto& table = input_binding_table();
   fw::bind_keys(app, std::span(table).first(21));
   fw::bind_keys(app, std::span(table).subspan(21));
 }
@@ -131,7 +131,7 @@ fw::AnyElement render_input_view(InputState& state, fw::Window&, fw::Context<Inp
     std::move(area).on_action(
         entry.action, [weak, operation](const fw::Action&, fw::Window& window, fw::App& app) {
           bool consumed = true;
-          with_live_state(weak, app, [&](InputState& s, fw::Context<InputState>& c) {
+          with_live_input_state(weak, app, [&](InputState& s, fw::Context<InputState>& c) {
             consumed = operation(s, window, c);
           });
           if (!consumed) window.propagate();
@@ -140,7 +140,7 @@ fw::AnyElement render_input_view(InputState& state, fw::Window&, fw::Context<Inp
   std::move(area)
              .on_mouse_down(fw::MouseButton::Left,
                             [weak](const fw::MouseDownEvent& e, fw::Window& window, fw::App& app) {
-                              with_live_state(weak, app,
+                              with_live_input_state(weak, app,
                                               [&](InputState& s, fw::Context<InputState>& c) {
                                                 pointer_down(s, window, c, e.position,
                                                              e.click_count, e.modifiers.shift);
@@ -148,19 +148,19 @@ fw::AnyElement render_input_view(InputState& state, fw::Window&, fw::Context<Inp
                             })
              .on_mouse_up(fw::MouseButton::Left,
                           [weak](const fw::MouseUpEvent&, fw::Window&, fw::App& app) {
-                            with_live_state(weak, app, [](InputState& s, fw::Context<InputState>&) {
+                            with_live_input_state(weak, app, [](InputState& s, fw::Context<InputState>&) {
                               pointer_up(s);
                             });
                           })
              .on_mouse_up_out(fw::MouseButton::Left,
                               [weak](const fw::MouseUpEvent&, fw::Window&, fw::App& app) {
-                                with_live_state(weak, app,
+                                with_live_input_state(weak, app,
                                                 [](InputState& s, fw::Context<InputState>&) {
                                                   pointer_up(s);
                                                 });
                               })
              .on_mouse_move([weak](const fw::MouseMoveEvent& e, fw::Window&, fw::App& app) {
-               with_live_state(weak, app, [&](InputState& s, fw::Context<InputState>& c) {
+               with_live_input_state(weak, app, [&](InputState& s, fw::Context<InputState>& c) {
                  pointer_move(s, c, e.position);
                });
              });
