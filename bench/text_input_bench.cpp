@@ -66,8 +66,8 @@ Bench& bench() {
 }
 
 struct Field {
-  fw::Entity<InputState> state = bench().app->update(
-      [](fw::App& a) { return vorl::components::new_input_state(a, ""); });
+  fw::Entity<InputState> state =
+      bench().app->update([](fw::App& a) { return vorl::components::new_input_state(a, ""); });
   std::unique_ptr<fw::Window> window;
   int changes = 0;
 
@@ -91,9 +91,7 @@ struct Field {
   Field(const Field&) = delete;
   Field& operator=(const Field&) = delete;
   void focus() {
-    bench().app->update([&](fw::App& a) {
-      window->focus(state.read(a).focus_handle);
-    });
+    bench().app->update([&](fw::App& a) { window->focus(state.read(a).focus_handle); });
   }
   void draw() {
     bench().app->update([&](fw::App& a) { window->draw(a); });
@@ -157,7 +155,8 @@ void BM_SingleLineKeystrokeEdit(benchmark::State& st) {
     f.type("x");
     st.PauseTiming();
     f.run([](InputState& s, fw::Context<InputState>& cx) {
-      if (s.text->size() > 200) vorl::components::set_input_text(s, cx, vorl::components::shared_text("a"));
+      if (s.text->size() > 200)
+        vorl::components::set_input_text(s, cx, vorl::components::shared_text("a"));
     });
     st.ResumeTiming();
   }
@@ -187,7 +186,8 @@ void BM_CaretMovesOnAMegabyte(benchmark::State& st) {
   for (auto _ : st) {
     f.run([&](InputState& s, fw::Context<InputState>& cx) {
       // Moves start again from the middle once they reach the end.
-      if (s.caret() + 200 >= s.text->size()) vorl::components::move_caret_to(s, cx, s.text->size() / 2);
+      if (s.caret() + 200 >= s.text->size())
+        vorl::components::move_caret_to(s, cx, s.text->size() / 2);
       switch (op) {
         case 0:
           vorl::components::move_word_right(s, *f.window, cx);

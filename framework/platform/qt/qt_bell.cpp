@@ -1,7 +1,8 @@
 #include "framework/platform/qt/qt_bell.h"
 
-#include <QGuiApplication>
 #include <qguiapplication_platform.h>
+
+#include <QGuiApplication>
 
 #if QT_CONFIG(xcb)
 #include <xcb/xcb.h>

@@ -74,14 +74,14 @@ void use_form_focus_events(const fw::ElementId& id, const fw::FocusHandle& focus
         events.binding = std::make_shared<FocusEventsBinding>(fresh);
         auto captured = std::make_shared<std::optional<SharedText>>();
         const fw::FocusId control = focus.id();
-        events.focus_in = window.on_focus_change(
-            [control, cell = events.binding, captured](const fw::FocusChange& change, fw::Window&,
-                                                       fw::App& a) {
+        events.focus_in =
+            window.on_focus_change([control, cell = events.binding, captured](
+                                       const fw::FocusChange& change, fw::Window&, fw::App& a) {
               on_form_field_focus_in(change, control, *cell, *captured, a);
             });
-        events.focus_out = window.on_focus_change(
-            [control, cell = events.binding, captured](const fw::FocusChange& change, fw::Window&,
-                                                       fw::App& a) {
+        events.focus_out =
+            window.on_focus_change([control, cell = events.binding, captured](
+                                       const fw::FocusChange& change, fw::Window&, fw::App& a) {
               on_form_field_focus_out(change, control, *cell, *captured, a);
             });
         return events;

@@ -47,7 +47,10 @@ struct FormFixture {
       use_form_focus_events("control", control, binding, getter, window, app);
       return fw::div()
           .size_full()
-          .child(fw::div().id("control").w(fw::layout::px(50)).h(fw::layout::px(20))
+          .child(fw::div()
+                     .id("control")
+                     .w(fw::layout::px(50))
+                     .h(fw::layout::px(20))
                      .track_focus(control)
                      .child(fw::div().size_full().track_focus(inner)))
           .child(fw::div().w(fw::layout::px(50)).h(fw::layout::px(20)).track_focus(outside));
@@ -124,9 +127,9 @@ TEST(FormFocusEvents, NoFormNoStateAndTheLatestBindingWins) {
 TEST(FormFocusEvents, ApplyFieldMergesFlagsAndId) {
   auto plain = form_control_apply_field(fw::div().accessible_name("x"), std::nullopt);
   EXPECT_FALSE(plain.accessibility_properties()->invalid);
-  auto field = form_control_apply_field(
-      fw::div().accessibility({.disabled = false}),
-      FormFieldContext{.invalid = true, .disabled = true, .id = "email"});
+  auto field =
+      form_control_apply_field(fw::div().accessibility({.disabled = false}),
+                               FormFieldContext{.invalid = true, .disabled = true, .id = "email"});
   EXPECT_TRUE(field.accessibility_properties()->invalid);
   EXPECT_TRUE(field.accessibility_properties()->disabled);
   EXPECT_EQ(field.id(), fw::ElementId("email"));

@@ -69,7 +69,9 @@ InputGraphemeBreaks& input_grapheme_breaks() {
   return breaks;
 }
 
-bool input_is_alphabetic(char32_t ch) { return u_hasBinaryProperty(static_cast<UChar32>(ch), UCHAR_ALPHABETIC); }
+bool input_is_alphabetic(char32_t ch) {
+  return u_hasBinaryProperty(static_cast<UChar32>(ch), UCHAR_ALPHABETIC);
+}
 
 bool input_is_numeric(char32_t ch) {
   const auto type = u_charType(static_cast<UChar32>(ch));
@@ -103,7 +105,8 @@ std::size_t input_take_chars(std::string_view text, std::size_t count) {
 }
 
 // The line holding display offset `d` (the first one whose range contains it).
-const InputLineLayout* input_line_for_display(const InputState& s, std::size_t d, std::size_t* index) {
+const InputLineLayout* input_line_for_display(const InputState& s, std::size_t d,
+                                              std::size_t* index) {
   for (std::size_t i = 0; i < s.line_layouts.size(); ++i) {
     const auto& line = s.line_layouts[i];
     if (line.start <= d && d <= line.end) {
@@ -193,7 +196,8 @@ void input_notify_change(InputState& s, fw::Window& window, fw::Context<InputSta
 
 // Deletes `range`, or beeps when there is nothing to delete; read-only and disabled fields
 // neither delete nor beep.
-bool input_delete_range(InputState& s, fw::Window& window, fw::Context<InputState>& cx, ByteRange range) {
+bool input_delete_range(InputState& s, fw::Window& window, fw::Context<InputState>& cx,
+                        ByteRange range) {
   if (!s.editable()) return true;
   if (range.empty()) {
     fw::beep(cx.app());
@@ -288,8 +292,8 @@ MaskedText apply_input_mask(std::string_view pattern, std::string_view text, std
   MaskedText out;
   std::size_t at = 0;
   std::size_t slots = 0;
-  std::optional<std::size_t> caret_at = filled_before_caret == 0 ? std::optional<std::size_t>(0)
-                                                                  : std::nullopt;
+  std::optional<std::size_t> caret_at =
+      filled_before_caret == 0 ? std::optional<std::size_t>(0) : std::nullopt;
   for (std::size_t p = 0; p < pattern.size(); ++p) {
     const char pc = pattern[p];
     if (at >= text.size()) break;
@@ -334,8 +338,11 @@ std::size_t word_boundary_from_caret(const InputState& s, WordDirection directio
     if (first != InputCharClass::Whitespace) skip_forward(InputCharClass::Whitespace);
     return at;
   }
-  auto class_before = [&] { return input_char_class(input_char_at(text, input_previous_char_start(text, at))); };
-  while (at > 0 && class_before() == InputCharClass::Whitespace) at = input_previous_char_start(text, at);
+  auto class_before = [&] {
+    return input_char_class(input_char_at(text, input_previous_char_start(text, at)));
+  };
+  while (at > 0 && class_before() == InputCharClass::Whitespace)
+    at = input_previous_char_start(text, at);
   if (at == 0) return 0;
   const auto cls = class_before();
   while (at > 0 && class_before() == cls) at = input_previous_char_start(text, at);
@@ -409,8 +416,8 @@ fw::WrappedLine::Hit offset_for_point(const InputState& s, fw::Point point) {
     const auto row =
         std::min(rows - 1, static_cast<std::size_t>(std::max(0.0f, std::floor((y - top) / lh))));
     const float x = point.x - area.origin.x - line.x - line.row_offset(row);
-    auto hit = line.shaped.closest_index_for_position(
-        {x, lh * (static_cast<float>(row) + 0.5f)}, lh);
+    auto hit =
+        line.shaped.closest_index_for_position({x, lh * (static_cast<float>(row) + 0.5f)}, lh);
     const std::size_t local = std::min(hit.index, line.end - line.start);
     return {text_offset_for(s, line.start + local), hit.caret_after_wrap};
   }
@@ -584,7 +591,8 @@ void move_vertically(InputState& s, fw::Context<InputState>& cx, int rows, bool 
     const ByteRange here = logical_line_bounds(text, caret);
     const std::size_t column = count_chars(text.substr(here.start, caret - here.start));
     auto at_column = [&](ByteRange other) {
-      const std::size_t take = input_take_chars(text.substr(other.start, other.end - other.start), column);
+      const std::size_t take =
+          input_take_chars(text.substr(other.start, other.end - other.start), column);
       return other.start + take;
     };
     if (rows < 0) {
@@ -610,8 +618,9 @@ bool move_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.end : s.selected_range.start);
   } else {
-    move_caret_to(s, cx, rtl ? next_grapheme_boundary(*s.text, s.caret())
-                             : previous_grapheme_boundary(*s.text, s.caret()));
+    move_caret_to(s, cx,
+                  rtl ? next_grapheme_boundary(*s.text, s.caret())
+                      : previous_grapheme_boundary(*s.text, s.caret()));
   }
   return true;
 }
@@ -621,21 +630,24 @@ bool move_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.start : s.selected_range.end);
   } else {
-    move_caret_to(s, cx, rtl ? previous_grapheme_boundary(*s.text, s.caret())
-                             : next_grapheme_boundary(*s.text, s.caret()));
+    move_caret_to(s, cx,
+                  rtl ? previous_grapheme_boundary(*s.text, s.caret())
+                      : next_grapheme_boundary(*s.text, s.caret()));
   }
   return true;
 }
 
 bool select_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  select_to(s, cx, s.right_to_left ? next_grapheme_boundary(*s.text, s.caret())
-                                   : previous_grapheme_boundary(*s.text, s.caret()));
+  select_to(s, cx,
+            s.right_to_left ? next_grapheme_boundary(*s.text, s.caret())
+                            : previous_grapheme_boundary(*s.text, s.caret()));
   return true;
 }
 
 bool select_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
-  select_to(s, cx, s.right_to_left ? previous_grapheme_boundary(*s.text, s.caret())
-                                   : next_grapheme_boundary(*s.text, s.caret()));
+  select_to(s, cx,
+            s.right_to_left ? previous_grapheme_boundary(*s.text, s.caret())
+                            : next_grapheme_boundary(*s.text, s.caret()));
   return true;
 }
 
@@ -683,8 +695,8 @@ bool move_word_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.end : s.selected_range.start);
   }
-  move_caret_to(s, cx,
-                word_boundary_from_caret(s, rtl ? WordDirection::Forward : WordDirection::Backward));
+  move_caret_to(
+      s, cx, word_boundary_from_caret(s, rtl ? WordDirection::Forward : WordDirection::Backward));
   return true;
 }
 
@@ -693,22 +705,22 @@ bool move_word_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   if (!s.selected_range.empty()) {
     move_caret_to(s, cx, rtl ? s.selected_range.start : s.selected_range.end);
   }
-  move_caret_to(s, cx,
-                word_boundary_from_caret(s, rtl ? WordDirection::Backward : WordDirection::Forward));
+  move_caret_to(
+      s, cx, word_boundary_from_caret(s, rtl ? WordDirection::Backward : WordDirection::Forward));
   return true;
 }
 
 bool select_word_left(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   select_to(s, cx,
-            word_boundary_from_caret(s, s.right_to_left ? WordDirection::Forward
-                                                        : WordDirection::Backward));
+            word_boundary_from_caret(
+                s, s.right_to_left ? WordDirection::Forward : WordDirection::Backward));
   return true;
 }
 
 bool select_word_right(InputState& s, fw::Window&, fw::Context<InputState>& cx) {
   select_to(s, cx,
-            word_boundary_from_caret(s, s.right_to_left ? WordDirection::Backward
-                                                        : WordDirection::Forward));
+            word_boundary_from_caret(
+                s, s.right_to_left ? WordDirection::Backward : WordDirection::Forward));
   return true;
 }
 
@@ -716,13 +728,14 @@ bool delete_word_left(InputState& s, fw::Window& window, fw::Context<InputState>
   if (!s.selected_range.empty()) return input_delete_range(s, window, cx, s.selected_range);
   const std::size_t caret = s.caret();
   return input_delete_range(s, window, cx,
-                      {word_boundary_from_caret(s, WordDirection::Backward), caret});
+                            {word_boundary_from_caret(s, WordDirection::Backward), caret});
 }
 
 bool delete_word_right(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
   if (!s.selected_range.empty()) return input_delete_range(s, window, cx, s.selected_range);
   const std::size_t caret = s.caret();
-  return input_delete_range(s, window, cx, {caret, word_boundary_from_caret(s, WordDirection::Forward)});
+  return input_delete_range(s, window, cx,
+                            {caret, word_boundary_from_caret(s, WordDirection::Forward)});
 }
 
 bool delete_backward(InputState& s, fw::Window& window, fw::Context<InputState>& cx) {
@@ -904,8 +917,8 @@ void replace_and_mark_text(InputState& s, fw::Window& window, fw::Context<InputS
   const std::size_t caret = s.caret();
   if (caret > target.start) s.marked_range = ByteRange{target.start, caret};
   if (new_selected_range) {
-    const std::string_view inserted =
-        std::string_view(*s.text).substr(target.start, caret > target.start ? caret - target.start : 0);
+    const std::string_view inserted = std::string_view(*s.text).substr(
+        target.start, caret > target.start ? caret - target.start : 0);
     const ByteRange local = bytes_for_utf16(inserted, *new_selected_range);
     s.selected_range = {target.start + local.start, target.start + local.end};
     s.selection_reversed = false;

@@ -118,9 +118,8 @@ fw::Utf16Selection selected_utf16_range(const InputState& state);
 std::optional<fw::Utf16Range> marked_utf16_range(const InputState& state);
 std::optional<std::string> text_for_utf16_range(const InputState& state, fw::Utf16Range range,
                                                 std::optional<fw::Utf16Range>& adjusted);
-void replace_text_in_utf16_range(InputState& state, fw::Window& window,
-                                 fw::Context<InputState>& cx, std::optional<fw::Utf16Range> range,
-                                 std::string_view text);
+void replace_text_in_utf16_range(InputState& state, fw::Window& window, fw::Context<InputState>& cx,
+                                 std::optional<fw::Utf16Range> range, std::string_view text);
 void replace_and_mark_text(InputState& state, fw::Window& window, fw::Context<InputState>& cx,
                            std::optional<fw::Utf16Range> range, std::string_view text,
                            std::optional<fw::Utf16Range> new_selected_range);

@@ -156,11 +156,19 @@ TEST(InputEdit, Scripts) {
   auto read_only = [](InputState& s) { s.read_only = true; };
   auto disabled = [](InputState& s) { s.disabled = true; };
   auto digits = [](InputState& s) {
-    s.char_filter = std::make_shared<const InputCharFilter>(
-        [](char32_t c) { return c >= '0' && c <= '9'; });
+    s.char_filter =
+        std::make_shared<const InputCharFilter>([](char32_t c) { return c >= '0' && c <= '9'; });
   };
   const std::vector<EditScript> scripts = {
-      {"typing is one undo step", none, {typed("abc"), pressed(undo_edit)}, "", {0, 0}, false, 0, 0, 4},
+      {"typing is one undo step",
+       none,
+       {typed("abc"), pressed(undo_edit)},
+       "",
+       {0, 0},
+       false,
+       0,
+       0,
+       4},
       {"redo brings the run back",
        none,
        {typed("abc"), pressed(undo_edit), pressed(redo_edit)},
@@ -208,8 +216,15 @@ TEST(InputEdit, Scripts) {
        5},
       {"CR LF into a single-line field", none, {pasted("a\r\nb")}, "a  b", {4, 4}, false, 1, 0, 1},
       {"CR LF into a textarea", textarea, {pasted("a\r\nb\rc")}, "a\nb\nc", {5, 5}, false, 1, 0, 1},
-      {"a full field takes nothing", max5, {typed("abcde"), typed("f")}, "abcde", {5, 5}, false, 1,
-       0, 5},
+      {"a full field takes nothing",
+       max5,
+       {typed("abcde"), typed("f")},
+       "abcde",
+       {5, 5},
+       false,
+       1,
+       0,
+       5},
       {"a full field replaces a selection",
        max5,
        {typed("abcde"), selected(2, 3), typed("xy")},
@@ -222,14 +237,24 @@ TEST(InputEdit, Scripts) {
       {"length counts scalar values",
        max5,
        {typed("e\xCC\x81\xF0\x9F\x98\x80"), typed("abcd")},
-       "e\xCC\x81\xF0\x9F\x98\x80" "ab",
+       "e\xCC\x81\xF0\x9F\x98\x80"
+       "ab",
        {9, 9},
        false,
        1,
        0,
        5},
-      {"ill-formed bytes become U+FFFD", none, {pasted("a\xFF" "b")}, "a\xEF\xBF\xBD" "b", {5, 5},
-       false, 1, 0, 1},
+      {"ill-formed bytes become U+FFFD",
+       none,
+       {pasted("a\xFF"
+               "b")},
+       "a\xEF\xBF\xBD"
+       "b",
+       {5, 5},
+       false,
+       1,
+       0,
+       1},
       {"the filter drops characters", digits, {pasted("1a 2,3")}, "123", {3, 3}, false, 1, 0, 1},
       {"mask: one digit", phone, {typed("1")}, "(1", {2, 2}, false, 1, 0, 1},
       {"mask: no closing literal yet", phone, {typed("123")}, "(123", {4, 4}, false, 1, 0, 3},
@@ -251,7 +276,8 @@ TEST(InputEdit, Scripts) {
          s.text = shared_text("ab");
          s.read_only = true;
        },
-       {pressed(delete_backward), pressed(move_document_start), pressed(delete_backward), typed("x")},
+       {pressed(delete_backward), pressed(move_document_start), pressed(delete_backward),
+        typed("x")},
        "ab",
        {0, 0},
        false,
@@ -351,18 +377,20 @@ TEST(InputEdit, GraphemeStepsOverClusters) {
     std::vector<std::size_t> stops;
   };
   const Case cases[] = {
-      {"e\xCC\x81x", {0, 3, 4}},                                     // combining mark
+      {"e\xCC\x81x", {0, 3, 4}},                                       // combining mark
       {"\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9!", {0, 11, 12}},  // ZWJ sequence
-      {"\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5", {0, 8}},                  // a flag
-      {"\xD7\xA9\xD7\x9C", {0, 2, 4}},                                // Hebrew (logical order)
+      {"\xF0\x9F\x87\xAF\xF0\x9F\x87\xB5", {0, 8}},                    // a flag
+      {"\xD7\xA9\xD7\x9C", {0, 2, 4}},                                 // Hebrew (logical order)
       {"a\r\nb", {0, 1, 3, 4}},
   };
   for (const auto& c : cases) {
     std::vector<std::size_t> forward{0};
-    for (std::size_t at = 0; at < c.text.size();) forward.push_back(at = next_grapheme_boundary(c.text, at));
+    for (std::size_t at = 0; at < c.text.size();)
+      forward.push_back(at = next_grapheme_boundary(c.text, at));
     EXPECT_EQ(forward, c.stops) << c.text;
     std::vector<std::size_t> backward{c.text.size()};
-    for (std::size_t at = c.text.size(); at > 0;) backward.insert(backward.begin(), at = previous_grapheme_boundary(c.text, at));
+    for (std::size_t at = c.text.size(); at > 0;)
+      backward.insert(backward.begin(), at = previous_grapheme_boundary(c.text, at));
     EXPECT_EQ(backward, c.stops) << c.text;
   }
 }
@@ -403,7 +431,8 @@ TEST(InputEdit, GraphemeStepsAgreeWithUnicodeTestFile) {
       }
     }
     std::vector<std::size_t> forward{0};
-    for (std::size_t at = 0; at < text.size();) forward.push_back(at = next_grapheme_boundary(text, at));
+    for (std::size_t at = 0; at < text.size();)
+      forward.push_back(at = next_grapheme_boundary(text, at));
     EXPECT_EQ(forward, stops) << line;
     ++checked;
   }
@@ -429,9 +458,9 @@ TEST(InputEdit, WordMovesAndDoubleClicks) {
     ByteRange word;
   };
   const Case cases[] = {
-      {"foo, bar", 1, {0, 3}},  {"foo, bar", 3, {3, 4}},     {"foo, bar", 8, {5, 8}},
-      {"a  b", 2, {1, 3}},      {"ab\ncd", 2, {0, 2}},       {"\nab", 0, {0, 0}},
-      {"x_1 y", 0, {0, 3}},     {"na\xC3\xAFve!", 2, {0, 6}},
+      {"foo, bar", 1, {0, 3}}, {"foo, bar", 3, {3, 4}},      {"foo, bar", 8, {5, 8}},
+      {"a  b", 2, {1, 3}},     {"ab\ncd", 2, {0, 2}},        {"\nab", 0, {0, 0}},
+      {"x_1 y", 0, {0, 3}},    {"na\xC3\xAFve!", 2, {0, 6}},
   };
   for (const auto& c : cases) EXPECT_EQ(word_range_at(c.text, c.at), c.word) << c.text << c.at;
 }
@@ -451,7 +480,9 @@ TEST(InputEdit, MaskedFieldHidesWordsAndClipboard) {
   EXPECT_EQ(*f.s().text, "pass word");
 
   // Display offsets of a masked field: three bytes a character.
-  f.set_text("a\xC3\xB1" "b");
+  f.set_text(
+      "a\xC3\xB1"
+      "b");
   const auto& s = f.s();
   EXPECT_EQ(display_text_for(s).size(), 9u);
   EXPECT_EQ(text_offset_for(s, 6), 3u);
@@ -590,7 +621,9 @@ TEST(InputEdit, PointerSelection) {
 
 TEST(InputEdit, InputMethodInUtf16) {
   EditFixture f;
-  f.set_text("\xF0\x9F\x98\x80" "a");  // an astral emoji (2 units), then a
+  f.set_text(
+      "\xF0\x9F\x98\x80"
+      "a");  // an astral emoji (2 units), then a
   // Compose "か" then "かな" after the emoji, with the caret inside the preedit.
   f.edit([&](InputState& s, fw::Context<InputState>& cx) {
     move_caret_to(s, cx, 4);
@@ -603,13 +636,17 @@ TEST(InputEdit, InputMethodInUtf16) {
     replace_and_mark_text(s, f.window, cx, std::nullopt, "\xE3\x81\x8B\xE3\x81\xAA",
                           fw::Utf16Range{0, 1});
   });
-  EXPECT_EQ(*f.s().text, "\xF0\x9F\x98\x80\xE3\x81\x8B\xE3\x81\xAA" "a");
+  EXPECT_EQ(*f.s().text,
+            "\xF0\x9F\x98\x80\xE3\x81\x8B\xE3\x81\xAA"
+            "a");
   EXPECT_EQ(f.s().selected_range, (ByteRange{4, 7}));
   // Commit through replace-text with no range: the marked text is replaced.
   f.edit([&](InputState& s, fw::Context<InputState>& cx) {
     replace_text_in_utf16_range(s, f.window, cx, std::nullopt, "\xE4\xBB\xAE\xE5\x90\x8D");
   });
-  EXPECT_EQ(*f.s().text, "\xF0\x9F\x98\x80\xE4\xBB\xAE\xE5\x90\x8D" "a");
+  EXPECT_EQ(*f.s().text,
+            "\xF0\x9F\x98\x80\xE4\xBB\xAE\xE5\x90\x8D"
+            "a");
   EXPECT_FALSE(f.s().marked_range);
   EXPECT_EQ(selected_utf16_range(f.s()).range, (fw::Utf16Range{4, 4}));
   // Unmark alone keeps the text.
@@ -618,12 +655,17 @@ TEST(InputEdit, InputMethodInUtf16) {
     unmark_input_text(s);
   });
   EXPECT_FALSE(f.s().marked_range);
-  EXPECT_EQ(*f.s().text, "\xF0\x9F\x98\x80\xE4\xBB\xAE\xE5\x90\x8D" "e\xCC\x81" "a");
+  EXPECT_EQ(*f.s().text,
+            "\xF0\x9F\x98\x80\xE4\xBB\xAE\xE5\x90\x8D"
+            "e\xCC\x81"
+            "a");
 
   // Text for a range past the end is clamped and reports what it covered.
   std::optional<fw::Utf16Range> adjusted;
   EXPECT_EQ(text_for_utf16_range(f.s(), {1, 99}, adjusted),
-            "\xF0\x9F\x98\x80\xE4\xBB\xAE\xE5\x90\x8D" "e\xCC\x81" "a");  // inside a pair: its start
+            "\xF0\x9F\x98\x80\xE4\xBB\xAE\xE5\x90\x8D"
+            "e\xCC\x81"
+            "a");  // inside a pair: its start
   EXPECT_EQ(adjusted, (fw::Utf16Range{0, 7}));
 
   // Before the first paint there is no character index and no bounds; after it bounds are at
@@ -648,7 +690,13 @@ TEST(InputEdit, MaskPatterns) {
       {"(###) ###-####", "5551234567", 10, {"(555) 123-4567", 14}},
       {"(###) ###-####", "(555) 1", 7, {"(555) 1", 7}},
       {"@@-##", "ab12x", 5, {"ab-12", 5}},
-      {"**", "\xC3\xA9" "7", 3, {"\xC3\xA9" "7", 3}},
+      {"**",
+       "\xC3\xA9"
+       "7",
+       3,
+       {"\xC3\xA9"
+        "7",
+        3}},
       {"##", "1", 0, {"1", 0}},
   };
   for (const auto& c : cases) {

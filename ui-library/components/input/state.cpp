@@ -52,9 +52,7 @@ void update_input_text(const fw::Entity<InputState>& state, fw::App& app, std::s
   });
 }
 
-void focus_input(const InputState& state, fw::Window& window) {
-  state.focus_handle.focus(window);
-}
+void focus_input(const InputState& state, fw::Window& window) { state.focus_handle.focus(window); }
 
 std::size_t display_offset_for(const InputState& state, std::size_t text_offset) {
   const std::string& text = *state.text;

@@ -15,8 +15,8 @@ struct SyncFixture {
   fw::Window window{t.app()};
   fw::Entity<InputState> state = new_input_state(t.app(), "Name");
   int notes = 0;
-  fw::Subscription sub = t.app().observe(
-      state, [this](const fw::Entity<InputState>&, fw::App&) { ++notes; });
+  fw::Subscription sub =
+      t.app().observe(state, [this](const fw::Entity<InputState>&, fw::App&) { ++notes; });
 
   int sync(const InputSyncProps& props) {
     notes = 0;
@@ -42,9 +42,8 @@ TEST(InputSync, OnlyLayoutChangesNotify) {
   EXPECT_EQ(f.sync(props), 0);
 
   props.input_type = InputType::password;
-  f.state.update(f.t.app(), [](InputState& s, fw::Context<InputState>&) {
-    s.line_layouts.push_back({});
-  });
+  f.state.update(f.t.app(),
+                 [](InputState& s, fw::Context<InputState>&) { s.line_layouts.push_back({}); });
   EXPECT_EQ(f.sync(props), 1);
   EXPECT_TRUE(f.s().masked);
   EXPECT_TRUE(f.s().line_layouts.empty());

@@ -81,7 +81,8 @@ class InputStateHandler final : public fw::InputHandler {
  private:
   // A released state answers nothing.
   template <class F>
-  auto with(F&& f) -> std::optional<std::invoke_result_t<F&, InputState&, fw::Context<InputState>&>> {
+  auto with(F&& f)
+      -> std::optional<std::invoke_result_t<F&, InputState&, fw::Context<InputState>&>> {
     auto r = state_.update(app_, f);
     if (!r) return std::nullopt;
     return std::move(*r);
@@ -118,8 +119,8 @@ std::vector<InputLineSpan> split_input_lines(std::string_view text) {
 }
 
 std::uint64_t input_style_key_for(const fw::Font& font, float font_size, fw::Hsla color,
-                            std::optional<float> wrap, bool placeholder,
-                            const std::optional<ByteRange>& marked) {
+                                  std::optional<float> wrap, bool placeholder,
+                                  const std::optional<ByteRange>& marked) {
   std::uint64_t h = velpra::hash::fnv1a64(font.family);
   auto mix = [&](const void* p, std::size_t n) {
     h = velpra::hash::fnv1a64(std::string_view(static_cast<const char*>(p), n), h);
@@ -152,7 +153,7 @@ struct InputCaretPlace {
   fw::Point position;
 };
 InputCaretPlace input_caret_place(const std::vector<InputLineLayout>& lines, std::size_t c,
-                       bool caret_after_wrap, float lh) {
+                                  bool caret_after_wrap, float lh) {
   if (lines.empty()) return {};
   const InputLineLayout* line = &lines.back();
   for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
@@ -358,7 +359,8 @@ InputTextLayout InputTextElement::lay_out(const InputState& s, const fw::Bounds&
     const auto row = static_cast<std::size_t>(std::max(0.0f, std::floor(place.position.y / L)));
     float cx = place.position.x + place.line->x + place.line->row_offset(row);
     if (s.multi_line) cx = std::max(0.0f, std::min(cx, W - 1));
-    out.caret = input_filled_quad({{x0 + cx, y0 + place.position.y + place.line->y}, {1, L}}, style.color);
+    out.caret =
+        input_filled_quad({{x0 + cx, y0 + place.position.y + place.line->y}, {1, L}}, style.color);
   }
 
   // 8. The selection.
@@ -409,8 +411,8 @@ void InputTextElement::paint(const fw::Bounds& bounds, fw::Window& window, fw::A
   const InputState& s = state_.read(app);
   const bool focused = s.focus_handle.is_focused(window);
   if (focused) {
-    window.handle_input(s.focus_handle, std::make_shared<InputStateHandler>(
-                                            state_.downgrade(), bounds, window, app));
+    window.handle_input(s.focus_handle, std::make_shared<InputStateHandler>(state_.downgrade(),
+                                                                            bounds, window, app));
   }
   const fw::Bounds grown{{bounds.origin.x - 1, bounds.origin.y - 1},
                          {bounds.size.width + 2, bounds.size.height + 2}};

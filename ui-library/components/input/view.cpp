@@ -99,7 +99,8 @@ constexpr std::array<InputActionEntry, 31> kInputActions{{
 // Runs `f(state, cx)` inside an update of the state, when it still exists.
 template <class F>
 void with_live_input_state(const fw::WeakEntity<InputState>& weak, fw::App& app, F&& f) {
-  static_cast<void>(weak.update(app, [&](InputState& s, fw::Context<InputState>& cx) { f(s, cx); }));
+  static_cast<void>(
+      weak.update(app, [&](InputState& s, fw::Context<InputState>& cx) { f(s, cx); }));
 }
 
 }  // namespace
@@ -138,32 +139,29 @@ fw::AnyElement render_input_view(InputState& state, fw::Window&, fw::Context<Inp
         });
   }
   std::move(area)
-             .on_mouse_down(fw::MouseButton::Left,
-                            [weak](const fw::MouseDownEvent& e, fw::Window& window, fw::App& app) {
-                              with_live_input_state(weak, app,
-                                              [&](InputState& s, fw::Context<InputState>& c) {
-                                                pointer_down(s, window, c, e.position,
-                                                             e.click_count, e.modifiers.shift);
-                                              });
-                            })
-             .on_mouse_up(fw::MouseButton::Left,
-                          [weak](const fw::MouseUpEvent&, fw::Window&, fw::App& app) {
-                            with_live_input_state(weak, app, [](InputState& s, fw::Context<InputState>&) {
-                              pointer_up(s);
-                            });
-                          })
-             .on_mouse_up_out(fw::MouseButton::Left,
-                              [weak](const fw::MouseUpEvent&, fw::Window&, fw::App& app) {
-                                with_live_input_state(weak, app,
-                                                [](InputState& s, fw::Context<InputState>&) {
-                                                  pointer_up(s);
-                                                });
-                              })
-             .on_mouse_move([weak](const fw::MouseMoveEvent& e, fw::Window&, fw::App& app) {
-               with_live_input_state(weak, app, [&](InputState& s, fw::Context<InputState>& c) {
-                 pointer_move(s, c, e.position);
-               });
-             });
+      .on_mouse_down(
+          fw::MouseButton::Left,
+          [weak](const fw::MouseDownEvent& e, fw::Window& window, fw::App& app) {
+            with_live_input_state(weak, app, [&](InputState& s, fw::Context<InputState>& c) {
+              pointer_down(s, window, c, e.position, e.click_count, e.modifiers.shift);
+            });
+          })
+      .on_mouse_up(fw::MouseButton::Left,
+                   [weak](const fw::MouseUpEvent&, fw::Window&, fw::App& app) {
+                     with_live_input_state(
+                         weak, app, [](InputState& s, fw::Context<InputState>&) { pointer_up(s); });
+                   })
+      .on_mouse_up_out(fw::MouseButton::Left,
+                       [weak](const fw::MouseUpEvent&, fw::Window&, fw::App& app) {
+                         with_live_input_state(
+                             weak, app,
+                             [](InputState& s, fw::Context<InputState>&) { pointer_up(s); });
+                       })
+      .on_mouse_move([weak](const fw::MouseMoveEvent& e, fw::Window&, fw::App& app) {
+        with_live_input_state(weak, app, [&](InputState& s, fw::Context<InputState>& c) {
+          pointer_move(s, c, e.position);
+        });
+      });
   return std::move(area).child(InputTextElement(cx.entity()));
 }
 

@@ -46,17 +46,16 @@ struct FieldWindow {
     });
     use::set_clipboard(t.app(), clipboard);
     fw::set_bell(t.app(), bell);
-    state.update(t.app(), [&](InputState& s, fw::Context<InputState>&) {
-      s.multi_line = multi_line;
-    });
+    state.update(t.app(),
+                 [&](InputState& s, fw::Context<InputState>&) { s.multi_line = multi_line; });
     win.emplace(
         t, fw::Size{400, 200},
         [this, box](fw::Window&, fw::App&) -> fw::AnyElement {
           return fw::div()
               .size_full()
               .track_focus(outside)
-              .on_action("vorl_text_input::Enter", [this](const fw::Action&, fw::Window&,
-                                                          fw::App&) { ++outer_enters; })
+              .on_action("vorl_text_input::Enter",
+                         [this](const fw::Action&, fw::Window&, fw::App&) { ++outer_enters; })
               .on_action("test_page::Back",
                          [this](const fw::Action&, fw::Window&, fw::App&) { ++outer_lefts; })
               .child(fw::div()
@@ -193,8 +192,7 @@ std::vector<fw::Bounds> quads_of(const fw::Window& window, std::optional<fw::Hsl
     if (!q.background) continue;
     const auto* c = std::get_if<fw::Hsla>(&*q.background);
     if (!c) continue;
-    if (carets ? q.bounds.size.width == 1 && (!color || *c == *color)
-               : (color && *c == *color)) {
+    if (carets ? q.bounds.size.width == 1 && (!color || *c == *color) : (color && *c == *color)) {
       out.push_back(q.bounds);
     }
   }
@@ -348,16 +346,14 @@ TEST(InputText, ATextareaScrollsTheCaretIntoView) {
   TestWindow win(
       t, {300, 200},
       [&](fw::Window&, fw::App&) -> fw::AnyElement {
-        return fw::div()
-            .size_full()
-            .track_focus(other)
-            .child(fw::div()
-                       .id("scroller")
-                       .w(fw::layout::px(200))
-                       .h(fw::layout::px(60))
-                       .overflow_y_scroll()
-                       .track_scroll(handle)
-                       .child(fw::div().w_full().child(fw::AnyView(state))));
+        return fw::div().size_full().track_focus(other).child(
+            fw::div()
+                .id("scroller")
+                .w(fw::layout::px(200))
+                .h(fw::layout::px(60))
+                .overflow_y_scroll()
+                .track_scroll(handle)
+                .child(fw::div().w_full().child(fw::AnyView(state))));
       },
       1, fw::testing::bundled_text_system());
   win.window().focus(state.read(t.app()).focus_handle);
