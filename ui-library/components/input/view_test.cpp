@@ -413,6 +413,26 @@ TEST(InputText, ACompositionIsUnderlinedUnlessMasked) {
   EXPECT_TRUE(underlines(f.s()).empty());
 }
 
+TEST(InputText, RightToLeftTextareaRowsAreRightAligned) {
+  FieldWindow f({200, 80}, true);
+  f.win->window().set_layout_direction(fw::layout::Direction::Rtl);
+  f.focus();
+  f.win->type_text("ab");
+  ASSERT_EQ(f.s().line_layouts.size(), 1u);
+  const auto& line = f.s().line_layouts[0];
+  EXPECT_TRUE(line.align_right);
+  EXPECT_TRUE(f.s().right_to_left);
+  // The caret after the text stands at the right edge, kept inside the field.
+  auto carets = quads_of(f.win->window(), std::nullopt, true);
+  ASSERT_EQ(carets.size(), 1u);
+  EXPECT_FLOAT_EQ(carets[0].origin.x, 10 + 199);
+  // Left moves visually: towards the end of the text.
+  f.win->keystroke("home");
+  EXPECT_EQ(f.s().caret(), 0u);
+  f.win->keystroke("left");
+  EXPECT_EQ(f.s().caret(), 1u);
+}
+
 TEST(InputText, UnchangedLinesKeepTheirShaping) {
   FieldWindow f({300, 200}, true);
   f.focus();
