@@ -17,6 +17,8 @@
 #include "app/start/termination.h"
 #include "base/version.h"
 #include "framework/app/app.h"
+#include "framework/platform/bell.h"
+#include "framework/platform/qt/qt_bell.h"
 #include "framework/platform/qt/qt_clipboard.h"
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
@@ -47,6 +49,7 @@ vorl::launch::LaunchPlatform qt_platform() {
             vorl::use::set_window_system(
                 app, vorl::use::framework_window_system(app, &fw::platform::displays));
             vorl::use::set_clipboard(app, fw::platform::make_qt_clipboard());
+            fw::set_bell(app, fw::platform::make_qt_bell());
           },
   };
 }

@@ -13,6 +13,7 @@
 #include "ui-library/components/announce.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/icon_collection.h"
+#include "ui-library/components/input/view.h"
 #include "ui-library/router/actions.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/theme/fonts.h"
@@ -38,7 +39,7 @@ void install_announce_hook(fw::App& app) {
 constexpr std::array<InitStep, 10> kInitSteps{{
     {"fonts", &theme::install_builtin_fonts},
     {"icons", &components::install_builtin_icons},
-    {"text input bindings"},
+    {"text input bindings", &components::register_text_input_bindings},
     {"markdown bindings"},
     {"focus bindings", &components::register_focus_bindings},
     {"file explorer bindings"},

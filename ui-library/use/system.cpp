@@ -50,4 +50,9 @@ void set_clipboard(fw::App& app, std::shared_ptr<fw::platform::Clipboard> clipbo
   app.set_global(InstalledClipboard{std::move(clipboard)});
 }
 
+fw::platform::Clipboard* installed_clipboard(fw::App& app) {
+  auto* installed = app.try_global<InstalledClipboard>();
+  return installed ? installed->clipboard.get() : nullptr;
+}
+
 }  // namespace vorl::use

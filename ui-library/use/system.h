@@ -43,5 +43,7 @@ bool is_copied(const fw::Entity<ClipboardState>& state, const fw::App& app);
 
 // Installs the app's clipboard (a global of the app); without one, copies write nothing.
 void set_clipboard(fw::App& app, std::shared_ptr<fw::platform::Clipboard> clipboard);
+// The app's clipboard; none when none was installed.
+fw::platform::Clipboard* installed_clipboard(fw::App& app);
 
 }  // namespace vorl::use

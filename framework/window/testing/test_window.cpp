@@ -7,8 +7,10 @@
 
 namespace fw::testing {
 
-TestWindow::TestWindow(TestApp& app, Size size, Build build, float scale)
-    : t_(app), window_(app.app(), WindowOptions{size, 16, scale}) {
+TestWindow::TestWindow(TestApp& app, Size size, Build build, float scale,
+                       std::shared_ptr<TextMeasurer> text)
+    : t_(app),
+      window_(app.app(), WindowOptions{size, 16, scale, layout::Direction::Ltr, std::move(text)}) {
   auto root = app.app().new_entity<Root>(Root{std::move(build)});
   window_.set_recording_styles(true);
   window_.set_root(AnyView(root));

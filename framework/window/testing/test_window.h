@@ -21,7 +21,9 @@ class TestWindow {
  public:
   using Build = std::function<AnyElement(Window&, App&)>;
 
-  TestWindow(TestApp& app, Size size, Build build, float scale = 1);
+  // `text` measures and shapes text (none: the fixed-advance measurer).
+  TestWindow(TestApp& app, Size size, Build build, float scale = 1,
+             std::shared_ptr<TextMeasurer> text = nullptr);
 
   Window& window() { return window_; }
   App& app() { return t_.app(); }

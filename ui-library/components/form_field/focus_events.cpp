@@ -1,0 +1,102 @@
+#include "ui-library/components/form_field/focus_events.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "framework/window/window.h"
+
+namespace vorl::components {
+namespace {
+
+struct FocusEventsBinding {
+  FormFieldBinding binding;
+  FormValueGetter value;
+};
+
+// One control's listeners; the binding cell always holds the latest render's binding.
+struct FocusEvents {
+  std::shared_ptr<FocusEventsBinding> binding;
+  fw::Subscription focus_in;
+  fw::Subscription focus_out;
+};
+
+bool focus_path_has(const std::vector<fw::FocusId>& path, fw::FocusId id) {
+  return std::find(path.begin(), path.end(), id) != path.end();
+}
+
+void on_form_field_focus_in(const fw::FocusChange& change, fw::FocusId control,
+                            const FocusEventsBinding& cell, std::optional<SharedText>& captured,
+                            fw::App& app) {
+  if (focus_path_has(change.previous, control) || !focus_path_has(change.current, control)) return;
+  const FormFieldBinding binding = cell.binding;
+  captured = cell.value ? std::optional<SharedText>((*cell.value)(app)) : std::nullopt;
+  defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::focus), 0, app);
+}
+
+void on_form_field_focus_out(const fw::FocusChange& change, fw::FocusId control,
+                             const FocusEventsBinding& cell, std::optional<SharedText>& captured,
+                             fw::App& app) {
+  if (!focus_path_has(change.previous, control) || focus_path_has(change.current, control)) return;
+  const FormFieldBinding binding = cell.binding;
+  const auto before = std::exchange(captured, std::nullopt);
+  if (cell.value && before) {
+    const SharedText now = (*cell.value)(app);
+    const std::string_view a = *before ? std::string_view(**before) : std::string_view();
+    const std::string_view b = now ? std::string_view(*now) : std::string_view();
+    if (a != b) {
+      defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::change), 0,
+                             app);
+    }
+  }
+  defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::blur), 0, app);
+}
+
+}  // namespace
+
+void defer_form_field_event(const FormFieldBinding& binding, std::uint8_t code,
+                            std::uint8_t second_code, fw::App& app) {
+  if (!binding.form) return;
+  FormFieldEvent event{binding.key, code, second_code, binding.flags, binding.id};
+  app.defer([form = binding.form, event = std::move(event)](fw::App& a) {
+    form->handle_field_event(event, a);
+  });
+}
+
+void use_form_focus_events(const fw::ElementId& id, const fw::FocusHandle& focus,
+                           const FormFieldBinding& binding, FormValueGetter value,
+                           fw::Window& window, fw::App& app) {
+  if (!binding.form) return;
+  binding.form->register_field(binding.key, focus, app);
+  auto fresh = FocusEventsBinding{binding, value};
+  auto state = window.with_keyed_state<FocusEvents>(
+      fw::child_id(id, "form-focus-events"), app, [&](fw::Context<FocusEvents>&) {
+        FocusEvents events;
+        events.binding = std::make_shared<FocusEventsBinding>(fresh);
+        auto captured = std::make_shared<std::optional<SharedText>>();
+        const fw::FocusId control = focus.id();
+        events.focus_in =
+            window.on_focus_change([control, cell = events.binding, captured](
+                                       const fw::FocusChange& change, fw::Window&, fw::App& a) {
+              on_form_field_focus_in(change, control, *cell, *captured, a);
+            });
+        events.focus_out =
+            window.on_focus_change([control, cell = events.binding, captured](
+                                       const fw::FocusChange& change, fw::Window&, fw::App& a) {
+              on_form_field_focus_out(change, control, *cell, *captured, a);
+            });
+        return events;
+      });
+  *state.read(app).binding = std::move(fresh);
+}
+
+fw::Div form_control_apply_field(fw::Div element, const std::optional<FormFieldContext>& field) {
+  if (!field) return element;
+  auto props = element.accessibility_properties().value_or(fw::accessibility::Properties{});
+  props.invalid = field->invalid;
+  props.disabled = props.disabled || field->disabled;
+  std::move(element).accessibility(std::move(props));
+  if (field->id) std::move(element).id(fw::ElementId(*field->id));
+  return element;
+}
+
+}  // namespace vorl::components
