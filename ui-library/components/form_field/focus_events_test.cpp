@@ -15,7 +15,7 @@ namespace vorl::components {
 namespace {
 
 // A form that records what it hears.
-struct RecordingForm final : FormInterface {
+struct FocusEventsForm final : FormInterface {
   std::vector<std::string> events;
   int registrations = 0;
   void register_field(const FormFieldKey&, const fw::FocusHandle&, fw::App&) override {
@@ -30,7 +30,7 @@ struct RecordingForm final : FormInterface {
 // A control (with an element inside it that can take the focus) and a button outside.
 struct FormFixture {
   fw::TestApp t;
-  std::shared_ptr<RecordingForm> form = std::make_shared<RecordingForm>();
+  std::shared_ptr<FocusEventsForm> form = std::make_shared<FocusEventsForm>();
   FormFieldBinding binding{form, {"name"}, 0, std::nullopt};
   bool with_getter = true;
   std::string value = "old";

@@ -144,11 +144,4 @@ void record_scrollspy_section(ScrollspyPositions& positions, const std::string& 
 
 bool is_image_file_name(std::string_view name) { return is_image_name(name); }
 
-void queue_form_field_event(const FormField& field, std::uint8_t kind, fw::App& app) {
-  if (!field.on_event) return;
-  auto record = std::make_unique<std::pair<decltype(field.on_event), FormFieldEvent>>(
-      field.on_event, FormFieldEvent{field.name, field.state, kind, 0, field.flag});
-  app.defer([record = std::move(record)](fw::App& a) { record->first(record->second, a); });
-}
-
 }  // namespace vorl::components

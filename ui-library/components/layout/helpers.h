@@ -1,8 +1,8 @@
 #pragma once
 // Small operations many components share: key caps, the frame of form controls (its colours
-// recorded for the tint layer), sampling animated value lists, avatars of list rows,
-// highlighted search fields, scrollspy positions, the image-file test, deferred form-field events
-// and the line height of a text size. UI thread; render-time helpers allocate nothing.
+// recorded for the tint layer), sampling animated value lists, avatars of list rows, highlighted
+// search fields, scrollspy positions, the image-file test and the line height of a text size.
+// UI thread; render-time helpers allocate nothing.
 
 #include <array>
 #include <cstdint>
@@ -96,22 +96,5 @@ void record_scrollspy_section(ScrollspyPositions& positions, const std::string& 
 
 // True for png, jpg, jpeg, gif, bmp, ico, svg, tif, tiff and webp (the extension in any case).
 bool is_image_file_name(std::string_view name);
-
-// What a form field's handler hears, a snapshot taken when the event was queued.
-struct FormFieldEvent {
-  std::string name;
-  std::shared_ptr<void> state;  // the field's shared state
-  std::uint8_t kind = 0;        // 1 changed (on leaving), 2 left, 3 entered
-  std::uint8_t extra = 0;       // 0 at every call
-  std::uint8_t field_flag = 0;  // the field's own flag
-};
-struct FormField {
-  std::string name;
-  std::function<void(const FormFieldEvent&, fw::App&)> on_event;
-  std::shared_ptr<void> state;
-  std::uint8_t flag = 0;
-};
-// Calls the field's handler once, after the current event has been handled.
-void queue_form_field_event(const FormField& field, std::uint8_t kind, fw::App& app);
 
 }  // namespace vorl::components

@@ -163,25 +163,5 @@ TEST(LayoutHelpers, ScrollspyRecordReplacesAnEntry) {
   EXPECT_EQ(positions.sections["intro"].height, 40.0f);
 }
 
-TEST(LayoutHelpers, FormFieldEventArrivesOnceAfterTheUpdate) {
-  fw::TestApp t;
-  std::vector<FormFieldEvent> heard;
-  FormField field{"title", [&](const FormFieldEvent& e, fw::App&) { heard.push_back(e); },
-                  std::make_shared<int>(7), 1};
-  t.update([&](fw::App& app) {
-    queue_form_field_event(field, 3, app);
-    EXPECT_TRUE(heard.empty());  // not during the update
-  });
-  t.run_until_parked();
-  ASSERT_EQ(heard.size(), 1u);
-  EXPECT_EQ(heard[0].name, "title");
-  EXPECT_EQ(heard[0].kind, 3);
-  EXPECT_EQ(heard[0].extra, 0);
-  EXPECT_EQ(heard[0].field_flag, 1);
-  EXPECT_EQ(*std::static_pointer_cast<int>(heard[0].state), 7);
-  t.run_until_parked();
-  EXPECT_EQ(heard.size(), 1u);
-}
-
 }  // namespace
 }  // namespace vorl::components
