@@ -63,7 +63,7 @@ struct PopFixture {
   void settle() { h.advance(200ms); }
 };
 
-TEST(PopoverPress, ATriggerPressToggles_FocusMovesInAndBack) {
+TEST(PopoverPress, ATriggerPressTogglesAndFocusMovesInAndBack) {
   PopFixture f;
   f.trigger_focus.focus(f.h.window());
   f.h.win->click(f.trigger());
@@ -223,6 +223,24 @@ TEST(PopoverPlacement, MatchTriggerWidthRtlAndFlip) {
   high.h.refresh();
   high.settle();
   EXPECT_GT(high.content()->origin.y, 124);
+}
+
+TEST(PopoverPlacement, AtAPointThereIsNoFlipAndTheTriggerDoesNothing) {
+  PopFixture f;
+  f.adjust = [](Popover& p) {
+    p.anchor.point = fw::Point{300, 580};
+    p.content_width = 120;
+    p.open = true;
+    p.on_open_change = nullptr;
+  };
+  f.h.refresh();
+  f.settle();
+  // Kept 8 px inside the window rather than flipped above the point.
+  EXPECT_FLOAT_EQ(f.content()->origin.y + f.content()->size.height, 592);
+  EXPECT_FLOAT_EQ(f.content()->origin.x, 240);
+  std::vector<bool> before = f.changes;
+  f.h.win->click(f.trigger());
+  EXPECT_EQ(f.changes, before);
 }
 
 }  // namespace
