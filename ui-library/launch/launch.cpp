@@ -14,6 +14,7 @@
 #include "ui-library/components/focus.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/input/view.h"
+#include "ui-library/components/overlay/tooltip.h"
 #include "ui-library/router/actions.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/theme/fonts.h"
@@ -149,6 +150,7 @@ std::span<const InitStep> library_init_steps() { return kInitSteps; }
 
 void init_component_library(fw::App& app, std::span<const InitStep> steps) {
   components::register_library_actions(app);
+  components::install_button_tooltips(app);
   for (const auto& step : steps) {
     if (step.run != nullptr) step.run(app);
   }

@@ -1,0 +1,165 @@
+#include "ui-library/components/feedback/progress.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/components/providers.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+using overlay_testing::full_root;
+using overlay_testing::Harness;
+
+// A 200 px wide bar built by `make`.
+struct BarFixture {
+  Harness h{{400, 200}};
+  std::function<Progress()> make;
+  explicit BarFixture(std::function<Progress()> m) : make(std::move(m)) {
+    h.set([this](fw::Window&, fw::App&) -> fw::AnyElement {
+      fw::Div root = full_root();
+      fw::Div holder = fw::div().w(fw::px(200)).h(fw::px(100));
+      holder.child(make());
+      root.child(std::move(holder));
+      return root;
+    });
+    h.advance(300ms);
+  }
+  fw::Bounds indicator() { return *h.win->find("indicator"); }
+  fw::Bounds track() { return *h.win->find("track"); }
+  const fw::accessibility::Node* node() {
+    for (const auto& n : h.window().accessibility_tree().nodes)
+      if (n.role == fw::accessibility::Role::ProgressBar) return &n;
+    return nullptr;
+  }
+  std::vector<std::string> texts() { return h.window().accessibility_tree().texts; }
+};
+
+TEST(ProgressValues, PercentAndMaximumRules) {
+  EXPECT_EQ(progress_percent(50, 100), 50);
+  EXPECT_EQ(progress_percent(150, 100), 100);
+  EXPECT_EQ(progress_percent(-5, 100), 0);
+  EXPECT_EQ(progress_percent(42.5f, 100), 43);
+  EXPECT_EQ(progress_percent(std::nanf(""), 100), 0);
+  for (float bad : {0.0f, -3.0f, INFINITY, NAN}) EXPECT_EQ(progress_max(bad), 100) << bad;
+  EXPECT_EQ(progress_max(std::vector<std::string>{"one"}), 1);
+  EXPECT_EQ(progress_max(std::vector<std::string>{"a", "b", "c"}), 2);
+}
+
+TEST(ProgressValues, HalfFillWithStatusAndTheAccessibilityNode) {
+  BarFixture f([] {
+    Progress p("bar");
+    p.value = 50;
+    p.status = true;
+    return p;
+  });
+  EXPECT_FLOAT_EQ(f.indicator().size.width, 100);
+  EXPECT_FLOAT_EQ(f.indicator().origin.x, f.track().origin.x);
+  EXPECT_EQ(f.texts(), (std::vector<std::string>{"50%"}));
+  ASSERT_NE(f.node(), nullptr);
+  EXPECT_EQ(f.node()->properties.value_text, "50%");
+  EXPECT_EQ(f.node()->properties.max, 100);
+  EXPECT_EQ(f.node()->properties.min, 0);
+}
+
+TEST(ProgressValues, StepLabels) {
+  struct Case {
+    float value;
+    float width;
+    std::vector<std::string> texts;
+  };
+  for (const Case& c : {Case{1, 100, {"Two"}}, Case{0, 0, {"One"}}, Case{7, 200, {}}}) {
+    BarFixture f([&] {
+      Progress p("bar");
+      p.value = c.value;
+      p.max = std::vector<std::string>{"One", "Two", "Three"};
+      return p;
+    });
+    EXPECT_FLOAT_EQ(f.indicator().size.width, c.width) << c.value;
+    EXPECT_EQ(f.texts(), c.texts) << c.value;
+  }
+}
+
+TEST(ProgressValues, IndeterminateNeverShowsStatusAndFillsFromTheRightInRtl) {
+  BarFixture f([] {
+    Progress p("bar");
+    p.status = true;
+    return p;
+  });
+  EXPECT_TRUE(f.texts().empty());
+  EXPECT_FALSE(f.node()->properties.value_text);
+
+  BarFixture r([] {
+    Progress p("bar");
+    p.value = 25;
+    return p;
+  });
+  r.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+  r.h.refresh();
+  EXPECT_FLOAT_EQ(r.indicator().origin.x + r.indicator().size.width,
+                  r.track().origin.x + r.track().size.width);
+  EXPECT_FLOAT_EQ(r.indicator().size.width, 50);
+}
+
+TEST(ProgressIndeterminate, SpansOfTheFourLoops) {
+  struct Row {
+    ProgressAnimation animation;
+    float t, a, b;
+  };
+  const Row rows[] = {
+      {ProgressAnimation::SlideForward, 0.1f, 0, 0.15f},
+      {ProgressAnimation::SlideForward, 0.6f, 0.4f, 0.9f},
+      {ProgressAnimation::SlideForward, 0.9f, 0.85f, 1},
+      {ProgressAnimation::SlideBackward, 0.4f, 0.4f, 0.9f},
+      {ProgressAnimation::SlideBackward, 0.9f, 0, 0.15f},
+      {ProgressAnimation::Sweep, 0.0f, 0, 0.375f},
+      {ProgressAnimation::Sweep, 0.5f, 0.625f, 1},
+      {ProgressAnimation::Stretch, 0.0f, 0.25f, 0.75f},
+      {ProgressAnimation::Stretch, 0.5f, 0, 1},
+  };
+  for (const Row& r : rows) {
+    auto [a, b] = indeterminate_span(r.animation, r.t);
+    EXPECT_NEAR(a, r.a, 1e-5) << int(r.animation) << " " << r.t;
+    EXPECT_NEAR(b, r.b, 1e-5) << int(r.animation) << " " << r.t;
+  }
+}
+
+TEST(ProgressIndeterminate, BarsMoveInStepOnTheSharedClock) {
+  BarFixture f([] { return Progress("bar"); });
+  const float at_start = f.indicator().origin.x;
+  f.h.advance(800ms);
+  const float later = f.indicator().origin.x;
+  EXPECT_NE(at_start, later);
+  // Cycle time is measured from the first bar drawn: 1.1 s in is t = 0.55 → a = 0.325.
+  f.h.advance(0ms);
+  auto [a, b] = indeterminate_span(ProgressAnimation::SlideForward, 0.55f);
+  EXPECT_NEAR(f.indicator().origin.x - f.track().origin.x, a * 200, 0.5);
+  EXPECT_NEAR(f.indicator().size.width, (b - a) * 200, 0.5);
+}
+
+TEST(ProgressColour, AProviderColourAppliesOnlyWhenTheCallerSetNone) {
+  for (bool set : {false, true}) {
+    Harness h;
+    h.set([set](fw::Window&, fw::App&) -> fw::AnyElement {
+      Progress p("bar");
+      p.value = 50;
+      if (set) p = std::move(p).with_color(theme::ColorRole::Info);
+      auto entry = std::make_shared<ProviderEntry>();
+      entry->defaults.set(ProgressDefaults{theme::ColorRole::Error, std::nullopt});
+      fw::Div root = full_root();
+      root.child(std::move(p));
+      return with_provider_scope(std::move(entry), nullptr, std::move(root));
+    });
+    const theme::ResolvedTheme& t = theme::current_resolved_theme(h.app());
+    const auto style = h.win->style_of("indicator");
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->background, fw::Fill(set ? t.info : t.error)) << set;
+  }
+}
+
+}  // namespace
+}  // namespace vorl::components
