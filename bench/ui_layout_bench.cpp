@@ -1,7 +1,8 @@
 // Page layout: a sectioned-scroll page of 50 sections and 5,000 rows scrolled from top to bottom
 // (whole frames on the test platform: render, layout, prepaint, paint), with and without the
 // accessibility flag; the scroll area's windowing of 10,000 items in 3 lanes and of 1,000 and
-// 1,000,000 uniform items; taking a section's states out and putting them back.
+// 1,000,000 uniform items; taking a section's states out and putting them back; a changing
+// write of the dashboard's stored sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include "framework/element/div.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "ui-library/components/dashboard/storage.h"
 #include "ui-library/components/layout/scroll_area.h"
 #include "ui-library/components/scroll_spring.h"
 #include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
+#include "ui-library/testing/scratch.h"
 
 namespace {
 
@@ -158,6 +161,21 @@ void BM_StashAndRestoreOneSection(benchmark::State& state) {
   state.counters["states"] = static_cast<double>(moved);
 }
 BENCHMARK(BM_StashAndRestoreOneSection)->Unit(benchmark::kMicrosecond);
+
+// A changing set on a file of 20 records: serialise, write the temporary file, rename.
+void BM_DashboardStorageChangingSet(benchmark::State& state) {
+  vorl::testing::ScratchFolder folder;
+  vorl::components::FileDashboardStorage storage(folder / "dashboard.json");
+  for (int i = 0; i < 20; ++i) {
+    storage.set("dashboard-panel-" + std::to_string(i), 20.0f + static_cast<float>(i), false);
+  }
+  float size = 30;
+  for (auto _ : state) {
+    size = size == 30 ? 31 : 30;
+    storage.set("dashboard-panel-7", size, false);
+  }
+}
+BENCHMARK(BM_DashboardStorageChangingSet)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "framework/log/log.h"
 #include "framework/platform/url_opener.h"
 #include "src/storage/location.h"
+#include "ui-library/components/dashboard/storage.h"
 #include "ui-library/router/links.h"
 #include "ui-library/use/storage.h"
 
@@ -31,6 +32,11 @@ void install_appearance(fw::App& app, const LaunchContext&) {
   settings::install_theme_from_settings(app);
 }
 
+// After the theme, which the first dashboard render reads, and before the services.
+void install_dashboard_layout_store(fw::App& app, const LaunchContext&) {
+  vorl::components::install_dashboard_storage(app, vorl::components::dashboard_storage_path(app));
+}
+
 void install_app_services(fw::App& app, const LaunchContext& context) {
   install_services(app, context.database, context.data_folder);
 }
@@ -41,7 +47,7 @@ void install_app_connectivity(fw::App& app, const LaunchContext&) { install_conn
 constexpr std::array<InstallStep, 16> kSteps{{
     {"settings folder", &set_settings_folder},
     {"appearance", &install_appearance},
-    {"dashboard layout store"},
+    {"dashboard layout store", &install_dashboard_layout_store},
     {"image cache budgets"},
     {"services", &install_app_services},
     {"download folder"},

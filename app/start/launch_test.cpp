@@ -10,6 +10,7 @@
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "framework/app/test_app.h"
+#include "ui-library/components/dashboard/storage.h"
 #include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::start {
@@ -65,6 +66,8 @@ TEST(Launch, TheLaunchInstallsTheServicesOverTheDataFolder) {
     EXPECT_EQ(services.local_folder, home / "velpra" / "local");
     ASSERT_TRUE(services.network.has_value()) << services.network.error();
     EXPECT_EQ(create_connectivity_signal(app).get_untracked(app), ConnectivityState::Online);
+    auto dashboard = vorl::components::default_dashboard_storage(app);
+    EXPECT_NE(dynamic_cast<vorl::components::FileDashboardStorage*>(dashboard.get()), nullptr);
   });
   ::unsetenv("XDG_DATA_HOME");
 }
