@@ -8,6 +8,7 @@
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/focus.h"
+#include "ui-library/launch/launch.h"
 #include "ui-library/router/guards.h"
 #include "ui-library/router/testing/router_fixture.h"
 
@@ -26,9 +27,16 @@ struct ConfirmWindow {
   fw::FocusHandle page_field;
   std::optional<fw::testing::TestWindow> win;
 
-  explicit ConfirmWindow(fw::TestApp& app) : t(app) {
+  // With `at_launch` the library's own start-up step installs the dialog.
+  explicit ConfirmWindow(fw::TestApp& app, bool at_launch = false) : t(app) {
     page_field.tab_stop(true);
-    install_confirmations(t.app());
+    if (at_launch) {
+      for (const auto& step : launch::library_init_steps()) {
+        if (step.name == "leave prompt hook") step.run(t.app());
+      }
+    } else {
+      install_confirmations(t.app());
+    }
     register_library_actions(t.app());
     register_focus_bindings(t.app());
     win.emplace(t, fw::Size{800, 600}, [this](fw::Window& w, fw::App& a) -> fw::AnyElement {
@@ -188,7 +196,7 @@ class LeavePromptTest : public router::testing::RouterTest {
 };
 
 TEST_F(LeavePromptTest, TheRouterAsksThroughTheDialogAndOnlyLeaveLeaves) {
-  ConfirmWindow w(t);
+  ConfirmWindow w(t, true);
   auto r = make();
   nav(*r, "/a");
   guard(*r);
