@@ -397,9 +397,22 @@ std::shared_ptr<const OverlayRenderer> confirmation_renderer(ConfirmOptions opti
       });
 }
 
-Confirmation confirm(fw::App& app, ConfirmOptions options) {
+bool overlay_entry_in_window(const OverlayEntry& entry, fw::Window& window, fw::App& app) {
+  if (!entry.window) return true;
+  const auto handle = fw::window_handle_of(app, window);
+  return handle && handle->id == *entry.window;
+}
+
+Confirmation confirm(fw::App& app, ConfirmOptions options, std::optional<std::uint64_t> window) {
+  if (!window) {
+    if (const auto active = fw::active_window(app)) window = active->id;
+  }
   const std::uint64_t id =
       insert_overlay_placeholder(app, confirmation_renderer(std::move(options)), true, true);
+  update_store(app, [&](OverlayStore& store) {
+    if (OverlayEntry* e = find_entry(store, id)) e->window = window;
+    return 0;
+  });
   reopen_overlay(app, id, true);
   auto [sender, receiver] = fw::oneshot<std::optional<bool>>();
   OverlayWaiter waiter = [sender = std::move(sender)](std::optional<std::any> answer,
@@ -462,7 +475,11 @@ fw::AnyElement App::render(fw::Window& window, fw::App& app) && {
         .pl(fw::px(insets.left))
         .bg(th.surface);
   }
-  root.child(OverlayProvider{fw::ElementId(name + "-overlay-provider"), std::move(children), {}});
+  // A question shows in the window it was asked for, so only there does it take focus.
+  root.child(OverlayProvider{fw::ElementId(name + "-overlay-provider"), std::move(children),
+                             [&window, &app](std::uint64_t, const OverlayEntry& e) {
+                               return overlay_entry_in_window(e, window, app);
+                             }});
   if (keep_toaster && toaster->build) root.child(toaster->build(window, app));
   // The live regions go last: every window draws the app's one view of them.
   root.child(live_regions_for_app(app).into_element());

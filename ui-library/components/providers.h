@@ -184,6 +184,7 @@ struct OverlayEntry {
   bool open = false;   // logically open; a closed entry stays drawn until hidden
   bool shown = false;  // drawn by the overlay providers
   bool remove_when_hidden = false;
+  std::optional<std::uint64_t> window;  // the `fw::WindowHandle` id it shows in; none: every window
 };
 
 // The app-wide list of overlays; ids start at 1 and are never reused.
@@ -233,8 +234,8 @@ struct OverlayProvider {
 struct ConfirmOptions {
   std::string title;
   std::optional<std::string> description;
-  std::string confirm_label;
-  std::string cancel_label;
+  std::string confirm_label = "Confirm";
+  std::string cancel_label = "Cancel";
   std::optional<std::string> icon;
   theme::ColorRole color = theme::ColorRole::Primary;
   bool dismissible = true;
@@ -255,8 +256,13 @@ struct Confirmation {
   std::uint64_t id = 0;
 };
 
-// Opens a confirmation through the overlay store.
-Confirmation confirm(fw::App& app, ConfirmOptions options);
+// Opens a confirmation through the overlay store, shown in the window whose `fw::WindowHandle` id
+// is `window`, by default the active window (every window when there is none).
+Confirmation confirm(fw::App& app, ConfirmOptions options,
+                     std::optional<std::uint64_t> window = std::nullopt);
+
+// Whether a window's overlay layer draws `entry`: it belongs to that window or to none.
+bool overlay_entry_in_window(const OverlayEntry& entry, fw::Window& window, fw::App& app);
 
 // ---- Components ----
 

@@ -11,6 +11,7 @@
 #include "framework/window/window.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/announce.h"
+#include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/input/view.h"
@@ -36,6 +37,15 @@ void install_announce_hook(fw::App& app) {
       AnnounceHook{[](std::string_view text, fw::App& a) { components::announce(text, a); }});
 }
 
+// The store's confirmation dialog, and the leave prompt: the hook and the router's confirmer.
+void install_leave_prompt_hook(fw::App& app) {
+  components::install_confirmations(app);
+  app.set_global(
+      LeavePromptHook{[](std::string message, std::optional<std::uint64_t> window, fw::App& a) {
+        return components::confirm_leave_page(std::move(message), a, window);
+      }});
+}
+
 // The steps whose modules come with later work have no function yet.
 constexpr std::array<InitStep, 10> kInitSteps{{
     {"fonts", &theme::install_builtin_fonts},
@@ -47,7 +57,7 @@ constexpr std::array<InitStep, 10> kInitSteps{{
     {"theme", &install_theme},
     {"router bindings", &router::register_router_keybindings},
     {"announce hook", &install_announce_hook},
-    {"leave prompt hook"},
+    {"leave prompt hook", &install_leave_prompt_hook},
 }};
 
 // Without a remembered placement: the default size centred on the primary display.

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/images/pixels.h"
+#include "framework/async/task.h"
 #include "framework/platform/platform.h"
 #include "framework/scene/scene.h"
 #include "framework/window/platform_window.h"
@@ -60,6 +61,15 @@ struct AppIcon {
 // Forwarded by the router after navigation; installed as `announce`.
 struct AnnounceHook {
   std::function<void(std::string_view text, fw::App& app)> announce;
+};
+
+// Asked when a leave guard wants the user to confirm leaving a page: the guard's message and the
+// window (a `fw::WindowHandle` id) it is asked in; the answer is true to leave. Installed as
+// `confirm_leave_page`.
+struct LeavePromptHook {
+  std::function<fw::Task<bool>(std::string message, std::optional<std::uint64_t> window,
+                               fw::App& app)>
+      prompt;
 };
 
 // One step of the library's initialisation.

@@ -19,6 +19,7 @@
 #include "framework/style/style.h"
 #include "framework/window/focus.h"
 #include "framework/window/input.h"
+#include "ui-library/components/action/button_size.h"
 #include "ui-library/components/action/group.h"
 #include "ui-library/components/data_display/avatar.h"
 #include "ui-library/router/location.h"
@@ -28,7 +29,6 @@
 
 namespace vorl::components {
 
-enum class ButtonSize : std::uint8_t { Xs = 0, Sm = 1, Md = 2, Lg = 3, Xl = 4 };
 
 // Colour and variant for the buttons below a provider; a button keeps what its caller set.
 struct ButtonDefaults {

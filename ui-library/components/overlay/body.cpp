@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "framework/element/div.h"
+#include "ui-library/components/action/button.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/scrolling.h"
 
@@ -22,6 +23,24 @@ fw::Div overlay_row() {
 }
 
 }  // namespace
+
+fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonSpec& spec,
+                                    std::string label, OverlayCallback click, fw::Window& window,
+                                    fw::App& app) {
+  Button button = new_button(id, "");
+  button.icon = spec.icon;
+  button.accessible_label = std::move(label);
+  if (click) {
+    button = button_on_click(std::move(button),
+                             [click = std::move(click)](const fw::ClickEvent&, fw::Window& w,
+                                                        fw::App& a) { click(w, a); });
+  }
+  return std::move(button)
+      .with_color(spec.colour)
+      .with_variant(spec.variant)
+      .with_size(spec.size)
+      .render(window, app);
+}
 
 std::vector<fw::AnyElement> render_overlay_body(OverlayBody fields, const fw::ElementId& id,
                                                 const theme::ResolvedTheme& theme,
@@ -53,7 +72,7 @@ std::vector<fw::AnyElement> render_overlay_body(OverlayBody fields, const fw::El
   if (has_body) {
     fw::Div body;
     body.id(fw::child_id(id, "body"));
-    body.flex_grow(1).flex_shrink(1).flex_basis(fw::px(0)).min_h(fw::px(0)).p(fw::rems(1.5f));
+    body.flex_grow(1).flex_shrink(1).flex_basis(fw::percent(0)).min_h(fw::px(0)).p(fw::rems(1.5f));
     if (has_header) body.border_t(1).border_color(theme.line);
     for (auto& child : fields.body) body.child(std::move(child));
     if (inner_scroll) {
@@ -73,13 +92,19 @@ std::vector<fw::AnyElement> render_overlay_body(OverlayBody fields, const fw::El
     out.push_back(std::move(footer));
   }
 
-  if (fields.close_button && !fields.header && close_button) {
+  if (fields.close_button && !fields.header) {
     // Over the top inline-end corner; last, so it is drawn over the header.
     fw::Div corner = fw::div().absolute().top(fw::rems(1)).inset_inline_end(fw::rems(1));
     std::string label = translate_in_current_locale(fields.close_label_key, {}, app);
-    corner.child(
-        close_button(fw::child_id(id, "close"), *fields.close_button, std::move(label),
-                     [close](fw::Window& w, fw::App& a) { request_overlay_close(close, w, a); }));
+    OverlayCallback click = [close](fw::Window& w, fw::App& a) {
+      request_overlay_close(close, w, a);
+    };
+    const fw::ElementId close_id = fw::child_id(id, "close");
+    corner.child(close_button
+                     ? close_button(close_id, *fields.close_button, std::move(label),
+                                    std::move(click), window, app)
+                     : overlay_close_button(close_id, *fields.close_button, std::move(label),
+                                            std::move(click), window, app));
     out.push_back(std::move(corner));
   }
   return out;

@@ -12,6 +12,7 @@
 
 #include "framework/element/element.h"
 #include "framework/window/window.h"
+#include "ui-library/components/action/button_size.h"
 #include "ui-library/components/overlay/building_blocks.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/theme/variant_colors.h"
@@ -22,7 +23,7 @@ struct CloseButtonSpec {
   std::string icon = "i-lucide-x";
   theme::ColorRole colour = theme::ColorRole::Neutral;
   theme::ColorVariant variant = theme::ColorVariant::Ghost;
-  std::uint8_t size = 2;  // the button sizes in order: xs 0, sm 1, md 2, lg 3, xl 4
+  ButtonSize size = ButtonSize::Md;
   friend bool operator==(const CloseButtonSpec&, const CloseButtonSpec&) = default;
 };
 
@@ -41,12 +42,18 @@ struct OverlayBody {
 };
 
 // Draws the close button: its element id, its look, its accessible label and its click.
-using CloseButtonBuilder =
-    std::function<fw::AnyElement(const fw::ElementId& id, const CloseButtonSpec& spec,
-                                 std::string label, OverlayCallback click)>;
+using CloseButtonBuilder = std::function<fw::AnyElement(
+    const fw::ElementId& id, const CloseButtonSpec& spec, std::string label, OverlayCallback click,
+    fw::Window& window, fw::App& app)>;
+
+// The overlays' close button: an icon-only `Button` with the spec's look, named by `label`.
+fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonSpec& spec,
+                                    std::string label, OverlayCallback click, fw::Window& window,
+                                    fw::App& app);
 
 // The panel's children, in order. The close button, when configured and no `header` replaces the
-// header, is drawn by `close_button` under the overlay id and "close" and runs `close`. With
+// header, is drawn by `close_button` (`overlay_close_button` when empty) under the overlay id and
+// "close" and runs `close`. With
 // `inner_scroll` the body scrolls by itself with a scrollbar "body-scrollbar".
 std::vector<fw::AnyElement> render_overlay_body(OverlayBody fields, const fw::ElementId& id,
                                                 const theme::ResolvedTheme& theme,

@@ -16,7 +16,7 @@ struct FakeClose {
   int clicks = 0;
   CloseButtonBuilder builder() {
     return [this](const fw::ElementId& id, const CloseButtonSpec&, std::string l,
-                  OverlayCallback click) -> fw::AnyElement {
+                  OverlayCallback click, fw::Window&, fw::App&) -> fw::AnyElement {
       label = std::move(l);
       fw::Div d;
       d.id(id);

@@ -157,10 +157,7 @@ fw::Div place_edge_panel(fw::Div panel, OverlaySide side, bool inset, float offs
 }
 
 fw::AnyElement top_layer(fw::AnyElement content, const fw::Window& window) {
-  const fw::Size viewport = window.viewport_size();
-  fw::Div box = fw::div().w(fw::px(viewport.width)).h(fw::px(viewport.height));
-  box.child(std::move(content));
-  return wrap_in_deferred_layer(std::move(box), kLayerPanel);
+  return viewport_layer(std::move(content), window, kLayerPanel);
 }
 
 std::pair<std::optional<fw::Size>, fw::Entity<MeasuredSize>> use_measured_size(

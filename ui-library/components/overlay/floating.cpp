@@ -242,6 +242,11 @@ fw::AnyElement render_point_anchored_layer(fw::Point at, const FloatingPlacement
 }
 
 fw::AnyElement render_blocker_layer(fw::AnyElement element, const fw::Window& window) {
+  return viewport_layer(std::move(element), window, kLayerPopover);
+}
+
+fw::AnyElement viewport_layer(fw::AnyElement element, const fw::Window& window,
+                              std::int32_t priority) {
   const fw::Size viewport = window.viewport_size();
   fw::Div box = fw::Div().w(fw::px(viewport.width)).h(fw::px(viewport.height));
   box.child(std::move(element));
@@ -250,7 +255,7 @@ fw::AnyElement render_blocker_layer(fw::AnyElement element, const fw::Window& wi
                                     .anchor(fw::AnchorCorner::TopLeft)
                                     .fit_margin(0.0f)
                                     .child(std::move(box)),
-                                kLayerPopover);
+                                priority);
 }
 
 fw::AnyElement wrap_in_deferred_layer(fw::AnyElement element, std::int32_t priority) {

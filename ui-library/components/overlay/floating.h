@@ -103,6 +103,9 @@ fw::AnyElement render_point_anchored_layer(fw::Point at, const FloatingPlacement
 
 // A viewport-sized box at the window's origin holding `element`, above the page (priority 2).
 fw::AnyElement render_blocker_layer(fw::AnyElement element, const fw::Window& window);
+// A viewport-sized box at the window's origin holding `element`, drawn with `priority`.
+fw::AnyElement viewport_layer(fw::AnyElement element, const fw::Window& window,
+                              std::int32_t priority);
 
 // Keeps `element`'s place in layout but paints and hit-tests it after the rest of the window.
 fw::AnyElement wrap_in_deferred_layer(fw::AnyElement element, std::int32_t priority);
