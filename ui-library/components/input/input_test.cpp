@@ -141,6 +141,44 @@ TEST(InputComponent, WidthsFollowSizeIconsAndFileMode) {
   EXPECT_EQ(input_metrics(InputSize::lg, true).font_size, 16);
 }
 
+TEST(InputComponent, TheSpinnerTakesTheSideTheIconsLeave) {
+  struct Case {
+    const char* what;
+    std::function<Input(Input)> set;
+    bool leading_spins, trailing_spins;
+  };
+  const Case cases[] = {
+      {"loading alone", [](Input i) { return std::move(i).with_loading(true); }, true, false},
+      {"loading, trailing",
+       [](Input i) { return std::move(i).with_loading(true).with_trailing(true); }, false, true},
+      {"loading with both icons, trailing",
+       [](Input i) {
+         return std::move(i)
+             .with_loading(true)
+             .with_leading_icon("i-lucide-search")
+             .with_trailing_icon("i-lucide-x")
+             .with_trailing(true);
+       },
+       true, false},
+      {"not loading", [](Input i) { return std::move(i).with_icon("i-lucide-search"); }, false,
+       false},
+  };
+  for (const Case& c : cases) {
+    InputTestWindow f([&] { return c.set(new_input("in")); });
+    const fw::Bounds frame = *f.win->find("in");
+    const auto lead = f.win->find(fw::child_id("in", "leading-spin"));
+    const auto trail = f.win->find(fw::child_id("in", "trailing-spin"));
+    EXPECT_EQ(lead.has_value(), c.leading_spins) << c.what;
+    EXPECT_EQ(trail.has_value(), c.trailing_spins) << c.what;
+    // The icon begins at the horizontal padding from the frame's outer edge.
+    if (lead) EXPECT_FLOAT_EQ(lead->origin.x - frame.origin.x, 10) << c.what;
+    if (trail) {
+      EXPECT_FLOAT_EQ(frame.origin.x + frame.size.width - (trail->origin.x + trail->size.width), 10)
+          << c.what;
+    }
+  }
+}
+
 TEST(InputComponent, TypingThroughTheKeymapAndTheNumberFilter) {
   std::optional<fw::Entity<InputState>> state;
   int changes = 0;
