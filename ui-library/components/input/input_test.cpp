@@ -411,10 +411,12 @@ TEST(InputComponent, PickedFileNames) {
 
 TEST(InputComponent, ValueBindingSetsTheTextWithoutAChange) {
   std::optional<fw::Entity<InputState>> state;
+  const fw::FocusHandle given;
   int changes = 0;
   InputTestWindow f([&] {
     return new_input("in", state)
         .with_value({[](fw::App&) { return std::string("abc"); }, nullptr})
+        .with_focus_handle(given)
         .with_on_change([&](const SharedText&, fw::Window&, fw::App&) { ++changes; });
   });
   state = new_input_state(f.t.app());
@@ -426,6 +428,7 @@ TEST(InputComponent, ValueBindingSetsTheTextWithoutAChange) {
   EXPECT_EQ(s.selected_range, (ByteRange{3, 3}));
   EXPECT_EQ(changes, 0);
   EXPECT_FALSE(s.multi_line);
+  EXPECT_EQ(s.focus_handle, given);
 }
 
 TEST(InputComponent, GroupCorners) {
