@@ -6,6 +6,7 @@
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/window/view.h"
 #include "framework/window/window.h"
 #include "ui-library/components/action/tint.h"
 #include "ui-library/components/focus.h"
