@@ -39,7 +39,7 @@ ImageOrigin origin_for(const std::string& text) {
   return AssetName{text};
 }
 
-struct BoxSpec {
+struct BoxLook {
   float box = 0;
   float text_size = 0;
   float line_height = 0;
@@ -47,18 +47,18 @@ struct BoxSpec {
   std::uint16_t font_weight = 0;  // 0: inherited
 };
 
-fw::AnyElement avatar_box(Avatar& a, const BoxSpec& spec, fw::Window& window, fw::App& app) {
+fw::AnyElement avatar_box(Avatar& a, const BoxLook& look, fw::Window& window, fw::App& app) {
   const std::string alt = a.alt.value_or("");
   const std::string src = a.src.value_or("");
   auto fallback = [&] {
-    return avatar_fallback(avatar_initials(a.text, a.alt), a.icon, spec.colors.text,
-                           spec.text_size);
+    return avatar_fallback(avatar_initials(a.text, a.alt), a.icon, look.colors.text,
+                           look.text_size);
   };
 
   fw::AnyElement content;
   if (a.src) {
     const ImageOrigin origin = origin_for(*a.src);
-    auto loaded = load_image_asset(origin, spec.box, spec.box, window, app);
+    auto loaded = load_image_asset(origin, look.box, look.box, window, app);
     if (!loaded) {
       content = fw::AnyElement(fw::div());  // the background shows while it loads
     } else if (!*loaded) {
@@ -70,7 +70,7 @@ fw::AnyElement avatar_box(Avatar& a, const BoxSpec& spec, fw::Window& window, fw
         radii = {r.top_left.value_or(kRound), r.top_right.value_or(kRound),
                  r.bottom_right.value_or(kRound), r.bottom_left.value_or(kRound)};
       }
-      fw::LoadedImg picture = image_element_sized(origin, spec.box, spec.box);
+      fw::LoadedImg picture = image_element_sized(origin, look.box, look.box);
       picture.size_full();
       picture.style().corner_radii = {radii.top_left, radii.top_right, radii.bottom_right,
                                       radii.bottom_left};
@@ -87,12 +87,12 @@ fw::AnyElement avatar_box(Avatar& a, const BoxSpec& spec, fw::Window& window, fw
       .items_center()
       .justify_center()
       .overflow_hidden()
-      .size(fw::px(spec.box))
+      .size(fw::px(look.box))
       .rounded(kRound)
-      .bg(spec.colors.background)
-      .text_size(fw::px(spec.text_size))
-      .line_height({fw::LineHeight::Unit::Px, spec.line_height});
-  if (spec.font_weight != 0) box.font_weight(spec.font_weight);
+      .bg(look.colors.background)
+      .text_size(fw::px(look.text_size))
+      .line_height({fw::LineHeight::Unit::Px, look.line_height});
+  if (look.font_weight != 0) box.font_weight(look.font_weight);
   if (a.alt) (void)std::move(box).role(fw::accessibility::Role::Image).accessible_name(*a.alt);
   if (a.style) box.refine_style(*a.style);
   box.child(std::move(content));
@@ -159,9 +159,9 @@ fw::AnyElement Avatar::render(fw::Window& window, fw::App& app) && {
   });
   const std::uint8_t index = std::min<std::uint8_t>(size.value_or(provided_size.value_or(4)), 8);
   const AvatarMetrics m = avatar_metrics(index, scale);
-  const BoxSpec spec{m.box, m.text_size, m.line_height,
+  const BoxLook look{m.box, m.text_size, m.line_height,
                      avatar_colors(color ? color : provided_color, app)};
-  fw::AnyElement box = avatar_box(*this, spec, window, app);
+  fw::AnyElement box = avatar_box(*this, look, window, app);
   if (!chip) return box;
   // The chip takes the avatar's size; colour and size count as set, so chip defaults leave them.
   Chip status(std::move(box));
@@ -192,9 +192,9 @@ struct SizedAvatar {
     } else if (r < 29) {
       text = 14;
     }
-    BoxSpec spec{size_px, text, line_height_for_text_size(text), avatar_colors(avatar.color, app),
+    BoxLook look{size_px, text, line_height_for_text_size(text), avatar_colors(avatar.color, app),
                  500};
-    return avatar_box(avatar, spec, window, app);
+    return avatar_box(avatar, look, window, app);
   }
 };
 

@@ -24,11 +24,11 @@ fw::Div overlay_row() {
 
 }  // namespace
 
-fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonSpec& spec,
+fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonLook& look,
                                     std::string label, OverlayCallback click, fw::Window& window,
                                     fw::App& app) {
   Button button = new_button(id, "");
-  button.icon = spec.icon;
+  button.icon = look.icon;
   button.accessible_label = std::move(label);
   if (click) {
     button = button_on_click(std::move(button),
@@ -36,9 +36,9 @@ fw::AnyElement overlay_close_button(const fw::ElementId& id, const CloseButtonSp
                                                         fw::App& a) { click(w, a); });
   }
   return std::move(button)
-      .with_color(spec.colour)
-      .with_variant(spec.variant)
-      .with_size(spec.size)
+      .with_color(look.colour)
+      .with_variant(look.variant)
+      .with_size(look.size)
       .render(window, app);
 }
 
