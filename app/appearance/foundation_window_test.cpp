@@ -67,11 +67,12 @@ std::vector<std::uint8_t> cover_png() {
   return *velpra::images::encode_png(img);
 }
 
-bool shows_picture(const fw::Scene& scene) {
+std::size_t pictures_shown(const fw::Scene& scene) {
+  std::size_t shown = 0;
   for (const auto& p : scene.primitives) {
-    if (const auto* i = std::get_if<fw::PaintImage>(&p.kind); i && i->image) return true;
+    if (const auto* i = std::get_if<fw::PaintImage>(&p.kind); i && i->image) ++shown;
   }
-  return false;
+  return shown;
 }
 
 TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
@@ -103,9 +104,13 @@ TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
     return *fw::update_window(*app, *h,
                               [&](fw::Window& w, fw::PlatformWindow&, fw::App&) { return f(w); });
   };
-  platform->run_until([&] { return query([](fw::Window& w) { return shows_picture(w.scene()); }); },
-                      app->now() + std::chrono::seconds(10));
-  ASSERT_TRUE(query([](fw::Window& w) { return shows_picture(w.scene()); }));
+  // Both pictures (the multicolour icon's and the cover) load on their own; under load either may
+  // come first, so the frame is compared only once both are drawn.
+  const auto both_shown = [&] {
+    return query([](fw::Window& w) { return pictures_shown(w.scene()) >= 2; });
+  };
+  platform->run_until(both_shown, app->now() + std::chrono::seconds(10));
+  ASSERT_TRUE(both_shown());
 
   // The avatar as assistive technology is told of it.
   query([](fw::Window& w) {
