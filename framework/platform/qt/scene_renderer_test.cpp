@@ -1,4 +1,5 @@
 #include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/reference_picture.h"
 
 #include <gtest/gtest.h>
 
@@ -73,33 +74,8 @@ class Render : public ::testing::Test {
     return out ? *out : RgbaImage{};
   }
 
-  // Compares with the committed reference tests/data/render/NAME.png; with
-  // VELPRA_UPDATE_RENDER_REFERENCES set, writes it instead (check the picture by eye then).
   void expect_matches_reference(const RgbaImage& img, const std::string& name) {
-    std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/" + name + ".png";
-    QImage actual(img.pixels.data(), static_cast<int>(img.width), static_cast<int>(img.height),
-                  static_cast<qsizetype>(img.width) * 4, QImage::Format_RGBA8888);
-    if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
-      ASSERT_TRUE(actual.save(QString::fromStdString(path)));
-      return;
-    }
-    QImage expected(QString::fromStdString(path));
-    ASSERT_FALSE(expected.isNull()) << "no reference " << path;
-    expected = expected.convertToFormat(QImage::Format_RGBA8888);
-    ASSERT_EQ(expected.size(), actual.size());
-    // Antialiased edges may differ a little between library builds; shapes may not.
-    int off = 0, worst = 0;
-    for (int y = 0; y < expected.height(); ++y) {
-      const uchar* e = expected.constScanLine(y);
-      const uchar* a = actual.constScanLine(y);
-      for (int i = 0; i < expected.width() * 4; ++i) {
-        int d = std::abs(e[i] - a[i]);
-        worst = std::max(worst, d);
-        if (d > 12) ++off;
-      }
-    }
-    EXPECT_LE(off, expected.width() * expected.height() / 500)
-        << name << ": " << off << " channels differ by more than 12 (worst " << worst << ")";
+    fw::testing::expect_matches_reference(img, name);
   }
 };
 

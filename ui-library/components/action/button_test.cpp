@@ -8,8 +8,7 @@
 #include <iterator>
 #include <stdexcept>
 
-#include "base/images/decode.h"
-#include "base/images/png.h"
+#include "framework/platform/qt/testing/reference_picture.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/action/testing/recording_navigator.h"
 #include "ui-library/components/icon_collection.h"
@@ -717,29 +716,7 @@ TEST(ButtonRender, ARowOfLooksMatchesTheReference) {
   fw::platform::SceneRenderer renderer(text);
   auto img = fw::platform::render_window(w, renderer);
   ASSERT_TRUE(img);
-  const std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/buttons.png";
-  const velpra::images::RgbaImage actual{img->width, img->height, img->pixels};
-  if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
-    auto encoded = velpra::images::encode_png(actual);
-    ASSERT_TRUE(encoded);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(encoded->data()),
-               static_cast<std::streamsize>(encoded->size()));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  auto expected = velpra::images::decode(bytes);
-  ASSERT_TRUE(expected) << "no reference " << path;
-  const velpra::images::RgbaImage& e = expected->frames.at(0).image;
-  ASSERT_EQ(e.width, actual.width);
-  ASSERT_EQ(e.height, actual.height);
-  // Antialiased edges may differ a little between library builds; shapes may not.
-  std::size_t off = 0;
-  for (std::size_t i = 0; i < e.pixels.size(); ++i) {
-    off += std::abs(int(e.pixels[i]) - int(actual.pixels[i])) > 12 ? 1 : 0;
-  }
-  EXPECT_LE(off, std::size_t(e.width) * e.height / 500);
+  fw::testing::expect_matches_reference(*img, "buttons");
 }
 
 }  // namespace

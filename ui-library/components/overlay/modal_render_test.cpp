@@ -13,6 +13,7 @@
 #include "framework/app/test_app.h"
 #include "framework/element/text.h"
 #include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/reference_picture.h"
 #include "framework/platform/qt/testing/offscreen.h"
 #include "framework/window/view.h"
 #include "ui-library/components/action/button.h"
@@ -62,29 +63,7 @@ void check_against_reference(const fw::Window& w, const std::string& name) {
   fw::platform::SceneRenderer renderer(text);
   auto img = fw::platform::render_window(w, renderer);
   ASSERT_TRUE(img);
-  const std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/" + name;
-  const velpra::images::RgbaImage actual{img->width, img->height, img->pixels};
-  if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
-    auto encoded = velpra::images::encode_png(actual);
-    ASSERT_TRUE(encoded);
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(encoded->data()),
-               static_cast<std::streamsize>(encoded->size()));
-    return;
-  }
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), {}};
-  auto expected = velpra::images::decode(bytes);
-  ASSERT_TRUE(expected) << "no reference " << path;
-  const velpra::images::RgbaImage& e = expected->frames.at(0).image;
-  ASSERT_EQ(e.width, actual.width);
-  ASSERT_EQ(e.height, actual.height);
-  // Antialiased edges may differ a little between library builds; shapes may not.
-  std::size_t off = 0;
-  for (std::size_t i = 0; i < e.pixels.size(); ++i) {
-    off += std::abs(int(e.pixels[i]) - int(actual.pixels[i])) > 12 ? 1 : 0;
-  }
-  EXPECT_LE(off, std::size_t(e.width) * e.height / 500) << name;
+  fw::testing::expect_matches_reference(*img, name);
 }
 
 TEST(ModalRender, AnOpenModalOverAPageMatchesTheReferences) {
@@ -100,7 +79,7 @@ TEST(ModalRender, AnOpenModalOverAPageMatchesTheReferences) {
     w.set_root(fw::AnyView(page));
     t.update([&](fw::App& app) { w.draw(app); });
     t.update([&](fw::App& app) { w.draw(app); });
-    check_against_reference(w, dark ? "modal-dark.png" : "modal-light.png");
+    check_against_reference(w, dark ? "modal-dark" : "modal-light");
   }
 }
 
