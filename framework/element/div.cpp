@@ -3,8 +3,14 @@
 #include <fmt/core.h>
 
 #include <limits>
+#include <memory>
+#include <unordered_map>
+#include <utility>
+#include <variant>
 
+#include "framework/async/executor.h"
 #include "framework/diag/panic.h"
+#include "framework/element/layers.h"
 #include "framework/window/window.h"
 
 namespace fw {
@@ -28,10 +34,48 @@ std::optional<Bounds> child_mask(const Style& style, const Bounds& bounds) {
   return mask;
 }
 
+// The element tooltip of each window: whose it is, since when the pointer rests there, and
+// whether it shows. Kept app-wide because the rest outlives frames and one window has one.
+struct TooltipRest {
+  GlobalElementId owner;
+  Instant since{};
+  std::uint64_t painted_frame = 0;
+  bool dismissed = false;  // a button was pressed; back only after the pointer left
+  bool shown = false;
+  std::shared_ptr<Task<void>> wake;
+};
+struct ElementTooltips {
+  std::unordered_map<const Window*, TooltipRest> windows;
+};
+
+Task<void> wake_for_tooltip(AsyncApp cx, std::weak_ptr<const void> alive, Window* window,
+                            Duration delay) {
+  co_await cx.foreground().timer(delay);
+  if (alive.expired()) co_return;
+  static_cast<void>(cx.update([&](App&) {
+    if (!alive.expired()) window->refresh();
+  }));
+}
+
 }  // namespace
 
 layout::NodeId Div::request_layout(Window& window, App& app) {
   style_ = to_style(refinement_);
+  if (tooltip_ && id_) {
+    auto& slots = app.global_or_default<ElementTooltips>().windows;
+    auto rest = slots.find(&window);
+    if (rest != slots.end() && rest->second.shown && rest->second.owner == window.current_global_id()) {
+      children_.push_back(AnyElement(deferred(
+          AnyElement(anchored()
+                         .absolute()
+                         .left(percent(50))
+                         .top(percent(100))
+                         .anchor(AnchorCorner::TopCenter)
+                         .offset({0, 8})
+                         .child((*tooltip_->second)(window, app))),
+          3)));
+    }
+  }
   std::vector<layout::NodeId> nodes;
   nodes.reserve(children_.size());
   window.with_direction(style_.layout.direction, [&] {
@@ -153,8 +197,15 @@ Div&& Div::capture_action(std::string action, ActionListener f) && {
   return std::move(*this);
 }
 
+Div&& Div::tooltip(Duration delay, std::function<AnyElement(Window&, App&)> build) && {
+  tooltip_.emplace(delay, std::make_shared<const std::function<AnyElement(Window&, App&)>>(
+                              std::move(build)));
+  return std::move(*this);
+}
+
 bool Div::takes_input() const {
-  return !mouse_.empty() || click_ || aux_click_ || on_hover_ || focus_ || scrolls() || drag_ ||
+  return !mouse_.empty() || click_ || aux_click_ || on_hover_ || tooltip_ || focus_ || scrolls() ||
+         drag_ ||
          !drops_.empty() || !drag_over_.empty() || !drag_moves_.empty();
 }
 
@@ -179,6 +230,19 @@ void Div::register_input(const Bounds& bounds, Window& window) {
           w.prevent_default();
         },
         hitbox, DispatchPhase::Bubble);
+  }
+  if (tooltip_ && id_) {
+    GlobalElementId gid = window.current_global_id();
+    window.on_mouse_event(
+        [gid](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
+          if (!std::holds_alternative<MouseDownEvent>(input)) return;
+          auto& slots = a.global_or_default<ElementTooltips>().windows;
+          auto rest = slots.find(&w);
+          if (rest == slots.end() || rest->second.owner != gid) return;
+          rest->second.dismissed = true;
+          if (std::exchange(rest->second.shown, false)) w.refresh();
+        },
+        hitbox, DispatchPhase::Capture);
   }
   if (click_ || aux_click_) {
     if (!id_) diag::panic("a div with a click listener needs an id");
@@ -340,7 +404,8 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
                                      : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
                                                             : HitboxBehavior::BlockMouse,
                                      hover_.has_value() || group_.has_value() ||
-                                         static_cast<bool>(on_hover_) || !drag_over_.empty(),
+                                         static_cast<bool>(on_hover_) || tooltip_.has_value() ||
+                                         !drag_over_.empty(),
                                      style_.cursor);
       if (control_area_) window.set_window_control_area(*hitbox_, *control_area_);
       if (takes_input()) register_input(bounds, window);
@@ -396,6 +461,52 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
   });
 }
 
+// Paint time: starts, keeps or ends the pointer's rest on the div and decides whether its tooltip
+// shows in the next frame.
+void Div::update_tooltip_rest(Window& window, App& app) {
+  const GlobalElementId& me = window.current_global_id();
+  auto& slots = app.global_or_default<ElementTooltips>().windows;
+  auto found = slots.find(&window);
+  const bool hovered = window.is_hovered(*hitbox_);
+  const std::uint64_t frame = window.frame_number();
+  if (!hovered) {
+    if (found != slots.end() && found->second.owner == me) {
+      slots.erase(found);
+      // Hides the view, and another div under the pointer may take the slot.
+      window.request_animation_frame();
+    }
+    return;
+  }
+  const Instant now = app.now();
+  bool claim = found == slots.end();
+  if (!claim) {
+    const TooltipRest& other = found->second;
+    // A div inside the owner takes over; so does any div once the owner is no longer drawn, and
+    // an owner drawn again after a gap rests anew.
+    const bool stale = other.painted_frame + 1 < frame;
+    claim = other.owner == me ? stale : me.starts_with(other.owner) || stale;
+  }
+  if (claim) {
+    TooltipRest rest;
+    rest.owner = me;
+    rest.since = now;
+    rest.painted_frame = frame;
+    AsyncApp cx = app.to_async();
+    rest.wake = std::make_shared<Task<void>>(
+        cx.foreground().spawn(wake_for_tooltip(cx, window.lifetime(), &window, tooltip_->first)));
+    slots[&window] = std::move(rest);
+    return;
+  }
+  TooltipRest& rest = found->second;
+  if (rest.owner != me) return;
+  rest.painted_frame = frame;
+  const bool show = !rest.dismissed && now - rest.since >= tooltip_->first;
+  if (show != rest.shown) {
+    rest.shown = show;
+    window.request_animation_frame();  // the view is added or removed by the next layout
+  }
+}
+
 void Div::paint(const Bounds& bounds, Window& window, App& app) {
   if (style_.layout.display == layout::Display::None) return;
   Style look = style_;
@@ -423,6 +534,7 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
       window.defer_after_draw([f, now](Window& w, App& a) { (*f)(now, w, a); });
     }
   }
+  if (tooltip_ && hitbox_ && id_) update_tooltip_rest(window, app);
   if (hitbox_ && !drag_over_.empty() && window.is_hovered(*hitbox_)) {
     if (const ActiveDrag* drag = window.active_drag()) {
       for (const auto& [type, r] : drag_over_) {

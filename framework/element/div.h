@@ -126,6 +126,11 @@ class Div final : public Element, public Styled<Div> {
   Div&& on_aux_click(EventHandler<ClickEvent> f) &&;
   // Told when the pointer comes over the div (true) or leaves it (false). The div needs an id.
   Div&& on_hover(HoverHandler f) &&;
+  // After the pointer has rested on the div for `delay`, the built view shows below it, centred,
+  // 8 px away and kept 8 px inside the window, until the pointer leaves, a button is pressed or
+  // the div is no longer drawn. One such tooltip per window: the innermost or latest rest wins.
+  // The div needs an id.
+  Div&& tooltip(Duration delay, std::function<AnyElement(Window&, App&)> build) &&;
 
   // Key listeners hear keys while the focus is on the div or inside it.
   Div&& on_key_down(EventHandler<KeyDownEvent> f) &&;
@@ -195,9 +200,12 @@ class Div final : public Element, public Styled<Div> {
   bool scrolls() const;
   void prepaint_inner(const Bounds& bounds, Window& window, App& app);
   void register_input(const Bounds& bounds, Window& window);
+  void update_tooltip_rest(Window& window, App& app);
   void prepaint_children(const Bounds& bounds, Window& window, App& app);
 
   std::optional<ElementId> id_;
+  std::optional<std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
+      tooltip_;
   StyleRefinement refinement_;
   std::optional<StyleRefinement> hover_, active_, focus_visible_;
   std::optional<std::string> group_;

@@ -102,6 +102,25 @@ fw::Div tooltip_bubble(fw::App& app) {
                fw::BoxShadow{.offset = {0, 1}, .blur = 2, .spread = -1, .color = shade}});
 }
 
+fw::AnyElement TextTooltip::render(fw::Window&, fw::App& app) && {
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
+  fw::accessibility::Properties props;
+  props.name = tooltip_label(text, keys);
+  return fw::AnyElement(tooltip_bubble(app)
+                            .font_family(t.sans_font)
+                            .accessibility(std::move(props))
+                            .child(tooltip_default_content(text, keys)));
+}
+
+fw::Div register_text_tooltip(fw::Div div, std::string text, std::vector<std::string> keys,
+                              fw::App& app) {
+  const auto delay = tooltip_provider_config(app).delay;
+  return std::move(div).tooltip(
+      delay, [text = std::move(text), keys = std::move(keys)](fw::Window&, fw::App&) {
+        return fw::AnyElement(TextTooltip{text, keys});
+      });
+}
+
 std::string tooltip_label(const std::string& text, const std::vector<std::string>& keys) {
   std::string label;
   for (const auto& piece : tooltip_content_step(text, keys)) {

@@ -76,6 +76,19 @@ fw::Div tooltip_bubble(fw::App& app);
 // The accessible label of the default content: the text and the keys' glyphs joined by spaces.
 std::string tooltip_label(const std::string& text, const std::vector<std::string>& keys);
 
+// The bubble the framework's per-element tooltip shows: the text and every key's cap, in the
+// theme's sans font, with no placement of its own.
+struct TextTooltip {
+  std::string text;
+  std::vector<std::string> keys;
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+};
+
+// Gives `div` (which needs an id) the element tooltip showing `text` and `keys` after the
+// providers' tooltip delay.
+fw::Div register_text_tooltip(fw::Div div, std::string text, std::vector<std::string> keys,
+                              fw::App& app);
+
 // The instant a tooltip was last seen closing, shared by the app's tooltips.
 struct TooltipClock {
   std::optional<fw::Instant> last_closing;

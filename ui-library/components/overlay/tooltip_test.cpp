@@ -347,5 +347,32 @@ TEST(TooltipButton, BelowTheWideWidthTheCapsAreLeftOutButNamed) {
   EXPECT_EQ(f.bubble()->name, "Save the page Ctrl s");
 }
 
+TEST(TextTooltip, TheElementSlotShowsTextAndEveryKeyAfterTheProvidersDelay) {
+  Harness h{{600, 400}};
+  h.set([](fw::Window&, fw::App& app) -> fw::AnyElement {
+    fw::Div root = full_root();
+    root.child(register_text_tooltip(abs_box("search", 100, 100, 120, 32), "Search",
+                                     {"ctrl", "k"}, app));
+    return root;
+  });
+  const auto bubble = [&]() -> const fw::accessibility::Node* {
+    for (const auto& n : h.window().accessibility_tree().nodes)
+      if (n.name == "Search Ctrl k") return &n;
+    return nullptr;
+  };
+  h.win->move_to(h.win->center_of("search"));
+  h.advance(600ms);
+  EXPECT_EQ(bubble(), nullptr);
+  h.advance(100ms);
+  ASSERT_NE(bubble(), nullptr);
+  const auto& texts = h.window().accessibility_tree().texts;
+  EXPECT_EQ(std::vector<std::string>(texts.begin() + bubble()->text_begin,
+                                     texts.begin() + bubble()->text_end),
+            (std::vector<std::string>{"Search", "·", "CTRL", "K"}));
+  h.win->move_to({500, 350});
+  h.refresh();
+  EXPECT_EQ(bubble(), nullptr);
+}
+
 }  // namespace
 }  // namespace vorl::components
