@@ -100,6 +100,11 @@ fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
   const float progress = motion::use_tween(fw::child_id(content_id, "progress"),
                                            std::span(&target, 1), 200ms, window, app)
                              .front();
+  // Kept while closed too, so opening again starts from the last measured height and a stable
+  // content is not measured anew.
+  const fw::Entity<motion::CollapseHeight> height = window.with_keyed_state<motion::CollapseHeight>(
+      fw::child_id(content_id, "height"), app,
+      [](fw::Context<motion::CollapseHeight>&) { return motion::CollapseHeight{}; });
   std::optional<fw::AnyElement> content;
   if (progress <= 0) {
     if (!unmount_when_closed) {
@@ -108,9 +113,6 @@ fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
                                    .child(fw::AnyElement(collapsible_children(children).hidden())));
     }
   } else {
-    fw::Entity<motion::CollapseHeight> height = window.with_keyed_state<motion::CollapseHeight>(
-        fw::child_id(content_id, "height"), app,
-        [](fw::Context<motion::CollapseHeight>&) { return motion::CollapseHeight{}; });
     fw::Div inner = collapsible_children(children);
     if (unmount_when_closed) (void)std::move(inner).pt(fw::rems(0.5f));
     fw::Div clip = fw::div().overflow_hidden().child(
