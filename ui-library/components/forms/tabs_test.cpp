@@ -497,3 +497,46 @@ TEST(Tabs, TabsAreNamedSelectedTabNodesWithBadges) {
 
 }  // namespace
 }  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+TEST(Tabs, HoverTextAndAKeyboardOnlyFocusRing) {
+  const theme::ResolvedTheme& t = tabs_light_theme();
+  ActionWindow f([] { return fw::AnyElement(new_tabs("t", tab_items({false, false}))); });
+  f.win->move_to(f.win->center_of(tab_id(1)));
+  EXPECT_EQ(f.win->style_of(tab_id(1))->text.color, t.text_body);
+  f.win->keystroke("tab");
+  const fw::Style focused = *f.win->style_of(tab_id(0));
+  ASSERT_EQ(focused.box_shadow.size(), 1u);
+  fw::Hsla ring = t.primary;
+  ring.a *= 0.25f;
+  EXPECT_EQ(focused.box_shadow[0].color, ring);
+  EXPECT_FLOAT_EQ(focused.box_shadow[0].spread, 3);
+  f.win->click(f.win->center_of(tab_id(0)));
+  EXPECT_TRUE(f.win->style_of(tab_id(0))->box_shadow.empty());
+}
+
+TEST(Tabs, VerticalUnderlineSitsOnTheInlineStartEdge) {
+  for (const auto dir : {fw::layout::Direction::Ltr, fw::layout::Direction::Rtl}) {
+    ActionWindow f([] {
+      return fw::AnyElement(new_tabs("t", tab_items({false, false}))
+                                .with_variant(TabsVariant::Underline)
+                                .with_vertical(true));
+    });
+    f.window().set_layout_direction(dir);
+    f.refresh();
+    const fw::Bounds list = *f.win->find(fw::child_id("t", "list"));
+    const fw::Bounds line = *f.win->find(fw::child_id("t", "indicator"));
+    EXPECT_FLOAT_EQ(line.size.width, 1);
+    EXPECT_EQ(line.origin.y, f.win->find(tab_id(0))->origin.y);
+    if (dir == fw::layout::Direction::Ltr) {
+      EXPECT_FLOAT_EQ(line.origin.x, list.origin.x);
+    } else {
+      EXPECT_FLOAT_EQ(line.origin.x + 1, list.origin.x + list.size.width);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorl::components
