@@ -495,12 +495,6 @@ TEST(Tabs, TabsAreNamedSelectedTabNodesWithBadges) {
                       f.window().accessibility_tree().texts.end(), "3"));
 }
 
-}  // namespace
-}  // namespace vorl::components
-
-namespace vorl::components {
-namespace {
-
 TEST(Tabs, HoverTextAndAKeyboardOnlyFocusRing) {
   const theme::ResolvedTheme& t = tabs_light_theme();
   ActionWindow f([] { return fw::AnyElement(new_tabs("t", tab_items({false, false}))); });
