@@ -532,5 +532,35 @@ TEST(Tabs, VerticalUnderlineSitsOnTheInlineStartEdge) {
   }
 }
 
+TEST(Tabs, WhichTabsShareTheWidthAndTheStackedLabel) {
+  struct Case {
+    TabsVariant variant;
+    bool vertical, fill, stacked, grows;
+  };
+  const Case cases[] = {
+      {TabsVariant::Filled, false, false, false, true},
+      {TabsVariant::Underline, false, false, false, false},
+      {TabsVariant::Underline, false, true, false, true},
+      {TabsVariant::Underline, false, false, true, true},
+      {TabsVariant::Underline, true, true, false, false},
+  };
+  for (const Case& c : cases) {
+    ActionWindow f([&] {
+      return fw::AnyElement(new_tabs("t", tab_items({false, false}))
+                                .with_variant(c.variant)
+                                .with_vertical(c.vertical)
+                                .with_fill(c.fill)
+                                .with_stacked(c.stacked));
+    });
+    const fw::Style s = *f.win->style_of(tab_id(0));
+    EXPECT_FLOAT_EQ(s.layout.flex_grow, c.grows ? 1 : 0)
+        << int(c.variant) << c.vertical << c.fill << c.stacked;
+    if (c.stacked) {
+      EXPECT_EQ(s.layout.flex_direction, fw::layout::FlexDirection::Column);
+      EXPECT_FLOAT_EQ(s.layout.padding.top.value, 4);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components
