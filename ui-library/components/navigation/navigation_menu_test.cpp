@@ -78,7 +78,9 @@ TEST(NavigationMenuVertical, SidebarShapeSeparatesGroupsOnceAndMarksTheCurrentPa
   const auto* root = f.node("nav");
   ASSERT_NE(root, nullptr);
   EXPECT_EQ(root->role, fw::accessibility::Role::Navigation);
-  EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win).has_value());
+  const auto frames = vorl::testing::frames_until_quiescent(*f.win);
+  ASSERT_TRUE(frames.has_value());
+  EXPECT_LE(*frames, 2) << "measurements settle";
 }
 
 TEST(NavigationMenuVertical, AClickSelectsTheItemThenTheMenuThenNavigates) {
