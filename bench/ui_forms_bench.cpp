@@ -141,11 +141,12 @@ void BM_NavVerticalFrame(benchmark::State& state) {
   auto [w, page] = f.window(NavVerticalPage{});
   for (auto _ : state) {
     f.draw(*w);
-    f.paint(*w);
+    if (state.range(0) != 0) f.paint(*w);
   }
-  state.SetLabel("200 items, 20 expanded: render, layout, paint");
+  state.SetLabel(state.range(0) != 0 ? "200 items, 20 expanded: render, layout, paint"
+                                     : "the same into the scene only");
 }
-BENCHMARK(BM_NavVerticalFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NavVerticalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_NavTriggerSweep(benchmark::State& state) {
   auto& f = forms_fixture();

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/window/window_host.h"
 #include "ui-library/components/navigation/navigation_menu.h"
 #include "ui-library/components/navigation/testing/nav_window.h"
 #include "ui-library/testing/frames.h"
@@ -178,6 +179,36 @@ TEST(NavigationMenuHorizontal, KeptContentIsHiddenNotRebuiltAndKeepsItsPanel) {
   EXPECT_FALSE(hidden(nav_part("viewport-scroll", "item-1")));
   EXPECT_TRUE(hidden(nav_part("viewport-scroll", "item-0"))) << "the other one is kept hidden";
   EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win).has_value());
+}
+
+TEST(NavigationMenuHorizontal, ContentGridsTakeTwoColumnsOrOne) {
+  for (auto orientation : {NavMenuOrientation::Horizontal, NavMenuOrientation::Vertical}) {
+    Bar bar;
+    NavWindow f([&] { return bar.make().with_content_orientation(orientation); }, "/", {900, 500});
+    f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+    f.win->advance_clock(100ms);
+    const auto first = f.win->find(nav_part("content-link", "item-0/0"));
+    const auto second = f.win->find(nav_part("content-link", "item-0/1"));
+    ASSERT_TRUE(first && second);
+    if (orientation == NavMenuOrientation::Horizontal) {
+      EXPECT_FLOAT_EQ(second->origin.y, first->origin.y);
+      EXPECT_FLOAT_EQ(second->origin.x - first->right(), 8);
+    } else {
+      EXPECT_FLOAT_EQ(second->origin.y - first->bottom(), 4);
+      EXPECT_FLOAT_EQ(f.win->find(nav_part("viewport", "item-0"))->size.width, 240);
+    }
+  }
+}
+
+TEST(NavigationMenuHorizontal, ReducedMotionOpensAndClosesAtOnce) {
+  Bar bar;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  fw::set_reduced_motion(f.app(), true);
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+  EXPECT_TRUE(f.win->find(nav_part("content-list", "item-0")));
+  f.win->move_to({880, 480});
+  f.win->advance_clock(150ms);
+  EXPECT_FALSE(f.win->find(nav_part("content-list", "item-0"))) << "no exit to wait for";
 }
 
 }  // namespace
