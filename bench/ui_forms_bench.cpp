@@ -1,21 +1,181 @@
-// Form controls on the test platform (render, layout, prepaint, paint and present; no
-// rasterising), 1180 × 760.
+// Frames of the form controls and the navigation menu on the off-screen Qt backend at 1180 × 760.
+
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
+#include <QImage>
+#include <QPainter>
 #include <chrono>
-#include <optional>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
-#include "framework/accessibility/accessibility.h"
-#include "framework/app/test_app.h"
+#include "framework/app/app.h"
 #include "framework/element/div.h"
-#include "framework/element/text.h"
+#include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/qt_platform.h"
+#include "framework/platform/qt/qt_text_system.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/text/bundled_fonts.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/components/navigation/navigation_menu.h"
+#include "ui-library/theme/design.h"
+#include <algorithm>
+#include <optional>
+#include "framework/accessibility/accessibility.h"
+#include "framework/app/test_app.h"
+#include "framework/element/text.h"
 #include "ui-library/components/forms/collapsible.h"
 #include "ui-library/components/forms/tabs.h"
+
+namespace {
+
+using namespace vorl::components;
+using namespace std::chrono_literals;
+constexpr fw::Size kFormsViewport = {1180, 760};
+
+struct FormsFixture {
+  std::shared_ptr<fw::platform::Platform> platform;
+  std::shared_ptr<fw::App> app;
+  std::shared_ptr<fw::TextSystem> text;
+  std::unique_ptr<fw::platform::SceneRenderer> renderer;
+  QImage backing{static_cast<int>(kFormsViewport.width), static_cast<int>(kFormsViewport.height),
+                 QImage::Format_ARGB32_Premultiplied};
+  FormsFixture() {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform = fw::platform::make_qt_platform();
+    app = fw::App::create(platform);
+    text = fw::platform::make_qt_text_system();
+    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
+    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
+    app->update([](fw::App& a) {
+      vorl::theme::apply_theme(a);
+      install_builtin_icons(a);
+    });
+  }
+  ~FormsFixture() { app->shutdown(); }
+  template <class Page>
+  std::pair<std::unique_ptr<fw::Window>, fw::Entity<Page>> window(Page page) {
+    auto w = std::make_unique<fw::Window>(
+        *app, fw::WindowOptions{kFormsViewport, 16, 1, fw::layout::Direction::Ltr, text});
+    auto root = app->update([&](fw::App& a) { return a.new_entity<Page>(std::move(page)); });
+    w->set_root(fw::AnyView(root));
+    app->update([&](fw::App& a) { w->draw(a); });
+    return {std::move(w), root};
+  }
+  void draw(fw::Window& w, bool refresh = true) {
+    if (refresh) w.refresh();
+    app->update([&](fw::App& a) { w.draw(a); });
+  }
+  void paint(fw::Window& w) {
+    backing.fill(Qt::white);
+    QPainter p(&backing);
+    renderer->painter().paint(w.scene(), p, 1);
+  }
+  bool move(fw::Window& w, fw::Point at) {
+    return app->update([&](fw::App& a) {
+      return w.dispatch_event(fw::PlatformInput(fw::MouseMoveEvent{at, {}, {}}), a);
+    });
+  }
+};
+
+FormsFixture& forms_fixture() {
+  static FormsFixture f;
+  return f;
+}
+
+// ---- Navigation menu ----
+
+NavigationMenuItem nav_bench_item(std::string label, std::string path) {
+  NavigationMenuItem item;
+  item.label = std::move(label);
+  item.icon = "i-lucide-book";
+  item.to = vorl::router::Location{std::move(path), "", ""};
+  return item;
+}
+
+// 20 top items, each with 3 children holding 2 leaves (200 items); 10 top items and one child of
+// each of them open (20 expanded).
+struct NavVerticalPage {
+  fw::AnyElement render(fw::Window&, fw::Context<NavVerticalPage>&) {
+    std::vector<NavigationMenuItem> items;
+    NavValues open;
+    for (int i = 0; i < 20; ++i) {
+      NavigationMenuItem top =
+          nav_bench_item("Section " + std::to_string(i), "/s/" + std::to_string(i));
+      top.to.reset();
+      for (int j = 0; j < 3; ++j) {
+        NavigationMenuItem mid = nav_bench_item("Group " + std::to_string(j), "/g");
+        mid.to.reset();
+        mid.default_open = i < 10 && j == 0;
+        for (int k = 0; k < 2; ++k) {
+          mid.children.push_back(nav_bench_item("Page " + std::to_string(k),
+                                                "/p/" + std::to_string(i * 10 + j * 2 + k)));
+        }
+        top.children.push_back(std::move(mid));
+      }
+      if (i < 10) open.push_back("item-" + std::to_string(i));
+      items.push_back(std::move(top));
+    }
+    return fw::AnyElement(
+        fw::div()
+            .w(fw::px(280))
+            .child(fw::AnyElement(NavigationMenu("nav", std::move(items))
+                                      .with_orientation(NavMenuOrientation::Vertical)
+                                      .with_default_value(std::move(open)))));
+  }
+};
+
+// A bar of 20 triggers with content; the open delay keeps anything from opening while the pointer
+// sweeps.
+struct NavBarPage {
+  fw::AnyElement render(fw::Window&, fw::Context<NavBarPage>&) {
+    std::vector<NavigationMenuItem> items;
+    for (int i = 0; i < 20; ++i) {
+      NavigationMenuItem top;
+      top.label = "T" + std::to_string(i);
+      top.children.push_back(nav_bench_item("Link", "/l/" + std::to_string(i)));
+      items.push_back(std::move(top));
+    }
+    return fw::AnyElement(fw::div().w_full().child(
+        fw::AnyElement(NavigationMenu("nav", std::move(items)).with_open_delay(300ms))));
+  }
+};
+
+void BM_NavVerticalFrame(benchmark::State& state) {
+  auto& f = forms_fixture();
+  auto [w, page] = f.window(NavVerticalPage{});
+  for (auto _ : state) {
+    f.draw(*w);
+    if (state.range(0) != 0) f.paint(*w);
+  }
+  state.SetLabel(state.range(0) != 0 ? "200 items, 20 expanded: render, layout, paint"
+                                     : "the same into the scene only");
+}
+BENCHMARK(BM_NavVerticalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_NavTriggerSweep(benchmark::State& state) {
+  auto& f = forms_fixture();
+  auto [w, page] = f.window(NavBarPage{});
+  const auto renders = [&] { return w->render_count(page.id()); };
+  const auto before = renders();
+  float x = 0;
+  std::int64_t moves = 0;
+  for (auto _ : state) {
+    x = x > 1170 ? 0 : x + 5;
+    benchmark::DoNotOptimize(f.move(*w, {x, 20}));
+    if (w->needs_draw()) f.draw(*w, false);
+    ++moves;
+  }
+  state.counters["renders_per_move"] =
+      moves ? static_cast<double>(renders() - before) / static_cast<double>(moves) : 0;
+}
+BENCHMARK(BM_NavTriggerSweep)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+// ---- Tabs and collapsible ----
 
 namespace {
 

@@ -1,0 +1,28 @@
+#pragma once
+// One navigation-menu item as elements: a list item holding the item's link (inside a tooltip or
+// a popover when collapsed), and in the expanded vertical form its animated list of children,
+// drawn by the same function. UI thread only, during the menu's render.
+
+#include <cstddef>
+#include <string>
+
+#include "ui-library/components/navigation/menu_model.h"
+
+namespace vorl::components {
+
+// The element of `item` at `index` among its siblings (`sibling_values`, in order), at `depth`
+// (0 for a group's items) under the item whose value is `parent_value` (empty at depth 0).
+fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem item,
+                               std::size_t index, std::size_t depth, std::size_t group_index,
+                               const SharedNavValues& sibling_values,
+                               const std::string& parent_value, fw::Window& window, fw::App& app);
+
+// The tooltip settings an item uses: when collapsed the item's merged over the menu's field by
+// field; horizontal menus the item's own.
+std::optional<NavTooltipSettings> nav_item_tooltip(const NavMenuContext& ctx,
+                                                   const NavigationMenuItem& item);
+// The popover settings of a collapsed item: the item's merged over the menu's.
+std::optional<NavPopoverSettings> nav_item_popover(const NavMenuContext& ctx,
+                                                   const NavigationMenuItem& item);
+
+}  // namespace vorl::components

@@ -1,0 +1,317 @@
+#include "ui-library/components/navigation/navigation_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui-library/components/navigation/menu_state.h"
+#include "ui-library/components/navigation/testing/nav_window.h"
+#include "ui-library/testing/frames.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::nav_part;
+using testing::nav_to;
+using testing::NavWindow;
+using Log = std::shared_ptr<std::vector<std::string>>;
+
+NavigationMenuItem nav_link(std::string label, std::string path) {
+  NavigationMenuItem item;
+  item.label = std::move(label);
+  item.icon = "i-lucide-book";
+  item.to = nav_to(std::move(path));
+  return item;
+}
+
+NavSelectCallback logging_select(const Log& log, std::string what) {
+  return std::make_shared<const NavSelectFn>(
+      [log, what](const std::string& v, fw::Window&, fw::App&) { log->push_back(what + " " + v); });
+}
+
+// The sidebar's shape: the pages, then the settings link, tooltips on.
+NavigationMenu sidebar(const Log& log, bool collapsed = false) {
+  std::vector<NavigationMenuItem> pages = {nav_link("Library", "/library"),
+                                           nav_link("Browse", "/browse"),
+                                           nav_link("Downloads", "/downloads")};
+  pages[0].on_select = logging_select(log, "item");
+  pages[2].badge = "3";
+  std::vector<NavigationMenuItem> settings = {nav_link("Settings", "/settings")};
+  NavigationMenu menu = NavigationMenu("nav", {})
+                            .with_groups({std::move(pages), std::move(settings)})
+                            .with_orientation(NavMenuOrientation::Vertical)
+                            .with_collapsed(collapsed)
+                            .tooltip(true);
+  menu.on_select = logging_select(log, "menu");
+  return menu;
+}
+
+std::vector<const fw::PaintText*> painted_texts(const fw::Window& w, const std::string& text) {
+  std::vector<const fw::PaintText*> out;
+  for (const auto& p : w.scene().primitives) {
+    if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == text) {
+      out.push_back(t);
+    }
+  }
+  return out;
+}
+
+TEST(NavigationMenuVertical, SidebarShapeSeparatesGroupsOnceAndMarksTheCurrentPage) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] { return sidebar(log); }, "/library/series-7");
+  EXPECT_TRUE(f.win->find(nav_part("separator", "0")));
+  EXPECT_FALSE(f.win->find(nav_part("separator", "1")));
+
+  const auto* library = f.node(nav_part("link", "group-0-item-0"));
+  ASSERT_NE(library, nullptr);
+  EXPECT_EQ(library->role, fw::accessibility::Role::Link);
+  EXPECT_EQ(library->properties.value, "/library");
+  EXPECT_TRUE(library->properties.current);
+  EXPECT_FALSE(f.node(nav_part("link", "group-0-item-1"))->properties.current);
+  const auto& theme = theme::current_resolved_theme(f.app());
+  EXPECT_EQ(f.win->style_of(nav_part("link", "group-0-item-0"))->text.color, theme.primary);
+  EXPECT_EQ(f.win->style_of(nav_part("link", "group-0-item-1"))->text.color, theme.text_muted);
+  const auto* root = f.node("nav");
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(root->role, fw::accessibility::Role::Navigation);
+  const auto frames = vorl::testing::frames_until_quiescent(*f.win);
+  ASSERT_TRUE(frames.has_value());
+  EXPECT_LE(*frames, 2) << "measurements settle";
+}
+
+TEST(NavigationMenuVertical, AClickSelectsTheItemThenTheMenuThenNavigates) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] { return sidebar(log); }, "/browse");
+  f.navigator->log = log;
+  f.win->click(f.win->center_of(nav_part("link", "group-0-item-0")));
+  EXPECT_EQ(*log, (std::vector<std::string>{"item group-0-item-0", "menu group-0-item-0",
+                                            "follow /library"}));
+}
+
+TEST(NavigationMenuVertical, EnterOnAFocusedRowRunsItOnceAndStopsThere) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] { return sidebar(log); }, "/browse");
+  f.win->keystroke("tab");
+  const int after_tab = f.keys_reaching_page;
+  f.win->keystroke("enter");
+  EXPECT_EQ(*log, (std::vector<std::string>{"item group-0-item-0", "menu group-0-item-0"}));
+  EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /library"});
+  EXPECT_EQ(f.keys_reaching_page, after_tab) << "the row took Enter: no second click";
+  f.win->keystroke("space");
+  EXPECT_EQ(log->size(), 4u);
+}
+
+TEST(NavigationMenuVertical, ArrowsMoveWithoutWrappingAndKeepTheKey) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] { return sidebar(log); }, "/browse");
+  f.win->keystroke("tab");  // the library link
+  const int after_tab = f.keys_reaching_page;
+  f.win->keystroke("end");
+  f.win->keystroke("down");
+  f.win->keystroke("down");
+  EXPECT_EQ(f.keys_reaching_page, after_tab) << "arrows, Home and End stop at the menu";
+  f.win->keystroke("enter");
+  EXPECT_EQ(*log, std::vector<std::string>{"menu group-1-item-0"}) << "the last item kept focus";
+  EXPECT_EQ(f.navigator->log->back(), "follow /settings");
+  f.win->keystroke("home");
+  f.win->keystroke("up");
+  f.win->keystroke("enter");
+  EXPECT_EQ(f.navigator->log->back(), "follow /library");
+}
+
+// A menu whose second item expands its children in place.
+NavigationMenu accordion_menu(NavMenuLayout layout = {}, bool unmount = true) {
+  NavigationMenuItem parent;
+  parent.label = "Sources";
+  parent.children = {nav_link("Local", "/sources/local"), nav_link("Online", "/sources/online")};
+  return std::move(NavigationMenu("nav", {nav_link("Library", "/library"), std::move(parent)}))
+      .with_orientation(NavMenuOrientation::Vertical)
+      .with_layout(layout)
+      .with_unmount_on_hide(unmount);
+}
+
+TEST(NavigationMenuVertical, ExpandingClipsAtZeroThenFollowsProgressThenLetsGo) {
+  NavWindow f([] { return accordion_menu(); });
+  const float row = f.win->find(nav_part("item", "item-1"))->size.height;
+  f.win->click(f.win->center_of(nav_part("link", "item-1")));
+  EXPECT_EQ(f.win->find(nav_part("item", "item-1"))->size.height, row) << "frame 1 clips at 0";
+  f.win->advance_clock(16ms);
+  f.win->draw();
+  const auto list = f.win->find(nav_part("child-list", "item-1"));
+  ASSERT_TRUE(list.has_value());
+  const float full = list->size.height;
+  ASSERT_GT(full, 0);
+  f.win->advance_clock(84ms);
+  const float mid = f.win->find(nav_part("item", "item-1"))->size.height - row;
+  EXPECT_GT(mid, 0);
+  EXPECT_LT(mid, full);
+  f.win->advance_clock(100ms);
+  EXPECT_FLOAT_EQ(f.win->find(nav_part("item", "item-1"))->size.height, row + full);
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win).has_value());
+  const auto* node = f.node(nav_part("link", "item-1"));
+  EXPECT_EQ(node->role, fw::accessibility::Role::Button);
+  EXPECT_EQ(node->properties.expanded, true);
+
+  f.win->click(f.win->center_of(nav_part("link", "item-1")));
+  f.win->advance_clock(250ms);
+  f.win->draw();
+  EXPECT_FALSE(f.win->find(nav_part("child-list", "item-1"))) << "unmounted once closed";
+  EXPECT_FLOAT_EQ(f.win->find(nav_part("item", "item-1"))->size.height, row);
+}
+
+TEST(NavigationMenuVertical, ControlledOwnerThatIgnoresChangesKeepsItsList) {
+  std::vector<NavValues> told;
+  NavWindow f([&] {
+    return std::move(accordion_menu())
+        .with_value({})
+        .with_on_change([&](const NavValues& v, fw::Window&, fw::App&) { told.push_back(v); });
+  });
+  f.win->click(f.win->center_of(nav_part("link", "item-1")));
+  f.win->advance_clock(300ms);
+  EXPECT_EQ(told, std::vector<NavValues>{NavValues{"item-1"}});
+  EXPECT_FALSE(f.win->find(nav_part("child-list", "item-1")));
+}
+
+TEST(NavigationMenuVertical, NestedTogglesStayInsideTheMenu) {
+  std::vector<NavValues> told;
+  NavWindow f([&] {
+    NavigationMenuItem inner;
+    inner.label = "Folders";
+    inner.children = {nav_link("A", "/a"), nav_link("B", "/b")};
+    NavigationMenuItem outer;
+    outer.label = "Places";
+    outer.default_open = true;
+    outer.children = {std::move(inner)};
+    NavigationMenuItem other;
+    other.label = "Other";
+    other.children = {nav_link("C", "/c")};
+    return std::move(NavigationMenu("nav", {std::move(outer), std::move(other)}))
+        .with_orientation(NavMenuOrientation::Vertical)
+        .with_on_change([&](const NavValues& v, fw::Window&, fw::App&) { told.push_back(v); });
+  });
+  ASSERT_TRUE(f.win->find(nav_part("link", "item-0-0"))) << "a start-open item shows its child";
+  EXPECT_FALSE(f.win->find(nav_part("link", "item-1-0"))) << "D1: its own value, not item-1-0";
+  f.win->click(f.win->center_of(nav_part("link", "item-0-0")));
+  f.win->advance_clock(300ms);
+  EXPECT_TRUE(told.empty()) << "a nested toggle reports nothing";
+  EXPECT_TRUE(f.win->find(nav_part("link", "item-0-0-1")));
+}
+
+TEST(NavigationMenuVertical, DisabledActiveItemKeepsItsLookWithoutPressOrFocus) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f(
+      [&] {
+        NavigationMenu menu = sidebar(log);
+        menu.item_groups[0][0].disabled = true;
+        return menu;
+      },
+      "/library");
+  const auto id = nav_part("link", "group-0-item-0");
+  const auto style = f.win->style_of(id);
+  EXPECT_EQ(style->text.color, theme::current_resolved_theme(f.app()).primary);
+  EXPECT_FLOAT_EQ(style->opacity, 0.75f);
+  EXPECT_EQ(style->cursor, fw::Cursor::NotAllowed);
+  EXPECT_TRUE(f.node(id)->properties.disabled);
+  f.win->click(f.win->center_of(id));
+  EXPECT_TRUE(log->empty());
+  EXPECT_TRUE(f.navigator->log->empty());
+  f.win->keystroke("tab");
+  f.win->keystroke("enter");
+  EXPECT_EQ(*log, std::vector<std::string>{"menu group-0-item-1"})
+      << "Tab skipped the disabled item";
+}
+
+TEST(NavigationMenuVertical, DisableTriggersTouchesOnlyItemsThatExpand) {
+  NavWindow f([] { return std::move(accordion_menu()).with_disable_triggers(true); });
+  EXPECT_FALSE(f.node(nav_part("link", "item-0"))->properties.disabled);
+  EXPECT_TRUE(f.node(nav_part("link", "item-1"))->properties.disabled);
+}
+
+TEST(NavigationMenuVertical, ALinkWithChildrenNavigatesAndItsTrailingPartToggles) {
+  NavWindow f([] {
+    NavigationMenu menu = accordion_menu();
+    menu.item_groups[0][1].to = nav_to("/sources");
+    return menu;
+  });
+  f.win->click(f.win->center_of(nav_part("link", "item-1")));
+  f.win->advance_clock(300ms);
+  EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"follow /sources"});
+  EXPECT_FALSE(f.win->find(nav_part("child-list", "item-1")));
+  f.win->click(f.win->center_of(nav_part("trailing", "item-1")));
+  f.win->advance_clock(300ms);
+  EXPECT_TRUE(f.win->find(nav_part("child-list", "item-1")));
+  EXPECT_EQ(f.navigator->log->size(), 1u);
+}
+
+TEST(NavigationMenuVertical, RightToLeftPutsTheChildBorderOnTheRight) {
+  for (bool rtl : {false, true}) {
+    NavWindow f([] { return std::move(accordion_menu()).with_default_value({"item-1"}); });
+    if (rtl) {
+      f.window().set_layout_direction(fw::layout::Direction::Rtl);
+      f.win->refresh();
+    }
+    const auto style = f.win->style_of(nav_part("child-list", "item-1"));
+    ASSERT_TRUE(style.has_value());
+    EXPECT_EQ(style->layout.border.right, rtl ? 1 : 0);
+    EXPECT_EQ(style->layout.border.left, rtl ? 0 : 1);
+  }
+}
+
+TEST(NavigationMenuCollapsed, OnlyTheLeadingPartAndOneTooltipAtATime) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] { return sidebar(log, true); }, "/browse");
+  EXPECT_TRUE(painted_texts(f.window(), "Library").empty());
+  EXPECT_FALSE(f.win->find(nav_part("trailing", "group-0-item-2"))) << "no badge when collapsed";
+
+  const auto tip_a = fw::child_id(nav_part("tooltip", "group-0-item-0"), "content");
+  const auto tip_b = fw::child_id(nav_part("tooltip", "group-0-item-1"), "content");
+  f.win->move_to(f.win->center_of(nav_part("link", "group-0-item-0")));
+  f.win->advance_clock(1ms);
+  ASSERT_TRUE(f.win->find(tip_a)) << "no delay in a vertical menu";
+  EXPECT_FALSE(painted_texts(f.window(), "Library").empty());
+  EXPECT_GT(f.win->find(tip_a)->origin.x, f.win->find(nav_part("link", "group-0-item-0"))->right());
+  f.win->move_to(f.win->center_of(nav_part("link", "group-0-item-1")));
+  f.win->advance_clock(500ms);
+  EXPECT_TRUE(f.win->find(tip_b));
+  EXPECT_FALSE(f.win->find(tip_a));
+}
+
+TEST(NavigationMenuCollapsed, CompactLabelsStayCentredAndSmallWithoutTrailing) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] {
+    NavigationMenu menu = sidebar(log, true);
+    NavMenuLayout layout;
+    layout.compact_labels = true;
+    return std::move(menu).with_layout(layout);
+  });
+  const auto labels = painted_texts(f.window(), "Downloads");
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_FLOAT_EQ(labels[0]->font_size, 10);
+  EXPECT_FLOAT_EQ(labels[0]->line_height, 12);
+  EXPECT_FALSE(f.win->find(nav_part("trailing", "group-0-item-2")));
+}
+
+TEST(NavigationMenuCollapsed, APopoverListsTheDirectChildrenByPosition) {
+  NavWindow f([] {
+    NavigationMenu menu = std::move(accordion_menu()).with_collapsed(true);
+    menu.item_groups[0][1].children[1].value = "online";
+    menu.item_groups[0][1].children[0].children = {nav_link("Deep", "/deep")};
+    return std::move(menu).with_popover(NavPopoverSettings{});
+  });
+  f.win->click(f.win->center_of(nav_part("link", "item-1")));
+  f.win->advance_clock(300ms);
+  EXPECT_TRUE(f.win->find(nav_part("popover-link", "item-1/0")));
+  EXPECT_TRUE(f.win->find(nav_part("popover-link", "item-1/1"))) << "keyed by place, not value";
+  EXPECT_TRUE(painted_texts(f.window(), "Deep").empty()) << "grandchildren are not shown";
+  f.win->click(f.win->center_of(nav_part("popover-link", "item-1/1")));
+  f.win->advance_clock(300ms);
+  EXPECT_EQ(f.navigator->log->back(), "follow /sources/online");
+  EXPECT_FALSE(f.win->find(nav_part("popover-link", "item-1/1"))) << "the popover closed";
+}
+
+}  // namespace
+}  // namespace vorl::components
