@@ -484,5 +484,42 @@ TEST(MenuLevelAccessibility, MenuRowsLabelsAndGroups) {
   EXPECT_GE(groups, 3);  // two groups and the sub-level's
 }
 
+TEST(MenuLevelRender, TheChevronFollowsTheDirection) {
+  for (const bool rtl : {false, true}) {
+    LevelFixture f;
+    if (rtl) {
+      f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+      f.h.refresh();
+    }
+    EXPECT_EQ(f.h.win->find("i-lucide-chevron-left").has_value(), rtl);
+    EXPECT_EQ(f.h.win->find("i-lucide-chevron-right").has_value(), !rtl);
+  }
+}
+
+TEST(MenuLevelSheet, AnItemWithChildrenShowsTheBackHeaderAndBackReturns) {
+  LevelFixture f;
+  f.adjust = [](MenuLevel& level, MenuShared&) { level.sheet = true; };
+  f.h.refresh();
+  const float row_height = f.row(kMenu, item_id(1))->size.height;
+  EXPECT_FLOAT_EQ(row_height, 6 + 20 + 6 + 12);  // 6 px more at top and bottom
+  f.h.win->move_to(f.row_centre(kMenu, 5));
+  EXPECT_FALSE(f.sub_open(5));  // hovering opens nothing in a sheet
+  f.h.win->click(f.row_centre(kMenu, 5));
+  ASSERT_TRUE(f.sub_open(5));
+  const fw::ElementId back = format_element_id(kMenu, "sheet-back", 5);
+  ASSERT_TRUE(f.h.win->find(back));
+  EXPECT_FALSE(f.row(kMenu, item_id(1)));  // the level's own rows are gone
+  bool labelled = false;
+  for (const auto& n : f.h.window().accessibility_tree().nodes) {
+    labelled = labelled || (n.role == Role::Button && n.name == "Back");
+  }
+  EXPECT_TRUE(labelled);
+  EXPECT_TRUE(f.h.win->find("i-lucide-arrow-left"));
+  f.h.win->click(f.h.win->center_of(back));
+  EXPECT_FALSE(f.sub_open(5));
+  EXPECT_TRUE(f.row(kMenu, item_id(1)));
+  EXPECT_EQ(f.highlight(), "");
+}
+
 }  // namespace
 }  // namespace vorl::components

@@ -168,6 +168,37 @@ TEST(DropdownMenuRoot, FlipsOnlyWithStrictlyMoreRoomAndLimitsTheHeight) {
   EXPECT_FLOAT_EQ(tiny.panel()->size.height, 64);
 }
 
+TEST(DropdownMenuRoot, RightToLeftSwapsStartAndEndForTopAndBottomOnly) {
+  for (const bool rtl : {false, true}) {
+    RootFixture f;
+    if (rtl) f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+    f.adjust_dropdown = [](DropdownMenu& m) { m.align = FloatingAlign::Start; };
+    f.h.refresh();
+    f.h.win->click(f.trigger_centre());
+    f.settle();
+    auto p = f.panel();
+    ASSERT_TRUE(p);
+    if (rtl) {
+      EXPECT_FLOAT_EQ(p->origin.x + p->size.width, 180);  // the trigger's right edge
+    } else {
+      EXPECT_FLOAT_EQ(p->origin.x, 100);
+    }
+  }
+  // Beside the trigger the alignment stays.
+  RootFixture s;
+  s.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+  s.adjust_dropdown = [](DropdownMenu& m) {
+    m.side = FloatingSide::Right;
+    m.align = FloatingAlign::Start;
+  };
+  s.h.refresh();
+  s.h.win->click(s.trigger_centre());
+  s.settle();
+  ASSERT_TRUE(s.panel());
+  EXPECT_FLOAT_EQ(s.panel()->origin.y, 100);
+  EXPECT_FLOAT_EQ(s.panel()->origin.x, 188);
+}
+
 TEST(DropdownMenuRoot, HeightsAndWidthsFromTheContentAndTheTrigger) {
   EXPECT_EQ(smaller_menu_height(200.0f, 150.0f), 150.0f);
   EXPECT_EQ(smaller_menu_height(200.0f, 400.0f), 200.0f);
