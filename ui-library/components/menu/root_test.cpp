@@ -131,6 +131,35 @@ TEST(DropdownMenuRoot, APressTogglesAndKeysOpenAClosedMenuHighlighted) {
   }
 }
 
+TEST(DropdownMenuRoot, EscapeClosesAndGivesTheFocusBackWhileOpenKeysBelongToTheMenu) {
+  RootFixture f;
+  f.adjust_dropdown = [](DropdownMenu& m) { m.modal = false; };
+  f.h.refresh();
+  f.trigger_focus.focus(f.h.window());
+  f.h.win->draw();
+  f.h.win->keystroke("down");
+  f.settle();
+  ASSERT_TRUE(f.shown());
+  EXPECT_FALSE(f.trigger_focus.is_focused(f.h.window()));
+  // The trigger's keys are the menu's now: Down moves the highlight, nothing reopens.
+  f.h.win->keystroke("down");
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.selected, (std::vector<std::string>{"1"}));
+  EXPECT_EQ(f.changes, (std::vector<bool>{true, false}));
+  f.settle();
+  EXPECT_TRUE(f.trigger_focus.is_focused(f.h.window()));
+  f.h.win->keystroke("space");
+  f.settle();
+  ASSERT_TRUE(f.shown());
+  f.h.win->keystroke("tab");  // stays in the menu
+  EXPECT_TRUE(f.shown());
+  f.h.win->keystroke("escape");
+  f.settle();
+  EXPECT_FALSE(f.shown());
+  EXPECT_TRUE(f.trigger_focus.is_focused(f.h.window()));
+  EXPECT_EQ(f.changes, (std::vector<bool>{true, false, true, false}));
+}
+
 TEST(DropdownMenuRoot, FlipsOnlyWithStrictlyMoreRoomAndLimitsTheHeight) {
   // 31 rows of 32 px: a tall menu near the bottom.
   RootFixture f({800, 600});
