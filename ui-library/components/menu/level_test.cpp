@@ -484,6 +484,25 @@ TEST(MenuLevelAccessibility, MenuRowsLabelsAndGroups) {
   EXPECT_GE(groups, 3);  // two groups and the sub-level's
 }
 
+TEST(MenuLevelSearch, TypingInASubLevelsFieldStaysInTheSubLevel) {
+  LevelFixture f;
+  f.groups[0][5].child_search = MenuSearchOptions{};
+  f.h.refresh();
+  f.focus_menu();
+  for (int i = 0; i < 3; ++i) f.h.win->keystroke("down");
+  ASSERT_EQ(f.highlight(), "bob");
+  f.h.win->keystroke("right");
+  ASSERT_TRUE(f.sub_open(5));
+  // The sub-level's field has the focus: letters filter it and never reach the parent's
+  // type-ahead, its Down moves its own highlight.
+  f.h.win->type_text("c");  // the parent's type-ahead would take "cherry"
+  EXPECT_EQ(f.highlighted(), (std::vector<std::string>{"bob"}));
+  f.h.win->type_text("hild t");
+  f.h.win->keystroke("down");
+  EXPECT_EQ(f.highlighted(), (std::vector<std::string>{"bob", "c2"}));
+  EXPECT_FALSE(f.row(sub_of(5), item_id(1)));  // "child one" filtered out
+}
+
 TEST(MenuLevelRender, TheChevronFollowsTheDirection) {
   for (const bool rtl : {false, true}) {
     LevelFixture f;
