@@ -96,7 +96,7 @@ fw::Div menu_blocker(const fw::ElementId& id) {
   return fw::div().id(fw::child_id(id, "blocker")).size_full().block_mouse();
 }
 
-fw::Task<void> menu_long_press_wait(fw::AsyncApp cx, fw::WeakEntity<MenuRootState> root,
+fw::Task<void> context_menu_long_press_task(fw::AsyncApp cx, fw::WeakEntity<MenuRootState> root,
                                     std::weak_ptr<const void> alive, fw::Window* target,
                                     fw::Duration delay, fw::Point at, OpenSetter set_open) {
   co_await cx.foreground().timer(delay);
@@ -119,7 +119,7 @@ fw::Task<void> menu_long_press_wait(fw::AsyncApp cx, fw::WeakEntity<MenuRootStat
   }));
 }
 
-void start_menu_long_press(const fw::Entity<MenuRootState>& root, fw::Duration delay, fw::Point at,
+void context_menu_long_press(const fw::Entity<MenuRootState>& root, fw::Duration delay, fw::Point at,
                            const OpenSetter& set_open, fw::Window& window, fw::App& app) {
   if (delay <= fw::Duration::zero()) {
     cancel_menu_long_press(root, app);
@@ -128,7 +128,7 @@ void start_menu_long_press(const fw::Entity<MenuRootState>& root, fw::Duration d
     return;
   }
   fw::AsyncApp cx = app.to_async();
-  fw::Task<void> task = cx.foreground().spawn(menu_long_press_wait(
+  fw::Task<void> task = cx.foreground().spawn(context_menu_long_press_task(
       cx, root.downgrade(), window.lifetime(), &window, delay, at, set_open));
   std::optional<fw::Task<void>> dropped;
   root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
@@ -136,6 +136,69 @@ void start_menu_long_press(const fw::Entity<MenuRootState>& root, fw::Duration d
     dropped = std::exchange(s.pending_press, std::move(task));
   });
   dropped.reset();
+}
+
+// A primary press on a dropdown trigger toggles, as a pointer opening.
+fw::EventHandler<fw::MouseDownEvent> menu_trigger_press(fw::Entity<MenuRootState> root,
+                                                        OpenSetter set_open, bool is_open) {
+  return [root = std::move(root), set_open = std::move(set_open), is_open](
+             const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+    root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) { s.keyboard_opened = false; });
+    if (set_open) set_open(!is_open, w, a);
+  };
+}
+
+// Down, Enter and Space on the focused trigger open a closed menu from the keyboard; while it is
+// open they are the menu's.
+fw::EventHandler<fw::KeyDownEvent> menu_trigger_key(fw::Entity<MenuRootState> root,
+                                                    OpenSetter set_open, bool is_open) {
+  return [root = std::move(root), set_open = std::move(set_open), is_open](
+             const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+    const std::string& key = e.keystroke.key;
+    if (is_open || (key != "down" && key != "enter" && key != "space")) return;
+    w.stop_propagation();
+    root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) { s.keyboard_opened = true; });
+    if (set_open) set_open(true, w, a);
+  };
+}
+
+fw::EventHandler<fw::MouseDownEvent> context_menu_secondary_press(fw::Entity<MenuRootState> root,
+                                                                  OpenSetter set_open) {
+  return [root = std::move(root), set_open = std::move(set_open)](const fw::MouseDownEvent& e,
+                                                                   fw::Window& w, fw::App& a) {
+    anchor_menu_at(root, e.position, a);
+    if (set_open) set_open(true, w, a);
+  };
+}
+
+fw::EventHandler<fw::MouseMoveEvent> context_menu_press_move(fw::Entity<MenuRootState> root) {
+  return [root = std::move(root)](const fw::MouseMoveEvent& e, fw::Window&, fw::App& a) {
+    const std::optional<fw::Point> origin = root.read(a).press_origin;
+    if (!origin) return;
+    if (std::hypot(e.position.x - origin->x, e.position.y - origin->y) > kMenuLongPressSlop) {
+      cancel_menu_long_press(root, a);
+    }
+  };
+}
+
+fw::EventHandler<fw::MouseUpEvent> context_menu_release_outside(fw::Entity<MenuRootState> root) {
+  return [root = std::move(root)](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
+    cancel_menu_long_press(root, a);
+  };
+}
+
+// On the blocker: inside the trigger area the menu moves to the press, elsewhere it closes.
+fw::EventHandler<fw::MouseDownEvent> context_menu_blocker_secondary_press(
+    fw::Entity<MenuRootState> root, fw::Entity<FloatingLayout> layout, MenuCallback close) {
+  return [root = std::move(root), layout = std::move(layout), close = std::move(close)](
+             const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
+    const auto t = trigger_in_window(layout.read(a));
+    if (t && t->contains(e.position)) {
+      anchor_menu_at(root, e.position, a);
+    } else {
+      close(w, a);
+    }
+  };
 }
 
 }  // namespace
@@ -224,23 +287,8 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
     trigger_box = fw::Div(
         std::move(trigger_box)
             .on_mouse_down(fw::MouseButton::Left,
-                           [root = f.root, set_open = f.open.set_open, is_open = f.is_open](
-                               const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
-                             root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) {
-                               s.keyboard_opened = false;
-                             });
-                             if (set_open) set_open(!is_open, w, a);
-                           })
-            .on_key_down([root = f.root, set_open = f.open.set_open, is_open = f.is_open](
-                             const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-              const std::string& key = e.keystroke.key;
-              if (is_open || (key != "down" && key != "enter" && key != "space")) return;
-              w.stop_propagation();
-              root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) {
-                s.keyboard_opened = true;
-              });
-              if (set_open) set_open(true, w, a);
-            }));
+                           menu_trigger_press(f.root, f.open.set_open, f.is_open))
+            .on_key_down(menu_trigger_key(f.root, f.open.set_open, f.is_open)));
   }
   trigger_box.child(std::move(trigger));
 
@@ -324,12 +372,9 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
   fw::Div trigger_box = fw::div().id(fw::child_id(id, "trigger"));
   if (fill_trigger) trigger_box = fw::Div(std::move(trigger_box).size_full());
   if (!disabled) {
-    trigger_box = fw::Div(std::move(trigger_box).on_mouse_down(
-        fw::MouseButton::Right, [root = f.root, set_open = f.open.set_open](
-                                    const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
-          anchor_menu_at(root, e.position, a);
-          if (set_open) set_open(true, w, a);
-        }));
+    trigger_box = fw::Div(std::move(trigger_box)
+                              .on_mouse_down(fw::MouseButton::Right,
+                                             context_menu_secondary_press(f.root, f.open.set_open)));
     if (!f.is_open && long_press_delay) {
       trigger_box = fw::Div(
           std::move(trigger_box)
@@ -337,25 +382,11 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
                              [root = f.root, set_open = f.open.set_open,
                               delay = *long_press_delay](const fw::MouseDownEvent& e,
                                                          fw::Window& w, fw::App& a) {
-                               start_menu_long_press(root, delay, e.position, set_open, w, a);
+                               context_menu_long_press(root, delay, e.position, set_open, w, a);
                              })
-              .on_mouse_up(fw::MouseButton::Left,
-                           [root = f.root](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
-                             cancel_menu_long_press(root, a);
-                           })
-              .on_mouse_up_out(fw::MouseButton::Left,
-                               [root = f.root](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
-                                 cancel_menu_long_press(root, a);
-                               })
-              .on_mouse_move([root = f.root](const fw::MouseMoveEvent& e, fw::Window&,
-                                             fw::App& a) {
-                const std::optional<fw::Point> origin = root.read(a).press_origin;
-                if (!origin) return;
-                if (std::hypot(e.position.x - origin->x, e.position.y - origin->y) >
-                    kMenuLongPressSlop) {
-                  cancel_menu_long_press(root, a);
-                }
-              }));
+              .on_mouse_up(fw::MouseButton::Left, context_menu_release_outside(f.root))
+              .on_mouse_up_out(fw::MouseButton::Left, context_menu_release_outside(f.root))
+              .on_mouse_move(context_menu_press_move(f.root)));
     }
   }
   trigger_box.child(std::move(trigger));
@@ -403,16 +434,7 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
                              close(w, a);
                            })
             .on_mouse_down(fw::MouseButton::Right,
-                           [close, root = f.root, layout = f.layout](const fw::MouseDownEvent& e,
-                                                                     fw::Window& w, fw::App& a) {
-                             // Inside the trigger area the menu moves to the press.
-                             const auto t = trigger_in_window(layout.read(a));
-                             if (t && t->contains(e.position)) {
-                               anchor_menu_at(root, e.position, a);
-                             } else {
-                               close(w, a);
-                             }
-                           }),
+                           context_menu_blocker_secondary_press(f.root, f.layout, close)),
         window));
   }
   fw::AnyElement moving =
