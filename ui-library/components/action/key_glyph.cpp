@@ -3,6 +3,8 @@
 #include <array>
 #include <utility>
 
+#include "base/text/case_mapping.h"
+
 namespace vorl::components {
 namespace {
 
@@ -38,6 +40,13 @@ std::string_view key_name_glyph(std::string_view name) {
     if (key == name) return glyph;
   }
   return name;
+}
+
+std::string kbd_key_label(std::string_view name) {
+  const std::string_view glyph = key_name_glyph(name);
+  // An unknown name comes back as the same view.
+  if (glyph.data() != name.data()) return std::string(glyph);
+  return velpra::text::uppercase(name);
 }
 
 }  // namespace vorl::components

@@ -1,6 +1,7 @@
 #pragma once
 // Keyboard hints show key names as short labels or symbols: "shift" as ⇧, "ctrl" as Ctrl.
 
+#include <string>
 #include <string_view>
 
 namespace vorl::components {
@@ -9,5 +10,9 @@ namespace vorl::components {
 // exactly, so only lower-case names are known; any other name, the empty one included, comes back
 // unchanged (a view of `name`).
 std::string_view key_name_glyph(std::string_view name);
+
+// The label of a key name on menu and palette rows and in accessible shortcuts: the glyph of a
+// known name, any other name in upper case ("k" gives "K").
+std::string kbd_key_label(std::string_view name);
 
 }  // namespace vorl::components

@@ -21,8 +21,10 @@ float line_height_for_text_size(float size_px) {
   return rounded < 48 ? std::round(size_px * 1.5f) : size_px;
 }
 
-fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
-                               const theme::ResolvedTheme& theme) {
+namespace {
+
+fw::AnyElement key_box(std::string label, std::uint8_t size_step,
+                       const theme::ResolvedTheme& theme) {
   static constexpr float kHeights[] = {16, 16, 20, 20, 24};
   static constexpr float kTextSizes[] = {10, 10, 11, 11, 12};
   const std::size_t step = std::min<std::size_t>(size_step, 4);
@@ -43,7 +45,19 @@ fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
           .text_size(fw::px(text_px))
           .font_weight(500)
           .line_height({fw::LineHeight::Unit::Px, line_height_for_text_size(text_px)})
-          .child(fw::text(std::string(key_name_glyph(key)))));
+          .child(fw::text(std::move(label))));
+}
+
+}  // namespace
+
+fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
+                               const theme::ResolvedTheme& theme) {
+  return key_box(std::string(key_name_glyph(key)), size_step, theme);
+}
+
+fw::AnyElement kbd_hint_element(std::string_view key, std::uint8_t size_step,
+                                const theme::ResolvedTheme& theme) {
+  return key_box(kbd_key_label(key), size_step, theme);
 }
 
 fw::Div style_control_frame(fw::Div element, const ControlFrameColors& colors,

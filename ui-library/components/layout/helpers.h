@@ -36,6 +36,9 @@ float line_height_for_text_size(float size_px);
 // A key cap of size step 0..4 (16/16/20/20/24 px high, 10/10/11/11/12 px text).
 fw::AnyElement key_cap_element(std::string_view key, std::uint8_t size_step,
                                const theme::ResolvedTheme& theme);
+// The same box labelled with `kbd_key_label` (unknown names upper-cased), for menu rows.
+fw::AnyElement kbd_hint_element(std::string_view key, std::uint8_t size_step,
+                                const theme::ResolvedTheme& theme);
 
 // A form control frame's colours for one render.
 struct ControlFrameColors {

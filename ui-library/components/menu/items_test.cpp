@@ -1,0 +1,118 @@
+#include "ui-library/components/menu/items.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ui-library/components/action/key_glyph.h"
+
+namespace vorl::components {
+namespace {
+
+std::vector<std::string> labels_of(const std::vector<MenuGroup>& groups) {
+  std::vector<std::string> out;
+  for (const MenuGroup& g : groups) {
+    for (const MenuItem& item : g) {
+      out.push_back(item.kind == MenuItemKind::Separator ? "--" : item.label);
+    }
+    out.push_back("|");
+  }
+  return out;
+}
+
+const std::vector<std::string> kLabelField = {"label"};
+
+TEST(MenuElementIds, ChildIdsDifferFromPlainIdsAndAcrossParents) {
+  const fw::ElementId p("P");
+  EXPECT_EQ(format_element_id(p, "item", 3), fw::child_id(p, "item-3"));
+  EXPECT_NE(format_element_id(p, "item", 3), fw::ElementId("item-3"));
+  EXPECT_NE(format_element_id(p, "item", 3), format_element_id(fw::ElementId("Q"), "item", 3));
+  EXPECT_EQ(format_element_id(p, "loading", 12), fw::child_id(p, "loading-12"));
+  EXPECT_EQ(format_element_id(p, "loading", 0), fw::child_id(p, "loading-0"));
+}
+
+TEST(MenuFilter, RanksExactThenPrefixThenInsideInAnyCase) {
+  const std::vector<MenuGroup> groups = {{menu_item("cab"), menu_item("abc"), menu_item("ab"),
+                                          menu_item("xyz")}};
+  for (const char* term : {"ab", "AB"}) {
+    EXPECT_EQ(labels_of(filter_menu_groups(groups, term, kLabelField)),
+              (std::vector<std::string>{"ab", "abc", "cab", "|"}))
+        << term;
+  }
+  // Full Unicode case mapping on both sides.
+  EXPECT_EQ(match_menu_text("ÉCOLE", "une école"), 2);
+  EXPECT_EQ(match_menu_text("Straße", "straße"), 0);
+  EXPECT_EQ(match_menu_text("x", "abc"), std::nullopt);
+}
+
+TEST(MenuFilter, FieldsRunsAndGroups) {
+  MenuItem described = menu_item("zeta");
+  described.description = "ab";
+  MenuItem both = menu_item("cab");
+  both.description = "ab";
+  std::vector<MenuGroup> groups = {
+      {menu_label("L1"), menu_item("xab"), described, menu_separator(), menu_item("abx"),
+       menu_item("ab"), both},
+      {menu_label("gone"), menu_item("nothing"), menu_separator()},
+      {menu_item("last ab")}};
+  const std::vector<std::string> fields = {"label", "description"};
+  EXPECT_EQ(labels_of(filter_menu_groups(groups, "ab", fields)),
+            (std::vector<std::string>{"L1", "zeta", "xab", "--", "ab", "cab", "abx", "|",
+                                      "last ab", "|"}));
+  // Only labels: the description match is gone, the label stays in its place.
+  EXPECT_EQ(labels_of(filter_menu_groups(groups, "ab", kLabelField)),
+            (std::vector<std::string>{"L1", "xab", "--", "ab", "abx", "cab", "|", "last ab",
+                                      "|"}));
+  // No fields: every item dropped, every group skipped.
+  EXPECT_TRUE(filter_menu_groups(groups, "ab", {}).empty());
+
+  // The iterator step moves past skipped groups.
+  std::size_t cursor = 0;
+  ASSERT_TRUE(next_filtered_menu_group(groups, cursor, "ab", kLabelField));
+  EXPECT_EQ(cursor, 1u);
+  auto second = next_filtered_menu_group(groups, cursor, "ab", kLabelField);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->front().label, "last ab");
+  EXPECT_FALSE(next_filtered_menu_group(groups, cursor, "ab", kLabelField));
+}
+
+TEST(MenuFilter, ItemTextsOfTheFieldNames) {
+  MenuItem item = menu_item("Open", "open-value");
+  item.to = router::link_target_from_text("/library");
+  EXPECT_EQ(menu_item_text(item, "label"), "Open");
+  EXPECT_EQ(menu_item_text(item, "value"), "open-value");
+  EXPECT_EQ(menu_item_text(item, "id"), "open-value");
+  EXPECT_EQ(menu_item_text(item, "to"), "/library");
+  EXPECT_EQ(menu_item_text(item, "description"), std::nullopt);
+  EXPECT_EQ(menu_item_text(item, "colour"), std::nullopt);
+}
+
+TEST(MenuKeyLabels, KnownNamesTakeTheirLabelOthersUpperCase) {
+  EXPECT_EQ(kbd_key_label("ctrl"), "Ctrl");
+  EXPECT_EQ(kbd_key_label("shift"), "⇧");
+  EXPECT_EQ(kbd_key_label("k"), "K");
+  EXPECT_EQ(kbd_key_label("f5"), "F5");
+  EXPECT_EQ(menu_key_shortcut(std::vector<std::string>{"ctrl", "k"}), "Ctrl+K");
+}
+
+TEST(MenuSlots, FirstApplyingSlotByKeyAndPart) {
+  auto r = [](const MenuItem&, const MenuItemContext&, fw::Window&, fw::App&) {
+    return fw::AnyElement(std::string("x"));
+  };
+  const std::vector<MenuSlot> slots = {{std::string("a"), MenuItemPart::Label, r},
+                                       {std::nullopt, MenuItemPart::Label, r},
+                                       {std::string("a"), MenuItemPart::Label, r}};
+  MenuItem plain = menu_item("p");
+  MenuItem keyed = menu_item("k");
+  keyed.slot = "a";
+  MenuItem other = menu_item("o");
+  other.slot = "b";
+  EXPECT_EQ(find_menu_slot(slots, MenuItemPart::Label, plain), &slots[1]);
+  EXPECT_EQ(find_menu_slot(slots, MenuItemPart::Label, keyed), &slots[0]);
+  EXPECT_EQ(find_menu_slot(slots, MenuItemPart::Label, other), nullptr);
+  EXPECT_EQ(find_menu_slot(slots, MenuItemPart::Leading, plain), nullptr);
+}
+
+}  // namespace
+}  // namespace vorl::components

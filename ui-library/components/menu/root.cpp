@@ -1,0 +1,455 @@
+#include "ui-library/components/menu/root.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <utility>
+
+#include "framework/element/div.h"
+#include "ui-library/components/overlay/open_state.h"
+#include "ui-library/components/overlay/presence.h"
+#include "ui-library/theme/design.h"
+
+namespace vorl::components {
+
+namespace {
+
+constexpr std::uint32_t kMenuExitNs = 100'000'000;
+constexpr float kMenuMinHeight = 64;
+constexpr float kMenuEdgeGap = 8;
+
+// The key of a float in the IEEE total order (−0 before +0, NaN last for a positive NaN).
+std::int32_t menu_total_order_key(float v) {
+  const auto bits = std::bit_cast<std::int32_t>(v);
+  return bits < 0 ? bits ^ 0x7FFFFFFF : bits;
+}
+
+// What both roots keep and compute before drawing anything.
+struct MenuRootFrame {
+  OpenState open;
+  bool is_open = false;
+  fw::Entity<FloatingLayout> layout;
+  OverlayPresence presence;
+  fw::FocusHandle focus;
+  fw::Entity<MenuRootState> root;
+  fw::Entity<MenuRegistry> registry;
+  MenuCallback close;
+};
+
+MenuRootFrame use_menu_root(const fw::ElementId& id, std::optional<bool> open,
+                            std::optional<SignalBinding<bool>> binding, bool default_open,
+                            OpenSetter on_open_change, bool disabled,
+                            std::optional<fw::FocusHandle> focus_target, fw::Window& window,
+                            fw::App& app) {
+  OpenState state = use_controllable_open(id, open, std::move(binding), default_open,
+                                          std::move(on_open_change), window, app);
+  const bool is_open = state.open && !disabled;
+  fw::Entity<FloatingLayout> layout = use_floating_layout(id, window, app);
+  const OverlayPresence presence = use_presence_state(fw::child_id(id, "presence"), is_open,
+                                                      kMenuExitNs, true, false, window, app);
+  const fw::FocusHandle focus = use_overlay_focus(fw::child_id(id, "focus"), is_open, true,
+                                                  std::move(focus_target), window, app);
+  fw::Entity<MenuRootState> root = new_menu_root_state_entity(id, window, app);
+  fw::Entity<MenuRegistry> registry =
+      window.with_keyed_state<MenuRegistry>(fw::child_id(id, "registry"), app, MenuRegistry{});
+  MenuCallback close = [set_open = state.set_open](fw::Window& w, fw::App& a) {
+    if (set_open) set_open(false, w, a);
+  };
+  return {std::move(state), is_open,  std::move(layout),   presence,
+          focus,            std::move(root), std::move(registry), std::move(close)};
+}
+
+// Drops a pending long press (the task is released outside the update).
+void cancel_menu_long_press(const fw::Entity<MenuRootState>& root, fw::App& app) {
+  std::optional<fw::Task<void>> dropped;
+  root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
+    s.press_origin.reset();
+    dropped = std::exchange(s.pending_press, std::nullopt);
+  });
+  dropped.reset();
+}
+
+void anchor_menu_at(const fw::Entity<MenuRootState>& root, fw::Point at, fw::App& app) {
+  root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>& cx) {
+    s.anchor = at;
+    s.anchor_fresh = true;
+    cx.notify();
+  });
+}
+
+// The maximum height beside an edge at `near` (the trigger's or the point's): the room on the
+// resolved side less the offset and the edge gap, the full height less 16 px beside it.
+float menu_max_height(FloatingSide side, float side_offset, float near_top, float near_bottom,
+                      const fw::Bounds& area) {
+  float room = area.size.height - 2 * kMenuEdgeGap;
+  if (side == FloatingSide::Top) {
+    room = near_top - area.origin.y - side_offset - kMenuEdgeGap;
+  } else if (side == FloatingSide::Bottom) {
+    room = area.origin.y + area.size.height - near_bottom - side_offset - kMenuEdgeGap;
+  }
+  return std::max(room, kMenuMinHeight);
+}
+
+fw::Div menu_blocker(const fw::ElementId& id) {
+  return fw::div().id(fw::child_id(id, "blocker")).size_full().block_mouse();
+}
+
+fw::Task<void> context_menu_long_press_task(fw::AsyncApp cx, fw::WeakEntity<MenuRootState> root,
+                                    std::weak_ptr<const void> alive, fw::Window* target,
+                                    fw::Duration delay, fw::Point at, OpenSetter set_open) {
+  co_await cx.foreground().timer(delay);
+  if (alive.expired()) co_return;  // the window has closed
+  static_cast<void>(cx.update([&](fw::App& app) {
+    auto strong = root.upgrade();
+    if (!strong || alive.expired()) return;
+    bool still = false;
+    strong->update(app, [&](MenuRootState& s, fw::Context<MenuRootState>& cx2) {
+      // Exact: a newer press, or a cancel, replaced or cleared the origin.
+      still = s.press_origin && s.press_origin->x == at.x && s.press_origin->y == at.y;
+      if (!still) return;
+      s.press_origin.reset();
+      s.pending_press.reset();  // our own handle: the run finishes, its frame goes at its end
+      s.anchor = at;
+      s.anchor_fresh = true;
+      cx2.notify();
+    });
+    if (still && set_open) set_open(true, *target, app);
+  }));
+}
+
+void context_menu_long_press(const fw::Entity<MenuRootState>& root, fw::Duration delay, fw::Point at,
+                           const OpenSetter& set_open, fw::Window& window, fw::App& app) {
+  if (delay <= fw::Duration::zero()) {
+    cancel_menu_long_press(root, app);
+    anchor_menu_at(root, at, app);
+    if (set_open) set_open(true, window, app);
+    return;
+  }
+  fw::AsyncApp cx = app.to_async();
+  fw::Task<void> task = cx.foreground().spawn(context_menu_long_press_task(
+      cx, root.downgrade(), window.lifetime(), &window, delay, at, set_open));
+  std::optional<fw::Task<void>> dropped;
+  root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
+    s.press_origin = at;
+    dropped = std::exchange(s.pending_press, std::move(task));
+  });
+  dropped.reset();
+}
+
+// A primary press on a dropdown trigger toggles, as a pointer opening.
+fw::EventHandler<fw::MouseDownEvent> menu_trigger_press(fw::Entity<MenuRootState> root,
+                                                        OpenSetter set_open, bool is_open) {
+  return [root = std::move(root), set_open = std::move(set_open), is_open](
+             const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+    root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) { s.keyboard_opened = false; });
+    if (set_open) set_open(!is_open, w, a);
+  };
+}
+
+// Down, Enter and Space on the focused trigger open a closed menu from the keyboard; while it is
+// open they are the menu's.
+fw::EventHandler<fw::KeyDownEvent> menu_trigger_key(fw::Entity<MenuRootState> root,
+                                                    OpenSetter set_open, bool is_open) {
+  return [root = std::move(root), set_open = std::move(set_open), is_open](
+             const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+    const std::string& key = e.keystroke.key;
+    if (is_open || (key != "down" && key != "enter" && key != "space")) return;
+    w.stop_propagation();
+    root.update(a, [](MenuRootState& s, fw::Context<MenuRootState>&) { s.keyboard_opened = true; });
+    if (set_open) set_open(true, w, a);
+  };
+}
+
+fw::EventHandler<fw::MouseDownEvent> context_menu_secondary_press(fw::Entity<MenuRootState> root,
+                                                                  OpenSetter set_open) {
+  return [root = std::move(root), set_open = std::move(set_open)](const fw::MouseDownEvent& e,
+                                                                   fw::Window& w, fw::App& a) {
+    anchor_menu_at(root, e.position, a);
+    if (set_open) set_open(true, w, a);
+  };
+}
+
+fw::EventHandler<fw::MouseMoveEvent> context_menu_press_move(fw::Entity<MenuRootState> root) {
+  return [root = std::move(root)](const fw::MouseMoveEvent& e, fw::Window&, fw::App& a) {
+    const std::optional<fw::Point> origin = root.read(a).press_origin;
+    if (!origin) return;
+    if (std::hypot(e.position.x - origin->x, e.position.y - origin->y) > kMenuLongPressSlop) {
+      cancel_menu_long_press(root, a);
+    }
+  };
+}
+
+fw::EventHandler<fw::MouseUpEvent> context_menu_release_outside(fw::Entity<MenuRootState> root) {
+  return [root = std::move(root)](const fw::MouseUpEvent&, fw::Window&, fw::App& a) {
+    cancel_menu_long_press(root, a);
+  };
+}
+
+// On the blocker: inside the trigger area the menu moves to the press, elsewhere it closes.
+fw::EventHandler<fw::MouseDownEvent> context_menu_blocker_secondary_press(
+    fw::Entity<MenuRootState> root, fw::Entity<FloatingLayout> layout, MenuCallback close) {
+  return [root = std::move(root), layout = std::move(layout), close = std::move(close)](
+             const fw::MouseDownEvent& e, fw::Window& w, fw::App& a) {
+    const auto t = trigger_in_window(layout.read(a));
+    if (t && t->contains(e.position)) {
+      anchor_menu_at(root, e.position, a);
+    } else {
+      close(w, a);
+    }
+  };
+}
+
+}  // namespace
+
+MenuContentOptions new_menu_props_with_id(fw::ElementId id) {
+  MenuContentOptions content{.id = std::move(id)};
+  return content;
+}
+
+MenuContentOptions new_menu_props_with_string_id(std::string id) {
+  return new_menu_props_with_id(fw::ElementId(std::move(id)));
+}
+
+MenuContentOptions new_menu_props_with_static_id(std::string_view id) {
+  return new_menu_props_with_id(fw::ElementId(id));
+}
+
+std::optional<float> smaller_menu_height(std::optional<float> a, std::optional<float> b) {
+  if (!a) return b;
+  if (!b) return a;
+  return menu_total_order_key(*b) < menu_total_order_key(*a) ? b : a;
+}
+
+MenuLevel build_root_menu_level(MenuContentOptions content, MenuLevelOptions options,
+                                std::optional<fw::Entity<MenuRegistry>> registry) {
+  auto shared = std::make_shared<MenuShared>();
+  shared->size = content.size;
+  shared->slots = std::move(content.item_builders);
+  shared->min_width = content.min_width;
+  shared->checked_icon = std::move(content.checked_icon);
+  shared->loading_icon = std::move(content.loading_icon);
+  shared->external_icon = std::move(content.external_icon);
+  shared->search_term = std::move(content.search_term);
+  shared->empty = std::move(content.no_match_builder);
+  shared->content_top = std::move(content.content_top);
+  shared->content_bottom = std::move(content.content_bottom);
+  shared->close_menu = std::move(options.close);
+  shared->on_select = std::move(content.on_select);
+  shared->on_search_change = std::move(content.on_search_term_change);
+  shared->registry = std::move(registry);
+
+  MenuLevel level(std::move(content.id));
+  level.groups = std::move(content.groups);
+  level.filter_fields = std::move(content.filter_fields);
+  level.max_height = smaller_menu_height(options.max_height, content.max_height);
+  level.min_width = options.min_width ? options.min_width : content.min_width;
+  level.focus_handle = std::move(options.focus);
+  if (!content.search_disabled) level.search = std::move(content.search);
+  level.label = std::move(content.accessible_label);
+  level.shared = std::move(shared);
+  level.extra = std::move(options.arrow);
+  if (options.outside_press) level.outside_press = MenuOutsidePress{options.trigger};
+  level.opacity = options.opacity;
+  level.ignore_filter = content.ignore_filter;
+  level.highlight_first = options.keyboard_opened;
+  return level;
+}
+
+fw::Entity<MenuRootState> new_menu_root_state_entity(const fw::ElementId& menu_id,
+                                                     fw::Window& window, fw::App& app) {
+  return window.with_keyed_state<MenuRootState>(fw::child_id(menu_id, "root"), app,
+                                                MenuRootState{});
+}
+
+DropdownMenu::DropdownMenu(fw::ElementId id, fw::AnyElement trigger, MenuContentOptions content)
+    : content(std::move(content)), id(std::move(id)), trigger(std::move(trigger)) {}
+
+DropdownMenu menu_with_trigger(std::string id, fw::AnyElement trigger, MenuContentOptions content) {
+  return DropdownMenu(fw::ElementId(std::move(id)), std::move(trigger), std::move(content));
+}
+
+fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
+  MenuRootFrame f = use_menu_root(id, open, std::move(open_binding), default_open,
+                                  std::move(on_open_change), disabled, focus_target, window, app);
+  f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
+    if (!f.is_open) {
+      s.keyboard_opened = false;
+    } else if (keyboard_highlight) {
+      s.keyboard_opened = true;
+    }
+  });
+
+  fw::Div trigger_box = fw::div().id(fw::child_id(id, "trigger"));
+  if (shrinkable_trigger) trigger_box = fw::Div(std::move(trigger_box).min_w(fw::px(0)));
+  if (!disabled) {
+    trigger_box = fw::Div(
+        std::move(trigger_box)
+            .on_mouse_down(fw::MouseButton::Left,
+                           menu_trigger_press(f.root, f.open.set_open, f.is_open))
+            .on_key_down(menu_trigger_key(f.root, f.open.set_open, f.is_open)));
+  }
+  trigger_box.child(std::move(trigger));
+
+  fw::Div wrapper =
+      fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open));
+  if (shrinkable_trigger) wrapper = fw::Div(std::move(wrapper).min_w(fw::px(0)));
+  wrapper.child(std::move(trigger_box));
+  if (!f.presence.mounted) return wrapper;
+
+  f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
+  const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
+  const FloatingLayout& l = f.layout.read(app);
+  const fw::Bounds area = floating_boundary(window);
+  const FloatingPlacement request = mirror_floating_alignment(
+      FloatingPlacement{side_offset, align_offset, side, align}, window.layout_direction());
+  const FloatingPlacement resolved = resolve_floating_placement(request, l, area);
+  const std::optional<fw::Bounds> trigger_bounds = trigger_in_window(l);
+  MenuLevelOptions options;
+  if (trigger_bounds) {
+    options.max_height =
+        menu_max_height(resolved.side, resolved.side_offset, trigger_bounds->origin.y,
+                        trigger_bounds->origin.y + trigger_bounds->size.height, area);
+    if (match_trigger_width) options.min_width = trigger_bounds->size.width;
+  }
+  options.outside_press = !modal;
+  if (f.is_open && !modal) options.trigger = trigger_bounds;
+  options.arrow = render_floating_arrow(arrow, resolved, theme, l);
+  options.floating_level_callback = floating_level_callback;
+  options.focus = f.focus;
+  options.keyboard_opened = f.root.read(app).keyboard_opened;
+  options.close = f.close;
+  MenuLevel level = build_root_menu_level(std::move(content), std::move(options), f.registry);
+
+  if (modal && f.is_open) {
+    auto close = f.close;
+    wrapper.child(render_blocker_layer(
+        menu_blocker(id)
+            .on_mouse_down(fw::MouseButton::Left,
+                           [close](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+                             close(w, a);
+                           })
+            .on_mouse_down(fw::MouseButton::Right,
+                           [close](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+                             close(w, a);
+                           }),
+        window));
+  }
+  fw::AnyElement moving =
+      animate_floating_content(f.presence, fw::AnyElement(std::move(level)),
+                               fw::child_id(id, "content-motion"), resolved.side);
+  std::optional<fw::Size> trigger_size;
+  if (l.trigger) trigger_size = l.trigger->size;
+  wrapper.child(render_trigger_anchored_layer(resolved, kLayerPopover, std::move(moving), f.layout,
+                                              trigger_size));
+  return wrapper;
+}
+
+ContextMenu::ContextMenu(fw::ElementId id, fw::AnyElement trigger, MenuContentOptions content)
+    : content(std::move(content)), id(std::move(id)), trigger(std::move(trigger)) {}
+
+fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
+  MenuRootFrame f = use_menu_root(id, open, std::move(open_binding), default_open,
+                                  std::move(on_open_change), disabled, std::nullopt, window, app);
+  // A menu opened without a fresh pointer anchor (by its owner) sits at its trigger; opening by
+  // any means ends a pending long press.
+  if (f.is_open) {
+    f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
+      if (!s.was_open && !s.anchor_fresh) s.anchor.reset();
+      s.anchor_fresh = false;
+      s.was_open = true;
+    });
+    cancel_menu_long_press(f.root, app);
+  } else {
+    f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
+      s.anchor_fresh = false;
+      s.was_open = false;
+    });
+    if (disabled) cancel_menu_long_press(f.root, app);
+  }
+
+  fw::Div trigger_box = fw::div().id(fw::child_id(id, "trigger"));
+  if (fill_trigger) trigger_box = fw::Div(std::move(trigger_box).size_full());
+  if (!disabled) {
+    trigger_box = fw::Div(std::move(trigger_box)
+                              .on_mouse_down(fw::MouseButton::Right,
+                                             context_menu_secondary_press(f.root, f.open.set_open)));
+    if (!f.is_open && long_press_delay) {
+      trigger_box = fw::Div(
+          std::move(trigger_box)
+              .on_mouse_down(fw::MouseButton::Left,
+                             [root = f.root, set_open = f.open.set_open,
+                              delay = *long_press_delay](const fw::MouseDownEvent& e,
+                                                         fw::Window& w, fw::App& a) {
+                               context_menu_long_press(root, delay, e.position, set_open, w, a);
+                             })
+              .on_mouse_up(fw::MouseButton::Left, context_menu_release_outside(f.root))
+              .on_mouse_up_out(fw::MouseButton::Left, context_menu_release_outside(f.root))
+              .on_mouse_move(context_menu_press_move(f.root)));
+    }
+  }
+  trigger_box.child(std::move(trigger));
+
+  fw::Div wrapper =
+      fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open));
+  if (fill_trigger) wrapper = fw::Div(std::move(wrapper).size_full());
+  wrapper.child(std::move(trigger_box));
+  if (!f.presence.mounted) return wrapper;
+
+  f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
+  const FloatingLayout& l = f.layout.read(app);
+  const fw::Bounds area = floating_boundary(window);
+  const FloatingPlacement request = mirror_floating_alignment(
+      FloatingPlacement{side_offset, align_offset, side, align}, window.layout_direction());
+  const std::optional<fw::Point> point = position ? position : f.root.read(app).anchor;
+  FloatingPlacement resolved = request;
+  MenuLevelOptions options;
+  if (point) {
+    // The point stands for a trigger of no size.
+    FloatingLayout at_point;
+    at_point.trigger = fw::Bounds{*point, {0, 0}};
+    at_point.content = l.content;
+    resolved = resolve_floating_placement(request, at_point, area);
+    options.max_height = menu_max_height(resolved.side, resolved.side_offset, point->y, point->y, area);
+  } else {
+    resolved = resolve_floating_placement(request, l, area);
+    if (auto t = trigger_in_window(l)) {
+      options.max_height = menu_max_height(resolved.side, resolved.side_offset, t->origin.y,
+                                           t->origin.y + t->size.height, area);
+    }
+  }
+  options.outside_press = !modal;
+  options.focus = f.focus;
+  options.keyboard_opened = f.root.read(app).keyboard_opened;
+  options.close = f.close;
+  MenuLevel level = build_root_menu_level(std::move(content), std::move(options), f.registry);
+
+  if (modal && f.is_open) {
+    auto close = f.close;
+    wrapper.child(render_blocker_layer(
+        menu_blocker(id)
+            .on_mouse_down(fw::MouseButton::Left,
+                           [close](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+                             close(w, a);
+                           })
+            .on_mouse_down(fw::MouseButton::Right,
+                           context_menu_blocker_secondary_press(f.root, f.layout, close)),
+        window));
+  }
+  fw::AnyElement moving =
+      animate_floating_content(f.presence, fw::AnyElement(std::move(level)),
+                               fw::child_id(id, "content-motion"), resolved.side);
+  if (point) {
+    wrapper.child(
+        render_point_anchored_layer(*point, resolved, kLayerPopover, std::move(moving), f.layout));
+  } else {
+    std::optional<fw::Size> trigger_size;
+    if (l.trigger) trigger_size = l.trigger->size;
+    wrapper.child(render_trigger_anchored_layer(resolved, kLayerPopover, std::move(moving),
+                                                f.layout, trigger_size));
+  }
+  return wrapper;
+}
+
+}  // namespace vorl::components
