@@ -45,8 +45,8 @@ struct SliderFixture {
   std::shared_ptr<fw::App> app;
   std::shared_ptr<fw::TextSystem> text;
   std::unique_ptr<fw::platform::SceneRenderer> renderer;
-  QImage backing{static_cast<int>(kSliderViewport.width),
-                 static_cast<int>(kSliderViewport.height), QImage::Format_ARGB32_Premultiplied};
+  QImage backing{static_cast<int>(kSliderViewport.width), static_cast<int>(kSliderViewport.height),
+                 QImage::Format_ARGB32_Premultiplied};
   std::unique_ptr<fw::Window> window;
 
   SliderFixture() {

@@ -145,7 +145,8 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
           set_controllable_value(changer, SliderValues(next.begin(), next.end()), w, a);
         });
     set = std::make_shared<const SliderSetThumb>(
-        [setter = SliderThumbSetter{values, thumbs, pointer.downgrade(), range, std::move(forward)}](
+        [setter =
+             SliderThumbSetter{values, thumbs, pointer.downgrade(), range, std::move(forward)}](
             std::size_t thumb, double x, fw::Window& w, fw::App& a) {
           set_thumb_value(setter, thumb, x, w, a);
         });
@@ -177,10 +178,16 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
 
   const float reach = -(m.thumb - m.track) / 2;
   fw::Div hit = fw::div().id("hit-area").absolute();
-  hit = vertical ? fw::Div(std::move(hit).top(fw::px(0)).bottom(fw::px(0)).left(fw::px(reach)).w(
-                       fw::px(m.thumb)))
-                 : fw::Div(std::move(hit).left(fw::px(0)).right(fw::px(0)).top(fw::px(reach)).h(
-                       fw::px(m.thumb)));
+  hit = vertical ? fw::Div(std::move(hit)
+                               .top(fw::px(0))
+                               .bottom(fw::px(0))
+                               .left(fw::px(reach))
+                               .w(fw::px(m.thumb)))
+                 : fw::Div(std::move(hit)
+                               .left(fw::px(0))
+                               .right(fw::px(0))
+                               .top(fw::px(reach))
+                               .h(fw::px(m.thumb)));
 
   const fw::BoxShadow ring{.offset = {0, 0}, .blur = 0, .spread = 2, .color = role, .inset = false};
   for (std::size_t i = 0; i < count; ++i) {
@@ -206,13 +213,13 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
                           .ml(fw::px(-along * m.thumb)));
     }
     fw::StyleRefinement focused;
-    focused.box_shadow = std::vector<fw::BoxShadow>{
-        fw::BoxShadow{.offset = {0, 0},
-                      .blur = 0,
-                      .spread = 5,
-                      .color = slider_alpha_times(role, 0.25f),
-                      .inset = false},
-        ring};
+    focused.box_shadow =
+        std::vector<fw::BoxShadow>{fw::BoxShadow{.offset = {0, 0},
+                                                 .blur = 0,
+                                                 .spread = 5,
+                                                 .color = slider_alpha_times(role, 0.25f),
+                                                 .inset = false},
+                                   ring};
     thumb = fw::Div(std::move(thumb).focus_visible(std::move(focused)));
     if (tooltip) {
       const bool has_focus = thumbs[i].is_focused(window);
@@ -227,47 +234,47 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
     props.min = range.lo;
     props.max = range.hi;
     props.step = step;
-    props.orientation =
-        vertical ? fw::accessibility::Orientation::Vertical : fw::accessibility::Orientation::Horizontal;
+    props.orientation = vertical ? fw::accessibility::Orientation::Vertical
+                                 : fw::accessibility::Orientation::Horizontal;
     props.disabled = disabled;
     thumb = fw::Div(std::move(thumb).accessibility(std::move(props)));
     if (field) {
       // Only the first thumb takes the field's id, so that thumbs keep ids of their own.
       thumb = form_control_apply_field(std::move(thumb), field);
-      if (i > 0) thumb = fw::Div(std::move(thumb).id(fw::ElementId("slider-thumb-" + std::to_string(i))));
+      if (i > 0)
+        thumb = fw::Div(std::move(thumb).id(fw::ElementId("slider-thumb-" + std::to_string(i))));
     }
 
     if (!disabled) {
-      const SliderThumbListener listen{set,   i,        count - 1, values[i],
-                                       range, vertical, flipped};
+      const SliderThumbListener listen{set, i, count - 1, values[i], range, vertical, flipped};
       thumb = fw::Div(
           std::move(thumb)
               .track_focus(thumbs[i])
               .on_key_down([listen](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                 slider_key_down(listen, e, w, a);
               })
-              .on_accessibility_action(
-                  {fw::accessibility::Action::Kind::Increment,
-                   fw::accessibility::Action::Kind::Decrement,
-                   fw::accessibility::Action::Kind::SetValue},
-                  [listen, target = &window, alive = window.lifetime()](
-                      const fw::accessibility::Action& action, fw::App& a) {
-                    // The handler belongs to a drawn frame of this window; it may outlive it.
-                    if (alive.expired()) return;
-                    switch (action.kind) {
-                      case fw::accessibility::Action::Kind::Increment:
-                        slider_increment_action(listen, *target, a);
-                        break;
-                      case fw::accessibility::Action::Kind::Decrement:
-                        slider_decrement_action(listen, *target, a);
-                        break;
-                      case fw::accessibility::Action::Kind::SetValue:
-                        slider_set_value_action(listen, action, *target, a);
-                        break;
-                      case fw::accessibility::Action::Kind::Press:
-                        break;
-                    }
-                  }));
+              .on_accessibility_action({fw::accessibility::Action::Kind::Increment,
+                                        fw::accessibility::Action::Kind::Decrement,
+                                        fw::accessibility::Action::Kind::SetValue},
+                                       [listen, target = &window, alive = window.lifetime()](
+                                           const fw::accessibility::Action& action, fw::App& a) {
+                                         // The handler belongs to a drawn frame of this window; it
+                                         // may outlive it.
+                                         if (alive.expired()) return;
+                                         switch (action.kind) {
+                                           case fw::accessibility::Action::Kind::Increment:
+                                             slider_increment_action(listen, *target, a);
+                                             break;
+                                           case fw::accessibility::Action::Kind::Decrement:
+                                             slider_decrement_action(listen, *target, a);
+                                             break;
+                                           case fw::accessibility::Action::Kind::SetValue:
+                                             slider_set_value_action(listen, action, *target, a);
+                                             break;
+                                           case fw::accessibility::Action::Kind::Press:
+                                             break;
+                                         }
+                                       }));
     }
     hit.child(std::move(thumb));
   }
@@ -316,9 +323,8 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
       [weak = pointer.downgrade()](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
         std::optional<fw::Bounds> first;
         if (!children.empty()) first = children.front();
-        (void)weak.update(a, [&](SliderPointer& p, fw::Context<SliderPointer>&) {
-          p.track_bounds = first;
-        });
+        (void)weak.update(
+            a, [&](SliderPointer& p, fw::Context<SliderPointer>&) { p.track_bounds = first; });
       }));
   outer.child(std::move(row));
   return outer;

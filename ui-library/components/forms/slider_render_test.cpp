@@ -17,17 +17,15 @@ namespace {
 struct SliderGallery {
   fw::AnyElement render(fw::Window&, fw::Context<SliderGallery>& cx) {
     const theme::ResolvedTheme& th = theme::current_resolved_theme(cx);
-    fw::Div page = fw::div().size_full().bg(th.surface).p(fw::px(24)).flex().flex_col().gap(
-        fw::px(48));
-    page.child(fw::AnyElement(
-        slider_set_value(new_slider("single").with_tooltip(true), 42)));
+    fw::Div page =
+        fw::div().size_full().bg(th.surface).p(fw::px(24)).flex().flex_col().gap(fw::px(48));
+    page.child(fw::AnyElement(slider_set_value(new_slider("single").with_tooltip(true), 42)));
     page.child(fw::AnyElement(new_slider("range")
                                   .with_value({20, 60})
                                   .with_color(theme::ColorRole::Info)
                                   .with_size(ComponentSize::Lg)
                                   .with_tooltip(true)));
-    page.child(fw::AnyElement(
-        slider_set_value(new_slider("off").with_disabled(true), 70)));
+    page.child(fw::AnyElement(slider_set_value(new_slider("off").with_disabled(true), 70)));
     return fw::AnyElement(std::move(page));
   }
 };

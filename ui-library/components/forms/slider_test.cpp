@@ -47,9 +47,8 @@ TEST(SliderValues, SetThumbValueTable) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fw::TestApp t;
-    fw::testing::TestWindow win(t, {100, 100}, [](fw::Window&, fw::App&) {
-      return fw::AnyElement(fw::div());
-    });
+    fw::testing::TestWindow win(t, {100, 100},
+                                [](fw::Window&, fw::App&) { return fw::AnyElement(fw::div()); });
     std::vector<Values> told;
     SliderThumbSetter setter;
     setter.values = c.values;
@@ -58,8 +57,10 @@ TEST(SliderValues, SetThumbValueTable) {
         t.update([](fw::App& app) { return app.new_entity<SliderPointer>(SliderPointer{}); });
     setter.pointer = pointer.downgrade();
     setter.range = slider_range(c.min, c.max, c.step, c.gap_steps);
-    setter.on_change = std::make_shared<const SliderChange>(
-        [&](std::span<const double> v, fw::Window&, fw::App&) { told.emplace_back(v.begin(), v.end()); });
+    setter.on_change =
+        std::make_shared<const SliderChange>([&](std::span<const double> v, fw::Window&, fw::App&) {
+          told.emplace_back(v.begin(), v.end());
+        });
     t.update([&](fw::App& app) { set_thumb_value(setter, c.thumb, c.x, win.window(), app); });
     if (c.told) {
       ASSERT_EQ(told.size(), 1u);
@@ -91,8 +92,23 @@ TEST(SliderValues, NormalisationPushesUpToTheGapAndFillsAnEmptyList) {
   EXPECT_TRUE(std::isnan(sorted[3]));
 }
 
-// A slider 200 px wide at (50, 50) in a 300 × 120 window, built by `make` on every render. Its
-// changes are logged; a controlled slider takes what it is told back when `echo` is set.
+TEST(SliderValues, PointerFractionAlongTheTrack) {
+  const fw::Bounds wide{{10, 0}, {100, 20}}, flat{{10, 0}, {0, 20}}, tall{{0, 10}, {20, 100}};
+  EXPECT_DOUBLE_EQ(slider_fraction_at({35, 5}, wide, false, false), 0.25);
+  EXPECT_DOUBLE_EQ(slider_fraction_at({35, 5}, wide, false, true), 0.75);
+  EXPECT_DOUBLE_EQ(slider_fraction_at({0, 5}, wide, false, false), 0);    // left of it
+  EXPECT_DOUBLE_EQ(slider_fraction_at({500, 5}, wide, false, false), 1);  // right of it
+  EXPECT_DOUBLE_EQ(slider_fraction_at({500, 5}, wide, false, true), 0);
+  // A zero-width slider still gives a value: its length counts as 1 px.
+  EXPECT_DOUBLE_EQ(slider_fraction_at({10.5f, 5}, flat, false, false), 0.5);
+  // Vertical values grow upward.
+  EXPECT_DOUBLE_EQ(slider_fraction_at({5, 35}, tall, true, false), 0.75);
+  EXPECT_DOUBLE_EQ(slider_fraction_at({5, 35}, tall, true, true), 0.25);
+}
+
+// A slider 200 px wide at (50, 50) in a 300 × 200 window (in a box `height` px tall if given),
+// built by `make` on every render. Its changes are logged; a controlled slider takes what it is
+// told back when `echo` is set.
 struct SliderFixture {
   fw::TestApp t;
   std::function<Slider()> make;
@@ -101,16 +117,19 @@ struct SliderFixture {
   bool echo = false;
   std::optional<fw::testing::TestWindow> win;
 
-  explicit SliderFixture(std::function<Slider()> m, bool rtl = false) : make(std::move(m)) {
-    win.emplace(t, fw::Size{300, 120}, [this](fw::Window&, fw::App&) {
+  explicit SliderFixture(std::function<Slider()> m, bool rtl = false,
+                         std::optional<float> height = std::nullopt)
+      : make(std::move(m)) {
+    win.emplace(t, fw::Size{300, 200}, [this, height](fw::Window&, fw::App&) {
       Slider s = make();
       if (controlled) s.value = controlled;
-      s.on_change = std::make_shared<const SliderOnChange>(
-          [this](const Values& v, fw::Window&, fw::App&) {
+      s.on_change =
+          std::make_shared<const SliderOnChange>([this](const Values& v, fw::Window&, fw::App&) {
             told.push_back(v);
             if (echo) controlled = v;
           });
       fw::Div holder = fw::div().absolute().left(fw::px(50)).top(fw::px(50)).w(fw::px(200));
+      if (height) holder = fw::Div(std::move(holder).h(fw::px(*height)));
       holder.child(fw::AnyElement(std::move(s)));
       return fw::AnyElement(fw::div().relative().size_full().child(std::move(holder)));
     });
@@ -190,11 +209,57 @@ TEST(Slider, KeysStepTheFocusedThumbAndHomeTakesTheFirst) {
   // A key the slider does not use passes on.
   EXPECT_FALSE(one.win->keystroke("x"));
 
-  SliderFixture inverted([] { return new_slider("s").with_default_value({50}).with_inverted(true); });
+  SliderFixture inverted(
+      [] { return new_slider("s").with_default_value({50}).with_inverted(true); });
   inverted.win->keystroke("tab");
   inverted.win->keystroke("right");
   inverted.win->keystroke("up");
   EXPECT_EQ(inverted.told, (std::vector<Values>{{49}, {50}}));
+}
+
+TEST(Slider, ACallersValueSnapsBackAndABindingWinsOverIt) {
+  SliderFixture controlled([] { return new_slider("c").with_value({30}); });
+  controlled.win->keystroke("tab");
+  controlled.win->keystroke("right");
+  controlled.win->keystroke("right");
+  // The caller never passes the change back: both keys start from 30.
+  EXPECT_EQ(controlled.told, (std::vector<Values>{{31}, {31}}));
+  EXPECT_EQ(controlled.thumbs().at(0)->properties.value_now, 30);
+
+  Values stored{70};
+  std::vector<std::size_t> told_when_set;
+  SliderFixture* self = nullptr;
+  SliderFixture bound([&] {
+    SignalBinding<Values> binding{
+        std::make_shared<const std::function<Values(fw::App&)>>([&](fw::App&) { return stored; }),
+        std::make_shared<const std::function<void(Values, fw::App&)>>([&](Values v, fw::App&) {
+          told_when_set.push_back(self->told.size());
+          stored = std::move(v);
+        })};
+    return new_slider("b").with_value({10}).with_bound_value(std::move(binding));
+  });
+  self = &bound;
+  EXPECT_EQ(bound.thumbs().at(0)->properties.value_now, 70);
+  bound.win->keystroke("tab");
+  bound.win->keystroke("right");
+  EXPECT_EQ(told_when_set, std::vector<std::size_t>{0});  // the setter runs first
+  EXPECT_EQ(bound.told, (std::vector<Values>{{71}}));
+}
+
+TEST(Slider, MediumGeometryAndAVerticalPress) {
+  SliderFixture f([] { return new_slider("s").with_default_value({100}); });
+  const fw::Bounds row = *f.win->find("s"), hit = f.hit_area();
+  const fw::Bounds thumb = *f.win->find("slider-thumb-0");
+  EXPECT_FLOAT_EQ(row.size.height, 8);
+  EXPECT_FLOAT_EQ(hit.origin.y, row.origin.y - 4);  // 4 px beyond each side of the track
+  EXPECT_FLOAT_EQ(hit.size.height, 16);
+  EXPECT_FLOAT_EQ(thumb.origin.x + thumb.size.width, row.origin.x + row.size.width);
+
+  // Values grow upward: a press near the top of a 100 px vertical slider.
+  SliderFixture v([] { return new_slider("v").with_vertical(true); }, false, 100.0f);
+  const fw::Bounds band = v.hit_area();
+  v.win->press({band.origin.x + band.size.width / 2, band.origin.y + 10});
+  EXPECT_EQ(v.told, (std::vector<Values>{{90}}));
 }
 
 TEST(Slider, RightToLeftFillsFromTheRight) {
@@ -265,7 +330,8 @@ TEST(Slider, BubbleShowsTheValueWhileFocusedOrDragged) {
     double step, value;
     const char* text;
   };
-  for (const Case& c : {Case{1, 41.6, "42"}, Case{0.1, 0.1 + 0.2, "0.3"}, Case{0.5, 12.5, "12.5"}}) {
+  for (const Case& c :
+       {Case{1, 41.6, "42"}, Case{0.1, 0.1 + 0.2, "0.3"}, Case{0.5, 12.5, "12.5"}}) {
     SCOPED_TRACE(c.text);
     SliderFixture f([c] {
       return slider_set_value(new_slider("s").with_step(c.step).with_tooltip(true), c.value);

@@ -109,9 +109,11 @@ std::size_t nearest_slider_thumb(std::span<const double> values, double value) {
   return best;
 }
 
-std::optional<std::pair<std::size_t, double>> slider_key_target(
-    std::string_view key, bool shift, double value, std::size_t thumb, std::size_t last_thumb,
-    const SliderRange& range, bool vertical, bool inverted) {
+std::optional<std::pair<std::size_t, double>> slider_key_target(std::string_view key, bool shift,
+                                                                double value, std::size_t thumb,
+                                                                std::size_t last_thumb,
+                                                                const SliderRange& range,
+                                                                bool vertical, bool inverted) {
   const double arrow = (shift ? 10 : 1) * range.step;
   const double page = 10 * range.step;
   // An inverted slider turns round only the arrows along its own axis.

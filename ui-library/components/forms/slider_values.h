@@ -63,9 +63,9 @@ std::optional<SliderThumbMove> plan_thumb_move(std::span<const double> values, s
 
 // Kept between events in the slider's element state "pointer". Its updates never ask for a frame.
 struct SliderPointer {
-  std::size_t active_thumb = 0;     // the thumb the pointer took or that moved last
+  std::size_t active_thumb = 0;            // the thumb the pointer took or that moved last
   std::optional<fw::Bounds> track_bounds;  // the track row after the last layout
-  bool dragging = false;            // a left press on the hit area, until the release
+  bool dragging = false;                   // a left press on the hit area, until the release
 };
 
 // The whole new list, after a change.
@@ -99,9 +99,11 @@ std::size_t nearest_slider_thumb(std::span<const double> values, double value);
 // with shift), page keys 10 steps, "home" takes the first thumb to `lo` and "end" the last to
 // `hi`. The arrows along the axis turn round on an inverted slider; the arrows across it keep
 // their sense. None for any other key.
-std::optional<std::pair<std::size_t, double>> slider_key_target(
-    std::string_view key, bool shift, double value, std::size_t thumb, std::size_t last_thumb,
-    const SliderRange& range, bool vertical, bool inverted);
+std::optional<std::pair<std::size_t, double>> slider_key_target(std::string_view key, bool shift,
+                                                                double value, std::size_t thumb,
+                                                                std::size_t last_thumb,
+                                                                const SliderRange& range,
+                                                                bool vertical, bool inverted);
 
 // ---- Listeners ----
 
