@@ -91,6 +91,7 @@ void sync_toast_slots(ToasterState& state, std::span<const Toast> toasts, std::u
     auto [it, made] = state.slots.try_emplace(toast.id);
     ToastSlotState& slot = it->second;
     if (made) {
+      slot.focus_handle.tab_stop(true);  // Tab reaches toasts, which expands the stack
       slot.appeared_at = now;
       slot.remaining = total;
       slot.restart_copy = toast.restart_count;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/components/toasts/store.h"
 
 namespace vorl::components {
@@ -322,7 +323,7 @@ TEST(ToasterLimits, OnlyTheNewestFiveAreDrawn) {
     EXPECT_EQ(f.h.win->find(fw::ElementId(ids[i])).has_value(), i >= 3) << i;
 }
 
-TEST(ToasterAnimation, ClosingExpandedMovesOneHeightCollapsedThrowsOut) {
+TEST(ToasterAnimation, ClosingWhileCollapsedThrowsTheCardOut) {
   ToasterFixture f;
   f.expand = false;
   f.h.refresh();
@@ -337,6 +338,54 @@ TEST(ToasterAnimation, ClosingExpandedMovesOneHeightCollapsedThrowsOut) {
   EXPECT_GT(f.card(a).origin.y, rest.origin.y + 16 * hm * e);
   f.h.advance(150ms);
   EXPECT_FALSE(f.h.win->find(fw::ElementId(a)));  // pruned from the drawing after 200 ms
+}
+
+TEST(ToasterAnimation, KeyboardFocusExpandsACollapsedStack) {
+  ToasterFixture f;
+  f.expand = false;
+  f.h.refresh();
+  const std::string older = f.add("Older", 0);
+  const std::string newer = f.add("Newer", 0);
+  f.h.advance(300ms);
+  const float collapsed_gap = f.card(newer).origin.y - f.card(older).origin.y;
+  EXPECT_LT(collapsed_gap, 20);  // the older one peeks 16 px out
+  f.h.win->keystroke("tab");
+  f.h.advance(300ms);
+  EXPECT_GT(f.card(newer).origin.y - f.card(older).origin.y, f.card(older).size.height);
+  f.h.win->keystroke("escape");  // closes the focused toast
+  f.h.advance(300ms);
+  int open = 0;
+  for (const Toast& t : toast_store(f.h.app()).get_untracked(f.h.app()).toasts) open += t.open;
+  EXPECT_EQ(open, 1);
+}
+
+TEST(ToasterRoot, TheAppRootDrawsOneToasterThroughTheStore) {
+  Harness h{{800, 600}};
+  bool nested = false;
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    App inner{.id = "inner", .toaster = app_toaster_config()};
+    inner.children.push_back(fw::div().id("page"));
+    if (!nested) return fw::AnyElement(std::move(inner));
+    App outer{.id = "outer", .toaster = app_toaster_config()};
+    outer.children.push_back(fw::AnyElement(std::move(inner)));
+    return fw::AnyElement(std::move(outer));
+  });
+  const std::string id = add_toast(toast_titled("", "Backup restored"), h.app());
+  h.advance(300ms);
+  const auto regions = [&] {
+    int n = 0;
+    for (const auto& node : h.window().accessibility_tree().nodes) {
+      n += node.role == fw::accessibility::Role::Region && node.name == "Notifications";
+    }
+    return n;
+  };
+  EXPECT_TRUE(h.win->find(fw::ElementId(id)));
+  EXPECT_EQ(regions(), 1);
+  nested = true;
+  h.refresh();
+  h.advance(300ms);
+  EXPECT_EQ(regions(), 1);  // the inner root drops its own
+  EXPECT_TRUE(h.win->find(fw::ElementId(id)));
 }
 
 }  // namespace
