@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/window/window_host.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/toasts/store.h"
@@ -338,6 +339,18 @@ TEST(ToasterAnimation, ClosingWhileCollapsedThrowsTheCardOut) {
   EXPECT_GT(f.card(a).origin.y, rest.origin.y + 16 * hm * e);
   f.h.advance(150ms);
   EXPECT_FALSE(f.h.win->find(fw::ElementId(a)));  // pruned from the drawing after 200 ms
+}
+
+TEST(ToasterAnimation, WithoutMotionAClosedToastGoesInTheSameRender) {
+  ToasterFixture f;
+  f.h.app().update([](fw::App& a) { fw::set_reduced_motion(a, true); });
+  const std::string a = f.add("Closed", 0);
+  const std::string b = f.add("Swiped", 0);
+  dismiss_toast(a, f.h.app());
+  f.h.refresh();
+  EXPECT_FALSE(f.h.win->find(fw::ElementId(a)));  // gone in the same render
+
+  EXPECT_TRUE(f.h.win->find(fw::ElementId(b)));
 }
 
 TEST(ToasterAnimation, KeyboardFocusExpandsACollapsedStack) {
