@@ -345,11 +345,10 @@ TEST(ToasterAnimation, WithoutMotionAClosedToastGoesInTheSameRender) {
   ToasterFixture f;
   f.h.app().update([](fw::App& a) { fw::set_reduced_motion(a, true); });
   const std::string a = f.add("Closed", 0);
-  const std::string b = f.add("Swiped", 0);
+  const std::string b = f.add("Still open", 0);
   dismiss_toast(a, f.h.app());
   f.h.refresh();
   EXPECT_FALSE(f.h.win->find(fw::ElementId(a)));  // gone in the same render
-
   EXPECT_TRUE(f.h.win->find(fw::ElementId(b)));
 }
 
