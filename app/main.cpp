@@ -24,6 +24,7 @@
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
 #include "ui-library/launch/launch.h"
 #include "ui-library/use/framework_window_system.h"
 #include "ui-library/use/system.h"
@@ -34,7 +35,7 @@ namespace {
 // page's placeholder.
 struct MainRoot {
   fw::AnyElement render(fw::Window& window, fw::Context<MainRoot>& cx) {
-    return vorl::components::App{}
+    return vorl::components::App{.toaster = vorl::components::app_toaster_config()}
         .child(velpra::ui::pages::PlaceholderPage{"Home"}.render(window, cx))
         .render(window, cx);
   }

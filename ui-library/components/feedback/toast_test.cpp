@@ -1,0 +1,124 @@
+#include "ui-library/components/feedback/toast.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "ui-library/components/overlay/overlay_testing.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+using overlay_testing::full_root;
+using overlay_testing::Harness;
+
+TEST(ToastInitials, TakesTheFirstTwoPiecesOrTheWholeShortText) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"ada lovelace", "AL"}, {"x-ray_vision.app", "XR"},
+      {"  ab  cd", "AC"},     {"abc", "A"},
+      {"ab", "AB"},           {"", ""},
+      {"émile zola", "ÉZ"},   {"é", "É"},
+  };
+  for (const auto& [name, want] : cases) EXPECT_EQ(toast_initials(name), want) << name;
+  EXPECT_TRUE(toast_avatar_is_url("https://example.org/a.png"));
+  EXPECT_FALSE(toast_avatar_is_url("HTTPS://example.org/a.png"));
+}
+
+// One card in a 400 px wide box, with a recorded close callback.
+struct CardFixture {
+  Harness h{{600, 400}};
+  std::vector<std::string> log;
+  std::function<ToastCard()> make;
+  explicit CardFixture(std::function<ToastCard()> m) : make(std::move(m)) {
+    h.set([this](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      ToastCard card = make();
+      card.on_close = std::make_shared<const ToastCloseCallback>(
+          [this](const std::string& id, fw::Window&, fw::App&) { log.push_back("close " + id); });
+      return full_root().child(fw::div().w(fw::px(400)).child(std::move(card).render(w, a)));
+    });
+  }
+};
+
+TEST(ToastCard, TimeLeftBarOnlyForAPositiveFraction) {
+  std::optional<float> fraction;
+  CardFixture f([&] { return ToastCard{toast_titled("t", "Saved"), fraction}; });
+  EXPECT_FALSE(f.h.win->find("progress"));
+  fraction = 0;
+  f.h.refresh();
+  EXPECT_FALSE(f.h.win->find("progress"));
+  fraction = 0.5f;
+  f.h.refresh();
+  f.h.advance(300ms);
+  ASSERT_TRUE(f.h.win->find("indicator"));
+  EXPECT_NEAR(f.h.win->find("indicator")->size.width, f.h.win->find("track")->size.width / 2, 0.5);
+}
+
+TEST(ToastCard, EscapeClosesAFocusedCardOnlyWithAHandle) {
+  fw::FocusHandle handle;
+  bool with_handle = true;
+  CardFixture f([&] {
+    ToastCard c{toast_titled("t", "Saved")};
+    if (with_handle) c.focus_handle = handle;
+    return c;
+  });
+  handle.focus(f.h.window());
+  f.h.refresh();
+  f.h.win->keystroke("escape");
+  EXPECT_EQ(f.log, std::vector<std::string>{"close t"});
+
+  with_handle = false;
+  f.h.refresh();
+  f.h.win->keystroke("escape");
+  EXPECT_EQ(f.log.size(), 1u);
+}
+
+TEST(ToastCard, KeyboardFocusRingOnlyAfterKeyboardInput) {
+  fw::FocusHandle handle;
+  CardFixture f([&] {
+    ToastCard c{toast_titled("t", "Saved")};
+    c.focus_handle = handle;
+    return c;
+  });
+  f.h.win->click(f.h.win->center_of("t"));  // focus by the pointer
+  handle.focus(f.h.window());
+  f.h.refresh();
+  EXPECT_EQ(f.h.win->style_of("t")->box_shadow.size(), 3u);  // two shadows and the plain ring
+  f.h.win->keystroke("a");
+  f.h.refresh();
+  EXPECT_EQ(f.h.win->style_of("t")->box_shadow.size(), 4u);  // the two focus rings
+}
+
+TEST(ToastCard, ActionRunsItsCallbackThenClosesAndTheCloseButtonCloses) {
+  CardFixture* fixture = nullptr;
+  CardFixture f([&] {
+    ToastAction keep, go;
+    keep.label = "Keep";
+    keep.close_toast = false;
+    keep.on_click = std::make_shared<const ToastActionClick>(
+        [&](fw::Window&, fw::App&) { fixture->log.push_back("keep"); });
+    go.label = "Open";
+    go.on_click = std::make_shared<const ToastActionClick>(
+        [&](fw::Window&, fw::App&) { fixture->log.push_back("open"); });
+    return ToastCard{toast_with_actions(toast_titled("t", "Saved"), {keep, go})};
+  });
+  fixture = &f;
+  f.h.refresh();
+  f.h.win->click(f.h.win->center_of("action-0"));
+  f.h.win->click(f.h.win->center_of("action-1"));
+  f.h.win->click(f.h.win->center_of("close"));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"keep", "open", "close t", "close t"}));
+}
+
+TEST(ToastCard, AccessibleLabelFallsBackToTheDescription) {
+  CardFixture f(
+      [] { return ToastCard{toast_with_description(toast_titled("t", ""), "Only this")}; });
+  for (const auto& n : f.h.window().accessibility_tree().nodes) {
+    if (n.role != fw::accessibility::Role::Status) continue;
+    EXPECT_EQ(n.name, "Only this");
+    EXPECT_EQ(n.properties.description, "");
+  }
+}
+
+}  // namespace
+}  // namespace vorl::components
