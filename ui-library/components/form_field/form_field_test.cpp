@@ -13,6 +13,7 @@
 #include "framework/element/text.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/form_field/slot_styles.h"
+#include "ui-library/components/forms/checkbox.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/use/signal.h"
 
@@ -316,6 +317,34 @@ TEST(FormFieldWithForm, RegistersTheControlsFocusAndFallsBackToTheFormsTarget) {
   EXPECT_EQ(x.form->registered.size(), count);
   x.f->win->click(x.f->win->center_of("label"));
   EXPECT_TRUE(x.control_focus.is_focused(x.f->window()));
+}
+
+TEST(FormFieldWithForm, ACheckboxInsideReportsFocusAndBlurWithTheForwardedValues) {
+  auto form = std::make_shared<FieldRecordingForm>();
+  ActionWindow f([&] {
+    FormField field = new_form_field("Name").with_form(form, field_items_path(), {});
+    field.forwarded_value = ForwardedValue{9, 3};
+    field.forwarded_flag = true;
+    return fw::AnyElement(std::move(field).with_control([](const FormFieldContext& cx, fw::App&) {
+      return FormControl{fw::AnyElement(new_checkbox("cb").with_label("Keep").with_field(cx)),
+                         std::nullopt};
+    }));
+  });
+  ASSERT_FALSE(form->registered.empty());
+  const fw::FocusId box_focus = form->registered.back().second;
+  EXPECT_EQ(form->registered.back().first, "items.2.name");
+
+  f.win->click(f.win->center_of("cb"));
+  EXPECT_EQ(f.window().focused(), box_focus);
+  f.window().blur();
+  f.win->draw();
+  ASSERT_EQ(form->events.size(), 2u);
+  const FormFieldEvent focus = form->events[0];
+  EXPECT_EQ(focus.code, static_cast<std::uint8_t>(FormFieldEventCode::focus));
+  EXPECT_EQ(focus.key, (FormFieldKey{"items", "2", "name"}));
+  EXPECT_EQ(focus.flags, 1);
+  EXPECT_EQ(focus.forwarded_value, (ForwardedValue{9, 3}));
+  EXPECT_EQ(form->events[1].code, static_cast<std::uint8_t>(FormFieldEventCode::blur));
 }
 
 }  // namespace
