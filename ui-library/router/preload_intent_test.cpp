@@ -64,8 +64,8 @@ TEST_F(PreloadIntentTest, LinkStateLivesInTheWindowAndFocusPreloads) {
     seen = link_preload_intent(window, "link", parse_path_location("/s/1"), PreloadMode::Intent,
                                r->navigator(), std::nullopt, app);
     auto link = fw::div().id("link").size_full();
-    if (seen) link = std::move(link).track_focus(seen->focus_handle);
-    return fw::AnyElement(std::move(link));
+    if (!seen) return fw::AnyElement(std::move(link));
+    return fw::AnyElement(std::move(link).track_focus(seen->focus_handle));
   });
   ASSERT_TRUE(seen);
   auto first = seen;

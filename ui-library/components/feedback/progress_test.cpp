@@ -145,9 +145,8 @@ TEST(ProgressColour, AProviderColourAppliesOnlyWhenTheCallerSetNone) {
   for (bool set : {false, true}) {
     Harness h;
     h.set([set](fw::Window&, fw::App&) -> fw::AnyElement {
-      Progress p("bar");
+      Progress p = set ? Progress("bar").with_color(theme::ColorRole::Info) : Progress("bar");
       p.value = 50;
-      if (set) p = std::move(p).with_color(theme::ColorRole::Info);
       auto entry = std::make_shared<ProviderEntry>();
       entry->defaults.set(ProgressDefaults{theme::ColorRole::Error, std::nullopt});
       fw::Div root = full_root();

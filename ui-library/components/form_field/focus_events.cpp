@@ -1,9 +1,12 @@
 #include "ui-library/components/form_field/focus_events.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
+#include <variant>
 
 #include "framework/window/window.h"
+#include "ui-library/components/form_field/context.h"
 
 namespace vorl::components {
 namespace {
@@ -51,22 +54,9 @@ void on_form_field_focus_out(const fw::FocusChange& change, fw::FocusId control,
   defer_form_field_event(binding, static_cast<std::uint8_t>(FormFieldEventCode::blur), 0, app);
 }
 
-}  // namespace
-
-void defer_form_field_event(const FormFieldBinding& binding, std::uint8_t code,
-                            std::uint8_t second_code, fw::App& app) {
-  if (!binding.form) return;
-  FormFieldEvent event{binding.key, code, second_code, binding.flags, binding.id};
-  app.defer([form = binding.form, event = std::move(event)](fw::App& a) {
-    form->handle_field_event(event, a);
-  });
-}
-
-void use_form_focus_events(const fw::ElementId& id, const fw::FocusHandle& focus,
-                           const FormFieldBinding& binding, FormValueGetter value,
-                           fw::Window& window, fw::App& app) {
-  if (!binding.form) return;
-  binding.form->register_field(binding.key, focus, app);
+void keep_form_focus_listeners(const fw::ElementId& id, const fw::FocusHandle& focus,
+                               const FormFieldBinding& binding, FormValueGetter value,
+                               fw::Window& window, fw::App& app) {
   auto fresh = FocusEventsBinding{binding, value};
   auto state = window.with_keyed_state<FocusEvents>(
       fw::child_id(id, "form-focus-events"), app, [&](fw::Context<FocusEvents>&) {
@@ -89,14 +79,40 @@ void use_form_focus_events(const fw::ElementId& id, const fw::FocusHandle& focus
   *state.read(app).binding = std::move(fresh);
 }
 
-fw::Div form_control_apply_field(fw::Div element, const std::optional<FormFieldContext>& field) {
-  if (!field) return element;
-  auto props = element.accessibility_properties().value_or(fw::accessibility::Properties{});
-  props.invalid = field->invalid;
-  props.disabled = props.disabled || field->disabled;
-  std::move(element).accessibility(std::move(props));
-  if (field->id) std::move(element).id(fw::ElementId(*field->id));
-  return element;
+}  // namespace
+
+void defer_form_field_event(const FormFieldBinding& binding, std::uint8_t code,
+                            std::uint8_t second_code, fw::App& app) {
+  if (!binding.form) return;
+  FormFieldEvent event{binding.key,   code,       second_code,
+                       binding.flags, binding.id, binding.forwarded_value};
+  app.defer([form = binding.form, event = std::move(event)](fw::App& a) {
+    form->handle_field_event(event, a);
+  });
+}
+
+void use_form_focus_events(const fw::ElementId& id, const fw::FocusHandle& focus,
+                           const FormFieldBinding& binding, FormValueGetter value,
+                           fw::Window& window, fw::App& app) {
+  if (!binding.form) return;
+  binding.form->register_field(binding.key, focus, app);
+  keep_form_focus_listeners(id, focus, binding, std::move(value), window, app);
+}
+
+void use_form_focus_events(const fw::ElementId& id, const FormFieldContext& field,
+                           const fw::FocusHandle& focus, fw::Window& window, fw::App& app) {
+  if (!field.form) return;
+  field.form->register_focus(field.path, focus);
+  FormFieldBinding binding;
+  binding.form = field.form;
+  for (const auto& segment : field.path) {
+    binding.key.push_back(std::holds_alternative<std::string>(segment)
+                              ? std::get<std::string>(segment)
+                              : std::to_string(std::get<std::uint32_t>(segment)));
+  }
+  binding.flags = field.forwarded_flag ? 1 : 0;
+  binding.forwarded_value = field.forwarded_value;
+  keep_form_focus_listeners(id, focus, binding, nullptr, window, app);
 }
 
 }  // namespace vorl::components

@@ -9,9 +9,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "framework/element/div.h"
 #include "framework/element/element_id.h"
 #include "framework/window/focus.h"
 #include "ui-library/components/input/state.h"
@@ -30,6 +30,7 @@ struct FormFieldEvent {
   std::uint8_t second_code = 0;
   std::uint8_t flags = 0;
   std::optional<std::string> id;
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> forwarded_value;
   friend bool operator==(const FormFieldEvent&, const FormFieldEvent&) = default;
 };
 
@@ -49,6 +50,7 @@ struct FormFieldBinding {
   FormFieldKey key;
   std::uint8_t flags = 0;
   std::optional<std::string> id;
+  std::optional<std::pair<std::uint64_t, std::uint32_t>> forwarded_value;  // passed on as is
 };
 
 // Queues the form's handling of one event to the end of the current update; nothing without a
@@ -66,15 +68,12 @@ void use_form_focus_events(const fw::ElementId& id, const fw::FocusHandle& focus
                            const FormFieldBinding& binding, FormValueGetter value,
                            fw::Window& window, fw::App& app);
 
-// The form field around a control, as the control takes it over.
-struct FormFieldContext {
-  bool invalid = false;
-  bool disabled = false;
-  std::optional<std::string> id;
-};
-
-// The field's invalid flag becomes the element's invalid state, its disabled flag is OR-ed in,
-// and its id text becomes the element's id. Without a field the element is unchanged.
-fw::Div form_control_apply_field(fw::Div element, const std::optional<FormFieldContext>& field);
+// The same for a control inside a form field (context.h): with the field's form, the control's
+// focus handle is registered under the field's path (`FormBinding::register_focus`) on every
+// render, and focus and blur go to the form with the field's forwarded value and flag. Without a
+// form it does nothing.
+struct FormFieldContext;
+void use_form_focus_events(const fw::ElementId& id, const FormFieldContext& field,
+                           const fw::FocusHandle& focus, fw::Window& window, fw::App& app);
 
 }  // namespace vorl::components

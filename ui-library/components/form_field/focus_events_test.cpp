@@ -10,6 +10,7 @@
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window.h"
+#include "ui-library/components/form_field/context.h"
 
 namespace vorl::components {
 namespace {

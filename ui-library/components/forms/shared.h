@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "framework/app/app.h"
+#include "framework/element/div.h"
 #include "framework/element/element.h"
 #include "framework/window/focus.h"
 #include "framework/window/window.h"
@@ -22,6 +23,9 @@ namespace vorl::components {
 // an element with that id is drawn in the view; made on first use, not a tab stop. The view
 // draws again when the kept entity is notified.
 fw::FocusHandle use_keyed_focus_handle(const fw::ElementId& id, fw::Window& window, fw::App& app);
+
+// The click listener of a form field's label: moves keyboard focus to the control's handle.
+fw::EventHandler<fw::ClickEvent> focus_form_control(fw::FocusHandle control);
 
 // What a control's render captured for changing its value later: the owned entity (none when
 // the caller owns the value), the value it drew, and whom to tell.

@@ -18,6 +18,7 @@
 #include "framework/style/style.h"
 #include "framework/window/window.h"
 #include "ui-library/components/controllable.h"
+#include "ui-library/components/form_field/context.h"
 #include "ui-library/components/form_field/focus_events.h"
 #include "ui-library/components/forms/size.h"
 #include "ui-library/components/forms/slider_values.h"

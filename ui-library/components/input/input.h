@@ -20,7 +20,7 @@
 #include "framework/window/focus.h"
 #include "ui-library/components/action/group.h"
 #include "ui-library/components/data_display/avatar.h"
-#include "ui-library/components/form_field/focus_events.h"
+#include "ui-library/components/form_field/context.h"
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/input/sync.h"
 #include "ui-library/theme/design.h"

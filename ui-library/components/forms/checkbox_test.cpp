@@ -1,0 +1,301 @@
+#include "ui-library/components/forms/checkbox.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/element/div.h"
+#include "ui-library/components/action/catalog.h"
+#include "ui-library/components/action/testing/button_window.h"
+#include "ui-library/components/focus.h"
+#include "ui-library/components/form_field/form_field.h"
+#include "ui-library/components/providers.h"
+
+namespace vorl::components {
+namespace {
+
+using fw::accessibility::Role;
+using fw::accessibility::Toggle;
+using testing::ActionWindow;
+
+struct CheckboxWindow : ActionWindow {
+  explicit CheckboxWindow(std::function<fw::AnyElement()> m) : ActionWindow(std::move(m)) {
+    t.update([](fw::App& a) {
+      register_library_actions(a);
+      register_focus_bindings(a);
+    });
+  }
+  // A press and a release at `at` dispatched as they come, with no frame drawn in between.
+  void click_without_drawing(fw::Point at) {
+    (void)window().dispatch_event(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1}, app());
+    (void)window().dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1}, app());
+  }
+  const theme::ResolvedTheme& theme() { return theme::current_resolved_theme(app()); }
+  // The painted style of the box of checkbox `id`.
+  std::optional<fw::Style> box_style(const fw::ElementId& id) {
+    for (const auto& [gid, bounds] : window().drawn_elements()) {
+      if (gid.path.size() >= 2 && gid.path.back() == fw::ElementId("box") &&
+          gid.path[gid.path.size() - 2] == id) {
+        return window().element_style(gid);
+      }
+    }
+    return std::nullopt;
+  }
+  std::optional<fw::Bounds> box_bounds(const fw::ElementId& id) {
+    for (const auto& [gid, bounds] : window().drawn_elements()) {
+      if (gid.path.size() >= 2 && gid.path.back() == fw::ElementId("box") &&
+          gid.path[gid.path.size() - 2] == id) {
+        return bounds;
+      }
+    }
+    return std::nullopt;
+  }
+};
+
+TEST(Checkbox, ClicksGoFromIndeterminateToCheckedToUnchecked) {
+  std::vector<bool> told;
+  CheckboxWindow f([&] {
+    return fw::AnyElement(
+        new_checkbox("cb")
+            .with_label("Select all")
+            .with_default_value(CheckState::Indeterminate)
+            .with_on_change([&](bool v, fw::Window&, fw::App&) { told.push_back(v); }));
+  });
+  const auto* n = f.node("cb");
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->role, Role::Checkbox);
+  EXPECT_EQ(n->name, "Select all");
+  EXPECT_EQ(n->properties.checked, Toggle::Mixed);
+
+  f.win->click(f.win->center_of("cb"));
+  EXPECT_EQ(f.node("cb")->properties.checked, Toggle::True);
+  f.win->click(f.win->center_of("cb"));
+  EXPECT_EQ(f.node("cb")->properties.checked, Toggle::False);
+  EXPECT_EQ(told, (std::vector<bool>{true, false}));
+}
+
+TEST(Checkbox, TwoClicksBeforeTheNextRenderStoreAndCallOnce) {
+  int calls = 0;
+  CheckboxWindow f([&] {
+    return fw::AnyElement(new_checkbox("cb").with_label("A").with_on_change(
+        [&](bool, fw::Window&, fw::App&) { ++calls; }));
+  });
+  const fw::Point at = f.win->center_of("cb");
+  f.win->move_to(at);
+  f.click_without_drawing(at);
+  f.click_without_drawing(at);
+  f.win->draw();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(f.node("cb")->properties.checked, Toggle::True);
+}
+
+TEST(Checkbox, ControlledValueStaysAndBoundSetterRunsFirst) {
+  std::vector<std::string> log;
+  CheckboxWindow f([&] {
+    fw::Div row = fw::div().flex().flex_col();
+    row.child(fw::AnyElement(new_checkbox("controlled")
+                                 .with_label("C")
+                                 .with_checked(CheckState::Checked)
+                                 .with_on_change([&](bool v, fw::Window&, fw::App&) {
+                                   log.push_back(v ? "controlled true" : "controlled false");
+                                 })));
+    SignalBinding<CheckState> binding{
+        std::make_shared<const std::function<CheckState(fw::App&)>>(
+            [](fw::App&) { return CheckState::Unchecked; }),
+        std::make_shared<const std::function<void(CheckState, fw::App&)>>(
+            [&](CheckState s, fw::App&) {
+              log.push_back(s == CheckState::Checked ? "set checked" : "set unchecked");
+            })};
+    row.child(fw::AnyElement(
+        new_checkbox("bound").with_label("B").with_bound_value(binding).with_on_change(
+            [&](bool v, fw::Window&, fw::App&) {
+              log.push_back(v ? "bound true" : "bound false");
+            })));
+    return fw::AnyElement(std::move(row));
+  });
+  f.win->click(f.win->center_of("controlled"));
+  f.win->click(f.win->center_of("controlled"));
+  EXPECT_EQ(f.node("controlled")->properties.checked, Toggle::True);
+  f.win->click(f.win->center_of("bound"));
+  EXPECT_EQ(log, (std::vector<std::string>{"controlled false", "controlled false", "set checked",
+                                           "bound true"}));
+}
+
+TEST(Checkbox, TabReachesItSpaceTogglesAndTheRingFollowsKeyboardInput) {
+  CheckboxWindow f([&] {
+    fw::Div row = fw::div().flex().flex_col();
+    row.child(fw::AnyElement(new_checkbox("off").with_label("Off").with_disabled(true)));
+    row.child(fw::AnyElement(new_checkbox("cb").with_label("On")));
+    return fw::AnyElement(std::move(row));
+  });
+  f.win->click(f.win->center_of("cb"));  // focused by the pointer: no ring
+  EXPECT_EQ(f.node("cb")->properties.checked, Toggle::True);
+  EXPECT_TRUE(f.box_style("cb")->box_shadow.empty());
+
+  f.window().blur();
+  f.win->draw();
+  f.win->keystroke("tab");  // the disabled box is skipped
+  EXPECT_TRUE(f.node("cb")->focused);
+  f.win->keystroke("space");
+  EXPECT_EQ(f.node("cb")->properties.checked, Toggle::False);
+  f.win->keystroke("enter");
+  EXPECT_EQ(f.node("cb")->properties.checked, Toggle::True);
+  EXPECT_EQ(f.box_style("cb")->box_shadow.size(), 1u);
+}
+
+TEST(Checkbox, DisabledIsFadedAndIgnoresClicks) {
+  int calls = 0;
+  CheckboxWindow f([&] {
+    return fw::AnyElement(new_checkbox("cb").with_label("A").with_disabled(true).with_on_change(
+        [&](bool, fw::Window&, fw::App&) { ++calls; }));
+  });
+  f.win->click(f.win->center_of("cb"));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(f.node("cb")->properties.checked, Toggle::False);
+  EXPECT_TRUE(f.node("cb")->properties.disabled);
+  EXPECT_FLOAT_EQ(f.win->style_of("cb")->opacity, 0.75f);
+}
+
+TEST(Checkbox, IndicatorAtTheEndDrawsTheBoxAfterTheText) {
+  CheckboxWindow f([&] {
+    return fw::AnyElement(
+        fw::div()
+            .w(fw::px(200))
+            .child(fw::AnyElement(
+                new_checkbox("cb").with_label("Label").with_indicator(CheckboxIndicator::End))));
+  });
+  const auto label = *f.win->find("label");
+  const auto box = *f.box_bounds("cb");
+  const auto root = *f.win->find("cb");
+  EXPECT_GT(box.origin.x, label.origin.x);
+  EXPECT_FLOAT_EQ(box.origin.x + box.size.width, root.origin.x + root.size.width);
+  EXPECT_FLOAT_EQ(label.origin.x, root.origin.x);
+  // The 0.5 rem margin faces the box.
+  EXPECT_FLOAT_EQ(box.origin.x - (label.origin.x + label.size.width), 8);
+}
+
+TEST(Checkbox, SizeTakesCallerThenProviderThenTheFloor) {
+  CheckboxWindow f([&] {
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->defaults.set(CheckboxDefaults{std::nullopt, ComponentSize::Lg, std::nullopt});
+    fw::Div row = fw::div().flex().flex_col();
+    row.child(fw::AnyElement(new_checkbox("own").with_size(ComponentSize::Sm)));
+    row.child(fw::AnyElement(new_checkbox("given")));
+    return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(row)));
+  });
+  auto box_of = [&](const char* id) { return f.box_bounds(id)->size.width; };
+  EXPECT_FLOAT_EQ(box_of("own"), 14);
+  EXPECT_FLOAT_EQ(box_of("given"), 18);
+  f.app().set_global(LargeControls{});
+  f.refresh();
+  EXPECT_FLOAT_EQ(box_of("own"), 18);
+}
+
+TEST(Checkbox, AnInvalidFieldKeepsTheProviderColourOff) {
+  CheckboxWindow f([&] {
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->defaults.set(CheckboxDefaults{std::nullopt, std::nullopt, theme::ColorRole::Success});
+    FormFieldContext invalid;
+    invalid.invalid = true;
+    fw::Div row = fw::div().flex().flex_col();
+    row.child(fw::AnyElement(
+        new_checkbox("plain").with_label("P").with_default_value(CheckState::Checked)));
+    row.child(fw::AnyElement(new_checkbox("in-field")
+                                 .with_label("F")
+                                 .with_default_value(CheckState::Checked)
+                                 .with_field(invalid)));
+    return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(row)));
+  });
+  auto fill = [&](const char* id) { return std::get<fw::Hsla>(*f.box_style(id)->background); };
+  EXPECT_TRUE(testing::same_rgba8(fill("plain"), f.theme().success));
+  EXPECT_TRUE(testing::same_rgba8(fill("in-field"), f.theme().primary));
+  EXPECT_TRUE(f.node("in-field")->properties.invalid);
+}
+
+TEST(Checkbox, CardAndListLooksByState) {
+  struct Case {
+    CheckboxVariant variant;
+    CheckState state;
+    theme::ColorRole color;
+    bool filled;         // the root has a background
+    bool accent_border;  // the root's border is the accent at half alpha
+  };
+  const Case cases[] = {
+      {CheckboxVariant::Card, CheckState::Checked, theme::ColorRole::Primary, true, true},
+      {CheckboxVariant::Card, CheckState::Indeterminate, theme::ColorRole::Primary, true, true},
+      {CheckboxVariant::Card, CheckState::Unchecked, theme::ColorRole::Primary, false, false},
+      {CheckboxVariant::Card, CheckState::Checked, theme::ColorRole::Neutral, true, false},
+      {CheckboxVariant::List, CheckState::Checked, theme::ColorRole::Primary, false, false},
+  };
+  for (const auto& c : cases) {
+    CheckboxWindow f([&] {
+      return fw::AnyElement(new_checkbox("cb")
+                                .with_label("Card")
+                                .with_variant(c.variant)
+                                .with_color(c.color)
+                                .with_checked(c.state));
+    });
+    const auto style = *f.win->style_of("cb");
+    const auto& t = f.theme();
+    EXPECT_EQ(style.background.has_value(), c.filled);
+    if (c.filled && c.color == theme::ColorRole::Neutral) {
+      EXPECT_TRUE(testing::same_rgba8(std::get<fw::Hsla>(*style.background), t.surface_raised));
+    } else if (c.filled) {
+      fw::Hsla tint = t.primary;
+      tint.a *= 0.1f;
+      EXPECT_TRUE(testing::same_rgba8(std::get<fw::Hsla>(*style.background), tint));
+    }
+    if (c.variant == CheckboxVariant::Card) {
+      EXPECT_FLOAT_EQ(style.layout.border.top, 1);
+      fw::Hsla half = t.primary;
+      half.a *= 0.5f;
+      EXPECT_EQ(testing::same_rgba8(style.border_color, half), c.accent_border);
+      if (c.state == CheckState::Unchecked) {
+        EXPECT_TRUE(testing::same_rgba8(style.border_color, t.line));
+      }
+    } else {
+      EXPECT_FLOAT_EQ(style.layout.border.top, 0);
+    }
+  }
+}
+
+TEST(Checkbox, WithoutTextItIsNamedCheckboxOrByItsField) {
+  FormFieldContext field;
+  field.label = "Keep";
+  CheckboxWindow f([&] {
+    fw::Div row = fw::div().flex().flex_col();
+    row.child(fw::AnyElement(new_checkbox("bare")));
+    row.child(fw::AnyElement(new_checkbox("named").with_accessible_label("Row 3")));
+    row.child(fw::AnyElement(new_checkbox("fielded").with_field(field)));
+    return fw::AnyElement(std::move(row));
+  });
+  EXPECT_EQ(f.node("bare")->name, "Checkbox");
+  EXPECT_EQ(f.node("named")->name, "Row 3");
+  EXPECT_EQ(f.node("fielded")->name, "Keep");
+  // No text column: the root is as wide as the box.
+  EXPECT_FLOAT_EQ(f.win->find("bare")->size.width, 16);
+}
+
+TEST(Checkbox, InAFormFieldTheLabelFocusesItAndTheFieldDescribesIt) {
+  CheckboxWindow f([&] {
+    return fw::AnyElement(
+        new_form_field("Backups").with_hint("Weekly").with_required(true).with_control(
+            [](const FormFieldContext& cx, fw::App&) {
+              return FormControl{
+                  fw::AnyElement(new_checkbox("cb").with_label("Keep copies").with_field(cx)),
+                  std::nullopt};
+            }));
+  });
+  const auto* n = f.node("cb");
+  ASSERT_NE(n, nullptr);
+  EXPECT_TRUE(n->properties.required);
+  EXPECT_FALSE(n->properties.invalid);
+  EXPECT_EQ(n->properties.description, "Weekly");
+}
+
+}  // namespace
+}  // namespace vorl::components
