@@ -21,14 +21,14 @@ namespace {
 using namespace std::chrono_literals;
 using fw::accessibility::Role;
 using testing::ActionWindow;
-using Indices = AccordionIndices;
+using AccordionTestIndices = AccordionIndices;
 
-const theme::ResolvedTheme& light_theme() {
+const theme::ResolvedTheme& accordion_light_theme() {
   static const theme::ResolvedTheme th = theme::resolve_theme(theme::default_theme(), false);
   return th;
 }
 
-std::vector<AccordionItem> three_items() {
+std::vector<AccordionItem> accordion_items3() {
   return {{.label = "One", .content = "First body"},
           {.label = "Two", .content = "Second body"},
           {.label = "Three", .content = "Third body"}};
@@ -37,7 +37,7 @@ std::vector<AccordionItem> three_items() {
 // An accordion in a test window, with what its callbacks heard.
 struct AccordionFixture {
   Accordion props;
-  std::vector<Indices> changes;
+  std::vector<AccordionTestIndices> changes;
   std::vector<std::pair<std::size_t, std::size_t>> reorders;
   std::vector<std::string> keys_reaching_parent;
   std::unique_ptr<ActionWindow> f;
@@ -45,7 +45,7 @@ struct AccordionFixture {
   explicit AccordionFixture(Accordion p) : props(std::move(p)) {
     if (!props.on_change) {
       props.on_change = std::make_shared<const AccordionOnChange>(
-          [this](const Indices& v, fw::Window&, fw::App&) { changes.push_back(v); });
+          [this](const AccordionTestIndices& v, fw::Window&, fw::App&) { changes.push_back(v); });
     }
     f = std::make_unique<ActionWindow>(
         [this] {
@@ -88,17 +88,17 @@ struct AccordionFixture {
 
 TEST(Accordion, ToggleOpenIndexTable) {
   struct Case {
-    Indices open;
+    AccordionTestIndices open;
     std::size_t index;
     bool multiple, collapsible;
-    std::optional<Indices> want;
+    std::optional<AccordionTestIndices> want;
   } cases[] = {
-      {{5, 1}, 3, true, false, Indices{1, 3, 5}},   // added in ascending order
-      {{2, 1, 2}, 2, true, false, Indices{1}},      // every copy removed
-      {{4}, 1, false, false, Indices{1}},           // single: only the pressed one
-      {{1}, 1, false, true, Indices{}},             // single, collapsible: closes
+      {{5, 1}, 3, true, false, AccordionTestIndices{1, 3, 5}},   // added in ascending order
+      {{2, 1, 2}, 2, true, false, AccordionTestIndices{1}},      // every copy removed
+      {{4}, 1, false, false, AccordionTestIndices{1}},           // single: only the pressed one
+      {{1}, 1, false, true, AccordionTestIndices{}},             // single, collapsible: closes
       {{1}, 1, false, false, std::nullopt},         // single, not collapsible: no change
-      {{}, 0, true, true, Indices{0}},
+      {{}, 0, true, true, AccordionTestIndices{0}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(toggle_open_index(c.open, c.index, c.multiple, c.collapsible), c.want)
@@ -122,7 +122,7 @@ TEST(Accordion, NextEnabledIndexTable) {
 }
 
 TEST(Accordion, ClickOpensAndTriggersAreButtonsWithExpandedState) {
-  AccordionFixture a(Accordion{.items = three_items(), .multiple = true});
+  AccordionFixture a(Accordion{.items = accordion_items3(), .multiple = true});
   const auto* n = a.node(1);
   ASSERT_NE(n, nullptr);
   EXPECT_EQ(n->role, Role::Button);
@@ -130,55 +130,55 @@ TEST(Accordion, ClickOpensAndTriggersAreButtonsWithExpandedState) {
   EXPECT_FALSE(a.expanded(1));
 
   a.win().click(a.trigger(1));
-  EXPECT_EQ(a.changes, (std::vector<Indices>{{1}}));
+  EXPECT_EQ(a.changes, (std::vector<AccordionTestIndices>{{1}}));
   EXPECT_TRUE(a.expanded(1));
   a.win().click(a.trigger(0));
-  EXPECT_EQ(a.changes.back(), (Indices{0, 1}));
+  EXPECT_EQ(a.changes.back(), (AccordionTestIndices{0, 1}));
   a.win().click(a.trigger(1));
-  EXPECT_EQ(a.changes.back(), (Indices{0}));
+  EXPECT_EQ(a.changes.back(), (AccordionTestIndices{0}));
   EXPECT_FALSE(a.expanded(1));
 }
 
 TEST(Accordion, SingleNotCollapsiblePressOnTheOpenItemDoesNothing) {
   AccordionFixture a(
-      Accordion{.items = three_items(), .default_value = {2}, .collapsible = false});
+      Accordion{.items = accordion_items3(), .default_value = {2}, .collapsible = false});
   EXPECT_TRUE(a.expanded(2));
   a.win().click(a.trigger(2));
   EXPECT_TRUE(a.changes.empty());
   EXPECT_TRUE(a.expanded(2));
   a.win().click(a.trigger(0));
-  EXPECT_EQ(a.changes, (std::vector<Indices>{{0}}));
+  EXPECT_EQ(a.changes, (std::vector<AccordionTestIndices>{{0}}));
   EXPECT_TRUE(a.expanded(0));
   EXPECT_FALSE(a.expanded(2));
 }
 
 TEST(Accordion, TwoPressesOnAClosedItemInOneFrameCommitOnce) {
-  AccordionFixture a(Accordion{.items = three_items(), .multiple = true});
+  AccordionFixture a(Accordion{.items = accordion_items3(), .multiple = true});
   a.press_without_frame(1);
   a.press_without_frame(1);
   a.win().draw();
-  EXPECT_EQ(a.changes, (std::vector<Indices>{{1}}));
+  EXPECT_EQ(a.changes, (std::vector<AccordionTestIndices>{{1}}));
   EXPECT_TRUE(a.expanded(1));
 }
 
 TEST(Accordion, ControlledValueStaysWhileOnChangeFiresEveryPress) {
-  AccordionFixture a(Accordion{.items = three_items(), .value = Indices{}});
+  AccordionFixture a(Accordion{.items = accordion_items3(), .value = AccordionTestIndices{}});
   a.win().click(a.trigger(0));
   a.win().click(a.trigger(0));
-  EXPECT_EQ(a.changes, (std::vector<Indices>{{0}, {0}}));
+  EXPECT_EQ(a.changes, (std::vector<AccordionTestIndices>{{0}, {0}}));
   EXPECT_FALSE(a.expanded(0));
 }
 
 TEST(Accordion, ModelWithoutAListFallsBackToOwnStateAndStillWritesThrough) {
   std::vector<std::string> order;
-  Accordion props{.items = three_items(), .default_value = {2}, .multiple = true};
+  Accordion props{.items = accordion_items3(), .default_value = {2}, .multiple = true};
   props.model = AccordionModel{
-      std::make_shared<const std::function<std::optional<Indices>(fw::App&)>>(
-          [](fw::App&) { return std::optional<Indices>(); }),
-      std::make_shared<const std::function<void(Indices, fw::App&)>>(
-          [&](Indices v, fw::App&) { order.push_back("write " + std::to_string(v.size())); })};
+      std::make_shared<const std::function<std::optional<AccordionTestIndices>(fw::App&)>>(
+          [](fw::App&) { return std::optional<AccordionTestIndices>(); }),
+      std::make_shared<const std::function<void(AccordionTestIndices, fw::App&)>>(
+          [&](AccordionTestIndices v, fw::App&) { order.push_back("write " + std::to_string(v.size())); })};
   props.on_change = std::make_shared<const AccordionOnChange>(
-      [&](const Indices& v, fw::Window&, fw::App&) {
+      [&](const AccordionTestIndices& v, fw::Window&, fw::App&) {
         order.push_back("change " + std::to_string(v.size()));
       });
   AccordionFixture a(std::move(props));
@@ -190,24 +190,24 @@ TEST(Accordion, ModelWithoutAListFallsBackToOwnStateAndStillWritesThrough) {
 }
 
 TEST(Accordion, ModelListIsShownAndNotStored) {
-  Indices bound{1};
-  Accordion props{.items = three_items(), .default_value = {2}};
+  AccordionTestIndices bound{1};
+  Accordion props{.items = accordion_items3(), .default_value = {2}};
   props.model = AccordionModel{
-      std::make_shared<const std::function<std::optional<Indices>(fw::App&)>>(
-          [&](fw::App&) { return std::optional<Indices>(bound); }),
-      std::make_shared<const std::function<void(Indices, fw::App&)>>(
-          [&](Indices v, fw::App&) { bound = std::move(v); })};
+      std::make_shared<const std::function<std::optional<AccordionTestIndices>(fw::App&)>>(
+          [&](fw::App&) { return std::optional<AccordionTestIndices>(bound); }),
+      std::make_shared<const std::function<void(AccordionTestIndices, fw::App&)>>(
+          [&](AccordionTestIndices v, fw::App&) { bound = std::move(v); })};
   AccordionFixture a(std::move(props));
   EXPECT_TRUE(a.expanded(1));
   EXPECT_FALSE(a.expanded(2));
   a.win().click(a.trigger(0));
-  EXPECT_EQ(bound, (Indices{0}));
+  EXPECT_EQ(bound, (AccordionTestIndices{0}));
   a.f->refresh();
   EXPECT_TRUE(a.expanded(0));
 }
 
 TEST(Accordion, ArrowsHomeAndEndWrapAndSkipDisabledItems) {
-  auto items = three_items();
+  auto items = accordion_items3();
   items.push_back({.label = "Four", .content = "x", .disabled = true});
   items[1].disabled = true;
   AccordionFixture a(Accordion{.items = items});
@@ -228,7 +228,7 @@ TEST(Accordion, ArrowsHomeAndEndWrapAndSkipDisabledItems) {
 }
 
 TEST(Accordion, OneEnabledItemKeepsFocusAndStopsTheKeyWhileOtherFocusLetsKeysPass) {
-  auto items = three_items();
+  auto items = accordion_items3();
   items[0].disabled = items[2].disabled = true;
   // The open body holds a focusable box: focus inside the accordion but on no trigger.
   fw::FocusHandle inside;
@@ -255,19 +255,19 @@ TEST(Accordion, OneEnabledItemKeepsFocusAndStopsTheKeyWhileOtherFocusLetsKeysPas
 }
 
 TEST(Accordion, EnterAndSpaceOnAFocusedTriggerToggleItOnce) {
-  AccordionFixture a(Accordion{.items = three_items(), .multiple = true});
+  AccordionFixture a(Accordion{.items = accordion_items3(), .multiple = true});
   a.win().keystroke("tab");
   ASSERT_TRUE(a.focused(0));
   // The ring shows after keyboard input, in the primary colour at a quarter of its alpha.
   const fw::Style s = *a.win().style_of(fw::ElementId(std::int64_t(0)));
   ASSERT_EQ(s.box_shadow.size(), 1u);
   EXPECT_FLOAT_EQ(s.box_shadow[0].spread, 3);
-  EXPECT_FLOAT_EQ(s.box_shadow[0].color.a, light_theme().primary.a * 0.25f);
+  EXPECT_FLOAT_EQ(s.box_shadow[0].color.a, accordion_light_theme().primary.a * 0.25f);
   a.win().keystroke("enter");
-  EXPECT_EQ(a.changes, (std::vector<Indices>{{0}}));
+  EXPECT_EQ(a.changes, (std::vector<AccordionTestIndices>{{0}}));
   EXPECT_TRUE(a.expanded(0));
   a.win().keystroke("space");
-  EXPECT_EQ(a.changes, (std::vector<Indices>{{0}, {}}));
+  EXPECT_EQ(a.changes, (std::vector<AccordionTestIndices>{{0}, {}}));
   EXPECT_FALSE(a.expanded(0));
   // A pointer press focuses without the ring.
   a.win().click(a.trigger(1));
@@ -275,7 +275,7 @@ TEST(Accordion, EnterAndSpaceOnAFocusedTriggerToggleItOnce) {
 }
 
 TEST(Accordion, DisabledItemIsFadedUnfocusableAndIgnoresClicks) {
-  auto items = three_items();
+  auto items = accordion_items3();
   items[1].disabled = true;
   AccordionFixture a(Accordion{.items = items});
   a.win().click(a.trigger(1));
@@ -289,14 +289,14 @@ TEST(Accordion, DisabledItemIsFadedUnfocusableAndIgnoresClicks) {
 TEST(Accordion, LabelLineHeightsFollowTheTextSize) {
   const std::pair<float, float> cases[] = {{20, 28}, {22, 33}, {48, 48}, {14, 20}};
   for (auto [size, line] : cases) {
-    AccordionFixture a(Accordion{.items = three_items(), .label_size = size});
+    AccordionFixture a(Accordion{.items = accordion_items3(), .label_size = size});
     const fw::Style s = *a.win().style_of(fw::ElementId(std::int64_t(0)));
     EXPECT_EQ(s.text.line_height, (fw::LineHeight{fw::LineHeight::Unit::Px, line})) << size;
   }
 }
 
 // A renderer drawing a 10 px box with the id "drawn-<index>", counting its calls.
-AccordionRenderer box_renderer(int& calls) {
+AccordionRenderer accordion_box_renderer(int& calls) {
   return std::make_shared<const std::function<fw::AnyElement(std::size_t, const AccordionItem&,
                                                              fw::App&)>>(
       [&calls](std::size_t i, const AccordionItem&, fw::App&) {
@@ -308,12 +308,12 @@ AccordionRenderer box_renderer(int& calls) {
 
 TEST(Accordion, SlotsContentAndBodyRenderers) {
   int slot_calls = 0, body_calls = 0;
-  auto items = three_items();
+  auto items = accordion_items3();
   items[0].slot = "fancy";    // named slot: whole content, unwrapped
   items[1].slot = "missing";  // falls back to the body renderer
   Accordion props{.items = items, .default_value = {0, 1, 2}, .multiple = true};
-  props.slots = {{"fancy", box_renderer(slot_calls)}};
-  props.body_slot = box_renderer(body_calls);
+  props.slots = {{"fancy", accordion_box_renderer(slot_calls)}};
+  props.body_slot = accordion_box_renderer(body_calls);
   AccordionFixture a(std::move(props));
   auto section = [&](int i) {
     return a.win().find(fw::child_id("accordion", "content-" + std::to_string(i)))->size.height;
@@ -328,8 +328,8 @@ TEST(Accordion, SlotsContentAndBodyRenderers) {
 TEST(Accordion, ClosedContentIsBuiltButHiddenOnlyWithoutUnmountOnHide) {
   for (bool unmount : {true, false}) {
     int calls = 0;
-    Accordion props{.items = three_items(), .unmount_on_hide = unmount};
-    props.body_slot = box_renderer(calls);
+    Accordion props{.items = accordion_items3(), .unmount_on_hide = unmount};
+    props.body_slot = accordion_box_renderer(calls);
     AccordionFixture a(std::move(props));
     EXPECT_EQ(calls > 0, !unmount) << unmount;
     EXPECT_FALSE(a.win().find(fw::format_element_id("drawn", 0))) << unmount;
@@ -337,7 +337,7 @@ TEST(Accordion, ClosedContentIsBuiltButHiddenOnlyWithoutUnmountOnHide) {
 }
 
 TEST(Accordion, OpeningAnimatesFromZeroToTheMeasuredHeight) {
-  AccordionFixture a(Accordion{.items = three_items(), .default_value = {0}});
+  AccordionFixture a(Accordion{.items = accordion_items3(), .default_value = {0}});
   const fw::ElementId section0 = fw::child_id("accordion", "content-0");
   const fw::ElementId section1 = fw::child_id("accordion", "content-1");
   // Open on the first render: full height, nothing animating.
@@ -360,9 +360,9 @@ TEST(Accordion, OpeningAnimatesFromZeroToTheMeasuredHeight) {
 
 // ---- Drag reordering ----
 
-struct DragFixture : AccordionFixture {
-  explicit DragFixture(Accordion p) : AccordionFixture(with_reorder(std::move(p), this)) {}
-  static Accordion with_reorder(Accordion p, DragFixture* self) {
+struct AccordionDragFixture : AccordionFixture {
+  explicit AccordionDragFixture(Accordion p) : AccordionFixture(with_reorder(std::move(p), this)) {}
+  static Accordion with_reorder(Accordion p, AccordionDragFixture* self) {
     p.on_reorder = std::make_shared<const AccordionOnReorder>(
         [self](std::pair<std::size_t, std::size_t> r, fw::Window&, fw::App&) {
           self->reorders.push_back(r);
@@ -383,37 +383,37 @@ struct DragFixture : AccordionFixture {
   }
 };
 
-fw::Fill tint() {
-  return fw::Fill(fw::with_alpha(light_theme().primary, light_theme().primary.a * 0.1f));
+fw::Fill accordion_tint() {
+  return fw::Fill(fw::with_alpha(accordion_light_theme().primary, accordion_light_theme().primary.a * 0.1f));
 }
 
 TEST(AccordionDrag, DropOnAnotherItemReportsTheIndicesAndTintsOnlyThatTarget) {
-  DragFixture a(Accordion{.items = three_items()});
+  AccordionDragFixture a(Accordion{.items = accordion_items3()});
   a.drag(a.item(0), a.item(2));
-  EXPECT_EQ(a.background(2), tint());
-  EXPECT_NE(a.background(0), tint());
+  EXPECT_EQ(a.background(2), accordion_tint());
+  EXPECT_NE(a.background(0), accordion_tint());
   a.win().release(a.item(2));
   EXPECT_EQ(a.reorders, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 2}}));
   EXPECT_TRUE(a.changes.empty());  // a drop is no press
-  EXPECT_NE(a.background(2), tint());
+  EXPECT_NE(a.background(2), accordion_tint());
 }
 
 TEST(AccordionDrag, SelfDropDoesNothingAndShowsNoTint) {
-  DragFixture a(Accordion{.items = three_items()});
+  AccordionDragFixture a(Accordion{.items = accordion_items3()});
   const fw::Point at = a.item(1);
   a.drag(at, {at.x + 20, at.y});
-  EXPECT_NE(a.background(1), tint());
+  EXPECT_NE(a.background(1), accordion_tint());
   a.win().release({at.x + 20, at.y});
   EXPECT_TRUE(a.reorders.empty());
   EXPECT_TRUE(a.changes.empty());
 }
 
 TEST(AccordionDrag, DisabledItemStillDrags) {
-  auto items = three_items();
+  auto items = accordion_items3();
   items[0].disabled = true;
-  DragFixture a(Accordion{.items = items});
+  AccordionDragFixture a(Accordion{.items = items});
   a.drag(a.item(0), a.item(1));
-  EXPECT_EQ(a.background(1), tint());
+  EXPECT_EQ(a.background(1), accordion_tint());
   a.win().release(a.item(1));
   EXPECT_EQ(a.reorders, (std::vector<std::pair<std::size_t, std::size_t>>{{0, 1}}));
 }
@@ -427,8 +427,8 @@ TEST(AccordionDrag, DropFromAnotherAccordionDoesNothing) {
         return fw::AnyElement(
             fw::div()
                 .w(fw::px(360))
-                .child(Accordion{.items = three_items(), .id = "a", .on_reorder = reorder})
-                .child(Accordion{.items = three_items(), .id = "b", .on_reorder = reorder}));
+                .child(Accordion{.items = accordion_items3(), .id = "a", .on_reorder = reorder})
+                .child(Accordion{.items = accordion_items3(), .id = "b", .on_reorder = reorder}));
       },
       fw::Size{400, 600});
   auto item_of = [&](const char* accordion, std::int64_t i) -> fw::GlobalElementId {
@@ -453,7 +453,7 @@ TEST(AccordionDrag, DropFromAnotherAccordionDoesNothing) {
   f.win->press(start);
   f.win->move_to({start.x + 5, start.y + 5}, left);
   f.win->move_to(centre(to), left);
-  EXPECT_NE(f.window().element_style(to)->background, tint());
+  EXPECT_NE(f.window().element_style(to)->background, accordion_tint());
   f.win->release(centre(to));
   EXPECT_TRUE(heard.empty());
 }
@@ -492,9 +492,9 @@ TEST(AccordionDrag, PreviewShowsIconAndLabelOrEitherAlone) {
 }
 
 TEST(AccordionDrag, PreviewFollowsThePointerDuringADrag) {
-  auto items = three_items();
+  auto items = accordion_items3();
   items[0].label = "Dragged label";
-  DragFixture a(Accordion{.items = items});
+  AccordionDragFixture a(Accordion{.items = items});
   a.drag(a.item(0), a.item(2));
   a.win().draw();
   std::size_t seen = 0;
