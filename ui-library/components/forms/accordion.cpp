@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/element/div.h"
-#include "ui-library/components/forms/next_enabled_index.h"
+#include "ui-library/components/forms/enabled_index.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/layout/helpers.h"
 #include "ui-library/components/motion/tween.h"
@@ -30,7 +30,7 @@ struct AccordionPress {
 // What the root's key listener needs: the triggers' handles and which items are disabled.
 struct AccordionKeys {
   std::vector<fw::FocusHandle> triggers;
-  std::unique_ptr<bool[]> disabled;
+  std::vector<bool> disabled;
 };
 
 bool accordion_holds(const AccordionIndices& open, std::size_t index) {
@@ -92,19 +92,20 @@ fw::AnyElement accordion_item_element(const AccordionBodyRequest& request, fw::A
                             .child(std::move(child)));
 }
 
-void accordion_key_down(std::span<const fw::FocusHandle> triggers, std::span<const bool> disabled,
-                        const fw::KeyDownEvent& event, fw::Window& window) {
+void accordion_key_down(std::span<const fw::FocusHandle> triggers,
+                        const std::vector<bool>& disabled, const fw::KeyDownEvent& event,
+                        fw::Window& window) {
   const std::string& key = event.keystroke.key;
-  NextIndexMode mode = NextIndexMode::Relative;
+  EnabledIndexMode mode = EnabledIndexMode::Relative;
   int step = 0;
   if (key == "up") {
     step = -1;
   } else if (key == "down") {
     step = 1;
   } else if (key == "home") {
-    mode = NextIndexMode::First;
+    mode = EnabledIndexMode::First;
   } else if (key == "end") {
-    mode = NextIndexMode::Last;
+    mode = EnabledIndexMode::Last;
   } else {
     return;
   }
@@ -112,9 +113,9 @@ void accordion_key_down(std::span<const fw::FocusHandle> triggers, std::span<con
                                     [&](const fw::FocusHandle& h) { return h.is_focused(window); });
   if (focused == triggers.end()) return;
   const auto current = static_cast<std::size_t>(focused - triggers.begin());
+  if (disabled.size() != triggers.size()) return;
   const std::optional<std::size_t> target =
-      next_enabled_index(disabled.first(std::min(disabled.size(), triggers.size())), current, mode,
-                         step, true);
+      next_enabled_index(disabled, current, mode, step, true);
   if (!target) return;
   window.stop_propagation();
   triggers[*target].focus(window);
@@ -179,7 +180,7 @@ fw::AnyElement Accordion::render(fw::Window& window, fw::App& app) && {
   const std::size_t n = items.size();
   auto keys = std::make_shared<AccordionKeys>();
   keys->triggers.reserve(n);
-  keys->disabled = std::make_unique<bool[]>(n);
+  keys->disabled.resize(n);
 
   const float label_px = label_size.value_or(kAccordionTextSize);
   const float body_px = body_size.value_or(kAccordionTextSize);
@@ -277,6 +278,12 @@ fw::AnyElement Accordion::render(fw::Window& window, fw::App& app) && {
                                                std::span(&target, 1), kAccordionOpenDuration,
                                                window, app)
                                  .front();
+      if (progress <= 0) {
+        // Kept while closed, so opening again starts from the known height without measuring.
+        (void)window.with_keyed_state<motion::CollapseHeight>(
+            fw::child_id(section, "height"), app,
+            [](fw::Context<motion::CollapseHeight>&) { return motion::CollapseHeight{}; });
+      }
       fw::AnyElement shown;
       if (progress > 0 || !unmount_on_hide) {
         fw::AnyElement body = accordion_item_element(
@@ -320,8 +327,8 @@ fw::AnyElement Accordion::render(fw::Window& window, fw::App& app) && {
   }
 
   return fw::AnyElement(std::move(root).on_key_down(
-      [keys, n](const fw::KeyDownEvent& e, fw::Window& w, fw::App&) {
-        accordion_key_down(keys->triggers, std::span<const bool>(keys->disabled.get(), n), e, w);
+      [keys](const fw::KeyDownEvent& e, fw::Window& w, fw::App&) {
+        accordion_key_down(keys->triggers, keys->disabled, e, w);
       }));
 }
 

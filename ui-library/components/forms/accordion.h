@@ -110,8 +110,9 @@ fw::AnyElement accordion_item_element(const AccordionBodyRequest& request, fw::A
 // The root's key-down listener: Up/Down move the focus among enabled triggers (wrapping), Home
 // and End to the first and last enabled one, and stop the key; with no trigger focused, or no
 // enabled target, the key goes on.
-void accordion_key_down(std::span<const fw::FocusHandle> triggers, std::span<const bool> disabled,
-                        const fw::KeyDownEvent& event, fw::Window& window);
+void accordion_key_down(std::span<const fw::FocusHandle> triggers,
+                        const std::vector<bool>& disabled, const fw::KeyDownEvent& event,
+                        fw::Window& window);
 
 // ---- Drag reordering ----
 

@@ -10,7 +10,6 @@
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/focus.h"
-#include "ui-library/components/forms/next_enabled_index.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/testing/frames.h"
 #include "ui-library/theme/design.h"
@@ -104,21 +103,6 @@ TEST(Accordion, ToggleOpenIndexTable) {
     EXPECT_EQ(toggle_open_index(c.open, c.index, c.multiple, c.collapsible), c.want)
         << c.index;
   }
-}
-
-TEST(Accordion, NextEnabledIndexTable) {
-  const bool off_on_on[] = {false, true, true};
-  const bool three_enabled[] = {false, false, false};
-  EXPECT_EQ(next_enabled_index(off_on_on, 0, NextIndexMode::Last, 1, true), 0u);
-  EXPECT_EQ(next_enabled_index(three_enabled, 2, NextIndexMode::Relative, 1, false), std::nullopt);
-  EXPECT_EQ(next_enabled_index(three_enabled, 2, NextIndexMode::Relative, 1, true), 0u);
-  EXPECT_EQ(next_enabled_index(three_enabled, 0, NextIndexMode::Relative, -1, true), 2u);
-  EXPECT_EQ(next_enabled_index(off_on_on, 0, NextIndexMode::Relative, 1, true), 0u);
-  const bool all_off[] = {true, true};
-  EXPECT_EQ(next_enabled_index(all_off, 0, NextIndexMode::First, 1, true), std::nullopt);
-  EXPECT_EQ(next_enabled_index(all_off, 0, NextIndexMode::Relative, 1, true), std::nullopt);
-  EXPECT_EQ(next_enabled_index(std::span<const bool>{}, 0, NextIndexMode::Relative, 1, true),
-            std::nullopt);
 }
 
 TEST(Accordion, ClickOpensAndTriggersAreButtonsWithExpandedState) {
