@@ -4,13 +4,21 @@
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/app/app.h"
+#include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/element/text.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
@@ -18,22 +26,16 @@
 #include "framework/text/bundled_fonts.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "ui-library/components/form_field/form_field.h"
+#include "ui-library/components/forms/accordion.h"
+#include "ui-library/components/forms/checkbox.h"
+#include "ui-library/components/forms/collapsible.h"
+#include "ui-library/components/forms/slider.h"
+#include "ui-library/components/forms/switch.h"
+#include "ui-library/components/forms/tabs.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/navigation/navigation_menu.h"
 #include "ui-library/theme/design.h"
-#include <algorithm>
-#include <optional>
-#include "framework/accessibility/accessibility.h"
-#include "framework/app/test_app.h"
-#include "framework/element/text.h"
-#include "ui-library/components/forms/collapsible.h"
-#include "ui-library/components/forms/tabs.h"
-#include <memory>
-#include "ui-library/components/forms/slider.h"
-#include <utility>
-#include "ui-library/components/form_field/form_field.h"
-#include "ui-library/components/forms/checkbox.h"
-#include "ui-library/components/forms/switch.h"
 
 namespace {
 
@@ -273,6 +275,78 @@ void BM_CollapsibleFramesFromClickToIdle(benchmark::State& state) {
   frames_after_clicks(state, true);
 }
 BENCHMARK(BM_CollapsibleFramesFromClickToIdle)->Iterations(20);
+
+// ---- Accordion: a frame of 100 items while one opens; frames from a click until idle ----
+
+struct AccordionPage {
+  std::vector<vorl::components::AccordionItem> items;
+  fw::AnyElement render(fw::Window&, fw::Context<AccordionPage>&) {
+    vorl::components::Accordion accordion;
+    accordion.items = items;
+    accordion.multiple = true;
+    return fw::AnyElement(fw::div().size_full().overflow_hidden().child(std::move(accordion)));
+  }
+};
+
+std::vector<vorl::components::AccordionItem> hundred_accordion_items() {
+  std::vector<vorl::components::AccordionItem> items;
+  for (int i = 0; i < 100; ++i) {
+    items.push_back({.label = "Question " + std::to_string(i),
+                     .content = "The answer to question " + std::to_string(i) + "."});
+  }
+  return items;
+}
+
+// A whole frame of 100 items while item 3 opens (the clock held halfway through its animation).
+void BM_AccordionFrame_100Items_OneAnimating(benchmark::State& state) {
+  fw::TestApp t;
+  fw::Window window(t.app(), fw::WindowOptions{{1180, 760}, 16, 1});
+  auto view = t.app().new_entity<AccordionPage>(AccordionPage{hundred_accordion_items()});
+  window.set_root(fw::AnyView(view));
+  t.update([&](fw::App& a) { window.draw(a); });
+  const std::optional<fw::Point> at = center_of_node(window, fw::ElementId(std::int64_t(3)));
+  if (!at) {
+    state.SkipWithError("the trigger was not drawn");
+    return;
+  }
+  click_at(t, window, *at);
+  t.update([&](fw::App& a) { window.draw(a); });
+  t.advance_clock(100ms);
+  t.update([&](fw::App& a) { window.draw(a); });
+  for (auto _ : state) {
+    t.update([&](fw::App& a) {
+      window.mark_view_dirty(view.id());
+      window.draw(a);
+    });
+  }
+  state.counters["primitives"] = static_cast<double>(window.scene().primitives.size());
+}
+BENCHMARK(BM_AccordionFrame_100Items_OneAnimating)->Unit(benchmark::kMicrosecond);
+
+// Clicks on the first five triggers in turn (opening, then closing them), as for tabs.
+void BM_AccordionFramesFromClickToIdle(benchmark::State& state) {
+  fw::TestApp t;
+  fw::Window window(t.app(), fw::WindowOptions{{1180, 760}, 16, 1});
+  auto view = t.app().new_entity<AccordionPage>(AccordionPage{hundred_accordion_items()});
+  window.set_root(fw::AnyView(view));
+  (void)frames_until_idle(t, window);
+  int worst = 0;
+  std::size_t clicks = 0;
+  for (auto _ : state) {
+    const auto index = static_cast<std::int64_t>(clicks % 5);
+    const std::optional<fw::Point> at = center_of_node(window, fw::ElementId(index));
+    if (!at) {
+      state.SkipWithError("the trigger was not drawn");
+      return;
+    }
+    click_at(t, window, *at);
+    const int frames = frames_until_idle(t, window);
+    // Each item's first opening measures its body once.
+    if (clicks++ >= 5) worst = std::max(worst, frames);
+  }
+  state.counters["frames_to_idle"] = worst;
+}
+BENCHMARK(BM_AccordionFramesFromClickToIdle)->Iterations(20);
 
 }  // namespace
 

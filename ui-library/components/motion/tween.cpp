@@ -157,6 +157,11 @@ fw::AnyElement collapsible_content(const fw::ElementId& id, bool open, fw::AnyEl
   const float target = open ? 1.0f : 0.0f;
   float progress =
       use_tween(fw::child_id(id, "progress"), std::span(&target, 1), 200ms, window, app).front();
+  return collapsible_clip(id, progress, std::move(content), window, app);
+}
+
+fw::AnyElement collapsible_clip(const fw::ElementId& id, float progress, fw::AnyElement content,
+                                fw::Window& window, fw::App& app) {
   auto height = window.with_keyed_state<CollapseHeight>(
       fw::child_id(id, "height"), app,
       [](fw::Context<CollapseHeight>&) { return CollapseHeight{}; });

@@ -61,4 +61,10 @@ void set_collapse_height(const fw::Entity<CollapseHeight>& entity,
 fw::AnyElement collapsible_content(const fw::ElementId& id, bool open, fw::AnyElement content,
                                    fw::Window& window, fw::App& app);
 
+// The clip of `collapsible_content` for a caller that runs the tween itself (it needs the
+// progress, say to drop the content at 0): `content` clipped to progress × the height measured
+// under (`id`, "height"), natural height at 1.
+fw::AnyElement collapsible_clip(const fw::ElementId& id, float progress, fw::AnyElement content,
+                                fw::Window& window, fw::App& app);
+
 }  // namespace vorl::motion
