@@ -102,6 +102,12 @@ fw::Div tooltip_bubble(fw::App& app) {
                fw::BoxShadow{.offset = {0, 1}, .blur = 2, .spread = -1, .color = shade}});
 }
 
+Tooltip new_tooltip(std::string id, std::string text, fw::AnyElement trigger) {
+  Tooltip tip(fw::ElementId(std::move(id)), std::move(trigger));
+  tip.text = std::move(text);
+  return tip;
+}
+
 std::string tooltip_label(const std::string& text, const std::vector<std::string>& keys) {
   std::string label;
   for (const auto& piece : tooltip_content_step(text, keys)) {
