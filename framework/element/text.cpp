@@ -39,7 +39,8 @@ layout::NodeId Text::request_layout(Window& window, App&) {
         } else if (avail.width.kind == layout::AvailableSpace::Kind::MinContent) {
           wrap = {TextWrap::Kind::MinContent, 0};
         }
-        return measurer->measure(text, r, wrap);
+        auto metrics = measurer->measure_text(text, r, wrap);
+        return layout::Measured{metrics.size, metrics.first_baseline};
       });
 }
 

@@ -1,11 +1,13 @@
 // Our layout against boxes a browser computed for the same HTML/CSS (tests/data/layout; regenerate
 // with scripts/gen-layout-expected). Each case is a tree of divs with inline styles; the test reads
-// the CSS subset our styles cover into LayoutStyle and compares every box within 0.5 px.
+// the CSS subset our styles cover into LayoutStyle and compares every box within 0.5 px. A leaf
+// with data-baseline reports that first baseline.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -246,6 +248,7 @@ struct CaseNode {
   LayoutStyle style;
   std::vector<float> words;  // a measured leaf when not empty
   float line = 0;
+  std::optional<float> baseline;  // of each line, below its top
   std::vector<std::size_t> children;
 };
 
@@ -279,6 +282,7 @@ std::vector<CaseNode> parse_case(const std::string& html) {
     }
     for (const auto& w : words(attribute(tag, "data-words"))) node.words.push_back(std::stof(w));
     if (!node.words.empty()) node.line = std::stof(attribute(tag, "data-line"));
+    if (auto b = attribute(tag, "data-baseline"); !b.empty()) node.baseline = std::stof(b);
     nodes.push_back(std::move(node));
     if (!open.empty()) nodes[open.back()].children.push_back(nodes.size() - 1);
     open.push_back(nodes.size() - 1);
@@ -311,8 +315,9 @@ std::vector<Bounds> layout_case(const std::vector<CaseNode>& nodes) {
   for (std::size_t i = nodes.size(); i-- > 0;) {
     const auto& n = nodes[i];
     if (!n.words.empty()) {
-      ids[i] = tree.new_leaf(n.style, [ws = n.words, line = n.line](KnownSize k, AvailableSize a) {
-        return measure_words(ws, line, k, a);
+      ids[i] = tree.new_leaf(n.style, [ws = n.words, line = n.line, baseline = n.baseline](
+                                          KnownSize k, AvailableSize a) {
+        return Measured{measure_words(ws, line, k, a), baseline};
       });
     } else {
       std::vector<NodeId> kids;

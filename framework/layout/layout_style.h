@@ -40,7 +40,8 @@ enum class Direction : std::uint8_t { Ltr, Rtl };
 enum class FlexDirection : std::uint8_t { Row, Column, RowReverse, ColumnReverse };
 enum class FlexWrap : std::uint8_t { NoWrap, Wrap };
 // align-items and align-self. Start/End follow the writing direction, FlexStart/FlexEnd the flex
-// lines; Baseline aligns like FlexStart.
+// lines; Baseline lines up the first baselines of a flex row's items (an item without one uses
+// its border box's bottom edge) and acts as FlexStart in a column.
 enum class Align : std::uint8_t { Stretch, FlexStart, FlexEnd, Start, End, Center, Baseline };
 enum class AlignContent : std::uint8_t {
   Stretch,

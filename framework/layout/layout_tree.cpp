@@ -13,7 +13,9 @@ namespace {
 constexpr std::uint32_t kNoParent = 0xFFFFFFFFu;
 constexpr int kSizeSlots = 4;
 
-enum class Mode : std::uint8_t { Size, Layout };
+// Size: the border box alone. Baseline: the border box and the first baseline (no shortcut for
+// known sizes, since the content must be walked). Layout: the boxes of the whole subtree.
+enum class Mode : std::uint8_t { Size, Baseline, Layout };
 
 // The inputs of one computation, packed into words so that a cache probe is a few integer
 // compares: sizes as float bits (absent: a NaN pattern), room as float bits with the
@@ -54,6 +56,8 @@ struct CacheEntry {
   CacheKey key;
   Size size;
   bool valid = false;
+  bool baseline_known = false;  // computed in Mode::Baseline
+  std::optional<float> baseline;
 };
 
 float clamp_size(float v, float lo, float hi) { return std::max(std::min(v, hi), lo); }
@@ -116,10 +120,14 @@ struct LayoutTree::Node {
   std::uint8_t next_slot = 0;
   CacheEntry laid_out;
   NodeLayout layout;
+  // The first baseline the measure last reported, for a leaf whose sizes are both given.
+  std::optional<float> leaf_baseline;
+  bool leaf_baseline_known = false;
 
   void clear_cache() {
     for (auto& e : sizes) e.valid = false;
     laid_out.valid = false;
+    leaf_baseline_known = false;
   }
 };
 
@@ -147,6 +155,7 @@ class LayoutTree::Engine {
     Edges<float> pad, border;
     float pb_w = 0, pb_h = 0;
     float min_w = 0, max_w = kNoMax, min_h = 0, max_h = kNoMax;
+    std::optional<float> baseline;  // below the border box's top; found in Mode::Baseline
   };
 
   // A child's style resolved against its containing block.
@@ -174,6 +183,8 @@ class LayoutTree::Engine {
     float basis = 0, hyp = 0, target = 0, cross = 0;
     bool frozen = false, stretched = false;
     Align align;
+    bool by_baseline = false;  // takes part in the row's baseline alignment
+    float ascent = 0;          // its baseline below its margin box's top
     float pos_main = 0, pos_cross = 0;
   };
 
@@ -181,6 +192,7 @@ class LayoutTree::Engine {
     std::size_t begin, end;
     float cross = 0;
     float pos = 0;
+    float ascent = 0;  // the shared baseline below the line's top
   };
 
   Node& node(NodeId id) { return nodes_[static_cast<std::uint32_t>(id)]; }
@@ -229,6 +241,9 @@ class LayoutTree::Engine {
 
   std::vector<Node>& nodes_;
   const LayoutOptions& options_;
+  // The first baseline of the node that compute() returned last (read right after a call in
+  // Mode::Baseline).
+  std::optional<float> baseline_;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -237,6 +252,7 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
                                  Mode mode, Direction inherited, bool content_only) {
   Node& n = node(id);
   const LayoutStyle& s = n.style;
+  baseline_.reset();
   if (s.display == Display::None) {
     if (mode == Mode::Layout) hide(id);
     return {};
@@ -247,22 +263,31 @@ Size LayoutTree::Engine::compute(NodeId id, KnownSize known, AvailableSize avail
         parent,      mode,  s.direction.value_or(inherited),
         content_only};
   CacheKey key = make_key(b.known, b.avail, parent, b.dir, content_only);
-  if (n.laid_out.valid && n.laid_out.key == key) return n.laid_out.size;
-  if (mode == Mode::Size) {
+  const bool with_baseline = mode == Mode::Baseline;
+  if (n.laid_out.valid && n.laid_out.key == key &&
+      (!with_baseline || n.laid_out.baseline_known)) {
+    baseline_ = n.laid_out.baseline;
+    return n.laid_out.size;
+  }
+  if (mode != Mode::Layout) {
     for (const auto& e : n.sizes) {
-      if (e.valid && e.key == key) return e.size;
+      if (e.valid && e.key == key && (!with_baseline || e.baseline_known)) {
+        baseline_ = e.baseline;
+        return e.size;
+      }
     }
   }
   Size size = compute_uncached(b);
   // compute_uncached may have grown the node vector's users' references; look the node up again.
   Node& after = node(id);
   if (mode == Mode::Layout) {
-    after.laid_out = {key, size, true};
+    after.laid_out = {key, size, true, false, std::nullopt};
     after.layout.size = size;
   } else {
-    after.sizes[after.next_slot] = {key, size, true};
+    after.sizes[after.next_slot] = {key, size, true, with_baseline, b.baseline};
     after.next_slot = static_cast<std::uint8_t>((after.next_slot + 1) % kSizeSlots);
   }
+  baseline_ = b.baseline;
   return size;
 }
 
@@ -308,16 +333,23 @@ Size LayoutTree::Engine::compute_uncached(Box& b) {
 Size LayoutTree::Engine::leaf(Box& b) {
   Node& n = node(b.id);
   Size size;
+  KnownSize ck;
+  if (b.known.width) ck.width = std::max(0.0f, *b.known.width - b.pb_w);
+  if (b.known.height) ck.height = std::max(0.0f, *b.known.height - b.pb_h);
+  AvailableSize ca{
+      ck.width ? AvailableSpace::definite(*ck.width) : shrink(b.avail.width, b.pb_w),
+      ck.height ? AvailableSpace::definite(*ck.height) : shrink(b.avail.height, b.pb_h)};
   if (b.known.width && b.known.height) {
     size = {*b.known.width, *b.known.height};
+    if (b.mode == Mode::Baseline && n.measure && !n.leaf_baseline_known) {
+      n.leaf_baseline = n.measure(ck, ca).first_baseline;
+      n.leaf_baseline_known = true;
+    }
   } else {
-    KnownSize ck;
-    if (b.known.width) ck.width = std::max(0.0f, *b.known.width - b.pb_w);
-    if (b.known.height) ck.height = std::max(0.0f, *b.known.height - b.pb_h);
-    AvailableSize ca{
-        ck.width ? AvailableSpace::definite(*ck.width) : shrink(b.avail.width, b.pb_w),
-        ck.height ? AvailableSpace::definite(*ck.height) : shrink(b.avail.height, b.pb_h)};
-    Size content = n.measure ? n.measure(ck, ca) : Size{};
+    Measured measured = n.measure ? n.measure(ck, ca) : Measured{};
+    n.leaf_baseline = measured.first_baseline;
+    n.leaf_baseline_known = true;
+    const Size content = measured.size;
     size.width = b.known.width.value_or(clamp_size(content.width + b.pb_w, b.min_w, b.max_w));
     if (b.known.height) {
       size.height = *b.known.height;
@@ -326,6 +358,9 @@ Size LayoutTree::Engine::leaf(Box& b) {
     } else {
       size.height = clamp_size(content.height + b.pb_h, b.min_h, b.max_h);
     }
+  }
+  if (b.mode == Mode::Baseline && n.leaf_baseline) {
+    b.baseline = b.border.top + b.pad.top + *n.leaf_baseline;
   }
   if (b.mode == Mode::Layout) {
     node(b.id).layout.content_size = size;
@@ -448,7 +483,10 @@ Size LayoutTree::Engine::block(Box& b) {
       cw = clamp_size(inner_w - cs.margin.left - cs.margin.right, cs.min_w, cs.max_w);
     }
     AvailableSize ca{AvailableSpace::definite(cw.value_or(inner_w)), inner_avail.height};
-    Size size = compute(c, {cw, cs.height}, ca, inner, b.mode, b.dir);
+    // Only the children up to the first with a baseline are asked for one.
+    Mode child_mode = b.mode == Mode::Baseline && b.baseline ? Mode::Size : b.mode;
+    Size size = compute(c, {cw, cs.height}, ca, inner, child_mode, b.dir);
+    std::optional<float> child_baseline = baseline_;
     float free = inner_w - size.width - cs.margin.left - cs.margin.right;
     float ml = cs.margin.left;
     if (cs.auto_margin.left && cs.auto_margin.right) {
@@ -459,6 +497,7 @@ Size LayoutTree::Engine::block(Box& b) {
       ml = cs.margin.left + free;
     }
     y += cs.margin.top;
+    if (child_mode == Mode::Baseline && child_baseline) b.baseline = oy + y + *child_baseline;
     if (b.mode == Mode::Layout) {
       Point rel = relative_offset(cst, cs.dir, inner);
       node(c).layout.location = {ox + ml + rel.x, oy + y + rel.y};
@@ -889,13 +928,32 @@ Size LayoutTree::Engine::flex(Box& b) {
     it.cross = clamp_size(it.cross, it.min_cross, it.max_cross);
   }
 
+  // Items of a row aligned by baseline (auto cross margins win over it), at their final sizes.
+  bool any_by_baseline = false;
+  if (row) {
+    for (auto& it : items) {
+      if (it.align != Align::Baseline || it.auto_cs || it.auto_ce) continue;
+      compute(it.id, {it.target, it.cross},
+              {AvailableSpace::definite(it.target), AvailableSpace::definite(it.cross)}, inner,
+              Mode::Baseline, b.dir);
+      it.by_baseline = true;
+      it.ascent = it.cs_ + baseline_.value_or(it.cross);
+      any_by_baseline = true;
+    }
+  }
+
   // Line cross sizes and the inner cross size.
   for (auto& line : lines) {
-    float m = 0;
+    float m = 0, descent = 0;
     for (std::size_t i = line.begin; i < line.end; ++i) {
-      m = std::max(m, items[i].cross + items[i].cs_ + items[i].ce);
+      const auto& it = items[i];
+      m = std::max(m, it.cross + it.cs_ + it.ce);
+      if (it.by_baseline) {
+        line.ascent = std::max(line.ascent, it.ascent);
+        descent = std::max(descent, it.cross + it.cs_ + it.ce - it.ascent);
+      }
     }
-    line.cross = m;
+    line.cross = any_by_baseline ? std::max(m, line.ascent + descent) : m;
   }
   float lo_cross = std::max(0.0f, cross_of(b.min_w, b.min_h) - pb_cross);
   float hi_cross = cross_of(b.max_w, b.max_h) - pb_cross;
@@ -988,6 +1046,9 @@ Size LayoutTree::Engine::flex(Box& b) {
           case Align::Center:
             offset = free / 2;
             break;
+          case Align::Baseline:
+            if (it.by_baseline) offset = line.ascent - it.ascent;
+            break;
           default:
             break;
         }
@@ -1054,6 +1115,27 @@ Size LayoutTree::Engine::flex(Box& b) {
   float inner_final_h = row ? inner_cross : inner_main;
   Size size{b.known.width.value_or(clamp_size(inner_final_w + b.pb_w, b.min_w, b.max_w)),
             b.known.height.value_or(clamp_size(inner_final_h + b.pb_h, b.min_h, b.max_h))};
+
+  // The box's own baseline: the first line's shared one, else that of the first item (its
+  // border box's bottom edge when it has none).
+  if (b.mode == Mode::Baseline && !items.empty()) {
+    const Line& first = lines.front();
+    const float top = b.border.top + b.pad.top;
+    bool shared = false;
+    for (std::size_t i = first.begin; i < first.end; ++i) shared = shared || items[i].by_baseline;
+    if (shared) {
+      b.baseline = top + first.pos + first.ascent;
+    } else {
+      const Item& it = items[first.begin];
+      float w = row ? it.target : it.cross;
+      float h = row ? it.cross : it.target;
+      compute(it.id, {w, h}, {AvailableSpace::definite(w), AvailableSpace::definite(h)}, inner,
+              Mode::Baseline, b.dir);
+      float inner_h = std::max(0.0f, size.height - b.pb_h);
+      float y = row ? it.pos_cross : (main_flipped ? inner_h - it.pos_main - h : it.pos_main);
+      b.baseline = top + y + baseline_.value_or(h);
+    }
+  }
 
   if (b.mode == Mode::Layout) {
     float ox = b.border.left + b.pad.left;
@@ -1187,6 +1269,16 @@ Size LayoutTree::Engine::grid(Box& b) {
   float width = b.known.width.value_or(used_w + b.pb_w);
   float height = b.known.height.value_or(clamp_size(sum_h + b.pb_h, b.min_h, b.max_h));
   Size size{width, height};
+  // The first cell's baseline, or its border box's bottom edge.
+  if (b.mode == Mode::Baseline && !cells.empty()) {
+    const auto& cs = cells[0].cs;
+    float h = cs.height.value_or(
+        clamp_size(heights[0] - cs.margin.top - cs.margin.bottom, cs.min_h, cs.max_h));
+    compute(cells[0].id, {cell_w[0], h},
+            {AvailableSpace::definite(cell_w[0]), AvailableSpace::definite(h)},
+            {widths[0], heights[0]}, Mode::Baseline, b.dir);
+    b.baseline = b.border.top + b.pad.top + cs.margin.top + baseline_.value_or(h);
+  }
   if (b.mode == Mode::Layout) {
     float ox = b.border.left + b.pad.left;
     float oy = b.border.top + b.pad.top;

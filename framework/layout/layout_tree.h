@@ -7,6 +7,10 @@
 //
 // Results are in logical px: each node's border box, its location relative to its parent's border
 // box. Not thread-safe: one tree is used by one thread.
+//
+// Baselines: a measured leaf may report its first baseline; a block, grid or flex box takes the
+// first baseline of its content as CSS does, and items aligned `Baseline` in a flex row share one.
+// They are worked out only where a baseline-aligned row asks, so other layouts pay nothing.
 
 #include <cstdint>
 #include <functional>
@@ -48,9 +52,20 @@ struct KnownSize {
   friend bool operator==(const KnownSize&, const KnownSize&) = default;
 };
 
+// What a leaf's measure gives: its content size and, for content set in lines of text, how far
+// its first baseline lies below the content box's top. The baseline must not depend on the room
+// given: the engine keeps the last one a leaf reported.
+struct Measured {
+  Size size;
+  std::optional<float> first_baseline;
+  Measured() = default;
+  Measured(Size s, std::optional<float> baseline = std::nullopt)  // NOLINT: a plain size converts
+      : size(s), first_baseline(baseline) {}
+};
+
 // The content size of a leaf (text, an image) for the content-box sizes known and the room
 // available; padding and border are added by the engine.
-using MeasureFn = std::move_only_function<Size(KnownSize known, AvailableSize available)>;
+using MeasureFn = std::move_only_function<Measured(KnownSize known, AvailableSize available)>;
 
 struct NodeLayout {
   Point location;     // border box, relative to the parent's border box

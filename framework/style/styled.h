@@ -56,6 +56,7 @@ class Styled {
   FW_STYLE_SETTER(items_start, (), s.align_items = layout::Align::FlexStart)
   FW_STYLE_SETTER(items_center, (), s.align_items = layout::Align::Center)
   FW_STYLE_SETTER(items_end, (), s.align_items = layout::Align::FlexEnd)
+  FW_STYLE_SETTER(items_baseline, (), s.align_items = layout::Align::Baseline)
   FW_STYLE_SETTER(self_align, (layout::Align a), s.align_self = a)
   FW_STYLE_SETTER(content, (layout::AlignContent a), s.align_content = a)
   FW_STYLE_SETTER(justify, (layout::Justify j), s.justify_content = j)

@@ -13,8 +13,8 @@ std::size_t code_points(std::string_view s) {
 
 }  // namespace
 
-Size FixedAdvanceMeasurer::measure(std::string_view text, const ResolvedTextStyle& style,
-                                   TextWrap wrap) {
+TextMetrics FixedAdvanceMeasurer::measure_text(std::string_view text,
+                                               const ResolvedTextStyle& style, TextWrap wrap) {
   const float em = advance_ * style.font_size;
   float widest = 0;
   std::size_t lines = 0;
@@ -61,7 +61,9 @@ Size FixedAdvanceMeasurer::measure(std::string_view text, const ResolvedTextStyl
   if (no_wrap && wrap.kind == TextWrap::Kind::Width && style.style && style.style->truncation) {
     widest = std::min(widest, wrap.width);
   }
-  return {widest, style.line_height * static_cast<float>(lines)};
+  const float ascent = 0.8f * style.font_size, descent = 0.2f * style.font_size;
+  return {{widest, style.line_height * static_cast<float>(lines)},
+          (style.line_height - (ascent + descent)) / 2 + ascent};
 }
 
 }  // namespace fw

@@ -31,21 +31,34 @@ struct TextWrap {
   float width = 0;
 };
 
+// A text's size and how far its first row's baseline lies below its top.
+struct TextMetrics {
+  Size size;
+  float first_baseline = 0;
+};
+
 class TextMeasurer {
  public:
   virtual ~TextMeasurer() = default;
 
   // The width of the widest line and the height of all lines (lines × line height, at most the
   // style's line clamp). "\n" always breaks a line; empty text is one empty line.
-  virtual Size measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) = 0;
+  Size measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) {
+    return measure_text(text, style, wrap).size;
+  }
+  // The same with the first baseline, for aligning text by baseline.
+  virtual TextMetrics measure_text(std::string_view text, const ResolvedTextStyle& style,
+                                   TextWrap wrap) = 0;
 };
 
 // Every code point advances `advance × font size`, lines break at spaces (a word longer than the
-// width stays whole). UTF-8 in, code points counted.
+// width stays whole). UTF-8 in, code points counted. The font's ascent is 0.8 and its descent
+// 0.2 of the font size, centred in the line height as the text system does.
 class FixedAdvanceMeasurer final : public TextMeasurer {
  public:
   explicit FixedAdvanceMeasurer(float advance = 0.5f) : advance_(advance) {}
-  Size measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) override;
+  TextMetrics measure_text(std::string_view text, const ResolvedTextStyle& style,
+                           TextWrap wrap) override;
 
  private:
   float advance_;

@@ -833,6 +833,34 @@ TEST_F(WindowTest, TextIsMeasuredInTheInheritedStyle) {
   EXPECT_FLOAT_EQ(text.font_size, 20);
 }
 
+TEST_F(WindowTest, TextLinesUpOnItsFirstBaselineInABaselineRow) {
+  // The stand-in font's ascent is 0.8 and its descent 0.2 of the size, centred in the line:
+  // 12 px on 16 px lines puts the baseline 11.6 px down, 24 px on 32 px lines 23.2 px.
+  set_root([&](Window&, App&) -> AnyElement {
+    auto small = [](const char* id) {
+      return div().id(id).text_size(px(12)).line_height(LineHeight{LineHeight::Unit::Px, 16});
+    };
+    return div()
+        .flex()
+        .items_baseline()
+        .child(small("small").child("ab"))
+        .child(div()
+                   .id("large")
+                   .text_size(px(24))
+                   .line_height(LineHeight{LineHeight::Unit::Px, 32})
+                   .child("cd"))
+        .child(div().id("padded").pt(px(5)).child(div().h(px(3))).child(small("inner").child("ef")))
+        .child(div().id("box").w(px(10)).h(px(10)));
+  });
+  draw();
+  EXPECT_FLOAT_EQ(window.element_bounds(path({"small"}))->origin.y, 23.2f - 11.6f);
+  EXPECT_FLOAT_EQ(window.element_bounds(path({"large"}))->origin.y, 0);
+  // A box's baseline is that of its first child with one, below the padding and the empty child.
+  EXPECT_FLOAT_EQ(window.element_bounds(path({"padded"}))->origin.y, 23.2f - (5 + 3 + 11.6f));
+  // Without a baseline the bottom edge stands in.
+  EXPECT_FLOAT_EQ(window.element_bounds(path({"box"}))->origin.y, 23.2f - 10);
+}
+
 TEST_F(WindowTest, MetricsDirectionAndTheDrawingContext) {
   // On each side the larger of the two inset sets counts, never below 0.
   window.set_content_insets({10, 0, 5, 0}, {4, 3, 8, -2});

@@ -532,10 +532,16 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
   return block;
 }
 
-Size QtTextSystem::measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) {
+TextMetrics QtTextSystem::measure_text(std::string_view text, const ResolvedTextStyle& style,
+                                       TextWrap wrap) {
   std::span<const HighlightRun> runs;
   if (style.runs) runs = *style.runs;
-  return layout_block(text, style, runs, wrap)->size;
+  auto block = layout_block(text, style, runs, wrap);
+  float baseline = 0;
+  if (!block->lines.empty() && block->lines.front().layout()) {
+    baseline = baseline_in_row(*block->lines.front().layout(), style.line_height);
+  }
+  return {block->size, baseline};
 }
 
 std::optional<float> QtTextSystem::advance(const Font& font, float font_size, char32_t ch) {

@@ -121,6 +121,12 @@ fw::Div register_text_tooltip(fw::Div div, std::string text, std::vector<std::st
       });
 }
 
+Tooltip new_tooltip(std::string id, std::string text, fw::AnyElement trigger) {
+  Tooltip tip(fw::ElementId(std::move(id)), std::move(trigger));
+  tip.text = std::move(text);
+  return tip;
+}
+
 std::string tooltip_label(const std::string& text, const std::vector<std::string>& keys) {
   std::string label;
   for (const auto& piece : tooltip_content_step(text, keys)) {

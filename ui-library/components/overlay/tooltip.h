@@ -65,6 +65,10 @@ struct Tooltip {
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
+// A tooltip with only its id, text and trigger set: delay, placement and the rest come from the
+// providers (a swatch "primary-blue" passes "primary-blue-tip").
+Tooltip new_tooltip(std::string id, std::string text, fw::AnyElement trigger);
+
 // The bubble's content for a text and key names: the text cut with "…" on one line, then, when
 // there are keys, "·" (only after a text) and one cap per key.
 fw::AnyElement tooltip_default_content(const std::string& text,

@@ -218,6 +218,38 @@ TEST(TooltipFocus, EmptyOrDisabledTooltipsNeverOpen) {
   }
 }
 
+TEST(NewTooltip, LeavesEverythingButIdTextAndTriggerToTheProviders) {
+  Tooltip made = new_tooltip("primary-blue-tip", "Blue", fw::div());
+  EXPECT_EQ(made.id, fw::ElementId("primary-blue-tip"));
+  EXPECT_EQ(made.text, "Blue");
+  EXPECT_TRUE(made.kbds.empty());
+  EXPECT_TRUE(made.children.empty());
+  EXPECT_FALSE(made.delay.has_value());
+  EXPECT_FALSE(made.placement.has_value());
+  EXPECT_FALSE(made.open.has_value());
+  EXPECT_FALSE(made.on_open_change);
+  EXPECT_FALSE(made.disabled);
+
+  // In a window the providers' delay applies.
+  Harness h{{600, 300}};
+  h.set([](fw::Window&, fw::App&) -> fw::AnyElement {
+    auto entry = std::make_shared<ProviderEntry>();
+    entry->tooltip = TooltipSettings{.delay = 200ms};
+    fw::Div root = full_root();
+    fw::Div place = abs_box("place", 100, 100, 80, 24);
+    place.child(new_tooltip("primary-blue-tip", "Blue",
+                            fw::div().id("swatch").w(fw::px(80)).h(fw::px(24))));
+    root.child(std::move(place));
+    return with_provider_scope(std::move(entry), nullptr, fw::AnyElement(std::move(root)));
+  });
+  const fw::ElementId id("primary-blue-tip");
+  h.win->move_to(h.win->center_of(fw::child_id(id, "trigger")));
+  h.advance(199ms);
+  EXPECT_FALSE(h.win->find(fw::child_id(id, "content")).has_value());
+  h.advance(1ms);
+  EXPECT_TRUE(h.win->find(fw::child_id(id, "content")).has_value());
+}
+
 TEST(TooltipPlacement, FlipsAboveOnlyWhenBelowIsTooSmall) {
   TipPair p;
   p.a_at = {100, 570};

@@ -32,7 +32,8 @@ class QtTextSystem final : public TextSystem {
                                                 std::span<const HighlightRun> runs,
                                                 TextWrap wrap) override;
   std::optional<float> advance(const Font& font, float font_size, char32_t ch) override;
-  Size measure(std::string_view text, const ResolvedTextStyle& style, TextWrap wrap) override;
+  TextMetrics measure_text(std::string_view text, const ResolvedTextStyle& style,
+                           TextWrap wrap) override;
 
   // The face and size a glyph run is drawn with.
   const QRawFont& raw_font(FontId id) const;
