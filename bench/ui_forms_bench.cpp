@@ -72,6 +72,30 @@ struct FormsFixture {
     app->update([&](fw::App& a) { w->draw(a); });
     return {std::move(w), root};
   }
+  // The page drawn as a cached view inside the root, so that its render count shows whether
+  // anything made it render again.
+  template <class Page>
+  struct Shell {
+    fw::Entity<Page> page;
+    fw::AnyElement render(fw::Window&, fw::Context<Shell>&) {
+      fw::StyleRefinement full;
+      full.width = fw::layout::percent(100);
+      full.height = fw::layout::percent(100);
+      return fw::AnyView(page).cached(full);
+    }
+  };
+  template <class Page>
+  std::pair<std::unique_ptr<fw::Window>, fw::EntityId> cached_window(Page page) {
+    auto w = std::make_unique<fw::Window>(
+        *app, fw::WindowOptions{kFormsViewport, 16, 1, fw::layout::Direction::Ltr, text});
+    auto [root, id] = app->update([&](fw::App& a) {
+      auto inner = a.new_entity<Page>(std::move(page));
+      return std::pair(a.new_entity<Shell<Page>>(Shell<Page>{inner}), inner.id());
+    });
+    w->set_root(fw::AnyView(root));
+    app->update([&](fw::App& a) { w->draw(a); });
+    return {std::move(w), id};
+  }
   void draw(fw::Window& w, bool refresh = true) {
     if (refresh) w.refresh();
     app->update([&](fw::App& a) { w.draw(a); });
@@ -444,73 +468,6 @@ BENCHMARK(BM_SliderDragStep)->Unit(benchmark::kMicrosecond);
 namespace forms_page_bench {
 
 using namespace vorl::components;
-constexpr fw::Size kFormsViewport = {1180, 760};
-
-struct FormsFixture {
-  std::shared_ptr<fw::platform::Platform> platform;
-  std::shared_ptr<fw::App> app;
-  std::shared_ptr<fw::TextSystem> text;
-  std::unique_ptr<fw::platform::SceneRenderer> renderer;
-  QImage backing{static_cast<int>(kFormsViewport.width), static_cast<int>(kFormsViewport.height),
-                 QImage::Format_ARGB32_Premultiplied};
-  FormsFixture() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    platform = fw::platform::make_qt_platform();
-    app = fw::App::create(platform);
-    text = fw::platform::make_qt_text_system();
-    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
-    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
-    app->update([](fw::App& a) {
-      vorl::theme::apply_theme(a);
-      install_builtin_icons(a);
-    });
-  }
-  ~FormsFixture() { app->shutdown(); }
-  // The page drawn as a cached view inside the root, so that its render count shows whether
-  // anything made it render again.
-  template <class Page>
-  struct Shell {
-    fw::Entity<Page> page;
-    fw::AnyElement render(fw::Window&, fw::Context<Shell>&) {
-      fw::StyleRefinement full;
-      full.width = fw::layout::percent(100);
-      full.height = fw::layout::percent(100);
-      return fw::AnyView(page).cached(full);
-    }
-  };
-  template <class Page>
-  std::pair<std::unique_ptr<fw::Window>, fw::EntityId> window(Page page) {
-    auto w = std::make_unique<fw::Window>(
-        *app, fw::WindowOptions{kFormsViewport, 16, 1, fw::layout::Direction::Ltr, text});
-    auto [root, id] = app->update([&](fw::App& a) {
-      auto inner = a.new_entity<Page>(std::move(page));
-      return std::pair(a.new_entity<Shell<Page>>(Shell<Page>{inner}), inner.id());
-    });
-    w->set_root(fw::AnyView(root));
-    app->update([&](fw::App& a) { w->draw(a); });
-    return {std::move(w), id};
-  }
-  void draw(fw::Window& w, bool refresh = true) {
-    if (refresh) w.refresh();
-    app->update([&](fw::App& a) { w.draw(a); });
-  }
-  void paint(fw::Window& w) {
-    backing.fill(Qt::white);
-    QPainter p(&backing);
-    renderer->painter().paint(w.scene(), p, 1);
-  }
-  bool move(fw::Window& w, fw::Point at) {
-    return app->update([&](fw::App& a) {
-      return w.dispatch_event(fw::PlatformInput(fw::MouseMoveEvent{at, {}, {}}), a);
-    });
-  }
-};
-
-FormsFixture& forms_fixture() {
-  static FormsFixture f;
-  return f;
-}
-
 // ---- Checkbox, switch, form field ----
 
 // A settings-like page: 40 form fields in two columns, alternately a switch and a checkbox
@@ -549,7 +506,7 @@ struct ToggleSettingsPage {
 // Render, layout and paint into the scene; the argument adds QPainter.
 void BM_ToggleSettingsFrame(benchmark::State& state) {
   auto& f = forms_fixture();
-  auto w = f.window(ToggleSettingsPage{}).first;
+  auto w = f.cached_window(ToggleSettingsPage{}).first;
   for (auto _ : state) {
     f.draw(*w);
     if (state.range(0) != 0) f.paint(*w);
@@ -562,7 +519,7 @@ BENCHMARK(BM_ToggleSettingsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)
 // hover state, so the page does not render; unchecked cards change their look under the pointer.
 void BM_ToggleSettingsPointerSweep(benchmark::State& state) {
   auto& f = forms_fixture();
-  auto [w, page] = f.window(ToggleSettingsPage{static_cast<int>(state.range(0))});
+  auto [w, page] = f.cached_window(ToggleSettingsPage{static_cast<int>(state.range(0))});
   const auto renders = w->render_count(page);
   float x = 0;
   for (auto _ : state) {

@@ -18,6 +18,7 @@
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
+#include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/xvfb.h"
@@ -36,48 +37,6 @@ struct Panel {
                                        .h(px(32))
                                        .role(accessibility::Role::Button)
                                        .child("Save changes"));
-  }
-};
-
-// A child process whose standard output is kept.
-struct Child {
-  pid_t pid = -1;
-  int out = -1;
-  int status = -1;
-
-  bool start(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out = fds[0];
-    return pid > 0;
-  }
-  bool finished() {
-    if (status >= 0) return true;
-    int s = 0;
-    if (waitpid(pid, &s, WNOHANG) != pid) return false;
-    status = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
-    return true;
-  }
-  std::string output() {
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(out, buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    close(out);
-    return text;
   }
 };
 
@@ -125,7 +84,7 @@ TEST(AtSpi, AButtonIsSeenWithItsRoleNameAndPlace) {
       },
       10));
 
-  Child script;
+  testing::ChildProcess script;
   // Debian's python, for which python3-pyatspi is installed (not one found earlier on the path).
   std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   ASSERT_TRUE(script.start(

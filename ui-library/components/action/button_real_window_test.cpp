@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/xvfb.h"
@@ -162,48 +163,6 @@ TEST(ButtonRealWindow, XdotoolClicksTabEnterSpaceAndMiddleClickReachTheHandlers)
   p.close();
 }
 
-// A child process whose standard output is kept.
-struct ScriptRun {
-  pid_t pid = -1;
-  int out = -1;
-  int status = -1;
-
-  bool start(const std::vector<std::string>& argv) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    pid = fork();
-    if (pid == 0) {
-      dup2(fds[1], STDOUT_FILENO);
-      close(fds[0]);
-      close(fds[1]);
-      std::vector<char*> args;
-      for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-      args.push_back(nullptr);
-      execvp(args[0], args.data());
-      _exit(127);
-    }
-    close(fds[1]);
-    out = fds[0];
-    return pid > 0;
-  }
-  bool finished() {
-    if (status >= 0) return true;
-    int s = 0;
-    if (waitpid(pid, &s, WNOHANG) != pid) return false;
-    status = WIFEXITED(s) ? WEXITSTATUS(s) : 128;
-    return true;
-  }
-  std::string output() {
-    std::string text;
-    char buffer[512];
-    ssize_t n;
-    while ((n = read(out, buffer, sizeof buffer)) > 0)
-      text.append(buffer, static_cast<std::size_t>(n));
-    close(out);
-    return text;
-  }
-};
-
 TEST(ButtonRealWindow, ScreenReaderSeesButtonsAndTheLink) {
   if (needs_own_process())
     GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
@@ -233,7 +192,7 @@ TEST(ButtonRealWindow, ScreenReaderSeesButtonsAndTheLink) {
 
   const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    ScriptRun script;
+    fw::testing::ChildProcess script;
     if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
       return std::nullopt;
     if (!p.run_until([&] { return script.finished(); }, 30)) return std::nullopt;

@@ -13,6 +13,7 @@
 #include "framework/element/text.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/form_field/slot_styles.h"
+#include "ui-library/components/form_field/testing/recording_form.h"
 #include "ui-library/components/forms/checkbox.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/use/signal.h"
@@ -22,38 +23,7 @@ namespace {
 
 using fw::accessibility::Role;
 using testing::ActionWindow;
-
-// A form that records what a field asks of it and answers from a state signal.
-struct FieldRecordingForm final : FormBinding {
-  std::optional<use::Signal<std::optional<FormFieldState>>> state;
-  std::vector<std::string> asked;
-  std::vector<std::pair<std::string, fw::FocusId>> registered;
-  std::optional<fw::FocusHandle> known_focus;
-  std::vector<FormFieldEvent> events;
-
-  use::Signal<std::optional<FormFieldState>> field_state(const FieldPath& path,
-                                                         const std::string& label,
-                                                         const std::optional<std::string>& key,
-                                                         const FormValueAccess&,
-                                                         fw::App& app) override {
-    if (!state) state.emplace(std::nullopt, app);
-    asked.push_back("state " + field_path_text(path) + " " + label + " " + key.value_or("-"));
-    return *state;
-  }
-  std::optional<std::string> error_message(const FieldPath&, const FormFieldState& s) override {
-    if (s.errors.empty()) return std::nullopt;
-    return s.errors.front();
-  }
-  bool path_flag(const FieldPath&, fw::App&) override { return true; }
-  void register_focus(const FieldPath& path, const fw::FocusHandle& focus) override {
-    registered.emplace_back(field_path_text(path), focus.id());
-  }
-  std::optional<fw::FocusHandle> focus_for(const FieldPath&) override { return known_focus; }
-  std::uint8_t form_flag() override { return 7; }
-  void handle_field_event(const FormFieldEvent& event, fw::App&) override {
-    events.push_back(event);
-  }
-};
+using testing::FieldRecordingForm;
 
 FieldPath field_items_path() {
   return FieldPath{std::string("items"), std::uint32_t{2}, std::string("name")};

@@ -136,6 +136,8 @@ fw::AnyElement Slider::render(fw::Window& window, fw::App& app) && {
     thumbs.push_back(use_keyed_focus_handle(fw::child_id(id, std::to_string(i)), window, app));
     thumbs.back().tab_stop(!disabled);
   }
+  // A form knows the slider by its first thumb.
+  if (field) use_form_focus_events(id, *field, thumbs.front(), window, app);
 
   std::shared_ptr<const SliderSetThumb> set;
   if (!disabled) {

@@ -13,6 +13,7 @@
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
+#include "ui-library/components/form_field/testing/recording_form.h"
 
 namespace vorl::components {
 namespace {
@@ -288,6 +289,25 @@ TEST(Slider, ThumbNamesFollowTheirCount) {
   EXPECT_EQ(p.min, 0);
   EXPECT_EQ(p.max, 100);
   EXPECT_EQ(p.step, 1);
+}
+
+TEST(Slider, AFormKnowsTheSliderByItsFirstThumb) {
+  auto form = std::make_shared<testing::FieldRecordingForm>();
+  FormFieldContext field;
+  field.form = form;
+  field.path = FieldPath{std::string("gap")};
+  field.form_flag = 1;
+  SliderFixture f([&] { return new_slider("gap").with_default_value({10, 40}).with_field(field); });
+  // Registered on every render, always the same handle under the field's path.
+  ASSERT_FALSE(form->registered.empty());
+  for (const auto& [path, focus] : form->registered) {
+    EXPECT_EQ(path, "gap");
+    EXPECT_EQ(focus, form->registered[0].second);
+  }
+  f.win->keystroke("tab");
+  ASSERT_FALSE(form->events.empty());
+  EXPECT_EQ(form->events.back().code, static_cast<std::uint8_t>(FormFieldEventCode::focus));
+  EXPECT_EQ(form->registered[0].second, f.window().focused_handle()->id());
 }
 
 TEST(Slider, AccessibilityActionsStepAndSetTheValue) {
