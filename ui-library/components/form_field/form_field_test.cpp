@@ -102,7 +102,7 @@ TEST(FormField, RootIdAndAccessibleGroup) {
   EXPECT_TRUE(f.win->find("form-field:"));
 }
 
-TEST(FormField, LabelHintDescriptionErrorAndHelpShowAsSpecified) {
+TEST(FormField, LabelHintDescriptionErrorAndHelpShowByTheirRules) {
   struct Case {
     std::function<FormField()> make;
     std::vector<std::string> shown, hidden;
