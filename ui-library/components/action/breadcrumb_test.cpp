@@ -5,11 +5,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "ui-library/components/action/link.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/action/testing/recording_navigator.h"
+#include "ui-library/components/icon_collection.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/router/links.h"
 
@@ -75,6 +77,29 @@ TEST_F(BreadcrumbTest, RootIsANamedNavigationWithASeparatorBetweenItems) {
   // Items sit in order along the row.
   EXPECT_LT(f.win->find(crumb(0))->origin.x, f.win->find(crumb(1))->origin.x);
   EXPECT_LT(f.win->find(crumb(1))->origin.x, f.win->find(crumb(2))->origin.x);
+}
+
+TEST_F(BreadcrumbTest, SeparatorsPointAlongTheReadingDirection) {
+  for (const bool rtl : {false, true}) {
+    ActionWindow f([&] {
+      return fw::AnyElement(Breadcrumb(trail(place("Home", "/"), place("Library"), place("One"))));
+    });
+    f.t.update([](fw::App& app) { install_builtin_icons(app); });
+    if (rtl) f.window().set_layout_direction(fw::layout::Direction::Rtl);
+    f.refresh();
+    const SharedSvg left = f.t.update(
+        [](fw::App& app) { return lookup_icon_svg(app, "i-lucide-chevron-left"); });
+    const SharedSvg right = f.t.update(
+        [](fw::App& app) { return lookup_icon_svg(app, "i-lucide-chevron-right"); });
+    ASSERT_TRUE(left && right);
+    ASSERT_NE(*left, *right);
+    std::vector<std::string> drawn;
+    for (const auto& p : f.window().scene().primitives) {
+      if (const auto* svg = std::get_if<fw::PaintSvg>(&p.kind)) drawn.push_back(svg->document);
+    }
+    const std::string& want = rtl ? *left : *right;
+    EXPECT_EQ(drawn, (std::vector<std::string>{want, want})) << (rtl ? "rtl" : "ltr");
+  }
 }
 
 TEST_F(BreadcrumbTest, DrawnCurrentAndSelectedAreDifferentFlags) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "ui-library/components/navigation/navigation_menu.h"
 #include "ui-library/components/navigation/testing/nav_window.h"
 #include "ui-library/testing/frames.h"
+#include "ui-library/use/back.h"
 
 namespace vorl::components {
 namespace {
@@ -47,12 +49,14 @@ struct Bar {
   bool unmount = true;
   bool first_disabled = false;
   bool content_renderer = false;
+  bool arrow = false;
+  int children = 3;
 
   NavigationMenu make() {
     auto item = [&](std::string label, std::string base) {
       NavigationMenuItem it;
       it.label = std::move(label);
-      for (int i = 0; i < 3; ++i) {
+      for (int i = 0; i < children; ++i) {
         NavigationMenuItem child;
         child.label = base + std::to_string(i);
         child.to = nav_to("/" + base + std::to_string(i));
@@ -68,6 +72,7 @@ struct Bar {
     items.push_back(std::move(plain));
     NavigationMenu menu = NavigationMenu("nav", std::move(items))
                               .with_unmount_on_hide(unmount)
+                              .with_arrow(arrow)
                               .with_on_change([this](const NavValues& v, fw::Window&, fw::App&) {
                                 changes.push_back(v);
                               });
@@ -82,6 +87,14 @@ struct Bar {
     return menu;
   }
 };
+
+// The animation values of the drawn element whose own id is `id`.
+std::optional<fw::LayerValues> nav_layer_of(NavWindow& f, const fw::ElementId& id) {
+  for (const auto& [gid, b] : f.window().drawn_elements()) {
+    if (!gid.path.empty() && gid.path.back() == id) return f.window().layer_values(gid, f.app());
+  }
+  return std::nullopt;
+}
 
 TEST(NavigationMenuHorizontal, HoverOpensThePanelAndLeavingClosesItAfterThePresence) {
   Bar bar;
@@ -209,6 +222,97 @@ TEST(NavigationMenuHorizontal, ReducedMotionOpensAndClosesAtOnce) {
   f.win->move_to({880, 480});
   f.win->advance_clock(150ms);
   EXPECT_FALSE(f.win->find(nav_part("content-list", "item-0"))) << "no exit to wait for";
+}
+
+TEST(NavigationMenuHorizontal, SwitchingItemsKeepsThePanelAndGlidesTheArrow) {
+  Bar bar;
+  bar.arrow = true;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  const fw::ElementId motion = nav_part("viewport", "motion");
+  const fw::ElementId arrow = nav_part("indicator", "x");
+  const float root_x = f.win->find("nav")->origin.x;
+  auto centre = [&](const char* value) {
+    const fw::Bounds b = *f.win->find(nav_part("item", value));
+    return b.origin.x + b.size.width / 2 - root_x;
+  };
+  const float a = centre("item-0");
+  const float b = centre("item-1");
+  ASSERT_GT(b - a, 20);
+
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+  f.win->advance_clock(300ms);
+  ASSERT_TRUE(nav_layer_of(f, arrow));
+  EXPECT_NEAR(nav_layer_of(f, arrow)->x, a, 0.01);
+  EXPECT_NEAR(nav_layer_of(f, motion)->opacity, 1, 1e-4);
+
+  f.win->move_to(f.win->center_of(nav_part("link", "item-1")));
+  EXPECT_EQ(bar.changes.back(), NavValues{"item-1"});
+  ASSERT_TRUE(f.win->find(nav_part("content-list", "item-1")));
+  std::vector<float> xs;
+  for (int step = 0; step < 4; ++step) {
+    const auto panel = nav_layer_of(f, motion);
+    ASSERT_TRUE(panel);
+    EXPECT_NEAR(panel->opacity, 1, 1e-4) << "no fade at " << step * 50 << " ms";
+    EXPECT_NEAR(panel->scale, 1, 1e-4) << "no shrink at " << step * 50 << " ms";
+    xs.push_back(nav_layer_of(f, arrow)->x);
+    f.win->advance_clock(50ms);
+  }
+  EXPECT_NEAR(xs[0], a, 0.5) << "the glide starts at the old trigger";
+  for (std::size_t i = 1; i < xs.size(); ++i) {
+    EXPECT_GT(xs[i], xs[i - 1]);
+    EXPECT_LT(xs[i], b);
+  }
+  // Eased out: past the half-way point at half time.
+  EXPECT_GT(xs[2], (a + b) / 2);
+  EXPECT_NEAR(nav_layer_of(f, arrow)->x, b, 0.01) << "there after 200 ms";
+}
+
+TEST(NavigationMenuHorizontal, AHiddenContentKeepsItsScrollPosition) {
+  Bar bar;
+  bar.unmount = false;
+  bar.children = 40;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  const fw::ElementId first = nav_part("content-link", "item-0/0");
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+  f.win->advance_clock(100ms);
+  const float rest = f.win->find(first)->origin.y;
+  const fw::ElementId area = nav_part("viewport-scroll", "item-0");
+  ASSERT_LE(f.win->find(area)->size.height, 0.7f * 500 + 0.5f);
+  f.win->scroll(f.win->center_of(area), fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -120}});
+  f.win->advance_clock(1s);
+  const float scrolled = f.win->find(first)->origin.y;
+  ASSERT_LT(scrolled, rest - 50);
+
+  f.win->move_to(f.win->center_of(nav_part("link", "item-1")));
+  f.win->advance_clock(100ms);
+  EXPECT_EQ(f.win->find(area)->size.height, 0) << "item-0 is hidden";
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+  f.win->advance_clock(100ms);
+  EXPECT_EQ(bar.changes.back(), NavValues{"item-0"});
+  EXPECT_FLOAT_EQ(f.win->find(first)->origin.y, scrolled);
+}
+
+TEST(NavigationMenuHorizontal, ABackGestureScalesTheOpenPanelAtOnce) {
+  Bar bar;
+  NavWindow f([&] { return bar.make(); }, "/", {900, 500});
+  const fw::ElementId motion = nav_part("viewport", "motion");
+  f.win->move_to(f.win->center_of(nav_part("link", "item-0")));
+  f.win->advance_clock(200ms);
+  ASSERT_NEAR(nav_layer_of(f, motion)->scale, 1, 1e-4);
+
+  f.t.update([](fw::App& a) { use::back_state_signal(a).set(use::BackGesture{0.5f, 0}, a); });
+  f.win->draw();
+  EXPECT_NEAR(nav_layer_of(f, motion)->scale, 0.95f, 1e-4) << "without a transition";
+  EXPECT_NEAR(nav_layer_of(f, motion)->opacity, 1, 1e-4);
+
+  f.t.update([](fw::App& a) { use::back_state_signal(a).set(std::nullopt, a); });
+  f.win->draw();
+  f.win->advance_clock(50ms);
+  const float mid = nav_layer_of(f, motion)->scale;
+  EXPECT_GT(mid, 0.95f);
+  EXPECT_LT(mid, 1.0f) << "it grows back over the presence duration";
+  f.win->advance_clock(100ms);
+  EXPECT_NEAR(nav_layer_of(f, motion)->scale, 1, 1e-4);
 }
 
 }  // namespace
