@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
-#include <cstdint>
 #include <compare>
+#include <cstdint>
 #include <limits>
 #include <variant>
 
@@ -87,8 +87,8 @@ std::size_t palette_word_count(std::string_view text) {
 }
 
 PaletteResultGroup palette_whole_group(std::span<const CommandPaletteGroup> groups,
-                                       const PaletteSearchOptions& options,
-                                       std::size_t term_length, std::size_t position) {
+                                       const PaletteSearchOptions& options, std::size_t term_length,
+                                       std::size_t position) {
   PaletteResultGroup out{position, {}};
   for (const CommandPaletteItem& item : groups[position].items) {
     out.rows.push_back(build_palette_result(options, term_length, item, {}));
@@ -179,8 +179,7 @@ std::size_t palette_max_errors(std::size_t term_length, float threshold) {
 }
 
 std::optional<PaletteFieldScore> match_palette_field(std::u32string_view term,
-                                                     std::string_view field_text,
-                                                     float threshold) {
+                                                     std::string_view field_text, float threshold) {
   const std::u32string field = palette_lowered_scalars(field_text);
   const std::size_t m = term.size();
   const std::size_t n = field.size();
@@ -340,7 +339,8 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
     }
   } else {
     const std::u32string lowered_term = palette_lowered_scalars(term);
-    const double weight = options.keys.empty() ? 1.0 : 1.0 / static_cast<double>(options.keys.size());
+    const double weight =
+        options.keys.empty() ? 1.0 : 1.0 / static_cast<double>(options.keys.size());
     std::size_t order = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
       if (groups[g].ignore_filter) continue;
@@ -354,7 +354,8 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
           // Short fields weigh more: a match in a one-word label beats one in a long text.
           const double words = static_cast<double>(palette_word_count(*text));
           const double norm = std::round(1000.0 * (1.0 / std::sqrt(words))) / 1000.0;
-          const double base = field->score == 0.0f ? DBL_EPSILON : static_cast<double>(field->score);
+          const double base =
+              field->score == 0.0f ? DBL_EPSILON : static_cast<double>(field->score);
           hit.score *= std::pow(base, norm * weight);
           hit.matches.push_back({key, field->start, field->end});
         }

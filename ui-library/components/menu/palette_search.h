@@ -34,9 +34,9 @@ struct FieldMatch {
 
 struct PaletteSearchHit {
   const CommandPaletteItem* item = nullptr;
-  double score = 1.0;      // lower is better; 0 for the empty term
-  std::size_t order = 0;   // running position among the items of the searched groups
-  std::size_t group = 0;   // position of the item's group among all groups
+  double score = 1.0;               // lower is better; 0 for the empty term
+  std::size_t order = 0;            // running position among the items of the searched groups
+  std::size_t group = 0;            // position of the item's group among all groups
   std::vector<FieldMatch> matches;  // in the order of the keys
 };
 
@@ -92,8 +92,7 @@ struct PaletteFieldScore {
   float score = 0;
 };
 std::optional<PaletteFieldScore> match_palette_field(std::u32string_view term,
-                                                     std::string_view field_text,
-                                                     float threshold);
+                                                     std::string_view field_text, float threshold);
 
 // The text searched under `key` ("label", "value" and "id", "prefix", "suffix", "description",
 // "to"); none for another name or a field the item lacks.

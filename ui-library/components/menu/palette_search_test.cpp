@@ -44,8 +44,8 @@ TEST(PaletteSearch, AllowedEditsGrowByOneEveryTenScalars) {
     std::size_t length;
     std::size_t edits;
   };
-  for (const Case c : {Case{1, 0}, Case{9, 0}, Case{10, 1}, Case{19, 1}, Case{20, 2}, Case{29, 2},
-                       Case{30, 3}}) {
+  for (const Case c :
+       {Case{1, 0}, Case{9, 0}, Case{10, 1}, Case{19, 1}, Case{20, 2}, Case{29, 2}, Case{30, 3}}) {
     EXPECT_EQ(palette_max_errors(c.length, 0.1f), c.edits) << c.length;
   }
   EXPECT_EQ(palette_max_errors(10, -1.0f), 0u);
@@ -59,13 +59,13 @@ TEST(PaletteSearch, FieldMatchesByThreshold) {
     std::optional<std::size_t> start, end;
   };
   const Case cases[] = {
-      {U"bcd", "ABCDE", 1, 4},                         // exact, ignoring case
-      {U"abcdefghi", "xxabcdefgzi", {}, {}},           // 9 scalars: must be a substring
-      {U"abcdefghij", "xxabcdefgzij", 2, 12},          // 10 scalars: one substitution
-      {U"abcdefghij", "xxabcdefzzij", {}, {}},         // but not two
+      {U"bcd", "ABCDE", 1, 4},                                   // exact, ignoring case
+      {U"abcdefghi", "xxabcdefgzi", {}, {}},                     // 9 scalars: must be a substring
+      {U"abcdefghij", "xxabcdefgzij", 2, 12},                    // 10 scalars: one substitution
+      {U"abcdefghij", "xxabcdefzzij", {}, {}},                   // but not two
       {U"abcdefghijklmnopqrst", "abcdefghijklmnopqzzt", 0, 20},  // 20 scalars: two edits
-      {U"abcdefghijk", "abcdefghij", 0, 10},           // longer than the field, range from 0
-      {U"ab", "", {}, {}},                             // an empty field never matches
+      {U"abcdefghijk", "abcdefghij", 0, 10},  // longer than the field, range from 0
+      {U"ab", "", {}, {}},                    // an empty field never matches
   };
   for (const Case& c : cases) {
     const auto match = match_palette_field(c.term, c.field, 0.1f);
@@ -111,9 +111,8 @@ TEST(PaletteSearch, OrdersGroupsAndRows) {
             "0:labelled,described");
 
   // Equal scores keep declared order across groups; the group of the best hit comes first.
-  const std::vector<CommandPaletteGroup> groups{palette_test_group({"ab x"}),
-                                                palette_test_group({"ab"}),
-                                                palette_test_group({"ab", "zz"})};
+  const std::vector<CommandPaletteGroup> groups{
+      palette_test_group({"ab x"}), palette_test_group({"ab"}), palette_test_group({"ab", "zz"})};
   EXPECT_EQ(palette_test_layout(search_palette_items(groups, "ab", options, false)),
             "1:ab|2:ab|0:ab x");
   EXPECT_EQ(palette_test_layout(search_palette_items(groups, "ab", options, true)),
@@ -205,11 +204,11 @@ TEST(PaletteSearch, SnippetsMarkTheMatch) {
     std::vector<SnippetRange> ranges;
   };
   const Case cases[] = {
-      {"abc", "a", "abc", {}},                                     // one scalar: no highlight
-      {"abc", "ab", "abc", {{0, 2}}},                              // two: highlighted
-      {"0123456789abcXY", "xy", "0123456789abcXY", {{13, 15}}},    // at 13: whole prefix
+      {"abc", "a", "abc", {}},                                         // one scalar: no highlight
+      {"abc", "ab", "abc", {{0, 2}}},                                  // two: highlighted
+      {"0123456789abcXY", "xy", "0123456789abcXY", {{13, 15}}},        // at 13: whole prefix
       {"0123456789abcdXY!", "xy", "...123456789abcdXY!", {{16, 18}}},  // at 14: "..." and 13
-      {"Grüße", "RÜ", "Grüße", {{1, 4}}},                          // "ü" covers 2 bytes
+      {"Grüße", "RÜ", "Grüße", {{1, 4}}},                              // "ü" covers 2 bytes
       {"İab", "ab", "İab", {}},  // lower-casing lengthened the text: range beyond it
   };
   for (const Case& c : cases) {
