@@ -67,11 +67,6 @@ struct ListPage {
   }
 };
 
-bool run_xdotool(const std::string& display, const std::string& command) {
-  const std::string line = "DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
-}
-
 TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
     GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
@@ -101,8 +96,8 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   });
   ASSERT_TRUE(h) << h.error().display();
   auto in_window = [&](auto f) {
-    return *fw::update_window(*app, *h,
-                              [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) { return f(w, a); });
+    return *fw::update_window(
+        *app, *h, [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) { return f(w, a); });
   };
   auto position = [&] { return vorl::components::scroll_position(handle, 0); };
   auto run_until = [&](auto done, std::chrono::seconds limit = std::chrono::seconds(10)) {
@@ -137,14 +132,16 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   const std::string& d = server.display();
 
   // One notch down settles somewhere below the top.
-  ASSERT_TRUE(run_xdotool(d, "search --sync --name velpra-virtual-list mousemove --window %1 150 150 "
-                         "click 5"));
+  ASSERT_TRUE(
+      fw::testing::xdotool(d,
+                           "search --sync --name velpra-virtual-list mousemove --window %1 150 150 "
+                           "click 5"));
   const float one = settle();
   ASSERT_GT(one, 0);
 
   // Three more notches: several distinct frames on the way, then rest on the summed target.
   std::set<float> seen;
-  ASSERT_TRUE(run_xdotool(d, "click --repeat 3 --delay 30 5"));
+  ASSERT_TRUE(fw::testing::xdotool(d, "click --repeat 3 --delay 30 5"));
   run_until([&] {
     seen.insert(position());
     return position() >= 4 * one - 0.5f;
@@ -156,7 +153,7 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   for (float p : seen) between += p > one + 0.5f && p < 4 * one - 0.5f ? 1 : 0;
   EXPECT_GE(between, 3u) << "the wheel jumped instead of moving over several frames";
   // And up again (button 4) to where it started.
-  ASSERT_TRUE(run_xdotool(d, "click --repeat 4 --delay 30 4"));
+  ASSERT_TRUE(fw::testing::xdotool(d, "click --repeat 4 --delay 30 4"));
   EXPECT_NEAR(settle(), 0, 0.5f);
 
   // The thumb: pressed at its middle, dragged down 100 px, released left of the bar.
@@ -169,17 +166,19 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
     return std::to_string(static_cast<int>(std::lround(x))) + " " +
            std::to_string(static_cast<int>(std::lround(y)));
   };
-  ASSERT_TRUE(run_xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
-                             at(thumb_x, thumb_y) + " sleep 0.2 mousedown 1 sleep 0.1"));
-  ASSERT_TRUE(run_xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
-                             at(thumb_x, thumb_y + 50) + " sleep 0.1 mousemove --window %1 " +
-                             at(area.origin.x + 100, thumb_y + 100) + " sleep 0.2 mouseup 1"));
+  ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
+                                          at(thumb_x, thumb_y) +
+                                          " sleep 0.2 mousedown 1 sleep 0.1"));
+  ASSERT_TRUE(
+      fw::testing::xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
+                                  at(thumb_x, thumb_y + 50) + " sleep 0.1 mousemove --window %1 " +
+                                  at(area.origin.x + 100, thumb_y + 100) + " sleep 0.2 mouseup 1"));
   const float expected = 100 * bar.max / (bar.track_length - bar.thumb_length);
   const float dragged = settle();
   EXPECT_NEAR(dragged, expected, expected * 0.05f);
   // The drag is over: moving the pointer scrolls nothing.
-  ASSERT_TRUE(run_xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
-                             at(area.origin.x + 100, thumb_y + 180)));
+  ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-virtual-list mousemove --window %1 " +
+                                          at(area.origin.x + 100, thumb_y + 180)));
   EXPECT_EQ(settle(), dragged);
   app->shutdown();
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -86,26 +87,14 @@ struct RealPanel {
     });
     if (h) window = *h;
   }
-  template <class F>
-  bool run_until(F done, int seconds = 10) {
-    started.platform->run_until(done, started.app->now() + std::chrono::seconds(seconds));
-    return done();
+  bool run_until(const std::function<bool()>& done, int seconds = 10) {
+    return fw::testing::run_real_until(started, done, std::chrono::seconds(seconds));
   }
-  std::uint64_t frames() {
-    return *fw::update_window(
-        *started.app, *window,
-        [](fw::Window& w, fw::PlatformWindow&, fw::App&) { return w.frame_number(); });
-  }
+  std::uint64_t frames() { return fw::testing::frames_drawn(*started.app, *window); }
   fw::Point center(const char* id) {
-    return *fw::update_window(
-        *started.app, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
-          for (const auto& [gid, b] : w.drawn_elements()) {
-            if (!gid.path.empty() && gid.path.back() == fw::ElementId(id)) {
-              return fw::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
-            }
-          }
-          return fw::Point{-1, -1};
-        });
+    const auto b = fw::testing::drawn_bounds(*started.app, *window, fw::ElementId(id));
+    if (!b) return {-1, -1};
+    return {b->origin.x + b->size.width / 2, b->origin.y + b->size.height / 2};
   }
   void close() {
     started.app->update([&](fw::App& a) { fw::remove_window(a, *window); });
@@ -113,10 +102,7 @@ struct RealPanel {
   }
 };
 
-bool xdo(const std::string& display, const std::string& command) {
-  const std::string line = "DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
-}
+using fw::testing::xdotool;
 
 TEST(ButtonRealWindow, XdotoolClicksTabEnterSpaceAndMiddleClickReachTheHandlers) {
   if (needs_own_process())
@@ -143,18 +129,18 @@ TEST(ButtonRealWindow, XdotoolClicksTabEnterSpaceAndMiddleClickReachTheHandlers)
   };
 
   // Tab onto the first tab stop ("Save changes"), then Enter and Space; then a click.
-  ASSERT_TRUE(xdo(d, "search --sync --name velpra-buttons windowfocus %1"));
-  ASSERT_TRUE(xdo(d, "key Tab"));
-  ASSERT_TRUE(xdo(d, "key Return"));
+  ASSERT_TRUE(xdotool(d, "search --sync --name velpra-buttons windowfocus %1"));
+  ASSERT_TRUE(xdotool(d, "key Tab"));
+  ASSERT_TRUE(xdotool(d, "key Return"));
   EXPECT_TRUE(p.run_until([&] { return p.counts->save == 1; })) << p.counts->save;
-  ASSERT_TRUE(xdo(d, "key space"));
+  ASSERT_TRUE(xdotool(d, "key space"));
   EXPECT_TRUE(p.run_until([&] { return p.counts->save == 2; })) << p.counts->save;
   ASSERT_TRUE(
-      xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("save") + " click 1"));
+      xdotool(d, "search --name velpra-buttons mousemove --window %1 " + at("save") + " click 1"));
   EXPECT_TRUE(p.run_until([&] { return p.counts->save == 3; })) << p.counts->save;
 
-  ASSERT_TRUE(
-      xdo(d, "search --name velpra-buttons mousemove --window %1 " + at("chapter") + " click 2"));
+  ASSERT_TRUE(xdotool(
+      d, "search --name velpra-buttons mousemove --window %1 " + at("chapter") + " click 2"));
   EXPECT_TRUE(p.run_until([&] {
     const auto& calls = p.counts->nav->calls;
     return std::find(calls.begin(), calls.end(), "new window /chapter/3") != calls.end();

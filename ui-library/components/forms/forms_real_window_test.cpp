@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,10 +55,14 @@ struct ControlsPage {
   fw::AnyElement render(fw::Window&, fw::Context<ControlsPage>&) {
     auto s = seen;
     fw::Div column = fw::div().flex().flex_col().gap(fw::px(16)).w(fw::px(320));
-    column.child(new_checkbox("subscribe").with_label("Subscribe").with_on_change(
-        [s](bool on, fw::Window&, fw::App&) { s->checkbox.push_back(on); }));
-    column.child(new_switch("notify").with_label("Notifications").with_on_change(
-        [s](bool on, fw::Window&, fw::App&) { s->switched.push_back(on); }));
+    column.child(
+        new_checkbox("subscribe")
+            .with_label("Subscribe")
+            .with_on_change([s](bool on, fw::Window&, fw::App&) { s->checkbox.push_back(on); }));
+    column.child(
+        new_switch("notify")
+            .with_label("Notifications")
+            .with_on_change([s](bool on, fw::Window&, fw::App&) { s->switched.push_back(on); }));
     column.child(new_slider("volume")
                      .with_range(0, 100)
                      .with_step(1)
@@ -80,8 +85,8 @@ struct ControlsPage {
     trail.push_back(std::move(home));
     trail.push_back(std::move(here));
     column.child(Breadcrumb(std::move(trail)));
-    column.child(new_checkbox("all").with_label("Select all").with_default_value(
-        CheckState::Indeterminate));
+    column.child(
+        new_checkbox("all").with_label("Select all").with_default_value(CheckState::Indeterminate));
     column.child(new_switch("wifi").with_label("Wi-Fi").with_default_value(true));
 
     std::vector<NavigationMenuItem> links;
@@ -90,15 +95,15 @@ struct ControlsPage {
     NavigationMenu menu = NavigationMenu("links", std::move(links))
                               .with_orientation(NavMenuOrientation::Vertical)
                               .tooltip(true);
-    return fw::AnyElement(fw::div()
-                              .size_full()
-                              .bg(fw::rgb(0xffffff))
-                              .flex()
-                              .gap(fw::px(24))
-                              .p(fw::px(20))
-                              .child(fw::AnyElement(
-                                  fw::div().w(fw::px(200)).child(fw::AnyElement(std::move(menu)))))
-                              .child(fw::AnyElement(std::move(column))));
+    return fw::AnyElement(
+        fw::div()
+            .size_full()
+            .bg(fw::rgb(0xffffff))
+            .flex()
+            .gap(fw::px(24))
+            .p(fw::px(20))
+            .child(fw::AnyElement(fw::div().w(fw::px(200)).child(fw::AnyElement(std::move(menu)))))
+            .child(fw::AnyElement(std::move(column))));
   }
 };
 
@@ -126,30 +131,17 @@ struct RealControls {
     window = *h;
     started.app->update([&](fw::App& a) {
       const router::WindowId id = router::router_window_id(*window);
-      router::register_link_navigator(
-          id, std::make_shared<testing::PathNavigator>("/", seen->nav_log),
-          std::vector<router::WindowId>{id}, a);
+      router::register_link_navigator(id,
+                                      std::make_shared<testing::PathNavigator>("/", seen->nav_log),
+                                      std::vector<router::WindowId>{id}, a);
     });
   }
-  template <class F>
-  bool run_until(F done, int seconds = 10) {
-    started.platform->run_until(done, started.app->now() + std::chrono::seconds(seconds));
-    return done();
+  bool run_until(const std::function<bool()>& done, int seconds = 10) {
+    return fw::testing::run_real_until(started, done, std::chrono::seconds(seconds));
   }
-  std::uint64_t frames() {
-    return *fw::update_window(
-        *started.app, *window,
-        [](fw::Window& w, fw::PlatformWindow&, fw::App&) { return w.frame_number(); });
-  }
+  std::uint64_t frames() { return fw::testing::frames_drawn(*started.app, *window); }
   std::optional<fw::Bounds> bounds(const fw::ElementId& id) {
-    return *fw::update_window(
-        *started.app, *window,
-        [&](fw::Window& w, fw::PlatformWindow&, fw::App&) -> std::optional<fw::Bounds> {
-          for (const auto& [gid, b] : w.drawn_elements()) {
-            if (!gid.path.empty() && gid.path.back() == id) return b;
-          }
-          return std::nullopt;
-        });
+    return fw::testing::drawn_bounds(*started.app, *window, id);
   }
   void close() {
     started.app->update([&](fw::App& a) { fw::remove_window(a, *window); });
@@ -157,10 +149,7 @@ struct RealControls {
   }
 };
 
-bool xdo(const std::string& display, const std::string& command) {
-  const std::string line = "DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1";
-  return std::system(line.c_str()) == 0;
-}
+using fw::testing::xdotool;
 
 std::string at(fw::Point p) {
   return std::to_string(static_cast<int>(p.x)) + " " + std::to_string(static_cast<int>(p.y));
@@ -189,22 +178,23 @@ TEST(FormControlsRealWindow, TabSpaceArrowsAMouseDragAndASidebarLink) {
   fw::update_window(*p.started.app, *p.window,
                     [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
   const std::string& d = server.display();
-  ASSERT_TRUE(xdo(d, "search --sync --name velpra-controls windowfocus %1"));
+  ASSERT_TRUE(xdotool(d, "search --sync --name velpra-controls windowfocus %1"));
 
   // The menu's two links come first in the tab order; then the controls.
-  ASSERT_TRUE(xdo(d, "key Tab Tab Tab space"));
+  ASSERT_TRUE(xdotool(d, "key Tab Tab Tab space"));
   EXPECT_TRUE(p.run_until([&] { return p.seen->checkbox == std::vector<bool>{true}; }));
-  ASSERT_TRUE(xdo(d, "key Tab space"));
+  ASSERT_TRUE(xdotool(d, "key Tab space"));
   EXPECT_TRUE(p.run_until([&] { return p.seen->switched == std::vector<bool>{true}; }));
   // Each key steps from the value drawn last, so the second waits for the frame of the first.
-  ASSERT_TRUE(xdo(d, "key Tab Right"));
+  ASSERT_TRUE(xdotool(d, "key Tab Right"));
   EXPECT_TRUE(p.run_until([&] { return p.seen->slider == std::vector<double>{51}; }));
   const std::uint64_t drawn = p.frames();
   ASSERT_TRUE(p.run_until([&] { return p.frames() > drawn; }));
-  ASSERT_TRUE(xdo(d, "key Right"));
-  EXPECT_TRUE(p.run_until([&] { return p.seen->slider == std::vector<double>{51, 52}; }))
-      << p.seen->slider.size();
-  ASSERT_TRUE(xdo(d, "key Tab Right"));
+  ASSERT_TRUE(xdotool(d, "key Right"));
+  EXPECT_TRUE(p.run_until([&] {
+    return p.seen->slider == std::vector<double>{51, 52};
+  })) << p.seen->slider.size();
+  ASSERT_TRUE(xdotool(d, "key Tab Right"));
   EXPECT_TRUE(p.run_until([&] { return p.seen->tabs == std::vector<std::size_t>{1}; }));
 
   // A real drag of the thumb to the track's right end.
@@ -214,17 +204,17 @@ TEST(FormControlsRealWindow, TabSpaceArrowsAMouseDragAndASidebarLink) {
   ASSERT_TRUE(thumb);
   const fw::Point from = centre(*thumb);
   const fw::Point to{track->origin.x + track->size.width + 20, from.y};
-  ASSERT_TRUE(xdo(d, "search --name velpra-controls mousemove --window %1 " + at(from) +
-                         " mousedown 1 mousemove --window %1 " + at({from.x + 10, from.y}) +
-                         " mousemove --window %1 " + at(to) + " mouseup 1"));
+  ASSERT_TRUE(xdotool(d, "search --name velpra-controls mousemove --window %1 " + at(from) +
+                             " mousedown 1 mousemove --window %1 " + at({from.x + 10, from.y}) +
+                             " mousemove --window %1 " + at(to) + " mouseup 1"));
   EXPECT_TRUE(p.run_until([&] { return !p.seen->slider.empty() && p.seen->slider.back() == 100; }))
       << (p.seen->slider.empty() ? -1 : p.seen->slider.back());
 
   // The sidebar's first link.
   const auto library = p.bounds(fw::child_id("links", "link-item-0"));
   ASSERT_TRUE(library);
-  ASSERT_TRUE(xdo(d, "search --name velpra-controls mousemove --window %1 " + at(centre(*library)) +
-                         " click 1"));
+  ASSERT_TRUE(xdotool(d, "search --name velpra-controls mousemove --window %1 " +
+                             at(centre(*library)) + " click 1"));
   EXPECT_TRUE(p.run_until([&] {
     const auto& log = *p.seen->nav_log;
     return std::find(log.begin(), log.end(), "follow /library") != log.end();

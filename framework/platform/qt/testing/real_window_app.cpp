@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <cstdlib>
 
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
@@ -25,6 +26,34 @@ RealWindowApp start_real_window_app() {
   }
   platform::install_qt_windows(*out.app, text);
   return out;
+}
+
+bool run_real_until(const RealWindowApp& started, const std::function<bool()>& done,
+                    std::chrono::seconds limit) {
+  started.platform->run_until(done, started.app->now() + limit);
+  return done();
+}
+
+std::uint64_t frames_drawn(App& app, WindowHandle window) {
+  return update_window(app, window,
+                       [](Window& w, PlatformWindow&, App&) { return w.frame_number(); })
+      .value_or(0);
+}
+
+std::optional<Bounds> drawn_bounds(App& app, WindowHandle window, const ElementId& id) {
+  return update_window(app, window,
+                       [&](Window& w, PlatformWindow&, App&) -> std::optional<Bounds> {
+                         for (const auto& [gid, b] : w.drawn_elements()) {
+                           if (!gid.path.empty() && gid.path.back() == id) return b;
+                         }
+                         return std::nullopt;
+                       })
+      .value_or(std::nullopt);
+}
+
+bool xdotool(const std::string& display, const std::string& command) {
+  const std::string line = "DISPLAY=" + display + " xdotool " + command + " >/dev/null 2>&1";
+  return std::system(line.c_str()) == 0;
 }
 
 }  // namespace fw::testing
