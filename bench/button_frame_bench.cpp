@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "bench/offscreen_app.h"
 #include "framework/app/app.h"
 #include "framework/element/div.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
@@ -88,26 +89,8 @@ struct Page {
   }
 };
 
-struct Fixture {
-  std::shared_ptr<fw::platform::Platform> platform;
-  std::shared_ptr<fw::App> app;
-  std::shared_ptr<fw::TextSystem> text;
-  std::unique_ptr<fw::platform::SceneRenderer> renderer;
-  QImage backing{static_cast<int>(kViewport.width), static_cast<int>(kViewport.height),
-                 QImage::Format_ARGB32_Premultiplied};
-  Fixture() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    platform = fw::platform::make_qt_platform();
-    app = fw::App::create(platform);
-    text = fw::platform::make_qt_text_system();
-    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
-    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
-    app->update([](fw::App& a) {
-      vorl::theme::apply_theme(a);
-      install_builtin_icons(a);
-    });
-  }
-  ~Fixture() { app->shutdown(); }
+struct Fixture : OffscreenApp {
+  Fixture() : OffscreenApp(kViewport) {}
   std::unique_ptr<fw::Window> window(Page page) {
     auto w = std::make_unique<fw::Window>(
         *app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, text});
@@ -119,11 +102,6 @@ struct Fixture {
   void draw(fw::Window& w, bool refresh = true) {
     if (refresh) w.refresh();
     app->update([&](fw::App& a) { w.draw(a); });
-  }
-  void paint(fw::Window& w) {
-    backing.fill(Qt::white);
-    QPainter p(&backing);
-    renderer->painter().paint(w.scene(), p, 1);
   }
   bool move(fw::Window& w, fw::Point at) {
     return app->update([&](fw::App& a) {

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench/offscreen_app.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/app.h"
 #include "framework/app/test_app.h"
@@ -43,26 +44,8 @@ using namespace vorl::components;
 using namespace std::chrono_literals;
 constexpr fw::Size kFormsViewport = {1180, 760};
 
-struct FormsFixture {
-  std::shared_ptr<fw::platform::Platform> platform;
-  std::shared_ptr<fw::App> app;
-  std::shared_ptr<fw::TextSystem> text;
-  std::unique_ptr<fw::platform::SceneRenderer> renderer;
-  QImage backing{static_cast<int>(kFormsViewport.width), static_cast<int>(kFormsViewport.height),
-                 QImage::Format_ARGB32_Premultiplied};
-  FormsFixture() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    platform = fw::platform::make_qt_platform();
-    app = fw::App::create(platform);
-    text = fw::platform::make_qt_text_system();
-    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
-    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
-    app->update([](fw::App& a) {
-      vorl::theme::apply_theme(a);
-      install_builtin_icons(a);
-    });
-  }
-  ~FormsFixture() { app->shutdown(); }
+struct FormsFixture : OffscreenApp {
+  FormsFixture() : OffscreenApp(kFormsViewport) {}
   template <class Page>
   std::pair<std::unique_ptr<fw::Window>, fw::Entity<Page>> window(Page page) {
     auto w = std::make_unique<fw::Window>(
@@ -99,11 +82,6 @@ struct FormsFixture {
   void draw(fw::Window& w, bool refresh = true) {
     if (refresh) w.refresh();
     app->update([&](fw::App& a) { w.draw(a); });
-  }
-  void paint(fw::Window& w) {
-    backing.fill(Qt::white);
-    QPainter p(&backing);
-    renderer->painter().paint(w.scene(), p, 1);
   }
   bool move(fw::Window& w, fw::Point at) {
     return app->update([&](fw::App& a) {
@@ -395,23 +373,10 @@ struct SliderPage {
   }
 };
 
-struct SliderFixture {
-  std::shared_ptr<fw::platform::Platform> platform;
-  std::shared_ptr<fw::App> app;
-  std::shared_ptr<fw::TextSystem> text;
-  std::unique_ptr<fw::platform::SceneRenderer> renderer;
-  QImage backing{static_cast<int>(kSliderViewport.width), static_cast<int>(kSliderViewport.height),
-                 QImage::Format_ARGB32_Premultiplied};
+struct SliderFixture : OffscreenApp {
   std::unique_ptr<fw::Window> window;
 
-  SliderFixture() {
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    platform = fw::platform::make_qt_platform();
-    app = fw::App::create(platform);
-    text = fw::platform::make_qt_text_system();
-    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
-    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
-    app->update([](fw::App& a) { vorl::theme::apply_theme(a); });
+  SliderFixture() : OffscreenApp(kSliderViewport) {
     window = std::make_unique<fw::Window>(
         *app, fw::WindowOptions{kSliderViewport, 16, 1, fw::layout::Direction::Ltr, text});
     auto root = app->update([](fw::App& a) { return a.new_entity<SliderPage>(SliderPage{}); });
@@ -419,15 +384,10 @@ struct SliderFixture {
     draw();
     draw();  // the track's bounds are kept from the first layout
   }
-  ~SliderFixture() { app->shutdown(); }
   void draw() {
     app->update([&](fw::App& a) { window->draw(a); });
   }
-  void paint() {
-    backing.fill(Qt::white);
-    QPainter p(&backing);
-    renderer->painter().paint(window->scene(), p, 1);
-  }
+  void paint() { OffscreenApp::paint(*window); }
   void send(fw::PlatformInput input) {
     app->update([&](fw::App& a) { window->dispatch_event(input, a); });
   }

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Looks through the desktop's accessibility tree for a node named argv[1] and prints
-"<role name>\t<name>\t<x> <y> <width> <height>" (screen coordinates). Waits up to argv[2]
+"<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates; the
+states among checkable, checked, indeterminate and pressed, comma-separated in that order ("-" for
+none); the value interface's "current minimum maximum" ("-" without one). Waits up to argv[2]
 seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
 import sys
 import time
@@ -13,6 +15,8 @@ except ImportError:
 
 wanted = sys.argv[1]
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
+STATES = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED),
+          ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED)]
 
 
 def search(node, depth):
@@ -28,6 +32,14 @@ def search(node, depth):
     except Exception:  # a node that went while we looked
         return None
     return None
+
+
+def value_of(node):
+    try:
+        v = node.queryValue()
+    except Exception:
+        return "-"
+    return f"{v.currentValue:g} {v.minimumValue:g} {v.maximumValue:g}"
 
 
 def dump(node, depth):
@@ -47,7 +59,10 @@ while True:
         found = search(app, 0)
         if found is not None:
             ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-            print(f"{found.getRoleName()}\t{found.name}\t{ext.x} {ext.y} {ext.width} {ext.height}")
+            states = found.getState()
+            held = ",".join(name for name, s in STATES if states.contains(s)) or "-"
+            print(f"{found.getRoleName()}\t{found.name}\t{ext.x} {ext.y} {ext.width} {ext.height}"
+                  f"\t{held}\t{value_of(found)}")
             sys.exit(0)
     if time.monotonic() > deadline:
         print("not found; the tree:", file=sys.stderr)

@@ -253,14 +253,18 @@ TEST(FormControlsRealWindow, ScreenReaderSeesValuesStatesAndTheBreadcrumbSection
   const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   auto seen = [&](const std::string& name) -> std::optional<std::string> {
     fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/node_details.py", name, "20"}))
+    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
       return std::nullopt;
     if (!p.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
     std::string out = script.output();
     if (script.status == 2) return "no pyatspi";
     if (script.status != 0) return std::nullopt;
     if (!out.empty() && out.back() == '\n') out.pop_back();
-    return out;
+    // Role, name, place, states, value: the place is left out.
+    const std::size_t name_end = out.find('\t', out.find('\t') + 1);
+    const std::size_t place_end = out.find('\t', name_end + 1);
+    if (name_end == std::string::npos || place_end == std::string::npos) return out;
+    return out.substr(0, name_end) + out.substr(place_end);
   };
   const auto thumb = seen("Thumb");
   if (thumb == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";

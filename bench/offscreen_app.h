@@ -1,0 +1,51 @@
+#pragma once
+// The app of a frame benchmark: Qt's off-screen platform, the bundled fonts, the theme and the
+// built-in icons, and a backing image of the viewport's size that frames are painted into.
+
+#include <QImage>
+#include <QPainter>
+#include <cstdlib>
+#include <memory>
+
+#include "framework/app/app.h"
+#include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/qt_platform.h"
+#include "framework/platform/qt/qt_text_system.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/text/bundled_fonts.h"
+#include "framework/window/window.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/theme/design.h"
+
+struct OffscreenApp {
+  std::shared_ptr<fw::platform::Platform> platform;
+  std::shared_ptr<fw::App> app;
+  std::shared_ptr<fw::TextSystem> text;
+  std::unique_ptr<fw::platform::SceneRenderer> renderer;
+  QImage backing;
+
+  explicit OffscreenApp(fw::Size viewport)
+      : backing(static_cast<int>(viewport.width), static_cast<int>(viewport.height),
+                QImage::Format_ARGB32_Premultiplied) {
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    platform = fw::platform::make_qt_platform();
+    app = fw::App::create(platform);
+    text = fw::platform::make_qt_text_system();
+    if (!text->add_fonts(fw::bundled_fonts())) std::abort();
+    renderer = std::make_unique<fw::platform::SceneRenderer>(text);
+    app->update([](fw::App& a) {
+      vorl::theme::apply_theme(a);
+      vorl::components::install_builtin_icons(a);
+    });
+  }
+  ~OffscreenApp() { app->shutdown(); }
+  OffscreenApp(const OffscreenApp&) = delete;
+  OffscreenApp& operator=(const OffscreenApp&) = delete;
+
+  // Paints the window's last scene into the backing image with QPainter.
+  void paint(const fw::Window& w) {
+    backing.fill(Qt::white);
+    QPainter p(&backing);
+    renderer->painter().paint(w.scene(), p, 1);
+  }
+};
