@@ -1,5 +1,7 @@
 #include "app/routes/route_table.h"
 
+#include <fmt/format.h>
+
 #include <array>
 #include <utility>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
+#include "framework/diag/panic.h"
 #include "framework/window/view.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
@@ -197,6 +200,16 @@ SeriesQueryMaker data_service_series_query() {
     const bool adult = settings::persisted_adult_content(app).get_untracked(app);
     return data::series_details_query(source, manga, start::app_services(app), adult, app);
   };
+}
+
+std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route,
+                                                       std::string_view route_name) {
+  auto handle = std::dynamic_pointer_cast<SeriesDataHandle>(route.match.data);
+  if (!handle) {
+    fw::diag::panic(fmt::format("the route \"{}\" has no load of SeriesKey giving Series",
+                                route_name));
+  }
+  return handle;
 }
 
 std::string_view page_title(PageKind kind) { return kPageTitles[static_cast<std::size_t>(kind)]; }

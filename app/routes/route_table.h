@@ -28,6 +28,14 @@ using SeriesLoader = vorl::router::QueryLoader<data::SeriesKey, records::Series,
 using SeriesQueryMaker = std::function<SeriesDetailsQuery(const std::string& source,
                                                     const std::string& manga, fw::App& app)>;
 
+// What the reader and series handlers are handed of their loaded series.
+using SeriesDataHandle = vorl::router::QueryDataHandle<data::SeriesKey, records::Series, std::string>;
+
+// The series `route` (its name, for the message) loaded for its match. A match without one is a
+// broken invariant: the program stops naming the route, the key type and the value type.
+std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route,
+                                                       std::string_view route_name);
+
 // How long the old view stays while the series loads before the pending view shows.
 inline constexpr fw::Duration kSeriesPendingDelay = std::chrono::milliseconds(120);
 

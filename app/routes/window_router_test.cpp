@@ -12,6 +12,7 @@
 #include "framework/window/testing/test_window.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
+#include "ui-library/router/deep_links.h"
 #include "ui-library/router/empty_view.h"
 #include "ui-library/router/outlet.h"
 #include "ui-library/router/testing/router_fixture.h"
@@ -257,6 +258,9 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   EXPECT_TRUE(showing("load-failed"));
   EXPECT_EQ(built["series"], 0);
   EXPECT_EQ(built["app"], 2) << "the failed series page stands inside the shell";
+  win->click(win->center_of("back-home"));
+  settle();
+  EXPECT_EQ(at(), "/");
 }
 
 TEST_F(AppRoutesTest, ViewsStayWhileTheirKeysDo) {
@@ -431,6 +435,43 @@ TEST_F(AppRoutesTest, ViewsAskedForAfterTheRouterWentAreEmpty) {
   auto client = t.update([](fw::App& app) { return vorl::query::query_client(app); });
   EXPECT_FALSE((vorl::query::find_entry<data::SeriesKey, records::Series, std::string>(
       *client, data::SeriesKey{"md", "m1"})));
+}
+
+TEST_F(AppRoutesTest, VelpraLinksFromTheDesktopOpenInTheWindow) {
+  open("/");
+  EXPECT_FALSE(t.update([](fw::App& app) {
+    return vorl::router::deliver_deep_link("https://library", app);
+  }));
+  EXPECT_TRUE(t.update([](fw::App& app) {
+    return vorl::router::deliver_deep_link("velpra://explore?q=blame", app);
+  }));
+  settle();
+  EXPECT_EQ(at(), "/explore?q=blame");
+}
+
+TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {
+  std::shared_ptr<SeriesDataHandle> handed;
+  auto handlers = app_route_handlers();
+  handlers.reader = [&](const RouteContext& route, fw::Window& w, fw::App& a) {
+    handed = loaded_series_handle(route, "read");
+    return app_route_handlers().reader(route, w, a);
+  };
+  auto options = t.update([&](fw::App& app) {
+    return window_router_options(handlers, kRoutedWindow, app, fetches.maker());
+  });
+  options.initial = reader_route_path("md", "m1", "c1", std::nullopt);
+  router = *t.update(
+      [&](fw::App& app) { return vorl::router::create_router_state(std::move(options), app); });
+  auto view = t.update([&](fw::App& app) { return vorl::router::new_router_view(router, app); });
+  win.emplace(t, fw::Size{800, 600},
+              [view](fw::Window&, fw::App&) { return fw::AnyView(view).into_element(); });
+  answer(series_titled("One"));
+  advance(500ms);
+  ASSERT_TRUE(handed);
+  EXPECT_EQ(t.update([&](fw::App& app) { return handed->observer->data(app)->manifest.manga.title; }),
+            "One");
+  EXPECT_DEATH(loaded_series_handle(RouteContext{router, {}}, "read"),
+               "the route \"read\" has no load of SeriesKey giving Series");
 }
 
 TEST_F(AppRoutesTest, TypedParametersChangeOnlyWithTheirRecord) {
