@@ -47,8 +47,9 @@ TEST(ProgramWindow, OpensItsMainWindowAndQuitsOnSigterm) {
     ::execl(VELPRA_PROGRAM, VELPRA_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const std::string search = "DISPLAY=" + x.display() +
-                             " xdotool search --sync --onlyvisible --name '^Home .+ Velpra$' 2>/dev/null";
+  const std::string search =
+      "DISPLAY=" + x.display() +
+      " xdotool search --sync --onlyvisible --name '^Home .+ Velpra$' 2>/dev/null";
   std::string found;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (found.empty() && std::chrono::steady_clock::now() < deadline) {

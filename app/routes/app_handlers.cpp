@@ -12,9 +12,9 @@
 namespace velpra::ui {
 namespace {
 
-struct PlaceholderView {
+struct PlaceholderRouteView {
   std::string title;
-  fw::AnyElement render(fw::Window& window, fw::Context<PlaceholderView>& cx) {
+  fw::AnyElement render(fw::Window& window, fw::Context<PlaceholderRouteView>& cx) {
     return pages::PlaceholderPage{title}.render(window, cx.app());
   }
 };
@@ -40,14 +40,15 @@ fw::AnyView shell_outlet_route_handler(const RouteContext&, fw::AnyView page_out
 
 RouteHandler placeholder_route_handler(std::string title) {
   return [title = std::move(title)](const RouteContext&, fw::Window&, fw::App& app) {
-    return fw::AnyView(app.new_entity<PlaceholderView>(PlaceholderView{title}));
+    return fw::AnyView(app.new_entity<PlaceholderRouteView>(PlaceholderRouteView{title}));
   };
 }
 
 RouteHandlers app_route_handlers() {
   RouteHandlers handlers;
   for (std::size_t i = 0; i < handlers.pages.size(); ++i) {
-    handlers.pages[i] = placeholder_route_handler(std::string(page_title(static_cast<PageKind>(i))));
+    handlers.pages[i] =
+        placeholder_route_handler(std::string(page_title(static_cast<PageKind>(i))));
   }
   handlers.reader = placeholder_route_handler("Reader");
   handlers.shell = shell_outlet_route_handler;

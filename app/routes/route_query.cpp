@@ -59,16 +59,16 @@ void replace_own_params(std::span<const std::string_view> names, std::vector<Que
                 std::make_move_iterator(own.end()));
 }
 
-vorl::router::Location location_with(std::string path, const std::vector<QueryParam>& params) {
+vorl::router::Location route_location_with(std::string path,
+                                           const std::vector<QueryParam>& params) {
   if (path.empty()) path = "/";
-  return vorl::router::Location{.path = std::move(path),
-                                .query = vorl::router::encode_search_params(params),
-                                .fragment = {}};
+  return vorl::router::Location{
+      .path = std::move(path), .query = vorl::router::encode_search_params(params), .fragment = {}};
 }
 
 // The signal of `Record` kept once per router.
 template <class Record, auto Parse>
-vorl::use::Signal<Record> cached_query_signal(vorl::router::RouterState& router, fw::App& app) {
+vorl::use::Signal<Record> router_query_signal(vorl::router::RouterState& router, fw::App& app) {
   struct Held {
     vorl::use::Signal<Record> signal;
   };
@@ -168,7 +168,7 @@ vorl::router::Location reader_route_path(std::string_view source, std::string_vi
                       params);
   std::string path;
   write_route_path(Route{ReaderRoute{}}, path);
-  return location_with(std::move(path), params);
+  return route_location_with(std::move(path), params);
 }
 
 vorl::router::Location series_route_path(std::string_view source, std::string_view manga) {
@@ -177,22 +177,22 @@ vorl::router::Location series_route_path(std::string_view source, std::string_vi
                       params);
   std::string path;
   write_route_path(PageKind::Series, path);
-  return location_with(std::move(path), params);
+  return route_location_with(std::move(path), params);
 }
 
 vorl::use::Signal<ReaderQuery> reader_query_signal(vorl::router::RouterState& router,
                                                    fw::App& app) {
-  return cached_query_signal<ReaderQuery, &parse_reader_pairs>(router, app);
+  return router_query_signal<ReaderQuery, &parse_reader_pairs>(router, app);
 }
 
 vorl::use::Signal<SeriesQuery> series_query_signal(vorl::router::RouterState& router,
                                                    fw::App& app) {
-  return cached_query_signal<SeriesQuery, &parse_series_pairs>(router, app);
+  return router_query_signal<SeriesQuery, &parse_series_pairs>(router, app);
 }
 
 vorl::use::Signal<SearchQuery> search_query_signal(vorl::router::RouterState& router,
                                                    fw::App& app) {
-  return cached_query_signal<SearchQuery, &parse_search_pairs>(router, app);
+  return router_query_signal<SearchQuery, &parse_search_pairs>(router, app);
 }
 
 }  // namespace velpra::ui

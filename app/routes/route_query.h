@@ -33,7 +33,7 @@ struct ReaderQuery {
   std::string source;
   std::string manga;
   std::string chapter;
-  std::optional<std::string> group;  // an empty value reads as absent
+  std::optional<std::string> group;   // an empty value reads as absent
   std::optional<std::uint32_t> page;  // absent: the reader chooses; 0 means the last page
   friend bool operator==(const ReaderQuery&, const ReaderQuery&) = default;
 };

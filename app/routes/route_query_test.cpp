@@ -52,7 +52,8 @@ TEST(RouteQueries, ReaderRecordReadsEachFieldOnItsOwn) {
     ReaderQuery expected;
   };
   const auto reader = [](std::optional<std::string> group, std::optional<std::uint32_t> page) {
-    return ReaderQuery{.source = "md", .manga = "m1", .chapter = "c9", .group = group, .page = page};
+    return ReaderQuery{
+        .source = "md", .manga = "m1", .chapter = "c9", .group = group, .page = page};
   };
   const Case cases[] = {
       {"source=md&manga=m1&chapter=c9&page=%2B7", reader(std::nullopt, 7)},
@@ -70,7 +71,8 @@ TEST(RouteQueries, ReaderRecordReadsEachFieldOnItsOwn) {
       {"source=md&manga=m1&chapter=c9&group=", reader(std::nullopt, std::nullopt)},
       {"source=md&manga=m1&chapter=c9&group=Team+A&page=2", reader("Team A", 2)},
       // A repeated parameter: the last one wins.
-      {"source=other&manga=m1&chapter=c9&source=md&page=3&page=x", reader(std::nullopt, std::nullopt)},
+      {"source=other&manga=m1&chapter=c9&source=md&page=3&page=x",
+       reader(std::nullopt, std::nullopt)},
       {"source=other&manga=m1&chapter=c9&source=md", reader(std::nullopt, std::nullopt)},
   };
   for (const auto& c : cases) {

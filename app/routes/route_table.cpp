@@ -25,30 +25,30 @@ namespace {
 using vorl::router::RouteMatch;
 using vorl::router::RouteViewContext;
 
-constexpr std::array<std::string_view, 10> kPageTitles = {
+constexpr std::array<std::string_view, 10> kRouteTitles = {
     "Home",      "Library", "Explore",   "Updates",  "History",
     "Bookmarks", "Stats",   "Downloads", "Settings", "Series",
 };
-constexpr std::array<std::string_view, 10> kPageNames = {
+constexpr std::array<std::string_view, 10> kRouteNames = {
     "home",      "library", "explore",   "updates",  "history",
     "bookmarks", "stats",   "downloads", "settings", "series",
 };
 
-using RouterCell = std::shared_ptr<vorl::router::RouterHandleCell>;
+using TableRouterCell = std::shared_ptr<vorl::router::RouterHandleCell>;
 
 // A level's view, built only while the window's router exists.
-vorl::router::ViewFactory routed_view(RouterCell cell, RouteHandler handler) {
+vorl::router::ViewFactory router_checked_view(TableRouterCell cell, RouteHandler handler) {
   return std::make_shared<const vorl::router::ViewFactory::element_type>(
-      [cell = std::move(cell), handler = std::move(handler)](
-          const RouteViewContext& match, const fw::AnyView*, fw::Window& window,
-          fw::App& app) -> fw::AnyView {
+      [cell = std::move(cell), handler = std::move(handler)](const RouteViewContext& match,
+                                                             const fw::AnyView*, fw::Window& window,
+                                                             fw::App& app) -> fw::AnyView {
         auto router = cell->router.lock();
         if (!router) return vorl::router::tree::new_empty_view(app);
         return handler(RouteContext{std::move(router), match}, window, app);
       });
 }
 
-vorl::router::ViewFactory shell_view(RouterCell cell, ShellHandler handler) {
+vorl::router::ViewFactory router_checked_shell_view(TableRouterCell cell, ShellHandler handler) {
   return std::make_shared<const vorl::router::ViewFactory::element_type>(
       [cell = std::move(cell), handler = std::move(handler)](
           const RouteViewContext& match, const fw::AnyView* page_outlet, fw::Window& window,
@@ -62,7 +62,7 @@ vorl::router::ViewFactory shell_view(RouterCell cell, ShellHandler handler) {
 }
 
 // The series loaded for a match, read tracked so that a title follows it; none while nothing is.
-std::shared_ptr<const records::Series> loaded_series(SeriesLoader& loader, fw::App& app) {
+std::shared_ptr<const records::Series> series_for_title(SeriesLoader& loader, fw::App& app) {
   auto key = loader.query(app).key;
   auto entry = vorl::query::find_entry<data::SeriesKey, records::Series, std::string>(
       *vorl::query::query_client(app), key);
@@ -72,22 +72,19 @@ std::shared_ptr<const records::Series> loaded_series(SeriesLoader& loader, fw::A
 
 class AppRouteTable final : public vorl::router::RouteTable {
  public:
-  AppRouteTable(RouteHandlers handlers, RouterCell router, SeriesQueryMaker series)
+  AppRouteTable(RouteHandlers handlers, TableRouterCell router, SeriesQueryMaker series)
       : handlers_(std::move(handlers)), router_(std::move(router)) {
     make_series_ = std::make_shared<const SeriesLoader::MakeQuery>(
         [series = std::move(series)](const std::string& source, const std::string& manga,
-                                     const vorl::router::ContextMap&, fw::App& app) {
-          return series(source, manga, app);
-        });
+                                     const vorl::router::ContextMap&,
+                                     fw::App& app) { return series(source, manga, app); });
     opening_ = std::make_shared<const vorl::router::PendingViewFactory::element_type>(
         [](fw::Window&, fw::App& app) { return pages::new_opening_page(app); });
     series_pending_ = std::make_shared<const vorl::router::PendingViewFactory::element_type>(
         [](fw::Window&, fw::App& app) { return pages::series::new_series_pending_page(app); });
     load_failed_ = std::make_shared<const vorl::router::ErrorViewFactory::element_type>(
-        [](const vorl::router::RouteError& error, std::function<void(fw::App&)> retry,
-           fw::Window&, fw::App& app) {
-          return pages::new_load_failed_page(error, std::move(retry), app);
-        });
+        [](const vorl::router::RouteError& error, std::function<void(fw::App&)> retry, fw::Window&,
+           fw::App& app) { return pages::new_load_failed_page(error, std::move(retry), app); });
   }
 
   std::optional<vorl::router::RouteRef> from_path(
@@ -105,9 +102,8 @@ class AppRouteTable final : public vorl::router::RouteTable {
                                       const vorl::router::Location&,
                                       const vorl::router::SearchParams& params) const override {
     const Route& route = as_route(ref);
-    const ReaderQuery reader = std::holds_alternative<ReaderRoute>(route)
-                                   ? parse_reader_query(params)
-                                   : ReaderQuery{};
+    const ReaderQuery reader =
+        std::holds_alternative<ReaderRoute>(route) ? parse_reader_query(params) : ReaderQuery{};
     std::vector<RouteMatch> chain;
     for (const RouteNode& node :
          resolve_route_chain(route, ReaderSeries{reader.source, reader.manga})) {
@@ -117,11 +113,11 @@ class AppRouteTable final : public vorl::router::RouteTable {
       match.title = node.fixed_title;
       switch (node.role) {
         case RouteNodeRole::Reader: {
-          match.view_factory = routed_view(router_, handlers_.reader);
+          match.view_factory = router_checked_view(router_, handlers_.reader);
           auto loader = series_loader(reader.source, reader.manga);
-          match.compute_title = [loader, chapter = reader.chapter](
-                                    fw::App& app) -> std::optional<std::string> {
-            auto series = loaded_series(*loader, app);
+          match.compute_title =
+              [loader, chapter = reader.chapter](fw::App& app) -> std::optional<std::string> {
+            auto series = series_for_title(*loader, app);
             if (!series) return std::nullopt;
             std::optional<std::string> label;
             for (const auto& listed : series->manifest.chapters) {
@@ -139,12 +135,12 @@ class AppRouteTable final : public vorl::router::RouteTable {
         }
         case RouteNodeRole::Shell:
           match.kind = vorl::router::OutletKind::Nested;
-          match.view_factory = shell_view(router_, handlers_.shell);
+          match.view_factory = router_checked_shell_view(router_, handlers_.shell);
           break;
         case RouteNodeRole::Page: {
           const PageKind kind = node.page.value_or(PageKind::Home);
           match.view_factory =
-              routed_view(router_, handlers_.pages[static_cast<std::size_t>(kind)]);
+              router_checked_view(router_, handlers_.pages[static_cast<std::size_t>(kind)]);
           if (kind != PageKind::Series) {
             match.title = std::string(page_title(kind));
             break;
@@ -152,7 +148,7 @@ class AppRouteTable final : public vorl::router::RouteTable {
           const SeriesQuery series = parse_series_query(params);
           auto loader = series_loader(series.source, series.manga);
           match.compute_title = [loader](fw::App& app) -> std::optional<std::string> {
-            auto loaded = loaded_series(*loader, app);
+            auto loaded = series_for_title(*loader, app);
             if (!loaded) return std::nullopt;
             return loaded->manifest.manga.title;
           };
@@ -163,7 +159,7 @@ class AppRouteTable final : public vorl::router::RouteTable {
           break;
         }
         case RouteNodeRole::NotFound:
-          match.view_factory = routed_view(router_, handlers_.not_found);
+          match.view_factory = router_checked_view(router_, handlers_.not_found);
           break;
       }
       chain.push_back(std::move(match));
@@ -186,7 +182,7 @@ class AppRouteTable final : public vorl::router::RouteTable {
   }
 
   RouteHandlers handlers_;
-  RouterCell router_;
+  TableRouterCell router_;
   std::shared_ptr<const SeriesLoader::MakeQuery> make_series_;
   vorl::router::PendingViewFactory opening_;
   vorl::router::PendingViewFactory series_pending_;
@@ -206,18 +202,18 @@ std::shared_ptr<SeriesDataHandle> loaded_series_handle(const RouteContext& route
                                                        std::string_view route_name) {
   auto handle = std::dynamic_pointer_cast<SeriesDataHandle>(route.match.data);
   if (!handle) {
-    fw::diag::panic(fmt::format("the route \"{}\" has no load of SeriesKey giving Series",
-                                route_name));
+    fw::diag::panic(
+        fmt::format("the route \"{}\" has no load of SeriesKey giving Series", route_name));
   }
   return handle;
 }
 
-std::string_view page_title(PageKind kind) { return kPageTitles[static_cast<std::size_t>(kind)]; }
+std::string_view page_title(PageKind kind) { return kRouteTitles[static_cast<std::size_t>(kind)]; }
 
 std::string_view route_name(const Route& route) {
   if (std::holds_alternative<ReaderRoute>(route)) return "read";
   if (const auto* page = std::get_if<PageRoute>(&route)) {
-    return kPageNames[static_cast<std::size_t>(page->kind)];
+    return kRouteNames[static_cast<std::size_t>(page->kind)];
   }
   return "not_found";
 }

@@ -26,10 +26,11 @@ using SeriesDetailsQuery = data::Query<data::SeriesKey, records::Series>;
 using SeriesLoader = vorl::router::QueryLoader<data::SeriesKey, records::Series, std::string>;
 // The series query a reader or series route loads, for (source, manga).
 using SeriesQueryMaker = std::function<SeriesDetailsQuery(const std::string& source,
-                                                    const std::string& manga, fw::App& app)>;
+                                                          const std::string& manga, fw::App& app)>;
 
 // What the reader and series handlers are handed of their loaded series.
-using SeriesDataHandle = vorl::router::QueryDataHandle<data::SeriesKey, records::Series, std::string>;
+using SeriesDataHandle =
+    vorl::router::QueryDataHandle<data::SeriesKey, records::Series, std::string>;
 
 // The series `route` (its name, for the message) loaded for its match. A match without one is a
 // broken invariant: the program stops naming the route, the key type and the value type.

@@ -8,10 +8,10 @@
 #include "framework/window/window_host.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/router/framework_windows.h"
-#include "ui-library/router/outlet.h"
-#include "ui-library/router/windows.h"
 #include "ui-library/router/location.h"
+#include "ui-library/router/outlet.h"
 #include "ui-library/router/router.h"
+#include "ui-library/router/windows.h"
 
 namespace velpra::ui {
 namespace {

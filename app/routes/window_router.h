@@ -21,8 +21,7 @@ vorl::router::RouterOptions window_router_options(
 // The router of `window`, starting at `start_path` ("/" for the main window), and its view.
 fw::Entity<vorl::router::RouterView> new_window_router(std::string_view start_path,
                                                        RouteHandlers handlers,
-                                                       vorl::router::WindowId window,
-                                                       fw::App& app);
+                                                       vorl::router::WindowId window, fw::App& app);
 
 // Installs the router's windows over the framework's; a route opened in a new window gets a
 // window of its own with its own router (`new_window_router` at that location). UI thread, once.

@@ -27,7 +27,7 @@ using vorl::router::WindowId;
 
 // The test window is not one of the framework's windows, so its links name window 0.
 constexpr WindowId kRoutedWindow{0};
-constexpr std::string_view kEnDash = "\xE2\x80\x93";
+constexpr std::string_view kTitleEnDash = "\xE2\x80\x93";
 
 records::Series series_titled(std::string title,
                               std::vector<std::pair<std::string, std::string>> chapters = {}) {
@@ -249,7 +249,7 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   answer(series_titled("One", {{"c1", "1"}}));
   EXPECT_FALSE(showing("load-failed"));
   EXPECT_EQ(built["read"], 1);
-  EXPECT_EQ(title(), fmt::format("One {} Ch. 1 \xC2\xB7 Velpra", kEnDash));
+  EXPECT_EQ(title(), fmt::format("One {} Ch. 1 \xC2\xB7 Velpra", kTitleEnDash));
 
   // The series page fails the same way, inside the shell.
   go_to(series_route_path("md", "m9"));
@@ -309,9 +309,15 @@ TEST_F(AppRoutesTest, ViewsStayWhileTheirKeysDo) {
 TEST_F(AppRoutesTest, TitlesFollowTheRouteAndTheLoadedSeries) {
   open("/");
   const std::pair<std::string_view, std::string_view> pages[] = {
-      {"/", "Home"},          {"/library", "Library"},     {"/explore", "Explore"},
-      {"/updates", "Updates"}, {"/history", "History"},     {"/bookmarks", "Bookmarks"},
-      {"/stats", "Stats"},    {"/downloads", "Downloads"}, {"/settings", "Settings"},
+      {"/", "Home"},
+      {"/library", "Library"},
+      {"/explore", "Explore"},
+      {"/updates", "Updates"},
+      {"/history", "History"},
+      {"/bookmarks", "Bookmarks"},
+      {"/stats", "Stats"},
+      {"/downloads", "Downloads"},
+      {"/settings", "Settings"},
       {"/home", "Page not found"},
   };
   for (const auto& [path, expected] : pages) {
@@ -323,8 +329,8 @@ TEST_F(AppRoutesTest, TitlesFollowTheRouteAndTheLoadedSeries) {
   answer(series_titled("Blame!", {{"c1", "1"}, {"c3", " 3 "}, {"x", ""}}));
   EXPECT_EQ(title(), "Blame! \xC2\xB7 Velpra");
   const std::pair<std::string_view, std::string> chapters[] = {
-      {"c3", fmt::format("Blame! {} Ch. 3", kEnDash)},
-      {"x", fmt::format("Blame! {} Chapter", kEnDash)},
+      {"c3", fmt::format("Blame! {} Ch. 3", kTitleEnDash)},
+      {"x", fmt::format("Blame! {} Chapter", kTitleEnDash)},
       {"gone", "Blame!"},
   };
   for (const auto& [chapter, expected] : chapters) {
@@ -355,7 +361,7 @@ TEST_F(AppRoutesTest, EveryPlaceholderPageAndTheReaderDrawUnderTheirTitles) {
   EXPECT_EQ(title(), "Blame! \xC2\xB7 Velpra");
   go_to(reader_route_path("md", "m1", "c1", 0));
   EXPECT_EQ(heading(), "Reader");
-  EXPECT_EQ(title(), fmt::format("Blame! {} Ch. 1 \xC2\xB7 Velpra", kEnDash));
+  EXPECT_EQ(title(), fmt::format("Blame! {} Ch. 1 \xC2\xB7 Velpra", kTitleEnDash));
 }
 
 TEST_F(AppRoutesTest, TheNotFoundPageStandsOutsideTheShellAndLeadsHome) {
@@ -373,7 +379,8 @@ TEST_F(AppRoutesTest, TheNotFoundPageStandsOutsideTheShellAndLeadsHome) {
 TEST_F(AppRoutesTest, ClosingAskTheGuardsOfTheRoute) {
   open("/settings");
   auto close = [&] {
-    bool closes = t.update([&](fw::App& app) { return windows->close_handlers[kRoutedWindow](app); });
+    bool closes =
+        t.update([&](fw::App& app) { return windows->close_handlers[kRoutedWindow](app); });
     t.run_until_parked();
     return closes;
   };
@@ -427,9 +434,8 @@ TEST_F(AppRoutesTest, ViewsAskedForAfterTheRouterWentAreEmpty) {
   auto chain = table->match_chain(*route, {}, params);
   ASSERT_EQ(chain.size(), 1u);
   fw::Window window(t.app(), fw::WindowOptions{{400, 300}});
-  auto view = t.update([&](fw::App& app) {
-    return (*chain.front().view_factory)({}, nullptr, window, app);
-  });
+  auto view = t.update(
+      [&](fw::App& app) { return (*chain.front().view_factory)({}, nullptr, window, app); });
   EXPECT_EQ(view.type_name(), "vorl::router::tree::Empty");
   EXPECT_TRUE(built.empty());
   auto client = t.update([](fw::App& app) { return vorl::query::query_client(app); });
@@ -439,9 +445,8 @@ TEST_F(AppRoutesTest, ViewsAskedForAfterTheRouterWentAreEmpty) {
 
 TEST_F(AppRoutesTest, VelpraLinksFromTheDesktopOpenInTheWindow) {
   open("/");
-  EXPECT_FALSE(t.update([](fw::App& app) {
-    return vorl::router::deliver_deep_link("https://library", app);
-  }));
+  EXPECT_FALSE(t.update(
+      [](fw::App& app) { return vorl::router::deliver_deep_link("https://library", app); }));
   EXPECT_TRUE(t.update([](fw::App& app) {
     return vorl::router::deliver_deep_link("velpra://explore?q=blame", app);
   }));
@@ -468,8 +473,9 @@ TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {
   answer(series_titled("One"));
   advance(500ms);
   ASSERT_TRUE(handed);
-  EXPECT_EQ(t.update([&](fw::App& app) { return handed->observer->data(app)->manifest.manga.title; }),
-            "One");
+  EXPECT_EQ(
+      t.update([&](fw::App& app) { return handed->observer->data(app)->manifest.manga.title; }),
+      "One");
   EXPECT_DEATH(loaded_series_handle(RouteContext{router, {}}, "read"),
                "the route \"read\" has no load of SeriesKey giving Series");
 }
@@ -498,7 +504,8 @@ TEST_F(AppRoutesTest, TypedParametersChangeOnlyWithTheirRecord) {
   EXPECT_EQ(runs, 1) << "a foreign parameter changes nothing";
   go_to(reader_route_path("md", "m1", "c2", 5));
   EXPECT_EQ(runs, 2);
-  EXPECT_EQ(seen, (ReaderQuery{.source = "md", .manga = "m1", .chapter = "c2", .group = {}, .page = 5}));
+  EXPECT_EQ(seen,
+            (ReaderQuery{.source = "md", .manga = "m1", .chapter = "c2", .group = {}, .page = 5}));
   effect.dispose();
 }
 

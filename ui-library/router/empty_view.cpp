@@ -4,9 +4,7 @@
 
 namespace vorl::router::tree {
 
-fw::AnyElement Empty::render(fw::Window&, fw::Context<Empty>&) {
-  return fw::AnyElement(fw::div());
-}
+fw::AnyElement Empty::render(fw::Window&, fw::Context<Empty>&) { return fw::AnyElement(fw::div()); }
 
 fw::AnyView new_empty_view(fw::App& app) { return fw::AnyView(app.new_entity<Empty>(Empty{})); }
 
