@@ -127,9 +127,15 @@ class AppRoutesTest : public ::testing::Test {
     router = *t.update(
         [&](fw::App& app) { return vorl::router::create_router_state(std::move(options), app); });
     auto view = t.update([&](fw::App& app) { return vorl::router::new_router_view(router, app); });
+    root = view;
     win.emplace(t, fw::Size{800, 600},
                 [view](fw::Window&, fw::App&) { return fw::AnyView(view).into_element(); });
     settle();
+  }
+  // The type of the view the window's outermost outlet shows.
+  std::string outer_view_type() {
+    const auto& shown = root->read(t.app()).outlet.read(t.app()).current();
+    return shown ? std::string(shown->view.type_name()) : "";
   }
   void settle() {
     t.run_until_parked();
@@ -175,6 +181,7 @@ class AppRoutesTest : public ::testing::Test {
   SeriesFetchStandIn fetches;
   std::shared_ptr<vorl::router::RouterState> router;
   std::optional<fw::testing::TestWindow> win;
+  std::optional<fw::Entity<vorl::router::RouterView>> root;
   std::map<std::string, int> built;
 };
 
@@ -194,6 +201,7 @@ TEST_F(AppRoutesTest, ALoadWithinTheDelayShowsNoPendingViewAndASlowOneShowsOpeni
   EXPECT_FALSE(showing("opening"));
   advance(1ms);
   ASSERT_TRUE(showing("opening"));
+  EXPECT_EQ(outer_view_type(), "velpra::ui::pages::Opening");
   const auto* status = node(fw::accessibility::Role::Status);
   ASSERT_NE(status, nullptr);
   EXPECT_EQ(status->name, "Opening the reader");
@@ -238,6 +246,7 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   fetches.answer(std::unexpected(std::string("The source is offline")));
   settle();
   ASSERT_TRUE(showing("load-failed"));
+  EXPECT_EQ(outer_view_type(), "velpra::ui::pages::LoadFailed");
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "This series could not be loaded: The source is offline");
   EXPECT_EQ(title(), "Home \xC2\xB7 Velpra") << "a failed load keeps the previous title";
@@ -368,6 +377,7 @@ TEST_F(AppRoutesTest, TheNotFoundPageStandsOutsideTheShellAndLeadsHome) {
   open("/home");
   EXPECT_EQ(built["not_found"], 1);
   EXPECT_EQ(built["app"], 0);
+  EXPECT_EQ(outer_view_type(), "velpra::ui::pages::NotFound");
   EXPECT_EQ(node(fw::accessibility::Role::Group)->name,
             "Page not found: There is nothing at this address.");
   win->click(win->center_of("go-home"));
