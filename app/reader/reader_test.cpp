@@ -4,7 +4,10 @@
 
 #include "app/pages/testing/page_fixture.h"
 #include "app/settings/persisted.h"
+#include "framework/testing/fake_platform_window.h"
 #include "framework/window/window.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/query_loader.h"
 #include "ui-library/router/search_params.h"
 
@@ -21,8 +24,7 @@ fw::Task<std::expected<records::Series, std::string>> no_series(
   co_return records::Series{};
 }
 
-class ReaderRouteTest : public ::testing::Test {
- protected:
+struct ReaderFixture {
   // A reader route of the series, its loader's series at hand as the route table hands it.
   RouteContext route(std::string_view source, std::string_view manga) {
     auto router = f.router_at(fmt_reader_path(source, manga), "Vinland Saga \xE2\x80\x93 Ch. 1");
@@ -56,6 +58,12 @@ class ReaderRouteTest : public ::testing::Test {
   }
 
   testing::PageFixture f;
+};
+
+class ReaderRouteTest : public ::testing::Test, protected ReaderFixture {};
+
+struct Blank {
+  fw::AnyElement render(fw::Window&, fw::Context<Blank>&) { return fw::AnyElement(fw::div()); }
 };
 
 TEST_F(ReaderRouteTest, OpensWithTheTitlesOwnSettingsElseTheDefaults) {
@@ -182,6 +190,55 @@ TEST_F(ReaderRouteTest, ANewReaderStartsFocusedWithItsOwnStartingValues) {
     EXPECT_EQ(r.storage, f.database);
     return 0;
   });
+}
+
+TEST_F(ReaderRouteTest, TheReaderFollowsItsRouteWithinTheSeries) {
+  const auto at = route("mangadex", "m1");
+  auto reader = open(at);
+  auto params = read(reader, [](const Reader& r, fw::App&) { return r.params; });
+  f.t.update([&](fw::App& app) {
+    at.router->navigate(
+        vorl::router::parse_path_location("/read?source=mangadex&manga=m1&chapter=c2&page=%2B7"),
+        vorl::router::HistoryMode::push(), app);
+  });
+  f.t.run_until_parked();
+  const ReaderQuery now = params.get_untracked(f.t.app());
+  EXPECT_EQ(now.chapter, "c2");
+  EXPECT_EQ(now.page, 7u);
+  read(reader, [](const Reader& r, fw::App&) {
+    EXPECT_EQ(r.manga_id, "m1") << "the ids stay those of the opening";
+    return 0;
+  });
+}
+
+TEST(ReaderFullScreen, LeavingTheReaderLeavesFullScreenOnlyUnderTheTouchLayout) {
+  for (const bool touch : {true, false}) {
+    ReaderFixture fixture;
+    auto& f = fixture.f;
+    auto platform = fw::testing::install_fake_windows(f.t.app());
+    f.t.update([&](fw::App& app) {
+      app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(touch ? 1 : 0)});
+    });
+    const auto at = fixture.route("mangadex", "m1");
+    auto window = fw::open_window(f.t.app(), {}, [](fw::Window&, fw::App& app) {
+      return fw::AnyView(app.new_entity<Blank>(Blank{}));
+    });
+    ASSERT_TRUE(window);
+    std::optional<fw::Entity<Reader>> reader;
+    f.t.update([&](fw::App& app) {
+      static_cast<void>(
+          fw::update_window(app, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
+            reader = open_reader(at, w, app);
+          }));
+    });
+    auto* native = platform->last();
+    native->toggle_fullscreen();
+    EXPECT_EQ(f.t.update([&](fw::App& app) { return reader->read(app).touch_layout; }), touch);
+    f.t.update([&](fw::App&) { reader.reset(); });
+    f.t.run_until_parked();
+    EXPECT_EQ(native->mode(), touch ? fw::WindowMode::Windowed : fw::WindowMode::Fullscreen)
+        << "touch layout " << touch;
+  }
 }
 
 }  // namespace
