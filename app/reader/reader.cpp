@@ -2,31 +2,17 @@
 
 #include "app/data/queries.h"
 #include "app/pages/placeholder.h"
+#include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
-#include "base/text/white_space.h"
-#include "framework/diag/panic.h"
 #include "framework/element/div.h"
 #include "framework/window/window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/layout/breakpoints.h"
-#include "ui-library/router/query_loader.h"
 #include "ui-library/router/router.h"
-#include "ui-library/router/search_params.h"
 
 namespace velpra::ui::reader {
 
 namespace {
-
-using LoadedSeries = vorl::router::QueryDataHandle<data::SeriesKey, records::Series, std::string>;
-
-// The loader's observer of the route's series; the reader's match always has one.
-std::shared_ptr<SeriesObserver> loaded_series_of(const RouteContext& route, fw::App& app) {
-  if (auto* loaded = dynamic_cast<LoadedSeries*>(route.match.data.get())) return loaded->observer;
-  const auto& router = *route.router;
-  fw::diag::panic("route " + router.options().routes->name(router.route.get_untracked(app)) +
-                  " has no query of key velpra::ui::data::SeriesKey giving "
-                  "velpra::ui::data::Series");
-}
 
 // Under the touch layout, leaving the reader leaves full screen too.
 void leave_full_screen_on_release(const fw::Entity<Reader>& reader, fw::Window& window,
@@ -49,41 +35,6 @@ void leave_full_screen_on_release(const fw::Entity<Reader>& reader, fw::Window& 
       .detach();
 }
 
-// An optional "+", then only decimal digits, at most 4294967295; blanks around are ignored.
-std::optional<std::uint32_t> reader_page_number(std::string_view text) {
-  text = velpra::text::trim_white_space(text);
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  std::uint64_t value = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<std::uint64_t>(c - '0');
-    if (value > UINT32_MAX) return std::nullopt;
-  }
-  return static_cast<std::uint32_t>(value);
-}
-
-ReaderQuery parse_reader_params(std::string_view query) {
-  static constexpr std::string_view kNames[] = {"source", "manga", "chapter", "group", "page"};
-  const auto params = vorl::router::parse_search_params(query);
-  ReaderQuery out;
-  for (const auto& group : vorl::router::group_search_params(params, {}, kNames, true)) {
-    const std::string_view value = group.values.back();
-    if (group.name == "source") {
-      out.source = value;
-    } else if (group.name == "manga") {
-      out.manga = value;
-    } else if (group.name == "chapter") {
-      out.chapter = value;
-    } else if (group.name == "group") {
-      if (!value.empty()) out.group = std::string(value);
-    } else {
-      out.page = reader_page_number(value);
-    }
-  }
-  return out;
-}
-
 std::array<vorl::use::Signal<bool>, 8> new_overlay_flags(fw::App& app) {
   auto off = [&] { return vorl::use::create_bool_signal(false, app); };
   return {off(), off(), off(), off(), off(), off(), off(), off()};
@@ -97,23 +48,6 @@ std::optional<std::string> reader_title_key(std::string_view source_id, std::str
     return std::nullopt;
   }
   return velpra::settings::title_settings_key(source_id, manga_id);
-}
-
-vorl::use::Signal<ReaderQuery> reader_params(vorl::router::RouterState& router, fw::App& app) {
-  auto& cache = router.typed_cache();
-  if (auto cached = vorl::router::context_get<vorl::use::Signal<ReaderQuery>>(cache)) {
-    return *cached;
-  }
-  std::weak_ptr<vorl::router::RouterState> weak = router.weak_from_this();
-  auto params = vorl::use::Signal<ReaderQuery>::computed(
-      [weak](fw::App& app) {
-        auto live = weak.lock();
-        return live ? parse_reader_params(live->location_signal.get(app).query) : ReaderQuery{};
-      },
-      app);
-  cache[typeid(vorl::use::Signal<ReaderQuery>)] =
-      std::make_shared<const vorl::use::Signal<ReaderQuery>>(params);
-  return params;
 }
 
 void store_title_settings(const std::string& key, const ReaderSettings& chosen,
@@ -148,8 +82,8 @@ fw::AnyElement Reader::render(fw::Window& window, fw::Context<Reader>& cx) {
 
 fw::Entity<Reader> open_reader(const RouteContext& route, fw::Window& window, fw::App& app) {
   auto reader = app.new_entity<Reader>([&](fw::Context<Reader>& cx) {
-    auto params = reader_params(*route.router, app);
-    auto loaded_series = loaded_series_of(route, app);
+    auto params = reader_query_signal(*route.router, app);
+    auto loaded_series = loaded_series_handle(route, route_name(ReaderRoute{}))->observer;
     const ReaderQuery opened = params.get_untracked(app);
     auto series_state = SeriesStateObserver::observe(
         data::series_state_query(opened.source, opened.manga, app), app);

@@ -14,6 +14,7 @@
 #include "app/data/query_keys.h"
 #include "app/reader/zoom_anchor.h"
 #include "app/routes/route_handler.h"
+#include "app/routes/route_query.h"
 #include "app/start/services.h"
 #include "framework/element/element.h"
 #include "framework/element/uniform_list.h"
@@ -44,21 +45,6 @@ using SeriesStateObserver =
 // How the open series is made, once the reader knows it (none until then); the settings effect
 // reads it to tell the adapted defaults.
 using SeriesFormatCell = std::shared_ptr<std::optional<records::MangaFormat>>;
-
-// The reader's route parameters, as the location's query gives them: the last value of each
-// parameter; "group" empty and a "page" that is no unsigned 32-bit number read as absent.
-struct ReaderQuery {
-  std::string source;
-  std::string manga;
-  std::string chapter;
-  std::optional<std::string> group;
-  std::optional<std::uint32_t> page;  // 0: the last page
-  friend bool operator==(const ReaderQuery&, const ReaderQuery&) = default;
-};
-
-// The parameters of the router's location, as a signal that changes only when they do; one per
-// router, kept in its typed cache.
-vorl::use::Signal<ReaderQuery> reader_params(vorl::router::RouterState& router, fw::App& app);
 
 inline constexpr std::string_view kJumpPlaceholder = "Page number";
 // What the dim-and-warmth key brings back when both are off.

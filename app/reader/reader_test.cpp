@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "app/pages/testing/page_fixture.h"
+#include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/layout/breakpoints.h"
-#include "ui-library/router/query_loader.h"
-#include "ui-library/router/search_params.h"
 
 namespace velpra::ui::reader {
 namespace {
@@ -17,7 +16,7 @@ namespace {
 using namespace std::chrono_literals;
 using velpra::settings::ReaderMode;
 using velpra::settings::ReadingDirection;
-using LoadedSeries = vorl::router::QueryDataHandle<data::SeriesKey, records::Series, std::string>;
+using LoadedSeries = SeriesDataHandle;
 
 fw::Task<std::expected<records::Series, std::string>> no_series(
     std::shared_ptr<const data::SeriesKey>, vorl::query::FetcherContext) {
@@ -38,9 +37,7 @@ struct ReaderFixture {
     return RouteContext{router, {.context = nullptr, .data = loaded, .chain_id = 0}};
   }
   static std::string fmt_reader_path(std::string_view source, std::string_view manga) {
-    return "/read?" +
-           vorl::router::encode_search_params(
-               {{"source", std::string(source)}, {"manga", std::string(manga)}, {"chapter", "c1"}});
+    return vorl::router::fmt_location(reader_route_path(source, manga, "c1", std::nullopt));
   }
   fw::Entity<Reader> open(const RouteContext& at) {
     return f.t.update([&](fw::App& app) { return open_reader(at, f.win.window(), app); });
