@@ -24,6 +24,11 @@ TEST(StatsRoute, ThePageObservesTheOneStatisticsEntryAndDrawsUnderItsTitle) {
   ASSERT_TRUE(entry());
   f.t.run_until_parked();
   EXPECT_TRUE(entry()->data_untracked(f.t.app())) << "a first page fetches at once";
+  f.t.advance_clock(std::chrono::seconds(59));
+  auto stale = [&] { return f.t.update([&](fw::App& app) { return entry()->is_stale(app); }); };
+  EXPECT_FALSE(stale()) << "fresh for 60 s";
+  f.t.advance_clock(std::chrono::seconds(2));
+  EXPECT_TRUE(stale());
 
   auto other_window = std::optional<fw::AnyView>(f.build(stats_route_handler, route));
   EXPECT_EQ(entry()->enabled_observers(), 2u) << "every statistics page shares one entry";
