@@ -3,8 +3,12 @@
 #include <cstddef>
 #include <utility>
 
+#include "app/pages/bookmarks/bookmarks.h"
+#include "app/pages/home/home.h"
 #include "app/pages/not_found.h"
 #include "app/pages/placeholder.h"
+#include "app/pages/stats/stats.h"
+#include "app/reader/reader.h"
 #include "app/routes/route_chain.h"
 #include "app/routes/route_table.h"
 #include "framework/element/div.h"
@@ -50,7 +54,13 @@ RouteHandlers app_route_handlers() {
     handlers.pages[i] =
         placeholder_route_handler(std::string(page_title(static_cast<PageKind>(i))));
   }
-  handlers.reader = placeholder_route_handler("Reader");
+  auto take = [&](PageKind kind, RouteHandler handler) {
+    handlers.pages[static_cast<std::size_t>(kind)] = std::move(handler);
+  };
+  take(PageKind::Home, pages::home::home_route_handler);
+  take(PageKind::Stats, pages::stats::stats_route_handler);
+  take(PageKind::Bookmarks, pages::bookmarks::bookmarks_route_handler);
+  handlers.reader = reader::reader_route_handler;
   handlers.shell = shell_outlet_route_handler;
   handlers.not_found = not_found_route_handler;
   return handlers;

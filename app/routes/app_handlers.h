@@ -1,6 +1,6 @@
 #pragma once
-// The handlers of the app's route table. The not-found page and the shell are their own; every
-// page and the reader show their temporary placeholder until their own handlers take the route.
+// The handlers of the app's route table. Pages whose state is not built yet show their temporary
+// placeholder until their own handlers take the route.
 
 #include <string>
 

@@ -8,15 +8,19 @@
 
 #include "app/routes/app_handlers.h"
 #include "app/routes/route_query.h"
+#include "app/start/services.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/window/testing/test_window.h"
+#include "src/testing/storage/test_database.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
 #include "ui-library/router/deep_links.h"
 #include "ui-library/router/empty_view.h"
 #include "ui-library/router/outlet.h"
 #include "ui-library/router/testing/router_fixture.h"
+#include "ui-library/testing/scratch.h"
 #include "ui-library/use/effect.h"
+#include "ui-library/use/storage.h"
 
 namespace velpra::ui {
 namespace {
@@ -94,6 +98,16 @@ class AppRoutesTest : public ::testing::Test {
   AppRoutesTest() {
     windows->open = {kRoutedWindow};
     t.update([&](fw::App& app) { vorl::router::set_router_windows(windows, app); });
+    // The pages' handlers read the settings and the services hub.
+    vorl::use::set_storage_folder(t.app(), folder / "settings");
+    t.update([&](fw::App& app) {
+      start::install_services(
+          app, database, folder.path(),
+          [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
+              -> std::expected<start::SharedNetworkStack, std::string> {
+            return std::unexpected(std::string("no network in these tests"));
+          });
+    });
   }
 
   // The app's handlers, counting what each builds under its route name.
@@ -175,7 +189,10 @@ class AppRoutesTest : public ::testing::Test {
     return found != nullptr ? found->name : "";
   }
 
+  vorl::testing::ScratchFolder folder;
   fw::TestApp t;
+  std::shared_ptr<storage::LibraryDatabase> database =
+      std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   std::shared_ptr<vorl::router::testing::FakeRouterWindows> windows =
       std::make_shared<vorl::router::testing::FakeRouterWindows>();
   SeriesFetchStandIn fetches;
@@ -354,7 +371,7 @@ TEST_F(AppRoutesTest, TitlesFollowTheRouteAndTheLoadedSeries) {
   EXPECT_EQ(title(), "History \xC2\xB7 Velpra");
 }
 
-TEST_F(AppRoutesTest, EveryPlaceholderPageAndTheReaderDrawUnderTheirTitles) {
+TEST_F(AppRoutesTest, EveryPageAndTheReaderDrawUnderTheirTitles) {
   open("/");
   for (std::size_t i = 0; i < 9; ++i) {
     const auto kind = static_cast<PageKind>(i);
@@ -369,7 +386,7 @@ TEST_F(AppRoutesTest, EveryPlaceholderPageAndTheReaderDrawUnderTheirTitles) {
   EXPECT_EQ(heading(), "Series");
   EXPECT_EQ(title(), "Blame! \xC2\xB7 Velpra");
   go_to(reader_route_path("md", "m1", "c1", 0));
-  EXPECT_EQ(heading(), "Reader");
+  EXPECT_EQ(heading(), fmt::format("Blame! {} Ch. 1", kTitleEnDash));
   EXPECT_EQ(title(), fmt::format("Blame! {} Ch. 1 \xC2\xB7 Velpra", kTitleEnDash));
 }
 
