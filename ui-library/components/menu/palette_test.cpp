@@ -94,6 +94,7 @@ struct PaletteFixture {
   std::vector<std::string> log;
   int keys_at_root = 0;
   fw::Size box{400, 420};
+  bool record_rows = true;  // off: rows draw their own leading element
   std::function<void(CommandPalette&)> adjust = [](CommandPalette&) {};
 
   explicit PaletteFixture(std::function<void(CommandPalette&)> first = {},
@@ -112,7 +113,7 @@ struct PaletteFixture {
       rows.clear();
       lit.clear();
       CommandPalette palette(kPalette);
-      palette.item_slots.push_back(
+      if (record_rows) palette.item_slots.push_back(
           {std::nullopt, PalettePart::Leading,
            [this](const PaletteResultRow& row, const PaletteItemContext& c, fw::Window&,
                   fw::App&) {
@@ -301,6 +302,7 @@ TEST(CommandPaletteLevels, ChildrenOpenASubLevelAndBackspaceLeavesIt) {
   f.h.win->click(f.h.win->center_of(palette_child("back", 0)));
   EXPECT_EQ(f.visible().size(), 6u);
   EXPECT_FALSE(f.h.win->find(palette_child("back", 0)));
+  EXPECT_FALSE(f.field_focused()) << "the first focus runs once per state, not per level";
 
   // At the top an empty field's Backspace does nothing.
   f.input->read(f.app()).focus_handle.focus(f.h.window());
@@ -560,6 +562,67 @@ TEST(CommandPaletteRender, AsynchronousGroupsShowWhatTheirQueryHolds) {
   EXPECT_EQ(f.loading_side(), 0);
   EXPECT_NE(f.node_named("Found x", Role::Option), nullptr);
   EXPECT_EQ(loads, 1) << "one query state per group, kept across renders";
+}
+
+TEST(CommandPaletteRows, LeadingTrailingAndWholeRowSlots) {
+  struct Case {
+    const char* name;
+    std::function<void(CommandPaletteItem&)> set;
+    std::vector<const char*> drawn;      // icon ids drawn
+    std::vector<const char*> not_drawn;  // icon ids not drawn
+  };
+  const Case cases[] = {
+      {"loading beats the icon",
+       [](CommandPaletteItem& i) {
+         i.loading = true;
+         i.icon = "i-lucide-folder";
+       },
+       {"i-lucide-loader-circle"},
+       {"i-lucide-folder"}},
+      {"the icon beats avatar and chip",
+       [](CommandPaletteItem& i) {
+         i.icon = "i-lucide-folder";
+         i.avatar = "AB";
+         i.chip = theme::ColorRole::Success;
+       },
+       {"i-lucide-folder"},
+       {"i-lucide-loader-circle"}},
+      {"children: the chevron and never the check",
+       [](CommandPaletteItem& i) { i.children = {command("Child", "child")}; },
+       {"i-lucide-chevron-right"},
+       {"i-lucide-check"}},
+      {"selected without children: the check", [](CommandPaletteItem&) {}, {"i-lucide-check"},
+       {"i-lucide-chevron-right"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PaletteFixture f([](CommandPalette& p) { p.default_value = {"only"}; });
+    f.record_rows = false;
+    CommandPaletteItem item = command("Only", "only");
+    c.set(item);
+    f.groups = {CommandPaletteGroup{"g", "G", {item}}};
+    f.h.refresh();
+    for (const char* id : c.drawn) EXPECT_TRUE(f.drawn(fw::ElementId(id))) << id;
+    for (const char* id : c.not_drawn) EXPECT_FALSE(f.drawn(fw::ElementId(id))) << id;
+  }
+
+  // An avatar shows its text; a whole-row slot keeps the row's id, data and click.
+  PaletteFixture f;
+  f.record_rows = false;
+  f.groups[0].items[0].avatar = "NF";
+  f.groups[1].items[0].slot = "whole";
+  f.adjust = [](CommandPalette& p) {
+    p.item_slots.push_back({"whole", PalettePart::Item,
+                            [](const PaletteResultRow&, const PaletteItemContext&, fw::Window&,
+                               fw::App&) { return fw::AnyElement(fw::text("custom row")); }});
+  };
+  f.h.refresh();
+  EXPECT_TRUE(f.shows_text("NF"));
+  EXPECT_TRUE(f.shows_text("custom row"));
+  EXPECT_FALSE(f.shows_text("Settings"));
+  EXPECT_NE(f.node_named("Settings", Role::Option), nullptr);
+  f.h.win->click(f.h.win->center_of(palette_child("item", 3)));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"select:settings", "values:settings"}));
 }
 
 TEST(CommandPaletteAccessibility, TheListBoxAndItsOptions) {
