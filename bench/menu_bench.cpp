@@ -2,7 +2,7 @@
 // (10 groups with icons, key hints, a checkbox and a radio group), and of 1,000 and 5,000 to show
 // how it grows; a type-ahead keystroke with its frame in an open 200-item menu; and the search
 // filter over 1,000 items per keystroke. The command palette with 1,000 commands: the frame that
-// shows it, and a keystroke in its search field with the frame after it.
+// shows it, a keystroke in its search field with the frame after it, and the search alone.
 
 #include <benchmark/benchmark.h>
 
@@ -196,6 +196,18 @@ void BM_PaletteKeystroke(benchmark::State& state) {
   state.SetLabel(state.range(0) != 0 ? "virtual list, every row" : "limit 12");
 }
 BENCHMARK(BM_PaletteKeystroke)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The search alone, the share of a keystroke that does not depend on the rows drawn.
+void BM_PaletteSearchKeystroke(benchmark::State& state) {
+  const std::vector<CommandPaletteGroup> groups = bench_palette_groups(1000);
+  const PaletteSearchOptions options;
+  const char* const terms[] = {"s", "sh", "sha", "shar", "share"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(search_palette_items(groups, terms[i++ % 5], options, false));
+  }
+}
+BENCHMARK(BM_PaletteSearchKeystroke)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
