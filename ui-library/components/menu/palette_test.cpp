@@ -418,6 +418,27 @@ TEST(CommandPaletteHighlight, TheHighlightedRowIsScrolledFourPixelsInsideTheView
   EXPECT_FLOAT_EQ(top->origin.y, viewport->origin.y + 4);
 }
 
+TEST(CommandPaletteHighlight, KeyboardScrollingUnderARestingPointerKeepsTheKeyboardHighlight) {
+  PaletteFixture f;
+  f.box = {400, 160};
+  f.groups.resize(1);
+  f.groups[0].items.clear();
+  for (int i = 0; i < 30; ++i) {
+    f.groups[0].items.push_back(command("Row " + std::to_string(i), "r" + std::to_string(i)));
+  }
+  f.adjust = [](CommandPalette& p) { p.search_options.limit = 100; };
+  f.h.refresh();
+  f.h.win->move_to(f.h.win->center_of(palette_child("item", 1)));
+  ASSERT_EQ(f.highlight(), "r1");
+  for (int i = 0; i < 6; ++i) {
+    f.h.win->keystroke("down");
+    f.h.win->draw();
+  }
+  EXPECT_EQ(f.highlight(), "r7") << "rows moving under the resting pointer are not hovered";
+  f.h.win->move_to(f.h.win->center_of(palette_child("item", 5)));
+  EXPECT_EQ(f.highlight(), "r5") << "moving the pointer hovers again";
+}
+
 TEST(CommandPaletteRender, EmptyStatesSearchRowAndGroups) {
   PaletteFixture f;
   f.groups.clear();
