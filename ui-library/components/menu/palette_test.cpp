@@ -146,6 +146,15 @@ struct PaletteFixture {
   }
 
   fw::App& app() { return h.app(); }
+  // One group of `count` rows "Row n" (value "rn") in a box that shows about three.
+  void make_long_list(int count) {
+    box = {400, 160};
+    groups.resize(1);
+    groups[0].items.clear();
+    for (int i = 0; i < count; ++i) {
+      groups[0].items.push_back(command("Row " + std::to_string(i), "r" + std::to_string(i)));
+    }
+  }
   // The value of the highlighted row, "" when none.
   std::string highlight() {
     for (std::size_t i = 0; i < lit.size(); ++i) {
@@ -395,12 +404,7 @@ TEST(CommandPaletteHighlight, ThePointerHighlightsRowsAndLeavingThePaletteClears
 
 TEST(CommandPaletteHighlight, TheHighlightedRowIsScrolledFourPixelsInsideTheViewport) {
   PaletteFixture f;
-  f.box = {400, 160};
-  f.groups.resize(1);
-  f.groups[0].items.clear();
-  for (int i = 0; i < 30; ++i) {
-    f.groups[0].items.push_back(command("Row " + std::to_string(i), "r" + std::to_string(i)));
-  }
+  f.make_long_list(30);
   f.adjust = [](CommandPalette& p) { p.search_options.limit = 100; };
   f.h.refresh();
   ASSERT_EQ(f.highlight(), "r0") << "new rows while focused: the first";
@@ -420,12 +424,7 @@ TEST(CommandPaletteHighlight, TheHighlightedRowIsScrolledFourPixelsInsideTheView
 
 TEST(CommandPaletteHighlight, KeyboardScrollingUnderARestingPointerKeepsTheKeyboardHighlight) {
   PaletteFixture f;
-  f.box = {400, 160};
-  f.groups.resize(1);
-  f.groups[0].items.clear();
-  for (int i = 0; i < 30; ++i) {
-    f.groups[0].items.push_back(command("Row " + std::to_string(i), "r" + std::to_string(i)));
-  }
+  f.make_long_list(30);
   f.adjust = [](CommandPalette& p) { p.search_options.limit = 100; };
   f.h.refresh();
   f.h.win->move_to(f.h.win->center_of(palette_child("item", 1)));
@@ -516,12 +515,7 @@ TEST(CommandPaletteRender, SearchRowHeightFollowsTheSize) {
 
 TEST(CommandPaletteRender, VirtualizedRowsHaveNoGroupsAndFollowTheHighlight) {
   PaletteFixture f;
-  f.box = {400, 160};
-  f.groups.resize(1);
-  f.groups[0].items.clear();
-  for (int i = 0; i < 1000; ++i) {
-    f.groups[0].items.push_back(command("Row " + std::to_string(i), "r" + std::to_string(i)));
-  }
+  f.make_long_list(1000);
   f.adjust = [](CommandPalette& p) {
     p.virtualize = true;
     p.loop = true;
