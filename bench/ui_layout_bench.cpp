@@ -152,13 +152,19 @@ void BM_StashAndRestoreOneSection(benchmark::State& state) {
   t.update([&](fw::App& a) { window.draw(a); });
   fw::GlobalElementId prefix;
   prefix.path.push_back(fw::ElementId("section"));
-  std::size_t moved = 0;
+  std::size_t fewest = 100;
   for (auto _ : state) {
     auto stash = window.take_element_states(prefix);
-    moved = stash.size();
+    fewest = std::min(fewest, stash.size());
     window.put_back_element_states(std::move(stash));
+    // A frame between, untimed, as on a page: the states come back into use and the frame's
+    // record of used states starts afresh.
+    state.PauseTiming();
+    window.refresh();
+    t.update([&](fw::App& a) { window.draw(a); });
+    state.ResumeTiming();
   }
-  state.counters["states"] = static_cast<double>(moved);
+  state.counters["states"] = static_cast<double>(fewest);
 }
 BENCHMARK(BM_StashAndRestoreOneSection)->Unit(benchmark::kMicrosecond);
 
