@@ -68,6 +68,7 @@ struct PageFixture {
   std::optional<float> gap;
   float overscan = 100;
   ScrollAreaHandle handle;
+  bool own_handle = false;  // leave the handle to the sectioned scroll
   std::vector<std::optional<float>> widths_seen;
   std::optional<fw::testing::TestWindow> win;
 
@@ -84,7 +85,7 @@ struct PageFixture {
       scroll.style.height = fw::layout::percent(100);
       scroll.gap = gap;
       scroll.overscan = overscan;
-      scroll.handle = handle;
+      if (!own_handle) scroll.handle = handle;
       scroll.sections = std::make_shared<const SectionsBuilder>(
           [this](const fw::ElementId&, std::optional<float> width, fw::Window&, fw::App&) {
             widths_seen.push_back(width);
@@ -191,6 +192,32 @@ TEST(SectionedScroll, AMeasuredSectionThatChangesHeightMovesTheOnesAfterIt) {
     EXPECT_EQ(blocks[2].origin.y - blocks[1].origin.y, h);
     EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 9 * 300.0f + h - 300);
   }
+}
+
+TEST(SectionedScroll, WheelScrollingWithItsOwnHandleBuildsTheSectionsScrolledTo) {
+  PageFixture f;
+  f.own_handle = true;
+  f.open();
+  ASSERT_EQ(f.built(), span(0, 1));
+  for (int step = 0; step < 13; ++step) {
+    f.win->scroll({200, 150}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -120}});
+  }
+  f.win->advance_clock(std::chrono::seconds(2));
+  f.settle();
+  const auto built = f.built();
+  // The wheel took the page some 1000 px down: the first sections are placeholders now.
+  EXPECT_FALSE(built.contains(0));
+  EXPECT_FALSE(built.contains(1));
+  // Every block in view is its section drawn in full, not a placeholder.
+  const auto blocks = f.blocks();
+  int in_view = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].origin.y < 300 && blocks[i].origin.y + blocks[i].size.height > 0) {
+      ++in_view;
+      EXPECT_TRUE(built.contains(static_cast<std::int64_t>(i))) << i;
+    }
+  }
+  EXPECT_GE(in_view, 1);
 }
 
 TEST(SectionedScroll, GapsCountInTheOffsets) {
