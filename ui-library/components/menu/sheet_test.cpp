@@ -38,6 +38,7 @@ struct SheetPage {
   std::vector<std::string> selected;
   std::optional<bool> sheet;
   bool context = false;
+  fw::FocusHandle trigger_focus;
 
   explicit SheetPage(fw::Size size = {500, 800}) : h(size) {
     h.t.update([](fw::App& app) {
@@ -55,7 +56,8 @@ struct SheetPage {
       content.on_select = [this](const std::string& v, fw::Window&, fw::App&) {
         selected.push_back(v);
       };
-      fw::AnyElement trigger(fw::div().id("t").w(fw::px(80)).h(fw::px(24)));
+      fw::AnyElement trigger(
+          fw::div().id("t").w(fw::px(80)).h(fw::px(24)).track_focus(trigger_focus));
       auto changed = [this](bool v, fw::Window&, fw::App&) { changes.push_back(v); };
       fw::Div place = abs_box("place", 20, 20, 80, 24);
       if (context) {
@@ -137,6 +139,33 @@ TEST(MenuSheet, TheFirstFrameMountsTheDrawerClosedAndTheNextSlidesItUp) {
   for (const auto& n : p.h.window().accessibility_tree().nodes) {
     EXPECT_FALSE(n.role == fw::accessibility::Role::Button && n.name == "Close");
   }
+}
+
+TEST(MenuSheet, KeysReachTheLevelInsideTheSheetAndEscapeGivesTheFocusBack) {
+  SheetPage p;
+  p.sheet = true;
+  p.h.refresh();
+  p.trigger_focus.focus(p.h.window());
+  p.h.win->draw();
+  p.h.win->keystroke("down");
+  p.settle();
+  ASSERT_TRUE(p.sheet_shown());
+  // Opened from the keyboard: the first item is highlighted and the level has the focus.
+  p.h.win->keystroke("down");
+  p.h.win->keystroke("enter");
+  EXPECT_EQ(p.selected, std::vector<std::string>{"1"});
+  p.settle();
+  EXPECT_FALSE(p.sheet_shown());
+  EXPECT_TRUE(p.trigger_focus.is_focused(p.h.window()));
+
+  p.h.win->keystroke("space");
+  p.settle();
+  ASSERT_TRUE(p.sheet_shown());
+  p.h.win->keystroke("escape");
+  p.settle();
+  EXPECT_FALSE(p.sheet_shown());
+  EXPECT_TRUE(p.trigger_focus.is_focused(p.h.window()));
+  EXPECT_EQ(p.changes, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(MenuSheet, SubLevelsReplaceTheListUnderABackRow) {

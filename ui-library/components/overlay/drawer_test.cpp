@@ -12,6 +12,7 @@
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/components/transform.h"
 #include "ui-library/use/back.h"
 
 namespace vorl::components {
@@ -467,6 +468,31 @@ TEST(DrawerLifecycle, ReducedMotionClosesInTheSameFrame) {
   p.set({});
   p.h.win->keystroke("escape");
   EXPECT_FALSE(p.shown());
+}
+
+TEST(DrawerLifecycle, TheTransformEntryFollowsTheProgressAndGoesWhenClosed) {
+  DrawerPage p;
+  bool open = true;
+  p.set([&](Drawer& d) {
+    d.scale_background = true;
+    d.open = open;
+  });
+  auto entry = [&]() -> std::optional<ElementTransform> {
+    if (!p.h.app().has_global<ElementTransformRegistry>()) return std::nullopt;
+    for (const auto& [id, v] : p.h.app().global<ElementTransformRegistry>().records) {
+      if (id == fw::ElementId("d")) return v;
+    }
+    return std::nullopt;
+  };
+  ASSERT_TRUE(entry());
+  EXPECT_EQ(*entry(), (ElementTransform{1, 1, 1}));  // fully up, scaling, vertical
+  p.drag(p.handle(), 250, 1000ms, true);
+  EXPECT_FLOAT_EQ(entry()->amount, 0.75f);
+  p.h.win->release(p.handle());
+  open = false;
+  p.h.refresh();
+  p.settle();
+  EXPECT_FALSE(entry());
 }
 
 TEST(DrawerAccessibility, AModalDialogNamedByItsTitle) {
