@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -495,9 +496,20 @@ TEST(DrawerLifecycle, TheTransformEntryFollowsTheProgressAndGoesWhenClosed) {
   EXPECT_FALSE(entry());
 }
 
-TEST(DrawerAccessibility, AModalDialogNamedByItsTitle) {
+TEST(DrawerAccessibility, AModalDialogNamedByItsTitleThatKeepsTab) {
   DrawerPage p;
-  p.set([](Drawer& d) { d.title = "Filters"; });
+  p.page_focus.tab_stop(true);
+  std::array<fw::FocusHandle, 2> inner;
+  for (auto& f : inner) f.tab_stop(true);
+  p.set([&](Drawer& d) {
+    d.title = "Filters";
+    for (std::size_t i = 0; i < inner.size(); ++i) {
+      d.body.push_back(fw::AnyElement(fw::div()
+                                          .id(fw::ElementId("field", static_cast<std::int64_t>(i)))
+                                          .h(fw::px(20))
+                                          .track_focus(inner[i])));
+    }
+  });
   const fw::accessibility::Node* dialog = nullptr;
   for (const auto& n : p.h.window().accessibility_tree().nodes) {
     if (n.role == fw::accessibility::Role::Dialog) dialog = &n;
@@ -505,6 +517,25 @@ TEST(DrawerAccessibility, AModalDialogNamedByItsTitle) {
   ASSERT_NE(dialog, nullptr);
   EXPECT_EQ(dialog->name, "Filters");
   EXPECT_TRUE(dialog->properties.modal);
+  for (int step = 0; step < 5; ++step) {
+    p.h.win->keystroke("tab");
+    EXPECT_FALSE(p.page_focus.is_focused(p.h.window())) << step;
+  }
+  EXPECT_TRUE(inner[0].is_focused(p.h.window()) || inner[1].is_focused(p.h.window()));
+}
+
+TEST(DrawerLifecycle, ATriggerInThePageOpensTheDrawer) {
+  DrawerPage p;
+  p.set([](Drawer& d) {
+    d.default_open = false;
+    d.trigger = fw::AnyElement(fw::div().w(fw::px(60)).h(fw::px(20)));
+  });
+  EXPECT_FALSE(p.shown());
+  p.h.win->click(p.h.win->center_of(fw::child_id("d", "trigger")));
+  p.settle();
+  EXPECT_TRUE(p.shown());
+  EXPECT_FLOAT_EQ(p.panel().origin.y + p.panel().size.height, 1000);
+  EXPECT_EQ(p.open_changes, std::vector<bool>{true});
 }
 
 // ---- Nesting ----
