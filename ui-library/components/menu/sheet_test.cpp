@@ -25,7 +25,7 @@ using overlay_testing::Harness;
 
 const fw::ElementId kSheet = fw::child_id("menu", "sheet");
 const fw::ElementId kSheetPanel = fw::child_id(kSheet, "content");
-const fw::ElementId kLevel("content");
+const fw::ElementId kSheetLevel("content");
 
 fw::ElementId sheet_row(std::size_t i) {
   return fw::ElementId("menu-item", static_cast<std::int64_t>(i));
@@ -47,7 +47,7 @@ struct SheetPage {
       register_text_input_bindings(app);
     });
     h.set([this](fw::Window&, fw::App&) -> fw::AnyElement {
-      MenuContentOptions content = new_menu_props_with_id(kLevel);
+      MenuContentOptions content = new_menu_props_with_id(kSheetLevel);
       MenuGroup g = {menu_item("item 0", "0"), menu_item("item 1", "1")};
       MenuItem more = menu_item("more", "more");
       more.children = {{menu_item("deep", "deep")}};
@@ -79,7 +79,7 @@ struct SheetPage {
                  context ? fw::MouseButton::Right : fw::MouseButton::Left);
   }
   bool sheet_shown() { return h.win->find(kSheetPanel).has_value(); }
-  bool floating() { return h.win->find(kLevel).has_value() && !sheet_shown(); }
+  bool floating() { return h.win->find(kSheetLevel).has_value() && !sheet_shown(); }
   void settle() { h.advance(600ms); }
 };
 
@@ -134,7 +134,7 @@ TEST(MenuSheet, TheFirstFrameMountsTheDrawerClosedAndTheNextSlidesItUp) {
   // The handle and the menu, full width, but no close button.
   EXPECT_TRUE(p.h.win->find(fw::child_id(kSheet, "handle")).has_value());
   EXPECT_FALSE(p.h.win->find(fw::child_id(kSheet, "close")).has_value());
-  const fw::Bounds level = *p.h.win->find(kLevel);
+  const fw::Bounds level = *p.h.win->find(kSheetLevel);
   EXPECT_FLOAT_EQ(level.size.width, 500 - 2 - 16);
   for (const auto& n : p.h.window().accessibility_tree().nodes) {
     EXPECT_FALSE(n.role == fw::accessibility::Role::Button && n.name == "Close");
@@ -184,7 +184,7 @@ TEST(MenuSheet, SubLevelsReplaceTheListUnderABackRow) {
   EXPECT_EQ(items(), (std::vector<std::string>{"item 0", "item 1", "more"}));
   p.h.win->click(p.h.win->center_of(sheet_row(2)));
   p.h.win->draw();
-  const fw::ElementId back = format_element_id(kLevel, "sheet-back", 2);
+  const fw::ElementId back = format_element_id(kSheetLevel, "sheet-back", 2);
   ASSERT_TRUE(p.h.win->find(back).has_value());
   EXPECT_EQ(items(), std::vector<std::string>{"deep"});
   p.h.win->click(p.h.win->center_of(back));
@@ -231,7 +231,7 @@ TEST(MenuSheet, BackdropEscapeAndDraggingDownCloseTheMenu) {
     EXPECT_TRUE(p.sheet_shown()) << n;  // still sliding out
     p.settle();
     EXPECT_FALSE(p.sheet_shown()) << n;
-    EXPECT_FALSE(p.h.win->find(kLevel).has_value()) << n;
+    EXPECT_FALSE(p.h.win->find(kSheetLevel).has_value()) << n;
   }
 }
 

@@ -117,7 +117,13 @@ fw::AnyElement drawer_drag_hook(std::shared_ptr<const DrawerDragListeners> liste
             [listeners](const fw::PlatformInput& input, fw::DispatchPhase, fw::Window& w,
                         fw::App& a) {
               if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
-                report_drawer_drag_progress(*listeners, *move, w, a);
+                // A release that came before this frame's listeners existed (a quick tap) is
+                // heard at the next move: without the button held, the drag ends there.
+                if (!move->held.has(fw::MouseButton::Left)) {
+                  finish_drawer_drag(*listeners, w, a);
+                } else {
+                  report_drawer_drag_progress(*listeners, *move, w, a);
+                }
               } else if (std::holds_alternative<fw::MouseUpEvent>(input)) {
                 finish_drawer_drag(*listeners, w, a);
               }
@@ -128,7 +134,7 @@ fw::AnyElement drawer_drag_hook(std::shared_ptr<const DrawerDragListeners> liste
   return fw::AnyElement(std::move(hook));
 }
 
-std::optional<std::size_t> index_of_snap(std::span<const SnapPoint> points,
+std::optional<std::size_t> drawer_snap_index_of(std::span<const SnapPoint> points,
                                          const std::optional<SnapPoint>& point) {
   if (!point) return std::nullopt;
   for (std::size_t i = 0; i < points.size(); ++i) {
@@ -137,7 +143,7 @@ std::optional<std::size_t> index_of_snap(std::span<const SnapPoint> points,
   return std::nullopt;
 }
 
-float tween_one(const fw::ElementId& id, float target, fw::Duration duration, fw::Window& window,
+float drawer_tween(const fw::ElementId& id, float target, fw::Duration duration, fw::Window& window,
                 fw::App& app) {
   const float targets[1] = {target};
   return motion::use_tween(id, targets, duration, window, app).front();
@@ -345,7 +351,7 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
                                                      default_open, on_open_change, window, app);
   const bool is_open = open_state.open;
   const float presence =
-      tween_one(fw::child_id(id, "presence"), is_open ? 1.0f : 0.0f, kDrawerAnimation, window, app);
+      drawer_tween(fw::child_id(id, "presence"), is_open ? 1.0f : 0.0f, kDrawerAnimation, window, app);
 
   // The back claim and the open-overlay token follow the open flag.
   const fw::ElementId back_id = fw::child_id(id, "back");
@@ -397,8 +403,8 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
   const bool has_snaps = !snap_points.empty();
   const std::size_t last = has_snaps ? snap_points.size() - 1 : 0;
   const std::size_t default_index =
-      std::min(index_of_snap(snap_points, default_snap_point).value_or(0), last);
-  const std::optional<std::size_t> controlled = index_of_snap(snap_points, active_snap_point);
+      std::min(drawer_snap_index_of(snap_points, default_snap_point).value_or(0), last);
+  const std::optional<std::size_t> controlled = drawer_snap_index_of(snap_points, active_snap_point);
   const std::size_t active = std::min(
       controlled ? *controlled : drag.read(app).active_snap_index.value_or(default_index), last);
 
@@ -448,7 +454,7 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
     target = d.position;
   }
   const fw::Duration duration = dragging ? fw::Duration::zero() : kDrawerAnimation;
-  const float pos = tween_one(fw::child_id(id, "position"), target, duration, window, app);
+  const float pos = drawer_tween(fw::child_id(id, "position"), target, duration, window, app);
 
   const std::size_t fade_index = fade_from_index.value_or(last);
   std::optional<float> progress;
@@ -459,14 +465,14 @@ fw::AnyElement Drawer::render(fw::Window& window, fw::App& app) && {
   } else if (has_snaps && active != fade_index && active != last) {
     fade_target = 0;
   }
-  const float fade = tween_one(fw::child_id(id, "fade"), fade_target, duration, window, app);
+  const float fade = drawer_tween(fw::child_id(id, "fade"), fade_target, duration, window, app);
   float lift_target = 1;
   if (progress) {
     lift_target = 1 - *progress;
   } else if (dragging && has_snaps) {
     lift_target = 1 - std::min(std::abs(offset) / std::max(extent, 1.0f), 1.0f);
   }
-  const float lift = tween_one(fw::child_id(id, "lift"), lift_target, duration, window, app);
+  const float lift = drawer_tween(fw::child_id(id, "lift"), lift_target, duration, window, app);
 
   const float amount = presence * lift;
   if (parent) set_nested_drawer_progress(*parent, amount, app);

@@ -24,8 +24,8 @@ using overlay_testing::abs_box;
 using overlay_testing::full_root;
 using overlay_testing::Harness;
 
-const fw::ElementId kPanel = fw::child_id("d", "content");
-const fw::ElementId kHandle = fw::child_id("d", "handle-strip");
+const fw::ElementId kDrawerPanel = fw::child_id("d", "content");
+const fw::ElementId kDrawerHandle = fw::child_id("d", "handle-strip");
 
 // A page with a button box at its top and a drawer "d" holding a 300 px row, open from the start
 // and keeping its own open flag; the callbacks are counted.
@@ -75,9 +75,9 @@ struct DrawerPage {
     tweak = std::move(t);
     h.set([this](fw::Window& w, fw::App& app) { return draw(w, app); });
   }
-  bool shown() { return h.win->find(kPanel).has_value(); }
-  fw::Bounds panel() { return *h.win->find(kPanel); }
-  fw::Point handle() { return h.win->center_of(kHandle); }
+  bool shown() { return h.win->find(kDrawerPanel).has_value(); }
+  fw::Bounds panel() { return *h.win->find(kDrawerPanel); }
+  fw::Point handle() { return h.win->center_of(kDrawerHandle); }
   fw::Point row() { return h.win->center_of("row"); }
 
   // Presses at `from`, lets `ms` pass, moves by `dy` with the button held; releases unless
@@ -97,7 +97,7 @@ struct DrawerPage {
   void settle() { h.advance(600ms); }
 };
 
-fw::Hsla backdrop_colour(DrawerPage& p) {
+fw::Hsla drawer_backdrop_colour(DrawerPage& p) {
   auto style = p.h.win->style_of(fw::child_id("d", "overlay"));
   if (!style || !style->background) return {};
   const auto* colour = std::get_if<fw::Hsla>(&*style->background);
@@ -120,12 +120,12 @@ TEST(DrawerGeometry, DefaultBottomPanelWithHandleStripAndBackdrop) {
   EXPECT_FLOAT_EQ(bar.size.height, 6);
   EXPECT_FLOAT_EQ(bar.origin.x, 300 - 24);
   EXPECT_FLOAT_EQ(bar.origin.y, panel.origin.y + 1 + 16);
-  const fw::Style style = *p.h.win->style_of(kPanel);
+  const fw::Style style = *p.h.win->style_of(kDrawerPanel);
   EXPECT_GT(style.corner_radii.top_left, 0);
   EXPECT_GT(style.corner_radii.top_right, 0);
   EXPECT_EQ(style.corner_radii.bottom_left, 0);
   EXPECT_EQ(style.corner_radii.bottom_right, 0);
-  EXPECT_GT(backdrop_colour(p).a, 0);
+  EXPECT_GT(drawer_backdrop_colour(p).a, 0);
 
   // A tall body stops at 0.96 of the window.
   p.set([](Drawer& d) { d.body.push_back(fw::AnyElement(fw::div().h(fw::px(2000)))); });
@@ -143,7 +143,7 @@ TEST(DrawerGeometry, InsetKeeps16PxFromThreeEdgesAndRoundsAllCorners) {
   EXPECT_FLOAT_EQ(panel.size.width, 600 - 32);
   EXPECT_FLOAT_EQ(panel.origin.y + panel.size.height, 1000 - 16);
   EXPECT_FLOAT_EQ(panel.size.height, (1000 - 16) * 0.96f);
-  const fw::Style style = *p.h.win->style_of(kPanel);
+  const fw::Style style = *p.h.win->style_of(kDrawerPanel);
   EXPECT_GT(style.corner_radii.bottom_left, 0);
   EXPECT_GT(style.corner_radii.bottom_right, 0);
 }
@@ -166,7 +166,7 @@ TEST(DrawerGeometry, SidePanelsPutTheHandleOnTheFreeEdgeInBothDirections) {
     p.h.window().set_layout_direction(c.rtl ? fw::layout::Direction::Rtl
                                             : fw::layout::Direction::Ltr);
     p.set([&](Drawer& d) { d.direction = c.direction; });
-    EXPECT_EQ(p.h.win->style_of(kPanel)->layout.flex_direction, c.flex)
+    EXPECT_EQ(p.h.win->style_of(kDrawerPanel)->layout.flex_direction, c.flex)
         << static_cast<int>(c.direction) << " rtl " << c.rtl;
     const fw::Bounds panel = p.panel();
     if (c.direction == DrawerDirection::Left) EXPECT_FLOAT_EQ(panel.origin.x, 0);
@@ -193,7 +193,7 @@ TEST(DrawerRelease, SnapPointsRestAtTheirOffsetsAndTheBackdropShowsOnlyOnTheLast
     p.settle();
     EXPECT_FLOAT_EQ(p.panel().size.height, 960) << start;
     EXPECT_FLOAT_EQ(p.panel().origin.y, 40 + offsets[start]) << start;
-    EXPECT_EQ(backdrop_colour(p).a > 0, start == 2) << start;
+    EXPECT_EQ(drawer_backdrop_colour(p).a > 0, start == 2) << start;
   }
 }
 
@@ -282,6 +282,27 @@ TEST(DrawerRelease, OnlyADragOfFourPixelsOrMoreSwallowsTheClick) {
     EXPECT_EQ(p.row_clicks, dy < 4 ? 1 : 0) << dy;
     EXPECT_TRUE(p.shown());
   }
+}
+
+TEST(DrawerRelease, AReleaseBeforeTheDragFrameEndsTheDragAtTheNextMove) {
+  DrawerPage p;
+  p.set({});
+  const float top = p.panel().origin.y;
+  const fw::Point at = p.handle();
+  p.h.win->move_to(at);
+  // Press and release in one frame: the window-wide listeners of the drag do not exist yet.
+  p.h.t.update([&](fw::App& a) {
+    p.h.window().dispatch_event(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1}, a);
+    p.h.window().dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1}, a);
+  });
+  p.h.win->draw();
+  // The pointer moves on without a button: the panel must not follow it.
+  p.h.win->move_to({at.x, at.y + 200});
+  p.h.win->move_to({at.x, at.y + 250});
+  p.settle();
+  EXPECT_FLOAT_EQ(p.panel().origin.y, top);
+  EXPECT_EQ(p.releases, std::vector<bool>{true});
+  EXPECT_TRUE(p.shown());
 }
 
 // ---- Progress and the reset report ----
@@ -373,7 +394,7 @@ TEST(DrawerDismiss, ModalOverlayAndOutsideInteraction) {
     const std::string name = std::to_string(c.modal) + std::to_string(c.overlay) +
                              std::to_string(c.outside);
     EXPECT_EQ(p.h.win->find(fw::child_id("d", "overlay")).has_value(), c.backdrop) << name;
-    if (c.backdrop && !c.overlay) EXPECT_EQ(backdrop_colour(p).a, 0) << name;
+    if (c.backdrop && !c.overlay) EXPECT_EQ(drawer_backdrop_colour(p).a, 0) << name;
     p.h.win->click({50, 15});
     EXPECT_EQ(p.page_presses, c.page_gets_press ? 1 : 0) << name;
     p.settle();
