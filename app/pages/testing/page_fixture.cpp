@@ -47,7 +47,24 @@ class EveryPathRoutes final : public vorl::router::RouteTable {
   }
 };
 
+struct RecordingSync final : data::LocalChangeListener {
+  RecordingSync(std::vector<std::string>& told, std::string name)
+      : told(told), name(std::move(name)) {}
+  void local_data_changed(fw::App&) override { told.push_back(name); }
+  std::vector<std::string>& told;
+  std::string name;
+};
+
 }  // namespace
+
+void PageFixture::record_sync(std::vector<std::string>& told) {
+  t.update([&](fw::App& app) {
+    data::set_sync_listener(app, data::SyncService::ListServer,
+                            std::make_shared<RecordingSync>(told, "list-server"));
+    data::set_sync_listener(app, data::SyncService::Cubari,
+                            std::make_shared<RecordingSync>(told, "cubari"));
+  });
+}
 
 PageFixture::PageFixture()
     : db(std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database())) {

@@ -5,8 +5,11 @@
 // page (the query kept whole).
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "app/data/writes.h"
 #include "app/routes/route_handler.h"
 #include "framework/app/test_app.h"
 #include "src/storage/database.h"
@@ -30,6 +33,8 @@ class PageFixture {
   void navigate(std::string_view href);
   // Lets every queued task, fetch and write finish.
   void settle() { t.run_until_parked(); }
+  // Installs both sync services; each notes its name in `told` when told of a local change.
+  void record_sync(std::vector<std::string>& told);
 
   vorl::testing::ScratchFolder data;
   fw::TestApp t;
