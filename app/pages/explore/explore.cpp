@@ -105,8 +105,8 @@ Signal<std::string> explore_search_signal(vorl::router::RouterState& router, fw:
 fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {
   auto slot = app.reserve_entity<Explore>();
   auto search = explore_search_signal(*route.router, app);
-  auto prefs = settings::persisted_search_provider_prefs(app);
-  auto adult = settings::persisted_adult_content(app);
+  auto prefs = ui::settings::persisted_search_provider_prefs(app);
+  auto adult = ui::settings::persisted_adult_content(app);
   const start::Services services = start::app_services(app);
 
   std::vector<ExploreRow> rows;

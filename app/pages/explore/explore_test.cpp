@@ -28,11 +28,11 @@ class ExploreTest : public ::testing::Test {
   }
   void set_prefs(velpra::settings::ProviderPrefs prefs) {
     f.t.update([&](fw::App& app) {
-      settings::persisted_search_provider_prefs(app).set(std::move(prefs), app);
+      ui::settings::persisted_search_provider_prefs(app).set(std::move(prefs), app);
     });
   }
   void set_adult(bool adult) {
-    f.t.update([&](fw::App& app) { settings::persisted_adult_content(app).set(adult, app); });
+    f.t.update([&](fw::App& app) { ui::settings::persisted_adult_content(app).set(adult, app); });
   }
 
   PageFixture f;
