@@ -56,8 +56,7 @@ TEST(PageRouteHandlers, EachPageIsItsOwnViewDrawnUnderItsTitle) {
       {history::history_route_handler, "velpra::ui::pages::history::History", "History"},
       {library::library_route_handler, "velpra::ui::pages::library::Library", "Library"},
       {updates::updates_route_handler, "velpra::ui::pages::updates::Updates", "Updates"},
-      {downloads::downloads_route_handler, "velpra::ui::pages::downloads::Downloads",
-       "Downloads"},
+      {downloads::downloads_route_handler, "velpra::ui::pages::downloads::Downloads", "Downloads"},
       {settings::settings_route_handler, "velpra::ui::pages::settings::Settings", "Settings"},
   };
   for (const auto& c : cases) {

@@ -71,8 +71,8 @@ ExploreRow build_explore_row(const sources::SearchProvider& provider,
       },
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
-  return ExploreRow{provider, std::move(key), std::move(results), fw::ScrollHandle(),
-                    create_page_signal(app), {}};
+  return ExploreRow{provider,           std::move(key),          std::move(results),
+                    fw::ScrollHandle(), create_page_signal(app), {}};
 }
 
 }  // namespace
@@ -95,10 +95,12 @@ Signal<std::string> explore_search_signal(vorl::router::RouterState& router, fw:
   if (auto kept = vorl::router::context_get<ExploreSearchSlot>(cache)) return kept->signal;
   auto signal = Signal<std::string>::computed(
       [location = router.location_signal](fw::App& a) {
-        return location.with(a, [](const vorl::router::Location& l) { return last_q_value(l.query); });
+        return location.with(a,
+                             [](const vorl::router::Location& l) { return last_q_value(l.query); });
       },
       app);
-  cache[typeid(ExploreSearchSlot)] = std::make_shared<const ExploreSearchSlot>(ExploreSearchSlot{signal});
+  cache[typeid(ExploreSearchSlot)] =
+      std::make_shared<const ExploreSearchSlot>(ExploreSearchSlot{signal});
   return signal;
 }
 

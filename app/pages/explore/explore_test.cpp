@@ -62,7 +62,7 @@ TEST_F(ExploreTest, RowsStayInCatalogOrderAndAProviderSwitchedOffSearchesNothing
   auto explore = open();
   const auto& rows = page(explore).rows;
   ASSERT_EQ(rows.size(), 6u);
-  const char* catalog[] = {"mangadex",    "guya",        "danke",
+  const char* catalog[] = {"mangadex",      "guya",        "danke",
                            "assortedscans", "weebcentral", "mangakatana"};
   for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].provider.key, catalog[i]);
   const auto keys = bound(explore);

@@ -16,9 +16,9 @@ fw::Entity<History> new_history_page(const RouteContext&, fw::App& app) {
   auto pin = new_write_handle<data::HistoryPin>(app, data::pin_history);
   auto remove = new_write_handle<records::SeriesRef>(app, data::remove_history);
   auto prune = new_write_handle<std::monostate>(app, data::prune_history);
-  return app.insert_entity(std::move(slot), History{std::move(history), std::move(pin),
-                                                    std::move(remove), std::move(prune),
-                                                    std::nullopt, false});
+  return app.insert_entity(std::move(slot),
+                           History{std::move(history), std::move(pin), std::move(remove),
+                                   std::move(prune), std::nullopt, false});
 }
 
 fw::AnyView history_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {

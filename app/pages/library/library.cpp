@@ -13,8 +13,9 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
 fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
   using vorl::use::Signal;
   auto slot = app.reserve_entity<Library>();
-  auto library = vorl::query::QueryObserver<data::LibraryKey, std::vector<records::LibraryEntry>>::
-      observe(data::library_query(app), app);
+  auto library =
+      vorl::query::QueryObserver<data::LibraryKey, std::vector<records::LibraryEntry>>::observe(
+          data::library_query(app), app);
   auto shelves = vorl::query::QueryObserver<data::ShelvesKey, records::Shelves>::observe(
       data::shelves_query(app), app);
   auto rhythms = vorl::query::QueryObserver<data::RhythmsKey, records::Rhythms>::observe(

@@ -18,7 +18,8 @@ fw::AnyView series_route_handler(const RouteContext& route, fw::Window&, fw::App
   auto loaded = std::dynamic_pointer_cast<LoadedSeries>(route.match.data);
   if (!loaded) fw::diag::panic("the route \"series\" has no load of SeriesKey giving Series");
   auto slot = app.reserve_entity<SeriesPage>();
-  return fw::AnyView(app.insert_entity(std::move(slot), SeriesPage{route.router, std::move(loaded)}));
+  return fw::AnyView(
+      app.insert_entity(std::move(slot), SeriesPage{route.router, std::move(loaded)}));
 }
 
 }  // namespace velpra::ui::pages::series

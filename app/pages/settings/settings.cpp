@@ -58,10 +58,8 @@ void finish_rename(Settings& page, const RenameOutcome& outcome, fw::App& app) {
 // The write runs off the UI thread; the page takes its outcome when it is still there.
 fw::Task<void> run_rename(fw::WeakEntity<Settings> page, fw::AsyncApp app,
                           std::shared_ptr<storage::LibraryDatabase> db, std::string name) {
-  fw::Task<RenameOutcome> write =
-      app.background().spawn([db = std::move(db), name = std::move(name)] {
-        return store_device_name(*db, name);
-      });
+  fw::Task<RenameOutcome> write = app.background().spawn(
+      [db = std::move(db), name = std::move(name)] { return store_device_name(*db, name); });
   const RenameOutcome outcome = co_await std::move(write);
   static_cast<void>(page.update(app, [&](Settings& settings, fw::Context<Settings>& cx) {
     finish_rename(settings, outcome, cx.app());
@@ -85,9 +83,13 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto identity = storage::get_device_id(*services.storage);
   auto device = filled_input(app, kDeviceNamePlaceholder, identity ? identity->name : "");
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
-  return app.insert_entity(std::move(slot),
-                           Settings{std::move(cubari), std::move(list_server), std::move(token),
-                                    std::move(device), std::move(downloads), std::nullopt, {}});
+  return app.insert_entity(std::move(slot), Settings{std::move(cubari),
+                                                     std::move(list_server),
+                                                     std::move(token),
+                                                     std::move(device),
+                                                     std::move(downloads),
+                                                     std::nullopt,
+                                                     {}});
 }
 
 fw::AnyView settings_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {
@@ -113,8 +115,9 @@ void connect_tamsel_action(Settings& page, fw::App& app) {
 
 void rename_device_action(Settings& page, fw::Context<Settings>& cx) {
   std::string name = trimmed_text(page.device_name_input, cx.app());
-  page.pending = cx.app().foreground().spawn(run_rename(
-      cx.weak_entity(), cx.app().to_async(), start::app_services(cx.app()).storage, std::move(name)));
+  page.pending = cx.app().foreground().spawn(run_rename(cx.weak_entity(), cx.app().to_async(),
+                                                        start::app_services(cx.app()).storage,
+                                                        std::move(name)));
 }
 
 }  // namespace velpra::ui::pages::settings

@@ -12,6 +12,7 @@
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "src/storage/devices.h"
+#include "src/storage/downloads.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/input/edit.h"
 
@@ -51,9 +52,8 @@ class SettingsTest : public ::testing::Test {
     });
   }
   void rename(const fw::Entity<Settings>& settings) {
-    settings.update(f.t.app(), [](Settings& s, fw::Context<Settings>& cx) {
-      rename_device_action(s, cx);
-    });
+    settings.update(f.t.app(),
+                    [](Settings& s, fw::Context<Settings>& cx) { rename_device_action(s, cx); });
     f.settle();
   }
   std::vector<std::string> stored_name() {
@@ -114,6 +114,21 @@ TEST_F(SettingsTest, ARenameStoresTheTrimmedNameAndBlanksBringBackTheHostName) {
   EXPECT_EQ(told, (std::vector<std::string>(3, "cubari"))) << "the list-server sync is not told";
 }
 
+TEST_F(SettingsTest, ARenameMakesTheDbQueriesStale) {
+  auto settings = open();
+  f.settle();
+  ASSERT_TRUE(page(settings).downloads->peek_data(f.t.app())->empty());
+  // Written behind the cache's back: only the rename's invalidation brings it to the page.
+  records::DownloadRecord record;
+  record.source_id = records::SourceId{"md"};
+  record.manga_id = records::MangaId{"m"};
+  record.chapter_id = records::ChapterId{"c1"};
+  ASSERT_TRUE(storage::save_download_record(*f.db, record));
+  type(page(settings).device_name_input, "Desk");
+  rename(settings);
+  EXPECT_EQ(page(settings).downloads->peek_data(f.t.app())->size(), 1u);
+}
+
 TEST_F(SettingsTest, AFailedRenameIsLoggedAndKeepsWhatWasTyped) {
   auto settings = open();
   std::vector<std::string> told;
@@ -150,7 +165,8 @@ TEST_F(SettingsTest, ConnectHandsTheTokenAsTypedAndLeavesNoTraceOfIt) {
   ASSERT_FALSE(page(settings).token_input.read(f.t.app()).undo_stack.empty());
   connect();
   using Handed = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(connector->handed, (Handed{{"list.example.org", ""}, {"list.example.org", " secret "}}));
+  EXPECT_EQ(connector->handed,
+            (Handed{{"list.example.org", ""}, {"list.example.org", " secret "}}));
   EXPECT_EQ(text_of(page(settings).list_server_address_input), "  list.example.org ");
   const InputState& token = page(settings).token_input.read(f.t.app());
   EXPECT_EQ(*token.text, "");

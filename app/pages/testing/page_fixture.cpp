@@ -38,8 +38,9 @@ class EveryPathRoutes final : public vorl::router::RouteTable {
     vorl::router::RouteMatch page;
     page.key = std::hash<std::string>()(name(route));
     page.view_factory = std::make_shared<const vorl::router::ViewFactory::element_type>(
-        [](const vorl::router::RouteViewContext&, const fw::AnyView*, fw::Window&,
-           fw::App& app) { return fw::AnyView(app.new_entity<BlankPage>(BlankPage{})); });
+        [](const vorl::router::RouteViewContext&, const fw::AnyView*, fw::Window&, fw::App& app) {
+          return fw::AnyView(app.new_entity<BlankPage>(BlankPage{}));
+        });
     return {std::move(page)};
   }
   std::string name(const vorl::router::RouteRef& route) const override {
