@@ -12,7 +12,7 @@
 #include "app/pages/library/library.h"
 #include "app/pages/series/series.h"
 #include "app/pages/settings/settings.h"
-#include "app/pages/testing/page_fixture.h"
+#include "app/pages/testing/routed_page_fixture.h"
 #include "app/pages/updates/updates.h"
 #include "app/start/services.h"
 #include "framework/accessibility/accessibility.h"
@@ -23,7 +23,7 @@
 namespace velpra::ui::pages {
 namespace {
 
-using pages::testing::PageFixture;
+using PageFixture = ui::testing::RoutedPageFixture;
 
 struct Drawn {
   std::string type_name;

@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/pages/testing/page_fixture.h"
+#include "app/pages/testing/routed_page_fixture.h"
 #include "app/services/download_queue_state.h"
 #include "src/storage/downloads.h"
 
@@ -12,7 +12,7 @@ namespace velpra::ui::pages::downloads {
 namespace {
 
 using namespace std::chrono_literals;
-using pages::testing::PageFixture;
+using PageFixture = ui::testing::RoutedPageFixture;
 using services::ChapterKey;
 using services::DownloadQueueState;
 

@@ -8,27 +8,12 @@
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "base/text/white_space.h"
-#include "ui-library/router/router.h"
-#include "ui-library/router/search_params.h"
 #include "ui-library/use/effect.h"
 
 namespace velpra::ui::pages::explore {
 namespace {
 
 using vorl::use::Signal;
-
-// Where a router keeps the explore page's "q" signal.
-struct ExploreSearchSlot {
-  Signal<std::string> signal;
-};
-
-std::string last_q_value(std::string_view query) {
-  std::string q;
-  for (auto& [name, value] : vorl::router::parse_search_params(query)) {
-    if (name == "q") q = std::move(value);
-  }
-  return q;
-}
 
 hash::SipKey fresh_sip_key() {
   std::random_device random;
@@ -51,11 +36,11 @@ void bind_row_results(SearchResults& results, const std::optional<data::SearchKe
 
 ExploreRow build_explore_row(const sources::SearchProvider& provider,
                              const Signal<velpra::settings::ProviderPrefs>& prefs,
-                             const Signal<std::string>& search, const Signal<bool>& adult,
+                             const Signal<SearchQuery>& search, const Signal<bool>& adult,
                              const start::Services& services, fw::App& app) {
   auto key = Signal<std::optional<data::SearchKey>>::computed(
       [provider = provider.key, prefs, search, adult](fw::App& a) {
-        return explore_row_key(provider, prefs.get(a), search.get(a), adult.get(a));
+        return explore_row_key(provider, prefs.get(a), search.get(a).q, adult.get(a));
       },
       app);
   auto results = SearchResults::create(app);
@@ -90,23 +75,9 @@ std::optional<data::SearchKey> explore_row_key(std::string_view provider,
   return data::SearchKey{std::string(provider), text::collapse_white_space(q), adult};
 }
 
-Signal<std::string> explore_search_signal(vorl::router::RouterState& router, fw::App& app) {
-  auto& cache = router.typed_cache();
-  if (auto kept = vorl::router::context_get<ExploreSearchSlot>(cache)) return kept->signal;
-  auto signal = Signal<std::string>::computed(
-      [location = router.location_signal](fw::App& a) {
-        return location.with(a,
-                             [](const vorl::router::Location& l) { return last_q_value(l.query); });
-      },
-      app);
-  cache[typeid(ExploreSearchSlot)] =
-      std::make_shared<const ExploreSearchSlot>(ExploreSearchSlot{signal});
-  return signal;
-}
-
 fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {
   auto slot = app.reserve_entity<Explore>();
-  auto search = explore_search_signal(*route.router, app);
+  auto search = search_query_signal(*route.router, app);
   auto prefs = ui::settings::persisted_search_provider_prefs(app);
   auto adult = ui::settings::persisted_adult_content(app);
   const start::Services services = start::app_services(app);
@@ -117,7 +88,7 @@ fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app) {
     rows.push_back(build_explore_row(provider, prefs, search, adult, services, app));
   }
 
-  const std::string q = search.get_untracked(app);
+  const std::string q = search.get_untracked(app).q;
   auto input = vorl::components::new_input_state(app, kSearchPlaceholder);
   vorl::components::update_input_text(input, app, q);
 

@@ -16,6 +16,7 @@
 #include "app/data/queries.h"
 #include "app/pages/page_state.h"
 #include "app/routes/route_handler.h"
+#include "app/routes/route_query.h"
 #include "base/hash/siphash.h"
 #include "framework/app/app.h"
 #include "framework/window/scroll.h"
@@ -26,10 +27,6 @@
 #include "ui-library/components/input/state.h"
 #include "ui-library/query/observer.h"
 #include "ui-library/use/signal.h"
-
-namespace vorl::router {
-class RouterState;
-}
 
 namespace velpra::ui::pages::explore {
 
@@ -60,8 +57,8 @@ using ProviderKeySet = std::unordered_set<std::string, ProviderKeyHash, std::equ
 struct Explore {
   std::vector<ExploreRow> rows;
   vorl::use::Signal<velpra::settings::ProviderPrefs> provider_prefs;
-  // The route's "q".
-  vorl::use::Signal<std::string> search;
+  // The route's "q", shared by every view of the window.
+  vorl::use::Signal<SearchQuery> search;
   std::uint8_t marker = 255;
   ProviderKeySet collapsed;  // rows showing no results
   fw::Entity<vorl::components::InputState> search_input;
@@ -75,11 +72,6 @@ struct Explore {
 std::optional<data::SearchKey> explore_row_key(std::string_view provider,
                                                const velpra::settings::ProviderPrefs& prefs,
                                                std::string_view q, bool adult);
-
-// The route's "q" (its last value; empty without one), computed once per router and kept in its
-// typed cache, so every view of the window shares it. Changes only when the text does.
-vorl::use::Signal<std::string> explore_search_signal(vorl::router::RouterState& router,
-                                                     fw::App& app);
 
 // The page as the explore route opens it.
 fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app);

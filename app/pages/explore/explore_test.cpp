@@ -4,7 +4,7 @@
 
 #include <chrono>
 
-#include "app/pages/testing/page_fixture.h"
+#include "app/pages/testing/routed_page_fixture.h"
 #include "app/settings/persisted.h"
 #include "ui-library/query/entry.h"
 
@@ -12,7 +12,7 @@ namespace velpra::ui::pages::explore {
 namespace {
 
 using namespace std::chrono_literals;
-using testing::PageFixture;
+using PageFixture = ui::testing::RoutedPageFixture;
 
 class ExploreTest : public ::testing::Test {
  protected:
@@ -142,7 +142,7 @@ TEST_F(ExploreTest, PagesOfOneWindowShareTheTermsSignal) {
   auto second = open();
   EXPECT_EQ(page(first).search, page(second).search);
   f.navigate("/explore?q=z");
-  EXPECT_EQ(page(second).search.get_untracked(f.t.app()), "z");
+  EXPECT_EQ(page(second).search.get_untracked(f.t.app()).q, "z");
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "app/pages/library/library.h"
-#include "app/pages/testing/page_fixture.h"
+#include "app/pages/testing/routed_page_fixture.h"
 #include "src/storage/history.h"
 #include "src/storage/library.h"
 #include "src/testing/storage/test_database.h"
@@ -13,7 +13,7 @@
 namespace velpra::ui::pages::history {
 namespace {
 
-using pages::testing::PageFixture;
+using PageFixture = ui::testing::RoutedPageFixture;
 using storage::testing::key;
 using storage::testing::manga;
 

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pages/testing/page_fixture.h"
+#include "app/pages/testing/routed_page_fixture.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::ui::pages::library {
 namespace {
 
-using pages::testing::PageFixture;
+using PageFixture = ui::testing::RoutedPageFixture;
 using storage::testing::key;
 
 class LibraryTest : public ::testing::Test {

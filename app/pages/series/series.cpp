@@ -1,7 +1,7 @@
 #include "app/pages/series/series.h"
 
 #include "app/pages/placeholder.h"
-#include "framework/diag/panic.h"
+#include "app/routes/route_table.h"
 
 namespace velpra::ui::pages::series {
 
@@ -15,8 +15,7 @@ fw::AnyElement SeriesPage::render(fw::Window& window, fw::Context<SeriesPage>& c
 }
 
 fw::AnyView series_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {
-  auto loaded = std::dynamic_pointer_cast<LoadedSeries>(route.match.data);
-  if (!loaded) fw::diag::panic("the route \"series\" has no load of SeriesKey giving Series");
+  auto loaded = loaded_series_handle(route, "series");
   auto slot = app.reserve_entity<SeriesPage>();
   return fw::AnyView(
       app.insert_entity(std::move(slot), SeriesPage{route.router, std::move(loaded)}));

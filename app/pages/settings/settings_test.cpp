@@ -6,7 +6,7 @@
 #include <array>
 #include <climits>
 
-#include "app/pages/testing/page_fixture.h"
+#include "app/pages/testing/routed_page_fixture.h"
 #include "app/services/list_server_connect.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
@@ -19,7 +19,7 @@
 namespace velpra::ui::pages::settings {
 namespace {
 
-using pages::testing::PageFixture;
+using PageFixture = ui::testing::RoutedPageFixture;
 using vorl::components::InputState;
 
 std::string host_device_name() {
