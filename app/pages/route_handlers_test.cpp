@@ -25,12 +25,13 @@ namespace {
 
 using PageFixture = ui::testing::RoutedPageFixture;
 
-struct Drawn {
+struct DrawnPage {
   std::string type_name;
   std::vector<std::string> headings;
 };
 
-Drawn draw(PageFixture& f, const RouteHandler& handler, const RouteContext& route) {
+DrawnPage draw_page_handler(PageFixture& f, const RouteHandler& handler,
+                            const RouteContext& route) {
   std::optional<fw::AnyView> view;
   fw::testing::TestWindow window(f.t, {800, 600}, [&](fw::Window& w, fw::App& app) {
     if (!view) view = handler(route, w, app);
@@ -38,7 +39,7 @@ Drawn draw(PageFixture& f, const RouteHandler& handler, const RouteContext& rout
   });
   f.settle();
   window.draw();
-  Drawn drawn{std::string(view->type_name()), {}};
+  DrawnPage drawn{std::string(view->type_name()), {}};
   for (const auto& node : window.window().accessibility_tree().nodes) {
     if (node.role == fw::accessibility::Role::Heading) drawn.headings.push_back(node.name);
   }
@@ -61,7 +62,7 @@ TEST(PageRouteHandlers, EachPageIsItsOwnViewDrawnUnderItsTitle) {
   };
   for (const auto& c : cases) {
     PageFixture f;
-    const Drawn drawn = draw(f, c.handler, f.route());
+    const DrawnPage drawn = draw_page_handler(f, c.handler, f.route());
     EXPECT_EQ(drawn.type_name, c.type_name);
     EXPECT_EQ(drawn.headings, (std::vector<std::string>{std::string(c.title)})) << c.title;
   }
@@ -77,7 +78,7 @@ TEST(PageRouteHandlers, TheSeriesPageFollowsTheSeriesItsRouteLoaded) {
     return std::make_shared<series::LoadedSeries>(
         data::series_details_query("mangadex", "m1", start::app_services(app), false, app), app);
   });
-  const Drawn drawn = draw(f, series::series_route_handler, route);
+  const DrawnPage drawn = draw_page_handler(f, series::series_route_handler, route);
   EXPECT_EQ(drawn.type_name, "velpra::ui::pages::series::SeriesPage");
   EXPECT_EQ(drawn.headings, (std::vector<std::string>{"Blue Period"}));
 }
@@ -86,7 +87,7 @@ TEST(PageRouteHandlersDeathTest, ASeriesRouteWithoutItsLoadStopsNamingIt) {
   EXPECT_DEATH(
       {
         PageFixture f;
-        draw(f, series::series_route_handler, f.route());
+        draw_page_handler(f, series::series_route_handler, f.route());
       },
       "the route \"series\" has no load of SeriesKey giving Series");
 }
