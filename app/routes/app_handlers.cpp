@@ -4,10 +4,16 @@
 #include <utility>
 
 #include "app/pages/bookmarks/bookmarks.h"
+#include "app/pages/downloads/downloads.h"
+#include "app/pages/explore/explore.h"
+#include "app/pages/history/history.h"
 #include "app/pages/home/home.h"
+#include "app/pages/library/library.h"
 #include "app/pages/not_found.h"
-#include "app/pages/placeholder.h"
+#include "app/pages/series/series.h"
+#include "app/pages/settings/settings.h"
 #include "app/pages/stats/stats.h"
+#include "app/pages/updates/updates.h"
 #include "app/reader/reader.h"
 #include "app/routes/route_chain.h"
 #include "app/routes/route_table.h"
@@ -15,13 +21,6 @@
 
 namespace velpra::ui {
 namespace {
-
-struct PlaceholderRouteView {
-  std::string title;
-  fw::AnyElement render(fw::Window& window, fw::Context<PlaceholderRouteView>& cx) {
-    return pages::PlaceholderPage{title}.render(window, cx.app());
-  }
-};
 
 // Draws its outlet filling the window.
 struct OutletOnlyShell {
@@ -42,24 +41,21 @@ fw::AnyView shell_outlet_route_handler(const RouteContext&, fw::AnyView page_out
   return fw::AnyView(app.new_entity<OutletOnlyShell>(OutletOnlyShell{std::move(page_outlet)}));
 }
 
-RouteHandler placeholder_route_handler(std::string title) {
-  return [title = std::move(title)](const RouteContext&, fw::Window&, fw::App& app) {
-    return fw::AnyView(app.new_entity<PlaceholderRouteView>(PlaceholderRouteView{title}));
-  };
-}
-
 RouteHandlers app_route_handlers() {
   RouteHandlers handlers;
-  for (std::size_t i = 0; i < handlers.pages.size(); ++i) {
-    handlers.pages[i] =
-        placeholder_route_handler(std::string(page_title(static_cast<PageKind>(i))));
-  }
   auto take = [&](PageKind kind, RouteHandler handler) {
     handlers.pages[static_cast<std::size_t>(kind)] = std::move(handler);
   };
   take(PageKind::Home, pages::home::home_route_handler);
   take(PageKind::Stats, pages::stats::stats_route_handler);
+  take(PageKind::Library, pages::library::library_route_handler);
+  take(PageKind::Explore, pages::explore::explore_route_handler);
+  take(PageKind::Updates, pages::updates::updates_route_handler);
+  take(PageKind::History, pages::history::history_route_handler);
   take(PageKind::Bookmarks, pages::bookmarks::bookmarks_route_handler);
+  take(PageKind::Downloads, pages::downloads::downloads_route_handler);
+  take(PageKind::Settings, pages::settings::settings_route_handler);
+  take(PageKind::Series, pages::series::series_route_handler);
   handlers.reader = reader::reader_route_handler;
   handlers.shell = shell_outlet_route_handler;
   handlers.not_found = not_found_route_handler;

@@ -1,6 +1,6 @@
 #pragma once
-// The handlers of the app's route table. Pages whose state is not built yet show their temporary
-// placeholder until their own handlers take the route.
+// The handlers of the app's route table: every page's and the reader's state, the not-found page,
+// and the shell.
 
 #include <string>
 
@@ -14,9 +14,6 @@ fw::AnyView not_found_route_handler(const RouteContext& route, fw::Window& windo
 // The shell until the window shell is built: the page's outlet alone.
 fw::AnyView shell_outlet_route_handler(const RouteContext& route, fw::AnyView page_outlet,
                                        fw::Window& window, fw::App& app);
-
-// A handler drawing the placeholder page titled `title`.
-RouteHandler placeholder_route_handler(std::string title);
 
 RouteHandlers app_route_handlers();
 

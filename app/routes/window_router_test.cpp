@@ -383,7 +383,7 @@ TEST_F(AppRoutesTest, EveryPageAndTheReaderDrawUnderTheirTitles) {
   }
   go_to(series_route_path("md", "m1"));
   answer(series_titled("Blame!", {{"c1", "1"}}));
-  EXPECT_EQ(heading(), "Series");
+  EXPECT_EQ(heading(), "Blame!");
   EXPECT_EQ(title(), "Blame! \xC2\xB7 Velpra");
   go_to(reader_route_path("md", "m1", "c1", 0));
   EXPECT_EQ(heading(), fmt::format("Blame! {} Ch. 1", kTitleEnDash));
