@@ -28,7 +28,7 @@ constexpr bool gregorian_leap(std::int64_t year) {
 
 constexpr std::uint8_t gregorian_length(std::int64_t year, std::uint8_t month) {
   if (month == 12) return 31;
-  if ((2640U >> month) & 1U) return 30;  // April, June, September, November
+  if (month < 12 && ((2640U >> month) & 1U)) return 30;  // April, June, September, November
   if (month == 2) return gregorian_leap(year) ? 29 : 28;
   return 31;
 }
@@ -40,8 +40,8 @@ constexpr std::int64_t gregorian_days(std::int64_t year, std::uint8_t month, std
   const std::int64_t mp = month >= 3 ? month - 3 : month + 9;
   const std::int64_t era = calendar_floor_div(y, 400);
   const std::int64_t yoe = y - 400 * era;
-  const std::int64_t jdn = 1721119 + 146097 * era + 365 * yoe + yoe / 4 - yoe / 100 +
-                           (153 * mp + 2) / 5 + day;
+  const std::int64_t jdn =
+      1721119 + 146097 * era + 365 * yoe + yoe / 4 - yoe / 100 + (153 * mp + 2) / 5 + day;
   return jdn - kUnixEpochJdn;
 }
 
@@ -63,16 +63,12 @@ constexpr WideCivilDate civil_from_days(std::int64_t days) {
   return {400 * era + yoe + (month <= 2 ? 1 : 0), month, day};
 }
 
-constexpr std::int64_t kFirstDay =
-    gregorian_days(std::numeric_limits<std::int32_t>::min(), 1, 1);
-constexpr std::int64_t kLastDay =
-    gregorian_days(std::numeric_limits<std::int32_t>::max(), 12, 31);
+constexpr std::int64_t kFirstDay = gregorian_days(std::numeric_limits<std::int32_t>::min(), 1, 1);
+constexpr std::int64_t kLastDay = gregorian_days(std::numeric_limits<std::int32_t>::max(), 12, 31);
 
 // The Hebrew year arithmetic in 64 bits: the new year and length of a year need the years
 // beside it, which may lie outside the 32-bit range.
-constexpr bool hebrew_leap(std::int64_t year) {
-  return calendar_floor_mod(7 * year + 1, 19) < 7;
-}
+constexpr bool hebrew_leap(std::int64_t year) { return calendar_floor_mod(7 * year + 1, 19) < 7; }
 
 constexpr std::int64_t hebrew_elapsed(std::int64_t year) {
   const std::int64_t months = calendar_floor_div(235 * year - 234, 19);
@@ -154,8 +150,7 @@ std::int64_t calendar_date_to_days(CalendarDate date) {
 CalendarDate date_from_days(std::int64_t days) {
   const std::int64_t clamped = days < kFirstDay ? kFirstDay : days > kLastDay ? kLastDay : days;
   const WideCivilDate civil = civil_from_days(clamped);
-  return {static_cast<std::int32_t>(civil.year), civil.month, civil.day,
-          CalendarSystem::Gregorian};
+  return {static_cast<std::int32_t>(civil.year), civil.month, civil.day, CalendarSystem::Gregorian};
 }
 
 std::string format_date_short(CalendarDate date) {
@@ -171,8 +166,7 @@ std::string format_date_short(CalendarDate date) {
     day = civil.day;
   }
   const std::size_t index = month == 0 ? 0 : month > 12 ? 11 : month - 1;
-  std::string out;
-  out.reserve(20);
+  std::string out;  // typical texts fit the string's inline buffer
   out.append(kMonthNames[index].substr(0, 3));
   out.push_back(' ');
   append_number(out, day);

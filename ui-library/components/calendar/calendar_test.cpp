@@ -1,7 +1,5 @@
 #include "ui-library/components/calendar/calendar.h"
 
-#include "ui-library/testing/alloc_count.h"
-
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,17 +14,19 @@
 #include <string>
 #include <vector>
 
+#include "ui-library/testing/alloc_count.h"
+
 namespace vorl::components {
 namespace {
 
-constexpr CalendarSystem kG = CalendarSystem::Gregorian;
-constexpr CalendarSystem kH = CalendarSystem::Hebrew;
+constexpr CalendarSystem kGregorianSystem = CalendarSystem::Gregorian;
+constexpr CalendarSystem kHebrewSystem = CalendarSystem::Hebrew;
 
-CalendarDate gregorian(std::int32_t y, int m, int d) {
-  return {y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d), kG};
+CalendarDate gdate(std::int32_t y, int m, int d) {
+  return {y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d), kGregorianSystem};
 }
-CalendarDate hebrew(std::int32_t y, int m, int d) {
-  return {y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d), kH};
+CalendarDate hdate(std::int32_t y, int m, int d) {
+  return {y, static_cast<std::uint8_t>(m), static_cast<std::uint8_t>(d), kHebrewSystem};
 }
 
 // Weekday of a day number, 0 = Monday (1 January 1970 was a Thursday).
@@ -38,19 +38,13 @@ TEST(CalendarGregorian, DayNumbersReadBadFieldsAsNearestValid) {
     std::int64_t days;
   };
   const Case cases[] = {
-      {gregorian(1970, 1, 1), 0},
-      {gregorian(1969, 12, 31), -1},
-      {gregorian(2000, 1, 1), 10957},
-      {gregorian(1, 1, 1), -719162},
-      {gregorian(0, 3, 1), -719468},
-      {gregorian(0, 2, 29), -719469},  // year 0 is a leap year
-      {gregorian(2023, 2, 30), 19416},
-      {gregorian(2024, 2, 30), 19782},
-      {gregorian(1900, 2, 29), -25509},
-      {gregorian(2024, 0, 0), 19723},
-      {gregorian(2024, 13, 40), 20088},
-      {gregorian(2024, 255, 255), 20088},
-      {gregorian(-44, 3, 15), -735525},
+      {gdate(1970, 1, 1), 0},       {gdate(1969, 12, 31), -1},
+      {gdate(2000, 1, 1), 10957},   {gdate(1, 1, 1), -719162},
+      {gdate(0, 3, 1), -719468},    {gdate(0, 2, 29), -719469},  // year 0 is a leap year
+      {gdate(2023, 2, 30), 19416},  {gdate(2024, 2, 30), 19782},
+      {gdate(1900, 2, 29), -25509}, {gdate(2024, 0, 0), 19723},
+      {gdate(2024, 13, 40), 20088}, {gdate(2024, 255, 255), 20088},
+      {gdate(-44, 3, 15), -735525},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(calendar_date_to_days(c.date), c.days)
@@ -69,6 +63,9 @@ TEST(CalendarGregorian, LeapRuleTakesTheMathematicalRemainderForNegativeYears) {
   const int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   for (int m = 1; m <= 12; ++m)
     EXPECT_EQ(gregorian_month_length(2023, static_cast<std::uint8_t>(m)), lengths[m - 1]) << m;
+  // Numbers outside 1 to 12 have 31 days, like every month not named by the rule.
+  for (int m : {0, 13, 33, 255})
+    EXPECT_EQ(gregorian_month_length(2023, static_cast<std::uint8_t>(m)), 31) << m;
 }
 
 // libstdc++'s civil calendar is an independent implementation of the same proleptic calendar.
@@ -78,11 +75,12 @@ TEST(CalendarGregorian, RoundTripAgreesWithStdChronoOverEightHundredThousandDays
   for (std::int64_t n = -800000; n <= 800000 && failures < 5; ++n) {
     const chrono::year_month_day theirs{chrono::sys_days{chrono::days{n}}};
     const CalendarDate ours = date_from_days(n);
-    const bool same = ours.calendar == kG && ours.year == int(theirs.year()) &&
+    const bool same = ours.calendar == kGregorianSystem && ours.year == int(theirs.year()) &&
                       ours.month == unsigned(theirs.month()) && ours.day == unsigned(theirs.day());
     const std::int64_t back = calendar_date_to_days(ours);
     const std::int64_t chrono_back =
-        chrono::sys_days{chrono::year{ours.year} / chrono::month{ours.month} / chrono::day{ours.day}}
+        chrono::sys_days{chrono::year{ours.year} / chrono::month{ours.month} /
+                         chrono::day{ours.day}}
             .time_since_epoch()
             .count();
     if (!same || back != n || chrono_back != n) {
@@ -97,15 +95,15 @@ TEST(CalendarGregorian, RoundTripAgreesWithStdChronoOverEightHundredThousandDays
 TEST(CalendarGregorian, DaysBeyondTheThirtyTwoBitYearsGiveTheOuterDays) {
   constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
   constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-  const std::int64_t first = calendar_date_to_days(gregorian(kMin, 1, 1));
-  const std::int64_t last = calendar_date_to_days(gregorian(kMax, 12, 31));
-  EXPECT_EQ(date_from_days(first), gregorian(kMin, 1, 1));
-  EXPECT_EQ(date_from_days(last), gregorian(kMax, 12, 31));
-  EXPECT_EQ(date_from_days(last - 1), gregorian(kMax, 12, 30));
-  EXPECT_EQ(date_from_days(first - 1), gregorian(kMin, 1, 1));
-  EXPECT_EQ(date_from_days(last + 1), gregorian(kMax, 12, 31));
-  EXPECT_EQ(date_from_days(std::numeric_limits<std::int64_t>::min()), gregorian(kMin, 1, 1));
-  EXPECT_EQ(date_from_days(std::numeric_limits<std::int64_t>::max()), gregorian(kMax, 12, 31));
+  const std::int64_t first = calendar_date_to_days(gdate(kMin, 1, 1));
+  const std::int64_t last = calendar_date_to_days(gdate(kMax, 12, 31));
+  EXPECT_EQ(date_from_days(first), gdate(kMin, 1, 1));
+  EXPECT_EQ(date_from_days(last), gdate(kMax, 12, 31));
+  EXPECT_EQ(date_from_days(last - 1), gdate(kMax, 12, 30));
+  EXPECT_EQ(date_from_days(first - 1), gdate(kMin, 1, 1));
+  EXPECT_EQ(date_from_days(last + 1), gdate(kMax, 12, 31));
+  EXPECT_EQ(date_from_days(std::numeric_limits<std::int64_t>::min()), gdate(kMin, 1, 1));
+  EXPECT_EQ(date_from_days(std::numeric_limits<std::int64_t>::max()), gdate(kMax, 12, 31));
 }
 
 TEST(CalendarHebrew, DatesAndBadFieldsMatchTheirGregorianDays) {
@@ -115,15 +113,15 @@ TEST(CalendarHebrew, DatesAndBadFieldsMatchTheirGregorianDays) {
     CalendarDate same_day;
   };
   const Case cases[] = {
-      {hebrew(5785, 1, 1), 19999, gregorian(2024, 10, 3)},
-      {hebrew(5784, 8, 15), 19836, gregorian(2024, 4, 23)},   // Nisan of a leap year
-      {hebrew(5783, 7, 15), 19453, gregorian(2023, 4, 6)},    // Nisan of a common year
-      {hebrew(1, 1, 1), -2092590, gregorian(-3760, 9, 7)},
-      {hebrew(5785, 13, 29), 20353, gregorian(2025, 9, 22)},  // no month 13: 29 Elul
-      {hebrew(5784, 13, 29), 19998, gregorian(2024, 10, 2)},  // Elul of a leap year
-      {hebrew(5784, 2, 30), 19674, gregorian(2023, 11, 13)},  // Heshvan 5784 has 29 days
-      {hebrew(5784, 0, 0), 19616, gregorian(2023, 9, 16)},
-      {hebrew(5784, 200, 200), 19998, gregorian(2024, 10, 2)},
+      {hdate(5785, 1, 1), 19999, gdate(2024, 10, 3)},
+      {hdate(5784, 8, 15), 19836, gdate(2024, 4, 23)},  // Nisan of a leap year
+      {hdate(5783, 7, 15), 19453, gdate(2023, 4, 6)},   // Nisan of a common year
+      {hdate(1, 1, 1), -2092590, gdate(-3760, 9, 7)},
+      {hdate(5785, 13, 29), 20353, gdate(2025, 9, 22)},  // no month 13: 29 Elul
+      {hdate(5784, 13, 29), 19998, gdate(2024, 10, 2)},  // Elul of a leap year
+      {hdate(5784, 2, 30), 19674, gdate(2023, 11, 13)},  // Heshvan 5784 has 29 days
+      {hdate(5784, 0, 0), 19616, gdate(2023, 9, 16)},
+      {hdate(5784, 200, 200), 19998, gdate(2024, 10, 2)},
   };
   for (const Case& c : cases) {
     const std::int64_t days = calendar_date_to_days(c.date);
@@ -139,12 +137,8 @@ TEST(CalendarHebrew, YearLengthsAndTheVariableMonths) {
     int heshvan;
     int kislev;
   };
-  const Case cases[] = {{5783, 355, 30, 30},
-                        {5784, 383, 29, 29},
-                        {5785, 355, 30, 30},
-                        {5786, 354, 29, 30},
-                        {5787, 385, 30, 30},
-                        {5806, 384, 29, 30}};
+  const Case cases[] = {{5783, 355, 30, 30}, {5784, 383, 29, 29}, {5785, 355, 30, 30},
+                        {5786, 354, 29, 30}, {5787, 385, 30, 30}, {5806, 384, 29, 30}};
   for (const Case& c : cases) {
     EXPECT_EQ(hebrew_year_length(c.year), c.length) << c.year;
     EXPECT_EQ(hebrew_month_length(c.year, 2), c.heshvan) << c.year;
@@ -160,11 +154,12 @@ TEST(CalendarHebrew, MonthLengthsOfFixedMonthsIncludingOutOfRangeNumbers) {
     int days;
   };
   const Case cases[] = {
-      {5785, 0, 30},  {5785, 1, 30},  {5785, 4, 29},  {5785, 5, 30},   {5785, 6, 29},
-      {5785, 7, 30},  {5785, 12, 29}, {5785, 13, 30}, {5785, 14, 30},  {5785, 255, 30},
-      {5784, 6, 30},  // Adar I: the 8-bit step gives 255, not a 29-day month
-      {5784, 7, 29},  {5784, 8, 30},  {5784, 12, 30}, {5784, 13, 29},  {5784, 14, 30},
-      {5784, 255, 30},
+      {5785, 0, 30},  {5785, 1, 30},   {5785, 4, 29},  {5785, 5, 30},
+      {5785, 6, 29},  {5785, 7, 30},   {5785, 12, 29}, {5785, 13, 30},
+      {5785, 14, 30}, {5785, 255, 30}, {5784, 6, 30},  // Adar I: the 8-bit step gives 255, not a
+                                                       // 29-day month
+      {5784, 7, 29},  {5784, 8, 30},   {5784, 12, 30}, {5784, 13, 29},
+      {5784, 14, 30}, {5784, 255, 30},
   };
   for (const Case& c : cases)
     EXPECT_EQ(hebrew_month_length(c.year, static_cast<std::uint8_t>(c.month)), c.days)
@@ -176,9 +171,9 @@ TEST(CalendarHebrew, LeapYearsFollowTheCycleBeforeYearOneToo) {
     std::int32_t year;
     bool leap;
   };
-  const Case cases[] = {{5784, true}, {5785, false}, {5787, true}, {19, true}, {20, false},
-                        {0, true},    {-1, false},   {-2, true},   {-19, true}, {-16, true},
-                        {-18, false}};
+  const Case cases[] = {{5784, true}, {5785, false}, {5787, true}, {19, true},
+                        {20, false},  {0, true},     {-1, false},  {-2, true},
+                        {-19, true},  {-16, true},   {-18, false}};
   for (const Case& c : cases) EXPECT_EQ(hebrew_is_leap_year(c.year), c.leap) << c.year;
 }
 
@@ -186,19 +181,20 @@ TEST(CalendarHebrew, LeapYearsFollowTheCycleBeforeYearOneToo) {
 // must add up to the year and end the day before the next new year.
 TEST(CalendarHebrew, StructureHoldsFromMinusThreeThousandToNineThousandNineHundredNinetyNine) {
   int failures = 0;
-  std::int64_t tishri = calendar_date_to_days(hebrew(-3000, 1, 1));
+  std::int64_t tishri = calendar_date_to_days(hdate(-3000, 1, 1));
   for (std::int32_t y = -3000; y <= 9999 && failures < 5; ++y) {
-    const std::int64_t next = calendar_date_to_days(hebrew(y + 1, 1, 1));
+    const std::int64_t next = calendar_date_to_days(hdate(y + 1, 1, 1));
     const std::int64_t length = hebrew_year_length(y);
     const bool leap = hebrew_is_leap_year(y);
     const int months = leap ? 13 : 12;
     std::int64_t sum = 0;
     for (int m = 1; m <= months; ++m) sum += hebrew_month_length(y, static_cast<std::uint8_t>(m));
     const std::int64_t weekday = calendar_weekday(tishri);
-    const bool length_ok = leap ? (length >= 383 && length <= 385) : (length >= 353 && length <= 355);
+    const bool length_ok =
+        leap ? (length >= 383 && length <= 385) : (length >= 353 && length <= 355);
     const bool ok = (weekday == 0 || weekday == 1 || weekday == 3 || weekday == 5) && length_ok &&
                     next - tishri == length && sum == length &&
-                    calendar_date_to_days(hebrew(y, months, 29)) == next - 1;
+                    calendar_date_to_days(hdate(y, months, 29)) == next - 1;
     if (!ok) {
       ++failures;
       ADD_FAILURE() << "year " << y << ": 1 Tishri " << tishri << " weekday " << weekday
@@ -213,7 +209,7 @@ TEST(CalendarConversions, AllocateNothing) {
   const std::size_t allocations = ::vorl::testing::allocations_during([&] {
     for (std::int64_t n = -50000; n < 50000; n += 7) {
       const CalendarDate date = date_from_days(n);
-      sum += calendar_date_to_days(date) + calendar_date_to_days(hebrew(date.year + 3760, 5, 9));
+      sum += calendar_date_to_days(date) + calendar_date_to_days(hdate(date.year + 3760, 5, 9));
     }
   });
   EXPECT_EQ(allocations, 0U);
@@ -226,19 +222,18 @@ TEST(CalendarFormat, ShortTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {gregorian(2024, 10, 3), "Oct 3, 2024"},
-      {hebrew(5785, 1, 1), "Oct 3, 2024"},
-      {hebrew(1, 1, 1), "Sep 7, -3760"},
-      {gregorian(-44, 3, 15), "Mar 15, -44"},
-      {gregorian(2024, 0, 5), "Jan 5, 2024"},
-      {gregorian(2024, 13, 40), "Dec 40, 2024"},
-      {gregorian(2023, 2, 30), "Feb 30, 2023"},
-      {gregorian(0, 5, 0), "May 0, 0"},
-      {gregorian(std::numeric_limits<std::int32_t>::min(), 12, 255),
-       "Dec 255, -2147483648"},
-      {hebrew(5785, 13, 29), "Sep 22, 2025"},
+      {gdate(2024, 10, 3), "Oct 3, 2024"},
+      {hdate(5785, 1, 1), "Oct 3, 2024"},
+      {hdate(1, 1, 1), "Sep 7, -3760"},
+      {gdate(-44, 3, 15), "Mar 15, -44"},
+      {gdate(2024, 0, 5), "Jan 5, 2024"},
+      {gdate(2024, 13, 40), "Dec 40, 2024"},
+      {gdate(2023, 2, 30), "Feb 30, 2023"},
+      {gdate(0, 5, 0), "May 0, 0"},
+      {gdate(std::numeric_limits<std::int32_t>::min(), 12, 255), "Dec 255, -2147483648"},
+      {hdate(5785, 13, 29), "Sep 22, 2025"},
       // The Gregorian year of the smallest Hebrew years lies below the 32-bit range.
-      {hebrew(std::numeric_limits<std::int32_t>::min(), 1, 1), nullptr},
+      {hdate(std::numeric_limits<std::int32_t>::min(), 1, 1), nullptr},
   };
   for (const Case& c : cases) {
     const std::string text = format_date_short(c.date);
@@ -282,7 +277,9 @@ const CalendarTable& calendar_reference_table() {
       std::stringstream buffer;
       buffer << in.rdbuf();
       text = buffer.str();
-      source = "recorded in tests/data/calendar/reference.txt (the generator could not run: is python3-convertdate installed?)";
+      source =
+          "recorded in tests/data/calendar/reference.txt (the generator could not run: is "
+          "python3-convertdate installed?)";
     }
     CalendarTable t;
     std::istringstream lines(text);
@@ -316,7 +313,7 @@ TEST(CalendarReference, AgreesWithConvertdateAndHebcal) {
       std::int64_t day = 0;
       std::int64_t length = 0;
       in >> year >> day >> length;
-      ok = calendar_date_to_days(hebrew(year, 1, 1)) == day && hebrew_year_length(year) == length;
+      ok = calendar_date_to_days(hdate(year, 1, 1)) == day && hebrew_year_length(year) == length;
       ++new_years;
     } else if (kind == "month") {
       std::int32_t year = 0;
@@ -324,8 +321,8 @@ TEST(CalendarReference, AgreesWithConvertdateAndHebcal) {
       std::int64_t first = 0;
       std::int64_t last = 0;
       in >> year >> month >> first >> last;
-      ok = calendar_date_to_days(hebrew(year, month, 1)) == first &&
-           calendar_date_to_days(hebrew(year, month, 30)) == last &&
+      ok = calendar_date_to_days(hdate(year, month, 1)) == first &&
+           calendar_date_to_days(hdate(year, month, 30)) == last &&
            hebrew_month_length(year, static_cast<std::uint8_t>(month)) == last - first + 1;
     } else if (kind == "hdate") {
       std::int32_t year = 0;
@@ -333,22 +330,21 @@ TEST(CalendarReference, AgreesWithConvertdateAndHebcal) {
       int day = 0;
       std::int64_t days = 0;
       in >> year >> month >> day >> days;
-      ok = calendar_date_to_days(hebrew(year, month, day)) == days;
+      ok = calendar_date_to_days(hdate(year, month, day)) == days;
     } else if (kind == "gregorian") {
       std::int64_t days = 0;
       std::int32_t y = 0;
       int m = 0;
       int d = 0;
       in >> days >> y >> m >> d;
-      ok = date_from_days(days) == gregorian(y, m, d) &&
-           calendar_date_to_days(gregorian(y, m, d)) == days;
+      ok = date_from_days(days) == gdate(y, m, d) && calendar_date_to_days(gdate(y, m, d)) == days;
     } else if (kind == "hebcal") {
       std::int32_t year = 0;
       std::int32_t y = 0;
       int m = 0;
       int d = 0;
       in >> year >> y >> m >> d;
-      ok = calendar_date_to_days(hebrew(year, 1, 1)) == calendar_date_to_days(gregorian(y, m, d));
+      ok = calendar_date_to_days(hdate(year, 1, 1)) == calendar_date_to_days(gdate(y, m, d));
       ++hebcal_lines;
     } else {
       ok = false;
