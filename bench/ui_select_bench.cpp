@@ -13,7 +13,7 @@ namespace {
 using vorl::components::CalendarDate;
 using vorl::components::CalendarSystem;
 
-// A file browser column: one short date per row, from file days spread over sixty years.
+// A file browser column: one short date per row, from file days spread over fifty-five years.
 void BM_FormatDateShort10000(benchmark::State& state) {
   std::vector<CalendarDate> dates;
   dates.reserve(10000);

@@ -12,6 +12,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ui-library/testing/alloc_count.h"
@@ -154,12 +155,24 @@ TEST(CalendarHebrew, MonthLengthsOfFixedMonthsIncludingOutOfRangeNumbers) {
     int days;
   };
   const Case cases[] = {
-      {5785, 0, 30},  {5785, 1, 30},   {5785, 4, 29},  {5785, 5, 30},
-      {5785, 6, 29},  {5785, 7, 30},   {5785, 12, 29}, {5785, 13, 30},
-      {5785, 14, 30}, {5785, 255, 30}, {5784, 6, 30},  // Adar I: the 8-bit step gives 255, not a
-                                                       // 29-day month
-      {5784, 7, 29},  {5784, 8, 30},   {5784, 12, 30}, {5784, 13, 29},
-      {5784, 14, 30}, {5784, 255, 30},
+      {5785, 0, 30},
+      {5785, 1, 30},
+      {5785, 4, 29},
+      {5785, 5, 30},
+      {5785, 6, 29},
+      {5785, 7, 30},
+      {5785, 12, 29},
+      {5785, 13, 30},
+      {5785, 14, 30},
+      {5785, 255, 30},
+      {5784, 6, 30},  // Adar I: the 8-bit step gives 255, not a
+                      // 29-day month
+      {5784, 7, 29},
+      {5784, 8, 30},
+      {5784, 12, 30},
+      {5784, 13, 29},
+      {5784, 14, 30},
+      {5784, 255, 30},
   };
   for (const Case& c : cases)
     EXPECT_EQ(hebrew_month_length(c.year, static_cast<std::uint8_t>(c.month)), c.days)
@@ -264,31 +277,42 @@ std::optional<std::string> calendar_run_command(const std::string& command) {
   return out;
 }
 
+std::string calendar_read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream buffer;
+  buffer << in.rdbuf();
+  return buffer.str();
+}
+
+// The table's source (its first line) and its rows; `only_kind` keeps the rows of one kind.
+void calendar_add_lines(CalendarTable& table, const std::string& text, const std::string& source,
+                        std::string_view only_kind = {}) {
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("# ")) {
+      if (only_kind.empty()) table.source = source + ": " + line.substr(2);
+    } else if (!line.empty() && line.starts_with(only_kind)) {
+      table.lines.push_back(line);
+    }
+  }
+}
+
 const CalendarTable& calendar_reference_table() {
   static const CalendarTable table = [] {
     const std::string root = VELPRA_SOURCE_DIR;
-    std::string text;
-    std::string source;
-    if (auto generated = calendar_run_command(root + "/scripts/gen-calendar-table 2>/dev/null")) {
-      text = std::move(*generated);
-      source = "generated now";
-    } else {
-      std::ifstream in(root + "/tests/data/calendar/reference.txt");
-      std::stringstream buffer;
-      buffer << in.rdbuf();
-      text = buffer.str();
-      source =
-          "recorded in tests/data/calendar/reference.txt (the generator could not run: is "
-          "python3-convertdate installed?)";
-    }
+    const std::string recorded_path = root + "/tests/data/calendar/reference.txt";
     CalendarTable t;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with("# ")) {
-        t.source = source + ": " + line.substr(2);
-      } else if (!line.empty()) {
-        t.lines.push_back(line);
+    if (auto generated = calendar_run_command(root + "/scripts/gen-calendar-table 2>/dev/null")) {
+      calendar_add_lines(t, *generated, "generated now");
+      // convertdate without hebcal: the Rosh Hashana rows come from the recorded table.
+      if (generated->find("\nhebcal ") == std::string::npos) {
+        calendar_add_lines(t, calendar_read_file(recorded_path), {}, "hebcal ");
+        t.source += " (hebcal is not installed: its rows are the recorded ones)";
       }
+    } else {
+      calendar_add_lines(t, calendar_read_file(recorded_path),
+                         "recorded in tests/data/calendar/reference.txt (the generator could not "
+                         "run: is python3-convertdate installed?)");
     }
     return t;
   }();
