@@ -19,7 +19,7 @@ constexpr std::int64_t calendar_floor_mod(std::int64_t a, std::int64_t b) {
   return a - b * calendar_floor_div(a, b);
 }
 
-constexpr std::int64_t kUnixEpochJdn = 2440588;
+constexpr std::int64_t kCalendarUnixEpochJdn = 2440588;
 
 constexpr bool gregorian_leap(std::int64_t year) {
   return calendar_floor_mod(year, 4) == 0 &&
@@ -42,7 +42,7 @@ constexpr std::int64_t gregorian_days(std::int64_t year, std::uint8_t month, std
   const std::int64_t yoe = y - 400 * era;
   const std::int64_t jdn =
       1721119 + 146097 * era + 365 * yoe + yoe / 4 - yoe / 100 + (153 * mp + 2) / 5 + day;
-  return jdn - kUnixEpochJdn;
+  return jdn - kCalendarUnixEpochJdn;
 }
 
 struct WideCivilDate {
@@ -51,7 +51,7 @@ struct WideCivilDate {
   std::uint8_t day;
 };
 
-constexpr WideCivilDate civil_from_days(std::int64_t days) {
+constexpr WideCivilDate calendar_civil_from_days(std::int64_t days) {
   const std::int64_t z = days + 719468;  // days since 1 March of year 0
   const std::int64_t era = calendar_floor_div(z, 146097);
   const std::int64_t doe = z - 146097 * era;
@@ -63,8 +63,10 @@ constexpr WideCivilDate civil_from_days(std::int64_t days) {
   return {400 * era + yoe + (month <= 2 ? 1 : 0), month, day};
 }
 
-constexpr std::int64_t kFirstDay = gregorian_days(std::numeric_limits<std::int32_t>::min(), 1, 1);
-constexpr std::int64_t kLastDay = gregorian_days(std::numeric_limits<std::int32_t>::max(), 12, 31);
+constexpr std::int64_t kFirstGregorianDay =
+    gregorian_days(std::numeric_limits<std::int32_t>::min(), 1, 1);
+constexpr std::int64_t kLastGregorianDay =
+    gregorian_days(std::numeric_limits<std::int32_t>::max(), 12, 31);
 
 // The Hebrew year arithmetic in 64 bits: the new year and length of a year need the years
 // beside it, which may lie outside the 32-bit range.
@@ -121,11 +123,11 @@ constexpr std::int64_t hebrew_days(CalendarDate date) {
   return new_year + before + day - 2092591;
 }
 
-constexpr std::array<std::string_view, 12> kMonthNames = {
+constexpr std::array<std::string_view, 12> kCalendarMonthNames = {
     "January", "February", "March",     "April",   "May",      "June",
     "July",    "August",   "September", "October", "November", "December"};
 
-void append_number(std::string& out, std::int64_t value) {
+void calendar_append_number(std::string& out, std::int64_t value) {
   std::array<char, 24> buffer{};
   const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value);
   out.append(buffer.data(), result.ptr);
@@ -148,8 +150,10 @@ std::int64_t calendar_date_to_days(CalendarDate date) {
 }
 
 CalendarDate date_from_days(std::int64_t days) {
-  const std::int64_t clamped = days < kFirstDay ? kFirstDay : days > kLastDay ? kLastDay : days;
-  const WideCivilDate civil = civil_from_days(clamped);
+  const std::int64_t clamped = days < kFirstGregorianDay  ? kFirstGregorianDay
+                               : days > kLastGregorianDay ? kLastGregorianDay
+                                                          : days;
+  const WideCivilDate civil = calendar_civil_from_days(clamped);
   return {static_cast<std::int32_t>(civil.year), civil.month, civil.day, CalendarSystem::Gregorian};
 }
 
@@ -160,18 +164,18 @@ std::string format_date_short(CalendarDate date) {
   if (date.calendar == CalendarSystem::Hebrew) {
     // Through the wide date: the Gregorian year of a Hebrew year near the 32-bit limit may not
     // fit 32 bits.
-    const WideCivilDate civil = civil_from_days(hebrew_days(date));
+    const WideCivilDate civil = calendar_civil_from_days(hebrew_days(date));
     year = civil.year;
     month = civil.month;
     day = civil.day;
   }
   const std::size_t index = month == 0 ? 0 : month > 12 ? 11 : month - 1;
   std::string out;  // typical texts fit the string's inline buffer
-  out.append(kMonthNames[index].substr(0, 3));
+  out.append(kCalendarMonthNames[index].substr(0, 3));
   out.push_back(' ');
-  append_number(out, day);
+  calendar_append_number(out, day);
   out.append(", ");
-  append_number(out, year);
+  calendar_append_number(out, year);
   return out;
 }
 
