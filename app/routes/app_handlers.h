@@ -1,0 +1,23 @@
+#pragma once
+// The handlers of the app's route table. Pages whose state is not built yet show their temporary
+// placeholder until their own handlers take the route.
+
+#include <string>
+
+#include "app/routes/route_handler.h"
+
+namespace velpra::ui {
+
+// An empty `NotFound` page.
+fw::AnyView not_found_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
+
+// The shell until the window shell is built: the page's outlet alone.
+fw::AnyView shell_outlet_route_handler(const RouteContext& route, fw::AnyView page_outlet,
+                                       fw::Window& window, fw::App& app);
+
+// A handler drawing the placeholder page titled `title`.
+RouteHandler placeholder_route_handler(std::string title);
+
+RouteHandlers app_route_handlers();
+
+}  // namespace velpra::ui
