@@ -159,6 +159,8 @@ TEST_F(DashboardBarsWindow, ToggleAndCollapseUseTheGroupOrTheirOverride) {
   w->click(w->center_of(fw::child_id("navbar", "toggle")));
   EXPECT_EQ(told, std::vector<std::string>{"open true"});
   EXPECT_NE(bar_node(*w, Role::Button, "Close sidebar"), nullptr);
+  EXPECT_TRUE(w->find("i-lucide-x"));
+  EXPECT_FALSE(w->find("i-lucide-menu"));
 
   // An `open` override decides what the button shows and sends.
   told.clear();
@@ -181,9 +183,11 @@ TEST_F(DashboardBarsWindow, ToggleAndCollapseUseTheGroupOrTheirOverride) {
   ASSERT_NE(bar_node(*w, Role::Button, "Collapse sidebar"), nullptr);
   w->click(w->center_of("collapse"));
   EXPECT_EQ(told, std::vector<std::string>{"collapsed true"});
+  EXPECT_TRUE(w->find("i-lucide-panel-left-close"));
   collapse_override.reset();
   w->refresh();
   EXPECT_NE(bar_node(*w, Role::Button, "Expand sidebar"), nullptr);
+  EXPECT_TRUE(w->find("i-lucide-panel-left-open"));
 }
 
 TEST(DashboardSidebarButtonLook, ProvidersFillOnlyUnsetFieldsAndTheSizeFloorApplies) {

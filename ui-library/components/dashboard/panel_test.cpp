@@ -149,7 +149,9 @@ TEST_F(DashboardPanelWindow, RightToLeftPutsTheEndBorderOnTheLeft) {
 
 TEST_F(DashboardPanelWindow, DragResizesWithTheResizeCursorAndSavesOnceAfterRelease) {
   open();
-  const fw::Point start = w->center_of(hit_area);
+  // 4 px past the panel's end, over the neighbour: the hit area's layer is above it.
+  const fw::Bounds panel = *w->find("pages");
+  const fw::Point start{panel.origin.x + panel.size.width + 4, w->center_of(hit_area).y};
   w->move_to(start);
   w->press(start);
   EXPECT_EQ(w->window().window_cursor(), fw::Cursor::ResizeLeftRight);
