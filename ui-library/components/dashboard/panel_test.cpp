@@ -41,6 +41,12 @@ class DashboardPanelWindow : public ::testing::Test {
       panel.resizable = resizable;
       panel.default_size = default_size;
       panel.controlled_size = controlled;
+      if (show_line) {
+        panel.customize_handle = [](DashboardResizeHandle handle) {
+          handle.show_line = true;
+          return handle;
+        };
+      }
       panel.body.push_back(fw::AnyElement(fw::div().id("first").h(fw::px(10))));
       panel.body.push_back(fw::AnyElement(fw::div().id("second").h(fw::px(10))));
       if (custom_children) {
@@ -70,6 +76,7 @@ class DashboardPanelWindow : public ::testing::Test {
   float default_size = 25;
   bool resizable = true;
   bool custom_children = false;
+  bool show_line = false;
   std::optional<fw::testing::TestWindow> w;
 };
 
@@ -222,6 +229,17 @@ TEST_F(DashboardPanelWindow, DoublePressAndKeysStepAndReset) {
   w->press(moved);
   w->release(moved);
   EXPECT_NEAR(panel_width(), 300, 0.01);
+}
+
+TEST_F(DashboardPanelWindow, TheIndicatorLineIsDrawnOnlyWhenTheHandleAsksForIt) {
+  const fw::ElementId line = fw::child_id(fw::child_id("pages", "handle"), "line");
+  open();
+  EXPECT_FALSE(w->find(line));
+  show_line = true;
+  w->refresh();
+  ASSERT_TRUE(w->find(line));
+  EXPECT_FLOAT_EQ(w->find(line)->origin.x, w->find(hit_area)->origin.x + 5);
+  EXPECT_FLOAT_EQ(w->find(line)->size.width, 1);
 }
 
 TEST_F(DashboardPanelWindow, StoredSizeLoadsWithoutWritingAndControlledSizeIsWritten) {
