@@ -53,7 +53,9 @@ fw::Task<std::optional<std::filesystem::path>> run_save_as(SaveRequest request,
   std::optional<std::filesystem::path> chosen;
   bool fall_back = true;
   auto system = cx.update([&](fw::App& app) -> std::optional<fw::Task<SystemAnswer>> {
-    if (!app.has_global<InstalledSaveDialogs>()) return std::nullopt;
+    // Until start-up installs others, the desktop's own.
+    if (!app.has_global<InstalledSaveDialogs>())
+      app.set_global(InstalledSaveDialogs{fw::platform::desktop_save_dialogs()});
     const auto dialogs = app.global<InstalledSaveDialogs>().dialogs;
     if (!dialogs) return std::nullopt;
     const auto parent = fw::update_window(app, window, [](fw::Window&, fw::PlatformWindow& native,

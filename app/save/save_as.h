@@ -31,7 +31,8 @@ struct SaveRequest {
 std::filesystem::path with_extension_if_missing(const std::filesystem::path& path,
                                                 std::string_view extension);
 
-// The desktop's save dialogs, installed at start-up (none: the library's dialog always).
+// The dialogs `save_file_as` asks first: by default the desktop's portal; none: the library's
+// dialog always.
 void install_save_dialogs(fw::App& app, std::shared_ptr<fw::platform::SaveDialogs> dialogs);
 
 // Asks where to save, in `window`. The task runs on the UI thread; dropping it drops the answer.

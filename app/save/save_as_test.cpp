@@ -1,9 +1,12 @@
 // Save-as over a scripted desktop dialog and a fake library dialog, in a fake window whose
-// confirmations are answered through its accessibility tree.
+// confirmations are answered by clicks on the buttons it drew.
 #include "app/save/save_as.h"
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -137,6 +140,22 @@ TEST(SaveAsNames, AChosenNameWithoutExtensionGetsIt) {
     EXPECT_EQ(with_extension_if_missing(c.chosen, "cbz"), std::filesystem::path(c.saved))
         << c.chosen;
   EXPECT_EQ(backup_file_name(2025, 3, 5), "Velpra backup 2025-03-05.velpra-backup");
+}
+
+TEST(SaveAsFolders, ABackupOpensInTheHomeFolderWhenItIsOne) {
+  vorl::testing::ScratchFolder home;
+  const char* before = std::getenv("HOME");
+  const std::string kept = before ? before : "";
+  ::setenv("HOME", home.path().c_str(), 1);
+  EXPECT_EQ(backup_start_folder("/data/velpra"), home.path());
+  std::ofstream(home / "not-a-folder") << "x";
+  ::setenv("HOME", (home / "not-a-folder").c_str(), 1);
+  EXPECT_EQ(backup_start_folder("/data/velpra"), std::filesystem::path("/data/velpra/backups"));
+  if (before) {
+    ::setenv("HOME", kept.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
 }
 
 TEST_F(SaveAsTest, ThePortalIsAskedWithTheFolderTheNameAndTheWindow) {

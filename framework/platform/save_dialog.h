@@ -47,4 +47,8 @@ class SaveDialogs {
   virtual OneshotReceiver<SaveDialogAnswer> ask(const SaveDialogRequest& request) = 0;
 };
 
+// The desktop's save dialogs: the portal's on the session bus, one for the process. Served by Qt
+// (platform/qt/portal_save_dialog.cpp).
+std::shared_ptr<SaveDialogs> desktop_save_dialogs();
+
 }  // namespace fw::platform

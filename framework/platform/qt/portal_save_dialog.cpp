@@ -258,4 +258,9 @@ std::shared_ptr<SaveDialogs> make_portal_save_dialogs(std::optional<std::string>
   return std::make_shared<PortalSaveDialogs>(std::move(bus_address));
 }
 
+std::shared_ptr<SaveDialogs> desktop_save_dialogs() {
+  static const std::shared_ptr<SaveDialogs> dialogs = make_portal_save_dialogs();
+  return dialogs;
+}
+
 }  // namespace fw::platform
