@@ -9,7 +9,8 @@
 #include <variant>
 
 #include "app/assets/icons.h"
-#include "app/pages/placeholder.h"
+#include "app/routes/app_handlers.h"
+#include "app/routes/window_router.h"
 #include "app/start/brand.h"
 #include "app/start/diagnostics.h"
 #include "app/start/entry.h"
@@ -23,23 +24,33 @@
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/launch/launch.h"
+#include "ui-library/router/framework_windows.h"
 #include "ui-library/use/framework_window_system.h"
 #include "ui-library/use/system.h"
 
 namespace {
 
-// The main window's root until the window shell lands: the library's root around the home
-// page's placeholder.
+// The main window's root until the window shell lands: the library's root around the window's
+// router.
 struct MainRoot {
+  fw::AnyView router;
   fw::AnyElement render(fw::Window& window, fw::Context<MainRoot>& cx) {
     return vorl::components::App{.toaster = vorl::components::app_toaster_config()}
-        .child(velpra::ui::pages::PlaceholderPage{"Home"}.render(window, cx))
+        .child(fw::AnyView(router).into_element())
         .render(window, cx);
   }
 };
+
+fw::AnyView main_root(fw::Window& window, fw::App& app) {
+  auto handle = fw::window_handle_of(app, window);
+  const auto id = handle ? vorl::router::router_window_id(*handle) : vorl::router::WindowId{0};
+  auto router = velpra::ui::new_window_router("/", velpra::ui::app_route_handlers(), id, app);
+  return fw::AnyView(app.new_entity<MainRoot>(MainRoot{fw::AnyView(router)}));
+}
 
 vorl::launch::LaunchPlatform qt_platform() {
   return {
@@ -83,13 +94,12 @@ int main(int argc, char** argv) {
   config.on_launch.push_back([](fw::App& app) {
     quit_on_termination_signals(app);
     on_app_launch(app);
+    velpra::ui::install_router_windows(app);
   });
   // The guard's receiver moves only; the callback list copies, so it goes in a shared cell.
   auto guard = std::make_shared<vorl::use::InstanceRole>(std::move(role));
   config.on_launch.push_back(
       [guard](fw::App& app) { vorl::use::on_second_instance(std::move(*guard), app); });
-  config.window = vorl::launch::MainWindow{
-      {1180, 760},
-      [](fw::Window&, fw::App& app) { return fw::AnyView(app.new_entity<MainRoot>(MainRoot{})); }};
+  config.window = vorl::launch::MainWindow{{1180, 760}, &main_root};
   return vorl::launch::run_app(std::move(config), qt_platform());
 }

@@ -47,14 +47,15 @@ TEST(ProgramWindow, OpensItsMainWindowAndQuitsOnSigterm) {
     ::execl(VELPRA_PROGRAM, VELPRA_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  const std::string search = "DISPLAY=" + x.display() +
-                             " xdotool search --sync --onlyvisible --name '^Velpra$' 2>/dev/null";
+  const std::string search =
+      "DISPLAY=" + x.display() +
+      " xdotool search --sync --onlyvisible --name '^Home .+ Velpra$' 2>/dev/null";
   std::string found;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (found.empty() && std::chrono::steady_clock::now() < deadline) {
     found = run("timeout 2 sh -c \"" + search + "\"");
   }
-  ASSERT_FALSE(found.empty()) << "no window named Velpra appeared";
+  ASSERT_FALSE(found.empty()) << "no window titled \"Home · Velpra\" appeared";
   const std::string window = found.substr(0, found.find('\n'));
   const std::string geometry =
       run("DISPLAY=" + x.display() + " xdotool getwindowgeometry " + window);

@@ -1,8 +1,8 @@
 // Page layout: a sectioned-scroll page of 50 sections and 5,000 rows scrolled from top to bottom
 // (whole frames on the test platform: render, layout, prepaint, paint), with and without the
-// accessibility flag; the scroll area's windowing of 10,000 items in 3 lanes and of 1,000 and
-// 1,000,000 uniform items; taking a section's states out and putting them back; a changing
-// write of the dashboard's stored sizes.
+// accessibility flag, and standing still while one section changes; the scroll area's windowing of
+// 10,000 items in 3 lanes and of 1,000 and 1,000,000 uniform items; taking a section's states out
+// and putting them back; a changing write of the dashboard's stored sizes.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -68,21 +68,36 @@ struct Page {
   }
 };
 
-void BM_SectionedPageScrolledByWheelSteps(benchmark::State& state) {
+// A window showing the 50-section page, drawn until its heights are known.
+struct OpenPage {
   fw::TestApp t;
-  fw::Window window(t.app(), fw::WindowOptions{{1180, 760}, 16, 1});
-  window.set_accessibility_active(state.range(0) != 0);
-  Page page;
-  for (int i = 0; i < 50; ++i) {
-    page.sections.push_back(t.app().new_entity<RowsSection>(RowsSection{i}));
+  fw::Window window;
+  fw::Entity<Page> view;
+  fw::ScrollHandle scroll;
+
+  explicit OpenPage(bool accessibility)
+      : window(t.app(), fw::WindowOptions{{1180, 760}, 16, 1}), view(make_page(t)) {
+    window.set_accessibility_active(accessibility);
+    window.set_root(fw::AnyView(view));
+    for (int i = 0; i < 4; ++i) draw();
+    scroll = view.read(t.app()).handle.scroll_handle();
   }
-  auto view = t.app().new_entity<Page>(std::move(page));
-  window.set_root(fw::AnyView(view));
-  for (int i = 0; i < 4; ++i) {
+  static fw::Entity<Page> make_page(fw::TestApp& t) {
+    Page page;
+    for (int i = 0; i < 50; ++i) {
+      page.sections.push_back(t.app().new_entity<RowsSection>(RowsSection{i}));
+    }
+    return t.app().new_entity<Page>(std::move(page));
+  }
+  void draw() {
     t.update([&](fw::App& a) { window.draw(a); });
     t.run_until_parked();
   }
-  auto scroll = view.read(t.app()).handle.scroll_handle();
+};
+
+void BM_SectionedPageScrolledByWheelSteps(benchmark::State& state) {
+  OpenPage open(state.range(0) != 0);
+  auto& [t, window, view, scroll] = open;
   state.counters["viewport_px"] = static_cast<double>(scroll.bounds().size.height);
   std::vector<double> ms;
   float position = 0;
@@ -101,6 +116,24 @@ void BM_SectionedPageScrolledByWheelSteps(benchmark::State& state) {
   state.counters["content_px"] = static_cast<double>(scroll.max_offset().height);
 }
 BENCHMARK(BM_SectionedPageScrolledByWheelSteps)->Arg(0)->Arg(1);
+
+// The page standing still while one visible section changes each frame (as typing into it
+// would): the other sections' cached output is reused, with the accessibility flag on too.
+void BM_SectionedPageOneSectionChanges(benchmark::State& state) {
+  OpenPage open(state.range(0) != 0);
+  const auto changing = open.view.read(open.t.app()).sections[0];  // at the top, in view
+  std::vector<double> ms;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    open.t.update([&](fw::App& a) {
+      a.notify(changing.id());
+      open.window.draw(a);
+    });
+    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  report_frames(state, ms);
+}
+BENCHMARK(BM_SectionedPageOneSectionChanges)->Arg(0)->Arg(1);
 
 void BM_ScrollAreaWindowing(benchmark::State& state) {
   const auto count = static_cast<std::size_t>(state.range(0));
@@ -152,13 +185,19 @@ void BM_StashAndRestoreOneSection(benchmark::State& state) {
   t.update([&](fw::App& a) { window.draw(a); });
   fw::GlobalElementId prefix;
   prefix.path.push_back(fw::ElementId("section"));
-  std::size_t moved = 0;
+  std::size_t fewest = 100;
   for (auto _ : state) {
     auto stash = window.take_element_states(prefix);
-    moved = stash.size();
+    fewest = std::min(fewest, stash.size());
     window.put_back_element_states(std::move(stash));
+    // A frame between, untimed, as on a page: the states come back into use and the frame's
+    // record of used states starts afresh.
+    state.PauseTiming();
+    window.refresh();
+    t.update([&](fw::App& a) { window.draw(a); });
+    state.ResumeTiming();
   }
-  state.counters["states"] = static_cast<double>(moved);
+  state.counters["states"] = static_cast<double>(fewest);
 }
 BENCHMARK(BM_StashAndRestoreOneSection)->Unit(benchmark::kMicrosecond);
 

@@ -152,6 +152,14 @@ void notify_sync_services(fw::App& app) {
   if (current.cubari) current.cubari->local_data_changed(app);
 }
 
+void notify_sync_service(fw::App& app, SyncService service) {
+  const auto* listeners = app.try_global<SyncListeners>();
+  if (!listeners) return;
+  const auto listener =
+      service == SyncService::ListServer ? listeners->list_server : listeners->cubari;
+  if (listener) listener->local_data_changed(app);
+}
+
 namespace detail {
 std::shared_ptr<storage::LibraryDatabase> app_database(fw::App& app) {
   return start::app_services(app).storage;

@@ -109,6 +109,8 @@ void set_sync_listener(fw::App& app, SyncService service,
 
 // Tells the installed sync services, the list-server sync first, then the Cubari sync.
 void notify_sync_services(fw::App& app);
+// Tells one sync service, when it is installed.
+void notify_sync_service(fw::App& app, SyncService service);
 
 // The options of a page's database write: `write` over the app's database, "db" queries
 // invalidated after either outcome, the sync services told after success.

@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "app/data/source_tasks.h"
-#include "app/links/route_locations.h"
+#include "app/routes/route_query.h"
 #include "framework/async/channel.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/io/io_runtime.h"
@@ -89,8 +89,8 @@ fw::Task<LinkRoute> resolve_fetched_link(fw::Task<Fetched> fetch) {
   auto& fetched = **outcome;
   if (!fetched) co_return std::unexpected(link_error_text(fetched.error()));
   const auto& target = *fetched;
-  co_return reader_location("mangadex", target.series.text,
-                            chapter_reference(target.number, target.chapter.text));
+  co_return reader_route_path("mangadex", target.series.text,
+                              chapter_reference(target.number, target.chapter.text), std::nullopt);
 }
 
 fw::Task<LinkRoute> resolve_link_route(start::Services services, std::string chapter_id) {

@@ -1,6 +1,8 @@
 #include "app/routes/route_chain.h"
 
 #include "base/hash/fnv.h"
+#include "ui-library/router/location.h"
+#include "ui-library/router/route.h"
 
 namespace velpra::ui {
 
@@ -12,6 +14,43 @@ constexpr std::uint64_t kPageKeyState = hash::fnv1a64_text("route:page");
 constexpr std::uint64_t kNotFoundKeyState = hash::fnv1a64_text("route:not-found");
 constexpr std::uint64_t kSeriesLoaderState = hash::fnv1a64_text("loader:series");
 }  // namespace
+
+Route route_from_segments(std::span<const std::string> segments) {
+  if (segments.size() == 1 && segments.front() == "read") return ReaderRoute{};
+  std::optional<std::string_view> only;
+  if (segments.size() == 1) only = segments.front();
+  if (auto kind = parse_route_segments(segments.size(), only)) return PageRoute{*kind};
+  std::string path;
+  for (const auto& segment : segments) {
+    path.push_back('/');
+    path += segment;
+  }
+  return NotFoundRoute{std::move(path)};
+}
+
+Route route_from_path(std::string_view path) {
+  return route_from_segments(vorl::router::path_segments(path));
+}
+
+void write_route_path(const Route& route, std::string& out) {
+  if (std::holds_alternative<ReaderRoute>(route)) {
+    out += "/read";
+  } else if (const auto* page = std::get_if<PageRoute>(&route)) {
+    write_route_path(page->kind, out);
+  } else {
+    std::string_view rest = std::get<NotFoundRoute>(route).path;
+    while (!rest.empty()) {
+      const std::size_t cut = rest.find('/');
+      const std::string_view piece = rest.substr(0, cut);
+      if (!piece.empty()) {
+        out.push_back('/');
+        vorl::router::encode_path_segment(piece, out);
+      }
+      if (cut == std::string_view::npos) break;
+      rest.remove_prefix(cut + 1);
+    }
+  }
+}
 
 std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSeries& series) {
   std::vector<RouteNode> chain;

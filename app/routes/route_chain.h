@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -30,6 +31,16 @@ struct NotFoundRoute {
   friend bool operator==(const NotFoundRoute&, const NotFoundRoute&) = default;
 };
 using Route = std::variant<ReaderRoute, PageRoute, NotFoundRoute>;
+
+// The route of a path's non-empty, percent-decoded segments: the single segment "read" is the
+// reader, no segment or a page's single segment (compared whole and case-sensitively) a page, and
+// anything else unmatched with "/" and the segments joined by "/".
+Route route_from_segments(std::span<const std::string> segments);
+// The same for a whole path: split at "/", empty pieces dropped, each piece percent-decoded.
+Route route_from_path(std::string_view path);
+// Appends the route's path: "/read", the page's path (nothing for the home page), or each piece
+// of an unmatched path percent-encoded after a "/".
+void write_route_path(const Route& route, std::string& out);
 
 // The series a reader route opens, from its query.
 struct ReaderSeries {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/links/route_locations.h"
+#include "app/routes/route_query.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -148,7 +148,7 @@ fw::AnyElement render_series_card(const SeriesLinkData& series,
                                   const std::optional<vorl::router::Location>& continue_route,
                                   const CardLayout& layout, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  const auto series_route = links::series_location(series.source_id, series.series_id);
+  const auto series_route = series_route_path(series.source_id, series.series_id);
   const bool resumable = continue_route.has_value();
   if (!resumable) {
     auto column = card_column(layout.card_width)

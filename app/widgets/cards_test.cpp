@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/links/route_locations.h"
+#include "app/routes/route_query.h"
 #include "framework/testing/fake_url_opener.h"
 #include "ui-library/components/action/link.h"
 #include "ui-library/components/action/testing/button_window.h"
@@ -62,11 +62,11 @@ TEST(SeriesCard, WithoutAResumePointTheCardIsOneLinkToTheSeries) {
   EXPECT_FLOAT_EQ(card->size.width, 120);
   w.win->click(w.win->center_of("series-card"));
   ASSERT_FALSE(nav->calls.empty());
-  EXPECT_EQ(nav->calls.back(), followed(links::series_location("mangadex", "m1")));
+  EXPECT_EQ(nav->calls.back(), followed(series_route_path("mangadex", "m1")));
 }
 
 TEST(SeriesCard, WithAResumePointThreeLinksAndTheResumeOneOpensTheReader) {
-  const auto reader = links::reader_location("mangadex", "m1", "ch-3", 7);
+  const auto reader = reader_route_path("mangadex", "m1", "ch-3", 7);
   ActionWindow* self = nullptr;
   ActionWindow w(
       [&] {
@@ -90,7 +90,7 @@ TEST(SeriesCard, WithAResumePointThreeLinksAndTheResumeOneOpensTheReader) {
   ASSERT_TRUE(bar);
   EXPECT_FLOAT_EQ(bar->size.width, 120);
   EXPECT_FLOAT_EQ(bar->size.height, 3);
-  const auto series = followed(links::series_location("mangadex", "m1"));
+  const auto series = followed(series_route_path("mangadex", "m1"));
   const struct {
     const char* link;
     std::string call;
@@ -197,11 +197,11 @@ TEST(ClickableCardFrame, FollowsItsLinkInTheAppOrOutside) {
   EXPECT_EQ(opener.opened(), std::vector<std::string>{"https://example.org/a"});
   // Inside: the window's navigator follows it, and nothing goes outside.
   auto nav = navigate_in(w);
-  target = links::series_location("local", "x");
+  target = series_route_path("local", "x");
   w.refresh();
   w.win->click(w.win->center_of("frame"));
   ASSERT_FALSE(nav->calls.empty());
-  EXPECT_EQ(nav->calls.back(), followed(links::series_location("local", "x")));
+  EXPECT_EQ(nav->calls.back(), followed(series_route_path("local", "x")));
   EXPECT_EQ(opener.opened().size(), 1u);
 }
 

@@ -3,6 +3,7 @@
 // own) and the groups they are listed in. Plain values: copying an item copies its children.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ class App;
 }  // namespace fw
 
 namespace vorl::components {
+
+template <class Item>
+struct ItemsQuery;
 
 using PaletteSelectCallback = std::function<void(const std::string& value, fw::Window&, fw::App&)>;
 
@@ -54,6 +58,8 @@ struct CommandPaletteGroup {
   std::optional<std::string> highlighted_icon;  // drawn at the end of the highlighted row
   PalettePostFilter post_filter;
   bool ignore_filter = false;  // never searched; always lists every item
+  // Loaded items replace `items` (the palette keeps the query's state under the group's id).
+  std::shared_ptr<const ItemsQuery<CommandPaletteItem>> items_query;
 };
 
 }  // namespace vorl::components

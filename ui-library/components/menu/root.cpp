@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "framework/element/div.h"
+#include "ui-library/components/menu/sheet.h"
 #include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/overlay/presence.h"
 #include "ui-library/theme/design.h"
@@ -17,6 +18,8 @@ namespace vorl::components {
 namespace {
 
 constexpr std::uint32_t kMenuExitNs = 100'000'000;
+// A sheet stays drawn through its drawer's slide out.
+constexpr std::uint32_t kMenuSheetExitNs = 500'000'000;
 constexpr float kMenuMinHeight = 64;
 constexpr float kMenuEdgeGap = 8;
 
@@ -41,14 +44,15 @@ struct MenuRootFrame {
 MenuRootFrame use_menu_root(const fw::ElementId& id, std::optional<bool> open,
                             std::optional<SignalBinding<bool>> binding, bool default_open,
                             OpenSetter on_open_change, bool disabled,
-                            std::optional<fw::FocusHandle> focus_target, fw::Window& window,
-                            fw::App& app) {
+                            std::optional<fw::FocusHandle> focus_target, bool as_sheet,
+                            fw::Window& window, fw::App& app) {
   OpenState state = use_controllable_open(id, open, std::move(binding), default_open,
                                           std::move(on_open_change), window, app);
   const bool is_open = state.open && !disabled;
   fw::Entity<FloatingLayout> layout = use_floating_layout(id, window, app);
-  const OverlayPresence presence = use_presence_state(fw::child_id(id, "presence"), is_open,
-                                                      kMenuExitNs, true, false, window, app);
+  const OverlayPresence presence =
+      use_presence_state(fw::child_id(id, "presence"), is_open,
+                         as_sheet ? kMenuSheetExitNs : kMenuExitNs, true, false, window, app);
   const fw::FocusHandle focus = use_overlay_focus(fw::child_id(id, "focus"), is_open, true,
                                                   std::move(focus_target), window, app);
   fw::Entity<MenuRootState> root = new_menu_root_state_entity(id, window, app);
@@ -203,6 +207,25 @@ fw::EventHandler<fw::MouseDownEvent> context_menu_blocker_secondary_press(
 
 }  // namespace
 
+namespace {
+
+// The root level in a sheet: no trigger-bound limits and no outside-press listener (the drawer's
+// backdrop takes those presses, and the handle strip lies outside the level).
+fw::AnyElement render_sheet_root(const fw::ElementId& id, MenuContentOptions content,
+                                 const MenuRootFrame& f, MenuCallback floating_level_callback,
+                                 fw::App& app, fw::Window& window) {
+  MenuLevelOptions options;
+  options.outside_press = false;
+  options.floating_level_callback = std::move(floating_level_callback);
+  options.focus = f.focus;
+  options.keyboard_opened = f.root.read(app).keyboard_opened;
+  options.close = f.close;
+  MenuLevel level = build_root_menu_level(std::move(content), std::move(options), f.registry);
+  return render_menu_sheet(id, f.is_open, f.open.set_open, f.root, std::move(level), window, app);
+}
+
+}  // namespace
+
 MenuContentOptions new_menu_props_with_id(fw::ElementId id) {
   MenuContentOptions content{.id = std::move(id)};
   return content;
@@ -271,8 +294,10 @@ DropdownMenu menu_with_trigger(std::string id, fw::AnyElement trigger, MenuConte
 }
 
 fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
-  MenuRootFrame f = use_menu_root(id, open, std::move(open_binding), default_open,
-                                  std::move(on_open_change), disabled, focus_target, window, app);
+  const bool as_sheet = menu_uses_sheet(sheet, window, app);
+  MenuRootFrame f =
+      use_menu_root(id, open, std::move(open_binding), default_open, std::move(on_open_change),
+                    disabled, focus_target, as_sheet, window, app);
   f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
     if (!f.is_open) {
       s.keyboard_opened = false;
@@ -296,9 +321,15 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open));
   if (shrinkable_trigger) wrapper = fw::Div(std::move(wrapper).min_w(fw::px(0)));
   wrapper.child(std::move(trigger_box));
+  if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
 
   f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
+  if (as_sheet) {
+    wrapper.child(render_sheet_root(id, std::move(content), f, floating_level_callback, app,
+                                    window));
+    return wrapper;
+  }
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
   const FloatingLayout& l = f.layout.read(app);
   const fw::Bounds area = floating_boundary(window);
@@ -350,8 +381,10 @@ ContextMenu::ContextMenu(fw::ElementId id, fw::AnyElement trigger, MenuContentOp
     : content(std::move(content)), id(std::move(id)), trigger(std::move(trigger)) {}
 
 fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
-  MenuRootFrame f = use_menu_root(id, open, std::move(open_binding), default_open,
-                                  std::move(on_open_change), disabled, std::nullopt, window, app);
+  const bool as_sheet = menu_uses_sheet(sheet, window, app);
+  MenuRootFrame f =
+      use_menu_root(id, open, std::move(open_binding), default_open, std::move(on_open_change),
+                    disabled, std::nullopt, as_sheet, window, app);
   // A menu opened without a fresh pointer anchor (by its owner) sits at its trigger; opening by
   // any means ends a pending long press.
   if (f.is_open) {
@@ -395,9 +428,14 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
       fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open));
   if (fill_trigger) wrapper = fw::Div(std::move(wrapper).size_full());
   wrapper.child(std::move(trigger_box));
+  if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
 
   f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
+  if (as_sheet) {
+    wrapper.child(render_sheet_root(id, std::move(content), f, {}, app, window));
+    return wrapper;
+  }
   const FloatingLayout& l = f.layout.read(app);
   const fw::Bounds area = floating_boundary(window);
   const FloatingPlacement request = mirror_floating_alignment(

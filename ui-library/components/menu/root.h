@@ -5,8 +5,9 @@
 // trigger wrapper, the floating placement with its flipping and maximum height, the motion, the
 // modal blocker, focus, and the per-menu state the levels share (`MenuRootState`, `MenuRegistry`),
 // all keyed under the menu's id ("value", "layout", "presence", "focus", "root", "registry",
-// "trigger", "content-motion", "blocker"). `MenuContentOptions` says what the menu shows. UI
-// thread only.
+// "trigger", "content-motion", "blocker", "sheet"). As a sheet (sheet.h) the menu is drawn in a
+// bottom drawer instead of floating. `MenuContentOptions` says what the menu shows. UI thread
+// only.
 
 #include <cstdint>
 #include <optional>
@@ -83,6 +84,7 @@ struct MenuRootState {
   bool keyboard_opened = false;
   bool anchor_fresh = false;  // the anchor was just set by a gesture
   bool was_open = false;
+  bool sheet_shown = false;  // drawn as a sheet in the previous render
 };
 
 fw::Entity<MenuRootState> new_menu_root_state_entity(const fw::ElementId& menu_id,
@@ -110,6 +112,7 @@ struct DropdownMenu {
   bool keyboard_highlight = false;  // the root level highlights its first item whenever open
   bool shrinkable_trigger = false;
   std::optional<bool> open;
+  std::optional<bool> sheet;  // as a bottom sheet; unset: by the app's `MenuSheetWidth`
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
@@ -136,6 +139,7 @@ struct ContextMenu {
   bool disabled = false;
   bool modal = true;
   std::optional<bool> open;
+  std::optional<bool> sheet;  // as a bottom sheet; unset: by the app's `MenuSheetWidth`
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };

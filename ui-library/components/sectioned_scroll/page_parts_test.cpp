@@ -14,16 +14,29 @@
 namespace vorl::components {
 namespace {
 
-// A page of `parts` parts of 100 px; each part shows the page's version.
+// What one part keeps for itself.
+struct PartOwnState {
+  int value = 0;
+};
+
+// A page of `parts` parts of 100 px; each part shows the page's version and keeps a state of its
+// own.
 struct CountingPage {
   std::size_t parts = 3;
   int version = 0;
+  float header_height = 30;
   std::vector<std::optional<float>>* widths_rendered = nullptr;
+  std::map<std::size_t, fw::EntityId> own_states;
 
   std::size_t part_count(std::optional<float>, fw::Context<CountingPage>&) const { return parts; }
-  fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window&,
-                             fw::Context<CountingPage>&) {
+  fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
+                             fw::Context<CountingPage>& cx) {
     if (widths_rendered) widths_rendered->push_back(width);
+    own_states[index] =
+        window
+            .with_keyed_state<PartOwnState>(fw::ElementId("own", static_cast<std::int64_t>(index)),
+                                            cx.app(), PartOwnState{})
+            .id();
     return fw::AnyElement(fw::div()
                               .id(fw::ElementId("part", static_cast<std::int64_t>(index)))
                               .h(fw::px(100))
@@ -56,9 +69,10 @@ struct PageWindow {
           });
       auto header_render = std::make_shared<const std::function<fw::AnyElement(
           CountingPage&, std::optional<float>, fw::Window&, fw::Context<CountingPage>&)>>(
-          [this](CountingPage&, std::optional<float> wd, fw::Window&, fw::Context<CountingPage>&) {
+          [this](CountingPage& p, std::optional<float> wd, fw::Window&,
+                 fw::Context<CountingPage>&) {
             header_widths.push_back(wd);
-            return fw::AnyElement(fw::div().id("header-body").h(fw::px(30)));
+            return fw::AnyElement(fw::div().id("header-body").h(fw::px(p.header_height)));
           });
       (void)w;
       (void)app;
@@ -124,11 +138,30 @@ TEST(PageParts, WidthChangesRedrawEachPartOnceAndThePageRedrawsVisibleParts) {
   for (auto id : pw.last_views) EXPECT_EQ(updates[id], 0);
 }
 
-TEST(PageParts, TheHeaderPartNeverGetsAWidth) {
+TEST(PageParts, APartsOwnStateRedrawsThatPartAlone) {
+  PageWindow pw;
+  const auto before = std::vector{pw.renders(0), pw.renders(1), pw.renders(2)};
+  pw.t.app().notify(pw.page.read(pw.t.app()).own_states.at(1));
+  pw.settle();
+  EXPECT_EQ(pw.renders(0), before[0]);
+  EXPECT_EQ(pw.renders(1), before[1] + 1);
+  EXPECT_EQ(pw.renders(2), before[2]);
+}
+
+TEST(PageParts, TheHeaderPartNeverGetsAWidthAndFollowsItsHeight) {
   PageWindow pw;
   ASSERT_FALSE(pw.header_widths.empty());
   for (const auto& w : pw.header_widths) EXPECT_FALSE(w);
-  EXPECT_TRUE(pw.win->find("header-body"));
+  EXPECT_EQ(pw.win->find("home-header")->size.height, 30.0f);
+  // A taller header reports its height and the page lays it out anew; an equal one settles.
+  pw.page.update(pw.t.app(), [](CountingPage& p, fw::Context<CountingPage>& cx) {
+    p.header_height = 50;
+    cx.notify();
+  });
+  pw.settle();
+  EXPECT_EQ(pw.win->find("home-header")->size.height, 50.0f);
+  EXPECT_EQ(pw.win->find(fw::ElementId("part", 0))->origin.y, 50.0f);
+  for (const auto& w : pw.header_widths) EXPECT_FALSE(w);
 }
 
 TEST(PageParts, APartWhosePageIsGoneRendersAnEmptyBlock) {

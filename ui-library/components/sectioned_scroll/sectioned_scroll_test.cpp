@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
@@ -27,9 +30,11 @@ struct Section {
   float height = 300;
   fw::FocusHandle field_focus;
   fw::ScrollHandle inner;
+  std::optional<fw::EntityId> typed_id;  // the field's kept state, as last drawn
   fw::AnyElement render(fw::Window& window, fw::Context<Section>& cx) {
     auto typed =
         window.with_keyed_state<TypedText>(fw::ElementId("typed", index), cx.app(), TypedText{});
+    typed_id = typed.id();
     auto field = fw::div()
                      .id(fw::ElementId("field", index))
                      .h(fw::px(20))
@@ -63,12 +68,14 @@ struct PageFixture {
   std::optional<float> gap;
   float overscan = 100;
   ScrollAreaHandle handle;
+  bool own_handle = false;  // leave the handle to the sectioned scroll
   std::vector<std::optional<float>> widths_seen;
   std::optional<fw::testing::TestWindow> win;
 
-  explicit PageFixture(std::size_t n = 10) {
+  explicit PageFixture(std::size_t n = 10, float height = 300) {
     for (std::size_t i = 0; i < n; ++i) {
-      sections.push_back(t.app().new_entity<Section>(Section{static_cast<std::int64_t>(i)}));
+      sections.push_back(
+          t.app().new_entity<Section>(Section{static_cast<std::int64_t>(i), height}));
     }
   }
   void open(bool accessibility = false) {
@@ -78,7 +85,7 @@ struct PageFixture {
       scroll.style.height = fw::layout::percent(100);
       scroll.gap = gap;
       scroll.overscan = overscan;
-      scroll.handle = handle;
+      if (!own_handle) scroll.handle = handle;
       scroll.sections = std::make_shared<const SectionsBuilder>(
           [this](const fw::ElementId&, std::optional<float> width, fw::Window&, fw::App&) {
             widths_seen.push_back(width);
@@ -98,6 +105,24 @@ struct PageFixture {
   void scroll_to(float y) {
     handle.scroll_handle().set_offset({0, -y});
     win->refresh();
+    settle();
+  }
+  // The section blocks drawn (built or placeholders), top to bottom.
+  std::vector<fw::Bounds> blocks() {
+    std::vector<fw::Bounds> out;
+    for (const auto& [id, bounds] : win->window().drawn_elements()) {
+      const auto* named = std::get_if<fw::ElementId::Named>(&id.path.back().value());
+      if (named && named->name == "section") out.push_back(bounds);
+    }
+    std::sort(out.begin(), out.end(),
+              [](const fw::Bounds& a, const fw::Bounds& b) { return a.origin.y < b.origin.y; });
+    return out;
+  }
+  void set_height(std::size_t i, float height) {
+    sections[i].update(t.app(), [&](Section& s, fw::Context<Section>& cx) {
+      s.height = height;
+      cx.notify();
+    });
     settle();
   }
   std::set<std::int64_t> built() {
@@ -134,14 +159,65 @@ TEST(SectionedScroll, AccessibilityBuildsEverySection) {
   EXPECT_EQ(f.built(), span(0, 9));
 }
 
-TEST(SectionedScroll, TheFocusedSectionAndItsNeighboursStayBuilt) {
+TEST(SectionedScroll, TheFocusedSectionAndItsNeighboursStayBuiltOthersKeepTheirHeights) {
   PageFixture f;
+  // Section i is 200 + 20 i px high and starts at 200 i + 10 i (i - 1).
+  for (std::size_t i = 0; i < f.sections.size(); ++i) {
+    f.sections[i].update(f.t.app(), [&](Section& s, fw::Context<Section>&) {
+      s.height = 200 + 20 * static_cast<float>(i);
+    });
+  }
   f.open();
-  f.scroll_to(1500);
+  f.scroll_to(1200);
+  ASSERT_EQ(f.built(), span(4, 6));
   f.sections[5].read(f.t.app()).field_focus.focus(f.win->window());
   f.settle();
-  f.scroll_to(2700);
+  f.scroll_to(2600);  // the end: 8 and 9 are near the viewport
   EXPECT_EQ(f.built(), (std::set<std::int64_t>{4, 5, 6, 8, 9}));
+  // Built or not, every block keeps its section's measured height.
+  const auto blocks = f.blocks();
+  ASSERT_EQ(blocks.size(), 10u);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    EXPECT_EQ(blocks[i].size.height, 200 + 20 * static_cast<float>(i)) << i;
+  }
+}
+
+TEST(SectionedScroll, AMeasuredSectionThatChangesHeightMovesTheOnesAfterIt) {
+  PageFixture f;
+  f.open();
+  for (float h : {500.0f, 100.0f}) {
+    f.set_height(1, h);
+    const auto blocks = f.blocks();
+    EXPECT_EQ(blocks[1].size.height, h);
+    EXPECT_EQ(blocks[2].origin.y - blocks[1].origin.y, h);
+    EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 9 * 300.0f + h - 300);
+  }
+}
+
+TEST(SectionedScroll, WheelScrollingWithItsOwnHandleBuildsTheSectionsScrolledTo) {
+  PageFixture f;
+  f.own_handle = true;
+  f.open();
+  ASSERT_EQ(f.built(), span(0, 1));
+  for (int step = 0; step < 13; ++step) {
+    f.win->scroll({200, 150}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -120}});
+  }
+  f.win->advance_clock(std::chrono::seconds(2));
+  f.settle();
+  const auto built = f.built();
+  // The wheel took the page some 1000 px down: the first sections are placeholders now.
+  EXPECT_FALSE(built.contains(0));
+  EXPECT_FALSE(built.contains(1));
+  // Every block in view is its section drawn in full, not a placeholder.
+  const auto blocks = f.blocks();
+  int in_view = 0;
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    if (blocks[i].origin.y < 300 && blocks[i].origin.y + blocks[i].size.height > 0) {
+      ++in_view;
+      EXPECT_TRUE(built.contains(static_cast<std::int64_t>(i))) << i;
+    }
+  }
+  EXPECT_GE(in_view, 1);
 }
 
 TEST(SectionedScroll, GapsCountInTheOffsets) {
@@ -190,6 +266,38 @@ TEST(SectionedScroll, TypedTextAndInnerScrollSurviveBeingScrolledAway) {
     if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) found |= text->text == "kept";
   }
   EXPECT_TRUE(found);
+}
+
+TEST(SectionedScroll, ANewViewDropsTheOldStashAndAddsOnlyTheGapUntilMeasured) {
+  PageFixture f;
+  f.open();
+  f.scroll_to(600);
+  f.sections[2].read(f.t.app()).field_focus.focus(f.win->window());
+  f.win->type_text("old");
+  f.win->window().focus(fw::FocusHandle());
+  const auto old_typed = *f.sections[2].read(f.t.app()).typed_id;
+  f.scroll_to(1500);
+  ASSERT_EQ(f.built(), span(4, 6));
+  f.t.run_until_parked();
+  ASSERT_TRUE(f.t.app().entity_alive(old_typed));  // kept in the stash
+  // A new view at index 2: built though far away, and until it reports its height it adds
+  // nothing but the gap, so the window [1400, 1900] now meets the sections 5 to 7.
+  f.sections[2] = f.t.app().new_entity<Section>(Section{2, 300});
+  f.win->window().refresh();
+  f.t.update([&](fw::App& app) { f.win->window().draw(app); });  // one frame only
+  EXPECT_EQ(f.built(), (std::set<std::int64_t>{2, 5, 6, 7}));
+  f.settle();
+  EXPECT_EQ(f.built(), span(4, 6));
+  f.t.run_until_parked();
+  EXPECT_FALSE(f.t.app().entity_alive(old_typed));
+  // Back at section 2 the new view starts afresh.
+  f.scroll_to(600);
+  ASSERT_TRUE(f.built().contains(2));
+  for (const auto& p : f.win->window().scene().primitives) {
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) {
+      EXPECT_NE(text->text, "old");
+    }
+  }
 }
 
 TEST(SectionedScroll, SlotsFollowTheirViews) {

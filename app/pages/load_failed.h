@@ -1,0 +1,25 @@
+#pragma once
+// The page shown in place of the reader or the series page when their series could not be
+// loaded: the load's error, a retry that loads the location again, and a way home.
+
+#include <functional>
+#include <memory>
+
+#include "framework/app/app.h"
+#include "framework/element/element.h"
+#include "framework/window/view.h"
+#include "ui-library/router/route.h"
+
+namespace velpra::ui::pages {
+
+using LoadRetry = std::function<void(fw::App&)>;
+
+struct LoadFailed {
+  vorl::router::RouteError error;
+  std::shared_ptr<const LoadRetry> retry;  // shared by copies
+  fw::AnyElement render(fw::Window& window, fw::Context<LoadFailed>& cx);
+};
+
+fw::AnyView new_load_failed_page(vorl::router::RouteError error, LoadRetry retry, fw::App& app);
+
+}  // namespace velpra::ui::pages

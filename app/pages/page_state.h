@@ -1,0 +1,43 @@
+#pragma once
+// What the pages' states are made of besides their queries: a list's state between frames, and a
+// handle on one kind of database write. UI thread only.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+
+#include "app/data/writes.h"
+#include "framework/window/scroll.h"
+#include "ui-library/query/mutation.h"
+#include "ui-library/use/signal.h"
+
+namespace fw {
+class App;
+}
+
+namespace velpra::ui::pages {
+
+// The scroll position a list area shares with its page, and a version the page moves on when
+// the list's content changes, so that what reads it draws again.
+struct PageListState {
+  fw::ScrollHandle scroll;
+  vorl::use::Signal<std::uint64_t> version;
+};
+
+// A list state at the top of its list, version 0.
+PageListState create_page_signal(fw::App& app);
+
+// A page's handle on one kind of database write: each run makes every "db" query stale, and a
+// successful one tells the sync services.
+template <class V>
+using WriteHandle = std::shared_ptr<vorl::query::MutationHandle<V, std::monostate, std::string>>;
+
+template <class V>
+WriteHandle<V> new_write_handle(
+    fw::App& app, std::function<data::WriteResult(storage::LibraryDatabase&, const V&)> write) {
+  return vorl::query::create_mutation(data::library_write_mutation<V>(app, std::move(write)), app);
+}
+
+}  // namespace velpra::ui::pages

@@ -1,0 +1,28 @@
+#pragma once
+// The statistics page: its one piece of state is the observer of the statistics query, bound when
+// the page is built so its first frame already asks for the numbers. What the page offers to choose
+// it keeps as its own. UI thread only.
+
+#include <memory>
+#include <string>
+
+#include "app/data/query_keys.h"
+#include "app/routes/route_handler.h"
+#include "framework/element/element.h"
+#include "src/records/payloads.h"
+#include "ui-library/query/observer.h"
+
+namespace velpra::ui::pages::stats {
+
+using StatsObserver = vorl::query::QueryObserver<data::StatsKey, records::Stats, std::string>;
+
+struct Stats {
+  std::shared_ptr<StatsObserver> observer;
+
+  fw::AnyElement render(fw::Window& window, fw::Context<Stats>& cx);
+};
+
+// The view of the statistics page.
+fw::AnyView stats_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
+
+}  // namespace velpra::ui::pages::stats

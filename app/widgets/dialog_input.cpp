@@ -1,0 +1,84 @@
+#include "app/widgets/dialog_input.h"
+
+#include "base/text/white_space.h"
+#include "framework/window/window.h"
+
+namespace velpra::ui::widgets {
+
+namespace {
+
+// Control characters (U+0000–U+001F, U+007F–U+009F) as blanks; everything else as it is.
+std::string shelf_name_without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += ' ';
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += ' ';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The first `limit` characters (a continuation byte never starts one).
+std::string_view first_characters(std::string_view text, std::size_t limit) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (seen == limit) return text.substr(0, i);
+    ++seen;
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<std::string> normalize_shelf_name(std::string_view text) {
+  std::string name = std::string(first_characters(
+      text::collapse_white_space(shelf_name_without_controls(text)), kShelfNameLimit));
+  // Cutting may leave a blank at the end.
+  name = std::string(text::trim_white_space(name));
+  if (name.empty()) return std::nullopt;
+  return name;
+}
+
+std::string read_input_text(const fw::Entity<vorl::components::InputState>& input, fw::App& app) {
+  return *input.read(app).text;
+}
+
+bool submit_shelf_name(const ShelfNameForm& form, fw::App& app) {
+  auto name = normalize_shelf_name(read_input_text(form.input, app));
+  if (!name) return false;
+  data::ShelfChange change;
+  if (form.shelf) {
+    change.change = data::ShelfChange::Rename{*form.shelf, std::move(*name)};
+  } else {
+    change.change = data::ShelfChange::Create{std::move(*name), form.series};
+  }
+  // The dialog follows the run through the mutation's state, not this task.
+  auto run = vorl::query::mutate(form.write, std::move(change), app);
+  if (run.valid() && !run.is_finished()) run.detach();
+  return true;
+}
+
+void submit_shelf_name_on_enter(const ShelfNameForm& form, const fw::KeyDownEvent& event,
+                                fw::Window& window, fw::App& app) {
+  if (event.keystroke.key != "enter") return;
+  submit_shelf_name(form, app);
+  window.stop_propagation();
+}
+
+void move_search_now(const fw::Entity<vorl::components::InputState>& input,
+                     const DebouncedSearch& search, fw::App& app) {
+  vorl::use::debounce_cancel(search.debounced);
+  search.search(read_input_text(input, app), app);
+}
+
+}  // namespace velpra::ui::widgets

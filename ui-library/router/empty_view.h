@@ -1,0 +1,18 @@
+#pragma once
+// The view a route shows when it has nothing to build, such as a view asked for after its window's
+// router went away: an element that draws nothing. UI thread only.
+
+#include "framework/app/app.h"
+#include "framework/element/element.h"
+#include "framework/window/view.h"
+
+namespace vorl::router::tree {
+
+struct Empty {
+  fw::AnyElement render(fw::Window& window, fw::Context<Empty>& cx);
+};
+
+// A new entity of the empty view.
+fw::AnyView new_empty_view(fw::App& app);
+
+}  // namespace vorl::router::tree
