@@ -10,6 +10,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
+constexpr ColorMatrix kSepia{0.39f, 0.77f, 0.19f, 0, 0, 0.35f, 0.69f, 0.17f, 0, 0,
+                             0.27f, 0.53f, 0.13f, 0, 0, 0,     0,     0,     1, 0};
+
 struct LoadedImage : ::testing::Test {
   std::optional<std::expected<std::shared_ptr<const RenderImage>, std::string>> answer;
   int asked = 0;
@@ -26,6 +29,7 @@ struct LoadedImage : ::testing::Test {
           std::move(image)
               .object_fit(ObjectFit::Cover)
               .grayscale()
+              .color_matrix(kSepia)
               .loading([](Window&, App&) { return AnyElement(div().id("loading").size(px(4))); })
               .failure([](Window&, App&) { return AnyElement(div().id("failed").size(px(4))); })));
     });
@@ -53,6 +57,7 @@ TEST_F(LoadedImage, PlaceholderAfter200msThenThePicture) {
   ASSERT_TRUE(image && image->image);
   EXPECT_EQ(image->fit, ObjectFit::Cover);
   EXPECT_TRUE(image->grayscale);
+  EXPECT_EQ(image->color_matrix, kSepia);
   EXPECT_FLOAT_EQ(image->corner_radii.top_left, 6);
   EXPECT_EQ(image->bounds.size, (Size{40, 40}));
   const int before = asked;

@@ -86,6 +86,7 @@ void LoadedImg::paint(const Bounds& bounds, Window& window, App& app) {
   }
   if (!picture_) return;
   PaintImage image{bounds, ImageSource{}, fit_, style_.corner_radii, grayscale_};
+  image.color_matrix = matrix_;
   image.image = picture_;
   image.frame = animation_frame(*picture_, app.now());
   if (picture_->frames.size() > 1) window.request_animation_frame();

@@ -66,6 +66,8 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
   LoadedImg(ElementId id, ImageLoader loader) : id_(std::move(id)), loader_(std::move(loader)) {}
   LoadedImg&& object_fit(ObjectFit fit) && { return (fit_ = fit, std::move(*this)); }
   LoadedImg&& grayscale(bool on = true) && { return (grayscale_ = on, std::move(*this)); }
+  // A colour matrix over the picture's un-premultiplied colours (after grayscale).
+  LoadedImg&& color_matrix(ColorMatrix m) && { return (matrix_ = m, std::move(*this)); }
   LoadedImg&& loading(PlaceholderBuilder build) && {
     return (loading_ = std::move(build), std::move(*this));
   }
@@ -86,6 +88,7 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
   PlaceholderBuilder loading_, failure_;
   ObjectFit fit_ = ObjectFit::Contain;
   bool grayscale_ = false;
+  std::optional<ColorMatrix> matrix_;
   StyleRefinement refinement_;
   Style style_;
   std::shared_ptr<const RenderImage> picture_;

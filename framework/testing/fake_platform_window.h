@@ -68,6 +68,8 @@ class FakePlatformWindow final : public PlatformWindow {
   WindowDecorations decorations() const override { return decorations_; }
   Appearance appearance() const override { return appearance_; }
   std::string title() const override { return title_; }
+  std::string portal_parent() const override { return portal_parent_; }
+  void set_portal_parent(std::string parent) { portal_parent_ = std::move(parent); }
   std::optional<Display> display() const override;
   void set_title(std::string_view title) override;
   void move_to(Point origin) override;
@@ -98,6 +100,7 @@ class FakePlatformWindow final : public PlatformWindow {
   WindowMode mode_ = WindowMode::Windowed;
   WindowDecorations decorations_ = WindowDecorations::Client;
   Appearance appearance_ = Appearance::Light;
+  std::string portal_parent_;  // as the test names it
   Cursor cursor_ = Cursor::Arrow;
   bool active_ = true;
   bool hidden_ = false;

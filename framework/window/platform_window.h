@@ -119,6 +119,9 @@ class PlatformWindow {
   virtual std::string title() const = 0;
   // The display the window is on, if any.
   virtual std::optional<Display> display() const = 0;
+  // How the desktop's portal dialogs name this window as their parent ("x11:<hex id>"); empty
+  // when the window cannot be named so.
+  virtual std::string portal_parent() const { return {}; }
 
   // ---- Requests ----
   virtual void set_title(std::string_view title) = 0;

@@ -286,14 +286,14 @@ asio::awaitable<Result<ChapterLinkTarget>> link_target(std::shared_ptr<MangaDexC
   const auto& chapter = single->data;
   const auto& a = chapter.attributes;
   if (a.external_url || a.is_unavailable || a.pages == 0) {
-    co_return std::unexpected(invalid("the chapter is external, unavailable, or has no pages"));
+    co_return std::unexpected(invalid(std::string(kUnreadableChapterText)));
   }
   for (const auto& r : chapter.relationships) {
     if (r.type != "manga") continue;
     co_return ChapterLinkTarget{records::MangaId{r.id}, records::ChapterId{chapter.id},
                                 a.chapter.value_or("Oneshot")};
   }
-  co_return std::unexpected(invalid("chapter has no manga relation"));
+  co_return std::unexpected(invalid(std::string(kNoMangaRelationText)));
 }
 
 asio::awaitable<Result<std::string>> sign_in(std::shared_ptr<MangaDexClient> c,

@@ -103,6 +103,11 @@ struct ChapterLinkTarget {
   std::string number;
 };
 
+// The two ways a chapter link's answer can lead nowhere, as the invalid-response message.
+inline constexpr std::string_view kNoMangaRelationText = "chapter has no manga relation";
+inline constexpr std::string_view kUnreadableChapterText =
+    "the chapter is external, unavailable, or has no pages";
+
 inline constexpr std::string_view kRejectedSignInText =
     "MangaDex didn't accept the client or the sign-in. Check them, and that the client is approved.";
 

@@ -1,5 +1,7 @@
 #include "framework/platform/qt/dbus_notifications.h"
 
+#include "framework/platform/qt/detail/dbus_signal_catcher.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -27,33 +29,7 @@ constexpr std::size_t kEarlyAnswers = 64;
 
 QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
 
-// Receives D-Bus signals without a meta-object of its own: connected to the argument-free slot
-// deleteLater() of every QObject, it takes that call over when it comes from the bus and reads the
-// signal from its D-Bus context.
-class SignalCatcher final : public QObject, public QDBusContext {
- public:
-  explicit SignalCatcher(std::function<void(const QDBusMessage&)> on_signal)
-      : on_signal_(std::move(on_signal)) {}
-
-  void* qt_metacast(const char* name) override {
-    if (name != nullptr && std::strcmp(name, "QDBusContext") == 0) {
-      return static_cast<QDBusContext*>(this);
-    }
-    return QObject::qt_metacast(name);
-  }
-
-  int qt_metacall(QMetaObject::Call call, int id, void** args) override {
-    static const int delete_later = QObject::staticMetaObject.indexOfMethod("deleteLater()");
-    if (call == QMetaObject::InvokeMetaMethod && id == delete_later && calledFromDBus()) {
-      on_signal_(message());
-      return -1;
-    }
-    return QObject::qt_metacall(call, id, args);
-  }
-
- private:
-  std::function<void(const QDBusMessage&)> on_signal_;
-};
+using SignalCatcher = detail::DBusSignalCatcher;
 
 struct Answer {
   bool activated = false;

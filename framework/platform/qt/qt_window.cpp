@@ -321,6 +321,11 @@ class QtWindow final : public PlatformWindow {
   WindowDecorations decorations() const override { return decorations_; }
   Appearance appearance() const override { return appearance_; }
   std::string title() const override { return win_->title().toStdString(); }
+  std::string portal_parent() const override {
+    // A Wayland parent needs an exported handle; without one the dialog simply has no parent.
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return {};
+    return "x11:" + QString::number(win_->winId(), 16).toStdString();
+  }
   std::optional<Display> display() const override {
     if (const QScreen* screen = win_->screen()) return to_display(screen);
     return std::nullopt;

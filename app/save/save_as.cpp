@@ -1,0 +1,201 @@
+#include "app/save/save_as.h"
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <utility>
+
+#include "framework/async/channel.h"
+#include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/files/places.h"
+#include "ui-library/components/input/file_picker.h"
+#include "ui-library/components/providers.h"
+
+namespace velpra::ui::save {
+namespace {
+
+// The app's global holding the portal's dialogs.
+struct InstalledSaveDialogs {
+  std::shared_ptr<fw::platform::SaveDialogs> dialogs;
+};
+
+bool name_has_extension(const std::string& file_name) {
+  return file_name.find('.', 1) != std::string::npos;
+}
+
+// What the first dialog asked gave: a path, nothing (cancelled or failed), or "ask the library's".
+struct SystemAnswer {
+  std::optional<std::filesystem::path> path;
+  bool fall_back = false;
+};
+
+fw::Task<SystemAnswer> ask_system_dialog(fw::OneshotReceiver<fw::platform::SaveDialogAnswer> answer) {
+  auto got = co_await std::move(answer);
+  if (!got) co_return SystemAnswer{};
+  if (!*got) {
+    // Only a desktop without the portal opens the library's dialog; other failures end the save.
+    co_return SystemAnswer{.fall_back =
+                               got->error().kind == fw::platform::SaveDialogErrorKind::NoDialog};
+  }
+  co_return SystemAnswer{.path = **got};
+}
+
+fw::Task<std::optional<std::filesystem::path>> ask_library_dialog(
+    fw::OneshotReceiver<vorl::components::FilePickAnswer> answer) {
+  auto got = co_await std::move(answer);
+  if (!got || !*got || (*got)->empty()) co_return std::nullopt;
+  co_return (*got)->front();
+}
+
+fw::Task<std::optional<std::filesystem::path>> run_save_as(SaveRequest request,
+                                                           fw::WindowHandle window,
+                                                           fw::AsyncApp cx) {
+  std::optional<std::filesystem::path> chosen;
+  bool fall_back = true;
+  auto system = cx.update([&](fw::App& app) -> std::optional<fw::Task<SystemAnswer>> {
+    // Until start-up installs others, the desktop's own.
+    if (!app.has_global<InstalledSaveDialogs>())
+      app.set_global(InstalledSaveDialogs{fw::platform::desktop_save_dialogs()});
+    const auto dialogs = app.global<InstalledSaveDialogs>().dialogs;
+    if (!dialogs) return std::nullopt;
+    const auto parent = fw::update_window(app, window, [](fw::Window&, fw::PlatformWindow& native,
+                                                          fw::App&) { return native.portal_parent(); });
+    fw::platform::SaveDialogRequest asked{.title = request.title,
+                                          .start_folder = request.start_folder,
+                                          .suggested_name = request.suggested_name,
+                                          .extension = request.extension,
+                                          .filter_label = request.filter_label,
+                                          .parent_window = parent.value_or(std::string())};
+    return ask_system_dialog(dialogs->ask(asked));
+  });
+  if (system && *system) {
+    auto answer = co_await std::move(**system);
+    chosen = std::move(answer.path);
+    fall_back = answer.fall_back;
+  }
+  if (fall_back) {
+    auto library = cx.update([&](fw::App& app)
+                                 -> std::optional<fw::Task<std::optional<std::filesystem::path>>> {
+      const auto* picker = vorl::components::file_picker(app);
+      if (picker == nullptr) return std::nullopt;
+      vorl::components::FileBrowserOptions options;
+      if (!request.extension.empty()) options.filters = {"." + request.extension};
+      options.start_dir = request.start_folder;
+      options.file_name = request.suggested_name;
+      if (!request.title.empty()) options.title = request.title;
+      auto opened = fw::update_window(app, window, [&](fw::Window& w, fw::PlatformWindow&,
+                                                       fw::App&) { return (*picker)(options, w); });
+      if (!opened) return std::nullopt;
+      return ask_library_dialog(std::move(*opened));
+    });
+    if (library && *library) chosen = co_await std::move(**library);
+  }
+  if (!chosen) co_return std::nullopt;
+  auto path = with_extension_if_missing(*chosen, request.extension);
+  std::error_code error;
+  // The dialog asked about the name the user typed; a name we changed is asked about here.
+  if (path != *chosen && std::filesystem::exists(path, error)) {
+    auto asked = cx.update([&](fw::App& app) {
+      vorl::components::ConfirmOptions options;
+      options.title = fmt::format("Replace \u201c{}\u201d?", path.filename().string());
+      options.confirm_label = "Replace";
+      options.cancel_label = "Cancel";
+      options.icon = "i-lucide-triangle-alert";
+      options.color = vorl::theme::ColorRole::Error;
+      return vorl::components::await_confirmation(
+          vorl::components::confirm(app, std::move(options), window.id), app);
+    });
+    if (!asked || !co_await std::move(*asked)) co_return std::nullopt;
+  }
+  co_return path;
+}
+
+fw::Task<SaveOutcome> run_deferred_save(DeferredTarget target, fw::AsyncApp cx) {
+  using Opened = std::expected<fw::OneshotReceiver<vorl::components::FilePickAnswer>, std::string>;
+  auto opened = cx.update([&](fw::App& app) -> Opened {
+    const auto* picker = vorl::components::file_picker(app);
+    vorl::components::FileBrowserOptions options;
+    options.file_name = target.suggested_name;
+    auto shown = fw::update_window(app, target.window,
+                                   [&](fw::Window& w, fw::PlatformWindow&, fw::App&) -> Opened {
+                                     if (picker == nullptr)
+                                       return std::unexpected("the save dialog is not available");
+                                     return (*picker)(options, w);
+                                   });
+    if (!shown) return std::unexpected(std::string(kWindowNotFound));
+    return std::move(*shown);
+  });
+  std::error_code ignored;
+  if (!opened || !*opened) {
+    std::filesystem::remove(target.prepared, ignored);
+    co_return std::unexpected(opened ? opened->error() : std::string(kWindowNotFound));
+  }
+  auto picked = co_await ask_library_dialog(std::move(**opened));
+  SaveOutcome outcome = false;
+  if (picked) {
+    std::error_code error;
+    std::filesystem::copy_file(target.prepared, *picked,
+                               std::filesystem::copy_options::overwrite_existing, error);
+    if (error) {
+      outcome = std::unexpected("could not save the file: " + error.message());
+    } else {
+      outcome = true;
+    }
+  }
+  std::filesystem::remove(target.prepared, ignored);
+  co_return outcome;
+}
+
+}  // namespace
+
+fw::Task<SaveOutcome> save_prompt_task(SaveTarget target, fw::App& app) {
+  if (const auto* chosen = std::get_if<ChosenTarget>(&target)) {
+    static_cast<void>(chosen);
+    return fw::Task<SaveOutcome>::ready(SaveOutcome(true));
+  }
+  return app.spawn([deferred = std::get<DeferredTarget>(std::move(target))](fw::AsyncApp cx) {
+    return run_deferred_save(deferred, std::move(cx));
+  });
+}
+
+std::filesystem::path with_extension_if_missing(const std::filesystem::path& path,
+                                                std::string_view extension) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == ".." || extension.empty() || name_has_extension(name))
+    return path;
+  auto out = path;
+  out.replace_filename(name + "." + std::string(extension));
+  return out;
+}
+
+void install_save_dialogs(fw::App& app, std::shared_ptr<fw::platform::SaveDialogs> dialogs) {
+  app.set_global(InstalledSaveDialogs{std::move(dialogs)});
+}
+
+fw::Task<std::optional<std::filesystem::path>> save_file_as(SaveRequest request,
+                                                            fw::WindowHandle window, fw::App& app) {
+  return app.spawn([request = std::move(request), window](fw::AsyncApp cx) {
+    return run_save_as(request, window, std::move(cx));
+  });
+}
+
+std::filesystem::path cbz_export_start_folder() {
+  const auto sources = vorl::components::local_place_sources();
+  std::error_code error;
+  if (sources.downloads && std::filesystem::is_directory(*sources.downloads, error))
+    return *sources.downloads;
+  return sources.home.value_or(std::filesystem::path("/"));
+}
+
+std::filesystem::path backup_start_folder(const std::filesystem::path& data_folder) {
+  const auto sources = vorl::components::local_place_sources();
+  std::error_code error;
+  if (sources.home && std::filesystem::is_directory(*sources.home, error)) return *sources.home;
+  return data_folder / "backups";
+}
+
+std::string backup_file_name(int year, unsigned month, unsigned day) {
+  return fmt::format("Velpra backup {:04}-{:02}-{:02}.velpra-backup", year, month, day);
+}
+
+}  // namespace velpra::ui::save

@@ -1,0 +1,263 @@
+// Save-as over a scripted desktop dialog and a fake library dialog, in a fake window whose
+// confirmations are answered by clicks on the buttons it drew.
+#include "app/save/save_as.h"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/testing/fake_platform_window.h"
+#include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/input/file_picker.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/testing/scratch.h"
+
+namespace velpra::ui::save {
+namespace {
+
+using fw::platform::SaveDialogAnswer;
+using fw::platform::SaveDialogError;
+using fw::platform::SaveDialogErrorKind;
+
+// A desktop dialog that answers every request with the scripted answer.
+struct ScriptedDialogs final : fw::platform::SaveDialogs {
+  SaveDialogAnswer answer = std::optional<std::filesystem::path>();
+  std::vector<fw::platform::SaveDialogRequest> asked;
+  fw::OneshotReceiver<SaveDialogAnswer> ask(const fw::platform::SaveDialogRequest& r) override {
+    asked.push_back(r);
+    auto [sender, receiver] = fw::oneshot<SaveDialogAnswer>();
+    sender.send(answer);
+    return std::move(receiver);
+  }
+};
+
+struct RootView {
+  fw::AnyElement render(fw::Window&, fw::Context<RootView>&) {
+    return fw::AnyElement(vorl::components::App{}.child(fw::AnyElement(fw::div().size_full())));
+  }
+};
+
+class SaveAsTest : public ::testing::Test {
+ protected:
+  SaveAsTest() {
+    vorl::components::install_confirmations(t.app());
+    window = *fw::open_window(t.app(), {}, [](fw::Window&, fw::App& app) {
+      return fw::AnyView(app.new_entity<RootView>(RootView{}));
+    });
+    native()->set_portal_parent("x11:2c00007");
+    native()->refresh();
+  }
+  fw::testing::FakePlatformWindow* native() { return platform->last(); }
+
+  void use_portal() {
+    t.update([&](fw::App& app) { install_save_dialogs(app, dialogs); });
+  }
+  // The library's dialog answers with `picked`.
+  void use_library_dialog(vorl::components::FilePickAnswer picked) {
+    t.update([&](fw::App& app) {
+      vorl::components::set_file_picker(
+          app, [this, picked](const vorl::components::FileBrowserOptions& options, fw::Window& w) {
+            library_asked.push_back(options);
+            library_windows.push_back(&w);
+            auto [sender, receiver] = fw::oneshot<vorl::components::FilePickAnswer>();
+            sender.send(picked);
+            return std::move(receiver);
+          });
+    });
+  }
+
+  fw::Task<std::optional<std::filesystem::path>> start(std::string name = "chapter.cbz") {
+    return t.update([&](fw::App& app) {
+      return save_file_as({.start_folder = folder.path(),
+                           .suggested_name = std::move(name),
+                           .extension = "cbz",
+                           .title = "Save as CBZ",
+                           .filter_label = "CBZ archive"},
+                          window, app);
+    });
+  }
+  std::optional<std::filesystem::path> finish(fw::Task<std::optional<std::filesystem::path>> task) {
+    t.run_until_parked();
+    EXPECT_TRUE(task.is_finished());
+    return task.get();
+  }
+  // Clicks the button named `name` of the drawn frame.
+  bool press(std::string_view name) {
+    native()->refresh();
+    for (const auto& node : native()->accessibility_tree().nodes) {
+      if (node.role != fw::accessibility::Role::Button || node.name != name) continue;
+      const fw::Point at{node.bounds.origin.x + node.bounds.size.width / 2,
+                         node.bounds.origin.y + node.bounds.size.height / 2};
+      for (const fw::PlatformInput& input : {fw::PlatformInput(fw::MouseMoveEvent{at, {}, {}}),
+                                             fw::PlatformInput(fw::MouseDownEvent{
+                                                 fw::MouseButton::Left, at, {}, 1}),
+                                             fw::PlatformInput(fw::MouseUpEvent{
+                                                 fw::MouseButton::Left, at, {}, 1})}) {
+        fw::update_window(t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) {
+          return w.dispatch_event(input, a);
+        });
+        native()->refresh();
+      }
+      return true;
+    }
+    return false;
+  }
+  // Every text and node name of the drawn frame.
+  std::vector<std::string> texts() {
+    native()->refresh();
+    auto out = native()->accessibility_tree().texts;
+    for (const auto& node : native()->accessibility_tree().nodes) out.push_back(node.name);
+    return out;
+  }
+
+  fw::TestApp t;
+  std::shared_ptr<fw::testing::FakeWindowPlatform> platform =
+      fw::testing::install_fake_windows(t.app());
+  fw::WindowHandle window;
+  vorl::testing::ScratchFolder folder;
+  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  std::vector<vorl::components::FileBrowserOptions> library_asked;
+  std::vector<fw::Window*> library_windows;
+};
+
+TEST(SaveAsNames, AChosenNameWithoutExtensionGetsIt) {
+  struct Case {
+    std::string chosen, saved;
+  };
+  const Case cases[] = {
+      {"/d/chapter", "/d/chapter.cbz"},     {"/d/chapter.zip", "/d/chapter.zip"},
+      {"/d/.cbz", "/d/.cbz.cbz"},           {"/d/a.b.c", "/d/a.b.c"},
+      {"/d/..", "/d/.."},                   {"/d/notes.", "/d/notes."},
+      {"/d/x/.config", "/d/x/.config.cbz"}, {"/d/Kestrel Bay 3", "/d/Kestrel Bay 3.cbz"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(with_extension_if_missing(c.chosen, "cbz"), std::filesystem::path(c.saved))
+        << c.chosen;
+  EXPECT_EQ(backup_file_name(2025, 3, 5), "Velpra backup 2025-03-05.velpra-backup");
+}
+
+TEST(SaveAsFolders, ABackupOpensInTheHomeFolderWhenItIsOne) {
+  vorl::testing::ScratchFolder home;
+  const char* before = std::getenv("HOME");
+  const std::string kept = before ? before : "";
+  ::setenv("HOME", home.path().c_str(), 1);
+  EXPECT_EQ(backup_start_folder("/data/velpra"), home.path());
+  std::ofstream(home / "not-a-folder") << "x";
+  ::setenv("HOME", (home / "not-a-folder").c_str(), 1);
+  EXPECT_EQ(backup_start_folder("/data/velpra"), std::filesystem::path("/data/velpra/backups"));
+  if (before) {
+    ::setenv("HOME", kept.c_str(), 1);
+  } else {
+    ::unsetenv("HOME");
+  }
+}
+
+TEST_F(SaveAsTest, ThePortalIsAskedWithTheFolderTheNameAndTheWindow) {
+  use_portal();
+  dialogs->answer = std::optional<std::filesystem::path>(folder / "Kestrel Bay 3");
+  EXPECT_EQ(finish(start("Kestrel Bay 3.cbz")), folder / "Kestrel Bay 3.cbz");
+  ASSERT_EQ(dialogs->asked.size(), 1u);
+  const auto& asked = dialogs->asked.front();
+  EXPECT_EQ(asked.start_folder, folder.path());
+  EXPECT_EQ(asked.suggested_name, "Kestrel Bay 3.cbz");
+  EXPECT_EQ(asked.extension, "cbz");
+  EXPECT_EQ(asked.parent_window, "x11:2c00007");
+  EXPECT_TRUE(library_asked.empty());
+}
+
+TEST_F(SaveAsTest, CancelAndFailuresGiveNothingAndLeaveNoFile) {
+  use_portal();
+  use_library_dialog(std::vector<std::filesystem::path>{folder / "never.cbz"});
+  const SaveDialogAnswer answers[] = {
+      std::optional<std::filesystem::path>(),
+      std::unexpected(SaveDialogError{SaveDialogErrorKind::Failed, "the portal broke"}),
+  };
+  for (const auto& answer : answers) {
+    dialogs->answer = answer;
+    EXPECT_EQ(finish(start()), std::nullopt);
+  }
+  EXPECT_TRUE(library_asked.empty()) << "only a missing portal opens the library's dialog";
+  EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
+}
+
+TEST_F(SaveAsTest, WithoutAPortalTheLibrarysDialogOpensInTheWindow) {
+  use_portal();
+  dialogs->answer =
+      std::unexpected(SaveDialogError{SaveDialogErrorKind::NoDialog, "nobody serves it"});
+  use_library_dialog(std::vector<std::filesystem::path>{folder / "picked"});
+  EXPECT_EQ(finish(start()), folder / "picked.cbz");
+  ASSERT_EQ(library_asked.size(), 1u);
+  EXPECT_EQ(library_asked[0].file_name, "chapter.cbz");
+  EXPECT_EQ(library_asked[0].start_dir, folder.path());
+  EXPECT_EQ(library_asked[0].filters, std::vector<std::string>{".cbz"});
+  const auto ours = fw::update_window(t.app(), window, [](fw::Window& w, fw::PlatformWindow&,
+                                                          fw::App&) { return &w; });
+  ASSERT_TRUE(ours);
+  EXPECT_EQ(library_windows[0], *ours);
+  // No portal installed at all: the same.
+  t.update([&](fw::App& app) { install_save_dialogs(app, nullptr); });
+  EXPECT_EQ(finish(start()), folder / "picked.cbz");
+  EXPECT_EQ(library_asked.size(), 2u);
+}
+
+TEST_F(SaveAsTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacingIt) {
+  use_portal();
+  std::ofstream(folder / "chapter.cbz") << "older export";
+  dialogs->answer = std::optional<std::filesystem::path>(folder / "chapter");
+  for (const auto& [choice, result] :
+       {std::pair<std::string, std::optional<std::filesystem::path>>{"Cancel", std::nullopt},
+        {"Replace", folder / "chapter.cbz"}}) {
+    auto task = start();
+    t.run_until_parked();
+    EXPECT_FALSE(task.is_finished()) << "the question waits for the user";
+    const auto shown = texts();
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Replace \u201c" "chapter.cbz\u201d?"),
+              shown.end());
+    ASSERT_TRUE(press(choice)) << choice;
+    EXPECT_EQ(finish(std::move(task)), result) << choice;
+  }
+  // A name the user typed in full was the dialog's own question.
+  dialogs->answer = std::optional<std::filesystem::path>(folder / "chapter.cbz");
+  EXPECT_EQ(finish(start()), folder / "chapter.cbz");
+}
+
+TEST_F(SaveAsTest, ADeferredSaveAsksInItsWindowAndDeletesThePreparedFile) {
+  const auto prepared = folder / "prepared.part";
+  auto deferred = [&] {
+    std::ofstream(prepared) << "backup bytes";
+    return t.update([&](fw::App& app) {
+      return save_prompt_task(DeferredTarget{prepared, window, "Velpra backup.velpra-backup"},
+                              app);
+    });
+  };
+  auto outcome_of = [&](fw::Task<SaveOutcome> task) {
+    t.run_until_parked();
+    EXPECT_TRUE(task.is_finished());
+    return task.get();
+  };
+  use_library_dialog(std::vector<std::filesystem::path>{folder / "kept.velpra-backup"});
+  EXPECT_EQ(outcome_of(deferred()), SaveOutcome(true));
+  EXPECT_EQ(library_asked.back().file_name, "Velpra backup.velpra-backup");
+  std::ifstream kept(folder / "kept.velpra-backup");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "backup bytes");
+  EXPECT_FALSE(std::filesystem::exists(prepared));
+  use_library_dialog(std::nullopt);
+  EXPECT_EQ(outcome_of(deferred()), SaveOutcome(false));
+  EXPECT_FALSE(std::filesystem::exists(prepared));
+  // A chosen target was written by the caller already.
+  EXPECT_EQ(outcome_of(t.update([&](fw::App& app) {
+              return save_prompt_task(ChosenTarget{folder / "x.cbz"}, app);
+            })),
+            SaveOutcome(true));
+  t.update([&](fw::App& app) { fw::remove_window(app, window); });
+  EXPECT_EQ(outcome_of(deferred()), SaveOutcome(std::unexpected(std::string("window not found"))));
+}
+
+}  // namespace
+}  // namespace velpra::ui::save

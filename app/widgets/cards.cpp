@@ -1,0 +1,240 @@
+#include "app/widgets/cards.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "app/routes/route_query.h"
+#include "framework/accessibility/accessibility.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "framework/window/window.h"
+#include "ui-library/components/action/link.h"
+#include "ui-library/components/icon.h"
+#include "ui-library/components/image_loader.h"
+#include "ui-library/router/links.h"
+#include "ui-library/theme/design.h"
+
+namespace velpra::ui::widgets {
+namespace {
+
+using fw::px;
+using fw::layout::percent;
+using fw::layout::rems;
+
+constexpr float kCardRadius = 6;  // 0.375 rem
+constexpr std::string_view kCardHoverGroup = "series-card-hover";
+
+fw::Hsla faded(fw::Hsla colour, float share) {
+  colour.a *= share;
+  return colour;
+}
+
+fw::AnyElement card_link(std::string id, fw::AnyElement child, vorl::router::LinkTarget target,
+                         std::string label, fw::Window& window, fw::App& app) {
+  return vorl::components::LinkBase(fw::ElementId(id), std::move(child))
+      .with_target(std::move(target))
+      .with_label(std::move(label))
+      .render(window, app);
+}
+
+fw::AnyElement cover_block(const SeriesLinkData& series, bool resumable, const CardLayout& layout,
+                           const vorl::theme::ResolvedTheme& theme, fw::Window& window,
+                           fw::App& app) {
+  const float width = layout.card_width;
+  auto cover = fw::div()
+                   .w(px(width))
+                   .h(px(width * 1.5f))
+                   .rounded(kCardRadius)
+                   .overflow_hidden()
+                   .bg(theme.surface_subtle)
+                   .flex()
+                   .items_center()
+                   .justify_center();
+  if (series.cover) {
+    cover.child(sized_image_element(
+        *series.cover, {.width = width, .height = width * 1.5f, .fill_parent = true}));
+  } else {
+    cover.child(vorl::components::Icon("i-lucide-book-image")
+                                       .size(std::clamp(width / 4, 14.0f, 32.0f))
+                                       .color(theme.text_muted)
+                                       .render(window, app));
+  }
+  auto block = fw::div()
+                   .relative()
+                   .rounded(kCardRadius)
+                   .overflow_hidden()
+                   .child(fw::AnyElement(std::move(cover)))
+                   .child(fw::AnyElement(fw::div()
+                                             .absolute()
+                                             .inset(px(0))
+                                             .rounded(kCardRadius)
+                                             .border(1)
+                                             .border_color(faded(theme.line, 0.6f))));
+  if (resumable) {
+    fw::StyleRefinement shown;
+    shown.opacity = 1.0f;
+    auto play = fw::div()
+                    .size(rems(2.5f))
+                    .rounded(9999)
+                    .bg(theme.primary)
+                    .flex()
+                    .items_center()
+                    .justify_center()
+                    .child(vorl::components::Icon("i-lucide-play")
+                               .size(18)
+                               .color(theme.text_inverse)
+                               .render(window, app));
+    block.child(fw::AnyElement(fw::div()
+                                                      .id("series-card-play")
+                                                      .absolute()
+                                                      .inset(px(0))
+                                                      .flex()
+                                                      .items_center()
+                                                      .justify_center()
+                                                      .opacity(0)
+                                                      .group_hover(std::string(kCardHoverGroup),
+                                                                   std::move(shown))
+                                                      .child(fw::AnyElement(std::move(play)))));
+  }
+  if (layout.show_progress) {
+    const float fraction = std::clamp(layout.progress, 0.0f, 1.0f);
+    block.child(fw::AnyElement(
+        fw::div()
+            .id("series-card-progress")
+            .absolute()
+            .left(px(0))
+            .right(px(0))
+            .bottom(px(0))
+            .h(px(3))
+            .bg(faded(theme.line, 0.6f))
+            .child(fw::AnyElement(
+                fw::div().h_full().w(percent(fraction * 100)).bg(theme.primary)))));
+  }
+  return fw::AnyElement(std::move(block));
+}
+
+fw::AnyElement text_block(const SeriesLinkData& series, bool resumable, const CardLayout& layout,
+                          const vorl::theme::ResolvedTheme& theme) {
+  auto title = fw::div()
+                   .text_size(rems(0.875f))
+                   .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
+                   .font_weight(500)
+                   .line_clamp(2)
+                   .overflow_hidden()
+                   .child(fw::AnyElement(fw::text(series.title)));
+  if (resumable) title.id("series-card-title");
+  auto block = fw::div().flex().flex_col().gap(rems(0.125f)).min_w(px(0)).child(
+      fw::AnyElement(std::move(title)));
+  if (layout.subtitle) {
+    block.child(fw::AnyElement(fw::div()
+                                                      .text_size(rems(0.75f))
+                                                      .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1})
+                                                      .text_color(theme.text_muted)
+                                                      .truncate()
+                                                      .child(fw::AnyElement(
+                                                          fw::text(*layout.subtitle)))));
+  }
+  return fw::AnyElement(std::move(block));
+}
+
+fw::Div card_column(float width) {
+  return fw::div().flex().flex_col().w(px(width)).gap(rems(0.5f)).group(
+      std::string(kCardHoverGroup));
+}
+
+}  // namespace
+
+fw::AnyElement render_series_card(const SeriesLinkData& series,
+                                  const std::optional<vorl::router::Location>& continue_route,
+                                  const CardLayout& layout, fw::Window& window, fw::App& app) {
+  const auto& theme = vorl::theme::current_resolved_theme(app);
+  const auto series_route = series_route_path(series.source_id, series.series_id);
+  const bool resumable = continue_route.has_value();
+  if (!resumable) {
+    auto column = card_column(layout.card_width)
+                      .child(cover_block(series, false, layout, theme, window, app))
+                      .child(text_block(series, false, layout, theme));
+    return card_link("series-card", fw::AnyElement(std::move(column)), series_route, series.title,
+                     window, app);
+  }
+  const std::string resume_text = "Continue " + series.resume_label;
+  auto resume = fw::div()
+                    .text_size(rems(0.75f))
+                    .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1})
+                    .text_color(theme.primary)
+                    .font_weight(500)
+                    .truncate()
+                    .child(fw::AnyElement(fw::text(resume_text)));
+  auto column =
+      card_column(layout.card_width)
+          .child(card_link("series-card-cover", cover_block(series, true, layout, theme, window, app),
+                           series_route, series.title, window, app))
+          .child(card_link("series-card-resume", fw::AnyElement(std::move(resume)),
+                           *continue_route, resume_text, window, app))
+          .child(card_link("series-card-open", text_block(series, true, layout, theme),
+                           series_route, series.title, window, app));
+  return fw::AnyElement(std::move(column));
+}
+
+fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std::size_t index,
+                                 std::size_t count, fw::AnyElement card, fw::Window& window,
+                                 fw::App& app) {
+  const fw::FocusHandle handle = vorl::components::roving_item_handle(group, index, count, app);
+  const fw::Hsla ring = vorl::theme::current_resolved_theme(app).primary;
+  const bool focused = handle.is_focused(window);
+  auto inner = fw::div().rounded(kCardRadius).child(std::move(card));
+  auto outer = fw::div()
+                   .id(fw::ElementId("roving-card", static_cast<std::int64_t>(index)))
+                   .rounded(kCardRadius)
+                   .track_focus(handle)
+                   .on_mouse_down(fw::MouseButton::Left,
+                                  [group, index](const fw::MouseDownEvent&, fw::Window&,
+                                                 fw::App& app) {
+                                    if (group.active.get_untracked(app) != index)
+                                      group.active.set(index, app);
+                                  });
+  if (focused) {
+    inner.shadow({fw::BoxShadow{.spread = 2, .color = ring}});
+    outer.shadow({fw::BoxShadow{.spread = 3, .color = faded(ring, 0.5f)}});
+  }
+  return fw::AnyElement(std::move(outer).child(fw::AnyElement(std::move(inner))));
+}
+
+fw::AnyElement clickable_card_frame(fw::ElementId id, vorl::router::LinkTarget location,
+                                    std::vector<fw::AnyElement> children, std::string label,
+                                    fw::Window& window, fw::App& app) {
+  auto frame = fw::div().cursor(fw::Cursor::PointingHand);
+  for (auto& child : children) frame.child(std::move(child));
+  fw::accessibility::Properties node;
+  node.role = fw::accessibility::Role::Link;
+  node.name = std::move(label);
+  const auto window_id = vorl::components::link_window_id(window, app);
+  return fw::AnyElement(std::move(frame)
+                            .id(std::move(id))
+                            .accessibility(std::move(node))
+                            .on_click([location = std::move(location), window_id](
+                                          const fw::ClickEvent&, fw::Window&, fw::App& app) {
+                              vorl::router::activate_link_target(location, nullptr, window_id,
+                                                                 app);
+                            }));
+}
+
+fw::AnyElement page_frame_with_child(fw::AnyElement view, fw::AnyElement content) {
+  return fw::AnyElement(fw::div().w_full().h_full().child(std::move(view)).child(
+      std::move(content)));
+}
+
+fw::AnyElement wrap_element(fw::AnyElement element) {
+  return fw::AnyElement(fw::div().flex().w_full().min_w(px(0)).flex_none().child(
+      std::move(element)));
+}
+
+fw::AnyElement sized_image_element(vorl::components::ImageOrigin source, ImageSize size,
+                                   std::optional<fw::ColorMatrix> matrix) {
+  auto image = vorl::components::image_element_sized(std::move(source), size.width, size.height);
+  if (size.fill_parent) image.w(percent(100)).h(percent(100));
+  if (matrix) return fw::AnyElement(std::move(image).color_matrix(*matrix));
+  return fw::AnyElement(std::move(image));
+}
+
+}  // namespace velpra::ui::widgets
