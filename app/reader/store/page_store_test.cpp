@@ -187,6 +187,12 @@ TEST(CutPageIntoTiles, FindsItsTilesAgainUntilTheFileOrATileChanges) {
   EXPECT_FALSE(fs::is_symlink((*first)[1]));
   EXPECT_EQ(store_decode_file((*first)[1]), store_crop(image, 4096, 4096));
 
+  // So does an empty folder in a tile's place; it is replaced by the tile.
+  fs::remove((*first)[2]);
+  fs::create_directory((*first)[2]);
+  EXPECT_EQ(cut_page_into_tiles(file, image.height, tiles_folder), first);
+  EXPECT_EQ(store_decode_file((*first)[2]), store_crop(image, 8192, 4096));
+
   // A touched file gets tiles under a new key.
   fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
   const auto touched = cut_page_into_tiles(file, image.height, tiles_folder);

@@ -143,6 +143,12 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
       std::filesystem::remove(temporary, ignored);
       return std::unexpected(tiles_io_error(written));
     }
+    // An empty folder standing where a tile belongs would refuse the rename for ever.
+    std::error_code ignored_folder;
+    if (std::filesystem::symlink_status(tiles[i], ignored_folder).type() ==
+        std::filesystem::file_type::directory) {
+      std::filesystem::remove(tiles[i], ignored_folder);
+    }
     std::error_code renamed;
     std::filesystem::rename(temporary, tiles[i], renamed);
     if (renamed) {
