@@ -201,6 +201,25 @@ TEST(CutPageIntoTiles, FindsItsTilesAgainUntilTheFileOrATileChanges) {
   EXPECT_EQ(store_decode_file((*touched)[2]), store_crop(image, 8192, 4096));
 }
 
+TEST(CutPageIntoTiles, AFailedTileFailsTheCutAndLeavesNoTemporaryFiles) {
+  TempFolder folder;
+  const images::RgbaImage image = store_test_picture(4, 3 * 4096);
+  const fs::path file = store_write_png(folder.path() / "strip.png", image);
+  const fs::path tiles_folder = folder.path() / "images";
+  const auto first = cut_page_into_tiles(file, image.height, tiles_folder);
+  ASSERT_TRUE(first);
+  // A folder with something in it where tile 1 belongs cannot be replaced.
+  fs::remove((*first)[1]);
+  fs::create_directories((*first)[1] / "kept");
+  const auto page = decode_page(file, tiles_folder, {});
+  ASSERT_FALSE(page);
+  EXPECT_TRUE(page.error().starts_with("The page could not be cut into tiles: ")) << page.error();
+  for (const auto& entry : fs::directory_iterator(tiles_folder)) {
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  }
+  EXPECT_TRUE(fs::exists((*first)[1] / "kept"));
+}
+
 // Writers of one page at once (two readers, a preload beside a load, a reload after a toggle)
 // never leave mixed bytes under a tile's name.
 TEST(CutPageIntoTiles, ConcurrentWritersOfOnePageLeaveWholeTiles) {

@@ -9,6 +9,9 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <functional>
+#include <mutex>
+#include <system_error>
+#include <optional>
 #include <thread>
 
 #include "app/reader/store/page_file.h"
@@ -71,6 +74,44 @@ std::error_code write_whole_file(const std::filesystem::path& path,
   return error;
 }
 
+constexpr std::uint32_t kTileWriters = 3;
+
+// Encodes tile `index` of the picture and moves it into place; the error, if any.
+std::optional<images::ImageError> write_tile(const images::RgbaImage& image, std::uint32_t index,
+                                             const std::filesystem::path& folder,
+                                             const std::string& key,
+                                             const std::filesystem::path& tile) {
+  const std::size_t row_bytes = std::size_t{image.width} * 4;
+  const std::uint32_t top = index * kTileRows;
+  const std::uint32_t rows = std::min(kTileRows, image.height - top);
+  images::RgbaImage crop{image.width, rows, {}};
+  const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>(top * row_bytes);
+  crop.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(rows * row_bytes));
+  auto png = images::encode_png(crop, images::PngCompression::Fast, images::PngGrey::WhenAllGrey);
+  if (!png) return tiles_image_error(std::move(png.error()));
+  crop = {};
+  const std::filesystem::path temporary = temporary_tile_path(folder, key, index);
+  if (std::error_code written = write_whole_file(temporary, *png)) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return tiles_io_error(written);
+  }
+  // An empty folder standing where a tile belongs would refuse the rename for ever.
+  std::error_code ignored_folder;
+  if (std::filesystem::symlink_status(tile, ignored_folder).type() ==
+      std::filesystem::file_type::directory) {
+    std::filesystem::remove(tile, ignored_folder);
+  }
+  std::error_code renamed;
+  std::filesystem::rename(temporary, tile, renamed);
+  if (renamed) {
+    std::error_code ignored;
+    std::filesystem::remove(temporary, ignored);
+    return tiles_io_error(renamed);
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::uint32_t tile_count(std::uint32_t height) {
@@ -128,35 +169,38 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
         images::CodecErrorKind::Corrupt, decoded->format,
         fmt::format("the header says {} rows but the picture has {}", height, image.height)}));
   }
-  const std::size_t row_bytes = std::size_t{image.width} * 4;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t top = i * kTileRows;
-    const std::uint32_t rows = std::min(kTileRows, image.height - top);
-    images::RgbaImage crop{image.width, rows, {}};
-    const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>(top * row_bytes);
-    crop.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(rows * row_bytes));
-    auto png = images::encode_png(crop, images::PngCompression::Fast, images::PngGrey::WhenAllGrey);
-    if (!png) return std::unexpected(tiles_image_error(std::move(png.error())));
-    const std::filesystem::path temporary = temporary_tile_path(folder, *key, i);
-    if (std::error_code written = write_whole_file(temporary, *png)) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return std::unexpected(tiles_io_error(written));
+  // Encoding dominates a cut; up to three threads share the tiles.
+  std::atomic<std::uint32_t> next{0};
+  std::mutex failure_lock;
+  std::optional<std::pair<std::uint32_t, images::ImageError>> failure;  // the lowest tile's
+  const auto fail = [&](std::uint32_t index, images::ImageError error) {
+    std::lock_guard guard(failure_lock);
+    if (!failure || index < failure->first) failure.emplace(index, std::move(error));
+  };
+  const auto work = [&] {
+    for (std::uint32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      {
+        std::lock_guard guard(failure_lock);
+        if (failure) return;
+      }
+      if (auto error = write_tile(image, i, folder, *key, tiles[i])) {
+        fail(i, std::move(*error));
+        return;
+      }
     }
-    // An empty folder standing where a tile belongs would refuse the rename for ever.
-    std::error_code ignored_folder;
-    if (std::filesystem::symlink_status(tiles[i], ignored_folder).type() ==
-        std::filesystem::file_type::directory) {
-      std::filesystem::remove(tiles[i], ignored_folder);
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::uint32_t t = 1; t < std::min<std::uint32_t>(kTileWriters, count); ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: fewer writers do the same work
+      }
     }
-    std::error_code renamed;
-    std::filesystem::rename(temporary, tiles[i], renamed);
-    if (renamed) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return std::unexpected(tiles_io_error(renamed));
-    }
+    work();
   }
+  if (failure) return std::unexpected(std::move(failure->second));
   return tiles;
 }
 

@@ -25,7 +25,8 @@ std::expected<std::string, std::error_code> tile_key(const std::filesystem::path
 // The tile files of the page, top to bottom; empty for pages of 4,096 rows or fewer. Tiles found
 // complete on disk (regular files, not links) are returned without decoding; otherwise the page is
 // decoded and every tile rewritten, each through a temporary file of its own renamed over the
-// tile, so concurrent writers of one page never mix their bytes.
+// tile, so concurrent writers of one page never mix their bytes. Up to three threads encode the
+// tiles of one page.
 std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_into_tiles(
     const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder);
 
