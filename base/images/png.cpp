@@ -84,7 +84,8 @@ Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options) {
 }  // namespace detail
 
 std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage& image,
-                                                                PngCompression compression) {
+                                                                PngCompression compression,
+                                                                PngGrey grey) {
   const std::size_t count = std::size_t{image.width} * image.height;
   if (count == 0) return encode_failure("the picture has no pixels");
   if (image.pixels.size() != count * 4) {
@@ -94,6 +95,10 @@ std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage&
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) {
     opaque = image.pixels[i] == 255;
   }
+  bool all_grey = grey == PngGrey::WhenAllGrey;
+  for (std::size_t i = 0; i < image.pixels.size() && all_grey; i += 4) {
+    all_grey = image.pixels[i] == image.pixels[i + 1] && image.pixels[i] == image.pixels[i + 2];
+  }
 
   Context context(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!context) return encode_failure("no memory for the encoder");
@@ -101,7 +106,11 @@ std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage&
   ihdr.width = image.width;
   ihdr.height = image.height;
   ihdr.bit_depth = 8;
-  ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  if (all_grey) {
+    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+  } else {
+    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  }
   int code = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
   if (code == 0) {
     code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL,
@@ -115,18 +124,23 @@ std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage&
   }
   if (code != 0) return encode_failure(spng_strerror(code));
 
-  const std::size_t channels = opaque ? 3 : 4;
+  const std::size_t channels = all_grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
   std::vector<std::uint8_t> row(std::size_t{image.width} * channels);
   for (std::uint32_t y = 0; y < image.height; ++y) {
     const std::uint8_t* in = image.pixels.data() + std::size_t{y} * image.width * 4;
-    if (opaque) {
+    if (all_grey) {
+      for (std::size_t x = 0; x < image.width; ++x) {
+        row[x * channels] = in[x * 4];
+        if (!opaque) row[x * 2 + 1] = in[x * 4 + 3];
+      }
+    } else if (opaque) {
       for (std::size_t x = 0; x < image.width; ++x) {
         row[x * 3] = in[x * 4];
         row[x * 3 + 1] = in[x * 4 + 1];
         row[x * 3 + 2] = in[x * 4 + 2];
       }
     }
-    code = spng_encode_row(context.get(), opaque ? row.data() : in, row.size());
+    code = spng_encode_row(context.get(), channels == 4 ? in : row.data(), row.size());
     if (code != 0 && code != SPNG_EOI) return encode_failure(spng_strerror(code));
   }
   if (code != SPNG_EOI) return encode_failure("the encoder did not finish the file");

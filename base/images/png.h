@@ -15,10 +15,18 @@ enum class PngCompression {
   Default,  // zlib's usual balance
 };
 
+enum class PngGrey {
+  AsColour,    // always written with red, green and blue channels
+  WhenAllGrey, // a picture whose every pixel has red = green = blue is written as grey
+};
+
 // A complete PNG file of the picture, 8 bits per channel, every row filter tried. A fully opaque
-// picture is written without its alpha channel; the pixels read back unchanged either way.
-// Fails with EncodeFailed for an empty picture or a pixel buffer of the wrong length.
+// picture is written without its alpha channel, and with `PngGrey::WhenAllGrey` a grey one with
+// one channel for colour (black-and-white page tiles shrink to about a third); the pixels read
+// back unchanged either way. Fails with EncodeFailed for an empty picture or a pixel buffer of
+// the wrong length.
 std::expected<std::vector<std::uint8_t>, CodecError> encode_png(
-    const RgbaImage& image, PngCompression compression = PngCompression::Default);
+    const RgbaImage& image, PngCompression compression = PngCompression::Default,
+    PngGrey grey = PngGrey::AsColour);
 
 }  // namespace velpra::images

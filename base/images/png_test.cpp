@@ -36,6 +36,28 @@ TEST(EncodePng, OpaquePicturesAreWrittenWithoutAlpha) {
   EXPECT_EQ(encode_png(translucent->frames[0].image)->at(25), 6);
 }
 
+TEST(EncodePng, GreyPicturesAreWrittenAsGreyOnlyWhenAsked) {
+  // 2 × 2 pictures: grey opaque, grey with alpha, one coloured pixel.
+  const RgbaImage grey{2, 2, {0, 0, 0, 255, 90, 90, 90, 255, 200, 200, 200, 255, 255, 255, 255, 255}};
+  const RgbaImage grey_alpha{2, 2, {0, 0, 0, 0, 90, 90, 90, 40, 200, 200, 200, 255, 7, 7, 7, 128}};
+  const RgbaImage coloured{2, 2, {0, 0, 0, 255, 90, 91, 90, 255, 200, 200, 200, 255, 1, 1, 1, 255}};
+  struct Row {
+    const RgbaImage* image;
+    PngGrey grey;
+    int colour_type;  // IHDR: 0 grey, 2 RGB, 4 grey + alpha, 6 RGBA
+  };
+  for (const Row& row : {Row{&grey, PngGrey::WhenAllGrey, 0}, Row{&grey_alpha, PngGrey::WhenAllGrey, 4},
+                         Row{&coloured, PngGrey::WhenAllGrey, 2}, Row{&grey, PngGrey::AsColour, 2}}) {
+    SCOPED_TRACE(row.colour_type);
+    const auto png = encode_png(*row.image, PngCompression::Fast, row.grey);
+    ASSERT_TRUE(png) << display(png.error());
+    EXPECT_EQ(png->at(25), row.colour_type);
+    const auto back = decode(*png);
+    ASSERT_TRUE(back) << display(back.error());
+    EXPECT_EQ(back->frames[0].image, *row.image);
+  }
+}
+
 TEST(EncodePng, RefusesEmptyOrMismatchedPictures) {
   EXPECT_EQ(display(encode_png(RgbaImage{}).error()),
             "The PNG could not be encoded: the picture has no pixels");

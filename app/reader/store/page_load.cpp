@@ -1,0 +1,57 @@
+#include "app/reader/store/page_load.h"
+
+#include "app/data/source_tasks.h"
+#include "framework/io/asio_bridge.h"
+#include "src/images/image_pipeline.h"
+#include "src/sources/network_stack.h"
+
+namespace velpra::ui::reader {
+
+fw::Task<std::expected<std::filesystem::path, std::string>> fetch_page_file(
+    start::SharedNetworkStack stack, url::Url url) {
+  auto start = [&](auto handler) {
+    images::async_load_image(stack->images, url, std::move(handler));
+  };
+  images::ImageResult loaded = co_await fw::io::await_op<void(images::ImageResult)>(start);
+  if (!loaded) co_return std::unexpected(std::string(kPageNotLoaded) + images::display(loaded.error()));
+  co_return std::move(*loaded);
+}
+
+std::optional<std::filesystem::path> page_tile_folder(const std::optional<start::Services>& services) {
+  if (!services || !services->network || !*services->network || !(*services->network)->images) {
+    return std::nullopt;
+  }
+  return images::pipeline_config(*(*services->network)->images).folder;
+}
+
+fw::Task<PageLoadResult> load_reader_page(PageRequest request,
+                                          std::optional<start::Services> services,
+                                          PageLoadOptions options,
+                                          fw::BackgroundExecutor background) {
+  std::filesystem::path file;
+  if (const auto* local = std::get_if<records::PageImage::Local>(&request.source.value)) {
+    file = local->path;
+  } else {
+    const url::Url& url = std::get<records::PageImage::Remote>(request.source.value).url;
+    if (!services || !services->network || !*services->network) {
+      std::string why = "the application's services are not installed";
+      if (services && !services->network) why = services->network.error();
+      co_return std::unexpected(std::string(kPageNotLoaded) + why);
+    }
+    fw::Task<data::DataResult<std::filesystem::path>> fetching =
+        data::run_io(fetch_page_file(*services->network, url));
+    auto fetched = co_await std::move(fetching);
+    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
+    file = std::move(*fetched);
+  }
+  // Named locals rather than temporaries inside the co_await: g++ 12 destroys temporaries of a
+  // co_await expression twice in some cases.
+  auto decode = [file, tiles = page_tile_folder(services), options]() {
+    return decode_page(file, tiles, options);
+  };
+  fw::Task<PageLoadResult> decoding = background.spawn(std::move(decode));
+  PageLoadResult result = co_await std::move(decoding);
+  co_return result;
+}
+
+}  // namespace velpra::ui::reader

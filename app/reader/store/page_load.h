@@ -1,0 +1,31 @@
+#pragma once
+// One page load as the reader's page-load task runs it: a remote page's file through the image
+// pipeline on the I/O runtime, then `decode_page` on the background executor. The awaiting thread
+// only starts and awaits.
+
+#include <filesystem>
+#include <optional>
+
+#include "app/reader/store/page_store.h"
+#include "app/start/services.h"
+#include "base/url/url.h"
+#include "framework/async/executor.h"
+#include "framework/async/task.h"
+
+namespace velpra::ui::reader {
+
+// The cached file of a remote page, or "The page could not be loaded: " and the pipeline's text.
+// Runs on the I/O runtime.
+fw::Task<std::expected<std::filesystem::path, std::string>> fetch_page_file(
+    start::SharedNetworkStack stack, url::Url url);
+
+// The tile folder: the image cache's folder, none without a network side (then nothing is cut).
+std::optional<std::filesystem::path> page_tile_folder(const std::optional<start::Services>& services);
+
+// The whole load of one page; `services` is none when the hub is not installed.
+fw::Task<PageLoadResult> load_reader_page(PageRequest request,
+                                          std::optional<start::Services> services,
+                                          PageLoadOptions options,
+                                          fw::BackgroundExecutor background);
+
+}  // namespace velpra::ui::reader

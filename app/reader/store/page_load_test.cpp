@@ -1,0 +1,108 @@
+// Whole page loads: a local file decoded off the awaiting thread, a remote page through the image
+// pipeline (its fetch answered by the test) into the image cache, where tall pages' tiles go too.
+#include "app/reader/store/page_load.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "base/images/png.h"
+#include "framework/async/blocking_io.h"
+#include "framework/io/asio_bridge.h"
+#include "src/images/image_pipeline.h"
+#include "src/sources/network_stack.h"
+#include "src/testing/storage/test_database.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string load_test_png(std::uint32_t width, std::uint32_t height) {
+  images::RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) image.pixels[i] = static_cast<std::uint8_t>(i * 13);
+  for (std::size_t i = 3; i < image.pixels.size(); i += 4) image.pixels[i] = 255;
+  const auto png = images::encode_png(image, images::PngCompression::Fast);
+  return std::string(png->begin(), png->end());
+}
+
+class PageLoadTest : public ::testing::Test {
+ protected:
+  // The hub with a network side that has only an image pipeline, its fetches answered from
+  // `bodies` (a missing URL answers HTTP 404).
+  start::Services online() {
+    auto pipeline = images::make_image_pipeline(
+        fw::io::io_context(), fw::io::io_context().get_executor(),
+        [this](const url::Url& url, std::uint64_t, asio::cancellation_slot,
+               std::function<void(images::ImageFetchResult)> done) {
+          ++fetches;
+          const auto found = bodies.find(std::string(url.href()));
+          if (found == bodies.end()) {
+            done(std::unexpected(net::NetworkError{net::NetworkErrorKind::HttpStatus, 404}));
+          } else {
+            done(found->second);
+          }
+        },
+        images::ImagePipelineConfig{.folder = folder.path() / "images"});
+    auto stack = std::make_shared<sources::NetworkStack>();
+    stack->io = &fw::io::io_context();
+    stack->images = pipeline;
+    return start::Services{db, start::SharedNetworkStack(stack), folder.path() / "local",
+                           folder.path() / "archives"};
+  }
+
+  PageLoadResult load(records::PageImage source, std::optional<start::Services> services,
+                      PageLoadOptions options = {}) {
+    auto outcome = fw::io::io_runtime()->block_on(load_reader_page(
+        PageRequest{0, std::move(source)}, std::move(services), options, fw::blocking_io_executor()));
+    EXPECT_TRUE(outcome.has_value());
+    return outcome ? *outcome : std::unexpected(std::string("the task ended without a result"));
+  }
+
+  static records::PageImage remote(std::string_view address) {
+    return records::PageImage{records::PageImage::Remote{*url::parse(address)}};
+  }
+
+  storage::testing::TempFolder folder;
+  std::shared_ptr<storage::LibraryDatabase> db =
+      std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  std::map<std::string, std::string> bodies;
+  int fetches = 0;
+};
+
+TEST_F(PageLoadTest, LocalPagesAreReadInPlace) {
+  const fs::path file = folder.path() / "p.png";
+  std::ofstream(file, std::ios::binary) << load_test_png(30, 50);
+  const auto page = load(records::PageImage{records::PageImage::Local{file}}, std::nullopt);
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(page->file, file);
+  EXPECT_EQ(page->size, (std::array<float, 2>{30, 50}));
+}
+
+TEST_F(PageLoadTest, RemotePagesComeFromTheImageCacheAndTheirTilesGoBesideThem) {
+  bodies["https://img.example.org/strip.png"] = load_test_png(3, 4100);
+  const start::Services services = online();
+  const auto page = load(remote("https://img.example.org/strip.png"), services);
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(page->file.parent_path(), folder.path() / "images");
+  ASSERT_EQ(page->tiles.size(), 2u);
+  EXPECT_EQ(page->tiles[0].parent_path(), folder.path() / "images");
+  // The second load is answered from the cache.
+  ASSERT_TRUE(load(remote("https://img.example.org/strip.png"), services));
+  EXPECT_EQ(fetches, 1);
+}
+
+TEST_F(PageLoadTest, RemoteFailuresNameTheirCause) {
+  EXPECT_EQ(load(remote("https://img.example.org/gone.png"), online()).error(),
+            "The page could not be loaded: server returned HTTP 404");
+  start::Services offline{db, std::unexpected(std::string("Could not start networking: test")),
+                          folder.path(), folder.path()};
+  EXPECT_EQ(load(remote("https://img.example.org/a.png"), offline).error(),
+            "The page could not be loaded: Could not start networking: test");
+  EXPECT_TRUE(load(remote("https://img.example.org/a.png"), std::nullopt)
+                  .error()
+                  .starts_with("The page could not be loaded: "));
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader

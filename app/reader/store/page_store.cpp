@@ -1,0 +1,108 @@
+#include "app/reader/store/page_store.h"
+
+#include <algorithm>
+#include <fmt/format.h>
+
+#include "app/reader/store/page_file.h"
+#include "app/reader/store/tiles.h"
+#include "base/images/decode.h"
+
+namespace velpra::ui::reader {
+
+namespace {
+
+// Enough for the header of every format read here, EXIF blocks in front of a JPEG's frame
+// included; a header further in is read from the whole file.
+constexpr std::size_t kPageHeadBytes = 256 * 1024;
+
+std::expected<images::ImageInfo, images::CodecError> page_header(
+    const std::vector<std::uint8_t>& head) {
+  auto info = images::read_info(head);
+  if (!info) return info;
+  const images::PixelSize size = info->size;
+  const std::uint64_t budget = images::kDecodeByteBudget;
+  // The tiles and the analysis decode the whole picture; refuse what they could not decode now,
+  // before anything is allocated.
+  if (std::uint64_t{size.width} * 4 > budget / size.height) {
+    return std::unexpected(images::CodecError{
+        images::CodecErrorKind::TooLarge, info->format,
+        fmt::format("{} x {} pixels need more than the {} bytes allowed", size.width, size.height,
+                    budget)});
+  }
+  return info;
+}
+
+}  // namespace
+
+PageLoadResult decode_page(const std::filesystem::path& file,
+                           const std::optional<std::filesystem::path>& tile_folder,
+                           PageLoadOptions options) {
+  auto head = read_page_file(file, kPageHeadBytes);
+  if (!head) return std::unexpected(std::string(kPageUnreadable) + head.error().message());
+  auto info = page_header(*head);
+  if (!info && head->size() == kPageHeadBytes) {
+    head = read_page_file(file);
+    if (!head) return std::unexpected(std::string(kPageUnreadable) + head.error().message());
+    info = page_header(*head);
+  }
+  if (!info) return std::unexpected(std::string(kPageNotAnImage) + images::display(info.error()));
+
+  DecodedPage page;
+  page.file = file;
+  if (tile_folder) {
+    auto tiles = cut_page_into_tiles(file, info->size.height, *tile_folder);
+    if (!tiles) return std::unexpected(std::string(kPageNotCut) + images::display(tiles.error()));
+    page.tiles = std::move(*tiles);
+  }
+  if (page.tiles.empty() && (options.trim || options.edges)) {
+    PageAnalysis analysis = analyse_page(file);
+    if (options.trim && analysis.trim) {
+      page.trim = {analysis.trim->left, analysis.trim->top, analysis.trim->right,
+                   analysis.trim->bottom};
+    }
+    if (options.edges) page.edges = analysis.edges;
+  }
+  page.size = {static_cast<float>(info->size.width) * (page.trim[2] - page.trim[0]),
+               static_cast<float>(info->size.height) * (page.trim[3] - page.trim[1])};
+  return page;
+}
+
+std::vector<PageRequest> pages_to_request(std::span<const std::uint32_t> wanted,
+                                          std::span<const PageSlot> slots,
+                                          std::span<const records::PageImage> sources,
+                                          const std::vector<bool>& reload_marks,
+                                          std::span<const std::uint32_t> running,
+                                          std::size_t limit) {
+  std::vector<PageRequest> requests;
+  for (const std::uint32_t index : wanted) {
+    if (requests.size() >= limit) break;
+    if (index >= slots.size() || index >= sources.size()) continue;
+    const auto& state = slots[index].state;
+    bool request = std::holds_alternative<PageSlot::NotLoaded>(state);
+    if (std::holds_alternative<PageSlot::Ready>(state)) {
+      request = index < reload_marks.size() && reload_marks[index] &&
+                std::find(running.begin(), running.end(), index) == running.end();
+    }
+    if (request) requests.push_back(PageRequest{index, sources[index]});
+  }
+  return requests;
+}
+
+std::optional<PageLoadSummary> page_load_summary(std::span<const std::uint32_t> indices,
+                                                 std::span<const PageSlot> slots) {
+  if (indices.empty()) return std::nullopt;
+  PageLoadSummary summary;
+  for (const std::uint32_t index : indices) {
+    if (index >= slots.size()) continue;
+    if (std::holds_alternative<PageSlot::Ready>(slots[index].state)) {
+      ++summary.settled;
+      ++summary.ready;
+    } else if (const auto* failed = std::get_if<PageSlot::Failed>(&slots[index].state)) {
+      ++summary.settled;
+      summary.last_failure = failed->text;
+    }
+  }
+  return summary;
+}
+
+}  // namespace velpra::ui::reader

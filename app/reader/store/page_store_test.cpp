@@ -1,0 +1,384 @@
+#include "app/reader/store/page_store.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <thread>
+
+#include "app/reader/store/page_file.h"
+#include "app/reader/store/tiles.h"
+#include "base/images/decode.h"
+#include "base/images/png.h"
+#include "src/crypto/sha256.h"
+#include "src/testing/storage/test_database.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::testing::TempFolder;
+
+// A coloured picture whose every row differs, so a tile cut from the wrong rows shows.
+images::RgbaImage store_test_picture(std::uint32_t width, std::uint32_t height) {
+  images::RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &image.pixels[(std::size_t{y} * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(y * 7 + x);
+      p[1] = static_cast<std::uint8_t>(y >> 4);
+      p[2] = static_cast<std::uint8_t>(y >> 8);
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+void store_write_bytes(const fs::path& path, std::span<const std::uint8_t> bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+fs::path store_write_png(const fs::path& path, const images::RgbaImage& image) {
+  const auto png = images::encode_png(image, images::PngCompression::Fast);
+  EXPECT_TRUE(png);
+  store_write_bytes(path, *png);
+  return path;
+}
+
+images::RgbaImage store_decode_file(const fs::path& path) {
+  const auto bytes = read_page_file(path);
+  EXPECT_TRUE(bytes) << path;
+  auto decoded = images::decode(*bytes);
+  EXPECT_TRUE(decoded) << path;
+  return decoded ? decoded->frames[0].image : images::RgbaImage{};
+}
+
+images::RgbaImage store_crop(const images::RgbaImage& image, std::uint32_t top, std::uint32_t rows) {
+  const std::size_t row_bytes = std::size_t{image.width} * 4;
+  images::RgbaImage crop{image.width, rows, {}};
+  crop.pixels.assign(image.pixels.begin() + static_cast<std::ptrdiff_t>(top * row_bytes),
+                     image.pixels.begin() + static_cast<std::ptrdiff_t>((top + rows) * row_bytes));
+  return crop;
+}
+
+std::string store_file_text(const fs::path& path) { return storage::testing::read_file(path); }
+
+TEST(DecodePage, ReadsOnlyTheHeaderWithoutOptions) {
+  TempFolder folder;
+  const fs::path file = store_write_png(folder.path() / "p.png", store_test_picture(1500, 2200));
+  const std::uint64_t decodes = analysis_decode_count();
+  const auto page = decode_page(file, folder.path() / "tiles", {});
+  ASSERT_TRUE(page) << page.error();
+  EXPECT_EQ(analysis_decode_count(), decodes);
+  EXPECT_EQ(page->size, (std::array<float, 2>{1500, 2200}));
+  EXPECT_EQ(page->trim, (std::array<float, 4>{0, 0, 1, 1}));
+  EXPECT_TRUE(page->tiles.empty());
+  EXPECT_FALSE(page->edges);
+  EXPECT_FALSE(fs::exists(folder.path() / "tiles"));  // nothing written for a short page
+}
+
+// The header's size equals the decoded picture's for every format a page may come in, also under
+// a cache file's name that says nothing about the format.
+TEST(DecodePage, HeaderSizesMatchTheDecodedPictures) {
+  TempFolder folder;
+  for (const char* name :
+       {"jpeg-page.jpg", "jpeg-progressive.jpg", "jpeg-cmyk.jpg", "jpeg-grey.jpg", "png-rgba.png",
+        "png-rgb16.png", "png-palette.png", "png-grey2.png", "png-interlaced.png",
+        "webp-lossy.webp", "webp-lossless.webp", "gif-anim.gif", "tiff-rgb.tif",
+        "bmp-rgb24.bmp"}) {
+    SCOPED_TRACE(name);
+    const fs::path source = fs::path(VELPRA_TESTDATA_DIR) / "images" / name;
+    const fs::path cached = folder.path() / (crypto::sha256_hex(name) + ".image");
+    fs::copy_file(source, cached);
+    const images::RgbaImage decoded = store_decode_file(source);
+    for (const fs::path& file : {source, cached}) {
+      const auto page = decode_page(file, folder.path(), {});
+      ASSERT_TRUE(page) << page.error();
+      EXPECT_EQ(page->size, (std::array<float, 2>{static_cast<float>(decoded.width),
+                                                  static_cast<float>(decoded.height)}));
+    }
+  }
+}
+
+TEST(CutPageIntoTiles, CutsTallPagesIntoTilesOfTheSourceRows) {
+  TempFolder folder;
+  struct Row {
+    std::uint32_t height;
+    std::vector<std::uint32_t> tile_rows;
+  };
+  for (const Row& row : {Row{4096, {}}, Row{4097, {4096, 1}}, Row{12288, {4096, 4096, 4096}}}) {
+    SCOPED_TRACE(row.height);
+    const images::RgbaImage image = store_test_picture(6, row.height);
+    const fs::path file = store_write_png(folder.path() / fmt::format("p{}.png", row.height), image);
+    const fs::path tiles_folder = folder.path() / "images";
+    const auto page = decode_page(file, tiles_folder, {});
+    ASSERT_TRUE(page) << page.error();
+    ASSERT_EQ(page->tiles.size(), row.tile_rows.size());
+    EXPECT_EQ(page->size, (std::array<float, 2>{6, static_cast<float>(row.height)}));
+
+    // The key, computed here from the file's own metadata.
+    struct stat info {};
+    ASSERT_EQ(::stat(file.c_str(), &info), 0);
+    std::string input = "lossless tiles" + file.string();
+    const auto size = static_cast<std::uint64_t>(info.st_size);
+    for (int i = 0; i < 8; ++i) input += static_cast<char>(size >> (8 * i));
+    const unsigned __int128 nanos =
+        static_cast<unsigned __int128>(info.st_mtim.tv_sec) * 1000000000u + info.st_mtim.tv_nsec;
+    for (int i = 0; i < 16; ++i) input += static_cast<char>(static_cast<std::uint8_t>(nanos >> (8 * i)));
+    const std::string key = crypto::sha256_hex(input);
+
+    std::uint32_t top = 0;
+    for (std::size_t i = 0; i < page->tiles.size(); ++i) {
+      EXPECT_EQ(page->tiles[i], tiles_folder / fmt::format("{}.tile{}.image", key, i));
+      EXPECT_EQ(store_decode_file(page->tiles[i]), store_crop(image, top, row.tile_rows[i]));
+      top += row.tile_rows[i];
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(folder.path() / "images")) {
+    EXPECT_EQ(entry.path().extension(), ".image") << "left behind: " << entry.path();
+  }
+}
+
+TEST(CutPageIntoTiles, GreyPagesAreWrittenAsGreyTiles) {
+  TempFolder folder;
+  images::RgbaImage image = store_test_picture(5, 4100);
+  for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
+    image.pixels[i + 1] = image.pixels[i + 2] = image.pixels[i];
+  }
+  const fs::path file = store_write_png(folder.path() / "grey.png", image);
+  const auto tiles = cut_page_into_tiles(file, 4100, folder.path());
+  ASSERT_TRUE(tiles);
+  const auto png = read_page_file(tiles->front());
+  EXPECT_EQ(png->at(25), 0);  // IHDR colour type: grey
+  EXPECT_EQ(store_decode_file(tiles->back()), store_crop(image, 4096, 4));
+}
+
+TEST(CutPageIntoTiles, FindsItsTilesAgainUntilTheFileOrATileChanges) {
+  TempFolder folder;
+  const images::RgbaImage image = store_test_picture(4, 3 * 4096);
+  const fs::path file = store_write_png(folder.path() / "strip.png", image);
+  const fs::path tiles_folder = folder.path() / "images";
+  const auto first = cut_page_into_tiles(file, image.height, tiles_folder);
+  ASSERT_TRUE(first);
+  ASSERT_EQ(first->size(), 3u);
+
+  // A marked tile that stays marked proves the second load wrote (and decoded) nothing.
+  const auto mark = [](const fs::path& tile) {
+    std::ofstream(tile, std::ios::binary) << "marked";
+  };
+  mark((*first)[1]);
+  EXPECT_EQ(cut_page_into_tiles(file, image.height, tiles_folder), first);
+  EXPECT_EQ(store_file_text((*first)[1]), "marked");
+
+  // One tile missing: all three are written again.
+  mark((*first)[0]);
+  fs::remove((*first)[2]);
+  EXPECT_EQ(cut_page_into_tiles(file, image.height, tiles_folder), first);
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(store_decode_file((*first)[i]), store_crop(image, 4096 * i, 4096));
+  }
+
+  // A tile that is a link to a good tile counts as missing too; the link is replaced by a file.
+  fs::remove((*first)[1]);
+  fs::create_symlink((*first)[0], (*first)[1]);
+  EXPECT_EQ(cut_page_into_tiles(file, image.height, tiles_folder), first);
+  EXPECT_FALSE(fs::is_symlink((*first)[1]));
+  EXPECT_EQ(store_decode_file((*first)[1]), store_crop(image, 4096, 4096));
+
+  // So does an empty folder in a tile's place; it is replaced by the tile.
+  fs::remove((*first)[2]);
+  fs::create_directory((*first)[2]);
+  EXPECT_EQ(cut_page_into_tiles(file, image.height, tiles_folder), first);
+  EXPECT_EQ(store_decode_file((*first)[2]), store_crop(image, 8192, 4096));
+
+  // A touched file gets tiles under a new key.
+  fs::last_write_time(file, fs::last_write_time(file) + std::chrono::seconds(5));
+  const auto touched = cut_page_into_tiles(file, image.height, tiles_folder);
+  ASSERT_TRUE(touched);
+  EXPECT_NE((*touched)[0], (*first)[0]);
+  EXPECT_EQ(store_decode_file((*touched)[2]), store_crop(image, 8192, 4096));
+}
+
+TEST(CutPageIntoTiles, AFailedTileFailsTheCutAndLeavesNoTemporaryFiles) {
+  TempFolder folder;
+  const images::RgbaImage image = store_test_picture(4, 3 * 4096);
+  const fs::path file = store_write_png(folder.path() / "strip.png", image);
+  const fs::path tiles_folder = folder.path() / "images";
+  const auto first = cut_page_into_tiles(file, image.height, tiles_folder);
+  ASSERT_TRUE(first);
+  // A folder with something in it where tile 1 belongs cannot be replaced.
+  fs::remove((*first)[1]);
+  fs::create_directories((*first)[1] / "kept");
+  const auto page = decode_page(file, tiles_folder, {});
+  ASSERT_FALSE(page);
+  EXPECT_TRUE(page.error().starts_with("The page could not be cut into tiles: ")) << page.error();
+  for (const auto& entry : fs::directory_iterator(tiles_folder)) {
+    EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+  }
+  EXPECT_TRUE(fs::exists((*first)[1] / "kept"));
+}
+
+// Writers of one page at once (two readers, a preload beside a load, a reload after a toggle)
+// never leave mixed bytes under a tile's name.
+TEST(CutPageIntoTiles, ConcurrentWritersOfOnePageLeaveWholeTiles) {
+  TempFolder folder;
+  const images::RgbaImage image = store_test_picture(96, 2 * 4096 + 50);
+  const fs::path file = store_write_png(folder.path() / "busy.png", image);
+  const fs::path tiles_folder = folder.path() / "images";
+  for (int round = 0; round < 2; ++round) {
+    fs::remove_all(tiles_folder);
+    std::vector<std::thread> writers;
+    std::vector<bool> ok(8, false);
+    for (int t = 0; t < 8; ++t) {
+      writers.emplace_back([&, t] { ok[t] = cut_page_into_tiles(file, image.height, tiles_folder).has_value(); });
+    }
+    for (auto& writer : writers) writer.join();
+    for (int t = 0; t < 8; ++t) EXPECT_TRUE(ok[t]) << "writer " << t;
+    const auto tiles = cut_page_into_tiles(file, image.height, tiles_folder);
+    ASSERT_TRUE(tiles);
+    for (std::size_t i = 0; i < tiles->size(); ++i) {
+      const std::uint32_t top = 4096 * static_cast<std::uint32_t>(i);
+      EXPECT_EQ(store_decode_file((*tiles)[i]),
+                store_crop(image, top, std::min<std::uint32_t>(4096, image.height - top)));
+    }
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tiles_folder)) ++files;
+    EXPECT_EQ(files, tiles->size()) << "temporary files left behind";
+  }
+}
+
+// A PNG whose header claims the given size, with a correct IHDR checksum and no pixel data.
+std::vector<std::uint8_t> store_png_header(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 13};
+  std::vector<std::uint8_t> chunk{'I', 'H', 'D', 'R'};
+  for (std::uint32_t v : {width, height}) {
+    for (int s = 24; s >= 0; s -= 8) chunk.push_back(static_cast<std::uint8_t>(v >> s));
+  }
+  chunk.insert(chunk.end(), {8, 6, 0, 0, 0});
+  std::uint32_t crc = 0xffffffffu;
+  for (std::uint8_t byte : chunk) {
+    crc ^= byte;
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+  }
+  crc ^= 0xffffffffu;
+  out.insert(out.end(), chunk.begin(), chunk.end());
+  for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<std::uint8_t>(crc >> s));
+  return out;
+}
+
+TEST(DecodePage, FailuresNameTheirCause) {
+  TempFolder folder;
+  std::ofstream(folder.path() / "notes.jpg") << "these are not pixels";
+  const std::vector<std::uint8_t> huge = store_png_header(100000, 100000);
+  store_write_bytes(folder.path() / "huge.png", huge);
+  const fs::path tall = store_write_png(folder.path() / "tall.png", store_test_picture(2, 5000));
+  std::ofstream(folder.path() / "a-file") << "x";
+  struct Row {
+    fs::path file;
+    fs::path tiles;
+    std::string prefix;
+    std::string rest;
+  };
+  for (const Row& row : {
+           Row{folder.path() / "missing.jpg", folder.path(), "The page could not be read: ",
+               "No such file or directory"},
+           Row{folder.path() / "notes.jpg", folder.path(),
+               "The page is not an image Velpra can show: ",
+               "The image format could not be determined"},
+           Row{folder.path() / "huge.png", folder.path(),
+               "The page is not an image Velpra can show: ", "The image is too large to decode: "},
+           Row{tall, folder.path() / "a-file" / "images", "The page could not be cut into tiles: ",
+               "Not a directory"},
+       }) {
+    SCOPED_TRACE(row.file);
+    const auto page = decode_page(row.file, row.tiles, {.trim = true, .edges = true});
+    ASSERT_FALSE(page);
+    EXPECT_TRUE(page.error().starts_with(row.prefix)) << page.error();
+    EXPECT_NE(page.error().find(row.rest), std::string::npos) << page.error();
+  }
+}
+
+TEST(DecodePage, TrimsAnalysedPagesAndNeverAnalysesCutOnes) {
+  TempFolder folder;
+  // A dark picture inside wide white margins.
+  images::RgbaImage page_image{400, 600, std::vector<std::uint8_t>(400 * 600 * 4, 255)};
+  for (std::uint32_t y = 100; y < 500; ++y) {
+    for (std::uint32_t x = 80; x < 320; ++x) {
+      std::uint8_t* p = &page_image.pixels[(std::size_t{y} * 400 + x) * 4];
+      p[0] = static_cast<std::uint8_t>(x ^ y);
+      p[1] = p[2] = 20;
+    }
+  }
+  const fs::path file = store_write_png(folder.path() / "margins.png", page_image);
+  const auto trimmed = decode_page(file, folder.path(), {.trim = true});
+  ASSERT_TRUE(trimmed) << trimmed.error();
+  const auto& t = trimmed->trim;
+  EXPECT_GT(t[0], 0.1f);
+  EXPECT_LT(t[2], 0.9f);
+  EXPECT_FLOAT_EQ(trimmed->size[0], 400.0f * (t[2] - t[0]));
+  EXPECT_FLOAT_EQ(trimmed->size[1], 600.0f * (t[3] - t[1]));
+  EXPECT_FALSE(trimmed->edges);  // not asked for
+
+  const auto edges_only = decode_page(file, folder.path(), {.edges = true});
+  ASSERT_TRUE(edges_only);
+  EXPECT_EQ(edges_only->trim, (std::array<float, 4>{0, 0, 1, 1}));
+  EXPECT_TRUE(edges_only->edges);
+
+  const fs::path tall = store_write_png(folder.path() / "tall.png", store_test_picture(40, 4100));
+  const std::uint64_t decodes = analysis_decode_count();
+  const auto cut = decode_page(tall, folder.path(), {.trim = true, .edges = true});
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->tiles.size(), 2u);
+  EXPECT_EQ(cut->trim, (std::array<float, 4>{0, 0, 1, 1}));
+  EXPECT_FALSE(cut->edges);
+  EXPECT_EQ(analysis_decode_count(), decodes);
+
+  // Without a tile folder a tall page is not cut, and is analysed like any other.
+  const auto uncut = decode_page(tall, std::nullopt, {.edges = true});
+  ASSERT_TRUE(uncut);
+  EXPECT_TRUE(uncut->tiles.empty());
+  EXPECT_TRUE(uncut->edges);
+}
+
+records::PageImage store_source(int i) {
+  return records::PageImage{records::PageImage::Local{fmt::format("/pages/{}.jpg", i)}};
+}
+
+TEST(PagesToRequest, FollowsTheWantedOrderWithinTheLimit) {
+  const std::vector<PageSlot> slots{
+      {PageSlot::NotLoaded{}}, {PageSlot::Loading{}},     {PageSlot::Ready{}},
+      {PageSlot::Failed{"x"}}, {PageSlot::NotLoaded{}},   {PageSlot::Ready{}}};
+  std::vector<records::PageImage> sources;
+  for (int i = 0; i < 6; ++i) sources.push_back(store_source(i));
+  const std::vector<bool> reload{false, false, true, false, false, true};
+  const std::vector<std::uint32_t> wanted{9, 4, 5, 3, 2, 1, 0};
+  const std::vector<std::uint32_t> running{5};
+  struct Row {
+    std::size_t limit;
+    std::vector<std::uint32_t> expected;
+  };
+  for (const Row& row : {Row{0, {}}, Row{1, {4}}, Row{2, {4, 2}}, Row{4, {4, 2, 0}}}) {
+    SCOPED_TRACE(row.limit);
+    std::vector<std::uint32_t> got;
+    for (const PageRequest& request : pages_to_request(wanted, slots, sources, reload, running, row.limit)) {
+      EXPECT_EQ(request.source, sources[request.index]);
+      got.push_back(request.index);
+    }
+    EXPECT_EQ(got, row.expected);
+  }
+}
+
+TEST(PageLoadSummary, CountsSettledPagesAndTheLastFailure) {
+  const std::vector<PageSlot> slots{{PageSlot::Ready{}}, {PageSlot::Failed{"a"}},
+                                    {PageSlot::Loading{}}, {PageSlot::Failed{"b"}},
+                                    {PageSlot::NotLoaded{}}};
+  EXPECT_EQ(page_load_summary(std::vector<std::uint32_t>{0, 1, 2, 3}, slots),
+            (PageLoadSummary{3, 1, "b"}));
+  EXPECT_EQ(page_load_summary(std::vector<std::uint32_t>{4, 2}, slots), (PageLoadSummary{0, 0, {}}));
+  EXPECT_EQ(page_load_summary({}, slots), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
