@@ -20,6 +20,8 @@
 #include "framework/window/window_host.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/query/client.h"
+#include "ui-library/router/deep_links.h"
+#include "ui-library/router/location.h"
 #include "ui-library/router/outlet.h"
 #include "ui-library/router/testing/router_fixture.h"
 
@@ -342,6 +344,48 @@ TEST_F(RootWindowFixture, CaptionAreasAndButtons) {
   EXPECT_TRUE(native->report_accessibility_action(button("Close")->key,
                                                   {fw::accessibility::Action::Kind::Press}));
   EXPECT_EQ(native->requests().back(), "close");
+}
+
+// Opened links come through the router's deep-link delivery: one window takes a hand-off.
+TEST(RootOpenedLinks, AHandOffOpensInTheActiveWindowOnlyAndRaisesIt) {
+  testing::PageFixture f;
+  auto platform = fw::testing::install_fake_windows(f.t.app());
+  f.t.update([](fw::App& app) { install_router_windows(app); });
+  std::vector<fw::Entity<Root>> roots;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(fw::open_window(f.t.app(), {}, [&](fw::Window& window, fw::App& app) {
+      roots.push_back(new_root(window, true, app));
+      return fw::AnyView(roots.back());
+    }));
+  }
+  f.t.run_until_parked();
+  auto* first = platform->windows()[0];
+  auto* second = platform->windows()[1];
+  second->report_active(false);
+  first->report_active(true);
+  auto at = [&](std::size_t i) {
+    return vorl::router::fmt_location(
+        roots[i].read(f.t.app()).outlet.read(f.t.app()).router->location());
+  };
+  const auto raised = [](const fw::testing::FakePlatformWindow* w) {
+    return std::ranges::count(w->requests(), std::string("activate"));
+  };
+  const auto raised_before = std::pair(raised(first), raised(second));
+
+  f.t.update([](fw::App& app) {
+    vorl::router::deliver_deep_links({"https://example.org/x", "velpra://library"}, app);
+  });
+  f.t.run_until_parked();
+  EXPECT_EQ(at(0), "/library");
+  EXPECT_EQ(at(1), "/") << "a hand-off opens in one window only";
+  EXPECT_EQ(raised(first), raised_before.first + 1);
+  EXPECT_EQ(raised(second), raised_before.second);
+
+  f.t.update(
+      [](fw::App& app) { vorl::router::deliver_deep_links({"https://example.org/x"}, app); });
+  f.t.run_until_parked();
+  EXPECT_EQ(at(0), "/library");
+  EXPECT_EQ(raised(first), raised_before.first + 1) << "no deep link raises nothing";
 }
 
 }  // namespace
