@@ -314,6 +314,20 @@ TEST_F(RootWindowFixture, TitleRowFollowsTheReportedFullScreenMode) {
   EXPECT_TRUE(drawn("title-row")) << "back in the first frame after leaving full screen";
 }
 
+TEST_F(RootWindowFixture, AWindowOpenedInFullScreenStartsWithoutTheTitleRow) {
+  fw::WindowOpenOptions options;
+  options.mode = fw::WindowMode::Fullscreen;
+  auto opened = fw::open_window(t.app(), options, [](fw::Window& window, fw::App& app) {
+    return fw::AnyView(new_root(window, true, app));
+  });
+  ASSERT_TRUE(opened);
+  handle = *opened;
+  native = platform->last();
+  refresh();
+  EXPECT_FALSE(drawn("title-row"));
+  EXPECT_EQ(drawn("page-area")->top(), 0);
+}
+
 TEST_F(RootWindowFixture, CaptionAreasAndButtons) {
   const auto drag = drawn("titlebar-drag");
   const auto close = drawn("titlebar-close");
