@@ -1,14 +1,16 @@
 #pragma once
-// The actions of a resizable panel's handle: start a drag, step by the keyboard, reset to the
-// default size; and the collapse forwarding a collapsible sidebar reports through. Apart from the
-// drag start they change nothing themselves: they report the wanted size and collapse state to
-// the panel's callbacks, and the panel decides what to keep. UI thread only.
+// The arithmetic and actions of a resizable dashboard element (a panel, the sidebar): a pointer
+// drag on its handle, keyboard steps, the reset to the default size, and the collapse forwarding
+// a collapsible sidebar reports through. Apart from starting and ending a drag they change nothing
+// themselves: they report the wanted size and collapse state to the element's callbacks, and the
+// element decides what to keep. UI thread only.
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "framework/app/app.h"
 #include "framework/element/element_id.h"
@@ -18,78 +20,116 @@
 
 namespace vorl::components {
 
-// A panel's size as measured and its drag, kept by the dashboard shell.
+// The unit of a dashboard's panel and sidebar sizes. A rem is always 16 px here.
+enum class DashboardSizeUnit : std::uint8_t { Percent = 0, Rem = 1, Pixels = 2 };
+
+// 0 percent, 1 rem, anything else pixels.
+DashboardSizeUnit dashboard_size_unit(std::uint8_t unit);
+
+// Per resizable element, kept under "resize" below its id.
 struct ResizeState {
-  float measured_px = 0;  // 0 until the panel was first laid out
-  bool dragging = false;
-  float drag_start_x = 0;     // the press's horizontal position
-  float drag_start_size = 0;  // the measured size at the press
+  std::optional<float> own_size;                      // chosen by a drag or loaded, in the unit
+  std::optional<std::pair<float, float>> drag_start;  // pointer x and measured width at the press
+  std::optional<std::pair<float, bool>> last_saved;   // last written to or read from the storage
+  float measured_width = 0;                           // px; 0 until first laid out
+  bool loaded = false;
 };
 
 using CollapseCallback = std::function<void(bool collapse, fw::Window&, fw::App&)>;
 using ResizeCallback = std::function<void(float size, fw::Window&, fw::App&)>;
 
-enum class ResizeUnit : std::uint8_t { Percent = 0, Rem = 1, Pixels = 2 };
-
-// The unit of a configuration's unit number: 0 percent, 1 rem, anything else pixels.
-ResizeUnit resize_unit_from_number(std::uint8_t unit);
-
-// Sizes are in the unit unless named px; a bound that is not a number is absent.
+// What the owner asks for on every render. Sizes are in the unit; a limit that is not a number
+// is absent.
 struct ResizeConfig {
-  fw::Entity<ResizeState> state;
-  std::shared_ptr<const CollapseCallback> on_collapse;
-  std::shared_ptr<const ResizeCallback> on_resize;
-  float current_size = 0;
-  float container_px = 0;  // what percent is of
   float min_size = 0;
   float max_size = 0;
   float default_size = 0;
   float collapsed_size = 0;
-  ResizeUnit unit = ResizeUnit::Pixels;
-  bool reverse_a = false;  // each flag set reverses the direction of a step
-  bool reverse_b = false;
+  DashboardSizeUnit unit = DashboardSizeUnit::Percent;
+  bool mirrored = false;  // the resize edge is on the element's start side
   bool collapsible = false;
-  bool collapsed = false;
 };
 
-// What a step or a reset asks of the panel, in this order: collapse or expand, then a size.
+// One render's view of a resizable element, copied into its handle's callbacks and the drag
+// listeners.
+struct ResizeControl {
+  fw::Entity<ResizeState> state;
+  std::shared_ptr<const CollapseCallback> on_collapse;
+  std::shared_ptr<const ResizeCallback> on_resize;
+  float effective_size = 0;
+  float container_width = 0;  // px; what percent is of
+  float min_size = 0;
+  float max_size = 0;
+  float default_size = 0;
+  float collapsed_size = 0;
+  DashboardSizeUnit unit = DashboardSizeUnit::Percent;
+  bool mirrored = false;
+  bool collapsible = false;
+  bool collapsed = false;  // the owner's flag, as given
+  bool right_to_left = false;
+};
+
+// The collapsed size while collapsed and collapsible, else the effective size.
+float shown_resize_size(const ResizeControl& control);
+
+// What a step, a drag move or a reset asks of the element, in this order: collapse or expand,
+// then a size.
 struct ResizeOutcome {
   std::optional<bool> collapse;
   std::optional<float> size;
   friend bool operator==(const ResizeOutcome&, const ResizeOutcome&) = default;
 };
 
-// What `n` keyboard steps ask, for a panel measured at `measured_px`.
-ResizeOutcome panel_step_outcome(const ResizeConfig& config, float measured_px, int n);
+// What `step` keyboard steps ask (±1 a step), for an element measured at `measured_px`.
+ResizeOutcome panel_step_outcome(const ResizeControl& control, float measured_px, float step);
 // What a reset asks.
-ResizeOutcome panel_reset_outcome(const ResizeConfig& config);
+ResizeOutcome panel_reset_outcome(const ResizeControl& control);
+// What a drag that started at (`start_x`, `start_width`) asks with the pointer at `pointer_x`.
+ResizeOutcome drag_outcome(const ResizeControl& control, float start_x, float start_width,
+                           float pointer_x);
 
-// Calls the panel's callbacks for `n` steps (the handle passes -1 or +1).
-void step_panel_resize(const ResizeConfig& config, int n, fw::Window& window, fw::App& app);
-// Expands a collapsed panel and goes back to the default size.
-void reset_panel_size(const ResizeConfig& config, fw::Window& window, fw::App& app);
-// Starts a drag at the press when the panel has been measured; redraws the window.
+// Tells the element's callbacks what the outcome asks.
+void apply_resize_outcome(const ResizeControl& control, const ResizeOutcome& outcome,
+                          fw::Window& window, fw::App& app);
+
+// The handle's keyboard step: the outcome of `step` steps from the measured width.
+void step_panel_resize(const ResizeControl& control, float step, fw::Window& window, fw::App& app);
+// Expands a collapsed element and goes back to the default size.
+void reset_panel_size(const ResizeControl& control, fw::Window& window, fw::App& app);
+// Starts a drag at the press when the element has been measured; redraws the window.
 void begin_dashboard_resize(const fw::Entity<ResizeState>& state, const fw::MouseDownEvent& press,
                             fw::Window& window, fw::App& app);
+// A pointer move while dragging (bubble phase only): ends the drag when the primary button is no
+// longer held, else resizes or collapses.
+void drag_dashboard_resize(const ResizeControl& control, std::pair<float, float> start,
+                           const fw::MouseMoveEvent& move, fw::DispatchPhase phase,
+                           fw::Window& window, fw::App& app);
+// Any release in the window (bubble phase) ends the drag.
+void end_dashboard_resize(const fw::Entity<ResizeState>& state, fw::DispatchPhase phase,
+                          fw::Window& window, fw::App& app);
 
-using HandleAction = std::shared_ptr<const std::function<void(fw::Window&, fw::App&)>>;
-
-struct ResizeHandleProps {
-  fw::ElementId id;
-  std::string label;  // "Resize panel", "Resize sidebar"
-  float value = 0;
-  float min_size = 0;
-  float max_size = 0;
-  bool dragging = false;
+// The properties of a resize handle.
+struct DashboardResizeHandle {
+  struct ValueRange {
+    float value = 0, min = 0, max = 0;
+  };
+  std::optional<ValueRange> value_range;  // the separator's accessibility value
+  fw::ElementId id = "handle";
+  std::shared_ptr<const std::string> label = std::make_shared<const std::string>("Resize");
   std::shared_ptr<const std::function<void(const fw::MouseDownEvent&, fw::Window&, fw::App&)>>
-      start;
-  std::shared_ptr<const std::function<void(int, fw::Window&, fw::App&)>> step;
-  HandleAction reset;
+      on_pointer_down;
+  std::shared_ptr<const std::function<void(const fw::MouseDownEvent&, fw::Window&, fw::App&)>>
+      on_reset;
+  std::shared_ptr<const std::function<void(float step, fw::Window&, fw::App&)>> on_step;
+  bool show_line = false;
+  bool active = false;  // a drag is in progress
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };
 
-// The handle's properties for a configuration; its `ResizeState` must exist.
-ResizeHandleProps build_resize_handle(const ResizeConfig& config, fw::ElementId id,
-                                      std::string label, fw::App& app);
+// The handle's properties for a control whose `ResizeState` exists.
+DashboardResizeHandle build_resize_handle(const ResizeControl& control, fw::ElementId id,
+                                          std::string label, fw::App& app);
 
 // The on-collapse callback a collapsible sidebar puts into its configuration.
 struct CollapseForwarding {
