@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "app/assets/icons.h"
-#include "app/routes/app_handlers.h"
+#include "app/root.h"
 #include "app/routes/window_router.h"
 #include "app/start/brand.h"
 #include "app/start/diagnostics.h"
@@ -25,31 +25,17 @@
 #include "framework/platform/qt/qt_text_system.h"
 #include "framework/platform/qt/qt_window.h"
 #include "framework/window/window_host.h"
-#include "ui-library/components/providers.h"
-#include "ui-library/components/toasts/store.h"
 #include "ui-library/launch/launch.h"
-#include "ui-library/router/framework_windows.h"
 #include "ui-library/use/framework_window_system.h"
 #include "ui-library/use/system.h"
 
 namespace {
 
-// The main window's root until the window shell lands: the library's root around the window's
-// router.
-struct MainRoot {
-  fw::AnyView router;
-  fw::AnyElement render(fw::Window& window, fw::Context<MainRoot>& cx) {
-    return vorl::components::App{.toaster = vorl::components::app_toaster_config()}
-        .child(fw::AnyView(router).into_element())
-        .render(window, cx);
-  }
-};
+// The main window draws its own title bar over a frame the desktop leaves out.
+constexpr bool kOwnTitleBar = true;
 
 fw::AnyView main_root(fw::Window& window, fw::App& app) {
-  auto handle = fw::window_handle_of(app, window);
-  const auto id = handle ? vorl::router::router_window_id(*handle) : vorl::router::WindowId{0};
-  auto router = velpra::ui::new_window_router("/", velpra::ui::app_route_handlers(), id, app);
-  return fw::AnyView(app.new_entity<MainRoot>(MainRoot{fw::AnyView(router)}));
+  return fw::AnyView(velpra::ui::new_root(window, kOwnTitleBar, app));
 }
 
 vorl::launch::LaunchPlatform qt_platform() {
@@ -100,6 +86,11 @@ int main(int argc, char** argv) {
   auto guard = std::make_shared<vorl::use::InstanceRole>(std::move(role));
   config.on_launch.push_back(
       [guard](fw::App& app) { vorl::use::on_second_instance(std::move(*guard), app); });
+  config.window_options = [](fw::WindowOpenOptions options) {
+    options.decorations =
+        kOwnTitleBar ? fw::WindowDecorations::Client : fw::WindowDecorations::Server;
+    return options;
+  };
   config.window = vorl::launch::MainWindow{{1180, 760}, &main_root};
   return vorl::launch::run_app(std::move(config), qt_platform());
 }

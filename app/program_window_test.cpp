@@ -44,6 +44,8 @@ TEST(ProgramWindow, OpensItsMainWindowAndQuitsOnSigterm) {
     ::setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home.c_str(), 1);
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // On the test's X server, whatever platform earlier tests of this process chose.
+    ::unsetenv("QT_QPA_PLATFORM");
     ::execl(VELPRA_PROGRAM, VELPRA_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -54,6 +56,10 @@ TEST(ProgramWindow, OpensItsMainWindowAndQuitsOnSigterm) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (found.empty() && std::chrono::steady_clock::now() < deadline) {
     found = run("timeout 2 sh -c \"" + search + "\"");
+  }
+  if (found.empty()) {
+    ::kill(pid, SIGKILL);  // a program left running would hold the test's output open
+    ::waitpid(pid, nullptr, 0);
   }
   ASSERT_FALSE(found.empty()) << "no window titled \"Home · Velpra\" appeared";
   const std::string window = found.substr(0, found.find('\n'));

@@ -1,0 +1,134 @@
+#include "app/root.h"
+
+#include <chrono>
+#include <utility>
+
+#include "app/routes/app_handlers.h"
+#include "app/routes/window_router.h"
+#include "framework/element/div.h"
+#include "framework/window/platform_window.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/feedback/progress.h"
+#include "ui-library/components/feedback/toaster.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/router/framework_windows.h"
+#include "ui-library/router/router.h"
+#include "ui-library/router/windows.h"
+
+namespace velpra::ui {
+namespace {
+
+bool window_is_full_screen(fw::WindowHandle handle, fw::App& app) {
+  auto mode = fw::update_window(
+      app, handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) { return native.mode(); });
+  return mode && *mode == fw::WindowMode::Fullscreen;
+}
+
+vorl::components::ToasterConfig root_toaster() {
+  return vorl::components::ToasterConfig{
+      .id = fw::ElementId("app-toaster"),
+      .drop_when_nested = true,
+      .build =
+          [](fw::Window& window, fw::App& app) {
+            vorl::components::Toaster toaster(fw::ElementId("app-toaster"));
+            toaster.position = vorl::components::ToasterPosition::BottomRight;
+            toaster.max = 5;
+            toaster.duration = 5000;
+            toaster.swipe_threshold = 50;
+            toaster.use_host = true;
+            toaster.expand = true;
+            toaster.progress = true;
+            return std::move(toaster).render(window, app);
+          },
+  };
+}
+
+}  // namespace
+
+fw::Entity<vorl::router::RouterView> create_window_outlet(fw::Window& window,
+                                                          std::string_view start_href,
+                                                          fw::App& app) {
+  const auto handle = fw::window_handle_of(app, window);
+  const auto id = handle ? vorl::router::router_window_id(*handle) : vorl::router::WindowId{0};
+  return new_window_router(start_href, app_route_handlers(), id, app);
+}
+
+fw::Entity<Root> new_root(fw::Window& window, std::optional<bool> launch_flag, fw::App& app) {
+  return new_root_around(create_window_outlet(window, "/", app), window, launch_flag, app);
+}
+
+fw::Entity<Root> new_root_around(fw::Entity<vorl::router::RouterView> outlet, fw::Window& window,
+                                 std::optional<bool> launch_flag, fw::App& app) {
+  std::optional<fw::Entity<WindowTitle>> title_view;
+  if (launch_flag == true) title_view = app.new_entity<WindowTitle>(WindowTitle{outlet});
+  Root root{
+      .outlet = std::move(outlet), .title_view = std::move(title_view), .launch_flag = launch_flag};
+  const auto handle = fw::window_handle_of(app, window);
+  if (handle) root.full_screen = window_is_full_screen(*handle, app);
+  auto entity = app.new_entity<Root>(std::move(root));
+  if (handle) {
+    // The title row follows what the window reports, never the toggle last asked for.
+    auto listener = fw::observe_window_bounds(
+        app, *handle, [weak = entity.downgrade(), handle = *handle](fw::App& a) {
+          const bool full = window_is_full_screen(handle, a);
+          static_cast<void>(weak.update(a, [full](Root& r, fw::Context<Root>& cx) {
+            if (r.full_screen == full) return;
+            r.full_screen = full;
+            cx.notify();
+          }));
+        });
+    entity.update(app, [&](Root& r, fw::Context<Root>&) { r.mode_listener = std::move(listener); });
+  }
+  return entity;
+}
+
+fw::AnyElement Root::render(fw::Window& window, fw::Context<Root>& cx) {
+  return render_root(*this, window, cx.app());
+}
+
+fw::AnyElement render_root(const Root& root, fw::Window& window, fw::App& app) {
+  using namespace std::chrono_literals;
+  const bool navigating = root.outlet.read(app).router->loading.get(app);
+
+  auto column = fw::div().id("app-column").flex().flex_col().size_full();
+  if (root.title_view && !root.full_screen) {
+    column.child(fw::AnyElement(fw::div()
+                                    .id("title-row")
+                                    .w_full()
+                                    .h(fw::px(40))
+                                    .flex_none()
+                                    .child(fw::AnyView(*root.title_view).into_element())));
+  }
+  // The progress lies over the top edge of the page, so the page area is its containing block.
+  auto page = fw::div()
+                  .id("page-area")
+                  .relative()
+                  .flex()
+                  .flex_col()
+                  .flex_1()
+                  .min_h(fw::px(0))
+                  .child(fw::AnyView(root.outlet).into_element());
+  if (navigating) {
+    vorl::components::Progress progress(fw::ElementId("navigation-progress"));
+    progress.max = 100.0f;
+    page.child(fw::AnyElement(fw::div()
+                                  .id("navigation-progress-overlay")
+                                  .absolute()
+                                  .top(fw::px(0))
+                                  .left(fw::px(0))
+                                  .right(fw::px(0))
+                                  .child(std::move(progress).render(window, app))));
+  }
+  column.child(fw::AnyElement(std::move(page)));
+
+  return vorl::components::App{
+      .id = fw::ElementId("app"),
+      .locale = vorl::components::locale_setting("en"),
+      .tooltip = vorl::components::TooltipSettings{.delay = 700ms, .skip_delay = 300ms},
+      .toaster = root_toaster(),
+  }
+      .child(fw::AnyElement(std::move(column)))
+      .render(window, app);
+}
+
+}  // namespace velpra::ui

@@ -1,0 +1,406 @@
+#include "app/root.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/pages/testing/page_fixture.h"
+#include "app/routes/app_handlers.h"
+#include "app/routes/route_query.h"
+#include "app/routes/window_router.h"
+#include "app/window_title.h"
+#include "framework/accessibility/accessibility.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/testing/test_window.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/query/client.h"
+#include "ui-library/router/deep_links.h"
+#include "ui-library/router/location.h"
+#include "ui-library/router/outlet.h"
+#include "ui-library/router/testing/router_fixture.h"
+
+namespace velpra::ui {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kEnDash = " \xE2\x80\x93 ";
+constexpr std::string_view kDot = " \xC2\xB7 ";
+
+// Stands in for the data service's series fetch: a fetch waits until the test answers it.
+class HeldSeriesFetch {
+ public:
+  using Reply = std::expected<records::Series, std::string>;
+
+  SeriesQueryMaker maker() {
+    return [this](const std::string& source, const std::string& manga, fw::App&) {
+      using Options = vorl::query::QueryOptions<data::SeriesKey, records::Series, std::string>;
+      auto options = std::make_shared<Options>();
+      options->retry = 0;
+      options->fetch_background = [this](std::shared_ptr<const data::SeriesKey>,
+                                         vorl::query::FetcherContext) {
+        auto [sender, receiver] = fw::oneshot<Reply>();
+        held_ = std::make_shared<fw::OneshotSender<Reply>>(std::move(sender));
+        return wait(std::move(receiver));
+      };
+      return SeriesDetailsQuery{data::SeriesKey{source, manga}, std::move(options)};
+    };
+  }
+  bool holding() const { return held_ != nullptr; }
+  void answer(std::string title) {
+    records::Series series;
+    series.manifest.manga.title = std::move(title);
+    std::exchange(held_, nullptr)->send(std::move(series));
+  }
+
+ private:
+  static fw::Task<Reply> wait(fw::OneshotReceiver<Reply> receiver) {
+    auto reply = co_await receiver;
+    if (!reply) co_return std::unexpected(std::string("no answer"));
+    co_return std::move(*reply);
+  }
+  std::shared_ptr<fw::OneshotSender<Reply>> held_;
+};
+
+// The app's services on a private folder (the page fixture's) and the router's windows faked.
+class RootFixture : public ::testing::Test, public testing::PageFixture {
+ protected:
+  RootFixture() {
+    windows->open = {vorl::router::WindowId{0}};
+    t.update([&](fw::App& app) { vorl::router::set_router_windows(windows, app); });
+  }
+
+  // A test window drawing the root that `make` builds.
+  void show(std::function<fw::Entity<Root>(fw::Window&, fw::App&)> make,
+            fw::Size size = {900, 600}) {
+    root_win.emplace(t, size, [this, make](fw::Window& window, fw::App& app) {
+      if (!root) root = make(window, app);
+      return fw::AnyView(*root).into_element();
+    });
+    settle();
+  }
+  void settle() {
+    t.run_until_parked();
+    root_win->draw();
+    t.run_until_parked();
+    root_win->draw();
+  }
+  std::shared_ptr<vorl::router::RouterState> router() {
+    return root->read(t.app()).outlet.read(t.app()).router;
+  }
+  void go_to(const vorl::router::Location& at) {
+    t.update([&](fw::App& app) { router()->navigate(at, vorl::router::HistoryMode::push(), app); });
+    settle();
+  }
+  bool showing(const char* id) { return root_win->find(id).has_value(); }
+  // The texts inside the title bar, in reading order.
+  std::vector<std::string> title_bar_texts() {
+    const auto& tree = root_win->window().accessibility_tree();
+    for (const auto& node : tree.nodes) {
+      if (node.role == fw::accessibility::Role::Group && node.name == "Title bar") {
+        return {tree.texts.begin() + node.text_begin, tree.texts.begin() + node.text_end};
+      }
+    }
+    return {};
+  }
+
+  std::shared_ptr<vorl::router::testing::FakeRouterWindows> windows =
+      std::make_shared<vorl::router::testing::FakeRouterWindows>();
+  std::optional<fw::Entity<Root>> root;
+  std::optional<fw::testing::TestWindow> root_win;
+};
+
+TEST_F(RootFixture, WindowTitleAndTitleBarFollowThePage) {
+  show([](fw::Window& window, fw::App& app) { return new_root(window, true, app); });
+  EXPECT_EQ(windows->titles[vorl::router::WindowId{0}], fmt::format("Home{}Velpra", kDot));
+  EXPECT_EQ(title_bar_texts(), (std::vector<std::string>{"Velpra", "/", "Home"}));
+
+  go_to(vorl::router::parse_path_location("/library"));
+  EXPECT_EQ(windows->titles[vorl::router::WindowId{0}], fmt::format("Library{}Velpra", kDot));
+  EXPECT_EQ(title_bar_texts(), (std::vector<std::string>{"Velpra", "/", "Library"}));
+  const auto logo = root_win->find("titlebar-logo");
+  const auto product = root_win->find("titlebar-product");
+  ASSERT_TRUE(logo && product);
+  EXPECT_LT(logo->right(), product->left()) << "the logo leads";
+  EXPECT_EQ(logo->size.width, 18);
+
+  // The title row sits above the page; the page area takes the rest.
+  const auto row = root_win->find("title-row");
+  const auto page = root_win->find("page-area");
+  ASSERT_TRUE(row && page);
+  EXPECT_EQ(row->size.height, 40);
+  EXPECT_EQ(page->top(), 40);
+  EXPECT_EQ(page->bottom(), 600);
+}
+
+TEST_F(RootFixture, WithoutTheLaunchFlagThePageStartsAtTheTop) {
+  for (const std::optional<bool> flag : {std::optional<bool>(), std::optional<bool>(false)}) {
+    root.reset();
+    show([flag](fw::Window& window, fw::App& app) { return new_root(window, flag, app); });
+    EXPECT_FALSE(showing("titlebar"));
+    ASSERT_TRUE(root_win->find("page-area"));
+    EXPECT_EQ(root_win->find("page-area")->top(), 0);
+  }
+}
+
+TEST_F(RootFixture, TitleBarBreadcrumb) {
+  show([](fw::Window& window, fw::App& app) { return new_root(window, true, app); }, {480, 300});
+  auto set_title = [&](std::optional<std::string> title) {
+    t.update([&](fw::App& app) { router()->title.set(std::move(title), app); });
+    settle();
+  };
+  struct Case {
+    std::optional<std::string> title;
+    std::vector<std::string> texts;
+    bool head;
+    bool tail;
+  };
+  const Case cases[] = {
+      {std::nullopt, {"Velpra"}, false, false},
+      {"", {"Velpra", "/"}, true, false},
+      {fmt::format("Some Series{}Chapter 3", kEnDash),
+       {"Velpra", "/", "Some Series", "/", "Chapter 3"},
+       true,
+       true},
+      {fmt::format("A{}B{}C", kEnDash, kEnDash),
+       {"Velpra", "/", fmt::format("A{}B", kEnDash), "/", "C"},
+       true,
+       true},
+      {"A - B", {"Velpra", "/", "A - B"}, true, false},
+  };
+  for (const auto& c : cases) {
+    set_title(c.title);
+    const std::string name = c.title.value_or("(none)");
+    EXPECT_EQ(title_bar_texts(), c.texts) << name;
+    EXPECT_EQ(showing("titlebar-separator"), c.title.has_value()) << name;
+    EXPECT_EQ(showing("titlebar-head"), c.head) << name;
+    EXPECT_EQ(showing("titlebar-tail"), c.tail) << name;
+    EXPECT_EQ(showing("titlebar-separator-tail"), c.tail) << name;
+    EXPECT_TRUE(showing("titlebar-logo")) << name;
+  }
+
+  // A long head gives way; the tail keeps its natural width and stays in the drag area.
+  set_title(fmt::format("S{}Chapter 3", kEnDash));
+  const auto natural_tail = root_win->find("titlebar-tail");
+  ASSERT_TRUE(natural_tail);
+  set_title(fmt::format("{}{}Chapter 3", std::string(200, 'W'), kEnDash));
+  const auto head = root_win->find("titlebar-head");
+  const auto tail = root_win->find("titlebar-tail");
+  const auto drag = root_win->find("titlebar-drag");
+  ASSERT_TRUE(head && tail && drag);
+  EXPECT_EQ(tail->size.width, natural_tail->size.width);
+  EXPECT_LE(head->right(), tail->left());
+  EXPECT_LE(tail->right(), drag->right());
+  EXPECT_LT(head->size.width, 480);
+}
+
+TEST_F(RootFixture, NavigationProgressShowsExactlyWhileTheRouterLoads) {
+  HeldSeriesFetch fetches;
+  show([&](fw::Window& window, fw::App& app) {
+    auto options = window_router_options(app_route_handlers(), vorl::router::WindowId{0}, app,
+                                         fetches.maker());
+    options.initial = vorl::router::parse_path_location("/");
+    auto state = *vorl::router::create_router_state(std::move(options), app);
+    return new_root_around(vorl::router::new_router_view(state, app), window, true, app);
+  });
+  EXPECT_FALSE(showing("navigation-progress"));
+
+  // The bar and the router's loading flag agree in every frame.
+  auto loading = [&] {
+    const bool now = t.update([&](fw::App& app) { return router()->loading.get_untracked(app); });
+    EXPECT_EQ(showing("navigation-progress"), now);
+    return now;
+  };
+  go_to(series_route_path("md", "m1"));
+  ASSERT_TRUE(fetches.holding());
+  for (int step = 0; step < 3; ++step) {
+    EXPECT_TRUE(loading()) << step * 100 << " ms into the load";
+    t.advance_clock(100ms);
+    settle();
+  }
+  // Over the top edge of the page, below the title row.
+  const auto bar = root_win->find("navigation-progress");
+  ASSERT_TRUE(bar);
+  EXPECT_EQ(bar->top(), 40);
+
+  // The series' pending view keeps the navigation going for its least time (0.5 s).
+  fetches.answer("One");
+  settle();
+  static_cast<void>(loading());
+  t.advance_clock(500ms);
+  settle();
+  EXPECT_FALSE(loading());
+  EXPECT_EQ(windows->titles[vorl::router::WindowId{0}], fmt::format("One{}Velpra", kDot));
+}
+
+TEST_F(RootFixture, SixToastsInABurstShowFive) {
+  show([](fw::Window& window, fw::App& app) { return new_root(window, true, app); });
+  t.update([&](fw::App& app) {
+    for (int i = 0; i < 6; ++i) {
+      vorl::components::add_toast(
+          vorl::components::toast_titled_owned("", fmt::format("Toast {}", i)), app);
+    }
+  });
+  settle();
+  ASSERT_TRUE(showing("app-toaster"));
+  int shown = 0;
+  for (const auto& [id, bounds] : root_win->window().drawn_elements()) {
+    if (!id.path.empty() && fw::to_string(id.path.back()).starts_with("toast-slot")) ++shown;
+  }
+  EXPECT_EQ(shown, 5);
+}
+
+// In a window of the framework (faked), where the platform reports the window's mode.
+class RootWindowFixture : public RootFixture {
+ protected:
+  RootWindowFixture() {
+    platform = fw::testing::install_fake_windows(t.app(), {.size = {900, 600}});
+    auto opened = fw::open_window(t.app(), {}, [](fw::Window& window, fw::App& app) {
+      return fw::AnyView(new_root(window, true, app));
+    });
+    EXPECT_TRUE(opened);
+    handle = *opened;
+    native = platform->last();
+    refresh();
+  }
+  void refresh() {
+    t.run_until_parked();
+    native->refresh();
+    t.run_until_parked();
+    native->refresh();
+  }
+  std::optional<fw::Bounds> drawn(std::string_view id) {
+    return t.update([&](fw::App& app) {
+      return *fw::update_window(app, handle, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+        std::optional<fw::Bounds> found;
+        for (const auto& [gid, bounds] : w.drawn_elements()) {
+          if (!gid.path.empty() && fw::to_string(gid.path.back()) == id) found = bounds;
+        }
+        return found;
+      });
+    });
+  }
+  const fw::accessibility::Node* button(std::string_view name) {
+    for (const auto& node : native->accessibility_tree().nodes) {
+      if (node.role == fw::accessibility::Role::Button && node.name == name) return &node;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<fw::testing::FakeWindowPlatform> platform;
+  fw::WindowHandle handle;
+  fw::testing::FakePlatformWindow* native = nullptr;
+};
+
+TEST_F(RootWindowFixture, TitleRowFollowsTheReportedFullScreenMode) {
+  ASSERT_TRUE(drawn("title-row"));
+  native->toggle_fullscreen();
+  refresh();
+  EXPECT_TRUE(drawn("title-row")) << "the mode counts once the window reports it";
+  native->report_moved_or_mode_changed();
+  refresh();
+  EXPECT_FALSE(drawn("title-row"));
+  EXPECT_EQ(drawn("page-area")->top(), 0);
+
+  native->toggle_fullscreen();
+  native->report_moved_or_mode_changed();
+  native->refresh();
+  EXPECT_TRUE(drawn("title-row")) << "back in the first frame after leaving full screen";
+}
+
+TEST_F(RootWindowFixture, AWindowOpenedInFullScreenStartsWithoutTheTitleRow) {
+  fw::WindowOpenOptions options;
+  options.mode = fw::WindowMode::Fullscreen;
+  auto opened = fw::open_window(t.app(), options, [](fw::Window& window, fw::App& app) {
+    return fw::AnyView(new_root(window, true, app));
+  });
+  ASSERT_TRUE(opened);
+  handle = *opened;
+  native = platform->last();
+  refresh();
+  EXPECT_FALSE(drawn("title-row"));
+  EXPECT_EQ(drawn("page-area")->top(), 0);
+}
+
+TEST_F(RootWindowFixture, CaptionAreasAndButtons) {
+  const auto drag = drawn("titlebar-drag");
+  const auto close = drawn("titlebar-close");
+  ASSERT_TRUE(drag && close);
+  auto area_at = [&](fw::Point at) {
+    return t.update([&](fw::App& app) {
+      return *fw::update_window(app, handle, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+        return w.window_control_area_at(at);
+      });
+    });
+  };
+  EXPECT_EQ(area_at(drawn("titlebar-product")->center()), fw::WindowControlArea::Drag)
+      << "the brand drags the window too";
+  EXPECT_EQ(area_at(drawn("titlebar-minimize")->center()), fw::WindowControlArea::Minimize);
+  EXPECT_EQ(area_at(drawn("titlebar-maximize")->center()), fw::WindowControlArea::Maximize);
+  EXPECT_EQ(area_at(close->center()), fw::WindowControlArea::Close);
+  EXPECT_EQ(area_at({close->center().x, 100}), std::nullopt) << "the page is no caption";
+  EXPECT_EQ(close->right(), 900);
+
+  ASSERT_TRUE(button("Minimize") && button("Maximize") && button("Close"));
+  EXPECT_TRUE(native->report_accessibility_action(button("Minimize")->key,
+                                                  {fw::accessibility::Action::Kind::Press}));
+  EXPECT_EQ(std::ranges::count(native->requests(), std::string("minimize")), 1);
+  EXPECT_TRUE(native->report_accessibility_action(button("Maximize")->key,
+                                                  {fw::accessibility::Action::Kind::Press}));
+  EXPECT_EQ(std::ranges::count(native->requests(), std::string("zoom")), 1);
+  // The native close asks the window's close handler, as a click on the caption does.
+  EXPECT_TRUE(native->report_accessibility_action(button("Close")->key,
+                                                  {fw::accessibility::Action::Kind::Press}));
+  EXPECT_EQ(native->requests().back(), "close");
+}
+
+// Opened links come through the router's deep-link delivery: one window takes a hand-off.
+TEST(RootOpenedLinks, AHandOffOpensInTheActiveWindowOnlyAndRaisesIt) {
+  testing::PageFixture f;
+  auto platform = fw::testing::install_fake_windows(f.t.app());
+  f.t.update([](fw::App& app) { install_router_windows(app); });
+  std::vector<fw::Entity<Root>> roots;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(fw::open_window(f.t.app(), {}, [&](fw::Window& window, fw::App& app) {
+      roots.push_back(new_root(window, true, app));
+      return fw::AnyView(roots.back());
+    }));
+  }
+  f.t.run_until_parked();
+  auto* first = platform->windows()[0];
+  auto* second = platform->windows()[1];
+  second->report_active(false);
+  first->report_active(true);
+  auto at = [&](std::size_t i) {
+    return vorl::router::fmt_location(
+        roots[i].read(f.t.app()).outlet.read(f.t.app()).router->location());
+  };
+  const auto raised = [](const fw::testing::FakePlatformWindow* w) {
+    return std::ranges::count(w->requests(), std::string("activate"));
+  };
+  const auto raised_before = std::pair(raised(first), raised(second));
+
+  f.t.update([](fw::App& app) {
+    vorl::router::deliver_deep_links({"https://example.org/x", "velpra://library"}, app);
+  });
+  f.t.run_until_parked();
+  EXPECT_EQ(at(0), "/library");
+  EXPECT_EQ(at(1), "/") << "a hand-off opens in one window only";
+  EXPECT_EQ(raised(first), raised_before.first + 1);
+  EXPECT_EQ(raised(second), raised_before.second);
+
+  f.t.update(
+      [](fw::App& app) { vorl::router::deliver_deep_links({"https://example.org/x"}, app); });
+  f.t.run_until_parked();
+  EXPECT_EQ(at(0), "/library");
+  EXPECT_EQ(raised(first), raised_before.first + 1) << "no deep link raises nothing";
+}
+
+}  // namespace
+}  // namespace velpra::ui

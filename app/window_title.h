@@ -1,0 +1,35 @@
+#pragma once
+// The window's own title bar: the logo, "Velpra" and a breadcrumb of the current page's title
+// (head, and the tail after the last " – "), over a drag area, with the minimise, maximise and
+// close buttons as the window's caption areas.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "framework/app/app.h"
+#include "framework/element/element.h"
+#include "framework/window/window.h"
+#include "ui-library/router/outlet.h"
+
+namespace velpra::ui {
+
+// A page title as the title bar shows it: the part before the last " – " (the whole title when
+// there is none) and, only when there is one, the part after it.
+struct TitleCrumbs {
+  std::string head;
+  std::optional<std::string> tail;
+  friend bool operator==(const TitleCrumbs&, const TitleCrumbs&) = default;
+};
+TitleCrumbs split_page_title(std::string_view title);
+
+// The title bar of a window; reads the page title of the window's router (tracked).
+struct WindowTitle {
+  fw::Entity<vorl::router::RouterView> outlet;
+  fw::AnyElement render(fw::Window& window, fw::Context<WindowTitle>& cx);
+};
+
+// The title bar element ("titlebar", 40 px high).
+fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw::App& app);
+
+}  // namespace velpra::ui
