@@ -217,6 +217,48 @@ TEST(Listbox, DisabledAndEmbedded) {
   EXPECT_TRUE(f.h.window().focused_handle());
 }
 
+TEST(Listbox, FrameTurnsActiveOnKeysOrTheSearchField) {
+  ListboxFixture f;
+  const auto ring = [&] {
+    const auto style = f.h.win->style_of(kBox);
+    return style && !style->box_shadow.empty() ? style->box_shadow.front().color.a : -1.0f;
+  };
+  EXPECT_EQ(ring(), 0.0f);
+  f.h.win->click(f.h.win->center_of(listbox_row("0-0")));
+  EXPECT_EQ(ring(), 0.0f) << "a pointer focus leaves the frame at rest";
+  f.h.win->keystroke("down");
+  EXPECT_GT(ring(), 0.0f);
+
+  std::optional<fw::Entity<InputState>> input;
+  ListboxFixture g;
+  g.configure = [&](Listbox& b) {
+    if (!input) input = new_input_state(g.h.app());
+    b.search_input = input;
+  };
+  g.h.refresh();
+  const auto field_ring = [&] { return g.h.win->style_of(kBox)->box_shadow.front().color.a; };
+  EXPECT_EQ(field_ring(), 0.0f);
+  g.h.win->click(g.h.win->center_of(fw::child_id(kBox, "filter")));
+  EXPECT_GT(field_ring(), 0.0f) << "a click into the search field";
+}
+
+TEST(Listbox, AvatarShowsInitialsWithoutOrAfterAFailedPicture) {
+  ListboxFixture f;
+  ListboxGroup g;
+  g.emplace_back("a", "Ann");
+  g.back().leading = ItemLeading{ItemLeading::Avatar{AvatarSpec{std::nullopt, std::nullopt, "blue river", {}, {}}}};
+  g.emplace_back("b", "Bob");
+  g.back().leading = ItemLeading{ItemLeading::Avatar{AvatarSpec{"no-such-picture", std::nullopt, "émile zola", {}, {}}}};
+  f.items = {g};
+  f.h.refresh();
+  for (int i = 0; i < 10 && !f.shows_text("ÉZ"); ++i) {
+    f.h.advance(std::chrono::milliseconds(50));
+    f.h.refresh();
+  }
+  EXPECT_TRUE(f.shows_text("BR"));
+  EXPECT_TRUE(f.shows_text("ÉZ"));
+}
+
 TEST(Listbox, LayoutAgreesWithTheHeightModel) {
   for (int s = 0; s < 5; ++s) {
     for (bool embedded : {false, true}) {
