@@ -52,6 +52,7 @@ std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> group
   std::vector<RankedListboxItem> run;
   for (ListboxGroup& group : groups) {
     ListboxGroup out;
+    out.reserve(group.size());
     bool has_item = false;
     for (ListboxItem& entry : group) {
       if (entry.kind == ListboxItemKind::Item) {
@@ -87,7 +88,11 @@ std::vector<ListboxItem> iterate_group_items(const std::vector<ListboxGroup>& gr
 }
 
 ListboxGroup flatten_groups(std::vector<ListboxGroup> groups) {
+  if (groups.size() == 1) return std::move(groups.front());
+  std::size_t total = 0;
+  for (const ListboxGroup& group : groups) total += group.size();
   ListboxGroup out;
+  out.reserve(total);
   for (ListboxGroup& group : groups) {
     for (ListboxItem& item : group) out.push_back(std::move(item));
   }

@@ -44,7 +44,9 @@ struct HighlightContext {
 };
 
 struct SelectionContext {
-  std::vector<ListboxItem> navigable;
+  // The groups as drawn, shared by every listener, and their navigable entries in order.
+  std::shared_ptr<const std::vector<ListboxGroup>> groups;
+  std::vector<const ListboxItem*> navigable;
   ListboxValues selected;
   ControllableSetter<ListboxValues> setter;
   bool multiple = false;
@@ -59,7 +61,7 @@ void move_listbox_highlight(const HighlightContext& h, std::size_t index, fw::Wi
 void choose_navigable(const SelectionContext& s, std::size_t index, fw::Window& window,
                       fw::App& app) {
   if (index >= s.navigable.size()) return;
-  set_controllable_value(s.setter, toggle_value(s.selected, s.navigable[index].value, s.multiple),
+  set_controllable_value(s.setter, toggle_value(s.selected, s.navigable[index]->value, s.multiple),
                          window, app);
 }
 
@@ -284,12 +286,19 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     groups.clear();
     groups.push_back(std::move(flat));
   }
-  std::vector<ListboxItem> navigable = navigable_items(groups);
-  const std::size_t count = navigable.size();
+  // The navigable entries by address: copying ten thousand entries every render costs more than
+  // the rest of the frame.
+  const auto shared_groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
+  const std::vector<ListboxGroup>& shown = *shared_groups;
+  std::vector<const ListboxItem*> navigable;
   bool any_item = false;
-  for (const ListboxGroup& g : groups) {
-    for (const ListboxItem& e : g) any_item = any_item || e.kind == ListboxItemKind::Item;
+  for (const ListboxGroup& g : shown) {
+    for (const ListboxItem& e : g) {
+      any_item = any_item || e.kind == ListboxItemKind::Item;
+      if (e.navigable()) navigable.push_back(&e);
+    }
   }
+  const std::size_t count = navigable.size();
 
   // 5. States.
   fw::Entity<HighlightState> highlight_state =
@@ -325,7 +334,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     if (s.last_scrolled != effective.as_optional()) {
       s.last_scrolled = effective.as_optional();
       if (effective.valid) {
-        const auto spans = listbox_navigable_spans(groups, size, embedded);
+        const auto spans = listbox_navigable_spans(shown, size, embedded);
         if (effective.index < spans.size()) {
           if (auto to = listbox_keep_in_view(spans[effective.index], -scroll.offset().y, view)) {
             scroll.set_offset({scroll.offset().x, -*to});
@@ -345,7 +354,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
   auto highlight_context =
       std::make_shared<const HighlightContext>(HighlightContext{highlight_state, on_highlight});
   auto selection_context = std::make_shared<const SelectionContext>(
-      SelectionContext{navigable, selected, setter, multiple});
+      SelectionContext{shared_groups, std::move(navigable), selected, setter, multiple});
 
   // 10. Root.
   fw::accessibility::Properties list_a11y;
@@ -488,7 +497,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
 
     std::size_t next_navigable = 0;
     if (virtualize) {
-      ListboxGroup& flat = groups.front();
+      const ListboxGroup& flat = shown.front();
       const ListboxWindow win =
           listbox_virtual_window(flat, size, embedded, scroll.offset().y, view);
       std::size_t options = 0;
@@ -499,21 +508,21 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
       for (std::size_t i = win.start; i < win.end; ++i) {
         const bool nav = flat[i].navigable();
         list.child(render_listbox_row(env, "0-" + std::to_string(i), positions[i], options,
-                                      std::move(flat[i]), nav, next_navigable, window, app));
+                                      flat[i], nav, next_navigable, window, app));
         if (nav) ++next_navigable;
       }
       list.child(fw::div().flex_none().h(fw::px(win.bottom_spacer)));
       content.child(std::move(list));
     } else {
-      for (std::size_t g = 0; g < groups.size(); ++g) {
+      for (std::size_t g = 0; g < shown.size(); ++g) {
         fw::Div box = fw::div().flex().flex_col().py(fw::px(kListboxGroupPad));
         if (g > 0) box.border_t(1).border_color(theme.line);
         std::size_t options = 0;
-        const auto positions = listbox_option_positions(groups[g], options);
-        for (std::size_t i = 0; i < groups[g].size(); ++i) {
-          const bool nav = groups[g][i].navigable();
+        const auto positions = listbox_option_positions(shown[g], options);
+        for (std::size_t i = 0; i < shown[g].size(); ++i) {
+          const bool nav = shown[g][i].navigable();
           box.child(render_listbox_row(env, std::to_string(g) + "-" + std::to_string(i),
-                                       positions[i], options, std::move(groups[g][i]), nav,
+                                       positions[i], options, shown[g][i], nav,
                                        next_navigable, window, app));
           if (nav) ++next_navigable;
         }
