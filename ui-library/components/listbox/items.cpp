@@ -27,14 +27,21 @@ std::optional<int> listbox_item_rank(const ListboxItem& item, std::string_view l
   return best;
 }
 
-struct RankedListboxItem {
+// A matched entry of the current run: its rank and its place in the group.
+struct RankedListboxEntry {
   int rank;
-  ListboxItem item;
+  std::size_t index;
 };
 
-void flush_listbox_run(std::vector<RankedListboxItem>& run, ListboxGroup& out) {
-  std::ranges::stable_sort(run, {}, &RankedListboxItem::rank);
-  for (RankedListboxItem& r : run) out.push_back(std::move(r.item));
+// A stable sort by rank: with only three ranks, one pass per rank moves each entry once. The run
+// keeps places, not entries, so a large list is moved only into its final vector.
+void flush_listbox_run(std::vector<RankedListboxEntry>& run, ListboxGroup& group,
+                       ListboxGroup& out) {
+  for (int rank = 0; rank <= 2; ++rank) {
+    for (const RankedListboxEntry& r : run) {
+      if (r.rank == rank) out.push_back(std::move(group[r.index]));
+    }
+  }
   run.clear();
 }
 
@@ -49,23 +56,24 @@ std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> group
   if (term.empty()) return groups;
   const std::string lowered_term = velpra::text::lowercase(term);
   std::vector<ListboxGroup> kept;
-  std::vector<RankedListboxItem> run;
+  std::vector<RankedListboxEntry> run;
   for (ListboxGroup& group : groups) {
     ListboxGroup out;
-    out.reserve(group.size());
     bool has_item = false;
-    for (ListboxItem& entry : group) {
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      ListboxItem& entry = group[i];
       if (entry.kind == ListboxItemKind::Item) {
         if (auto rank = listbox_item_rank(entry, lowered_term)) {
-          run.push_back({*rank, std::move(entry)});
+          if (!has_item) out.reserve(group.size());
+          run.push_back({*rank, i});
           has_item = true;
         }
         continue;
       }
-      flush_listbox_run(run, out);
+      flush_listbox_run(run, group, out);
       out.push_back(std::move(entry));
     }
-    flush_listbox_run(run, out);
+    flush_listbox_run(run, group, out);
     if (has_item) kept.push_back(std::move(out));
   }
   return kept;
