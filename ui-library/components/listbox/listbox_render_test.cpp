@@ -1,5 +1,5 @@
 // A listbox with a search field, headings, a separator, leading visuals, a suffix, a description,
-// a disabled item, selected items and the highlight, light and dark, against the committed
+// a disabled item (selected, so it keeps its check), selected items and the highlight, light and dark, against the committed
 // pictures tests/data/render/listbox-light.png and listbox-dark.png; VELPRA_UPDATE_RENDER_REFERENCES
 // writes them instead (check them by eye then).
 
@@ -46,7 +46,7 @@ struct ListboxPicture {
     Listbox box(fw::ElementId("picture-listbox"));
     box.items = {chapters, groups};
     box.search_input = search;
-    box.default_value = {"c2", "g1"};
+    box.default_value = {"c2", "c3", "g1"};
     box.multiple = true;
     box.highlighted = 2;
     box.max_height = 400;

@@ -326,6 +326,10 @@ TEST(Listbox, VirtualWindowAndOptionPositions) {
   }
   EXPECT_TRUE(found);
   EXPECT_LE(f.options().size(), 8u + 24u);
+  // The model put the row's bottom at the view's bottom; the drawn row lies exactly there.
+  const fw::Bounds view = *f.h.win->find(fw::child_id(kBox, "content"));
+  const fw::Bounds row = *f.h.win->find(listbox_row("0-501"));
+  EXPECT_EQ(row.origin.y + row.size.height, view.origin.y + view.size.height);
 }
 
 TEST(Listbox, EndReachedOncePerCount) {
