@@ -296,6 +296,31 @@ TEST(Listbox, LayoutAgreesWithTheHeightModel) {
   }
 }
 
+TEST(Listbox, KeepsTheHighlightInViewOnlyWhenItMoves) {
+  ListboxFixture f;
+  f.items = {listbox_group_of({"a", "b"}), listbox_group_of({"c", "d"})};
+  f.configure = [](Listbox& b) { b.max_height = 100; };
+  f.h.refresh();
+  const auto top_of = [&](const char* row) {
+    return f.h.win->find(listbox_row(row))->origin.y -
+           f.h.win->find(fw::child_id(kBox, "content"))->origin.y;
+  };
+  f.h.win->click(f.h.win->center_of(listbox_row("0-0")));
+  for (int i = 0; i < 4; ++i) f.h.win->keystroke("down");
+  EXPECT_EQ(top_of("1-1"), 109 - 41) << "scrolled to 41";
+  f.h.win->keystroke("home");
+  EXPECT_EQ(top_of("0-0"), 0) << "scrolled to 4, the row's top";
+  // The wheel moves the list; drawing again with the same highlight leaves it there.
+  f.h.win->scroll(f.h.win->center_of(listbox_row("0-1")),
+                  fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -30}});
+  f.h.advance(std::chrono::seconds(1));
+  f.h.refresh();
+  const float scrolled = top_of("0-0");
+  EXPECT_LT(scrolled, 0);
+  f.h.refresh();
+  EXPECT_EQ(top_of("0-0"), scrolled);
+}
+
 TEST(Listbox, VirtualWindowAndOptionPositions) {
   ListboxFixture f;
   ListboxGroup many{ListboxItem::heading("Head")};
