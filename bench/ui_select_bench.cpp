@@ -1,11 +1,29 @@
 // Choice controls and the date texts of the file lists.
+// The listbox on a 1180 × 760 test window. The stand-alone listbox over 10,000 options in
+// its virtual mode: the frame that first shows it, a highlight move with its frame, and one
+// typed character in its search field with the frame after it (filtering and ranking every
+// option). The filter alone per keystroke, for ASCII and for accented labels, at terms of 1, 3
+// and 10 characters.
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/components/action/catalog.h"
 #include "ui-library/components/calendar/calendar.h"
+#include "ui-library/components/focus.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/components/input/state.h"
+#include "ui-library/components/input/view.h"
+#include "ui-library/components/listbox/listbox.h"
+#include "framework/window/testing/test_window.cpp"
 #include "ui-library/testing/alloc_count.cpp"
 
 namespace {
@@ -56,6 +74,117 @@ void BM_HebrewToDays(benchmark::State& state) {
                          benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_HebrewToDays);
+
+
+using namespace vorl::components;
+
+const char* const kSelectWords[] = {"chapter", "volume", "extra", "prologue", "side story",
+                                    "omake",   "finale", "special", "interlude", "epilogue"};
+const char* const kSelectAccented[] = {"chapître", "Éducation", "été", "Ångström", "naïve",
+                                       "façade",   "Señor",     "Über", "crème",   "Øresund"};
+
+std::vector<ListboxGroup> select_bench_items(std::size_t n, bool accented) {
+  const char* const* words = accented ? kSelectAccented : kSelectWords;
+  ListboxGroup g;
+  g.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    g.emplace_back("v" + std::to_string(i), std::string(words[i % 10]) + " " +
+                                                words[(i / 10) % 10] + " " + std::to_string(i));
+  }
+  return {std::move(g)};
+}
+
+struct ListboxPage {
+  fw::TestApp t;
+  std::vector<ListboxGroup> items = select_bench_items(10000, false);
+  std::optional<fw::Entity<InputState>> input;
+  std::optional<fw::testing::TestWindow> win;
+  bool shown = false;
+  std::size_t renders = 0;
+
+  ListboxPage() {
+    t.update([](fw::App& app) {
+      register_library_actions(app);
+      register_focus_bindings(app);
+      register_text_input_bindings(app);
+      install_builtin_icons(app);
+    });
+    win.emplace(t, fw::Size{1180, 760}, [this](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      fw::Div root = fw::div().id("root").size_full();
+      if (!shown) return root;
+      if (!input) input = new_input_state(a);
+      ++renders;
+      Listbox box(fw::ElementId("bench-listbox"));
+      box.items = items;
+      box.virtualize = true;
+      box.search_input = input;
+      box.search_term = *input->read(a).text;
+      root.child(std::move(box).render(w, a));
+      return root;
+    });
+    win->draw();
+  }
+};
+
+void BM_ListboxOpenFrame(benchmark::State& state) {
+  ListboxPage page;
+  for (auto _ : state) {
+    page.shown = true;
+    page.win->refresh();
+    state.PauseTiming();
+    page.shown = false;
+    page.win->refresh();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_ListboxOpenFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ListboxHighlightMoveFrame(benchmark::State& state) {
+  ListboxPage page;
+  page.shown = true;
+  page.win->refresh();
+  page.win->window().focus(page.input->read(page.t.app()).focus_handle);
+  page.win->refresh();
+  for (auto _ : state) page.win->keystroke("down");
+}
+BENCHMARK(BM_ListboxHighlightMoveFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ListboxTypedCharacterFrame(benchmark::State& state) {
+  ListboxPage page;
+  page.shown = true;
+  page.win->refresh();
+  page.win->window().focus(page.input->read(page.t.app()).focus_handle);
+  page.win->refresh();
+  const std::size_t renders_before = page.renders;
+  for (auto _ : state) {
+    page.win->type_text("e");
+    state.PauseTiming();
+    page.win->keystroke("backspace");
+    state.ResumeTiming();
+  }
+  state.counters["renders"] = benchmark::Counter(
+      static_cast<double>(page.renders - renders_before) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_ListboxTypedCharacterFrame)->Unit(benchmark::kMillisecond);
+
+void BM_ListboxFilterKeystroke(benchmark::State& state) {
+  const bool accented = state.range(0) != 0;
+  const std::vector<ListboxGroup> items = select_bench_items(10000, accented);
+  // Terms of 1, 3 and 10 characters; "e" matches every label, the worst case.
+  const char* const ascii[] = {"e", "sid", "side story"};
+  const char* const accents[] = {"é", "été", "été Ångstr"};
+  const std::size_t which = state.range(1) == 1 ? 0 : state.range(1) == 3 ? 1 : 2;
+  const std::string term = accented ? accents[which] : ascii[which];
+  for (auto _ : state) benchmark::DoNotOptimize(filter_and_rank_groups(items, term));
+}
+BENCHMARK(BM_ListboxFilterKeystroke)
+    ->Args({0, 1})
+    ->Args({0, 3})
+    ->Args({0, 10})
+    ->Args({1, 1})
+    ->Args({1, 3})
+    ->Args({1, 10})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

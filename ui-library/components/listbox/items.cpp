@@ -1,0 +1,120 @@
+#include "ui-library/components/listbox/items.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/text/case_mapping.h"
+
+namespace vorl::components {
+
+namespace {
+
+std::optional<int> listbox_rank_lowered(std::string_view lowered_text, std::string_view lowered_term) {
+  if (lowered_text.find(lowered_term) == std::string_view::npos) return std::nullopt;
+  if (lowered_text.size() == lowered_term.size()) return 0;
+  if (lowered_text.starts_with(lowered_term)) return 1;
+  return 2;
+}
+
+std::optional<int> listbox_item_rank(const ListboxItem& item, std::string_view lowered_term) {
+  std::optional<int> best =
+      listbox_rank_lowered(velpra::text::lowercase(item.label), lowered_term);
+  for (const std::string& keyword : item.keywords) {
+    if (best == 0) break;
+    const auto rank = listbox_rank_lowered(velpra::text::lowercase(keyword), lowered_term);
+    if (rank && (!best || *rank < *best)) best = rank;
+  }
+  return best;
+}
+
+// A matched entry of the current run: its rank and its place in the group.
+struct RankedListboxEntry {
+  int rank;
+  std::size_t index;
+};
+
+// A stable sort by rank: with only three ranks, one pass per rank moves each entry once. The run
+// keeps places, not entries, so a large list is moved only into its final vector.
+void flush_listbox_run(std::vector<RankedListboxEntry>& run, ListboxGroup& group,
+                       ListboxGroup& out) {
+  for (int rank = 0; rank <= 2; ++rank) {
+    for (const RankedListboxEntry& r : run) {
+      if (r.rank == rank) out.push_back(std::move(group[r.index]));
+    }
+  }
+  run.clear();
+}
+
+}  // namespace
+
+std::optional<int> listbox_match_rank(std::string_view text, std::string_view term) {
+  return listbox_rank_lowered(velpra::text::lowercase(text), velpra::text::lowercase(term));
+}
+
+std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
+                                                 std::string_view term) {
+  if (term.empty()) return groups;
+  const std::string lowered_term = velpra::text::lowercase(term);
+  std::vector<ListboxGroup> kept;
+  std::vector<RankedListboxEntry> run;
+  for (ListboxGroup& group : groups) {
+    ListboxGroup out;
+    bool has_item = false;
+    for (std::size_t i = 0; i < group.size(); ++i) {
+      ListboxItem& entry = group[i];
+      if (entry.kind == ListboxItemKind::Item) {
+        if (auto rank = listbox_item_rank(entry, lowered_term)) {
+          if (!has_item) out.reserve(group.size());
+          run.push_back({*rank, i});
+          has_item = true;
+        }
+        continue;
+      }
+      flush_listbox_run(run, group, out);
+      out.push_back(std::move(entry));
+    }
+    flush_listbox_run(run, group, out);
+    if (has_item) kept.push_back(std::move(out));
+  }
+  return kept;
+}
+
+std::vector<ListboxItem> navigable_items(const std::vector<ListboxGroup>& groups) {
+  std::vector<ListboxItem> out;
+  for (const ListboxGroup& group : groups) {
+    for (const ListboxItem& item : group) {
+      if (item.navigable()) out.push_back(item);
+    }
+  }
+  return out;
+}
+
+std::vector<ListboxItem> iterate_group_items(const std::vector<ListboxGroup>& groups) {
+  std::vector<ListboxItem> out;
+  for (const ListboxGroup& group : groups) out.insert(out.end(), group.begin(), group.end());
+  return out;
+}
+
+ListboxGroup flatten_groups(std::vector<ListboxGroup> groups) {
+  if (groups.size() == 1) return std::move(groups.front());
+  std::size_t total = 0;
+  for (const ListboxGroup& group : groups) total += group.size();
+  ListboxGroup out;
+  out.reserve(total);
+  for (ListboxGroup& group : groups) {
+    for (ListboxItem& item : group) out.push_back(std::move(item));
+  }
+  return out;
+}
+
+void SelectChangeRoute::operator()(const Values& values, fw::Window& window, fw::App& app) const {
+  const std::string& create = listbox_create_value();
+  if (std::ranges::find(values, create) != values.end()) {
+    if (on_create) on_create(search_text, window, app);
+    return;
+  }
+  if (on_change) on_change(values, window, app);
+  if (!multiple && close) close(window, app);
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,113 @@
+#pragma once
+// The entries of a choice list (items, group headings and separators) in ordered groups, and the
+// list operations every choice control runs on them each render: the search filter that drops
+// what does not match and orders the rest (equal before prefix before substring, never across a
+// heading or separator), the reachable items and the flat list of all entries. Also the value of
+// the select menu's synthetic create entry and the routing of a change that carries it.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "framework/app/app.h"
+#include "framework/style/style.h"
+#include "framework/window/window.h"
+
+namespace vorl::components {
+
+// A small round avatar: a picture, else an icon, else initials of `name` on a disc.
+struct AvatarSpec {
+  std::optional<std::string> image;
+  std::optional<std::string> icon;
+  std::string name;
+  std::optional<fw::Hsla> background;  // the disc's fill
+  std::optional<fw::Hsla> color;       // initials and icon
+};
+
+enum class ListboxItemKind : std::uint8_t { Item = 0, Label = 1, Separator = 2 };
+
+// What is drawn before an entry's label.
+struct ItemLeading {
+  struct Icon {
+    std::string name;
+  };
+  struct Avatar {
+    AvatarSpec spec;
+  };
+  struct Chip {
+    std::uint8_t color = 0;  // primary, secondary, neutral, success, warning, error, info
+  };
+  struct Text {
+    std::string text;
+  };
+  std::variant<Icon, Avatar, Chip, Text> visual;
+};
+
+struct ListboxItem {
+  std::vector<std::string> keywords;
+  std::optional<ItemLeading> leading;
+  std::string value;
+  std::string label;
+  std::optional<std::string> description;
+  std::optional<std::string> suffix;
+  bool disabled = false;
+  ListboxItemKind kind = ListboxItemKind::Item;
+
+  ListboxItem(std::string v, std::string l) : value(std::move(v)), label(std::move(l)) {}
+
+  static ListboxItem heading(std::string text) {
+    ListboxItem item({}, std::move(text));
+    item.kind = ListboxItemKind::Label;
+    return item;
+  }
+  static ListboxItem separator() {
+    ListboxItem item({}, {});
+    item.kind = ListboxItemKind::Separator;
+    return item;
+  }
+  bool navigable() const { return kind == ListboxItemKind::Item && !disabled; }
+};
+
+using ListboxGroup = std::vector<ListboxItem>;
+
+// The create entry's value: a NUL and "select-menu-create-item", 24 bytes; nothing a user types.
+inline const std::string& listbox_create_value() {
+  static const std::string value(std::string_view("\0select-menu-create-item", 24));
+  return value;
+}
+
+// How well `text` matches `term` (lower-cased with the full Unicode mapping): 0 equal, 1 prefix,
+// 2 substring; none without a match.
+std::optional<int> listbox_match_rank(std::string_view text, std::string_view term);
+
+// The groups without the items that miss `term`, runs between headings and separators ordered by
+// rank (stable); groups left without an item dropped. An empty term changes nothing.
+std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
+                                                 std::string_view term);
+
+// The entries of kind Item that are not disabled, in list order.
+std::vector<ListboxItem> navigable_items(const std::vector<ListboxGroup>& groups);
+// Every entry of every group, in list order.
+std::vector<ListboxItem> iterate_group_items(const std::vector<ListboxGroup>& groups);
+// All groups as one.
+ListboxGroup flatten_groups(std::vector<ListboxGroup> groups);
+
+// The select's change handler around its listbox: a change carrying the create value only asks
+// for the create callback; any other is reported, and a single-value select then closes.
+struct SelectChangeRoute {
+  using Values = std::vector<std::string>;
+  std::string search_text;
+  std::function<void(fw::Window&, fw::App&)> close;
+  std::function<void(const std::string&, fw::Window&, fw::App&)> on_create;
+  std::function<void(const Values&, fw::Window&, fw::App&)> on_change;
+  bool multiple = false;
+
+  void operator()(const Values& values, fw::Window& window, fw::App& app) const;
+};
+
+}  // namespace vorl::components

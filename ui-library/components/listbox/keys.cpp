@@ -1,0 +1,40 @@
+#include "ui-library/components/listbox/keys.h"
+
+#include <algorithm>
+
+namespace vorl::components {
+
+std::optional<std::size_t> highlight_for_key(std::string_view key,
+                                             std::optional<std::size_t> current,
+                                             std::size_t count, bool loop) {
+  if (count == 0) return std::nullopt;
+  if (current && *current >= count) current.reset();
+  const std::size_t last = count - 1;
+  if (key == "up") {
+    if (!current) return last;
+    if (*current > 0) return *current - 1;
+    return loop ? last : 0;
+  }
+  if (key == "down") {
+    if (!current) return 0;
+    if (*current < last) return *current + 1;
+    return loop ? 0 : last;
+  }
+  if (key == "home" || key == "pageup") return 0;
+  if (key == "end" || key == "pagedown") return last;
+  return std::nullopt;
+}
+
+std::vector<std::string> toggle_value(const std::vector<std::string>& values,
+                                      const std::string& chosen, bool multiple) {
+  if (!multiple) return {chosen};
+  std::vector<std::string> out = values;
+  if (auto it = std::ranges::find(out, chosen); it != out.end()) {
+    out.erase(it);
+  } else {
+    out.push_back(chosen);
+  }
+  return out;
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,539 @@
+#include "ui-library/components/listbox/listbox.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "ui-library/components/action/tint.h"
+#include "ui-library/components/focus.h"
+#include "ui-library/components/forms/shared.h"
+#include "ui-library/components/icon.h"
+#include "ui-library/components/input/input.h"
+#include "ui-library/components/listbox/avatar.h"
+#include "ui-library/components/listbox/geometry.h"
+#include "ui-library/components/listbox/keys.h"
+#include "ui-library/components/menu/items.h"
+#include "ui-library/components/menu/palette_rows.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/components/scrolling.h"
+
+namespace vorl::components {
+
+namespace {
+
+constexpr float kListboxGroupPad = 4;  // rem 0.25
+constexpr std::array<float, 5> kListboxStatePadding = {12, 16, 24, 28, 32};
+
+fw::LineHeight listbox_line(float px) { return {fw::LineHeight::Unit::Px, px}; }
+
+// The cursor as this render drew it: an index only when inside the list.
+struct EffectiveHighlight {
+  bool valid = false;
+  std::size_t index = 0;
+  std::optional<std::size_t> as_optional() const {
+    return valid ? std::optional<std::size_t>(index) : std::nullopt;
+  }
+};
+
+struct HighlightContext {
+  fw::Entity<HighlightState> state;
+  std::shared_ptr<const ListboxHighlightCallback> on_highlight;
+};
+
+struct SelectionContext {
+  // The groups as drawn, shared by every listener, and their navigable entries in order.
+  std::shared_ptr<const std::vector<ListboxGroup>> groups;
+  std::vector<const ListboxItem*> navigable;
+  ListboxValues selected;
+  ControllableSetter<ListboxValues> setter;
+  bool multiple = false;
+};
+
+void move_listbox_highlight(const HighlightContext& h, std::size_t index, fw::Window& window,
+                            fw::App& app) {
+  set_highlight(h.state, index, app);
+  if (h.on_highlight) (*h.on_highlight)(index, window, app);
+}
+
+void choose_navigable(const SelectionContext& s, std::size_t index, fw::Window& window,
+                      fw::App& app) {
+  if (index >= s.navigable.size()) return;
+  set_controllable_value(s.setter, toggle_value(s.selected, s.navigable[index]->value, s.multiple),
+                         window, app);
+}
+
+// What every row of one render shares.
+struct RowEnvironment {
+  ComponentSize size = ComponentSize::Md;
+  const ListboxRowMetrics* metrics = nullptr;
+  const theme::ResolvedTheme* theme = nullptr;
+  bool disabled = false;
+  bool embedded = false;
+  const ListboxValues* selected = nullptr;
+  EffectiveHighlight highlight;
+  std::shared_ptr<const HighlightContext> highlight_context;
+  std::shared_ptr<const SelectionContext> selection_context;
+  fw::ElementId listbox_id{"listbox"};
+  std::string selected_icon;
+  float description_text_size = 14;
+};
+
+fw::Div listbox_one_line() { return fw::div().min_w(fw::px(0)).overflow_hidden().truncate(); }
+
+fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvironment& env,
+                                      bool active, fw::Window& window, fw::App& app) {
+  const ListboxRowMetrics& m = *env.metrics;
+  const theme::ResolvedTheme& theme = *env.theme;
+  if (const auto* icon = std::get_if<ItemLeading::Icon>(&leading.visual)) {
+    return fw::AnyElement(
+        fw::div().flex_none().child(Icon(icon->name)
+                                        .size(std::max(m.icon_size, 1.0f))
+                                        .color(active ? theme.text_body : theme.text_faint)));
+  }
+  if (const auto* avatar = std::get_if<ItemLeading::Avatar>(&leading.visual)) {
+    return render_list_row_avatar(avatar->spec, m.avatar_size, theme, window, app);
+  }
+  if (const auto* chip = std::get_if<ItemLeading::Chip>(&leading.visual)) {
+    const auto role = static_cast<theme::ColorRole>(std::min<std::uint8_t>(chip->color, 6));
+    const float dot = palette_chip_dot_size(env.size);
+    return fw::AnyElement(fw::div()
+                              .w(fw::px(m.icon_size))
+                              .h(fw::px(m.icon_size))
+                              .flex_none()
+                              .flex()
+                              .items_center()
+                              .justify_center()
+                              .child(fw::div()
+                                         .w(fw::px(dot))
+                                         .h(fw::px(dot))
+                                         .rounded(9999)
+                                         .bg(menu_role_color(theme, role))));
+  }
+  // A text in the icon's box: it never makes the row taller than the height model says.
+  const auto& text = std::get<ItemLeading::Text>(leading.visual);
+  return fw::AnyElement(fw::div()
+                            .w(fw::px(m.icon_size))
+                            .h(fw::px(m.icon_size))
+                            .flex_none()
+                            .flex()
+                            .items_center()
+                            .justify_center()
+                            .overflow_hidden()
+                            .whitespace_nowrap()
+                            .child(text.text));
+}
+
+fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view row_id,
+                                  std::size_t position, std::size_t set_size, ListboxItem item,
+                                  bool navigable, std::size_t navigable_index, fw::Window& window,
+                                  fw::App& app) {
+  const ListboxRowMetrics& m = *env.metrics;
+  const theme::ResolvedTheme& theme = *env.theme;
+  if (item.kind == ListboxItemKind::Label) {
+    return fw::AnyElement(fw::div()
+                              .flex()
+                              .items_center()
+                              .p(fw::px(m.padding_y))
+                              .gap(fw::px(m.gap))
+                              .text_size(fw::px(m.label_text_size))
+                              .line_height(listbox_line(m.label_line_height))
+                              .font_weight(600)
+                              .text_color(theme.text_strong)
+                              .child(listbox_one_line().child(std::move(item.label))));
+  }
+  if (item.kind == ListboxItemKind::Separator) {
+    return fw::AnyElement(fw::div()
+                              .h(fw::px(1))
+                              .mt(fw::px(4))
+                              .mb(fw::px(4))
+                              .ml(fw::px(-4))
+                              .mr(fw::px(-4))
+                              .bg(theme.line));
+  }
+
+  const bool disabled = env.disabled || item.disabled;
+  const bool selected = std::ranges::find(*env.selected, item.value) != env.selected->end();
+  const bool highlighted = navigable && env.highlight.valid && env.highlight.index == navigable_index;
+  const bool active = highlighted && !disabled;
+  const fw::Hsla text_color = active ? theme.text_strong : theme.text_body;
+
+  fw::Div content = fw::div()
+                        .relative()
+                        .w_full()
+                        .flex()
+                        .flex_row()
+                        .items_start()
+                        .gap(fw::px(m.gap))
+                        .p(fw::px(m.padding_y))
+                        .text_size(fw::px(m.text_size))
+                        .line_height(listbox_line(m.line_height))
+                        .text_color(text_color);
+  if (disabled) content.opacity(0.75f);
+  if (active) {
+    fw::Hsla layer = theme.surface_raised;
+    layer.a *= 0.5f;
+    content.child(fw::div().absolute().inset(fw::px(1)).rounded(theme.radius_px).bg(layer));
+  }
+  if (item.leading) content.child(render_listbox_leading(*item.leading, env, active, window, app));
+
+  fw::Div column = fw::div().flex_1().min_w(fw::px(0)).flex().flex_col();
+  if (item.suffix) {
+    column.child(fw::div()
+                     .flex()
+                     .flex_row()
+                     .min_w(fw::px(0))
+                     .gap(fw::px(listbox_suffix_gap(env.size)))
+                     .child(fw::div().flex_none().whitespace_nowrap().child(item.label))
+                     .child(listbox_one_line().text_color(theme.text_muted).child(*item.suffix)));
+  } else {
+    column.child(listbox_one_line().child(item.label));
+  }
+  if (item.description) {
+    fw::Div description = listbox_one_line().text_color(theme.text_muted);
+    if (env.description_text_size != m.text_size) {
+      description.text_size(fw::px(env.description_text_size))
+          .line_height(listbox_line(listbox_description_line_height(env.size, env.embedded)));
+    }
+    content.child(std::move(column).child(std::move(description).child(*item.description)));
+  } else {
+    content.child(std::move(column));
+  }
+
+  fw::Div trailing = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
+  if (selected) {
+    trailing.child(Icon(env.selected_icon).size(std::max(m.icon_size, 1.0f)).color(text_color));
+  }
+  content.child(std::move(trailing));
+
+  fw::accessibility::Properties a11y;
+  a11y.role = fw::accessibility::Role::Option;
+  a11y.name = item.label;
+  a11y.position_in_set = static_cast<int>(position + 1);
+  a11y.set_size = static_cast<int>(set_size);
+  a11y.disabled = disabled;
+  a11y.selected = selected;
+  fw::Div option = fw::div()
+                       .id(fw::child_id(env.listbox_id, row_id))
+                       .cursor(disabled ? fw::Cursor::NotAllowed : fw::Cursor::Arrow)
+                       .accessibility(std::move(a11y));
+  if (navigable && !disabled) {
+    option = fw::Div(std::move(option).on_mouse_move(
+        [h = env.highlight_context, current = env.highlight, navigable_index](
+            const fw::MouseMoveEvent&, fw::Window& w, fw::App& a) {
+          if (w.last_input_kind() != fw::InputKind::Pointer) return;
+          if (current.valid && current.index == navigable_index) return;
+          move_listbox_highlight(*h, navigable_index, w, a);
+        }));
+    option = fw::Div(std::move(option).on_click(
+        [s = env.selection_context, navigable_index](const fw::ClickEvent&, fw::Window& w,
+                                                     fw::App& a) {
+          choose_navigable(*s, navigable_index, w, a);
+        }));
+  }
+  option.child(std::move(content));
+  return fw::AnyElement(std::move(option));
+}
+
+// Position and set size count only the options of the group (of the flat list when virtual).
+std::vector<std::size_t> listbox_option_positions(const ListboxGroup& group, std::size_t& count) {
+  std::vector<std::size_t> positions(group.size(), 0);
+  count = 0;
+  for (std::size_t i = 0; i < group.size(); ++i) {
+    if (group[i].kind == ListboxItemKind::Item) positions[i] = count++;
+  }
+  return positions;
+}
+
+}  // namespace
+
+void set_highlight(const fw::Entity<HighlightState>& state, std::size_t index, fw::App& app) {
+  state.update(app, [&](HighlightState& s, fw::Context<HighlightState>& cx) {
+    if (s.highlighted == index) return;
+    s.highlighted = index;
+    cx.notify();
+  });
+}
+
+fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
+  // 1. Provided defaults.
+  std::optional<ComponentSize> provided_size;
+  std::optional<theme::ColorRole> provided_color;
+  visit_component_defaults<ListboxDefaults>(app, [&](const ListboxDefaults& d) {
+    if (!provided_size) provided_size = d.size;
+    if (!provided_color) provided_color = d.color;
+  });
+  if (provided_size && !size_set) size = *provided_size;
+  if (provided_color && !color_set && !(field && field->invalid)) color = *provided_color;
+
+  // 2. Theme and metrics.
+  const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
+  const fw::Hsla accent = menu_role_color(theme, color);
+  const ListboxRowMetrics& metrics = listbox_row_metrics(size);
+  const auto size_index = static_cast<std::size_t>(size);
+
+  // 3. Value.
+  auto [selected, setter] = resolve_controllable_value<ListboxValues>(
+      id, value_binding, value, default_value, on_change, window, app);
+
+  // 4. Items.
+  std::vector<ListboxGroup> groups = std::move(items);
+  if (!ignore_filter) groups = filter_and_rank_groups(std::move(groups), search_term);
+  if (virtualize) {
+    ListboxGroup flat = flatten_groups(std::move(groups));
+    groups.clear();
+    groups.push_back(std::move(flat));
+  }
+  // The navigable entries by address: copying ten thousand entries every render costs more than
+  // the rest of the frame.
+  const auto shared_groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
+  const std::vector<ListboxGroup>& shown = *shared_groups;
+  std::vector<const ListboxItem*> navigable;
+  bool any_item = false;
+  for (const ListboxGroup& g : shown) {
+    for (const ListboxItem& e : g) {
+      any_item = any_item || e.kind == ListboxItemKind::Item;
+      if (e.navigable()) navigable.push_back(&e);
+    }
+  }
+  const std::size_t count = navigable.size();
+
+  // 5. States.
+  fw::Entity<HighlightState> highlight_state =
+      window.with_keyed_state<HighlightState>(fw::child_id(id, "highlight"), app, HighlightState{});
+  fw::Entity<ScrollState> scroll_state =
+      window.with_keyed_state<ScrollState>(fw::child_id(id, "scroll"), app, ScrollState{});
+  const fw::FocusHandle focus = use_keyed_focus_handle(fw::child_id(id, "focus"), window, app);
+  focus.tab_stop(!search_input && !embedded && !disabled);
+  const std::optional<std::size_t> wanted =
+      highlighted ? highlighted : highlight_state.read(app).highlighted;
+  const EffectiveHighlight effective{wanted && *wanted < count, wanted.value_or(0)};
+
+  // 6. Focus.
+  std::optional<fw::FocusHandle> field_focus;
+  if (search_input) field_focus = search_input->read(app).focus_handle;
+  const bool field_focused = field_focus && field_focus->is_focused(window);
+  const bool active = !disabled && focus.contains_focused(window) &&
+                      (field_focused || window.last_input_kind() == fw::InputKind::Keyboard);
+
+  // 7. Autofocus.
+  if (autofocus && !disabled) {
+    use_autofocus(fw::child_id(id, "autofocus"), field_focus ? *field_focus : focus,
+                  autofocus_delay, window, app);
+  }
+
+  // 8. Scrolling: keep the highlight in view, then report the end of the list.
+  fw::Div content = fw::div().id(fw::child_id(id, "content"));
+  fw::ScrollHandle scroll;
+  content = make_scrollable(std::move(content), 0, window, &scroll);
+  const float view = scroll.bounds().size.height > 0 ? scroll.bounds().size.height : max_height;
+  // Render-time writes: they ask for no new frame.
+  scroll_state.update(app, [&](ScrollState& s, fw::Context<ScrollState>&) {
+    if (s.last_scrolled != effective.as_optional()) {
+      s.last_scrolled = effective.as_optional();
+      if (effective.valid) {
+        const auto spans = listbox_navigable_spans(shown, size, embedded);
+        if (effective.index < spans.size()) {
+          if (auto to = listbox_keep_in_view(spans[effective.index], -scroll.offset().y, view)) {
+            scroll.set_offset({scroll.offset().x, -*to});
+          }
+        }
+      }
+    }
+    const float max = scroll.max_offset().height;
+    if (on_end_reached && !loading && max > 0 && -scroll.offset().y >= max - 1 &&
+        s.last_end_count != count) {
+      s.last_end_count = count;
+      window.defer_after_draw([cb = on_end_reached](fw::Window& w, fw::App& a) { (*cb)(w, a); });
+    }
+  });
+
+  // 9. Contexts.
+  auto highlight_context =
+      std::make_shared<const HighlightContext>(HighlightContext{highlight_state, on_highlight});
+  auto selection_context = std::make_shared<const SelectionContext>(
+      SelectionContext{shared_groups, std::move(navigable), selected, setter, multiple});
+
+  // 10. Root.
+  fw::accessibility::Properties list_a11y;
+  list_a11y.role = fw::accessibility::Role::ListBox;
+  list_a11y.name = aria_label ? *aria_label
+                              : (field && field->label ? *field->label : std::string("Options"));
+  list_a11y.disabled = disabled;
+  list_a11y.multi_selectable = multiple;
+
+  fw::Div root = fw::div()
+                     .id(id)
+                     .flex()
+                     .flex_col()
+                     .min_w(fw::px(0))
+                     .min_h(fw::px(0))
+                     .overflow_hidden();
+  root = fw::Div(std::move(root).track_focus(focus));
+  ColorTransitions transitions;
+  if (!embedded) {
+    root.border(1).rounded(8).bg(theme.surface);
+    root.border_color(highlight ? accent : begin_color_transition(transitions, theme.line, accent));
+    if (!disabled) {
+      fw::Hsla ring = accent;
+      ring.a *= 0.25f;
+      root.shadow({fw::BoxShadow{{0, 0}, 0, 3, active ? ring : fw::Hsla{0, 0, 0, 0}, false}});
+    }
+  }
+  if (disabled) root.opacity(0.75f);
+
+  if (!disabled) {
+    root = fw::Div(std::move(root).on_key_down(
+        [effective, count, loop = loop, field_focus, highlight_context, selection_context](
+            const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+          if (field_focus && field_focus->is_focused(w)) return;
+          const std::string_view key = e.keystroke.key;
+          if (auto next = highlight_for_key(key, effective.as_optional(), count, loop)) {
+            move_listbox_highlight(*highlight_context, *next, w, a);
+            w.stop_propagation();
+            return;
+          }
+          if ((key == "enter" || key == "space") && effective.valid) {
+            choose_navigable(*selection_context, effective.index, w, a);
+            w.stop_propagation();
+          }
+        }));
+    auto step = [effective, count, loop = loop, highlight_context](const char* key) {
+      return [effective, count, loop, highlight_context, key](const fw::Action&, fw::Window& w,
+                                                               fw::App& a) {
+        if (count == 0) return;
+        if (auto next = highlight_for_key(key, effective.as_optional(), count, loop)) {
+          move_listbox_highlight(*highlight_context, *next, w, a);
+        }
+      };
+    };
+    root = fw::Div(std::move(root)
+                       .capture_action("vorl_text_input::Up", step("up"))
+                       .capture_action("vorl_text_input::Down", step("down"))
+                       .capture_action("vorl_text_input::Enter",
+                                       [effective, selection_context](const fw::Action&,
+                                                                      fw::Window& w, fw::App& a) {
+                                         if (effective.valid) {
+                                           choose_navigable(*selection_context, effective.index, w,
+                                                            a);
+                                         }
+                                       }));
+  }
+
+  // 12. Children: search header, then the content area.
+  if (search_input) {
+    Input input = new_input(fw::child_id(id, "filter"), *search_input);
+    input.placeholder = search_placeholder
+                            ? *search_placeholder
+                            : translate_in_current_locale(std::string(locale_prefix) + ".search",
+                                                          {}, app);
+    input.aria_label = "Search";
+    input.icon = search_icon;
+    input.loading = search_loading;
+    input.disabled = disabled;
+    input.size = static_cast<InputSize>(size);
+    input.variant = InputVariant::none;
+    input.full_width = true;
+    input.on_change = on_search_change;
+    root.child(fw::div().border_b(1).border_color(theme.line).child(std::move(input)));
+    content = fw::Div(std::move(content).accessibility(list_a11y));
+    content = form_control_apply_field(std::move(content), field);
+  } else {
+    root = fw::Div(std::move(root).accessibility(list_a11y));
+    root = form_control_apply_field(std::move(root), field);
+  }
+
+  // Basis auto, not 0: a root of no set height would otherwise lay the list out at nothing.
+  content.flex_grow(1).flex_shrink(1).min_h(fw::px(0)).max_h(fw::px(max_height)).flex().flex_col();
+  const float state_padding = kListboxStatePadding[std::min<std::size_t>(size_index, 4)];
+  if (loading) {
+    content.child(fw::div()
+                      .id(fw::child_id(id, "loading"))
+                      .py(fw::px(state_padding))
+                      .flex()
+                      .items_center()
+                      .justify_center()
+                      .child(Icon(loading_icon)
+                                 .size(std::max(metrics.line_height, 1.0f))
+                                 .spin_key(fw::child_id(id, "loading-spin"))));
+  } else if (count == 0 && !any_item) {
+    // 11. The empty text.
+    std::string text;
+    if (!search_term.empty()) {
+      const std::pair<std::string_view, std::string_view> param{"searchTerm", search_term};
+      text = translate_in_current_locale(std::string(locale_prefix) + ".noMatch",
+                                         validate::LocaleParams(&param, 1), app);
+    } else {
+      text = translate_in_current_locale(std::string(locale_prefix) + ".noData", {}, app);
+    }
+    fw::Div empty = fw::div()
+                        .id(fw::child_id(id, "empty"))
+                        .text_align(fw::TextAlign::Center)
+                        .text_color(theme.text_muted)
+                        .text_size(fw::px(metrics.text_size))
+                        .line_height(listbox_line(metrics.line_height));
+    if (empty_padding) {
+      empty.p(fw::px(*empty_padding));
+    } else {
+      empty.py(fw::px(state_padding));
+    }
+    content.child(std::move(empty).child(std::move(text)));
+  } else {
+    RowEnvironment env;
+    env.size = size;
+    env.metrics = &metrics;
+    env.theme = &theme;
+    env.disabled = disabled;
+    env.embedded = embedded;
+    env.selected = &selected;
+    env.highlight = effective;
+    env.highlight_context = highlight_context;
+    env.selection_context = selection_context;
+    env.listbox_id = id;
+    env.selected_icon = selected_icon;
+    env.description_text_size = listbox_description_text_size(size, embedded);
+
+    std::size_t next_navigable = 0;
+    if (virtualize) {
+      const ListboxGroup& flat = shown.front();
+      const ListboxWindow win =
+          listbox_virtual_window(flat, size, embedded, scroll.offset().y, view);
+      std::size_t options = 0;
+      const auto positions = listbox_option_positions(flat, options);
+      next_navigable = win.first_navigable;
+      fw::Div list = fw::div().flex().flex_col().flex_none().py(fw::px(kListboxGroupPad));
+      list.child(fw::div().flex_none().h(fw::px(win.top_spacer)));
+      for (std::size_t i = win.start; i < win.end; ++i) {
+        const bool nav = flat[i].navigable();
+        list.child(render_listbox_row(env, "0-" + std::to_string(i), positions[i], options,
+                                      flat[i], nav, next_navigable, window, app));
+        if (nav) ++next_navigable;
+      }
+      list.child(fw::div().flex_none().h(fw::px(win.bottom_spacer)));
+      content.child(std::move(list));
+    } else {
+      for (std::size_t g = 0; g < shown.size(); ++g) {
+        fw::Div box = fw::div().flex().flex_col().py(fw::px(kListboxGroupPad));
+        if (g > 0) box.border_t(1).border_color(theme.line);
+        std::size_t options = 0;
+        const auto positions = listbox_option_positions(shown[g], options);
+        for (std::size_t i = 0; i < shown[g].size(); ++i) {
+          const bool nav = shown[g][i].navigable();
+          box.child(render_listbox_row(env, std::to_string(g) + "-" + std::to_string(i),
+                                       positions[i], options, shown[g][i], nav,
+                                       next_navigable, window, app));
+          if (nav) ++next_navigable;
+        }
+        content.child(std::move(box));
+      }
+    }
+  }
+  root.child(std::move(content));
+  return with_press_tint(TintRequest{fw::child_id(id, "focus-transition"), std::move(transitions),
+                                     active},
+                         fw::AnyElement(std::move(root)), app);
+}
+
+}  // namespace vorl::components
