@@ -16,6 +16,8 @@
 #include "ui-library/components/dashboard/group.h"
 #include "ui-library/components/dashboard/testing_probe.h"
 #include "ui-library/components/focus.h"
+#include "ui-library/components/overlay/modal.h"
+#include "ui-library/theme/design.h"
 
 namespace vorl::components {
 namespace {
@@ -264,6 +266,34 @@ TEST_F(SidebarWindow, EachModeOpensOnItsOwnTimeAndPlace) {
   w->advance_clock(250ms);
   EXPECT_NEAR(h - panel()->origin.y, sheet, 0.01);
   EXPECT_LE(sheet, h * 0.96f + 0.01f);
+}
+
+TEST_F(SidebarWindow, OverlayDimsWithProgressAndTheSlideoverShadowStartsAt640) {
+  struct Case {
+    float viewport;
+    std::size_t shadows;
+    float padding;
+  } cases[] = {{639, 0, 16}, {640, 2, 24}};
+  for (const Case& c : cases) {
+    viewport = c.viewport;
+    menu_open = false;
+    w.reset();
+    open_window();
+    menu_open = true;
+    w->refresh();
+    w->advance_clock(100ms);  // p = 0.5
+    const fw::ElementId overlay = fw::child_id("main", "overlay");
+    const float full = overlay_backdrop_colour(theme::current_resolved_theme(t.app())).a;
+    auto alpha = [&] { return std::get<fw::Hsla>(*w->style_of(overlay)->background).a; };
+    EXPECT_NEAR(alpha(), full * 0.375f, 1e-4) << c.viewport;
+    settle();
+    EXPECT_NEAR(alpha(), full * 0.75f, 1e-4) << c.viewport;
+    const auto panel_style = w->style_of(fw::child_id("main", "menu-panel"));
+    EXPECT_EQ(panel_style->box_shadow.size(), c.shadows) << c.viewport;
+    EXPECT_FLOAT_EQ(w->style_of(fw::child_id("main", "menu-body"))->layout.padding.left.value,
+                    c.padding)
+        << c.viewport;
+  }
 }
 
 TEST(SidebarMenuCurve, ProgressAndDurationsFollowTheMode) {
