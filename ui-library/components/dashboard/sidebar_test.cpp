@@ -296,6 +296,69 @@ TEST_F(SidebarWindow, OverlayDimsWithProgressAndTheSlideoverShadowStartsAt640) {
   }
 }
 
+TEST_F(SidebarWindow, AControlledOpenWithoutCallbackIgnoresEscapeOverlayAndToggle) {
+  viewport = 800;
+  std::vector<bool> own;
+  bool with_callback = false;
+  tweak = [&](DashboardSidebar& s) {
+    s.open = true;
+    if (with_callback) {
+      s.on_update_open = std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
+          [&own](bool v, fw::Window&, fw::App&) { own.push_back(v); });
+    }
+  };
+  open_window();
+  settle();
+  ASSERT_TRUE(panel());
+  w->keystroke("escape");
+  w->click({800, 400});
+  w->click(w->center_of(fw::child_id("main", "menu-toggle")));
+  settle();
+  EXPECT_TRUE(panel());
+  EXPECT_TRUE(open_requests.empty());
+  // With the callback the caller hears each request; the group still is not asked.
+  with_callback = true;
+  w->refresh();
+  w->keystroke("escape");
+  EXPECT_EQ(own, std::vector<bool>{false});
+  EXPECT_TRUE(open_requests.empty());
+}
+
+TEST_F(SidebarWindow, TheToggleSitsAfterTheHeaderWhenItsSideIsRight) {
+  viewport = 800;
+  for (DashboardSide toggle_side : {DashboardSide::Left, DashboardSide::Right}) {
+    tweak = [toggle_side](DashboardSidebar& s) {
+      s.toggle_side = toggle_side;
+      s.header = [](bool, bool, fw::Window&, fw::App&) {
+        return fw::AnyElement(fw::div().id("brand").w(fw::px(40)).h(fw::px(10)));
+      };
+    };
+    menu_open = false;
+    w.reset();
+    open_window();
+    menu_open = true;
+    w->refresh();
+    settle();
+    const float toggle_x = w->find(fw::child_id("main", "menu-toggle"))->origin.x;
+    const float brand_x = w->find("brand")->origin.x;
+    EXPECT_EQ(toggle_x > brand_x, toggle_side == DashboardSide::Right);
+    // Pushed to the row's end: 24 px padding from the panel's right edge.
+    if (toggle_side == DashboardSide::Right) {
+      const fw::Bounds toggle = *w->find(fw::child_id("main", "menu-toggle"));
+      EXPECT_NEAR(toggle.origin.x + toggle.size.width, panel()->size.width - 24, 0.01);
+    }
+  }
+}
+
+TEST_F(SidebarWindow, ALeftSidebarBordersItsInnerEdgeInBothDirections) {
+  open_window();
+  EXPECT_FLOAT_EQ(w->style_of("main")->layout.border.right, 1);
+  w->window().set_layout_direction(fw::layout::Direction::Rtl);
+  w->refresh();
+  EXPECT_FLOAT_EQ(w->style_of("main")->layout.border.left, 1);
+  EXPECT_FLOAT_EQ(w->style_of("main")->layout.border.right, 0);
+}
+
 TEST(SidebarMenuCurve, ProgressAndDurationsFollowTheMode) {
   EXPECT_EQ(sidebar_menu_duration(SidebarMenuMode::Slideover), 200ms);
   EXPECT_EQ(sidebar_menu_duration(SidebarMenuMode::Full), fw::Duration::zero());
