@@ -178,6 +178,46 @@ TEST_F(SidebarWindow, CollapsedWithZeroSizeIsA64PxRailAndTheSlotsKnowIt) {
   EXPECT_FALSE(seen.back());
 }
 
+TEST_F(SidebarWindow, AStoredCollapseAndADragBelowTheThresholdCollapseThroughTheGroup) {
+  std::vector<bool> told;
+  tweak = [&told](DashboardSidebar& s) {
+    s.collapsible = true;
+    s.resizable = true;
+    s.on_update_collapsed = std::make_shared<const CollapseCallback>(
+        [&told](bool c, fw::Window&, fw::App&) { told.push_back(c); });
+  };
+  storage->inner.set("dashboard-sidebar-main", 12, true);
+  open_window();
+  w->draw();
+  EXPECT_EQ(told, std::vector<bool>{true});
+  EXPECT_FLOAT_EQ(column_width(), 64);
+
+  // Expanding is a reset (double press); a drag that ends under 0 + 4 % collapses again.
+  told.clear();
+  const fw::Point at = w->center_of(hit_area);
+  w->move_to(at);
+  w->press(at);
+  w->release(at);
+  w->press(at);
+  w->release(at);
+  w->draw();
+  ASSERT_FALSE(told.empty());
+  EXPECT_FALSE(told.front());
+  EXPECT_FLOAT_EQ(column_width(), 150);
+  told.clear();
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  const fw::Point start = w->center_of(hit_area);
+  w->move_to(start);
+  w->press(start);
+  w->move_to({start.x - 140, start.y}, left);
+  w->release({start.x - 140, start.y});
+  w->draw();
+  ASSERT_FALSE(told.empty());
+  EXPECT_TRUE(told.back());
+  EXPECT_FLOAT_EQ(column_width(), 64);
+}
+
 TEST_F(SidebarWindow, ARightSidebarPutsItsHandleFirstAndGrowsLeftwards) {
   tweak = [](DashboardSidebar& s) {
     s.side = DashboardSide::Right;
