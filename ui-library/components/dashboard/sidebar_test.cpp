@@ -399,6 +399,26 @@ TEST_F(SidebarWindow, ALeftSidebarBordersItsInnerEdgeInBothDirections) {
   EXPECT_FLOAT_EQ(w->style_of("main")->layout.border.right, 0);
 }
 
+TEST(SidebarOutsideAGroup, InlineFrom1024PxWindowsInPercentOfTheWindow) {
+  fw::TestApp t;
+  register_library_actions(t.app());
+  register_focus_bindings(t.app());
+  fw::testing::TestWindow w(t, {1280, 800}, [](fw::Window&, fw::App&) {
+    DashboardSidebar sidebar("main");
+    sidebar.resizable = true;
+    return fw::AnyElement(fw::div().relative().size_full().child(fw::AnyElement(std::move(sidebar))));
+  });
+  w.draw();
+  EXPECT_FLOAT_EQ(w.find("main")->size.width, 192);  // 15 % of 1280
+  w.resize({1000, 800});
+  w.draw();
+  EXPECT_FALSE(w.find(fw::child_id("main", "menu-panel")));
+  // No group and no `open`: Escape and the keys change nothing.
+  EXPECT_FALSE(w.keystroke("escape"));
+  w.advance_clock(1s);
+  EXPECT_FALSE(w.find(fw::child_id("main", "menu-panel")));
+}
+
 TEST(SidebarMenuCurve, ProgressAndDurationsFollowTheMode) {
   EXPECT_EQ(sidebar_menu_duration(SidebarMenuMode::Slideover), 200ms);
   EXPECT_EQ(sidebar_menu_duration(SidebarMenuMode::Full), fw::Duration::zero());
