@@ -18,19 +18,6 @@ namespace {
 
 constexpr float kResizeHitAreaWidth = 12;
 
-float panel_size_in_px(float size, DashboardSizeUnit unit, float container_width) {
-  switch (unit) {
-    case DashboardSizeUnit::Percent:
-      return size / 100 * container_width;
-    case DashboardSizeUnit::Rem:
-      return size * 16;
-    case DashboardSizeUnit::Pixels:
-      break;
-  }
-  return size;
-}
-
-
 }  // namespace
 
 float dashboard_side_padding(float viewport_width) { return viewport_width >= 640 ? 24.0f : 16.0f; }
@@ -43,8 +30,7 @@ fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) &
   const fw::ElementId hit_id = fw::child_id(id, "hit-area");
   const fw::FocusHandle focus = use_keyed_focus_handle(hit_id, window, app);
   focus.tab_stop(true);
-  const bool highlighted =
-      hovered.read(app) || active || window.is_focus_visible_id(focus.id());
+  const bool highlighted = hovered.read(app) || active || window.is_focus_visible_id(focus.id());
 
   fw::accessibility::Properties a11y;
   a11y.role = fw::accessibility::Role::Separator;
@@ -57,46 +43,46 @@ fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) &
     a11y.max = value_range->max;
   }
 
-  fw::Div hit = fw::div()
-            .id(hit_id)
-            .accessibility(std::move(a11y))
-            .track_focus(focus)
-            .on_hover([weak = hovered.downgrade()](bool on, fw::Window& w, fw::App& a) {
-              (void)weak.update(a, [&](bool& flag, fw::Context<bool>& cx) {
-                flag = on;
-                cx.notify();
-              });
-              w.refresh();
-            })
-            .on_mouse_down(fw::MouseButton::Left,
-                           [down = on_pointer_down, reset = on_reset](
-                               const fw::MouseDownEvent& press, fw::Window& w, fw::App& a) {
-                             w.prevent_default();
-                             w.stop_propagation();
-                             if (press.click_count < 2) {
-                               if (down) (*down)(press, w, a);
-                             } else if (reset) {
-                               (*reset)(press, w, a);
-                             }
-                           })
-            .on_key_down([step = on_step, reset = on_reset](const fw::KeyDownEvent& key,
-                                                            fw::Window& w, fw::App& a) {
-              const std::string& name = key.keystroke.key;
-              if (name == "right") {
-                if (step) (*step)(1, w, a);
-              } else if (name == "left") {
-                if (step) (*step)(-1, w, a);
-              } else if (name == "home") {
-                if (reset) {
-                  (*reset)(fw::MouseDownEvent{.modifiers = key.keystroke.modifiers,
-                                              .click_count = 2},
-                           w, a);
-                }
-              } else {
-                return;
-              }
-              w.stop_propagation();
+  fw::Div hit =
+      fw::div()
+          .id(hit_id)
+          .accessibility(std::move(a11y))
+          .track_focus(focus)
+          .on_hover([weak = hovered.downgrade()](bool on, fw::Window& w, fw::App& a) {
+            (void)weak.update(a, [&](bool& flag, fw::Context<bool>& cx) {
+              flag = on;
+              cx.notify();
             });
+            w.refresh();
+          })
+          .on_mouse_down(fw::MouseButton::Left,
+                         [down = on_pointer_down, reset = on_reset](const fw::MouseDownEvent& press,
+                                                                    fw::Window& w, fw::App& a) {
+                           w.prevent_default();
+                           w.stop_propagation();
+                           if (press.click_count < 2) {
+                             if (down) (*down)(press, w, a);
+                           } else if (reset) {
+                             (*reset)(press, w, a);
+                           }
+                         })
+          .on_key_down([step = on_step, reset = on_reset](const fw::KeyDownEvent& key,
+                                                          fw::Window& w, fw::App& a) {
+            const std::string& name = key.keystroke.key;
+            if (name == "right") {
+              if (step) (*step)(1, w, a);
+            } else if (name == "left") {
+              if (step) (*step)(-1, w, a);
+            } else if (name == "home") {
+              if (reset) {
+                (*reset)(fw::MouseDownEvent{.modifiers = key.keystroke.modifiers, .click_count = 2},
+                         w, a);
+              }
+            } else {
+              return;
+            }
+            w.stop_propagation();
+          });
   hit.absolute()
       .top(fw::px(0))
       .bottom(fw::px(0))
@@ -106,20 +92,15 @@ fw::AnyElement DashboardResizeHandle::render(fw::Window& window, fw::App& app) &
   // Without a contrast overlay in the theme the hover background stays transparent.
   if (show_line) {
     motion::AnimatedElement line = motion::animated(
-        fw::child_id(id, "line"),
-        fw::AnyElement(fw::div().size_full().bg(t.line_strong)));
+        fw::child_id(id, "line"), fw::AnyElement(fw::div().size_full().bg(t.line_strong)));
     line.animate.opacity = highlighted ? 1.0f : 0.0f;
     line.initial = motion::MotionValues{.opacity = 0};
-    line.transition = motion::Timed{
-        motion::CubicBezier{0, 0, 0.2f, 1},
-        std::chrono::milliseconds(t.reduce_motion ? 0 : t.timings.default_motion_ms)};
-    hit.child(fw::div()
-                  .absolute()
-                  .top(fw::px(0))
-                  .bottom(fw::px(0))
-                  .left(fw::px(5))
-                  .w(fw::px(1))
-                  .child(std::move(line).into_element()));
+    line.transition =
+        motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1},
+                      std::chrono::milliseconds(t.reduce_motion ? 0 : t.timings.default_motion_ms)};
+    hit.child(
+        fw::div().absolute().top(fw::px(0)).bottom(fw::px(0)).left(fw::px(5)).w(fw::px(1)).child(
+            std::move(line).into_element()));
   }
 
   fw::Div root;
@@ -147,8 +128,8 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
   request.on_resize = on_resize;
   request.container_width = context.width;
   if (resizable && context.storage) {
-    request.binding = ResizeStorageBinding{
-        context.storage_key + "-panel-" + fw::to_string(id), context.storage};
+    request.binding =
+        ResizeStorageBinding{context.storage_key + "-panel-" + fw::to_string(id), context.storage};
   }
   const ResizeControl control = dashboard_resize_state(id, request, window, app);
   const float shown = shown_resize_size(control);
@@ -179,8 +160,8 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
       for (auto& e : body) box.child(std::move(e));
       fw::ScrollHandle handle;
       box = make_scrollable(std::move(box), 0, window, &handle);
-      box.child(Scrollbar{handle, fw::child_id(id, "body-scrollbar"), std::nullopt, 0}
-                    .into_element());
+      box.child(
+          Scrollbar{handle, fw::child_id(id, "body-scrollbar"), std::nullopt, 0}.into_element());
       content.push_back(fw::AnyElement(std::move(box)));
     }
     for (auto& e : footer) content.push_back(std::move(e));
@@ -199,7 +180,7 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
   if (shown > 0) {
     panel.flex_grow(0).flex_shrink(0);
     if (wide) {
-      panel.w(fw::px(panel_size_in_px(shown, control.unit, control.container_width)));
+      panel.w(fw::px(dashboard_size_in_px(shown, control.unit, control.container_width)));
     } else {
       panel.w_full();
     }

@@ -78,9 +78,20 @@ DashboardSizeUnit dashboard_size_unit(std::uint8_t unit) {
   return DashboardSizeUnit::Pixels;
 }
 
+float dashboard_size_in_px(float size, DashboardSizeUnit unit, float container_width) {
+  switch (unit) {
+    case DashboardSizeUnit::Percent:
+      return size / 100 * container_width;
+    case DashboardSizeUnit::Rem:
+      return size * 16;
+    case DashboardSizeUnit::Pixels:
+      break;
+  }
+  return size;
+}
+
 float shown_resize_size(const ResizeControl& control) {
-  return control.collapsible && control.collapsed ? control.collapsed_size
-                                                  : control.effective_size;
+  return control.collapsible && control.collapsed ? control.collapsed_size : control.effective_size;
 }
 
 ResizeOutcome panel_step_outcome(const ResizeControl& control, float measured_px, float step) {
@@ -127,8 +138,7 @@ void apply_resize_outcome(const ResizeControl& control, const ResizeOutcome& out
   if (outcome.size && control.on_resize) (*control.on_resize)(*outcome.size, window, app);
 }
 
-void step_panel_resize(const ResizeControl& control, float step, fw::Window& window,
-                       fw::App& app) {
+void step_panel_resize(const ResizeControl& control, float step, fw::Window& window, fw::App& app) {
   const float measured = control.state.read(app).measured_width;
   apply_resize_outcome(control, panel_step_outcome(control, measured, step), window, app);
 }
@@ -175,20 +185,20 @@ DashboardResizeHandle build_resize_handle(const ResizeControl& control, fw::Elem
   props.value_range = DashboardResizeHandle::ValueRange{shown_resize_size(control),
                                                         control.min_size, control.max_size};
   props.active = control.state.read(app).drag_start.has_value();
-  props.on_pointer_down = std::make_shared<
-      const std::function<void(const fw::MouseDownEvent&, fw::Window&, fw::App&)>>(
-      [state = control.state](const fw::MouseDownEvent& press, fw::Window& window, fw::App& a) {
-        begin_dashboard_resize(state, press, window, a);
-      });
+  props.on_pointer_down =
+      std::make_shared<const std::function<void(const fw::MouseDownEvent&, fw::Window&, fw::App&)>>(
+          [state = control.state](const fw::MouseDownEvent& press, fw::Window& window, fw::App& a) {
+            begin_dashboard_resize(state, press, window, a);
+          });
   props.on_step = std::make_shared<const std::function<void(float, fw::Window&, fw::App&)>>(
       [control](float step, fw::Window& window, fw::App& a) {
         step_panel_resize(control, step, window, a);
       });
-  props.on_reset = std::make_shared<
-      const std::function<void(const fw::MouseDownEvent&, fw::Window&, fw::App&)>>(
-      [control](const fw::MouseDownEvent&, fw::Window& window, fw::App& a) {
-        reset_panel_size(control, window, a);
-      });
+  props.on_reset =
+      std::make_shared<const std::function<void(const fw::MouseDownEvent&, fw::Window&, fw::App&)>>(
+          [control](const fw::MouseDownEvent&, fw::Window& window, fw::App& a) {
+            reset_panel_size(control, window, a);
+          });
   return props;
 }
 

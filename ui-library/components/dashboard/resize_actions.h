@@ -26,6 +26,9 @@ enum class DashboardSizeUnit : std::uint8_t { Percent = 0, Rem = 1, Pixels = 2 }
 // 0 percent, 1 rem, anything else pixels.
 DashboardSizeUnit dashboard_size_unit(std::uint8_t unit);
 
+// `size` in px inside a container `container_width` px wide.
+float dashboard_size_in_px(float size, DashboardSizeUnit unit, float container_width);
+
 // Per resizable element, kept under "resize" below its id.
 struct ResizeState {
   std::optional<float> own_size;                      // chosen by a drag or loaded, in the unit

@@ -23,18 +23,6 @@ namespace {
 constexpr float kSidebarRailWidth = 64;
 constexpr float kSidebarSlideoverMaxWidth = 448;
 
-float sidebar_size_in_px(float size, DashboardSizeUnit unit, float container_width) {
-  switch (unit) {
-    case DashboardSizeUnit::Percent:
-      return size / 100 * container_width;
-    case DashboardSizeUnit::Rem:
-      return size * 16;
-    case DashboardSizeUnit::Pixels:
-      break;
-  }
-  return size;
-}
-
 // The menu's progress runs linearly from 0 to 1 (the drawer eases it when drawing), so it is
 // kept here rather than in the library's eased tween.
 struct SidebarMenuProgress {
@@ -58,22 +46,24 @@ float use_sidebar_menu_progress(const fw::ElementId& id, float target, fw::Durat
                                 fw::Window& window, fw::App& app) {
   const bool allowed = motion::motion_allowed(app);
   const fw::Instant now = fw::animation_now(app);
-  auto entity = window.with_keyed_state<SidebarMenuProgress>(
-      id, app, [&](fw::Context<SidebarMenuProgress>&) {
+  auto entity =
+      window.with_keyed_state<SidebarMenuProgress>(id, app, [&](fw::Context<SidebarMenuProgress>&) {
         return SidebarMenuProgress{target, target, duration, std::nullopt};
       });
   bool running = false;
-  const float p = entity.update(app, [&](SidebarMenuProgress& m, fw::Context<SidebarMenuProgress>&) {
-    if (m.to != target) {
-      bool was_running = false;
-      m.from = sample_sidebar_menu(m, now, was_running);
-      m.to = target;
-      m.duration = duration;
-      m.started = duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
-    }
-    if (!allowed) m.started.reset();
-    return sample_sidebar_menu(m, now, running);
-  });
+  const float p =
+      entity.update(app, [&](SidebarMenuProgress& m, fw::Context<SidebarMenuProgress>&) {
+        if (m.to != target) {
+          bool was_running = false;
+          m.from = sample_sidebar_menu(m, now, was_running);
+          m.to = target;
+          m.duration = duration;
+          m.started =
+              duration != fw::Duration::zero() && allowed ? std::optional(now) : std::nullopt;
+        }
+        if (!allowed) m.started.reset();
+        return sample_sidebar_menu(m, now, running);
+      });
   if (running && !fw::animation_paused(app)) window.request_animation_frame();
   return p;
 }
@@ -116,13 +106,15 @@ std::vector<fw::AnyElement> sidebar_menu_sections(SidebarSectionsInput input, fw
     sections.push_back(fw::AnyElement(std::move(row)));
   }
 
-  const fw::ElementId body_id = fw::child_id(input.sidebar_id, input.in_menu ? "menu-body" : "body");
+  const fw::ElementId body_id =
+      fw::child_id(input.sidebar_id, input.in_menu ? "menu-body" : "body");
   fw::Div body;
   body.id(body_id);
   body.flex().flex_col().gap(fw::rems(1)).flex_1().min_h(fw::px(0));
   body.px_(fw::px(input.padding)).py(fw::rems(0.5f));
   if (has_header && input.separators) body.border_t(1).border_color(t.line);
-  if (input.body_builder) body.child(input.body_builder(input.show_collapsed, input.in_menu, window, app));
+  if (input.body_builder)
+    body.child(input.body_builder(input.show_collapsed, input.in_menu, window, app));
   for (auto& item : input.items) body.child(std::move(item));
   fw::ScrollHandle handle;
   body = make_scrollable(std::move(body), 0, window, &handle);
@@ -178,12 +170,12 @@ fw::AnyElement DashboardSidebar::render_inline(const DashboardContext& context, 
   }
   request.container_width = context.width;
   if ((collapsible || resizable) && context.storage) {
-    request.binding = ResizeStorageBinding{
-        context.storage_key + "-sidebar-" + fw::to_string(id), context.storage};
+    request.binding = ResizeStorageBinding{context.storage_key + "-sidebar-" + fw::to_string(id),
+                                           context.storage};
   }
   const ResizeControl control = dashboard_resize_state(id, request, window, app);
   const float width_px =
-      sidebar_size_in_px(shown_resize_size(control), control.unit, control.container_width);
+      dashboard_size_in_px(shown_resize_size(control), control.unit, control.container_width);
 
   fw::accessibility::Properties a11y;
   a11y.role = fw::accessibility::Role::Navigation;
@@ -240,19 +232,19 @@ fw::AnyElement DashboardSidebar::render_menu(const DashboardContext& context, fw
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const bool is_open = open.value_or(context.sidebar_open);
   // Asks for the open state: the caller's callback, then the group's unless controlled.
-  const DashboardFlagSetter change_open = std::make_shared<
-      const std::function<void(bool, fw::Window&, fw::App&)>>(
-      [own = on_update_open, group = context.set_sidebar_open, controlled = open.has_value(),
-       current = context.sidebar_open](bool wanted, fw::Window& w, fw::App& a) {
-        if (own) (*own)(wanted, w, a);
-        if (!controlled && wanted != current && group) (*group)(!current, w, a);
-      });
+  const DashboardFlagSetter change_open =
+      std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
+          [own = on_update_open, group = context.set_sidebar_open, controlled = open.has_value(),
+           current = context.sidebar_open](bool wanted, fw::Window& w, fw::App& a) {
+            if (own) (*own)(wanted, w, a);
+            if (!controlled && wanted != current && group) (*group)(!current, w, a);
+          });
 
   const float target = is_open ? 1.0f : 0.0f;
   const float p = use_sidebar_menu_progress(fw::child_id(id, "menu"), target,
                                             sidebar_menu_duration(mode), window, app);
-  const fw::FocusHandle focus = use_overlay_focus(fw::child_id(id, "menu-focus"), is_open, true,
-                                                  std::nullopt, window, app);
+  const fw::FocusHandle focus =
+      use_overlay_focus(fw::child_id(id, "menu-focus"), is_open, true, std::nullopt, window, app);
   if (p <= 0) return fw::AnyElement(fw::div().id(id).hidden());
   const float q = sidebar_menu_eased(mode, p);
   const float padding = context.viewport_width >= 640 ? 24.0f : 16.0f;
@@ -297,17 +289,15 @@ fw::AnyElement DashboardSidebar::render_menu(const DashboardContext& context, fw
   fw::Div panel = fw::div().id(fw::child_id(id, "menu-panel")).accessibility(std::move(a11y));
   panel.absolute().flex().flex_col().bg(t.surface);
   panel = track_overlay_focus(std::move(panel), focus, true);
-  panel = fw::Div(std::move(panel)
-                      .on_mouse_down(fw::MouseButton::Left,
-                                     [](const fw::MouseDownEvent&, fw::Window& w, fw::App&) {
-                                       w.stop_propagation();
-                                     })
-                      .on_key_down([change_open](const fw::KeyDownEvent& key, fw::Window& w,
-                                                 fw::App& a) {
-                        if (key.keystroke.key != "escape") return;
-                        w.stop_propagation();
-                        (*change_open)(false, w, a);
-                      }));
+  panel = fw::Div(
+      std::move(panel)
+          .on_mouse_down(fw::MouseButton::Left, [](const fw::MouseDownEvent&, fw::Window& w,
+                                                   fw::App&) { w.stop_propagation(); })
+          .on_key_down([change_open](const fw::KeyDownEvent& key, fw::Window& w, fw::App& a) {
+            if (key.keystroke.key != "escape") return;
+            w.stop_propagation();
+            (*change_open)(false, w, a);
+          }));
   switch (mode) {
     case SidebarMenuMode::Slideover: {
       const float w = std::min(context.width, kSidebarSlideoverMaxWidth);

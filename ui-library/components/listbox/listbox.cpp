@@ -99,18 +99,7 @@ fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvir
   if (const auto* chip = std::get_if<ItemLeading::Chip>(&leading.visual)) {
     const auto role = static_cast<theme::ColorRole>(std::min<std::uint8_t>(chip->color, 6));
     const float dot = palette_chip_dot_size(env.size);
-    return fw::AnyElement(fw::div()
-                              .w(fw::px(m.icon_size))
-                              .h(fw::px(m.icon_size))
-                              .flex_none()
-                              .flex()
-                              .items_center()
-                              .justify_center()
-                              .child(fw::div()
-                                         .w(fw::px(dot))
-                                         .h(fw::px(dot))
-                                         .rounded(9999)
-                                         .bg(menu_role_color(theme, role))));
+    return chip_dot_element(m.icon_size, dot, menu_role_color(theme, role));
   }
   // A text in the icon's box: it never makes the row taller than the height model says.
   const auto& text = std::get<ItemLeading::Text>(leading.visual);
@@ -156,7 +145,8 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
 
   const bool disabled = env.disabled || item.disabled;
   const bool selected = std::ranges::find(*env.selected, item.value) != env.selected->end();
-  const bool highlighted = navigable && env.highlight.valid && env.highlight.index == navigable_index;
+  const bool highlighted =
+      navigable && env.highlight.valid && env.highlight.index == navigable_index;
   const bool active = highlighted && !disabled;
   const fw::Hsla text_color = active ? theme.text_strong : theme.text_body;
 
@@ -227,9 +217,9 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
           if (current.valid && current.index == navigable_index) return;
           move_listbox_highlight(*h, navigable_index, w, a);
         }));
-    option = fw::Div(std::move(option).on_click(
-        [s = env.selection_context, navigable_index](const fw::ClickEvent&, fw::Window& w,
-                                                     fw::App& a) {
+    option =
+        fw::Div(std::move(option).on_click([s = env.selection_context, navigable_index](
+                                               const fw::ClickEvent&, fw::Window& w, fw::App& a) {
           choose_navigable(*s, navigable_index, w, a);
         }));
   }
@@ -359,18 +349,13 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
   // 10. Root.
   fw::accessibility::Properties list_a11y;
   list_a11y.role = fw::accessibility::Role::ListBox;
-  list_a11y.name = aria_label ? *aria_label
-                              : (field && field->label ? *field->label : std::string("Options"));
+  list_a11y.name =
+      aria_label ? *aria_label : (field && field->label ? *field->label : std::string("Options"));
   list_a11y.disabled = disabled;
   list_a11y.multi_selectable = multiple;
 
-  fw::Div root = fw::div()
-                     .id(id)
-                     .flex()
-                     .flex_col()
-                     .min_w(fw::px(0))
-                     .min_h(fw::px(0))
-                     .overflow_hidden();
+  fw::Div root =
+      fw::div().id(id).flex().flex_col().min_w(fw::px(0)).min_h(fw::px(0)).overflow_hidden();
   root = fw::Div(std::move(root).track_focus(focus));
   ColorTransitions transitions;
   if (!embedded) {
@@ -402,7 +387,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
         }));
     auto step = [effective, count, loop = loop, highlight_context](const char* key) {
       return [effective, count, loop, highlight_context, key](const fw::Action&, fw::Window& w,
-                                                               fw::App& a) {
+                                                              fw::App& a) {
         if (count == 0) return;
         if (auto next = highlight_for_key(key, effective.as_optional(), count, loop)) {
           move_listbox_highlight(*highlight_context, *next, w, a);
@@ -412,23 +397,21 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     root = fw::Div(std::move(root)
                        .capture_action("vorl_text_input::Up", step("up"))
                        .capture_action("vorl_text_input::Down", step("down"))
-                       .capture_action("vorl_text_input::Enter",
-                                       [effective, selection_context](const fw::Action&,
-                                                                      fw::Window& w, fw::App& a) {
-                                         if (effective.valid) {
-                                           choose_navigable(*selection_context, effective.index, w,
-                                                            a);
-                                         }
-                                       }));
+                       .capture_action("vorl_text_input::Enter", [effective, selection_context](
+                                                                     const fw::Action&,
+                                                                     fw::Window& w, fw::App& a) {
+                         if (effective.valid) {
+                           choose_navigable(*selection_context, effective.index, w, a);
+                         }
+                       }));
   }
 
   // 12. Children: search header, then the content area.
   if (search_input) {
     Input input = new_input(fw::child_id(id, "filter"), *search_input);
-    input.placeholder = search_placeholder
-                            ? *search_placeholder
-                            : translate_in_current_locale(std::string(locale_prefix) + ".search",
-                                                          {}, app);
+    input.placeholder = search_placeholder ? *search_placeholder
+                                           : translate_in_current_locale(
+                                                 std::string(locale_prefix) + ".search", {}, app);
     input.aria_label = "Search";
     input.icon = search_icon;
     input.loading = search_loading;
@@ -507,8 +490,8 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
       list.child(fw::div().flex_none().h(fw::px(win.top_spacer)));
       for (std::size_t i = win.start; i < win.end; ++i) {
         const bool nav = flat[i].navigable();
-        list.child(render_listbox_row(env, "0-" + std::to_string(i), positions[i], options,
-                                      flat[i], nav, next_navigable, window, app));
+        list.child(render_listbox_row(env, "0-" + std::to_string(i), positions[i], options, flat[i],
+                                      nav, next_navigable, window, app));
         if (nav) ++next_navigable;
       }
       list.child(fw::div().flex_none().h(fw::px(win.bottom_spacer)));
@@ -522,8 +505,8 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
         for (std::size_t i = 0; i < shown[g].size(); ++i) {
           const bool nav = shown[g][i].navigable();
           box.child(render_listbox_row(env, std::to_string(g) + "-" + std::to_string(i),
-                                       positions[i], options, shown[g][i], nav,
-                                       next_navigable, window, app));
+                                       positions[i], options, shown[g][i], nav, next_navigable,
+                                       window, app));
           if (nav) ++next_navigable;
         }
         content.child(std::move(box));
@@ -531,9 +514,9 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     }
   }
   root.child(std::move(content));
-  return with_press_tint(TintRequest{fw::child_id(id, "focus-transition"), std::move(transitions),
-                                     active},
-                         fw::AnyElement(std::move(root)), app);
+  return with_press_tint(
+      TintRequest{fw::child_id(id, "focus-transition"), std::move(transitions), active},
+      fw::AnyElement(std::move(root)), app);
 }
 
 }  // namespace vorl::components

@@ -1,3 +1,5 @@
+#include "ui-library/components/menu/palette_rows.h"
+
 #include <algorithm>
 #include <array>
 #include <string>
@@ -11,7 +13,6 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/layout/helpers.h"
 #include "ui-library/components/menu/items.h"
-#include "ui-library/components/menu/palette_rows.h"
 
 namespace vorl::components {
 
@@ -44,11 +45,10 @@ void append_palette_segment(std::string& combined, std::vector<fw::HighlightRun>
                             const std::optional<MatchSnippet>& snippet, const std::string& plain,
                             fw::Hsla plain_color, fw::Hsla match_color) {
   const auto ranges = palette_snippet_ranges(snippet);
-  append_highlighted_field(combined, runs,
-                           HighlightedField{snippet ? std::string_view(snippet->text)
-                                                    : std::string_view(plain),
-                                            ranges},
-                           plain_color, match_color);
+  append_highlighted_field(
+      combined, runs,
+      HighlightedField{snippet ? std::string_view(snippet->text) : std::string_view(plain), ranges},
+      plain_color, match_color);
 }
 
 }  // namespace
@@ -69,6 +69,18 @@ float palette_chip_dot_size(ComponentSize size) {
   return kPaletteChipDot[std::min<std::size_t>(static_cast<std::size_t>(size), 4)];
 }
 
+fw::AnyElement chip_dot_element(float icon_size, float dot, fw::Hsla color) {
+  return fw::AnyElement(
+      fw::div()
+          .w(fw::px(icon_size))
+          .h(fw::px(icon_size))
+          .flex_none()
+          .flex()
+          .items_center()
+          .justify_center()
+          .child(fw::div().w(fw::px(dot)).h(fw::px(dot)).rounded(9999).bg(color)));
+}
+
 fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t position,
                                   const CommandPaletteGroup* group, const PaletteRowShared& props,
                                   const std::shared_ptr<const PaletteContext>& context,
@@ -81,7 +93,8 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
   // 1. Flags.
   const bool disabled = item.disabled || context->disabled;
   const bool tint_on = highlighted && !disabled;
-  const bool active = item.active || (item.to && link_is_active(*item.to, false, nullptr, window, app));
+  const bool active =
+      item.active || (item.to && link_is_active(*item.to, false, nullptr, window, app));
   const PaletteItemContext item_context{position, props.size, highlighted || active};
 
   // 2-3. Colours: fixed while active, else eased toward the highlighted look.
@@ -139,24 +152,14 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
                         .color(icon_color)
                         .spin_key(format_element_id(props.palette_id, "loading", position)));
     } else if (item.icon) {
-      element.child(fw::div().flex_none().child(Icon(*item.icon).size(m.icon_size).color(icon_color)));
+      element.child(
+          fw::div().flex_none().child(Icon(*item.icon).size(m.icon_size).color(icon_color)));
     } else if (item.avatar) {
       element.child(avatar_element(*item.avatar, item.avatar_image, m.icon_size,
                                    m.avatar_fallback_size, theme));
     } else if (item.chip) {
       const float dot = palette_chip_dot_size(props.size);
-      element.child(fw::div()
-                        .w(fw::px(m.icon_size))
-                        .h(fw::px(m.icon_size))
-                        .flex_none()
-                        .flex()
-                        .items_center()
-                        .justify_center()
-                        .child(fw::div()
-                                   .w(fw::px(dot))
-                                   .h(fw::px(dot))
-                                   .rounded(9999)
-                                   .bg(menu_role_color(theme, *item.chip))));
+      element.child(chip_dot_element(m.icon_size, dot, menu_role_color(theme, *item.chip)));
     }
 
     // 6. Label line.
@@ -166,8 +169,8 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
     } else {
       std::string combined;
       std::vector<fw::HighlightRun> runs;
-      const fw::Hsla match = theme::role_color(theme, theme::ColorRole::Primary)
-                                 .value_or(theme.text_strong);
+      const fw::Hsla match =
+          theme::role_color(theme, theme::ColorRole::Primary).value_or(theme.text_strong);
       if (item.prefix) {
         append_palette_segment(combined, runs, std::nullopt, *item.prefix, theme.text_body, match);
       }
@@ -187,12 +190,13 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
     } else if (item.description) {
       std::string text;
       std::vector<fw::HighlightRun> runs;
-      const fw::Hsla match = theme::role_color(theme, theme::ColorRole::Primary)
-                                 .value_or(theme.text_strong);
+      const fw::Hsla match =
+          theme::role_color(theme, theme::ColorRole::Primary).value_or(theme.text_strong);
       append_palette_segment(text, runs, row.description, *item.description, theme.text_muted,
                              match);
-      column.child(palette_truncating().text_color(theme.text_muted).child(
-          fw::styled_text(std::move(text), std::move(runs))));
+      column.child(palette_truncating()
+                       .text_color(theme.text_muted)
+                       .child(fw::styled_text(std::move(text), std::move(runs))));
     }
     element.child(std::move(column));
 
@@ -227,8 +231,8 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
   }
 
   // 12. Listeners.
-  element = fw::Div(std::move(element).on_hover(
-      [context, position](bool hovered, fw::Window&, fw::App& a) {
+  element = fw::Div(
+      std::move(element).on_hover([context, position](bool hovered, fw::Window&, fw::App& a) {
         highlight_palette_row_on_hover(*context, position, hovered, a);
       }));
   if (!disabled) {
@@ -238,10 +242,9 @@ fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t posit
         }));
   }
   // 13. The press tint eases the recorded colours while the row is highlighted.
-  return with_press_tint(
-      TintRequest{format_element_id(props.palette_id, "highlight", position),
-                  std::move(transitions), tint_on},
-      fw::AnyElement(std::move(element)), app);
+  return with_press_tint(TintRequest{format_element_id(props.palette_id, "highlight", position),
+                                     std::move(transitions), tint_on},
+                         fw::AnyElement(std::move(element)), app);
 }
 
 std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::size_t end,
@@ -255,8 +258,8 @@ std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::
         groups && group_position < groups->size() ? &(*groups)[group_position] : nullptr;
     const bool is_selected =
         std::find(selected.begin(), selected.end(), row.item.value) != selected.end();
-    out.push_back(render_palette_row(row, p, group, *props, context, highlighted == p,
-                                     is_selected, window, app));
+    out.push_back(render_palette_row(row, p, group, *props, context, highlighted == p, is_selected,
+                                     window, app));
   }
   return out;
 }

@@ -62,6 +62,9 @@ struct PaletteRowShared {
 // The colour dot of a `chip`, in px, by size.
 float palette_chip_dot_size(ComponentSize size);
 
+// A chip's dot of `dot` px in `color`, centred in a square of the row's icon size.
+fw::AnyElement chip_dot_element(float icon_size, float dot, fw::Hsla color);
+
 fw::AnyElement render_palette_row(const PaletteResultRow& row, std::size_t position,
                                   const CommandPaletteGroup* group, const PaletteRowShared& props,
                                   const std::shared_ptr<const PaletteContext>& context,
