@@ -51,7 +51,7 @@ long avatar_round_diameter(float d) {
   return static_cast<long>(r);
 }
 
-fw::AnyElement avatar_frame(const AvatarSpec& spec, float diameter, float text_size,
+fw::AnyElement avatar_frame(const AvatarSpec& avatar, float diameter, float text_size,
                             fw::Hsla color, fw::Hsla background, fw::Window& window,
                             fw::App& app) {
   fw::Div box = fw::div();
@@ -67,7 +67,7 @@ fw::AnyElement avatar_frame(const AvatarSpec& spec, float diameter, float text_s
       .font_weight(500)
       .text_size(fw::px(text_size))
       .line_height({fw::LineHeight::Unit::Px, text_size});
-  box.child(render_avatar_content(spec, diameter, color, window, app));
+  box.child(render_avatar_content(avatar, diameter, color, window, app));
   return fw::AnyElement(std::move(box));
 }
 
@@ -136,12 +136,12 @@ fw::AnyElement render_avatar_fallback(const AvatarFallback& fallback) {
   return fw::AnyElement(fw::div().child(fallback.initials));
 }
 
-fw::AnyElement render_avatar_content(const AvatarSpec& spec, float diameter, fw::Hsla color,
+fw::AnyElement render_avatar_content(const AvatarSpec& avatar, float diameter, fw::Hsla color,
                                      fw::Window& window, fw::App& app) {
-  const AvatarFallback fallback{avatar_initials(spec.name), spec.icon, color, diameter};
-  if (!spec.image) return render_avatar_fallback(fallback);
-  const ImageOrigin origin = velpra::url::parse(*spec.image) ? ImageOrigin(RemoteUri{*spec.image})
-                                                            : ImageOrigin(AssetName{*spec.image});
+  const AvatarFallback fallback{avatar_initials(avatar.name), avatar.icon, color, diameter};
+  if (!avatar.image) return render_avatar_fallback(fallback);
+  const ImageOrigin origin = velpra::url::parse(*avatar.image) ? ImageOrigin(RemoteUri{*avatar.image})
+                                                            : ImageOrigin(AssetName{*avatar.image});
   auto loaded = load_image_asset(origin, diameter, diameter, window, app);
   if (!loaded) return fw::AnyElement(fw::div());  // only the disc while it loads
   if (!*loaded) return render_avatar_fallback(fallback);
@@ -151,20 +151,20 @@ fw::AnyElement render_avatar_content(const AvatarSpec& spec, float diameter, fw:
   return fw::AnyElement(std::move(picture).object_fit(fw::ObjectFit::Cover));
 }
 
-fw::AnyElement render_control_avatar(const AvatarSpec& spec, float diameter, fw::Window& window,
+fw::AnyElement render_control_avatar(const AvatarSpec& avatar, float diameter, fw::Window& window,
                                      fw::App& app) {
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
-  return avatar_frame(spec, diameter, control_avatar_text_size(diameter),
-                      spec.color.value_or(theme.text_muted),
-                      spec.background.value_or(theme.surface_raised), window, app);
+  return avatar_frame(avatar, diameter, control_avatar_text_size(diameter),
+                      avatar.color.value_or(theme.text_muted),
+                      avatar.background.value_or(theme.surface_raised), window, app);
 }
 
-fw::AnyElement render_list_row_avatar(const AvatarSpec& spec, float diameter,
+fw::AnyElement render_list_row_avatar(const AvatarSpec& avatar, float diameter,
                                       const theme::ResolvedTheme& theme, fw::Window& window,
                                       fw::App& app) {
-  return avatar_frame(spec, diameter, list_row_avatar_text_size(diameter),
-                      spec.color.value_or(theme.text_muted),
-                      spec.background.value_or(theme.surface_raised), window, app);
+  return avatar_frame(avatar, diameter, list_row_avatar_text_size(diameter),
+                      avatar.color.value_or(theme.text_muted),
+                      avatar.background.value_or(theme.surface_raised), window, app);
 }
 
 }  // namespace vorl::components

@@ -34,14 +34,14 @@ fw::AnyElement render_avatar_fallback(const AvatarFallback& fallback);
 
 // The picture filling its frame as a circle (only the disc while it loads, the fallback when it
 // fails), or the fallback without one.
-fw::AnyElement render_avatar_content(const AvatarSpec& spec, float diameter, fw::Hsla color,
+fw::AnyElement render_avatar_content(const AvatarSpec& avatar, float diameter, fw::Hsla color,
                                      fw::Window& window, fw::App& app);
 
-// The round frame around the content: the spec's colours, else the muted text on the raised
+// The round frame around the content: the avatar's own colours, else the muted text on the raised
 // surface of `theme`.
-fw::AnyElement render_control_avatar(const AvatarSpec& spec, float diameter, fw::Window& window,
+fw::AnyElement render_control_avatar(const AvatarSpec& avatar, float diameter, fw::Window& window,
                                      fw::App& app);
-fw::AnyElement render_list_row_avatar(const AvatarSpec& spec, float diameter,
+fw::AnyElement render_list_row_avatar(const AvatarSpec& avatar, float diameter,
                                       const theme::ResolvedTheme& theme, fw::Window& window,
                                       fw::App& app);
 

@@ -37,7 +37,7 @@ struct ItemLeading {
     std::string name;
   };
   struct Avatar {
-    AvatarSpec spec;
+    AvatarSpec avatar;
   };
   struct Chip {
     std::uint8_t color = 0;  // primary, secondary, neutral, success, warning, error, info

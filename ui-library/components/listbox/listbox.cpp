@@ -94,7 +94,7 @@ fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvir
                                         .color(active ? theme.text_body : theme.text_faint)));
   }
   if (const auto* avatar = std::get_if<ItemLeading::Avatar>(&leading.visual)) {
-    return render_list_row_avatar(avatar->spec, m.avatar_size, theme, window, app);
+    return render_list_row_avatar(avatar->avatar, m.avatar_size, theme, window, app);
   }
   if (const auto* chip = std::get_if<ItemLeading::Chip>(&leading.visual)) {
     const auto role = static_cast<theme::ColorRole>(std::min<std::uint8_t>(chip->color, 6));
