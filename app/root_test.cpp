@@ -12,6 +12,7 @@
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/app_handlers.h"
 #include "app/routes/route_query.h"
+#include "app/routes/testing/series_fetch_stand_in.h"
 #include "app/routes/window_router.h"
 #include "app/window_title.h"
 #include "framework/accessibility/accessibility.h"
@@ -33,40 +34,8 @@ using namespace std::chrono_literals;
 constexpr std::string_view kEnDash = " \xE2\x80\x93 ";
 constexpr std::string_view kDot = " \xC2\xB7 ";
 
-// Stands in for the data service's series fetch: a fetch waits until the test answers it.
-class HeldSeriesFetch {
- public:
-  using Reply = std::expected<records::Series, std::string>;
-
-  SeriesQueryMaker maker() {
-    return [this](const std::string& source, const std::string& manga, fw::App&) {
-      using Options = vorl::query::QueryOptions<data::SeriesKey, records::Series, std::string>;
-      auto options = std::make_shared<Options>();
-      options->retry = 0;
-      options->fetch_background = [this](std::shared_ptr<const data::SeriesKey>,
-                                         vorl::query::FetcherContext) {
-        auto [sender, receiver] = fw::oneshot<Reply>();
-        held_ = std::make_shared<fw::OneshotSender<Reply>>(std::move(sender));
-        return wait(std::move(receiver));
-      };
-      return SeriesDetailsQuery{data::SeriesKey{source, manga}, std::move(options)};
-    };
-  }
-  bool holding() const { return held_ != nullptr; }
-  void answer(std::string title) {
-    records::Series series;
-    series.manifest.manga.title = std::move(title);
-    std::exchange(held_, nullptr)->send(std::move(series));
-  }
-
- private:
-  static fw::Task<Reply> wait(fw::OneshotReceiver<Reply> receiver) {
-    auto reply = co_await receiver;
-    if (!reply) co_return std::unexpected(std::string("no answer"));
-    co_return std::move(*reply);
-  }
-  std::shared_ptr<fw::OneshotSender<Reply>> held_;
-};
+using testing::series_titled;
+using testing::SeriesFetchStandIn;
 
 // The app's services on a private folder (the page fixture's) and the router's windows faked.
 class RootFixture : public ::testing::Test, public testing::PageFixture {
@@ -201,7 +170,7 @@ TEST_F(RootFixture, TitleBarBreadcrumb) {
 }
 
 TEST_F(RootFixture, NavigationProgressShowsExactlyWhileTheRouterLoads) {
-  HeldSeriesFetch fetches;
+  SeriesFetchStandIn fetches;
   show([&](fw::Window& window, fw::App& app) {
     auto options = window_router_options(app_route_handlers(), vorl::router::WindowId{0}, app,
                                          fetches.maker());
@@ -218,7 +187,7 @@ TEST_F(RootFixture, NavigationProgressShowsExactlyWhileTheRouterLoads) {
     return now;
   };
   go_to(series_route_path("md", "m1"));
-  ASSERT_TRUE(fetches.holding());
+  ASSERT_EQ(fetches.waiting(), 1u);
   for (int step = 0; step < 3; ++step) {
     EXPECT_TRUE(loading()) << step * 100 << " ms into the load";
     t.advance_clock(100ms);
@@ -230,7 +199,7 @@ TEST_F(RootFixture, NavigationProgressShowsExactlyWhileTheRouterLoads) {
   EXPECT_EQ(bar->top(), 40);
 
   // The series' pending view keeps the navigation going for its least time (0.5 s).
-  fetches.answer("One");
+  fetches.answer(series_titled("One"));
   settle();
   static_cast<void>(loading());
   t.advance_clock(500ms);
