@@ -16,6 +16,8 @@
 #include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/router/links.h"
+#include "ui-library/use/bus.h"
+#include "ui-library/use/instance.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui::start {
@@ -119,7 +121,17 @@ void on_app_launch(fw::App& app) {
                         .settings_folder = settings_folder_override()};
   if (folder) remove_at_quit(app, *folder);
   vorl::router::set_url_opener(&fw::platform::open_url_on_desktop, app);
+  log_second_starts(app);
   install_app_globals(app, context);
+}
+
+void log_second_starts(fw::App& app) {
+  vorl::use::subscribe<vorl::use::SecondInstance>(
+      [](const auto&, const vorl::use::SecondInstance& start, fw::App&) {
+        fw::log::info(kTarget, "a second start handed over {} arguments", start.args.size());
+      },
+      app)
+      .detach();
 }
 
 void remove_at_quit(fw::App& app, const DataFolder& folder) {

@@ -61,4 +61,7 @@ void install_app_globals(fw::App& app, const LaunchContext& context,
 // installs the globals. Runs once, on the UI thread, before the main window opens.
 void on_app_launch(fw::App& app);
 
+// Logs each later start of the program that handed its arguments over, for the whole run.
+void log_second_starts(fw::App& app);
+
 }  // namespace velpra::ui::start

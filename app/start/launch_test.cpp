@@ -12,6 +12,8 @@
 #include "framework/app/test_app.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/testing/scratch.h"
+#include "ui-library/use/bus.h"
+#include "ui-library/use/instance.h"
 
 namespace velpra::ui::start {
 namespace {
@@ -103,6 +105,16 @@ TEST(Launch, WithoutAHomeTheRunFolderIsPrivateAndRemovedAtQuit) {
   EXPECT_FALSE(std::filesystem::exists(folder->path));
   EXPECT_TRUE(std::filesystem::exists(kept->path));
   ::unsetenv("TMPDIR");
+}
+
+TEST(Launch, ALaterStartIsLoggedWithItsArgumentCount) {
+  vorl::testing::LogCapture log;
+  fw::TestApp t;
+  t.update([](fw::App& app) { log_second_starts(app); });
+  t.update([](fw::App& app) {
+    vorl::use::publish(vorl::use::SecondInstance{.args = {"--x", "velpra://library"}}, app);
+  });
+  EXPECT_EQ(log.messages(), std::vector<std::string>{"a second start handed over 2 arguments"});
 }
 
 }  // namespace
