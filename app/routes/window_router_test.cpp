@@ -6,6 +6,7 @@
 #include <deque>
 #include <map>
 
+#include "app/pages/testing/page_fixture.h"
 #include "app/routes/app_handlers.h"
 #include "app/routes/route_query.h"
 #include "app/routes/testing/series_fetch_stand_in.h"
@@ -43,15 +44,7 @@ class AppRoutesTest : public ::testing::Test {
     windows->open = {kRoutedWindow};
     t.update([&](fw::App& app) { vorl::router::set_router_windows(windows, app); });
     // The pages' handlers read the settings and the services hub.
-    vorl::use::set_storage_folder(t.app(), folder / "settings");
-    t.update([&](fw::App& app) {
-      start::install_services(
-          app, database, folder.path(),
-          [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
-              -> std::expected<start::SharedNetworkStack, std::string> {
-            return std::unexpected(std::string("no network in these tests"));
-          });
-    });
+    testing::install_services_without_network(t, database, folder.path());
   }
 
   // The app's handlers, counting what each builds under its route name.

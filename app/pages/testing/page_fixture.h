@@ -64,19 +64,24 @@ class AnyPathRoutes final : public vorl::router::RouteTable {
   std::string title_;
 };
 
+// Settings in `folder`'s "settings" and the services hub over `database`, with no network side.
+inline void install_services_without_network(fw::TestApp& t,
+                                             std::shared_ptr<storage::LibraryDatabase> database,
+                                             const std::filesystem::path& folder) {
+  vorl::use::set_storage_folder(t.app(), folder / "settings");
+  t.update([&](fw::App& app) {
+    start::install_services(
+        app, database, folder,
+        [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
+            -> std::expected<start::SharedNetworkStack, std::string> {
+          return std::unexpected(std::string("no network in these tests"));
+        });
+  });
+}
+
 class PageFixture {
  public:
-  PageFixture() {
-    vorl::use::set_storage_folder(t.app(), folder / "settings");
-    t.update([&](fw::App& app) {
-      start::install_services(
-          app, database, folder.path(),
-          [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
-              -> std::expected<start::SharedNetworkStack, std::string> {
-            return std::unexpected(std::string("no network in these tests"));
-          });
-    });
-  }
+  PageFixture() { install_services_without_network(t, database, folder.path()); }
 
   // A live router at `path`, its level titled `title`.
   std::shared_ptr<vorl::router::RouterState> router_at(std::string_view path,

@@ -1,7 +1,5 @@
 #include "framework/platform/qt/dbus_notifications.h"
 
-#include "framework/platform/qt/detail/dbus_signal_catcher.h"
-
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusContext>
@@ -14,6 +12,8 @@
 #include <deque>
 #include <mutex>
 #include <unordered_map>
+
+#include "framework/platform/qt/detail/dbus_signal_catcher.h"
 
 namespace fw::platform {
 namespace {
@@ -103,18 +103,7 @@ class DBusNotifications final : public DesktopNotifications {
   }
 
   ~DBusNotifications() override {
-    if (QCoreApplication::instance() == nullptr) {
-      // Qt is gone already: the listener cannot be stopped through it any more.
-      static_cast<void>(thread_.release());
-      static_cast<void>(catcher_.release());
-      return;
-    }
-    if (thread_) {
-      thread_->quit();
-      thread_->wait();
-    }
-    catcher_.reset();
-    if (address_) QDBusConnection::disconnectFromBus(connection_name_);
+    detail::stop_dbus_listener(thread_, catcher_, address_.has_value(), connection_name_);
   }
 
   std::expected<void, std::string> show(const DesktopNotification& notification,

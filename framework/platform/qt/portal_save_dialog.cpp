@@ -12,8 +12,8 @@
 #include <QUrl>
 #include <QVariantMap>
 #include <atomic>
-#include <mutex>
 #include <map>
+#include <mutex>
 
 #include "framework/platform/qt/detail/dbus_signal_catcher.h"
 
@@ -132,17 +132,7 @@ class PortalSaveDialogs final : public SaveDialogs {
   }
 
   ~PortalSaveDialogs() override {
-    if (QCoreApplication::instance() == nullptr) {
-      static_cast<void>(thread_.release());
-      static_cast<void>(catcher_.release());
-      return;
-    }
-    if (thread_) {
-      thread_->quit();
-      thread_->wait();
-    }
-    catcher_.reset();
-    if (address_) QDBusConnection::disconnectFromBus(connection_name_);
+    detail::stop_dbus_listener(thread_, catcher_, address_.has_value(), connection_name_);
   }
 
   OneshotReceiver<SaveDialogAnswer> ask(const SaveDialogRequest& request) override {
@@ -208,9 +198,10 @@ class PortalSaveDialogs final : public SaveDialogs {
     const auto reply = bus.call(message, QDBus::Block, kPortalCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
       unwatch(bus, path);
-      pending->send(std::unexpected(SaveDialogError{
-          no_portal(reply.errorName()) ? SaveDialogErrorKind::NoDialog : SaveDialogErrorKind::Failed,
-          reply.errorMessage().toStdString()}));
+      pending->send(std::unexpected(SaveDialogError{no_portal(reply.errorName())
+                                                        ? SaveDialogErrorKind::NoDialog
+                                                        : SaveDialogErrorKind::Failed,
+                                                    reply.errorMessage().toStdString()}));
       return;
     }
     // An older portal may answer on a path of its own choosing.
@@ -223,8 +214,8 @@ class PortalSaveDialogs final : public SaveDialogs {
 
   void watch(QDBusConnection& bus, const QString& path, const Pending& pending) {
     waiting_.insert_or_assign(path, pending);
-    bus.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"),
-                catcher_.get(), SLOT(deleteLater()));
+    bus.connect(kPortalService, path, kRequestInterface, QStringLiteral("Response"), catcher_.get(),
+                SLOT(deleteLater()));
   }
 
   void unwatch(QDBusConnection& bus, const QString& path) {

@@ -188,16 +188,7 @@ fw::AnyElement DashboardPanel::render(fw::Window& window, fw::App& app) && {
     panel.flex_grow(1).flex_shrink(1).flex_basis(fw::percent(0)).w_full();
   }
   fw::Edges<float> border;
-  if (wide && (!hide_end_border || show_handle)) {
-    if (window.layout_direction() == fw::layout::Direction::Rtl) {
-      panel.border_l(1);
-      border.left = 1;
-    } else {
-      panel.border_r(1);
-      border.right = 1;
-    }
-    panel.border_color(t.line);
-  }
+  if (wide && (!hide_end_border || show_handle)) border = end_edge_border(panel, t.line, window);
   // Measured with its border, so a drag that has not moved keeps the width.
   panel.child(resize_measure_element(control, border));
   for (auto& e : content) panel.child(std::move(e));

@@ -56,7 +56,7 @@ std::shared_ptr<const ResizeCallback> uncontrolled_resize_callback(
     const fw::Entity<ResizeState>& state, std::shared_ptr<const ResizeCallback> caller) {
   return std::make_shared<const ResizeCallback>(
       [weak = state.downgrade(), caller = std::move(caller)](float size, fw::Window& window,
-                                                            fw::App& app) {
+                                                             fw::App& app) {
         (void)weak.update(app, [&](ResizeState& s, fw::Context<ResizeState>& cx) {
           s.own_size = size;
           cx.notify();
@@ -83,8 +83,8 @@ ResizeControl dashboard_resize_state(const fw::ElementId& id, const ResizeReques
       if (stored) {
         s.last_saved = std::pair(stored->size, stored->collapsed);
       } else {
-        const float in_force = request.controlled_size.value_or(s.own_size.value_or(
-            config.default_size));
+        const float in_force =
+            request.controlled_size.value_or(s.own_size.value_or(config.default_size));
         s.last_saved = std::pair(in_force, wanted_collapsed);
       }
     });
@@ -100,10 +100,10 @@ ResizeControl dashboard_resize_state(const fw::ElementId& id, const ResizeReques
   ResizeControl control{.state = state};
   control.on_collapse = request.on_collapse;
   if (request.controlled_size) {
-    control.on_resize = request.on_resize
-                            ? request.on_resize
-                            : std::make_shared<const ResizeCallback>(
-                                  [](float, fw::Window&, fw::App&) {});
+    control.on_resize =
+        request.on_resize
+            ? request.on_resize
+            : std::make_shared<const ResizeCallback>([](float, fw::Window&, fw::App&) {});
   } else {
     control.on_resize = uncontrolled_resize_callback(state, request.on_resize);
   }
@@ -124,8 +124,7 @@ ResizeControl dashboard_resize_state(const fw::ElementId& id, const ResizeReques
     const bool changed = !s.last_saved || s.last_saved->second != wanted_collapsed ||
                          !(s.last_saved->first == control.effective_size);
     if (changed) {
-      request.binding->storage->set(request.binding->key, control.effective_size,
-                                    wanted_collapsed);
+      request.binding->storage->set(request.binding->key, control.effective_size, wanted_collapsed);
       state.update(app, [&](ResizeState& st, fw::Context<ResizeState>&) {
         st.last_saved = std::pair(control.effective_size, wanted_collapsed);
       });
@@ -137,6 +136,19 @@ ResizeControl dashboard_resize_state(const fw::ElementId& id, const ResizeReques
 fw::AnyElement resize_measure_element(const ResizeControl& control,
                                       const fw::Edges<float>& border) {
   return fw::AnyElement(ResizeMeasureElement(control, border));
+}
+
+fw::Edges<float> end_edge_border(fw::Div& box, fw::Hsla color, const fw::Window& window) {
+  fw::Edges<float> border;
+  if (window.layout_direction() == fw::layout::Direction::Rtl) {
+    box.border_l(1);
+    border.left = 1;
+  } else {
+    box.border_r(1);
+    border.right = 1;
+  }
+  box.border_color(color);
+  return border;
 }
 
 }  // namespace vorl::components

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "framework/app/app.h"
+#include "framework/element/div.h"
 #include "framework/element/element.h"
 #include "framework/element/element_id.h"
 #include "framework/window/window.h"
@@ -50,5 +51,9 @@ std::shared_ptr<const ResizeCallback> uncontrolled_resize_callback(
 // shows the resize cursor over the whole window and hears every move and release.
 fw::AnyElement resize_measure_element(const ResizeControl& control,
                                       const fw::Edges<float>& border = {});
+
+// Draws a 1 px border in `color` on the box's end edge (the right, or the left in right-to-left
+// windows) and gives the border widths for `resize_measure_element`.
+fw::Edges<float> end_edge_border(fw::Div& box, fw::Hsla color, const fw::Window& window);
 
 }  // namespace vorl::components

@@ -184,16 +184,7 @@ fw::AnyElement DashboardSidebar::render_inline(const DashboardContext& context, 
   column.relative().flex().flex_col().w(fw::px(width_px)).h_full().min_w(fw::px(kSidebarRailWidth));
   column.flex_none();
   fw::Edges<float> border;
-  if (side == DashboardSide::Left) {
-    if (window.layout_direction() == fw::layout::Direction::Rtl) {
-      column.border_l(1);
-      border.left = 1;
-    } else {
-      column.border_r(1);
-      border.right = 1;
-    }
-    column.border_color(t.line);
-  }
+  if (side == DashboardSide::Left) border = end_edge_border(column, t.line, window);
   if (style) fw::refine(column.style(), *style);
   column.child(resize_measure_element(control, border));
   SidebarSectionsInput sections{.header_builder = std::move(header),
