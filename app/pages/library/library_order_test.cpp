@@ -21,7 +21,7 @@ using velpra::settings::LibrarySort;
 constexpr LibrarySort kAllSorts[] = {LibrarySort::LastRead, LibrarySort::Added, LibrarySort::Title,
                                      LibrarySort::Unread, LibrarySort::Updated};
 
-struct RowSpec {
+struct RowFields {
   std::string title;
   std::int64_t added = 0;
   std::optional<std::int64_t> read;
@@ -31,22 +31,22 @@ struct RowSpec {
   bool pinned = false;
 };
 
-LibraryEntry make_row(const RowSpec& spec) {
+LibraryEntry make_row(const RowFields& fields) {
   LibraryEntry entry;
-  entry.manga.id.text = spec.title;
-  entry.manga.title = spec.title;
-  entry.added_at_unix = spec.added;
-  entry.last_read_at_unix = spec.read;
-  entry.last_update_unix = spec.update;
-  entry.chapters = spec.chapters;
-  entry.status = spec.status;
-  entry.pinned = spec.pinned;
+  entry.manga.id.text = fields.title;
+  entry.manga.title = fields.title;
+  entry.added_at_unix = fields.added;
+  entry.last_read_at_unix = fields.read;
+  entry.last_update_unix = fields.update;
+  entry.chapters = fields.chapters;
+  entry.status = fields.status;
+  entry.pinned = fields.pinned;
   return entry;
 }
 
-LibraryRows make_rows(const std::vector<RowSpec>& specs) {
+LibraryRows make_rows(const std::vector<RowFields>& all_fields) {
   LibraryRows rows;
-  for (const auto& spec : specs) rows.push_back(make_row(spec));
+  for (const auto& fields : all_fields) rows.push_back(make_row(fields));
   return rows;
 }
 
@@ -88,7 +88,7 @@ TEST(LibraryOrder, ChoicesTable) {
   struct Case {
     const char* name;
     LibrarySort sort;
-    std::vector<RowSpec> rows;
+    std::vector<RowFields> rows;
     std::vector<std::size_t> expected;
   } cases[] = {
       {"never read but added today before read yesterday",
@@ -192,18 +192,18 @@ TEST(LibraryOrder, MatchesSlowReferenceOnRandomRows) {
   auto pick_time = [&] { return times[random() % std::size(times)]; };
   LibraryRows rows;
   for (int i = 0; i < 10'000; ++i) {
-    RowSpec spec;
-    spec.title = titles[random() % titles.size()];
-    spec.added = pick_time();
-    if (random() % 2) spec.read = pick_time();
-    if (random() % 2) spec.update = pick_time();
+    RowFields fields;
+    fields.title = titles[random() % titles.size()];
+    fields.added = pick_time();
+    if (random() % 2) fields.read = pick_time();
+    if (random() % 2) fields.update = pick_time();
     if (random() % 3) {
-      spec.chapters = ChapterCounts{static_cast<std::uint32_t>(random() % 4),
+      fields.chapters = ChapterCounts{static_cast<std::uint32_t>(random() % 4),
                                     static_cast<std::uint32_t>(random() % 5)};
     }
-    spec.status = static_cast<LibraryStatus>(random() % 5);
-    spec.pinned = random() % 7 == 0;
-    rows.push_back(make_row(spec));
+    fields.status = static_cast<LibraryStatus>(random() % 5);
+    fields.pinned = random() % 7 == 0;
+    rows.push_back(make_row(fields));
   }
   const auto keys = library_title_keys(rows);
   for (auto sort : kAllSorts) {
