@@ -110,6 +110,12 @@ TEST_F(SearchWindow, OpeningFocusesTheInputOnceAndClosingGivesFocusBack) {
     w->draw();
   }
   EXPECT_FALSE(field.is_focused(w->window()));
+  // Tab and Shift+Tab never leave the dialog for the page behind it.
+  for (int step = 0; step < 6; ++step) {
+    w->keystroke(step % 2 ? "shift-tab" : "tab");
+    w->keystroke("tab");
+    EXPECT_FALSE(page_focus.is_focused(w->window())) << step;
+  }
   EXPECT_TRUE(w->keystroke("escape"));
   settle();
   EXPECT_FALSE(dialog_shown());
