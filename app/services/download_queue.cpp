@@ -30,13 +30,16 @@ class StatusWriter {
  public:
   explicit StatusWriter(fw::BackgroundExecutor background) : background_(std::move(background)) {}
 
-  void submit(std::move_only_function<void()> work) {
+  // `before`, when given, is awaited after the earlier writes and before this one: a write that
+  // must wait for something keeps its place in the order.
+  void submit(std::move_only_function<void()> work, fw::Task<void> before = {}) {
     auto previous = std::move(tail_);
-    tail_ = background_.spawn(
-        [previous = std::move(previous), work = std::move(work)]() mutable -> fw::Task<void> {
-          if (previous.valid()) co_await std::move(previous).join();
-          work();
-        });
+    tail_ = background_.spawn([previous = std::move(previous), before = std::move(before),
+                               work = std::move(work)]() mutable -> fw::Task<void> {
+      if (previous.valid()) co_await std::move(previous).join();
+      if (before.valid()) co_await std::move(before).join();
+      work();
+    });
   }
 
   // Resolves once every write submitted before it has landed.
@@ -271,18 +274,15 @@ void pause(DownloadQueue& queue, const ChapterKey& key, fw::App& app) {
   auto stopped = take_out(queue, key);
   QueuedDownload item{key, std::nullopt};
   if (stopped) {
-    // "paused" only once the job's I/O work is gone, so no late save of the job overwrites it.
-    auto writer = queue.writer;
+    // "paused" only once the job's I/O work is gone, so no late save of the job overwrites it;
+    // the write keeps its place among the others (a resume right after lands after it).
     auto db = start::app_services(app).storage;
     std::int64_t now = unix_now(app);
-    app.foreground()
-        .spawn([abort = stopped->abort, writer, db, key, now]() -> fw::Task<void> {
-          co_await drain_job(abort);
-          writer->submit([db, key, now] {
-            write_status_row(db, key, records::DownloadStatus::Paused, std::nullopt, now);
-          });
-        })
-        .detach();
+    queue.writer->submit(
+        [db, key, now] {
+          write_status_row(db, key, records::DownloadStatus::Paused, std::nullopt, now);
+        },
+        drain_job(stopped->abort));
   } else {
     record_status(queue, item, records::DownloadStatus::Paused, std::nullopt, app);
   }

@@ -208,6 +208,32 @@ TEST_F(DownloadQueueTest, APausedDownloadStaysPausedAfterItsJobIsAborted) {
   EXPECT_TRUE(toasts().empty());
 }
 
+TEST_F(DownloadQueueTest, AResumeRightAfterAPauseReadsQueued) {
+  install();
+  save_series(2, 3);
+  hold("c1");
+  hold("c2");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(enqueue_key(key("c2")));
+  ASSERT_TRUE(eventually([&] { return held_count() > 0; }));
+  t.update([&](fw::App& app) {
+    pause_download(app, key("c1"));
+    resume_download(app, key("c1"));
+  });
+  EXPECT_EQ(state().current, key("c2"));
+  EXPECT_EQ(state().queued, std::vector<ChapterKey>{key("c1")});
+  writes_landed();
+  // Once the paused job's work is surely gone, nothing has written over the resume.
+  std::this_thread::sleep_for(50ms);
+  t.run_until_parked();
+  writes_landed();
+  EXPECT_EQ(status("c1"), DownloadStatus::Queued);
+  release("c1");
+  release("c2");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  EXPECT_EQ(status("c1"), DownloadStatus::Complete);
+}
+
 TEST_F(DownloadQueueTest, DeletingTheRunningChapterRemovesItsFilesAndRowForGood) {
   install();
   save_series(2, 3);
