@@ -7,6 +7,8 @@
 #include <string>
 #include <system_error>
 
+#include "app/services/covers.h"
+#include "app/services/download_queue.h"
 #include "app/settings/appearance.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
@@ -43,6 +45,12 @@ void install_app_services(fw::App& app, const LaunchContext& context) {
   install_services(app, context.database, context.data_folder);
 }
 
+void install_app_covers(fw::App& app, const LaunchContext&) { services::install_covers(app); }
+
+void install_app_download_queue(fw::App& app, const LaunchContext&) {
+  services::install_download_queue(app);
+}
+
 void install_app_connectivity(fw::App& app, const LaunchContext&) { install_connectivity(app); }
 
 // The installers of services that are not built yet stay empty until their work lands.
@@ -53,8 +61,8 @@ constexpr std::array<InstallStep, 16> kSteps{{
     {"image cache budgets"},
     {"services", &install_app_services},
     {"download folder"},
-    {"covers"},
-    {"download queue"},
+    {"covers", &install_app_covers},
+    {"download queue", &install_app_download_queue},
     {"cubari sync"},
     {"list-server sync"},
     {"update checker"},

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "app/services/covers.h"
+#include "app/services/download_queue.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "framework/app/test_app.h"
@@ -70,6 +72,9 @@ TEST(Launch, TheLaunchInstallsTheServicesOverTheDataFolder) {
     EXPECT_EQ(create_connectivity_signal(app).get_untracked(app), ConnectivityState::Online);
     auto dashboard = vorl::components::default_dashboard_storage(app);
     EXPECT_NE(dynamic_cast<vorl::components::FileDashboardStorage*>(dashboard.get()), nullptr);
+    EXPECT_TRUE(app.has_global<services::Covers>());
+    EXPECT_TRUE(services::global_queue(app).has_value());
+    EXPECT_TRUE(services::download_queue_state_signal(app).has_value());
   });
   ::unsetenv("XDG_DATA_HOME");
 }

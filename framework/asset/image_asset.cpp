@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "base/images/decode.h"
+#include "base/images/resample.h"
 
 namespace fw {
 namespace {
@@ -36,6 +37,42 @@ std::expected<std::vector<std::uint8_t>, std::string> default_read(const ImageSo
   return std::unexpected(std::string("unknown picture source"));
 }
 
+// The hash of one drawn size of a source.
+std::uint64_t sized_source_hash(const ImageSource& source, std::uint32_t width,
+                                std::uint32_t height) {
+  std::uint64_t h = source_hash(source);
+  for (std::uint32_t part : {width, height}) {
+    for (int shift = 0; shift < 32; shift += 8) {
+      h ^= (part >> shift) & 0xffu;
+      h *= 1099511628211ull;
+    }
+  }
+  return h ^ 0x5157a11e5ull;  // never equal to the whole picture's key by construction of FNV
+}
+
+// Straight RGBA frames to a picture of premultiplied BGRA.
+AssetResult<RenderImage> to_render_image(velpra::images::DecodedImage decoded) {
+  const std::uint32_t width = decoded.frames.front().image.width;
+  const std::uint32_t height = decoded.frames.front().image.height;
+  std::vector<ImageFrame> frames;
+  frames.reserve(decoded.frames.size());
+  for (auto& f : decoded.frames) {
+    auto& px = f.image.pixels;
+    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
+      unsigned a = px[i + 3];
+      auto mul = [a](unsigned c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
+      std::uint8_t r = mul(px[i]), g = mul(px[i + 1]), b = mul(px[i + 2]);
+      px[i] = b;
+      px[i + 1] = g;
+      px[i + 2] = r;
+    }
+    frames.push_back(ImageFrame{std::move(px), f.delay});
+  }
+  auto image = make_render_image(width, height, std::move(frames));
+  if (!image) return std::unexpected(std::string("the decoded frames differ in size"));
+  return image;
+}
+
 }  // namespace
 
 std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std::string& path) {
@@ -61,26 +98,20 @@ std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std:
 AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes) {
   auto decoded = velpra::images::decode(bytes);
   if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
-  const std::uint32_t width = decoded->frames.front().image.width;
-  const std::uint32_t height = decoded->frames.front().image.height;
-  std::vector<ImageFrame> frames;
-  frames.reserve(decoded->frames.size());
-  for (auto& f : decoded->frames) {
-    // Straight RGBA to premultiplied BGRA, in place.
-    auto& px = f.image.pixels;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-      unsigned a = px[i + 3];
-      auto mul = [a](unsigned c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
-      std::uint8_t r = mul(px[i]), g = mul(px[i + 1]), b = mul(px[i + 2]);
-      px[i] = b;
-      px[i + 1] = g;
-      px[i + 2] = r;
-    }
-    frames.push_back(ImageFrame{std::move(px), f.delay});
+  return to_render_image(std::move(*decoded));
+}
+
+AssetResult<RenderImage> decode_image_at(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                         std::uint32_t height) {
+  if (width == 0 || height == 0) return std::unexpected(std::string("a picture drawn at no size"));
+  velpra::images::DecodeOptions options;
+  options.cover_size = velpra::images::PixelSize{width, height};
+  auto decoded = velpra::images::decode(bytes, options);
+  if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
+  for (auto& frame : decoded->frames) {
+    frame.image = velpra::images::resize_tent(frame.image, {width, height});
   }
-  auto image = make_render_image(width, height, std::move(frames));
-  if (!image) return std::unexpected(std::string("the decoded frames differ in size"));
-  return image;
+  return to_render_image(std::move(*decoded));
 }
 
 void set_image_loaders(App& app, ImageLoaders loaders) { app.set_global(std::move(loaders)); }
@@ -97,8 +128,26 @@ std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
   return use_asset<ImageLoader, RenderImage>(window, app, source_hash(source), std::move(load));
 }
 
+std::optional<AssetResult<RenderImage>> use_image_at(Window& window, App& app,
+                                                     const ImageSource& source, std::uint32_t width,
+                                                     std::uint32_t height) {
+  const auto& loaders = app.global_or_default<ImageLoaders>();
+  auto load = [source, read = loaders.read, width, height]() -> AssetResult<RenderImage> {
+    auto bytes = read ? read(source) : default_read(source);
+    if (!bytes) return std::unexpected(bytes.error());
+    return decode_image_at(*bytes, width, height);
+  };
+  return use_asset<ImageLoader, RenderImage>(window, app, sized_source_hash(source, width, height),
+                                             std::move(load));
+}
+
 void remove_image(App& app, const ImageSource& source) {
   remove_asset<ImageLoader>(app, source_hash(source));
+}
+
+void remove_image_at(App& app, const ImageSource& source, std::uint32_t width,
+                     std::uint32_t height) {
+  remove_asset<ImageLoader>(app, sized_source_hash(source, width, height));
 }
 
 }  // namespace fw

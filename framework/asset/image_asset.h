@@ -31,6 +31,12 @@ struct ImageLoaders {
 // leading bytes; animations keep their frames and delays), within their memory budget.
 AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes);
 
+// Decodes at exactly `width` × `height`: a JPEG through the decoder's DCT scaling to the smallest
+// scale that still covers the size, then every format through the tent resampler to the exact
+// size. A zero width or height decodes nothing.
+AssetResult<RenderImage> decode_image_at(std::span<const std::uint8_t> bytes, std::uint32_t width,
+                                         std::uint32_t height);
+
 // Installs the readers and decoders pictures load with (from the next load on).
 void set_image_loaders(App& app, ImageLoaders loaders);
 
@@ -39,8 +45,17 @@ void set_image_loaders(App& app, ImageLoaders loaders);
 std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
                                                   const ImageSource& source);
 
+// The picture `source` names decoded at the size it is drawn at (device pixels), read, decoded
+// and scaled on the background executor, so scrolling never scales on the UI thread. Each size of
+// a source is an asset of its own; like any picture it goes once no frame draws it.
+std::optional<AssetResult<RenderImage>> use_image_at(Window& window, App& app,
+                                                     const ImageSource& source, std::uint32_t width,
+                                                     std::uint32_t height);
+
 // Forgets the picture of `source`, so that it is read again when next drawn.
 void remove_image(App& app, const ImageSource& source);
+// The same for one drawn size of it.
+void remove_image_at(App& app, const ImageSource& source, std::uint32_t width, std::uint32_t height);
 
 // The files' bytes, refusing files over kMaxEncodedImageBytes.
 std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std::string& path);

@@ -9,7 +9,9 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/window/view.h"
+#include "base/images/decode.h"
 #include "base/images/png.h"
+#include "base/images/resample.h"
 
 namespace fw {
 namespace {
@@ -85,6 +87,22 @@ TEST_F(ImageAssets, PendingThenReadyAndTheWaitingViewDrawsAgain) {
   draw();
   ASSERT_NE(drawn()[0], nullptr);
   EXPECT_EQ(drawn()[0]->frames[0].bgra[0], 200);
+}
+
+// Each drawn size of a source is an asset of its own, loaded once however often it is asked for.
+TEST_F(ImageAssets, EachDrawnSizeIsLoadedOnce) {
+  root = t.app().new_entity<Scripted>(Scripted{[](Window& w, App& app) {
+    ImageSource a{ImageSource::Kind::File, "a.png"};
+    static_cast<void>(use_image_at(w, app, a, 10, 10));
+    static_cast<void>(use_image_at(w, app, a, 10, 10));
+    static_cast<void>(use_image_at(w, app, a, 20, 30));
+    return AnyElement(div());
+  }});
+  window.set_root(AnyView(*root));
+  draw();
+  t.run_until_parked();
+  draw();
+  EXPECT_EQ(reads["a.png"], 2);
 }
 
 TEST_F(ImageAssets, OneLoadPerSourceSharedByItsElements) {
@@ -171,6 +189,34 @@ TEST(ImageDecoding, BackEndDecodersGivePremultipliedBgra) {
   auto refused = decode_image(junk);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The image format could not be determined");
+}
+
+// A 64×48 JPEG asked for at smaller sizes: scaled by the decoder, then resampled to the exact
+// size, close to the full decode resampled the same way.
+TEST(ImageDecoding, DrawnSizePicturesComeAtExactlyTheirSize) {
+  auto bytes = read_image_file(std::string(VELPRA_TESTDATA_DIR) + "/images/jpeg-page.jpg");
+  ASSERT_TRUE(bytes) << bytes.error();
+  auto full = velpra::images::decode(*bytes);
+  ASSERT_TRUE(full);
+  for (auto [w, h] : {std::pair{16u, 12u}, std::pair{20u, 15u}, std::pair{64u, 48u},
+                      std::pair{30u, 40u}}) {
+    SCOPED_TRACE(::testing::Message() << w << "x" << h);
+    auto picture = decode_image_at(*bytes, w, h);
+    ASSERT_TRUE(picture) << picture.error();
+    EXPECT_EQ((*picture)->width, w);
+    EXPECT_EQ((*picture)->height, h);
+    auto reference = velpra::images::resize_tent(full->frames[0].image, {w, h});
+    const auto& bgra = (*picture)->frames[0].bgra;
+    ASSERT_EQ(bgra.size(), reference.pixels.size());
+    double total = 0;
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+      total += std::abs(int(bgra[i]) - int(reference.pixels[i + 2])) +
+               std::abs(int(bgra[i + 1]) - int(reference.pixels[i + 1])) +
+               std::abs(int(bgra[i + 2]) - int(reference.pixels[i]));
+    }
+    EXPECT_LT(total / (bgra.size() / 4 * 3), 6.0);  // mean step per channel
+  }
+  EXPECT_FALSE(decode_image_at(*bytes, 0, 10));
 }
 
 TEST(ImageAnimation, FramesFollowTheirDelaysOverAndOver) {

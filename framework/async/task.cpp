@@ -31,6 +31,17 @@ class CurrentTaskScope {
   TaskCore* previous_;
 };
 
+// The frame is destroyed: wake who waits for the task to be gone unless completions still hold it.
+void mark_frame_gone(TaskCore& core) {
+  std::vector<Waker> watchers;
+  {
+    std::lock_guard lock(core.mutex);
+    core.frame_gone = true;
+    if (core.holds == 0) watchers = std::move(core.gone_watchers);
+  }
+  for (const auto& watcher : watchers) watcher.wake();
+}
+
 void report_lost_panic(const std::shared_ptr<TaskCore>& core, bool detached) {
   auto text = exception_text(core->error);
   if (detached) diag::panic("a detached task panicked: " + text);
@@ -130,6 +141,47 @@ bool TaskCore::is_done() {
   return phase == TaskPhase::Done;
 }
 
+bool TaskCore::watch_gone(Waker waker) {
+  std::lock_guard lock(mutex);
+  if (frame_gone && holds == 0) return false;
+  gone_watchers.push_back(std::move(waker));
+  return true;
+}
+
+bool TaskCore::is_gone() {
+  std::lock_guard lock(mutex);
+  return frame_gone && holds == 0;
+}
+
+TaskHold& TaskHold::operator=(TaskHold&& other) noexcept {
+  if (this != &other) {
+    release();
+    core_ = std::move(other.core_);
+  }
+  return *this;
+}
+
+void TaskHold::release() {
+  auto core = std::exchange(core_, {});
+  if (!core) return;
+  std::vector<Waker> watchers;
+  {
+    std::lock_guard lock(core->mutex);
+    if (--core->holds == 0 && core->frame_gone) watchers = std::move(core->gone_watchers);
+  }
+  for (const auto& watcher : watchers) watcher.wake();
+}
+
+TaskHold hold_current_task() {
+  TaskCore* core = current_core;
+  if (core == nullptr) diag::panic("a task hold was taken outside a task");
+  {
+    std::lock_guard lock(core->mutex);
+    ++core->holds;
+  }
+  return TaskHold(core->shared_from_this());
+}
+
 std::string TaskCore::panic_message() {
   std::lock_guard lock(mutex);
   return error ? exception_text(error) : std::string();
@@ -152,6 +204,7 @@ void finish_cancelled(const std::shared_ptr<TaskCore>& core) {
     CurrentTaskScope none(nullptr);
     frame.destroy();
   }
+  mark_frame_gone(*core);
   if (core->executor) core->executor->unlink(*core);
   continuation.wake();
 }
@@ -186,6 +239,7 @@ void run_task(const std::shared_ptr<TaskCore>& core) {
       CurrentTaskScope none(nullptr);
       frame.destroy();
     }
+    mark_frame_gone(*core);
     core->executor->unlink(*core);
     if (lost_panic) report_lost_panic(core, detached);
     continuation.wake();

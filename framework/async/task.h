@@ -103,6 +103,10 @@ class [[nodiscard]] Task {
   // with a value (meant for tests and for tasks known to be ready).
   T get();
 
+  // The spawned task's core, shared (empty for a handle that was never spawned); lets the I/O
+  // runtime's abort wait for the task to be gone (io/abort.h).
+  std::shared_ptr<detail::TaskCore> shared_core() const { return core_; }
+
   // Awaitable giving `std::expected<T, TaskError>` instead of rethrowing.
   detail::TaskAwaiter<T, false, true> join() & {
     return detail::TaskAwaiter<T, false, true>(*this);
@@ -362,6 +366,7 @@ Task<T> Task<T>::ready(U&& value) {
   auto core = std::make_shared<detail::Core<T>>();
   core->phase = detail::TaskPhase::Done;
   core->outcome = detail::TaskOutcome::Value;
+  core->frame_gone = true;
   core->value.emplace(std::forward<U>(value));
   return Task(std::move(core));
 }
@@ -373,6 +378,7 @@ Task<T> Task<T>::ready()
   auto core = std::make_shared<detail::Core<T>>();
   core->phase = detail::TaskPhase::Done;
   core->outcome = detail::TaskOutcome::Value;
+  core->frame_gone = true;
   core->value.emplace();
   return Task(std::move(core));
 }

@@ -70,6 +70,7 @@ class AsioOp<void(Args...)> {
   void await_suspend(std::coroutine_handle<> h) {
     static_cast<void>(current_strand());
     state_ = std::make_shared<State>();
+    state_->hold = fw::detail::hold_current_task();
     state_->waker = fw::detail::suspend_current(h);
     initiate_(Handler{state_});
   }
@@ -78,6 +79,8 @@ class AsioOp<void(Args...)> {
 
  private:
   struct State {
+    // Keeps an aborted task from counting as gone until the completion has run (io/abort.h).
+    fw::detail::TaskHold hold;
     asio::cancellation_signal signal;
     std::optional<Result> result;
     bool done = false;

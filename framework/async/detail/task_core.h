@@ -13,6 +13,7 @@
 #include <type_traits>
 #include <utility>
 #include <variant>
+#include <vector>
 
 #include "framework/platform/platform.h"
 #include "framework/time/instant.h"
@@ -69,6 +70,10 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   bool is_done();
   // The panic text of a task that ended by an exception.
   std::string panic_message();
+  // Registers a waker for the moment the task is gone: its frame destroyed and every completion
+  // held on it (TaskHold) run. False when that moment has passed. Any thread.
+  bool watch_gone(Waker waker);
+  bool is_gone();
 
   std::mutex mutex;
   TaskPhase phase = TaskPhase::Scheduled;
@@ -83,6 +88,10 @@ class TaskCore : public std::enable_shared_from_this<TaskCore> {
   std::exception_ptr error;
   std::shared_ptr<Executor> executor;
   std::shared_ptr<void> executor_state;
+  // Completions that still refer to the task (TaskHold), and who waits for the task to be gone.
+  std::uint32_t holds = 0;
+  bool frame_gone = false;
+  std::vector<Waker> gone_watchers;
 
   // Membership in the executor's list of live tasks; `live_self` keeps the core alive meanwhile.
   TaskCore* live_prev = nullptr;
@@ -136,6 +145,27 @@ class Executor : public std::enable_shared_from_this<Executor> {
 
 // Destroys a cancelled or orphaned task's frame and wakes its awaiter. Not under the core's lock.
 void finish_cancelled(const std::shared_ptr<TaskCore>& core);
+
+// Keeps the running task from counting as gone until this is dropped: an operation whose
+// completion may still run after the frame is destroyed holds one until that completion is over.
+class TaskHold {
+ public:
+  TaskHold() = default;
+  TaskHold(TaskHold&& other) noexcept : core_(std::move(other.core_)) {}
+  TaskHold& operator=(TaskHold&& other) noexcept;
+  TaskHold(const TaskHold&) = delete;
+  TaskHold& operator=(const TaskHold&) = delete;
+  ~TaskHold() { release(); }
+  void release();
+
+ private:
+  friend TaskHold hold_current_task();
+  explicit TaskHold(std::shared_ptr<TaskCore> core) : core_(std::move(core)) {}
+  std::shared_ptr<TaskCore> core_;
+};
+
+// A hold on the task running on this thread. Panics outside a task.
+TaskHold hold_current_task();
 
 template <class T>
 struct Stored {

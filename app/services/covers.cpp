@@ -1,0 +1,227 @@
+#include "app/services/covers.h"
+
+#include <chrono>
+#include <fstream>
+#include <system_error>
+
+#include "app/data/source_tasks.h"
+#include "app/start/services.h"
+#include "base/images/decode.h"
+#include "base/url/file_url.h"
+#include "framework/asset/image_asset.h"
+#include "framework/io/asio_bridge.h"
+#include "framework/log/log.h"
+#include "src/downloads/chapter_download.h"
+#include "src/images/image_pipeline.h"
+#include "src/sources/network_stack.h"
+
+namespace velpra::ui::services {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kCoversLog = "velpra::ui::covers";
+constexpr auto kCoverWakeDelay = 60ms;
+constexpr auto kCoverSetDismissDelay = 3500ms;
+
+Covers& covers_of(fw::App& app) { return app.global<Covers>(); }
+
+void bump_version(fw::App& app) {
+  covers_of(app).version.update(app, [](std::uint64_t& v) { ++v; });
+}
+
+bool regular_file(const std::filesystem::path& path) {
+  std::error_code error;
+  auto status = std::filesystem::symlink_status(path, error);
+  return !error && std::filesystem::is_regular_file(status);
+}
+
+// The cache file when the pipeline gave one that holds a picture; a file that is not one is
+// removed so that the next attempt downloads it again.
+using CoverLoad = std::expected<std::filesystem::path, std::string>;
+
+fw::Task<CoverLoad> load_cover_on_io(start::SharedNetworkStack stack, url::Url url) {
+  auto start = [&](auto handler) {
+    images::async_load_image(stack->images, url, std::move(handler));
+  };
+  auto operation = fw::io::await_op<void(images::ImageResult)>(std::move(start));
+  images::ImageResult loaded = co_await operation;
+  if (!loaded) {
+    fw::log::debug(kCoversLog, "cover failed to load error={}", images::display(loaded.error()));
+    co_return std::unexpected(images::display(loaded.error()));
+  }
+  std::ifstream file(*loaded, std::ios::binary);
+  std::vector<std::uint8_t> head(64 * 1024);
+  file.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
+  head.resize(static_cast<std::size_t>(file.gcount()));
+  if (!images::read_info(head)) {
+    fw::log::debug(kCoversLog, "cover is not an image");
+    std::error_code ignored;
+    std::filesystem::remove(*loaded, ignored);
+    co_return std::unexpected(std::string("not an image"));
+  }
+  co_return std::move(*loaded);
+}
+
+fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, url::Url url) {
+  std::string key(url.href());
+  auto work = fw::io::run_on_io(load_cover_on_io(std::move(stack), std::move(url)));
+  auto outcome = co_await std::move(work).join();
+  CoverState state = CoverFailed{};
+  if (!outcome) {
+    fw::log::debug(kCoversLog, "cover task failed error={}", fw::display(outcome.error()));
+  } else if (*outcome) {
+    state = CoverReady{std::move(**outcome)};
+  }
+  bool wake = false;
+  auto settled = app.update([&](fw::App& a) {
+    auto& covers = covers_of(a);
+    covers.states[key] = std::move(state);
+    if (!covers.notify_scheduled) {
+      covers.notify_scheduled = true;
+      wake = true;
+    }
+  });
+  if (!settled || !wake) co_return;
+  // Every fetch that settles within this window wakes the views with this one bump.
+  co_await app.foreground().timer(kCoverWakeDelay);
+  static_cast<void>(app.update([](fw::App& a) {
+    covers_of(a).notify_scheduled = false;
+    bump_version(a);
+  }));
+}
+
+std::optional<std::filesystem::path> settle_file_cover(Covers& covers, const url::Url& url,
+                                                       fw::App& app) {
+  std::string key(url.href());
+  auto path = url::path_from_file_url(url);
+  if (path) {
+    std::filesystem::path file = std::filesystem::path(*path).lexically_normal();
+    auto local = start::app_services(app).local_folder.lexically_normal();
+    if (downloads::path_within(file, local) && regular_file(file)) {
+      covers.states[key] = CoverReady{file};
+      return file;
+    }
+  }
+  covers.states[key] = CoverFailed{};
+  return std::nullopt;
+}
+
+}  // namespace
+
+void install_covers(fw::App& app) {
+  app.set_global(Covers{.version = vorl::use::Signal<std::uint64_t>(0, app)});
+}
+
+std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& app) {
+  auto& covers = covers_of(app);
+  static_cast<void>(covers.version.get(app));
+  std::string key(url.href());
+  if (auto found = covers.states.find(key); found != covers.states.end()) {
+    if (const auto* ready = std::get_if<CoverReady>(&found->second)) return ready->path;
+    return std::nullopt;
+  }
+  if (url.scheme() == "file") return settle_file_cover(covers, url, app);
+  auto services = start::app_services(app);
+  if (!services.network || !*services.network || !(*services.network)->images) return std::nullopt;
+  const auto& stack = *services.network;
+  auto cache_file = images::image_cache_file(*stack->images, url);
+  if (covers.states.size() >= kCoverStatesPurgeAt) {
+    std::erase_if(covers.states,
+                  [](const auto& entry) { return !std::holds_alternative<CoverPending>(entry.second); });
+  }
+  if (regular_file(cache_file)) {
+    covers.states[key] = CoverReady{cache_file};
+    return cache_file;
+  }
+  covers.states[key] = CoverPending{};
+  app.foreground().spawn(fetch_cover(app.to_async(), stack, url)).detach();
+  return std::nullopt;
+}
+
+std::optional<std::filesystem::path> cover_path(std::string_view url, fw::App& app) {
+  auto parsed = url::parse(url);
+  if (!parsed) return std::nullopt;
+  return cover_path(*parsed, app);
+}
+
+void cover_unreadable(std::string_view url, fw::App& app) {
+  auto& covers = covers_of(app);
+  auto found = covers.states.find(std::string(url));
+  if (found == covers.states.end()) return;
+  const auto* ready = std::get_if<CoverReady>(&found->second);
+  if (ready == nullptr) return;
+  fw::remove_image(app, fw::ImageSource{fw::ImageSource::Kind::File, ready->path.string()});
+  covers.states.erase(found);
+  bump_version(app);
+}
+
+void retry_failed_covers(const std::string& name, const std::vector<std::string>& urls,
+                         fw::App& app) {
+  auto& covers = covers_of(app);
+  std::vector<std::string> kept;
+  for (const auto& url : urls) {
+    auto found = covers.states.find(url);
+    if (found != covers.states.end() && std::holds_alternative<CoverFailed>(found->second)) {
+      kept.push_back(url);
+    }
+  }
+  for (const auto& url : kept) covers.states.erase(url);
+  covers.sets[name] = kept;
+  for (const auto& url : kept) {
+    if (auto parsed = url::parse(url)) {
+      static_cast<void>(cover_path(*parsed, app));
+    } else {
+      covers.states[url] = CoverFailed{};
+    }
+  }
+  bump_version(app);
+}
+
+void set_aside_covers(const std::string& name, fw::App& app) {
+  covers_of(app).sets.erase(name);
+  bump_version(app);
+}
+
+void dismiss_cover_set(const std::string& name, std::vector<std::string> urls, fw::App& app) {
+  app.spawn([name, urls = std::move(urls)](fw::AsyncApp async) -> fw::Task<void> {
+       co_await async.foreground().timer(kCoverSetDismissDelay);
+       static_cast<void>(async.update([&](fw::App& a) {
+         auto& covers = covers_of(a);
+         auto found = covers.sets.find(name);
+         if (found == covers.sets.end() || found->second != urls) return;
+         covers.sets.erase(found);
+         bump_version(a);
+       }));
+     })
+      .detach();
+}
+
+std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::string>& urls,
+                                                       fw::App& app) {
+  auto& covers = covers_of(app);
+  static_cast<void>(covers.version.get(app));
+  std::size_t failed = 0;
+  std::size_t pending = 0;
+  for (const auto& url : urls) {
+    auto found = covers.states.find(url);
+    if (found == covers.states.end()) continue;
+    if (std::holds_alternative<CoverFailed>(found->second)) ++failed;
+    if (std::holds_alternative<CoverPending>(found->second)) ++pending;
+  }
+  return {failed, pending};
+}
+
+std::optional<std::vector<std::string>> cover_retry_set(const std::string& name, fw::App& app) {
+  auto& covers = covers_of(app);
+  static_cast<void>(covers.version.get(app));
+  auto found = covers.sets.find(name);
+  if (found == covers.sets.end()) return std::nullopt;
+  return found->second;
+}
+
+std::uint64_t covers_version(fw::App& app) {
+  return covers_of(app).version.get_untracked(app);
+}
+
+}  // namespace velpra::ui::services

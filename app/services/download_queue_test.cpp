@@ -1,0 +1,443 @@
+#include "app/services/download_queue.h"
+
+#include <gtest/gtest.h>
+
+#include <asio/post.hpp>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <set>
+#include <mutex>
+#include <thread>
+
+#include "app/pages/testing/page_fixture.h"
+#include "app/services/sync_notice.h"
+#include "app/services/testing/served_images.h"
+#include "framework/io/asio_bridge.h"
+#include "src/images/image_pipeline.h"
+#include "src/storage/downloads.h"
+#include "src/storage/manifests.h"
+#include "src/testing/storage/test_database.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/testing/scratch.h"
+
+namespace velpra::ui::services {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using records::DownloadStatus;
+
+
+std::string page_url(const std::string& chapter, int page) {
+  return "https://img.example.org/" + chapter + "/p" + std::to_string(page);
+}
+
+// Records what the queue asks of the device's keep-running service.
+struct RecordingDevice final : vorl::use::DeviceAdapter {
+  std::vector<vorl::use::KeepRunningRequest> requests;
+  int stops = 0;
+  std::optional<std::string> keep_running(const vorl::use::KeepRunningRequest& request) override {
+    requests.push_back(request);
+    return std::nullopt;
+  }
+  void stop_keep_running() override { ++stops; }
+};
+
+// Pages are served from memory through the image pipeline on the I/O runtime; a chapter whose
+// pages are held waits until the test releases it (or the fetch is cancelled).
+class DownloadQueueTest : public ::testing::Test {
+ protected:
+  testing::ServedImages served;
+  fw::TestApp t;
+  storage::testing::TempFolder temp;
+  std::shared_ptr<storage::LibraryDatabase> db =
+      std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  std::shared_ptr<RecordingDevice> device = std::make_shared<RecordingDevice>();
+
+  void SetUp() override { vorl::use::set_device_adapter(device); }
+  void TearDown() override {
+    served.release_all();
+    vorl::use::set_device_adapter(nullptr);
+  }
+
+  void install(bool with_network = true) {
+    if (with_network) {
+      testing::install_services_with_served_images(t, db, temp.path(), served);
+    } else {
+      ui::testing::install_services_without_network(t, db, temp.path());
+    }
+    t.update([](fw::App& app) { install_download_queue(app); });
+  }
+
+  // A series with chapters c1.. each in group "g" with `pages` pages.
+  void save_series(int chapters, int pages = 2, const std::string& manga = "m1") {
+    records::ParsedManifest manifest;
+    manifest.manga.id = {manga};
+    manifest.manga.title = "Series";
+    manifest.manga.attribution.source = {"src"};
+    for (int c = 1; c <= chapters; ++c) {
+      records::Chapter chapter{.id = {"c" + std::to_string(c)}, .number = std::to_string(c)};
+      std::vector<records::Page> list;
+      for (int p = 1; p <= pages; ++p) {
+        list.push_back({.url = *url::parse(page_url(chapter.id.text, p))});
+      }
+      chapter.groups["g"] = records::GroupPages(std::move(list));
+      manifest.chapters.push_back(std::move(chapter));
+    }
+    ASSERT_TRUE(storage::save_series_manifest(*db, manifest, 1).has_value());
+  }
+
+  static ChapterKey key(const std::string& chapter, const std::string& manga = "m1") {
+    return {"src", manga, chapter};
+  }
+
+  void hold(const std::string& chapter) { served.hold("/" + chapter + "/"); }
+  void release(const std::string& chapter) { served.release("/" + chapter + "/"); }
+  std::size_t held_count() { return served.held(); }
+  std::vector<std::string> fetched() { return served.fetched(); }
+  bool eventually(const std::function<bool()>& done) { return testing::eventually(t, done); }
+  void writes_landed() {
+    auto landed = t.app().foreground().spawn(status_writes_landed(t.app()));
+    ASSERT_TRUE(eventually([&] { return landed.is_finished(); }));
+  }
+
+  DownloadQueueState state() {
+    return download_queue_state_signal(t.app())->get_untracked(t.app());
+  }
+  std::optional<records::DownloadRecord> row(const std::string& chapter,
+                                             const std::string& manga = "m1") {
+    auto r = storage::get_download_record(*db, {{"src"}, {manga}}, {chapter});
+    EXPECT_TRUE(r.has_value());
+    return r ? *r : std::nullopt;
+  }
+  std::optional<DownloadStatus> status(const std::string& chapter) {
+    auto r = row(chapter);
+    return r ? std::optional(r->status) : std::nullopt;
+  }
+  std::vector<std::pair<std::string, std::string>> toasts() {
+    std::vector<std::pair<std::string, std::string>> out;
+    auto store = vorl::components::toast_store(t.app()).get_untracked(t.app());
+    for (const auto& toast : store.toasts) {
+      out.emplace_back(toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+                       toast.description ? vorl::components::toast_plain_text(*toast.description)
+                                         : "");
+    }
+    return out;
+  }
+  bool enqueue_key(const ChapterKey& k, std::optional<std::string> group = std::nullopt) {
+    return t.update([&](fw::App& app) { return enqueue_with_group(app, k, std::move(group)); });
+  }
+};
+
+TEST_F(DownloadQueueTest, RunsOneAtATimeAndReportsProgress) {
+  install();
+  save_series(3);
+  hold("c1");
+  hold("c2");
+  for (const char* c : {"c1", "c2", "c3"}) ASSERT_TRUE(enqueue_key(key(c)));
+  EXPECT_EQ(state().current, key("c1"));
+  EXPECT_EQ(state().queued, (std::vector<ChapterKey>{key("c2"), key("c3")}));
+  ASSERT_FALSE(device->requests.empty());
+  EXPECT_EQ(device->requests.back().detail, "3 chapters left");
+  EXPECT_EQ(device->requests.back().progress, 0.0F);
+  EXPECT_EQ(device->requests.back().title, "Downloading chapters");
+
+  ASSERT_TRUE(eventually([&] { return held_count() > 0; }));
+  release("c1");
+  ASSERT_TRUE(eventually([&] { return state().current == key("c2"); }));
+  EXPECT_EQ(status("c1"), DownloadStatus::Complete);
+  EXPECT_EQ(device->requests.back().detail, "2 chapters left");
+  EXPECT_FLOAT_EQ(device->requests.back().progress, 1.0F / 3.0F);
+
+  release("c2");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  EXPECT_EQ(status("c3"), DownloadStatus::Complete);
+  EXPECT_EQ(device->stops, 1);
+  EXPECT_EQ(vorl::use::current_keep_running(), 0u);
+
+  // A later batch counts from nothing.
+  save_series(1, 1, "m2");
+  ASSERT_TRUE(enqueue_key(key("c1", "m2")));
+  EXPECT_EQ(device->requests.back().detail, "1 chapter left");
+  EXPECT_EQ(device->requests.back().progress, 0.0F);
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(DownloadQueueTest, RepeatedAndLocalChaptersAreNotQueued) {
+  install();
+  save_series(2);
+  hold("c1");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(enqueue_key(key("c2")));
+  writes_landed();
+  auto before = row("c2");
+  ASSERT_TRUE(before.has_value());
+  EXPECT_EQ(before->status, DownloadStatus::Queued);
+  t.advance_clock(5s);  // a second write would stamp a later time
+  EXPECT_FALSE(enqueue_key(key("c1"), "other group"));
+  EXPECT_FALSE(enqueue_key(key("c2")));
+  EXPECT_FALSE(enqueue_key({"local", "m1", "c1"}));
+  writes_landed();
+  EXPECT_EQ(row("c2"), before);
+  EXPECT_EQ(state().queued, std::vector<ChapterKey>{key("c2")});
+  release("c1");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+}
+
+TEST_F(DownloadQueueTest, APausedDownloadStaysPausedAfterItsJobIsAborted) {
+  install();
+  save_series(2, 3);
+  hold("c1");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(enqueue_key(key("c2")));
+  ASSERT_TRUE(eventually([&] { return held_count() > 0; }));
+  t.update([&](fw::App& app) { pause_download(app, key("c1")); });
+  // The next chapter starts at once; the paused one reads "paused" once its job is gone.
+  EXPECT_EQ(state().current, key("c2"));
+  ASSERT_TRUE(eventually([&] { return status("c1") == DownloadStatus::Paused; }));
+  // The aborted fetch answering late changes nothing.
+  release("c1");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  std::this_thread::sleep_for(50ms);
+  writes_landed();
+  EXPECT_EQ(status("c1"), DownloadStatus::Paused);
+  EXPECT_EQ(status("c2"), DownloadStatus::Complete);
+  EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(DownloadQueueTest, AResumeRightAfterAPauseReadsQueued) {
+  install();
+  save_series(2, 3);
+  hold("c1");
+  hold("c2");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(enqueue_key(key("c2")));
+  ASSERT_TRUE(eventually([&] { return held_count() > 0; }));
+  t.update([&](fw::App& app) {
+    pause_download(app, key("c1"));
+    resume_download(app, key("c1"));
+  });
+  EXPECT_EQ(state().current, key("c2"));
+  EXPECT_EQ(state().queued, std::vector<ChapterKey>{key("c1")});
+  writes_landed();
+  // Once the paused job's work is surely gone, nothing has written over the resume.
+  std::this_thread::sleep_for(50ms);
+  t.run_until_parked();
+  writes_landed();
+  EXPECT_EQ(status("c1"), DownloadStatus::Queued);
+  release("c1");
+  release("c2");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  EXPECT_EQ(status("c1"), DownloadStatus::Complete);
+}
+
+TEST_F(DownloadQueueTest, DeletingTheRunningChapterRemovesItsFilesAndRowForGood) {
+  install();
+  save_series(2, 3);
+  hold("c1");
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(enqueue_key(key("c2")));
+  ASSERT_TRUE(eventually([&] { return held_count() > 0; }));
+  // A page already in place, so there is a folder to remove.
+  ASSERT_TRUE(eventually([&] {
+    auto r = row("c1");
+    return r && r->directory && r->status == DownloadStatus::Downloading;
+  }));
+  auto record = *row("c1");
+  auto deleting = t.update([&](fw::App& app) { return delete_download(app, record); });
+  auto waiting = t.app().foreground().spawn(std::move(deleting));
+  ASSERT_TRUE(eventually([&] { return waiting.is_finished(); }));
+  release("c1");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  std::this_thread::sleep_for(50ms);
+  writes_landed();
+  EXPECT_FALSE(row("c1").has_value());
+  EXPECT_FALSE(fs::exists(*record.directory));
+  EXPECT_EQ(status("c2"), DownloadStatus::Complete);
+  EXPECT_TRUE(toasts().empty());
+}
+
+TEST_F(DownloadQueueTest, PauseAllStartsNoWaitingChapterAndResumeAllKeepsTheOrder) {
+  install();
+  save_series(3);
+  hold("c1");
+  for (const char* c : {"c1", "c2", "c3"}) ASSERT_TRUE(enqueue_key(key(c)));
+  ASSERT_TRUE(eventually([&] { return held_count() > 0; }));
+  std::vector<std::optional<ChapterKey>> currents;
+  t.update([&](fw::App& app) {
+    pause_all_downloads(app, {key("c1"), key("c2"), key("c3")});
+    currents.push_back(state().current);
+  });
+  EXPECT_EQ(currents, (std::vector<std::optional<ChapterKey>>{std::nullopt}));
+  ASSERT_TRUE(eventually([&] {
+    return status("c1") == DownloadStatus::Paused && status("c2") == DownloadStatus::Paused &&
+           status("c3") == DownloadStatus::Paused;
+  }));
+  for (const auto& url : fetched()) EXPECT_NE(url.find("/c1/"), std::string::npos) << url;
+
+  served.release_all();
+  served.clear_fetched();
+  t.update([&](fw::App& app) { resume_all_downloads(app, {key("c3"), key("c1"), key("c2")}); });
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  std::vector<std::string> order;
+  for (const auto& url : fetched()) {
+    auto chapter = url.substr(url.find(".org/") + 5, 2);
+    if (order.empty() || order.back() != chapter) order.push_back(chapter);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"c3", "c1", "c2"}));
+}
+
+TEST_F(DownloadQueueTest, AFailedJobMarksTheRowAndSaysWhyInAToast) {
+  install();
+  records::ParsedManifest manifest;
+  manifest.manga.id = {"m1"};
+  manifest.manga.title = "Series";
+  manifest.manga.attribution.source = {"src"};
+  manifest.chapters.push_back({.id = {"nogroups"}, .number = "1"});
+  records::Chapter empty{.id = {"empty"}, .number = "2"};
+  empty.groups["g"] = records::GroupPages(std::vector<records::Page>{});
+  manifest.chapters.push_back(empty);
+  records::Chapter choose{.id = {"choose"}, .number = "3"};
+  choose.groups["A"] = records::GroupPages(std::string("/chapter/a"));
+  choose.groups["C"] = records::GroupPages(
+      std::vector<records::Page>{{.url = *url::parse("https://img.example.org/choose/C1")}});
+  manifest.chapters.push_back(choose);
+  ASSERT_TRUE(storage::save_series_manifest(*db, manifest, 1).has_value());
+
+  struct Case {
+    ChapterKey key;
+    std::optional<std::string> group;
+    std::optional<std::string> failure;  // none: completes
+    bool row_written;
+  };
+  const Case cases[] = {
+      {{"src", "unknown", "c1"}, std::nullopt, std::string(kNoStoredManifest), false},
+      {key("gone"), std::nullopt, std::string(kChapterNotListed), false},
+      {key("nogroups"), std::nullopt, std::string(kNoGroupsToDownload), true},
+      {key("empty"), std::nullopt, std::string(kChapterHasNoPages), true},
+      // The requested group is gone: the first group listing pages is downloaded.
+      {key("choose"), "B", std::nullopt, true},
+  };
+  std::size_t failures = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key.manga_id + "/" + c.key.chapter_id);
+    ASSERT_TRUE(enqueue_key(c.key, c.group));
+    ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+    writes_landed();
+    auto written = row(c.key.chapter_id, c.key.manga_id);
+    ASSERT_EQ(written.has_value(), c.row_written);
+    if (c.failure) {
+      ++failures;
+      ASSERT_EQ(toasts().size(), failures);
+      EXPECT_EQ(toasts().back(), std::pair(std::string(kDownloadFailedTitle), *c.failure));
+      if (written) {
+        EXPECT_EQ(written->status, DownloadStatus::Failed);
+        EXPECT_EQ(written->error, c.failure);
+      }
+    } else {
+      EXPECT_EQ(written->status, DownloadStatus::Complete);
+    }
+  }
+  EXPECT_EQ(fetched(), std::vector<std::string>{"https://img.example.org/choose/C1"});
+}
+
+TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesRefuse) {
+  install(false);
+  save_series(1);
+  ASSERT_TRUE(enqueue_key(key("c1")));
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  writes_landed();
+  ASSERT_EQ(toasts().size(), 1u);
+  EXPECT_EQ(toasts()[0], std::pair(std::string(kDownloadFailedTitle),
+                                   std::string("no network in these tests")));
+  auto record = *row("c1");
+  EXPECT_EQ(record.status, DownloadStatus::Failed);
+
+  auto deleting = t.update([&](fw::App& app) { return delete_download(app, record); });
+  auto waiting = t.app().foreground().spawn(std::move(deleting));
+  ASSERT_TRUE(eventually([&] { return waiting.is_finished(); }));
+  EXPECT_TRUE(row("c1").has_value());  // nothing deleted
+  ASSERT_EQ(toasts().size(), 2u);
+  EXPECT_EQ(toasts()[1], std::pair(std::string(kDeleteFailedTitle),
+                                   std::string(kNoDownloadFolder) + "no network in these tests"));
+}
+
+TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloaded) {
+  install();
+  save_series(5);
+  hold("c2");
+  records::DownloadRecord complete;
+  complete.chapter_id = {"c3"};
+  complete.status = DownloadStatus::Complete;
+  std::size_t queued = t.update([&](fw::App& app) {
+    return download_unread_chapters(app, "src", "m1", {"c1", "c2", "c3", "c4", "c5"},
+                                    {"c1", "c5"}, {complete});
+  });
+  EXPECT_EQ(queued, 2u);
+  EXPECT_EQ(state().current, key("c2"));
+  EXPECT_EQ(state().queued, std::vector<ChapterKey>{key("c4")});
+  ASSERT_FALSE(toasts().empty());
+  EXPECT_EQ(toasts().back(), std::pair(std::string("Downloading 2 chapters"),
+                                       std::string("Follow them in Downloads.")));
+  release("c2");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+  t.update([&](fw::App& app) {
+    download_unread_chapters(app, "src", "m1", {"c1", "c2"}, {"c1"}, {});
+  });
+  EXPECT_EQ(toasts().back().first, "Downloading 1 chapters");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+}
+
+}  // namespace
+}  // namespace velpra::ui::services
+
+namespace velpra::ui::services {
+namespace {
+
+// A device that refuses every keep-running request with its own text.
+struct RefusingDevice final : vorl::use::DeviceAdapter {
+  std::string text;
+  explicit RefusingDevice(std::string t) : text(std::move(t)) {}
+  std::optional<std::string> keep_running(const vorl::use::KeepRunningRequest&) override {
+    return text;
+  }
+};
+
+TEST_F(DownloadQueueTest, ManyEnqueuesInOneUpdateInvalidateOnceAndLogANoServiceRefusalOnce) {
+  install();
+  save_series(5);
+  served.hold("/c");
+  int notices = 0;
+  t.update([&](fw::App& app) {
+    set_sync_change_listener(app, SyncListener::ListServer, [&](fw::App&) { ++notices; });
+  });
+  for (const char* refusal : {"no service", "the device is busy"}) {
+    SCOPED_TRACE(refusal);
+    vorl::use::set_device_adapter(std::make_shared<RefusingDevice>(refusal));
+    vorl::testing::LogCapture log;
+    notices = 0;
+    t.update([&](fw::App& app) {
+      resume_all_downloads(app, {key("c1"), key("c2"), key("c3"), key("c4"), key("c5")});
+      pause_all_downloads(app, {key("c1"), key("c2"), key("c3"), key("c4"), key("c5")});
+    });
+    EXPECT_EQ(notices, 1);
+    std::size_t refusals = 0;
+    for (const auto& message : log.messages()) {
+      if (message.find("could not keep the downloads running") != std::string::npos) ++refusals;
+    }
+    // "no service" was logged before this test in this process or here, once at most; any other
+    // refusal each time the queue asks.
+    if (std::string_view(refusal) == "no service") {
+      EXPECT_LE(refusals, 1u);
+    } else {
+      EXPECT_EQ(refusals, 9u);  // five enqueues and four pauses with work left
+    }
+    ASSERT_TRUE(eventually([&] { return status("c1") == DownloadStatus::Paused; }));
+  }
+}
+
+}  // namespace
+}  // namespace velpra::ui::services

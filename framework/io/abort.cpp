@@ -1,0 +1,26 @@
+#include "framework/io/abort.h"
+
+namespace fw::io {
+namespace {
+
+struct GoneAwaiter {
+  std::shared_ptr<detail::TaskCore> core;
+  bool await_ready() const { return core->is_gone(); }
+  bool await_suspend(std::coroutine_handle<> h) {
+    return core->watch_gone(detail::suspend_current(h));
+  }
+  void await_resume() const noexcept {}
+};
+
+}  // namespace
+
+Task<void> IoAbort::abort() const {
+  auto core = core_;
+  if (!core) co_return;
+  core->cancel();
+  co_await GoneAwaiter{core};
+}
+
+bool IoAbort::gone() const { return !core_ || core_->is_gone(); }
+
+}  // namespace fw::io
