@@ -339,8 +339,10 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
                                        app);
   }();
   // A plain select never filters and never offers to create.
+  // The trigger's labels come from all items, so they are read before the items move on.
+  std::string trigger_text = p.value_element ? std::string() : select_trigger_text(p.items, selected);
   auto shown = std::make_shared<const std::vector<ListboxGroup>>(select_shown_groups(
-      p.items, search_text, p.no_filter || !p.searchable,
+      std::move(p.items), search_text, p.no_filter || !p.searchable,
       p.searchable ? p.create_mode : SelectCreateMode::Off, p.create_at_end, create_label));
   std::vector<const ListboxItem*> navigable;
   std::size_t shown_entries = 0;
@@ -420,7 +422,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   // 8. Trigger text.
   fw::AnyElement value_shown = [&]() -> fw::AnyElement {
     if (p.value_element) return std::move(*p.value_element);
-    std::string text = select_trigger_text(p.items, selected);
+    std::string text = std::move(trigger_text);
     fw::Div box = fw::div().flex_1().min_w(fw::px(0)).overflow_hidden().truncate();
     if (text.empty()) {
       box.text_color(theme.text_faint);
@@ -662,7 +664,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   }
 
   Listbox box(fw::child_id(id, "listbox"));
-  box.items = *shown;
+  box.shared_items = shown;
   box.ignore_filter = true;
   box.value = selected;
   box.highlighted = highlight;
