@@ -45,6 +45,7 @@ struct SelectFixture {
   float top = 0;
   std::optional<fw::Entity<InputState>> after;  // a text field
   std::optional<fw::FocusHandle> next_stop;     // the tab stop after the select
+  int renders = 0;
 
   float left = 0;
 
@@ -58,6 +59,7 @@ struct SelectFixture {
       install_builtin_icons(app);
     });
     h.set([this](fw::Window& w, fw::App& a) {
+      ++renders;
       SelectProps p = menu ? select_menu_props(kSelect) : select_props(kSelect);
       p.items = items;
       p.placeholder = "Pick one";
@@ -223,6 +225,53 @@ TEST(Select, PressesOnTheTriggerAndOutside) {
   f.settle();
   EXPECT_FALSE(f.is_open());
   EXPECT_EQ(f.open_changes, (std::vector<bool>{true, false}));
+}
+
+TEST(Select, HoverMovesTheHighlightAndAnIdlePopupDrawsNothing) {
+  SelectFixture f;
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  // Nothing changes while it rests open: no render, measurements included.
+  const int before = f.renders;
+  f.h.advance(std::chrono::milliseconds(500));
+  f.h.win->draw();
+  EXPECT_EQ(f.renders, before);
+
+  // The pointer over a row moves the popup's highlight; Enter on the trigger chooses it.
+  f.h.win->move_to(f.h.win->center_of(fw::child_id(fw::child_id(kSelect, "listbox"), "0-2")));
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.changes, (std::vector<SelectValues>{{"c"}}));
+}
+
+TEST(SelectMenu, ACallersSearchFieldIsEmptiedAndToldOnClose) {
+  std::optional<fw::Entity<InputState>> field;
+  std::vector<std::string> told;
+  SelectFixture f(true);
+  f.h.t.update([&](fw::App& a) { field = new_input_state(a); });
+  f.configure = [&](SelectProps& p) {
+    p.search = SelectSearchField{*field, *field->read(f.h.app()).text};
+    p.on_search_change = std::make_shared<const SelectTextCallback>(
+        [&](const std::string& t, fw::Window&, fw::App&) { told.push_back(t); });
+  };
+  f.redraw();
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  f.h.win->type_text("al");
+  f.redraw();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"Alpha"}));
+  f.h.win->keystroke("escape");
+  f.settle();
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(*field->read(f.h.app()).text, "");
+  EXPECT_EQ(told, (std::vector<std::string>{"a", "al", ""}));
+
+  // Closed again with the field already empty: nobody is told.
+  f.h.win->keystroke("down");
+  f.settle();
+  f.h.win->keystroke("escape");
+  f.settle();
+  EXPECT_EQ(told.size(), 3u);
 }
 
 TEST(Select, TabOnTheTriggerClosesAndMovesOn) {
