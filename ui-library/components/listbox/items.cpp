@@ -85,20 +85,17 @@ std::optional<int> listbox_match_rank(std::string_view text, std::string_view te
   return listbox_rank_lowered(velpra::text::lowercase(text), velpra::text::lowercase(term));
 }
 
-std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
-                                                 std::string_view term) {
-  if (term.empty()) return groups;
-  const std::string lowered_term = velpra::text::lowercase(term);
+std::vector<ListboxGroup> rank_groups_by(std::vector<ListboxGroup> groups,
+                                         const ListboxItemRank& rank_of) {
   std::vector<ListboxGroup> kept;
   std::vector<RankedListboxEntry> run;
-  std::string scratch;
   for (ListboxGroup& group : groups) {
     ListboxGroup out;
     bool has_item = false;
     for (std::size_t i = 0; i < group.size(); ++i) {
       ListboxItem& entry = group[i];
       if (entry.kind == ListboxItemKind::Item) {
-        if (auto rank = listbox_item_rank(entry, lowered_term, scratch)) {
+        if (auto rank = rank_of(entry)) {
           if (!has_item) out.reserve(group.size());
           run.push_back({*rank, i});
           has_item = true;
@@ -112,6 +109,16 @@ std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> group
     if (has_item) kept.push_back(std::move(out));
   }
   return kept;
+}
+
+std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
+                                                 std::string_view term) {
+  if (term.empty()) return groups;
+  const std::string lowered_term = velpra::text::lowercase(term);
+  std::string scratch;
+  return rank_groups_by(std::move(groups), [&](const ListboxItem& item) {
+    return listbox_item_rank(item, lowered_term, scratch);
+  });
 }
 
 std::vector<ListboxItem> navigable_items(const std::vector<ListboxGroup>& groups) {
