@@ -357,6 +357,45 @@ TEST(SelectMenu, FocusKeeperLetsTabAndOtherFieldsTakeTheFocus) {
   EXPECT_TRUE(f.after->read(f.h.app()).focus_handle.is_focused(f.h.window()));
 }
 
+// Gives one item named after the term it follows, and counts the terms it was handed.
+class SelectTermSource : public ItemsSource<ListboxItem> {
+ public:
+  explicit SelectTermSource(ItemsTermSignal term) : term_(std::move(term)) {}
+  std::shared_ptr<const std::vector<ListboxItem>> items(fw::App& app) override {
+    const std::optional<std::string> t = term_.get(app);
+    if (!t) return nullptr;
+    return std::make_shared<const std::vector<ListboxItem>>(
+        std::vector<ListboxItem>{ListboxItem("v-" + *t, "for " + *t)});
+  }
+  bool is_loading(fw::App&) override { return false; }
+  bool is_pending(fw::App&) override { return false; }
+
+ private:
+  ItemsTermSignal term_;
+};
+
+TEST(SelectMenu, AnItemsQueryFollowsTheSearchTextWhileOpen) {
+  SelectFixture f(true, [](SelectProps& p) {
+    p.items_query = ItemsQuery<ListboxItem>{
+        [](ItemsTermSignal term, fw::App&) { return std::make_shared<SelectTermSource>(term); },
+        {}};
+    p.no_filter = true;
+  });
+  // Opened: the empty search text reaches the source on the next turn.
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  f.h.t.run_until_parked();
+  f.redraw();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"for "}));
+  f.h.win->type_text("ab");
+  f.h.t.run_until_parked();
+  f.redraw();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"for ab"}));
+  f.h.win->keystroke("down");
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.changes, (std::vector<SelectValues>{{"v-ab"}}));
+}
+
 TEST(SelectMenu, CreateEntryCallsOnlyTheCreateCallback) {
   SelectFixture f(true);
   f.configure = [](SelectProps& p) { p.create_mode = SelectCreateMode::WhenNoMatch; };
