@@ -23,6 +23,7 @@
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/listbox/listbox.h"
+#include "ui-library/components/select/select.h"
 #include "framework/window/testing/test_window.cpp"
 #include "ui-library/testing/alloc_count.cpp"
 
@@ -175,7 +176,13 @@ void BM_ListboxFilterKeystroke(benchmark::State& state) {
   const char* const accents[] = {"é", "été", "été Ångstr"};
   const std::size_t which = state.range(1) == 1 ? 0 : state.range(1) == 3 ? 1 : 2;
   const std::string term = accented ? accents[which] : ascii[which];
-  for (auto _ : state) benchmark::DoNotOptimize(filter_and_rank_groups(items, term));
+  for (auto _ : state) {
+    // The caller hands its items over by value; the copy is its own, not the keystroke's.
+    state.PauseTiming();
+    std::vector<ListboxGroup> copy = items;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(filter_and_rank_groups(std::move(copy), term));
+  }
 }
 BENCHMARK(BM_ListboxFilterKeystroke)
     ->Args({0, 1})
@@ -185,6 +192,74 @@ BENCHMARK(BM_ListboxFilterKeystroke)
     ->Args({1, 3})
     ->Args({1, 10})
     ->Unit(benchmark::kMillisecond);
+
+// A select menu over 10,000 options with its virtual list, as the reader's chapter select.
+struct SelectMenuPage {
+  fw::TestApp t;
+  std::vector<ListboxGroup> items;
+  std::optional<fw::testing::TestWindow> win;
+  bool shown = false;
+
+  explicit SelectMenuPage(bool accented) : items(select_bench_items(10000, accented)) {
+    t.update([](fw::App& app) {
+      register_library_actions(app);
+      register_focus_bindings(app);
+      register_text_input_bindings(app);
+      install_builtin_icons(app);
+    });
+    win.emplace(t, fw::Size{1180, 760}, [this](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      fw::Div root = fw::div().id("root").size_full();
+      if (!shown) return root;
+      SelectProps p = select_menu_props(fw::ElementId("bench-select"));
+      p.items = items;
+      p.virtualize = true;
+      p.width = 300;
+      root.child(render_select(std::move(p), w, a));
+      return root;
+    });
+    win->draw();
+  }
+  fw::Point trigger() {
+    return win->center_of(fw::child_id(fw::ElementId("bench-select"), "trigger"));
+  }
+};
+
+// From a drawn, closed select to the first frame with the popup (render, layout, paint).
+void BM_SelectMenuOpenFrame(benchmark::State& state) {
+  SelectMenuPage page(false);
+  page.shown = true;
+  page.win->refresh();
+  page.win->keystroke("tab");  // the trigger takes the focus
+  for (auto _ : state) {
+    page.win->keystroke("enter");
+    state.PauseTiming();
+    page.win->keystroke("escape");
+    page.win->advance_clock(std::chrono::milliseconds(200));  // the fade-out ends
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_SelectMenuOpenFrame)->Unit(benchmark::kMillisecond);
+
+// One character typed into the open menu's search field, with the frame after it: every
+// option filtered and ranked. ASCII and accented labels.
+void BM_SelectMenuTypedCharacterFrame(benchmark::State& state) {
+  SelectMenuPage page(state.range(0) != 0);
+  page.shown = true;
+  page.win->refresh();
+  page.win->click(page.trigger());
+  const std::string typed = state.range(0) != 0 ? "é" : "e";
+  const auto before = vorl::testing::allocation_count();
+  for (auto _ : state) {
+    page.win->type_text(typed);
+    state.PauseTiming();
+    page.win->keystroke("backspace");
+    state.ResumeTiming();
+  }
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(vorl::testing::allocation_count() - before),
+                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_SelectMenuTypedCharacterFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "ui-library/components/icon_names.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/layout/helpers.h"
+#include "ui-library/components/listbox/avatar.h"
 
 namespace vorl::components {
 namespace {
@@ -246,7 +247,7 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
   } else if (icons.leading_name) {
     leading_content = side_icon(*icons.leading_name, leading_spins, "leading-spin");
   } else if (avatar) {
-    leading_content = avatar_element_for_size(*avatar, icon_size);
+    leading_content = render_control_avatar(*avatar, icon_size, window, app);
   }
   if (trailing_slot) {
     trailing_content = std::move(*trailing_slot);

@@ -19,10 +19,10 @@
 #include "framework/time/instant.h"
 #include "framework/window/focus.h"
 #include "ui-library/components/action/group.h"
-#include "ui-library/components/data_display/avatar.h"
 #include "ui-library/components/form_field/context.h"
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/input/sync.h"
+#include "ui-library/components/listbox/items.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -62,7 +62,7 @@ struct Input {
   bool leading = false;
   std::optional<bool> trailing;  // none: unset
   bool loading = false;
-  std::optional<Avatar> avatar;
+  std::optional<AvatarSpec> avatar;  // the choice controls' compact avatar
   std::shared_ptr<fw::AnyElement> leading_slot, trailing_slot;
   std::vector<std::shared_ptr<fw::AnyElement>> children;
   bool disabled = false;
@@ -108,7 +108,7 @@ struct Input {
   Input&& with_loading_icon(std::string name) && {
     return (loading_icon = std::move(name), std::move(*this));
   }
-  Input&& with_avatar(Avatar a) && { return (avatar = std::move(a), std::move(*this)); }
+  Input&& with_avatar(AvatarSpec a) && { return (avatar = std::move(a), std::move(*this)); }
   Input&& with_leading_slot(fw::AnyElement e) && {
     return (leading_slot = std::make_shared<fw::AnyElement>(std::move(e)), std::move(*this));
   }

@@ -1,6 +1,8 @@
 #include "ui-library/components/listbox/items.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/text/case_mapping.h"
@@ -16,12 +18,44 @@ std::optional<int> listbox_rank_lowered(std::string_view lowered_text, std::stri
   return 2;
 }
 
-std::optional<int> listbox_item_rank(const ListboxItem& item, std::string_view lowered_term) {
-  std::optional<int> best =
-      listbox_rank_lowered(velpra::text::lowercase(item.label), lowered_term);
+struct ListboxLoweredHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+};
+
+// `text` lower-cased with the full mapping. ASCII text maps letter by letter into `scratch` (the
+// full mapping changes nothing else there); other text is looked up in a per-thread table of the
+// mapping's results, so an open select menu does not map its thousands of labels again on every
+// render. The table is emptied when it grows past its bound.
+std::string_view listbox_lowered(std::string_view text, std::string& scratch) {
+  bool ascii = true;
+  for (const char ch : text) {
+    if (static_cast<unsigned char>(ch) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) {
+    scratch.assign(text);
+    for (char& ch : scratch) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    return scratch;
+  }
+  constexpr std::size_t kListboxLoweredLimit = 65536;
+  thread_local std::unordered_map<std::string, std::string, ListboxLoweredHash, std::equal_to<>>
+      lowered;
+  if (auto it = lowered.find(text); it != lowered.end()) return it->second;
+  if (lowered.size() >= kListboxLoweredLimit) lowered.clear();
+  return lowered.emplace(std::string(text), velpra::text::lowercase(text)).first->second;
+}
+
+std::optional<int> listbox_item_rank(const ListboxItem& item, std::string_view lowered_term,
+                                     std::string& scratch) {
+  std::optional<int> best = listbox_rank_lowered(listbox_lowered(item.label, scratch), lowered_term);
   for (const std::string& keyword : item.keywords) {
     if (best == 0) break;
-    const auto rank = listbox_rank_lowered(velpra::text::lowercase(keyword), lowered_term);
+    const auto rank = listbox_rank_lowered(listbox_lowered(keyword, scratch), lowered_term);
     if (rank && (!best || *rank < *best)) best = rank;
   }
   return best;
@@ -51,10 +85,8 @@ std::optional<int> listbox_match_rank(std::string_view text, std::string_view te
   return listbox_rank_lowered(velpra::text::lowercase(text), velpra::text::lowercase(term));
 }
 
-std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
-                                                 std::string_view term) {
-  if (term.empty()) return groups;
-  const std::string lowered_term = velpra::text::lowercase(term);
+std::vector<ListboxGroup> rank_groups_by(std::vector<ListboxGroup> groups,
+                                         const ListboxItemRank& rank_of) {
   std::vector<ListboxGroup> kept;
   std::vector<RankedListboxEntry> run;
   for (ListboxGroup& group : groups) {
@@ -63,7 +95,7 @@ std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> group
     for (std::size_t i = 0; i < group.size(); ++i) {
       ListboxItem& entry = group[i];
       if (entry.kind == ListboxItemKind::Item) {
-        if (auto rank = listbox_item_rank(entry, lowered_term)) {
+        if (auto rank = rank_of(entry)) {
           if (!has_item) out.reserve(group.size());
           run.push_back({*rank, i});
           has_item = true;
@@ -77,6 +109,16 @@ std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> group
     if (has_item) kept.push_back(std::move(out));
   }
   return kept;
+}
+
+std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
+                                                 std::string_view term) {
+  if (term.empty()) return groups;
+  const std::string lowered_term = velpra::text::lowercase(term);
+  std::string scratch;
+  return rank_groups_by(std::move(groups), [&](const ListboxItem& item) {
+    return listbox_item_rank(item, lowered_term, scratch);
+  });
 }
 
 std::vector<ListboxItem> navigable_items(const std::vector<ListboxGroup>& groups) {

@@ -90,6 +90,13 @@ std::optional<int> listbox_match_rank(std::string_view text, std::string_view te
 std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
                                                  std::string_view term);
 
+// The run and group rules of every choice list's search: items for which `rank` gives none are
+// dropped, the others ordered by rank (0 first, at most 2; stable) within each run between
+// headings and separators; groups left without an item are dropped.
+using ListboxItemRank = std::function<std::optional<int>(const ListboxItem&)>;
+std::vector<ListboxGroup> rank_groups_by(std::vector<ListboxGroup> groups,
+                                         const ListboxItemRank& rank);
+
 // The entries of kind Item that are not disabled, in list order.
 std::vector<ListboxItem> navigable_items(const std::vector<ListboxGroup>& groups);
 // Every entry of every group, in list order.

@@ -269,16 +269,23 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
       id, value_binding, value, default_value, on_change, window, app);
 
   // 4. Items.
-  std::vector<ListboxGroup> groups = std::move(items);
-  if (!ignore_filter) groups = filter_and_rank_groups(std::move(groups), search_term);
-  if (virtualize) {
-    ListboxGroup flat = flatten_groups(std::move(groups));
-    groups.clear();
-    groups.push_back(std::move(flat));
-  }
   // The navigable entries by address: copying ten thousand entries every render costs more than
   // the rest of the frame.
-  const auto shared_groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
+  std::shared_ptr<const std::vector<ListboxGroup>> shared_groups;
+  if (shared_items && (!virtualize || shared_items->size() == 1)) {
+    shared_groups = shared_items;
+  } else {
+    std::vector<ListboxGroup> groups = shared_items ? *shared_items : std::move(items);
+    if (!ignore_filter && !shared_items) {
+      groups = filter_and_rank_groups(std::move(groups), search_term);
+    }
+    if (virtualize) {
+      ListboxGroup flat = flatten_groups(std::move(groups));
+      groups.clear();
+      groups.push_back(std::move(flat));
+    }
+    shared_groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
+  }
   const std::vector<ListboxGroup>& shown = *shared_groups;
   std::vector<const ListboxItem*> navigable;
   bool any_item = false;

@@ -39,6 +39,9 @@ struct ListboxDefaults {
 struct Listbox {
   fw::ElementId id;
   std::vector<ListboxGroup> items{ListboxGroup{}};
+  // Groups the caller has already filtered and keeps for its own listeners: drawn as they are,
+  // in place of `items`, without a copy.
+  std::shared_ptr<const std::vector<ListboxGroup>> shared_items;
   std::optional<std::size_t> highlighted;
   ListboxValues default_value;
   std::optional<ListboxValues> value;

@@ -43,6 +43,14 @@ TEST(ListboxRanking, RanksByEqualPrefixSubstringWithFullLowerCasing) {
   for (const Case& c : cases) {
     EXPECT_EQ(listbox_match_rank(c.text, c.term), c.rank) << c.term << " in " << c.text;
   }
+  // The filter lowers labels through its table of earlier results (and ASCII by hand): the
+  // same answers the first time and from the table.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Case& c : cases) {
+      const auto kept = filter_and_rank_groups({listbox_labels({c.text})}, c.term);
+      EXPECT_EQ(!kept.empty(), c.rank.has_value()) << c.term << " in " << c.text << " pass " << pass;
+    }
+  }
 }
 
 TEST(ListboxRanking, FilterKeepsRunsGroupsAndOrder) {
