@@ -97,15 +97,12 @@ fw::AnyElement incognito_button(bool collapsed, fw::Window& window, fw::App& app
         incognito.set(wanted, a);
       });
   button.accessible_label = name;
-  if (on && collapsed) {
-    button = std::move(button)
-                 .with_color(vorl::theme::ColorRole::Primary)
-                 .with_variant(vorl::theme::ColorVariant::Soft);
-  } else {
-    button = std::move(button)
-                 .with_color(vorl::theme::ColorRole::Neutral)
-                 .with_variant(vorl::theme::ColorVariant::Ghost);
-  }
+  // Set here, not by the providers: collapsed, the colour alone shows that incognito is on.
+  const bool shows_state = on && collapsed;
+  button.color = shows_state ? vorl::theme::ColorRole::Primary : vorl::theme::ColorRole::Neutral;
+  button.variant = shows_state ? vorl::theme::ColorVariant::Soft : vorl::theme::ColorVariant::Ghost;
+  button.color_set = true;
+  button.variant_set = true;
   if (collapsed) {
     button.tooltip = name;
   } else {

@@ -166,6 +166,7 @@ fw::AnyElement tab_bar(const TabBarInput& input, fw::Window& window, fw::App& ap
     fw::accessibility::Properties tab_a11y;
     tab_a11y.role = fw::accessibility::Role::Tab;
     tab_a11y.name = entry.label;
+    tab_a11y.selected = marked;
     bar.child(fw::AnyElement(
         fw::div()
             .id(entry.id)
