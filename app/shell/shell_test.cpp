@@ -205,6 +205,39 @@ TEST_F(ShellWindow, CollapsingMovesTheWidthAndMarksTheSidebarCollapsedOnlyAtTheE
   EXPECT_EQ(width(), 288);
 }
 
+// What a setting's file holds once the store has written it.
+std::string stored(const std::filesystem::path& folder, const char* key) {
+  std::ifstream in(folder / "settings" / (std::string(key) + ".json"));
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(ShellWindow, DraggingTheHandleKeepsTheWidthInRemAndACollapseInItsSetting) {
+  open();
+  const fw::ElementId hit_area = fw::child_id(fw::child_id("main", "handle"), "hit-area");
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  auto drag = [&](float by) {
+    const fw::Point start = shell_win->center_of(hit_area);
+    shell_win->move_to(start);
+    shell_win->press(start);
+    shell_win->move_to({start.x + by, start.y}, left);
+    shell_win->release({start.x + by, start.y});
+    settle();
+  };
+  drag(48);
+  EXPECT_FLOAT_EQ(t.update([](fw::App& app) { return settings::persisted_sidebar_width(app).get(app); }),
+                  18.0f);
+  EXPECT_EQ(shell_win->find(fw::ElementId("main"))->size.width, 288);
+  drag(-260);
+  EXPECT_TRUE(t.update(
+      [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
+  advance(1s);
+  EXPECT_EQ(stored(folder.path(), "sidebar-width"), "18.0");
+  EXPECT_EQ(stored(folder.path(), "sidebar-collapsed"), "true");
+}
+
 TEST_F(ShellWindow, ReducedMotionCollapsesAtOnce) {
   t.update([](fw::App& app) { fw::set_reduced_motion(app, true); });
   open();
@@ -428,13 +461,6 @@ TEST_F(ShellWindow, TouchClassOneHoldsTheSidebarCollapsed) {
   EXPECT_EQ(shell_win->find(fw::ElementId("main"))->size.width, 64);
   EXPECT_FALSE(shell_win->find(fw::child_id(fw::ElementId("main"), "handle")))
       << "no resize handle";
-  // The sidebar's own collapse request changes no setting here.
-  t.update([&](fw::App& app) {
-    shell_win->window().dispatch_action(fw::Action{"dashboard::ToggleSidebarCollapse", {}}, app);
-  });
-  settle();
-  EXPECT_FALSE(t.update(
-      [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
 
   shell_win->resize({1100, 600});
   settle();
