@@ -498,3 +498,68 @@ TEST(ShellTables, ContentHeightIsTheGroupsAndTheirGaps) {
 
 }  // namespace
 }  // namespace velpra::ui::shell
+
+namespace velpra::ui::shell {
+namespace {
+
+// The tab bar alone, drawn from the input the test sets.
+class TabBarAlone : public ::testing::Test, public testing::PageFixture {
+ protected:
+  std::vector<std::string> badges() {
+    bar = input;
+    win.refresh();
+    std::vector<std::string> found;
+    for (const char* id : {"tab-home", "tab-library", "tab-updates", "tab-explore", "tab-more"}) {
+      const auto at = win.find(fw::child_id(fw::ElementId(id), "badge"));
+      const bool dot =
+          win.find(fw::child_id(fw::ElementId(id), "dot")).has_value();
+      // The tab's texts are its badge's, then its label.
+      std::string text;
+      if (at) {
+        const auto& tree = win.window().accessibility_tree();
+        for (const auto& node : tree.nodes) {
+          if (node.role == fw::accessibility::Role::Tab && node.text_end - node.text_begin == 2 &&
+              node.bounds.contains(at->center())) {
+            text = tree.texts[node.text_begin];
+          }
+        }
+        if (text.empty()) text = "?";
+      }
+      found.push_back(dot ? "dot" : text);
+    }
+    return found;
+  }
+
+  TabBarInput input;
+  std::optional<TabBarInput> bar;
+  fw::testing::TestWindow win{t, {600, 64}, [this](fw::Window& window, fw::App& app) {
+                                if (!bar) return fw::AnyElement(fw::div());
+                                return tab_bar(*bar, window, app);
+                              }};
+};
+
+TEST_F(TabBarAlone, BadgesOfUpdatesAndMore) {
+  struct Case {
+    std::uint32_t unseen;
+    std::uint64_t downloads;
+    bool update;
+    std::vector<std::string> badges;  // Home, Library, Updates, Explore, More
+  };
+  const Case cases[] = {
+      {0, 0, false, {"", "", "", "", ""}},
+      {99, 0, false, {"", "", "99", "", ""}},
+      {100, 0, false, {"", "", "99+", "", ""}},
+      {0, 3, false, {"", "", "", "", "3"}},
+      {0, 0, true, {"", "", "", "", "dot"}},
+      {0, 3, true, {"", "", "", "", "3"}},
+  };
+  for (const Case& c : cases) {
+    input.unseen_updates = c.unseen;
+    input.downloads = c.downloads;
+    input.update_waiting = c.update;
+    EXPECT_EQ(badges(), c.badges) << c.unseen << " " << c.downloads << " " << c.update;
+  }
+}
+
+}  // namespace
+}  // namespace velpra::ui::shell
