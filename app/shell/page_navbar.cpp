@@ -7,11 +7,10 @@
 #include "app/settings/persisted.h"
 #include "app/shell/sidebar_open.h"
 #include "framework/element/div.h"
-#include "framework/window/window_host.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/action/link.h"
 #include "ui-library/components/dashboard/sidebar_buttons.h"
 #include "ui-library/components/layout/breakpoints.h"
-#include "ui-library/router/framework_windows.h"
 #include "ui-library/router/links.h"
 
 namespace velpra::ui::shell {
@@ -20,9 +19,7 @@ namespace {
 using FlagSetter = std::function<void(bool, fw::Window&, fw::App&)>;
 
 std::shared_ptr<vorl::router::Navigator> window_navigator(fw::Window& window, fw::App& app) {
-  const auto handle = fw::window_handle_of(app, window);
-  if (!handle) return nullptr;
-  return vorl::router::window_link_navigator(vorl::router::router_window_id(*handle), app);
+  return vorl::router::window_link_navigator(vorl::components::link_window_id(window, app), app);
 }
 
 }  // namespace

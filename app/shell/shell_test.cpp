@@ -15,6 +15,7 @@
 #include "app/root.h"
 #include "app/services/download_queue_state.h"
 #include "app/settings/persisted.h"
+#include "app/shell/page_navbar.h"
 #include "app/shell/pages.h"
 #include "app/shell/service_reads.h"
 #include "app/shell/sidebar_open.h"
@@ -52,6 +53,13 @@ class ShellWindow : public ::testing::Test, public testing::PageFixture {
       if (field) {
         column.child(vorl::components::new_input(fw::ElementId("outside-field"), *field)
                          .render(window, app));
+      }
+      if (navbar) {
+        auto row = fw::div().flex().flex_row().h(fw::px(48)).flex_none();
+        if (auto back = navbar_back_button(window, app)) row.child(std::move(*back));
+        row.child(navbar_menu_button(window, app));
+        row.child(navbar_collapse_button(window, app));
+        column.child(padded_toolbar_row(fw::AnyElement(std::move(row))));
       }
       column.child(fw::AnyElement(
           fw::div().flex_1().min_h(fw::px(0)).child(fw::AnyView(*root).into_element())));
@@ -146,6 +154,8 @@ class ShellWindow : public ::testing::Test, public testing::PageFixture {
   std::optional<fw::Entity<Root>> root;
   // A text field above the root, standing in for any field of the window.
   std::optional<fw::Entity<vorl::components::InputState>> field;
+  // The page navbar's pieces above the root.
+  bool navbar = false;
   std::optional<fw::testing::TestWindow> shell_win;
 };
 
@@ -470,6 +480,38 @@ TEST_F(ShellWindow, TouchClassOneHoldsTheSidebarCollapsed) {
       [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
 }
 
+TEST_F(ShellWindow, NavbarPiecesOnTheDesktop) {
+  navbar = true;
+  open();
+  go_to("/library");
+  EXPECT_FALSE(showing("back")) << "never on the desktop";
+  EXPECT_TRUE(showing("collapse"));
+  click("collapse");
+  EXPECT_TRUE(t.update(
+      [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
+  advance(1s);
+
+  // The next start on the same folder starts collapsed.
+  fw::TestApp next;
+  vorl::use::set_storage_folder(next.app(), folder.path() / "settings");
+  EXPECT_TRUE(next.update(
+      [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
+}
+
+TEST_F(ShellWindow, NavbarPiecesInTouchMode) {
+  navbar = true;
+  touch_mode();
+  open({700, 600});
+  EXPECT_FALSE(showing("back")) << "no earlier entry";
+  EXPECT_FALSE(showing("menu"));
+  EXPECT_FALSE(showing("collapse"));
+  go_to("/library");
+  go_to("/stats");
+  ASSERT_TRUE(showing("back"));
+  click("back");
+  EXPECT_EQ(path(), "/library");
+}
+
 TEST(ShellTables, TabOfPathAndBadges) {
   struct Case {
     const char* path;
@@ -559,6 +601,49 @@ TEST_F(TabBarAlone, BadgesOfUpdatesAndMore) {
     input.update_waiting = c.update;
     EXPECT_EQ(badges(), c.badges) << c.unseen << " " << c.downloads << " " << c.update;
   }
+}
+
+}  // namespace
+}  // namespace velpra::ui::shell
+
+namespace velpra::ui::shell {
+namespace {
+
+class SidebarNavAlone : public ::testing::Test, public testing::PageFixture {
+ protected:
+  fw::Entity<SidebarNav> nav = t.update([](fw::App& app) { return new_sidebar_nav(app); });
+  fw::testing::TestWindow view_win{t, {240, 700}, [this](fw::Window&, fw::App&) {
+                                     return fw::AnyView(nav).into_element();
+                                   }};
+};
+
+TEST_F(SidebarNavAlone, ContentHeightIsWrittenOnAChangeOnly) {
+  // Drawn once already (the window draws when made): the measure is in place.
+  const auto height = t.update([&](fw::App& app) { return nav.read(app).content_height; });
+  auto measured = [&] { return t.update([&](fw::App& app) { return height.get_untracked(app); }); };
+  const auto links = view_win.find(fw::ElementId("links"));
+  const auto secondary = view_win.find(fw::ElementId("links-secondary"));
+  ASSERT_TRUE(links && secondary);
+  // Two groups and the distance between them, which is all the free space above the settings.
+  EXPECT_FLOAT_EQ(measured(), secondary->bottom() - links->top());
+
+  int writes = 0;
+  auto counting = t.update([&](fw::App& app) {
+    return vorl::use::watch(height, [&writes](const float&, fw::App&) { ++writes; }, app);
+  });
+  // Frames with nothing changed, and a badge that leaves the height, write nothing.
+  view_win.refresh();
+  view_win.refresh();
+  t.update([&](fw::App& app) { set_sidebar_nav_props(nav, false, 0, 0, 7, app); });
+  view_win.draw();
+  t.run_until_parked();
+  EXPECT_EQ(writes, 0);
+
+  view_win.resize({240, 600});
+  t.run_until_parked();
+  EXPECT_EQ(writes, 1);
+  EXPECT_FLOAT_EQ(measured(), view_win.find(fw::ElementId("links-secondary"))->bottom() -
+                                  view_win.find(fw::ElementId("links"))->top());
 }
 
 }  // namespace
