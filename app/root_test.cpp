@@ -371,5 +371,11 @@ TEST(RootOpenedLinks, AHandOffOpensInTheActiveWindowOnlyAndRaisesIt) {
   EXPECT_EQ(raised(first), raised_before.first + 1) << "no deep link raises nothing";
 }
 
+TEST(CapitalizeFirst, UpperCasesTheFirstCharacterByTheFullMapping) {
+  EXPECT_EQ(capitalize_first("\xC3\x9F" "a"), "SSa");
+  EXPECT_EQ(capitalize_first("tamsel sync"), "Tamsel sync");
+  EXPECT_EQ(capitalize_first(""), "");
+}
+
 }  // namespace
 }  // namespace velpra::ui
