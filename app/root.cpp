@@ -5,6 +5,7 @@
 
 #include "app/routes/app_handlers.h"
 #include "app/routes/window_router.h"
+#include "app/shell/service_reads.h"
 #include "framework/element/div.h"
 #include "framework/window/platform_window.h"
 #include "framework/window/window_host.h"
@@ -77,7 +78,14 @@ fw::Entity<Root> new_root_around(fw::Entity<vorl::router::RouterView> outlet, fw
             cx.notify();
           }));
         });
-    entity.update(app, [&](Root& r, fw::Context<Root>&) { r.mode_listener = std::move(listener); });
+    // The throttled check, never the manual rescan: switching windows must not rescan every folder.
+    auto activation = fw::observe_window_activation(app, *handle, [](bool active, fw::App& a) {
+      if (active) static_cast<void>(shell::request_folder_scan(a));
+    });
+    entity.update(app, [&](Root& r, fw::Context<Root>&) {
+      r.mode_listener = std::move(listener);
+      r.activation_listener = std::move(activation);
+    });
   }
   return entity;
 }

@@ -28,6 +28,8 @@ struct Root {
   // As the window's last mode notification said (full-screen changes arrive late on X11).
   bool full_screen = false;
   std::optional<fw::Subscription> mode_listener;
+  // Each activation asks the library-folder scanner for its throttled check.
+  std::optional<fw::Subscription> activation_listener;
 
   fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx);
 };

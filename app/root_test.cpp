@@ -14,6 +14,8 @@
 #include "app/routes/route_query.h"
 #include "app/routes/testing/series_fetch_stand_in.h"
 #include "app/routes/window_router.h"
+#include "app/settings/persisted.h"
+#include "app/shell/service_reads.h"
 #include "app/window_title.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/testing/fake_platform_window.h"
@@ -369,6 +371,31 @@ TEST(RootOpenedLinks, AHandOffOpensInTheActiveWindowOnlyAndRaisesIt) {
   f.t.run_until_parked();
   EXPECT_EQ(at(0), "/library");
   EXPECT_EQ(raised(first), raised_before.first + 1) << "no deep link raises nothing";
+}
+
+TEST_F(RootWindowFixture, EachActivationAsksTheScannerOnceWithALibraryFolderSet) {
+  int asked = 0;
+  t.update([&](fw::App& app) {
+    shell::set_folder_scan_request(app, [&asked](fw::App&) { ++asked; });
+  });
+  auto activate = [&] {
+    native->report_active(false);
+    native->report_active(true);
+    refresh();
+  };
+  activate();
+  EXPECT_EQ(asked, 0) << "no library folder set";
+
+  t.update([&](fw::App& app) {
+    settings::persisted_library_folders(app).set({folder.path().string()}, app);
+  });
+  activate();
+  EXPECT_EQ(asked, 1);
+  native->report_active(false);
+  refresh();
+  EXPECT_EQ(asked, 1) << "leaving asks nothing";
+  activate();
+  EXPECT_EQ(asked, 2);
 }
 
 TEST(CapitalizeFirst, UpperCasesTheFirstCharacterByTheFullMapping) {
