@@ -23,8 +23,6 @@ namespace {
 constexpr float kSidebarRailWidth = 64;
 constexpr float kSidebarSlideoverMaxWidth = 448;
 
-// The menu's progress runs linearly from 0 to 1 (the drawer eases it when drawing), so it is
-// kept here rather than in the library's eased tween.
 struct SidebarMenuProgress {
   float from = 0;
   float to = 0;
@@ -42,8 +40,10 @@ float sample_sidebar_menu(const SidebarMenuProgress& m, fw::Instant now, bool& r
   return m.from + (m.to - m.from) * t;
 }
 
-float use_sidebar_menu_progress(const fw::ElementId& id, float target, fw::Duration duration,
-                                fw::Window& window, fw::App& app) {
+}  // namespace
+
+float use_dashboard_progress(const fw::ElementId& id, float target, fw::Duration duration,
+                             fw::Window& window, fw::App& app) {
   const bool allowed = motion::motion_allowed(app);
   const fw::Instant now = fw::animation_now(app);
   auto entity =
@@ -67,8 +67,6 @@ float use_sidebar_menu_progress(const fw::ElementId& id, float target, fw::Durat
   if (running && !fw::animation_paused(app)) window.request_animation_frame();
   return p;
 }
-
-}  // namespace
 
 fw::Duration sidebar_menu_duration(SidebarMenuMode mode) {
   switch (mode) {
@@ -232,7 +230,7 @@ fw::AnyElement DashboardSidebar::render_menu(const DashboardContext& context, fw
           });
 
   const float target = is_open ? 1.0f : 0.0f;
-  const float p = use_sidebar_menu_progress(fw::child_id(id, "menu"), target,
+  const float p = use_dashboard_progress(fw::child_id(id, "menu"), target,
                                             sidebar_menu_duration(mode), window, app);
   const fw::FocusHandle focus =
       use_overlay_focus(fw::child_id(id, "menu-focus"), is_open, true, std::nullopt, window, app);

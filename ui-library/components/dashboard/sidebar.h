@@ -48,6 +48,12 @@ struct SidebarSectionsInput {
 std::vector<fw::AnyElement> sidebar_menu_sections(SidebarSectionsInput input, fw::Window& window,
                                                   fw::App& app);
 
+// A progress under `id` running linearly towards `target` (0 or 1) over `duration` on the
+// animation clock (at once when motion is off); the first call gives the target. Asks for a frame
+// while it runs. The sidebar menu eases it when drawing; the search fades with it as it is.
+float use_dashboard_progress(const fw::ElementId& id, float target, fw::Duration duration,
+                             fw::Window& window, fw::App& app);
+
 // The menu's opening time by mode: 200 ms, none, 500 ms.
 fw::Duration sidebar_menu_duration(SidebarMenuMode mode);
 // The drawn progress for the linear progress `p`: the sheet follows cubic-bezier(0.32, 0.72, 0, 1).
