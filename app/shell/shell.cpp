@@ -17,6 +17,7 @@
 #include "framework/element/div.h"
 #include "framework/window/window.h"
 #include "ui-library/components/dashboard/group.h"
+#include "ui-library/components/dashboard/search.h"
 #include "ui-library/components/dashboard/sidebar.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/motion/tween.h"
@@ -117,6 +118,7 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   const auto unseen_data = shell.unseen_updates->data(app);
   const std::uint32_t unseen = unseen_data ? *unseen_data : 0;
   const bool update_waiting = update_available(app);
+  const auto library = shell.library->data(app);
   const vorl::router::Location at = shell.router->watch_location(app);
   const bool setting_collapsed = settings::persisted_sidebar_collapsed(app).get(app);
   const float width_rem = settings::persisted_sidebar_width(app).get(app);
@@ -229,9 +231,18 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
           [](bool value, fw::Window&, fw::App& a) {
             settings::persisted_sidebar_collapsed(a).set(value, a);
           });
-  // The sidebar renders inside the group, where the group's state is in force.
+  vorl::components::DashboardSearch search(fw::ElementId("search"), shell.search_state);
+  search.shortcut = "meta_k";
+  search.groups.push_back(pages_search_group());
+  // Built again only when the library's data changed: a shell draw is often a count's change.
+  if (const auto& library_group = library_search_group_for(shell.library_search, library)) {
+    search.groups.push_back(*library_group);
+  }
+
+  // The sidebar and the search render inside the group, where the group's state is in force.
   group.child(fw::AnyElement(std::move(sidebar)));
   group.child(fw::AnyElement(std::move(main)));
+  group.child(fw::AnyElement(std::move(search)));
   return fw::AnyElement(std::move(group));
 }
 

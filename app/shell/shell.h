@@ -1,7 +1,7 @@
 #pragma once
 // The shell of a window: a dashboard with the collapsible, resizable sidebar of pages on the left
 // and the main column (incognito band, connection notice, the page outlet and, in narrow windows
-// in touch mode, the tab bar). Its constructor also installs the page key chords (g then a page
+// in touch mode, the tab bar) and the page search (Ctrl+K). Its constructor also installs the page key chords (g then a page
 // key), closes the sidebar drawer on every location change, and keeps the window's bottom cover.
 // Built by the shell route's handler; released when the reader or the not-found page replaces
 // it, which ends its chords. UI thread only.
@@ -12,6 +12,7 @@
 
 #include "app/data/query_keys.h"
 #include "app/routes/route_handler.h"
+#include "app/shell/page_search.h"
 #include "app/shell/sidebar_nav.h"
 #include "framework/app/subscription.h"
 #include "src/records/library_records.h"
@@ -39,6 +40,8 @@ struct Shell {
   vorl::use::Signal<bool> hide_tab_bar;
   std::uint8_t last_tab = 0;           // the tab that stays marked
   std::uint8_t dismissed_trouble = 0;  // the connection state whose notice was closed
+  // The search's library group with the library list it was built from.
+  LibrarySearchCache library_search;
 
   fw::AnyElement render(fw::Window& window, fw::Context<Shell>& cx);
 };

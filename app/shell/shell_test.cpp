@@ -621,29 +621,35 @@ TEST_F(SidebarNavAlone, ContentHeightIsWrittenOnAChangeOnly) {
   // Drawn once already (the window draws when made): the measure is in place.
   const auto height = t.update([&](fw::App& app) { return nav.read(app).content_height; });
   auto measured = [&] { return t.update([&](fw::App& app) { return height.get_untracked(app); }); };
+  const auto search = view_win.find(fw::ElementId("search"));
   const auto links = view_win.find(fw::ElementId("links"));
   const auto secondary = view_win.find(fw::ElementId("links-secondary"));
-  ASSERT_TRUE(links && secondary);
-  // Two groups and the distance between them, which is all the free space above the settings.
-  EXPECT_FLOAT_EQ(measured(), secondary->bottom() - links->top());
+  ASSERT_TRUE(search && links && secondary);
+  // The three groups and two gaps of 1 rem: the settings' distance from the rest is no content.
+  EXPECT_FLOAT_EQ(measured(),
+                  search->size.height + links->size.height + secondary->size.height + 2 * 16);
+  EXPECT_LT(measured(), secondary->bottom() - search->top());
 
   int writes = 0;
   auto counting = t.update([&](fw::App& app) {
     return vorl::use::watch(height, [&writes](const float&, fw::App&) { ++writes; }, app);
   });
-  // Frames with nothing changed, and a badge that leaves the height, write nothing.
+  // Frames with nothing changed, a badge and a taller window leave it alone.
   view_win.refresh();
   view_win.refresh();
   t.update([&](fw::App& app) { set_sidebar_nav_props(nav, false, 0, 0, 7, app); });
   view_win.draw();
+  view_win.resize({240, 600});
   t.run_until_parked();
   EXPECT_EQ(writes, 0);
 
-  view_win.resize({240, 600});
+  // A stored value that differs from the layout is written over once.
+  const float right = measured();
+  t.update([&](fw::App& app) { height.set(1.0f, app); });
+  view_win.refresh();
   t.run_until_parked();
-  EXPECT_EQ(writes, 1);
-  EXPECT_FLOAT_EQ(measured(), view_win.find(fw::ElementId("links-secondary"))->bottom() -
-                                  view_win.find(fw::ElementId("links"))->top());
+  EXPECT_EQ(writes, 2);
+  EXPECT_FLOAT_EQ(measured(), right);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "framework/element/media.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/dashboard/search_button.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/motion/tween.h"
 #include "ui-library/components/navigation/navigation_menu.h"
@@ -122,10 +123,20 @@ fw::AnyElement incognito_button(bool collapsed, fw::Window& window, fw::App& app
   return std::move(button).render(window, app);
 }
 
+// Opens the page search; no key hint in touch mode.
+fw::AnyElement search_button(bool collapsed, bool touch, fw::Window& window, fw::App& app) {
+  vorl::components::DashboardSearchButton button;
+  button.id = fw::ElementId("search");
+  button.icon = std::string("i-lucide-search");
+  if (!touch) button.shortcut_keys = {"meta", "k"};
+  button.collapsed = collapsed;
+  button.block = true;
+  return std::move(button).render(window, app);
+}
+
 fw::Div nav_links_column(bool collapsed, float slide, std::uint64_t active_downloads,
                          std::uint32_t unseen_updates, bool touch, fw::Window& window,
                          fw::App& app) {
-  static_cast<void>(touch);  // the search button's key hint goes with touch; the menus draw none
   std::vector<vorl::components::NavigationMenuItem> main;
   std::vector<vorl::components::NavigationMenuItem> secondary;
   for (const PageEntry& page : shell_pages()) {
@@ -141,6 +152,7 @@ fw::Div nav_links_column(bool collapsed, float slide, std::uint64_t active_downl
       .gap(rems(1))
       .flex_grow(1)
       .flex_shrink(0)
+      .child(fw::AnyElement(slid(-5 * slide).child(search_button(collapsed, touch, window, app))))
       .child(fw::AnyElement(
           slid(-4 * slide).child(nav_menu("links", std::move(main), collapsed, window, app))))
       .child(fw::AnyElement(slid(-4 * slide).mt(fw::auto_length()).child(
