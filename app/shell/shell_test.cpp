@@ -16,6 +16,7 @@
 #include "app/services/download_queue_state.h"
 #include "app/settings/persisted.h"
 #include "app/shell/page_navbar.h"
+#include "app/shell/page_search.h"
 #include "app/shell/pages.h"
 #include "app/shell/service_reads.h"
 #include "app/shell/sidebar_open.h"
@@ -510,6 +511,75 @@ TEST_F(ShellWindow, NavbarPiecesInTouchMode) {
   ASSERT_TRUE(showing("back"));
   click("back");
   EXPECT_EQ(path(), "/library");
+}
+
+TEST_F(ShellWindow, CtrlKOpensThePageSearchWithItsFieldFocused) {
+  open();
+  go_to("/library");
+  EXPECT_TRUE(shell_win->keystroke("ctrl-k"));
+  advance(300ms);
+  EXPECT_EQ(names_of(Role::Dialog), std::vector<std::string>{"Search\u2026"});
+  const fw::accessibility::Node* focused = nullptr;
+  for (const auto& node : tree().nodes) {
+    if (node.focused) focused = &node;
+  }
+  ASSERT_NE(focused, nullptr);
+  EXPECT_EQ(focused->properties.placeholder, kShellSearchPlaceholder);
+
+  // An item of "Go to" leads to its page.
+  shell_win->type_text("Stats");
+  advance(300ms);
+  std::optional<fw::Point> option;
+  for (const auto& node : tree().nodes) {
+    if (node.role == Role::Option && node.name == "Stats") option = node.bounds.center();
+  }
+  ASSERT_TRUE(option);
+  shell_win->click(*option);
+  advance(300ms);
+  EXPECT_EQ(path(), "/stats");
+}
+
+TEST(ShellTables, SearchGroups) {
+  const auto pages = pages_search_group();
+  EXPECT_EQ(pages.id, "pages");
+  EXPECT_EQ(pages.label, "Go to");
+  std::vector<std::string> items;
+  for (const auto& item : pages.items) {
+    items.push_back(item.value + " " + item.label + " " +
+                    vorl::router::fmt_link_target(*item.to));
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{
+                       "home Home /", "library Library /library", "explore Explore /explore",
+                       "updates Updates /updates", "history History /history",
+                       "bookmarks Bookmarks /bookmarks", "stats Stats /stats",
+                       "downloads Downloads /downloads", "settings Settings /settings"}));
+
+  EXPECT_FALSE(library_search_group({}));
+  records::LibraryEntry entry;
+  entry.manga.id.text = "x";
+  entry.manga.title = "X marks";
+  entry.manga.attribution.source.text = "local";
+  const auto library = library_search_group({entry});
+  ASSERT_TRUE(library);
+  EXPECT_EQ(library->id, "library");
+  EXPECT_EQ(library->label, "Library");
+  ASSERT_EQ(library->items.size(), 1u);
+  EXPECT_EQ(library->items[0].value, "series-local-x");
+  EXPECT_EQ(library->items[0].label, "X marks");
+  EXPECT_EQ(library->items[0].icon, "i-lucide-book");
+  EXPECT_EQ(vorl::router::fmt_link_target(*library->items[0].to), "/series?source=local&manga=x");
+}
+
+TEST(ShellTables, TheLibraryGroupIsBuiltOncePerList) {
+  LibrarySearchCache cache;
+  EXPECT_FALSE(library_search_group_for(cache, nullptr));
+  auto list = std::make_shared<const std::vector<records::LibraryEntry>>(1);
+  EXPECT_TRUE(library_search_group_for(cache, list));
+  EXPECT_TRUE(library_search_group_for(cache, list));
+  EXPECT_EQ(cache.builds, 2u);
+  auto empty = std::make_shared<const std::vector<records::LibraryEntry>>();
+  EXPECT_FALSE(library_search_group_for(cache, empty));
+  EXPECT_EQ(cache.builds, 3u);
 }
 
 TEST(ShellTables, TabOfPathAndBadges) {
