@@ -3,6 +3,8 @@
 #include <array>
 #include <cstddef>
 
+#include "framework/diag/panic.h"
+
 namespace velpra::ui::shell {
 namespace {
 
@@ -23,7 +25,9 @@ constexpr std::array<PageEntry, 9> kShellPages = {{
 std::span<const PageEntry> shell_pages() { return kShellPages; }
 
 const PageEntry& shell_page(PageKind kind) {
-  return kShellPages[static_cast<std::size_t>(kind)];
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= kShellPages.size()) fw::diag::panic("the series page has no entry of its own");
+  return kShellPages[index];
 }
 
 std::optional<Tab> tab_of_path(std::string_view path) {

@@ -22,6 +22,7 @@ struct PageEntry {
 // The nine pages in table order: Home, Library, Explore, Updates, History, Bookmarks, Stats,
 // Downloads, Settings.
 std::span<const PageEntry> shell_pages();
+// The entry of one of the nine pages (the series page has none).
 const PageEntry& shell_page(PageKind kind);
 
 // The tab bar's entries, by number.
