@@ -55,6 +55,14 @@ class ShellWindow : public ::testing::Test, public testing::PageFixture {
         column.child(vorl::components::new_input(fw::ElementId("outside-field"), *field)
                          .render(window, app));
       }
+      if (reader_box) {
+        column.child(fw::AnyElement(fw::div()
+                                        .id("reader-box")
+                                        .key_context("Reader")
+                                        .h(fw::px(40))
+                                        .flex_none()
+                                        .track_focus(reader_focus)));
+      }
       if (navbar) {
         auto row = fw::div().flex().flex_row().h(fw::px(48)).flex_none();
         if (auto back = navbar_back_button(window, app)) row.child(std::move(*back));
@@ -157,6 +165,9 @@ class ShellWindow : public ::testing::Test, public testing::PageFixture {
   std::optional<fw::Entity<vorl::components::InputState>> field;
   // The page navbar's pieces above the root.
   bool navbar = false;
+  // A focusable box in the reader's key context above the root.
+  bool reader_box = false;
+  fw::FocusHandle reader_focus;
   std::optional<fw::testing::TestWindow> shell_win;
 };
 
@@ -407,6 +418,18 @@ TEST_F(ShellWindow, ChordKeysInATextFieldOrAnotherWindow) {
   });
   other.keystroke("g");
   other.keystroke("h");
+  settle();
+  EXPECT_EQ(path(), "/library");
+}
+
+TEST_F(ShellWindow, NoChordActsWithTheFocusInTheReader) {
+  reader_box = true;
+  open();
+  go_to("/library");
+  reader_focus.focus(shell_win->window());
+  shell_win->draw();
+  shell_win->keystroke("g");
+  shell_win->keystroke("h");
   settle();
   EXPECT_EQ(path(), "/library");
 }
