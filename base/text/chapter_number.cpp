@@ -1,6 +1,7 @@
 #include "base/text/chapter_number.h"
 
 #include <charconv>
+#include <compare>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -106,6 +107,12 @@ std::optional<double> parse_f64(std::string_view text) {
   }
   return sign * value;
 }
+
+double chapter_number_key(std::string_view number, double fallback) {
+  return parse_f64(number).value_or(fallback);
+}
+
+bool total_order_less(double a, double b) { return std::strong_order(a, b) < 0; }
 
 std::optional<std::string> canonical_chapter_number(std::string_view text) {
   const std::optional<double> value = parse_f64(trim_white_space(text));

@@ -15,6 +15,14 @@ namespace velpra::text {
 // beyond the range read as infinity, values below the smallest as zero, both with their sign.
 std::optional<double> parse_f64(std::string_view text);
 
+// The value a chapter list orders by: the whole number text read by parse_f64, or `fallback`
+// when it does not read (each list says which: the largest finite value, +inf or -inf).
+double chapter_number_key(std::string_view number, double fallback);
+
+// The IEEE 754 total order: -NaN, -inf, negative values, -0, +0, positive values, +inf, +NaN,
+// NaNs further by payload. Every pair of values compares, so sorts by it are well defined.
+bool total_order_less(double a, double b);
+
 // The canonical chapter number: the text trimmed of white space, read by parse_f64 and, when
 // finite, written back as the shortest decimal that reads as the same value, without exponent
 // and without a fraction on whole values ("12.50 " gives "12.5", "1e2" "100", "01" "1").

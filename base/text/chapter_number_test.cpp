@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -78,6 +79,42 @@ TEST(ChapterNumber, ParseReadsTheWordsForInfinityAndNotANumber) {
   // parse_f64 itself does not trim; the canonical number does.
   EXPECT_EQ(parse_f64(" 1"), std::nullopt);
   EXPECT_TRUE(std::signbit(*parse_f64("-1e-400")));
+}
+
+TEST(ChapterNumber, ReadsAlikeUnderAProcessLocaleWithADecimalComma) {
+  // The UI toolkit sets the process locale from the environment; reading must not follow it.
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  const bool german = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(parse_f64("+2"), 2.0);
+  EXPECT_EQ(parse_f64("1.5"), 1.5);
+  EXPECT_EQ(parse_f64("1,5"), std::nullopt);
+  EXPECT_EQ(parse_f64("INFINITY"), kInf);
+  EXPECT_EQ(parse_f64("Inf"), kInf);
+  const std::optional<double> underflow = parse_f64("1e-400");
+  ASSERT_TRUE(underflow);
+  EXPECT_EQ(*underflow, 0.0);
+  EXPECT_FALSE(std::signbit(*underflow));
+  for (const char* t : {"", "-", "1e", " 1", "1 ", "0x10", "nan(123)"}) {
+    EXPECT_EQ(parse_f64(t), std::nullopt) << t;
+  }
+  std::setlocale(LC_ALL, before.c_str());
+  if (!german) GTEST_LOG_(INFO) << "de_DE.UTF-8 is not installed; read under " << before;
+}
+
+TEST(ChapterNumber, KeysAndTheTotalOrder) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(chapter_number_key("Extra", -kInf), -kInf);
+  EXPECT_EQ(chapter_number_key(" 3", 7.0), 7.0);
+  EXPECT_EQ(chapter_number_key("3", 7.0), 3.0);
+  // A negative NaN sorts first of all, a positive one last; -0 before +0.
+  const double minus_nan = chapter_number_key("-nan", 0.0);
+  EXPECT_TRUE(std::isnan(minus_nan) && std::signbit(minus_nan));
+  EXPECT_TRUE(total_order_less(minus_nan, -kInf));
+  EXPECT_TRUE(total_order_less(kInf, chapter_number_key("nan", 0.0)));
+  EXPECT_TRUE(total_order_less(-0.0, 0.0));
+  EXPECT_FALSE(total_order_less(0.0, -0.0));
+  EXPECT_FALSE(total_order_less(1.0, 1.0));
 }
 
 }  // namespace

@@ -97,10 +97,10 @@ std::expected<std::vector<records::Page>, sources::SourceError> page_records(
 
 void order_chapters(std::vector<records::Chapter>& chapters) {
   auto key = [](const records::Chapter& c) {
-    return text::parse_f64(c.number).value_or(-std::numeric_limits<double>::infinity());
+    return text::chapter_number_key(c.number, -std::numeric_limits<double>::infinity());
   };
   std::ranges::stable_sort(chapters, [&](const records::Chapter& a, const records::Chapter& b) {
-    return std::strong_order(key(a), key(b)) < 0;
+    return text::total_order_less(key(a), key(b));
   });
 }
 

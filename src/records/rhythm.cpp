@@ -49,10 +49,10 @@ std::int64_t median_seconds(std::vector<std::int64_t> values) {
   std::ranges::sort(values);
   const std::size_t mid = values.size() / 2;
   if (values.size() % 2 == 1) return values[mid];
-  // Halved separately so that two large values cannot overflow.
-  const std::int64_t a = values[mid - 1];
-  const std::int64_t b = values[mid];
-  return a / 2 + b / 2 + (a % 2 + b % 2) / 2;
+  // Summed in 128 bits so that two large values cannot overflow; the division truncates toward
+  // zero also when the two middle values differ in sign.
+  const auto sum = static_cast<__int128>(values[mid - 1]) + values[mid];
+  return static_cast<std::int64_t>(sum / 2);
 }
 
 std::optional<Rhythm> estimate_rhythm(std::string_view source,

@@ -1,7 +1,6 @@
 #include "src/scanlators/series.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -13,12 +12,6 @@
 
 namespace velpra::scanlators {
 namespace {
-
-// IEEE total order as one signed integer per value.
-std::int64_t total_order_key(double value) {
-  auto bits = std::bit_cast<std::int64_t>(value);
-  return bits < 0 ? bits ^ std::numeric_limits<std::int64_t>::max() : bits;
-}
 
 std::optional<std::string> volume_text(const std::optional<json::Value>& volume) {
   if (!volume) return std::nullopt;
@@ -50,12 +43,13 @@ std::optional<std::int64_t> latest_release(const std::unordered_map<std::string,
 
 void sort_chapters_by_number(std::vector<records::Chapter>& chapters, double fallback) {
   auto key = [fallback](const records::Chapter& c) {
-    return total_order_key(text::parse_f64(c.number).value_or(fallback));
+    return text::chapter_number_key(c.number, fallback);
   };
   std::ranges::stable_sort(chapters, [&](const records::Chapter& a, const records::Chapter& b) {
-    const auto ka = key(a);
-    const auto kb = key(b);
-    if (ka != kb) return ka < kb;
+    const double ka = key(a);
+    const double kb = key(b);
+    if (text::total_order_less(ka, kb)) return true;
+    if (text::total_order_less(kb, ka)) return false;
     return a.id.text < b.id.text;
   });
 }

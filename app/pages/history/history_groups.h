@@ -1,0 +1,48 @@
+#pragma once
+// What the history page draws, in order: the pinned series first, then the visits grouped by how
+// long ago they were, each group in runs of rows. Rows are positions into the shared history
+// list, never the records. UI thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <tuple>
+#include <variant>
+#include <vector>
+
+#include "app/pages/age_label.h"
+#include "app/pages/memo_cell.h"
+#include "src/records/library_records.h"
+
+namespace velpra::ui::pages::history {
+
+using HistoryList = std::vector<records::HistoryEntry>;
+using HistoryPtr = std::shared_ptr<const HistoryList>;
+
+inline constexpr std::string_view kPinnedGroup = "Pinned";
+
+// Up to 12 positions in the history list drawn together.
+struct RowRun {
+  std::vector<std::size_t> positions;
+  friend bool operator==(const RowRun&, const RowRun&) = default;
+};
+
+using HistoryItem = std::variant<SectionHeader, RowRun, EmptyMarker>;
+using HistoryItems = std::vector<HistoryItem>;
+
+// The "Pinned" group first, then the date groups in the order their first row arrived, each row
+// in the group of its label wherever it stands in the list; an empty marker for no rows.
+HistoryItems group_history_by_age(const HistoryList& history, std::int64_t now_unix);
+
+// The page's kept groups, computed anew when the list is another object or the UTC day moved on,
+// and at every call while the query has no data.
+class HistoryGroupsMemo {
+ public:
+  std::shared_ptr<const HistoryItems> get(const HistoryPtr& history, std::int64_t now_unix);
+
+ private:
+  MemoCell<std::tuple<HistoryPtr, std::int64_t>, HistoryItems> cell_;
+};
+
+}  // namespace velpra::ui::pages::history
