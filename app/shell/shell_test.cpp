@@ -605,6 +605,20 @@ TEST(ShellTables, TheLibraryGroupIsBuiltOncePerList) {
   EXPECT_EQ(cache.builds, 3u);
 }
 
+TEST(ShellServiceReads, AbsentServicesReadAsIdle) {
+  fw::TestApp t;
+  t.update([](fw::App& app) {
+    EXPECT_EQ(download_count(app), 0u);
+    EXPECT_FALSE(update_available(app));
+    EXPECT_FALSE(request_folder_scan(app));
+    vorl::use::Signal<bool> offer(true, app);
+    set_update_available_signal(app, offer);
+    EXPECT_TRUE(update_available(app));
+    offer.set(false, app);
+    EXPECT_FALSE(update_available(app));
+  });
+}
+
 TEST(ShellTables, TabOfPathAndBadges) {
   struct Case {
     const char* path;
