@@ -1,19 +1,26 @@
 #include "app/root.h"
 
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/routes/app_handlers.h"
 #include "app/routes/window_router.h"
+#include "app/shell/service_reads.h"
 #include "framework/element/div.h"
 #include "framework/window/platform_window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/feedback/progress.h"
 #include "ui-library/components/feedback/toaster.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/router/deep_links.h"
 #include "ui-library/router/framework_windows.h"
 #include "ui-library/router/router.h"
 #include "ui-library/router/windows.h"
+#include "ui-library/use/bus.h"
+#include "ui-library/use/notification.h"
 
 namespace velpra::ui {
 namespace {
@@ -41,6 +48,45 @@ vorl::components::ToasterConfig root_toaster() {
             return std::move(toaster).render(window, app);
           },
   };
+}
+
+// The routers of the app's root windows and the window that was active last: a notification's
+// answer belongs to that window alone.
+struct RootRouters {
+  std::vector<std::pair<fw::WindowHandle, std::weak_ptr<vorl::router::RouterState>>> routers;
+  std::optional<fw::WindowHandle> last_active;
+  std::optional<fw::Subscription> responses;
+};
+
+// A deep link in the answer's payload moves the last active window (or, before any activation,
+// the newest live one) to it; the window is not raised.
+void open_notification_link(const vorl::use::NotificationResponse& response, fw::App& app) {
+  if (!response.payload) return;
+  auto& roots = app.global<RootRouters>();
+  std::erase_if(roots.routers, [](const auto& entry) { return entry.second.expired(); });
+  std::shared_ptr<vorl::router::RouterState> router;
+  for (const auto& [handle, weak] : roots.routers) {
+    if (!roots.last_active || handle == *roots.last_active) router = weak.lock();
+  }
+  if (!router) return;
+  const auto resolved = vorl::router::router_deep_link_target(router)->resolve(*response.payload, app);
+  if (!resolved || resolved->mode != vorl::router::DeepLinkMode::InPlace) return;
+  router->navigate(resolved->location, vorl::router::HistoryMode::push(), app);
+}
+
+void register_root_router(fw::WindowHandle handle,
+                          const std::shared_ptr<vorl::router::RouterState>& router, fw::App& app) {
+  if (!app.try_global<RootRouters>()) app.set_global(RootRouters{});
+  auto& roots = app.global<RootRouters>();
+  roots.routers.emplace_back(handle, router);
+  if (!roots.responses) {
+    roots.responses = vorl::use::subscribe<vorl::use::NotificationResponse>(
+        [](const fw::Entity<vorl::use::Bus<vorl::use::NotificationResponse>>&,
+           const vorl::use::NotificationResponse& response, fw::App& a) {
+          open_notification_link(response, a);
+        },
+        app);
+  }
 }
 
 }  // namespace
@@ -77,7 +123,18 @@ fw::Entity<Root> new_root_around(fw::Entity<vorl::router::RouterView> outlet, fw
             cx.notify();
           }));
         });
-    entity.update(app, [&](Root& r, fw::Context<Root>&) { r.mode_listener = std::move(listener); });
+    // The throttled check, never the manual rescan: switching windows must not rescan every folder.
+    register_root_router(*handle, entity.read(app).outlet.read(app).router, app);
+    auto activation =
+        fw::observe_window_activation(app, *handle, [handle = *handle](bool active, fw::App& a) {
+          if (!active) return;
+          a.global<RootRouters>().last_active = handle;
+          static_cast<void>(shell::request_folder_scan(a));
+        });
+    entity.update(app, [&](Root& r, fw::Context<Root>&) {
+      r.mode_listener = std::move(listener);
+      r.activation_listener = std::move(activation);
+    });
   }
   return entity;
 }

@@ -7,9 +7,11 @@
 // registers itself there), so the root subscribes to nothing for them.
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "app/window_title.h"
+#include "base/text/case_mapping.h"
 #include "framework/app/app.h"
 #include "framework/app/subscription.h"
 #include "framework/element/element.h"
@@ -26,6 +28,8 @@ struct Root {
   // As the window's last mode notification said (full-screen changes arrive late on X11).
   bool full_screen = false;
   std::optional<fw::Subscription> mode_listener;
+  // Each activation asks the library-folder scanner for its throttled check.
+  std::optional<fw::Subscription> activation_listener;
 
   fw::AnyElement render(fw::Window& window, fw::Context<Root>& cx);
 };
@@ -42,5 +46,11 @@ fw::Entity<Root> new_root_around(fw::Entity<vorl::router::RouterView> outlet, fw
                                  std::optional<bool> launch_flag, fw::App& app);
 
 fw::AnyElement render_root(const Root& root, fw::Window& window, fw::App& app);
+
+// The text with its first character upper-cased by the full Unicode mapping ("ßa" → "SSa"); the
+// rest as it is.
+inline std::string capitalize_first(std::string_view text) {
+  return velpra::text::uppercase_first(text);
+}
 
 }  // namespace velpra::ui

@@ -14,6 +14,8 @@
 #include "app/routes/route_query.h"
 #include "app/routes/testing/series_fetch_stand_in.h"
 #include "app/routes/window_router.h"
+#include "app/settings/persisted.h"
+#include "app/shell/service_reads.h"
 #include "app/window_title.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/testing/fake_platform_window.h"
@@ -22,6 +24,7 @@
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/query/client.h"
 #include "ui-library/router/deep_links.h"
+#include "ui-library/use/notification.h"
 #include "ui-library/router/location.h"
 #include "ui-library/router/outlet.h"
 #include "ui-library/router/testing/router_fixture.h"
@@ -369,6 +372,83 @@ TEST(RootOpenedLinks, AHandOffOpensInTheActiveWindowOnlyAndRaisesIt) {
   f.t.run_until_parked();
   EXPECT_EQ(at(0), "/library");
   EXPECT_EQ(raised(first), raised_before.first + 1) << "no deep link raises nothing";
+}
+
+// A notification's answer belongs to the window that was active last, and raises none.
+TEST(RootNotificationAnswers, ADeepLinkMovesTheLastActiveWindowWithoutRaisingIt) {
+  testing::PageFixture f;
+  auto platform = fw::testing::install_fake_windows(f.t.app());
+  f.t.update([](fw::App& app) { install_router_windows(app); });
+  std::vector<fw::Entity<Root>> roots;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(fw::open_window(f.t.app(), {}, [&](fw::Window& window, fw::App& app) {
+      roots.push_back(new_root(window, true, app));
+      return fw::AnyView(roots.back());
+    }));
+  }
+  f.t.run_until_parked();
+  auto* first = platform->windows()[0];
+  auto* second = platform->windows()[1];
+  // The older window was active last (the newer one would be the guess without it).
+  second->report_active(true);
+  second->report_active(false);
+  first->report_active(true);
+  first->report_active(false);  // the user went to the notification
+  f.t.run_until_parked();
+  auto at = [&](std::size_t i) {
+    return vorl::router::fmt_location(
+        roots[i].read(f.t.app()).outlet.read(f.t.app()).router->location());
+  };
+  const auto raised = [](const fw::testing::FakePlatformWindow* w) {
+    return std::ranges::count(w->requests(), std::string("activate"));
+  };
+  const auto raised_before = std::pair(raised(first), raised(second));
+  auto answer = [&](std::optional<std::string> payload) {
+    f.t.update([&](fw::App& app) {
+      vorl::use::deliver_notification_response({.id = "n", .action = {}, .payload = payload}, app);
+    });
+    f.t.run_until_parked();
+  };
+
+  answer(std::nullopt);
+  EXPECT_EQ(at(0), "/");
+  EXPECT_EQ(at(1), "/");
+  answer("velpra://library");
+  EXPECT_EQ(at(0), "/library");
+  EXPECT_EQ(at(1), "/");
+  EXPECT_EQ(raised(first), raised_before.first);
+  EXPECT_EQ(raised(second), raised_before.second);
+}
+
+TEST_F(RootWindowFixture, EachActivationAsksTheScannerOnceWithALibraryFolderSet) {
+  int asked = 0;
+  t.update([&](fw::App& app) {
+    shell::set_folder_scan_request(app, [&asked](fw::App&) { ++asked; });
+  });
+  auto activate = [&] {
+    native->report_active(false);
+    native->report_active(true);
+    refresh();
+  };
+  activate();
+  EXPECT_EQ(asked, 0) << "no library folder set";
+
+  t.update([&](fw::App& app) {
+    settings::persisted_library_folders(app).set({folder.path().string()}, app);
+  });
+  activate();
+  EXPECT_EQ(asked, 1);
+  native->report_active(false);
+  refresh();
+  EXPECT_EQ(asked, 1) << "leaving asks nothing";
+  activate();
+  EXPECT_EQ(asked, 2);
+}
+
+TEST(CapitalizeFirst, UpperCasesTheFirstCharacterByTheFullMapping) {
+  EXPECT_EQ(capitalize_first("\xC3\x9F" "a"), "SSa");
+  EXPECT_EQ(capitalize_first("tamsel sync"), "Tamsel sync");
+  EXPECT_EQ(capitalize_first(""), "");
 }
 
 }  // namespace

@@ -19,16 +19,15 @@
 namespace velpra::ui {
 namespace {
 
-// " – ": a space, an en dash (U+2013) and a space.
-constexpr std::string_view kCrumbDash = " \xE2\x80\x93 ";
-
 // The logo as a picture, made once per app: the launcher's decoded program icon when it set one,
 // else the compiled-in icon decoded here (tests run without the launcher).
 struct TitleBarLogo {
   std::shared_ptr<const fw::RenderImage> picture;
 };
 
-std::shared_ptr<const fw::RenderImage> title_bar_logo(fw::App& app) {
+}  // namespace
+
+std::shared_ptr<const fw::RenderImage> app_logo(fw::App& app) {
   if (const auto* icon = app.try_global<vorl::launch::AppIcon>()) return icon->render;
   if (const auto* logo = app.try_global<TitleBarLogo>()) return logo->picture;
   std::shared_ptr<const fw::RenderImage> picture;
@@ -39,6 +38,11 @@ std::shared_ptr<const fw::RenderImage> title_bar_logo(fw::App& app) {
   app.set_global(TitleBarLogo{picture});
   return picture;
 }
+
+namespace {
+
+// " – ": a space, an en dash (U+2013) and a space.
+constexpr std::string_view kCrumbDash = " \xE2\x80\x93 ";
 
 fw::Div title_bar_text(const char* id, std::string text, fw::Hsla colour) {
   return fw::div()
@@ -121,7 +125,7 @@ fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw:
                    .gap(fw::rems(0.5f))
                    .min_w(fw::px(0))
                    .px_(fw::rems(0.75f));
-  const auto logo = title_bar_logo(app);
+  const auto logo = app_logo(app);
   brand.child(fw::AnyElement(
       fw::LoadedImg(
           fw::ElementId("titlebar-logo"),

@@ -3,6 +3,7 @@
 // (head, and the tail after the last " – "), over a drag area, with the minimise, maximise and
 // close buttons as the window's caption areas.
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,10 @@
 #include "framework/element/element.h"
 #include "framework/window/window.h"
 #include "ui-library/router/outlet.h"
+
+namespace fw {
+struct RenderImage;
+}
 
 namespace velpra::ui {
 
@@ -22,6 +27,9 @@ struct TitleCrumbs {
   friend bool operator==(const TitleCrumbs&, const TitleCrumbs&) = default;
 };
 TitleCrumbs split_page_title(std::string_view title);
+
+// The program's logo as a picture, made once per app and shared by the title bar and the sidebar.
+std::shared_ptr<const fw::RenderImage> app_logo(fw::App& app);
 
 // The title bar of a window; reads the page title of the window's router (tracked).
 struct WindowTitle {

@@ -17,28 +17,12 @@
 #include "app/reader/reader.h"
 #include "app/routes/route_chain.h"
 #include "app/routes/route_table.h"
-#include "framework/element/div.h"
+#include "app/shell/shell.h"
 
 namespace velpra::ui {
-namespace {
-
-// Draws its outlet filling the window.
-struct OutletOnlyShell {
-  fw::AnyView outlet;
-  fw::AnyElement render(fw::Window&, fw::Context<OutletOnlyShell>&) {
-    return fw::AnyElement(fw::div().size_full().child(fw::AnyView(outlet).into_element()));
-  }
-};
-
-}  // namespace
 
 fw::AnyView not_found_route_handler(const RouteContext&, fw::Window&, fw::App& app) {
   return pages::new_not_found_page(app);
-}
-
-fw::AnyView shell_outlet_route_handler(const RouteContext&, fw::AnyView page_outlet, fw::Window&,
-                                       fw::App& app) {
-  return fw::AnyView(app.new_entity<OutletOnlyShell>(OutletOnlyShell{std::move(page_outlet)}));
 }
 
 RouteHandlers app_route_handlers() {
@@ -57,7 +41,7 @@ RouteHandlers app_route_handlers() {
   take(PageKind::Settings, pages::settings::settings_route_handler);
   take(PageKind::Series, pages::series::series_route_handler);
   handlers.reader = reader::reader_route_handler;
-  handlers.shell = shell_outlet_route_handler;
+  handlers.shell = shell::shell_route_handler;
   handlers.not_found = not_found_route_handler;
   return handlers;
 }

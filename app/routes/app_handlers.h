@@ -11,10 +11,6 @@ namespace velpra::ui {
 // An empty `NotFound` page.
 fw::AnyView not_found_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
 
-// The shell until the window shell is built: the page's outlet alone.
-fw::AnyView shell_outlet_route_handler(const RouteContext& route, fw::AnyView page_outlet,
-                                       fw::Window& window, fw::App& app);
-
 RouteHandlers app_route_handlers();
 
 }  // namespace velpra::ui

@@ -1,0 +1,55 @@
+#include "app/shell/page_search.h"
+
+#include <string>
+#include <utility>
+
+#include "app/routes/route_query.h"
+#include "app/shell/pages.h"
+
+namespace velpra::ui::shell {
+
+vorl::components::CommandPaletteGroup pages_search_group() {
+  vorl::components::CommandPaletteGroup group;
+  group.id = "pages";
+  group.label = "Go to";
+  for (const PageEntry& page : shell_pages()) {
+    vorl::components::CommandPaletteItem item;
+    item.value = std::string(page.id);
+    item.label = std::string(page.label);
+    item.icon = std::string(page.icon);
+    item.to = vorl::router::Location{std::string(page.path), {}, {}};
+    group.items.push_back(std::move(item));
+  }
+  return group;
+}
+
+std::optional<vorl::components::CommandPaletteGroup> library_search_group(
+    const std::vector<records::LibraryEntry>& library) {
+  if (library.empty()) return std::nullopt;
+  vorl::components::CommandPaletteGroup group;
+  group.id = "library";
+  group.label = "Library";
+  group.items.reserve(library.size());
+  for (const records::LibraryEntry& entry : library) {
+    const std::string& source = entry.manga.attribution.source.text;
+    const std::string& id = entry.manga.id.text;
+    vorl::components::CommandPaletteItem item;
+    item.value = "series-" + source + "-" + id;
+    item.label = entry.manga.title;
+    item.icon = std::string("i-lucide-book");
+    item.to = series_route_path(source, id);
+    group.items.push_back(std::move(item));
+  }
+  return group;
+}
+
+const std::optional<vorl::components::CommandPaletteGroup>& library_search_group_for(
+    LibrarySearchCache& cache, std::shared_ptr<const std::vector<records::LibraryEntry>> library) {
+  if (library == cache.source && cache.builds > 0) return cache.group;
+  cache.group = library ? library_search_group(*library) : std::nullopt;
+  cache.source = std::move(library);
+  ++cache.builds;
+  return cache.group;
+}
+
+}  // namespace velpra::ui::shell

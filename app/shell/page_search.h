@@ -1,0 +1,36 @@
+#pragma once
+// The shell's page search: the "Go to" group of the nine pages and the "Library" group of every
+// series of the library, the latter kept with the list it was built from so that a shell draw
+// rebuilds it only when the library query's data changed. UI thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "src/records/library_records.h"
+#include "ui-library/components/menu/palette_items.h"
+
+namespace velpra::ui::shell {
+
+// "pages" ("Go to"): one item per page in table order, its path as target.
+vorl::components::CommandPaletteGroup pages_search_group();
+
+// "library" ("Library"): one item "series-{source}-{id}" per series, in the list's order, leading
+// to the series page; none for an empty library.
+std::optional<vorl::components::CommandPaletteGroup> library_search_group(
+    const std::vector<records::LibraryEntry>& library);
+
+// The library group with the data it came from.
+struct LibrarySearchCache {
+  std::shared_ptr<const std::vector<records::LibraryEntry>> source;
+  std::optional<vorl::components::CommandPaletteGroup> group;
+  std::uint64_t builds = 0;  // how often the group was built
+};
+
+// The group for `library` (none while the query has no data), built again only when the data is
+// another list than the cached one.
+const std::optional<vorl::components::CommandPaletteGroup>& library_search_group_for(
+    LibrarySearchCache& cache, std::shared_ptr<const std::vector<records::LibraryEntry>> library);
+
+}  // namespace velpra::ui::shell

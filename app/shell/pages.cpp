@@ -1,0 +1,45 @@
+#include "app/shell/pages.h"
+
+#include <array>
+#include <cstddef>
+
+#include "framework/diag/panic.h"
+
+namespace velpra::ui::shell {
+namespace {
+
+constexpr std::array<PageEntry, 9> kShellPages = {{
+    {"home", "Home", "i-lucide-house", PageKind::Home, "/"},
+    {"library", "Library", "i-lucide-library-big", PageKind::Library, "/library"},
+    {"explore", "Explore", "i-lucide-compass", PageKind::Explore, "/explore"},
+    {"updates", "Updates", "i-lucide-bell", PageKind::Updates, "/updates"},
+    {"history", "History", "i-lucide-history", PageKind::History, "/history"},
+    {"bookmarks", "Bookmarks", "i-lucide-bookmark", PageKind::Bookmarks, "/bookmarks"},
+    {"stats", "Stats", "i-lucide-chart-column", PageKind::Stats, "/stats"},
+    {"downloads", "Downloads", "i-lucide-download", PageKind::Downloads, "/downloads"},
+    {"settings", "Settings", "i-lucide-settings", PageKind::Settings, "/settings"},
+}};
+
+}  // namespace
+
+std::span<const PageEntry> shell_pages() { return kShellPages; }
+
+const PageEntry& shell_page(PageKind kind) {
+  const auto index = static_cast<std::size_t>(kind);
+  if (index >= kShellPages.size()) fw::diag::panic("the series page has no entry of its own");
+  return kShellPages[index];
+}
+
+std::optional<Tab> tab_of_path(std::string_view path) {
+  if (path == "/") return Tab::Home;
+  if (path == "/library") return Tab::Library;
+  if (path == "/updates") return Tab::Updates;
+  if (path == "/explore") return Tab::Explore;
+  if (path == "/history" || path == "/stats" || path == "/settings" || path == "/bookmarks" ||
+      path == "/downloads") {
+    return Tab::More;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velpra::ui::shell

@@ -1,0 +1,254 @@
+#include "app/shell/shell.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "app/data/queries.h"
+#include "app/settings/persisted.h"
+#include "app/shell/incognito_band.h"
+#include "app/shell/pages.h"
+#include "app/shell/service_reads.h"
+#include "app/shell/sidebar_open.h"
+#include "app/shell/tab_bar.h"
+#include "app/start/connectivity.h"
+#include "framework/diag/panic.h"
+#include "framework/element/div.h"
+#include "framework/window/window.h"
+#include "ui-library/components/dashboard/group.h"
+#include "ui-library/components/dashboard/search.h"
+#include "ui-library/components/dashboard/sidebar.h"
+#include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/motion/tween.h"
+#include "ui-library/router/router.h"
+#include "ui-library/theme/design.h"
+#include "ui-library/use/effect.h"
+
+namespace velpra::ui::shell {
+namespace {
+
+using fw::px;
+
+constexpr auto kCollapseMotion = std::chrono::milliseconds(200);
+constexpr float kCollapsedWidth = 64;
+constexpr float kRem = 16;
+// The reader's key context: no page chord acts while the focus is inside the reader.
+constexpr std::string_view kReaderContext = "Reader";
+
+struct Chord {
+  const char* keys;
+  PageKind page;
+};
+constexpr Chord kChords[] = {
+    {"g-h", PageKind::Home},    {"g-l", PageKind::Library}, {"g-e", PageKind::Explore},
+    {"g-u", PageKind::Updates}, {"g-y", PageKind::History}, {"g-d", PageKind::Downloads},
+    {"g-s", PageKind::Settings},
+};
+
+vorl::router::Location page_location(PageKind kind) {
+  return vorl::router::Location{std::string(shell_page(kind).path), {}, {}};
+}
+
+// Any change of the window's location closes an open drawer.
+vorl::use::EffectDisposer close_drawer_on_navigation(const vorl::router::RouterState& router,
+                                                     fw::App& app) {
+  return vorl::use::watch(
+      router.location_signal,
+      [](const vorl::router::Location&, fw::App& a) {
+        const auto open = sidebar_open(a);
+        if (open.get_untracked(a)) open.set(false, a);
+      },
+      app);
+}
+
+}  // namespace
+
+vorl::components::ShortcutSet shell_chords(std::weak_ptr<vorl::router::RouterState> router) {
+  vorl::components::ShortcutSet set;
+  for (const Chord& chord : kChords) {
+    vorl::components::bind_shortcut_text(
+        set, chord.keys, [router, page = chord.page](fw::Window& window, fw::App& app) {
+          const auto contexts = window.key_context_stack();
+          if (std::ranges::find(contexts, kReaderContext) != contexts.end()) return;
+          if (auto live = router.lock()) {
+            live->navigate(page_location(page), vorl::router::HistoryMode::push(), app);
+          }
+        });
+  }
+  return set;
+}
+
+fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::Window& window,
+                            fw::App& app) {
+  if (!route.router) fw::diag::panic("the shell needs the window's RouterState of Route");
+  auto chords = vorl::components::attach_shortcuts(shell_chords(route.router), window, app);
+  auto search = vorl::components::new_input_state(app, kShellSearchPlaceholder);
+  auto library = ShellObserver<data::LibraryKey, std::vector<records::LibraryEntry>>::observe(
+      data::library_query(app), app);
+  auto unseen = ShellObserver<data::UnseenUpdatesKey, std::uint32_t>::observe(
+      data::unseen_updates_query(app), app);
+  // No platform of this program reports a second inset set, so the cover starts (and stays) 0.
+  vorl::use::Signal<float> bottom_cover(0.0f, app);
+  auto hide_tab_bar = vorl::use::Signal<bool>::computed(
+      [bottom_cover](fw::App& a) { return bottom_cover.get(a) > 0; }, app);
+  auto entity = app.new_entity<Shell>(Shell{
+      .chord_subscription = std::move(chords),
+      .router = route.router,
+      .outlet = std::move(outlet),
+      .search_state = std::move(search),
+      .library = std::move(library),
+      .unseen_updates = std::move(unseen),
+      .sidebar_nav = new_sidebar_nav(app),
+      .bottom_cover = std::move(bottom_cover),
+      .hide_tab_bar = std::move(hide_tab_bar),
+  });
+  vorl::use::dispose_on_release(close_drawer_on_navigation(*route.router, app), entity, app);
+  return entity;
+}
+
+fw::AnyElement Shell::render(fw::Window& window, fw::Context<Shell>& cx) {
+  return render_shell(*this, window, cx);
+}
+
+fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>& cx) {
+  fw::App& app = cx.app();
+  // Every read below is tracked: a change of any of them draws the shell again.
+  const std::uint64_t downloads = download_count(app);
+  const auto unseen_data = shell.unseen_updates->data(app);
+  const std::uint32_t unseen = unseen_data ? *unseen_data : 0;
+  const bool update_waiting = update_available(app);
+  const auto library = shell.library->data(app);
+  const vorl::router::Location at = shell.router->watch_location(app);
+  const bool setting_collapsed = settings::persisted_sidebar_collapsed(app).get(app);
+  const float width_rem = settings::persisted_sidebar_width(app).get(app);
+  const std::uint8_t width_class = vorl::components::viewport_width_class(window, app);
+  const bool drawer_open = sidebar_open(app).get(app);
+  static_cast<void>(shell.sidebar_nav.read(app).content_height.get(app));
+  const auto incognito = settings::persisted_incognito(app);
+  const auto connection = start::create_connectivity_signal(app).get(app);
+
+  const std::optional<Tab> current = tab_of_path(at.path);
+  if (current) shell.last_tab = static_cast<std::uint8_t>(*current);
+
+  // Class 1 (touch mode, 768 to 1023 px) holds the sidebar collapsed without touching the setting.
+  const bool collapsed = width_class == 1 || setting_collapsed;
+  const float target = collapsed ? 1.0f : 0.0f;
+  const float t = vorl::motion::use_tween(fw::ElementId("sidebar-collapse"), std::span(&target, 1),
+                                          kCollapseMotion, window, app)
+                      .front();
+  const float expanded_px = width_rem * kRem;
+  const float width_px = expanded_px + (kCollapsedWidth - expanded_px) * t;
+  const bool shown_collapsed = t >= 1.0f;
+  const float slide = t < 1.0f ? t : 0.0f;
+
+  const auto& theme = vorl::theme::current_resolved_theme(app);
+  vorl::components::DashboardSidebar sidebar(fw::ElementId("main"));
+  sidebar.min_size = 10;
+  sidebar.max_size = 20;
+  sidebar.default_size = 15;
+  sidebar.size = width_rem;
+  sidebar.collapsible = true;
+  sidebar.resizable = width_class != 1;
+  sidebar.collapsed = shown_collapsed;
+  fw::StyleRefinement look;
+  look.width = px(width_px);
+  look.overflow_x = fw::layout::Overflow::Hidden;
+  look.overflow_y = fw::layout::Overflow::Hidden;
+  look.background = fw::Fill(shell_tint(theme.surface_emphasis, 0.25f));
+  sidebar.style = std::move(look);
+  sidebar.on_update_collapsed = std::make_shared<const vorl::components::CollapseCallback>(
+      [width_class](bool collapse, fw::Window&, fw::App& a) {
+        if (width_class == 1) return;
+        settings::persisted_sidebar_collapsed(a).set(collapse, a);
+      });
+  sidebar.on_resize = std::make_shared<const vorl::components::ResizeCallback>(
+      [](float size, fw::Window&, fw::App& a) { settings::persisted_sidebar_width(a).set(size, a); });
+  sidebar.header = [](bool is_collapsed, bool, fw::Window& w, fw::App& a) {
+    return sidebar_header(is_collapsed, w, a);
+  };
+  sidebar.body = [nav = shell.sidebar_nav, slide, downloads, unseen](
+                     bool is_collapsed, bool in_menu, fw::Window& w, fw::App& a) {
+    return sidebar_body(nav, is_collapsed, in_menu, slide, downloads, unseen, w, a);
+  };
+  sidebar.footer = [slide](bool is_collapsed, bool, fw::Window& w, fw::App& a) {
+    return sidebar_footer(is_collapsed, slide, w, a);
+  };
+
+  auto main = fw::div()
+                  .id("main-column")
+                  .flex()
+                  .flex_col()
+                  .flex_grow(1)
+                  .flex_shrink(1)
+                  .flex_basis(px(0))
+                  .min_w(px(0))
+                  .h_full()
+                  .child(render_incognito_band(incognito, window, app));
+  const auto trouble = static_cast<std::uint8_t>(connection);
+  if (trouble == 0) {
+    shell.dismissed_trouble = 0;
+  } else if (trouble != shell.dismissed_trouble) {
+    main.child(connection_notice(
+        connection,
+        [weak = cx.weak_entity(), trouble](fw::App& a) {
+          static_cast<void>(weak.update(a, [trouble](Shell& s, fw::Context<Shell>& c) {
+            s.dismissed_trouble = trouble;
+            c.notify();
+          }));
+        },
+        window, app));
+  }
+  main.child(fw::AnyElement(fw::div()
+                                .id("shell-page")
+                                .flex()
+                                .flex_col()
+                                .flex_grow(1)
+                                .flex_basis(px(0))
+                                .min_h(px(0))
+                                .child(fw::AnyView(shell.outlet).into_element())));
+  if (width_class == 0 && !shell.hide_tab_bar.get(app)) {
+    main.child(tab_bar(TabBarInput{.router = shell.router,
+                                   .marked = static_cast<Tab>(shell.last_tab),
+                                   .current = current,
+                                   .unseen_updates = unseen,
+                                   .downloads = downloads,
+                                   .update_waiting = update_waiting},
+                       window, app));
+  }
+
+  vorl::components::DashboardGroup group;
+  group.id = fw::ElementId("dashboard");
+  group.storage_key = "dashboard";
+  if (width_class == 1) group.viewport_width = vorl::components::kDashboardWideWidth;
+  group.sidebar_open = drawer_open;
+  group.on_sidebar_open_change =
+      std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
+          [](bool open, fw::Window&, fw::App& a) { sidebar_open(a).set(open, a); });
+  group.sidebar_collapsed = collapsed;
+  group.on_sidebar_collapsed_change =
+      std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
+          [](bool value, fw::Window&, fw::App& a) {
+            settings::persisted_sidebar_collapsed(a).set(value, a);
+          });
+  vorl::components::DashboardSearch search(fw::ElementId("search"), shell.search_state);
+  search.shortcut = "meta_k";
+  search.groups.push_back(pages_search_group());
+  // Built again only when the library's data changed: a shell draw is often a count's change.
+  if (const auto& library_group = library_search_group_for(shell.library_search, library)) {
+    search.groups.push_back(*library_group);
+  }
+
+  // The sidebar and the search render inside the group, where the group's state is in force.
+  group.child(fw::AnyElement(std::move(sidebar)));
+  group.child(fw::AnyElement(std::move(main)));
+  group.child(fw::AnyElement(std::move(search)));
+  return fw::AnyElement(std::move(group));
+}
+
+fw::AnyView shell_route_handler(const RouteContext& route, fw::AnyView page_outlet,
+                                fw::Window& window, fw::App& app) {
+  return fw::AnyView(new_shell(route, std::move(page_outlet), window, app));
+}
+
+}  // namespace velpra::ui::shell
