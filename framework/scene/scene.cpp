@@ -8,6 +8,35 @@
 
 namespace fw {
 
+Hsla composite_over(Hsla bottom, Hsla top) {
+  float ta = std::clamp(top.a, 0.0f, 1.0f), ba = std::clamp(bottom.a, 0.0f, 1.0f);
+  float a = ta + ba * (1 - ta);
+  if (a <= 0) return {top.h, top.s, top.l, 0};
+  Rgba t = to_rgba(top), b = to_rgba(bottom);
+  auto mix = [&](float tc, float bc) { return (tc * ta + bc * ba * (1 - ta)) / a; };
+  return to_hsla(Rgba{mix(t.r, b.r), mix(t.g, b.g), mix(t.b, b.b), a});
+}
+
+HighlightRun merge_highlight(const HighlightRun& base, const HighlightRun& patch) {
+  HighlightRun out = base;
+  auto colour = [](const std::optional<Hsla>& b, const std::optional<Hsla>& p) {
+    if (b && p) return std::optional(composite_over(*b, *p));
+    return p ? p : b;
+  };
+  out.color = colour(base.color, patch.color);
+  out.background = colour(base.background, patch.background);
+  if (patch.font_weight) out.font_weight = patch.font_weight;
+  if (patch.font_style) out.font_style = patch.font_style;
+  if (patch.underline) out.underline = patch.underline;
+  if (patch.strikethrough) out.strikethrough = patch.strikethrough;
+  if (patch.font_family) {
+    out.font_family = patch.font_family;
+    out.font_fallbacks = patch.font_fallbacks;
+  }
+  if (patch.script) out.script = patch.script;
+  return out;
+}
+
 PathBuilder& PathBuilder::move_to(Point p) {
   path_.verbs.push_back(Path::Verb::MoveTo);
   path_.points.push_back(p);
