@@ -8,19 +8,18 @@
 
 namespace fw {
 
-Hsla composite_over(Hsla bottom, Hsla top) {
-  float ta = std::clamp(top.a, 0.0f, 1.0f), ba = std::clamp(bottom.a, 0.0f, 1.0f);
-  float a = ta + ba * (1 - ta);
-  if (a <= 0) return {top.h, top.s, top.l, 0};
-  Rgba t = to_rgba(top), b = to_rgba(bottom);
-  auto mix = [&](float tc, float bc) { return (tc * ta + bc * ba * (1 - ta)) / a; };
+Hsla composite_over(Hsla top, Hsla below) {
+  Rgba t = to_rgba(top), b = to_rgba(below);
+  float a = t.a + b.a * (1 - t.a);
+  if (a <= 0) return to_hsla(Rgba{0, 0, 0, 0});
+  auto mix = [&](float tc, float bc) { return (tc * t.a + bc * b.a * (1 - t.a)) / a; };
   return to_hsla(Rgba{mix(t.r, b.r), mix(t.g, b.g), mix(t.b, b.b), a});
 }
 
 HighlightRun merge_highlight(const HighlightRun& base, const HighlightRun& patch) {
   HighlightRun out = base;
   auto colour = [](const std::optional<Hsla>& b, const std::optional<Hsla>& p) {
-    if (b && p) return std::optional(composite_over(*b, *p));
+    if (b && p) return std::optional(composite_over(*p, *b));
     return p ? p : b;
   };
   out.color = colour(base.color, patch.color);

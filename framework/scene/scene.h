@@ -104,8 +104,8 @@ struct HighlightRun {
 // colours set in both are composited, the patch's over the base's.
 HighlightRun merge_highlight(const HighlightRun& base, const HighlightRun& patch);
 
-// `top` composited over `bottom` (source-over in sRGB, straight alpha).
-Hsla composite_over(Hsla bottom, Hsla top);
+// `top` composited over `below` (source-over in sRGB, straight alpha).
+Hsla composite_over(Hsla top, Hsla below);
 
 struct PaintText {
   Bounds bounds;  // the text element's content box

@@ -62,7 +62,7 @@ TEST(HighlightMerge, PatchFieldsWinAndColoursComposite) {
   EXPECT_NEAR(m.b, 0.5, 0.01);
   EXPECT_NEAR(m.a, 1, 0.001);
   // Two half-transparent layers: alpha 0.75, the top weighing twice the bottom.
-  auto two = to_rgba(composite_over(with_alpha(red, 0.5f), half_blue));
+  auto two = to_rgba(composite_over(half_blue, with_alpha(red, 0.5f)));
   EXPECT_NEAR(two.a, 0.75, 0.001);
   EXPECT_NEAR(two.b, 2 * two.r, 0.01);
 }
