@@ -482,7 +482,8 @@ std::vector<Block> split_components(std::string_view text, std::size_t base_offs
     if (blank_before && mdc_indent(line) <= 3 &&
         (k + 1 == lines.size() || mdc_is_blank(mdc_view(text, lines[k + 1])))) {
       auto t = trim_white(line);
-      auto c = find_inline_component(t, 0);
+      InlineSearchMemo memo;
+      auto c = find_inline_component(t, 0, &memo);
       if (c && c->start == 0 && c->end == t.size() &&
           (c->name == "kbd" || c->name == "badge" || c->name == "icon")) {
         end_run(l.start);

@@ -423,6 +423,13 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
   std::string unclosed;
   for (int i = 0; i < 100000; ++i) unclosed += "::a\n";
   EXPECT_LT(timed(unclosed), 10s);
+  // A paragraph of inline-component starts that never close stays linear.
+  std::string open_labels;
+  for (int i = 0; i < 40000; ++i) open_labels += " :a[";
+  std::string open_braces;
+  for (int i = 0; i < 40000; ++i) open_braces += " :a{x=\"y ";
+  EXPECT_LT(timed(open_labels), 10s);
+  EXPECT_LT(timed(open_braces), 10s);
   std::string wide = "|";
   for (int i = 0; i < 40000; ++i) wide += "a|";
   wide += "\n|";
