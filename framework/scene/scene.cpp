@@ -8,6 +8,34 @@
 
 namespace fw {
 
+Hsla composite_over(Hsla top, Hsla below) {
+  Rgba t = to_rgba(top), b = to_rgba(below);
+  float a = t.a + b.a * (1 - t.a);
+  if (a <= 0) return to_hsla(Rgba{0, 0, 0, 0});
+  auto mix = [&](float tc, float bc) { return (tc * t.a + bc * b.a * (1 - t.a)) / a; };
+  return to_hsla(Rgba{mix(t.r, b.r), mix(t.g, b.g), mix(t.b, b.b), a});
+}
+
+HighlightRun merge_highlight(const HighlightRun& base, const HighlightRun& patch) {
+  HighlightRun out = base;
+  auto colour = [](const std::optional<Hsla>& b, const std::optional<Hsla>& p) {
+    if (b && p) return std::optional(composite_over(*p, *b));
+    return p ? p : b;
+  };
+  out.color = colour(base.color, patch.color);
+  out.background = colour(base.background, patch.background);
+  if (patch.font_weight) out.font_weight = patch.font_weight;
+  if (patch.font_style) out.font_style = patch.font_style;
+  if (patch.underline) out.underline = patch.underline;
+  if (patch.strikethrough) out.strikethrough = patch.strikethrough;
+  if (patch.font_family) {
+    out.font_family = patch.font_family;
+    out.font_fallbacks = patch.font_fallbacks;
+  }
+  if (patch.script) out.script = patch.script;
+  return out;
+}
+
 PathBuilder& PathBuilder::move_to(Point p) {
   path_.verbs.push_back(Path::Verb::MoveTo);
   path_.points.push_back(p);

@@ -66,6 +66,23 @@ struct PaintPath {
   friend bool operator==(const PaintPath&, const PaintPath&) = default;
 };
 
+// A run's own font size and baseline shift. `Sized` gives both in hundredths of a pixel (the
+// shift moves the glyphs down; negative moves them up); superscript and subscript take the
+// framework's own pairs relative to the line's size.
+struct RunScript {
+  enum class Kind : std::uint8_t { Sized, Superscript, Subscript };
+  Kind kind = Kind::Sized;
+  std::uint32_t size = 100;  // Sized: hundredths of a px, at least 1
+  std::int32_t shift = 0;    // Sized: hundredths of a px, down
+  friend bool operator==(const RunScript&, const RunScript&) = default;
+};
+
+// Superscript and subscript: this fraction of the line's size, raised or lowered by this
+// fraction of it.
+inline constexpr float kScriptSizeScale = 0.75f;
+inline constexpr float kSuperscriptRise = 0.35f;
+inline constexpr float kSubscriptDrop = 0.15f;
+
 // A byte range of a text with its own look; unset fields keep the text style's.
 struct HighlightRun {
   std::size_t begin = 0, end = 0;
@@ -75,8 +92,20 @@ struct HighlightRun {
   std::optional<FontStyle> font_style;
   std::optional<bool> underline;
   std::optional<bool> strikethrough;
+  // Another family for the run (code inside prose), with its own fallbacks in place of the
+  // style's.
+  std::optional<std::string> font_family;
+  std::vector<std::string> font_fallbacks;
+  std::optional<RunScript> script;
   friend bool operator==(const HighlightRun&, const HighlightRun&) = default;
 };
+
+// `patch` laid over `base` (the range stays base's): a field set in the patch wins, except that
+// colours set in both are composited, the patch's over the base's.
+HighlightRun merge_highlight(const HighlightRun& base, const HighlightRun& patch);
+
+// `top` composited over `below` (source-over in sRGB, straight alpha).
+Hsla composite_over(Hsla top, Hsla below);
 
 struct PaintText {
   Bounds bounds;  // the text element's content box

@@ -20,6 +20,53 @@ Primitive quad(Hsla bg, Hsla border) {
                    1};
 }
 
+TEST(HighlightMerge, PatchFieldsWinAndColoursComposite) {
+  auto red = rgb(0xff0000), blue = rgb(0x0000ff);
+  auto half_blue = with_alpha(blue, 0.5f);
+  struct Case {
+    const char* name;
+    HighlightRun base, patch;
+    HighlightRun want;
+  };
+  HighlightRun sized_base{.begin = 2, .end = 9, .font_weight = 700};
+  sized_base.script = RunScript{RunScript::Kind::Sized, 1400, -78};
+  HighlightRun spacer{.begin = 0, .end = 1};
+  spacer.script = RunScript{RunScript::Kind::Sized, 2800, 0};
+  HighlightRun sized_want = sized_base;
+  sized_want.script = spacer.script;
+  HighlightRun mono{.begin = 0, .end = 1, .font_family = "Mono", .font_fallbacks = {"monospace"}};
+  HighlightRun mono_want{.begin = 2, .end = 9, .font_style = FontStyle::Italic,
+                         .font_family = "Mono", .font_fallbacks = {"monospace"}};
+  Case cases[] = {
+      {"patch sets what base lacks", {.begin = 2, .end = 9, .font_weight = 700},
+       {.begin = 0, .end = 1, .color = red}, {.begin = 2, .end = 9, .color = red, .font_weight = 700}},
+      {"patch field wins", {.begin = 2, .end = 9, .font_weight = 700, .strikethrough = true},
+       {.font_weight = 500, .strikethrough = false},
+       {.begin = 2, .end = 9, .font_weight = 500, .strikethrough = false}},
+      {"opaque colour covers", {.begin = 2, .end = 9, .color = red}, {.color = blue},
+       {.begin = 2, .end = 9, .color = blue}},
+      {"unset patch keeps base", {.begin = 2, .end = 9, .background = red, .underline = true},
+       {}, {.begin = 2, .end = 9, .background = red, .underline = true}},
+      {"script replaced, weight kept", sized_base, spacer, sized_want},
+      {"family with its fallbacks", {.begin = 2, .end = 9, .font_style = FontStyle::Italic}, mono,
+       mono_want},
+  };
+  for (const auto& c : cases) EXPECT_EQ(merge_highlight(c.base, c.patch), c.want) << c.name;
+
+  // Half-transparent blue over red: an even mix, opaque.
+  auto mixed = merge_highlight({.background = red}, {.background = half_blue}).background;
+  ASSERT_TRUE(mixed);
+  auto m = to_rgba(*mixed);
+  EXPECT_NEAR(m.r, 0.5, 0.01);
+  EXPECT_NEAR(m.g, 0, 0.01);
+  EXPECT_NEAR(m.b, 0.5, 0.01);
+  EXPECT_NEAR(m.a, 1, 0.001);
+  // Two half-transparent layers: alpha 0.75, the top weighing twice the bottom.
+  auto two = to_rgba(composite_over(half_blue, with_alpha(red, 0.5f)));
+  EXPECT_NEAR(two.a, 0.75, 0.001);
+  EXPECT_NEAR(two.b, 2 * two.r, 0.01);
+}
+
 TEST(ColorRemap, MatchingColoursMoveTowardsTheActiveOnesOthersStay) {
   // The rest colour is nudged by 1/255 alpha, as the element paints it.
   ColorPair pair{rgba(0x3366ccfe), rgba(0xff0000ff)};

@@ -148,7 +148,7 @@ float baseline_in_row(const LineLayout& layout, float line_height) {
 }
 
 std::vector<TextRun> runs_for(std::string_view text, const TextStyle& style,
-                              std::span<const HighlightRun> highlights) {
+                              std::span<const HighlightRun> highlights, float font_size) {
   TextRun base;
   base.font = font_of(style);
   base.color = style.color;
@@ -160,13 +160,17 @@ std::vector<TextRun> runs_for(std::string_view text, const TextStyle& style,
     if (end <= at) return;
     TextRun r = run;
     r.len = end - at;
-    if (!out.empty() && out.back().font == r.font && out.back().color == r.color &&
-        out.back().background == r.background && out.back().underline == r.underline &&
-        out.back().strikethrough == r.strikethrough) {
-      out.back().len += r.len;
-    } else {
-      out.push_back(std::move(r));
+    if (!out.empty()) {
+      TextRun& last = out.back();
+      TextRun same = last;
+      same.len = r.len;
+      if (same == r) {
+        last.len += r.len;
+        at = end;
+        return;
+      }
     }
+    out.push_back(std::move(r));
     at = end;
   };
   for (const auto& h : highlights) {
@@ -179,12 +183,36 @@ std::vector<TextRun> runs_for(std::string_view text, const TextStyle& style,
     if (h.background) run.background = h.background;
     if (h.font_weight) run.font.weight = *h.font_weight;
     if (h.font_style) run.font.style = *h.font_style;
+    if (h.font_family) {
+      run.font.family = *h.font_family;
+      run.font.fallbacks = h.font_fallbacks;
+    }
     if (h.underline) {
       run.underline = *h.underline ? std::optional(Underline{run.color, 1, false}) : std::nullopt;
     } else if (run.underline) {
       run.underline->color = run.color;
     }
     if (h.strikethrough) run.strikethrough = *h.strikethrough;
+    if (h.script) {
+      switch (h.script->kind) {
+        case RunScript::Kind::Sized:
+          // Without a known line size a sized run keeps the line's size but still shifts.
+          if (font_size > 0) {
+            run.size_scale =
+                static_cast<float>(std::max<std::uint32_t>(h.script->size, 1)) / 100 / font_size;
+          }
+          run.baseline_shift = -static_cast<float>(h.script->shift) / 100;
+          break;
+        case RunScript::Kind::Superscript:
+          run.size_scale = kScriptSizeScale;
+          run.baseline_shift = kSuperscriptRise * std::max(font_size, 0.0f);
+          break;
+        case RunScript::Kind::Subscript:
+          run.size_scale = kScriptSizeScale;
+          run.baseline_shift = -kSubscriptDrop * std::max(font_size, 0.0f);
+          break;
+      }
+    }
     push(end, run);
   }
   push(text.size(), base);

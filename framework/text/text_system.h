@@ -249,8 +249,9 @@ Utf8Step decode_utf8(std::string_view text, std::size_t at);
 std::size_t utf16_offset(std::string_view text, std::size_t ix);
 std::size_t utf8_offset(std::string_view text, std::size_t ix16);
 
-// The runs of a text in a style with highlight runs over it (sorted, not overlapping).
+// The runs of a text in a style with highlight runs over it (sorted, not overlapping), for a
+// line of `font_size` px (sized, superscript and subscript runs are set relative to it).
 std::vector<TextRun> runs_for(std::string_view text, const TextStyle& style,
-                              std::span<const HighlightRun> highlights);
+                              std::span<const HighlightRun> highlights, float font_size);
 
 }  // namespace fw

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace vorl::theme {
 namespace {
 
@@ -79,6 +81,79 @@ TEST(VariantColors, ARoleColourBelowFullAlphaKeepsItsRatio) {
   EXPECT_FLOAT_EQ(soft.background.a, 0.05f);
   EXPECT_FLOAT_EQ(soft.hover_background.a, 0.075f);
   EXPECT_FLOAT_EQ(soft.foreground.a, 0.5f);
+}
+
+
+// The whole table: every colour and variant, light and dark, field by field.
+TEST(VariantColors, FullTableLightAndDark) {
+  enum Src : std::uint8_t { None, C, E, TextInverse, SurfaceInverse, Surface, SurfaceRaised,
+                            SurfaceEmphasis, TextBody, TextMuted, LineStrong, LineInverse };
+  struct Cell {
+    Src src = None;
+    float mul = 1;
+  };
+  struct Row {
+    Cell ring, focus_ring, background, foreground, hover_background, hover_foreground;
+  };
+  const Row role_rows[] = {
+      {{}, {}, {C}, {TextInverse}, {C, 0.75f}, {TextInverse}},
+      {{C, 0.5f}, {C}, {C, 0}, {C}, {C, 0.1f}, {C}},
+      {{}, {}, {C, 0.1f}, {C}, {C, 0.15f}, {C}},
+      {{C, 0.25f}, {C}, {C, 0.1f}, {C}, {C, 0.15f}, {C}},
+      {{}, {}, {C, 0}, {C}, {C, 0.1f}, {C}},
+      {{}, {}, {C, 0}, {C}, {C, 0}, {C, 0.75f}},
+  };
+  const Row neutral_rows[] = {
+      {{}, {}, {SurfaceInverse}, {TextInverse}, {SurfaceInverse, 0.9f}, {TextInverse}},
+      {{LineStrong}, {LineInverse}, {Surface}, {TextBody}, {SurfaceRaised}, {TextBody}},
+      {{}, {}, {SurfaceRaised}, {TextBody}, {SurfaceEmphasis, 0.75f}, {TextBody}},
+      {{LineStrong}, {LineInverse}, {SurfaceRaised}, {TextBody}, {SurfaceEmphasis, 0.75f},
+       {TextBody}},
+      {{}, {}, {E, 0}, {TextBody}, {SurfaceRaised}, {TextBody}},
+      {{}, {}, {E, 0}, {TextMuted}, {E, 0}, {TextBody}},
+  };
+  const SemanticColor colors[] = {SemanticColor::Primary, SemanticColor::Secondary,
+                                  SemanticColor::Neutral, SemanticColor::Success,
+                                  SemanticColor::Warning, SemanticColor::Error,
+                                  SemanticColor::Info};
+  for (bool dark : {false, true}) {
+    ResolvedTheme t = resolve_theme(default_theme(), dark);
+    for (SemanticColor color : colors) {
+      bool neutral = color == SemanticColor::Neutral;
+      Hsla role = neutral ? t.line_inverse : role_color(t, color).value();
+      auto value = [&](Cell cell) -> std::optional<Hsla> {
+        Hsla base;
+        switch (cell.src) {
+          case None: return std::nullopt;
+          case C: base = role; break;
+          case E: base = t.surface_raised; break;
+          case TextInverse: base = t.text_inverse; break;
+          case SurfaceInverse: base = t.surface_inverse; break;
+          case Surface: base = t.surface; break;
+          case SurfaceRaised: base = t.surface_raised; break;
+          case SurfaceEmphasis: base = t.surface_emphasis; break;
+          case TextBody: base = t.text_body; break;
+          case TextMuted: base = t.text_muted; break;
+          case LineStrong: base = t.line_strong; break;
+          case LineInverse: base = t.line_inverse; break;
+        }
+        return fw::with_alpha(base, base.a * cell.mul);
+      };
+      for (std::size_t v = 0; v < 6; ++v) {
+        const Row& row = neutral ? neutral_rows[v] : role_rows[v];
+        VariantColors got = resolve_variant_colors(t, color, kVariants[v]);
+        std::string where = std::string(dark ? "dark " : "light ") +
+                            std::to_string(static_cast<int>(color)) + "/" + std::to_string(v);
+        EXPECT_EQ(got.ring, value(row.ring)) << where;
+        EXPECT_EQ(got.focus_ring, value(row.focus_ring)) << where;
+        EXPECT_EQ(got.background, value(row.background)) << where;
+        EXPECT_EQ(got.foreground, value(row.foreground)) << where;
+        EXPECT_EQ(got.hover_background, value(row.hover_background)) << where;
+        EXPECT_EQ(got.hover_foreground, value(row.hover_foreground)) << where;
+        EXPECT_EQ(got.focus_outline, value({C, 0.25f})) << where;
+      }
+    }
+  }
 }
 
 }  // namespace

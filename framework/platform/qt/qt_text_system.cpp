@@ -229,6 +229,14 @@ std::string block_key(std::string_view text, const ResolvedTextStyle& r, const T
                              h.strikethrough ? static_cast<int>(*h.strikethrough) : -1));
     if (h.color) add_key(key, *h.color);
     if (h.background) add_key(key, *h.background);
+    if (h.font_family) {
+      add_key(key, *h.font_family);
+      for (const auto& f : h.font_fallbacks) add_key(key, f);
+    }
+    if (h.script) {
+      add_key(key, fmt::format("s{}|{}|{}", static_cast<int>(h.script->kind), h.script->size,
+                               h.script->shift));
+    }
   }
   return key;
 }
@@ -463,7 +471,7 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
                                                            TextWrap wrap) {
   static const TextStyle default_style;
   const TextStyle& s = style.style ? *style.style : default_style;
-  auto runs = runs_for(text, s, highlights);
+  auto runs = runs_for(text, s, highlights, style.font_size);
   bool no_wrap = wrap.kind == TextWrap::Kind::None || s.white_space == WhiteSpace::NoWrap;
   std::optional<float> wrap_width;
   if (!no_wrap) wrap_width = wrap.kind == TextWrap::Kind::Width ? wrap.width + kWidthSlack : 0;

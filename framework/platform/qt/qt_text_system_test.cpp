@@ -198,7 +198,7 @@ TEST_F(QtText, MinContentIsTheLongestWord) {
 TEST_F(QtText, HighlightRunsSetWeightAndColour) {
   TextStyle style;
   HighlightRun bold{.begin = 0, .end = 4, .color = rgb(0xff0000), .font_weight = 700};
-  auto runs = runs_for("bold text", style, std::span(&bold, 1));
+  auto runs = runs_for("bold text", style, std::span(&bold, 1), 14);
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].len, 4u);
   EXPECT_EQ(runs[0].font.weight, 700);
@@ -238,6 +238,82 @@ TEST_F(QtText, TabularFiguresGiveEveryDigitOneAdvance) {
   auto mixed = text->shape_line("1a", 14, plain(2, tabular));
   EXPECT_NEAR(mixed.x_for_index(1), eights.x_for_index(1), 0.01);
   EXPECT_NEAR(mixed.width() - mixed.x_for_index(1), line("a").width(), 0.01);
+}
+
+
+// Runs as the markdown view sets them: sized spacers and chips, code in the mono family.
+class QtTextRuns : public QtText {
+ protected:
+  TextStyle style;
+  std::shared_ptr<const TextBlock> block(std::string_view s, std::vector<HighlightRun> runs,
+                                         float size = 16, float line_height = 28) {
+    ResolvedTextStyle r{&style, size, line_height};
+    return text->layout_block(s, r, runs, {TextWrap::Kind::None, 0});
+  }
+  static HighlightRun sized(std::size_t begin, std::size_t end, std::uint32_t size,
+                            std::int32_t shift = 0) {
+    HighlightRun run{.begin = begin, .end = end};
+    run.script = RunScript{RunScript::Kind::Sized, size, shift};
+    return run;
+  }
+};
+
+TEST_F(QtTextRuns, SizedRunsKeepTheRowAndShiftInHundredths) {
+  // A 64 px spacer in a 28 px row: the row stays 28 px high.
+  auto spacer = block("a\u00a0b", {sized(1, 3, 6400)});
+  EXPECT_EQ(spacer->size.height, 28);
+  EXPECT_GT(spacer->size.width, 64 * 0.05f);
+
+  // Inline code at 14 px in 16 px text, shifted by -78 hundredths: 0.78 px up, at 14 px.
+  auto code = block("ab code", {sized(3, 7, 1400, -78)});
+  const auto& glyphs = code->lines.at(0).layout()->rows.at(0).glyphs;
+  ASSERT_GE(glyphs.size(), 2u);
+  EXPECT_NEAR(glyphs.front().positions.at(0).y, 0, 0.01);
+  EXPECT_NEAR(glyphs.back().positions.at(0).y, -0.78, 0.01);
+  auto plain14 = text->shape_line("code", 14, plain(4));
+  const auto& row = code->lines.at(0).layout()->rows.at(0);
+  EXPECT_NEAR(row.width - code->lines.at(0).layout()->rows.at(0).carets.at(3).second,
+              plain14.width(), 0.01);
+}
+
+TEST_F(QtTextRuns, NoBreakSpaceSizedFromTheSpaceRatioMeasuresExactly) {
+  auto ratio = text->advance(Font{}, 100, U'\u00a0');
+  ASSERT_TRUE(ratio);
+  float space_ratio = std::max(*ratio / 100, 0.05f);
+  for (float want : {7.0f, 20.0f, 4.5f}) {
+    auto size = static_cast<std::uint32_t>(std::lround(want / space_ratio * 100));
+    auto b = block("x\u00a0y", {sized(1, 3, size)});
+    auto rects = b->lines.at(0).bounds_for_range(1, 3, 28);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_NEAR(rects[0].size.width, want, 0.01) << want;
+  }
+}
+
+TEST_F(QtTextRuns, FamilyRunShapesWithItsOwnFace) {
+  HighlightRun mono{.begin = 0, .end = 4};
+  mono.font_family = "DejaVu Sans Mono";
+  mono.font_fallbacks = {"monospace"};
+  auto narrow = block("iiii", {mono});
+  auto wide = block("MMMM", {mono});
+  // A monospaced face: every character one advance; the sans face differs.
+  EXPECT_NEAR(narrow->size.width, wide->size.width, 0.01);
+  EXPECT_LT(block("iiii", {})->size.width, block("MMMM", {})->size.width - 5);
+  auto mixed = block("abiiii", {HighlightRun{.begin = 2, .end = 6, .font_family = "DejaVu Sans Mono"}});
+  const auto& glyphs = mixed->lines.at(0).layout()->rows.at(0).glyphs;
+  ASSERT_EQ(glyphs.size(), 2u);
+  EXPECT_NE(glyphs[0].font, glyphs[1].font);
+}
+
+TEST_F(QtTextRuns, ScriptsAreSmallerAndRaisedOrLowered) {
+  HighlightRun sup{.begin = 1, .end = 2}, sub{.begin = 3, .end = 4};
+  sup.script = RunScript{RunScript::Kind::Superscript};
+  sub.script = RunScript{RunScript::Kind::Subscript};
+  auto b = block("a2b2", {sup, sub});
+  const auto& glyphs = b->lines.at(0).layout()->rows.at(0).glyphs;
+  ASSERT_EQ(glyphs.size(), 4u);
+  EXPECT_NEAR(glyphs[1].positions[0].y, -kSuperscriptRise * 16, 0.01);
+  EXPECT_NEAR(glyphs[3].positions[0].y, kSubscriptDrop * 16, 0.01);
+  EXPECT_EQ(b->size.height, 28);
 }
 
 }  // namespace

@@ -33,20 +33,11 @@ fw::Hsla faded_by(fw::Hsla c, float factor) {
   return c;
 }
 
-// `top` composited over `below` (straight alpha).
-fw::Hsla composite_over(fw::Hsla top, fw::Hsla below) {
-  const fw::Rgba a = fw::to_rgba(top), b = fw::to_rgba(below);
-  const float out = a.a + b.a * (1 - a.a);
-  if (out <= 0) return fw::to_hsla(fw::Rgba{0, 0, 0, 0});
-  auto channel = [&](float x, float y) { return (x * a.a + y * b.a * (1 - a.a)) / out; };
-  return fw::to_hsla(fw::Rgba{channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b), out});
-}
-
 // The dimmed look of a disabled button: `c` over the painted background over the page,
 // three quarters of the way from the page's colour.
 fw::Hsla dimmed_text(fw::Hsla c, fw::Hsla background, fw::Hsla page) {
-  const fw::Hsla under = composite_over(background, page);
-  return theme::mix_hsla(page, composite_over(c, under), 0.75f);
+  const fw::Hsla under = fw::composite_over(background, page);
+  return theme::mix_hsla(page, fw::composite_over(c, under), 0.75f);
 }
 
 bool sets_colors(const fw::StyleRefinement* s) {

@@ -23,6 +23,7 @@
 #include "framework/text/text_system.h"
 #include "framework/window/focus.h"
 #include "framework/window/scroll.h"
+#include "ui-library/components/byte_range.h"
 
 namespace fw {
 class Window;
@@ -34,12 +35,6 @@ namespace vorl::components {
 using SharedText = std::shared_ptr<const std::string>;
 SharedText shared_text(std::string text);
 
-struct ByteRange {
-  std::size_t start = 0;
-  std::size_t end = 0;
-  bool empty() const { return start >= end; }
-  friend bool operator==(const ByteRange&, const ByteRange&) = default;
-};
 
 enum class EditKind : std::uint8_t { Insert, Delete, Other };
 

@@ -1,0 +1,552 @@
+#include "ui-library/components/markdown/mdc.h"
+
+#include <algorithm>
+
+#include "ui-library/components/markdown/parse.h"
+
+namespace vorl::components {
+namespace {
+
+// The length of the Unicode white-space character at `i`, 0 when there is none.
+std::size_t mdc_white_at(std::string_view s, std::size_t i) {
+  auto b = static_cast<unsigned char>(s[i]);
+  if (b == ' ' || (b >= 0x09 && b <= 0x0d)) return 1;
+  if (b < 0x80) return 0;
+  auto at = [&](std::size_t k) {
+    return i + k < s.size() ? static_cast<unsigned char>(s[i + k]) : 0u;
+  };
+  if (b == 0xc2 && (at(1) == 0x85 || at(1) == 0xa0)) return 2;
+  if (b == 0xe1 && at(1) == 0x9a && at(2) == 0x80) return 3;
+  if (b == 0xe2 && at(1) == 0x80 &&
+      ((at(2) >= 0x80 && at(2) <= 0x8a) || at(2) == 0xa8 || at(2) == 0xa9 || at(2) == 0xaf)) {
+    return 3;
+  }
+  if (b == 0xe2 && at(1) == 0x81 && at(2) == 0x9f) return 3;
+  if (b == 0xe3 && at(1) == 0x80 && at(2) == 0x80) return 3;
+  return 0;
+}
+
+// The length of the white-space character that ends at `end`, 0 when there is none.
+std::size_t mdc_white_before(std::string_view s, std::size_t end) {
+  for (std::size_t n = 1; n <= 3 && n <= end; ++n) {
+    if (mdc_white_at(s, end - n) == n) return n;
+  }
+  return 0;
+}
+
+bool mdc_is_blank(std::string_view line) { return trim_white(line).empty(); }
+
+std::size_t mdc_indent(std::string_view line) {
+  std::size_t n = 0;
+  while (n < line.size() && line[n] == ' ') ++n;
+  return n;
+}
+
+bool mdc_name_char(char c, bool first) {
+  bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+  if (first) return letter;
+  return letter || (c >= '0' && c <= '9') || c == '-' || c == '_';
+}
+
+// The length of the name at the start of `s` (0: none).
+std::size_t mdc_name_length(std::string_view s) {
+  if (s.empty() || !mdc_name_char(s[0], true)) return 0;
+  std::size_t n = 1;
+  while (n < s.size() && mdc_name_char(s[n], false)) ++n;
+  return n;
+}
+
+struct MdcLine {
+  std::size_t start = 0, end = 0, next = 0;
+};
+
+std::vector<MdcLine> mdc_lines(std::string_view text) {
+  std::vector<MdcLine> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+    std::size_t shown = end;
+    if (shown > at && text[shown - 1] == '\r') --shown;
+    out.push_back({at, shown, next});
+    at = next;
+  }
+  return out;
+}
+
+bool mdc_colon_line(std::string_view line) {
+  auto t = trim_white(line);
+  return t.size() >= 2 && t.find_first_not_of(':') == std::string_view::npos;
+}
+
+std::string_view mdc_view(std::string_view text, const MdcLine& l) {
+  return text.substr(l.start, l.end - l.start);
+}
+
+struct MdcPiece {
+  bool component = false;
+  std::size_t start = 0, end = 0;
+  std::string name;
+  Props props;
+  std::vector<std::pair<std::string, std::string>> slots;
+};
+
+// Reads a props block's lines into `props`.
+void mdc_read_props(const std::vector<std::string_view>& lines, Props& props) {
+  std::size_t i = 0;
+  auto continued = [&](std::size_t k) {
+    return k < lines.size() && (mdc_is_blank(lines[k]) || mdc_indent(lines[k]) > 0);
+  };
+  while (i < lines.size()) {
+    std::string_view line = lines[i++];
+    if (mdc_is_blank(line) || mdc_indent(line) > 0) continue;
+    auto t = trim_white(line);
+    if (!t.empty() && t[0] == '#') continue;
+    std::size_t colon = line.find(':');
+    if (colon == std::string_view::npos) continue;
+    std::string name(trim_white(line.substr(0, colon)));
+    auto raw = trim_white(line.substr(colon + 1));
+    if (raw == "|" || raw == ">") {
+      std::string joined;
+      bool first = true;
+      while (continued(i)) {
+        if (!first) joined += '\n';
+        joined += lines[i++];
+        first = false;
+      }
+      std::string body = dedent(joined);
+      if (raw == "|") {
+        while (!body.empty() && mdc_white_before(body, body.size()) > 0) {
+          body.resize(body.size() - mdc_white_before(body, body.size()));
+        }
+        set_prop(props, name, PropValue{body});
+      } else {
+        std::string folded;
+        std::size_t k = 0;
+        while (k < body.size()) {
+          std::size_t w = mdc_white_at(body, k);
+          if (w > 0) {
+            k += w;
+            continue;
+          }
+          std::size_t e = k;
+          while (e < body.size() && mdc_white_at(body, e) == 0) ++e;
+          if (!folded.empty()) folded += ' ';
+          folded.append(body, k, e - k);
+          k = e;
+        }
+        set_prop(props, name, PropValue{folded});
+      }
+    } else if (raw.size() >= 2 && raw.front() == '[' && raw.back() == ']') {
+      std::vector<std::string> items;
+      auto inner = raw.substr(1, raw.size() - 2);
+      std::size_t k = 0;
+      while (true) {
+        std::size_t comma = inner.find(',', k);
+        auto item = unquote(inner.substr(k, comma == std::string_view::npos ? std::string_view::npos
+                                                                            : comma - k));
+        if (!item.empty()) items.push_back(std::move(item));
+        if (comma == std::string_view::npos) break;
+        k = comma + 1;
+      }
+      set_prop(props, name, PropValue{std::move(items)});
+    } else if (raw.empty()) {
+      std::vector<std::string> items;
+      while (continued(i)) {
+        auto item = trim_white(lines[i++]);
+        if (item.starts_with("- ")) items.push_back(unquote(item.substr(2)));
+      }
+      set_prop(props, name, PropValue{std::move(items)});
+    } else {
+      set_prop(props, name, PropValue{unquote(raw)});
+    }
+  }
+}
+
+// The body of a component: its props block, then its slots as (name, dedented text).
+void mdc_read_body(std::string_view body, MdcPiece& piece) {
+  auto lines = mdc_lines(body);
+  std::size_t slot_from = 0;
+  if (!lines.empty() && trim_white(mdc_view(body, lines[0])) == "---") {
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+      if (trim_white(mdc_view(body, lines[k])) == "---") {
+        std::vector<std::string_view> prop_lines;
+        for (std::size_t j = 1; j < k; ++j) prop_lines.push_back(mdc_view(body, lines[j]));
+        mdc_read_props(prop_lines, piece.props);
+        slot_from = k + 1;
+        break;
+      }
+    }
+  }
+  std::string current = "default";
+  std::size_t slot_start = slot_from < lines.size() ? lines[slot_from].start : body.size();
+  CodeFenceTracker fence;
+  std::size_t depth = 0;
+  for (std::size_t k = slot_from; k < lines.size(); ++k) {
+    auto line = mdc_view(body, lines[k]);
+    if (fence.feed(line)) continue;
+    if (parse_block_opener(line)) {
+      ++depth;
+      continue;
+    }
+    if (mdc_colon_line(line)) {
+      if (depth > 0) --depth;
+      continue;
+    }
+    if (depth > 0) continue;
+    auto t = trim_white(line);
+    if (t.size() >= 2 && t[0] == '#' && mdc_name_length(t.substr(1)) == t.size() - 1) {
+      piece.slots.emplace_back(current, dedent(body.substr(slot_start, lines[k].start - slot_start)));
+      current = std::string(t.substr(1));
+      slot_start = lines[k].next;
+    }
+  }
+  piece.slots.emplace_back(current, dedent(body.substr(std::min(slot_start, body.size()))));
+}
+
+}  // namespace
+
+std::string_view trim_white(std::string_view text) {
+  std::size_t b = 0;
+  while (b < text.size()) {
+    std::size_t w = mdc_white_at(text, b);
+    if (w == 0) break;
+    b += w;
+  }
+  std::size_t e = text.size();
+  while (e > b) {
+    std::size_t w = mdc_white_before(text, e);
+    if (w == 0) break;
+    e -= w;
+  }
+  return text.substr(b, e - b);
+}
+
+bool CodeFenceTracker::feed(std::string_view line) {
+  std::size_t indent = mdc_indent(line);
+  auto rest = line.substr(std::min(indent, line.size()));
+  if (fence_ == 0) {
+    if (indent > 3) return false;
+    std::size_t lead = 0;
+    while (lead < line.size() && mdc_white_at(line, lead) > 0) lead += mdc_white_at(line, lead);
+    rest = line.substr(lead);
+    if (rest.empty() || (rest[0] != '`' && rest[0] != '~')) return false;
+    char c = rest[0];
+    std::size_t n = rest.find_first_not_of(c);
+    if (n == std::string_view::npos) n = rest.size();
+    if (n < 3) return false;
+    if (c == '`' && rest.find('`', n) != std::string_view::npos) return false;
+    fence_ = c;
+    length_ = n;
+    return true;
+  }
+  if (indent <= 3) {
+    auto t = trim_white(line);
+    if (t.size() >= length_ && t.find_first_not_of(fence_) == std::string_view::npos) fence_ = 0;
+  }
+  return true;
+}
+
+std::optional<BlockOpener> parse_block_opener(std::string_view line) {
+  if (mdc_indent(line) > 3) return std::nullopt;
+  auto t = trim_white(line);
+  std::size_t colons = t.find_first_not_of(':');
+  if (colons == std::string_view::npos || colons < 2) return std::nullopt;
+  std::size_t n = mdc_name_length(t.substr(colons));
+  if (n == 0) return std::nullopt;
+  BlockOpener out;
+  out.name = std::string(t.substr(colons, n));
+  auto rest = trim_white(t.substr(colons + n));
+  if (rest.empty()) return out;
+  if (rest.size() >= 2 && rest.front() == '{' && rest.back() == '}') {
+    parse_attribute_list(rest.substr(1, rest.size() - 2), out.props);
+    return out;
+  }
+  return std::nullopt;
+}
+
+void set_prop(Props& props, std::string_view name, PropValue value) {
+  while (!name.empty() && name.front() == ':') name.remove_prefix(1);
+  for (auto& p : props) {
+    if (p.name == name) {
+      p.value = std::move(value);
+      return;
+    }
+  }
+  props.push_back({std::string(name), std::move(value)});
+}
+
+std::optional<std::string> find_prop(const Props& props, std::string_view name) {
+  for (const auto& p : props) {
+    if (p.name != name) continue;
+    if (const auto* s = std::get_if<std::string>(&p.value.value)) return *s;
+    const auto& list = std::get<std::vector<std::string>>(p.value.value);
+    if (list.empty()) return std::nullopt;
+    return list.front();
+  }
+  return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> find_prop_list(const Props& props, std::string_view name) {
+  for (const auto& p : props) {
+    if (p.name != name) continue;
+    if (const auto* s = std::get_if<std::string>(&p.value.value)) {
+      return std::vector<std::string>{*s};
+    }
+    return std::get<std::vector<std::string>>(p.value.value);
+  }
+  return std::nullopt;
+}
+
+void parse_attribute_list(std::string_view text, Props& props) {
+  auto t = trim_white(text);
+  std::size_t i = 0;
+  auto skip_white = [&] {
+    while (i < t.size() && mdc_white_at(t, i) > 0) i += mdc_white_at(t, i);
+  };
+  while (i < t.size()) {
+    std::size_t tok_start = i;
+    while (i < t.size() && t[i] != '=' && mdc_white_at(t, i) == 0) ++i;
+    auto token = t.substr(tok_start, i - tok_start);
+    std::size_t after_token = i;
+    skip_white();
+    if (i < t.size() && t[i] == '=') {
+      ++i;
+      skip_white();
+      std::string value;
+      auto quoted = [&](std::string_view open, std::string_view close) {
+        if (t.substr(i).starts_with(open)) {
+          std::size_t from = i + open.size();
+          std::size_t end = t.find(close, from);
+          if (end == std::string_view::npos) {
+            value = t.substr(from);
+            i = t.size();
+          } else {
+            value = t.substr(from, end - from);
+            i = end + close.size();
+          }
+          return true;
+        }
+        return false;
+      };
+      if (!quoted("\"", "\"") && !quoted("'", "'") && !quoted("\u201c", "\u201d") &&
+          !quoted("\u2018", "\u2019")) {
+        std::size_t from = i;
+        while (i < t.size() && mdc_white_at(t, i) == 0) ++i;
+        value = t.substr(from, i - from);
+      }
+      set_prop(props, token, PropValue{std::move(value)});
+      skip_white();
+      continue;
+    }
+    i = after_token;
+    if (token.size() > 1 && token[0] == '#') {
+      set_prop(props, "id", PropValue{std::string(token.substr(1))});
+    } else if (token.size() > 1 && token[0] == '.') {
+      set_prop(props, "class", PropValue{std::string(token.substr(1))});
+    } else if (!token.empty()) {
+      set_prop(props, token, PropValue{std::string("true")});
+    }
+    skip_white();
+  }
+}
+
+std::optional<InlineComponent> find_inline_component(std::string_view text, std::size_t from,
+                                                     InlineSearchMemo* memo) {
+  std::size_t at = from;
+  while (at < text.size()) {
+    std::size_t colon = text.find(':', at);
+    if (colon == std::string_view::npos || colon + 1 >= text.size()) return std::nullopt;
+    at = colon + 1;
+    if (colon > 0 && text[colon - 1] != '(' && mdc_white_before(text, colon) == 0) continue;
+    std::size_t n = mdc_name_length(text.substr(colon + 1));
+    if (n == 0) continue;
+    InlineComponent c;
+    c.name = std::string(text.substr(colon + 1, n));
+    std::size_t p = colon + 1 + n;
+    std::size_t end = 0;
+    if (p < text.size() && text[p] == '[') {
+      std::size_t close = std::string_view::npos;
+      if (!memo || memo->no_bracket_from == std::string_view::npos || p < memo->no_bracket_from) {
+        close = text.find(']', p + 1);
+        if (close == std::string_view::npos && memo) memo->no_bracket_from = p;
+      }
+      if (close != std::string_view::npos) {
+        c.label = std::string(text.substr(p + 1, close - p - 1));
+        p = close + 1;
+        end = p;
+      }
+    }
+    if (p < text.size() && text[p] == '{') {
+      std::size_t close = std::string_view::npos;
+      if (!memo || memo->no_brace_from == std::string_view::npos || p < memo->no_brace_from) {
+        close = text.find('}', p + 1);
+        if (close == std::string_view::npos && memo) memo->no_brace_from = p;
+      }
+      if (close != std::string_view::npos) {
+        parse_attribute_list(text.substr(p + 1, close - p - 1), c.props);
+        end = close + 1;
+      }
+    }
+    if (end == 0) continue;
+    c.start = colon;
+    c.end = end;
+    return c;
+  }
+  return std::nullopt;
+}
+
+CodeInfo parse_code_info(std::string_view info) {
+  CodeInfo out;
+  auto t = trim_white(info);
+  std::size_t open = t.find('[');
+  if (open != std::string_view::npos) {
+    std::size_t close = t.find(']', open + 1);
+    if (close != std::string_view::npos) {
+      auto name = trim_white(t.substr(open + 1, close - open - 1));
+      if (!name.empty()) out.filename = std::string(name);
+    }
+  }
+  std::size_t e = 0;
+  while (e < t.size() && t[e] != '[' && t[e] != '{' && mdc_white_at(t, e) == 0) ++e;
+  if (e > 0) {
+    std::string lang(t.substr(0, e));
+    for (auto& ch : lang) {
+      if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    }
+    out.language = std::move(lang);
+  }
+  return out;
+}
+
+std::string dedent(std::string_view text) {
+  auto lines = mdc_lines(text);
+  std::size_t least = std::string_view::npos;
+  for (const auto& l : lines) {
+    auto line = mdc_view(text, l);
+    if (!mdc_is_blank(line)) least = std::min(least, mdc_indent(line));
+  }
+  if (least == 0 || least == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  for (const auto& l : lines) {
+    auto whole = text.substr(l.start, l.next - l.start);
+    out.append(whole.substr(std::min(least, mdc_indent(whole))));
+  }
+  return out;
+}
+
+std::string unquote(std::string_view text) {
+  auto t = trim_white(text);
+  static constexpr std::pair<std::string_view, std::string_view> pairs[] = {
+      {"\"", "\""}, {"'", "'"}, {"\u201c", "\u201d"}, {"\u2018", "\u2019"}};
+  for (auto [open, close] : pairs) {
+    if (t.size() >= open.size() + close.size() && t.starts_with(open) && t.ends_with(close)) {
+      return std::string(t.substr(open.size(), t.size() - open.size() - close.size()));
+    }
+  }
+  return std::string(t);
+}
+
+std::vector<Block> split_components(std::string_view text, std::size_t base_offset,
+                                    std::size_t depth, bool previous_blank) {
+  bool any = text.find("::") != std::string_view::npos;
+  auto lines = mdc_lines(text);
+  if (!any) {
+    for (const auto& l : lines) {
+      auto t = trim_white(mdc_view(text, l));
+      if (!t.empty() && t[0] == ':') {
+        any = true;
+        break;
+      }
+    }
+  }
+  // Too deep: the rest is markdown text.
+  if (!any || depth >= kMaxComponentDepth) return parse_commonmark_segment(text, base_offset);
+
+  std::vector<MdcPiece> pieces;
+  std::size_t pending = 0;
+  auto end_run = [&](std::size_t at) {
+    if (at > pending) pieces.push_back({false, pending, at, {}, {}, {}});
+  };
+  CodeFenceTracker fence;
+  bool blank_before = previous_blank;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const auto& l = lines[k];
+    auto line = mdc_view(text, l);
+    if (fence.feed(line)) {
+      blank_before = mdc_is_blank(line);
+      continue;
+    }
+    if (blank_before && mdc_indent(line) <= 3 &&
+        (k + 1 == lines.size() || mdc_is_blank(mdc_view(text, lines[k + 1])))) {
+      auto t = trim_white(line);
+      InlineSearchMemo memo;
+      auto c = find_inline_component(t, 0, &memo);
+      if (c && c->start == 0 && c->end == t.size() &&
+          (c->name == "kbd" || c->name == "badge" || c->name == "icon")) {
+        end_run(l.start);
+        MdcPiece piece{true, l.start, l.next, c->name, std::move(c->props), {}};
+        if (c->label) piece.slots.emplace_back("default", *c->label);
+        pieces.push_back(std::move(piece));
+        pending = l.next;
+        continue;
+      }
+    }
+    if (auto opener = parse_block_opener(line)) {
+      CodeFenceTracker inner;
+      std::size_t nesting = 0, close = lines.size();
+      for (std::size_t j = k + 1; j < lines.size(); ++j) {
+        auto candidate = mdc_view(text, lines[j]);
+        if (inner.feed(candidate)) continue;
+        if (parse_block_opener(candidate)) {
+          ++nesting;
+        } else if (mdc_colon_line(candidate)) {
+          if (nesting == 0) {
+            close = j;
+            break;
+          }
+          --nesting;
+        }
+      }
+      end_run(l.start);
+      std::size_t body_start = l.next;
+      std::size_t body_end = close < lines.size() ? lines[close].start : text.size();
+      std::size_t piece_end = close < lines.size() ? lines[close].next : text.size();
+      MdcPiece piece{true, l.start, piece_end, std::move(opener->name), std::move(opener->props),
+                     {}};
+      mdc_read_body(text.substr(body_start, std::max(body_start, body_end) - body_start), piece);
+      pieces.push_back(std::move(piece));
+      pending = piece_end;
+      blank_before = false;
+      k = close < lines.size() ? close : lines.size();
+      continue;
+    }
+    blank_before = mdc_is_blank(line);
+  }
+  end_run(text.size());
+
+  std::vector<Block> out;
+  for (auto& p : pieces) {
+    if (!p.component) {
+      auto blocks =
+          parse_commonmark_segment(text.substr(p.start, p.end - p.start), base_offset + p.start);
+      for (auto& b : blocks) out.push_back(std::move(b));
+      continue;
+    }
+    ComponentNode node{std::move(p.name), std::move(p.props), {}};
+    for (auto& [name, source] : p.slots) {
+      Slot slot{name, {}, {}};
+      for (auto& b : split_components(source, 0, depth + 1)) {
+        slot.children.push_back(std::move(b.node));
+      }
+      slot.source = std::move(source);
+      node.slots.push_back(std::move(slot));
+    }
+    out.push_back(Block{Node{std::move(node)}, base_offset + p.start, base_offset + p.end});
+  }
+  return out;
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,865 @@
+#include "ui-library/components/markdown/parse.h"
+
+#include <cmark-gfm-core-extensions.h>
+#include <cmark-gfm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "base/text/case_mapping.h"
+#include "ui-library/components/action/key_glyph.h"
+#include "ui-library/components/markdown/mdc.h"
+#include "ui-library/components/markdown/url_finder.h"
+
+namespace vorl::components {
+namespace {
+
+// Tables wider or larger than this parse as text: the table extension slows down badly on them.
+constexpr std::size_t kMaxTableColumns = 1000;
+constexpr std::size_t kMaxTableCells = 100000;
+// Inline elements nested deeper than this are collected as their plain text.
+constexpr std::size_t kMaxInlineNesting = 64;
+
+enum class MdKind : std::uint8_t {
+  Document,
+  Paragraph,
+  Heading,
+  BlockQuote,
+  List,
+  Item,
+  CodeBlock,
+  HtmlBlock,
+  Rule,
+  FootnoteDefinition,
+  Table,
+  TableHeader,
+  TableRow,
+  TableCell,
+  Text,
+  Code,
+  HtmlInline,
+  SoftBreak,
+  LineBreak,
+  Emph,
+  Strong,
+  Strike,
+  Link,
+  Image,
+  FootnoteReference,
+  Other
+};
+
+MdKind md_kind(cmark_node* n) {
+  switch (cmark_node_get_type(n)) {
+    case CMARK_NODE_DOCUMENT: return MdKind::Document;
+    case CMARK_NODE_PARAGRAPH: return MdKind::Paragraph;
+    case CMARK_NODE_HEADING: return MdKind::Heading;
+    case CMARK_NODE_BLOCK_QUOTE: return MdKind::BlockQuote;
+    case CMARK_NODE_LIST: return MdKind::List;
+    case CMARK_NODE_ITEM: return MdKind::Item;
+    case CMARK_NODE_CODE_BLOCK: return MdKind::CodeBlock;
+    case CMARK_NODE_HTML_BLOCK: return MdKind::HtmlBlock;
+    case CMARK_NODE_THEMATIC_BREAK: return MdKind::Rule;
+    case CMARK_NODE_FOOTNOTE_DEFINITION: return MdKind::FootnoteDefinition;
+    case CMARK_NODE_TEXT: return MdKind::Text;
+    case CMARK_NODE_CODE: return MdKind::Code;
+    case CMARK_NODE_HTML_INLINE: return MdKind::HtmlInline;
+    case CMARK_NODE_SOFTBREAK: return MdKind::SoftBreak;
+    case CMARK_NODE_LINEBREAK: return MdKind::LineBreak;
+    case CMARK_NODE_EMPH: return MdKind::Emph;
+    case CMARK_NODE_STRONG: return MdKind::Strong;
+    case CMARK_NODE_LINK: return MdKind::Link;
+    case CMARK_NODE_IMAGE: return MdKind::Image;
+    case CMARK_NODE_FOOTNOTE_REFERENCE: return MdKind::FootnoteReference;
+    default: break;
+  }
+  // The extensions' node types are numbered at registration: tell them by name.
+  std::string_view name = cmark_node_get_type_string(n);
+  if (name == "tasklist") return MdKind::Item;
+  if (name == "table") return MdKind::Table;
+  if (name == "table_header") return MdKind::TableHeader;
+  if (name == "table_row") return MdKind::TableRow;
+  if (name == "table_cell") return MdKind::TableCell;
+  if (name == "strikethrough") return MdKind::Strike;
+  return MdKind::Other;
+}
+
+std::string_view md_literal(cmark_node* n) {
+  const char* s = cmark_node_get_literal(n);
+  return s ? std::string_view(s) : std::string_view();
+}
+
+// The text being parsed with the byte offset of each line.
+struct MdSource {
+  std::string_view text;
+  std::vector<std::size_t> line_starts;
+
+  explicit MdSource(std::string_view t) : text(t) {
+    line_starts.push_back(0);
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      if (t[i] == '\n') line_starts.push_back(i + 1);
+    }
+  }
+  std::size_t line_start(int line) const {
+    if (line < 1) return 0;
+    auto l = static_cast<std::size_t>(line - 1);
+    return l < line_starts.size() ? line_starts[l] : text.size();
+  }
+  std::size_t offset(int line, int column) const {
+    std::size_t at = line_start(line) + static_cast<std::size_t>(std::max(column, 1) - 1);
+    return std::min(at, text.size());
+  }
+};
+
+// Drops everything between "<" and ">" and "<!--" comments; an unclosed one takes the rest.
+std::string md_strip_markup(std::string_view html) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < html.size()) {
+    std::size_t lt = html.find('<', i);
+    if (lt == std::string_view::npos) {
+      out.append(html.substr(i));
+      break;
+    }
+    out.append(html.substr(i, lt - i));
+    std::size_t close;
+    if (html.substr(lt).starts_with("<!--")) {
+      close = html.find("-->", lt + 4);
+      i = close == std::string_view::npos ? html.size() : close + 3;
+    } else {
+      close = html.find('>', lt + 1);
+      i = close == std::string_view::npos ? html.size() : close + 1;
+    }
+  }
+  return out;
+}
+
+// Superscript `^x^` and subscript `~x~` inside one text piece: a marker with no white space just
+// inside it, not doubled; yields the piece's parts with their scripts.
+struct ScriptPart {
+  std::string_view text;
+  TextStyle::Script script;
+};
+
+bool md_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::vector<ScriptPart> md_script_parts(std::string_view piece) {
+  std::vector<ScriptPart> out;
+  std::size_t plain = 0, i = 0;
+  while (i < piece.size()) {
+    char c = piece[i];
+    if (c != '^' && c != '~') {
+      ++i;
+      continue;
+    }
+    bool doubled = (i + 1 < piece.size() && piece[i + 1] == c) || (i > 0 && piece[i - 1] == c);
+    if (doubled || i + 1 >= piece.size() || md_space(piece[i + 1])) {
+      ++i;
+      continue;
+    }
+    std::size_t close = i + 1;
+    bool found = false;
+    while ((close = piece.find(c, close + 1)) != std::string_view::npos) {
+      bool close_doubled = close + 1 < piece.size() && piece[close + 1] == c;
+      if (!md_space(piece[close - 1]) && !close_doubled) {
+        found = true;
+        break;
+      }
+      if (close_doubled) ++close;
+    }
+    if (!found) {
+      ++i;
+      continue;
+    }
+    if (i > plain) out.push_back({piece.substr(plain, i - plain), TextStyle::Script::None});
+    out.push_back({piece.substr(i + 1, close - i - 1),
+                   c == '^' ? TextStyle::Script::Superscript : TextStyle::Script::Subscript});
+    i = plain = close + 1;
+  }
+  if (plain < piece.size()) out.push_back({piece.substr(plain), TextStyle::Script::None});
+  return out;
+}
+
+std::string md_plain_text(cmark_node* root) {
+  std::string out;
+  cmark_iter* it = cmark_iter_new(root);
+  cmark_event_type ev;
+  while ((ev = cmark_iter_next(it)) != CMARK_EVENT_DONE) {
+    if (ev != CMARK_EVENT_ENTER) continue;
+    cmark_node* n = cmark_iter_get_node(it);
+    switch (md_kind(n)) {
+      case MdKind::Text:
+      case MdKind::Code:
+      case MdKind::CodeBlock: out.append(md_literal(n)); break;
+      case MdKind::SoftBreak:
+      case MdKind::LineBreak: out.push_back(' '); break;
+      case MdKind::Paragraph:
+      case MdKind::Heading:
+        if (!out.empty() && out.back() != ' ') out.push_back(' ');
+        break;
+      default: break;
+    }
+  }
+  cmark_iter_free(it);
+  return out;
+}
+
+class MdConverter {
+ public:
+  explicit MdConverter(const MdSource& src) : src_(src) {}
+
+  void blocks_of(cmark_node* parent, std::vector<Node>& out, std::size_t depth) {
+    for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
+      block(c, out, depth, false);
+    }
+  }
+
+  void block(cmark_node* n, std::vector<Node>& out, std::size_t depth, bool tight) {
+    MdKind kind = md_kind(n);
+    bool container = kind == MdKind::BlockQuote || kind == MdKind::List ||
+                     kind == MdKind::FootnoteDefinition;
+    if (container && depth >= kMaxBlockNesting) {
+      RichText flat;
+      push_styled_text(flat, md_plain_text(n), {});
+      trim_rich_text_end(flat);
+      if (!flat.text.empty()) out.push_back(Node{ParagraphNode{std::move(flat)}});
+      return;
+    }
+    switch (kind) {
+      case MdKind::Paragraph: {
+        RichText rich;
+        inline_children(n, rich, {}, 0);
+        finish_paragraph(std::move(rich), out);
+        (void)tight;
+        break;
+      }
+      case MdKind::Heading: {
+        HeadingNode h;
+        h.level = static_cast<std::uint8_t>(std::clamp(cmark_node_get_heading_level(n), 1, 6));
+        std::optional<std::string> id = take_heading_attributes(n);
+        inline_children(n, h.text, {}, 0);
+        trim_rich_text_end(h.text);
+        h.id = id ? *id : heading_slug(h.text);
+        out.push_back(Node{std::move(h)});
+        break;
+      }
+      case MdKind::BlockQuote: {
+        std::optional<AlertKind> alert = take_alert_marker(n);
+        std::vector<Node> children;
+        blocks_of(n, children, depth + 1);
+        if (alert) {
+          out.push_back(Node{AlertQuoteNode{std::move(children), *alert}});
+        } else {
+          out.push_back(Node{BlockQuoteNode{std::move(children)}});
+        }
+        break;
+      }
+      case MdKind::List: {
+        ListNode list;
+        if (cmark_node_get_list_type(n) == CMARK_ORDERED_LIST) {
+          list.start = static_cast<std::uint64_t>(std::max(cmark_node_get_list_start(n), 0));
+        }
+        bool tight_list = cmark_node_get_list_tight(n) != 0;
+        for (cmark_node* item = cmark_node_first_child(n); item; item = cmark_node_next(item)) {
+          if (md_kind(item) != MdKind::Item) continue;
+          ListEntry entry;
+          if (std::string_view(cmark_node_get_type_string(item)) == "tasklist") {
+            entry.task = cmark_gfm_extensions_get_tasklist_item_checked(item) ? TaskState::Checked
+                                                                              : TaskState::Unchecked;
+          }
+          cmark_node* first = cmark_node_first_child(item);
+          entry.loose = !tight_list && first && md_kind(first) == MdKind::Paragraph;
+          for (cmark_node* c = first; c; c = cmark_node_next(c)) {
+            block(c, entry.children, depth + 1, tight_list);
+          }
+          list.items.push_back(std::move(entry));
+        }
+        out.push_back(Node{std::move(list)});
+        break;
+      }
+      case MdKind::CodeBlock: {
+        CodeBlockNode code;
+        code.code = std::string(md_literal(n));
+        if (!code.code.empty() && code.code.back() == '\n') code.code.pop_back();
+        int fence_length = 0, fence_offset = 0;
+        char fence_char = 0;
+        if (cmark_node_get_fenced(n, &fence_length, &fence_offset, &fence_char)) {
+          const char* info = cmark_node_get_fence_info(n);
+          auto parsed = parse_code_info(info ? info : "");
+          code.language = std::move(parsed.language);
+          code.filename = std::move(parsed.filename);
+        }
+        out.push_back(Node{std::move(code)});
+        break;
+      }
+      case MdKind::HtmlBlock: {
+        auto words = std::string(trim_white(md_strip_markup(md_literal(n))));
+        if (!words.empty()) {
+          RichText rich;
+          push_styled_text(rich, words, {});
+          out.push_back(Node{ParagraphNode{std::move(rich)}});
+        }
+        break;
+      }
+      case MdKind::Rule: out.push_back(Node{RuleNode{}}); break;
+      case MdKind::FootnoteDefinition: {
+        FootnoteNode note;
+        note.label = definition_label(n);
+        blocks_of(n, note.children, depth + 1);
+        out.push_back(Node{std::move(note)});
+        break;
+      }
+      case MdKind::Table: table(n, out); break;
+      default: break;
+    }
+  }
+
+ private:
+  void finish_paragraph(RichText rich, std::vector<Node>& out) {
+    if (rich.component_spans.empty() && trim_white(rich.text).empty()) {
+      for (auto& img : rich.images) out.push_back(Node{ImageNode{img.url, img.alt}});
+      return;
+    }
+    trim_rich_text_end(rich);
+    TextStyle link_only;
+    link_only.link = true;
+    for (auto& img : rich.images) {
+      std::size_t from = rich.text.size();
+      push_styled_text(rich, img.alt.empty() ? img.url : img.alt, link_only);
+      rich.links.push_back({from, rich.text.size(), img.url});
+    }
+    rich.images.clear();
+    out.push_back(Node{ParagraphNode{std::move(rich)}});
+  }
+
+  void table(cmark_node* n, std::vector<Node>& out) {
+    TableNode t;
+    std::size_t columns = cmark_gfm_extensions_get_table_columns(n);
+    const std::uint8_t* align = cmark_gfm_extensions_get_table_alignments(n);
+    for (std::size_t c = 0; c < columns; ++c) {
+      std::uint8_t a = align ? align[c] : 0;
+      t.alignments.push_back(a == 'c'   ? ColumnAlign::Center
+                             : a == 'r' ? ColumnAlign::Right
+                                        : ColumnAlign::Left);
+    }
+    for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
+      MdKind rk = md_kind(row);
+      if (rk != MdKind::TableHeader && rk != MdKind::TableRow) continue;
+      std::vector<RichText> cells;
+      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
+        RichText rich;
+        inline_children(cell, rich, {}, 0);
+        cells.push_back(std::move(rich));
+      }
+      if (rk == MdKind::TableHeader) {
+        t.header = std::move(cells);
+      } else {
+        t.rows.push_back(std::move(cells));
+      }
+    }
+    out.push_back(Node{std::move(t)});
+  }
+
+  // A heading's trailing "{…}" after white space: read as an attribute list and removed.
+  std::optional<std::string> take_heading_attributes(cmark_node* heading) {
+    cmark_node* last = cmark_node_last_child(heading);
+    if (!last || md_kind(last) != MdKind::Text) return std::nullopt;
+    std::string lit(md_literal(last));
+    while (!lit.empty() && (lit.back() == ' ' || lit.back() == '\t')) lit.pop_back();
+    if (lit.empty() || lit.back() != '}') return std::nullopt;
+    std::size_t open = lit.rfind('{');
+    if (open == std::string::npos) return std::nullopt;
+    if (open > 0 && !md_space(lit[open - 1])) return std::nullopt;
+    if (open == 0 && cmark_node_previous(last) == nullptr) return std::nullopt;
+    Props props;
+    parse_attribute_list(std::string_view(lit).substr(open + 1, lit.size() - open - 2), props);
+    std::string kept = lit.substr(0, open);
+    cmark_node_set_literal(last, kept.c_str());
+    return find_prop(props, "id");
+  }
+
+  // "[!NOTE]" and its kin opening a block quote's first paragraph, followed by a break or the
+  // end: removed, with the break; a paragraph left empty goes too.
+  std::optional<AlertKind> take_alert_marker(cmark_node* quote) {
+    cmark_node* para = cmark_node_first_child(quote);
+    if (!para || md_kind(para) != MdKind::Paragraph) return std::nullopt;
+    cmark_node* first = cmark_node_first_child(para);
+    if (!first || md_kind(first) != MdKind::Text) return std::nullopt;
+    // The marker may come in several text nodes.
+    std::string joined;
+    cmark_node* after = first;
+    while (after && md_kind(after) == MdKind::Text && joined.size() < 16) {
+      joined.append(md_literal(after));
+      after = cmark_node_next(after);
+    }
+    std::string trimmed(trim_white(joined));
+    if (!after) {
+    } else if (md_kind(after) != MdKind::SoftBreak && md_kind(after) != MdKind::LineBreak) {
+      return std::nullopt;
+    }
+    static constexpr std::pair<std::string_view, AlertKind> kinds[] = {
+        {"[!note]", AlertKind::Note},
+        {"[!tip]", AlertKind::Tip},
+        {"[!important]", AlertKind::Important},
+        {"[!warning]", AlertKind::Warning},
+        {"[!caution]", AlertKind::Caution}};
+    std::string lower = velpra::text::ascii_lowercase(trimmed);
+    for (auto [marker, kind] : kinds) {
+      if (lower != marker) continue;
+      cmark_node* n = first;
+      while (n != after) {
+        cmark_node* next = cmark_node_next(n);
+        cmark_node_free(n);
+        n = next;
+      }
+      if (after) cmark_node_free(after);
+      if (!cmark_node_first_child(para)) cmark_node_free(para);
+      return kind;
+    }
+    return std::nullopt;
+  }
+
+  // The label written in "[^label]:" on the definition's first line.
+  std::string definition_label(cmark_node* n) {
+    std::size_t at = src_.line_start(cmark_node_get_start_line(n));
+    auto line = src_.text.substr(at, src_.text.find('\n', at) - at);
+    std::size_t open = line.find("[^");
+    std::size_t close = open == std::string_view::npos ? open : line.find("]:", open);
+    if (close == std::string_view::npos) return std::string(md_literal(n));
+    return std::string(line.substr(open + 2, close - open - 2));
+  }
+
+  std::string reference_label(cmark_node* n) {
+    std::size_t at = src_.offset(cmark_node_get_start_line(n), cmark_node_get_start_column(n));
+    auto rest = src_.text.substr(at);
+    if (rest.starts_with("[^")) {
+      std::size_t close = rest.find(']');
+      if (close != std::string_view::npos && close > 2) return std::string(rest.substr(2, close - 2));
+    }
+    return std::string(md_literal(n));
+  }
+
+  void push_text_piece(RichText& rich, std::string_view piece, const TextStyle& style) {
+    if (style.code || style.link) {
+      push_styled_text(rich, piece, style);
+      return;
+    }
+    for (const auto& part : md_script_parts(piece)) {
+      TextStyle s = style;
+      if (part.script != TextStyle::Script::None) s.script = part.script;
+      push_component_text(rich, part.text, s);
+    }
+  }
+
+  void inline_children(cmark_node* parent, RichText& rich, const TextStyle& style,
+                       std::size_t depth) {
+    bool after_code = false;
+    cmark_node* c = cmark_node_first_child(parent);
+    while (c) {
+      MdKind kind = md_kind(c);
+      if (kind == MdKind::Text) {
+        std::string piece;
+        while (c && md_kind(c) == MdKind::Text) {
+          piece.append(md_literal(c));
+          c = cmark_node_next(c);
+        }
+        std::string_view view = piece;
+        if (after_code && view.starts_with('{')) {
+          std::size_t close = view.find('}');
+          if (close != std::string_view::npos) view.remove_prefix(close + 1);
+        }
+        push_text_piece(rich, view, style);
+        after_code = false;
+        continue;
+      }
+      after_code = kind == MdKind::Code;
+      inline_node(c, kind, rich, style, depth);
+      c = cmark_node_next(c);
+    }
+  }
+
+  void inline_node(cmark_node* n, MdKind kind, RichText& rich, const TextStyle& style,
+                   std::size_t depth) {
+    bool nested = kind == MdKind::Emph || kind == MdKind::Strong || kind == MdKind::Strike ||
+                  kind == MdKind::Link || kind == MdKind::Image;
+    if (nested && depth >= kMaxInlineNesting) {
+      push_styled_text(rich, md_plain_text(n), style);
+      return;
+    }
+    TextStyle s = style;
+    switch (kind) {
+      case MdKind::Emph:
+        s.italic = true;
+        inline_children(n, rich, s, depth + 1);
+        break;
+      case MdKind::Strong:
+        s.bold = true;
+        inline_children(n, rich, s, depth + 1);
+        break;
+      case MdKind::Strike:
+        s.strikethrough = true;
+        inline_children(n, rich, s, depth + 1);
+        break;
+      case MdKind::Link: {
+        s.link = true;
+        std::size_t from = rich.text.size();
+        inline_children(n, rich, s, depth + 1);
+        const char* url = cmark_node_get_url(n);
+        rich.links.push_back({from, rich.text.size(), url ? url : ""});
+        break;
+      }
+      case MdKind::Image: {
+        RichText alt;
+        inline_children(n, alt, {}, depth + 1);
+        const char* url = cmark_node_get_url(n);
+        rich.images.push_back({url ? url : "", std::move(alt.text)});
+        break;
+      }
+      case MdKind::Code: {
+        std::size_t from = rich.text.size();
+        push_styled_text(rich, kSpacer, style);
+        rich.spacers.push_back({from, rich.text.size()});
+        TextStyle code = style;
+        code.code = true;
+        push_styled_text(rich, md_literal(n), code);
+        std::size_t second = rich.text.size();
+        push_styled_text(rich, kSpacer, style);
+        rich.spacers.push_back({second, rich.text.size()});
+        rich.code_spans.push_back({from, rich.text.size()});
+        break;
+      }
+      case MdKind::SoftBreak: push_styled_text(rich, " ", style); break;
+      case MdKind::LineBreak: push_styled_text(rich, "\n", style); break;
+      case MdKind::HtmlInline: {
+        auto html = velpra::text::ascii_lowercase(trim_white(md_literal(n)));
+        if (html.starts_with("<br")) push_styled_text(rich, "\n", style);
+        break;
+      }
+      case MdKind::FootnoteReference: {
+        std::string label = reference_label(n);
+        s.link = true;
+        std::size_t from = rich.text.size();
+        push_styled_text(rich, "[" + label + "]", s);
+        rich.links.push_back({from, rich.text.size(), "#fn-" + label});
+        break;
+      }
+      default: break;
+    }
+  }
+
+  const MdSource& src_;
+};
+
+// Whether the segment holds a table past the limits (by its delimiter rows and what follows).
+bool md_tables_too_large(std::string_view text) {
+  std::size_t at = 0;
+  std::size_t cells = 0;
+  bool in_table = false;
+  std::size_t columns = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    auto line = text.substr(at, end - at);
+    at = end + 1;
+    bool blank = trim_white(line).empty();
+    if (in_table) {
+      if (blank) {
+        in_table = false;
+      } else {
+        cells += columns;
+        if (cells > kMaxTableCells) return true;
+      }
+      continue;
+    }
+    if (line.find('-') == std::string_view::npos) continue;
+    if (line.find_first_not_of("|-: \t") != std::string_view::npos) continue;
+    std::size_t pipes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
+    if (pipes == 0) continue;
+    columns = pipes + 1;
+    if (columns > kMaxTableColumns + 1) return true;
+    cells += columns * 2;
+    if (cells > kMaxTableCells) return true;
+    in_table = true;
+  }
+  return false;
+}
+
+// The labels of footnote definitions written at the start of a line.
+std::vector<std::string> md_definition_labels(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t nl = text.find('\n', at);
+    std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    auto line = text.substr(at, end - at);
+    at = end + 1;
+    std::size_t lead = line.find_first_not_of(' ');
+    if (lead == std::string_view::npos || lead > 3 || !line.substr(lead).starts_with("[^")) {
+      continue;
+    }
+    std::size_t close = line.find("]:", lead + 2);
+    if (close == std::string_view::npos || close == lead + 2) continue;
+    auto label = line.substr(lead + 2, close - lead - 2);
+    if (label.find_first_of(" \t[]") != std::string_view::npos) continue;
+    std::string l(label);
+    if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(std::move(l));
+  }
+  return out;
+}
+
+struct MdParserDeleter {
+  void operator()(cmark_parser* p) const { cmark_parser_free(p); }
+};
+struct MdNodeDeleter {
+  void operator()(cmark_node* n) const { cmark_node_free(n); }
+};
+
+}  // namespace
+
+std::optional<std::string> clean_markdown_text(std::string_view text) {
+  auto valid_at = [&](std::size_t i) -> std::size_t {
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b == 0) return 0;
+    if (b < 0x80) return 1;
+    std::size_t n = b >= 0xf0 && b <= 0xf4 ? 4 : b >= 0xe0 ? 3 : b >= 0xc2 && b < 0xe0 ? 2 : 0;
+    if (n == 0 || i + n > text.size()) return 0;
+    auto c1 = static_cast<unsigned char>(text[i + 1]);
+    if ((c1 & 0xc0) != 0x80) return 0;
+    if (b == 0xe0 && c1 < 0xa0) return 0;
+    if (b == 0xed && c1 > 0x9f) return 0;
+    if (b == 0xf0 && c1 < 0x90) return 0;
+    if (b == 0xf4 && c1 > 0x8f) return 0;
+    for (std::size_t k = 2; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xc0) != 0x80) return 0;
+    }
+    return n;
+  };
+  auto lone_cr = [&](std::size_t i) {
+    return text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n');
+  };
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t n = valid_at(i);
+    if (n == 0 || lone_cr(i)) break;
+    i += n;
+  }
+  if (i == text.size()) return std::nullopt;
+  std::string out(text.substr(0, i));
+  out.reserve(text.size() + 16);
+  while (i < text.size()) {
+    std::size_t n = valid_at(i);
+    if (n == 0) {
+      out += "\uFFFD";
+      ++i;
+    } else if (lone_cr(i)) {
+      out += '\n';
+      ++i;
+    } else {
+      out.append(text.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+void push_autolinked_text(RichText& rich, std::string_view piece, const TextStyle& style) {
+  if (piece.find_first_of(".:@") == std::string_view::npos) {
+    push_styled_text(rich, piece, style);
+    return;
+  }
+  std::size_t at = 0;
+  TextStyle link = style;
+  link.link = true;
+  for (const auto& found : find_addresses(piece)) {
+    push_styled_text(rich, piece.substr(at, found.start - at), style);
+    auto address = piece.substr(found.start, found.end - found.start);
+    std::size_t from = rich.text.size();
+    push_styled_text(rich, address, link);
+    std::string url;
+    if (found.kind == AddressKind::Email) {
+      url = "mailto:" + std::string(address);
+    } else if (address.find("://") != std::string_view::npos) {
+      url = std::string(address);
+    } else {
+      url = "https://" + std::string(address);
+    }
+    rich.links.push_back({from, rich.text.size(), std::move(url)});
+    at = found.end;
+  }
+  push_styled_text(rich, piece.substr(at), style);
+}
+
+void push_component_text(RichText& rich, std::string_view piece, const TextStyle& style) {
+  std::size_t at = 0;
+  InlineSearchMemo memo;
+  while (at < piece.size()) {
+    auto c = find_inline_component(piece, at, &memo);
+    if (!c) break;
+    std::optional<std::string> label = c->label ? c->label : find_prop(c->props, "label");
+    bool valid = false;
+    ComponentSpanKind kind;
+    if (c->name == "kbd") {
+      if (auto value = find_prop(c->props, "value")) {
+        label = velpra::text::uppercase(key_name_glyph(*value));
+      }
+      valid = label.has_value();
+      kind = KbdSpan{};
+    } else if (c->name == "badge") {
+      valid = label.has_value();
+      kind = BadgeSpan{find_prop(c->props, "color"), find_prop(c->props, "variant")};
+    } else if (c->name == "icon") {
+      auto name = find_prop(c->props, "name");
+      valid = name.has_value();
+      if (valid) kind = IconSpan{*name, std::nullopt};
+    }
+    if (!valid) {
+      push_autolinked_text(rich, piece.substr(at, c->end - at), style);
+      at = c->end;
+      continue;
+    }
+    push_autolinked_text(rich, piece.substr(at, c->start - at), style);
+    std::size_t from = rich.text.size();
+    auto spacer = [&](ComponentPart part) {
+      TextStyle s = style;
+      s.component_part = part;
+      std::size_t start = rich.text.size();
+      push_styled_text(rich, kSpacer, s);
+      rich.spacers.push_back({start, rich.text.size()});
+    };
+    if (c->name == "icon") {
+      spacer(ComponentPart::Placeholder);
+    } else {
+      bool kbd = c->name == "kbd";
+      spacer(kbd ? ComponentPart::KbdSpacer : ComponentPart::BadgeSpacer);
+      TextStyle s = style;
+      s.component_part = kbd ? ComponentPart::KbdLabel : ComponentPart::BadgeLabel;
+      push_styled_text(rich, *label, s);
+      spacer(kbd ? ComponentPart::KbdSpacer : ComponentPart::BadgeSpacer);
+    }
+    rich.component_spans.push_back({from, rich.text.size(), std::move(kind)});
+    at = c->end;
+  }
+  if (at < piece.size()) push_autolinked_text(rich, piece.substr(at), style);
+}
+
+std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t base_offset) {
+  static const bool registered = [] {
+    cmark_gfm_core_extensions_ensure_registered();
+    return true;
+  }();
+  (void)registered;
+
+  // Unreferenced footnote definitions are dropped by the tokenizer: a hidden paragraph after
+  // the text references every label, and whatever it yields is left out below.
+  std::string fed(text);
+  std::size_t hidden_from = std::string::npos;
+  auto labels = md_definition_labels(text);
+  if (!labels.empty()) {
+    CodeFenceTracker fence;
+    std::size_t at = 0;
+    while (at < text.size()) {
+      std::size_t nl = text.find('\n', at);
+      std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+      fence.feed(text.substr(at, end - at));
+      at = end + 1;
+    }
+    if (!fence.inside()) {
+      hidden_from = fed.size();
+      fed += "\n\n";
+      for (const auto& l : labels) fed += "[^" + l + "] ";
+      fed += '\n';
+    }
+  }
+
+  int options = CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE |
+                CMARK_OPT_SOURCEPOS;
+  std::unique_ptr<cmark_parser, MdParserDeleter> parser(cmark_parser_new(options));
+  std::vector<const char*> extensions = {"strikethrough", "tasklist"};
+  if (!md_tables_too_large(text)) extensions.push_back("table");
+  for (const char* name : extensions) {
+    if (auto* ext = cmark_find_syntax_extension(name)) {
+      cmark_parser_attach_syntax_extension(parser.get(), ext);
+    }
+  }
+  cmark_parser_feed(parser.get(), fed.data(), fed.size());
+  std::unique_ptr<cmark_node, MdNodeDeleter> doc(cmark_parser_finish(parser.get()));
+  if (!doc) return {};
+
+  MdSource src(fed);
+  struct TopLevel {
+    cmark_node* node;
+    std::size_t start;
+  };
+  std::vector<TopLevel> tops;
+  for (cmark_node* c = cmark_node_first_child(doc.get()); c; c = cmark_node_next(c)) {
+    std::size_t start = src.line_start(cmark_node_get_start_line(c));
+    if (hidden_from != std::string::npos && start >= hidden_from) continue;
+    tops.push_back({c, std::min(start, text.size())});
+  }
+  // Definitions come back to where they were written.
+  std::stable_sort(tops.begin(), tops.end(),
+                   [](const TopLevel& a, const TopLevel& b) { return a.start < b.start; });
+
+  MdConverter convert(src);
+  std::vector<Block> out;
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    std::size_t end = i + 1 < tops.size() ? tops[i + 1].start : text.size();
+    std::vector<Node> nodes;
+    convert.block(tops[i].node, nodes, 0, false);
+    for (auto& n : nodes) {
+      out.push_back(Block{std::move(n), base_offset + tops[i].start, base_offset + end});
+    }
+  }
+  return out;
+}
+
+void parse_markdown_source(MarkdownState& state, std::string_view raw) {
+  auto cleaned = clean_markdown_text(raw);
+  std::string_view text = cleaned ? std::string_view(*cleaned) : raw;
+  const std::string& old = state.source;
+  if (state.generation != 0 && text == old) return;
+  bool append = state.generation != 0 && text.size() > old.size() && text.starts_with(old);
+  ++state.generation;
+  if (!append) {
+    state.source.assign(text);
+    state.has_reference_definitions = text.find("]:") != std::string_view::npos;
+    state.blocks = split_components(state.source, 0);
+    return;
+  }
+  std::size_t old_end = old.size();
+  state.source.append(text.substr(old_end));
+  std::size_t search = old_end >= 3 ? old_end - 2 : 0;
+  while (search > 0 && (static_cast<unsigned char>(state.source[search]) & 0xc0) == 0x80) --search;
+  if (state.source.find("]:", search) != std::string::npos) state.has_reference_definitions = true;
+  if (state.has_reference_definitions) {
+    state.blocks = split_components(state.source, 0);
+    return;
+  }
+  std::size_t count = state.blocks.size();
+  std::size_t keep = count >= 2 ? count - 2 : 0;
+  std::size_t restart = 0;
+  if (count > 0) {
+    // Blocks of one construct share a range: start at the first of them.
+    std::size_t start = state.blocks[keep].source_start;
+    while (keep > 0 && state.blocks[keep - 1].source_start == start) --keep;
+    std::size_t nl = start == 0 ? std::string::npos : state.source.rfind('\n', start - 1);
+    restart = nl == std::string::npos ? 0 : nl + 1;
+  }
+  // Whether the line before the restart is blank, as a full parse would have seen it.
+  bool previous_blank = true;
+  if (restart > 0) {
+    std::size_t line_end = restart - 1;
+    std::size_t nl = line_end == 0 ? std::string::npos : state.source.rfind('\n', line_end - 1);
+    std::size_t line_start = nl == std::string::npos ? 0 : nl + 1;
+    previous_blank =
+        trim_white(std::string_view(state.source).substr(line_start, line_end - line_start))
+            .empty();
+  }
+  state.blocks.resize(keep);
+  auto tail = split_components(std::string_view(state.source).substr(restart), restart, 0,
+                               previous_blank);
+  for (auto& b : tail) state.blocks.push_back(std::move(b));
+}
+
+}  // namespace vorl::components

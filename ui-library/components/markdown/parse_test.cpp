@@ -1,0 +1,461 @@
+#include "ui-library/components/markdown/parse.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+
+#include "ui-library/components/markdown/mdc.h"
+#include "ui-library/components/markdown/url_finder.h"
+
+namespace vorl::components {
+namespace {
+
+std::vector<Block> parse_full(std::string_view text) {
+  MarkdownState state;
+  parse_markdown_source(state, text);
+  return state.blocks;
+}
+
+const RichText& para(const Block& b) {
+  static const RichText none;
+  const auto* p = b.node.as<ParagraphNode>();
+  return p ? p->text : none;
+}
+
+std::string nbsp_as_underscore(std::string s) {
+  std::string out;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s.compare(i, 2, "\u00a0") == 0) {
+      out += '_';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Every offset on a character boundary, runs tiling the text, no equal neighbours.
+void check_rich_invariants(const RichText& r, const std::string& where) {
+  auto boundary = [&](std::size_t at) {
+    return at == r.text.size() ||
+           (at < r.text.size() && (static_cast<unsigned char>(r.text[at]) & 0xc0) != 0x80);
+  };
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < r.runs.size(); ++i) {
+    const auto& run = r.runs[i];
+    ASSERT_EQ(run.start, at) << where;
+    ASSERT_LT(run.start, run.end) << where;
+    ASSERT_TRUE(boundary(run.start) && boundary(run.end)) << where;
+    if (i > 0) ASSERT_FALSE(r.runs[i - 1].style == run.style) << where;
+    at = run.end;
+  }
+  ASSERT_EQ(at, r.text.size()) << where;
+  for (const auto& s : r.spacers) ASSERT_TRUE(boundary(s.start) && boundary(s.end)) << where;
+  for (const auto& s : r.code_spans) ASSERT_TRUE(boundary(s.start)) << where;
+  for (const auto& s : r.component_spans) ASSERT_TRUE(boundary(s.start)) << where;
+}
+
+void check_node_invariants(const Node& n, const std::string& where);
+void check_nodes(const std::vector<Node>& nodes, const std::string& where) {
+  for (const auto& n : nodes) check_node_invariants(n, where);
+}
+void check_node_invariants(const Node& n, const std::string& where) {
+  std::visit(
+      [&](const auto& v) {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, ParagraphNode> || std::is_same_v<T, HeadingNode>) {
+          check_rich_invariants(v.text, where);
+        } else if constexpr (std::is_same_v<T, BlockQuoteNode> ||
+                             std::is_same_v<T, AlertQuoteNode> ||
+                             std::is_same_v<T, FootnoteNode>) {
+          check_nodes(v.children, where);
+        } else if constexpr (std::is_same_v<T, ListNode>) {
+          for (const auto& e : v.items) check_nodes(e.children, where);
+        } else if constexpr (std::is_same_v<T, TableNode>) {
+          for (const auto& c : v.header) check_rich_invariants(c, where);
+          for (const auto& row : v.rows) {
+            for (const auto& c : row) check_rich_invariants(c, where);
+          }
+        } else if constexpr (std::is_same_v<T, ComponentNode>) {
+          for (const auto& s : v.slots) check_nodes(s.children, where);
+        }
+      },
+      n.payload);
+}
+
+TEST(MarkdownComponentSyntax, BlockComponentsPropsAndSlots) {
+  // Colon counts are not compared: ":::" closes b and leaves a open to the end.
+  auto blocks = parse_full("::a\n::b\n:::\n");
+  ASSERT_EQ(blocks.size(), 1u);
+  const auto* a = blocks[0].node.as<ComponentNode>();
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->name, "a");
+  EXPECT_EQ(blocks[0].source_end, 12u);
+  ASSERT_EQ(a->slots.size(), 1u);
+  ASSERT_EQ(a->slots[0].children.size(), 1u);
+  EXPECT_EQ(a->slots[0].children[0].as<ComponentNode>()->name, "b");
+
+  auto props_doc = parse_full(
+      "::card{#intro .wide .dark open=true title='A b'}\n---\nlist: [a, 'b', , c]\nnone: []\n"
+      "text: |\n  one\n    two\n\nfold: >\n  one\n\n  two\ntags:\n  - x\n  - 'y'\ntitle: Note: read\n"
+      "---\nbody\n#footer\nfoot\n::\n");
+  ASSERT_EQ(props_doc.size(), 1u);
+  const auto* card = props_doc[0].node.as<ComponentNode>();
+  ASSERT_TRUE(card);
+  EXPECT_EQ(find_prop(card->props, "id"), "intro");
+  EXPECT_EQ(find_prop(card->props, "class"), "dark");
+  EXPECT_EQ(find_prop(card->props, "open"), "true");
+  EXPECT_EQ(find_prop(card->props, "title"), "Note: read");
+  EXPECT_EQ(find_prop_list(card->props, "list"), (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(find_prop(card->props, "none"), std::nullopt);
+  EXPECT_EQ(find_prop(card->props, "text"), "one\n  two");
+  EXPECT_EQ(find_prop(card->props, "fold"), "one two");
+  EXPECT_EQ(find_prop_list(card->props, "tags"), (std::vector<std::string>{"x", "y"}));
+  ASSERT_EQ(card->slots.size(), 2u);
+  EXPECT_EQ(card->slots[0].name, "default");
+  EXPECT_EQ(card->slots[0].source, "body\n");
+  EXPECT_EQ(card->slots[1].name, "footer");
+  EXPECT_EQ(card->slots[1].source, "foot\n");
+}
+
+TEST(MarkdownComponentSyntax, LinesThatAreAndAreNotComponents) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> names;  // component blocks in order; "" for any other block
+  };
+  Case cases[] = {
+      {"::note", {"note"}},
+      {"::note[Title]", {""}},
+      {"::note {type=warning}\nx\n::", {"note"}},
+      {"text\n\n:kbd{value=meta}\n\nmore", {"", "kbd", ""}},
+      {":badge[New]\nmore text", {""}},
+      {":button[Go]", {""}},
+      {"```\n::a\n```", {""}},
+      {"::a\n```\n::\n```\n::\n", {"a"}},
+      {"::outer\n    ::inner\n::\ntext", {"outer", ""}},
+  };
+  for (const auto& c : cases) {
+    auto blocks = parse_full(c.text);
+    std::vector<std::string> names;
+    for (const auto& b : blocks) {
+      const auto* comp = b.node.as<ComponentNode>();
+      names.push_back(comp ? comp->name : "");
+    }
+    EXPECT_EQ(names, c.names) << c.text;
+  }
+  auto badge = parse_full("\n:badge[New]\n");
+  ASSERT_EQ(badge.size(), 1u);
+  const auto* b = badge[0].node.as<ComponentNode>();
+  ASSERT_TRUE(b);
+  ASSERT_EQ(b->slots.size(), 1u);
+  EXPECT_EQ(para(Block{b->slots[0].children.at(0)}).text, "New");
+}
+
+TEST(MarkdownComponentSyntax, InlineGrammarAndInfoStrings) {
+  EXPECT_FALSE(find_inline_component("10:30", 0));
+  EXPECT_FALSE(find_inline_component("a:b", 0));
+  EXPECT_FALSE(find_inline_component("see :x here", 0));
+  auto c = find_inline_component("See :badge[beta]{color=\u201cgreen\u201d} here", 0);
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->start, 4u);
+  EXPECT_EQ(c->label, "beta");
+  EXPECT_EQ(find_prop(c->props, "color"), "green");
+  Props props;
+  parse_attribute_list(":size=sm", props);
+  EXPECT_EQ(find_prop(props, "size"), "sm");
+
+  struct Info {
+    const char* info;
+    std::optional<std::string> language, filename;
+  };
+  Info infos[] = {{"ts [src/app.ts] {2-3}", "ts", "src/app.ts"},
+                  {"Python [main.py]", "python", "main.py"},
+                  {"[notes.txt]", std::nullopt, "notes.txt"},
+                  {"", std::nullopt, std::nullopt}};
+  for (const auto& i : infos) {
+    auto got = parse_code_info(i.info);
+    EXPECT_EQ(got.language, i.language) << i.info;
+    EXPECT_EQ(got.filename, i.filename) << i.info;
+  }
+  EXPECT_EQ(unquote("  \u201chi\u201d "), "hi");
+  EXPECT_EQ(dedent("  a\n    b\n\n  c"), "a\n  b\n\nc");
+}
+
+TEST(MarkdownParse, AdapterBlocksAndRanges) {
+  std::string text =
+      "Para[^Note].\n"
+      "\n"
+      "[^Note]: Referenced.\n"
+      "\n"
+      "[^lonely]: Unreferenced.\n"
+      "\n"
+      "> [!tip]\n> Advice\n"
+      "\n"
+      "> [!CAUTION]\n"
+      "\n"
+      "# T {#custom .x}\n"
+      "\n"
+      "- [x] done\n- b\n"
+      "\n"
+      "1. one\n\n2. two\n"
+      "\n"
+      "|a|b|c|d|\n|:-|:-:|-:|-|\n|1|2|3|4|\n"
+      "\n"
+      "```ts [src/app.ts] {2-3}\nx\n\n```\n"
+      "\n"
+      "<!-- only a comment -->\n"
+      "\n"
+      "<p>words</p>\n"
+      "\n"
+      "a^sup^ b~sub~ ~~strike~~\n";
+  auto blocks = parse_full(text);
+  std::vector<NodeKind> kinds;
+  for (const auto& b : blocks) kinds.push_back(b.node.kind());
+  using K = NodeKind;
+  ASSERT_EQ(kinds, (std::vector<K>{K::Paragraph, K::FootnoteDefinition, K::FootnoteDefinition,
+                                   K::AlertQuote, K::AlertQuote, K::Heading, K::List, K::List,
+                                   K::PipeTable, K::CodeBlock, K::Paragraph, K::Paragraph}));
+  std::vector<std::size_t> starts;
+  for (const auto& b : blocks) starts.push_back(b.source_start);
+  EXPECT_EQ(starts, (std::vector<std::size_t>{0, 14, 36, 62, 81, 95, 113, 129, 145, 180, 238,
+                                              252}));
+
+  const auto& ref = para(blocks[0]);
+  EXPECT_EQ(ref.text, "Para[Note].");
+  ASSERT_EQ(ref.links.size(), 1u);
+  EXPECT_EQ(ref.links[0].url, "#fn-Note");
+  EXPECT_EQ(blocks[1].node.as<FootnoteNode>()->label, "Note");
+  EXPECT_EQ(blocks[2].node.as<FootnoteNode>()->label, "lonely");
+  EXPECT_EQ(para(Block{blocks[2].node.as<FootnoteNode>()->children.at(0)}).text, "Unreferenced.");
+
+  const auto* tip = blocks[3].node.as<AlertQuoteNode>();
+  EXPECT_EQ(tip->alert, AlertKind::Tip);
+  ASSERT_EQ(tip->children.size(), 1u);
+  EXPECT_EQ(para(Block{tip->children[0]}).text, "Advice");
+  EXPECT_EQ(blocks[4].node.as<AlertQuoteNode>()->alert, AlertKind::Caution);
+  EXPECT_TRUE(blocks[4].node.as<AlertQuoteNode>()->children.empty());
+
+  const auto* h = blocks[5].node.as<HeadingNode>();
+  EXPECT_EQ(h->id, "custom");
+  EXPECT_EQ(h->text.text, "T");
+
+  const auto* tasks = blocks[6].node.as<ListNode>();
+  EXPECT_FALSE(tasks->start);
+  ASSERT_EQ(tasks->items.size(), 2u);
+  EXPECT_EQ(tasks->items[0].task, TaskState::Checked);
+  EXPECT_FALSE(tasks->items[0].loose);
+  ASSERT_EQ(tasks->items[0].children.size(), 1u);
+  EXPECT_EQ(para(Block{tasks->items[0].children[0]}).text, "done");
+  EXPECT_EQ(tasks->items[1].task, TaskState::NotTask);
+  const auto* loose = blocks[7].node.as<ListNode>();
+  EXPECT_EQ(loose->start, 1u);
+  EXPECT_TRUE(loose->items.at(0).loose);
+
+  const auto* table = blocks[8].node.as<TableNode>();
+  using A = ColumnAlign;
+  EXPECT_EQ(table->alignments, (std::vector<A>{A::Left, A::Center, A::Right, A::Left}));
+  EXPECT_EQ(table->header.at(3).text, "d");
+  EXPECT_EQ(table->rows.at(0).at(2).text, "3");
+
+  const auto* code = blocks[9].node.as<CodeBlockNode>();
+  EXPECT_EQ(code->code, "x\n");
+  EXPECT_EQ(code->language, "ts");
+  EXPECT_EQ(code->filename, "src/app.ts");
+
+  EXPECT_EQ(para(blocks[10]).text, "words");
+
+  const auto& scripts = para(blocks[11]);
+  EXPECT_EQ(scripts.text, "asup bsub strike");
+  ASSERT_EQ(scripts.runs.size(), 6u);
+  EXPECT_EQ(scripts.runs[1].style.script, TextStyle::Script::Superscript);
+  EXPECT_EQ(scripts.runs[3].style.script, TextStyle::Script::Subscript);
+  EXPECT_TRUE(scripts.runs[5].style.strikethrough);
+}
+
+TEST(MarkdownParse, ModelEdgeCases) {
+  EXPECT_EQ(heading_slug(para(parse_full("Foo++ and  bar_baz")[0])), "foo-and-bar-baz");
+  EXPECT_EQ(parse_full("# Étape 2")[0].node.as<HeadingNode>()->id, "étape-2");
+  EXPECT_EQ(parse_full("# a`b`c")[0].node.as<HeadingNode>()->id, "abc");
+  EXPECT_EQ(parse_full("    indented\n")[0].node.as<CodeBlockNode>()->language, std::nullopt);
+  auto quote = parse_full("> one\ntwo");
+  EXPECT_EQ(para(Block{quote[0].node.as<BlockQuoteNode>()->children.at(0)}).text, "one two");
+
+  auto images = parse_full("![a](x.png) ![b](y.png)");
+  ASSERT_EQ(images.size(), 2u);
+  EXPECT_EQ(images[1].node.as<ImageNode>()->url, "y.png");
+  EXPECT_EQ(images[0].source_start, images[1].source_start);
+  auto trailing = parse_full("Look ![pic](p.png)");
+  EXPECT_EQ(para(trailing[0]).text, "Lookpic");
+  EXPECT_EQ(para(trailing[0]).links.at(0).url, "p.png");
+
+  MarkdownState state;
+  parse_markdown_source(state, "");
+  EXPECT_TRUE(state.blocks.empty());
+  EXPECT_EQ(state.generation, 1u);
+  parse_markdown_source(state, "");
+  EXPECT_EQ(state.generation, 1u);
+  parse_markdown_source(state, "x]");
+  parse_markdown_source(state, "x]: y");
+  EXPECT_TRUE(state.has_reference_definitions);
+}
+
+TEST(MarkdownParse, InlineConversion) {
+  struct Case {
+    const char* md;
+    const char* text;  // U+00A0 written as _
+    std::vector<std::string> urls;
+  };
+  Case cases[] = {
+      {"**a** b", "a b", {}},
+      {"`x`", "_x_", {}},
+      {"`x`{.lang} after", "_x_ after", {}},
+      {"a<BR/>b <span>c</span>", "a\nb c", {}},
+      {"see[^1]\n\n[^1]: n", "see[1]", {"#fn-1"}},
+      {"go to www.example.com.", "go to www.example.com.", {"https://www.example.com"}},
+      {"mail a@b.org", "mail a@b.org", {"mailto:a@b.org"}},
+      {"[www.x.com](http://y) `www.z.com`", "www.x.com _www.z.com_", {"http://y"}},
+      {"a :badge{y=https://q.io } b", "a :badge{y=https://q.io } b", {"https://q.io"}},
+      {"k :kbd{value=meta} k", "k _CTRL_ k", {}},
+      {"a :badge[B]{color=\"green\"} b", "a _B_ b", {}},
+      {"file.txt v1.2 a.b", "file.txt v1.2 a.b", {}},
+  };
+  for (const auto& c : cases) {
+    auto blocks = parse_full(c.md);
+    ASSERT_FALSE(blocks.empty()) << c.md;
+    const auto& r = para(blocks[0]);
+    EXPECT_EQ(nbsp_as_underscore(r.text), c.text) << c.md;
+    std::vector<std::string> urls;
+    for (const auto& l : r.links) urls.push_back(l.url);
+    EXPECT_EQ(urls, c.urls) << c.md;
+    check_rich_invariants(r, c.md);
+  }
+  auto strong_blocks = parse_full("**a** b");
+  const auto& strong = para(strong_blocks.at(0));
+  ASSERT_EQ(strong.runs.size(), 2u);
+  EXPECT_TRUE(strong.runs[0].style.bold);
+  auto code_blocks = parse_full("`x`");
+  const auto& code = para(code_blocks.at(0));
+  ASSERT_EQ(code.runs.size(), 3u);
+  EXPECT_TRUE(code.runs[1].style.code);
+  EXPECT_EQ(code.spacers, (std::vector<ByteRange>{{0, 2}, {3, 5}}));
+  EXPECT_EQ(code.code_spans, (std::vector<ByteRange>{{0, 5}}));
+  auto badge_blocks = parse_full("a :badge[B]{color=\"green\"} b");
+  const auto& badge = para(badge_blocks.at(0));
+  ASSERT_EQ(badge.component_spans.size(), 1u);
+  EXPECT_EQ(std::get<BadgeSpan>(badge.component_spans[0].kind).color, "green");
+}
+
+TEST(MarkdownUrlFinder, ExtendedAutolinkEdges) {
+  struct Case {
+    const char* text;
+    std::vector<std::string> found;
+  };
+  Case cases[] = {
+      {"Visit www.commonmark.org/help for more.", {"www.commonmark.org/help"}},
+      {"Visit www.commonmark.org.", {"www.commonmark.org"}},
+      {"Visit www.commonmark.org/a.b.", {"www.commonmark.org/a.b"}},
+      {"www.google.com/search?q=Markup+(business)", {"www.google.com/search?q=Markup+(business)"}},
+      {"www.google.com/search?q=Markup+(business)))", {"www.google.com/search?q=Markup+(business)"}},
+      {"(www.google.com/search?q=Markup+(business))", {"www.google.com/search?q=Markup+(business)"}},
+      {"(www.google.com/search?q=Markup+(business)", {"www.google.com/search?q=Markup+(business)"}},
+      {"http://commonmark.org", {"http://commonmark.org"}},
+      {"(Visit https://encrypted.google.com/search?q=Markup+(business))",
+       {"https://encrypted.google.com/search?q=Markup+(business)"}},
+      {"foo@bar.baz", {"foo@bar.baz"}},
+      {"hello@mail+xyz.example isn't valid", {}},
+      {"www.example.com and example.org, then file.txt v1.2 a.b", {"www.example.com", "example.org"}},
+      {"nothing here", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> found;
+    std::string_view s = c.text;
+    for (const auto& a : find_addresses(s)) found.emplace_back(s.substr(a.start, a.end - a.start));
+    EXPECT_EQ(found, c.found) << c.text;
+  }
+  EXPECT_EQ(find_addresses("a@b.org").at(0).kind, AddressKind::Email);
+}
+
+// Parsing a prefix then the whole text must give what a fresh full parse gives.
+void check_incremental(const std::string& text) {
+  auto full = parse_full(text);
+  for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+    if (cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) continue;
+    MarkdownState state;
+    parse_markdown_source(state, std::string_view(text).substr(0, cut));
+    auto gen = state.generation;
+    parse_markdown_source(state, text);
+    ASSERT_EQ(state.generation, gen + (cut == text.size() ? 0 : 1)) << text;
+    ASSERT_EQ(state.blocks, full) << "cut at " << cut << " of:\n" << text;
+  }
+}
+
+TEST(MarkdownParse, IncrementalEqualsFull) {
+  const char* fixtures[] = {
+      "one\n\ntwo\n\nthree\n\nfour\n\nfive\n",
+      "# Head\n\npara with `code` and *em*\n\n- a\n- b\n\n> quote\n",
+      "text\n\n![a](x.png) ![b](y.png) ![c](z.png)\n",
+      "# Heading\n:badge[x]\n\nnext\n",
+      "para\n\n::note\nbody\n::\n\nafter\n",
+      "```js\nlet a = 1;\n```\n\n|a|b|\n|-|-|\n|1|2|\n",
+      "é ünï 中文 😀\n\n> [!NOTE]\n> body\n",
+      "1. a\n2. b\n\n---\n\nlast ~x~ ^y^",
+  };
+  for (const char* f : fixtures) check_incremental(f);
+}
+
+TEST(MarkdownParse, HostileInputsStayBounded) {
+  auto timed = [](const std::string& text) {
+    auto t0 = std::chrono::steady_clock::now();
+    auto blocks = parse_full(text);
+    check_nodes([&] {
+      std::vector<Node> nodes;
+      for (auto& b : blocks) nodes.push_back(b.node);
+      return nodes;
+    }(), "hostile");
+    return std::chrono::steady_clock::now() - t0;
+  };
+  using namespace std::chrono_literals;
+  std::string quotes(100000, '>');
+  quotes += " deep";
+  EXPECT_LT(timed(quotes), 10s);
+  std::string unclosed;
+  for (int i = 0; i < 100000; ++i) unclosed += "::a\n";
+  EXPECT_LT(timed(unclosed), 10s);
+  // A paragraph of inline-component starts that never close stays linear.
+  std::string open_labels;
+  for (int i = 0; i < 40000; ++i) open_labels += " :a[";
+  std::string open_braces;
+  for (int i = 0; i < 40000; ++i) open_braces += " :a{x=\"y ";
+  EXPECT_LT(timed(open_labels), 10s);
+  EXPECT_LT(timed(open_braces), 10s);
+  std::string wide = "|";
+  for (int i = 0; i < 40000; ++i) wide += "a|";
+  wide += "\n|";
+  for (int i = 0; i < 40000; ++i) wide += "-|";
+  wide += "\n";
+  EXPECT_LT(timed(wide), 10s);
+
+  std::mt19937 rng(46);
+  for (int round = 0; round < 300; ++round) {
+    std::string bytes(rng() % 200, '\0');
+    for (auto& b : bytes) b = static_cast<char>(rng() % 256);
+    MarkdownState state;
+    parse_markdown_source(state, bytes);
+    for (const auto& b : state.blocks) check_node_invariants(b.node, "random");
+  }
+}
+
+TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
+  EXPECT_EQ(clean_markdown_text("plain\r\ntext"), std::nullopt);
+  EXPECT_EQ(clean_markdown_text("a\rb"), "a\nb");
+  EXPECT_EQ(clean_markdown_text(std::string("a\0b", 3)), "a\uFFFDb");
+  EXPECT_EQ(clean_markdown_text("x\xff"), "x\uFFFD");
+  MarkdownState state;
+  parse_markdown_source(state, "one\rtwo");
+  EXPECT_EQ(state.source, "one\ntwo");
+}
+
+}  // namespace
+}  // namespace vorl::components
