@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "app/data/observed_queries.h"
+#include "app/data/queries.h"
 #include "app/data/query_keys.h"
+#include "app/pages/testing/page_fixture.h"
+#include "src/storage/manifests.h"
 #include "framework/app/test_app.h"
 #include "ui-library/testing/scratch.h"
 
@@ -106,6 +110,61 @@ TEST(ForwardSignalToEntity, RunsTheStepUntilTheEntityIsReleased) {
   t.run_until_parked();
   EXPECT_EQ(steps, 2);
   EXPECT_TRUE(log.records().empty()) << "quietly";
+}
+
+TEST(FollowSignalWithQuery, ASeriesObserverMovesBetweenSeriesEntries) {
+  vorl::testing::ScratchFolder folder;
+  fw::TestApp t;
+  auto db = std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  ui::testing::install_services_without_network(t, db, folder.path());
+  for (const auto* id : {"a", "b"}) {
+    ASSERT_TRUE(storage::save_series_manifest(
+        *db, storage::testing::manifest("mangadex", id, {{"c1", "1"}}), 100));
+  }
+  using SeriesResults = vorl::query::QueryObserver<SeriesKey, records::Series>;
+  vorl::use::Signal<std::optional<std::string>> shown(std::string("a"), t.app());
+  auto observer = t.update([](fw::App& app) { return SeriesResults::create(app); });
+  auto watch = t.update([&](fw::App& app) {
+    return follow_signal_with_query(
+        observer, shown,
+        [](const std::optional<std::string>& id,
+           fw::App& a) -> std::optional<Query<SeriesKey, records::Series>> {
+          if (!id) return std::nullopt;
+          return series_details_query("mangadex", *id, start::app_services(a), true, a);
+        },
+        app);
+  });
+  t.run_until_parked();
+  auto first = t.update([&](fw::App& app) { return observer->entry(app); });
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->observers(), 1u);
+
+  // The same series again: the same entry, no second observer, no fetch.
+  const auto fetching = [](const auto& entry) {
+    return entry->fetch_state().status != vorl::query::FetchStatus::Idle;
+  };
+  t.update([&](fw::App& app) { shown.set_always(std::string("a"), app); });
+  EXPECT_EQ(t.update([&](fw::App& app) { return observer->entry(app); }), first);
+  EXPECT_EQ(first->observers(), 1u);
+  EXPECT_FALSE(fetching(first));
+
+  // Another series: the new entry is bound and the old one left to its collection.
+  t.update([&](fw::App& app) { shown.set(std::string("b"), app); });
+  auto second = t.update([&](fw::App& app) { return observer->entry(app); });
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->key().manga, "b");
+  EXPECT_EQ(first->observers(), 0u);
+  EXPECT_TRUE(first->gc_deadline());
+
+  // A "db" invalidation leaves the series entries alone.
+  t.run_until_parked();
+  t.update([](fw::App& app) { invalidate_db_queries(app); });
+  EXPECT_FALSE(second->is_invalidated());
+  EXPECT_FALSE(fetching(second));
+
+  t.update([&](fw::App& app) { shown.set(std::nullopt, app); });
+  EXPECT_FALSE(t.update([&](fw::App& app) { return observer->entry(app); }));
+  EXPECT_EQ(second->observers(), 0u);
 }
 
 }  // namespace
