@@ -1,6 +1,7 @@
 #pragma once
 // The options every write of the library database runs with: no key, no scope, one attempt, an
-// empty context, the caller's success callback (which tells the sync controllers), and
+// empty context, the caller's success callback (which tells the sync controllers), the caller's
+// failure callback (given the error text and the payload, so a page can say what failed), and
 // invalidation of every "db" query after the write settles, whether it succeeded or not. The write
 // touches only the local database, so it runs at once even while the client counts the
 // application as offline.
@@ -25,10 +26,14 @@ using WriteResult = std::expected<std::monostate, std::string>;
 template <class V>
 using LibraryWriteOptions = vorl::query::MutationOptions<V, std::monostate, std::string>;
 
+// Called on the UI thread after a failed write with the error text and the payload.
+template <class V>
+using WriteErrorFn = std::function<void(const std::string&, const V&, fw::App&)>;
+
 template <class V>
 LibraryWriteOptions<V> new_library_write_mutation(
     std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> write,
-    std::function<void(fw::App&)> on_success) {
+    std::function<void(fw::App&)> on_success, WriteErrorFn<V> on_error = {}) {
   using namespace vorl::query;
   LibraryWriteOptions<V> options;
   options.mutation_fn = std::move(write);
@@ -36,6 +41,13 @@ LibraryWriteOptions<V> new_library_write_mutation(
     options.on_success = [on_success = std::move(on_success)](const std::monostate&, const V&,
                                                               const std::monostate&, QueryClient&,
                                                               fw::App& app) { on_success(app); };
+  }
+  if (on_error) {
+    options.on_error = [on_error = std::move(on_error)](const std::string& error, const V& payload,
+                                                        const std::monostate&, QueryClient&,
+                                                        fw::App& app) {
+      on_error(error, payload, app);
+    };
   }
   options.invalidates = [](const V&, const MutationOutcome<std::monostate, std::string>&) {
     return std::optional<QueryFilter>(key_prefix_filter({KeySegment::fixed(kDbSegment)}));

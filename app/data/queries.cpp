@@ -114,6 +114,9 @@ Query<PagesKey, records::ChapterPages> pages_query(const std::string& source,
   auto options = std::make_shared<QueryOptions<PagesKey, records::ChapterPages, std::string>>();
   options->stale_time = StaleTime::after_duration(kPagesStaleTime);
   options->retry = kPagesRetry;
+  // Downloaded chapters and local files open offline: the first attempt always runs, and only
+  // the retries wait for the network.
+  options->network_mode = vorl::query::NetworkMode::OfflineFirst;
   options->fetch_background = [services = start::app_services(app), pages = std::move(pages)](
                                   std::shared_ptr<const PagesKey> key, FetcherContext) {
     return load_chapter_pages(services, key->source, key->manga, key->chapter, pages);
@@ -128,6 +131,8 @@ Query<SeriesKey, records::Series> series_details_query(const std::string& source
   auto options = std::make_shared<QueryOptions<SeriesKey, records::Series, std::string>>();
   options->stale_time = StaleTime::after_duration(kSeriesStaleTime);
   options->retry = kSeriesRetry;
+  // Local series and saved copies show offline; only the retries wait for the network.
+  options->network_mode = vorl::query::NetworkMode::OfflineFirst;
   const bool refused = !adult && sources::is_adult_only_source(source);
   if (source != kLocalSource && !refused) {
     options->initial_data = [services, source, manga](fw::App&) {

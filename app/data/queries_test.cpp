@@ -117,6 +117,35 @@ TEST_F(QueriesTest, ASavedSeriesShowsAtOnceAndIsAskedForAtOnce) {
   EXPECT_EQ(shown->manifest.chapters.size(), 1u);
 }
 
+TEST_F(QueriesTest, OfflineASeriesAndChapterPagesFetchAtOnceWhileASearchWaits) {
+  ASSERT_TRUE(storage::save_series_manifest(
+      *db, storage::testing::manifest("mangadex", "x", {{"c1", "1"}}), 100));
+  t.update([](fw::App& app) {
+    vorl::query::set_client_online(*vorl::query::query_client(app), false, app);
+  });
+  auto series = observe(t.update(
+      [&](fw::App& app) { return series_details_query("mangadex", "x", services(), true, app); }));
+  records::Chapter chapter;
+  chapter.id = records::ChapterId{"c1"};
+  auto pages = observe(
+      t.update([&](fw::App& app) { return pages_query("mangadex", "x", chapter, "", app); }));
+  auto search = t.update([&](fw::App& app) {
+    auto query = search_query({"mangadex", "q", false}, services());
+    return vorl::query::QueryObserver<SearchKey, SearchData>::observe(
+        vorl::query::QueryHandle<SearchKey, SearchData>{query.key, query.query}, app);
+  });
+  t.run_until_parked();
+  const auto shown = series->peek_data(t.app());
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->offline_reason, std::string(kNoNetwork)) << "the saved copy, with why";
+  EXPECT_EQ(pages->entry(t.app())->fetch_state().failure_count, 1u)
+      << "the first attempt ran; its retry waits for the network";
+  t.advance_clock(std::chrono::seconds(5));
+  EXPECT_EQ(pages->entry(t.app())->fetch_state(),
+            (vorl::query::FetchState{1, vorl::query::FetchStatus::Paused, 0}));
+  EXPECT_EQ(search->entry(t.app())->fetch_state().status, vorl::query::FetchStatus::Paused);
+}
+
 TEST_F(QueriesTest, LocalAndRefusedAdultSeriesHaveNoInitialData) {
   for (const auto* source : {"local", "cubari-proxy:nhentai"}) {
     ASSERT_TRUE(storage::save_series_manifest(

@@ -21,14 +21,15 @@ WriteResult done(const std::expected<T, storage::StorageError>& result) {
   return std::monostate{};
 }
 
-WriteResult mark_all_read(storage::LibraryDatabase& db, const records::SeriesRef& series) {
+WriteResult mark_all_read(storage::LibraryDatabase& db, const records::SeriesRef& series,
+                          std::int64_t at) {
   auto manifest = storage::get_series_manifest(db, series);
   if (!manifest) return done(manifest);
   if (!*manifest) return std::monostate{};
   std::vector<records::ChapterId> chapters;
   chapters.reserve((*manifest)->chapters.size());
   for (const auto& chapter : (*manifest)->chapters) chapters.push_back(chapter.id);
-  return done(storage::set_chapter_read(db, series, chapters, true, records::now_unix_seconds()));
+  return done(storage::set_chapter_read(db, series, chapters, true, at));
 }
 
 struct SyncListeners {
@@ -47,8 +48,8 @@ WriteResult dismiss_duplicate_series(storage::LibraryDatabase& db, const SeriesL
   return done(storage::dismiss_duplicates(db, series, records::now_unix_seconds()));
 }
 
-WriteResult add_library_entry(storage::LibraryDatabase& db, const records::LibraryEntry& entry) {
-  return done(storage::add_to_library(db, entry));
+WriteResult save_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change) {
+  return done(storage::update_library_field(db, change.entry, change.field));
 }
 
 WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change) {
@@ -74,16 +75,20 @@ WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& chan
 
 WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk) {
   return std::visit(velpra::Overloaded{
-                        [&](const Bulk::PutBack& put_back) -> WriteResult {
-                          for (const auto& entry : put_back.entries) {
-                            if (auto added = storage::add_to_library(db, entry); !added)
-                              return done(added);
+                        [&](const Bulk::Save& save) -> WriteResult {
+                          for (const auto& entry : save.entries) {
+                            if (auto saved = storage::update_library_field(db, entry, save.field);
+                                !saved)
+                              return done(saved);
                           }
                           return std::monostate{};
                         },
                         [&](const Bulk::MarkRead& mark) -> WriteResult {
+                          // One read time for the whole action.
+                          const std::int64_t at = records::now_unix_seconds();
                           for (const auto& series : mark.series) {
-                            if (auto marked = mark_all_read(db, series); !marked) return marked;
+                            if (auto marked = mark_all_read(db, series, at); !marked)
+                              return marked;
                           }
                           return std::monostate{};
                         },

@@ -17,10 +17,18 @@
 #include "src/records/library_records.h"
 #include "src/records/manga.h"
 #include "src/storage/database.h"
+#include "src/storage/library.h"
 
 namespace velpra::ui::data {
 
 using SeriesList = std::vector<records::SeriesRef>;
+
+// One series' library entry as the page showed it, with the one field the user changed; the
+// write changes only that field of the stored row (Added writes the whole entry).
+struct LibraryEntryChange {
+  records::LibraryEntry entry;
+  storage::LibraryField field = storage::LibraryField::Added;
+};
 
 // A change of the shelves.
 struct ShelfChange {
@@ -45,8 +53,9 @@ struct ShelfChange {
 
 // An action over many library series, item by item; the first failure stops it.
 struct Bulk {
-  struct PutBack {  // entries removed a moment ago, added again as they were
+  struct Save {  // each entry with `field` changed (Added: entries written whole)
     std::vector<records::LibraryEntry> entries;
+    storage::LibraryField field = storage::LibraryField::Added;
   };
   struct MarkRead {  // every chapter of each series' stored manifest; none stored: skipped
     SeriesList series;
@@ -54,7 +63,7 @@ struct Bulk {
   struct Remove {
     SeriesList series;
   };
-  std::variant<PutBack, MarkRead, Remove> action;
+  std::variant<Save, MarkRead, Remove> action;
 };
 
 // Chapters of the series a closure acts on, marked read or unread.
@@ -72,7 +81,7 @@ struct HistoryPin {
 WriteResult clear_updates(storage::LibraryDatabase& db,
                           const std::optional<records::SeriesRef>& series);
 WriteResult dismiss_duplicate_series(storage::LibraryDatabase& db, const SeriesList& series);
-WriteResult add_library_entry(storage::LibraryDatabase& db, const records::LibraryEntry& entry);
+WriteResult save_library_entry(storage::LibraryDatabase& db, const LibraryEntryChange& change);
 WriteResult change_shelves(storage::LibraryDatabase& db, const ShelfChange& change);
 WriteResult run_bulk(storage::LibraryDatabase& db, const Bulk& bulk);
 WriteResult set_read_marks(storage::LibraryDatabase& db, const records::SeriesRef& series,
@@ -89,7 +98,7 @@ WriteResult prune_history(storage::LibraryDatabase& db, const std::monostate&);
 // A mutate function over the shared database: each call runs `write` with its payload on the
 // thread the mutation runs it on.
 template <class V>
-std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> library_write(
+std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> db_write_fn(
     std::shared_ptr<storage::LibraryDatabase> db,
     std::function<WriteResult(storage::LibraryDatabase&, const V&)> write);
 
@@ -113,10 +122,12 @@ void notify_sync_services(fw::App& app);
 void notify_sync_service(fw::App& app, SyncService service);
 
 // The options of a page's database write: `write` over the app's database, "db" queries
-// invalidated after either outcome, the sync services told after success.
+// invalidated after either outcome, the sync services told after success, `on_error` called
+// after a failure.
 template <class V>
 LibraryWriteOptions<V> library_write_mutation(
-    fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write);
+    fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write,
+    WriteErrorFn<V> on_error = {});
 
 // ---------------------------------------------------------------------------------------------
 // Implementation.
@@ -133,7 +144,7 @@ fw::Task<WriteResult> run_write(
 }  // namespace detail
 
 template <class V>
-std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> library_write(
+std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> db_write_fn(
     std::shared_ptr<storage::LibraryDatabase> db,
     std::function<WriteResult(storage::LibraryDatabase&, const V&)> write) {
   return [db = std::move(db), write = std::move(write)](V payload, vorl::query::FetcherContext) {
@@ -143,9 +154,10 @@ std::function<fw::Task<WriteResult>(V, vorl::query::FetcherContext)> library_wri
 
 template <class V>
 LibraryWriteOptions<V> library_write_mutation(
-    fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write) {
-  return new_library_write_mutation<V>(
-      library_write<V>(detail::app_database(app), std::move(write)), notify_sync_services);
+    fw::App& app, std::function<WriteResult(storage::LibraryDatabase&, const V&)> write,
+    WriteErrorFn<V> on_error) {
+  return new_library_write_mutation<V>(db_write_fn<V>(detail::app_database(app), std::move(write)),
+                                       notify_sync_services, std::move(on_error));
 }
 
 }  // namespace velpra::ui::data

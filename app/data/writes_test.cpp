@@ -103,11 +103,11 @@ TEST(Writes, OnlyASuccessfulWriteTellsTheInstalledSyncServicesInOrder) {
   });
   auto write = t.update([&](fw::App& app) {
     return vorl::query::create_mutation(
-        library_write_mutation<records::LibraryEntry>(app, add_library_entry), app);
+        library_write_mutation<LibraryEntryChange>(app, save_library_entry), app);
   });
   const auto add = [&] {
     auto outcome =
-        t.update([&](fw::App& app) { return vorl::query::mutate(write, entry("md", "a"), app); });
+        t.update([&](fw::App& app) { return vorl::query::mutate(write, LibraryEntryChange{entry("md", "a")}, app); });
     t.run_until_parked();
     return outcome.get();
   };

@@ -8,7 +8,7 @@
 #include <string>
 #include <variant>
 
-#include "app/data/writes.h"
+#include "app/data/mutations.h"
 #include "framework/window/scroll.h"
 #include "ui-library/query/mutation.h"
 #include "ui-library/use/signal.h"
@@ -32,12 +32,12 @@ PageListState create_page_signal(fw::App& app);
 // A page's handle on one kind of database write: each run makes every "db" query stale, and a
 // successful one tells the sync services.
 template <class V>
-using WriteHandle = std::shared_ptr<vorl::query::MutationHandle<V, std::monostate, std::string>>;
+using WriteHandle = data::WriteMutation<V>;
 
 template <class V>
 WriteHandle<V> new_write_handle(
     fw::App& app, std::function<data::WriteResult(storage::LibraryDatabase&, const V&)> write) {
-  return vorl::query::create_mutation(data::library_write_mutation<V>(app, std::move(write)), app);
+  return data::new_write_mutation<V>(app, std::move(write));
 }
 
 }  // namespace velpra::ui::pages

@@ -1,5 +1,7 @@
 #include "src/storage/history.h"
 
+#include <fmt/format.h>
+
 #include <string>
 
 #include "src/storage/links/series_links.h"
@@ -7,6 +9,16 @@
 
 namespace velpra::storage {
 namespace {
+
+// The rows a clear removes: unpinned, and no copy linked to the series has a pinned row.
+constexpr std::string_view kPrunable =
+    "history.pinned = 0 AND NOT EXISTS ("
+    "SELECT 1 FROM series_links AS mine "
+    "JOIN series_links AS theirs ON theirs.title_id = mine.title_id "
+    "JOIN history AS other ON other.source_id = theirs.source_id "
+    "AND other.manga_id = theirs.manga_id "
+    "WHERE mine.source_id = history.source_id AND mine.manga_id = history.manga_id "
+    "AND other.pinned = 1)";
 
 // Runs the statement with ?1 and ?2 bound to each linked copy's key in member order, then
 // `extra` values; the first failure ends it.
@@ -80,13 +92,20 @@ std::expected<void, StorageError> remove_series_history(LibraryDatabase& db,
 std::expected<std::int64_t, StorageError> prune_unpinned_history(LibraryDatabase& db) {
   return db.with_connection([](Connection& c) {
     return c.execute(
-        "DELETE FROM history WHERE pinned = 0 AND NOT EXISTS ("
-        "SELECT 1 FROM series_links AS mine "
-        "JOIN series_links AS theirs ON theirs.title_id = mine.title_id "
-        "JOIN history AS other ON other.source_id = theirs.source_id "
-        "AND other.manga_id = theirs.manga_id "
-        "WHERE mine.source_id = history.source_id AND mine.manga_id = history.manga_id "
-        "AND other.pinned = 1)");
+        fmt::format("DELETE FROM history WHERE {}", kPrunable));
+  });
+}
+
+std::expected<std::int64_t, StorageError> count_prunable_history(LibraryDatabase& db) {
+  return db.with_connection([](Connection& c) {
+    // A linked title counts once, by its id; a series without a link by its own key.
+    return c.query_value<std::int64_t>(fmt::format(
+        "SELECT COUNT(DISTINCT CASE WHEN link.title_id IS NULL "
+        "THEN json_array(history.source_id, history.manga_id) ELSE link.title_id END) "
+        "FROM history LEFT JOIN series_links AS link "
+        "ON link.source_id = history.source_id AND link.manga_id = history.manga_id "
+        "WHERE {}",
+        kPrunable));
   });
 }
 

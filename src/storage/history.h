@@ -47,4 +47,8 @@ std::expected<void, StorageError> remove_series_history(LibraryDatabase& db,
 // series (the title shows as one pinned entry); gives how many rows went.
 std::expected<std::int64_t, StorageError> prune_unpinned_history(LibraryDatabase& db);
 
+// How many history entries (one per linked title, as the history list shows them) the clear
+// above removes: the titles with history rows and no pinned row among their copies.
+std::expected<std::int64_t, StorageError> count_prunable_history(LibraryDatabase& db);
+
 }  // namespace velpra::storage

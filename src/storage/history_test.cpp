@@ -88,6 +88,7 @@ TEST(History, PinningAndRemovingReachEveryLinkedCopy) {
 TEST(History, ClearingKeepsPinnedRowsAndTheirLinkedCopies) {
   auto db = testing::memory_database();
   EXPECT_EQ(prune_unpinned_history(db), 0);
+  EXPECT_EQ(count_prunable_history(db), 0);
   exec(db,
        "INSERT INTO series_links (source_id, manga_id, title_id, preferred) VALUES"
        " ('s', 'b', 1, 1), ('s', 'c', 1, 0), ('s', 'd', 2, 1), ('s', 'e', 2, 0);");
@@ -96,7 +97,10 @@ TEST(History, ClearingKeepsPinnedRowsAndTheirLinkedCopies) {
   }
   // B is pinned and C shares its title; D and E form a title with no pin.
   exec(db, "UPDATE history SET pinned = 1 WHERE manga_id = 'b'");
+  // The clear removes two entries of the list: A, and the title of D and E.
+  EXPECT_EQ(count_prunable_history(db), 2);
   EXPECT_EQ(prune_unpinned_history(db), 3);
+  EXPECT_EQ(count_prunable_history(db), 0);
   EXPECT_EQ(rows(db, "SELECT manga_id FROM history ORDER BY manga_id"), (Rows{"b", "c"}));
 }
 

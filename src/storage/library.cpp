@@ -1,5 +1,7 @@
 #include "src/storage/library.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <limits>
@@ -107,24 +109,79 @@ records::LibraryStatus read_library_status(std::string_view text) {
   return records::parse_library_status(text).value_or(records::LibraryStatus::Reading);
 }
 
-std::expected<void, StorageError> add_to_library(LibraryDatabase& db,
-                                                 const records::LibraryEntry& entry) {
+namespace {
+
+// The upsert of a whole entry; `last_read` is the SQL of the stored last-read time it writes.
+std::expected<void, StorageError> upsert_entry(Connection& c, const records::LibraryEntry& entry,
+                                               std::string_view last_read) {
   const std::string json = records::manga_to_json(entry.manga);
   const records::SeriesRef key = records::series_ref(entry.manga);
   std::optional<std::string_view> cover;
   if (entry.manga.cover) cover = entry.manga.cover->href();
+  const std::string sql = fmt::format(
+      "INSERT INTO library (source_id, manga_id, title, cover_url, manga_json, status, "
+      "favorite, pinned, added_at, last_read_at) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
+      "ON CONFLICT(source_id, manga_id) DO UPDATE SET title = excluded.title, "
+      "cover_url = excluded.cover_url, manga_json = excluded.manga_json, "
+      "status = excluded.status, favorite = excluded.favorite, pinned = excluded.pinned, "
+      "last_read_at = {}",
+      last_read);
+  return as_void(c.execute(sql, key.first.text, key.second.text, entry.manga.title, cover, json,
+                           records::stored_text(entry.status), entry.favorite, entry.pinned,
+                           entry.added_at_unix, entry.last_read_at_unix));
+}
+
+constexpr std::string_view kGivenOrStoredLastRead =
+    "COALESCE(excluded.last_read_at, library.last_read_at)";
+constexpr std::string_view kLaterLastRead =
+    "CASE WHEN excluded.last_read_at IS NULL THEN library.last_read_at "
+    "WHEN library.last_read_at IS NULL THEN excluded.last_read_at "
+    "ELSE MAX(library.last_read_at, excluded.last_read_at) END";
+
+}  // namespace
+
+std::expected<void, StorageError> add_to_library(LibraryDatabase& db,
+                                                 const records::LibraryEntry& entry) {
+  return db.with_connection(
+      [&](Connection& c) { return upsert_entry(c, entry, kGivenOrStoredLastRead); });
+}
+
+std::expected<void, StorageError> update_library_field(LibraryDatabase& db,
+                                                       const records::LibraryEntry& entry,
+                                                       LibraryField field) {
+  const records::SeriesRef key = records::series_ref(entry.manga);
   return db.with_connection([&](Connection& c) {
-    return as_void(c.execute(
-        "INSERT INTO library (source_id, manga_id, title, cover_url, manga_json, status, "
-        "favorite, pinned, added_at, last_read_at) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10) "
-        "ON CONFLICT(source_id, manga_id) DO UPDATE SET title = excluded.title, "
-        "cover_url = excluded.cover_url, manga_json = excluded.manga_json, "
-        "status = excluded.status, favorite = excluded.favorite, pinned = excluded.pinned, "
-        "last_read_at = COALESCE(excluded.last_read_at, library.last_read_at)",
-        key.first.text, key.second.text, entry.manga.title, cover, json,
-        records::stored_text(entry.status), entry.favorite, entry.pinned, entry.added_at_unix,
-        entry.last_read_at_unix));
+    return transaction(c, [&]() -> std::expected<void, StorageError> {
+      std::int64_t changed = 0;
+      constexpr std::string_view kWhere = " WHERE source_id = ?1 AND manga_id = ?2";
+      switch (field) {
+        case LibraryField::Added:
+          return upsert_entry(c, entry, kLaterLastRead);
+        case LibraryField::Favorite: {
+          VELPRA_TRY_ASSIGN(changed, c.execute(fmt::format("UPDATE library SET favorite = ?3{}",
+                                                           kWhere),
+                                               key.first.text, key.second.text, entry.favorite));
+          break;
+        }
+        case LibraryField::Pinned: {
+          VELPRA_TRY_ASSIGN(changed,
+                            c.execute(fmt::format("UPDATE library SET pinned = ?3{}", kWhere),
+                                      key.first.text, key.second.text, entry.pinned));
+          break;
+        }
+        case LibraryField::Status: {
+          VELPRA_TRY_ASSIGN(changed,
+                            c.execute(fmt::format("UPDATE library SET status = ?3{}", kWhere),
+                                      key.first.text, key.second.text,
+                                      records::stored_text(entry.status)));
+          break;
+        }
+      }
+      // The row went meanwhile: the change adds the series back as it was shown.
+      if (changed == 0) return upsert_entry(c, entry, kLaterLastRead);
+      return {};
+    });
   });
 }
 

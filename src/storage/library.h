@@ -32,6 +32,17 @@ records::LibraryStatus read_library_status(std::string_view text);
 std::expected<void, StorageError> add_to_library(LibraryDatabase& db,
                                                  const records::LibraryEntry& entry);
 
+// The one field of a library entry that a change writes; Added writes the whole entry.
+enum class LibraryField : std::uint8_t { Added, Favorite, Pinned, Status };
+
+// Writes one field of the entry to the series' stored row, reading the row in the same
+// transaction, so a change made meanwhile to another field (by another page or a sync pass)
+// stays. Added upserts the whole entry as add_to_library does, except that a stored last-read
+// time never moves earlier. A series whose row is gone is added back whole, whatever the field.
+std::expected<void, StorageError> update_library_field(LibraryDatabase& db,
+                                                       const records::LibraryEntry& entry,
+                                                       LibraryField field);
+
 // Removes the series' library row only (its position, history, read marks, shelves, downloads,
 // updates and manifest stay); false when it was not in the library.
 std::expected<bool, StorageError> remove_from_library(LibraryDatabase& db,

@@ -101,6 +101,43 @@ TEST(Library, AddingAgainUpdatesInPlaceAndKeepsTheFirstTimeAdded) {
   EXPECT_EQ(rows(db, "SELECT COUNT(*) FROM reading_progress"), Rows{"0"});
 }
 
+TEST(Library, AFieldChangeWritesThatFieldOnly) {
+  // The stored row: planned, favorite, pinned, last read at 150. Each change comes from a stale
+  // copy (reading, nothing set, last read at 120) with one field changed.
+  struct Case {
+    LibraryField field;
+    std::string_view after;
+  };
+  const Case cases[] = {
+      {LibraryField::Favorite, "src|m|Old|NULL|Old|planned|0|1|100|150"},
+      {LibraryField::Pinned, "src|m|Old|NULL|Old|planned|1|0|100|150"},
+      {LibraryField::Status, "src|m|Old|NULL|Old|on_hold|1|1|100|150"},
+      // The whole entry, but the added and last-read times never move back.
+      {LibraryField::Added, "src|m|New|NULL|New|on_hold|0|0|100|150"},
+  };
+  for (const auto& c : cases) {
+    auto db = testing::memory_database();
+    LibraryEntry stored = entry("m", "Old", 100, 150, LibraryStatus::Planned);
+    stored.favorite = stored.pinned = true;
+    ASSERT_TRUE(add_to_library(db, stored));
+    const LibraryEntry stale = entry("m", "New", 999, 120, LibraryStatus::OnHold);
+    ASSERT_TRUE(update_library_field(db, stale, c.field));
+    EXPECT_EQ(rows(db, kLibraryRows), Rows{std::string(c.after)})
+        << static_cast<int>(c.field);
+  }
+}
+
+TEST(Library, AFieldChangeOfASeriesRemovedMeanwhileAddsItBackWhole) {
+  for (const auto field :
+       {LibraryField::Favorite, LibraryField::Pinned, LibraryField::Status, LibraryField::Added}) {
+    auto db = testing::memory_database();
+    LibraryEntry shown = entry("m", "M", 100, 150, LibraryStatus::Dropped);
+    shown.favorite = true;
+    ASSERT_TRUE(update_library_field(db, shown, field));
+    EXPECT_EQ(rows(db, kLibraryRows), Rows{"src|m|M|NULL|M|dropped|1|0|100|150"});
+  }
+}
+
 TEST(Library, RemovingTakesTheLibraryRowOnly) {
   auto db = testing::memory_database();
   ASSERT_TRUE(add_to_library(db, entry("m", "M", 1)));

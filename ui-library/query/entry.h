@@ -554,15 +554,23 @@ void QueryEntry<K, D, E>::fetch(bool cancel_refetch, fw::App& app) {
   const PageDirection direction = std::exchange(inner_.pending_direction, PageDirection::Refetch);
   if (inner_.removed) return;
   std::vector<fw::OneshotSender<Outcome>> carried;
+  bool restarted = false;
   if (inner_.fetch) {
     if (!(cancel_refetch && has_data)) return;  // join the running fetch
     Fetch old = std::move(*inner_.fetch);
     inner_.fetch.reset();
     old.context->cancel();
     carried = std::move(old.waiters);
+    restarted = true;
   }
   const Fetcher kind = fetcher();
-  if (kind == Fetcher::None) return;  // carried waiters close empty
+  if (kind == Fetcher::None) {
+    // Carried waiters close empty; a restarted fetch that cannot run again ends here.
+    if (restarted) {
+      set_fetch_state(FetchState{fetch_state_.failure_count, FetchStatus::Idle, 0}, app);
+    }
+    return;
+  }
   if (kind == Fetcher::Stream && has_data && stream_mode() == StreamRefetchMode::Reset) {
     state_.update(app, [](State& s) {
       s.data.reset();
@@ -648,7 +656,13 @@ void QueryEntry<K, D, E>::start_attempt(std::uint32_t attempt, fw::App& app) {
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::resume_attempt(std::uint64_t fetch_id, fw::App& app) {
   if (!inner_.fetch || inner_.fetch->fetch_id != fetch_id || inner_.fetch->ui_task) return;
-  if (fetcher() == Fetcher::None) return;
+  if (fetcher() == Fetcher::None) {
+    // The options lost their fetcher meanwhile: the fetch ends, its waiters closed empty.
+    const std::uint32_t failures = inner_.fetch->attempt;
+    inner_.fetch.reset();
+    set_fetch_state(FetchState{failures, FetchStatus::Idle, 0}, app);
+    return;
+  }
   auto& f = *inner_.fetch;
   const auto reason = static_cast<std::uint8_t>(f.direction);
   if (network_mode() != NetworkMode::Always && !client_online(app)) {
@@ -1282,7 +1296,8 @@ fw::Task<std::optional<FetchOutcome<D, E>>> ensure_query_data(
                              : options->stale_time;
     auto due = st.kind == StaleTime::Kind::Never ? std::nullopt
                                                  : checked_add(*entry->updated_at(), st.after);
-    if (st.kind == StaleTime::Kind::Never || (due && now < *due)) {
+    // A stale time past the clock's end is never reached.
+    if (st.kind == StaleTime::Kind::Never || !due || now < *due) {
       return fw::Task<std::optional<Outcome>>::ready(
           std::optional<Outcome>(Outcome(entry->data_untracked(app))));
     }

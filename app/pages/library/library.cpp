@@ -22,16 +22,15 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
       data::rhythms_query(app), app);
   auto duplicates = vorl::query::QueryObserver<data::DuplicatesKey, records::Duplicates>::observe(
       data::duplicates_query(app), app);
-  auto dismiss = new_write_handle<data::SeriesList>(app, data::dismiss_duplicate_series);
-  auto shelf_writes = new_write_handle<data::ShelfChange>(app, data::change_shelves);
-  auto add_entry = new_write_handle<records::LibraryEntry>(app, data::add_library_entry);
-  auto remove_entry = new_write_handle<records::SeriesRef>(app, data::remove_library_entry);
+  auto dismiss = data::dismiss_duplicates_mutation(app);
+  auto shelf_writes = data::shelf_change_mutation(app);
+  auto [add_entry, remove_entry] = data::new_library_entry_mutations(app);
   Signal<std::uint64_t> counter(0, app);
   auto filter_input = vorl::components::new_input_state(app, kFilterPlaceholder);
   Signal<std::string> view_text(std::string(), app);
   auto view_flag = vorl::use::create_bool_signal(false, app);
   Signal<std::vector<records::SeriesRef>> view_series({}, app);
-  auto bulk = new_write_handle<data::Bulk>(app, data::run_bulk);
+  auto bulk = data::bulk_change_mutation(app);
   auto list = create_page_signal(app);
   return app.insert_entity(
       std::move(slot),

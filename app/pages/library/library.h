@@ -38,7 +38,7 @@ struct Library {
   Results<data::DuplicatesKey, records::Duplicates> duplicates;
   WriteHandle<data::SeriesList> dismiss_duplicate;  // records the series as not duplicates
   WriteHandle<data::ShelfChange> shelf_writes;
-  WriteHandle<records::LibraryEntry> add_entry;
+  WriteHandle<data::LibraryEntryChange> add_entry;
   WriteHandle<records::SeriesRef> remove_entry;
   vorl::use::Signal<std::uint64_t> counter;
   fw::Entity<vorl::components::InputState> filter_input;

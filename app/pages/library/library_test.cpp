@@ -61,8 +61,8 @@ TEST_F(LibraryTest, OpensWithAnEmptyFilterAndViewState) {
 }
 
 TEST_F(LibraryTest, EachWriteReachesItsRowsAndThePageSeesIt) {
-  run(page().add_entry, entry("a"));
-  run(page().add_entry, entry("b"));
+  run(page().add_entry, data::LibraryEntryChange{entry("a")});
+  run(page().add_entry, data::LibraryEntryChange{entry("b")});
   EXPECT_EQ(shown().size(), 2u);
 
   run(page().shelf_writes, data::ShelfChange{data::ShelfChange::Create{"Later", {key("md", "a")}}});

@@ -1,6 +1,7 @@
 #include "app/pages/updates/updates.h"
 
 #include "app/pages/placeholder.h"
+#include "app/pages/updates/updates_page.h"
 
 namespace velpra::ui::pages::updates {
 
@@ -9,8 +10,7 @@ fw::AnyElement Updates::render(fw::Window& window, fw::Context<Updates>& cx) {
 }
 
 fw::AnyView updates_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {
-  auto slot = app.reserve_entity<Updates>();
-  return fw::AnyView(app.insert_entity(std::move(slot), Updates{route.router}));
+  return fw::AnyView(new_updates_page(route, app));
 }
 
 }  // namespace velpra::ui::pages::updates

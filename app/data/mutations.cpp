@@ -1,0 +1,205 @@
+#include "app/data/mutations.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "app/data/fetchers.h"
+
+namespace velpra::ui::data {
+namespace {
+
+LibraryEntryChange changed_copy(const records::LibraryEntry& shown, storage::LibraryField field) {
+  LibraryEntryChange change{shown, field};
+  change.entry.progress.reset();
+  return change;
+}
+
+std::vector<records::LibraryEntry> without_progress(std::span<const records::LibraryEntry> list) {
+  std::vector<records::LibraryEntry> out(list.begin(), list.end());
+  for (auto& entry : out) entry.progress.reset();
+  return out;
+}
+
+}  // namespace
+
+WriteMutation<SomeSeries> clear_updates_mutation(fw::App& app, WriteErrorFn<SomeSeries> on_error) {
+  return new_write_mutation<SomeSeries>(app, clear_updates, std::move(on_error));
+}
+
+WriteMutation<SeriesList> dismiss_duplicates_mutation(fw::App& app,
+                                                      WriteErrorFn<SeriesList> on_error) {
+  return new_write_mutation<SeriesList>(app, dismiss_duplicate_series, std::move(on_error));
+}
+
+WriteMutation<SeriesPayload> remove_history_mutation(fw::App& app,
+                                                     WriteErrorFn<SeriesPayload> on_error) {
+  return new_write_mutation<SeriesPayload>(app, remove_history, std::move(on_error));
+}
+
+WriteMutation<SeriesPayload> remove_from_library_mutation(fw::App& app,
+                                                          WriteErrorFn<SeriesPayload> on_error) {
+  return new_write_mutation<SeriesPayload>(app, remove_library_entry, std::move(on_error));
+}
+
+WriteMutation<SeriesPayload> prefer_series_link_mutation(fw::App& app,
+                                                         WriteErrorFn<SeriesPayload> on_error) {
+  return new_write_mutation<SeriesPayload>(app, prefer_copy, std::move(on_error));
+}
+
+WriteMutation<SeriesPayload> unlink_series_mutation(fw::App& app,
+                                                    WriteErrorFn<SeriesPayload> on_error) {
+  return new_write_mutation<SeriesPayload>(app, unlink_copy, std::move(on_error));
+}
+
+LibraryEntryMutations new_library_entry_mutations(fw::App& app,
+                                                  WriteErrorFn<LibraryEntryChange> on_save_error,
+                                                  WriteErrorFn<SeriesPayload> on_remove_error) {
+  return {new_write_mutation<LibraryEntryChange>(app, save_library_entry, std::move(on_save_error)),
+          remove_from_library_mutation(app, std::move(on_remove_error))};
+}
+
+WriteMutation<ShelfChange> shelf_change_mutation(fw::App& app, WriteErrorFn<ShelfChange> on_error) {
+  return new_write_mutation<ShelfChange>(app, change_shelves, std::move(on_error));
+}
+
+WriteMutation<Bulk> bulk_change_mutation(fw::App& app, WriteErrorFn<Bulk> on_error) {
+  return new_write_mutation<Bulk>(app, run_bulk, std::move(on_error));
+}
+
+WriteMutation<ReadMarks> mark_chapters_read_mutation(fw::App& app, records::SeriesRef series,
+                                                     WriteErrorFn<ReadMarks> on_error) {
+  return new_write_mutation<ReadMarks>(
+      app,
+      [series = std::move(series)](storage::LibraryDatabase& db, const ReadMarks& marks) {
+        return set_read_marks(db, series, marks);
+      },
+      std::move(on_error));
+}
+
+WriteMutation<LinkPair> link_series_mutation(fw::App& app, WriteErrorFn<LinkPair> on_error) {
+  return new_write_mutation<LinkPair>(app, link_copies, std::move(on_error));
+}
+
+WriteMutation<HistoryPin> pin_history_mutation(fw::App& app, WriteErrorFn<HistoryPin> on_error) {
+  return new_write_mutation<HistoryPin>(app, pin_history, std::move(on_error));
+}
+
+WriteMutation<std::monostate> clear_history_mutation(fw::App& app,
+                                                     WriteErrorFn<std::monostate> on_error) {
+  return new_write_mutation<std::monostate>(app, prune_history, std::move(on_error));
+}
+
+LibraryEntryChange added_entry(const records::Manga& manga, std::int64_t now_unix) {
+  records::LibraryEntry entry;
+  entry.manga = manga;
+  entry.status = records::LibraryStatus::Reading;
+  entry.added_at_unix = std::max<std::int64_t>(now_unix, 0);
+  return {std::move(entry), storage::LibraryField::Added};
+}
+
+LibraryEntryChange favorite_toggled(const records::LibraryEntry& shown) {
+  auto change = changed_copy(shown, storage::LibraryField::Favorite);
+  change.entry.favorite = !shown.favorite;
+  return change;
+}
+
+LibraryEntryChange pin_toggled(const records::LibraryEntry& shown) {
+  auto change = changed_copy(shown, storage::LibraryField::Pinned);
+  change.entry.pinned = !shown.pinned;
+  return change;
+}
+
+LibraryEntryChange status_set(const records::LibraryEntry& shown, records::LibraryStatus status) {
+  auto change = changed_copy(shown, storage::LibraryField::Status);
+  change.entry.status = status;
+  return change;
+}
+
+bool shelf_checked(std::span<const records::SeriesRef> series,
+                   const std::set<records::SeriesRef>& members) {
+  return !series.empty() && std::ranges::all_of(series, [&](const records::SeriesRef& s) {
+    return members.contains(s);
+  });
+}
+
+ShelfChange shelf_picked(std::span<const records::SeriesRef> series, std::int64_t shelf_id,
+                         const std::set<records::SeriesRef>& members) {
+  return {ShelfChange::Membership{shelf_id, SeriesList(series.begin(), series.end()),
+                                  !shelf_checked(series, members)}};
+}
+
+bool bulk_favorite_value(std::span<const records::LibraryEntry> selected) {
+  return selected.empty() ||
+         !std::ranges::all_of(selected, [](const records::LibraryEntry& e) { return e.favorite; });
+}
+
+std::string_view bulk_favorite_label(std::span<const records::LibraryEntry> selected) {
+  return bulk_favorite_value(selected) ? "Favorite" : "Unfavorite";
+}
+
+Bulk bulk_favorite(std::span<const records::LibraryEntry> selected) {
+  const bool value = bulk_favorite_value(selected);
+  auto entries = without_progress(selected);
+  for (auto& entry : entries) entry.favorite = value;
+  return {Bulk::Save{std::move(entries), storage::LibraryField::Favorite}};
+}
+
+Bulk bulk_status(std::span<const records::LibraryEntry> selected, records::LibraryStatus status) {
+  auto entries = without_progress(selected);
+  for (auto& entry : entries) entry.status = status;
+  return {Bulk::Save{std::move(entries), storage::LibraryField::Status}};
+}
+
+std::optional<UpToHere> mark_up_to_here(
+    std::span<const records::ChapterId> chapters, std::size_t index,
+    const std::function<bool(const records::ChapterId&)>& is_read, bool read) {
+  if (index >= chapters.size()) return std::nullopt;
+  UpToHere out;
+  out.marks.read = read;
+  bool earlier_differs = false;
+  for (std::size_t at = 0; at <= index; ++at) {
+    if (is_read(chapters[at]) == read) continue;
+    if (at < index) earlier_differs = true;
+    out.marks.chapters.push_back(chapters[at]);
+  }
+  if (!earlier_differs) return std::nullopt;
+  const std::size_t n = out.marks.chapters.size();
+  out.label = fmt::format("{} up to here ({} {})", read ? "Mark read" : "Mark unread", n,
+                          n == 1 ? "chapter" : "chapters");
+  return out;
+}
+
+std::uint64_t history_clear_count(std::span<const records::HistoryEntry> loaded,
+                                  const std::function<std::optional<std::int64_t>()>& stored) {
+  if (loaded.size() >= kHistoryCap) {
+    // The list stops at its cap while the clear reaches every stored row.
+    if (const auto count = stored(); count && *count >= 0) {
+      return static_cast<std::uint64_t>(*count);
+    }
+  }
+  return static_cast<std::uint64_t>(
+      std::ranges::count_if(loaded, [](const records::HistoryEntry& e) { return !e.pinned; }));
+}
+
+std::string history_clear_text(std::uint64_t count) {
+  return fmt::format("This removes {} {}. Pinned entries and your library stay.", count,
+                     count == 1 ? "entry" : "entries");
+}
+
+std::optional<std::uint64_t> read_choice_value(std::string_view text, std::uint64_t max) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    const auto digit = static_cast<std::uint64_t>(c - '0');
+    if (value > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (value > max) return std::nullopt;
+  return value;
+}
+
+}  // namespace velpra::ui::data

@@ -1,0 +1,31 @@
+#pragma once
+// Building the updates page's state: observers created unbound, the clear write, and the marking
+// of the unseen updates as the page's first background step. When the marking ends the "db"
+// queries are invalidated (only when something was unseen) and the observers bind. UI thread.
+
+#include <optional>
+#include <string>
+
+#include "app/pages/updates/updates.h"
+#include "app/routes/route_handler.h"
+#include "framework/app/app.h"
+#include "src/storage/database.h"
+
+namespace velpra::ui::pages::updates {
+
+inline constexpr std::string_view kMarkSeenFailed = "could not mark updates seen";
+
+// What marking the unseen updates seen did: whether anything was unseen (a failed count reads as
+// nothing unseen), and the storage error's text when the marking failed.
+struct SeenMarking {
+  bool had_unseen = false;
+  std::optional<std::string> error;
+};
+
+// Counts the unseen updates of library series whose chapter is unread and, when there are any,
+// marks every unseen update seen. Any thread; takes the database lock per statement.
+SeenMarking mark_unseen_updates_seen(storage::LibraryDatabase& db);
+
+fw::Entity<Updates> new_updates_page(const RouteContext& route, fw::App& app);
+
+}  // namespace velpra::ui::pages::updates
