@@ -1,0 +1,579 @@
+#include "app/reader/loads.h"
+
+#include <gtest/gtest.h>
+
+#include "app/data/writes.h"
+#include "app/pages/testing/page_fixture.h"
+#include "app/reader/results.h"
+#include "app/reader/timers.h"
+#include "app/routes/route_table.h"
+#include "app/settings/persisted.h"
+#include "framework/async/channel.h"
+#include "src/storage/links/linked_history.h"
+#include "src/storage/library.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+using namespace std::chrono_literals;
+using velpra::settings::ReaderMode;
+using velpra::settings::SpreadMode;
+using List = std::vector<std::uint32_t>;
+
+records::Page web_page(const std::string& address) {
+  return records::Page{.url = *url::parse(address), .description = std::nullopt};
+}
+
+// A chapter whose groups each list `count` remote pages.
+records::Chapter chapter_of(std::string id, std::string number,
+                            std::vector<std::pair<std::string, std::uint32_t>> groups) {
+  records::Chapter chapter;
+  chapter.id = records::ChapterId{id};
+  chapter.number = std::move(number);
+  for (const auto& [name, count] : groups) {
+    records::GroupPages::Direct pages;
+    for (std::uint32_t i = 0; i < count; ++i) {
+      pages.push_back(web_page("https://img.example/" + id + "/" + name + "/p" +
+                               std::to_string(i) + ".jpg"));
+    }
+    chapter.groups.emplace(name, std::move(pages));
+  }
+  return chapter;
+}
+
+// Page loads the test finishes itself; each load waits for its answer.
+struct HeldLoads {
+  struct Held {
+    std::uint32_t index = 0;
+    PageLoadOptions options;
+    std::shared_ptr<fw::OneshotSender<PageLoadResult>> answer;
+  };
+  std::vector<Held> held;
+  std::vector<std::uint32_t> started;
+
+  static fw::Task<PageLoadResult> wait_for(fw::OneshotReceiver<PageLoadResult> answer) {
+    auto got = co_await std::move(answer);
+    if (!got) co_return std::unexpected(std::string("cancelled"));
+    co_return std::move(*got);
+  }
+
+  PageLoader loader() {
+    return [this](PageRequest request, PageLoadOptions options, fw::AsyncApp) {
+      auto [sender, receiver] = fw::oneshot<PageLoadResult>();
+      started.push_back(request.index);
+      held.push_back({request.index, options,
+                      std::make_shared<fw::OneshotSender<PageLoadResult>>(std::move(sender))});
+      return wait_for(std::move(receiver));
+    };
+  }
+
+  // The loads still running (a cancelled one's answer has nobody to go to).
+  std::vector<Held> live() const {
+    std::vector<Held> out;
+    for (const Held& h : held) {
+      if (!h.answer->is_closed()) out.push_back(h);
+    }
+    return out;
+  }
+
+  // Answers the running load of `index`.
+  void answer(std::uint32_t index, PageLoadResult result) {
+    const auto found = std::find_if(held.begin(), held.end(), [&](const Held& h) {
+      return h.index == index && !h.answer->is_closed();
+    });
+    ASSERT_NE(found, held.end()) << "no load of page " << index;
+    found->answer->send(std::move(result));
+    held.erase(found);
+  }
+};
+
+DecodedPage decoded(float w, float h) {
+  DecodedPage page;
+  page.file = "/pages/p.png";
+  page.size = {w, h};
+  return page;
+}
+
+struct RecordingSync final : data::LocalChangeListener {
+  int notices = 0;
+  void local_data_changed(fw::App&) override { ++notices; }
+};
+
+class ReaderLoadsTest : public ::testing::Test {
+ protected:
+  ReaderLoadsTest() {
+    series.manifest.manga.id = records::MangaId{"m1"};
+    series.manifest.manga.title = "Vinland Saga";
+    series.manifest.manga.attribution.source = records::SourceId{"mangadex"};
+    series.manifest.chapters = {chapter_of("c1", "1", {{"G", 20}}),
+                                chapter_of("c2", "2", {{"G", 6}, {"H", 3}}),
+                                chapter_of("c3", "3", {{"G", 5}}),
+                                chapter_of("c1", "1 again", {{"G", 2}})};
+    f.t.update([&](fw::App& app) { data::set_sync_listener(app, data::SyncService::Cubari, sync); });
+  }
+
+  fw::Entity<Reader> open_at(std::string_view location) {
+    router = f.router_at(location, "Reader");
+    auto options = std::make_shared<
+        vorl::query::QueryOptions<data::SeriesKey, records::Series, std::string>>();
+    options->fetch_background = [this](std::shared_ptr<const data::SeriesKey>,
+                                       vorl::query::FetcherContext) {
+      return fw::Task<std::expected<records::Series, std::string>>::ready(series);
+    };
+    vorl::query::QueryHandle<data::SeriesKey, records::Series, std::string> handle{
+        data::SeriesKey{"mangadex", "m1"}, options};
+    auto loaded =
+        f.t.update([&](fw::App& app) { return std::make_shared<SeriesDataHandle>(handle, app); });
+    RouteContext route{router, {.context = nullptr, .data = loaded, .chain_id = 0}};
+    auto reader =
+        f.t.update([&](fw::App& app) { return create_reader(route, f.win.window(), app); });
+    f.t.update([&](fw::App& app) {
+      reader.update(app, [&](Reader& r, fw::Context<Reader>&) { r.page_loader = loads.loader(); });
+    });
+    render(reader);
+    return reader;
+  }
+
+  // What the view does at every render, until the queries and the database have answered.
+  void render(const fw::Entity<Reader>& reader) {
+    for (int i = 0; i < 20; ++i) {
+      f.t.run_until_parked();
+      const bool settled = f.t.update([&](fw::App& app) {
+        return reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+          open_chapter(r, cx);
+          preload_next_chapter_pages(r, cx);
+          return r.missing_chapter.has_value() || (r.open && r.open->page_list);
+        });
+      });
+      if (settled) break;
+      f.t.run_until([] { return false; }, 5ms);
+    }
+    f.t.run_until_parked();
+  }
+
+  void navigate(std::string_view location) {
+    f.t.update([&](fw::App& app) {
+      router->navigate(vorl::router::parse_path_location(location),
+                       vorl::router::HistoryMode::push(), app);
+    });
+  }
+
+  template <class F>
+  auto with(const fw::Entity<Reader>& reader, F&& body) {
+    return f.t.update([&](fw::App& app) {
+      return reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) { return body(r, cx); });
+    });
+  }
+
+  static PageList& pages(Reader& r) { return *r.open->page_list; }
+
+  testing::PageFixture f;
+  records::Series series;
+  std::shared_ptr<vorl::router::RouterState> router;
+  HeldLoads loads;
+  std::shared_ptr<RecordingSync> sync = std::make_shared<RecordingSync>();
+};
+
+TEST_F(ReaderLoadsTest, TheRoutesPageOrTheSavedPositionChoosesTheStart) {
+  ASSERT_TRUE(storage::upsert_reading_progress(
+      *f.database, {.source_id = records::SourceId{"mangadex"},
+                    .manga_id = records::MangaId{"m1"},
+                    .chapter_id = records::ChapterId{"c2"},
+                    .page_index = 4,
+                    .page_count = 6,
+                    .updated_at_unix = 10}));
+  struct Case {
+    std::string location;
+    std::string chapter;
+    std::uint32_t start;
+  };
+  const Case cases[] = {
+      {"/read?source=mangadex&manga=m1&chapter=c1&page=0", "c1", 19},
+      {"/read?source=mangadex&manga=m1&chapter=c1&page=1", "c1", 0},
+      {"/read?source=mangadex&manga=m1&chapter=c1&page=99", "c1", 19},
+      {"/read?source=mangadex&manga=m1&chapter=c2", "c2", 4},
+      {"/read?source=mangadex&manga=m1&chapter=c3", "c3", 0},
+      // The chapter id twice: the first of them opens.
+      {"/read?source=mangadex&manga=m1&chapter=c1", "c1", 0},
+  };
+  for (const Case& c : cases) {
+    auto reader = open_at(c.location);
+    with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      if (!r.open || !r.open->page_list) {
+        ADD_FAILURE() << "nothing opened for " << c.location;
+        return 0;
+      }
+      EXPECT_EQ(r.open->chapter.id.text, c.chapter) << c.location;
+      EXPECT_EQ(r.current_page, c.start) << c.location;
+      EXPECT_EQ(r.open->page_list->pages.size(), c.chapter == "c1" ? 20u : c.chapter == "c2" ? 6u : 5u);
+      return 0;
+    });
+  }
+}
+
+TEST_F(ReaderLoadsTest, RouteChangesMoveBetweenChaptersAndGroups) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c2&group=H&page=3");
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(r.open->group, "H");
+    EXPECT_EQ(r.current_page, 2u);
+    r.current_page = 1;
+    return 0;
+  });
+
+  navigate("/read?source=mangadex&manga=m1&chapter=c2&group=H&page=1");
+  render(reader);
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; }), 1u)
+      << "a change of the page alone moves nothing";
+
+  navigate("/read?source=mangadex&manga=m1&chapter=c2&group=G");
+  render(reader);
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(r.open->group, "G");
+    EXPECT_EQ(r.current_page, 1u) << "a group change keeps the index";
+    return 0;
+  });
+
+  navigate("/read?source=mangadex&manga=m1&chapter=nope");
+  render(reader);
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(r.missing_chapter, "nope");
+    EXPECT_EQ(r.open->pages_key.chapter, "c2") << "the open chapter stays";
+    return 0;
+  });
+
+  navigate("/read?source=mangadex&manga=m1&chapter=c3&group=Z");
+  render(reader);
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_FALSE(r.missing_chapter);
+    EXPECT_EQ(r.open->group, "G") << "a group the chapter does not list falls back";
+    return 0;
+  });
+}
+
+TEST_F(ReaderLoadsTest, HistoryIsRecordedOncePerChapterAndNotInIncognito) {
+  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1");
+  auto visits = [&] {
+    auto history = storage::list_history(*f.database, 100);
+    return history ? history->size() : 99u;
+  };
+  EXPECT_EQ(visits(), 0u) << "incognito";
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    r.incognito = false;
+    return 0;
+  });
+  navigate("/read?source=mangadex&manga=m1&chapter=c2");
+  render(reader);
+  navigate("/read?source=mangadex&manga=m1&chapter=c3");
+  render(reader);
+  navigate("/read?source=mangadex&manga=m1&chapter=c2");
+  render(reader);
+  auto history = storage::list_history(*f.database, 100);
+  ASSERT_TRUE(history);
+  ASSERT_EQ(history->size(), 1u) << "one row per series";
+  EXPECT_EQ(history->front().chapter_id.text, "c3") << "c2's second opening is not recorded";
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.recorded_history.size(); }),
+            2u);
+  EXPECT_EQ(sync->notices, 2);
+}
+
+TEST_F(ReaderLoadsTest, SpreadsPairPagesUnlessWide) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  auto spreads_with = [&](SpreadMode mode, bool detect) {
+    return with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      ReaderSettings s;
+      s.spread = mode;
+      s.detect_wide_pages = detect;
+      std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+      for (const Spread& spread : compute_spreads(r, s)) out.emplace_back(spread.start, spread.end);
+      return out;
+    });
+  };
+  using Pairs = std::vector<std::pair<std::uint32_t, std::uint32_t>>;
+  EXPECT_EQ(spreads_with(SpreadMode::DoubleOffset, true), (Pairs{{0, 1}, {1, 3}, {3, 5}}));
+  EXPECT_EQ(spreads_with(SpreadMode::Single, true), (Pairs{{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}}));
+
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    pages(r).slots[2].state = PageSlot::Ready{decoded(2000, 1000)};
+    // A remote page named as wide counts before it loads; a local one only by its size.
+    pages(r).pages[3].image.value = records::PageImage::Remote{*url::parse("https://x.example/a/p_w.jpg")};
+    pages(r).pages[0].image.value = records::PageImage::Local{"/pages/p_w.jpg"};
+    return 0;
+  });
+  EXPECT_EQ(spreads_with(SpreadMode::Double, true), (Pairs{{0, 2}, {2, 3}, {3, 4}, {4, 5}}));
+  EXPECT_EQ(spreads_with(SpreadMode::Double, false), (Pairs{{0, 2}, {2, 4}, {4, 5}}))
+      << "detection off: nothing is wide";
+
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    pages(r).slots[2].state = PageSlot::NotLoaded{};
+    pages(r).pages[3] = pages(r).pages[4];
+    r.open->pair_marks.marks = {0, 1};
+    return 0;
+  });
+  EXPECT_EQ(spreads_with(SpreadMode::Auto, true), (Pairs{{0, 1}, {1, 3}, {3, 5}}))
+      << "the mark at page 1 keeps it from joining page 0";
+
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    r.responsive = true;
+    r.viewport.viewport_size = {400, 800};
+    return 0;
+  });
+  EXPECT_EQ(spreads_with(SpreadMode::Double, true).size(), 5u) << "portrait stage: single pages";
+}
+
+TEST_F(ReaderLoadsTest, AStripBeforeItsFirstLayoutShowsOnlyPageZero) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    ReaderSettings s;
+    s.mode = ReaderMode::Webtoon;
+    EXPECT_EQ(visible_page_range(r, s), (std::pair<std::uint32_t, std::uint32_t>{0, 1}));
+    r.zoom.page_tops = {0, 1000, 2000, 3000};
+    r.viewport.viewport_size = {800, 1200};
+    r.scroll.set_offset({0, -1500});
+    EXPECT_EQ(visible_page_range(r, s), (std::pair<std::uint32_t, std::uint32_t>{1, 3}));
+    static_cast<void>(cx);
+    return 0;
+  });
+}
+
+TEST_F(ReaderLoadsTest, NoMoreThanFourLoadsRunAndEachResultTopsUp) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=6");
+  EXPECT_EQ(loads.started, (List{5, 6, 7, 8})) << "the wanted list's first four";
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    EXPECT_EQ(pages(r).wanted, (List{5, 6, 7, 8, 4, 3}));
+    schedule_page_loads(r, cx);
+    return 0;
+  });
+  f.t.run_until_parked();
+  EXPECT_EQ(loads.started.size(), 4u) << "four running: scheduling starts nothing";
+
+  loads.answer(6, decoded(800, 1200));
+  f.t.run_until_parked();
+  EXPECT_EQ(loads.started, (List{5, 6, 7, 8, 4}));
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(pages(r).loads.size(), 4u);
+    EXPECT_EQ(pages(r).slots[6], PageSlot{PageSlot::Ready{decoded(800, 1200)}});
+    EXPECT_EQ(pages(r).slots[4].state.index(), 1u) << "loading";
+    return 0;
+  });
+
+  loads.answer(5, std::unexpected(std::string("The page could not be loaded: 404")));
+  f.t.run_until_parked();
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(pages(r).slots[5], PageSlot{PageSlot::Failed{"The page could not be loaded: 404"}});
+    EXPECT_EQ(pages(r).settled_count, 2u);
+    return 0;
+  });
+  EXPECT_EQ(loads.started, (List{5, 6, 7, 8, 4, 3}));
+}
+
+TEST_F(ReaderLoadsTest, TurningTrimOnReloadsEveryPageAndKeepsReadyOnesShown) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  EXPECT_EQ(loads.started, (List{0, 1, 2, 3}));
+  loads.answer(0, decoded(800, 1200));
+  loads.answer(1, std::unexpected(std::string("broken")));
+  f.t.run_until_parked();
+  loads.started.clear();
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    auto s = r.settings.get_untracked(cx);
+    s.trim_margins = true;
+    r.settings.set(s, cx);
+    schedule_page_loads(r, cx);
+    EXPECT_TRUE(pages(r).reload_marks[0]);
+    EXPECT_EQ(pages(r).slots[0].state.index(), 2u) << "still shown";
+    return 0;
+  });
+  f.t.run_until_parked();
+  EXPECT_EQ(loads.started, (List{0, 1, 2, 3})) << "the running loads were cancelled and restarted";
+  ASSERT_EQ(loads.live().size(), 4u);
+  for (const auto& held : loads.live()) EXPECT_TRUE(held.options.trim);
+
+  loads.started.clear();
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    auto s = r.settings.get_untracked(cx);
+    s.spread = SpreadMode::Auto;
+    r.settings.set(s, cx);
+    schedule_page_loads(r, cx);
+    s.spread = SpreadMode::Single;
+    r.settings.set(s, cx);
+    schedule_page_loads(r, cx);
+    EXPECT_FALSE(pages(r).load_edges);
+    return 0;
+  });
+  f.t.run_until_parked();
+  EXPECT_EQ(loads.started, (List{0, 1, 2, 3})) << "edges on reloads; edges off adds nothing";
+}
+
+TEST_F(ReaderLoadsTest, AResultForAnotherChapterOrAReleasedReaderChangesNothing) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    apply_page_result(r, {"mangadex", "m1", "c2", "G"}, 0, decoded(1, 1), cx);
+    EXPECT_EQ(pages(r).slots[0].state.index(), 1u);
+    EXPECT_EQ(pages(r).settled_count, 0u);
+    return 0;
+  });
+  navigate("/read?source=mangadex&manga=m1&chapter=c2");
+  render(reader);
+  EXPECT_EQ(loads.held.size(), 8u);
+  EXPECT_EQ(loads.live().size(), 4u) << "the old chapter's loads were cancelled with it";
+
+  {
+    auto released = std::move(reader);
+  }
+  f.t.run_until_parked();
+  for (auto& held : loads.held) EXPECT_TRUE(held.answer->is_closed()) << "every load cancelled";
+}
+
+TEST_F(ReaderLoadsTest, RetriesLoadTheChosenPageFirstAndClearTheListLater) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  for (std::uint32_t i : {0u, 1u, 2u, 3u}) loads.answer(i, std::unexpected(std::string("x")));
+  f.t.run_until_parked();
+  // Pages 0 to 3 failed; 4 is not wanted at page 1.
+  loads.started.clear();
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    retry_page(r, 2, cx);
+    return 0;
+  });
+  f.t.run_until_parked();
+  EXPECT_EQ(loads.started, (List{2}));
+  loads.answer(2, std::unexpected(std::string("x")));
+  f.t.run_until_parked();
+
+  loads.started.clear();
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    retry_failed_pages(r, cx);
+    EXPECT_EQ(pages(r).retry, (List{0, 1, 2, 3}));
+    return 0;
+  });
+  f.t.run_until_parked();
+  EXPECT_EQ(loads.started, (List{0, 1, 2, 3}));
+  loads.answer(0, decoded(800, 1200));
+  loads.answer(1, decoded(800, 1200));
+  loads.answer(2, decoded(800, 1200));
+  loads.answer(3, std::unexpected(std::string("again")));
+  f.t.run_until_parked();
+  f.t.advance_clock(4s);
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry.size(); }), 4u)
+      << "one failed again: the list stays";
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    retry_page(r, 3, cx);
+    return 0;
+  });
+  f.t.run_until_parked();
+  loads.answer(3, decoded(800, 1200));
+  f.t.run_until_parked();
+  f.t.advance_clock(3400ms);
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry.size(); }), 4u);
+  f.t.advance_clock(100ms);
+  EXPECT_TRUE(with(reader, [](Reader& r, fw::Context<Reader>&) { return pages(r).retry.empty(); }))
+      << "3.5 s after the last";
+
+  EXPECT_EQ(failure_suffix(""), ": ");
+  EXPECT_EQ(failure_suffix("gone"), ": gone");
+}
+
+TEST_F(ReaderLoadsTest, DismissingRemembersTheFailedCount) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  loads.answer(0, std::unexpected(std::string("x")));
+  loads.answer(1, std::unexpected(std::string("y")));
+  f.t.run_until_parked();
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    retry_failed_pages(r, cx);
+    return 0;
+  });
+  f.t.run_until_parked();
+  loads.answer(0, std::unexpected(std::string("x")));
+  loads.answer(1, std::unexpected(std::string("y")));
+  f.t.run_until_parked();
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    dismiss_retry_card(r, cx);
+    EXPECT_EQ(r.dismissed_failures, 2u);
+    EXPECT_TRUE(pages(r).retry.empty());
+    return 0;
+  });
+}
+
+TEST_F(ReaderLoadsTest, TheNextChaptersListIsFetchedNearTheEndAndTakenOver) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=17");
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    prefetch_next_chapter_page_list(r, cx);
+    EXPECT_FALSE(r.next_pages_query) << "index 16 of 20";
+    r.current_page = 17;
+    prefetch_next_chapter_page_list(r, cx);
+    EXPECT_TRUE(r.next_pages_query) << "index 17 of 20";
+    return 0;
+  });
+  loads.started.clear();
+  render(reader);  // the list answers and its first pages warm
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.next_preloads.size(); }),
+            3u)
+      << "preload_ahead 3 of 6 pages";
+  EXPECT_EQ(loads.started, (List{0, 1, 2}));
+  loads.started.clear();
+
+  auto taken = with(reader, [](Reader& r, fw::Context<Reader>&) { return r.next_pages_query; });
+  navigate("/read?source=mangadex&manga=m1&chapter=c2");
+  render(reader);
+  with(reader, [&](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(r.open->pages_query, taken) << "the list fetched ahead is taken over";
+    EXPECT_TRUE(r.next_preloads.empty());
+    return 0;
+  });
+  EXPECT_EQ(loads.started, (List{0, 1, 2, 3})) << "the warming loads were cancelled";
+}
+
+TEST_F(ReaderLoadsTest, TheControlsHideAfterAPauseAndAClickTogglesThemLater) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3");
+  auto visible = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>&) { return r.controls_visible; });
+  };
+  f.t.advance_clock(2100ms);
+  EXPECT_TRUE(visible());
+  f.t.advance_clock(100ms);
+  EXPECT_FALSE(visible()) << "2.2 s";
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.controls_visible = true;
+    r.pointer_over_controls = true;
+    restart_controls_hide_timer(r, cx);
+    return 0;
+  });
+  f.t.advance_clock(3s);
+  EXPECT_TRUE(visible()) << "the pointer rests on them";
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.pointer_over_controls = false;
+    r.settings_open.set(true, cx);
+    restart_controls_hide_timer(r, cx);
+    return 0;
+  });
+  f.t.advance_clock(3s);
+  EXPECT_TRUE(visible()) << "an overlay is open";
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.settings_open.set(false, cx);
+    restart_controls_hide_timer(r, cx);
+    start_single_click_timer(r, cx);
+    return 0;
+  });
+  f.t.advance_clock(240ms);
+  EXPECT_TRUE(visible());
+  f.t.advance_clock(10ms);
+  EXPECT_FALSE(visible()) << "a single click hides them 0.25 s later";
+  EXPECT_FALSE(with(reader, [](Reader& r, fw::Context<Reader>&) {
+    return r.controls_task.valid();
+  })) << "and cancels the pending hide";
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    start_single_click_timer(r, cx);
+    cancel_single_click(r);
+    return 0;
+  });
+  f.t.advance_clock(1s);
+  EXPECT_FALSE(visible()) << "a double click toggles nothing";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
