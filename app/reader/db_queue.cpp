@@ -34,4 +34,10 @@ void ReaderDbQueue::wait_idle() {
   idle_.wait(lock, [&] { return !draining_ && jobs_.empty(); });
 }
 
+fw::Task<void> wait_for_queued_jobs(std::shared_ptr<ReaderDbQueue> queue) {
+  // A job queued last answers once everything before it has run.
+  auto barrier = queue->run<bool>([](storage::LibraryDatabase&) { return true; });
+  static_cast<void>(co_await std::move(barrier));
+}
+
 }  // namespace velpra::ui::reader

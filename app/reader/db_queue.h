@@ -58,4 +58,7 @@ class ReaderDbQueue : public std::enable_shared_from_this<ReaderDbQueue> {
   bool draining_ = false;                   // guarded by mutex_
 };
 
+// Ends once every job queued before the call has run.
+fw::Task<void> wait_for_queued_jobs(std::shared_ptr<ReaderDbQueue> queue);
+
 }  // namespace velpra::ui::reader

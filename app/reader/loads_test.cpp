@@ -2,13 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include "app/data/writes.h"
-#include "app/pages/testing/page_fixture.h"
 #include "app/reader/results.h"
+#include "app/reader/testing/reader_fixture.h"
 #include "app/reader/timers.h"
-#include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
-#include "framework/async/channel.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/library.h"
 
@@ -16,172 +13,14 @@ namespace velpra::ui::reader {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::decoded;
 using velpra::settings::ReaderMode;
 using velpra::settings::SpreadMode;
 using List = std::vector<std::uint32_t>;
 
-records::Page web_page(const std::string& address) {
-  return records::Page{.url = *url::parse(address), .description = std::nullopt};
-}
-
-// A chapter whose groups each list `count` remote pages.
-records::Chapter chapter_of(std::string id, std::string number,
-                            std::vector<std::pair<std::string, std::uint32_t>> groups) {
-  records::Chapter chapter;
-  chapter.id = records::ChapterId{id};
-  chapter.number = std::move(number);
-  for (const auto& [name, count] : groups) {
-    records::GroupPages::Direct pages;
-    for (std::uint32_t i = 0; i < count; ++i) {
-      pages.push_back(web_page("https://img.example/" + id + "/" + name + "/p" +
-                               std::to_string(i) + ".jpg"));
-    }
-    chapter.groups.emplace(name, std::move(pages));
-  }
-  return chapter;
-}
-
-// Page loads the test finishes itself; each load waits for its answer.
-struct HeldLoads {
-  struct Held {
-    std::uint32_t index = 0;
-    PageLoadOptions options;
-    std::shared_ptr<fw::OneshotSender<PageLoadResult>> answer;
-  };
-  std::vector<Held> held;
-  std::vector<std::uint32_t> started;
-
-  static fw::Task<PageLoadResult> wait_for(fw::OneshotReceiver<PageLoadResult> answer) {
-    auto got = co_await std::move(answer);
-    if (!got) co_return std::unexpected(std::string("cancelled"));
-    co_return std::move(*got);
-  }
-
-  PageLoader loader() {
-    return [this](PageRequest request, PageLoadOptions options, fw::AsyncApp) {
-      auto [sender, receiver] = fw::oneshot<PageLoadResult>();
-      started.push_back(request.index);
-      held.push_back({request.index, options,
-                      std::make_shared<fw::OneshotSender<PageLoadResult>>(std::move(sender))});
-      return wait_for(std::move(receiver));
-    };
-  }
-
-  // The loads still running (a cancelled one's answer has nobody to go to).
-  std::vector<Held> live() const {
-    std::vector<Held> out;
-    for (const Held& h : held) {
-      if (!h.answer->is_closed()) out.push_back(h);
-    }
-    return out;
-  }
-
-  // Answers the running load of `index`.
-  void answer(std::uint32_t index, PageLoadResult result) {
-    const auto found = std::find_if(held.begin(), held.end(), [&](const Held& h) {
-      return h.index == index && !h.answer->is_closed();
-    });
-    ASSERT_NE(found, held.end()) << "no load of page " << index;
-    found->answer->send(std::move(result));
-    held.erase(found);
-  }
-};
-
-DecodedPage decoded(float w, float h) {
-  DecodedPage page;
-  page.file = "/pages/p.png";
-  page.size = {w, h};
-  return page;
-}
-
-struct RecordingSync final : data::LocalChangeListener {
-  int notices = 0;
-  void local_data_changed(fw::App&) override { ++notices; }
-};
-
-class ReaderLoadsTest : public ::testing::Test {
- protected:
-  ReaderLoadsTest() {
-    series.manifest.manga.id = records::MangaId{"m1"};
-    series.manifest.manga.title = "Vinland Saga";
-    series.manifest.manga.attribution.source = records::SourceId{"mangadex"};
-    series.manifest.chapters = {chapter_of("c1", "1", {{"G", 20}}),
-                                chapter_of("c2", "2", {{"G", 6}, {"H", 3}}),
-                                chapter_of("c3", "3", {{"G", 5}}),
-                                chapter_of("c1", "1 again", {{"G", 2}})};
-    f.t.update([&](fw::App& app) { data::set_sync_listener(app, data::SyncService::Cubari, sync); });
-  }
-
-  fw::Entity<Reader> open_at(std::string_view location) {
-    router = f.router_at(location, "Reader");
-    auto options = std::make_shared<
-        vorl::query::QueryOptions<data::SeriesKey, records::Series, std::string>>();
-    options->fetch_background = [this](std::shared_ptr<const data::SeriesKey>,
-                                       vorl::query::FetcherContext) {
-      return fw::Task<std::expected<records::Series, std::string>>::ready(series);
-    };
-    vorl::query::QueryHandle<data::SeriesKey, records::Series, std::string> handle{
-        data::SeriesKey{"mangadex", "m1"}, options};
-    auto loaded =
-        f.t.update([&](fw::App& app) { return std::make_shared<SeriesDataHandle>(handle, app); });
-    RouteContext route{router, {.context = nullptr, .data = loaded, .chain_id = 0}};
-    auto reader =
-        f.t.update([&](fw::App& app) { return create_reader(route, f.win.window(), app); });
-    f.t.update([&](fw::App& app) {
-      reader.update(app, [&](Reader& r, fw::Context<Reader>&) { r.page_loader = loads.loader(); });
-    });
-    render(reader);
-    return reader;
-  }
-
-  // What the view does at every render, until the queries and the database have answered.
-  void render(const fw::Entity<Reader>& reader) {
-    for (int i = 0; i < 20; ++i) {
-      f.t.run_until_parked();
-      const bool settled = f.t.update([&](fw::App& app) {
-        return reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-          open_chapter(r, cx);
-          preload_next_chapter_pages(r, cx);
-          return r.missing_chapter.has_value() || (r.open && r.open->page_list);
-        });
-      });
-      if (settled) break;
-      f.t.run_until([] { return false; }, 5ms);
-    }
-    f.t.run_until_parked();
-  }
-
-  void navigate(std::string_view location) {
-    f.t.update([&](fw::App& app) {
-      router->navigate(vorl::router::parse_path_location(location),
-                       vorl::router::HistoryMode::push(), app);
-    });
-  }
-
-  template <class F>
-  auto with(const fw::Entity<Reader>& reader, F&& body) {
-    return f.t.update([&](fw::App& app) {
-      return reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) { return body(r, cx); });
-    });
-  }
-
-  static PageList& pages(Reader& r) { return *r.open->page_list; }
-
-  testing::PageFixture f;
-  records::Series series;
-  std::shared_ptr<vorl::router::RouterState> router;
-  HeldLoads loads;
-  std::shared_ptr<RecordingSync> sync = std::make_shared<RecordingSync>();
-};
+class ReaderLoadsTest : public ::testing::Test, protected testing::OpenReaderFixture {};
 
 TEST_F(ReaderLoadsTest, TheRoutesPageOrTheSavedPositionChoosesTheStart) {
-  ASSERT_TRUE(storage::upsert_reading_progress(
-      *f.database, {.source_id = records::SourceId{"mangadex"},
-                    .manga_id = records::MangaId{"m1"},
-                    .chapter_id = records::ChapterId{"c2"},
-                    .page_index = 4,
-                    .page_count = 6,
-                    .updated_at_unix = 10}));
   struct Case {
     std::string location;
     std::string chapter;
@@ -196,7 +35,16 @@ TEST_F(ReaderLoadsTest, TheRoutesPageOrTheSavedPositionChoosesTheStart) {
       // The chapter id twice: the first of them opens.
       {"/read?source=mangadex&manga=m1&chapter=c1", "c1", 0},
   };
+  std::int64_t stored_at = 4'000'000'000;
   for (const Case& c : cases) {
+    // Each reader writes its place when it goes: the saved place is put back, dated later.
+    ASSERT_TRUE(storage::upsert_reading_progress(
+        *f.database, {.source_id = records::SourceId{"mangadex"},
+                      .manga_id = records::MangaId{"m1"},
+                      .chapter_id = records::ChapterId{"c2"},
+                      .page_index = 4,
+                      .page_count = 6,
+                      .updated_at_unix = ++stored_at}));
     auto reader = open_at(c.location);
     with(reader, [&](Reader& r, fw::Context<Reader>&) {
       if (!r.open || !r.open->page_list) {
@@ -274,7 +122,8 @@ TEST_F(ReaderLoadsTest, HistoryIsRecordedOncePerChapterAndNotInIncognito) {
   EXPECT_EQ(history->front().chapter_id.text, "c3") << "c2's second opening is not recorded";
   EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.recorded_history.size(); }),
             2u);
-  EXPECT_EQ(sync->notices, 2);
+  // Each visit is followed by a notice, and so is each position written meanwhile.
+  EXPECT_GE(sync->notices, 2);
 }
 
 TEST_F(ReaderLoadsTest, SpreadsPairPagesUnlessWide) {

@@ -6,6 +6,7 @@
 #include "app/pages/placeholder.h"
 #include "app/reader/labels.h"
 #include "app/reader/loads.h"
+#include "app/reader/saving.h"
 #include "app/reader/store/page_load.h"
 #include "app/reader/timers.h"
 #include "app/routes/route_table.h"
@@ -91,7 +92,7 @@ void record_history(Reader& reader, const records::Manga& manga, const records::
   reader.recorded_history.insert(chapter.id.text);
   auto writing = reader.db_queue->run<std::optional<std::string>>(
       [manga, chapter_id = chapter.id, label = chapter_display_title(chapter),
-       at = records::now_unix_seconds()](storage::LibraryDatabase& db) {
+       at = unix_now(app)](storage::LibraryDatabase& db) {
         auto written = storage::record_history_visit(db, manga, chapter_id, label, at);
         return written ? std::nullopt : std::optional(storage::display(written.error()));
       });
@@ -100,13 +101,14 @@ void record_history(Reader& reader, const records::Manga& manga, const records::
      }).detach();
 }
 
-// Places the reader at `page` of a page list just built.
-void place_at_start(Reader& reader, std::uint32_t page, const ReaderSettings& settings) {
-  reader.current_page = page;
+// Places the reader at `page` of a page list just built; reports it like any page change, which
+// schedules the loads.
+void place_at_start(Reader& reader, std::uint32_t page, fw::Context<Reader>& cx) {
   reader.split_second_half = false;
-  if (settings.mode != velpra::settings::ReaderMode::Paged) {
+  if (reader.settings.get_untracked(cx).mode != velpra::settings::ReaderMode::Paged) {
     reader.zoom.page_anchor = PageAnchor{page, 0};
   }
+  note_page_changed(reader, page, cx);
 }
 
 // Steps 12 and 13 of opening: the pages answer, new or refreshed, becomes the page list.
@@ -139,8 +141,7 @@ void take_pages_answer(Reader& reader, fw::Context<Reader>& cx) {
   list.answer_flag = answer->downloaded;
   open.page_list = std::move(list);
   const auto last = static_cast<std::uint32_t>(count == 0 ? 0 : count - 1);
-  place_at_start(reader, open.start_at_end ? last : std::min(open.start_page, last), settings);
-  schedule_page_loads(reader, cx);
+  place_at_start(reader, open.start_at_end ? last : std::min(open.start_page, last), cx);
 }
 
 }  // namespace
@@ -158,7 +159,14 @@ bool any_overlay_open(const Reader& reader, fw::App& app) {
   return open;
 }
 
-std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader) {
+std::int64_t unix_now(const fw::App& app) {
+  const auto seconds =
+      std::chrono::floor<std::chrono::seconds>(app.wall_now().time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader,
+                                                          std::int64_t now_unix) {
   if (!reader.open || !reader.open->page_list || reader.open->page_list->pages.empty())
     return std::nullopt;
   const auto count = static_cast<std::uint32_t>(reader.open->page_list->pages.size());
@@ -167,7 +175,7 @@ std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader) 
                                   .chapter_id = reader.open->chapter.id,
                                   .page_index = std::min(reader.current_page, count - 1),
                                   .page_count = count,
-                                  .updated_at_unix = records::now_unix_seconds()};
+                                  .updated_at_unix = now_unix};
 }
 
 void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
@@ -207,6 +215,8 @@ void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
   data::PagesKey key{reader.source_id, reader.manga_id, chapter.id.text, *group};
   if (!reader.open || reader.open->pages_key != key) {
     const bool group_only = reader.open && reader.open->chapter.id == chapter.id;
+    // The old chapter's place is queued before anything of the new one.
+    if (reader.open) save_reading_progress(reader, cx);
     OpenChapter next;
     next.chapter = chapter;
     next.group = *group;
@@ -373,7 +383,13 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
     };
   });
   leave_full_screen_on_release(reader, window, app);
+  app.on_release(reader, [](Reader& r, fw::App& app) { flush_reading_state(r, app); }).detach();
   reader.update(app, [](Reader& r, fw::Context<Reader>& cx) {
+    r.quit_flush = cx.app().on_app_quit([self = cx.weak_entity(), queue = r.db_queue](fw::App& app) {
+      static_cast<void>(
+          self.update(app, [](Reader& r, fw::Context<Reader>& cx) { flush_reading_state(r, cx); }));
+      return wait_for_queued_jobs(queue);
+    });
     open_chapter(r, cx);
     restart_controls_hide_timer(r, cx);
   });

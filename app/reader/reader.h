@@ -131,6 +131,9 @@ struct Reader {
   // The reader's database work, in order, off the UI thread.
   std::shared_ptr<ReaderDbQueue> db_queue;
   PageLoader page_loader;
+  // Quitting writes what the reader holds and waits for its queue.
+  fw::Subscription quit_flush;
+  bool torn_down = false;
   // As the setting was at opening; the view keeps it in step.
   bool incognito = false;
 
@@ -173,7 +176,8 @@ struct Reader {
   bool split_second_half = false;
   bool at_chapter_end = false;
 
-  std::optional<records::ReadingProgress> last_saved;
+  // The position this reader last wrote: chapter id and page index.
+  std::optional<std::pair<std::string, std::uint64_t>> last_saved;
   fw::Task<void> save_task;
   float reading_seconds = 0;
   std::uint32_t pages_turned = 0;
@@ -182,6 +186,8 @@ struct Reader {
   fw::Task<void> controls_task;
   std::set<std::string> recorded_history;
   std::set<std::string> counted_reads;
+  // Chapters whose read mark is written or on its way; a failed mark leaves it again.
+  std::set<std::string> marking_reads;
   bool offered_mark_earlier = false;
 
   std::optional<ReaderPoint> press;
@@ -218,8 +224,12 @@ std::array<const vorl::use::Signal<bool>*, 8> overlay_flags(const Reader& reader
 // Any overlay of the reader is open (each flag read tracked).
 bool any_overlay_open(const Reader& reader, fw::App& app);
 
-// The position to save: none without an open chapter with pages.
-std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader);
+// The position to save, dated `now_unix`: none without an open chapter with pages.
+std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader,
+                                                          std::int64_t now_unix);
+
+// Whole seconds since 1970 of the app's wall clock; 0 before.
+std::int64_t unix_now(const fw::App& app);
 
 // Brings the reader in line with its route and its queries: opens the route's chapter when it
 // changed (saving the old position, choosing the start page, starting its pages query, recording
