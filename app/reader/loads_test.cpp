@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/reader/results.h"
+#include "app/reader/saving.h"
 #include "app/reader/testing/reader_fixture.h"
 #include "app/reader/timers.h"
 #include "app/settings/persisted.h"
@@ -422,6 +423,94 @@ TEST_F(ReaderLoadsTest, TheControlsHideAfterAPauseAndAClickTogglesThemLater) {
   });
   f.t.advance_clock(1s);
   EXPECT_FALSE(visible()) << "a double click toggles nothing";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
+
+namespace velpra::ui::reader {
+namespace {
+
+// A pages answer the test chooses, under a key of its own: the reader sees a new answer.
+void answer_pages_with(testing::OpenReaderFixture& t, const fw::Entity<Reader>& reader,
+                       std::size_t count, const std::string& tag) {
+  records::ChapterPages answer;
+  for (std::size_t i = 0; i < count; ++i) {
+    answer.pages.push_back({records::PageImage{records::PageImage::Remote{
+                                *url::parse("https://img.example/" + tag + "/" + std::to_string(i))}},
+                            std::nullopt});
+  }
+  t.with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    auto options =
+        std::make_shared<vorl::query::QueryOptions<data::PagesKey, records::ChapterPages, std::string>>();
+    options->fetch_background = [answer](std::shared_ptr<const data::PagesKey>,
+                                         vorl::query::FetcherContext) {
+      return fw::Task<std::expected<records::ChapterPages, std::string>>::ready(answer);
+    };
+    r.open->pages_query = PagesObserver::observe({data::PagesKey{"test", "test", "test", tag}, options}, cx);
+    return 0;
+  });
+  t.render(reader);
+}
+
+TEST_F(ReaderLoadsTest, ANewPagesAnswerKeepsThePlaceWhenTheCountStays) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=3");
+  loads.answer(2, decoded(800, 1200));
+  loads.answer(3, std::unexpected(std::string("x")));
+  f.t.run_until_parked();
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    note_page_changed(r, 4, cx);
+    return 0;
+  });
+
+  answer_pages_with(*this, reader, 5, "same-count");
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(r.current_page, 4u) << "the place stays";
+    EXPECT_EQ(pages(r).slots[2].state.index(), 2u) << "ready pages stay";
+    EXPECT_NE(pages(r).slots[3].state.index(), 3u) << "failed pages load again";
+    EXPECT_EQ(std::get<records::PageImage::Remote>(pages(r).pages[0].image.value).url.href(),
+              "https://img.example/same-count/0");
+    return 0;
+  });
+
+  answer_pages_with(*this, reader, 7, "other-count");
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(pages(r).pages.size(), 7u);
+    EXPECT_EQ(r.current_page, 2u) << "back at the chapter's start page";
+    EXPECT_EQ(pages(r).settled_count, 0u);
+    return 0;
+  });
+}
+
+TEST_F(ReaderLoadsTest, TheSeriesFormatAdaptsTheSettingsOnceAndNeverATitlesOwn) {
+  series.manifest.manga.format = records::MangaFormat::Manga;
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    EXPECT_EQ(r.settings.get_untracked(cx).direction,
+              velpra::settings::ReadingDirection::RightToLeft);
+    EXPECT_EQ(*r.series_format, records::MangaFormat::Manga);
+    auto s = r.settings.get_untracked(cx);
+    s.direction = velpra::settings::ReadingDirection::LeftToRight;
+    r.settings.set(s, cx);
+    open_chapter(r, cx);
+    EXPECT_EQ(r.settings.get_untracked(cx).direction,
+              velpra::settings::ReadingDirection::LeftToRight)
+        << "at most once per reader";
+    return 0;
+  });
+
+  auto own = with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    return r.settings.get_untracked(cx);
+  });
+  {
+    auto released = std::move(reader);
+  }
+  auto again = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  with(again, [&](Reader& r, fw::Context<Reader>& cx) {
+    EXPECT_EQ(r.settings.get_untracked(cx), own) << "the title's entry holds";
+    EXPECT_FALSE(r.series_format->has_value()) << "never matched";
+    return 0;
+  });
 }
 
 }  // namespace
