@@ -152,3 +152,26 @@ TEST_F(ReaderKeysTest, TogglesCycleTheirSettings) {
 
 }  // namespace
 }  // namespace velpra::ui::reader
+
+namespace velpra::ui::reader {
+namespace {
+
+TEST_F(ReaderKeysTest, TheReadersRootTakesItsKeysInTheWindow) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  f.shown = fw::AnyView(reader);
+  f.win.refresh();
+  EXPECT_TRUE(f.win.key_down("right"));
+  f.t.run_until_parked();
+  EXPECT_EQ(look(reader, [](Reader& r, auto&) { return r.current_page; }), 1u);
+  EXPECT_TRUE(f.win.key_down("right", true)) << "a repeat within 0.26 s is swallowed";
+  f.t.run_until_parked();
+  EXPECT_EQ(look(reader, [](Reader& r, auto&) { return r.current_page; }), 1u);
+  EXPECT_TRUE(f.win.key_down("shift-/"));
+  f.t.run_until_parked();
+  EXPECT_TRUE(look(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    return r.shortcuts_open.get_untracked(cx);
+  }));
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
