@@ -306,3 +306,29 @@ TEST_F(ReaderSavingTest, CopyingThePageLinkSaysWhichPage) {
 
 }  // namespace
 }  // namespace velpra::ui::reader
+
+namespace velpra::ui::reader {
+namespace {
+
+TEST_F(ReaderSavingTest, AFailedReadMarkIsTriedAgainWhileTheChapterCountsOnce) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}})};
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_reads BEFORE INSERT ON read_chapters "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  turn(reader, 1);
+  settle();
+  EXPECT_TRUE(series_state()->read.empty()) << "the mark failed";
+
+  storage::testing::exec(*f.database, "DROP TRIGGER refuse_reads");
+  turn(reader, 0);
+  turn(reader, 1);
+  settle();
+  EXPECT_EQ(series_state()->read.size(), 1u) << "marked at the next arrival";
+  const auto rows = time_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].chapters, 1u) << "and counted once";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
