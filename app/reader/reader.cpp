@@ -1,13 +1,25 @@
 #include "app/reader/reader.h"
 
+#include "app/data/observed_queries.h"
 #include "app/data/queries.h"
+#include "app/data/writes.h"
 #include "app/pages/placeholder.h"
+#include "app/reader/labels.h"
+#include "app/reader/keys.h"
+#include "app/reader/loads.h"
+#include "app/reader/saving.h"
+#include "app/reader/store/page_load.h"
+#include "app/reader/timers.h"
 #include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
 #include "framework/window/window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "framework/log/log.h"
+#include "src/records/time.h"
+#include "src/storage/history.h"
+#include "src/storage/library.h"
 #include "ui-library/router/router.h"
 
 namespace velpra::ui::reader {
@@ -35,12 +47,223 @@ void leave_full_screen_on_release(const fw::Entity<Reader>& reader, fw::Window& 
       .detach();
 }
 
-std::array<vorl::use::Signal<bool>, 8> new_overlay_flags(fw::App& app) {
-  auto off = [&] { return vorl::use::create_bool_signal(false, app); };
-  return {off(), off(), off(), off(), off(), off(), off(), off()};
+constexpr std::string_view kReaderLogTarget = "velpra::ui::reader";
+
+using SavedPosition = std::expected<std::optional<records::ReadingProgress>, storage::StorageError>;
+
+// The saved position decides the start page of a chapter the route gives no page for.
+fw::Task<void> saved_position_task(fw::WeakEntity<Reader> self, fw::AsyncApp app,
+                                   fw::Task<std::optional<SavedPosition>> reading,
+                                   data::PagesKey key) {
+  std::optional<SavedPosition> answer = co_await std::move(reading);
+  static_cast<void>(self.update(app, [&](Reader& reader, fw::Context<Reader>& cx) {
+    if (!reader.open || reader.open->pages_key != key) return;
+    std::uint32_t start = 0;
+    if (!answer) {
+      fw::log::warn(kReaderLogTarget, "could not read the reading progress error={}",
+                    "the database is closed");
+    } else if (!*answer) {
+      fw::log::warn(kReaderLogTarget, "could not read the reading progress error={}",
+                    storage::display(answer->error()));
+    } else if (const auto& saved = **answer; saved && saved->chapter_id.text == key.chapter) {
+      start = saved->page_index;
+    }
+    reader.open->start_page = start;
+    reader.open->start_known = true;
+    open_chapter(reader, cx);  // a pages answer may be waiting
+  }));
+}
+
+// The visit is written in the reader's database order; sync hears of it whatever the outcome.
+fw::Task<void> history_visit_task(fw::AsyncApp app,
+                                  fw::Task<std::optional<std::optional<std::string>>> writing) {
+  std::optional<std::optional<std::string>> failure = co_await std::move(writing);
+  if (!failure) {
+    fw::log::warn(kReaderLogTarget, "could not record the history error={}",
+                  "the database is closed");
+  } else if (*failure) {
+    fw::log::warn(kReaderLogTarget, "could not record the history error={}", **failure);
+  }
+  static_cast<void>(app.update([](fw::App& app) { data::notify_sync_services(app); }));
+}
+
+void record_history(Reader& reader, const records::Manga& manga, const records::Chapter& chapter,
+                    fw::App& app) {
+  if (reader.incognito || reader.recorded_history.contains(chapter.id.text)) return;
+  reader.recorded_history.insert(chapter.id.text);
+  auto writing = reader.db_queue->run<std::optional<std::string>>(
+      [manga, chapter_id = chapter.id, label = chapter_display_title(chapter),
+       at = unix_now(app)](storage::LibraryDatabase& db) {
+        auto written = storage::record_history_visit(db, manga, chapter_id, label, at);
+        return written ? std::nullopt : std::optional(storage::display(written.error()));
+      });
+  app.spawn([writing = std::move(writing)](fw::AsyncApp async) mutable {
+       return history_visit_task(std::move(async), std::move(writing));
+     }).detach();
+}
+
+// Places the reader at `page` of a page list just built; reports it like any page change, which
+// schedules the loads.
+void place_at_start(Reader& reader, std::uint32_t page, fw::Context<Reader>& cx) {
+  reader.split_second_half = false;
+  if (reader.settings.get_untracked(cx).mode != velpra::settings::ReaderMode::Paged) {
+    reader.zoom.page_anchor = PageAnchor{page, 0};
+  }
+  note_page_changed(reader, page, cx);
+}
+
+// Steps 12 and 13 of opening: the pages answer, new or refreshed, becomes the page list.
+void take_pages_answer(Reader& reader, fw::Context<Reader>& cx) {
+  if (!reader.open || !reader.open->start_known || !reader.open->pages_query) return;
+  OpenChapter& open = *reader.open;
+  const auto answer = open.pages_query->data(cx);
+  if (!answer) return;
+  const auto entry = open.pages_query->entry(cx);
+  const PagesAnswerId id{entry.get(), answer.get()};
+  if (open.pages_seen == id && open.page_list) return;
+  open.pages_seen = id;
+  if (open.page_list && open.page_list->pages.size() == answer->pages.size()) {
+    open.page_list->pages = answer->pages;
+    for (PageSlot& slot : open.page_list->slots) {
+      if (std::holds_alternative<PageSlot::Failed>(slot.state)) slot.state = PageSlot::NotLoaded{};
+    }
+    schedule_page_loads(reader, cx);
+    return;
+  }
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  const PageLoadOptions flags = page_load_flags(reader, settings);
+  const std::size_t count = answer->pages.size();
+  PageList list;
+  list.pages = answer->pages;
+  list.slots.assign(count, PageSlot{});
+  list.reload_marks.assign(count, false);
+  list.load_trim = flags.trim;
+  list.load_edges = flags.edges;
+  list.answer_flag = answer->downloaded;
+  open.page_list = std::move(list);
+  const auto last = static_cast<std::uint32_t>(count == 0 ? 0 : count - 1);
+  place_at_start(reader, open.start_at_end ? last : std::min(open.start_page, last), cx);
 }
 
 }  // namespace
+
+std::array<const vorl::use::Signal<bool>*, 8> overlay_flags(const Reader& reader) {
+  return {&reader.settings_open,      &reader.jump_open,         &reader.shortcuts_open,
+          &reader.overview_open,      &reader.chapters_menu_open, &reader.actions_menu_open,
+          &reader.display_menu_open, &reader.group_menu_open};
+}
+
+bool any_overlay_open(const Reader& reader, fw::App& app) {
+  bool open = false;
+  // Every flag is read, so a change of any of them renders the reader again.
+  for (const auto* flag : overlay_flags(reader)) open = flag->get(app) || open;
+  return open;
+}
+
+std::int64_t unix_now(const fw::App& app) {
+  const auto seconds =
+      std::chrono::floor<std::chrono::seconds>(app.wall_now().time_since_epoch()).count();
+  return seconds < 0 ? 0 : static_cast<std::int64_t>(seconds);
+}
+
+std::optional<records::ReadingProgress> progress_snapshot(const Reader& reader,
+                                                          std::int64_t now_unix) {
+  if (!reader.open || !reader.open->page_list || reader.open->page_list->pages.empty())
+    return std::nullopt;
+  const auto count = static_cast<std::uint32_t>(reader.open->page_list->pages.size());
+  return records::ReadingProgress{.source_id = records::SourceId{reader.source_id},
+                                  .manga_id = records::MangaId{reader.manga_id},
+                                  .chapter_id = reader.open->chapter.id,
+                                  .page_index = std::min(reader.current_page, count - 1),
+                                  .page_count = count,
+                                  .updated_at_unix = now_unix};
+}
+
+void open_chapter(Reader& reader, fw::Context<Reader>& cx) {
+  const ReaderQuery query = reader.route.get(cx);
+  const auto series = reader.series_query ? reader.series_query->data(cx) : nullptr;
+  if (series && !reader.settings_settled) {
+    reader.settings_settled = true;
+    *reader.series_format = series->manifest.manga.format;
+    const ReaderSettings matched = velpra::settings::adjust_for_series(
+        reader.default_settings.get_untracked(cx), series->manifest.manga.format);
+    if (matched != reader.settings.get_untracked(cx)) reader.settings.set(matched, cx);
+  }
+  if (!series) return;
+
+  const auto& chapters = series->manifest.chapters;
+  const auto found = std::find_if(chapters.begin(), chapters.end(),
+                                  [&](const records::Chapter& c) { return c.id.text == query.chapter; });
+  if (found == chapters.end()) {
+    reader.missing_chapter = query.chapter;
+    return;
+  }
+  reader.missing_chapter.reset();
+  const records::Chapter& chapter = *found;
+  const auto chapter_index = static_cast<std::uint32_t>(found - chapters.begin());
+
+  std::optional<std::string> group;
+  if (query.group && chapter.groups.contains(*query.group)) {
+    group = *query.group;
+  } else {
+    group = pick_chapter_group(chapter, reader.preferred_group);
+  }
+  if (!group) {
+    reader.missing_chapter = query.chapter;
+    return;
+  }
+
+  data::PagesKey key{reader.source_id, reader.manga_id, chapter.id.text, *group};
+  if (!reader.open || reader.open->pages_key != key) {
+    const bool group_only = reader.open && reader.open->chapter.id == chapter.id;
+    // The old chapter's place is queued before anything of the new one.
+    if (reader.open) save_reading_progress(reader, cx);
+    OpenChapter next;
+    next.chapter = chapter;
+    next.group = *group;
+    next.pages_key = key;
+    next.chapter_index = chapter_index;
+    if (query.page) {
+      next.start_at_end = *query.page == 0;
+      next.start_page = *query.page == 0 ? 0 : *query.page - 1;
+    } else if (group_only) {
+      next.start_page = reader.current_page;
+    } else if (reader.db_queue) {
+      next.start_known = false;
+      auto reading = reader.db_queue->run<SavedPosition>(
+          [series_ref = records::SeriesRef{records::SourceId{reader.source_id},
+                                           records::MangaId{reader.manga_id}}](
+              storage::LibraryDatabase& db) { return storage::get_reading_progress(db, series_ref); });
+      next.start_task = cx.spawn([reading = std::move(reading), key](
+                                     fw::WeakEntity<Reader> self, fw::AsyncApp app) mutable {
+        return saved_position_task(std::move(self), std::move(app), std::move(reading), key);
+      });
+    }
+
+    reader.next_preloads.clear();
+    std::shared_ptr<PagesObserver> ahead = std::exchange(reader.next_pages_query, nullptr);
+    if (ahead && ahead->bound_key() == key) {
+      next.pages_query = std::move(ahead);
+    } else {
+      next.pages_query = PagesObserver::observe(
+          data::pages_query(reader.source_id, reader.manga_id, chapter, *group, cx), cx);
+    }
+
+    record_history(reader, series->manifest.manga, chapter, cx);
+
+    reader.open = std::move(next);
+    reader.current_page = 0;
+    reader.at_chapter_end = false;
+    reader.wheel_accumulator = 0;
+    reader.zoom.page_tops.clear();
+    reader.zoom.page_heights.clear();
+    reader.zoom.page_widths.clear();
+    reader.strip_height = 0;
+    reader.strip_width = 0;
+    reader.scroll.set_offset({0, 0});
+  }
+  take_pages_answer(reader, cx);
+}
 
 std::optional<std::string> reader_title_key(std::string_view source_id, std::string_view manga_id) {
   if (source_id.find('\x1f') != std::string_view::npos ||
@@ -72,19 +295,35 @@ void store_title_settings(const std::string& key, const ReaderSettings& chosen,
 }
 
 fw::AnyElement Reader::render(fw::Window& window, fw::Context<Reader>& cx) {
+  // The reader follows its route and its queries at every render.
+  incognito = settings::persisted_incognito(cx).get(cx);
+  open_chapter(*this, cx);
+  preload_next_chapter_pages(*this, cx);
   std::string title = "Reader";
   if (auto shown = router.lock()) {
     if (auto page_title = shown->title.get(cx)) title = std::move(*page_title);
   }
-  return fw::AnyElement(fw::div().id("reader").size_full().track_focus(focus).child(
-      pages::PlaceholderPage{std::move(title)}.render(window, cx)));
+  return fw::AnyElement(
+      fw::div()
+          .id("reader")
+          .size_full()
+          .key_context("Reader")
+          .track_focus(focus)
+          .on_key_down([self = cx.weak_entity()](const fw::KeyDownEvent& event, fw::Window& window,
+                                                 fw::App& app) {
+            const auto handled = self.update(app, [&](Reader& reader, fw::Context<Reader>& cx) {
+              return handle_reader_key(reader, event, window, cx);
+            });
+            if (handled && *handled) window.stop_propagation();
+          })
+          .child(pages::PlaceholderPage{std::move(title)}.render(window, cx)));
 }
 
-fw::Entity<Reader> open_reader(const RouteContext& route, fw::Window& window, fw::App& app) {
+fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, fw::App& app) {
   auto reader = app.new_entity<Reader>([&](fw::Context<Reader>& cx) {
-    auto params = reader_query_signal(*route.router, app);
+    auto route_query = reader_query_signal(*route.router, app);
     auto loaded_series = loaded_series_handle(route, route_name(ReaderRoute{}))->observer;
-    const ReaderQuery opened = params.get_untracked(app);
+    const ReaderQuery opened = route_query.get_untracked(app);
     auto series_state = SeriesStateObserver::observe(
         data::series_state_query(opened.source, opened.manga, app), app);
 
@@ -119,38 +358,63 @@ fw::Entity<Reader> open_reader(const RouteContext& route, fw::Window& window, fw
 
     start::Services services = start::app_services(app);
     auto storage = services.storage;
+    auto db_queue = std::make_shared<ReaderDbQueue>(storage, app.background());
+    PageLoader loader = [services](PageRequest request, PageLoadOptions options,
+                                   fw::AsyncApp async) {
+      return load_reader_page(std::move(request), services, options, async.background());
+    };
+    auto off = [&] { return vorl::use::create_bool_signal(false, app); };
     const bool incognito = settings::persisted_incognito(app).get_untracked(app);
 
     return Reader{
         .router = route.router,
-        .params = std::move(params),
-        .loaded_series = std::move(loaded_series),
-        .series_state = std::move(series_state),
+        .route = std::move(route_query),
+        .series_query = std::move(loaded_series),
+        .series_state_query = std::move(series_state),
         .source_id = opened.source,
         .manga_id = opened.manga,
         .services = std::move(services),
-        .storage = std::move(storage),
+        .db = std::move(storage),
+        .db_queue = std::move(db_queue),
+        .page_loader = std::move(loader),
         .incognito = incognito,
         .settings = std::move(settings_signal),
         .default_settings = std::move(default_settings),
-        .title_settings_fixed = fixed,
+        .settings_settled = fixed,
         .series_format = std::move(format),
         .settings_effect = std::move(effect),
+        .responsive = vorl::components::touch_layout(app),
         .focus = std::move(focus),
-        .overlay_flags = new_overlay_flags(app),
         .jump_input = vorl::components::new_input_state(app, kJumpPlaceholder),
-        .stage_scroll = fw::ScrollHandle(),
-        .overview_scroll = fw::UniformListScrollHandle(),
+        .last_turn_at = app.now(),
+        .last_wheel_at = app.now(),
+        .settings_open = off(),
+        .jump_open = off(),
+        .shortcuts_open = off(),
+        .overview_open = off(),
+        .chapters_menu_open = off(),
+        .actions_menu_open = off(),
+        .display_menu_open = off(),
+        .group_menu_open = off(),
         .page_rail_shown = chosen.show_page_rail,
-        .touch_layout = vorl::components::touch_layout(app),
     };
   });
   leave_full_screen_on_release(reader, window, app);
+  app.on_release(reader, [](Reader& r, fw::App& app) { flush_reading_state(r, app); }).detach();
+  reader.update(app, [](Reader& r, fw::Context<Reader>& cx) {
+    r.quit_flush = cx.app().on_app_quit([self = cx.weak_entity(), queue = r.db_queue](fw::App& app) {
+      static_cast<void>(
+          self.update(app, [](Reader& r, fw::Context<Reader>& cx) { flush_reading_state(r, cx); }));
+      return wait_for_queued_jobs(queue);
+    });
+    open_chapter(r, cx);
+    restart_controls_hide_timer(r, cx);
+  });
   return reader;
 }
 
 fw::AnyView reader_route_handler(const RouteContext& route, fw::Window& window, fw::App& app) {
-  return fw::AnyView(open_reader(route, window, app));
+  return fw::AnyView(create_reader(route, window, app));
 }
 
 }  // namespace velpra::ui::reader

@@ -40,7 +40,7 @@ struct ReaderFixture {
     return vorl::router::fmt_location(reader_route_path(source, manga, "c1", std::nullopt));
   }
   fw::Entity<Reader> open(const RouteContext& at) {
-    return f.t.update([&](fw::App& app) { return open_reader(at, f.win.window(), app); });
+    return f.t.update([&](fw::App& app) { return create_reader(at, f.win.window(), app); });
   }
   vorl::use::Signal<ReaderSettings> defaults() {
     return f.t.update([](fw::App& app) { return settings::persisted_reader_settings(app); });
@@ -105,7 +105,7 @@ TEST_F(ReaderRouteTest, OpensWithTheTitlesOwnSettingsElseTheDefaults) {
     auto reader = open(route(c.source, c.manga));
     read(reader, [&](const Reader& r, fw::App& app) {
       EXPECT_EQ(r.settings.get_untracked(app), c.settings) << c.what;
-      EXPECT_EQ(r.title_settings_fixed, c.fixed) << c.what;
+      EXPECT_EQ(r.settings_settled, c.fixed) << c.what;
       EXPECT_EQ(r.page_rail_shown, c.settings.show_page_rail) << c.what;
       EXPECT_EQ(r.source_id, c.source) << c.what;
       EXPECT_EQ(r.manga_id, c.manga) << c.what;
@@ -174,17 +174,17 @@ TEST_F(ReaderRouteTest, ANewReaderStartsFocusedWithItsOwnStartingValues) {
     EXPECT_EQ(*r.jump_input.read(app).text, "");
     EXPECT_EQ(*r.jump_input.read(app).placeholder, "Page number");
     EXPECT_EQ(r.zoom.zoom, 1.0f);
-    EXPECT_EQ(r.remembered_dim, 30);
-    EXPECT_EQ(r.remembered_warmth, 30);
-    EXPECT_TRUE(r.controls_shown);
+    EXPECT_EQ(r.comfort_memory[0], 30);
+    EXPECT_EQ(r.comfort_memory[1], 30);
+    EXPECT_TRUE(r.controls_visible);
     EXPECT_FALSE(r.controls_pinned);
-    EXPECT_FALSE(r.touch_layout);
+    EXPECT_FALSE(r.responsive);
     EXPECT_FALSE(r.series_format->has_value());
-    for (const auto& flag : r.overlay_flags) EXPECT_FALSE(flag.get_untracked(app));
-    EXPECT_EQ(r.params.get_untracked(app).chapter, "c1");
-    EXPECT_EQ(r.series_state->bound_key(), (data::SeriesStateKey{"mangadex", "m1"}));
-    EXPECT_EQ(r.loaded_series, std::static_pointer_cast<LoadedSeries>(at.match.data)->observer);
-    EXPECT_EQ(r.storage, f.database);
+    for (const auto* flag : overlay_flags(r)) EXPECT_FALSE(flag->get_untracked(app));
+    EXPECT_EQ(r.route.get_untracked(app).chapter, "c1");
+    EXPECT_EQ(r.series_state_query->bound_key(), (data::SeriesStateKey{"mangadex", "m1"}));
+    EXPECT_EQ(r.series_query, std::static_pointer_cast<LoadedSeries>(at.match.data)->observer);
+    EXPECT_EQ(r.db, f.database);
     return 0;
   });
 }
@@ -192,7 +192,7 @@ TEST_F(ReaderRouteTest, ANewReaderStartsFocusedWithItsOwnStartingValues) {
 TEST_F(ReaderRouteTest, TheReaderFollowsItsRouteWithinTheSeries) {
   const auto at = route("mangadex", "m1");
   auto reader = open(at);
-  auto params = read(reader, [](const Reader& r, fw::App&) { return r.params; });
+  auto params = read(reader, [](const Reader& r, fw::App&) { return r.route; });
   f.t.update([&](fw::App& app) {
     at.router->navigate(
         vorl::router::parse_path_location("/read?source=mangadex&manga=m1&chapter=c2&page=%2B7"),
@@ -225,12 +225,12 @@ TEST(ReaderFullScreen, LeavingTheReaderLeavesFullScreenOnlyUnderTheTouchLayout) 
     f.t.update([&](fw::App& app) {
       static_cast<void>(
           fw::update_window(app, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
-            reader = open_reader(at, w, app);
+            reader = create_reader(at, w, app);
           }));
     });
     auto* native = platform->last();
     native->toggle_fullscreen();
-    EXPECT_EQ(f.t.update([&](fw::App& app) { return reader->read(app).touch_layout; }), touch);
+    EXPECT_EQ(f.t.update([&](fw::App& app) { return reader->read(app).responsive; }), touch);
     f.t.update([&](fw::App&) { reader.reset(); });
     f.t.run_until_parked();
     EXPECT_EQ(native->mode(), touch ? fw::WindowMode::Windowed : fw::WindowMode::Fullscreen)

@@ -1,0 +1,87 @@
+#include "app/reader/actions.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/reader/navigation.h"
+#include "app/reader/settings/toggles.h"
+#include "base/text/white_space.h"
+#include "src/archives/local_series.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/router/router.h"
+
+namespace velpra::ui::reader {
+
+namespace {
+
+struct InstalledReaderDownloads {
+  std::shared_ptr<ChapterDownloadQueue> queue;
+};
+
+}  // namespace
+
+void focus_reader_root(const Reader& reader, fw::Window& window) { window.focus(reader.focus); }
+
+void on_fit_select(Reader& reader, std::string_view value, fw::Window& window,
+                   fw::Context<Reader>& cx) {
+  // The select's values have no white space: a padded one is not an option.
+  if (text::trim_white_space(value).size() != value.size()) return;
+  const auto number = parse_page_number(value);
+  if (!number || *number >= kFitSelectOrder.size()) return;
+  const auto fit = kFitSelectOrder[*number];
+  apply_display_change(reader, [fit](ReaderSettings& s) { s.fit = fit; }, window, cx);
+}
+
+void on_background_tabs(Reader& reader, std::size_t index, fw::Window& window,
+                        fw::Context<Reader>& cx) {
+  if (index > 2) return;
+  const auto background = static_cast<velpra::settings::ReaderBackground>(index);
+  apply_display_change(reader, [background](ReaderSettings& s) { s.background = background; },
+                       window, cx);
+}
+
+void on_page_slider(Reader& reader, float number, fw::Window& window, fw::Context<Reader>& cx) {
+  std::uint32_t whole = 0;
+  if (number >= static_cast<float>(std::numeric_limits<std::uint32_t>::max())) {
+    whole = std::numeric_limits<std::uint32_t>::max();
+  } else if (number > 0) {
+    whole = static_cast<std::uint32_t>(number);
+  }
+  const std::uint32_t index = whole == 0 ? 0 : whole - 1;
+  if (index != reader.current_page) go_to_page(reader, index, window, cx);
+}
+
+void choose_group(Reader& reader, const std::string& group, fw::Context<Reader>& cx) {
+  reader.preferred_group = group;
+  auto router = reader.router.lock();
+  if (!router) return;
+  ReaderQuery query = reader.route.get_untracked(cx);
+  query.group = group;
+  query.page.reset();  // the reader chooses: a group change keeps the place
+  vorl::router::Location target = reader_route_path(query.source, query.manga, query.chapter, std::nullopt);
+  std::vector<QueryParam> params;
+  reader_query_params(query, params);
+  target.query = vorl::router::encode_search_params(
+      vorl::router::SearchParams(params.begin(), params.end()));
+  router->navigate(target, vorl::router::HistoryMode::replace(), cx);
+}
+
+void set_reader_download_queue(fw::App& app, std::shared_ptr<ChapterDownloadQueue> queue) {
+  app.set_global(InstalledReaderDownloads{std::move(queue)});
+}
+
+void download_from_reader(Reader& reader, fw::Context<Reader>& cx) {
+  if (!reader.open || reader.source_id == archives::kLocalSourceId) return;
+  const auto* installed = cx.app().try_global<InstalledReaderDownloads>();
+  if (!installed || !installed->queue) return;
+  const ChapterDownloadRequest request{reader.source_id, reader.manga_id,
+                                       reader.open->chapter.id.text, reader.open->group};
+  if (!installed->queue->enqueue_chapter_download(request, cx)) return;
+  auto toast = vorl::components::toast_titled("", "Downloading the chapter");
+  toast = vorl::components::toast_with_description(
+      std::move(toast), "It stays readable offline. Follow it in Downloads.");
+  toast.icon = "i-lucide-download";
+  vorl::components::add_toast(std::move(toast), cx);
+}
+
+}  // namespace velpra::ui::reader

@@ -1,0 +1,338 @@
+#include "app/reader/keys.h"
+
+#include <cmath>
+
+#include "app/reader/loads.h"
+#include "app/reader/marks.h"
+#include "app/reader/navigation.h"
+#include "app/reader/pointer.h"
+#include "app/reader/settings/toggles.h"
+#include "app/reader/timers.h"
+#include "app/reader/zoom_anchor.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/scroll_spring.h"
+
+namespace velpra::ui::reader {
+
+namespace {
+
+using velpra::settings::ReaderMode;
+using velpra::settings::ReadingDirection;
+
+constexpr std::uint8_t kKeysVertical = 1;
+
+bool strip_mode(const ReaderSettings& settings) { return settings.mode != ReaderMode::Paged; }
+
+// The key as the tables name it: "?" and "+" also from their shifted keys and produced text.
+std::string table_key(const fw::Keystroke& stroke) {
+  const auto produced = stroke.key_char.value_or("");
+  if (stroke.key == "?" || produced == "?" || (stroke.key == "/" && stroke.modifiers.shift))
+    return "?";
+  if (stroke.key == "+" || produced == "+" || (stroke.key == "=" && stroke.modifiers.shift))
+    return "+";
+  if (produced == "-") return "-";
+  return stroke.key;
+}
+
+void set_zoom(Reader& reader, float zoom, fw::Context<Reader>& cx) {
+  if (relayout_reader_for_scale(reader.zoom, reader.viewport, zoom, std::nullopt)) cx.notify();
+}
+
+// Leaves or enters full screen; false when the window is not one the app opened.
+bool window_fullscreen(fw::Window& window, fw::App& app) {
+  const auto handle = fw::window_handle_of(app, window);
+  if (!handle) return false;
+  auto mode = fw::update_window(app, *handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) {
+    return native.mode() == fw::WindowMode::Fullscreen;
+  });
+  return mode && *mode;
+}
+
+void toggle_window_fullscreen(fw::Window& window, fw::App& app) {
+  const auto handle = fw::window_handle_of(app, window);
+  if (!handle) return;
+  app.defer([handle = *handle](fw::App& app) {
+    static_cast<void>(fw::update_window(
+        app, handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) { native.toggle_fullscreen(); }));
+  });
+}
+
+void scroll_stage_by(Reader& reader, float delta, fw::Window& window, fw::Context<Reader>& cx) {
+  vorl::components::spring_scroll_by(window, cx, reader.scroll, kKeysVertical, delta,
+                                     kReaderSpringSpeed, cx.entity_id());
+}
+
+void hold_scroll(Reader& reader, float direction, const ReaderSettings& settings,
+                 fw::Window& window, fw::Context<Reader>& cx) {
+  vorl::components::spring_scroll_held(window, cx, reader.scroll, kKeysVertical, direction,
+                                       static_cast<float>(settings.scroll_step) * kHeldScrollPerStep,
+                                       cx.entity_id());
+}
+
+float position_of(const Reader& reader, fw::App& app) {
+  return vorl::components::spring_scroll_target(app, reader.scroll, kKeysVertical);
+}
+
+void page_forward(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  const float max = vorl::components::scroll_max(reader.scroll, kKeysVertical);
+  if (position_of(reader, cx) >= max - 1) {
+    turn_forward(reader, window, cx);
+    if (!strip_mode(settings)) {
+      vorl::components::cancel_spring_scroll(cx, reader.scroll);
+      reader.scroll.set_offset({0, 0});
+    }
+    return;
+  }
+  scroll_stage_by(reader, kPageScrollFraction * reader.viewport.viewport_size.height, window, cx);
+}
+
+void page_backward(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  if (position_of(reader, cx) <= 1 && !strip_mode(settings)) {
+    turn_back(reader, window, cx);
+    return;
+  }
+  scroll_stage_by(reader, -kPageScrollFraction * reader.viewport.viewport_size.height, window, cx);
+}
+
+void paging_key(Reader& reader, bool backwards, bool held, fw::Window& window,
+                fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  if (!held) {
+    if (backwards) {
+      page_backward(reader, window, cx);
+    } else {
+      page_forward(reader, window, cx);
+    }
+  }
+  if (strip_mode(settings)) hold_scroll(reader, backwards ? -1.0f : 1.0f, settings, window, cx);
+  hide_controls_if_idle(reader, cx);
+}
+
+std::uint16_t stepped_auto_scroll_speed(std::uint16_t speed, int direction) {
+  const double scaled = speed * std::pow(1.25, direction);
+  const double rounded = std::round(scaled / 5.0) * 5.0;
+  return static_cast<std::uint16_t>(std::clamp(rounded, 20.0, 1500.0));
+}
+
+bool single_character_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& event,
+                          fw::Window& window, fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  if (key == "+" || key == "=") {
+    step_zoom(reader, 1, cx);
+  } else if (key == "-") {
+    step_zoom(reader, -1, cx);
+  } else if (key == "0") {
+    set_zoom(reader, 1.0f, cx);
+  } else if (key == "?") {
+    reader.shortcuts_open.set(true, cx);
+  } else if (key == "[") {
+    if (reader.open && reader.open->chapter_index > 0)
+      open_chapter_at(reader, reader.open->chapter_index - 1, false, cx);
+  } else if (key == "]") {
+    open_next_chapter(reader, cx);
+  } else if (key == "a") {
+    if (!strip_mode(settings)) return false;
+    if (reader.auto_scroll == 2) {
+      hide_controls_if_idle(reader, cx);
+      reader.auto_scroll = 0;
+    } else {
+      reader.auto_scroll = 2;
+    }
+    cx.notify();
+  } else if (key == "b") {
+    toggle_page_bookmark(reader, cx);
+  } else if (key == "d") {
+    switch_direction(reader, window, cx);
+  } else if (key == "f") {
+    cycle_page_size(reader, window, cx);
+  } else if (key == "g") {
+    reader.overview_open.set(true, cx);
+    const float width = reader.viewport.viewport_size.width;
+    const auto per_row = static_cast<std::size_t>(
+        std::max(2.0f, std::floor((width - 32.0f) / 148.0f)));
+    reader.overview_scroll.scroll_to_item(reader.current_page / per_row);
+    schedule_page_loads(reader, cx);
+  } else if (key == "h") {
+    reader.hide_everything = true;
+    cx.notify();
+  } else if (key == "j") {
+    reader.jump_open.set(true, cx);
+    reveal_controls(reader, cx);
+    window.focus(reader.jump_input.read(cx).focus_handle);
+  } else if (key == "l") {
+    cycle_layout(reader, window, cx);
+  } else if (key == "n") {
+    reader.controls_pinned = !reader.controls_pinned;
+    reader.controls_visible = true;
+    restart_controls_hide_timer(reader, cx);
+    cx.notify();
+  } else if (key == "o") {
+    reader.settings_open.set(true, cx);
+  } else if (key == "q") {
+    cycle_pages_per_view(reader, window, cx);
+  } else if (key == "r") {
+    copy_page_link(reader, cx);
+  } else if (key == "s") {
+    reader.page_rail_shown = !reader.page_rail_shown;
+    reveal_controls(reader, cx);
+    cx.notify();
+  } else if (key == "w") {
+    toggle_comfort_filters(reader, window, cx);
+  } else if (key == "x") {
+    shift_double_pages(reader, window, cx);
+  } else if (key == "z") {
+    toggle_distraction_free(reader, cx);
+  } else {
+    return false;
+  }
+  static_cast<void>(event);
+  return true;
+}
+
+bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& event,
+               fw::Window& window, fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  const bool held = event.is_held;
+  const bool shift = event.keystroke.modifiers.shift;
+  if (key == "up" || key == "down") {
+    const float direction = key == "up" ? -1.0f : 1.0f;
+    if (reader.auto_scroll == 2) {
+      if (!held) scroll_stage_by(reader, direction * settings.scroll_step, window, cx);
+      hold_scroll(reader, direction, settings, window, cx);
+      cx.notify();
+    } else if (!held) {
+      const std::uint16_t speed =
+          stepped_auto_scroll_speed(settings.auto_scroll_speed, key == "up" ? -1 : 1);
+      auto write = [speed](ReaderSettings& s) { s.auto_scroll_speed = speed; };
+      reader.settings.update(cx, write);
+      reader.default_settings.update(cx, write);
+    }
+    return true;
+  }
+  if (key == "left" || key == "right") {
+    const bool forward_right = settings.direction == ReadingDirection::LeftToRight;
+    if (!strip_mode(settings) || settings.arrows_turn_in_strip) {
+      if (held && cx.app().now() - reader.last_turn_at < kKeyRepeatTurnGap) return true;
+      if (key == "right") {
+        turn_right(reader, window, cx);
+      } else {
+        turn_left(reader, window, cx);
+      }
+      hide_controls_if_idle(reader, cx);
+      return true;
+    }
+    const float direction = (key == "right") == forward_right ? 1.0f : -1.0f;
+    if (!held) {
+      scroll_stage_by(reader, direction * kPageScrollFraction * reader.viewport.viewport_size.height,
+                      window, cx);
+    }
+    hold_scroll(reader, direction, settings, window, cx);
+    hide_controls_if_idle(reader, cx);
+    cx.notify();
+    return true;
+  }
+  if (key == "home") {
+    go_to_page(reader, 0, window, cx);
+    return true;
+  }
+  if (key == "end") {
+    if (reader.open && reader.open->page_list && !reader.open->page_list->pages.empty()) {
+      go_to_page(reader,
+                 static_cast<std::uint32_t>(reader.open->page_list->pages.size() - 1), window, cx);
+    }
+    return true;
+  }
+  if (key == "f11") {
+    toggle_window_fullscreen(window, cx);
+    return true;
+  }
+  if (key == "space") {
+    if (reader.auto_scroll != 2 && !shift) {
+      if (!held) reader.auto_scroll = reader.auto_scroll == 0 ? 1 : 0;
+      cx.notify();
+      return true;
+    }
+    paging_key(reader, shift, held, window, cx);
+    return true;
+  }
+  if (key == "pageup" || key == "pagedown") {
+    paging_key(reader, key == "pageup" || shift, held, window, cx);
+    return true;
+  }
+  if (key == "enter") {
+    if (!end_card_in_view(reader, settings)) return false;
+    open_next_chapter(reader, cx);
+    return true;
+  }
+  if (key == "escape") {
+    if (reader.auto_scroll != 2) {
+      reader.auto_scroll = 2;
+      cx.notify();
+    } else if (reader.distraction_free) {
+      toggle_distraction_free(reader, cx);
+    } else if (!reader.responsive && window_fullscreen(window, cx)) {
+      toggle_window_fullscreen(window, cx);
+    } else {
+      close_reader(reader, cx);
+    }
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+float stepped_zoom(float zoom, int delta) {
+  const float x = zoom - 0.001f;
+  int index = static_cast<int>(kZoomSteps.size()) - 1;
+  for (std::size_t i = 0; i < kZoomSteps.size(); ++i) {
+    if (kZoomSteps[i] >= x) {
+      index = static_cast<int>(i);
+      break;
+    }
+  }
+  index = std::clamp(index + delta, 0, static_cast<int>(kZoomSteps.size()) - 1);
+  return kZoomSteps[static_cast<std::size_t>(index)];
+}
+
+void step_zoom(Reader& reader, int delta, fw::Context<Reader>& cx) {
+  set_zoom(reader, stepped_zoom(reader.zoom.zoom, delta), cx);
+}
+
+bool handle_reader_key(Reader& reader, const fw::KeyDownEvent& event, fw::Window& window,
+                       fw::Context<Reader>& cx) {
+  if (any_overlay_open(reader, cx)) return false;
+  const fw::Modifiers& mods = event.keystroke.modifiers;
+  const std::string key = table_key(event.keystroke);
+  if (mods.control || mods.alt || mods.platform) {
+    if (key == "+" || key == "=") {
+      step_zoom(reader, 1, cx);
+    } else if (key == "-") {
+      step_zoom(reader, -1, cx);
+    } else if (key == "0") {
+      set_zoom(reader, 1.0f, cx);
+    } else {
+      return false;
+    }
+    return true;
+  }
+  if (reader.hide_everything) {
+    if (key != "h") return false;
+    reader.hide_everything = false;
+    cx.notify();
+    return true;
+  }
+  if (key.size() == 1) return single_character_key(reader, key, event, window, cx);
+  return named_key(reader, key, event, window, cx);
+}
+
+bool handle_jump_key(Reader& reader, const fw::KeyDownEvent& event, fw::Window& window,
+                     fw::Context<Reader>& cx) {
+  if (event.keystroke.key != "enter") return false;
+  submit_page_jump(reader, window, cx);
+  return true;
+}
+
+}  // namespace velpra::ui::reader

@@ -1,0 +1,175 @@
+#include "app/reader/saving.h"
+
+#include <cmath>
+#include <limits>
+
+#include "app/data/observed_queries.h"
+#include "app/data/writes.h"
+#include "app/reader/loads.h"
+#include "app/reader/marks.h"
+#include "framework/log/log.h"
+#include "src/storage/library.h"
+#include "src/storage/reading_time.h"
+
+namespace velpra::ui::reader {
+
+namespace {
+
+constexpr std::string_view kSavingLogTarget = "velpra::ui::reader";
+
+using WriteFailure = std::optional<std::string>;  // none: written
+using QueuedWrite = fw::Task<std::optional<WriteFailure>>;
+
+bool write_failed(const std::optional<WriteFailure>& answer) { return !answer || *answer; }
+std::string failure_text(const std::optional<WriteFailure>& answer) {
+  return answer ? **answer : std::string("the database is closed");
+}
+
+fw::Task<void> progress_save_timer(fw::WeakEntity<Reader> self, fw::AsyncApp app) {
+  co_await app.foreground().timer(kProgressSaveDelay);
+  static_cast<void>(self.update(
+      app, [](Reader& reader, fw::Context<Reader>& cx) { save_reading_progress(reader, cx); }));
+}
+
+fw::Task<void> reading_time_write_task(QueuedWrite writing) {
+  const std::optional<WriteFailure> answer = co_await std::move(writing);
+  if (write_failed(answer)) {
+    fw::log::warn(kSavingLogTarget, "could not save the reading time error={}",
+                  failure_text(answer));
+  }
+}
+
+// `self` is empty at teardown: the reader is gone, the rest of the program still hears of it.
+fw::Task<void> position_write_task(fw::WeakEntity<Reader> self, fw::AsyncApp app,
+                                   QueuedWrite writing, std::pair<std::string, std::uint64_t> at) {
+  const std::optional<WriteFailure> answer = co_await std::move(writing);
+  if (write_failed(answer)) {
+    fw::log::warn(kSavingLogTarget, "could not save the reading progress error={}",
+                  failure_text(answer));
+    co_return;
+  }
+  static_cast<void>(
+      self.update(app, [&](Reader& reader, fw::Context<Reader>&) { reader.last_saved = at; }));
+  static_cast<void>(app.update([](fw::App& app) {
+    data::invalidate_db_queries(app);
+    data::notify_sync_services(app);
+  }));
+}
+
+WriteFailure failure_of(const std::expected<void, storage::StorageError>& written) {
+  if (written) return std::nullopt;
+  return storage::display(written.error());
+}
+
+// Queues the position unless it is unchanged or the reader is incognito; none when nothing was
+// queued.
+std::optional<std::pair<QueuedWrite, std::pair<std::string, std::uint64_t>>> queue_position(
+    Reader& reader, fw::App& app) {
+  const auto snapshot = progress_snapshot(reader, unix_now(app));
+  if (!snapshot || reader.incognito || !reader.db_queue) return std::nullopt;
+  std::pair<std::string, std::uint64_t> at{snapshot->chapter_id.text, snapshot->page_index};
+  if (reader.last_saved == at) return std::nullopt;
+  QueuedWrite writing = reader.db_queue->run<WriteFailure>(
+      [snapshot = *snapshot](storage::LibraryDatabase& db) {
+        return failure_of(storage::upsert_reading_progress(db, snapshot));
+      });
+  return std::pair(std::move(writing), std::move(at));
+}
+
+}  // namespace
+
+std::uint32_t whole_reading_seconds(float seconds) {
+  const float rounded = std::round(seconds);
+  if (!(rounded > 0)) return 0;
+  if (rounded >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(rounded);
+}
+
+void close_reading_span(Reader& reader, fw::Instant now) {
+  if (reader.last_activity_at) {
+    const fw::Duration gap = now > *reader.last_activity_at ? now - *reader.last_activity_at
+                                                            : fw::Duration::zero();
+    const auto whole = std::chrono::duration_cast<std::chrono::seconds>(gap);
+    if (whole < kReadingGapLimit) {
+      const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(gap - whole);
+      reader.reading_seconds += static_cast<float>(whole.count()) +
+                                static_cast<float>(nanos.count()) / 1'000'000'000.0f;
+    }
+  }
+  reader.last_activity_at = now;
+}
+
+void save_reading_time(Reader& reader, fw::App& app) {
+  const float seconds = std::exchange(reader.reading_seconds, 0.0f);
+  const std::uint32_t pages = std::exchange(reader.pages_turned, 0);
+  if (reader.incognito || !reader.db_queue) return;
+  const std::uint32_t whole = whole_reading_seconds(seconds);
+  if (whole == 0 && pages == 0) return;
+  QueuedWrite writing = reader.db_queue->run<WriteFailure>(
+      [series = records::SeriesRef{records::SourceId{reader.source_id},
+                                   records::MangaId{reader.manga_id}},
+       at = unix_now(app), whole, pages](storage::LibraryDatabase& db) {
+        return failure_of(storage::add_reading_time(db, series, at, whole, pages));
+      });
+  app.foreground().spawn(reading_time_write_task(std::move(writing))).detach();
+}
+
+void save_reading_progress(Reader& reader, fw::Context<Reader>& cx) {
+  reader.save_task = fw::Task<void>();
+  save_reading_time(reader, cx);
+  auto queued = queue_position(reader, cx);
+  if (!queued) return;
+  cx.spawn([writing = std::move(queued->first), at = std::move(queued->second)](
+               fw::WeakEntity<Reader> self, fw::AsyncApp app) mutable {
+      return position_write_task(std::move(self), std::move(app), std::move(writing),
+                                 std::move(at));
+    }).detach();
+}
+
+void note_page_changed(Reader& reader, std::uint32_t page, fw::Context<Reader>& cx) {
+  const std::uint32_t old = std::exchange(reader.current_page, page);
+  const bool changed = old != page;
+  if (changed) reader.split_second_half = false;
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  if (settings.mode == velpra::settings::ReaderMode::Paged) reader.at_chapter_end = false;
+  reader.wheel_accumulator = 0;
+  if (changed || !reader.last_saved) {
+    reader.save_task = cx.spawn([](fw::WeakEntity<Reader> self, fw::AsyncApp app) {
+      return progress_save_timer(std::move(self), std::move(app));
+    });
+  }
+  if (reader.open && reader.open->page_list) {
+    const auto [start, end] = visible_page_range(reader, settings);
+    static_cast<void>(start);
+    if (end >= reader.open->page_list->pages.size()) mark_chapter_read(reader, cx);
+  }
+  close_reading_span(reader, cx.app().now());
+  if (changed) ++reader.pages_turned;
+  schedule_page_loads(reader, cx);
+  prefetch_next_chapter_page_list(reader, cx);
+  preload_next_chapter_pages(reader, cx);
+  cx.notify();
+}
+
+void show_wide_page_half(Reader& reader, bool second_half, bool reset_scroll,
+                         fw::Context<Reader>& cx) {
+  reader.split_second_half = second_half;
+  if (reset_scroll) reader.scroll.set_offset({reader.scroll.offset().x, 0});
+  close_reading_span(reader, cx.app().now());
+  cx.notify();
+}
+
+void flush_reading_state(Reader& reader, fw::App& app) {
+  if (std::exchange(reader.torn_down, true)) return;
+  close_reading_span(reader, app.now());
+  save_reading_time(reader, app);
+  auto queued = queue_position(reader, app);
+  if (!queued) return;
+  app.spawn([writing = std::move(queued->first), at = std::move(queued->second)](
+                fw::AsyncApp async) mutable {
+       return position_write_task(fw::WeakEntity<Reader>(), std::move(async), std::move(writing),
+                                  std::move(at));
+     }).detach();
+}
+
+}  // namespace velpra::ui::reader

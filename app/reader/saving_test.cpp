@@ -1,0 +1,334 @@
+#include "app/reader/saving.h"
+
+#include <gtest/gtest.h>
+
+#include "app/data/fetchers.h"
+#include "app/reader/marks.h"
+#include "app/reader/testing/reader_fixture.h"
+#include "app/settings/persisted.h"
+#include "framework/testing/fake_clipboard.h"
+#include "src/storage/library.h"
+#include "src/storage/reading_time.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/use/system.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ReaderSavingTest : public ::testing::Test, protected testing::OpenReaderFixture {
+ protected:
+  std::optional<records::ReadingProgress> saved() {
+    auto got = storage::get_reading_progress(
+        *f.database, {records::SourceId{"mangadex"}, records::MangaId{"m1"}});
+    EXPECT_TRUE(got.has_value());
+    return got ? *got : std::nullopt;
+  }
+  std::optional<std::uint32_t> saved_page() {
+    auto at = saved();
+    return at ? std::optional(at->page_index) : std::nullopt;
+  }
+  std::vector<sync::StatRow> time_rows() {
+    auto rows = storage::list_own_reading_time(*f.database);
+    EXPECT_TRUE(rows.has_value());
+    return rows ? *rows : std::vector<sync::StatRow>{};
+  }
+  void turn(const fw::Entity<Reader>& reader, std::uint32_t page) {
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      note_page_changed(r, page, cx);
+      return 0;
+    });
+  }
+  data::DataResult<records::SeriesState> series_state() {
+    return data::fetch_series_state(*f.database,
+                                    {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, 0);
+  }
+  // Lets the queued writes land and their answers come back.
+  void settle() {
+    f.t.run_until_parked();
+    f.t.run_until([] { return false; }, 20ms);
+    f.t.run_until_parked();
+  }
+  std::vector<vorl::components::Toast> toasts() {
+    return f.t.update(
+        [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  }
+};
+
+TEST_F(ReaderSavingTest, TurnsAreSavedOnce1500MsAfterTheLastAndAtTheClose) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+  f.t.advance_clock(1600ms);
+  settle();
+  EXPECT_EQ(saved_page(), 2u) << "the first report after opening writes once";
+
+  for (std::uint32_t page = 4; page < 14; ++page) {
+    turn(reader, page);
+    f.t.advance_clock(100ms);
+  }
+  f.t.advance_clock(1300ms);
+  settle();
+  EXPECT_EQ(saved_page(), 2u) << "1.4 s after the last turn";
+  f.t.advance_clock(100ms);
+  settle();
+  EXPECT_EQ(saved_page(), 13u);
+
+  turn(reader, 13);
+  EXPECT_FALSE(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.save_task.valid(); }))
+      << "re-reporting the saved page starts no timer";
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.current_page = 50;
+    save_reading_progress(r, cx);
+    return 0;
+  });
+  settle();
+  EXPECT_EQ(saved_page(), 19u) << "beyond the list: the last page";
+
+  turn(reader, 7);
+  const int notices = sync->notices;
+  {
+    auto closing = std::move(reader);
+  }
+  settle();
+  EXPECT_EQ(saved_page(), 7u) << "the teardown writes without waiting for the timer";
+  EXPECT_GT(sync->notices, notices) << "and tells sync";
+}
+
+TEST_F(ReaderSavingTest, ReadingTimeCountsShortPausesAndRoundsHalfUp) {
+  struct Case {
+    std::chrono::nanoseconds gap;
+    float added;
+  };
+  const Case cases[] = {{299'900ms, 299.9f}, {300s, 0.0f}, {400ms, 0.4f}, {0ns, 0.0f}};
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  for (const Case& c : cases) {
+    with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      r.last_activity_at.reset();
+      r.reading_seconds = 0;
+      const fw::Instant start{};
+      close_reading_span(r, start);
+      EXPECT_EQ(r.reading_seconds, 0.0f) << "the first event only starts the clock";
+      close_reading_span(r, start + c.gap);
+      EXPECT_NEAR(r.reading_seconds, c.added, 0.001f) << c.gap.count();
+      return 0;
+    });
+  }
+  EXPECT_EQ(whole_reading_seconds(0.4f), 0u);
+  EXPECT_EQ(whole_reading_seconds(0.5f), 1u);
+  EXPECT_EQ(whole_reading_seconds(-3.0f), 0u);
+  EXPECT_EQ(whole_reading_seconds(1e12f), 4'294'967'295u);
+}
+
+TEST_F(ReaderSavingTest, ReadingTimeIsWrittenForTheUtcDayOfTheWallClock) {
+  f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(86'400 * 20'000 + 86'000)));
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  f.t.advance_clock(2s);
+  settle();
+  auto half_turn_and_save = [&](bool second) {
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      show_wide_page_half(r, second, false, cx);  // time, no page
+      save_reading_progress(r, cx);
+      return 0;
+    });
+    settle();
+  };
+  half_turn_and_save(true);
+  auto seconds = [&] {
+    const auto rows = time_rows();
+    return rows.size() == 1 ? rows[0].seconds : 999u;
+  };
+  EXPECT_EQ(seconds(), 2u) << "the two seconds since the chapter opened";
+  f.t.advance_clock(400ms);
+  half_turn_and_save(false);
+  EXPECT_EQ(seconds(), 2u) << "0.4 s and no page add nothing";
+
+  f.t.advance_clock(500ms);
+  half_turn_and_save(true);
+  const auto rows = time_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].day, 20'000);
+  EXPECT_EQ(rows[0].seconds, 3u) << "0.5 s rounds to 1 s";
+  EXPECT_EQ(rows[0].pages, 0u);
+}
+
+TEST_F(ReaderSavingTest, IncognitoWritesNothingButBookmarks) {
+  f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  f.t.advance_clock(10s);
+  turn(reader, 4);  // the last page: the chapter would be read
+  f.t.advance_clock(2s);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    toggle_page_bookmark(r, cx);
+    return 0;
+  });
+  {
+    auto closing = std::move(reader);
+  }
+  settle();
+  EXPECT_FALSE(saved());
+  EXPECT_TRUE(time_rows().empty());
+  auto state = series_state();
+  ASSERT_TRUE(state);
+  EXPECT_TRUE(state->read.empty());
+  ASSERT_EQ(state->bookmarks.size(), 1u);
+  EXPECT_EQ(state->bookmarks[0].page, 4u);
+}
+
+TEST_F(ReaderSavingTest, TheLastPageCountsAndMarksTheChapterOnceAndOffersOnce) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}}),
+                              testing::chapter_of("c2", "2", {{"G", 2}}),
+                              testing::chapter_of("c3", "3", {{"G", 2}})};
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  settle();
+  turn(reader, 1);
+  settle();
+  turn(reader, 0);
+  turn(reader, 1);
+  settle();
+  auto state = series_state();
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->read, (std::unordered_set<records::ChapterId>{records::ChapterId{"c3"}}));
+  const auto rows = time_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].chapters, 1u) << "counted once";
+
+  auto offers = toasts();
+  ASSERT_EQ(offers.size(), 1u);
+  EXPECT_EQ(offers[0].id, "reader-mark-earlier");
+  EXPECT_EQ(offers[0].duration, 12'000u);
+  EXPECT_EQ(vorl::components::toast_plain_text(*offers[0].description),
+            "2 chapters before this one are unread.");
+  ASSERT_EQ(offers[0].actions.size(), 1u);
+  EXPECT_EQ(offers[0].actions[0].label, "Mark read");
+  f.t.update([&](fw::App& app) { (*offers[0].actions[0].on_click)(f.win.window(), app); });
+  settle();
+  state = series_state();
+  EXPECT_EQ(state->read.size(), 3u) << "the earlier chapters in one go";
+
+  navigate("/read?source=mangadex&manga=m1&chapter=c2&page=1");
+  render(reader);
+  turn(reader, 1);
+  settle();
+  EXPECT_EQ(toasts().size(), 1u) << "a reader offers once in its life";
+}
+
+TEST(ReaderMarks, TheOfferListsTheUnreadChaptersBeforeWhenTheOneJustBeforeIsUnread) {
+  std::vector<records::Chapter> chapters;
+  for (int i = 1; i <= 6; ++i) chapters.push_back(testing::chapter_of("c" + std::to_string(i), "", {}));
+  using Ids = std::vector<records::ChapterId>;
+  auto ids = [](std::initializer_list<const char*> names) {
+    Ids out;
+    for (const char* name : names) out.push_back(records::ChapterId{name});
+    return out;
+  };
+  auto read_of = [&](std::initializer_list<const char*> names) {
+    std::unordered_set<records::ChapterId> out;
+    for (const char* name : names) out.insert(records::ChapterId{name});
+    return out;
+  };
+  EXPECT_EQ(earlier_unread_chapters(chapters, 4, read_of({})), ids({"c1", "c2", "c3", "c4"}));
+  EXPECT_EQ(earlier_unread_chapters(chapters, 4, read_of({"c1", "c2", "c3"})), ids({"c4"}));
+  EXPECT_EQ(earlier_unread_chapters(chapters, 4, read_of({"c4"})), Ids{})
+      << "the chapter just before is read";
+  EXPECT_EQ(earlier_unread_chapters(chapters, 0, read_of({})), Ids{}) << "the first chapter";
+  EXPECT_EQ(earlier_unread_chapters(chapters, 99, read_of({"c1"})).size(), 5u);
+  EXPECT_EQ(mark_earlier_description(4), "4 chapters before this one are unread.");
+  EXPECT_EQ(mark_earlier_description(1), "1 chapter before this one is unread.");
+}
+
+TEST_F(ReaderSavingTest, ABookmarkToggledTwiceWithARefetchBetweenIsAddedThenRemoved) {
+  series.manifest.chapters[2].number = "3";
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  settle();
+  auto press = [&] {
+    with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      toggle_page_bookmark(r, cx);
+      return 0;
+    });
+    settle();
+  };
+  press();
+  press();  // the state has been fetched again meanwhile
+  auto shown = toasts();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown[0].title), "Page bookmarked");
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown[0].description), "Ch. 3, page 1");
+  EXPECT_EQ(shown[0].icon, "i-lucide-bookmark-check");
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown[1].title), "Bookmark removed");
+  auto state = series_state();
+  EXPECT_TRUE(state->bookmarks.empty());
+}
+
+TEST(ReaderPageLink, CubariLinksForMangaDexAndTheProxyElseTheSeriesAddress) {
+  records::Attribution own;
+  own.original_url = *url::parse("https://example.org/series/9");
+  auto chapter_numbered = [](std::string number) {
+    records::Chapter c;
+    c.number = std::move(number);
+    return c;
+  };
+  struct Case {
+    std::string source;
+    std::string manga;
+    std::string number;
+    std::string link;
+  };
+  const Case cases[] = {
+      {"mangadex", "abc", " 12.5 ", "https://cubari.moe/read/mangadex/abc/12.5/3/"},
+      {"cubari-proxy:mk", "mk:slug", "4", "https://cubari.moe/read/mk/slug/4/3/"},
+      {"mangadex", "abc", "  ", "https://example.org/series/9"},
+      {"cubari-proxy:mk", "mk:", "4", "https://example.org/series/9"},
+      {"cubari-proxy:mk", "other:slug", "4", "https://example.org/series/9"},
+      {"cubari-proxy:", "mk:slug", "4", "https://example.org/series/9"},
+      {"weebcentral", "abc", "4", "https://example.org/series/9"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(page_link(c.source, c.manga, chapter_numbered(c.number), 3, own), c.link)
+        << c.source << " " << c.manga;
+  }
+}
+
+TEST_F(ReaderSavingTest, CopyingThePageLinkSaysWhichPage) {
+  auto clipboard = std::make_shared<fw::testing::FakeClipboard>();
+  f.t.update([&](fw::App& app) { vorl::use::set_clipboard(app, clipboard); });
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    copy_page_link(r, cx);
+    return 0;
+  });
+  EXPECT_EQ(clipboard->text(), "https://cubari.moe/read/mangadex/m1/1/3/");
+  const auto shown = toasts();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown[0].title), "Link copied");
+  EXPECT_EQ(vorl::components::toast_plain_text(*shown[0].description), "Page 3 of 20");
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
+
+namespace velpra::ui::reader {
+namespace {
+
+TEST_F(ReaderSavingTest, AFailedReadMarkIsTriedAgainWhileTheChapterCountsOnce) {
+  series.manifest.chapters = {testing::chapter_of("c1", "1", {{"G", 2}})};
+  storage::testing::exec(*f.database,
+                         "CREATE TEMP TRIGGER refuse_reads BEFORE INSERT ON read_chapters "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  turn(reader, 1);
+  settle();
+  EXPECT_TRUE(series_state()->read.empty()) << "the mark failed";
+
+  storage::testing::exec(*f.database, "DROP TRIGGER refuse_reads");
+  turn(reader, 0);
+  turn(reader, 1);
+  settle();
+  EXPECT_EQ(series_state()->read.size(), 1u) << "marked at the next arrival";
+  const auto rows = time_rows();
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].chapters, 1u) << "and counted once";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
