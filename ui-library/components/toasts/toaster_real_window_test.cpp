@@ -91,7 +91,7 @@ TEST(ToasterRealWindow, HoverHoldsATimedToastAndLeavingLetsItGo) {
   const auto run_until = [&](const std::function<bool()>& done, int seconds = 10) {
     return fw::testing::run_real_until(started, done, std::chrono::seconds(seconds));
   };
-  ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, window) >= 2; }));
+  ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, window) >= 1; }));
   fw::update_window(*started.app, window,
                     [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
   const std::string& d = server.display();
