@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <memory>
 
+#include "framework/animation/clock.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "ui-library/components/motion/animated.h"
 #include "ui-library/components/motion/easing.h"
 #include "ui-library/components/motion/mod.h"
 #include "ui-library/components/motion/tween.h"
@@ -87,6 +91,7 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
   const float maximum = progress_max(max);
   const bool rtl = !vertical && window.layout_direction() == fw::layout::Direction::Rtl;
   const bool moving = motion::motion_allowed(app);
+  const bool slide = value && duration && *duration > fw::Duration::zero() && moving;
 
   // The covered part of the track, as fractions along its axis.
   float start = 0, length = 1;
@@ -94,8 +99,9 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
   if (value) {
     percent = progress_percent(*value, maximum);
     const float target = *percent / 100;
-    const float p = motion::use_tween(fw::child_id(id, "percent"), std::span(&target, 1),
-                                      std::chrono::milliseconds(200), window, app)[0];
+    const float p = slide ? target
+                          : motion::use_tween(fw::child_id(id, "percent"), std::span(&target, 1),
+                                              std::chrono::milliseconds(200), window, app)[0];
     float u = inverted ? 1 - p : p - 1;
     if (rtl) u = -u;
     start = clamp01(u);
@@ -128,6 +134,31 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
                             .left(fw::layout::percent(start * 100))
                             .w(fw::layout::percent(length * 100)));
   }
+  fw::AnyElement shown(std::move(indicator));
+  // Slide mode: one linear loop of twice the duration from this render, moving the indicator by
+  // twice its length toward the edge it fills from, so it leaves the track when the time is up
+  // while the view itself is not rendered again. The track's length is learnt at prepaint,
+  // before the loop is sampled.
+  std::shared_ptr<float> track_length;
+  if (slide) {
+    track_length = std::make_shared<float>(0);
+    const bool toward_end = vertical ? inverted : inverted != rtl;
+    const float shift = 2 * length * (toward_end ? 1.0f : -1.0f);
+    auto binding = std::make_shared<fw::ChannelBinding>();
+    binding->track.easing = fw::TrackEasing::Function;
+    binding->track.function = motion::linear;
+    binding->track.duration = 2 * std::chrono::duration<float>(*duration).count();
+    binding->track.iterations = std::numeric_limits<float>::infinity();
+    binding->track.start = fw::animation_now(app);
+    binding->track.to = {1, 0};
+    binding->map = [track_length, shift, vertical = vertical](fw::Vec2 v) {
+      const float moved = v.x * shift * *track_length;
+      return vertical ? fw::Vec2{0, moved} : fw::Vec2{moved, 0};
+    };
+    motion::AnimatedElement looped = motion::animated("slide", std::move(shown));
+    looped.bindings[0] = std::move(binding);
+    shown = std::move(looped).into_element();
+  }
   fw::Div track = fw::div()
                       .id("track")
                       .relative()
@@ -136,9 +167,16 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
                       .bg(t.surface_emphasis)
                       .flex_grow(0)
                       .flex_shrink(0);
-  track = vertical ? fw::Div(std::move(track).w(fw::px(step.thickness)).h(fw::layout::percent(100)))
-                   : fw::Div(std::move(track).h(fw::px(step.thickness)).w(fw::layout::percent(100)));
-  track.child(std::move(indicator));
+  track = vertical
+              ? fw::Div(std::move(track).w(fw::px(step.thickness)).h(fw::layout::percent(100)))
+              : fw::Div(std::move(track).h(fw::px(step.thickness)).w(fw::layout::percent(100)));
+  if (track_length) {
+    track = fw::Div(std::move(track).on_bounds(
+        [track_length, vertical = vertical](const fw::Bounds& b, fw::Window&, fw::App&) {
+          *track_length = vertical ? b.size.height : b.size.width;
+        }));
+  }
+  track.child(std::move(shown));
 
   fw::accessibility::Properties props;
   props.role = fw::accessibility::Role::ProgressBar;
@@ -179,7 +217,8 @@ fw::AnyElement Progress::render(fw::Window& window, fw::App& app) && {
   if (const auto* labels = std::get_if<std::vector<std::string>>(&max); labels && value) {
     const long index = std::max(0L, std::lround(*value));
     if (index < static_cast<long>(labels->size())) {
-      const fw::Hsla colour = index == 0 ? t.text_muted : role_color(t, color).value_or(t.text_strong);
+      const fw::Hsla colour =
+          index == 0 ? t.text_muted : role_color(t, color).value_or(t.text_strong);
       fw::Div row = fw::div().id("step").flex().overflow_hidden();
       if (vertical) row = fw::Div(std::move(row).flex_col());
       if (!inverted) row = fw::Div(std::move(row).justify_end());

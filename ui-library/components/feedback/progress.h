@@ -45,6 +45,9 @@ struct Progress {
   std::uint8_t size = 2;  // 0 to 6
   bool size_set = false;
   ProgressAnimation animation = ProgressAnimation::SlideForward;
+  // Set and not zero (with motion allowed), a determinate fill runs out over this time: the
+  // indicator slides toward the edge it fills from instead of gliding to new values.
+  std::optional<fw::Duration> duration;
 
   Progress&& with_value(float v) && { return (value = v, std::move(*this)); }
   Progress&& with_color(theme::ColorRole c) && {

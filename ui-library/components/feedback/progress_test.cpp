@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <string>
 
+#include "framework/window/window_host.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 #include "ui-library/components/providers.h"
 
@@ -139,6 +142,64 @@ TEST(ProgressIndeterminate, BarsMoveInStepOnTheSharedClock) {
   auto [a, b] = indeterminate_span(ProgressAnimation::SlideForward, 0.55f);
   EXPECT_NEAR(f.indicator().origin.x - f.track().origin.x, a * 200, 0.5);
   EXPECT_NEAR(f.indicator().size.width, (b - a) * 200, 0.5);
+}
+
+TEST(ProgressSlide, TheFillRunsOutTowardItsStartEdgeOverTheDuration) {
+  struct Case {
+    bool inverted, vertical, rtl;
+    float dx, dy;  // where the indicator is once the duration is over
+  };
+  // Half of a 200 × 100 holder: 100 px along a horizontal bar, 50 px down a vertical one.
+  for (const Case& c : {Case{false, false, false, -100, 0}, Case{true, false, false, 100, 0},
+                        Case{false, false, true, 100, 0}, Case{true, false, true, -100, 0},
+                        Case{false, true, false, 0, -50}, Case{true, true, true, 0, 50}}) {
+    BarFixture f([&] {
+      Progress p("bar");
+      p.value = 50;
+      p.inverted = c.inverted;
+      p.vertical = c.vertical;
+      p.duration = 1s;
+      return p;
+    });
+    if (c.rtl) f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+    f.h.refresh();  // the slide starts at this render
+    const std::string label =
+        std::to_string(c.inverted) + std::to_string(c.vertical) + std::to_string(c.rtl);
+    // No glide toward the value: the fill is there at once.
+    EXPECT_FLOAT_EQ(c.vertical ? f.indicator().size.height : f.indicator().size.width,
+                    c.vertical ? 50 : 100)
+        << label;
+    auto at_start = f.h.layer_of("slide");
+    ASSERT_TRUE(at_start) << label;
+    EXPECT_FLOAT_EQ(at_start->x, 0) << label;
+    f.h.advance(500ms);
+    EXPECT_NEAR(f.h.layer_of("slide")->x, c.dx / 2, 0.01) << label;
+    EXPECT_NEAR(f.h.layer_of("slide")->y, c.dy / 2, 0.01) << label;
+    f.h.advance(500ms);
+    EXPECT_NEAR(f.h.layer_of("slide")->x, c.dx, 0.01) << label;
+    EXPECT_NEAR(f.h.layer_of("slide")->y, c.dy, 0.01) << label;
+  }
+}
+
+TEST(ProgressSlide, OffWithoutADurationAZeroOneOrReducedMotion) {
+  struct Case {
+    std::optional<fw::Duration> duration;
+    bool reduced;
+  };
+  for (const Case& c : {Case{std::nullopt, false}, Case{fw::Duration::zero(), false},
+                        Case{std::chrono::seconds(1), true}}) {
+    BarFixture f([&] {
+      Progress p("bar");
+      p.value = 50;
+      p.duration = c.duration;
+      return p;
+    });
+    if (c.reduced) f.h.app().update([](fw::App& a) { fw::set_reduced_motion(a, true); });
+    f.h.refresh();
+    f.h.advance(300ms);
+    EXPECT_FALSE(f.h.layer_of("slide")) << c.reduced;
+    EXPECT_FLOAT_EQ(f.indicator().size.width, 100) << c.reduced;
+  }
 }
 
 TEST(ProgressColour, AProviderColourAppliesOnlyWhenTheCallerSetNone) {

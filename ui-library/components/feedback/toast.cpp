@@ -308,6 +308,7 @@ fw::AnyElement ToastCard::render(fw::Window& window, fw::App& app) && {
     bar.color = d.progress_color.value_or(d.color);
     bar.size = 2;
     bar.color_set = bar.size_set = true;
+    bar.duration = remaining_time;
     card.child(fw::div()
                    .absolute()
                    .left(fw::px(0))

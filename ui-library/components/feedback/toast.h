@@ -100,6 +100,7 @@ using ToastCloseCallback = std::function<void(const std::string& toast_id, fw::W
 struct ToastCard {
   Toast toast;
   std::optional<float> remaining_fraction;  // the time-left bar, when shown
+  std::optional<fw::Duration> remaining_time;  // while the timer runs: the bar runs out with it
   std::optional<fw::FocusHandle> focus_handle;
   std::shared_ptr<const ToastCloseCallback> on_close;
   float content_opacity = 1;

@@ -415,12 +415,14 @@ fw::AnyElement render_toaster_stack(Toaster toaster, fw::Window& window, fw::App
     const bool clipped = (!expanded && i + 1 < n) || (measured && std::abs(h - hm) > 0.5f);
 
     std::optional<float> fraction;
+    std::optional<fw::Duration> time_left;
     const auto times = tick.times.times.find(toast.id);
     const bool bar = toast.progress.value_or(toaster.progress);
     if (bar && times != tick.times.times.end()) {
       const float left = std::chrono::duration<float>(times->second.first).count();
       const float total = std::chrono::duration<float>(times->second.second).count();
       fraction = std::min(1.0f, left / total);
+      if (!tick.paused) time_left = times->second.first;
     }
 
     fw::Div slot_box = fw::div()
@@ -473,7 +475,8 @@ fw::AnyElement render_toaster_stack(Toaster toaster, fw::Window& window, fw::App
     }
     std::move(slot_box).on_click(toast_slot_on_click(toast.id, state, toast.on_click));
 
-    ToastCard card{std::move(toast), fraction, slot.focus_handle, close_callback, clamp_unit(f)};
+    ToastCard card{std::move(toast),  fraction,       time_left,
+                   slot.focus_handle, close_callback, clamp_unit(f)};
     std::shared_ptr<float> cell = slot.measured_height;
     // The view that drew the toaster observes its state, so telling the state renders it again.
     fw::Div measure = fw::div().absolute().inset(fw::px(0)).on_bounds(

@@ -168,6 +168,41 @@ TEST(ToastTimers, HoverPausesTheWholeStackAndLeavingResumes) {
   EXPECT_TRUE(f.open(b));
 }
 
+TEST(ToastTimers, TheTimeLeftBarRunsOutWithTheTimerAndHoldsWhilePaused) {
+  ToasterFixture f;
+  const std::string a = f.add("First", 1000);
+  const float full = f.h.win->find("track")->size.width;
+  ASSERT_GT(full, 0);
+  // The bar's visible end: its laid-out fill moved by its slide (none while paused).
+  const auto fill_end = [&] {
+    const auto slide = f.h.layer_of("slide");
+    return f.h.win->find("indicator")->size.width + (slide ? slide->x : 0);
+  };
+  // Running: the fill shrinks with the time left, between renders too.
+  for (int i = 0; i < 5; ++i) {
+    f.h.advance(100ms);
+    const float left = 1 - 0.1f * static_cast<float>(i + 1);
+    ASSERT_TRUE(f.h.layer_of("slide")) << i;
+    EXPECT_NEAR(fill_end(), full * left, 0.02f * full) << i;
+  }
+
+  // Paused by hover: no slide, the fill stands at the time left.
+  f.h.win->move_to(f.centre(a));
+  f.h.advance(2s);
+  EXPECT_FALSE(f.h.layer_of("slide"));
+  EXPECT_NEAR(fill_end(), full / 2, 0.02f * full);
+
+  // Resumed: the half bar left runs out when the toast does.
+  f.h.win->move_to({10, 10});
+  f.h.advance(250ms);
+  EXPECT_NEAR(fill_end(), full / 4, 0.02f * full);
+  f.h.advance(230ms);
+  ASSERT_TRUE(f.open(a));
+  EXPECT_NEAR(fill_end(), full * 0.02f, 0.02f * full);
+  f.h.advance(40ms);
+  EXPECT_FALSE(f.open(a));
+}
+
 TEST(ToastTimers, InactiveWindowPausesAndIdleStackDrawsNoFrames) {
   ToasterFixture f;
   const std::string a = f.add("First", 1000);
