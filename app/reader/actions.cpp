@@ -29,15 +29,16 @@ void on_fit_select(Reader& reader, std::string_view value, fw::Window& window,
   const auto number = parse_page_number(value);
   if (!number || *number >= kFitSelectOrder.size()) return;
   const auto fit = kFitSelectOrder[*number];
-  apply_display_change(reader, [fit](ReaderSettings& s) { s.fit = fit; }, window, cx);
+  apply_display_change(
+      reader, [fit](ReaderSettings& s) { s.fit = fit; }, window, cx);
 }
 
 void on_background_tabs(Reader& reader, std::size_t index, fw::Window& window,
                         fw::Context<Reader>& cx) {
   if (index > 2) return;
   const auto background = static_cast<velpra::settings::ReaderBackground>(index);
-  apply_display_change(reader, [background](ReaderSettings& s) { s.background = background; },
-                       window, cx);
+  apply_display_change(
+      reader, [background](ReaderSettings& s) { s.background = background; }, window, cx);
 }
 
 void on_page_slider(Reader& reader, float number, fw::Window& window, fw::Context<Reader>& cx) {
@@ -58,11 +59,12 @@ void choose_group(Reader& reader, const std::string& group, fw::Context<Reader>&
   ReaderQuery query = reader.route.get_untracked(cx);
   query.group = group;
   query.page.reset();  // the reader chooses: a group change keeps the place
-  vorl::router::Location target = reader_route_path(query.source, query.manga, query.chapter, std::nullopt);
+  vorl::router::Location target =
+      reader_route_path(query.source, query.manga, query.chapter, std::nullopt);
   std::vector<QueryParam> params;
   reader_query_params(query, params);
-  target.query = vorl::router::encode_search_params(
-      vorl::router::SearchParams(params.begin(), params.end()));
+  target.query =
+      vorl::router::encode_search_params(vorl::router::SearchParams(params.begin(), params.end()));
   router->navigate(target, vorl::router::HistoryMode::replace(), cx);
 }
 
@@ -70,13 +72,18 @@ void set_reader_download_queue(fw::App& app, std::shared_ptr<ChapterDownloadQueu
   app.set_global(InstalledReaderDownloads{std::move(queue)});
 }
 
+std::shared_ptr<ChapterDownloadQueue> reader_download_queue(fw::App& app) {
+  const auto* installed = app.try_global<InstalledReaderDownloads>();
+  return installed ? installed->queue : nullptr;
+}
+
 void download_from_reader(Reader& reader, fw::Context<Reader>& cx) {
   if (!reader.open || reader.source_id == archives::kLocalSourceId) return;
-  const auto* installed = cx.app().try_global<InstalledReaderDownloads>();
-  if (!installed || !installed->queue) return;
+  const auto queue = reader_download_queue(cx.app());
+  if (!queue) return;
   const ChapterDownloadRequest request{reader.source_id, reader.manga_id,
                                        reader.open->chapter.id.text, reader.open->group};
-  if (!installed->queue->enqueue_chapter_download(request, cx)) return;
+  if (!queue->enqueue_chapter_download(request, cx)) return;
   auto toast = vorl::components::toast_titled("", "Downloading the chapter");
   toast = vorl::components::toast_with_description(
       std::move(toast), "It stays readable offline. Follow it in Downloads.");

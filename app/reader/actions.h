@@ -12,8 +12,8 @@
 namespace velpra::ui::reader {
 
 inline constexpr std::array<velpra::settings::PageFit, 7> kFitSelectOrder = {
-    velpra::settings::PageFit::LimitWidth,   velpra::settings::PageFit::LimitHeight,
-    velpra::settings::PageFit::LimitAll,     velpra::settings::PageFit::StretchWidth,
+    velpra::settings::PageFit::LimitWidth,    velpra::settings::PageFit::LimitHeight,
+    velpra::settings::PageFit::LimitAll,      velpra::settings::PageFit::StretchWidth,
     velpra::settings::PageFit::StretchHeight, velpra::settings::PageFit::StretchAll,
     velpra::settings::PageFit::Original};
 
@@ -54,6 +54,8 @@ class ChapterDownloadQueue {
 
 // Installs the queue the reader hands its chapters to (null: none).
 void set_reader_download_queue(fw::App& app, std::shared_ptr<ChapterDownloadQueue> queue);
+// The installed queue (null: none).
+std::shared_ptr<ChapterDownloadQueue> reader_download_queue(fw::App& app);
 
 // Queues the open chapter and says so; nothing for the user's own files, and no toast when no
 // job was queued.

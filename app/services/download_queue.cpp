@@ -10,6 +10,7 @@
 
 #include "app/data/observed_queries.h"
 #include "app/data/source_tasks.h"
+#include "app/reader/actions.h"
 #include "app/reader/labels.h"
 #include "app/services/sync_notice.h"
 #include "framework/async/channel.h"
@@ -180,8 +181,8 @@ fw::Task<std::optional<std::string>> run_job_steps(QueuedDownload item, start::S
                                             static_cast<std::uint32_t>(pages->size()));
   // The chapter's "queued" row lands before the download writes its own.
   co_await std::move(writes_landed);
-  auto work = fw::io::run_on_io(download_on_io(std::move(manager), std::move(record),
-                                               std::move(*pages)));
+  auto work =
+      fw::io::run_on_io(download_on_io(std::move(manager), std::move(record), std::move(*pages)));
   abort->io = fw::io::IoAbort(work);
   auto outcome = co_await std::move(work).join();
   if (!outcome) co_return std::string(data::kBackgroundTaskFailed) + fw::display(outcome.error());
@@ -240,16 +241,32 @@ void schedule_flush(DownloadQueue& queue, fw::App& app) {
 
 }  // namespace
 
+namespace {
+
+// The reader hands its open chapter over with the group it shows.
+class ReaderDownloads final : public reader::ChapterDownloadQueue {
+ public:
+  bool enqueue_chapter_download(const reader::ChapterDownloadRequest& request,
+                                fw::App& app) override {
+    std::optional<std::string> group;
+    if (!request.group.empty()) group = request.group;
+    return enqueue_with_group(
+        app, ChapterKey{request.source_id, request.manga_id, request.chapter_id}, std::move(group));
+  }
+};
+
+}  // namespace
+
 void install_download_queue(fw::App& app) {
   auto state = vorl::use::Signal<DownloadQueueState>(DownloadQueueState{}, app);
   auto entity = app.new_entity<DownloadQueue>([&](fw::Context<DownloadQueue>& cx) {
-    DownloadQueue queue{.state = state,
-                        .writer = std::make_shared<StatusWriter>(app.background())};
+    DownloadQueue queue{.state = state, .writer = std::make_shared<StatusWriter>(app.background())};
     queue.self = cx.weak_entity();
     return queue;
   });
   app.set_global(GlobalQueue{entity});
   set_download_queue_state_signal(app, state);
+  reader::set_reader_download_queue(app, std::make_shared<ReaderDownloads>());
 }
 
 std::optional<fw::Entity<DownloadQueue>> global_queue(fw::App& app) {
@@ -301,8 +318,7 @@ void pump(DownloadQueue& queue, fw::App& app) {
     queue.queue.pop_front();
     auto abort = std::make_shared<JobAbortSlot>();
     auto task = app.foreground().spawn(run_download_job(
-        app.to_async(), queue.self, item, start::app_services(app), abort,
-        queue.writer->landed()));
+        app.to_async(), queue.self, item, start::app_services(app), abort, queue.writer->landed()));
     queue.current = RunningDownload{std::move(item), std::move(task), std::move(abort)};
   }
 
@@ -313,13 +329,13 @@ void pump(DownloadQueue& queue, fw::App& app) {
   std::uint64_t left = queue.queue.size() + (queue.current ? 1 : 0);
   if (left > 0) {
     std::uint64_t done = queue.progress ? queue.progress->done : 0;
-    float fraction = std::min(
-        1.0F, static_cast<float>(done) / static_cast<float>(done + left));
-    vorl::use::KeepRunningRequest request{
-        .kind = 1,
-        .progress = fraction,
-        .title = "Downloading chapters",
-        .detail = left == 1 ? std::string("1 chapter left") : fmt::format("{} chapters left", left)};
+    float fraction = std::min(1.0F, static_cast<float>(done) / static_cast<float>(done + left));
+    vorl::use::KeepRunningRequest request{.kind = 1,
+                                          .progress = fraction,
+                                          .title = "Downloading chapters",
+                                          .detail = left == 1
+                                                        ? std::string("1 chapter left")
+                                                        : fmt::format("{} chapters left", left)};
     if (queue.progress && queue.progress->handle.number() == vorl::use::current_keep_running()) {
       vorl::use::update_keep_running(queue.progress->handle, std::move(request));
     } else {
@@ -377,9 +393,8 @@ auto with_queue(fw::App& app, F&& f) {
       return Result{};
     }
   } else {
-    return queue->update(app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) {
-      return f(q, cx.app());
-    });
+    return queue->update(
+        app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) { return f(q, cx.app()); });
   }
 }
 
@@ -434,7 +449,8 @@ std::size_t download_unread_chapters(fw::App& app, const std::string& source_id,
   }
   resume_all_downloads(app, wanted);
   auto toast = vorl::components::toast_with_description_owned(
-      vorl::components::toast_titled_owned("", fmt::format("Downloading {} chapters", wanted.size())),
+      vorl::components::toast_titled_owned("",
+                                           fmt::format("Downloading {} chapters", wanted.size())),
       "Follow them in Downloads.");
   toast.icon = std::string("i-lucide-download");
   vorl::components::add_toast(std::move(toast), app);
@@ -480,9 +496,8 @@ fw::Task<void> await_end(fw::OneshotReceiver<bool> ended) {
 
 fw::Task<void> delete_download(fw::App& app, records::DownloadRecord record) {
   ChapterKey key{record.source_id.text, record.manga_id.text, record.chapter_id.text};
-  fw::Task<void> drained = with_queue(app, [&](DownloadQueue& q, fw::App& a) {
-    return remove(q, key, a);
-  });
+  fw::Task<void> drained =
+      with_queue(app, [&](DownloadQueue& q, fw::App& a) { return remove(q, key, a); });
   if (!drained.valid()) drained = drain_job(nullptr);
   fw::Task<void> landed = status_writes_landed(app);
   auto [sender, receiver] = fw::oneshot<bool>();

@@ -7,11 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <set>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "app/pages/testing/page_fixture.h"
+#include "app/reader/actions.h"
 #include "app/services/sync_notice.h"
 #include "app/services/testing/served_images.h"
 #include "framework/io/asio_bridge.h"
@@ -28,7 +29,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using records::DownloadStatus;
-
 
 std::string page_url(const std::string& chapter, int page) {
   return "https://img.example.org/" + chapter + "/p" + std::to_string(page);
@@ -120,9 +120,9 @@ class DownloadQueueTest : public ::testing::Test {
     std::vector<std::pair<std::string, std::string>> out;
     auto store = vorl::components::toast_store(t.app()).get_untracked(t.app());
     for (const auto& toast : store.toasts) {
-      out.emplace_back(toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
-                       toast.description ? vorl::components::toast_plain_text(*toast.description)
-                                         : "");
+      out.emplace_back(
+          toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+          toast.description ? vorl::components::toast_plain_text(*toast.description) : "");
     }
     return out;
   }
@@ -183,6 +183,25 @@ TEST_F(DownloadQueueTest, RepeatedAndLocalChaptersAreNotQueued) {
   writes_landed();
   EXPECT_EQ(row("c2"), before);
   EXPECT_EQ(state().queued, std::vector<ChapterKey>{key("c2")});
+  release("c1");
+  ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
+}
+
+TEST_F(DownloadQueueTest, TheReaderHandsItsOpenChapterToThisQueue) {
+  install();
+  save_series(2);
+  hold("c1");
+  const bool queued = t.update([&](fw::App& app) {
+    auto queue = reader::reader_download_queue(app);
+    return queue && queue->enqueue_chapter_download({"src", "m1", "c1", ""}, app);
+  });
+  EXPECT_TRUE(queued);
+  EXPECT_EQ(state().current, key("c1"));
+  const bool local = t.update([&](fw::App& app) {
+    return reader::reader_download_queue(app)->enqueue_chapter_download({"local", "m1", "c2", ""},
+                                                                        app);
+  });
+  EXPECT_FALSE(local);
   release("c1");
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
 }
@@ -351,8 +370,8 @@ TEST_F(DownloadQueueTest, WithoutADownloadsManagerJobsFailAndDeletesRefuse) {
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
   writes_landed();
   ASSERT_EQ(toasts().size(), 1u);
-  EXPECT_EQ(toasts()[0], std::pair(std::string(kDownloadFailedTitle),
-                                   std::string("no network in these tests")));
+  EXPECT_EQ(toasts()[0],
+            std::pair(std::string(kDownloadFailedTitle), std::string("no network in these tests")));
   auto record = *row("c1");
   EXPECT_EQ(record.status, DownloadStatus::Failed);
 
@@ -373,8 +392,8 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   complete.chapter_id = {"c3"};
   complete.status = DownloadStatus::Complete;
   std::size_t queued = t.update([&](fw::App& app) {
-    return download_unread_chapters(app, "src", "m1", {"c1", "c2", "c3", "c4", "c5"},
-                                    {"c1", "c5"}, {complete});
+    return download_unread_chapters(app, "src", "m1", {"c1", "c2", "c3", "c4", "c5"}, {"c1", "c5"},
+                                    {complete});
   });
   EXPECT_EQ(queued, 2u);
   EXPECT_EQ(state().current, key("c2"));
