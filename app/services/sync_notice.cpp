@@ -20,6 +20,13 @@ void set_sync_change_listener(fw::App& app, SyncListener which,
   (which == SyncListener::ListServer ? listeners.list_server : listeners.cubari) = std::move(heard);
 }
 
+void poke_list_server_sync(fw::App& app) {
+  const auto* listeners = app.try_global<SyncChangeListeners>();
+  if (listeners == nullptr || !listeners->list_server) return;
+  auto list_server = listeners->list_server;
+  list_server(app);
+}
+
 void notify_sync_of_change(fw::App& app) {
   const auto* listeners = app.try_global<SyncChangeListeners>();
   if (listeners == nullptr) return;

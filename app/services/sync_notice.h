@@ -16,6 +16,9 @@ enum class SyncListener { ListServer, Cubari };
 // Installs (or, with an empty function, removes) the listener of one sync.
 void set_sync_change_listener(fw::App& app, SyncListener which, std::function<void(fw::App&)> heard);
 
+// Tells the list-server sync alone (a Cubari run that brought changes in).
+void poke_list_server_sync(fw::App& app);
+
 // Tells the list-server sync, then the Cubari sync, that library data changed.
 void notify_sync_of_change(fw::App& app);
 

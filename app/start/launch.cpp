@@ -9,6 +9,7 @@
 
 #include "app/services/covers.h"
 #include "app/services/download_queue.h"
+#include "app/services/cubari_sync.h"
 #include "app/settings/appearance.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
@@ -51,6 +52,10 @@ void install_app_download_queue(fw::App& app, const LaunchContext&) {
   services::install_download_queue(app);
 }
 
+void install_app_cubari_sync(fw::App& app, const LaunchContext&) {
+  services::install_cubari_sync(app, true);
+}
+
 void install_app_connectivity(fw::App& app, const LaunchContext&) { install_connectivity(app); }
 
 // The installers of services that are not built yet stay empty until their work lands.
@@ -63,7 +68,7 @@ constexpr std::array<InstallStep, 16> kSteps{{
     {"download folder"},
     {"covers", &install_app_covers},
     {"download queue", &install_app_download_queue},
-    {"cubari sync"},
+    {"cubari sync", &install_app_cubari_sync},
     {"list-server sync"},
     {"update checker"},
     {"app update"},
