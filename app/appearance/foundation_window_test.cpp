@@ -15,9 +15,9 @@
 #include "base/images/png.h"
 #include "framework/element/div.h"
 #include "framework/platform/qt/scene_renderer.h"
-#include "framework/platform/qt/testing/reference_picture.h"
 #include "framework/platform/qt/testing/real_window_app.h"
-#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/platform/qt/testing/real_window_session.h"
+#include "framework/platform/qt/testing/reference_picture.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/data_display/avatar.h"
 #include "ui-library/components/icon.h"
@@ -77,14 +77,8 @@ std::size_t pictures_shown(const fw::Scene& scene) {
 }
 
 TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
-  if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
+  fw::testing::RealWindowSession session({});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
   auto started = fw::testing::start_real_window_app();
   ASSERT_TRUE(started.app);
   auto platform = started.platform;

@@ -15,7 +15,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/platform/qt/testing/real_window_app.h"
-#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/scroll_spring.h"
@@ -68,17 +68,8 @@ struct ListPage {
 };
 
 TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
-  if (::testing::UnitTest::GetInstance()->test_to_run_count() > 1) {
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  }
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
   auto started = fw::testing::start_real_window_app();
   ASSERT_TRUE(started.app);
   auto platform = started.platform;
@@ -129,7 +120,7 @@ TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   in_window([](fw::Window&, fw::App&) { return 0; });
   const float max = vorl::components::scroll_max(handle, 0);
   EXPECT_EQ(max, kListRows * kListRowHeight - 300);
-  const std::string& d = server.display();
+  const std::string& d = session.display();
 
   // One notch down settles somewhere below the top.
   ASSERT_TRUE(

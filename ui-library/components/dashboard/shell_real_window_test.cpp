@@ -22,9 +22,8 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/platform/qt/testing/child_process.h"
-#include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_app.h"
-#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/dashboard/group.h"
@@ -56,14 +55,13 @@ struct ShellWindowPage {
     group.child(fw::AnyElement(fw::div().flex_1().h_full().child(fw::text("Page"))));
     DashboardSearch search("search", **input);
     group.child(fw::AnyElement(std::move(search)));
-    return fw::AnyElement(fw::div().relative().size_full().bg(fw::rgb(0xffffff)).child(
-        fw::AnyElement(std::move(group))));
+    return fw::AnyElement(fw::div()
+                              .relative()
+                              .size_full()
+                              .bg(fw::rgb(0xffffff))
+                              .child(fw::AnyElement(std::move(group))));
   }
 };
-
-bool shell_needs_own_process() {
-  return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1;
-}
 
 std::string read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path);
@@ -73,24 +71,8 @@ std::string read_whole_file(const std::filesystem::path& path) {
 }
 
 TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
-  if (shell_needs_own_process())
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
-  }
-  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
-    GTEST_SKIP() << "no AT-SPI bus launcher (install Debian's at-spi2-core to run this test)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
-  ::unsetenv("AT_SPI_BUS_ADDRESS");
-  fw::testing::PrivateBus bus(fw::testing::BusServices::Session);
-  if (bus.address().empty()) GTEST_SKIP() << "no D-Bus daemon could be started (dbus-daemon)";
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
 
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("velpra-shell-" + std::to_string(::getpid()));
@@ -108,14 +90,14 @@ TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
     register_text_input_bindings(a);
   });
   auto opened = started.app->update([&](fw::App& a) {
-    return fw::open_window(a,
-                           {.title = "velpra-shell",
-                            .bounds = fw::Bounds{{0, 0}, {1280, 800}},
-                            .decorations = fw::WindowDecorations::Server},
-                           [storage, input](fw::Window&, fw::App& a) {
-                             return fw::AnyView(
-                                 a.new_entity<ShellWindowPage>(ShellWindowPage{storage, input}));
-                           });
+    return fw::open_window(
+        a,
+        {.title = "velpra-shell",
+         .bounds = fw::Bounds{{0, 0}, {1280, 800}},
+         .decorations = fw::WindowDecorations::Server},
+        [storage, input](fw::Window&, fw::App& a) {
+          return fw::AnyView(a.new_entity<ShellWindowPage>(ShellWindowPage{storage, input}));
+        });
   });
   ASSERT_TRUE(opened);
   const fw::WindowHandle window = *opened;
@@ -128,7 +110,7 @@ TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
   ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, window) >= 2; }));
   fw::update_window(*started.app, window,
                     [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
-  const std::string& d = server.display();
+  const std::string& d = session.display();
   ASSERT_TRUE(fw::testing::xdotool(d, "search --sync --name velpra-shell windowfocus %1"));
 
   const fw::ElementId dialog = fw::child_id("search", "modal");
@@ -145,8 +127,7 @@ TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
   ASSERT_TRUE(fw::testing::xdotool(d, "type --delay 30 lib"));
   EXPECT_TRUE(run_until([&] { return typed() == "lib"; })) << typed();
 
-  const std::string python =
-      access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   auto seen = [&](const std::string& name, const char* wait) -> std::optional<std::string> {
     fw::testing::ChildProcess script;
     if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, wait}))
@@ -171,9 +152,8 @@ TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
   const auto column_width = [&] {
     return fw::testing::drawn_bounds(*started.app, window, "main")->size.width;
   };
-  ASSERT_TRUE(run_until([&] {
-    return fw::testing::drawn_bounds(*started.app, window, hit_area).has_value();
-  }));
+  ASSERT_TRUE(run_until(
+      [&] { return fw::testing::drawn_bounds(*started.app, window, hit_area).has_value(); }));
   EXPECT_FLOAT_EQ(column_width(), 192);
   if (screen_reader) {
     const auto handle = seen("Resize sidebar", "10");
@@ -197,8 +177,9 @@ TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
   EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is written during the drag";
   ASSERT_TRUE(fw::testing::xdotool(d, "mouseup 1"));
   EXPECT_TRUE(run_until([&] { return std::filesystem::exists(file); }));
-  EXPECT_EQ(read_whole_file(file),
-            "{\n  \"dashboard-sidebar-main\": {\n    \"size\": 20.0,\n    \"collapsed\": false\n  }\n}");
+  EXPECT_EQ(
+      read_whole_file(file),
+      "{\n  \"dashboard-sidebar-main\": {\n    \"size\": 20.0,\n    \"collapsed\": false\n  }\n}");
 
   tick = {};
   started.app->update([&](fw::App& a) { fw::remove_window(a, window); });

@@ -18,9 +18,8 @@
 
 #include "framework/element/div.h"
 #include "framework/platform/qt/testing/child_process.h"
-#include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_app.h"
-#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/action/breadcrumb.h"
 #include "ui-library/components/forms/checkbox.h"
@@ -107,8 +106,6 @@ struct ControlsPage {
   }
 };
 
-bool needs_own_process() { return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1; }
-
 struct RealControls {
   fw::testing::RealWindowApp started;
   std::optional<fw::WindowHandle> window;
@@ -160,16 +157,8 @@ fw::Point centre(const fw::Bounds& b) {
 }
 
 TEST(FormControlsRealWindow, TabSpaceArrowsAMouseDragAndASidebarLink) {
-  if (needs_own_process())
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
   RealControls p;
   p.open();
   ASSERT_TRUE(p.started.app);
@@ -177,7 +166,7 @@ TEST(FormControlsRealWindow, TabSpaceArrowsAMouseDragAndASidebarLink) {
   ASSERT_TRUE(p.run_until([&] { return p.frames() >= 1; }));
   fw::update_window(*p.started.app, *p.window,
                     [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
-  const std::string& d = server.display();
+  const std::string& d = session.display();
   ASSERT_TRUE(xdotool(d, "search --sync --name velpra-controls windowfocus %1"));
 
   // The menu's two links come first in the tab order; then the controls.
@@ -223,21 +212,8 @@ TEST(FormControlsRealWindow, TabSpaceArrowsAMouseDragAndASidebarLink) {
 }
 
 TEST(FormControlsRealWindow, ScreenReaderSeesValuesStatesAndTheBreadcrumbSection) {
-  if (needs_own_process())
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
-    GTEST_SKIP() << "no AT-SPI bus launcher (install Debian's at-spi2-core to run this test)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
-  ::unsetenv("AT_SPI_BUS_ADDRESS");
-  fw::testing::PrivateBus bus(fw::testing::BusServices::Session);
-  if (bus.address().empty()) GTEST_SKIP() << "no D-Bus daemon could be started (dbus-daemon)";
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+  fw::testing::RealWindowSession session({.screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
 
   RealControls p;
   p.open();

@@ -17,9 +17,8 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/platform/qt/testing/child_process.h"
-#include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_app.h"
-#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/focus.h"
@@ -48,7 +47,7 @@ struct PalettePage {
       item.label = label;
       item.value = label;
       item.on_select = [ran = ran, weak = cx.weak_entity()](const std::string& v, fw::Window&,
-                                                             fw::App& app) {
+                                                            fw::App& app) {
         ran->value = v;
         (void)weak.update(app, [](PalettePage&, fw::Context<PalettePage>& c) { c.notify(); });
       };
@@ -70,34 +69,17 @@ struct PalettePage {
                                       .role(fw::accessibility::Role::Label)
                                       .accessible_name(status)
                                       .child(fw::text(status))))
-            .child(fw::AnyElement(fw::div().h(fw::px(300)).flex().flex_col().child(
-                fw::AnyElement(std::move(palette))))));
+            .child(fw::AnyElement(fw::div()
+                                      .h(fw::px(300))
+                                      .flex()
+                                      .flex_col()
+                                      .child(fw::AnyElement(std::move(palette))))));
   }
 };
 
-bool palette_needs_own_process() {
-  return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1;
-}
-
 TEST(CommandPaletteRealWindow, TypingFiltersDownAndEnterRunAndAScreenReaderSeesTheOptions) {
-  if (palette_needs_own_process())
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
-  }
-  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
-    GTEST_SKIP() << "no AT-SPI bus launcher (install Debian's at-spi2-core to run this test)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
-  ::unsetenv("AT_SPI_BUS_ADDRESS");
-  fw::testing::PrivateBus bus(fw::testing::BusServices::Session);
-  if (bus.address().empty()) GTEST_SKIP() << "no D-Bus daemon could be started (dbus-daemon)";
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
 
   fw::testing::RealWindowApp started = fw::testing::start_real_window_app();
   ASSERT_TRUE(started.app);
@@ -128,7 +110,7 @@ TEST(CommandPaletteRealWindow, TypingFiltersDownAndEnterRunAndAScreenReaderSeesT
   ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, *window) >= 2; }));
   fw::update_window(*started.app, *window,
                     [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
-  const std::string& d = server.display();
+  const std::string& d = session.display();
   ASSERT_TRUE(fw::testing::xdotool(d, "search --sync --name velpra-palette windowfocus %1"));
 
   // The field has the focus from the first frame: typing filters.
@@ -138,8 +120,7 @@ TEST(CommandPaletteRealWindow, TypingFiltersDownAndEnterRunAndAScreenReaderSeesT
                                       format_element_id(fw::ElementId("real-palette"), "item", 1));
   })) << "only one row is left";
 
-  const std::string python =
-      access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   // Role and name of the node named `name`, none when it does not show within `wait` seconds.
   auto seen = [&](const std::string& name, const char* wait) -> std::optional<std::string> {
     fw::testing::ChildProcess script;

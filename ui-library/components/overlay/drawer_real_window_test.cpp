@@ -15,7 +15,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/platform/qt/testing/real_window_app.h"
-#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/overlay/drawer.h"
 #include "ui-library/theme/design.h"
@@ -35,21 +35,9 @@ struct DrawerWindowPage {
   }
 };
 
-bool drawer_needs_own_process() {
-  return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1;
-}
-
 TEST(DrawerRealWindow, AQuickDragOfTheHandleClosesTheDrawer) {
-  if (drawer_needs_own_process())
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
+  fw::testing::RealWindowSession session({.xdotool = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
   fw::testing::RealWindowApp started = fw::testing::start_real_window_app();
   ASSERT_TRUE(started.app);
   started.app->update([](fw::App& a) { theme::apply_theme(a); });
@@ -74,13 +62,14 @@ TEST(DrawerRealWindow, AQuickDragOfTheHandleClosesTheDrawer) {
   const fw::ElementId panel = fw::child_id("real-drawer", "content");
   const fw::ElementId strip = fw::child_id("real-drawer", "handle-strip");
   auto dialog_shown = [&] {
-    auto found = fw::update_window(*started.app, window, [](fw::Window& w, fw::PlatformWindow&,
-                                                            fw::App&) {
-      for (const auto& n : w.accessibility_tree().nodes) {
-        if (n.role == fw::accessibility::Role::Dialog && n.name == "Reading settings") return true;
-      }
-      return false;
-    });
+    auto found =
+        fw::update_window(*started.app, window, [](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+          for (const auto& n : w.accessibility_tree().nodes) {
+            if (n.role == fw::accessibility::Role::Dialog && n.name == "Reading settings")
+              return true;
+          }
+          return false;
+        });
     return found && *found;
   };
   ASSERT_TRUE(run_until([&] {
@@ -92,7 +81,7 @@ TEST(DrawerRealWindow, AQuickDragOfTheHandleClosesTheDrawer) {
   const fw::Bounds b = *fw::testing::drawn_bounds(*started.app, window, strip);
   const int x = static_cast<int>(b.origin.x + b.size.width / 2);
   const int y = static_cast<int>(b.origin.y + b.size.height / 2);
-  const std::string& d = server.display();
+  const std::string& d = session.display();
   ASSERT_TRUE(fw::testing::xdotool(d, "search --sync --name velpra-drawer windowfocus %1"));
   const std::uint64_t before = fw::testing::frames_drawn(*started.app, window);
   ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-drawer mousemove --window %1 " +
@@ -100,7 +89,8 @@ TEST(DrawerRealWindow, AQuickDragOfTheHandleClosesTheDrawer) {
                                           " mousedown 1"));
   // The press is heard and the frame that follows the drag is drawn; then a fast pull down.
   ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, window) > before; }));
-  ASSERT_TRUE(fw::testing::xdotool(d, "mousemove_relative 0 150 mousemove_relative 0 150 mouseup 1"));
+  ASSERT_TRUE(
+      fw::testing::xdotool(d, "mousemove_relative 0 150 mousemove_relative 0 150 mouseup 1"));
   EXPECT_TRUE(run_until([&] {
     return !fw::testing::drawn_bounds(*started.app, window, panel).has_value() && !dialog_shown();
   }));

@@ -17,9 +17,8 @@
 
 #include "framework/element/div.h"
 #include "framework/platform/qt/testing/child_process.h"
-#include "framework/platform/qt/testing/private_bus.h"
 #include "framework/platform/qt/testing/real_window_app.h"
-#include "framework/platform/qt/testing/xvfb.h"
+#include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/theme/design.h"
@@ -37,10 +36,6 @@ struct ToasterWindowPage {
   }
 };
 
-bool toaster_needs_own_process() {
-  return ::testing::UnitTest::GetInstance()->test_to_run_count() > 1;
-}
-
 // Screen extents "x y w h" as four numbers.
 struct ToasterSeenBox {
   int x = 0, y = 0, w = 0, h = 0;
@@ -50,24 +45,8 @@ struct ToasterSeenBox {
 };
 
 TEST(ToasterRealWindow, HoverHoldsATimedToastAndLeavingLetsItGo) {
-  if (toaster_needs_own_process())
-    GTEST_SKIP() << "the test needs a process of its own (ctest gives each test one)";
-  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "xdotool is missing (install Debian's xdotool to run this test)";
-  }
-  if (access("/usr/libexec/at-spi-bus-launcher", X_OK) != 0) {
-    GTEST_SKIP() << "no AT-SPI bus launcher (install Debian's at-spi2-core to run this test)";
-  }
-  fw::testing::Xvfb server;
-  if (server.display().empty()) {
-    GTEST_SKIP() << "no X server could be started (install Debian's xvfb to run this test)";
-  }
-  ::setenv("DISPLAY", server.display().c_str(), 1);
-  ::unsetenv("AT_SPI_BUS_ADDRESS");
-  fw::testing::PrivateBus bus(fw::testing::BusServices::Session);
-  if (bus.address().empty()) GTEST_SKIP() << "no D-Bus daemon could be started (dbus-daemon)";
-  ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.address().c_str(), 1);
-  ::setenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1", 1);
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
 
   fw::testing::RealWindowApp started = fw::testing::start_real_window_app();
   ASSERT_TRUE(started.app);
@@ -94,7 +73,7 @@ TEST(ToasterRealWindow, HoverHoldsATimedToastAndLeavingLetsItGo) {
   ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, window) >= 1; }));
   fw::update_window(*started.app, window,
                     [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
-  const std::string& d = server.display();
+  const std::string& d = session.display();
   ASSERT_TRUE(fw::testing::xdotool(d, "search --sync --name velpra-toaster windowfocus %1"));
   ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-toaster mousemove --window %1 10 10"));
 
