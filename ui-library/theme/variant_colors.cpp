@@ -133,4 +133,42 @@ VariantColors resolve_variant_colors(const ResolvedTheme& theme, SemanticColor c
   return neutral_colors(variant, theme);
 }
 
+InteractiveColors resolve_interactive_colors(const ResolvedTheme& theme, SemanticColor color,
+                                             ColorVariant variant) {
+  const Hsla ring = fw::with_alpha(theme.surface_inverse, theme.surface_inverse.a * 0.25f);
+  if (color == ColorRole::Neutral && variant == ColorVariant::Outline) {
+    return {theme.surface,        theme.text_body,
+            theme.line_strong,    theme.surface_raised,
+            theme.text_strong,    theme.line_strong,
+            theme.surface_raised, theme.text_strong,
+            theme.line_strong,    ring};
+  }
+  if (color == ColorRole::Neutral && variant == ColorVariant::Ghost) {
+    const Hsla clear = fw::with_alpha(theme.text_strong, 0);
+    return {clear,
+            theme.text_body,
+            clear,
+            theme.surface_raised,
+            theme.text_strong,
+            clear,
+            theme.surface_raised,
+            theme.text_strong,
+            clear,
+            ring};
+  }
+  // Other pairs follow the buttons' colours: pressed looks like hovered.
+  const VariantColors v = resolve_variant_colors(theme, color, variant);
+  const Hsla border = v.ring.value_or(fw::with_alpha(v.background, 0));
+  return {v.background,
+          v.foreground,
+          border,
+          v.hover_background,
+          v.hover_foreground,
+          border,
+          v.hover_background,
+          v.hover_foreground,
+          border,
+          ring};
+}
+
 }  // namespace vorl::theme

@@ -46,4 +46,17 @@ std::optional<ColorVariant> parse_color_variant(std::string_view name);
 VariantColors resolve_variant_colors(const ResolvedTheme& theme, SemanticColor color,
                                      ColorVariant variant);
 
+// The ten colours of an interactive control (rest, hover, pressed, and the focus ring). Neutral
+// outline and ghost have their own; other pairs follow `resolve_variant_colors`, pressed drawn as
+// hovered.
+struct InteractiveColors {
+  Hsla background, text, border;
+  Hsla hover_background, hover_text, hover_border;
+  Hsla pressed_background, pressed_text, pressed_border;
+  Hsla focus_ring;
+  friend bool operator==(const InteractiveColors&, const InteractiveColors&) = default;
+};
+InteractiveColors resolve_interactive_colors(const ResolvedTheme& theme, SemanticColor color,
+                                             ColorVariant variant);
+
 }  // namespace vorl::theme

@@ -18,13 +18,13 @@ namespace {
 
 // On this platform every command-key name is the Control key.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 22> kSearchKeyLabels = {{
-    {"alt", "Alt"},           {"win", "\u229E"},        {"tab", "\u21E5"},
-    {"end", "\u2198"},        {"meta", "Ctrl"},         {"ctrl", "Ctrl"},
-    {"home", "\u2196"},       {"shift", "\u21E7"},      {"enter", "\u21B5"},
-    {"option", "\u2325"},     {"delete", "\u2326"},     {"escape", "Esc"},
-    {"pageup", "\u21DE"},     {"command", "Ctrl"},      {"control", "\u2303"},
-    {"arrowup", "\u2191"},    {"capslock", "\u21EA"},   {"pagedown", "\u21DF"},
-    {"backspace", "\u232B"},  {"arrowdown", "\u2193"},  {"arrowleft", "\u2190"},
+    {"alt", "Alt"},           {"win", "\u229E"},       {"tab", "\u21E5"},
+    {"end", "\u2198"},        {"meta", "Ctrl"},        {"ctrl", "Ctrl"},
+    {"home", "\u2196"},       {"shift", "\u21E7"},     {"enter", "\u21B5"},
+    {"option", "\u2325"},     {"delete", "\u2326"},    {"escape", "Esc"},
+    {"pageup", "\u21DE"},     {"command", "Ctrl"},     {"control", "\u2303"},
+    {"arrowup", "\u2191"},    {"capslock", "\u21EA"},  {"pagedown", "\u21DF"},
+    {"backspace", "\u232B"},  {"arrowdown", "\u2193"}, {"arrowleft", "\u2190"},
     {"arrowright", "\u2192"},
 }};
 
@@ -34,11 +34,6 @@ std::string search_key_upper(std::string_view text) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
   return out;
-}
-
-fw::Hsla search_key_alpha(fw::Hsla c, float a) {
-  c.a = a;
-  return c;
 }
 
 }  // namespace
@@ -77,30 +72,6 @@ fw::AnyElement search_shortcut_key_box(std::string_view key, const theme::Resolv
   return fw::AnyElement(std::move(box));
 }
 
-InteractiveColors resolve_interactive_colors(const theme::ResolvedTheme& theme,
-                                             theme::ColorRole color, theme::ColorVariant variant) {
-  const fw::Hsla ring = search_key_alpha(theme.surface_inverse, theme.surface_inverse.a * 0.25f);
-  if (color == theme::ColorRole::Neutral && variant == theme::ColorVariant::Outline) {
-    return {theme.surface,        theme.text_body,   theme.line_strong,
-            theme.surface_raised, theme.text_strong, theme.line_strong,
-            theme.surface_raised, theme.text_strong, theme.line_strong,
-            ring};
-  }
-  if (color == theme::ColorRole::Neutral && variant == theme::ColorVariant::Ghost) {
-    const fw::Hsla clear = search_key_alpha(theme.text_strong, 0);
-    return {clear,          theme.text_body,   clear,
-            theme.surface_raised, theme.text_strong, clear,
-            theme.surface_raised, theme.text_strong, clear,
-            ring};
-  }
-  // Other pairs follow the buttons' colours: pressed looks like hovered.
-  const theme::VariantColors v = theme::resolve_variant_colors(theme, color, variant);
-  const fw::Hsla border = v.ring.value_or(search_key_alpha(v.background, 0));
-  return {v.background,       v.foreground,       border, v.hover_background, v.hover_foreground,
-          border,             v.hover_background, v.hover_foreground,         border,
-          ring};
-}
-
 SearchButtonPressedLook search_button_pressed_look(fw::Hsla pressed_background,
                                                    std::uint8_t interaction_style, bool dark) {
   SearchButtonPressedLook look{.background = pressed_background};
@@ -119,8 +90,7 @@ SearchButtonPressedLook search_button_pressed_look(fw::Hsla pressed_background,
         const bool black_strong = interaction_style == 2 && !dark;
         fw::Hsla overlay = dark ? fw::Hsla{0, 0, 1, 1} : fw::Hsla{0, 0, 0, 1};
         overlay.a = pressed_background.a;
-        look.background =
-            theme::mix_hsla(pressed_background, overlay, black_strong ? 0.12f : 0.1f);
+        look.background = theme::mix_hsla(pressed_background, overlay, black_strong ? 0.12f : 0.1f);
       }
       break;
     default:
@@ -167,7 +137,8 @@ fw::AnyElement DashboardSearchButton::render(fw::Window& window, fw::App& app) &
 
   const theme::ColorVariant shown_variant =
       variant.value_or(collapsed ? theme::ColorVariant::Ghost : theme::ColorVariant::Outline);
-  const InteractiveColors colors = resolve_interactive_colors(t, color, shown_variant);
+  const theme::InteractiveColors colors =
+      theme::resolve_interactive_colors(t, color, shown_variant);
   const SearchButtonMetrics m = search_button_metrics(size);
   const bool hints =
       !collapsed && context.viewport_width >= kDashboardWideWidth && !shortcut_keys.empty();
@@ -235,9 +206,12 @@ fw::AnyElement DashboardSearchButton::render(fw::Window& window, fw::App& app) &
     root.child(fw::AnyElement(Icon(*icon).size(m.icon).color(colors.text)));
   }
   if (!collapsed) {
-    root.child(fw::AnyElement(
-        fw::div().id(fw::child_id(id, "label")).min_w(fw::px(0)).overflow_hidden().truncate().child(
-            fw::AnyElement(fw::text(text)))));
+    root.child(fw::AnyElement(fw::div()
+                                  .id(fw::child_id(id, "label"))
+                                  .min_w(fw::px(0))
+                                  .overflow_hidden()
+                                  .truncate()
+                                  .child(fw::AnyElement(fw::text(text)))));
   }
   if (hints) {
     fw::Div row = fw::div().id(fw::child_id(id, "keys"));

@@ -41,17 +41,6 @@ std::string search_shortcut_text(std::span<const std::string> keys);
 // One key box of the hint row: the key's label, upper-cased, in a 20 px box.
 fw::AnyElement search_shortcut_key_box(std::string_view key, const theme::ResolvedTheme& theme);
 
-// The ten colours of an interactive control for a colour and variant.
-struct InteractiveColors {
-  fw::Hsla background, text, border;
-  fw::Hsla hover_background, hover_text, hover_border;
-  fw::Hsla pressed_background, pressed_text, pressed_border;
-  fw::Hsla focus_ring;
-  friend bool operator==(const InteractiveColors&, const InteractiveColors&) = default;
-};
-InteractiveColors resolve_interactive_colors(const theme::ResolvedTheme& theme,
-                                             theme::ColorRole color, theme::ColorVariant variant);
-
 // How a pressed search button looks for an interaction style (0 to 3; the theme gives 0 when
 // clickable things show the pointing hand and 1 otherwise).
 struct SearchButtonPressedLook {
@@ -74,7 +63,7 @@ struct DashboardSearchButton {
   std::vector<std::string> shortcut_keys;
   fw::ElementId id = "search";
   std::optional<std::string> icon;
-  std::optional<std::string> label;      // none: "Search…" in the current locale
+  std::optional<std::string> label;             // none: "Search…" in the current locale
   std::shared_ptr<const ButtonClick> on_click;  // replaces toggling the group's flag
   bool collapsed = false;
   bool tooltip = false;  // collapsed only: the label as a hover tooltip

@@ -24,11 +24,19 @@ TEST(SearchButtonKeys, DisplayNamesAndTheAccessibleShortcut) {
     const char* name;
     const char* label;
   } cases[] = {
-      {"meta", "Ctrl"},        {"ctrl", "Ctrl"},     {"command", "Ctrl"},  {"Shift", "\u21E7"},
-      {"P", "P"},              {"k", "K"},           {"esc", "ESC"},       {"escape", "Esc"},
-      {"f1", "F1"},            {"ArrowRight", "\u2192"},  // 10 bytes: looked up
-      {"arrowrightx", "ARROWRIGHTX"},                       // 11 bytes: never looked up
-      {"del", "DEL"},          {"", ""},
+      {"meta", "Ctrl"},
+      {"ctrl", "Ctrl"},
+      {"command", "Ctrl"},
+      {"Shift", "\u21E7"},
+      {"P", "P"},
+      {"k", "K"},
+      {"esc", "ESC"},
+      {"escape", "Esc"},
+      {"f1", "F1"},
+      {"ArrowRight", "\u2192"},        // 10 bytes: looked up
+      {"arrowrightx", "ARROWRIGHTX"},  // 11 bytes: never looked up
+      {"del", "DEL"},
+      {"", ""},
   };
   for (const Case& c : cases) EXPECT_EQ(key_display_name(c.name), c.label) << c.name;
 
@@ -55,7 +63,8 @@ TEST(SearchButtonLook, PressedLooksByInteractionStyle) {
     std::uint8_t style;
     bool dark;
     float lightness;
-  } cases[] = {{2, false, 0.5f * 0.88f}, {3, false, 0.5f * 0.9f}, {2, true, 0.55f}, {3, true, 0.55f}};
+  } cases[] = {
+      {2, false, 0.5f * 0.88f}, {3, false, 0.5f * 0.9f}, {2, true, 0.55f}, {3, true, 0.55f}};
   for (const Case& c : cases) {
     const SearchButtonPressedLook look = search_button_pressed_look(grey, c.style, c.dark);
     EXPECT_FLOAT_EQ(look.opacity, 1);
@@ -69,16 +78,16 @@ TEST(SearchButtonLook, PressedLooksByInteractionStyle) {
 
 TEST(SearchButtonLook, NeutralOutlineAndGhostColours) {
   const theme::ResolvedTheme t = theme::resolve_theme(theme::default_theme(), false);
-  const InteractiveColors outline =
-      resolve_interactive_colors(t, theme::ColorRole::Neutral, theme::ColorVariant::Outline);
+  const theme::InteractiveColors outline =
+      theme::resolve_interactive_colors(t, theme::ColorRole::Neutral, theme::ColorVariant::Outline);
   EXPECT_EQ(outline.background, t.surface);
   EXPECT_EQ(outline.text, t.text_body);
   EXPECT_EQ(outline.border, t.line_strong);
   EXPECT_EQ(outline.hover_background, t.surface_raised);
   EXPECT_EQ(outline.pressed_text, t.text_strong);
   EXPECT_FLOAT_EQ(outline.focus_ring.a, t.surface_inverse.a * 0.25f);
-  const InteractiveColors ghost =
-      resolve_interactive_colors(t, theme::ColorRole::Neutral, theme::ColorVariant::Ghost);
+  const theme::InteractiveColors ghost =
+      theme::resolve_interactive_colors(t, theme::ColorRole::Neutral, theme::ColorVariant::Ghost);
   EXPECT_FLOAT_EQ(ghost.background.a, 0);
   EXPECT_FLOAT_EQ(ghost.hover_border.a, 0);
   EXPECT_EQ(ghost.hover_background, t.surface_raised);
