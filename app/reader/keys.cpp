@@ -42,9 +42,10 @@ void set_zoom(Reader& reader, float zoom, fw::Context<Reader>& cx) {
 bool window_fullscreen(fw::Window& window, fw::App& app) {
   const auto handle = fw::window_handle_of(app, window);
   if (!handle) return false;
-  auto mode = fw::update_window(app, *handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) {
-    return native.mode() == fw::WindowMode::Fullscreen;
-  });
+  auto mode =
+      fw::update_window(app, *handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) {
+        return native.mode() == fw::WindowMode::Fullscreen;
+      });
   return mode && *mode;
 }
 
@@ -53,7 +54,8 @@ void toggle_window_fullscreen(fw::Window& window, fw::App& app) {
   if (!handle) return;
   app.defer([handle = *handle](fw::App& app) {
     static_cast<void>(fw::update_window(
-        app, handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) { native.toggle_fullscreen(); }));
+        app, handle,
+        [](fw::Window&, fw::PlatformWindow& native, fw::App&) { native.toggle_fullscreen(); }));
   });
 }
 
@@ -64,9 +66,9 @@ void scroll_stage_by(Reader& reader, float delta, fw::Window& window, fw::Contex
 
 void hold_scroll(Reader& reader, float direction, const ReaderSettings& settings,
                  fw::Window& window, fw::Context<Reader>& cx) {
-  vorl::components::spring_scroll_held(window, cx, reader.scroll, kKeysVertical, direction,
-                                       static_cast<float>(settings.scroll_step) * kHeldScrollPerStep,
-                                       cx.entity_id());
+  vorl::components::spring_scroll_held(
+      window, cx, reader.scroll, kKeysVertical, direction,
+      static_cast<float>(settings.scroll_step) * kHeldScrollPerStep, cx.entity_id());
 }
 
 float position_of(const Reader& reader, fw::App& app) {
@@ -116,16 +118,25 @@ std::uint16_t stepped_auto_scroll_speed(std::uint16_t speed, int direction) {
   return static_cast<std::uint16_t>(std::clamp(rounded, 20.0, 1500.0));
 }
 
-bool single_character_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& event,
-                          fw::Window& window, fw::Context<Reader>& cx) {
-  const ReaderSettings settings = reader.settings.get_untracked(cx);
+// "+" (or "="), "-" and "0" zoom with or without a modifier held.
+bool zoom_key(Reader& reader, const std::string& key, fw::Context<Reader>& cx) {
   if (key == "+" || key == "=") {
     step_zoom(reader, 1, cx);
   } else if (key == "-") {
     step_zoom(reader, -1, cx);
   } else if (key == "0") {
     set_zoom(reader, 1.0f, cx);
-  } else if (key == "?") {
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool single_character_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& event,
+                          fw::Window& window, fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  if (zoom_key(reader, key, cx)) return true;
+  if (key == "?") {
     reader.shortcuts_open.set(true, cx);
   } else if (key == "[") {
     if (reader.open && reader.open->chapter_index > 0)
@@ -150,8 +161,8 @@ bool single_character_key(Reader& reader, const std::string& key, const fw::KeyD
   } else if (key == "g") {
     reader.overview_open.set(true, cx);
     const float width = reader.viewport.viewport_size.width;
-    const auto per_row = static_cast<std::size_t>(
-        std::max(2.0f, std::floor((width - 32.0f) / 148.0f)));
+    const auto per_row =
+        static_cast<std::size_t>(std::max(2.0f, std::floor((width - 32.0f) / 148.0f)));
     reader.overview_scroll.scroll_to_item(reader.current_page / per_row);
     schedule_page_loads(reader, cx);
   } else if (key == "h") {
@@ -225,7 +236,8 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
     }
     const float direction = (key == "right") == forward_right ? 1.0f : -1.0f;
     if (!held) {
-      scroll_stage_by(reader, direction * kPageScrollFraction * reader.viewport.viewport_size.height,
+      scroll_stage_by(reader,
+                      direction * kPageScrollFraction * reader.viewport.viewport_size.height,
                       window, cx);
     }
     hold_scroll(reader, direction, settings, window, cx);
@@ -239,8 +251,8 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
   }
   if (key == "end") {
     if (reader.open && reader.open->page_list && !reader.open->page_list->pages.empty()) {
-      go_to_page(reader,
-                 static_cast<std::uint32_t>(reader.open->page_list->pages.size() - 1), window, cx);
+      go_to_page(reader, static_cast<std::uint32_t>(reader.open->page_list->pages.size() - 1),
+                 window, cx);
     }
     return true;
   }
@@ -306,18 +318,7 @@ bool handle_reader_key(Reader& reader, const fw::KeyDownEvent& event, fw::Window
   if (any_overlay_open(reader, cx)) return false;
   const fw::Modifiers& mods = event.keystroke.modifiers;
   const std::string key = table_key(event.keystroke);
-  if (mods.control || mods.alt || mods.platform) {
-    if (key == "+" || key == "=") {
-      step_zoom(reader, 1, cx);
-    } else if (key == "-") {
-      step_zoom(reader, -1, cx);
-    } else if (key == "0") {
-      set_zoom(reader, 1.0f, cx);
-    } else {
-      return false;
-    }
-    return true;
-  }
+  if (mods.control || mods.alt || mods.platform) return zoom_key(reader, key, cx);
   if (reader.hide_everything) {
     if (key != "h") return false;
     reader.hide_everything = false;
