@@ -484,6 +484,42 @@ void set_add_earlier(TamselSync& sync, bool on, fw::App& app) {
   sync_now(sync, app);
 }
 
+std::string tamsel_status_line(const TamselStatus& status, const settings::TamselPrefs& prefs,
+                               std::string_view age) {
+  switch (status.state.activity) {
+    case TamselActivity::Connecting: return "Connecting\u2026";
+    case TamselActivity::Syncing: return "Syncing\u2026";
+    case TamselActivity::Failed: return status.state.text;
+    case TamselActivity::Expired:
+      return "Tamsel no longer accepts the token. Connect with a new one to keep syncing.";
+    case TamselActivity::Idle: break;
+  }
+  if (status.linked) {
+    if (std::none_of(status.lists.begin(), status.lists.end(), tamsel_list_qualifies)) {
+      return "None of your lists takes MyAnimeList manga. Make one in Tamsel, then connect again.";
+    }
+    if (!prefs.list) return "Choose the list to keep your manga on.";
+    if (!status.last) return "Connected.";
+  } else if (!status.last) {
+    return "Create a token in Tamsel's Settings > API Tokens that allows " +
+           std::string(tamsel::kTokenScopes) + ".";
+  }
+  const TamselReport& report = *status.last;
+  std::string parts;
+  if (report.added != 0) parts = std::to_string(report.added) + " added";
+  if (report.updated != 0) {
+    if (!parts.empty()) parts += ", ";
+    parts += std::to_string(report.updated) + " updated";
+  }
+  std::string line = parts.empty() ? "Up to date, " + std::string(age) + "."
+                                   : "Synced " + std::string(age) + ": " + parts + ".";
+  if (report.not_found != 0) {
+    line += " " + std::to_string(report.not_found) + " series not found on MyAnimeList.";
+  }
+  if (report.more) line += " More follows in a minute.";
+  return line;
+}
+
 std::optional<std::uint64_t> parse_list_choice(std::string_view value) {
   if (!value.empty() && value.front() == '+') value.remove_prefix(1);
   if (value.empty()) return std::nullopt;

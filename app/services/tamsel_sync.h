@@ -20,6 +20,7 @@
 #include "framework/app/app.h"
 #include "framework/async/task.h"
 #include "src/payloads/list_server.h"
+#include "src/settings/prefs.h"
 #include "src/tamsel/error.h"
 #include "src/tamsel/sync_pass.h"
 #include "ui-library/use/signal.h"
@@ -137,6 +138,10 @@ void tamsel_disconnect(fw::App& app);
 // `value` is the list select's option value: an unsigned decimal id, else ignored.
 void tamsel_choose_list(fw::App& app, std::string_view value);
 void tamsel_set_add_earlier(fw::App& app, bool on);
+
+// The settings page's status line; `age` is the page's age text of the report's time.
+std::string tamsel_status_line(const TamselStatus& status, const settings::TamselPrefs& prefs,
+                               std::string_view age);
 
 // The read of a list select's value: an optional "+" then digits, within 64 bits.
 std::optional<std::uint64_t> parse_list_choice(std::string_view value);

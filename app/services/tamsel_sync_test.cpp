@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -42,11 +43,13 @@ struct TamselStandInServer {
   std::vector<std::string> tokens;
   std::atomic<int> fetches{0};
   std::atomic<int> started{0};
-  std::atomic<int> finished{0};  // passes whose frame is gone
+  std::array<std::atomic<int>, 16> entered_at{};  // by pass: it ran on the I/O runtime
+  std::array<std::atomic<int>, 16> gone_at{};     // by pass: its frame is gone
 
   static fw::Task<TamselListsResult> at_once(TamselListsResult value) { co_return value; }
   static fw::Task<TamselPassResult> hold(fw::OneshotReceiver<TamselPassResult> receiver,
-                                         std::atomic<int>* finished) {
+                                         std::atomic<int>* entered, std::atomic<int>* finished) {
+    ++*entered;
     // Counts the pass's end, an abort's included.
     struct Gone {
       std::atomic<int>* count;
@@ -72,8 +75,8 @@ struct TamselStandInServer {
         pass_lists.push_back(list);
         tokens.push_back(link.token);
       }
-      ++started;
-      return hold(std::move(receiver), &finished);
+      const int index = started++;
+      return hold(std::move(receiver), &entered_at[index], &gone_at[index]);
     };
     return out;
   }
@@ -396,7 +399,7 @@ TEST_F(TamselSyncTest, ACancelledPassIsGoneBeforeTheLedgerIsEmptiedOrAnotherStar
   push_to_ledger();
   t.update([](fw::App& app) { tamsel_choose_list(app, "8"); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
-  EXPECT_EQ(server.finished, 1) << "the pass for list 7 was aborted first";
+  EXPECT_EQ(server.gone_at[0], server.entered_at[0]) << "the pass for list 7 was gone first";
   EXPECT_EQ(ledger_size(), 0u);
 }
 
@@ -407,7 +410,8 @@ TEST_F(TamselSyncTest, DisconnectDuringAPassResetsEverything) {
   ASSERT_TRUE(t.run_until([&] { return keyring.get(kServer).has_value(); }));
   push_to_ledger();
   t.update([](fw::App& app) { tamsel_disconnect(app); });
-  ASSERT_TRUE(t.run_until([&] { return server.finished == 1 && ledger_size() == 0; }));
+  ASSERT_TRUE(t.run_until([&] { return ledger_size() == 0; }));
+  EXPECT_EQ(server.gone_at[0], server.entered_at[0]) << "the pass was gone before the ledger emptied";
   EXPECT_EQ(status(), TamselStatus{});
   EXPECT_EQ(prefs(), settings::TamselPrefs{});
   EXPECT_FALSE(linked());
@@ -422,6 +426,43 @@ TEST_F(TamselSyncTest, TheSettingsPageConnectsThroughTheInstalledConnector) {
   t.update([](fw::App& app) { list_server_connector(app)->connect(std::string(kServer), "t1", app); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   EXPECT_TRUE(linked());
+}
+
+TEST(TamselStatusLine, FollowsTheStateTheListsAndTheReport) {
+  const std::vector<payloads::TamselList> takes_manga{tamsel_list(7, {"jikan"})};
+  const std::vector<payloads::TamselList> anime_only{tamsel_list(7, {"jikan"}, {"anime"})};
+  const settings::TamselPrefs chosen{std::string(kServer), 7, 0};
+  const settings::TamselPrefs unchosen{std::string(kServer), std::nullopt, 0};
+  const TamselState idle{};
+  struct Case {
+    TamselStatus status;
+    settings::TamselPrefs prefs;
+    std::string line;
+  };
+  for (const Case& c : {
+           Case{{{}, {TamselActivity::Connecting, {}}, {}, true}, chosen, "Connecting\u2026"},
+           Case{{{}, {TamselActivity::Syncing, {}}, {}, true}, chosen, "Syncing\u2026"},
+           Case{{{}, {TamselActivity::Failed, "Boom"}, {}, true}, chosen, "Boom"},
+           Case{{{}, {TamselActivity::Expired, {}}, {}, true}, chosen,
+                "Tamsel no longer accepts the token. Connect with a new one to keep syncing."},
+           Case{{anime_only, idle, TamselReport{1, 1, 0, 0, false}, true}, chosen,
+                "None of your lists takes MyAnimeList manga. Make one in Tamsel, then connect "
+                "again."},
+           Case{{takes_manga, idle, {}, true}, unchosen, "Choose the list to keep your manga on."},
+           Case{{takes_manga, idle, {}, true}, chosen, "Connected."},
+           Case{{}, settings::TamselPrefs{},
+                "Create a token in Tamsel's Settings > API Tokens that allows read:lists, "
+                "read:items and write:items."},
+           Case{{takes_manga, idle, TamselReport{1, 0, 0, 0, false}, true}, chosen,
+                "Up to date, just now."},
+           Case{{takes_manga, idle, TamselReport{1, 2, 3, 0, false}, true}, chosen,
+                "Synced just now: 2 added, 3 updated."},
+           Case{{takes_manga, idle, TamselReport{1, 0, 3, 4, true}, true}, chosen,
+                "Synced just now: 3 updated. 4 series not found on MyAnimeList. More follows in a "
+                "minute."},
+       }) {
+    EXPECT_EQ(tamsel_status_line(c.status, c.prefs, "just now"), c.line);
+  }
 }
 
 }  // namespace
