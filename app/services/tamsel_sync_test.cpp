@@ -43,18 +43,23 @@ struct TamselStandInServer {
   std::vector<std::string> tokens;
   std::atomic<int> fetches{0};
   std::atomic<int> started{0};
-  std::array<std::atomic<int>, 16> entered_at{};  // by pass: it ran on the I/O runtime
-  std::array<std::atomic<int>, 16> gone_at{};     // by pass: its frame is gone
 
   static fw::Task<TamselListsResult> at_once(TamselListsResult value) { co_return value; }
+  // Shared with the passes' frames, which may outlive the test.
+  struct PassMarks {
+    std::array<std::atomic<int>, 16> entered{};  // by pass: it ran on the I/O runtime
+    std::array<std::atomic<int>, 16> gone{};     // by pass: its frame is gone
+  };
+  std::shared_ptr<PassMarks> marks = std::make_shared<PassMarks>();
+
   static fw::Task<TamselPassResult> hold(fw::OneshotReceiver<TamselPassResult> receiver,
-                                         std::atomic<int>* entered, std::atomic<int>* finished) {
-    ++*entered;
-    // Counts the pass's end, an abort's included.
+                                         std::shared_ptr<PassMarks> marks, int index) {
+    ++marks->entered[index];
     struct Gone {
-      std::atomic<int>* count;
-      ~Gone() { ++*count; }
-    } gone{finished};
+      std::shared_ptr<PassMarks> marks;
+      int index;
+      ~Gone() { ++marks->gone[index]; }
+    } gone{marks, index};
     auto value = co_await receiver;
     if (!value) co_return std::unexpected(tamsel::TamselError{tamsel::errors::SlowDown{}});
     co_return std::move(*value);
@@ -76,7 +81,7 @@ struct TamselStandInServer {
         tokens.push_back(link.token);
       }
       const int index = started++;
-      return hold(std::move(receiver), &entered_at[index], &gone_at[index]);
+      return hold(std::move(receiver), marks, index);
     };
     return out;
   }
@@ -399,7 +404,7 @@ TEST_F(TamselSyncTest, ACancelledPassIsGoneBeforeTheLedgerIsEmptiedOrAnotherStar
   push_to_ledger();
   t.update([](fw::App& app) { tamsel_choose_list(app, "8"); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 2; }));
-  EXPECT_EQ(server.gone_at[0], server.entered_at[0]) << "the pass for list 7 was gone first";
+  EXPECT_EQ(server.marks->gone[0], server.marks->entered[0]) << "the pass for list 7 was gone first";
   EXPECT_EQ(ledger_size(), 0u);
 }
 
@@ -411,7 +416,7 @@ TEST_F(TamselSyncTest, DisconnectDuringAPassResetsEverything) {
   push_to_ledger();
   t.update([](fw::App& app) { tamsel_disconnect(app); });
   ASSERT_TRUE(t.run_until([&] { return ledger_size() == 0; }));
-  EXPECT_EQ(server.gone_at[0], server.entered_at[0]) << "the pass was gone before the ledger emptied";
+  EXPECT_EQ(server.marks->gone[0], server.marks->entered[0]) << "the pass was gone before the ledger emptied";
   EXPECT_EQ(status(), TamselStatus{});
   EXPECT_EQ(prefs(), settings::TamselPrefs{});
   EXPECT_FALSE(linked());
