@@ -1,6 +1,5 @@
 #include "app/services/cubari_sync.h"
 
-#include <asio/co_spawn.hpp>
 #include <chrono>
 #include <exception>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "app/data/observed_queries.h"
 #include "app/data/source_tasks.h"
 #include "app/services/download_queue.h"
+#include "app/services/sync_job.h"
 #include "app/services/sync_notice.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
@@ -36,30 +36,14 @@ constexpr std::string_view kCubariLog = "velpra::ui::sync";
 constexpr auto kCubariNoticeDelay = 15s;
 constexpr auto kCubariPeriod = 300s;
 
-template <class T>
-asio::awaitable<std::optional<T>> cubari_optional_of(asio::awaitable<T> work) {
-  co_return co_await std::move(work);
-}
-
-// Awaits a pass (an Asio coroutine) on the network side's io_context.
-template <class T>
-fw::Task<T> await_cubari_pass(asio::io_context& io, asio::awaitable<T> work) {
-  auto [thrown, value] = co_await fw::io::await_op<void(std::exception_ptr, std::optional<T>)>(
-      [&](auto handler) {
-        asio::co_spawn(io, cubari_optional_of(std::move(work)), std::move(handler));
-      });
-  if (thrown) std::rethrow_exception(thrown);
-  co_return *std::move(value);
-}
-
 fw::Task<CubariRunResult> run_both_passes(start::SharedNetworkStack stack,
                                           std::shared_ptr<storage::LibraryDatabase> db,
                                           CubariLink link, bool allow_adult) {
   const remote_storage::StorageAccess access{stack->http, link.endpoints.root, link.token};
-  auto cubari = co_await await_cubari_pass(
+  auto cubari = co_await await_asio_pass(
       *stack->io, cubari_sync::run_cubari_sync(*db, access, allow_adult));
   if (!cubari) co_return std::unexpected(std::move(cubari.error()));
-  auto own = co_await await_cubari_pass(*stack->io,
+  auto own = co_await await_asio_pass(*stack->io,
                                         own_sync::run_velpra_sync(*db, access, allow_adult));
   co_return CubariSyncOutcome{*cubari, std::move(own)};
 }
@@ -187,13 +171,7 @@ void finish_run(CubariSync& sync, std::expected<CubariRunResult, std::string> re
 fw::Task<void> run_cubari_once(fw::AsyncApp cx, fw::WeakEntity<CubariSync> self,
                                fw::Task<CubariRunResult> passes,
                                std::shared_ptr<CubariDrain> drain) {
-  auto work = fw::io::run_on_io(std::move(passes));
-  drain->io = fw::io::IoAbort(work);
-  auto outcome = co_await std::move(work).join();
-  std::expected<CubariRunResult, std::string> result =
-      outcome ? std::expected<CubariRunResult, std::string>(std::move(*outcome))
-              : std::unexpected(std::string(data::kBackgroundTaskFailed) +
-                                fw::display(outcome.error()));
+  auto result = co_await run_sync_job(std::move(passes), drain->io);
   static_cast<void>(self.update(cx, [&](CubariSync& sync, fw::Context<CubariSync>& c) {
     finish_run(sync, std::move(result), c.app());
   }));

@@ -10,6 +10,7 @@
 #include "app/services/covers.h"
 #include "app/services/download_queue.h"
 #include "app/services/cubari_sync.h"
+#include "app/services/tamsel_sync.h"
 #include "app/settings/appearance.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
@@ -56,6 +57,10 @@ void install_app_cubari_sync(fw::App& app, const LaunchContext&) {
   services::install_cubari_sync(app, true);
 }
 
+void install_app_tamsel_sync(fw::App& app, const LaunchContext&) {
+  services::install_tamsel_sync(app, true);
+}
+
 void install_app_connectivity(fw::App& app, const LaunchContext&) { install_connectivity(app); }
 
 // The installers of services that are not built yet stay empty until their work lands.
@@ -69,7 +74,7 @@ constexpr std::array<InstallStep, 16> kSteps{{
     {"covers", &install_app_covers},
     {"download queue", &install_app_download_queue},
     {"cubari sync", &install_app_cubari_sync},
-    {"list-server sync"},
+    {"list-server sync", &install_app_tamsel_sync},
     {"update checker"},
     {"app update"},
     {"backups"},
