@@ -27,7 +27,18 @@ class CoversTest : public ::testing::Test {
   std::shared_ptr<storage::LibraryDatabase> db =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
 
-  ~CoversTest() override { served.release_all(); }
+  // Released fetches settle before the app and its I/O work go away: a fetch still finishing on
+  // an I/O thread while the app is torn down frees its frame twice.
+  ~CoversTest() override {
+    served.release_all();
+    if (!t.app().try_global<Covers>()) return;
+    testing::eventually(t, [&] {
+      for (const auto& [url, state] : covers().states) {
+        if (std::holds_alternative<CoverPending>(state)) return false;
+      }
+      return true;
+    });
+  }
 
   void install(bool with_network = true) {
     if (with_network) {
