@@ -1,6 +1,7 @@
 #include "app/rhythm/rhythm_text.h"
 
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <fmt/core.h>
 #include <string_view>
@@ -10,24 +11,8 @@
 namespace velpra::ui::rhythm {
 namespace {
 
-struct RhythmCivilDate {
-  std::int64_t year;
-  unsigned month;  // 1–12
-  unsigned day;    // 1–31
-};
-
-// The proleptic Gregorian date of a day counted from 1970-01-01 (H. Hinnant's civil_from_days).
-RhythmCivilDate rhythm_civil_date(std::int64_t days) {
-  const std::int64_t z = days + 719'468;
-  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-  const auto doe = static_cast<std::uint64_t>(z - era * 146'097);
-  const std::uint64_t yoe = (doe - doe / 1'460 + doe / 36'524 - doe / 146'096) / 365;
-  const std::uint64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::uint64_t mp = (5 * doy + 2) / 153;
-  const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
-  const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
-  const std::int64_t year = static_cast<std::int64_t>(yoe) + era * 400 + (month <= 2 ? 1 : 0);
-  return {year, month, day};
+std::chrono::year_month_day rhythm_civil_date(std::int64_t day) {
+  return std::chrono::year_month_day{std::chrono::sys_days{std::chrono::days{day}}};
 }
 
 // Rounds halves away from zero, as std::round does, into a whole count.
@@ -108,12 +93,14 @@ std::string release_date_text(std::int64_t time, std::int64_t now) {
   static constexpr std::array<std::string_view, 12> kMonths{
       "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
   const std::int64_t day = records::day_number(time);
-  const RhythmCivilDate date = rhythm_civil_date(day);
+  const std::chrono::year_month_day date = rhythm_civil_date(day);
   // 1970-01-01 was a Thursday (index 3 from Monday).
   const auto weekday = static_cast<std::size_t>(((day % 7) + 7 + 3) % 7);
-  std::string text = fmt::format("{}, {} {}", kWeekdays[weekday], date.day, kMonths[date.month - 1]);
-  if (date.year != rhythm_civil_date(records::day_number(now)).year) {
-    text += fmt::format(" {}", date.year);
+  std::string text =
+      fmt::format("{}, {} {}", kWeekdays[weekday], static_cast<unsigned>(date.day()),
+                  kMonths[static_cast<unsigned>(date.month()) - 1]);
+  if (date.year() != rhythm_civil_date(records::day_number(now)).year()) {
+    text += fmt::format(" {}", static_cast<int>(date.year()));
   }
   return text;
 }
