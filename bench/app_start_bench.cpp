@@ -9,6 +9,7 @@
 // resident at rest; `fetch_rhythms` warm under 50 ms.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -91,6 +92,11 @@ pid_t start_program(const StartHome& home, const std::string& display) {
     ::setenv("VELPRA_LOG", "debug", 1);
     ::unsetenv("QT_QPA_PLATFORM");
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    // Its log goes to the file the benchmark reads; the terminal gets the figures only.
+    if (const int quiet = ::open("/dev/null", O_WRONLY); quiet >= 0) {
+      ::dup2(quiet, STDOUT_FILENO);
+      ::dup2(quiet, STDERR_FILENO);
+    }
     ::execl(VELPRA_PROGRAM, VELPRA_PROGRAM, static_cast<char*>(nullptr));
     ::_exit(127);
   }

@@ -4,6 +4,7 @@
 // series in ten linked with its neighbour as copies of one title.
 
 #include <fmt/format.h>
+#include <malloc.h>
 
 #include <cstdint>
 #include <expected>
@@ -46,6 +47,10 @@ inline std::string chapter_id(const char* source, int n) {
 // its neighbour as copies of one title.
 inline std::expected<void, storage::StorageError> fill_library(storage::Connection& c, int count,
                                                              bool history) {
+  // Each statement frees and takes back the heap's top; trimming it every time costs the fill
+  // minutes of page faults.
+  ::mallopt(M_TRIM_THRESHOLD, 256 << 20);
+  ::mallopt(M_TOP_PAD, 16 << 20);
   auto library = c.prepare(
       "INSERT INTO library (source_id, manga_id, title, cover_url, manga_json, status, favorite, "
       "pinned, added_at, last_read_at) VALUES (?1, ?2, ?3, ?4, ?5, 'reading', 0, ?6, ?7, ?8)");
