@@ -58,15 +58,14 @@ void reload_page_after_picture_failure(const fw::WeakEntity<Reader>& reader, std
   });
 }
 
-fw::AnyElement picture_box_contents(const PageImage& page, const DecodedPage& decoded, float W,
-                                    float H, float source_height,
+fw::AnyElement picture_box_contents(const PageImage& page, const DecodedPage& decoded, float H,
+                                    float source_height,
                                     const std::optional<TileBand>& band) {
   if (decoded.tiles.empty()) return page_image_element(page);
   auto column = fw::div().flex().flex_col();
   for (auto& tile : page_tile_elements(page, decoded.tiles, source_height, H, band)) {
     column.child(std::move(tile));
   }
-  static_cast<void>(W);
   return fw::AnyElement(std::move(column));
 }
 
@@ -305,7 +304,7 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
                  .flex_col()
                  .w(fw::px(W))
                  .h(fw::px(H))
-                 .child(picture_box_contents(image, page, W, H, source_height, band));
+                 .child(picture_box_contents(image, page, H, source_height, band));
   if (view.shown) {
     // Named in place: the setters return the same box.
     static_cast<void>(std::move(box)

@@ -11,7 +11,6 @@
 #include "framework/element/div.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/motion/animated.h"
-#include "ui-library/components/motion/easing.h"
 #include "ui-library/components/motion/transition.h"
 #include "ui-library/components/scroll_spring.h"
 #include "ui-library/theme/design.h"
@@ -25,6 +24,12 @@ using velpra::settings::ReaderMode;
 using velpra::settings::ReadingDirection;
 
 bool stage_is_strip(const ReaderSettings& settings) { return settings.mode != ReaderMode::Paged; }
+
+// The spread's entry curve: 1 − (1 − t)⁵.
+float spread_entry_curve(float t) {
+  const float rest = 1 - t;
+  return 1 - rest * rest * rest * rest * rest;
+}
 
 bool auto_scroll_running_at(const Reader& reader, fw::App& app, float speed) {
   const auto& spring = vc::scroll_animations(app).spring;
@@ -216,7 +221,7 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
   entry.animate = vorl::motion::MotionValues{};
   entry.origin = {0.5f, 0.5f};
   entry.transition = vorl::motion::Transition(
-      vorl::motion::Timed{&vorl::motion::ease_out_quint, kSpreadEntryDuration});
+      vorl::motion::Timed{&spread_entry_curve, kSpreadEntryDuration});
   return fw::AnyElement(std::move(entry));
 }
 

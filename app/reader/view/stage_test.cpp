@@ -81,6 +81,22 @@ TEST_F(ReaderStageTest, PagedShowsTheCurrentSpreadAndHoldsItsNeighboursOutOfSigh
       << "beyond the last spread the last shows";
 }
 
+TEST_F(ReaderStageTest, TheSpreadsEntryReplaysOnATurnOrTheOtherHalfOnly) {
+  auto reader = show(kStageChapter);
+  const auto file = picture("wide", 8, 8, 0xffffff);
+  set_slot(reader, 1, {PageSlot::Ready{ready_page(file, 2000, 1400)}});
+  set(reader, [](ReaderSettings& s) { s.split_wide = true; });
+  EXPECT_TRUE(f.win.find(fw::ElementId("reader-spread", 0)));
+  f.win.refresh();
+  EXPECT_TRUE(f.win.find(fw::ElementId("reader-spread", 0))) << "a redraw keeps the key";
+  f.win.keystroke("right");
+  EXPECT_TRUE(f.win.find(fw::ElementId("reader-spread", 2))) << "spread 1, first half";
+  f.win.advance_clock(500ms);
+  f.win.keystroke("right");
+  EXPECT_TRUE(f.win.find(fw::ElementId("reader-spread", 3))) << "spread 1, second half";
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; }), 1u);
+}
+
 TEST_F(ReaderStageTest, SpreadPageSizesHalveWidePagesAndFollowTheDirection) {
   auto reader = show(kStageChapter);
   const auto file = picture("wide", 8, 8, 0xffffff);
@@ -436,6 +452,35 @@ TEST_F(ReaderStageTest, AutomaticPairingVotesByTheFacingEdges) {
   set(reader, [](ReaderSettings& s) { s.direction = ReadingDirection::RightToLeft; });
   EXPECT_NE(spreads(), (std::vector<Spread>{{0, 1}, {1, 3}, {3, 4}}))
       << "the other direction faces the other edges";
+}
+
+TEST_F(ReaderStageTest, TheSpreadOnScreenIsNotSplitByALatePage) {
+  auto reader = show(kStageChapter);
+  const auto file = picture("p", 8, 8, 0x808080);
+  const auto edged = [&](PageEdges edges) {
+    DecodedPage page = ready_page(file, 800, 1200);
+    page.edges = edges;
+    return PageSlot{PageSlot::Ready{page}};
+  };
+  const PageEdges plain = seam_edges(128, false, 128, false);
+  for (std::uint32_t i : {4u, 7u, 8u, 9u}) set_slot(reader, i, edged(plain));
+  set_slot(reader, 6, edged(seam_edges(0, true, 128, false)));
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    r.current_page = 6;
+    return 0;
+  });
+  set(reader, [](ReaderSettings& s) { s.spread = SpreadMode::Auto; });
+  const auto spreads = [&] {
+    return with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+      return compute_spreads(r, r.settings.get_untracked(cx));
+    });
+  };
+  ASSERT_EQ(spreads()[3], (Spread{6, 8}));
+  // Page 5 arrives and continues into page 6: pairing from 5 would split 6 and 7.
+  set_slot(reader, 5, edged(seam_edges(128, false, 0, true)));
+  f.win.refresh();
+  const auto now = spreads();
+  EXPECT_NE(std::find(now.begin(), now.end(), Spread{6, 8}), now.end());
 }
 
 TEST_F(ReaderStageTest, AutomaticPairingWithoutVerdictsPairsFromTheFirstPage) {

@@ -22,11 +22,6 @@ float ease_out_quart(float p) {
   return 1 - q * q * q * q;
 }
 
-float ease_out_quint(float p) {
-  float q = 1 - p;
-  return 1 - q * q * q * q * q;
-}
-
 float solve_cubic_bezier_easing(float x1, float y1, float x2, float y2, float t) {
   if (t <= 0) return 0;
   if (t >= 1) return 1;

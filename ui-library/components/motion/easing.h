@@ -17,8 +17,6 @@ float ease_out_default(float p);
 float ease_in_out_cubic(float p);
 // 1 − (1 − p)⁴; no clamping.
 float ease_out_quart(float p);
-// 1 − (1 − p)⁵; no clamping.
-float ease_out_quint(float p);
 
 // The eased progress of cubic-bezier(x1, y1, x2, y2) at t: 0 at t ≤ 0, 1 at t ≥ 1, otherwise up
 // to 8 Newton steps on x, stopping when close enough or when the slope vanishes.

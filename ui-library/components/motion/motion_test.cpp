@@ -174,9 +174,6 @@ TEST(Easing, ExtraCurves) {
   EXPECT_FLOAT_EQ(ease_out_quart(0), 0);
   EXPECT_FLOAT_EQ(ease_out_quart(0.5f), 0.9375f);
   EXPECT_FLOAT_EQ(ease_out_quart(1), 1);
-  EXPECT_FLOAT_EQ(ease_out_quint(0), 0);
-  EXPECT_FLOAT_EQ(ease_out_quint(0.5f), 0.96875f);
-  EXPECT_FLOAT_EQ(ease_out_quint(1), 1);
 }
 
 }  // namespace
