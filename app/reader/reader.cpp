@@ -3,13 +3,13 @@
 #include "app/data/observed_queries.h"
 #include "app/data/queries.h"
 #include "app/data/writes.h"
-#include "app/pages/placeholder.h"
 #include "app/reader/labels.h"
 #include "app/reader/keys.h"
 #include "app/reader/loads.h"
 #include "app/reader/saving.h"
 #include "app/reader/store/page_load.h"
 #include "app/reader/timers.h"
+#include "app/reader/view/root.h"
 #include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
@@ -295,28 +295,7 @@ void store_title_settings(const std::string& key, const ReaderSettings& chosen,
 }
 
 fw::AnyElement Reader::render(fw::Window& window, fw::Context<Reader>& cx) {
-  // The reader follows its route and its queries at every render.
-  incognito = settings::persisted_incognito(cx).get(cx);
-  open_chapter(*this, cx);
-  preload_next_chapter_pages(*this, cx);
-  std::string title = "Reader";
-  if (auto shown = router.lock()) {
-    if (auto page_title = shown->title.get(cx)) title = std::move(*page_title);
-  }
-  return fw::AnyElement(
-      fw::div()
-          .id("reader")
-          .size_full()
-          .key_context("Reader")
-          .track_focus(focus)
-          .on_key_down([self = cx.weak_entity()](const fw::KeyDownEvent& event, fw::Window& window,
-                                                 fw::App& app) {
-            const auto handled = self.update(app, [&](Reader& reader, fw::Context<Reader>& cx) {
-              return handle_reader_key(reader, event, window, cx);
-            });
-            if (handled && *handled) window.stop_propagation();
-          })
-          .child(pages::PlaceholderPage{std::move(title)}.render(window, cx)));
+  return render_reader_root(*this, window, cx);
 }
 
 fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, fw::App& app) {

@@ -80,6 +80,15 @@ struct PagesAnswerId {
 struct PairMarks {
   std::vector<std::uint8_t> marks;
   bool out_of_date = true;
+  // What the marks were worked out from: the count of pages with edge samples, the direction
+  // and wide-page detection; none before the first pairing.
+  struct Inputs {
+    std::size_t analysed = 0;
+    bool right_to_left = false;
+    bool detect_wide = false;
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+  };
+  std::optional<Inputs> inputs;
 };
 
 // The known pages of the open chapter and the load state of each.
@@ -94,6 +103,8 @@ struct PageList {
   bool load_trim = false;
   bool load_edges = false;
   bool answer_flag = false;  // the answer came from a finished download
+  // Pages loaded again because their picture could not be made; each only once.
+  std::set<std::uint32_t> picture_reloads;
 };
 
 // The chapter the route names, once found in the series and a group chosen.
@@ -146,6 +157,9 @@ struct Reader {
   vorl::use::EffectDisposer settings_effect;
   std::array<std::uint8_t, 2> comfort_memory{kRememberedDim, kRememberedWarmth};
   bool responsive = false;
+  // Under the touch layout, the controls' state full screen last followed; none while the
+  // layout is off.
+  std::optional<bool> fullscreen_follows;
 
   std::shared_ptr<PagesObserver> next_pages_query;
   std::vector<fw::Task<void>> next_preloads;

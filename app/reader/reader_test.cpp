@@ -163,7 +163,7 @@ TEST_F(ReaderRouteTest, ANewReaderStartsFocusedWithItsOwnStartingValues) {
   const auto at = route("mangadex", "m1");
   const auto view = f.show(reader_route_handler, at);
   EXPECT_EQ(view.type_name(), "velpra::ui::reader::Reader");
-  EXPECT_EQ(f.heading(), "Vinland Saga \xE2\x80\x93 Ch. 1");
+  EXPECT_TRUE(f.win.find("reader")) << "the reader draws its own view";
 
   auto reader = open(at);
   f.shown = fw::AnyView(reader);

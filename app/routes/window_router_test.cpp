@@ -323,7 +323,7 @@ TEST_F(AppRoutesTest, EveryPageAndTheReaderDrawUnderTheirTitles) {
   EXPECT_EQ(heading(), "Blame!");
   EXPECT_EQ(title(), "Blame! \xC2\xB7 Velpra");
   go_to(reader_route_path("md", "m1", "c1", 0));
-  EXPECT_EQ(heading(), fmt::format("Blame! {} Ch. 1", kTitleEnDash));
+  EXPECT_TRUE(showing("reader")) << "the reader draws its own view";
   EXPECT_EQ(title(), fmt::format("Blame! {} Ch. 1 \xC2\xB7 Velpra", kTitleEnDash));
 }
 

@@ -1,0 +1,258 @@
+#include "app/reader/view/frame.h"
+
+#include <gtest/gtest.h>
+
+#include "app/reader/timers.h"
+#include "app/reader/view/root.h"
+#include "app/reader/view/testing/view_fixture.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/window_host.h"
+#include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/theme/design.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+using namespace std::chrono_literals;
+using fw::accessibility::Role;
+
+class ReaderFrameTest : public ::testing::Test, protected testing::ReaderViewFixture {};
+
+constexpr std::string_view kFrameChapter = "/read?source=mangadex&manga=m1&chapter=c1&page=1";
+
+TEST_F(ReaderFrameTest, StatusCardsStandInForTheStageUntilThePagesAreKnown) {
+  auto missing = show("/read?source=mangadex&manga=m1&chapter=zz");
+  EXPECT_TRUE(shows_text("This chapter isn't available"));
+  EXPECT_TRUE(shows_text(
+      "The series doesn't list a chapter \"zz\" (or it has no pages to read)."));
+  EXPECT_TRUE(f.win.find("reader-status-back"));
+  EXPECT_TRUE(f.win.find("reader-close")) << "the corner close button";
+  EXPECT_FALSE(f.win.find("reader-stage"));
+
+  auto reader = show(kFrameChapter);
+  EXPECT_TRUE(f.win.find("reader-stage"));
+  struct Case {
+    std::string what;
+    std::function<void(Reader&)> change;
+    std::string title;
+    bool back;
+  };
+  const Case cases[] = {
+      {"no pages",
+       [](Reader& r) {
+         r.open->page_list->pages.clear();
+         r.open->page_list->slots.clear();
+       },
+       "This chapter has no pages", true},
+  };
+  for (const Case& c : cases) {
+    reader = show(kFrameChapter);
+    with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      c.change(r);
+      return 0;
+    });
+    f.win.refresh();
+    EXPECT_TRUE(shows_text(c.title)) << c.what << ":\n" << texts();
+    EXPECT_EQ(f.win.find("reader-status-back").has_value(), c.back) << c.what;
+    EXPECT_FALSE(f.win.find("reader-stage")) << c.what;
+  }
+}
+
+TEST_F(ReaderFrameTest, APageListOnItsWayThenFailedShowsTheChapter) {
+  records::Chapter dawn;
+  dawn.id = records::ChapterId{"c5"};
+  dawn.number = "3";
+  dawn.title = "Dawn";
+  dawn.groups.emplace("G", records::GroupPages::AdapterPath("/proxy/api/imgur/chapter/x/"));
+  series.manifest.chapters.push_back(dawn);
+  router = f.router_at("/read?source=mangadex&manga=m1&chapter=c5", "Reader");
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c5");
+  f.shown = fw::AnyView(reader);
+  f.win.refresh();
+  if (!shows_text("could not be loaded")) {
+    EXPECT_TRUE(shows_text("Loading Ch. 3")) << texts();
+    for (int i = 0; i < 100 && !shows_text("could not be loaded"); ++i) f.win.advance_clock(1s);
+  }
+  EXPECT_TRUE(shows_text("Ch. 3 · Dawn could not be loaded")) << texts();
+  EXPECT_TRUE(f.win.find("reader-pages-retry"));
+  EXPECT_FALSE(f.win.find("reader-status-back")) << "the corner close button is the way out";
+}
+
+TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
+  router = f.router_at("/read?source=mangadex&manga=m1&chapter=c1", "Reader");
+  int fetches = 0;
+  auto options = std::make_shared<
+      vorl::query::QueryOptions<data::SeriesKey, records::Series, std::string>>();
+  options->fetch_background = [&fetches](std::shared_ptr<const data::SeriesKey>,
+                                         vorl::query::FetcherContext) {
+    ++fetches;
+    return fw::Task<std::expected<records::Series, std::string>>::ready(
+        std::unexpected(std::string("MangaDex did not answer")));
+  };
+  options->retry = 0;
+  vorl::query::QueryHandle<data::SeriesKey, records::Series, std::string> handle{
+      data::SeriesKey{"mangadex", "m1"}, options};
+  auto loaded =
+      f.t.update([&](fw::App& app) { return std::make_shared<SeriesDataHandle>(handle, app); });
+  RouteContext route{router, {.context = nullptr, .data = loaded, .chain_id = 0}};
+  auto reader =
+      f.t.update([&](fw::App& app) { return reader::create_reader(route, f.win.window(), app); });
+  f.t.run_until_parked();
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    r.missing_chapter = "zz";
+    return 0;
+  });
+  f.shown = fw::AnyView(reader);
+  f.win.refresh();
+  f.t.run_until_parked();
+  f.win.refresh();
+  EXPECT_TRUE(shows_text("This series could not be opened")) << texts();
+  EXPECT_TRUE(shows_text("MangaDex did not answer"));
+  EXPECT_FALSE(shows_text("This chapter isn't available"));
+  const int before = fetches;
+  f.win.click(f.win.center_of("reader-series-retry"));
+  f.t.run_until_parked();
+  EXPECT_EQ(fetches, before + 1);
+}
+
+TEST_F(ReaderFrameTest, HidingEverythingLeavesTheBackgroundAndTheHKey) {
+  auto reader = show(kFrameChapter);
+  ASSERT_TRUE(f.win.find("reader-stage"));
+  f.win.keystroke("h");
+  EXPECT_TRUE(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.hide_everything; }));
+  EXPECT_TRUE(f.win.find("reader"));
+  EXPECT_FALSE(f.win.find("reader-stage"));
+  f.win.keystroke("h");
+  EXPECT_TRUE(f.win.find("reader-stage")) << "the root still takes the reader's keys";
+}
+
+TEST_F(ReaderFrameTest, TheFocusComesBackUnlessAnOverlayIsOpen) {
+  auto reader = show(kFrameChapter);
+  auto other = f.t.update([](fw::App&) { return fw::FocusHandle(); });
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    EXPECT_TRUE(r.focus.is_focused(f.win.window()));
+    return 0;
+  });
+  f.t.update([&](fw::App&) { f.win.window().focus(other); });
+  f.win.refresh();
+  f.win.refresh();
+  EXPECT_TRUE(with(reader, [&](Reader& r, fw::Context<Reader>&) {
+    return r.focus.is_focused(f.win.window());
+  }));
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    r.jump_open.set(true, cx);
+    return 0;
+  });
+  f.t.update([&](fw::App&) { f.win.window().focus(other); });
+  f.win.refresh();
+  f.win.refresh();
+  EXPECT_FALSE(with(reader, [&](Reader& r, fw::Context<Reader>&) {
+    return r.focus.is_focused(f.win.window());
+  }));
+}
+
+TEST_F(ReaderFrameTest, TheReaderTakesTheOtherModesThemeOnlyWhenItDiffers) {
+  fw::DesktopLook look{.appearance = fw::Appearance::Dark};
+  f.t.update([&](fw::App& app) {
+    fw::install_desktop_look(app, [&look] { return look; });
+  });
+  auto reader = show(kFrameChapter);
+  const bool app_dark =
+      f.t.update([](fw::App& app) { return vorl::theme::current_resolved_theme(app).dark; });
+  ASSERT_FALSE(app_dark) << "the app's theme stays light";
+  EXPECT_TRUE(f.win.find("reader-theme")) << "system background, dark desktop";
+  const auto dark_surface = f.t.update([](fw::App& app) {
+    return vorl::theme::resolve_theme(vorl::theme::current_theme_for_appearance(app), true).surface;
+  });
+  const auto painted = f.win.style_of("reader");
+  ASSERT_TRUE(painted);
+  EXPECT_EQ(std::get<fw::Hsla>(*painted->background), dark_surface);
+
+  look.appearance = fw::Appearance::Light;
+  f.win.refresh();
+  EXPECT_FALSE(f.win.find("reader-theme"));
+
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.settings.update(cx, [](ReaderSettings& s) {
+      s.background = velpra::settings::ReaderBackground::Light;
+    });
+    return 0;
+  });
+  f.win.refresh();
+  EXPECT_FALSE(f.win.find("reader-theme")) << "light in a light app";
+  EXPECT_EQ(f.t.update([](fw::App& app) { return reader_theme_for(app, true); }),
+            f.t.update([](fw::App& app) { return reader_theme_for(app, true); }))
+      << "made once per settings and mode";
+}
+
+TEST(ReaderFullScreen, FollowsTheControlsOnlyWhenTheyChangeUnderTheTouchLayout) {
+  for (const bool touch : {true, false}) {
+    testing::ReaderViewFixture fixture;
+    auto& f = fixture.f;
+    auto platform = fw::testing::install_fake_windows(f.t.app());
+    f.t.update([&](fw::App& app) {
+      app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(touch ? 1 : 0)});
+    });
+    auto reader = fixture.open_at(kFrameChapter);
+    auto window = fw::open_window(f.t.app(), {}, [&](fw::Window&, fw::App&) {
+      return fw::AnyView(reader);
+    });
+    ASSERT_TRUE(window);
+    auto* native = platform->last();
+    native->refresh();
+    f.t.run_until_parked();
+    const auto requests = [&] {
+      return std::count(native->requests().begin(), native->requests().end(),
+                        std::string("toggle fullscreen"));
+    };
+    const auto base = requests();
+    const auto set_controls = [&](bool shown) {
+      fixture.with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+        r.controls_visible = shown;
+        cx.notify();
+        return 0;
+      });
+      f.t.run_until_parked();
+      native->refresh();
+      f.t.run_until_parked();
+    };
+    set_controls(false);
+    // The window reports its new mode two frames late: nothing toggles meanwhile.
+    fixture.with(reader, [](Reader&, fw::Context<Reader>& cx) { cx.notify(); return 0; });
+    native->refresh();
+    f.t.run_until_parked();
+    native->report_moved_or_mode_changed();
+    native->refresh();
+    f.t.run_until_parked();
+    EXPECT_EQ(requests() - base, touch ? 1 : 0) << "touch " << touch;
+    set_controls(true);
+    EXPECT_EQ(requests() - base, touch ? 2 : 0) << "touch " << touch;
+  }
+}
+
+TEST_F(ReaderFrameTest, FloatingBarHoldsTheControlsWhileThePointerRestsOnIt) {
+  for (const bool touch : {false, true}) {
+    auto reader = open_at(kFrameChapter);
+    f.t.update([&](fw::App& app) {
+      app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(touch ? 1 : 0)});
+    });
+    const auto weak = reader.downgrade();
+    f.shown.reset();
+    fw::testing::TestWindow win{f.t, {400, 200}, [&](fw::Window&, fw::App& app) {
+                                  return fw::AnyElement(
+                                      reader_floating_bar("reader-bottom", weak, app)
+                                          .w(fw::px(200))
+                                          .h(fw::px(40)));
+                                }};
+    win.draw();
+    win.move_to(win.center_of("reader-bottom"));
+    EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.pointer_over_controls; }),
+              !touch);
+    win.move_to({380, 190});
+    EXPECT_FALSE(
+        with(reader, [](Reader& r, fw::Context<Reader>&) { return r.pointer_over_controls; }));
+  }
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader

@@ -1,0 +1,330 @@
+#include "app/reader/view/slot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "app/reader/labels.h"
+#include "app/reader/loads.h"
+#include "app/reader/results.h"
+#include "app/reader/store/tiles.h"
+#include "framework/asset/image_asset.h"
+#include "framework/element/div.h"
+#include "framework/element/media.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/components/icon.h"
+#include "ui-library/theme/design.h"
+
+namespace velpra::ui::reader {
+
+namespace {
+
+namespace vc = vorl::components;
+
+struct SlotColors {
+  fw::Hsla background;
+  fw::Hsla text;
+  fw::Hsla title;
+};
+
+fw::LineHeight slot_line(float rems) { return {fw::LineHeight::Unit::Rem, rems}; }
+
+SlotColors slot_colors(fw::App& app) {
+  const auto& theme = vorl::theme::current_resolved_theme(app);
+  return {theme.surface_subtle, theme.text_muted, theme.text_strong};
+}
+
+fw::Div icon_with_id(fw::ElementId id, std::string name, float size) {
+  return std::move(fw::div().id(std::move(id)).flex().child(vc::Icon(std::move(name)).size(size)));
+}
+
+// The picture failed after the page loaded: its file went from the cache meanwhile. The page
+// loads again once; a second failure leaves the empty box.
+void reload_page_after_picture_failure(const fw::WeakEntity<Reader>& reader, std::uint32_t index,
+                                       fw::App& app) {
+  app.defer([reader, index](fw::App& app) {
+    static_cast<void>(reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+      if (!r.open || !r.open->page_list) return;
+      PageList& list = *r.open->page_list;
+      if (index >= list.slots.size() || list.picture_reloads.contains(index)) return;
+      if (!std::holds_alternative<PageSlot::Ready>(list.slots[index].state)) return;
+      list.picture_reloads.insert(index);
+      list.slots[index].state = PageSlot::NotLoaded{};
+      schedule_page_loads(r, cx);
+      cx.notify();
+    }));
+  });
+}
+
+fw::AnyElement picture_box_contents(const PageImage& page, const DecodedPage& decoded, float H,
+                                    float source_height,
+                                    const std::optional<TileBand>& band) {
+  if (decoded.tiles.empty()) return page_image_element(page);
+  auto column = fw::div().flex().flex_col();
+  for (auto& tile : page_tile_elements(page, decoded.tiles, source_height, H, band)) {
+    column.child(std::move(tile));
+  }
+  return fw::AnyElement(std::move(column));
+}
+
+fw::AnyElement loading_placeholder(const PageSlotView& view, const SlotColors& colors) {
+  auto box = fw::div()
+                 .w(fw::px(view.width))
+                 .h(fw::px(view.height))
+                 .flex()
+                 .flex_col()
+                 .items_center()
+                 .justify_center()
+                 .gap(fw::rems(0.5f))
+                 .bg(colors.background)
+                 .text_color(colors.text);
+  if (!view.shown) return fw::AnyElement(std::move(box));
+  const std::uint32_t number = view.index + 1;
+  box.child(fw::div()
+                .flex()
+                .flex_col()
+                .items_center()
+                .gap(fw::rems(0.5f))
+                .child(icon_with_id(fw::ElementId("page-loading", view.index),
+                                    "i-lucide-loader-circle", 22))
+                .child(fw::div()
+                           .text_size(fw::rems(0.875f))
+                           .line_height(slot_line(1.25f))
+                           .child("Page " + std::to_string(number))));
+  return fw::AnyElement(std::move(box));
+}
+
+vc::Button retry_button(fw::ElementId id, std::string label, const fw::WeakEntity<Reader>& self,
+                        std::function<void(Reader&, fw::Context<Reader>&)> press) {
+  vc::Button button = vc::new_button(std::move(id), std::move(label));
+  button.on_click = std::make_shared<const vc::ButtonClick>(
+      [self, press = std::move(press)](const fw::ClickEvent&, fw::Window&, fw::App& app) {
+        static_cast<void>(self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+          press(r, cx);
+          cx.notify();
+        }));
+      });
+  return button;
+}
+
+fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Reader>& self,
+                                  const PageSlotView& view, const std::string& error,
+                                  const SlotColors& colors) {
+  auto box = fw::div()
+                 .w(fw::px(view.width))
+                 .h(fw::px(view.height))
+                 .flex()
+                 .flex_col()
+                 .items_center()
+                 .justify_center()
+                 .gap(fw::rems(0.5f))
+                 .bg(colors.background)
+                 .text_color(colors.text);
+  if (!view.shown) return fw::AnyElement(std::move(box));
+  const std::uint32_t index = view.index;
+  const std::string number = std::to_string(index + 1);
+  const std::size_t failed = failed_page_indices(reader.open->page_list->slots).size();
+
+  auto buttons = fw::div().flex().flex_wrap().justify_center().gap(fw::rems(0.5f));
+  if (failed >= 2) {
+    vc::Button all = retry_button(fw::ElementId("page-retry-all", index),
+                                  "Fetch all " + std::to_string(failed), self,
+                                  [](Reader& r, fw::Context<Reader>& cx) { retry_failed_pages(r, cx); });
+    all.icon = "i-lucide-rotate-cw";
+    all.accessible_label = "Fetch all " + std::to_string(failed) + " missing pages";
+    buttons.child(std::move(all));
+    vc::Button one = retry_button(
+        fw::ElementId("page-retry", index), "Just this one", self,
+        [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+    one.accessible_label = "Try page " + number + " again";
+    buttons.child(std::move(one)
+                      .with_size(vc::ButtonSize::Sm)
+                      .with_variant(vorl::theme::ColorVariant::Outline)
+                      .with_color(vorl::theme::ColorRole::Neutral));
+  } else {
+    vc::Button again = retry_button(
+        fw::ElementId("page-retry", index), "Try again", self,
+        [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+    again.icon = "i-lucide-rotate-cw";
+    again.accessible_label = "Try again";
+    buttons.child(std::move(again)
+                      .with_size(vc::ButtonSize::Sm)
+                      .with_variant(vorl::theme::ColorVariant::Outline)
+                      .with_color(vorl::theme::ColorRole::Neutral));
+  }
+
+  box.child(fw::div()
+                .flex()
+                .flex_col()
+                .items_center()
+                .gap(fw::rems(0.75f))
+                .max_w(fw::px(320))
+                .px_(fw::rems(1))
+                .child(vc::Icon("i-lucide-image-off").size(26))
+                .child(fw::div()
+                           .text_size(fw::rems(0.875f))
+                           .line_height(slot_line(1.25f))
+                           .font_weight(500)
+                           .text_color(colors.title)
+                           .child("Page " + number + " didn't load"))
+                .child(fw::div()
+                           .text_size(fw::rems(0.75f))
+                           .line_height(slot_line(1))
+                           .text_align(fw::TextAlign::Center)
+                           .child(error))
+                .child(std::move(buttons)));
+  return fw::AnyElement(std::move(box));
+}
+
+}  // namespace
+
+fw::AnyElement page_decoding_placeholder(fw::Hsla color, std::uint32_t page_number) {
+  return fw::AnyElement(
+      fw::div()
+          .size_full()
+          .flex()
+          .items_center()
+          .justify_center()
+          .text_color(color)
+          .child(icon_with_id(fw::ElementId("page-decoding", page_number), "i-lucide-loader-circle",
+                              20)));
+}
+
+fw::AnyElement page_image_element(PageImage image) {
+  const std::uint32_t number = image.index + 1;
+  const float width = std::max(1.0f, image.width);
+  const float height = std::max(1.0f, image.height);
+  fw::ImageSource source{fw::ImageSource::Kind::File, image.file.string()};
+  fw::ImageLoader loader = [source, width, height](fw::Window& window, fw::App& app) {
+    const float scale = window.scale_factor();
+    const auto device = [scale](float v) {
+      return static_cast<std::uint32_t>(std::max(1.0f, std::round(v * scale)));
+    };
+    return fw::use_image_at(window, app, source, device(width), device(height));
+  };
+  const fw::Hsla color = image.placeholder_color;
+  auto picture = fw::LoadedImg(image.id, std::move(loader))
+                     .object_fit(fw::ObjectFit::Fill)
+                     .w(fw::px(width))
+                     .h(fw::px(height))
+                     .flex_none()
+                     .loading([color, number](fw::Window&, fw::App&) {
+                       return page_decoding_placeholder(color, number);
+                     })
+                     .failure([reader = image.reader, index = image.index](fw::Window&,
+                                                                          fw::App& app) {
+                       reload_page_after_picture_failure(reader, index, app);
+                       return fw::AnyElement(fw::div().size_full());
+                     });
+  if (image.matrix) picture = std::move(picture).color_matrix(*image.matrix);
+  return fw::AnyElement(std::move(picture));
+}
+
+std::vector<fw::AnyElement> page_tile_elements(const PageImage& page,
+                                               std::span<const std::filesystem::path> tiles,
+                                               float source_height, float height,
+                                               const std::optional<TileBand>& band) {
+  std::vector<fw::AnyElement> out;
+  const auto rows = static_cast<std::uint32_t>(std::max(1.0f, std::round(source_height)));
+  const std::vector<TileSpan> spans = page_tile_spans(rows, tiles.size(), height);
+  out.reserve(spans.size());
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const TileSpan& span = spans[i];
+    const bool inside = !band || (span.top + span.height >= band->top && span.top <= band->bottom);
+    if (!inside || span.height <= 0) {
+      out.emplace_back(fw::div().w(fw::px(page.width)).h(fw::px(span.height)).flex_none());
+      continue;
+    }
+    PageImage tile = page;
+    tile.file = tiles[i];
+    tile.id = fw::ElementId("page-tile", static_cast<std::int64_t>(i));
+    tile.height = span.height;
+    out.push_back(page_image_element(std::move(tile)));
+  }
+  return out;
+}
+
+fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,
+                                   const PageSlotView& view_in, const ReaderSettings& settings,
+                                   fw::App& app) {
+  if (!reader.open || !reader.open->page_list) return {};
+  const PageList& list = *reader.open->page_list;
+  if (view_in.index >= list.slots.size()) return {};
+  PageSlotView view = view_in;
+  view.width = std::max(1.0f, view.width);
+  view.height = std::max(1.0f, view.height);
+  const SlotColors colors = slot_colors(app);
+  const PageSlot& slot = list.slots[view.index];
+
+  if (const auto* failed = std::get_if<PageSlot::Failed>(&slot.state)) {
+    return failed_placeholder(reader, self, view, failed->text, colors);
+  }
+  const auto* ready = std::get_if<PageSlot::Ready>(&slot.state);
+  if (!ready) return loading_placeholder(view, colors);
+
+  const DecodedPage& page = ready->page;
+  const auto [tx0, ty0, tx1, ty1] = page.trim;
+  const auto [vx0, vy0, vx1, vy1] = view.visible;
+  const float c0x = tx0 + (tx1 - tx0) * vx0;
+  const float c0y = ty0 + (ty1 - ty0) * vy0;
+  const float c1x = tx0 + (tx1 - tx0) * vx1;
+  const float c1y = ty0 + (ty1 - ty0) * vy1;
+  // A crop without width or height would draw an unbounded picture: show the slot's box.
+  if (c1x - c0x <= 0 || c1y - c0y <= 0) {
+    return fw::AnyElement(fw::div().w(fw::px(view.width)).h(fw::px(view.height)));
+  }
+  const float W = view.width / (c1x - c0x);
+  const float H = view.height / (c1y - c0y);
+  const float source_height = std::max(1.0f, page.size[1] / std::max(ty1 - ty0, 1e-6f));
+
+  const PageFilter filter{.grayscale = settings.filter.grayscale,
+                          .sepia = settings.filter.sepia,
+                          .invert = settings.filter.invert,
+                          .brightness = settings.filter.brightness,
+                          .contrast = settings.filter.contrast};
+  PageImage image{.reader = self,
+                  .index = view.index,
+                  .file = page.file,
+                  .id = fw::ElementId("page-image", view.index),
+                  .width = W,
+                  .height = H,
+                  .matrix = page_color_matrix(filter),
+                  .placeholder_color = colors.text};
+  // The band is given in the slot's rows; the picture starts H × c0.y above them.
+  std::optional<TileBand> band = view.band;
+  if (band) {
+    band->top += H * c0y;
+    band->bottom += H * c0y;
+  }
+  auto box = fw::div()
+                 .flex_none()
+                 .flex()
+                 .flex_col()
+                 .w(fw::px(W))
+                 .h(fw::px(H))
+                 .child(picture_box_contents(image, page, H, source_height, band));
+  if (view.shown) {
+    // Named in place: the setters return the same box.
+    static_cast<void>(std::move(box)
+                          .role(fw::accessibility::Role::Image)
+                          .accessible_name("Page " + std::to_string(view.index + 1)));
+  }
+  const bool whole = c0x == 0 && c0y == 0 && c1x == 1 && c1y == 1;
+  if (whole) return fw::AnyElement(std::move(box).id(fw::ElementId("page-picture", view.index)));
+  return fw::AnyElement(fw::div()
+                            .id(fw::ElementId("page-clip", view.index))
+                            .relative()
+                            .overflow_hidden()
+                            .w(fw::px(view.width))
+                            .h(fw::px(view.height))
+                            .flex_none()
+                            .child(std::move(box)
+                                       .id(fw::ElementId("page-picture", view.index))
+                                       .absolute()
+                                       .left(fw::px(-W * c0x))
+                                       .top(fw::px(-H * c0y))));
+}
+
+}  // namespace velpra::ui::reader

@@ -1,0 +1,69 @@
+#pragma once
+// One page of the stage in the box the layout gave it: its picture (or the column of its tiles
+// when it is tall) cut to the part to show, a loading placeholder while it is on its way, and
+// what went wrong with the ways to fetch it again when it failed. UI thread only.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+
+#include "app/reader/reader.h"
+#include "framework/element/element.h"
+#include "framework/scene/scene.h"
+
+namespace velpra::ui::reader {
+
+// The part of the trimmed page to show: left, top, right, bottom as fractions.
+using VisiblePart = std::array<float, 4>;
+inline constexpr VisiblePart kWholePage{0, 0, 1, 1};
+
+// Rows of the page's box (its drawn picture, top at 0) that are worth pictures; tiles outside
+// are boxes of their height. None: every tile.
+struct TileBand {
+  float top = 0;
+  float bottom = 0;
+};
+
+struct PageSlotView {
+  std::uint32_t index = 0;
+  float width = 1;
+  float height = 1;
+  VisiblePart visible = kWholePage;
+  std::optional<TileBand> band;
+  // Shown to the reader (a hidden neighbour spread only holds its pictures: no texts, buttons or
+  // names).
+  bool shown = true;
+};
+
+// The small loader a page picture shows while it decodes: id ("page-decoding", page number).
+fw::AnyElement page_decoding_placeholder(fw::Hsla color, std::uint32_t page_number);
+
+// One picture of a page (a whole page or one tile) drawn at `width` × `height`, decoded at that
+// size off the UI thread. While it decodes the decoding placeholder shows; when the picture
+// cannot be made (its file went from the cache) the page is loaded again, once.
+struct PageImage {
+  fw::WeakEntity<Reader> reader;
+  std::uint32_t index = 0;
+  std::filesystem::path file;
+  fw::ElementId id;
+  float width = 1;
+  float height = 1;
+  std::optional<fw::ColorMatrix> matrix;
+  fw::Hsla placeholder_color;
+};
+fw::AnyElement page_image_element(PageImage image);
+
+// The tiles of a tall page, top to bottom, in a picture `height` high: each a page picture, or a
+// box of its height outside `band`.
+std::vector<fw::AnyElement> page_tile_elements(const PageImage& page,
+                                               std::span<const std::filesystem::path> tiles,
+                                               float source_height, float height,
+                                               const std::optional<TileBand>& band);
+
+// The page at `view.index` in its box; empty without an open chapter with a page list.
+fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,
+                                   const PageSlotView& view, const ReaderSettings& settings,
+                                   fw::App& app);
+
+}  // namespace velpra::ui::reader

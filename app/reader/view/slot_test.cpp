@@ -1,0 +1,135 @@
+#include "app/reader/view/slot.h"
+
+#include <gtest/gtest.h>
+
+#include "app/reader/view/testing/view_fixture.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view kSlotChapter = "/read?source=mangadex&manga=m1&chapter=c1&page=1";
+
+class PageSlotTest : public ::testing::Test, protected testing::ReaderViewFixture {
+ protected:
+  void SetUp() override { reader.emplace(open_at(kSlotChapter)); }
+
+  // Draws the slot alone in a window of its own.
+  void draw(PageSlotView view) {
+    slot_view = view;
+    win.refresh();
+  }
+  void set_slot(std::uint32_t index, PageSlot slot) {
+    with(*reader, [&](Reader& r, fw::Context<Reader>&) {
+      r.open->page_list->slots[index] = std::move(slot);
+      return 0;
+    });
+  }
+
+  std::optional<fw::Entity<Reader>> reader;
+  PageSlotView slot_view;
+  fw::testing::TestWindow win{f.t, {1200, 1200}, [this](fw::Window&, fw::App& app) {
+                                if (!reader) return fw::AnyElement(fw::div());
+                                const auto weak = reader->downgrade();
+                                return fw::AnyElement(fw::div().child(reader->update(
+                                    app, [&](Reader& r, fw::Context<Reader>& cx) {
+                                      return render_page_loading(
+                                          r, weak, slot_view, r.settings.get_untracked(cx), app);
+                                    })));
+                              }};
+};
+
+TEST_F(PageSlotTest, ThePictureIsCutToTheTrimAndTheVisiblePart) {
+  const auto file = picture("p", 8, 8, 0x102030);
+  struct Case {
+    std::string what;
+    std::array<float, 4> trim;
+    VisiblePart visible;
+    bool clipped;
+    fw::Bounds picture;  // relative to the slot
+  };
+  const Case cases[] = {
+      {"the whole page", {0, 0, 1, 1}, kWholePage, false, {{0, 0}, {400, 600}}},
+      {"trimmed margins", {0.1f, 0.2f, 0.9f, 0.8f}, kWholePage, true, {{-50, -200}, {500, 1000}}},
+      {"the left half", {0, 0, 1, 1}, {0, 0, 0.5f, 1}, true, {{0, 0}, {800, 600}}},
+      {"the right half", {0, 0, 1, 1}, {0.5f, 0, 1, 1}, true, {{-400, 0}, {800, 600}}},
+  };
+  for (const Case& c : cases) {
+    DecodedPage page = ready_page(file, 1000, 1500);
+    page.trim = c.trim;
+    set_slot(0, {PageSlot::Ready{page}});
+    draw({.index = 0, .width = 400, .height = 600, .visible = c.visible});
+    const auto clip = win.find(fw::ElementId("page-clip", 0));
+    EXPECT_EQ(clip.has_value(), c.clipped) << c.what;
+    const auto shown = win.find(fw::ElementId("page-picture", 0));
+    ASSERT_TRUE(shown) << c.what;
+    const fw::Point origin = clip ? clip->origin : shown->origin;
+    if (clip) EXPECT_EQ(clip->size, (fw::Size{400, 600})) << c.what;
+    EXPECT_NEAR(shown->origin.x - origin.x, c.picture.origin.x, 0.01f) << c.what;
+    EXPECT_NEAR(shown->origin.y - origin.y, c.picture.origin.y, 0.01f) << c.what;
+    EXPECT_NEAR(shown->size.width, c.picture.size.width, 0.01f) << c.what;
+    EXPECT_NEAR(shown->size.height, c.picture.size.height, 0.01f) << c.what;
+  }
+}
+
+TEST_F(PageSlotTest, LoadingAndFailedPagesSayWhichPageAndOfferRetries) {
+  draw({.index = 0, .width = 400, .height = 600});
+  EXPECT_TRUE(win.find(fw::ElementId("page-loading", 0)));
+
+  set_slot(0, {PageSlot::Failed{"The page could not be loaded: 404"}});
+  draw({.index = 0, .width = 400, .height = 600});
+  EXPECT_TRUE(win.find(fw::ElementId("page-retry", 0))) << "one failed page: Try again";
+  EXPECT_FALSE(win.find(fw::ElementId("page-retry-all", 0)));
+
+  set_slot(3, {PageSlot::Failed{"gone"}});
+  draw({.index = 0, .width = 400, .height = 600});
+  const auto all = win.find(fw::ElementId("page-retry-all", 0));
+  const auto one = win.find(fw::ElementId("page-retry", 0));
+  ASSERT_TRUE(all && one);
+  EXPECT_LT(all->origin.x, one->origin.x) << "Fetch all comes first";
+  std::vector<std::string> names;
+  for (const auto& node : win.window().accessibility_tree().nodes) {
+    if (node.role == fw::accessibility::Role::Button) names.push_back(node.name);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Fetch all 2 missing pages", "Try page 1 again"}));
+  bool titled = false;
+  for (const auto& text : win.window().accessibility_tree().texts) {
+    titled = titled || text == "Page 1 didn't load";
+  }
+  EXPECT_TRUE(titled);
+
+  win.click(win.center_of(fw::ElementId("page-retry-all", 0)));
+  f.t.run_until_parked();
+  with(*reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(r.open->page_list->retry, (std::vector<std::uint32_t>{0, 3}));
+    return 0;
+  });
+}
+
+TEST_F(PageSlotTest, ATallPagesTilesOutsideTheBandAreBoxes) {
+  const auto file = picture("tile", 8, 8, 0x405060);
+  DecodedPage page = ready_page(file, 800, 14000);
+  page.tiles = {file, file, file, file};
+  set_slot(0, {PageSlot::Ready{page}});
+  // Drawn 1000 high: tiles of 4096 rows each, the last 1712.
+  draw({.index = 0, .width = 57.14286f, .height = 1000, .band = TileBand{-100, 400}});
+  const std::vector<float> heights{293, 292, 293, 122};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const bool inside = i < 2;
+    EXPECT_EQ(win.find(fw::ElementId("page-tile", static_cast<std::int64_t>(i))).has_value(),
+              inside)
+        << "tile " << i;
+  }
+  const auto first = win.find(fw::ElementId("page-tile", 0));
+  const auto second = win.find(fw::ElementId("page-tile", 1));
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->size.height, heights[0]);
+  EXPECT_EQ(second->origin.y, first->origin.y + heights[0]) << "no gap at the seam";
+  const auto picture_box = win.find(fw::ElementId("page-picture", 0));
+  ASSERT_TRUE(picture_box);
+  EXPECT_EQ(picture_box->size.height, 1000) << "the boxes keep the drawn height";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader

@@ -1,0 +1,126 @@
+#include "app/reader/view/strip.h"
+
+#include <gtest/gtest.h>
+
+#include "app/reader/view/testing/view_fixture.h"
+#include "src/storage/library.h"
+#include "ui-library/components/scroll_spring.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+using namespace std::chrono_literals;
+using velpra::settings::ReaderMode;
+
+constexpr std::string_view kStripChapter = "/read?source=mangadex&manga=m1&chapter=c1&page=1";
+
+class ReaderStripTest : public ::testing::Test, protected testing::ReaderViewFixture {
+ protected:
+  fw::Entity<Reader> show_strip(ReaderMode mode) {
+    auto reader = show(kStripChapter);
+    with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+      r.settings.update(cx, [&](ReaderSettings& s) { s.mode = mode; });
+      return 0;
+    });
+    f.win.refresh();
+    return reader;
+  }
+};
+
+TEST_F(ReaderStripTest, ZoomingAboutThePointerKeepsThePointUnderIt) {
+  auto reader = show_strip(ReaderMode::Webtoon);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.scroll.set_offset({0, -3000});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  f.win.refresh();
+  const fw::Point pointer{400, 200};
+  const auto content_at_pointer = [&] {
+    return with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      const float y = pointer.y - r.scroll.offset().y;
+      std::size_t page = 0;
+      while (page + 1 < r.zoom.page_tops.size() && r.zoom.page_tops[page + 1] <= y) ++page;
+      return std::pair(page, (y - r.zoom.page_tops[page]) / r.zoom.page_heights[page]);
+    });
+  };
+  const auto before = content_at_pointer();
+  f.win.scroll(pointer, fw::line_delta(0, 1), {.control = true});
+  f.win.scroll(pointer, fw::line_delta(0, 1), {.control = true});
+  f.win.refresh();
+  EXPECT_FLOAT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.zoom.zoom; }), 1.25f);
+  const auto after = content_at_pointer();
+  EXPECT_EQ(after.first, before.first);
+  EXPECT_NEAR(after.second, before.second, 0.002f);
+}
+
+TEST_F(ReaderStripTest, AJumpCancelsASmoothScrollAndTheStripHasRoomForTheEndCard) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  const auto spring_running = [&] {
+    return f.t.update([](fw::App& app) {
+      return vorl::components::scroll_animations(app).spring.has_value();
+    });
+  };
+  f.win.scroll({400, 300}, fw::line_delta(0, -3));
+  f.win.advance_clock(16ms);
+  ASSERT_TRUE(spring_running());
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.zoom.page_anchor = PageAnchor{10, 0};
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  EXPECT_FALSE(spring_running()) << "a waiting anchor cancels the smooth scroll";
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    EXPECT_EQ(-r.scroll.offset().y, r.zoom.page_tops[10]);
+    EXPECT_FALSE(r.zoom.page_anchor) << "taken by the layout";
+    EXPECT_EQ(r.scroll.max_offset().height, r.strip_height + kStripEndRoom - 600);
+    return 0;
+  });
+}
+
+TEST_F(ReaderStripTest, ScrollingToAPageSavesItAfterTheDelay) {
+  auto reader = show_strip(ReaderMode::Vertical);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    // The reading line a third down the stage lands on page 7.
+    r.scroll.set_offset({0, -(r.zoom.page_tops[6] + 10)});
+    cx.notify();
+    return 0;
+  });
+  f.win.refresh();
+  f.win.refresh();
+  EXPECT_EQ(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.current_page; }), 6u);
+  f.win.advance_clock(1600ms);
+  f.t.run_until_parked();
+  auto saved = storage::get_reading_progress(
+      *f.database, {records::SourceId{"mangadex"}, records::MangaId{"m1"}});
+  ASSERT_TRUE(saved.has_value() && saved->has_value());
+  EXPECT_EQ((*saved)->page_index, 6u);
+}
+
+TEST_F(ReaderStripTest, APictureThatCannotBeMadeLoadsItsPageAgainOnce) {
+  auto reader = show_strip(ReaderMode::Webtoon);
+  const auto gone = f.folder.path() / "pruned.png";
+  const auto load_of_page_0 = [&] {
+    return std::count(loads.started.begin(), loads.started.end(), 0u);
+  };
+  for (const auto& held : loads.live()) {
+    if (held.index == 0) loads.answer(0, ready_page(gone, 800, 1200));
+  }
+  const auto first = load_of_page_0();
+  for (int i = 0; i < 5; ++i) {
+    f.t.run_until_parked();
+    f.win.refresh();
+  }
+  EXPECT_EQ(load_of_page_0(), first + 1) << "loaded again";
+  loads.answer(0, ready_page(gone, 800, 1200));
+  for (int i = 0; i < 5; ++i) {
+    f.t.run_until_parked();
+    f.win.refresh();
+  }
+  EXPECT_EQ(load_of_page_0(), first + 1) << "only once";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader
