@@ -219,6 +219,19 @@ TEST_F(HistoryPageTest, RemovingAsksNothingClearingAsksAndCountsALinkedTitleOnce
   EXPECT_EQ(count, asked + 1);
 }
 
+TEST_F(HistoryPageTest, NarrowRowsShowAnIconOnlyResumeButton) {
+  visit("a", kToday);
+  show();
+  EXPECT_NE(std::ranges::find(f.win.window().accessibility_tree().texts, "Continue"),
+            f.win.window().accessibility_tree().texts.end())
+      << "800 px leaves more than 560 px for a row";
+  f.win.resize({560, 600});
+  draw();
+  EXPECT_EQ(std::ranges::find(f.win.window().accessibility_tree().texts, "Continue"),
+            f.win.window().accessibility_tree().texts.end());
+  EXPECT_TRUE(centre_of(Role::Link, "Continue T a") || centre_of(Role::Button, "Continue T a"));
+}
+
 TEST_F(HistoryPageTest, ClearHistoryIsDisabledWhenEveryEntryIsPinned) {
   visit("a", kToday, true);
   auto page = show();

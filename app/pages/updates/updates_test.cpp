@@ -14,6 +14,7 @@
 #include "src/storage/database.h"
 #include "src/storage/library.h"
 #include "src/testing/storage/test_database.h"
+#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/router/links.h"
 
@@ -154,6 +155,17 @@ TEST_F(UpdatesTest, ANewUpdateShowsNewUntilTheNextOpeningAndClearAllAsksNothing)
   click(Role::Button, "Clear all");
   EXPECT_EQ(rows(*f.db, "SELECT COUNT(*) FROM chapter_updates"), (Rows{"0"}));
   EXPECT_TRUE(node(Role::Heading, "No new chapters"));
+}
+
+TEST_F(UpdatesTest, BelowTheNarrowWidthClassTheClearButtonShowsOnlyItsIcon) {
+  found("b", "12", kToday);
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  show();
+  EXPECT_TRUE(has_text("Clear all")) << "800 px is wide";
+  f.win.resize({700, 600});
+  draw();
+  EXPECT_FALSE(has_text("Clear all"));
+  EXPECT_NE(node(Role::Button, "Clear all"), nullptr) << "still named for assistive technology";
 }
 
 // Another connection (a second process, a backup) holds the database's write lock while the page
