@@ -34,11 +34,6 @@ namespace vc = vorl::components;
 using fw::px;
 using vorl::theme::ColorRole;
 
-std::int64_t downloads_now(const fw::App& app) {
-  const auto s = std::chrono::floor<std::chrono::seconds>(app.wall_now().time_since_epoch());
-  return std::max<std::int64_t>(0, s.count());
-}
-
 services::ChapterKey key_of(const records::DownloadRecord& record) {
   return {record.source_id.text, record.manga_id.text, record.chapter_id.text};
 }
@@ -177,7 +172,7 @@ fw::AnyElement render_download_row(const fw::WeakEntity<Downloads>& page, std::s
               fw::text(record.manga_title))))
           .child(fw::text("\u00b7"))
           .child(fw::AnyElement(fw::div().flex_none().child(fw::text(
-              vorl::use::format_relative_time(downloads_now(app) - record.updated_at_unix)))))));
+              vorl::use::format_relative_time(page_now_unix(app) - record.updated_at_unix)))))));
   if (state == DownloadRowState::Failed && record.error) {
     info.child(fw::AnyElement(
         fw::div().text_size(px(12)).text_color(theme.error).child(fw::text(*record.error))));

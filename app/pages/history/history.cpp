@@ -28,11 +28,6 @@ namespace {
 namespace vc = vorl::components;
 using fw::px;
 
-std::int64_t history_now(const fw::App& app) {
-  const auto s = std::chrono::floor<std::chrono::seconds>(app.wall_now().time_since_epoch());
-  return std::max<std::int64_t>(0, s.count());
-}
-
 vc::Button resume_button(std::size_t i, const records::HistoryEntry& entry,
                          const ContinueTarget& target, bool narrow) {
   const char* icon = target.next ? "i-lucide-skip-forward" : "i-lucide-play";
@@ -72,7 +67,7 @@ fw::AnyElement render_history_row(std::size_t i,
                                 .text_size(px(13))
                                 .text_color(theme.text_muted)
                                 .child(fw::text(history_detail(entry)))));
-  const std::int64_t ago = history_now(app) - entry.updated_at_unix;
+  const std::int64_t ago = page_now_unix(app) - entry.updated_at_unix;
   info.child(fw::AnyElement(
       fw::div()
           .flex()
@@ -248,7 +243,7 @@ std::string history_detail(const records::HistoryEntry& entry) {
 }
 
 std::shared_ptr<const HistoryItems> History::parts(fw::App& app) {
-  return groups.get(history->data(app), history_now(app));
+  return groups.get(history->data(app), page_now_unix(app));
 }
 
 std::size_t History::part_count(std::optional<float>, fw::Context<History>& cx) {

@@ -1,6 +1,7 @@
 #include "app/pages/history/list_page.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -25,6 +26,11 @@ namespace {
 constexpr float kListGap = 16;
 
 }  // namespace
+
+std::int64_t page_now_unix(const fw::App& app) {
+  const auto s = std::chrono::floor<std::chrono::seconds>(app.wall_now().time_since_epoch());
+  return std::max<std::int64_t>(0, s.count());
+}
 
 std::size_t list_columns(std::optional<float> width, float cell) {
   if (!width || !std::isfinite(*width)) return 1;

@@ -5,6 +5,7 @@
 // thread, inside render.
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -25,6 +26,10 @@ namespace velpra::ui::pages {
 
 // Left and right padding of a list page's parts, px; the parts get the width inside it.
 inline constexpr float kListPagePadding = 24;
+
+// The wall clock in whole seconds since 1970 (0 before it): what the pages' day groups and "ago"
+// texts are read against.
+std::int64_t page_now_unix(const fw::App& app);
 
 // floor((width + 16) / (cell + 16)) held to 1..3; 1 while the width is not measured.
 std::size_t list_columns(std::optional<float> width, float cell);

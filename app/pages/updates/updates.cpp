@@ -30,15 +30,10 @@ namespace vc = vorl::components;
 using fw::px;
 using vorl::theme::ColorRole;
 
-std::int64_t updates_now(const fw::App& app) {
-  const auto s = std::chrono::floor<std::chrono::seconds>(app.wall_now().time_since_epoch());
-  return std::max<std::int64_t>(0, s.count());
-}
-
 // Which kind of part an entry is, for the space between neighbouring blocks.
 int entry_kind(const UpdatesEntry& entry) { return static_cast<int>(entry.index()); }
 
-fw::AnyElement render_update_row(Updates& page, const UpdatesList& list, const SeriesGroup& group,
+fw::AnyElement render_update_row(const UpdatesList& list, const SeriesGroup& group,
                                  fw::Window& window, fw::Context<Updates>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
@@ -86,7 +81,7 @@ fw::AnyElement render_update_row(Updates& page, const UpdatesList& list, const S
                      .with_color(ColorRole::Neutral)
                      .with_variant(vorl::theme::ColorVariant::Subtle)
                      .render(window, app))
-          .child(fw::text(vorl::use::format_relative_time(updates_now(app) - newest.found_at)))));
+          .child(fw::text(vorl::use::format_relative_time(page_now_unix(app) - newest.found_at)))));
 
   auto content = fw::div().flex().flex_row().items_center().gap(px(12)).min_w(px(0));
   content.child(cover_thumbnail(manga, 44, window, app));
@@ -132,7 +127,6 @@ fw::AnyElement render_update_row(Updates& page, const UpdatesList& list, const S
                      fw::AnyElement(std::move(content)), manga.title, series_route, window, app));
   row.child(std::move(read).render(window, app));
   row.child(row_actions_menu("updates", i, manga.title, 220, std::move(groups), window, app));
-  static_cast<void>(page);
   return fw::AnyElement(std::move(row));
 }
 
@@ -141,7 +135,7 @@ fw::AnyElement render_rhythm_row(const records::Rhythms& rhythms, std::size_t r,
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto& entry = rhythms.series[r];
   const auto& rhythm = entry.rhythm;
-  const auto text = rhythm::describe_release_rhythm(rhythm, updates_now(app));
+  const auto text = rhythm::describe_release_rhythm(rhythm, page_now_unix(app));
   const char* icon = rhythm.stalled ? "i-lucide-hourglass"
                      : rhythm.cadence.kind == records::Cadence::Kind::Irregular
                          ? "i-lucide-calendar-range"
@@ -257,7 +251,7 @@ std::vector<services::ChapterKey> update_download_keys(const UpdatesList& update
 
 std::shared_ptr<const UpdatesEntries> Updates::parts(fw::App& app) {
   return sections.get(updates_observer->data(app), rhythms_observer->data(app), show_all_stalled,
-                      updates_now(app));
+                      page_now_unix(app));
 }
 
 std::size_t Updates::part_count(std::optional<float>, fw::Context<Updates>& cx) {
@@ -288,7 +282,7 @@ fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> widt
     if (!list) return empty_part();
     std::vector<fw::AnyElement> rows;
     for (const auto& group : run->groups) {
-      rows.push_back(render_update_row(*this, *list, group, window, cx));
+      rows.push_back(render_update_row(*list, group, window, cx));
     }
     return list_grid(fmt::format("updates-rows-{}", index), std::move(rows), columns, above);
   }
