@@ -13,6 +13,7 @@
 #include "app/routes/route_query.h"
 #include "src/storage/database.h"
 #include "src/storage/library.h"
+#include "src/storage/manifests.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/providers.h"
@@ -155,6 +156,42 @@ TEST_F(UpdatesTest, ANewUpdateShowsNewUntilTheNextOpeningAndClearAllAsksNothing)
   click(Role::Button, "Clear all");
   EXPECT_EQ(rows(*f.db, "SELECT COUNT(*) FROM chapter_updates"), (Rows{"0"}));
   EXPECT_TRUE(node(Role::Heading, "No new chapters"));
+}
+
+TEST_F(UpdatesTest, RhythmSectionsAndTheStalledListOpensInFull) {
+  // The rhythms are fetched against the system clock: the page's clock follows it here.
+  const std::int64_t now =
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(now)));
+  // "soon" released 6 days ago weekly; six series quiet for 70 days and more.
+  const auto follow = [&](std::string id, std::int64_t last) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga("md", id, "S " + id);
+    ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+    auto manifest =
+        storage::testing::manifest("md", id, {{"c1", "1"}, {"c2", "2"}, {"c3", "3"}});
+    for (std::size_t i = 0; i < manifest.chapters.size(); ++i) {
+      manifest.chapters[i].published_at_unix =
+          last - (14 - 7 * static_cast<std::int64_t>(i)) * 86'400;
+    }
+    ASSERT_TRUE(storage::save_series_manifest(*f.db, manifest, now));
+  };
+  follow("soon", now - 6 * 86'400);
+  for (int i = 0; i < 6; ++i) follow(fmt::format("q{}", i), now - (70 + i) * 86'400);
+  f.win.resize({800, 2'000});  // every part in view, so the button takes the click
+  show();
+  EXPECT_EQ(names(Role::Heading), (Rows{"Updates", "No new chapters", "Expected soon", "Stalled"}));
+  const auto links = names(Role::Link);
+  const auto starting = [&](std::string_view prefix) {
+    return std::ranges::count_if(links, [&](const auto& n) { return n.starts_with(prefix); });
+  };
+  EXPECT_EQ(starting("S soon: Usually weekly"), 1);
+  EXPECT_EQ(starting("S q"), 5);
+  EXPECT_EQ(starting("S q5"), 0) << "the longest quiet one is left out first";
+  click(Role::Button, "Show 1 more stalled series");
+  EXPECT_EQ(names(Role::Link).size() - links.size(), 1u);
+  EXPECT_EQ(node(Role::Button, "Show 1 more stalled series"), nullptr);
 }
 
 TEST_F(UpdatesTest, BelowTheNarrowWidthClassTheClearButtonShowsOnlyItsIcon) {
