@@ -237,5 +237,27 @@ TEST_F(DownloadsPageTest, ToolbarButtonsFollowTheQueueAndTheRecords) {
   EXPECT_FALSE(has(fw::accessibility::Role::Button, "Pause all"));
 }
 
+TEST_F(DownloadsPageTest, NarrowRowsPutTheStatusUnderTheChapter) {
+  save_as("c1", records::DownloadStatus::Paused, 100);
+  show();
+  const fw::ElementId bar("download-progress", 0);
+  auto wide = f.win.find(bar);
+  ASSERT_TRUE(wide);
+  EXPECT_FLOAT_EQ(wide->size.width, 220) << "800 px leaves 752 px: the wide row";
+  f.win.resize({560, 600});  // 512 px inside the page's padding
+  draw();
+  auto narrow = f.win.find(bar);
+  ASSERT_TRUE(narrow);
+  EXPECT_GT(narrow->size.width, 400) << "the status block spans the row";
+  const auto* link = [&]() -> const fw::accessibility::Node* {
+    for (const auto& n : f.win.window().accessibility_tree().nodes) {
+      if (n.role == fw::accessibility::Role::Link && n.name == "Kestrel \u00b7 Ch. c1") return &n;
+    }
+    return nullptr;
+  }();
+  ASSERT_NE(link, nullptr);
+  EXPECT_GT(narrow->origin.y, link->bounds.origin.y + link->bounds.size.height);
+}
+
 }  // namespace
 }  // namespace velpra::ui::pages::downloads
