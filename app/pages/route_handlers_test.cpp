@@ -41,7 +41,10 @@ DrawnPage draw_page_handler(PageFixture& f, const RouteHandler& handler,
   window.draw();
   DrawnPage drawn{std::string(view->type_name()), {}};
   for (const auto& node : window.window().accessibility_tree().nodes) {
-    if (node.role == fw::accessibility::Role::Heading) drawn.headings.push_back(node.name);
+    // The page's title is its one level-1 heading; its sections head their own parts.
+    if (node.role == fw::accessibility::Role::Heading && node.properties.level == 1) {
+      drawn.headings.push_back(node.name);
+    }
   }
   return drawn;
 }

@@ -7,6 +7,7 @@
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/services/download_queue_state.h"
 #include "src/storage/downloads.h"
+#include "ui-library/components/providers.h"
 
 namespace velpra::ui::pages::downloads {
 namespace {
@@ -67,7 +68,6 @@ TEST_F(DownloadsTest, ABusyQueueRefetchesEvery750MsAndItsEndStopsItOnThePage) {
   f.t.update([&](fw::App& app) { services::set_download_queue_state_signal(app, queue); });
   auto page = open();
   EXPECT_TRUE(page.read(f.t.app()).busy.get_untracked(f.t.app()));
-  EXPECT_EQ(page.read(f.t.app()).counter.get_untracked(f.t.app()), 0u);
   EXPECT_EQ(shown(page), 0u);
 
   save("c1");
@@ -96,6 +96,167 @@ TEST_F(DownloadsTest, WithoutAQueueThePageNeverPolls) {
   save("c1");
   wait(5s);
   EXPECT_EQ(shown(page), 0u);
+}
+
+TEST(DownloadRowText, PagesAndBar) {
+  struct Case {
+    const char* what;
+    DownloadRowState state;
+    std::uint32_t done, count;
+    std::string text;
+    std::optional<float> value;
+  };
+  const Case cases[] = {
+      {"no page list yet", DownloadRowState::Downloading, 0, 0, "Waiting for the page list", 0},
+      {"queued without pages", DownloadRowState::Queued, 0, 0, "Waiting for the page list",
+       std::nullopt},
+      {"queued with pages", DownloadRowState::Queued, 5, 20, "5 of 20 pages", 25},
+      {"more pages than the count", DownloadRowState::Downloaded, 25, 20, "20 of 20 pages", 100},
+      {"interrupted half way", DownloadRowState::Interrupted, 10, 20, "10 of 20 pages", 50},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    records::DownloadRecord record;
+    record.downloaded_pages = c.done;
+    record.page_count = c.count;
+    EXPECT_EQ(download_page_text(record), c.text);
+    EXPECT_EQ(download_progress_value(record, c.state), c.value);
+  }
+}
+
+TEST(DownloadRowText, TabCountsAreOverAllRecordsAndPartsAreBlocksOfTwelve) {
+  DownloadRows rows;
+  rows.states = {DownloadRowState::Downloaded, DownloadRowState::Interrupted,
+                 DownloadRowState::Downloaded, DownloadRowState::Queued};
+  rows.shown = {1, 3};
+  EXPECT_EQ(download_tab_counts(rows), (std::array<std::size_t, 3>{4, 2, 2}));
+  EXPECT_EQ(downloads_part_count(rows), 1u);
+  rows.shown.clear();
+  EXPECT_EQ(downloads_part_count(rows), 1u) << "the empty state is a part";
+  rows.shown.resize(13);
+  EXPECT_EQ(downloads_part_count(rows), 2u);
+}
+
+class DownloadsPageTest : public DownloadsTest {
+ protected:
+  void save_as(std::string_view chapter, records::DownloadStatus status, std::int64_t at) {
+    records::DownloadRecord record;
+    record.source_id = records::SourceId{"md"};
+    record.manga_id = records::MangaId{"m"};
+    record.chapter_id = records::ChapterId{std::string(chapter)};
+    record.manga_title = "Kestrel";
+    record.chapter_title = "Ch. " + std::string(chapter);
+    record.status = status;
+    record.page_count = 10;
+    record.downloaded_pages = status == records::DownloadStatus::Complete ? 10 : 3;
+    record.updated_at_unix = at;
+    ASSERT_TRUE(storage::save_download_record(*f.db, record));
+  }
+  fw::Entity<Downloads> show() {
+    auto page = open();
+    f.shown = fw::AnyView(page);
+    draw();
+    return page;
+  }
+  void draw() {
+    f.settle();
+    f.win.refresh();
+    f.settle();
+    f.win.refresh();
+  }
+  std::vector<std::string> names(fw::accessibility::Role role) {
+    std::vector<std::string> out;
+    for (const auto& node : f.win.window().accessibility_tree().nodes) {
+      if (node.role == role) out.push_back(node.name);
+    }
+    return out;
+  }
+  bool has(fw::accessibility::Role role, std::string_view name) {
+    const auto all = names(role);
+    return std::ranges::find(all, name) != all.end();
+  }
+  void click(std::string_view name) {
+    for (const auto& node : f.win.window().accessibility_tree().nodes) {
+      if (node.role == fw::accessibility::Role::Button && node.name == name) {
+        f.win.click({node.bounds.origin.x + node.bounds.size.width / 2,
+                     node.bounds.origin.y + node.bounds.size.height / 2});
+        draw();
+        return;
+      }
+    }
+    ADD_FAILURE() << "no button " << name;
+  }
+  std::size_t overlays() {
+    return vorl::components::overlay_store(f.t.app()).read(f.t.app()).entries.size();
+  }
+  void set_tab(std::size_t tab, const fw::Entity<Downloads>& page) {
+    f.t.update([&](fw::App& app) { page.read(app).tab.set(tab, app); });
+    draw();
+  }
+};
+
+TEST_F(DownloadsPageTest, EmptyStatesByTabAndRecords) {
+  auto page = show();
+  EXPECT_TRUE(has(fw::accessibility::Role::Heading, "No downloads"));
+  save_as("c1", records::DownloadStatus::Paused, 100);
+  page.read(f.t.app()).downloads->refetch(f.t.app());
+  set_tab(2, page);
+  EXPECT_TRUE(has(fw::accessibility::Role::Heading, "Nothing here"));
+  set_tab(0, page);
+  EXPECT_FALSE(has(fw::accessibility::Role::Heading, "Nothing here"));
+  EXPECT_TRUE(has(fw::accessibility::Role::Link, "Kestrel \u00b7 Ch. c1"));
+}
+
+TEST_F(DownloadsPageTest, ToolbarButtonsFollowTheQueueAndTheRecords) {
+  // c1 runs, c2 waits, c3 was left "downloading" by an earlier run, c4 is done.
+  save_as("c1", records::DownloadStatus::Queued, 400);
+  save_as("c2", records::DownloadStatus::Paused, 300);
+  save_as("c3", records::DownloadStatus::Downloading, 200);
+  save_as("c4", records::DownloadStatus::Complete, 100);
+  auto queue = f.t.update([](fw::App& app) {
+    return vorl::use::Signal<DownloadQueueState>(
+        DownloadQueueState{{ChapterKey{"md", "m", "c2"}}, ChapterKey{"md", "m", "c1"}}, app);
+  });
+  f.t.update([&](fw::App& app) { services::set_download_queue_state_signal(app, queue); });
+  show();
+  EXPECT_TRUE(has(fw::accessibility::Role::Button, "Pause all"));
+  EXPECT_TRUE(has(fw::accessibility::Role::Button, "Resume all")) << "c3 is interrupted";
+  for (const auto* label : {"Pause Ch. c1", "Pause Ch. c2", "Resume Ch. c3", "Delete Ch. c4"}) {
+    EXPECT_TRUE(has(fw::accessibility::Role::Button, label)) << label;
+  }
+  EXPECT_TRUE(has(fw::accessibility::Role::Link, "Read Ch. c4"));
+
+  // Deleting asks only for a finished chapter.
+  click("Delete Ch. c3");
+  EXPECT_EQ(overlays(), 0u);
+  click("Delete Ch. c4");
+  EXPECT_EQ(overlays(), 1u);
+
+  f.t.update([&](fw::App& app) { queue.set(DownloadQueueState{}, app); });
+  draw();
+  EXPECT_FALSE(has(fw::accessibility::Role::Button, "Pause all"));
+}
+
+TEST_F(DownloadsPageTest, NarrowRowsPutTheStatusUnderTheChapter) {
+  save_as("c1", records::DownloadStatus::Paused, 100);
+  show();
+  const fw::ElementId bar("download-progress", 0);
+  auto wide = f.win.find(bar);
+  ASSERT_TRUE(wide);
+  EXPECT_FLOAT_EQ(wide->size.width, 220) << "800 px leaves 752 px: the wide row";
+  f.win.resize({560, 600});  // 512 px inside the page's padding
+  draw();
+  auto narrow = f.win.find(bar);
+  ASSERT_TRUE(narrow);
+  EXPECT_GT(narrow->size.width, 400) << "the status block spans the row";
+  const auto* link = [&]() -> const fw::accessibility::Node* {
+    for (const auto& n : f.win.window().accessibility_tree().nodes) {
+      if (n.role == fw::accessibility::Role::Link && n.name == "Kestrel \u00b7 Ch. c1") return &n;
+    }
+    return nullptr;
+  }();
+  ASSERT_NE(link, nullptr);
+  EXPECT_GT(narrow->origin.y, link->bounds.origin.y + link->bounds.size.height);
 }
 
 }  // namespace

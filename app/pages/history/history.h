@@ -1,8 +1,12 @@
 #pragma once
-// The history page's state: its observer of the history list and its three writes (pin, remove,
-// prune), each making every "db" query stale and telling the sync services. The page draws its
-// placeholder until its own view lands. UI thread only.
+// The history page: every series read, one row per series, pinned ones first and the rest grouped
+// by the UTC day they were last read, in blocks of at most 12 rows. Rows resume reading, open the
+// series, pin or remove it; the navbar clears every unpinned entry after asking. It reads the
+// history query and writes through three writes (pin, remove, prune), each making every "db"
+// query stale and telling the sync services. UI thread only.
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <variant>
@@ -10,6 +14,7 @@
 
 #include "app/data/queries.h"
 #include "app/data/writes.h"
+#include "app/pages/history/history_groups.h"
 #include "app/pages/page_state.h"
 #include "app/routes/route_handler.h"
 #include "framework/app/app.h"
@@ -23,16 +28,37 @@ namespace velpra::ui::pages::history {
 using HistoryResults =
     vorl::query::QueryObserver<data::HistoryKey, std::vector<records::HistoryEntry>>;
 
+// A row narrower than this takes its narrow layout; a grid column is this wide at least.
+inline constexpr float kHistoryCell = 560;
+
 struct History {
   std::shared_ptr<HistoryResults> history;
   WriteHandle<data::HistoryPin> pin;
   WriteHandle<records::SeriesRef> remove;
   WriteHandle<std::monostate> prune;  // every unpinned row, unless a linked copy is pinned
-  std::optional<fw::Task<void>> pending;
-  bool flag = false;
+  HistoryGroupsMemo groups;
+  std::optional<fw::Task<void>> clearing;  // the clear confirmation while it is open
 
+  // The page's parts for the history as it stands and today's UTC day.
+  std::shared_ptr<const HistoryItems> parts(fw::App& app);
+  std::size_t part_count(std::optional<float> width, fw::Context<History>& cx);
+  fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
+                             fw::Context<History>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<History>& cx);
 };
+
+// The entries "Clear history" removes from the list: the unpinned ones (0 with no data yet).
+std::size_t unpinned_count(const std::vector<records::HistoryEntry>* history);
+
+// "This removes {} entry/entries. Pinned entries and your library stay."
+std::string clear_history_description(std::size_t count);
+
+// The progress a row shows, 0 to 1, or none: the page fraction within the chapter (and within
+// the series when the chapter counts are known), else the share of chapters read.
+std::optional<float> history_progress(const records::HistoryEntry& entry);
+
+// The row's detail line: "Ch. 12 · page 4 of 20 · 3 of 10 chapters read · Next: Ch. 13".
+std::string history_detail(const records::HistoryEntry& entry);
 
 // The page as the history route opens it.
 fw::Entity<History> new_history_page(const RouteContext& route, fw::App& app);

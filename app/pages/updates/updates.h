@@ -1,9 +1,10 @@
 #pragma once
-// The updates page's state: its observers of the update list and the release rhythms, its write
-// that clears updates (of one series or of all), and whether the stalled group shows every
-// series. Opening the page marks every unseen update seen off the UI thread first; the observers
-// bind once that is done, so the lists arrive marked. The page draws its placeholder until its
-// own view lands. UI thread only.
+// The updates page: the new chapters of library series grouped by the UTC day they were found and
+// gathered into one row per series, then the series expected to release within a week and the
+// stalled ones. Rows read the first new chapter, download the new chapters, open the series or
+// dismiss its updates; the navbar clears every update. Opening the page marks every unseen update
+// seen off the UI thread first; the observers bind once that is done, so the lists arrive marked.
+// UI thread only.
 
 #include <memory>
 #include <optional>
@@ -11,7 +12,9 @@
 
 #include "app/data/mutations.h"
 #include "app/data/queries.h"
+#include "app/pages/updates/updates_sections.h"
 #include "app/routes/route_handler.h"
+#include "app/services/download_queue_state.h"
 #include "framework/app/app.h"
 #include "framework/window/view.h"
 #include "src/records/library_records.h"
@@ -34,9 +37,22 @@ struct Updates {
   bool show_all_stalled = false;  // the stalled group lists every series, not the first five
   bool marking = true;            // the unseen updates are still being marked seen
   std::weak_ptr<vorl::router::RouterState> router;
+  UpdatesSectionsMemo sections;
 
+  // The page's parts for the lists as they stand, today's UTC day and the stalled choice.
+  std::shared_ptr<const UpdatesEntries> parts(fw::App& app);
+  std::size_t part_count(std::optional<float> width, fw::Context<Updates>& cx);
+  fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
+                             fw::Context<Updates>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Updates>& cx);
 };
+
+// An update row or a rhythm row is at least this wide; a grid column takes 576 px.
+inline constexpr float kUpdatesCell = 560;
+
+// The chapters a row's "Download" queues, lowest number first.
+std::vector<services::ChapterKey> update_download_keys(const UpdatesList& updates,
+                                                       const SeriesGroup& group);
 
 fw::AnyView updates_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
 

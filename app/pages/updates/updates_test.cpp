@@ -1,0 +1,251 @@
+// The updates page in the test window: rows per series and day, their buttons and menu, the
+// navbar's clear button, and opening the page while another connection holds the database.
+#include "app/pages/updates/updates.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "app/pages/testing/routed_page_fixture.h"
+#include "app/pages/updates/updates_page.h"
+#include "app/routes/route_query.h"
+#include "src/storage/database.h"
+#include "src/storage/library.h"
+#include "src/storage/manifests.h"
+#include "src/testing/storage/test_database.h"
+#include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/router/links.h"
+
+namespace velpra::ui::pages::updates {
+namespace {
+
+using fw::accessibility::Role;
+using storage::testing::exec;
+using storage::testing::rows;
+using Rows = std::vector<std::string>;
+
+constexpr std::int64_t kToday = 20'000 * 86'400;  // 00:00:00 UTC
+
+class UpdatesTest : public ::testing::Test {
+ protected:
+  UpdatesTest() {
+    f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(kToday + 3'600)));
+    const vorl::router::WindowId id{0};
+    f.t.update([&](fw::App& app) {
+      vorl::router::register_link_navigator(id, f.router->navigator(), std::span(&id, 1), app);
+    });
+    for (const auto* series : {"a", "b"}) {
+      records::LibraryEntry entry;
+      entry.manga = storage::testing::manga("md", series, std::string("T ") + series);
+      EXPECT_TRUE(storage::add_to_library(*f.db, entry));
+    }
+  }
+  void found(std::string_view series, std::string_view number, std::int64_t at,
+             bool seen = true) {
+    exec(*f.db, fmt::format("INSERT INTO chapter_updates VALUES ('md', '{}', 'c{}', '{}', {}, {});",
+                            series, number, number, at, seen ? 1 : 0));
+  }
+  fw::Entity<Updates> show() {
+    auto page = f.t.update([&](fw::App& app) { return new_updates_page(f.route(), app); });
+    f.shown = fw::AnyView(page);
+    draw();
+    return page;
+  }
+  void draw() {
+    for (int i = 0; i < 3; ++i) {
+      f.settle();
+      f.win.refresh();
+    }
+  }
+  std::vector<std::string> names(Role role) {
+    std::vector<std::string> out;
+    for (const auto& node : f.win.window().accessibility_tree().nodes) {
+      if (node.role == role) out.push_back(node.name);
+    }
+    return out;
+  }
+  bool has_text(std::string_view text) {
+    const auto& texts = f.win.window().accessibility_tree().texts;
+    return std::ranges::find(texts, text) != texts.end();
+  }
+  const fw::accessibility::Node* node(Role role, std::string_view name) {
+    for (const auto& n : f.win.window().accessibility_tree().nodes) {
+      if (n.role == role && n.name == name) return &n;
+    }
+    return nullptr;
+  }
+  void click(Role role, std::string_view name) {
+    const auto* n = node(role, name);
+    ASSERT_NE(n, nullptr) << name;
+    f.win.click({n->bounds.origin.x + n->bounds.size.width / 2,
+                 n->bounds.origin.y + n->bounds.size.height / 2});
+    draw();
+  }
+
+  ui::testing::RoutedPageFixture f;
+};
+
+TEST_F(UpdatesTest, OneRowPerSeriesAndDayReadingFromTheLowestNewChapter) {
+  found("a", "11", kToday + 10);
+  found("a", "12.5", kToday + 10);
+  found("a", "12", kToday + 10);
+  found("a", "10", kToday - 1);  // yesterday
+  found("b", "12", kToday);
+  show();
+  EXPECT_EQ(names(Role::Heading), (Rows{"Updates", "Today", "Yesterday"}));
+  EXPECT_TRUE(has_text("Ch. 11\u201312.5 \u00b7 3 new"));
+  EXPECT_TRUE(has_text("Ch. 12"));
+  EXPECT_TRUE(has_text("Ch. 10"));
+  // Marked seen on opening, and the lists came after: no "New".
+  EXPECT_FALSE(has_text("New"));
+
+  click(Role::Link, "Read T a chapter 11");
+  EXPECT_EQ(vorl::router::fmt_location(f.router->location()),
+            vorl::router::fmt_location(reader_route_path("md", "a", "c11", std::nullopt)));
+}
+
+TEST_F(UpdatesTest, DownloadQueuesLowestFirstAndDismissTakesTheSeriesFromEveryGroup) {
+  found("a", "11", kToday + 10);
+  found("a", "12.5", kToday + 10);
+  found("a", "12", kToday + 10);
+  found("a", "10", kToday - 1);
+  found("b", "12", kToday);
+  auto page = show();
+  const auto list = page.read(f.t.app()).updates_observer->peek_data(f.t.app());
+  ASSERT_TRUE(list);
+  SeriesGroup group;
+  for (std::size_t i = 0; i < list->size(); ++i) {
+    if ((*list)[i].manga.id.text == "a" && (*list)[i].found_at > kToday) group.push_back(i);
+  }
+  std::vector<std::string> chapters;
+  for (const auto& key : update_download_keys(*list, group)) chapters.push_back(key.chapter_id);
+  EXPECT_EQ(chapters, (Rows{"c11", "c12", "c12.5"}));
+
+  click(Role::Button, "Actions for T b");
+  EXPECT_NE(node(Role::MenuItem, "Download"), nullptr) << "one chapter: no count";
+  f.win.keystroke("escape");
+  f.t.advance_clock(std::chrono::seconds(1));
+  draw();
+  EXPECT_EQ(node(Role::MenuItem, "Download"), nullptr) << "closed";
+  click(Role::Button, "Actions for T a");
+  EXPECT_NE(node(Role::MenuItem, "Download 3 chapters"), nullptr);
+  click(Role::MenuItem, "Dismiss");
+  EXPECT_EQ(vorl::components::overlay_store(f.t.app()).read(f.t.app()).entries.size(), 0u);
+  EXPECT_EQ(rows(*f.db, "SELECT manga_id, chapter_id FROM chapter_updates ORDER BY 2"),
+            (Rows{"b|c12"}));
+  EXPECT_EQ(names(Role::Heading), (Rows{"Updates", "Today"}));
+}
+
+TEST_F(UpdatesTest, ANewUpdateShowsNewUntilTheNextOpeningAndClearAllAsksNothing) {
+  auto page = show();
+  EXPECT_TRUE(node(Role::Heading, "No new chapters"));
+  const auto* clear = node(Role::Button, "Clear all");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_TRUE(clear->properties.disabled) << "nothing to clear";
+
+  found("b", "13", kToday + 20, /*seen=*/false);
+  page.read(f.t.app()).updates_observer->refetch(f.t.app());
+  draw();
+  EXPECT_TRUE(has_text("New"));
+  clear = node(Role::Button, "Clear all");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_FALSE(clear->properties.disabled);
+  click(Role::Button, "Clear all");
+  EXPECT_EQ(rows(*f.db, "SELECT COUNT(*) FROM chapter_updates"), (Rows{"0"}));
+  EXPECT_TRUE(node(Role::Heading, "No new chapters"));
+}
+
+TEST_F(UpdatesTest, RhythmSectionsAndTheStalledListOpensInFull) {
+  // The rhythms are fetched against the system clock: the page's clock follows it here.
+  const std::int64_t now =
+      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(now)));
+  // "soon" released 6 days ago weekly; six series quiet for 70 days and more.
+  const auto follow = [&](std::string id, std::int64_t last) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga("md", id, "S " + id);
+    ASSERT_TRUE(storage::add_to_library(*f.db, entry));
+    auto manifest =
+        storage::testing::manifest("md", id, {{"c1", "1"}, {"c2", "2"}, {"c3", "3"}});
+    for (std::size_t i = 0; i < manifest.chapters.size(); ++i) {
+      manifest.chapters[i].published_at_unix =
+          last - (14 - 7 * static_cast<std::int64_t>(i)) * 86'400;
+    }
+    ASSERT_TRUE(storage::save_series_manifest(*f.db, manifest, now));
+  };
+  follow("soon", now - 6 * 86'400);
+  for (int i = 0; i < 6; ++i) follow(fmt::format("q{}", i), now - (70 + i) * 86'400);
+  f.win.resize({800, 2'000});  // every part in view, so the button takes the click
+  show();
+  EXPECT_EQ(names(Role::Heading), (Rows{"Updates", "No new chapters", "Expected soon", "Stalled"}));
+  const auto links = names(Role::Link);
+  const auto starting = [&](std::string_view prefix) {
+    return std::ranges::count_if(links, [&](const auto& n) { return n.starts_with(prefix); });
+  };
+  EXPECT_EQ(starting("S soon: Usually weekly"), 1);
+  EXPECT_EQ(starting("S q"), 5);
+  EXPECT_EQ(starting("S q5"), 0) << "the longest quiet one is left out first";
+  click(Role::Button, "Show 1 more stalled series");
+  EXPECT_EQ(names(Role::Link).size() - links.size(), 1u);
+  EXPECT_EQ(node(Role::Button, "Show 1 more stalled series"), nullptr);
+}
+
+TEST_F(UpdatesTest, BelowTheNarrowWidthClassTheClearButtonShowsOnlyItsIcon) {
+  found("b", "12", kToday);
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  show();
+  EXPECT_TRUE(has_text("Clear all")) << "800 px is wide";
+  f.win.resize({700, 600});
+  draw();
+  EXPECT_FALSE(has_text("Clear all"));
+  EXPECT_NE(node(Role::Button, "Clear all"), nullptr) << "still named for assistive technology";
+}
+
+// Another connection (a second process, a backup) holds the database's write lock while the page
+// opens: creating the page runs no statement, so the UI thread never waits for the lock (SQLite
+// would wait up to 5 s); the marking waits on the background executor and the lists arrive
+// marked once the lock is free. (The test platform runs background work only when the test lets
+// it, so this shows where the statements run; the frame-time figure is a benchmark's.)
+TEST(UpdatesOpening, AnotherConnectionHoldingTheLockDoesNotHoldTheWindow) {
+  storage::testing::TempFolder folder;
+  const auto path = folder.path() / "library.sqlite3";
+  auto opened = storage::open_database_at(path);
+  ASSERT_TRUE(opened);
+  auto db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+  records::LibraryEntry entry;
+  entry.manga = storage::testing::manga("md", "a", "T a");
+  ASSERT_TRUE(storage::add_to_library(*db, entry));
+  exec(*db, "INSERT INTO chapter_updates VALUES ('md', 'a', 'c2', '2', 5, 0);");
+
+  ui::testing::PageFixture f;
+  ui::testing::install_services_without_network(f.t, db, f.folder.path());
+  auto other = storage::open_database_at(path);
+  ASSERT_TRUE(other);
+  exec(*other, "BEGIN EXCLUSIVE;");
+
+  const auto started = std::chrono::steady_clock::now();
+  auto page = f.t.update([&](fw::App& app) { return new_updates_page(RouteContext{}, app); });
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+  EXPECT_TRUE(page.read(f.t.app()).marking);
+  EXPECT_FALSE(page.read(f.t.app()).updates_observer->entry(f.t.app()))
+      << "nothing is fetched before the marking";
+  EXPECT_EQ(rows(*other, "SELECT seen FROM chapter_updates"), (Rows{"0"}));
+
+  exec(*other, "COMMIT;");
+  f.shown = fw::AnyView(page);
+  f.t.run_until_parked();
+  f.win.refresh();
+  EXPECT_FALSE(page.read(f.t.app()).marking);
+  EXPECT_EQ(rows(*db, "SELECT seen FROM chapter_updates"), (Rows{"1"}));
+  const auto list = page.read(f.t.app()).updates_observer->peek_data(f.t.app());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_TRUE(list->front().seen);
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::updates
