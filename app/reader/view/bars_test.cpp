@@ -8,6 +8,7 @@
 #include "app/reader/actions.h"
 #include "app/reader/view/floating_bar.h"
 #include "app/reader/view/testing/view_fixture.h"
+#include "ui-library/components/layout/breakpoints.h"
 
 namespace velpra::ui::testing {
 namespace {
@@ -145,6 +146,25 @@ TEST_F(BottomBar, StaysWhileItLeavesAndNeverShowsDistractionFree) {
     cx.notify();
   });
   EXPECT_FALSE(has("reader-bottom"));
+}
+
+TEST_F(BottomBar, HoveringTheBarKeepsTheControlsExceptUnderTouch) {
+  show(kBarsChapter, bars_both);
+  auto hovered = [&] {
+    return with(*shown_reader, [](Reader& r, auto&) { return r.pointer_over_controls; });
+  };
+  f.win.move_to(f.win.center_of(fw::ElementId("reader-page-count")));
+  settle();
+  EXPECT_TRUE(hovered());
+  f.win.move_to({5, 5});
+  settle();
+  EXPECT_FALSE(hovered());
+
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  f.win.refresh();
+  f.win.move_to(f.win.center_of(fw::ElementId("reader-page-count")));
+  settle();
+  EXPECT_FALSE(hovered());
 }
 
 TEST(AutoScrollSpeed, StepsByAQuarterOnMultiplesOfFive) {
