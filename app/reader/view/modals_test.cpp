@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
+#include <variant>
 
 #include "app/reader/shortcuts.h"
 #include "ui-library/components/input/state.h"
@@ -83,7 +85,16 @@ TEST_F(ReaderModals, ShortcutsFallIntoTwoColumns) {
   change([](Reader& r, fw::Context<Reader>& cx) { r.shortcuts_open.set(true, cx); });
   EXPECT_TRUE(shows_text("Keys that work while reading."));
   // Each description shows once, in the table's order; rows sit in two columns.
-  std::vector<float> lefts;
+  std::set<float> lefts;
+  for (const auto& p : f.win.window().scene().primitives) {
+    const auto* text = std::get_if<fw::PaintText>(&p.kind);
+    if (text && text->font_size == 14 && text->line_height == 20 &&
+        text->text == "Scroll down, then turn")
+      lefts.insert(text->bounds.origin.x);
+    if (text && text->font_size == 14 && text->line_height == 20 && text->text == "Scroll")
+      lefts.insert(text->bounds.origin.x);
+  }
+  EXPECT_EQ(lefts.size(), 2u);  // rows 2 and 3 sit side by side
   const auto rows = reader::reader_shortcuts();
   std::size_t found = 0;
   for (const auto& text : tree().texts) {
