@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
 #include "app/reader/view/bars.h"
+#include "app/reader/view/overlays.h"
 #include "app/reader/view/testing/view_fixture.h"
 
 namespace velpra::ui::testing {
@@ -225,6 +227,36 @@ TEST_F(WebtoonHint, SwitchingKeepsThePageAndNotNowOnlyHidesIt) {
   EXPECT_EQ(after.first, ReaderMode::Webtoon);
   EXPECT_EQ(after.second, 3u);
   EXPECT_FALSE(has("reader-webtoon-hint"));
+}
+
+class ReaderOverlays : public ::testing::Test, public ReaderViewFixture {};
+
+TEST_F(ReaderOverlays, StackInTheRootsOrder) {
+  show(kCardsChapter, [](Reader& r, const ReaderSettings& s, fw::Window& w,
+                         fw::Context<Reader>& cx) {
+    auto root = fw::div().size_full().relative();
+    for (auto& overlay : reader::reader_overlays(r, s, w, cx)) root.child(std::move(overlay));
+    return fw::AnyElement(std::move(root));
+  });
+  change([](Reader& r, fw::Context<Reader>& cx) {
+    r.settings.update(cx, [](ReaderSettings& s) { s.mode = ReaderMode::Vertical; });
+    r.auto_scroll = 0;
+    pages(r).slots[0] = card_ready(800, 4000);
+    pages(r).slots[1] = card_ready(800, 4000);
+    pages(r).slots[2] = card_failed();
+    pages(r).slots[3] = card_failed();
+  });
+  auto at = [&](std::string_view name) {
+    const auto& nodes = tree().nodes;
+    for (std::size_t i = 0; i < nodes.size(); ++i)
+      if (nodes[i].name == name) return i;
+    ADD_FAILURE() << name;
+    return std::size_t{0};
+  };
+  const std::vector<std::size_t> order = {at("Scroll slower"), at("Fetch them all"),
+                                          at("Close the reader"), at("Go to a page"),
+                                          at("Use webtoon layout")};
+  EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
 class IncognitoCorner : public ::testing::Test, public ReaderViewFixture {};
