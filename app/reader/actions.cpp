@@ -1,12 +1,17 @@
 #include "app/reader/actions.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "app/reader/loads.h"
 #include "app/reader/navigation.h"
+#include "app/reader/pointer.h"
 #include "app/reader/settings/toggles.h"
+#include "app/reader/timers.h"
 #include "base/text/white_space.h"
 #include "src/archives/local_series.h"
+#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/router/router.h"
 
@@ -89,6 +94,65 @@ void download_from_reader(Reader& reader, fw::Context<Reader>& cx) {
       std::move(toast), "It stays readable offline. Follow it in Downloads.");
   toast.icon = "i-lucide-download";
   vorl::components::add_toast(std::move(toast), cx);
+}
+
+void toggle_auto_scroll(Reader& reader, fw::Context<Reader>& cx) {
+  if (reader.auto_scroll == 2) {
+    hide_controls_if_idle(reader, cx);
+    reader.auto_scroll = 0;
+  } else {
+    reader.auto_scroll = 2;
+  }
+  cx.notify();
+}
+
+void pause_auto_scroll(Reader& reader, fw::Context<Reader>& cx) {
+  if (reader.auto_scroll == 2) return;
+  reader.auto_scroll = reader.auto_scroll == 0 ? 1 : 0;
+  cx.notify();
+}
+
+std::uint16_t stepped_auto_scroll_speed(std::uint16_t speed, int steps) {
+  const double scaled = speed * std::pow(1.25, steps);
+  const double fifths = std::clamp(std::round(scaled / 5.0), 4.0, 300.0);
+  return static_cast<std::uint16_t>(fifths * 5.0);
+}
+
+void step_auto_scroll_speed(Reader& reader, int steps, fw::Context<Reader>& cx) {
+  const std::uint16_t speed =
+      stepped_auto_scroll_speed(reader.settings.get_untracked(cx).auto_scroll_speed, steps);
+  auto write = [speed](ReaderSettings& s) { s.auto_scroll_speed = speed; };
+  reader.settings.update(cx, write);
+  reader.default_settings.update(cx, write);
+}
+
+std::size_t overview_columns(float stage_width) {
+  const float fitting = std::floor((stage_width - 32.0f) / 148.0f);
+  return static_cast<std::size_t>(std::max(2.0f, fitting));
+}
+
+void open_page_overview(Reader& reader, fw::Context<Reader>& cx) {
+  const std::size_t columns = overview_columns(reader.viewport.viewport_size.width);
+  reader.overview_open.set(true, cx);
+  reader.overview_scroll.scroll_to_item(reader.current_page / columns);
+  schedule_page_loads(reader, cx);
+}
+
+void open_previous_chapter(Reader& reader, fw::Context<Reader>& cx) {
+  if (reader.open && reader.open->chapter_index > 0)
+    open_chapter_at(reader, reader.open->chapter_index - 1, false, cx);
+}
+
+void open_webtoon_layout(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
+  apply_display_change(
+      reader, [](ReaderSettings& s) { s.mode = velpra::settings::ReaderMode::Webtoon; }, window,
+      cx);
+}
+
+void note_controls_hover(Reader& reader, bool hovered, fw::Context<Reader>& cx) {
+  if (vorl::components::touch_layout(cx.app())) return;
+  reader.pointer_over_controls = hovered;
+  if (!hovered) restart_controls_hide_timer(reader, cx);
 }
 
 }  // namespace velpra::ui::reader

@@ -61,4 +61,29 @@ std::shared_ptr<ChapterDownloadQueue> reader_download_queue(fw::App& app);
 // job was queued.
 void download_from_reader(Reader& reader, fw::Context<Reader>& cx);
 
+// Auto-scroll: off starts it running (hiding idle controls), running or paused turns it off.
+void toggle_auto_scroll(Reader& reader, fw::Context<Reader>& cx);
+// Running and paused swap; nothing while it is off.
+void pause_auto_scroll(Reader& reader, fw::Context<Reader>& cx);
+// The speed `steps` steps of a quarter faster (or slower), on a multiple of 5 from 20 to 1500.
+std::uint16_t stepped_auto_scroll_speed(std::uint16_t speed, int steps);
+// Writes the stepped speed into the reader's settings and the defaults.
+void step_auto_scroll_speed(Reader& reader, int steps, fw::Context<Reader>& cx);
+
+// Columns of the page overview on a stage this wide: a 132 px cell and a 16 px gap each, at
+// least two.
+std::size_t overview_columns(float stage_width);
+// Opens the page overview on the row of the current page; every page is loaded while it is open.
+void open_page_overview(Reader& reader, fw::Context<Reader>& cx);
+
+// The chapter before the open one at its start; nothing on the first chapter.
+void open_previous_chapter(Reader& reader, fw::Context<Reader>& cx);
+
+// Switches to the webtoon layout, keeping the current page.
+void open_webtoon_layout(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
+
+// The pointer came onto or left a floating bar of controls; leaving restarts the hide timer.
+// Nothing under the touch layout, where there is no hovering.
+void note_controls_hover(Reader& reader, bool hovered, fw::Context<Reader>& cx);
+
 }  // namespace velpra::ui::reader

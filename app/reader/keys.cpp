@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/reader/actions.h"
 #include "app/reader/loads.h"
 #include "app/reader/marks.h"
 #include "app/reader/navigation.h"
@@ -32,31 +33,6 @@ std::string table_key(const fw::Keystroke& stroke) {
     return "+";
   if (produced == "-") return "-";
   return stroke.key;
-}
-
-void set_zoom(Reader& reader, float zoom, fw::Context<Reader>& cx) {
-  if (relayout_reader_for_scale(reader.zoom, reader.viewport, zoom, std::nullopt)) cx.notify();
-}
-
-// Leaves or enters full screen; false when the window is not one the app opened.
-bool window_fullscreen(fw::Window& window, fw::App& app) {
-  const auto handle = fw::window_handle_of(app, window);
-  if (!handle) return false;
-  auto mode =
-      fw::update_window(app, *handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) {
-        return native.mode() == fw::WindowMode::Fullscreen;
-      });
-  return mode && *mode;
-}
-
-void toggle_window_fullscreen(fw::Window& window, fw::App& app) {
-  const auto handle = fw::window_handle_of(app, window);
-  if (!handle) return;
-  app.defer([handle = *handle](fw::App& app) {
-    static_cast<void>(fw::update_window(
-        app, handle,
-        [](fw::Window&, fw::PlatformWindow& native, fw::App&) { native.toggle_fullscreen(); }));
-  });
 }
 
 void scroll_stage_by(Reader& reader, float delta, fw::Window& window, fw::Context<Reader>& cx) {
@@ -112,12 +88,6 @@ void paging_key(Reader& reader, bool backwards, bool held, fw::Window& window,
   hide_controls_if_idle(reader, cx);
 }
 
-std::uint16_t stepped_auto_scroll_speed(std::uint16_t speed, int direction) {
-  const double scaled = speed * std::pow(1.25, direction);
-  const double rounded = std::round(scaled / 5.0) * 5.0;
-  return static_cast<std::uint16_t>(std::clamp(rounded, 20.0, 1500.0));
-}
-
 // "+" (or "="), "-" and "0" zoom with or without a modifier held.
 bool zoom_key(Reader& reader, const std::string& key, fw::Context<Reader>& cx) {
   if (key == "+" || key == "=") {
@@ -125,7 +95,7 @@ bool zoom_key(Reader& reader, const std::string& key, fw::Context<Reader>& cx) {
   } else if (key == "-") {
     step_zoom(reader, -1, cx);
   } else if (key == "0") {
-    set_zoom(reader, 1.0f, cx);
+    set_reader_zoom(reader, 1.0f, cx);
   } else {
     return false;
   }
@@ -139,19 +109,12 @@ bool single_character_key(Reader& reader, const std::string& key, const fw::KeyD
   if (key == "?") {
     reader.shortcuts_open.set(true, cx);
   } else if (key == "[") {
-    if (reader.open && reader.open->chapter_index > 0)
-      open_chapter_at(reader, reader.open->chapter_index - 1, false, cx);
+    open_previous_chapter(reader, cx);
   } else if (key == "]") {
     open_next_chapter(reader, cx);
   } else if (key == "a") {
     if (!strip_mode(settings)) return false;
-    if (reader.auto_scroll == 2) {
-      hide_controls_if_idle(reader, cx);
-      reader.auto_scroll = 0;
-    } else {
-      reader.auto_scroll = 2;
-    }
-    cx.notify();
+    toggle_auto_scroll(reader, cx);
   } else if (key == "b") {
     toggle_page_bookmark(reader, cx);
   } else if (key == "d") {
@@ -159,12 +122,7 @@ bool single_character_key(Reader& reader, const std::string& key, const fw::KeyD
   } else if (key == "f") {
     cycle_page_size(reader, window, cx);
   } else if (key == "g") {
-    reader.overview_open.set(true, cx);
-    const float width = reader.viewport.viewport_size.width;
-    const auto per_row =
-        static_cast<std::size_t>(std::max(2.0f, std::floor((width - 32.0f) / 148.0f)));
-    reader.overview_scroll.scroll_to_item(reader.current_page / per_row);
-    schedule_page_loads(reader, cx);
+    open_page_overview(reader, cx);
   } else if (key == "h") {
     reader.hide_everything = true;
     cx.notify();
@@ -214,11 +172,7 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
       hold_scroll(reader, direction, settings, window, cx);
       cx.notify();
     } else if (!held) {
-      const std::uint16_t speed =
-          stepped_auto_scroll_speed(settings.auto_scroll_speed, key == "up" ? -1 : 1);
-      auto write = [speed](ReaderSettings& s) { s.auto_scroll_speed = speed; };
-      reader.settings.update(cx, write);
-      reader.default_settings.update(cx, write);
+      step_auto_scroll_speed(reader, key == "up" ? -1 : 1, cx);
     }
     return true;
   }
@@ -262,8 +216,7 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
   }
   if (key == "space") {
     if (reader.auto_scroll != 2 && !shift) {
-      if (!held) reader.auto_scroll = reader.auto_scroll == 0 ? 1 : 0;
-      cx.notify();
+      if (!held) pause_auto_scroll(reader, cx);
       return true;
     }
     paging_key(reader, shift, held, window, cx);
@@ -296,6 +249,31 @@ bool named_key(Reader& reader, const std::string& key, const fw::KeyDownEvent& e
 
 }  // namespace
 
+void set_reader_zoom(Reader& reader, float zoom, fw::Context<Reader>& cx) {
+  if (relayout_reader_for_scale(reader.zoom, reader.viewport, zoom, std::nullopt)) cx.notify();
+}
+
+bool window_fullscreen(fw::Window& window, fw::App& app) {
+  const auto handle = fw::window_handle_of(app, window);
+  if (!handle) return false;
+  auto mode =
+      fw::update_window(app, *handle, [](fw::Window&, fw::PlatformWindow& native, fw::App&) {
+        return native.mode() == fw::WindowMode::Fullscreen;
+      });
+  return mode && *mode;
+}
+
+void toggle_window_fullscreen(fw::Window& window, fw::App& app) {
+  const auto handle = fw::window_handle_of(app, window);
+  if (!handle) return;
+  app.defer([handle = *handle](fw::App& app) {
+    static_cast<void>(fw::update_window(
+        app, handle,
+        [](fw::Window&, fw::PlatformWindow& native, fw::App&) { native.toggle_fullscreen(); }));
+  });
+}
+
+
 float stepped_zoom(float zoom, int delta) {
   const float x = zoom - 0.001f;
   int index = static_cast<int>(kZoomSteps.size()) - 1;
@@ -310,7 +288,7 @@ float stepped_zoom(float zoom, int delta) {
 }
 
 void step_zoom(Reader& reader, int delta, fw::Context<Reader>& cx) {
-  set_zoom(reader, stepped_zoom(reader.zoom.zoom, delta), cx);
+  set_reader_zoom(reader, stepped_zoom(reader.zoom.zoom, delta), cx);
 }
 
 bool handle_reader_key(Reader& reader, const fw::KeyDownEvent& event, fw::Window& window,

@@ -21,6 +21,14 @@ inline constexpr float kPageScrollFraction = 0.85f;
 float stepped_zoom(float zoom, int delta);
 void step_zoom(Reader& reader, int delta, fw::Context<Reader>& cx);
 
+// Sets the zoom without an anchor (a change under 0.001 is none).
+void set_reader_zoom(Reader& reader, float zoom, fw::Context<Reader>& cx);
+
+// Whether the window is full screen; false for a window the app did not open.
+bool window_fullscreen(fw::Window& window, fw::App& app);
+// Enters or leaves full screen after the current update.
+void toggle_window_fullscreen(fw::Window& window, fw::App& app);
+
 // Whether the reader acted on (or swallowed) the key.
 bool handle_reader_key(Reader& reader, const fw::KeyDownEvent& event, fw::Window& window,
                        fw::Context<Reader>& cx);

@@ -40,7 +40,7 @@ TEST(ShortcutList, DrawsEveryRowInOrderWithOneCapPerKey) {
   fw::TestApp t;
   fw::testing::TestWindow w(t, {1400, 900},
                             [](fw::Window&, fw::App& app) { return shortcut_list(app); });
-  const fw::Hsla muted = vorl::theme::current_resolved_theme(t.app()).text_muted;
+  const fw::Hsla body = vorl::theme::current_resolved_theme(t.app()).text_body;
 
   // Texts in painting order: each row's description, then its caps.
   std::vector<std::vector<std::string>> rows;
@@ -48,11 +48,10 @@ TEST(ShortcutList, DrawsEveryRowInOrderWithOneCapPerKey) {
   for (const auto& p : w.window().scene().primitives) {
     const auto* text = std::get_if<fw::PaintText>(&p.kind);
     if (text == nullptr) continue;
-    if (text->style.color == muted) {
+    if (text->font_size == 14 && text->line_height == 20) {
       rows.push_back({text->text});
       description_boxes.push_back(text->bounds);
-      EXPECT_FLOAT_EQ(text->font_size, 14);
-      EXPECT_FLOAT_EQ(text->line_height, 20);
+      EXPECT_EQ(text->style.color, body);
     } else {
       ASSERT_FALSE(rows.empty());
       rows.back().push_back(text->text);

@@ -22,8 +22,8 @@ constexpr std::string_view kFrameChapter = "/read?source=mangadex&manga=m1&chapt
 
 TEST_F(ReaderFrameTest, StatusCardsStandInForTheStageUntilThePagesAreKnown) {
   auto missing = show("/read?source=mangadex&manga=m1&chapter=zz");
-  EXPECT_TRUE(shows_text("This chapter isn't available"));
-  EXPECT_TRUE(shows_text(
+  EXPECT_TRUE(texts_contain("This chapter isn't available"));
+  EXPECT_TRUE(texts_contain(
       "The series doesn't list a chapter \"zz\" (or it has no pages to read)."));
   EXPECT_TRUE(f.win.find("reader-status-back"));
   EXPECT_TRUE(f.win.find("reader-close")) << "the corner close button";
@@ -52,7 +52,7 @@ TEST_F(ReaderFrameTest, StatusCardsStandInForTheStageUntilThePagesAreKnown) {
       return 0;
     });
     f.win.refresh();
-    EXPECT_TRUE(shows_text(c.title)) << c.what << ":\n" << texts();
+    EXPECT_TRUE(texts_contain(c.title)) << c.what << ":\n" << texts();
     EXPECT_EQ(f.win.find("reader-status-back").has_value(), c.back) << c.what;
     EXPECT_FALSE(f.win.find("reader-stage")) << c.what;
   }
@@ -69,11 +69,11 @@ TEST_F(ReaderFrameTest, APageListOnItsWayThenFailedShowsTheChapter) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c5");
   f.shown = fw::AnyView(reader);
   f.win.refresh();
-  if (!shows_text("could not be loaded")) {
-    EXPECT_TRUE(shows_text("Loading Ch. 3")) << texts();
-    for (int i = 0; i < 100 && !shows_text("could not be loaded"); ++i) f.win.advance_clock(1s);
+  if (!texts_contain("could not be loaded")) {
+    EXPECT_TRUE(texts_contain("Loading Ch. 3")) << texts();
+    for (int i = 0; i < 100 && !texts_contain("could not be loaded"); ++i) f.win.advance_clock(1s);
   }
-  EXPECT_TRUE(shows_text("Ch. 3 · Dawn could not be loaded")) << texts();
+  EXPECT_TRUE(texts_contain("Ch. 3 · Dawn could not be loaded")) << texts();
   EXPECT_TRUE(f.win.find("reader-pages-retry"));
   EXPECT_FALSE(f.win.find("reader-status-back")) << "the corner close button is the way out";
 }
@@ -106,9 +106,9 @@ TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
   f.win.refresh();
   f.t.run_until_parked();
   f.win.refresh();
-  EXPECT_TRUE(shows_text("This series could not be opened")) << texts();
-  EXPECT_TRUE(shows_text("MangaDex did not answer"));
-  EXPECT_FALSE(shows_text("This chapter isn't available"));
+  EXPECT_TRUE(texts_contain("This series could not be opened")) << texts();
+  EXPECT_TRUE(texts_contain("MangaDex did not answer"));
+  EXPECT_FALSE(texts_contain("This chapter isn't available"));
   const int before = fetches;
   f.win.click(f.win.center_of("reader-series-retry"));
   f.t.run_until_parked();

@@ -1,0 +1,136 @@
+#include "app/reader/overview/overview.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <variant>
+#include <vector>
+
+#include "app/reader/actions.h"
+#include "app/reader/loads.h"
+#include "app/reader/marks.h"
+#include "app/data/observed_queries.h"
+#include "app/reader/view/testing/view_fixture.h"
+#include "base/images/png.h"
+
+namespace velpra::ui::testing {
+namespace {
+
+using reader::PageSlot;
+using reader::ReaderSettings;
+
+fw::AnyElement overview_only(Reader& r, const ReaderSettings& s, fw::Window& w,
+                        fw::Context<Reader>& cx) {
+  return fw::AnyElement(fw::div().size_full().child(reader::render_page_overview(r, s, w, cx)));
+}
+
+TEST(OverviewColumns, TakeWhatFitsAndAtLeastTwo) {
+  EXPECT_EQ(reader::overview_columns(1000), 6u);
+  EXPECT_EQ(reader::overview_columns(300), 2u);
+  EXPECT_EQ(reader::overview_columns(0), 2u);
+}
+
+class PageOverview : public ::testing::Test, public ReaderViewFixture {
+ protected:
+  // A small picture on disk, for the cells to show.
+  std::filesystem::path picture(const std::string& name) {
+    images::RgbaImage image{4, 6, std::vector<std::uint8_t>(4 * 6 * 4, 200)};
+    const auto png = images::encode_png(image, images::PngCompression::Fast);
+    const auto path = f.folder.path() / name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    return path;
+  }
+  void open_overview(std::uint32_t page, float width = 800) {
+    change([&](Reader& r, fw::Context<Reader>& cx) {
+      r.viewport.viewport_size.width = width;
+      r.current_page = page;
+      reader::open_page_overview(r, cx);
+    });
+    settle();
+  }
+  std::vector<const fw::PaintImage*> images() {
+    std::vector<const fw::PaintImage*> out;
+    for (const auto& p : f.win.window().scene().primitives)
+      if (const auto* image = std::get_if<fw::PaintImage>(&p.kind)) out.push_back(image);
+    return out;
+  }
+};
+
+TEST_F(PageOverview, OpensOnTheRowOfTheCurrentPageAndLoadsEveryPage) {
+  series.manifest.chapters[0] = chapter_of("c1", "1", {{"G", 13}});
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", overview_only);
+  open_overview(12, 1000);
+  const auto state = with(*shown_reader, [](Reader& r, fw::Context<Reader>&) {
+    return std::pair(r.overview_scroll.state().content_height, pages(r).wanted.size());
+  });
+  EXPECT_FLOAT_EQ(state.first, 3 * reader::kOverviewRowHeight);  // 13 pages in 6 columns
+  EXPECT_EQ(state.second, 13u);
+  EXPECT_TRUE(shows_text("13 pages. Pick one to read from there."));
+  EXPECT_TRUE(has("reader-overview-rows"));
+}
+
+TEST_F(PageOverview, CellsShowWhatEachPageHas) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", overview_only);
+  const auto tile = picture("tile0.png");
+  const auto whole = picture("whole.png");
+  change([&](Reader& r, fw::Context<Reader>& cx) {
+    auto cut = decoded(800, 9000);
+    cut.file = whole;
+    cut.tiles = {tile, whole};
+    pages(r).slots[0] = PageSlot{PageSlot::Ready{cut}};
+    pages(r).slots[1] = PageSlot{PageSlot::Failed{"gone"}};
+    pages(r).slots[2] = PageSlot{PageSlot::Loading{}};
+    r.settings.update(cx, [](ReaderSettings& s) { s.filter.grayscale = true; });
+  });
+  open_overview(0);
+  for (int i = 0; i < 5; ++i) settle();
+  // The cut page shows its first tile, grey like the pages.
+  const fw::PaintImage* first_tile = nullptr;
+  for (const auto* image : images()) {
+    EXPECT_NE(image->source.location, whole.string());
+    if (image->source.location == tile.string()) first_tile = image;
+  }
+  ASSERT_NE(first_tile, nullptr);
+  EXPECT_TRUE(first_tile->color_matrix.has_value());
+  EXPECT_EQ(first_tile->fit, fw::ObjectFit::Cover);
+  EXPECT_FALSE(f.win.find(fw::ElementId("overview-loading", 2)).has_value());  // failed: image-off
+  EXPECT_TRUE(f.win.find(fw::ElementId("overview-loading", 3)).has_value());
+
+  // After "fetch all" the failed page waits for its load.
+  change([](Reader& r, fw::Context<Reader>& cx) { reader::retry_failed_pages(r, cx); });
+  EXPECT_TRUE(f.win.find(fw::ElementId("overview-loading", 2)).has_value());
+}
+
+TEST_F(PageOverview, MarksThisChaptersBookmarksAndThePagesOnScreen) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=5", overview_only);
+  change([](Reader& r, fw::Context<Reader>& cx) { reader::toggle_page_bookmark(r, cx); });
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  for (int i = 0; i < 5; ++i) settle();
+  open_overview(4);
+  EXPECT_NE(node_named("Page 5, bookmarked"), nullptr);
+  EXPECT_NE(node_named("Page 4"), nullptr);
+  const auto on_screen = f.win.style_of(fw::ElementId("reader-overview-page", 4));
+  ASSERT_TRUE(on_screen.has_value());
+
+  // Another chapter of the series has no badge on the same page.
+  navigate("/read?source=mangadex&manga=m1&chapter=c3&page=5");
+  render(*shown_reader);
+  settle();
+  EXPECT_EQ(node_named("Page 5, bookmarked"), nullptr);
+}
+
+TEST_F(PageOverview, PickingACellGoesThereAndCloses) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", overview_only);
+  open_overview(0);
+  f.win.click(f.win.center_of(fw::ElementId("reader-overview-page", 3)));
+  settle();
+  const auto after = with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
+    return std::pair(r.current_page, r.overview_open.get_untracked(cx));
+  });
+  EXPECT_EQ(after.first, 3u);
+  EXPECT_FALSE(after.second);
+}
+
+}  // namespace
+}  // namespace velpra::ui::testing

@@ -1,0 +1,34 @@
+#pragma once
+// The band across the top of the reader while its controls show: the heading (close, series
+// title, the chapter line), the chapter navigation (previous, the chapter select, next, the group
+// select), and the actions (bookmark, display, full screen, settings, the more menu). UI thread.
+
+#include <string>
+#include <vector>
+
+#include "app/reader/reader.h"
+#include "ui-library/components/listbox/items.h"
+
+namespace velpra::ui::reader {
+
+fw::AnyElement render_reader_head(Reader& reader, const ReaderSettings& settings,
+                                  fw::Window& window, fw::Context<Reader>& cx);
+
+// The middle group: empty until the series and the open chapter are known.
+fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
+                                         fw::Context<Reader>& cx);
+
+// The current page of the open chapter carries a bookmark in the series state.
+bool page_bookmarked(const Reader& reader, fw::App& app);
+
+enum class ChapterDownloadLook : std::uint8_t { Absent, Downloaded, Downloading, Offered };
+// What the more menu's download item shows: absent without an open chapter and for the user's
+// own files (the queue takes no jobs of them); a complete download wins over a queue entry.
+ChapterDownloadLook chapter_download_look(const Reader& reader, fw::App& app);
+
+// The chapter select's options: every chapter with its volume and read mark while the list is
+// open; closed, only the open chapter's (all the trigger shows).
+std::vector<vorl::components::ListboxItem> chapter_options(const Reader& reader, bool list_open,
+                                                           fw::App& app);
+
+}  // namespace velpra::ui::reader

@@ -1,0 +1,196 @@
+#include "app/reader/view/head_bar.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/data/observed_queries.h"
+#include "app/reader/marks.h"
+#include "app/reader/settings/panel.h"
+#include "app/reader/view/testing/view_fixture.h"
+#include "app/services/download_queue_state.h"
+#include "src/storage/downloads.h"
+#include "src/storage/read_marks.h"
+#include "ui-library/components/layout/breakpoints.h"
+
+namespace velpra::ui::testing {
+namespace {
+
+using reader::ChapterDownloadLook;
+using reader::ReaderSettings;
+
+fw::AnyElement head_only(Reader& r, const ReaderSettings& s, fw::Window& w, fw::Context<Reader>& cx) {
+  return fw::AnyElement(fw::div().size_full().relative().child(reader::render_reader_head(r, s, w, cx)));
+}
+
+const records::SeriesRef kSeries{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
+
+class HeadBar : public ::testing::Test, public ReaderViewFixture {
+ protected:
+  void state_changed() {
+    f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+    for (int i = 0; i < 5; ++i) settle();
+  }
+  std::string bookmark_name() {
+    for (const char* name : {"Bookmark this page", "Remove the bookmark"})
+      if (node_named(name)) return name;
+    return {};
+  }
+};
+
+TEST_F(HeadBar, WithoutAnOpenChapterOnlyTheWayOut) {
+  show("/read?source=mangadex&manga=m1&chapter=nope", head_only);
+  EXPECT_TRUE(has("reader-close"));
+  EXPECT_TRUE(shows_text("Vinland Saga"));
+  EXPECT_FALSE(has("reader-chapter-line"));
+  EXPECT_FALSE(has("reader-previous-chapter"));
+  EXPECT_TRUE(has("reader-chapters"));  // the surface stays, empty
+  EXPECT_EQ(with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
+              return reader::chapter_download_look(r, cx);
+            }),
+            ChapterDownloadLook::Absent);
+}
+
+TEST_F(HeadBar, ChapterLineMarksIncognitoAndDownloadedPages) {
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  EXPECT_TRUE(shows_text("Ch. 2"));
+  EXPECT_FALSE(has("reader-incognito"));
+  EXPECT_FALSE(has("reader-downloaded-mark"));
+  change([](Reader& r, fw::Context<Reader>& cx) {
+    r.incognito = true;
+    pages(r).answer_flag = true;
+    cx.notify();
+  });
+  EXPECT_TRUE(shows_text("Incognito \u00b7"));
+  const auto mark = *f.win.find(fw::ElementId("reader-downloaded-mark"));
+  const auto incognito = *f.win.find(fw::ElementId("reader-incognito"));
+  EXPECT_LT(mark.origin.x, incognito.origin.x);  // the downloaded mark comes first
+}
+
+TEST_F(HeadBar, BookmarkButtonFollowsThisPageOfThisChapter) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
+  EXPECT_EQ(bookmark_name(), "Bookmark this page");
+  click("reader-bookmark");
+  state_changed();
+  EXPECT_EQ(bookmark_name(), "Remove the bookmark");
+  // The click gave the keys back to the reader.
+  EXPECT_TRUE(with(*shown_reader, [&](Reader& r, auto&) { return r.focus.is_focused(f.win.window()); }));
+
+  change([](Reader& r, fw::Context<Reader>& cx) {
+    r.current_page = 1;
+    cx.notify();
+  });
+  EXPECT_EQ(bookmark_name(), "Bookmark this page");
+}
+
+TEST_F(HeadBar, AnotherChaptersBookmarkOnTheSamePageDoesNotCount) {
+  show("/read?source=mangadex&manga=m1&chapter=c3&page=1", head_only);
+  change([](Reader& r, fw::Context<Reader>& cx) { reader::toggle_page_bookmark(r, cx); });
+  state_changed();
+  EXPECT_EQ(bookmark_name(), "Remove the bookmark");
+  navigate("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  render(*shown_reader);
+  settle();
+  EXPECT_EQ(bookmark_name(), "Bookmark this page");
+}
+
+TEST_F(HeadBar, DownloadItemByRecordQueueAndSource) {
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  auto look = [&] {
+    return with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
+      return reader::chapter_download_look(r, cx);
+    });
+  };
+  EXPECT_EQ(look(), ChapterDownloadLook::Offered);
+
+  auto queue = f.t.update([](fw::App& app) {
+    return vorl::use::Signal<services::DownloadQueueState>(services::DownloadQueueState{}, app);
+  });
+  f.t.update([&](fw::App& app) { services::set_download_queue_state_signal(app, queue); });
+  f.t.update([&](fw::App& app) {
+    queue.set(services::DownloadQueueState{.queued = {{"mangadex", "m1", "c2"}}}, app);
+  });
+  EXPECT_EQ(look(), ChapterDownloadLook::Downloading);
+
+  records::DownloadRecord record;
+  record.source_id = kSeries.first;
+  record.manga_id = kSeries.second;
+  record.chapter_id = records::ChapterId{"c2"};
+  record.status = records::DownloadStatus::Complete;
+  ASSERT_TRUE(storage::save_download_record(*f.database, record).has_value());
+  state_changed();
+  EXPECT_EQ(look(), ChapterDownloadLook::Downloaded);  // complete wins over the queue entry
+}
+
+TEST_F(HeadBar, BandHeightAndFullscreenFollowTouchMode) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
+  EXPECT_FLOAT_EQ(f.win.find(fw::ElementId("reader-head"))->size.height, 112);
+  EXPECT_TRUE(has("reader-fullscreen"));
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  f.win.resize({500, 600});
+  settle();
+  EXPECT_FLOAT_EQ(f.win.find(fw::ElementId("reader-head"))->size.height, 168);
+  EXPECT_FALSE(has("reader-fullscreen"));
+}
+
+TEST_F(HeadBar, LongTitlesAreCutInsideTheHeading) {
+  series.manifest.manga.title = std::string(20, 'x') + " 進撃の巨人 " + std::string(200, 'y');
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
+  const auto heading = *f.win.find(fw::ElementId("reader-heading"));
+  const auto actions = *f.win.find(fw::ElementId("reader-actions"));
+  EXPECT_LE(heading.size.width, 380);
+  EXPECT_LE(actions.origin.x + actions.size.width, 800);
+  EXPECT_GE(actions.size.width, 4 * 28.0f);  // the actions kept their size
+}
+
+class ChapterNavigation : public ::testing::Test, public ReaderViewFixture {};
+
+TEST_F(ChapterNavigation, OptionsCarryVolumesAndReadMarksOnlyWhileOpen) {
+  series.manifest.chapters[1].volume = "3";
+  series.manifest.chapters[2].volume = " n/A ";
+  ASSERT_TRUE(storage::set_chapter_read(*f.database, kSeries,
+                                        std::vector<records::ChapterId>{records::ChapterId{"c1"}},
+                                        true, 100)
+                  .has_value());
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  auto options = [&](bool open) {
+    return with(*shown_reader, [open](Reader& r, fw::Context<Reader>& cx) {
+      return reader::chapter_options(r, open, cx);
+    });
+  };
+  const auto closed = options(false);
+  ASSERT_EQ(closed.size(), 1u);  // the trigger needs only the open chapter
+  EXPECT_EQ(closed[0].value, "1");
+  const auto all = options(true);
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1].description, "Volume 3");
+  EXPECT_EQ(all[2].description, std::nullopt);
+  EXPECT_TRUE(all[0].leading.has_value());  // c1 is read
+  EXPECT_FALSE(all[2].leading.has_value());
+}
+
+TEST_F(ChapterNavigation, GroupSelectOnlyForSeveralGroups) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
+  EXPECT_TRUE(has("reader-chapter"));
+  EXPECT_FALSE(has("reader-group"));
+  EXPECT_FALSE(has("reader-group-divider"));
+  navigate("/read?source=mangadex&manga=m1&chapter=c2&group=H&page=1");
+  render(*shown_reader);
+  settle();
+  EXPECT_TRUE(has("reader-group"));
+  EXPECT_TRUE(has("reader-group-divider"));
+}
+
+TEST_F(ChapterNavigation, EndsOfTheListAndTypedValues) {
+  show("/read?source=mangadex&manga=m1&chapter=c1&page=1", head_only);
+  const auto before = router->location();
+  click("reader-previous-chapter");
+  EXPECT_EQ(router->location(), before);  // the first chapter has none before it
+
+  EXPECT_EQ(reader::choice_index("+3"), 3u);
+  EXPECT_EQ(reader::choice_index("x"), std::nullopt);
+  EXPECT_EQ(reader::choice_index(" 3"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velpra::ui::testing
