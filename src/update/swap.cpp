@@ -120,6 +120,9 @@ void remove_leftover_update(const std::filesystem::path& exe, SwapFiles& files) 
 
 std::expected<void, std::string> check_folder_writable(const std::filesystem::path& exe) {
   const auto folder = exe.parent_path().empty() ? std::filesystem::path(".") : exe.parent_path();
+  struct stat info {};
+  if (::stat(folder.c_str(), &info) != 0) return std::unexpected(swap_errno_text());
+  if (!S_ISDIR(info.st_mode)) return std::unexpected(std::system_category().message(ENOTDIR));
   if (::access(folder.c_str(), W_OK | X_OK) != 0) return std::unexpected(swap_errno_text());
   return {};
 }
