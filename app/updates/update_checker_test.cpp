@@ -77,7 +77,10 @@ class UpdateCheckerTest : public ::testing::Test {
       install_update_checker(app, timer);
     });
   }
-  ~UpdateCheckerTest() override { t.quit(); }
+  ~UpdateCheckerTest() override {
+    if (!quit) t.quit();
+  }
+  bool quit = false;
 
   void follow(const std::string& id, std::optional<std::int64_t> stored_at,
               const std::string& source_id = "src", int stored_chapters = 1) {
@@ -142,6 +145,20 @@ TEST_F(UpdateCheckerTest, WalksNeverStoredThenOldestAndSkipsRecentlyChecked) {
   EXPECT_EQ(status().last_checked, end);
   // B's two new chapters are counted in the end toast.
   EXPECT_EQ(toast_titles(), std::vector<std::string>{"2 new chapters"});
+}
+
+TEST_F(UpdateCheckerTest, QuittingMidCheckLeavesTheLastCheckTimeAlone) {
+  install();
+  follow("A", std::nullopt);
+  follow("B", std::nullopt);
+  t.update([](fw::App& app) { check_now(app); });
+  t.run_until_parked();
+  until(1);
+  quit = true;
+  t.quit();
+  // Quitting writes every pending setting; the check's end time was never one of them.
+  EXPECT_FALSE(std::filesystem::exists(temp.path() / "settings" / "updates-checked-at.json"));
+  EXPECT_EQ(asked(), std::vector<std::string>{"A"});
 }
 
 TEST_F(UpdateCheckerTest, AFailingSourceIsSkippedAndKeepsItsStoredCopy) {
