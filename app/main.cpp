@@ -20,6 +20,7 @@
 #include "base/version.h"
 #include "framework/app/app.h"
 #include "framework/platform/bell.h"
+#include "framework/platform/process.h"
 #include "framework/platform/qt/qt_bell.h"
 #include "framework/platform/qt/qt_clipboard.h"
 #include "framework/platform/qt/qt_platform.h"
@@ -59,6 +60,8 @@ vorl::launch::LaunchPlatform qt_platform() {
 int main(int argc, char** argv) {
   using namespace velpra::ui::start;
   note_program_start();
+  // Read before anything can rename the file: a self-update swaps it while the program runs.
+  static_cast<void>(fw::platform::executable_path());
   const std::span<const char* const> arguments(argv, std::size_t(argc));
   for (const char* argument : arguments.subspan(1)) {
     if (std::strcmp(argument, "--version") == 0) {

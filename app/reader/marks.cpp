@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "app/data/chapter_label.h"
 #include "app/data/observed_queries.h"
 #include "app/data/writes.h"
 #include "base/text/white_space.h"

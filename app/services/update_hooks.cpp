@@ -82,8 +82,34 @@ void check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32
   checker.set_status(status, app);
 }
 
+CheckEndReads read_check_end(storage::LibraryDatabase& db, std::int64_t started_at) {
+  CheckEndReads reads;
+  reads.unseen = storage::count_unseen_updates(db).value_or(0);
+  auto updates = storage::list_chapter_updates(db, kUpdatesListed);
+  if (!updates) return reads;
+  for (const auto& update : *updates) {
+    if (update.found_at < started_at) continue;
+    auto series = records::series_ref(update.manga);
+    auto entry = storage::get_library_entry(db, series);
+    if (!entry || !*entry || (*entry)->status != records::LibraryStatus::Reading) continue;
+    auto existing = storage::get_download_record(db, series, update.chapter_id);
+    if (existing && *existing) continue;
+    reads.to_download.push_back(
+        ChapterKey{series.first.text, series.second.text, update.chapter_id.text});
+  }
+  reads.updates = std::move(*updates);
+  return reads;
+}
+
 void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
                     std::int64_t started_at, fw::App& app) {
+  auto services = start::app_services(app);
+  check_finished(checker, unseen_at_start, started_at, read_check_end(*services.storage, started_at),
+                 app);
+}
+
+void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+                    std::int64_t started_at, CheckEndReads reads, fw::App& app) {
   checker.clear_running_check(app);
   std::int64_t now = hooks_unix_now(app);
   settings::persisted_updates_checked_at(app).set(now, app);
@@ -93,10 +119,7 @@ void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
   checker.set_status(status, app);
   data::invalidate_db_queries(app);
 
-  auto services = start::app_services(app);
-  auto& db = *services.storage;
-  std::uint32_t unseen = storage::count_unseen_updates(db).value_or(0);
-  std::uint32_t fresh = unseen > unseen_at_start ? unseen - unseen_at_start : 0;
+  std::uint32_t fresh = reads.unseen > unseen_at_start ? reads.unseen - unseen_at_start : 0;
   if (fresh > 0) {
     auto toast = vorl::components::toast_with_description_owned(
         vorl::components::toast_titled_owned(
@@ -106,22 +129,10 @@ void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
     vorl::components::add_toast(std::move(toast), app);
   }
 
-  if (auto updates = storage::list_chapter_updates(db, kUpdatesListed)) {
-    checker.announce_new_chapters(std::move(*updates), started_at, app);
-  }
+  if (reads.updates) checker.announce_new_chapters(std::move(*reads.updates), started_at, app);
 
   if (!settings::persisted_download_prefs(app).get_untracked(app).auto_download) return;
-  auto updates = storage::list_chapter_updates(db, kUpdatesListed);
-  if (!updates) return;
-  for (const auto& update : *updates) {
-    if (update.found_at < started_at) continue;
-    auto series = records::series_ref(update.manga);
-    auto entry = storage::get_library_entry(db, series);
-    if (!entry || !*entry || (*entry)->status != records::LibraryStatus::Reading) continue;
-    auto existing = storage::get_download_record(db, series, update.chapter_id);
-    if (existing && *existing) continue;
-    download_chapter(app, ChapterKey{series.first.text, series.second.text, update.chapter_id.text});
-  }
+  for (const auto& key : reads.to_download) download_chapter(app, key);
 }
 
 }  // namespace velpra::ui::services

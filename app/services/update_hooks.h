@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/services/download_queue_state.h"
 #include "framework/app/app.h"
 #include "src/records/library_records.h"
 #include "src/storage/database.h"
@@ -53,7 +54,21 @@ void check_tick(UpdateCheckerSide& checker, fw::App& app);
 void check_progress(UpdateCheckerSide& checker, std::uint32_t index, std::uint32_t total,
                     fw::App& app);
 
-// The end of a check that started at `started_at` with `unseen_at_start` unseen updates.
+// What the end of a check reads of the library: the unseen count (0 when it cannot be read), the
+// update list (none when it cannot be read) and the new chapters of series being read that have
+// no download yet. Database work: the checker reads it off the UI thread.
+struct CheckEndReads {
+  std::uint32_t unseen = 0;
+  std::optional<std::vector<records::ChapterUpdate>> updates;
+  std::vector<ChapterKey> to_download;  // found at or after the check's start, in list order
+};
+CheckEndReads read_check_end(storage::LibraryDatabase& db, std::int64_t started_at);
+
+// The end of a check that started at `started_at` with `unseen_at_start` unseen updates, over what
+// `read_check_end` read. UI thread.
+void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
+                    std::int64_t started_at, CheckEndReads reads, fw::App& app);
+// The same, reading the library on the spot.
 void check_finished(UpdateCheckerSide& checker, std::uint32_t unseen_at_start,
                     std::int64_t started_at, fw::App& app);
 

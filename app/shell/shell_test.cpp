@@ -22,6 +22,7 @@
 #include "app/shell/sidebar_open.h"
 #include "app/shell/tab_bar.h"
 #include "app/start/connectivity.h"
+#include "app/app_update/app_update.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
@@ -757,6 +758,44 @@ TEST_F(SidebarNavAlone, ContentHeightIsWrittenOnAChangeOnly) {
   t.run_until_parked();
   EXPECT_EQ(writes, 2);
   EXPECT_FLOAT_EQ(measured(), right);
+}
+
+// The self-update's entry: shown while an update waits, it closes the drawer and opens the
+// update dialog over the page; the dialog follows the service's state.
+TEST_F(ShellWindow, TheUpdateEntryOpensTheUpdateDialog) {
+  using app_update::UpdateState;
+  t.update([](fw::App& app) { app_update::install_app_update(app, false, {}); });
+  open();
+  EXPECT_FALSE(showing("sidebar-update"));
+  const auto release = std::make_shared<const app_update::Release>(
+      app_update::Release{.version = "0.4.0", .date = "2025-07-01", .notes = "Faster pages."});
+  const auto set_state = [&](UpdateState state) {
+    t.update([&](fw::App& app) {
+      app_update::global_update(app)->read(app).state.set(std::move(state), app);
+    });
+    settle();
+  };
+  set_state(UpdateState::of(UpdateState::Kind::Available, release));
+  ASSERT_TRUE(showing("sidebar-update"));
+  EXPECT_NE(node_named("Update to 0.4.0"), nullptr);
+  set(&sidebar_open, true);
+  click("sidebar-update");
+  EXPECT_FALSE(drawer_open());
+  EXPECT_TRUE(showing("app-update"));
+  EXPECT_TRUE(showing("update-notes-0.4.0"));
+  EXPECT_TRUE(showing("update-no-build"));
+  // "Later" closes it; the entry stays to open it again.
+  click("update-later");
+  EXPECT_FALSE(t.update([](fw::App& app) {
+    return app_update::global_update(app)->read(app).dialog_open.get_untracked(app);
+  }));
+  advance(std::chrono::seconds(1));
+  EXPECT_FALSE(showing("update-notes-0.4.0"));
+  EXPECT_TRUE(showing("sidebar-update"));
+  set_state(UpdateState::downloading(release, 5'242'880, 10'485'760));
+  EXPECT_NE(node_named("Updating\u2026"), nullptr);
+  set_state(UpdateState::of(UpdateState::Kind::UpToDate));
+  EXPECT_FALSE(showing("sidebar-update"));
 }
 
 }  // namespace

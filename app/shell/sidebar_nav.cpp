@@ -1,13 +1,17 @@
 #include "app/shell/sidebar_nav.h"
 
+#include <fmt/core.h>
+
 #include <chrono>
 #include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/app_update/update_views.h"
 #include "app/settings/persisted.h"
 #include "app/shell/pages.h"
+#include "app/updates/update_checker.h"
 #include "app/window_title.h"
 #include "base/version.h"
 #include "framework/element/div.h"
@@ -269,12 +273,33 @@ fw::AnyElement sidebar_footer(bool collapsed, float slide, fw::Window& window, f
   } else {
     line.px_(rems(0.625f));
   }
-  return fw::AnyElement(slid(-4 * slide)
-                            .id("sidebar-footer")
-                            .flex()
-                            .flex_col()
-                            .gap(rems(0.5f))
-                            .w_full()
+  auto footer = slid(-4 * slide).id("sidebar-footer").flex().flex_col().gap(rems(0.5f)).w_full();
+  // Shown only while an update needs the user.
+  if (auto update = app_update::sidebar_update_entry(collapsed, window, app)) {
+    footer.child(std::move(*update));
+  }
+  // The chapter-update checker's progress while it walks the library.
+  if (const auto checker = updates::checker_status(app)) {
+    const updates::CheckStatus status = checker->get(app);
+    if (status.state == 1) {
+      const std::string text = fmt::format("Checking {}/{}", status.done, status.total);
+      auto checking = fw::div()
+                          .id("sidebar-checking")
+                          .w_full()
+                          .flex()
+                          .text_size(px(11))
+                          .text_color(vorl::theme::current_resolved_theme(app).text_muted)
+                          .accessible_name(text)
+                          .child(fw::AnyElement(fw::text(collapsed ? "\u2026" : text)));
+      if (collapsed) {
+        checking.justify_center();
+      } else {
+        checking.px_(rems(0.625f));
+      }
+      footer.child(fw::AnyElement(std::move(checking)));
+    }
+  }
+  return fw::AnyElement(std::move(footer)
                             .child(incognito_button(collapsed, window, app))
                             .child(fw::AnyElement(std::move(line))));
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <system_error>
 
+#include "app/app_update/app_update.h"
 #include "app/services/covers.h"
 #include "app/services/download_queue.h"
 #include "app/services/cubari_sync.h"
@@ -15,6 +16,7 @@
 #include "app/settings/appearance.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
+#include "app/updates/update_checker.h"
 #include "framework/app/app.h"
 #include "framework/log/log.h"
 #include "framework/platform/url_opener.h"
@@ -62,6 +64,14 @@ void install_app_tamsel_sync(fw::App& app, const LaunchContext&) {
   services::install_tamsel_sync(app, true);
 }
 
+void install_app_update_checker(fw::App& app, const LaunchContext&) {
+  updates::install_update_checker(app, true);
+}
+
+void install_app_self_update(fw::App& app, const LaunchContext&) {
+  app_update::install_app_update(app, true);
+}
+
 void install_app_connectivity(fw::App& app, const LaunchContext&) { install_connectivity(app); }
 
 // The installers of services that are not built yet stay empty until their work lands.
@@ -76,8 +86,8 @@ constexpr std::array<InstallStep, 16> kSteps{{
     {"download queue", &install_app_download_queue},
     {"cubari sync", &install_app_cubari_sync},
     {"list-server sync", &install_app_tamsel_sync},
-    {"update checker"},
-    {"app update"},
+    {"update checker", &install_app_update_checker},
+    {"app update", &install_app_self_update},
     {"backups"},
     {"connectivity", &install_app_connectivity},
     {"notification registration"},

@@ -13,6 +13,14 @@ std::int64_t unix_seconds(std::chrono::system_clock::time_point instant);
 // The system clock's current time in whole seconds since 1970 (0 before 1970).
 std::int64_t now_unix_seconds();
 
+// now − then in seconds, saturating at the 64-bit bounds: stored times may hold any value.
+constexpr std::int64_t seconds_since(std::int64_t now, std::int64_t then) {
+  const __int128 since = static_cast<__int128>(now) - then;
+  if (since > INT64_MAX) return INT64_MAX;
+  if (since < INT64_MIN) return INT64_MIN;
+  return static_cast<std::int64_t>(since);
+}
+
 // The day of a time: seconds divided by 86400, rounded towards minus infinity.
 constexpr std::int64_t day_number(std::int64_t unix_seconds) {
   constexpr std::int64_t kDay = 86'400;

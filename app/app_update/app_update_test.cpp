@@ -1,0 +1,416 @@
+#include "app/app_update/app_update.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/settings/persisted.h"
+#include "app/shell/sidebar_open.h"
+#include "framework/app/test_app.h"
+#include "framework/io/asio_bridge.h"
+#include "src/net/testing/https_test_server.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/use/storage.h"
+
+namespace velpra::ui::app_update {
+namespace {
+
+using namespace std::chrono_literals;
+using Kind = UpdateState::Kind;
+namespace fs = std::filesystem;
+
+constexpr std::int64_t kStart = 1'800'000'000;
+
+std::string update_vector(const std::string& name) {
+  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/minisign/" + name, std::ios::binary);
+  std::stringstream all;
+  all << in.rdbuf();
+  return all.str();
+}
+
+std::string json_text(const std::string& text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '\n') out += "\\n";
+    else if (c == '"' || c == '\\') out += std::string("\\") + c;
+    else out += c;
+  }
+  return out + "\"";
+}
+
+class AppUpdateTest : public ::testing::Test {
+ protected:
+  fw::TestApp t;
+  net::testing::HttpsTestServer server{fw::io::io_context()};
+  fs::path dir = fs::temp_directory_path() / ("velpra-app-update-" + std::to_string(::getpid()));
+  fs::path exe = dir / "velpra";
+  std::vector<std::vector<std::string>> spawned;
+  int quits = 0;
+  std::string spawn_error;
+
+  AppUpdateTest() {
+    t.set_wall_clock(fw::WallTime(std::chrono::seconds(kStart)));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    // Settings stay in the test's folder.
+    vorl::use::set_storage_folder(t.app(), dir / "settings");
+    std::ofstream(exe) << update_vector("build-v1");
+    ::chmod(exe.c_str(), 0755);
+    serve_feed("0.4.0");
+    server.route("/velpra", net::testing::TestAnswer{.body = update_vector("build-v2")});
+  }
+  ~AppUpdateTest() override {
+    t.quit();
+    fs::remove_all(dir);
+  }
+
+  void serve_feed(const std::string& version, const std::string& signature_file = "v2.minisig") {
+    const std::string build = update_vector("build-v2");
+    server.route("/latest.json",
+                 net::testing::TestAnswer{
+                     .body = R"({"version":")" + version + R"(","date":"2025-07-01","notes":"Faster.",)" +
+                             R"("builds":{"linux-x64":{"url":")" + server.base_url() +
+                             R"(/velpra","size":)" + std::to_string(build.size()) +
+                             R"(,"signature":)" + json_text(update_vector(signature_file)) + "}}}"});
+  }
+
+  AppUpdateBackEnd back_end(bool with_feed = true) {
+    AppUpdateBackEnd b;
+    std::string key = update_vector("test.pub.line");
+    key.pop_back();
+    if (with_feed) b.feed = release_feed_from(server.base_url() + "/latest.json", key);
+    b.executable = exe;
+    b.http.allow_loopback = true;
+    b.http.extra_ca_pem = server.ca_pem();
+    b.running_version = "0.3.1";
+    b.spawn = [this](const fs::path& path, const std::vector<std::string>& args)
+        -> std::expected<void, std::string> {
+      if (!spawn_error.empty()) return std::unexpected(spawn_error);
+      std::vector<std::string> call{path.string()};
+      call.insert(call.end(), args.begin(), args.end());
+      spawned.push_back(std::move(call));
+      return {};
+    };
+    b.quit = [this](fw::App&) { ++quits; };
+    return b;
+  }
+
+  void install(bool enabled = true, bool with_feed = true) {
+    t.update([&](fw::App& app) { install_app_update(app, enabled, back_end(with_feed)); });
+    t.run_until_parked();
+  }
+
+  UpdateState state() {
+    return t.update([](fw::App& app) { return global_update(app)->read(app).state.get_untracked(app); });
+  }
+  bool dialog() {
+    return t.update(
+        [](fw::App& app) { return global_update(app)->read(app).dialog_open.get_untracked(app); });
+  }
+  settings::UpdatePrefs prefs() {
+    return t.update(
+        [](fw::App& app) { return settings::persisted_app_update_prefs(app).get_untracked(app); });
+  }
+  void set_prefs(const settings::UpdatePrefs& p) {
+    t.update([&](fw::App& app) { settings::persisted_app_update_prefs(app).set(p, app); });
+  }
+  template <class F>
+  void act(F f) {
+    t.update([&](fw::App& app) {
+      global_update(app)->update(app, [&](AppUpdate& u, fw::Context<AppUpdate>& cx) { f(u, cx.app()); });
+    });
+    t.run_until_parked();
+  }
+  // Lets a running check or installation end.
+  void settle() {
+    ASSERT_TRUE(t.run_until([&] {
+      const Kind kind = state().kind;
+      return kind != Kind::Checking && kind != Kind::Downloading;
+    }));
+  }
+  std::size_t feed_requests() {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path() == "/latest.json";
+    return n;
+  }
+  std::vector<std::string> toast_titles() {
+    std::vector<std::string> out;
+    for (const auto& toast : vorl::components::toast_store(t.app()).get_untracked(t.app()).toasts) {
+      out.push_back(toast.title ? vorl::components::toast_plain_text(*toast.title) : "");
+    }
+    return out;
+  }
+};
+
+TEST_F(AppUpdateTest, AutomaticChecksRunAfterLaunchThenSixHoursApart) {
+  install();
+  t.advance_clock(44s);
+  EXPECT_EQ(feed_requests(), 0u);
+  t.advance_clock(1s);
+  settle();
+  EXPECT_EQ(feed_requests(), 1u);
+  EXPECT_EQ(state().kind, Kind::Available);
+  EXPECT_FALSE(dialog()) << "an automatic check opens no dialog";
+  EXPECT_EQ(prefs().last_check, kStart + 45);
+  // Hourly passes check again only 21,600 s after the last check; Available is not idle, so
+  // the state goes back to UpToDate by a skip first.
+  act([](AppUpdate& u, fw::App& app) { u.skip_version(app); });
+  serve_feed("0.4.1");
+  for (int hour = 1; hour <= 5; ++hour) t.advance_clock(3600s);
+  t.run_until_parked();
+  EXPECT_EQ(feed_requests(), 1u);
+  t.advance_clock(3600s);
+  settle();
+  EXPECT_EQ(feed_requests(), 2u);
+  EXPECT_EQ(state().kind, Kind::Available);
+  EXPECT_EQ(state().release->version, "0.4.1");
+}
+
+TEST_F(AppUpdateTest, SwitchedOffNothingChecksUntilSwitchedOnAtTheNextPass) {
+  set_prefs({.automatic = false, .last_check = kStart - 60});
+  install();
+  t.advance_clock(45s);
+  t.advance_clock(3600s);
+  t.run_until_parked();
+  EXPECT_EQ(feed_requests(), 0u);
+  set_prefs({.automatic = true, .last_check = kStart - 60});
+  // The first pass never checked, so the next one does although the last check is recent.
+  t.advance_clock(3600s);
+  settle();
+  EXPECT_EQ(feed_requests(), 1u);
+}
+
+TEST_F(AppUpdateTest, TheSkippedVersionIsPassedOverOnlyByAutomaticChecks) {
+  set_prefs({.skipped = "0.4.0"});
+  install();
+  t.advance_clock(45s);
+  settle();
+  EXPECT_EQ(state().kind, Kind::UpToDate);
+  EXPECT_FALSE(dialog());
+  EXPECT_EQ(prefs().last_check, kStart + 45);
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  EXPECT_EQ(state().kind, Kind::Available);
+  EXPECT_TRUE(dialog());
+}
+
+TEST_F(AppUpdateTest, AFailedCheckKeepsTheLastCheckAndSaysTheFeedWasNotReached) {
+  set_prefs({.last_check = 5});
+  server.route("/latest.json", net::testing::TestAnswer{.status = 500});
+  install();
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  EXPECT_TRUE(update_state_eq(state(), UpdateState::failed(std::string(kFeedUnreachable), nullptr)));
+  EXPECT_EQ(prefs(), (settings::UpdatePrefs{.last_check = 5}));
+  // Without a release there is nothing to install.
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  EXPECT_EQ(state().kind, Kind::Failed);
+}
+
+TEST_F(AppUpdateTest, ChecksAreRefusedWhileOneRunsOrAnUpdateIsUnderWay) {
+  install();
+  for (const Kind busy : {Kind::Checking, Kind::Downloading, Kind::ReadyToRestart}) {
+    act([&](AppUpdate& u, fw::App& app) {
+      u.state.set(UpdateState::of(busy, std::make_shared<const Release>(Release{"0.4.0"})), app);
+      u.check(true, app);
+    });
+    EXPECT_EQ(state().kind, busy);
+  }
+  EXPECT_EQ(feed_requests(), 0u);
+}
+
+TEST_F(AppUpdateTest, InstallsTheSignedBuildAndRestartsIntoTheLaunchPath) {
+  install();
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  settle();
+  ASSERT_EQ(state().kind, Kind::ReadyToRestart) << state().message;
+  std::ifstream in(exe);
+  std::stringstream now;
+  now << in.rdbuf();
+  EXPECT_EQ(now.str(), update_vector("build-v2"));
+  struct stat info {};
+  ASSERT_EQ(::stat(exe.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0755u);
+  EXPECT_EQ(prefs().installed,
+            (velpra::settings::Installed{.version = "0.4.0", .date = "2025-07-01", .notes = "Faster."}));
+
+  act([](AppUpdate& u, fw::App& app) { u.restart(app); });
+  EXPECT_EQ(spawned, (std::vector<std::vector<std::string>>{{exe.string(), "--restart"}}));
+  EXPECT_EQ(quits, 1);
+}
+
+TEST_F(AppUpdateTest, AFailedRestartSaysSoAndKeepsTheState) {
+  install();
+  spawn_error = "Permission denied";
+  act([](AppUpdate& u, fw::App& app) {
+    u.state.set(UpdateState::of(Kind::ReadyToRestart, std::make_shared<const Release>(Release{"0.4.0"})),
+                app);
+    u.restart(app);
+  });
+  EXPECT_EQ(quits, 0);
+  EXPECT_EQ(state().kind, Kind::ReadyToRestart);
+  EXPECT_EQ(toast_titles(), std::vector<std::string>{"Couldn't restart"});
+}
+
+TEST_F(AppUpdateTest, ABuildSignedForAnOlderVersionIsNotInstalled) {
+  serve_feed("0.4.0", "v2-older-version.minisig");
+  install();
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  settle();
+  EXPECT_EQ(state().kind, Kind::Failed);
+  EXPECT_EQ(state().message,
+            "the update's signature doesn't match Velpra's release key, so it wasn't installed");
+  EXPECT_TRUE(state().release);
+  std::ifstream in(exe);
+  std::stringstream now;
+  now << in.rdbuf();
+  EXPECT_EQ(now.str(), update_vector("build-v1"));
+  EXPECT_FALSE(prefs().installed);
+}
+
+TEST_F(AppUpdateTest, ADownloadThatFailsKeepsTheReleaseSoItCanBeTriedAgain) {
+  server.route("/velpra", net::testing::TestAnswer{.status = 503});
+  install();
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  settle();
+  EXPECT_EQ(state().kind, Kind::Failed);
+  EXPECT_EQ(state().message, kDownloadUnfinished);
+  ASSERT_TRUE(state().release);
+  server.route("/velpra", net::testing::TestAnswer{.body = update_vector("build-v2")});
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  settle();
+  EXPECT_EQ(state().kind, Kind::ReadyToRestart);
+}
+
+TEST_F(AppUpdateTest, AFolderThatCannotBeWrittenFailsBeforeTheDownload) {
+  install();
+  act([&](AppUpdate& u, fw::App& app) {
+    u.back_end.executable = dir / "velpra" / "under-a-file";
+    u.state.set(UpdateState::of(Kind::Available, std::make_shared<const Release>(Release{
+                                                     "0.4.0", "", "", {{"linux-x64", Build{*url::parse(server.base_url() + "/velpra"), 10, "s"}}}})),
+                app);
+    u.install(app);
+  });
+  EXPECT_EQ(state().kind, Kind::Failed);
+  EXPECT_TRUE(state().message.starts_with("the update couldn't be put in place: "));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(AppUpdateTest, TheFirstLaunchOfTheInstalledVersionShowsTheNoticeOnce) {
+  set_prefs({.installed = velpra::settings::Installed{"0.3.1", "", "Notes."}});
+  install();
+  EXPECT_EQ(state().kind, Kind::JustUpdated);
+  EXPECT_FALSE(prefs().installed);
+  t.advance_clock(1900ms);
+  EXPECT_TRUE(toast_titles().empty());
+  t.advance_clock(100ms);
+  EXPECT_EQ(toast_titles(), std::vector<std::string>{"Updated to Velpra 0.3.1"});
+  // Nothing to install from JustUpdated (no builds).
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  EXPECT_EQ(state().kind, Kind::JustUpdated);
+}
+
+TEST_F(AppUpdateTest, ARecordOfAnotherVersionIsOnlyCleared) {
+  set_prefs({.installed = velpra::settings::Installed{"0.4.0", "", ""}});
+  install();
+  EXPECT_EQ(state().kind, Kind::Idle);
+  EXPECT_FALSE(prefs().installed);
+  t.advance_clock(3s);
+  EXPECT_TRUE(toast_titles().empty());
+}
+
+TEST_F(AppUpdateTest, WithoutAFeedNothingChecksOrInstalls) {
+  install(true, false);
+  t.advance_clock(45s);
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  EXPECT_EQ(state().kind, Kind::Idle);
+  EXPECT_EQ(feed_requests(), 0u);
+}
+
+TEST_F(AppUpdateTest, SkippingRecordsTheVersionOnlyWhenTheStateCarriesOne) {
+  install();
+  act([](AppUpdate& u, fw::App& app) {
+    u.dialog_open.set(true, app);
+    u.skip_version(app);
+  });
+  EXPECT_EQ(state().kind, Kind::UpToDate);
+  EXPECT_EQ(prefs().skipped, "");
+  EXPECT_FALSE(dialog());
+  act([](AppUpdate& u, fw::App& app) {
+    u.state.set(UpdateState::failed("x", std::make_shared<const Release>(Release{"0.4.0"})), app);
+    u.skip_version(app);
+  });
+  EXPECT_EQ(prefs().skipped, "0.4.0");
+}
+
+TEST_F(AppUpdateTest, OpeningTheDialogClosesTheDrawer) {
+  install();
+  t.update([](fw::App& app) { shell::sidebar_open(app).set(true, app); });
+  act([](AppUpdate& u, fw::App& app) { u.open_dialog(app); });
+  EXPECT_TRUE(dialog());
+  EXPECT_FALSE(t.update([](fw::App& app) { return shell::sidebar_open(app).get_untracked(app); }));
+}
+
+TEST(AppUpdatePending, IsTrueExactlyWhileAnUpdateNeedsTheUser) {
+  fw::TestApp t;
+  const fs::path dir = fs::temp_directory_path() / ("velpra-pending-" + std::to_string(::getpid()));
+  vorl::use::set_storage_folder(t.app(), dir);
+  EXPECT_FALSE(t.update([](fw::App& app) { return app_update_pending(app); }));
+  AppUpdateBackEnd none;
+  t.update([&](fw::App& app) { install_app_update(app, false, none); });
+  const auto release = std::make_shared<const Release>(Release{"0.4.0"});
+  const std::pair<Kind, bool> cases[] = {
+      {Kind::Idle, false},          {Kind::Checking, false},      {Kind::UpToDate, false},
+      {Kind::Available, true},      {Kind::Downloading, true},    {Kind::ReadyToRestart, true},
+      {Kind::JustUpdated, false},   {Kind::Failed, false},
+  };
+  for (const auto& [kind, pending] : cases) {
+    const bool got = t.update([&](fw::App& app) {
+      global_update(app)->read(app).state.set(UpdateState::of(kind, release), app);
+      return app_update_pending(app);
+    });
+    EXPECT_EQ(got, pending) << static_cast<int>(kind);
+  }
+  t.quit();
+  fs::remove_all(dir);
+}
+
+TEST(UpdateStateEq, ComparesVariantsThenTheirPayloads) {
+  const auto build = [](std::uint64_t size) {
+    return Build{*url::parse("https://r.example/velpra"), size, "sig"};
+  };
+  const auto release = [&](std::string notes, std::uint64_t size) {
+    return std::make_shared<const Release>(Release{"0.4.0", "d", std::move(notes), {{"linux-x64", build(size)}}});
+  };
+  const auto a = release("n", 10);
+  struct Case {
+    UpdateState x, y;
+    bool equal;
+  };
+  const Case cases[] = {
+      {UpdateState::of(Kind::Idle), UpdateState::of(Kind::Idle), true},
+      {UpdateState::of(Kind::Idle), UpdateState::of(Kind::Checking), false},
+      {UpdateState::of(Kind::Available, a), UpdateState::of(Kind::Available, release("n", 10)), true},
+      {UpdateState::of(Kind::Available, a), UpdateState::of(Kind::Available, release("N", 10)), false},
+      {UpdateState::of(Kind::Available, a), UpdateState::of(Kind::Available, release("n", 11)), false},
+      {UpdateState::downloading(a, 1, 10), UpdateState::downloading(a, 1, 10), true},
+      {UpdateState::downloading(a, 1, 10), UpdateState::downloading(a, 2, 10), false},
+      {UpdateState::failed("m", nullptr), UpdateState::failed("m", nullptr), true},
+      {UpdateState::failed("m", nullptr), UpdateState::failed("m", a), false},
+      {UpdateState::failed("m", a), UpdateState::failed("n", a), false},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(update_state_eq(cases[i].x, cases[i].y), cases[i].equal) << i;
+  }
+}
+
+}  // namespace
+}  // namespace velpra::ui::app_update

@@ -1,0 +1,200 @@
+#include "app/updates/update_checker.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <utility>
+
+#include "app/data/source_tasks.h"
+#include "app/settings/persisted.h"
+#include "app/start/services.h"
+#include "framework/log/log.h"
+#include "src/archives/local_series.h"
+#include "src/records/time.h"
+#include "src/storage/chapter_updates.h"
+#include "src/storage/local_sources.h"
+#include "src/storage/manifests.h"
+
+namespace velpra::ui::updates {
+namespace {
+
+constexpr std::string_view kCheckerLog = "velpra::ui::updates";
+constexpr auto kFirstTick = std::chrono::seconds(45);
+constexpr auto kTickEvery = std::chrono::seconds(900);
+constexpr auto kPauseAfterSeries = std::chrono::seconds(3);
+
+std::int64_t checker_unix_now(fw::App& app) {
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(app.wall_now().time_since_epoch()).count();
+  return std::max<std::int64_t>(seconds, 0);
+}
+
+struct CheckList {
+  std::vector<storage::SeriesToCheck> series;
+  std::uint32_t baseline = 0;  // unseen updates before the check
+};
+
+// A local series read from its files, as its stored source says.
+data::DataResult<records::ParsedManifest> read_local_series_files(const start::Services& services,
+                                                                  const std::string& manga) {
+  auto source = storage::find_local_source(*services.storage, manga);
+  if (!source) return std::unexpected(storage::display(source.error()));
+  if (!*source) return std::unexpected(std::string(data::kLocalNotAdded));
+  auto manifest = archives::read_local_source(**source, services.local_folder);
+  if (!manifest) return std::unexpected(archives::display(manifest.error()));
+  return *std::move(manifest);
+}
+
+fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
+                         start::Services services, bool adult, std::int64_t started_at) {
+  // Listing and counting wait for the database lock, so they leave the UI thread.
+  // Named tasks: g++ 12 may destroy temporaries of a co_await expression twice.
+  auto listing_task =
+      cx.background().spawn([db = services.storage]() -> std::expected<CheckList, std::string> {
+        auto listed = storage::list_series_to_check(*db);
+        if (!listed) return std::unexpected(storage::display(listed.error()));
+        return CheckList{*std::move(listed), storage::count_unseen_updates(*db).value_or(0)};
+      });
+  auto listing = co_await std::move(listing_task).join();
+  if (!listing || !*listing) {
+    const std::string error = !listing ? fw::display(listing.error()) : listing->error();
+    fw::log::warn(kCheckerLog, "could not list the series to check error={}", error);
+    static_cast<void>(self.update(
+        cx, [](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) { c.clear_running_check(ctx); }));
+    co_return;
+  }
+  const CheckList list = std::move(**listing);
+  const auto total = static_cast<std::uint32_t>(list.series.size());
+  auto alive = self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
+    auto status = c.status(ctx);
+    status.state = 1;
+    status.done = 0;
+    status.total = total;
+    c.set_status(status, ctx);
+  });
+  if (!alive) co_return;
+
+  for (std::uint32_t i = 0; i < total; ++i) {
+    const storage::SeriesToCheck& entry = list.series[i];
+    if (entry.manifest_updated_at &&
+        records::seconds_since(started_at, *entry.manifest_updated_at) < kRecentlyChecked) {
+      continue;
+    }
+    const std::string source = entry.series.first.text;
+    const std::string manga = entry.series.second.text;
+    data::DataResult<records::ParsedManifest> fetched;
+    if (source == archives::kLocalSourceId) {
+      auto reading_task =
+          cx.background().spawn([services, manga] { return read_local_series_files(services, manga); });
+      auto reading = co_await std::move(reading_task).join();
+      fetched = reading ? std::move(*reading)
+                        : std::unexpected(std::string(data::kBackgroundTaskFailed) +
+                                          fw::display(reading.error()));
+    } else {
+      auto fetching =
+          data::run_io(data::fetch_series_on_io(*services.network, source, manga, adult));
+      fetched = co_await std::move(fetching);
+    }
+    if (fetched) {
+      const auto now = cx.update([](fw::App& app) { return checker_unix_now(app); });
+      if (!now) co_return;
+      auto saving =
+          cx.background().spawn([db = services.storage, manifest = std::move(*fetched), at = *now] {
+            auto done = storage::save_series_manifest(*db, manifest, at);
+            return done ? std::string() : storage::display(done.error());
+          });
+      auto saved = co_await std::move(saving).join();
+      const std::string error = saved ? *saved : fw::display(saved.error());
+      if (!error.empty()) fw::log::warn(kCheckerLog, "could not save a checked series error={}", error);
+    } else {
+      fw::log::info(kCheckerLog, "check skipped error={} source={}", fetched.error(), source);
+    }
+    alive = self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
+      services::check_progress(c, i, total, ctx);
+    });
+    if (!alive) co_return;
+    co_await cx.foreground().timer(kPauseAfterSeries);
+  }
+  // The end's reads (counts, the update list, library and download lookups) also leave the UI
+  // thread; the hook then only sets the status, the setting, the toast and the queue commands.
+  auto ending = cx.background().spawn(
+      [db = services.storage, started_at] { return services::read_check_end(*db, started_at); });
+  auto end = co_await std::move(ending).join();
+  services::CheckEndReads reads = end ? std::move(*end) : services::CheckEndReads{};
+  static_cast<void>(self.update(cx, [&](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
+    services::check_finished(c, list.baseline, started_at, std::move(reads), ctx);
+  }));
+}
+
+fw::Task<void> run_check_timer(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self) {
+  co_await cx.foreground().timer(kFirstTick);
+  while (true) {
+    auto alive = self.update(cx, [](UpdateChecker& c, fw::Context<UpdateChecker>& ctx) {
+      services::check_tick(c, ctx);
+    });
+    if (!alive) co_return;
+    co_await cx.foreground().timer(kTickEvery);
+  }
+}
+
+}  // namespace
+
+void UpdateChecker::start_check(fw::App& app) {
+  if (checking_) return;
+  auto services = start::app_services(app);
+  if (!services.network) return;
+  const bool adult = settings::persisted_adult_content(app).get_untracked(app);
+  checking_ = true;
+  task_ = app.to_async().foreground().spawn(
+      run_check(app.to_async(), self_, std::move(services), adult, checker_unix_now(app)));
+}
+
+services::UpdateCheckStatus UpdateChecker::status(fw::App& app) {
+  return status_.get_untracked(app);
+}
+
+void UpdateChecker::set_status(services::UpdateCheckStatus status, fw::App& app) {
+  status_.set(std::move(status), app);
+}
+
+void UpdateChecker::announce_new_chapters(std::vector<records::ChapterUpdate>, std::int64_t,
+                                          fw::App&) {
+  // Desktop notifications of new chapters are the notification service's; the in-app toast of
+  // the end-of-check hook is what announces them until it is installed.
+}
+
+void UpdateChecker::clear_running_check(fw::App&) {
+  // The task is at its end when this runs; its handle goes with the next check.
+  checking_ = false;
+}
+
+void install_update_checker(fw::App& app, bool timer) {
+  CheckStatus initial;
+  const std::int64_t checked_at = settings::persisted_updates_checked_at(app).get_untracked(app);
+  if (checked_at > 0) initial.last_checked = checked_at;
+  auto status = vorl::use::Signal<CheckStatus>(initial, app);
+  auto entity = app.new_entity<UpdateChecker>(
+      [&](fw::Context<UpdateChecker>& cx) { return UpdateChecker(status, cx.weak_entity()); });
+  if (timer) {
+    entity.update(app, [&](UpdateChecker& checker, fw::Context<UpdateChecker>& cx) {
+      checker.timer = app.to_async().foreground().spawn(run_check_timer(app.to_async(), cx.weak_entity()));
+    });
+  }
+  app.set_global(GlobalChecker{entity});
+}
+
+void check_now(fw::App& app) {
+  auto* global = app.try_global<GlobalChecker>();
+  if (!global) return;
+  auto entity = global->entity;
+  entity.update(app, [](UpdateChecker& checker, fw::Context<UpdateChecker>& cx) {
+    checker.start_check(cx.app());
+  });
+}
+
+std::optional<vorl::use::Signal<CheckStatus>> checker_status(fw::App& app) {
+  if (auto* global = app.try_global<GlobalChecker>()) return global->entity.read(app).status_signal();
+  return std::nullopt;
+}
+
+}  // namespace velpra::ui::updates
