@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/data/observed_queries.h"
+#include "app/pages/age_label.h"
 #include "app/pages/history/list_page.h"
 #include "app/routes/route_query.h"
 #include "app/services/download_queue.h"

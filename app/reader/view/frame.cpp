@@ -10,6 +10,7 @@
 #include "app/reader/navigation.h"
 #include "app/reader/timers.h"
 #include "app/reader/typical_page_size.h"
+#include "app/reader/view/overlays.h"
 #include "app/reader/view/stage.h"
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
@@ -197,31 +198,6 @@ std::array<float, 2> default_page_size(const Reader& reader) {
   return typical_page_size(std::span<const PageSlot>(reader.open->page_list->slots));
 }
 
-fw::Div reader_floating_bar(std::string_view id, const fw::WeakEntity<Reader>& reader,
-                            fw::App& app) {
-  const auto& theme = vorl::theme::current_resolved_theme(app);
-  return std::move(
-      fw::div()
-          .id(fw::ElementId(id))
-          .flex()
-          .flex_row()
-          .items_center()
-          .gap(fw::rems(0.125f))
-          .p(fw::rems(0.25f))
-          .rounded(9999)
-          .border(1)
-          .border_color(fw::with_alpha(theme.line, theme.line.a * 0.6f))
-          .bg(fw::with_alpha(theme.surface, theme.surface.a * 0.9f))
-          .flex_none()
-          .on_hover([reader](bool hovered, fw::Window&, fw::App& app) {
-            if (vc::touch_layout(app)) return;
-            static_cast<void>(reader.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-              r.pointer_over_controls = hovered;
-              if (!hovered) restart_controls_hide_timer(r, cx);
-            }));
-          }));
-}
-
 fw::AnyElement render_reader_view(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
   reader.incognito = settings::persisted_incognito(cx).get(cx);
   open_chapter(reader, cx);
@@ -254,9 +230,9 @@ fw::AnyElement render_reader_view(Reader& reader, fw::Window& window, fw::Contex
   for (auto& part : render_reader_stage(reader, settings, window, cx)) {
     root.child(std::move(part));
   }
-  // The reader's controls follow the stage, in this order: the top and bottom bars, the
-  // auto-scroll bar, the retry card, the webtoon hint, the incognito corner, the head bar, then
-  // the reader's dialogs and the page overview.
+  for (auto& part : reader_overlays(reader, settings, window, cx)) {
+    root.child(std::move(part));
+  }
   return fw::AnyElement(std::move(root));
 }
 

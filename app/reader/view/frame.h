@@ -2,8 +2,8 @@
 // The reader's frame: the root element every frame starts from (the reader's keys, focus and
 // background, covering the whole window), the status the reader shows while the chapter cannot
 // be shown (series or page list failed, the chapter missing, loading, no pages), and once the
-// pages are known the stage with the places the reader's controls go. Also the provisional page
-// size and the surface the reader's floating controls sit on. UI thread only.
+// pages are known the stage followed by the reader's controls and dialogs. Also the provisional
+// page size. UI thread only.
 
 #include <array>
 #include <string_view>
@@ -30,11 +30,6 @@ ReaderStatus reader_status(const Reader& reader, fw::App& app);
 
 // The size the layout gives a page not loaded yet (1000 × 1420 without a page list).
 std::array<float, 2> default_page_size(const Reader& reader);
-
-// A rounded, translucent bar for one group of the reader's floating controls; while the pointer
-// rests on it the controls stay (nothing under the touch layout).
-fw::Div reader_floating_bar(std::string_view id, const fw::WeakEntity<Reader>& reader,
-                            fw::App& app);
 
 // The reader's root with the status or the stage and the places of the controls. Runs the
 // reader's per-frame step (its route and queries) first.

@@ -1,4 +1,5 @@
 #include "app/reader/view/frame.h"
+#include "app/reader/view/floating_bar.h"
 
 #include <gtest/gtest.h>
 
@@ -236,13 +237,15 @@ TEST_F(ReaderFrameTest, FloatingBarHoldsTheControlsWhileThePointerRestsOnIt) {
     f.t.update([&](fw::App& app) {
       app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(touch ? 1 : 0)});
     });
-    const auto weak = reader.downgrade();
     f.shown.reset();
     fw::testing::TestWindow win{f.t, {400, 200}, [&](fw::Window&, fw::App& app) {
                                   return fw::AnyElement(
-                                      reader_floating_bar("reader-bottom", weak, app)
-                                          .w(fw::px(200))
-                                          .h(fw::px(40)));
+                                      reader.update(app, [](Reader&, fw::Context<Reader>& cx) {
+                                        return reader_floating_bar(fw::ElementId("reader-bottom"),
+                                                                   cx)
+                                            .w(fw::px(200))
+                                            .h(fw::px(40));
+                                      }));
                                 }};
     win.draw();
     win.move_to(win.center_of("reader-bottom"));

@@ -4,6 +4,8 @@
 #include <cmath>
 
 #include "app/reader/loads.h"
+#include "app/reader/view/end_card.h"
+#include "app/reader/view/floating_bar.h"
 #include "app/reader/view/pairing.h"
 #include "app/reader/view/spread.h"
 #include "app/reader/view/stage_input.h"
@@ -24,12 +26,6 @@ using velpra::settings::ReaderMode;
 using velpra::settings::ReadingDirection;
 
 bool stage_is_strip(const ReaderSettings& settings) { return settings.mode != ReaderMode::Paged; }
-
-// The spread's entry curve: 1 − (1 − t)⁵.
-float spread_entry_curve(float t) {
-  const float rest = 1 - t;
-  return 1 - rest * rest * rest * rest * rest;
-}
 
 bool auto_scroll_running_at(const Reader& reader, fw::App& app, float speed) {
   const auto& spring = vc::scroll_animations(app).spring;
@@ -149,7 +145,7 @@ bool trigger_page_loads(Reader& reader, const ReaderSettings& settings, fw::Cont
 }
 
 fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settings,
-                                    ReaderSize stage, fw::Context<Reader>& cx) {
+                                    ReaderSize stage, fw::Window& window, fw::Context<Reader>& cx) {
   reader.zoom.page_tops.clear();
   reader.zoom.page_heights.clear();
   reader.zoom.page_widths.clear();
@@ -157,7 +153,6 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
   reader.strip_width = 0;
   const fw::WeakEntity<Reader> self = cx.weak_entity();
   if (reader.at_chapter_end) {
-    // The end-of-chapter card goes into this area.
     return fw::AnyElement(fw::div()
                               .id("reader-end-area")
                               .w(fw::px(stage.width))
@@ -165,7 +160,8 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
                               .flex()
                               .items_center()
                               .justify_center()
-                              .p(fw::rems(2)));
+                              .p(fw::rems(2))
+                              .child(render_end_of_series(reader, window, cx)));
   }
   const std::vector<Spread> spreads = compute_spreads(reader, settings);
   if (spreads.empty()) return fw::AnyElement(fw::div());
@@ -221,7 +217,7 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
   entry.animate = vorl::motion::MotionValues{};
   entry.origin = {0.5f, 0.5f};
   entry.transition = vorl::motion::Transition(
-      vorl::motion::Timed{&spread_entry_curve, kSpreadEntryDuration});
+      vorl::motion::Timed{&ease_out_quint, kSpreadEntryDuration});
   return fw::AnyElement(std::move(entry));
 }
 
@@ -237,9 +233,10 @@ std::vector<fw::AnyElement> render_reader_stage(Reader& reader, const ReaderSett
   fw::AnyElement content;
   if (stage_is_strip(settings)) {
     anchor_strip_layout(reader, reader_strip_layout(reader, settings, stage), stage, window, cx);
-    content = render_strip(reader, self, settings, stage, cx.app());
+    content = render_strip(reader, self, settings, stage, render_end_of_series(reader, window, cx),
+                           cx.app());
   } else {
-    content = render_paged_content(reader, settings, stage, cx);
+    content = render_paged_content(reader, settings, stage, window, cx);
   }
 
   drive_auto_scroll(reader, settings, stage, window, cx);

@@ -32,7 +32,7 @@ bool trigger_page_loads(Reader& reader, const ReaderSettings& settings, fw::Cont
 
 // The paged layout's content: the current spread with its neighbours, or the end area.
 fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settings,
-                                    ReaderSize stage, fw::Context<Reader>& cx);
+                                    ReaderSize stage, fw::Window& window, fw::Context<Reader>& cx);
 
 // The stage and what follows it in the reader's root, in order.
 std::vector<fw::AnyElement> render_reader_stage(Reader& reader, const ReaderSettings& settings,

@@ -152,7 +152,8 @@ void anchor_strip_layout(Reader& reader, const StripLayout& layout, ReaderSize s
 }
 
 fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
-                            const ReaderSettings& settings, ReaderSize stage, fw::App& app) {
+                            const ReaderSettings& settings, ReaderSize stage,
+                            fw::AnyElement end_card, fw::App& app) {
   const auto& tops = reader.zoom.page_tops;
   const auto& heights = reader.zoom.page_heights;
   const auto& widths = reader.zoom.page_widths;
@@ -187,7 +188,6 @@ fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
                     .left(fw::px(std::max(0.0f, 0.5f * (W - widths[i]))))
                     .child(render_page_loading(reader, self, view, settings, app)));
   }
-  // The end-of-chapter card goes into this area.
   strip.child(fw::div()
                   .id("reader-end-area")
                   .absolute()
@@ -197,7 +197,8 @@ fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
                   .h(fw::px(kStripEndRoom))
                   .flex()
                   .items_center()
-                  .justify_center());
+                  .justify_center()
+                  .child(std::move(end_card)));
   return fw::AnyElement(std::move(strip));
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/reader/reader.h"
+#include "app/reader/view/fit.h"
 #include "app/reader/view/slot.h"
 #include "framework/element/element.h"
 
@@ -43,8 +44,10 @@ StripLayout reader_strip_layout(const Reader& reader, const ReaderSettings& sett
 void anchor_strip_layout(Reader& reader, const StripLayout& layout, ReaderSize stage,
                          fw::Window& window, fw::App& app);
 
-// The strip's pages inside the overscan band (one stage above, two below) and the end area.
+// The strip's pages inside the overscan band (one stage above, two below) and the end area
+// holding `end_card`.
 fw::AnyElement render_strip(Reader& reader, const fw::WeakEntity<Reader>& self,
-                            const ReaderSettings& settings, ReaderSize stage, fw::App& app);
+                            const ReaderSettings& settings, ReaderSize stage,
+                            fw::AnyElement end_card, fw::App& app);
 
 }  // namespace velpra::ui::reader
