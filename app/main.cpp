@@ -14,6 +14,7 @@
 #include "app/start/brand.h"
 #include "app/start/diagnostics.h"
 #include "app/start/entry.h"
+#include "app/start/first_frame.h"
 #include "app/start/launch.h"
 #include "app/start/termination.h"
 #include "base/version.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr bool kOwnTitleBar = true;
 
 fw::AnyView main_root(fw::Window& window, fw::App& app) {
+  velpra::ui::start::log_first_frame(window, app);
   return fw::AnyView(velpra::ui::new_root(window, kOwnTitleBar, app));
 }
 
@@ -56,6 +58,7 @@ vorl::launch::LaunchPlatform qt_platform() {
 
 int main(int argc, char** argv) {
   using namespace velpra::ui::start;
+  note_program_start();
   const std::span<const char* const> arguments(argv, std::size_t(argc));
   for (const char* argument : arguments.subspan(1)) {
     if (std::strcmp(argument, "--version") == 0) {

@@ -152,6 +152,51 @@ TEST_F(ReaderSavingTest, ReadingTimeIsWrittenForTheUtcDayOfTheWallClock) {
   EXPECT_EQ(rows[0].pages, 0u);
 }
 
+TEST_F(ReaderSavingTest, ClosingFlushesTheTimeSinceTheLastTurnAndSkipsAnUnchangedPosition) {
+  struct Case {
+    std::chrono::milliseconds since_turn;
+    std::uint32_t added;
+  };
+  // 12.5 s rounds half up; ten minutes away count as time away.
+  const Case cases[] = {{12'500ms, 13u}, {600s, 0u}};
+  for (const Case& c : cases) {
+    auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+    f.t.advance_clock(1600ms);
+    settle();
+    turn(reader, 4);
+    f.t.advance_clock(1500ms);
+    settle();
+    const auto before = saved();
+    ASSERT_TRUE(before && before->page_index == 4u);
+    std::uint32_t seconds_before = 0;
+    for (const auto& row : time_rows()) seconds_before += row.seconds;
+
+    f.t.advance_clock(c.since_turn - 1500ms);
+    f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(before->updated_at_unix + 3600)));
+    {
+      auto closing = std::move(reader);
+    }
+    settle();
+    std::uint32_t seconds_after = 0;
+    for (const auto& row : time_rows()) seconds_after += row.seconds;
+    EXPECT_EQ(seconds_after - seconds_before, c.added) << c.since_turn.count();
+    EXPECT_EQ(saved(), before) << "the saved place is not written again";
+  }
+}
+
+TEST_F(ReaderSavingTest, ClosingBeforeAnyPagesWritesNoPosition) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  with(reader, [](Reader& r, fw::Context<Reader>&) {
+    r.open->page_list.reset();  // the page list never came
+    return 0;
+  });
+  {
+    auto closing = std::move(reader);
+  }
+  settle();
+  EXPECT_FALSE(saved());
+}
+
 TEST_F(ReaderSavingTest, IncognitoWritesNothingButBookmarks) {
   f.t.update([](fw::App& app) { settings::persisted_incognito(app).set(true, app); });
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c3&page=1");

@@ -23,11 +23,6 @@
 
 namespace velpra::ui::services {
 
-// The running run's I/O job, to abort and wait for.
-struct CubariDrain {
-  fw::io::IoAbort io;
-};
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -40,11 +35,11 @@ fw::Task<CubariRunResult> run_both_passes(start::SharedNetworkStack stack,
                                           std::shared_ptr<storage::LibraryDatabase> db,
                                           CubariLink link, bool allow_adult) {
   const remote_storage::StorageAccess access{stack->http, link.endpoints.root, link.token};
-  auto cubari = co_await await_asio_pass(
-      *stack->io, cubari_sync::run_cubari_sync(*db, access, allow_adult));
+  auto cubari =
+      co_await await_asio_pass(*stack->io, cubari_sync::run_cubari_sync(*db, access, allow_adult));
   if (!cubari) co_return std::unexpected(std::move(cubari.error()));
-  auto own = co_await await_asio_pass(*stack->io,
-                                        own_sync::run_velpra_sync(*db, access, allow_adult));
+  auto own =
+      co_await await_asio_pass(*stack->io, own_sync::run_velpra_sync(*db, access, allow_adult));
   co_return CubariSyncOutcome{*cubari, std::move(own)};
 }
 
@@ -54,8 +49,7 @@ std::string capitalised(const velpra::sync::SyncError& error) {
 
 bool is_remote(const velpra::sync::SyncError& error, auto alternative) {
   const auto* remote = std::get_if<velpra::sync::SyncError::Remote>(&error.kind);
-  return remote != nullptr &&
-         std::holds_alternative<decltype(alternative)>(remote->error);
+  return remote != nullptr && std::holds_alternative<decltype(alternative)>(remote->error);
 }
 
 void set_status(CubariSync& sync, fw::App& app, const std::function<void(CubariStatus&)>& change) {
@@ -79,39 +73,11 @@ std::expected<void, storage::StorageError> clear_cubari_mirrors(fw::App& app) {
   return storage::clear_sync_docs(*services.storage);
 }
 
-// Runs `then` now, or once the I/O work of every cancelled run is gone.
-void after_cubari_drain(CubariSync& sync, fw::App& app,
-                        std::function<void(CubariSync&, fw::App&)> then) {
-  if (sync.draining == 0) {
-    then(sync, app);
-  } else {
-    sync.after_drain.push_back(std::move(then));
-  }
-}
-
-fw::Task<void> drain_cubari_run(fw::AsyncApp cx, fw::WeakEntity<CubariSync> self,
-                                std::shared_ptr<CubariDrain> drain) {
-  co_await drain->io.abort();
-  static_cast<void>(self.update(cx, [](CubariSync& sync, fw::Context<CubariSync>& c) {
-    if (--sync.draining > 0) return;
-    auto waiting = std::exchange(sync.after_drain, {});
-    for (auto& then : waiting) then(sync, c.app());
-    if (sync.again && sync.draining == 0 && !sync.running.valid()) {
-      sync.again = false;
-      sync_now(sync, c.app());
-    }
-  }));
-}
-
 // Empties `running`; a run in it is aborted and drained.
 void empty_running(CubariSync& sync, fw::App& app) {
   sync.running = fw::Task<void>();
   if (sync.running_is_run && sync.run_io) {
-    ++sync.draining;
-    app.to_async()
-        .foreground()
-        .spawn(drain_cubari_run(app.to_async(), sync.self, std::move(sync.run_io)))
-        .detach();
+    start_sync_drain(sync, app, std::move(sync.run_io));
   }
   sync.run_io.reset();
   sync.running_is_run = false;
@@ -127,8 +93,9 @@ void finish_run(CubariSync& sync, std::expected<CubariRunResult, std::string> re
   } else if (!*result) {
     const velpra::sync::SyncError& error = result->error();
     if (is_remote(error, remote_storage::Expired{})) {
-      if (sync.link) sync.credentials->delete_credential(
-          std::string(credentials::kCubariSyncService), sync.link->address);
+      if (sync.link)
+        sync.credentials->delete_credential(std::string(credentials::kCubariSyncService),
+                                            sync.link->address);
       sync.link.reset();
       set_state(sync, app, CubariState{CubariActivity::Expired, {}});
       return;
@@ -169,8 +136,7 @@ void finish_run(CubariSync& sync, std::expected<CubariRunResult, std::string> re
 }
 
 fw::Task<void> run_cubari_once(fw::AsyncApp cx, fw::WeakEntity<CubariSync> self,
-                               fw::Task<CubariRunResult> passes,
-                               std::shared_ptr<CubariDrain> drain) {
+                               fw::Task<CubariRunResult> passes, std::shared_ptr<SyncJobIo> drain) {
   auto result = co_await run_sync_job(std::move(passes), drain->io);
   static_cast<void>(self.update(cx, [&](CubariSync& sync, fw::Context<CubariSync>& c) {
     finish_run(sync, std::move(result), c.app());
@@ -236,7 +202,9 @@ CubariSyncBackEnd program_cubari_back_end() {
       return run_both_passes(stack, db, std::move(link), adult);
     };
   };
-  back_end.steps = [](fw::App& app) { return ui::sync::program_cubari_steps(start::app_services(app)); };
+  back_end.steps = [](fw::App& app) {
+    return ui::sync::program_cubari_steps(start::app_services(app));
+  };
   back_end.sign_in_context = ui::sync::program_sign_in_context([](fw::App& app) {
     auto queue = global_queue(app);
     if (!queue) return false;
@@ -257,8 +225,8 @@ void install_cubari_sync(fw::App& app, bool restore, CubariSyncBackEnd back_end)
   auto entity = app.new_entity<CubariSync>([&](fw::Context<CubariSync>& cx) {
     CubariSync sync{.status = status};
     sync.self = cx.weak_entity();
-    sync.credentials = std::make_shared<credentials::CredentialStore>(
-        app.background(), back_end.open_credentials);
+    sync.credentials =
+        std::make_shared<credentials::CredentialStore>(app.background(), back_end.open_credentials);
     sync.back_end = std::move(back_end);
     sync.handler = std::make_shared<CubariSyncHandlerImpl>(sync.self);
     return sync;
@@ -273,11 +241,10 @@ void install_cubari_sync(fw::App& app, bool restore, CubariSyncBackEnd back_end)
       auto token = sync.credentials->read_stored_token(
           address, std::string(credentials::kCubariSyncService));
       sync.running = ui::sync::start_cubari_restore(app, sync.handler, std::move(token), address,
-                                                sync.back_end.steps(app));
+                                                    sync.back_end.steps(app));
     }
-    sync.periodic =
-        app.to_async().foreground().spawn(cubari_timer(app.to_async(), sync.self, kCubariPeriod,
-                                                       true));
+    sync.periodic = app.to_async().foreground().spawn(
+        cubari_timer(app.to_async(), sync.self, kCubariPeriod, true));
   });
   app.set_global(GlobalSync{entity});
   set_sync_change_listener(app, SyncListener::Cubari, [](fw::App& a) {
@@ -308,7 +275,7 @@ void sync_now(CubariSync& sync, fw::App& app) {
   const bool adult = settings::persisted_adult_content(app).get_untracked(app);
   sync.pending = fw::Task<void>();
   set_state(sync, app, CubariState{CubariActivity::Syncing, {}});
-  auto drain = std::make_shared<CubariDrain>();
+  auto drain = std::make_shared<SyncJobIo>();
   sync.run_io = drain;
   sync.running_is_run = true;
   sync.running = app.to_async().foreground().spawn(
@@ -328,11 +295,11 @@ void fail(CubariSync& sync, std::string text, fw::App& app) {
 
 void sign_in(CubariSync& sync, std::string address, fw::App& app) {
   if (!remote_storage::parse_user_address(address)) {
-    set_state(sync, app,
-              CubariState{CubariActivity::Failed,
-                          text::uppercase_first(remote_storage::display(
-                              remote_storage::RemoteStorageError{
-                                  remote_storage::InvalidAddress{}}))});
+    set_state(
+        sync, app,
+        CubariState{CubariActivity::Failed,
+                    text::uppercase_first(remote_storage::display(
+                        remote_storage::RemoteStorageError{remote_storage::InvalidAddress{}}))});
     return;
   }
   auto steps = sync.back_end.steps(app);
@@ -344,7 +311,7 @@ void sign_in(CubariSync& sync, std::string address, fw::App& app) {
   set_state(sync, app, CubariState{CubariActivity::SigningIn, {}});
   empty_running(sync, app);
   sync.running = ui::sync::start_cubari_sign_in(app, sync.handler, std::move(address),
-                                            std::move(*steps), sync.back_end.sign_in_context);
+                                                std::move(*steps), sync.back_end.sign_in_context);
 }
 
 void cancel_sign_in(CubariSync& sync, fw::App& app) {
@@ -361,32 +328,33 @@ void finish_sign_in(CubariSync& sync, ui::sync::SignInOutcome result, fw::App& a
     return;
   }
   // A run cancelled by this sign-in may still be writing the mirrors: wait for it first.
-  after_cubari_drain(sync, app, [connection = std::move(*result)](CubariSync& s,
-                                                                 fw::App& a) mutable {
-    const std::string previous = stored_address(a);
-    if (connection.address != previous) {
-      if (auto cleared = clear_cubari_mirrors(a); !cleared) {
-        fail(s, storage::display(cleared.error()), a);
-        return;
-      }
-      if (!previous.empty()) {
-        s.credentials->delete_credential(std::string(credentials::kCubariSyncService), previous);
-      }
-    }
-    s.credentials->store_credential(
-        credentials::CredentialKey{std::string(credentials::kCubariSyncService),
-                                   connection.address},
-        connection.token);
-    settings::persisted_cubari_address(a).set(connection.address, a);
-    set_status(s, a, [&](CubariStatus& st) {
-      st.last.reset();
-      st.account = connection.address;
-      st.own_data = OwnDataAccess::Unchecked;
-    });
-    s.link = CubariLink{connection.address, std::move(connection.endpoints),
-                        std::move(connection.token)};
-    sync_now(s, a);
-  });
+  after_sync_drain<CubariSync>(
+      sync, app, [connection = std::move(*result)](CubariSync& s, fw::App& a) mutable {
+        const std::string previous = stored_address(a);
+        if (connection.address != previous) {
+          if (auto cleared = clear_cubari_mirrors(a); !cleared) {
+            fail(s, storage::display(cleared.error()), a);
+            return;
+          }
+          if (!previous.empty()) {
+            s.credentials->delete_credential(std::string(credentials::kCubariSyncService),
+                                             previous);
+          }
+        }
+        s.credentials->store_credential(
+            credentials::CredentialKey{std::string(credentials::kCubariSyncService),
+                                       connection.address},
+            connection.token);
+        settings::persisted_cubari_address(a).set(connection.address, a);
+        set_status(s, a, [&](CubariStatus& st) {
+          st.last.reset();
+          st.account = connection.address;
+          st.own_data = OwnDataAccess::Unchecked;
+        });
+        s.link = CubariLink{connection.address, std::move(connection.endpoints),
+                            std::move(connection.token)};
+        sync_now(s, a);
+      });
 }
 
 void disconnect(CubariSync& sync, fw::App& app) {
@@ -399,7 +367,7 @@ void disconnect(CubariSync& sync, fw::App& app) {
   }
   sync.link.reset();
   settings::persisted_cubari_address(app).set(std::string(), app);
-  after_cubari_drain(sync, app, [](CubariSync&, fw::App& a) {
+  after_sync_drain<CubariSync>(sync, app, [](CubariSync&, fw::App& a) {
     if (auto cleared = clear_cubari_mirrors(a); !cleared) {
       fw::log::warn(kCubariLog, "{} error={}", kCubariClearFailedLog,
                     storage::display(cleared.error()));

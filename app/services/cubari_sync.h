@@ -81,21 +81,20 @@ struct CubariSyncBackEnd {
 };
 
 class CubariSyncHandlerImpl;
-struct CubariDrain;
+struct SyncJobIo;
 
 struct CubariSync {
   std::optional<CubariLink> link;
   vorl::use::Signal<CubariStatus> status;
   fw::Task<void> running;   // the launch restore, a sign-in or a run
   bool running_is_run = false;
-  std::shared_ptr<CubariDrain> run_io;  // the running run's I/O job, to abort and drain
+  std::shared_ptr<SyncJobIo> run_io;  // the running run's I/O job, to abort and drain
   fw::Task<void> pending;   // 15 s after the last change notice
   fw::Task<void> periodic;  // every 300 s
   bool again = false;
   // The I/O work of cancelled runs still being drained; nothing clears or starts until it is 0.
   int draining = 0;
   std::vector<std::function<void(CubariSync&, fw::App&)>> after_drain;
-  fw::Task<void> drains;
   CubariSyncBackEnd back_end;
   std::shared_ptr<credentials::CredentialStore> credentials;
   std::shared_ptr<CubariSyncHandlerImpl> handler;

@@ -6,11 +6,15 @@
 #include <asio/co_spawn.hpp>
 #include <exception>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/data/source_tasks.h"
+#include "framework/app/app.h"
 #include "framework/io/abort.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/io/io_runtime.h"
@@ -27,8 +31,8 @@ asio::awaitable<std::optional<T>> as_optional(asio::awaitable<T> work) {
 // Awaits a pass (an Asio coroutine) on the network side's io_context.
 template <class T>
 fw::Task<T> await_asio_pass(asio::io_context& io, asio::awaitable<T> work) {
-  auto [thrown, value] = co_await fw::io::await_op<void(std::exception_ptr, std::optional<T>)>(
-      [&](auto handler) {
+  auto [thrown, value] =
+      co_await fw::io::await_op<void(std::exception_ptr, std::optional<T>)>([&](auto handler) {
         asio::co_spawn(io, sync_job_detail::as_optional(std::move(work)), std::move(handler));
       });
   if (thrown) std::rethrow_exception(thrown);
@@ -46,6 +50,50 @@ fw::Task<std::expected<T, std::string>> run_sync_job(fw::Task<T> job, fw::io::Io
                               fw::display(outcome.error()));
   }
   co_return std::move(*outcome);
+}
+
+// A running pass's I/O job, kept so that a cancel can abort it and wait for it.
+struct SyncJobIo {
+  fw::io::IoAbort io;
+};
+
+// A controller `S` counts the cancelled passes still draining in `draining`, keeps what waits
+// for them in `after_drain` and a sync asked meanwhile in `again`; nothing clears a mirror or
+// starts a pass until the count is back to 0.
+
+// Runs `then` now, or once the I/O work of every cancelled pass is gone.
+template <class S>
+void after_sync_drain(S& sync, fw::App& app, std::function<void(S&, fw::App&)> then) {
+  if (sync.draining == 0) {
+    then(sync, app);
+  } else {
+    sync.after_drain.push_back(std::move(then));
+  }
+}
+
+template <class S>
+fw::Task<void> drain_sync_job(fw::AsyncApp cx, fw::WeakEntity<S> self,
+                              std::shared_ptr<SyncJobIo> job) {
+  co_await job->io.abort();
+  static_cast<void>(self.update(cx, [](S& sync, fw::Context<S>& c) {
+    if (--sync.draining > 0) return;
+    auto waiting = std::exchange(sync.after_drain, {});
+    for (auto& then : waiting) then(sync, c.app());
+    if (sync.again && sync.draining == 0 && !sync.running.valid()) {
+      sync.again = false;
+      sync_now(sync, c.app());
+    }
+  }));
+}
+
+// Aborts a cancelled pass's I/O job and counts it as draining until it is gone.
+template <class S>
+void start_sync_drain(S& sync, fw::App& app, std::shared_ptr<SyncJobIo> job) {
+  ++sync.draining;
+  app.to_async()
+      .foreground()
+      .spawn(drain_sync_job(app.to_async(), sync.self, std::move(job)))
+      .detach();
 }
 
 }  // namespace velpra::ui::services

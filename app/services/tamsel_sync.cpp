@@ -20,11 +20,6 @@
 
 namespace velpra::ui::services {
 
-// The running pass's I/O job, to abort and wait for.
-struct TamselDrain {
-  fw::io::IoAbort io;
-};
-
 namespace {
 
 using namespace std::chrono_literals;
@@ -65,38 +60,11 @@ std::expected<void, storage::StorageError> clear_tamsel_ledger(fw::App& app) {
   return storage::clear_tamsel_pushed(*start::app_services(app).storage);
 }
 
-void after_tamsel_drain(TamselSync& sync, fw::App& app,
-                        std::function<void(TamselSync&, fw::App&)> then) {
-  if (sync.draining == 0) {
-    then(sync, app);
-  } else {
-    sync.after_drain.push_back(std::move(then));
-  }
-}
-
-fw::Task<void> drain_tamsel_pass(fw::AsyncApp cx, fw::WeakEntity<TamselSync> self,
-                                 std::shared_ptr<TamselDrain> drain) {
-  co_await drain->io.abort();
-  static_cast<void>(self.update(cx, [](TamselSync& sync, fw::Context<TamselSync>& c) {
-    if (--sync.draining > 0) return;
-    auto waiting = std::exchange(sync.after_drain, {});
-    for (auto& then : waiting) then(sync, c.app());
-    if (sync.again && sync.draining == 0 && !sync.running.valid()) {
-      sync.again = false;
-      sync_now(sync, c.app());
-    }
-  }));
-}
-
 // Empties `running`; a pass in it is aborted and drained. A check only loses its result.
 void empty_tamsel_running(TamselSync& sync, fw::App& app) {
   sync.running = fw::Task<void>();
   if (sync.running_is_pass && sync.pass_io) {
-    ++sync.draining;
-    app.to_async()
-        .foreground()
-        .spawn(drain_tamsel_pass(app.to_async(), sync.self, std::move(sync.pass_io)))
-        .detach();
+    start_sync_drain(sync, app, std::move(sync.pass_io));
   }
   sync.pass_io.reset();
   sync.running_is_pass = false;
@@ -135,8 +103,8 @@ void finish_pass(TamselSync& sync, std::expected<TamselPassResult, std::string> 
   const auto at = static_cast<std::uint64_t>(tamsel_now_or_zero(sync));
   tamsel_set_status(sync, app, [&](TamselStatus& s) {
     s.state = TamselState{TamselActivity::Idle, {}};
-    s.last = TamselReport{at, summary.added, summary.updated, summary.unmatched,
-                          summary.incomplete};
+    s.last =
+        TamselReport{at, summary.added, summary.updated, summary.unmatched, summary.incomplete};
   });
   if (summary.incomplete) {
     sync.pending = app.to_async().foreground().spawn(
@@ -149,8 +117,7 @@ void finish_pass(TamselSync& sync, std::expected<TamselPassResult, std::string> 
 }
 
 fw::Task<void> run_tamsel_pass(fw::AsyncApp cx, fw::WeakEntity<TamselSync> self,
-                               fw::Task<TamselPassResult> pass,
-                               std::shared_ptr<TamselDrain> drain) {
+                               fw::Task<TamselPassResult> pass, std::shared_ptr<SyncJobIo> drain) {
   auto result = co_await run_sync_job(std::move(pass), drain->io);
   static_cast<void>(self.update(cx, [&](TamselSync& sync, fw::Context<TamselSync>& c) {
     finish_pass(sync, std::move(result), c.app());
@@ -175,7 +142,8 @@ fw::Task<void> run_launch_check(fw::AsyncApp cx, fw::WeakEntity<TamselSync> self
   static_cast<void>(self.update(cx, [&](TamselSync& sync, fw::Context<TamselSync>& c) {
     end_tamsel_task(sync);
     if (!result) {
-      tamsel_set_state(sync, c.app(), TamselState{TamselActivity::Failed, std::move(result.error())});
+      tamsel_set_state(sync, c.app(),
+                       TamselState{TamselActivity::Failed, std::move(result.error())});
     } else if (!*result) {
       fail(sync, result->error(), c.app());
     } else {
@@ -219,46 +187,47 @@ void finish_connect(TamselSync& sync, TamselLink link,
   }
   std::vector<payloads::TamselList> lists = std::move(**result);
   // A pass cancelled by this connect may still be pushing: the ledger waits for it.
-  after_tamsel_drain(sync, app, [link = std::move(link), lists = std::move(lists)](
-                                    TamselSync& s, fw::App& a) mutable {
-    const std::string address(link.address.href());
-    const settings::TamselPrefs saved = tamsel_prefs(a);
-    settings::TamselPrefs next = saved;
-    next.address = address;
-    const bool same_server = address == saved.address;
-    if (!same_server) {
-      // Until the ledger is empty the old link stays whole.
-      if (auto cleared = clear_tamsel_ledger(a); !cleared) {
-        tamsel_fail_text(s, text::uppercase_first(storage::display(cleared.error())), a);
-        return;
-      }
-      next.add_since = tamsel_now_or_zero(s);
-      next.list = pick_tamsel_list(lists);
-    } else {
-      const bool kept = saved.list && std::any_of(lists.begin(), lists.end(), [&](const auto& l) {
-                          return l.id == *saved.list;
-                        });
-      next.list = kept ? saved.list : pick_tamsel_list(lists);
-    }
-    s.credentials->store_credential(credentials::CredentialKey{tamsel_service(), address},
-                                    link.token);
-    settings::persisted_tamsel(a).set(next, a);
-    s.link = std::move(link);
-    if (!same_server && !saved.address.empty()) {
-      s.credentials->delete_credential(tamsel_service(), saved.address);
-    }
-    tamsel_set_status(s, a, [&](TamselStatus& st) {
-      st.lists = std::move(lists);
-      st.state = TamselState{TamselActivity::Idle, {}};
-      st.last.reset();
-      st.linked = true;
-    });
-    sync_now(s, a);
-  });
+  after_sync_drain<TamselSync>(
+      sync, app,
+      [link = std::move(link), lists = std::move(lists)](TamselSync& s, fw::App& a) mutable {
+        const std::string address(link.address.href());
+        const settings::TamselPrefs saved = tamsel_prefs(a);
+        settings::TamselPrefs next = saved;
+        next.address = address;
+        const bool same_server = address == saved.address;
+        if (!same_server) {
+          // Until the ledger is empty the old link stays whole.
+          if (auto cleared = clear_tamsel_ledger(a); !cleared) {
+            tamsel_fail_text(s, text::uppercase_first(storage::display(cleared.error())), a);
+            return;
+          }
+          next.add_since = tamsel_now_or_zero(s);
+          next.list = pick_tamsel_list(lists);
+        } else {
+          const bool kept =
+              saved.list && std::any_of(lists.begin(), lists.end(),
+                                        [&](const auto& l) { return l.id == *saved.list; });
+          next.list = kept ? saved.list : pick_tamsel_list(lists);
+        }
+        s.credentials->store_credential(credentials::CredentialKey{tamsel_service(), address},
+                                        link.token);
+        settings::persisted_tamsel(a).set(next, a);
+        s.link = std::move(link);
+        if (!same_server && !saved.address.empty()) {
+          s.credentials->delete_credential(tamsel_service(), saved.address);
+        }
+        tamsel_set_status(s, a, [&](TamselStatus& st) {
+          st.lists = std::move(lists);
+          st.state = TamselState{TamselActivity::Idle, {}};
+          st.last.reset();
+          st.linked = true;
+        });
+        sync_now(s, a);
+      });
 }
 
-fw::Task<void> run_connect_check(fw::AsyncApp cx, fw::WeakEntity<TamselSync> self,
-                                 TamselLink link, fw::Task<TamselListsResult> fetch) {
+fw::Task<void> run_connect_check(fw::AsyncApp cx, fw::WeakEntity<TamselSync> self, TamselLink link,
+                                 fw::Task<TamselListsResult> fetch) {
   fw::io::IoAbort unused;
   auto result = co_await run_sync_job(std::move(fetch), unused);
   static_cast<void>(self.update(cx, [&](TamselSync& sync, fw::Context<TamselSync>& c) {
@@ -309,7 +278,7 @@ TamselSyncBackEnd program_tamsel_back_end() {
                                              stack->http, link.address, link.token}));
     };
     jobs.pass = [stack, db = services.storage](TamselLink link, std::uint64_t list,
-                                                std::int64_t add_since, std::int64_t now) {
+                                               std::int64_t add_since, std::int64_t now) {
       tamsel::SyncInputs inputs{
           .client = tamsel::TamselClient{stack->http, link.address, link.token},
           .mangadex = stack->mangadex,
@@ -335,8 +304,8 @@ void install_tamsel_sync(fw::App& app, bool restore, TamselSyncBackEnd back_end)
   auto entity = app.new_entity<TamselSync>([&](fw::Context<TamselSync>& cx) {
     TamselSync sync{.status = status};
     sync.self = cx.weak_entity();
-    sync.credentials = std::make_shared<credentials::CredentialStore>(
-        app.background(), back_end.open_credentials);
+    sync.credentials =
+        std::make_shared<credentials::CredentialStore>(app.background(), back_end.open_credentials);
     sync.back_end = std::move(back_end);
     return sync;
   });
@@ -388,7 +357,7 @@ void sync_now(TamselSync& sync, fw::App& app) {
   if (!jobs) return;
   sync.pending = fw::Task<void>();
   tamsel_set_state(sync, app, TamselState{TamselActivity::Syncing, {}});
-  auto drain = std::make_shared<TamselDrain>();
+  auto drain = std::make_shared<SyncJobIo>();
   sync.pass_io = drain;
   sync.running_is_pass = true;
   sync.running = app.to_async().foreground().spawn(run_tamsel_pass(
@@ -447,7 +416,7 @@ void disconnect(TamselSync& sync, fw::App& app) {
   const std::string saved = tamsel_prefs(app).address;
   if (!saved.empty()) sync.credentials->delete_credential(tamsel_service(), saved);
   settings::persisted_tamsel(app).set(settings::TamselPrefs{}, app);
-  after_tamsel_drain(sync, app, [](TamselSync&, fw::App& a) {
+  after_sync_drain<TamselSync>(sync, app, [](TamselSync&, fw::App& a) {
     if (auto cleared = clear_tamsel_ledger(a); !cleared) {
       fw::log::warn(kTamselLog, "{} error={}", kTamselClearFailedLog,
                     storage::display(cleared.error()));
@@ -463,7 +432,7 @@ void choose_list(TamselSync& sync, std::uint64_t list, fw::App& app) {
   settings::persisted_tamsel(app).set(prefs, app);
   // The pass for the old list is aborted and gone before the ledger is emptied.
   empty_tamsel_running(sync, app);
-  after_tamsel_drain(sync, app, [](TamselSync& s, fw::App& a) {
+  after_sync_drain<TamselSync>(sync, app, [](TamselSync& s, fw::App& a) {
     if (auto cleared = clear_tamsel_ledger(a); !cleared) {
       tamsel_fail_text(s, text::uppercase_first(storage::display(cleared.error())), a);
       return;
@@ -487,12 +456,16 @@ void set_add_earlier(TamselSync& sync, bool on, fw::App& app) {
 std::string tamsel_status_line(const TamselStatus& status, const settings::TamselPrefs& prefs,
                                std::string_view age) {
   switch (status.state.activity) {
-    case TamselActivity::Connecting: return "Connecting\u2026";
-    case TamselActivity::Syncing: return "Syncing\u2026";
-    case TamselActivity::Failed: return status.state.text;
+    case TamselActivity::Connecting:
+      return "Connecting\u2026";
+    case TamselActivity::Syncing:
+      return "Syncing\u2026";
+    case TamselActivity::Failed:
+      return status.state.text;
     case TamselActivity::Expired:
       return "Tamsel no longer accepts the token. Connect with a new one to keep syncing.";
-    case TamselActivity::Idle: break;
+    case TamselActivity::Idle:
+      break;
   }
   if (status.linked) {
     if (std::none_of(status.lists.begin(), status.lists.end(), tamsel_list_qualifies)) {

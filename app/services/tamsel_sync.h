@@ -87,14 +87,14 @@ struct TamselSyncBackEnd {
   std::function<std::int64_t()> now;
 };
 
-struct TamselDrain;
+struct SyncJobIo;
 
 struct TamselSync {
   std::optional<TamselLink> link;
   vorl::use::Signal<TamselStatus> status;
   fw::Task<void> running;  // the launch check, a connect check or a pass
   bool running_is_pass = false;
-  std::shared_ptr<TamselDrain> pass_io;  // the running pass's I/O job, to abort and drain
+  std::shared_ptr<SyncJobIo> pass_io;  // the running pass's I/O job, to abort and drain
   fw::Task<void> pending;   // 30 s after the last change, 60 s after a pass that left work
   fw::Task<void> periodic;  // every 900 s
   bool again = false;

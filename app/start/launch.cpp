@@ -3,6 +3,7 @@
 #include <stdlib.h>
 
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -121,7 +122,13 @@ std::span<const InstallStep> app_install_steps() { return kSteps; }
 void install_app_globals(fw::App& app, const LaunchContext& context,
                          std::span<const InstallStep> steps) {
   for (const auto& step : steps) {
-    if (step.install != nullptr) step.install(app, context);
+    if (step.install == nullptr) continue;
+    const auto began = std::chrono::steady_clock::now();
+    step.install(app, context);
+    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - began);
+    fw::log::debug(kTarget, "install step \"{}\" took {:.1f} ms", step.name,
+                   static_cast<double>(took.count()) / 1000.0);
   }
 }
 

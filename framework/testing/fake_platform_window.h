@@ -47,6 +47,8 @@ class FakePlatformWindow final : public PlatformWindow {
   void report_hidden(bool hidden);
   void report_appearance(Appearance appearance);
   void report_pointer(std::optional<Point> position);
+  // Pointer or key input, without a display refresh before it: true when something handled it.
+  bool report_input(const PlatformInput& input) { return events_.input && events_.input(input); }
   // Assistive technology asks a node of the last drawn frame to act: true when it did.
   bool report_accessibility_action(const accessibility::NodeKey& key,
                                    const accessibility::Action& action) {

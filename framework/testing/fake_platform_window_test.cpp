@@ -28,6 +28,27 @@ struct Page {
   }
 };
 
+// Arms a release listener on press, as a drag or a swipe does.
+struct Gesture {
+  bool armed = false;
+  int releases = 0;
+  AnyElement render(Window&, Context<Gesture>& cx) {
+    auto self = cx.weak_entity();
+    Div pad = div().id("pad").w(px(100)).h(px(100)).on_mouse_down(
+        MouseButton::Left, [self](const MouseDownEvent&, Window&, App& a) {
+          static_cast<void>(self.update(a, [](Gesture& g, auto& c) {
+            g.armed = true;
+            c.notify();
+          }));
+        });
+    if (!armed) return div().size_full().child(std::move(pad));
+    return div().size_full().child(std::move(pad).on_mouse_up(
+        MouseButton::Left, [self](const MouseUpEvent&, Window&, App& a) {
+          static_cast<void>(self.update(a, [](Gesture& g, auto&) { ++g.releases; }));
+        }));
+  }
+};
+
 class FakeWindowsTest : public ::testing::Test {
  protected:
   FakeWindowsTest() {
@@ -71,6 +92,25 @@ TEST_F(FakeWindowsTest, AFrameIsDrawnOnRefreshAndItsTreeHandedOver) {
     return std::pair(w.viewport_size(), w.scale_factor());
   });
   EXPECT_EQ(metrics, std::pair(Size{800, 600}, 2.0f));
+}
+
+TEST(FakeWindowsGesture, APressAndReleaseWithinOneFrameReachTheListenerThePressArmed) {
+  TestApp t;
+  auto platform = install_fake_windows(t.app(), {.size = {640, 480}});
+  std::optional<Entity<Gesture>> gesture;
+  auto opened = t.update([&](App& a) {
+    return open_window(a, {.title = "Gesture"}, [&](Window&, App& a) {
+      gesture = a.new_entity<Gesture>(Gesture{});
+      return AnyView(*gesture);
+    });
+  });
+  ASSERT_TRUE(opened);
+  FakePlatformWindow& native = *platform->last();
+  ASSERT_TRUE(native.refresh());
+  native.report_input(MouseMoveEvent{{50, 50}, {}, {}});
+  native.report_input(MouseDownEvent{MouseButton::Left, {50, 50}, {}, 1});
+  native.report_input(MouseUpEvent{MouseButton::Left, {50, 50}, {}, 1});
+  EXPECT_EQ(t.update([&](App& a) { return gesture->read(a).releases; }), 1);
 }
 
 TEST_F(FakeWindowsTest, RequestsAreLoggedAndApplied) {

@@ -58,6 +58,12 @@ void with_host(const std::weak_ptr<App>& weak, Id id, F&& f) {
   });
 }
 
+// Presses and releases; moves are left to the next frame, which catches up with the pointer.
+bool changes_gesture(const PlatformInput& input) {
+  return std::holds_alternative<MouseDownEvent>(input) ||
+         std::holds_alternative<MouseUpEvent>(input);
+}
+
 void draw_frame(App& app, Host& host, bool exposed) {
   // Content left out of view is built while a screen reader listens.
   host.window->set_accessibility_active(host.native->wants_accessibility());
@@ -169,7 +175,13 @@ PlatformWindowEvents events_for(App& app, Id id) {
   };
   ev.input = [weak, id](const PlatformInput& input) {
     bool handled = false;
-    with_host(weak, id, [&](App& a, Host& h) { handled = h.window->dispatch_event(input, a); });
+    with_host(weak, id, [&](App& a, Host& h) {
+      // Listeners belong to the last drawn frame: a press that changed what listens (a drag
+      // starting, a gesture arming) must be drawn before its release arrives, or a
+      // quick gesture within one frame would meet the old listeners and be lost.
+      if (changes_gesture(input) && h.window->needs_draw()) draw_frame(a, h, false);
+      handled = h.window->dispatch_event(input, a);
+    });
     return handled;
   };
   ev.ime_update = [weak, id](const ImeUpdate& update) {

@@ -1,0 +1,99 @@
+#include "app/pages/series/sources/provider_search.h"
+
+#include <utility>
+
+#include "base/text/case_mapping.h"
+#include "base/text/white_space.h"
+#include "ui-library/use/effect.h"
+
+namespace velpra::ui::pages::series {
+
+namespace {
+
+void bind_provider_results(SearchResults& results, const std::optional<data::SearchKey>& key,
+                           const start::Services& services, fw::App& app) {
+  if (!key) {
+    results.set_query(std::nullopt, app);
+    return;
+  }
+  data::SearchQuery query = data::search_query(*key, services);
+  results.set_query(SearchResults::Handle{std::move(query.key), std::move(query.query)}, app);
+}
+
+}  // namespace
+
+ProviderSearch new_provider_search(sources::SearchProvider provider, start::Services services,
+                                   fw::App& app) {
+  vorl::use::Signal<std::optional<data::SearchKey>> key(std::nullopt, app);
+  auto results = SearchResults::create(app);
+  std::weak_ptr<SearchResults> weak = results;
+  auto rebind = vorl::use::watch(
+      key,
+      [weak, services](const std::optional<data::SearchKey>& now, fw::App& a) {
+        auto cell = weak.lock();
+        if (!cell) return false;
+        bind_provider_results(*cell, now, services, a);
+        return true;
+      },
+      app);
+  results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
+  return ProviderSearch{provider, std::move(key), std::move(results)};
+}
+
+std::string search_text_of(std::string_view title) {
+  return text::lowercase(text::collapse_white_space(title));
+}
+
+void set_provider_keys(std::vector<ProviderSearch>& searches, std::string_view own_source,
+                       const std::string& text, bool adult, fw::App& app) {
+  for (auto& search : searches) {
+    std::optional<data::SearchKey> next;
+    if (search.provider.key != own_source) {
+      next = data::SearchKey{std::string(search.provider.key), text, adult};
+    }
+    // A signal write of an equal value tells nobody.
+    search.key.set(std::move(next), app);
+  }
+}
+
+std::vector<records::Manga> kept_results(const data::SearchData* data,
+                                         const std::function<bool(const records::Manga&)>& skip,
+                                         std::size_t limit) {
+  std::vector<records::Manga> kept;
+  if (!data) return kept;
+  for (const auto& page : data->pages) {
+    if (!page) continue;
+    for (const auto& item : page->items) {
+      if (kept.size() >= limit) return kept;
+      if (skip && skip(item)) continue;
+      kept.push_back(item);
+    }
+  }
+  return kept;
+}
+
+SearchStatus provider_search_status(const ProviderSearch& search, bool any_kept, fw::App& app) {
+  const auto entry = search.results->entry(app);
+  if (!entry) return SearchStatus::Searching;
+  const auto state = entry->state().get(app);
+  if (state.status == vorl::query::QueryStatus::Pending) return SearchStatus::Searching;
+  if (any_kept) return SearchStatus::Found;
+  return state.status == vorl::query::QueryStatus::Error ? SearchStatus::Unavailable
+                                                          : SearchStatus::NoMatch;
+}
+
+std::string_view search_status_text(SearchStatus status) {
+  switch (status) {
+    case SearchStatus::Searching:
+      return "Searching…";
+    case SearchStatus::NoMatch:
+      return "No match";
+    case SearchStatus::Unavailable:
+      return "Unavailable";
+    case SearchStatus::Found:
+      break;
+  }
+  return {};
+}
+
+}  // namespace velpra::ui::pages::series

@@ -1,0 +1,58 @@
+#pragma once
+// One provider's search as the sources panel and the move dialog hold it: the provider, the
+// search asked for (none: not searched) and an observer that follows it. Setting a search equal
+// to the current one changes nothing, so a repeated search keeps its results and fetches
+// nothing. Also the pure steps both views share: the search text of a title, the results kept
+// after skipping, and the status beside a provider's name. UI thread only.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/data/queries.h"
+#include "app/start/services.h"
+#include "framework/app/app.h"
+#include "src/records/manga.h"
+#include "src/sources/catalog.h"
+#include "ui-library/query/observer.h"
+#include "ui-library/use/signal.h"
+
+namespace velpra::ui::pages::series {
+
+using SearchResults = vorl::query::QueryObserver<data::SearchKey, data::SearchData>;
+
+struct ProviderSearch {
+  sources::SearchProvider provider;
+  vorl::use::Signal<std::optional<data::SearchKey>> key;
+  std::shared_ptr<SearchResults> results;  // follows `key`
+};
+
+// A provider search with no key, whose observer follows the key from now on.
+ProviderSearch new_provider_search(sources::SearchProvider provider, start::Services services,
+                                   fw::App& app);
+
+// What a title is searched as: white space runs as one blank, none at the ends, lower-cased.
+std::string search_text_of(std::string_view title);
+
+// Gives every search the key (provider, `text`, `adult`), except the provider whose key is
+// `own_source`, which gets none. Equal keys are left as they are.
+void set_provider_keys(std::vector<ProviderSearch>& searches, std::string_view own_source,
+                       const std::string& text, bool adult, fw::App& app);
+
+// The results of every loaded page in order, skipping those `skip` refuses, at most `limit`.
+std::vector<records::Manga> kept_results(const data::SearchData* data,
+                                         const std::function<bool(const records::Manga&)>& skip,
+                                         std::size_t limit);
+
+enum class SearchStatus { Searching, Found, NoMatch, Unavailable };
+// "Searching…" until the search settles; then nothing when results were kept, else "No match" or,
+// after a failure, "Unavailable". A tracked read of the search's state.
+SearchStatus provider_search_status(const ProviderSearch& search, bool any_kept, fw::App& app);
+// The status text beside the provider's name; empty for Found.
+std::string_view search_status_text(SearchStatus status);
+
+}  // namespace velpra::ui::pages::series
