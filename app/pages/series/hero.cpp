@@ -12,6 +12,7 @@
 #include "app/data/chapter_label.h"
 #include "app/data/queries.h"
 #include "app/pages/series/lookalikes.h"
+#include "app/rhythm/rhythm_text.h"
 #include "app/pages/series/series_texts.h"
 #include "app/routes/route_query.h"
 #include "app/services/covers.h"
@@ -287,7 +288,24 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
                                                       .child(fw::AnyElement(fw::text(credits))))));
   }
   block = take(std::move(block).child(stat_row(series, state, window, app)));
-  // The rhythm line joins once the rhythm texts exist; the rhythm itself is kept already.
+  if (hero.rhythm && hero.rhythm->rhythm) {
+    const records::Rhythm& rhythm = *hero.rhythm->rhythm;
+    const char* icon = rhythm.stalled ? "i-lucide-hourglass"
+                       : rhythm.cadence.kind == records::Cadence::Kind::Irregular
+                           ? "i-lucide-calendar-range"
+                           : "i-lucide-calendar-clock";
+    block = take(std::move(block).child(fw::AnyElement(
+        fw::div()
+            .id("series-rhythm")
+            .flex()
+            .items_center()
+            .gap(rems(0.375f))
+            .text_size(rems(0.875f))
+            .text_color(theme.text_medium)
+            .child(vorl::components::Icon(icon).size(14).color(theme.text_muted).render(window, app))
+            .child(fw::AnyElement(
+                fw::text(rhythm::describe_release_rhythm(rhythm, hero.rhythm->at)))))));
+  }
   block = take(std::move(block).child(also_in_library(hero, manga, window, app)));
   return fw::AnyElement(std::move(block));
 }

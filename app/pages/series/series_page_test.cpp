@@ -264,6 +264,27 @@ TEST(SeriesHead, TakesANewPairEvenWithEqualContentAndIgnoresTheSamePair) {
   hand_over(std::make_shared<const records::SeriesState>());
   EXPECT_EQ(hero.read(f.t.app()).updates, 2u) << "equal content, new object";
   EXPECT_FLOAT_EQ(hero.read(f.t.app()).size.get_untracked(f.t.app()).second, 0);
+
+  // Weekly releases give a rhythm; the same chapters of a local series give none.
+  auto weekly = series_with(6);
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               f.t.app().wall_now().time_since_epoch())
+                               .count();
+  for (std::size_t i = 0; i < weekly.manifest.chapters.size(); ++i) {
+    weekly.manifest.chapters[i].published_at_unix =
+        now - static_cast<std::int64_t>(weekly.manifest.chapters.size() - i) * 7 * 86'400;
+  }
+  series = std::make_shared<const records::Series>(weekly);
+  hand_over(std::make_shared<const records::SeriesState>());
+  EXPECT_TRUE(hero.read(f.t.app()).rhythm->rhythm);
+  const auto local = f.t.update([](fw::App& app) { return new_series_hero("local", "m1", app); });
+  f.t.update([&](fw::App& app) {
+    local.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
+      update_series_head(h, cx, series, st);
+    });
+  });
+  ASSERT_TRUE(local.read(f.t.app()).rhythm);
+  EXPECT_FALSE(local.read(f.t.app()).rhythm->rhythm);
 }
 
 TEST_F(SeriesPageTest, RowsShowTheQueueTheirDownloadsAndTheOfflineCopy) {
