@@ -19,6 +19,7 @@
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "app/widgets/cards.h"
+#include "app/widgets/shelves/shelf_menu.h"
 #include "base/url/file_url.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
@@ -567,6 +568,33 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
         static_cast<void>(vorl::query::mutate(save, change, a));
       });
   controls.push_back(std::move(favorite).render(window, app));
+
+  // The shelves: while their query has no data the control works on no shelves.
+  records::Shelves no_shelves;
+  auto stored = hero.shelves ? hero.shelves->data(app) : nullptr;
+  const records::Shelves& shelves = stored ? *stored : no_shelves;
+  const records::SeriesRef key{records::SourceId{hero.source}, records::MangaId{hero.manga}};
+  std::size_t on = 0;
+  for (const auto& shelf : shelves.shelves) {
+    const auto members = shelves.members.find(shelf.id);
+    if (members != shelves.members.end() && members->second.contains(key)) ++on;
+  }
+  Button trigger_button =
+      vorl::components::new_button("series-shelves-trigger", shelves_trigger_text(on));
+  trigger_button.accessible_label = "Shelves";
+  trigger_button.size = vorl::components::ButtonSize::Lg;
+  trigger_button = take(std::move(trigger_button)
+                            .with_leading_icon("i-lucide-bookmark-plus")
+                            .with_trailing_icon("i-lucide-chevron-down")
+                            .with_variant(ColorVariant::Outline)
+                            .with_color(ColorRole::Neutral));
+  if (hero.shelf_dialog) {
+    controls.push_back(widgets::shelf_menu(
+        "series-shelves", std::move(trigger_button).render(window, app),
+        widgets::shelf_check_items("series", shelves, data::SeriesList{key},
+                                   widgets::shelf_change_hook(hero.shelf_change),
+                                   *hero.shelf_dialog)));
+  }
   return controls;
 }
 
@@ -674,6 +702,7 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
       .shelf_change = data::shelf_change_mutation(
           app, failed_write_toast<data::ShelfChange>("Couldn't change the shelves")),
   };
+  hero.shelf_dialog = widgets::new_shelf_dialog(app);
   return app.new_entity<SeriesHero>(std::move(hero));
 }
 
@@ -810,6 +839,7 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
                 .with_variant(vorl::components::AlertVariant::Soft)
                 .render(window, app)))));
   }
+  if (shelf_dialog) block = take(std::move(block).child(fw::AnyView(*shelf_dialog).into_element()));
   auto size = this->size;
   block = take(std::move(block).on_bounds([size](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
     size.set({bounds.size.width, bounds.size.height}, a);

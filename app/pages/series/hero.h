@@ -15,6 +15,7 @@
 #include "app/data/mutations.h"
 #include "app/data/query_keys.h"
 #include "app/pages/series/chapter_list.h"
+#include "app/widgets/shelves/shelf_dialog.h"
 #include "framework/app/app.h"
 #include "framework/element/element.h"
 #include "framework/window/view.h"
@@ -40,6 +41,7 @@ struct SeriesHero {
   std::shared_ptr<DuplicatesObserver> duplicates;
   std::shared_ptr<ShelvesObserver> shelves;
   data::WriteMutation<data::ShelfChange> shelf_change;
+  std::optional<fw::Entity<widgets::ShelfDialog>> shelf_dialog;
   std::optional<std::pair<SeriesData, StateData>> data;
   struct KeptRhythm {
     std::optional<records::Rhythm> rhythm;

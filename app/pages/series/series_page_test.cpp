@@ -17,6 +17,7 @@
 #include "framework/window/testing/test_window.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
+#include "src/storage/shelves.h"
 #include "app/data/observed_queries.h"
 #include "ui-library/components/input/state.h"
 #include "src/storage/read_marks.h"
@@ -188,6 +189,21 @@ TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
                                                    records::MangaId{"m1"}});
   ASSERT_TRUE(stored && *stored);
   EXPECT_EQ((*stored)->status, records::LibraryStatus::Reading);
+
+  // The shelves control counts the shelves the series stands on; its name stays "Shelves".
+  const auto* trigger = node_named("Shelves");
+  ASSERT_NE(trigger, nullptr);
+  const records::SeriesRef key{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
+  for (const char* name : {"Later", "Favourites"}) {
+    auto shelf = storage::create_shelf(*f.db, name);
+    ASSERT_TRUE(shelf);
+    const std::vector<records::SeriesRef> on{key};
+    ASSERT_TRUE(storage::set_series_shelves(*f.db, *shelf, on, true));
+  }
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  EXPECT_TRUE(window->find("series-shelves-trigger"));
+  EXPECT_NE(node_named("Shelves"), nullptr) << "named Shelves whatever its text";
 }
 
 TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
