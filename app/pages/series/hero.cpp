@@ -19,6 +19,7 @@
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "app/widgets/cards.h"
+#include "app/widgets/write_failure.h"
 #include "app/widgets/shelves/shelf_menu.h"
 #include "base/url/file_url.h"
 #include "framework/accessibility/accessibility.h"
@@ -54,7 +55,6 @@ using vorl::theme::ColorRole;
 using vorl::theme::ColorVariant;
 
 constexpr std::string_view kHeroLog = "velpra::ui::series_page";
-constexpr std::string_view kAlertIcon = "i-lucide-circle-alert";
 
 std::int64_t hero_unix_now(fw::App& app) {
   const auto seconds =
@@ -90,14 +90,6 @@ void show_toast(fw::App& app, std::string title, std::string description, std::s
   toast.icon = take(std::move(icon));
   toast.color = color;
   vorl::components::add_toast(std::move(toast), app);
-}
-
-// A failed write of this page: one toast in the error colour naming it, with the storage text.
-template <class V>
-data::WriteErrorFn<V> failed_write_toast(std::string title) {
-  return [title = std::move(title)](const std::string& error, const V&, fw::App& app) {
-    show_toast(app, title, error, std::string(kAlertIcon), ColorRole::Error);
-  };
 }
 
 // Shows the success toast once the write has succeeded; a failure has its own toast.
@@ -693,14 +685,14 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
       .manga = std::move(manga),
       .size = vorl::use::Signal<HeroSize>(HeroSize{0, 0}, app),
       .actions = data::new_library_entry_mutations(
-          app, failed_write_toast<data::LibraryEntryChange>("Couldn't change the series"),
-          failed_write_toast<data::SeriesPayload>("Couldn't remove the series")),
+          app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
+          widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series")),
       .dismiss = data::dismiss_duplicates_mutation(
-          app, failed_write_toast<data::SeriesList>("Couldn't save that they differ")),
+          app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ")),
       .duplicates = DuplicatesObserver::observe(data::duplicates_query(app), app),
       .shelves = ShelvesObserver::observe(data::shelves_query(app), app),
       .shelf_change = data::shelf_change_mutation(
-          app, failed_write_toast<data::ShelfChange>("Couldn't change the shelves")),
+          app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves")),
   };
   hero.shelf_dialog = widgets::new_shelf_dialog(app);
   return app.new_entity<SeriesHero>(std::move(hero));

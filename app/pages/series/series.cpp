@@ -11,6 +11,7 @@
 #include "app/routes/route_table.h"
 #include "app/services/download_queue.h"
 #include "app/shell/page_navbar.h"
+#include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/window/window.h"
@@ -58,14 +59,6 @@ fw::AnyElement series_panel(fw::AnyElement navbar, fw::AnyElement body, fw::Wind
   panel.children.push_back(fw::AnyElement(
       fw::div().flex().flex_col().flex_1().min_h(px(0)).w_full().child(std::move(body))));
   return std::move(panel).render(window, app);
-}
-
-void show_read_marks_failed(const std::string& error, const data::ReadMarks&, fw::App& app) {
-  auto toast = vorl::components::toast_with_description_owned(
-      vorl::components::toast_titled_owned("", "Couldn't change the read marks"), error);
-  toast.icon = "i-lucide-circle-alert";
-  toast.color = ColorRole::Error;
-  vorl::components::add_toast(std::move(toast), app);
 }
 
 void confirm_mark_all(std::vector<records::ChapterId> ids, bool read, MarkChaptersRead mark,
@@ -292,7 +285,7 @@ SeriesPage build_series_page_state(std::shared_ptr<vorl::router::RouterState> ro
   page.state = StateObserver::observe(data::series_state_query(page.source, page.manga, app), app);
   page.read_marks = data::mark_chapters_read_mutation(
       app, records::SeriesRef{records::SourceId{page.source}, records::MangaId{page.manga}},
-      show_read_marks_failed);
+      widgets::write_failure_toast<data::ReadMarks>("Couldn't change the read marks"));
   page.mark_chapters_read = std::make_shared<const std::function<void(
       std::vector<records::ChapterId>, bool, fw::App&)>>(
       [mutation = page.read_marks](std::vector<records::ChapterId> ids, bool read, fw::App& a) {
