@@ -205,12 +205,16 @@ fw::AnyElement render_chapter_section(SeriesPage& page, fw::Context<SeriesPage>&
                        page.newest_first, page.filter, cx.weak_entity(), page.mark_chapters_read};
   std::optional<fw::AnyElement> empty;
   if (series->manifest.chapters.empty()) {
-    empty = vorl::components::new_empty_state("No chapters yet")
-                .with_description("The source lists no chapters for this series.")
+    empty = vorl::components::set_empty_state_icon(
+                vorl::components::new_empty_state("No chapters yet")
+                    .with_description("The source lists no chapters for this series."),
+                "i-lucide-book-dashed")
                 .render(window, app);
   } else if (visible->empty()) {
-    empty = vorl::components::new_empty_state("No chapter matches")
-                .with_description("Try another number or title.")
+    empty = vorl::components::set_empty_state_icon(
+                vorl::components::new_empty_state("No chapter matches")
+                    .with_description("Try another number or title."),
+                "i-lucide-search-x")
                 .render(window, app);
   }
   auto column =
