@@ -1,5 +1,7 @@
 #pragma once
-// The series page's view while its series loads. It holds nothing.
+// The series page's view while its series loads: the page's frame with its navbar titled
+// "Opening the series…" and skeletons of fixed sizes where the head and the chapters go. It holds
+// nothing.
 
 #include "framework/app/app.h"
 #include "framework/element/element.h"

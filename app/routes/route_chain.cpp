@@ -71,6 +71,12 @@ std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSerie
     RouteNode node;
     node.role = RouteNodeRole::Page;
     node.page = page->kind;
+    if (page->kind == PageKind::Series) {
+      // One view per series: another series is a new page, with its own loader.
+      node.loader_key = hash::fnv1a64_text(series.series_id,
+                                           hash::fnv1a64_text(series.source_id, kSeriesLoaderState));
+      node.series = series;
+    }
     std::string path;
     write_route_path(page->kind, path);
     node.identity_key = hash::fnv1a64_text(path.empty() ? "/" : path, kPageKeyState);

@@ -70,8 +70,8 @@ struct RouteNode {
 
 inline constexpr std::string_view kNotFoundTitle = "Page not found";
 
-// The chain of `route`; `series` is the reader route's series (read from its query) and is
-// ignored for other routes. Every route resolves.
+// The chain of `route`; `series` is the series the reader route or the series page opens (read
+// from its query) and is ignored for other routes. Every route resolves.
 std::vector<RouteNode> resolve_route_chain(const Route& route, const ReaderSeries& series);
 
 // The reader's title: the series title, " – " and the chapter's label, or the series title alone

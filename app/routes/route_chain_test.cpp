@@ -42,6 +42,24 @@ TEST(RouteChain, PagesShareTheShellAndUnmatchedPathsGetTheirOwnView) {
   EXPECT_FALSE(same_views(a, library, 0));
 }
 
+TEST(RouteChain, EachSeriesGetsItsOwnPageAndReaderKeysCloseEveryId) {
+  const Route series_page = PageRoute{PageKind::Series};
+  auto one = resolve_route_chain(series_page, {"md", "m1"});
+  auto again = resolve_route_chain(series_page, {"md", "m1"});
+  auto other = resolve_route_chain(series_page, {"md", "m2"});
+  ASSERT_EQ(one.size(), 2u);
+  ASSERT_TRUE(one[1].loader_key);
+  EXPECT_TRUE(same_views(one, again, 1));
+  EXPECT_FALSE(same_views(one, other, 1));
+  EXPECT_TRUE(same_views(one, other, 0)) << "the shell stays";
+  // Each id is closed by its own byte, so moving a letter across the boundary is another key.
+  for (const Route& route : {series_page, Route(ReaderRoute{})}) {
+    auto ab_c = resolve_route_chain(route, {"ab", "c"});
+    auto a_bc = resolve_route_chain(route, {"a", "bc"});
+    EXPECT_NE(ab_c.back().loader_key, a_bc.back().loader_key);
+  }
+}
+
 TEST(RouteChain, ReaderTitleNamesTheChapterWhenKnown) {
   EXPECT_EQ(reader_title("Blame!", "Ch. 3"), "Blame! \xE2\x80\x93 Ch. 3");
   EXPECT_EQ(reader_title("Blame!", std::nullopt), "Blame!");

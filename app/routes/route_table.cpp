@@ -104,9 +104,13 @@ class AppRouteTable final : public vorl::router::RouteTable {
     const Route& route = as_route(ref);
     const ReaderQuery reader =
         std::holds_alternative<ReaderRoute>(route) ? parse_reader_query(params) : ReaderQuery{};
+    ReaderSeries opened{reader.source, reader.manga};
+    if (const auto* page = std::get_if<PageRoute>(&route); page && page->kind == PageKind::Series) {
+      const SeriesQuery series = parse_series_query(params);
+      opened = ReaderSeries{series.source, series.manga};
+    }
     std::vector<RouteMatch> chain;
-    for (const RouteNode& node :
-         resolve_route_chain(route, ReaderSeries{reader.source, reader.manga})) {
+    for (const RouteNode& node : resolve_route_chain(route, opened)) {
       RouteMatch match;
       match.key = node.identity_key;
       match.param = node.loader_key;

@@ -190,7 +190,9 @@ TEST_F(AppRoutesTest, AWindowsFirstRouteShowsItsPendingViewAtOnce) {
   EXPECT_EQ(built["read"], 1);
 
   open("/series?source=md&manga=m2");
-  EXPECT_TRUE(showing("series-pending"));
+  EXPECT_TRUE(showing("series-pending-cover"));
+  EXPECT_EQ(heading(), "Opening the series\xE2\x80\xA6");
+  ASSERT_NE(node(fw::accessibility::Role::Status), nullptr);
   EXPECT_EQ(node(fw::accessibility::Role::Status)->name, "Loading chapters\xE2\x80\xA6");
 }
 
@@ -248,21 +250,22 @@ TEST_F(AppRoutesTest, ViewsStayWhileTheirKeysDo) {
   go_to("/library");
   EXPECT_EQ(built["app"], 2) << "coming back from the reader builds a new shell";
 
-  // A cached series opens at once; the series page follows the next series in the same view.
+  // A cached series opens at once; another series is a page of its own.
   go_to(series_route_path("md", "m1"));
   EXPECT_EQ(fetches.started(), 2);
   EXPECT_EQ(built["series"], 1);
   go_to(series_route_path("md", "m3"));
   advance(100ms);
   answer(series_titled("Three"));
-  EXPECT_FALSE(showing("series-pending"));
-  EXPECT_EQ(built["series"], 1);
+  EXPECT_FALSE(showing("series-pending-cover"));
+  EXPECT_EQ(built["series"], 2);
   go_to(series_route_path("md", "m4"));
   advance(120ms);
-  EXPECT_TRUE(showing("series-pending"));
+  EXPECT_TRUE(showing("series-pending-cover"));
   answer(series_titled("Four"));
   advance(500ms);
-  EXPECT_FALSE(showing("series-pending"));
+  EXPECT_FALSE(showing("series-pending-cover"));
+  EXPECT_EQ(built["series"], 3);
 
   go_to("/nowhere");
   go_to("/elsewhere");

@@ -1,0 +1,32 @@
+#pragma once
+// The library's series on other sources that look like one series: the head's also-in-library
+// rows (threshold 0.85) and the move dialog's look-alikes (0.6) use the one finder. Pure.
+
+#include <vector>
+
+#include "src/records/library_records.h"
+#include "src/records/manga.h"
+#include "src/records/payloads.h"
+
+namespace velpra::ui::pages::series {
+
+inline constexpr float kAlsoInLibraryThreshold = 0.85f;
+inline constexpr float kMoveLookalikeThreshold = 0.6f;
+
+struct LibraryLookalike {
+  records::LibraryEntry entry;
+  float score = 0;
+};
+
+// The library entries on another source than `series`, neither linked to it as one title nor
+// dismissed as a pair with it (either order), scoring at least `threshold`; best first, equal
+// scores in library order.
+std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& series,
+                                                      const records::Duplicates& duplicates,
+                                                      float threshold);
+
+// The entries alone, for the head's rows.
+std::vector<records::LibraryEntry> similar_library_entries(const records::Duplicates& duplicates,
+                                                           const records::Manga& series);
+
+}  // namespace velpra::ui::pages::series

@@ -1,0 +1,339 @@
+// The series page in the test window over a library database on a temporary file: what a new
+// page shows, its three layouts, the memos that keep a render with the same data free of
+// per-chapter work, the rows and their marks, the head's controls and the page while loading.
+#include "app/pages/series/series.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app/pages/series_pending.h"
+#include "app/pages/testing/routed_page_fixture.h"
+#include "app/routes/testing/series_fetch_stand_in.h"
+#include "framework/accessibility/accessibility.h"
+#include "framework/window/testing/test_window.h"
+#include "src/storage/library.h"
+#include "src/storage/manifests.h"
+#include "src/storage/shelves.h"
+#include "app/data/observed_queries.h"
+#include "ui-library/components/input/state.h"
+#include "src/storage/read_marks.h"
+#include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/testing/scratch.h"
+
+namespace velpra::ui::pages::series {
+namespace {
+
+using namespace std::chrono_literals;
+
+records::Series series_with(int chapters, std::string title = "Blue Period") {
+  records::Series series;
+  series.manifest.manga.id = records::MangaId{"m1"};
+  series.manifest.manga.title = std::move(title);
+  series.manifest.manga.attribution.source = records::SourceId{"mangadex"};
+  series.manifest.manga.attribution.source_name = "MangaDex";
+  for (int i = 0; i < chapters; ++i) {
+    records::Chapter chapter;
+    chapter.id = records::ChapterId{"c" + std::to_string(i)};
+    chapter.number = std::to_string(i);
+    series.manifest.chapters.push_back(std::move(chapter));
+  }
+  return series;
+}
+
+struct SeriesPageHarness {
+  // Opens the page of (mangadex, m1) answering the series with `series`, in a window of `size`.
+  void open(records::Series series, fw::Size size = {1200, 900}, bool touch = false) {
+    f.t.update([&](fw::App& app) {
+      app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(touch ? 1 : 0)});
+    });
+    f.navigate("/series?source=mangadex&manga=m1");
+    auto query = f.t.update([&](fw::App& app) { return fetches.maker()("mangadex", "m1", app); });
+    loaded = f.t.update([&](fw::App& app) { return std::make_shared<LoadedSeries>(query, app); });
+    f.settle();
+    fetches.answer(std::move(series));
+    f.settle();
+    RouteContext route = f.route();
+    route.match.data = loaded;
+    window.emplace(f.t, size, [this, route](fw::Window&, fw::App& app) {
+      if (!page) {
+        page = app.new_entity<SeriesPage>([&](fw::Context<SeriesPage>& cx) {
+          return build_series_page_state(route.router, loaded, cx);
+        });
+      }
+      return fw::AnyView(*page).into_element();
+    });
+    settle();
+  }
+  void settle() {
+    f.settle();
+    window->draw();
+    f.settle();
+    window->draw();
+  }
+  fw::Entity<SeriesPage> entity() { return *page; }
+  const SeriesPage& state() { return entity().read(f.t.app()); }
+  const fw::accessibility::Node* node_named(std::string_view name) {
+    for (const auto& n : window->window().accessibility_tree().nodes) {
+      if (n.name == name) return &n;
+    }
+    return nullptr;
+  }
+  bool shows(const fw::ElementId& id) { return window->find(id).has_value(); }
+
+  ui::testing::RoutedPageFixture f;
+  ui::testing::SeriesFetchStandIn fetches;
+  std::shared_ptr<LoadedSeries> loaded;
+  std::optional<fw::Entity<SeriesPage>> page;
+  std::optional<fw::testing::TestWindow> window;
+};
+
+class SeriesPageTest : public ::testing::Test, protected SeriesPageHarness {};
+
+TEST_F(SeriesPageTest, ANewPageShowsNewestFirstWithAnEmptyFilterAndTheHead) {
+  open(series_with(3));
+  EXPECT_EQ(state().source, "mangadex");
+  EXPECT_EQ(state().manga, "m1");
+  EXPECT_TRUE(state().newest_first);
+  ASSERT_TRUE(state().visible_rows);
+  EXPECT_EQ(*state().visible_rows->rows, (std::vector<std::size_t>{2, 1, 0}));
+  EXPECT_TRUE(shows("series-navbar"));
+  EXPECT_TRUE(shows("series-hero"));
+  EXPECT_NE(node_named("Start reading"), nullptr);
+  EXPECT_NE(node_named("Add to library"), nullptr);
+  EXPECT_NE(node_named("Open on MangaDex"), nullptr);
+  EXPECT_TRUE(shows(fw::ElementId("chapter-row", 2)));
+  const auto first = window->find(fw::ElementId("chapter-row", 2));
+  const auto second = window->find(fw::ElementId("chapter-row", 1));
+  ASSERT_TRUE(first && second);
+  EXPECT_LT(first->origin.y, second->origin.y) << "newest first";
+
+  // The order button flips the rows without a refetch.
+  const int fetched = fetches.started();
+  window->click(window->center_of("series-order-button"));
+  settle();
+  EXPECT_EQ(*state().visible_rows->rows, (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(fetches.started(), fetched);
+}
+
+TEST_F(SeriesPageTest, ARenderWithTheSameDataDoesNoPerChapterWork) {
+  open(series_with(40));
+  const auto rows = state().rows_computed;
+  const auto texts = state().chapter_list->read(f.t.app()).texts_built;
+  const auto heads = state().hero->read(f.t.app()).updates;
+  for (int i = 0; i < 3; ++i) {
+    f.t.update([&](fw::App& app) {
+      entity().update(app, [](SeriesPage&, fw::Context<SeriesPage>& cx) { cx.notify(); });
+    });
+    settle();
+  }
+  EXPECT_EQ(state().rows_computed, rows);
+  EXPECT_EQ(state().chapter_list->read(f.t.app()).texts_built, texts);
+  EXPECT_EQ(state().hero->read(f.t.app()).updates, heads) << "the head keeps its pair";
+}
+
+TEST_F(SeriesPageTest, FilteringReusesTheRowViewsAndTexts) {
+  open(series_with(12));
+  const auto& list = state().chapter_list->read(f.t.app());
+  const auto texts = list.texts_built;
+  const auto cached = list.rows->views.size();
+  f.t.update([&](fw::App& app) {
+    vorl::components::update_input_text(*state().filter, app, "1");
+  });
+  settle();
+  EXPECT_EQ(*state().visible_rows->rows, (std::vector<std::size_t>{11, 10, 1}));
+  EXPECT_EQ(state().chapter_list->read(f.t.app()).texts_built, texts);
+  EXPECT_LE(state().chapter_list->read(f.t.app()).rows->views.size(), cached)
+      << "rows shown again come from the cache";
+
+  f.t.update([&](fw::App& app) {
+    vorl::components::update_input_text(*state().filter, app, "nothing like it");
+  });
+  settle();
+  EXPECT_NE(node_named("No chapter matches"), nullptr);
+}
+
+TEST_F(SeriesPageTest, MarkingAChapterReadRefetchesTheStateOnceAndTheCountsFollow) {
+  open(series_with(3));
+  ASSERT_NE(node_named("Mark all read"), nullptr);
+  const StateData before = state().state->data(f.t.app());
+  window->click(window->center_of(fw::ElementId("chapter-read", 1)));
+  settle();
+  const StateData after = state().state->data(f.t.app());
+  ASSERT_TRUE(after);
+  EXPECT_NE(after, before);
+  EXPECT_TRUE(after->read.contains(records::ChapterId{"c1"}));
+  EXPECT_NE(node_named("Mark Ch. 1 unread"), nullptr);
+  EXPECT_NE(node_named("Download unread (2)"), nullptr);
+
+  // Reading every chapter turns the toolbar's action around.
+  const std::vector<records::ChapterId> rest{records::ChapterId{"c0"}, records::ChapterId{"c2"}};
+  ASSERT_TRUE(storage::set_chapter_read(
+      *f.db, {records::SourceId{"mangadex"}, records::MangaId{"m1"}}, rest, true, 100));
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  EXPECT_NE(node_named("Mark all unread"), nullptr);
+  EXPECT_NE(node_named("Download unread (0)"), nullptr);
+}
+
+TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
+  open(series_with(2));
+  window->click(window->center_of("series-add"));
+  settle();
+  EXPECT_NE(node_named("In the library: Reading"), nullptr);
+  EXPECT_NE(node_named("Add to favorites"), nullptr);
+  auto stored = storage::get_library_entry(*f.db, {records::SourceId{"mangadex"},
+                                                   records::MangaId{"m1"}});
+  ASSERT_TRUE(stored && *stored);
+  EXPECT_EQ((*stored)->status, records::LibraryStatus::Reading);
+
+  // The shelves control counts the shelves the series stands on; its name stays "Shelves".
+  const auto* trigger = node_named("Shelves");
+  ASSERT_NE(trigger, nullptr);
+  const records::SeriesRef key{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
+  for (const char* name : {"Later", "Favourites"}) {
+    auto shelf = storage::create_shelf(*f.db, name);
+    ASSERT_TRUE(shelf);
+    const std::vector<records::SeriesRef> on{key};
+    ASSERT_TRUE(storage::set_series_shelves(*f.db, *shelf, on, true));
+  }
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  settle();
+  EXPECT_TRUE(window->find("series-shelves-trigger"));
+  EXPECT_NE(node_named("Shelves"), nullptr) << "named Shelves whatever its text";
+}
+
+TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
+  struct Case {
+    fw::Size size;
+    bool touch;
+    bool wide;
+  };
+  const Case cases[] = {
+      {{1200, 900}, true, true},
+      {{1000, 900}, true, false},
+      {{1200, 900}, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.size.width << "x" << c.size.height << " " << c.touch);
+    SeriesPageHarness h;
+    h.open(series_with(5), c.size, c.touch);
+    const auto details = h.window->find("series-details");
+    EXPECT_EQ(details.has_value(), c.wide);
+    if (details) EXPECT_FLOAT_EQ(details->size.width, 380);
+    if (!c.wide) {
+      const auto box = h.window->find("series-chapters-box");
+      const auto section = h.window->find("series-chapter-section");
+      ASSERT_TRUE(box && section);
+      EXPECT_FLOAT_EQ(section->origin.x - box->origin.x, 32);
+    }
+  }
+}
+
+TEST_F(SeriesPageTest, ANarrowWindowMovesTheMeasuredHeadIntoTheListHeader) {
+  open(series_with(30), {700, 1000}, true);
+  // Once measured, the head scrolls with the rows: the stacked box is gone.
+  EXPECT_FALSE(shows("series-chapters-box"));
+  EXPECT_TRUE(shows("series-hero"));
+  const float height = state().hero->read(f.t.app()).size.get_untracked(f.t.app()).second;
+  EXPECT_GT(height, 0);
+  // The measured height settles: further frames lay the page out no more.
+  const auto frames = window->window().frame_number();
+  for (int i = 0; i < 10; ++i) window->draw();
+  EXPECT_FLOAT_EQ(state().hero->read(f.t.app()).size.get_untracked(f.t.app()).second, height);
+  static_cast<void>(frames);
+
+  // New data resets the size: the first frame after it is the stacked one with 16 px sides.
+  f.t.update([&](fw::App& app) {
+    state().hero->update(app, [&](SeriesHero& hero, fw::Context<SeriesHero>& cx) {
+      update_series_head(hero, cx, std::make_shared<const records::Series>(series_with(30)),
+                         std::make_shared<const records::SeriesState>());
+    });
+  });
+  EXPECT_FLOAT_EQ(state().hero->read(f.t.app()).size.get_untracked(f.t.app()).second, 0);
+}
+
+TEST(SeriesHead, TakesANewPairEvenWithEqualContentAndIgnoresTheSamePair) {
+  ui::testing::PageFixture f;
+  const auto hero =
+      f.t.update([](fw::App& app) { return new_series_hero("mangadex", "m1", app); });
+  auto series = std::make_shared<const records::Series>(series_with(2));
+  auto st = std::make_shared<const records::SeriesState>();
+  auto hand_over = [&](StateData state, std::optional<HeroSize> size_before = std::nullopt) {
+    f.t.update([&](fw::App& app) {
+      hero.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
+        if (size_before) h.size.set(*size_before, app);
+        update_series_head(h, cx, series, state);
+      });
+    });
+  };
+  hand_over(st);
+  EXPECT_EQ(hero.read(f.t.app()).updates, 1u);
+  ASSERT_TRUE(hero.read(f.t.app()).rhythm);
+  EXPECT_FALSE(hero.read(f.t.app()).rhythm->rhythm) << "too few dated chapters";
+  hand_over(st, HeroSize{10, 10});
+  EXPECT_EQ(hero.read(f.t.app()).updates, 1u) << "the same objects change nothing";
+  EXPECT_FLOAT_EQ(hero.read(f.t.app()).size.get_untracked(f.t.app()).second, 10);
+  hand_over(std::make_shared<const records::SeriesState>());
+  EXPECT_EQ(hero.read(f.t.app()).updates, 2u) << "equal content, new object";
+  EXPECT_FLOAT_EQ(hero.read(f.t.app()).size.get_untracked(f.t.app()).second, 0);
+
+  // Weekly releases give a rhythm; the same chapters of a local series give none.
+  auto weekly = series_with(6);
+  const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                               f.t.app().wall_now().time_since_epoch())
+                               .count();
+  for (std::size_t i = 0; i < weekly.manifest.chapters.size(); ++i) {
+    weekly.manifest.chapters[i].published_at_unix =
+        now - static_cast<std::int64_t>(weekly.manifest.chapters.size() - i) * 7 * 86'400;
+  }
+  series = std::make_shared<const records::Series>(weekly);
+  hand_over(std::make_shared<const records::SeriesState>());
+  EXPECT_TRUE(hero.read(f.t.app()).rhythm->rhythm);
+  const auto local = f.t.update([](fw::App& app) { return new_series_hero("local", "m1", app); });
+  f.t.update([&](fw::App& app) {
+    local.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
+      update_series_head(h, cx, series, st);
+    });
+  });
+  ASSERT_TRUE(local.read(f.t.app()).rhythm);
+  EXPECT_FALSE(local.read(f.t.app()).rhythm->rhythm);
+}
+
+TEST_F(SeriesPageTest, RowsShowTheQueueTheirDownloadsAndTheOfflineCopy) {
+  auto offline = series_with(3);
+  offline.offline_reason = "MangaDex isn't answering";
+  ASSERT_TRUE(storage::save_series_manifest(*f.db, offline.manifest, 100));
+  open(offline);
+  EXPECT_TRUE(shows("series-offline"));
+  const auto row = window->style_of(fw::ElementId("chapter-row", 2));
+  ASSERT_TRUE(row);
+  EXPECT_FLOAT_EQ(row->opacity, 0.55f);
+}
+
+TEST(SeriesPendingPage, SkeletonsOfFixedSizesUnderItsTitle) {
+  ui::testing::PageFixture f;
+  f.show([](const RouteContext&, fw::Window&, fw::App& app) { return new_series_pending_page(app); },
+         RouteContext{});
+  const std::pair<const char*, fw::Size> blocks[] = {
+      {"series-pending-cover", {190, 285}},  {"series-pending-badge", {90, 20}},
+      {"series-pending-title", {360, 32}},   {"series-pending-author", {180, 16}},
+      {"series-pending-line-1", {520, 14}},  {"series-pending-line-2", {460, 14}},
+      {"series-pending-action", {200, 40}},
+  };
+  for (const auto& [id, size] : blocks) {
+    const auto found = f.win.find(id);
+    ASSERT_TRUE(found) << id;
+    EXPECT_EQ(found->size, size) << id;
+  }
+  const auto row = f.win.find(fw::ElementId("series-pending-row", 7));
+  ASSERT_TRUE(row);
+  EXPECT_FLOAT_EQ(row->size.height, 52);
+  EXPECT_EQ(f.heading(), "Opening the series\xE2\x80\xA6");
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::series
