@@ -186,6 +186,25 @@ TEST_F(MoveDialogTest, MoveThenUndoRestoresEveryRowAndASecondUndoDoesNothing) {
   EXPECT_EQ(toasts().size(), 1u) << "the second Undo finds nothing to undo";
 }
 
+TEST_F(MoveDialogTest, WithKeepOnTheOldSeriesStaysAndUndoRestoresBothExactly) {
+  const auto before = everything();
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  ASSERT_TRUE(win.find("move-keep").has_value()) << "the old series has a library row";
+  t.update([&](fw::App& app) { dialog_entity().read(app).keep.set(true, app); });
+  settle();
+  win.click(win.center_of("move-confirm"));
+  settle();
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM library ORDER BY 1"),
+            (std::vector<std::string>{"g", "md"}));
+  EXPECT_EQ(rows(*db, "SELECT manga_id || ':' || chapter_id FROM read_chapters ORDER BY 1"),
+            (std::vector<std::string>{"g:g-1", "g:g-2", "md:m-1", "md:m-2"}));
+  const auto undo = last_toast()->actions.at(0).on_click;
+  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
+  settle();
+  EXPECT_EQ(everything(), before);
+}
+
 TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
   t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
   settle();
