@@ -1,0 +1,90 @@
+#pragma once
+// The move dialog of a page (the series page and the library page hold one each): the search step
+// looks for the series on MangaDex, WeebCentral and MangaKatana; picking a result leads to the
+// confirm step, which counts what carries over to it (a dry run of the move, once per snapshot of
+// the picked series' chapters) and moves. A move runs in one transaction off the UI thread, opens
+// the picked series' page and offers Undo, which puts both series back exactly while neither
+// changed since. UI thread only.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/data/queries.h"
+#include "app/pages/series/move/move_target.h"
+#include "app/pages/series/sources/provider_search.h"
+#include "app/widgets/dialog_input.h"
+#include "framework/app/app.h"
+#include "framework/async/task.h"
+#include "framework/window/view.h"
+#include "src/records/manga.h"
+#include "src/storage/series_move.h"
+#include "ui-library/components/input/state.h"
+#include "ui-library/query/observer.h"
+#include "ui-library/use/signal.h"
+
+namespace vorl::router {
+class RouterState;
+}
+
+namespace velpra::ui::pages::series {
+
+inline constexpr float kMoveDialogWidth = 560;
+inline constexpr std::size_t kMoveResultsShown = 6;
+inline constexpr std::chrono::milliseconds kMoveSearchDelay{600};
+
+// A count of what carries over, for one snapshot object.
+struct MoveCount {
+  std::shared_ptr<const MoveTarget> target;
+  std::expected<storage::CarryOver, std::string> result;
+};
+
+struct MoveDialog {
+  std::optional<records::Manga> series;  // the series to move
+  std::optional<records::Manga> picked;  // none: the search step
+  vorl::use::Signal<bool> open;
+  std::vector<ProviderSearch> providers;  // MangaDex, WeebCentral, MangaKatana
+  std::shared_ptr<vorl::query::QueryObserver<data::SeriesKey, records::Series>> details;
+  std::optional<MoveCount> count;
+  std::shared_ptr<const MoveTarget> counting;  // the snapshot being counted
+  std::optional<fw::Task<void>> count_task;   // dropping it cancels the count
+  fw::Entity<vorl::components::InputState> query;
+  std::shared_ptr<widgets::DebouncedSearch> search;
+  vorl::use::Signal<bool> keep;
+  bool moving = false;
+  std::weak_ptr<vorl::router::RouterState> router;
+
+  fw::AnyElement render(fw::Window& window, fw::Context<MoveDialog>& cx);
+};
+
+// A closed dialog with nothing to move.
+fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> router,
+                                       fw::App& app);
+
+// Opens the dialog for `series`: the query box holds its title, no search runs, keep is off, and
+// `picked` (unless it is the series itself) starts the confirm step.
+void open_move_dialog(const fw::Entity<MoveDialog>& dialog, const records::Manga& series,
+                      const std::optional<records::Manga>& picked, fw::App& app);
+
+// Picks the series to move to (none: back to the search step); any count is dropped.
+void pick_move_target(const fw::Entity<MoveDialog>& dialog,
+                      const std::optional<records::Manga>& picked, fw::App& app);
+
+// Searches the providers for `text` (trimmed; blank does nothing), the series' own source aside.
+void run_move_search(const fw::Entity<MoveDialog>& dialog, const std::string& text, fw::App& app);
+
+// The picked series' snapshot: its details once loaded, the picked series alone when they
+// failed, none while they load. An equal snapshot is the one already counted or being counted.
+std::shared_ptr<const MoveTarget> current_move_target(MoveDialog& dialog, fw::App& app);
+
+// Whether Move may run against `target`: a successful count made for this very snapshot.
+bool move_allowed(const MoveDialog& dialog, const std::shared_ptr<const MoveTarget>& target);
+
+// Moves the series to `target` unless a move is running or there is no series.
+void start_move(const fw::Entity<MoveDialog>& dialog, std::shared_ptr<const MoveTarget> target,
+                fw::App& app);
+
+}  // namespace velpra::ui::pages::series

@@ -1,0 +1,261 @@
+#include "app/pages/series/move/move_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/data/chapter_label.h"
+#include "app/pages/testing/page_fixture.h"
+#include "app/routes/route_query.h"
+#include "framework/element/div.h"
+#include "framework/accessibility/accessibility.h"
+#include "src/storage/manifests.h"
+#include "ui-library/components/toasts/store.h"
+
+namespace velpra::ui::pages::series {
+namespace {
+
+using namespace std::chrono_literals;
+using storage::testing::exec;
+using storage::testing::rows;
+
+TEST(MoveTarget, SummaryTakesTheHighestFiniteNumber) {
+  const auto with = [](std::vector<std::pair<std::string, std::string>> chapters, bool loaded) {
+    return MoveTarget{storage::testing::manga("guya", "g"),
+                      storage::testing::manifest("guya", "g", chapters).chapters, loaded};
+  };
+  EXPECT_EQ(move_target_summary(with({{"a", "1"}, {"b", "2"}, {"c", "2.5"}, {"d", "extra"}}, true)),
+            "4 chapters, up to " + data::format_chapter_number("2.5"));
+  EXPECT_EQ(move_target_summary(with({{"a", "x"}, {"b", "inf"}, {"c", "nan"}}, true)),
+            "3 chapters");
+  EXPECT_EQ(move_target_summary(with({{"a", "1"}}, true)), "1 chapter");
+  EXPECT_EQ(move_target_summary(with({}, true)), "No chapters");
+  EXPECT_EQ(move_target_summary(with({}, false)), "Its chapters couldn't be loaded");
+  EXPECT_EQ(read_chapter_number(" 3 "), 3.0);
+  EXPECT_EQ(read_chapter_number("-inf"), std::nullopt);
+}
+
+TEST(MoveTarget, CarryOverLines) {
+  using Lines = std::vector<std::string>;
+  const auto texts = [](storage::CarryOver c) {
+    Lines out;
+    for (const auto& l : carry_over_lines(c, "Guya", "Blue", "MangaDex")) {
+      out.push_back(std::string(l.carried ? "+ " : "- ") + l.text);
+    }
+    return out;
+  };
+  EXPECT_EQ(texts({.read_chapters = 10, .read_chapters_total = 12}),
+            (Lines{"+ 10 of 12 read chapters found on Guya",
+                   "- What isn't on Guya stays with Blue on MangaDex"}));
+  EXPECT_EQ(texts({.read_chapters = 0, .read_chapters_total = 12}).front(),
+            "- 0 of 12 read chapters found on Guya");
+  EXPECT_EQ(texts({.seconds = 59}), (Lines{"- Nothing to carry over yet"}));
+  EXPECT_EQ(texts({.seconds = 60}), (Lines{"+ 1 min of reading time on this device"}));
+  EXPECT_EQ(texts({.seconds = 119}), (Lines{"+ 1 min of reading time on this device"}));
+  EXPECT_EQ(texts({.downloads = 1}).back(),
+            "- 1 downloaded chapter of MangaDex stay on this device: delete them in Downloads "
+            "when you no longer need them");
+  EXPECT_EQ(texts({.downloads = 2}).back().substr(0, 24), "- 2 downloaded chapters ");
+  EXPECT_EQ(texts({.shelves = 2, .position = false, .library = true}),
+            (Lines{"- Where you are: that chapter isn't on Guya",
+                   "+ Library status, favorite, pin and date added", "+ Its 2 shelves",
+                   "- What isn't on Guya stays with Blue on MangaDex"}));
+}
+
+// The series page's move against the library database in a temporary file.
+class MoveDialogTest : public ::testing::Test {
+ protected:
+  MoveDialogTest() {
+    testing::install_services_without_network(t, db, folder.path());
+    vorl::router::RouterOptions options;
+    options.routes = std::make_shared<testing::AnyPathRoutes>("Page");
+    options.initial = vorl::router::parse_path_location("/series?source=mangadex&manga=md");
+    router = *t.update([&](fw::App& app) { return vorl::router::create_router_state(options, app); });
+    made = t.update([&](fw::App& app) { return new_move_dialog(router, app); });
+    // The old series reads chapters 1 and 2 of three, is in the library and on a shelf.
+    exec(*db,
+         "INSERT INTO series_chapters VALUES ('mangadex', 'md', 'm-1', '1'),"
+         " ('mangadex', 'md', 'm-2', '2'), ('mangadex', 'md', 'm-3', '3');"
+         "INSERT INTO read_chapters VALUES ('mangadex', 'md', 'm-1', 10),"
+         " ('mangadex', 'md', 'm-2', 20);"
+         "INSERT INTO reading_progress VALUES ('mangadex', 'md', 'm-2', 3, 20, 50, '');"
+         "INSERT INTO library VALUES ('mangadex', 'md', 'Blue', NULL, '{}', 'reading', 1, 0, 5, "
+         "60);"
+         "INSERT INTO shelves VALUES (1, 'Fav', 0);"
+         "INSERT INTO shelf_series VALUES (1, 'mangadex', 'md');");
+    // The target's stored copy is its details at once (no network here).
+    auto target = storage::testing::manifest("guya", "g", {{"g-1", "1"}, {"g-2", "2"}});
+    target.manga.title = "Blue (Guya)";
+    target.manga.attribution.source_name = "Guya";
+    EXPECT_TRUE(storage::save_series_manifest(*db, target, 100));
+    picked = target.manga;
+    series = storage::testing::manga("mangadex", "md", "Blue");
+    series.attribution.source_name = "MangaDex";
+  }
+  ~MoveDialogTest() override { t.run_until_parked(); }
+  const fw::Entity<MoveDialog>& dialog_entity() { return *made; }
+
+  void settle() {
+    win.refresh();
+    for (int i = 0; i < 3; ++i) {
+      t.run_until_parked();
+      win.advance_clock(250ms);
+      win.draw();
+    }
+  }
+  std::vector<std::string> everything() { return storage::testing::all_rows(*db); }
+  std::vector<std::string> toasts() {
+    std::vector<std::string> out;
+    t.update([&](fw::App& app) {
+      for (const auto& toast : vorl::components::toast_store(app).get_untracked(app).toasts) {
+        out.push_back(vorl::components::toast_plain_text(*toast.title));
+      }
+    });
+    return out;
+  }
+  std::shared_ptr<vorl::components::Toast> last_toast() {
+    return t.update([&](fw::App& app) {
+      return std::make_shared<vorl::components::Toast>(
+          vorl::components::toast_store(app).get_untracked(app).toasts.back());
+    });
+  }
+  bool disabled(std::string_view id) {
+    const auto bounds = win.find(fw::ElementId(std::string(id)));
+    if (!bounds) return true;
+    for (const auto& n : win.window().accessibility_tree().nodes) {
+      if (n.name == "Move" && n.role == fw::accessibility::Role::Button) return n.properties.disabled;
+    }
+    return true;
+  }
+  std::string location() {
+    return t.update([&](fw::App& app) {
+      return vorl::router::fmt_link_target(router->location_signal.get_untracked(app));
+    });
+  }
+
+  storage::testing::TempFolder files;
+  vorl::testing::ScratchFolder folder;
+  fw::TestApp t;
+  std::shared_ptr<storage::LibraryDatabase> db = std::make_shared<storage::LibraryDatabase>(
+      *storage::open_database_at(files.path() / "library.sqlite"));
+  std::shared_ptr<vorl::router::RouterState> router;
+  std::optional<fw::Entity<MoveDialog>> made;
+  records::Manga series, picked;
+  fw::testing::TestWindow win{t, {1000, 800}, [this](fw::Window&, fw::App&) {
+                                if (!made) return fw::AnyElement(fw::div());
+                                return fw::AnyView(*made).into_element();
+                              }};
+};
+
+TEST_F(MoveDialogTest, MoveThenUndoRestoresEveryRowAndASecondUndoDoesNothing) {
+  const auto before = everything();
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  ASSERT_TRUE(win.find("move-confirm").has_value())
+      << fw::accessibility::describe(win.window().accessibility_tree());
+  EXPECT_FALSE(disabled("move-confirm")) << "counted for these very details";
+  const auto& texts = win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "2 of 2 read chapters found on Guya"), texts.end());
+
+  // Pressed twice before the first move ends: one move.
+  t.update([&](fw::App& app) {
+    const auto target = dialog_entity().update(
+        app, [](MoveDialog& d, fw::Context<MoveDialog>& cx) {
+          return current_move_target(d, cx.app());
+        });
+    start_move(dialog_entity(), target, app);
+    start_move(dialog_entity(), target, app);
+  });
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{"Moved to Guya"});
+  EXPECT_EQ(rows(*db, "SELECT chapter_id FROM read_chapters WHERE manga_id = 'g' ORDER BY 1"),
+            (std::vector<std::string>{"g-1", "g-2"}))
+      << "no read mark is lost";
+  EXPECT_EQ(location(), vorl::router::fmt_link_target(series_route_path("guya", "g")));
+  EXPECT_FALSE(t.update([&](fw::App& app) { return dialog_entity().read(app).open.get_untracked(app); }));
+
+  const auto undo = last_toast()->actions.at(0).on_click;
+  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
+  settle();
+  EXPECT_EQ(everything(), before) << "every row of both series as before";
+  EXPECT_EQ(location(), vorl::router::fmt_link_target(series_route_path("mangadex", "md")));
+  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
+  settle();
+  EXPECT_EQ(toasts().size(), 1u) << "the second Undo finds nothing to undo";
+}
+
+TEST_F(MoveDialogTest, WithKeepOnTheOldSeriesStaysAndUndoRestoresBothExactly) {
+  const auto before = everything();
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  ASSERT_TRUE(win.find("move-keep").has_value()) << "the old series has a library row";
+  t.update([&](fw::App& app) { dialog_entity().read(app).keep.set(true, app); });
+  settle();
+  win.click(win.center_of("move-confirm"));
+  settle();
+  EXPECT_EQ(rows(*db, "SELECT manga_id FROM library ORDER BY 1"),
+            (std::vector<std::string>{"g", "md"}));
+  EXPECT_EQ(rows(*db, "SELECT manga_id || ':' || chapter_id FROM read_chapters ORDER BY 1"),
+            (std::vector<std::string>{"g:g-1", "g:g-2", "md:m-1", "md:m-2"}));
+  const auto undo = last_toast()->actions.at(0).on_click;
+  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
+  settle();
+  EXPECT_EQ(everything(), before);
+}
+
+TEST_F(MoveDialogTest, UndoAfterTheTargetChangedIsRefused) {
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  win.click(win.center_of("move-confirm"));
+  settle();
+  exec(*db, "INSERT INTO read_chapters VALUES ('guya', 'g', 'g-3', 99);");
+  const auto undo = last_toast()->actions.at(0).on_click;
+  t.update([&](fw::App& app) { (*undo)(win.window(), app); });
+  settle();
+  EXPECT_EQ(toasts().back(), "The move can't be undone any more");
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters WHERE manga_id = 'g'"),
+            std::vector<std::string>{"3"});
+}
+
+TEST_F(MoveDialogTest, AFailedMoveKeepsTheDialogWithItsTarget) {
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, picked, app); });
+  settle();
+  ASSERT_FALSE(disabled("move-confirm"));
+  storage::testing::poison(*db);
+  win.click(win.center_of("move-confirm"));
+  settle();
+  EXPECT_EQ(toasts(), std::vector<std::string>{"Couldn't move the series"});
+  t.update([&](fw::App& app) {
+    const auto& d = dialog_entity().read(app);
+    EXPECT_TRUE(d.open.get_untracked(app));
+    EXPECT_FALSE(d.moving);
+    ASSERT_TRUE(d.picked.has_value());
+    EXPECT_EQ(d.picked->id.text, "g");
+  });
+}
+
+TEST_F(MoveDialogTest, OpeningShowsTheSearchStepWithoutSearching) {
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, series, app); });
+  settle();
+  ASSERT_TRUE(win.find("move-query").has_value()) << "picking the series itself is no pick";
+  const auto& texts = win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "Search MangaDex, WeebCentral and MangaKatana for the title, "
+                                     "as written above or as you change it."),
+            texts.end());
+  t.update([&](fw::App& app) { run_move_search(dialog_entity(), " \t ", app); });
+  t.update([&](fw::App& app) { run_move_search(dialog_entity(), "  Blue   TOWER ", app); });
+  t.update([&](fw::App& app) {
+    std::vector<std::string> keys;
+    for (const auto& p : dialog_entity().read(app).providers) {
+      const auto key = p.key.get_untracked(app);
+      keys.push_back(key ? key->provider + ":" + key->query : "-");
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"-", "weebcentral:blue tower",
+                                              "mangakatana:blue tower"}));
+  });
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::series
