@@ -476,7 +476,7 @@ void remove_series_with_confirm(const data::LibraryEntryMutations& actions,
 // The library menu's items over one entry; the library page's cards and rows use them too.
 std::vector<vorl::components::MenuGroup> library_entry_menu(
     std::string_view prefix, const records::LibraryEntry& entry,
-    const data::LibraryEntryMutations& actions) {
+    const data::LibraryEntryMutations& actions, MoveSeries move) {
   using namespace vorl::components;
   const std::string p(prefix);
   MenuItem favorite = menu_item(entry.favorite ? "Remove from favorites" : "Add to favorites",
@@ -495,6 +495,14 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
   MenuItem status = menu_item("Status", p + "-status");
   status.icon = "i-lucide-list-checks";
   status.children = {status_items(entry, actions)};
+  MenuGroup middle{std::move(status)};
+  if (move) {
+    MenuItem move_item = menu_item("Move to another source\u2026", p + "-move");
+    move_item.icon = "i-lucide-arrow-right-left";
+    move_item.on_select = [move = std::move(move), manga = entry.manga](
+                              const std::string&, fw::Window&, fw::App& app) { move(manga, app); };
+    middle.push_back(std::move(move_item));
+  }
   MenuItem remove = menu_item("Remove from library", p + "-remove");
   remove.icon = "i-lucide-trash-2";
   remove.color = ColorRole::Error;
@@ -502,7 +510,7 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
                                                     fw::App& app) {
     remove_series_with_confirm(actions, manga, app);
   };
-  return {MenuGroup{std::move(favorite), std::move(pin)}, MenuGroup{std::move(status)},
+  return {MenuGroup{std::move(favorite), std::move(pin)}, std::move(middle),
           MenuGroup{std::move(remove)}};
 }
 
@@ -541,7 +549,13 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
                 .with_color(status_role(entry.status)));
   auto content = vorl::components::new_menu_props_with_static_id("series-library-content");
   content.min_width = 208;
-  content.groups = library_entry_menu("series-library", entry, hero.actions);
+  MoveSeries move;
+  if (hero.move_dialog) {
+    move = [dialog = *hero.move_dialog](const records::Manga& series, fw::App& a) {
+      open_move_dialog(dialog, series, std::nullopt, a);
+    };
+  }
+  content.groups = library_entry_menu("series-library", entry, hero.actions, std::move(move));
   vorl::components::DropdownMenu menu(fw::ElementId("series-library"),
                                       std::move(trigger).render(window, app), std::move(content));
   menu.side_offset = 8;
@@ -674,6 +688,7 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
         open_source_link(manga, local, a);
       });
   row = take(std::move(row).child(std::move(original).render(window, app)));
+  if (hero.sources) row = take(std::move(row).child(fw::AnyView(*hero.sources).into_element()));
   return fw::AnyElement(std::move(row));
 }
 
@@ -698,9 +713,26 @@ fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw
   return app.new_entity<SeriesHero>(std::move(hero));
 }
 
+void attach_series_moves(const fw::Entity<SeriesHero>& hero,
+                         std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
+  auto dialog = new_move_dialog(router, app);
+  auto sources = new_series_sources(
+      records::SourceId{hero.read(app).source}, records::MangaId{hero.read(app).manga},
+      [dialog](const records::Manga& series, const records::Manga& target, fw::App& a) {
+        open_move_dialog(dialog, series, target, a);
+      },
+      std::move(router), app);
+  hero.update(app, [&](SeriesHero& h, fw::Context<SeriesHero>& cx) {
+    h.move_dialog = std::move(dialog);
+    h.sources = std::move(sources);
+    if (h.data) set_sources_series(*h.sources, h.data->first->manifest.manga, cx.app());
+  });
+}
+
 void update_series_head(SeriesHero& hero, fw::Context<SeriesHero>& cx, SeriesData series,
                         StateData state) {
   if (hero.data && hero.data->first == series && hero.data->second == state) return;
+  if (hero.sources) set_sources_series(*hero.sources, series->manifest.manga, cx.app());
   const std::int64_t now = hero_unix_now(cx.app());
   const auto times = records::chapter_release_times(series->manifest.chapters);
   std::vector<records::ChapterTime> found(state->found.begin(), state->found.end());
@@ -832,6 +864,7 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
                 .render(window, app)))));
   }
   if (shelf_dialog) block = take(std::move(block).child(fw::AnyView(*shelf_dialog).into_element()));
+  if (move_dialog) block = take(std::move(block).child(fw::AnyView(*move_dialog).into_element()));
   auto size = this->size;
   block = take(std::move(block).on_bounds([size](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
     size.set({bounds.size.width, bounds.size.height}, a);

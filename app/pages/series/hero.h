@@ -7,6 +7,7 @@
 // mutations it was given. UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,6 +16,8 @@
 #include "app/data/mutations.h"
 #include "app/data/query_keys.h"
 #include "app/pages/series/chapter_list.h"
+#include "app/pages/series/move/move_dialog.h"
+#include "app/pages/series/sources/series_sources.h"
 #include "app/widgets/shelves/shelf_dialog.h"
 #include "framework/app/app.h"
 #include "framework/element/element.h"
@@ -42,6 +45,8 @@ struct SeriesHero {
   std::shared_ptr<ShelvesObserver> shelves;
   data::WriteMutation<data::ShelfChange> shelf_change;
   std::optional<fw::Entity<widgets::ShelfDialog>> shelf_dialog;
+  std::optional<fw::Entity<MoveDialog>> move_dialog;  // none: no "Move to another source…"
+  std::optional<fw::Entity<SeriesSources>> sources;   // the sources trigger and its panel
   std::optional<std::pair<SeriesData, StateData>> data;
   struct KeptRhythm {
     std::optional<records::Rhythm> rhythm;
@@ -57,17 +62,24 @@ struct SeriesHero {
 // A new head for the series (source, manga) with its handles; no data yet, synopsis folded.
 fw::Entity<SeriesHero> new_series_hero(std::string source, std::string manga, fw::App& app);
 
+// Gives the head the page's move dialog and sources panel, both navigating `router`.
+void attach_series_moves(const fw::Entity<SeriesHero>& hero,
+                         std::weak_ptr<vorl::router::RouterState> router, fw::App& app);
+
 // Takes the pair unless it holds these very objects: stores it with the series' rhythm, resets
 // the measured size to (0, 0) and draws again.
 void update_series_head(SeriesHero& hero, fw::Context<SeriesHero>& cx, SeriesData series,
                         StateData state);
 
+// Opens the move dialog for a series.
+using MoveSeries = std::function<void(const records::Manga& series, fw::App& app)>;
+
 // The library menu's items over one shown entry, ids "{prefix}-favorite", "-pin", "-status",
-// "-remove": each change sends the one field it changes; the library page's cards and rows use
-// them too.
+// "-move" (only with `move`), "-remove": each change sends the one field it changes; the library
+// page's cards and rows use them too.
 std::vector<vorl::components::MenuGroup> library_entry_menu(
     std::string_view prefix, const records::LibraryEntry& entry,
-    const data::LibraryEntryMutations& actions);
+    const data::LibraryEntryMutations& actions, MoveSeries move = {});
 
 // A window at least 768 px wide and wider than 1.2 times its height, with the responsive layout
 // on.

@@ -204,6 +204,16 @@ TEST_F(SeriesPageTest, AddingToTheLibrarySwitchesTheHeadToItsLibraryControls) {
   settle();
   EXPECT_TRUE(window->find("series-shelves-trigger"));
   EXPECT_NE(node_named("Shelves"), nullptr) << "named Shelves whatever its text";
+
+  // The other sources and the move are reached from the head.
+  EXPECT_TRUE(window->find("series-sources-trigger"));
+  window->click(window->center_of("series-library-trigger"));
+  settle();
+  const auto* move = node_named("Move to another source\u2026");
+  ASSERT_NE(move, nullptr);
+  window->click(move->bounds.center());
+  settle();
+  EXPECT_TRUE(window->find("move-query"));
 }
 
 TEST(SeriesPageLayout, FollowsTheWindowAndTheSwitch) {
