@@ -1,16 +1,18 @@
 #include "app/pages/updates/updates.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "app/pages/history/list_page.h"
 #include "app/pages/updates/updates_page.h"
 #include "app/rhythm/rhythm_text.h"
 #include "app/routes/route_query.h"
 #include "app/services/download_queue.h"
+#include "app/start/services.h"
+#include "app/updates/update_checker.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -106,13 +108,13 @@ fw::AnyElement render_update_row(const UpdatesList& list, const SeriesGroup& gro
   open_series.icon = "i-lucide-book-open-text";
   open_series.to = series_route;
   groups[0].push_back(std::move(open_series));
-  groups[1].push_back(row_menu_item(
-      "Dismiss", "i-lucide-x", fmt::format("updates-dismiss-{}", i),
-      [weak, series](fw::Window&, fw::App& a) {
-        static_cast<void>(weak.update(a, [&](Updates& u, fw::Context<Updates>& c) {
-          start_write(u.clear_mutation, data::SomeSeries(series), c.app());
-        }));
-      }));
+  groups[1].push_back(
+      row_menu_item("Dismiss", "i-lucide-x", fmt::format("updates-dismiss-{}", i),
+                    [weak, series](fw::Window&, fw::App& a) {
+                      static_cast<void>(weak.update(a, [&](Updates& u, fw::Context<Updates>& c) {
+                        start_write(u.clear_mutation, data::SomeSeries(series), c.app());
+                      }));
+                    }));
 
   auto row = fw::div()
                  .id(fw::ElementId("updates-item", static_cast<std::int64_t>(i)))
@@ -130,8 +132,8 @@ fw::AnyElement render_update_row(const UpdatesList& list, const SeriesGroup& gro
   return fw::AnyElement(std::move(row));
 }
 
-fw::AnyElement render_rhythm_row(const records::Rhythms& rhythms, std::size_t r,
-                                 fw::Window& window, fw::App& app) {
+fw::AnyElement render_rhythm_row(const records::Rhythms& rhythms, std::size_t r, fw::Window& window,
+                                 fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto& entry = rhythms.series[r];
   const auto& rhythm = entry.rhythm;
@@ -162,21 +164,14 @@ fw::AnyElement render_rhythm_row(const records::Rhythms& rhythms, std::size_t r,
                                 .text_color(theme.text_strong)
                                 .child(fw::text(entry.manga.title))));
   info.child(fw::AnyElement(std::move(line)));
-  auto content = fw::div()
-                     .flex()
-                     .flex_row()
-                     .items_center()
-                     .gap(px(12))
-                     .p(px(8))
-                     .rounded(8)
-                     .min_w(px(0));
+  auto content =
+      fw::div().flex().flex_row().items_center().gap(px(12)).p(px(8)).rounded(8).min_w(px(0));
   content.child(cover_thumbnail(entry.manga, 32, window, app));
   content.child(fw::AnyElement(std::move(info)));
-  return row_link(fw::ElementId("updates-rhythm", static_cast<std::int64_t>(r)),
-                  fw::AnyElement(std::move(content)),
-                  fmt::format("{}: {}", entry.manga.title, text),
-                  series_route_path(entry.manga.attribution.source.text, entry.manga.id.text),
-                  window, app);
+  return row_link(
+      fw::ElementId("updates-rhythm", static_cast<std::int64_t>(r)),
+      fw::AnyElement(std::move(content)), fmt::format("{}: {}", entry.manga.title, text),
+      series_route_path(entry.manga.attribution.source.text, entry.manga.id.text), window, app);
 }
 
 fw::AnyElement updates_empty(bool loading, fw::Window& window, fw::App& app) {
@@ -186,33 +181,31 @@ fw::AnyElement updates_empty(bool loading, fw::Window& window, fw::App& app) {
   auto library = vc::new_button(fw::ElementId("updates-library"), "Library")
                      .with_icon("i-lucide-library")
                      .with_link(vorl::router::Location{"/library", "", ""});
-  return padded_part(std::move(empty)
-                         .with_description(
-                             "New chapters of the series in your library show up here. Velpra "
-                             "looks for them every few hours, and whenever you open a series.")
-                         .with_loading(loading)
-                         .with_action(std::move(library))
-                         .render(window, app));
+  return padded_part(
+      std::move(empty)
+          .with_description("New chapters of the series in your library show up here. Velpra "
+                            "looks for them every few hours, and whenever you open a series.")
+          .with_loading(loading)
+          .with_action(std::move(library))
+          .render(window, app));
 }
 
 fw::AnyElement more_stalled(std::size_t count, fw::Window& window, fw::Context<Updates>& cx) {
   auto weak = cx.weak_entity();
-  auto button =
-      vc::button_on_click(vc::new_button(fw::ElementId("updates-more-stalled"),
-                                         fmt::format("Show {} more", count))
-                              .with_icon("i-lucide-chevron-down")
-                              .with_color(ColorRole::Neutral)
-                              .with_variant(vorl::theme::ColorVariant::Ghost),
-                          [weak](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                            static_cast<void>(weak.update(a, [](Updates& u,
-                                                                fw::Context<Updates>& c) {
-                              u.show_all_stalled = true;
-                              c.notify();
-                            }));
-                          });
+  auto button = vc::button_on_click(
+      vc::new_button(fw::ElementId("updates-more-stalled"), fmt::format("Show {} more", count))
+          .with_icon("i-lucide-chevron-down")
+          .with_color(ColorRole::Neutral)
+          .with_variant(vorl::theme::ColorVariant::Ghost),
+      [weak](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+        static_cast<void>(weak.update(a, [](Updates& u, fw::Context<Updates>& c) {
+          u.show_all_stalled = true;
+          c.notify();
+        }));
+      });
   button.accessible_label = fmt::format("Show {} more stalled series", count);
-  return padded_part(fw::AnyElement(
-      fw::div().pt(px(4)).child(std::move(button).render(window, cx.app()))));
+  return padded_part(
+      fw::AnyElement(fw::div().pt(px(4)).child(std::move(button).render(window, cx.app()))));
 }
 
 fw::AnyElement updates_navbar(Updates& page, fw::Window& window, fw::Context<Updates>& cx) {
@@ -233,6 +226,35 @@ fw::AnyElement updates_navbar(Updates& page, fw::Window& window, fw::Context<Upd
         }));
       });
   clear.accessible_label = "Clear all";
+
+  // The chapter check: its last time, and its button with the progress while it runs.
+  const ui::updates::CheckStatus status = ui::updates::checker_status(app)
+                                              ? ui::updates::checker_status(app)->get(app)
+                                              : ui::updates::CheckStatus{};
+  const bool checking = status.state == 1;
+  if (wide && status.last_checked) {
+    bar.right.push_back(fw::AnyElement(
+        fw::div()
+            .id("updates-checked")
+            .text_size(px(12))
+            .text_color(vorl::theme::current_resolved_theme(app).text_muted)
+            .child(fw::AnyElement(fw::text(fmt::format(
+                "Checked {}",
+                vorl::use::format_relative_time(page_now_unix(app) - *status.last_checked)))))));
+  }
+  const bool online = start::app_services(app).network.has_value();
+  std::string label = checking ? fmt::format("Checking {}/{}", status.done, status.total)
+                               : (wide ? std::string("Check now") : std::string());
+  auto check = vc::button_on_click(
+      vc::new_button(fw::ElementId("updates-check"), std::move(label))
+          .with_icon("i-lucide-refresh-cw")
+          .with_color(ColorRole::Neutral)
+          .with_variant(vorl::theme::ColorVariant::Ghost)
+          .with_loading(checking)
+          .with_disabled(checking || !online),
+      [](const fw::ClickEvent&, fw::Window&, fw::App& a) { ui::updates::check_now(a); });
+  check.accessible_label = "Check for new chapters";
+  bar.right.push_back(std::move(check).render(window, app));
   bar.right.push_back(std::move(clear).render(window, app));
   return std::move(bar).render(window, app);
 }
@@ -265,8 +287,7 @@ fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> widt
   if (index >= items->size()) return empty_part();
   const auto& item = (*items)[index];
   const std::size_t columns = list_columns(width, kUpdatesCell);
-  const bool same_as_before =
-      index > 0 && entry_kind((*items)[index - 1]) == entry_kind(item);
+  const bool same_as_before = index > 0 && entry_kind((*items)[index - 1]) == entry_kind(item);
   const float above = same_as_before ? block_space_above(columns) : 4.0f;
   if (const auto* header = std::get_if<SectionHeader>(&item)) {
     return list_heading(header->label, header->first, app);

@@ -194,15 +194,18 @@ TEST_F(UpdatesTest, RhythmSectionsAndTheStalledListOpensInFull) {
   EXPECT_EQ(node(Role::Button, "Show 1 more stalled series"), nullptr);
 }
 
-TEST_F(UpdatesTest, BelowTheNarrowWidthClassTheClearButtonShowsOnlyItsIcon) {
+TEST_F(UpdatesTest, BelowTheNarrowWidthClassTheCheckAndClearButtonsShowOnlyTheirIcons) {
   found("b", "12", kToday);
   f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
   show();
   EXPECT_TRUE(has_text("Clear all")) << "800 px is wide";
+  EXPECT_TRUE(has_text("Check now"));
   f.win.resize({700, 600});
   draw();
   EXPECT_FALSE(has_text("Clear all"));
+  EXPECT_FALSE(has_text("Check now"));
   EXPECT_NE(node(Role::Button, "Clear all"), nullptr) << "still named for assistive technology";
+  EXPECT_NE(node(Role::Button, "Check for new chapters"), nullptr);
 }
 
 // Another connection (a second process, a backup) holds the database's write lock while the page
