@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <limits>
 
 namespace velpra::records {
 
@@ -12,6 +13,15 @@ std::int64_t unix_seconds(std::chrono::system_clock::time_point instant);
 
 // The system clock's current time in whole seconds since 1970 (0 before 1970).
 std::int64_t now_unix_seconds();
+
+// now − then in seconds, saturated at the 64-bit limits: a hand-edited stored time never
+// overflows the difference.
+constexpr std::int64_t seconds_since(std::int64_t now, std::int64_t then) {
+  const __int128 d = static_cast<__int128>(now) - static_cast<__int128>(then);
+  constexpr __int128 kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr __int128 kMin = std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(d > kMax ? kMax : d < kMin ? kMin : d);
+}
 
 // The day of a time: seconds divided by 86400, rounded towards minus infinity.
 constexpr std::int64_t day_number(std::int64_t unix_seconds) {
