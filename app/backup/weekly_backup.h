@@ -35,5 +35,6 @@ fw::Task<void> run_weekly_check(fw::App& app);
 void start_weekly_backups(fw::App& app);
 // The names the launch-time set-up uses.
 inline void install_backups(fw::App& app) { start_weekly_backups(app); }
+inline fw::Task<void> run_weekly_backup(fw::App& app) { return run_weekly_check(app); }
 
 }  // namespace velpra::ui::backup

@@ -21,6 +21,10 @@ void restore_from_file(Settings& page, fw::Window& window, fw::Context<Settings>
 // Measures the image cache in the background and stores the result on the page.
 void refresh_image_cache_size(const fw::WeakEntity<Settings>& page, fw::App& app);
 void clear_image_cache(Settings& page, fw::Context<Settings>& cx);
+// The page's first work when the route opens it: the image cache's measurement.
+inline void settings_page_task(const fw::WeakEntity<Settings>& page, fw::App& app) {
+  refresh_image_cache_size(page, app);
+}
 
 void choose_download_folder(Settings& page, fw::Window& window, fw::Context<Settings>& cx);
 void use_default_download_folder(fw::App& app);

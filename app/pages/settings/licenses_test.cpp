@@ -79,7 +79,7 @@ TEST(LicenseNotices, EveryLoadedPackageIsListed) {
   }
   EXPECT_TRUE(missing.empty()) << "not in the notices (run scripts/gen-notices with the built "
                                   "program): "
-                               << testing::PrintToString(missing);
+                               << ::testing::PrintToString(missing);
 #else
   GTEST_SKIP() << "the program's path is not known to this build";
 #endif
