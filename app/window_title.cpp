@@ -1,5 +1,7 @@
 #include "app/window_title.h"
 
+#include "app/appearance/panel.h"
+
 #include <memory>
 #include <utility>
 
@@ -181,6 +183,13 @@ fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw:
                                     .overflow_hidden()
                                     .window_control_area(fw::WindowControlArea::Drag)
                                     .child(fw::AnyElement(std::move(brand)))))
+          .child(fw::AnyElement(fw::div()
+                                    .id("titlebar-tools")
+                                    .flex()
+                                    .items_center()
+                                    .flex_none()
+                                    .px_(fw::rems(0.25f))
+                                    .child(appearance::theme_menu(window, app))))
           .child(caption_button("titlebar-minimize", "i-lucide-minus", "Minimize",
                                 fw::WindowControlArea::Minimize, theme, handle, window, app))
           .child(caption_button("titlebar-maximize", "i-lucide-square", "Maximize",

@@ -16,6 +16,7 @@
 #include "framework/async/channel.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
+#include "ui-library/query/mutation.h"
 #include "ui-library/query/observer.h"
 #include "ui-library/testing/scratch.h"
 

@@ -13,7 +13,9 @@
 #include "app/services/download_queue.h"
 #include "app/services/cubari_sync.h"
 #include "app/services/tamsel_sync.h"
-#include "app/settings/appearance.h"
+#include "app/appearance/look_service.h"
+#include "app/backup/weekly_backup.h"
+#include "app/pages/settings/download_folder.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
@@ -36,9 +38,8 @@ void set_settings_folder(fw::App& app, const LaunchContext& context) {
   if (context.settings_folder) vorl::use::set_storage_folder(app, *context.settings_folder);
 }
 
-void install_appearance(fw::App& app, const LaunchContext&) {
-  settings::install_look_fonts(app);
-  settings::install_theme_from_settings(app);
+void install_app_appearance(fw::App& app, const LaunchContext&) {
+  appearance::install_appearance(app);
 }
 
 // After the theme, which the first dashboard render reads, and before the services.
@@ -72,23 +73,31 @@ void install_app_self_update(fw::App& app, const LaunchContext&) {
   app_update::install_app_update(app, true);
 }
 
+void install_app_download_folder(fw::App& app, const LaunchContext&) {
+  pages::settings::apply_download_folder(app);
+}
+
+void install_app_backups(fw::App& app, const LaunchContext&) {
+  backup::start_weekly_backups(app);
+}
+
 void install_app_connectivity(fw::App& app, const LaunchContext&) { install_connectivity(app); }
 
 // The installers of services that are not built yet stay empty until their work lands.
 constexpr std::array<InstallStep, 16> kSteps{{
     {"settings folder", &set_settings_folder},
-    {"appearance", &install_appearance},
+    {"appearance", &install_app_appearance},
     {"dashboard layout store", &install_dashboard_layout_store},
     {"image cache budgets"},
     {"services", &install_app_services},
-    {"download folder"},
+    {"download folder", &install_app_download_folder},
     {"covers", &install_app_covers},
     {"download queue", &install_app_download_queue},
     {"cubari sync", &install_app_cubari_sync},
     {"list-server sync", &install_app_tamsel_sync},
     {"update checker", &install_app_update_checker},
     {"app update", &install_app_self_update},
-    {"backups"},
+    {"backups", &install_app_backups},
     {"connectivity", &install_app_connectivity},
     {"notification registration"},
     {"folder scanner"},

@@ -15,9 +15,10 @@
 namespace velpra::downloads {
 
 // Checks, in this order, that the folder is a full path ("Choose a full path."), names an
-// existing folder, links followed ("It is not a folder."), and can be written: an empty probe
-// file ".velpra-<process id>.part" is made there and removed ("Velpra can't write there: " and
-// the system's text). Gives the first failing check's message. Blocking.
+// existing folder, links followed ("It is not a folder."), and can be written: a new empty probe
+// file ".velpra-<process id>.part" (".velpra-<process id>-<8 hex digits>.part" when that name is
+// taken) is made there, never following or truncating what is there, and removed ("Velpra can't
+// write there: " and the system's text). Gives the first failing check's message. Blocking.
 std::expected<void, std::string> check_download_folder(const std::filesystem::path& folder);
 
 // Hands the stored folder to the manager: the empty text selects the default folder. A folder

@@ -4,6 +4,10 @@
 
 #include <asio/io_context.hpp>
 #include <fstream>
+#include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "src/testing/storage/test_database.h"
 
@@ -27,6 +31,24 @@ TEST(DownloadFolderCheck, GivesTheFirstFailingChecksMessage) {
   const auto proc = check_download_folder("/proc");
   ASSERT_FALSE(proc);
   EXPECT_TRUE(proc.error().starts_with("Velpra can't write there: ")) << proc.error();
+}
+
+TEST(DownloadFolderCheck, APlantedProbeNameIsNeitherFollowedNorRemoved) {
+  TempFolder temp;
+  const fs::path shared = temp.path() / "shared";
+  const fs::path elsewhere = temp.path() / "precious.txt";
+  fs::create_directory(shared);
+  std::ofstream(elsewhere) << "keep me";
+  const fs::path probe = shared / (".velpra-" + std::to_string(::getpid()) + ".part");
+  fs::create_symlink(elsewhere, probe);
+
+  EXPECT_TRUE(check_download_folder(shared));
+  std::ifstream in(elsewhere);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "keep me");
+  EXPECT_TRUE(fs::is_symlink(probe));
+  // Only the planted link is left: the probe made under the other name is gone.
+  EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
 class FolderSettingsTest : public ::testing::Test {

@@ -366,6 +366,10 @@ std::optional<ResolvedTheme> swap_resolved_theme(fw::App& app,
   return std::exchange(installed->value, std::move(theme));
 }
 
+fw::Subscription observe_theme_settings(fw::App& app, std::function<void(fw::App&)> callback) {
+  return app.observe_global<InstalledSettings>(std::move(callback));
+}
+
 fw::Subscription observe_resolved_theme(fw::App& app, std::function<void(fw::App&)> callback) {
   return app.observe_global<InstalledTheme>(std::move(callback));
 }

@@ -193,6 +193,9 @@ void apply_theme(fw::App& app);
 // a theme provider gives its subtree another theme for one layout or paint pass.
 std::optional<ResolvedTheme> swap_resolved_theme(fw::App& app, std::optional<ResolvedTheme> theme);
 
+// Runs `callback` after every installation of theme settings, whether or not they changed.
+fw::Subscription observe_theme_settings(fw::App& app, std::function<void(fw::App&)> callback);
+
 // Runs `callback` after every change of the installed resolved theme.
 fw::Subscription observe_resolved_theme(fw::App& app, std::function<void(fw::App&)> callback);
 

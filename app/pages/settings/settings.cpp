@@ -6,12 +6,19 @@
 
 #include "app/data/observed_queries.h"
 #include "app/data/writes.h"
-#include "app/pages/placeholder.h"
+#include "app/pages/settings/actions.h"
+#include "app/services/cubari_sync.h"
+#include "app/shell/page_navbar.h"
 #include "app/services/list_server_connect.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "base/text/white_space.h"
+#include "framework/element/div.h"
 #include "framework/log/log.h"
+#include "ui-library/components/dashboard/navbar.h"
+#include "ui-library/components/sectioned_scroll/page_parts.h"
+#include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
+#include "ui-library/theme/design.h"
 #include "src/storage/devices.h"
 
 namespace velpra::ui::pages::settings {
@@ -66,10 +73,74 @@ fw::Task<void> run_rename(fw::WeakEntity<Settings> page, fw::AsyncApp app,
   }));
 }
 
+// The backups folder is listed off the UI thread; the page takes the list when it is still open.
+void list_page_backups(const fw::WeakEntity<Settings>& page, fw::App& app) {
+  fw::Task<std::vector<backup::BackupListing>> listing = app.background().spawn(
+      [folder = backup::backups_folder(app)] { return backup::list_backups(folder); });
+  app.foreground()
+      .spawn([](fw::WeakEntity<Settings> weak, fw::AsyncApp async,
+                fw::Task<std::vector<backup::BackupListing>> work) -> fw::Task<void> {
+        std::vector<backup::BackupListing> found = co_await std::move(work);
+        static_cast<void>(async.update([&](fw::App& a) {
+          on_settings_page(weak, a, [&](Settings& s, fw::Context<Settings>&) {
+            s.backups = std::move(found);
+          });
+        }));
+      }(page, app.to_async(), std::move(listing)))
+      .detach();
+}
+
 }  // namespace
 
 fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
-  return PlaceholderPage{"Settings"}.render(window, cx.app());
+  fw::App& app = cx.app();
+  auto entity = self.upgrade();
+  vorl::components::SectionedScroll scroll("settings-sections");
+  scroll.style.width = fw::layout::percent(100);
+  scroll.style.flex_grow = 1;
+  scroll.style.flex_basis = fw::layout::percent(0);
+  scroll.style.min_height = fw::px(0);
+  if (entity) scroll = std::move(scroll).builder(vorl::components::page_sections(*entity));
+  return fw::AnyElement(
+      fw::div()
+          .id("settings")
+          .flex()
+          .flex_col()
+          .size_full()
+          .bg(fw::Fill(vorl::theme::current_resolved_theme(app).surface))
+          .child(fw::div().id("settings-header").flex_none().child(settings_navbar(window, app)))
+          .child(fw::div()
+                     .flex()
+                     .flex_col()
+                     .flex_1()
+                     .min_h(fw::px(0))
+                     .px_(fw::rems(1.5f))
+                     .child(std::move(scroll).with_gap(48).render(window, app))));
+}
+
+std::size_t Settings::part_count(std::optional<float>, fw::Context<Settings>&) const {
+  return kShownSections.size();
+}
+
+fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> width,
+                                     fw::Window& window, fw::Context<Settings>& cx) {
+  const std::size_t index = kShownSections[std::min(part, kShownSections.size() - 1)];
+  auto section = render_settings_section(*this, index, width.has_value(), width.value_or(0),
+                                         window, cx);
+  // The first and last parts keep a little room from the page's edges.
+  return fw::AnyElement(fw::div()
+                            .w_full()
+                            .pt(fw::rems(part == 0 ? 1.5f : 0.0f))
+                            .pb(fw::rems(part + 1 == kShownSections.size() ? 2.0f : 0.0f))
+                            .child(std::move(section)));
+}
+
+fw::AnyElement settings_navbar(fw::Window& window, fw::App& app) {
+  vorl::components::DashboardNavbar navbar("settings-navbar");
+  navbar.title = "Settings";
+  navbar.leading.push_back(shell::navbar_collapse_button(window, app));
+  navbar.toggle_element = shell::navbar_menu_button(window, app);
+  return std::move(navbar).render(window, app);
 }
 
 fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
@@ -83,13 +154,13 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto identity = storage::get_device_id(*services.storage);
   auto device = filled_input(app, kDeviceNamePlaceholder, identity ? identity->name : "");
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
-  return app.insert_entity(std::move(slot), Settings{std::move(cubari),
-                                                     std::move(list_server),
-                                                     std::move(token),
-                                                     std::move(device),
-                                                     std::move(downloads),
-                                                     std::nullopt,
-                                                     {}});
+  Settings settings{std::move(cubari), std::move(list_server), std::move(token),
+                    std::move(device), std::move(downloads)};
+  auto page = app.insert_entity(std::move(slot), std::move(settings));
+  page.update(app, [](Settings& s, fw::Context<Settings>& cx) { s.self = cx.weak_entity(); });
+  refresh_image_cache_size(page.downgrade(), app);
+  list_page_backups(page.downgrade(), app);
+  return page;
 }
 
 fw::AnyView settings_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {
@@ -111,6 +182,10 @@ void connect_tamsel_action(Settings& page, fw::App& app) {
     return;
   }
   connector->connect(std::move(address), std::move(token), app);
+}
+
+void connect_cubari_action(Settings& page, fw::App& app) {
+  services::cubari_sign_in(app, trimmed_text(page.cubari_address_input, app));
 }
 
 void rename_device_action(Settings& page, fw::Context<Settings>& cx) {

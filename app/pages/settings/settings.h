@@ -1,15 +1,22 @@
 #pragma once
-// The settings page's state: the sync account forms' inputs (the remoteStorage address, the list
-// server's address and API token, this device's name), the downloads list, and the two form
-// actions that reach the sync services: connecting the list server and renaming this device.
-// The page draws its placeholder until its own view lands. UI thread only.
+// The settings page: one sectioned scroll of its sections (appearance, content, privacy, sync,
+// list server, storage, downloads, backup, library folders, about, reader keys), the state those
+// sections read (the account forms' inputs, the image cache size, the busy flags of backup,
+// restore, clearing and moving, the downloads list, the backups folder's listing) and the
+// page's actions. Every control reaches the page through a weak handle: an event, step or result
+// that arrives after the page closed is dropped, while work already started runs to its end.
+// UI thread only.
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "app/backup/backup_tasks.h"
 #include "app/data/queries.h"
 #include "app/routes/route_handler.h"
 #include "framework/app/app.h"
@@ -21,7 +28,7 @@
 
 namespace velpra::ui::pages::settings {
 
-inline constexpr std::string_view kCubariAddressPlaceholder = "you@example.com";
+inline constexpr std::string_view kCubariAddressPlaceholder = "you@5apps.com";
 inline constexpr std::string_view kListServerPlaceholder = "tamsel.example.com";
 inline constexpr std::string_view kTokenPlaceholder = "API token";
 inline constexpr std::string_view kDeviceNamePlaceholder = "This device";
@@ -29,6 +36,29 @@ inline constexpr std::string_view kRenameFailed = "could not rename the device";
 
 using DownloadsResults =
     vorl::query::QueryObserver<data::DownloadsKey, std::vector<records::DownloadRecord>>;
+
+// The image cache's size as the Storage section shows it.
+struct ImageCacheSize {
+  enum class Kind : std::uint8_t { Measuring, Known, Failed };
+  Kind kind = Kind::Measuring;
+  std::uint64_t bytes = 0;  // Known
+  std::string error;        // Failed
+  friend bool operator==(const ImageCacheSize&, const ImageCacheSize&) = default;
+};
+
+// The sections in page order; the index is a section's place in the section table.
+inline constexpr std::size_t kSectionCount = 13;
+namespace section {
+inline constexpr std::size_t kAppearance = 0, kReader = 1, kContent = 2, kPrivacy = 3, kSync = 4,
+                             kTamsel = 5, kStorage = 6, kDownloads = 7, kBackup = 8, kImport = 9,
+                             kLibraryFolders = 10, kAbout = 11, kReaderKeys = 12;
+}
+// The sections this page draws, in order. The reader defaults and the imports have no panel
+// yet: their sections are left out until they do.
+inline constexpr std::array<std::size_t, 11> kShownSections = {
+    section::kAppearance, section::kContent,   section::kPrivacy,        section::kSync,
+    section::kTamsel,     section::kStorage,   section::kDownloads,      section::kBackup,
+    section::kLibraryFolders, section::kAbout, section::kReaderKeys};
 
 struct Settings {
   // Filled once from the stored settings; the page keeps no signal of them.
@@ -39,22 +69,61 @@ struct Settings {
   fw::Entity<vorl::components::InputState> device_name_input;
   std::shared_ptr<DownloadsResults> downloads;
   std::optional<fw::Task<void>> pending;  // the rename under way
-  std::array<bool, 2> flags{};
+  ImageCacheSize image_cache_size;
+  bool clearing_cache = false;
+  bool backing_up = false;
+  bool restoring = false;
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> moving_downloads;  // (done, total)
+  std::vector<backup::BackupListing> backups;  // newest first, read when the page opens
+  fw::WeakEntity<Settings> self;
 
   fw::AnyElement render(fw::Window& window, fw::Context<Settings>& cx);
+  // The sectioned-scroll page model.
+  std::size_t part_count(std::optional<float> width, fw::Context<Settings>& cx) const;
+  fw::AnyElement render_part(std::size_t part, std::optional<float> width, fw::Window& window,
+                             fw::Context<Settings>& cx);
 };
 
-// The page as the settings route opens it.
+// The page as the settings route opens it: the inputs filled, the image cache measured and the
+// backups folder listed in the background.
 fw::Entity<Settings> new_settings_page(const RouteContext& route, fw::App& app);
 fw::AnyView settings_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
+
+// The page's navbar "settings-navbar" titled "Settings": the collapse button and the menu
+// button, never a Back button.
+fw::AnyElement settings_navbar(fw::Window& window, fw::App& app);
+
+// One section: its frame (a row from 900 px of measured width, else a column; at most 1280 px)
+// holding the title, the description and the body. An index past the last draws the last.
+fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool measured,
+                                       float width, fw::Window& window,
+                                       fw::Context<Settings>& cx);
+
+// A section's title and its description (the responsive-layout variant when `responsive`).
+struct SectionText {
+  std::string_view title;
+  std::string_view description;
+};
+SectionText settings_section_text(std::size_t index, bool responsive);
 
 // Hands the trimmed address and the token as typed to the list-server sync, and empties the
 // token input with its undo history.
 void connect_tamsel_action(Settings& page, fw::App& app);
 
+// Hands the trimmed remoteStorage address to the Cubari sync's sign-in.
+void connect_cubari_action(Settings& page, fw::App& app);
+
 // Stores the trimmed device name (blanks only: the stored name goes and the host's applies
 // again), then shows the name in effect, makes every "db" query stale and tells the Cubari sync.
 // A failure is logged; the input keeps what was typed.
 void rename_device_action(Settings& page, fw::Context<Settings>& cx);
+
+// Runs `action` on the page when it still exists; nothing otherwise.
+template <class F>
+void on_settings_page(const fw::WeakEntity<Settings>& page, fw::App& app, F action) {
+  static_cast<void>(page.update(app, [&](Settings& settings, fw::Context<Settings>& cx) {
+    action(settings, cx);
+  }));
+}
 
 }  // namespace velpra::ui::pages::settings

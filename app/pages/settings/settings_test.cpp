@@ -78,7 +78,7 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
     std::string text;
   };
   const Case cases[] = {
-      {&state.cubari_address_input, "you@example.com", "me@5apps.example"},
+      {&state.cubari_address_input, "you@5apps.com", "me@5apps.example"},
       {&state.list_server_address_input, "tamsel.example.com", "list.example.org"},
       {&state.token_input, "API token", ""},
       {&state.device_name_input, "This device", host_device_name()},

@@ -52,7 +52,8 @@ OverlayPresence use_presence_state(const fw::ElementId& id, bool open, std::uint
   if (step.hook) {
     // An overlay that stops rendering while open must not keep the back action.
     window.on_element_state_drop<fw::Entity<PresenceState>>(id, [entity](fw::App& a) {
-      (void)entity.update(a, [](PresenceState& s, fw::Context<PresenceState>&) {
+      // Through a weak handle: the drop may come while the app tears down, after its entities.
+      (void)entity.downgrade().update(a, [](PresenceState& s, fw::Context<PresenceState>&) {
         if (s.back_claim) use::release_back_claim(*std::exchange(s.back_claim, std::nullopt));
       });
     });

@@ -1,4 +1,4 @@
-#include "app/widgets/backups_folder.h"
+#include "app/pages/settings/actions.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +9,11 @@
 #include "framework/testing/fake_url_opener.h"
 #include "ui-library/router/links.h"
 
-namespace velpra::ui::widgets {
+namespace velpra::ui::pages::settings {
 namespace {
 
 TEST(BackupsFolder, IsCreatedThenOnlyOpenedAndAFolderThatCannotBeMadeOpensNothing) {
-  testing::PageFixture f;
+  ui::testing::PageFixture f;
   fw::testing::FakeUrlOpener opener;
   f.t.update([&](fw::App& app) { vorl::router::set_url_opener(opener.opener(), app); });
   const auto folder = f.folder.path() / "backups";
@@ -37,4 +37,4 @@ TEST(BackupsFolder, IsCreatedThenOnlyOpenedAndAFolderThatCannotBeMadeOpensNothin
 }
 
 }  // namespace
-}  // namespace velpra::ui::widgets
+}  // namespace velpra::ui::pages::settings

@@ -1,0 +1,104 @@
+#include "app/appearance/panel.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "app/appearance/look_service.h"
+#include "base/json/json.h"
+#include "framework/accessibility/accessibility.h"
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/testing/scratch.h"
+#include "ui-library/theme/design.h"
+#include "ui-library/use/storage.h"
+
+namespace velpra::ui::appearance {
+namespace {
+
+using velpra::settings::Look;
+
+class AppearancePanelTest : public ::testing::Test {
+ protected:
+  AppearancePanelTest() {
+    vorl::use::set_storage_folder(t.app(), folder.path());
+    t.update([](fw::App& app) { install_appearance(app); });
+  }
+  std::optional<fw::Hsla> border_of(const char* id) {
+    const auto style = win.style_of(id);
+    if (!style) return std::nullopt;
+    return style->border_color;
+  }
+  const fw::accessibility::Node* node_named(std::string_view name) {
+    for (const auto& node : win.window().accessibility_tree().nodes)
+      if (node.name == name) return &node;
+    return nullptr;
+  }
+
+  vorl::testing::ScratchFolder folder;
+  fw::TestApp t;
+  fw::testing::TestWindow win{t, {900, 900}, [](fw::Window& window, fw::App& app) {
+                                return fw::AnyElement(
+                                    fw::div()
+                                        .flex()
+                                        .flex_col()
+                                        .child(appearance_panel("settings-theme", 4, window, app))
+                                        .child(appearance_panel("theme-menu", 2, window, app)));
+                              }};
+};
+
+TEST_F(AppearancePanelTest, BothPanelsCarryTheirPrefixedIds) {
+  win.refresh();
+  for (const char* prefix : {"settings-theme", "theme-menu"}) {
+    for (const char* name : {"mode", "primary-black", "primary-red", "primary-red-tip",
+                             "neutral-slate", "font-Plus Jakarta Sans", "reset"}) {
+      const std::string id = std::string(prefix) + "-" + name;
+      if (std::string_view(name).ends_with("-tip")) continue;  // shown on hover only
+      EXPECT_TRUE(win.find(fw::ElementId(id))) << id;
+    }
+  }
+}
+
+TEST_F(AppearancePanelTest, TheCurrentChoicesAreRingedAndMarked) {
+  win.refresh();
+  const auto& theme = vorl::theme::current_resolved_theme(win.app());
+  EXPECT_EQ(border_of("settings-theme-primary-sky"), theme.text_strong);
+  EXPECT_EQ(border_of("settings-theme-neutral-zinc"), theme.text_strong);
+  EXPECT_NE(border_of("settings-theme-primary-red"), theme.text_strong);
+  EXPECT_EQ(border_of("settings-theme-font-Titillium Web"), theme.primary);
+  ASSERT_TRUE(node_named("Inter font"));
+
+  t.update([](fw::App& app) { set_primary_color(app, "slate"); });
+  win.refresh();
+  const auto& now = vorl::theme::current_resolved_theme(win.app());
+  for (const auto name : kPrimaryPalettes) {
+    const std::string id = "settings-theme-primary-" + std::string(name);
+    EXPECT_NE(border_of(id.c_str()), now.text_strong) << id;
+  }
+  EXPECT_NE(border_of("settings-theme-primary-black"), now.text_strong);
+}
+
+TEST_F(AppearancePanelTest, AClickChangesTheThemeAndTheFileFollows) {
+  win.refresh();
+  win.click(win.center_of("settings-theme-primary-red"));
+  EXPECT_EQ(t.update([](fw::App& app) { return current_look(app); }).primary, "red");
+  t.advance_clock(std::chrono::milliseconds(250));
+  t.run_until_parked();
+  std::ifstream in(folder.path() / "theme.json");
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_EQ(text,
+            "{\n  \"color_mode\": \"system\",\n  \"primary\": \"red\",\n  \"neutral\": \"zinc\",\n"
+            "  \"font\": \"Titillium Web\"\n}");
+
+  // Dark chosen in the menu shows in the page's tabs in the next frame.
+  t.update([](fw::App& app) { set_color_mode(app, velpra::settings::ColorMode::Dark); });
+  win.refresh();
+  const auto* dark = node_named("Dark");
+  ASSERT_TRUE(dark);
+  EXPECT_TRUE(dark->properties.selected);
+}
+
+}  // namespace
+}  // namespace velpra::ui::appearance

@@ -1,0 +1,84 @@
+#pragma once
+// Backups as the app makes them: the settings a backup carries (taken from the live settings on
+// the UI thread), a backup to a chosen file or to a dated file in a folder, and the restore that
+// first keeps a safety copy, then merges the backup and writes its settings back. The database
+// work runs on the background executor; settings are read and written on the UI thread only.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/async/task.h"
+#include "src/storage/backup.h"
+#include "src/storage/restore.h"
+
+namespace fw {
+class App;
+}
+
+namespace velpra::ui::backup {
+
+using BackupResult = std::expected<storage::BackupSummary, std::string>;
+using RestoreResult = std::expected<storage::RestoreOutcome, std::string>;
+
+inline constexpr std::string_view kBackupExtension = "velpra-backup";
+inline constexpr std::string_view kAutoPrefix = "velpra-auto-";
+inline constexpr std::string_view kSafetyCopyPrefix = "velpra-before-restore-";
+inline constexpr std::string_view kSafetyCopyFailed = "Could not back up the current library first: ";
+
+// The data folder of the installed services and its "backups" folder.
+std::filesystem::path app_data_folder(fw::App& app);
+std::filesystem::path backups_folder(fw::App& app);
+
+// The ten settings a backup carries, in their fixed order, as compact JSON. The download folder
+// is left empty (it belongs to this machine) and the look comes from the theme. A row whose JSON
+// cannot be made is left out.
+std::vector<storage::BackupSetting> settings_snapshot(fw::App& app);
+
+// "<prefix>YYYY-MM-DD.velpra-backup" with the UTC day of `unix_seconds`.
+std::string dated_backup_name(std::string_view prefix, std::int64_t unix_seconds);
+
+// A safety copy's path in `folder`: "velpra-before-restore-YYYY-MM-DD-HHMMSS.velpra-backup" in
+// UTC, with "-2", "-3" … added while the name is taken, so no earlier copy is ever replaced.
+std::filesystem::path safety_copy_path(const std::filesystem::path& folder,
+                                       std::int64_t unix_seconds);
+
+// Writes a backup to `target`. The settings and the time are taken now; the task stamps
+// "backup-prefs" last_at with that time when the backup succeeded.
+fw::Task<BackupResult> start_backup(std::filesystem::path target, fw::App& app);
+
+// Creates `folder` and backs up into it under the dated name of `prefix` (a safety copy under
+// `safety_copy_path`). A folder that cannot be made gives a finished task with the system's text.
+fw::Task<BackupResult> backup_into_folder(const std::filesystem::path& folder,
+                                          std::string_view prefix, fw::App& app);
+
+// Keeps a safety copy in the backups folder, then restores `path`, writes the backup's settings
+// back and makes every "db" query stale. A failed safety copy leaves everything untouched.
+fw::Task<RestoreResult> restore_from_backup(std::filesystem::path path, fw::App& app);
+
+// Writes a restored backup's settings back: "theme" through the appearance service and
+// "download-prefs" with this machine's folder kept (each ignored silently when it does not
+// read), the other carried keys through the store's restorer, any other key ignored.
+void write_restored_settings(std::span<const storage::BackupSetting> rows, fw::App& app);
+
+// The settings page's list of backups: (path, label) newest first by modification time; labels
+// "Weekly, {rest}", "Before a restore, {rest}" or the name without its ending. A folder that
+// cannot be listed gives an empty list. Reads the disk: call it off the UI thread.
+struct BackupListing {
+  std::filesystem::path path;
+  std::string label;
+  friend bool operator==(const BackupListing&, const BackupListing&) = default;
+};
+std::vector<BackupListing> list_backups(const std::filesystem::path& folder);
+
+// The same steps under the names the launch-time set-up uses.
+inline fw::Task<BackupResult> write_dated_backup(const std::filesystem::path& folder,
+                                                 std::string_view prefix, fw::App& app) {
+  return backup_into_folder(folder, prefix, app);
+}
+
+}  // namespace velpra::ui::backup

@@ -1,0 +1,293 @@
+#include "app/backup/backup_tasks.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include <fmt/format.h>
+
+#include "app/appearance/look_service.h"
+#include "app/backup/weekly_backup.h"
+#include "app/pages/testing/page_fixture.h"
+#include "app/settings/persisted.h"
+#include "framework/app/test_app.h"
+#include "src/storage/sql.h"
+#include "src/testing/storage/test_database.h"
+#include "ui-library/testing/scratch.h"
+#include "ui-library/use/storage.h"
+
+namespace velpra::ui::backup {
+namespace {
+
+namespace fs = std::filesystem;
+using Rows = std::vector<std::string>;
+using velpra::settings::DownloadPrefs;
+
+constexpr std::int64_t kMonday = 1'767'571'200;  // 2026-01-05 00:00:00 UTC
+
+// One "machine": a data folder with its library file and settings, the app's services over it.
+struct Machine {
+  Machine() {
+    auto opened = storage::open_library_database(folder.path() / "library.sqlite3");
+    EXPECT_TRUE(opened);
+    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+    t.set_wall_clock(std::chrono::system_clock::time_point(std::chrono::seconds(kMonday)));
+    ui::testing::install_services_without_network(t, db, folder.path());
+    t.update([](fw::App& app) { appearance::install_appearance(app); });
+  }
+  ~Machine() { t.run_until_parked(); }
+
+  template <class T>
+  T await(fw::Task<T> task) {
+    auto spawned = t.update([&](fw::App& app) { return app.foreground().spawn(std::move(task)); });
+    t.run_until_parked();
+    EXPECT_TRUE(spawned.is_finished());
+    return spawned.get();
+  }
+  BackupResult back_up(const fs::path& to) {
+    return await(t.update([&](fw::App& app) { return start_backup(to, app); }));
+  }
+  RestoreResult restore(const fs::path& from) {
+    return await(t.update([&](fw::App& app) { return restore_from_backup(from, app); }));
+  }
+  template <class T>
+  T setting(vorl::use::Signal<T> (*open)(fw::App&)) {
+    return t.update([&](fw::App& app) { return open(app).get_untracked(app); });
+  }
+  template <class T>
+  void set(vorl::use::Signal<T> (*open)(fw::App&), T value) {
+    t.update([&](fw::App& app) { open(app).set(std::move(value), app); });
+  }
+  Rows backups() {
+    Rows names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder.path() / "backups", error))
+      names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    return names;
+  }
+
+  vorl::testing::ScratchFolder folder;
+  fw::TestApp t;
+  std::shared_ptr<storage::LibraryDatabase> db;
+};
+
+Rows settings_rows(const fs::path& backup) {
+  auto connection = storage::Connection::open(backup.string(), storage::OpenMode::ReadWrite);
+  EXPECT_TRUE(connection);
+  return storage::testing::rows(*connection, "SELECT key, json FROM backup_settings ORDER BY key");
+}
+
+TEST(SettingsInBackups, TheSnapshotHoldsTheTenCarriedSettings) {
+  Machine m;
+  m.set(&ui::settings::persisted_download_prefs,
+        DownloadPrefs{.folder = "/home/me/manga", .delete_read_after_days = 7});
+  const fs::path file = m.folder.path() / "one.velpra-backup";
+  ASSERT_TRUE(m.back_up(file));
+  EXPECT_EQ(settings_rows(file),
+            (Rows{"adult-content|false",
+                  R"(download-prefs|{"folder":"","check_updates":true,"auto_download":false,"delete_read_after_days":7})",
+                  R"(library-prefs|{"view":"grid","sort":"last_read"})",
+                  R"(notify-for|"all")",
+                  R"(reader-settings|)" +
+                      m.t.update([](fw::App& app) {
+                        return json::write(ui::settings::persisted_reader_settings(app).get_untracked(app));
+                      }),
+                  "reader-settings-by-title|{}",
+                  R"(search-provider-prefs|{"order":[],"off":[]})",
+                  "sidebar-collapsed|false",
+                  "sidebar-width|15.0",
+                  R"(theme|{"color_mode":"system","primary":"sky","neutral":"zinc","font":"Titillium Web"})"}));
+  EXPECT_EQ(m.setting(&ui::settings::persisted_download_prefs).folder, "/home/me/manga");
+}
+
+TEST(SettingsInBackups, LastAtIsTheTimeTheBackupStartedAndAFailureKeepsIt) {
+  Machine m;
+  auto task = m.t.update([&](fw::App& app) {
+    return start_backup(m.folder.path() / "b.velpra-backup", app);
+  });
+  m.t.set_wall_clock(std::chrono::system_clock::time_point(std::chrono::seconds(kMonday + 999)));
+  ASSERT_TRUE(m.await(std::move(task)));
+  EXPECT_EQ(m.setting(&ui::settings::persisted_backup_prefs).last_at, kMonday);
+
+  EXPECT_FALSE(m.back_up(m.folder.path() / "missing" / "x.velpra-backup"));
+  EXPECT_EQ(m.setting(&ui::settings::persisted_backup_prefs).last_at, kMonday);
+}
+
+TEST(SettingsInBackups, ARestoreKeepsThisMachinesFolderAndTheLook) {
+  Machine one;
+  one.set(&ui::settings::persisted_download_prefs,
+          DownloadPrefs{.folder = "/one", .check_updates = false, .auto_download = true,
+                        .delete_read_after_days = 14});
+  one.t.update([](fw::App& app) { appearance::set_primary_color(app, "rose"); });
+  const fs::path file = one.folder.path() / "move.velpra-backup";
+  ASSERT_TRUE(one.back_up(file));
+
+  Machine two;
+  two.set(&ui::settings::persisted_download_prefs, DownloadPrefs{.folder = "/two"});
+  ASSERT_TRUE(two.restore(file));
+  EXPECT_EQ(two.setting(&ui::settings::persisted_download_prefs),
+            (DownloadPrefs{.folder = "/two", .check_updates = false, .auto_download = true,
+                           .delete_read_after_days = 14}));
+  EXPECT_EQ(two.t.update([](fw::App& app) { return appearance::current_look(app); }).primary,
+            "rose");
+  // The look reaches its file through the theme's observer.
+  two.t.advance_clock(std::chrono::milliseconds(250));
+  two.t.run_until_parked();
+  EXPECT_EQ(two.setting(&ui::settings::persisted_theme).primary, "rose");
+}
+
+TEST(SettingsInBackups, RowsThatDoNotReadAreSkipped) {
+  Machine m;
+  vorl::testing::LogCapture log;
+  m.t.update([](fw::App& app) {
+    const std::vector<storage::BackupSetting> rows = {
+        {"sidebar-width", "null"}, {"theme", "not json"}, {"download-prefs", "[1"},
+        {"notify-for", R"("off")"}, {"unknown-key", "1"}};
+    write_restored_settings(rows, app);
+  });
+  EXPECT_EQ(m.setting(&ui::settings::persisted_sidebar_width), 15.0F);
+  EXPECT_EQ(m.setting(&ui::settings::persisted_notify_for), velpra::settings::NotifyFor::Off);
+  EXPECT_EQ(m.t.update([](fw::App& app) { return appearance::current_look(app); }),
+            velpra::settings::Look{});
+  std::size_t skipped = 0;
+  for (const auto& message : log.messages())
+    if (message.starts_with("a restored setting was skipped")) ++skipped;
+  EXPECT_EQ(skipped, 1U);
+}
+
+TEST(SettingsInBackups, SafetyCopiesNeverReplaceOneAnother) {
+  Machine m;
+  const fs::path file = m.folder.path() / "b.velpra-backup";
+  ASSERT_TRUE(m.back_up(file));
+  ASSERT_TRUE(m.restore(file));
+  ASSERT_TRUE(m.restore(file));
+  const Rows copies = m.backups();
+  ASSERT_EQ(copies.size(), 2U);
+  EXPECT_EQ(copies[0], "velpra-before-restore-2026-01-05-000000-2.velpra-backup");
+  EXPECT_EQ(copies[1], "velpra-before-restore-2026-01-05-000000.velpra-backup");
+}
+
+TEST(SettingsInBackups, AFailedSafetyCopyLeavesTheLibraryAsItWas) {
+  Machine m;
+  storage::testing::exec(*m.db,
+                         "INSERT INTO library VALUES ('s', 'a', 'A', NULL, '{}', 'reading', 0, 0, "
+                         "1, NULL);");
+  const fs::path file = m.folder.path() / "b.velpra-backup";
+  ASSERT_TRUE(m.back_up(file));
+  storage::testing::exec(*m.db, "DELETE FROM library;");
+  std::ofstream(m.folder.path() / "backups") << "a file where the folder should be";
+  const RestoreResult result = m.restore(file);
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().starts_with(kSafetyCopyFailed)) << result.error();
+  EXPECT_EQ(storage::testing::rows(*m.db, "SELECT count(*) FROM library"), Rows{"0"});
+}
+
+TEST(SettingsInBackups, NamesCarryTheUtcDay) {
+  const char* kept = std::getenv("TZ");
+  const std::string before = kept ? kept : "";
+  ::setenv("TZ", "Asia/Tokyo", 1);
+  ::tzset();
+  // 2026-12-15 23:30 UTC is already the 16th in Tokyo.
+  EXPECT_EQ(dated_backup_name(kAutoPrefix, 1'797'377'400), "velpra-auto-2026-12-15.velpra-backup");
+  if (kept) ::setenv("TZ", before.c_str(), 1);
+  else ::unsetenv("TZ");
+  ::tzset();
+}
+
+TEST(SettingsInBackups, TheBackupListIsNewestFirstWithItsLabels) {
+  vorl::testing::ScratchFolder folder;
+  const auto now = fs::file_time_type::clock::now();
+  const std::pair<const char*, int> files[] = {
+      {"velpra-auto-2026-01-07.velpra-backup", 3},
+      {"velpra-before-restore-2026-01-07-101500.velpra-backup", 1},
+      {"mine.velpra-backup", 2},
+      {"notes.txt", 9}};
+  for (const auto& [name, age] : files) {
+    std::ofstream(folder.path() / name) << "x";
+    fs::last_write_time(folder.path() / name, now - std::chrono::hours(age));
+  }
+  std::vector<std::string> labels;
+  for (const auto& listed : list_backups(folder.path())) labels.push_back(listed.label);
+  EXPECT_EQ(labels, (Rows{"Before a restore, 2026-01-07-101500", "mine", "Weekly, 2026-01-07"}));
+  EXPECT_TRUE(list_backups(folder.path() / "missing").empty());
+}
+
+// ---- The weekly task ----
+
+TEST(WeeklyBackup, TheFirstCheckComesTwoMinutesAfterLaunch) {
+  Machine m;
+  m.t.update([](fw::App& app) { start_weekly_backups(app); });
+  m.t.advance_clock(std::chrono::seconds(119));
+  m.t.run_until_parked();
+  EXPECT_EQ(m.backups(), Rows{});
+  m.t.advance_clock(std::chrono::seconds(1));
+  m.t.run_until_parked();
+  EXPECT_EQ(m.backups(), Rows{"velpra-auto-2026-01-05.velpra-backup"});
+  EXPECT_EQ(m.setting(&ui::settings::persisted_backup_prefs).last_at, kMonday + 120);
+}
+
+TEST(WeeklyBackup, SwitchedOffItWritesNothingAndOnAgainAtTheNextHour) {
+  Machine m;
+  m.set(&ui::settings::persisted_backup_prefs, velpra::settings::BackupPrefs{.automatic = false});
+  m.t.update([](fw::App& app) { start_weekly_backups(app); });
+  m.t.advance_clock(std::chrono::seconds(120 + 3600));
+  m.t.run_until_parked();
+  EXPECT_EQ(m.backups(), Rows{});
+  m.set(&ui::settings::persisted_backup_prefs, velpra::settings::BackupPrefs{.automatic = true});
+  m.t.advance_clock(std::chrono::seconds(3600));
+  m.t.run_until_parked();
+  EXPECT_EQ(m.backups().size(), 1U);
+}
+
+TEST(WeeklyBackup, AFailingBackupIsLoggedEachHourAndDeletesNothing) {
+  Machine m;
+  vorl::testing::LogCapture log;
+  std::ofstream(m.folder.path() / "backups") << "not a folder";
+  m.t.update([](fw::App& app) { start_weekly_backups(app); });
+  m.t.advance_clock(std::chrono::seconds(120));
+  m.t.run_until_parked();
+  m.t.advance_clock(std::chrono::seconds(3600));
+  m.t.run_until_parked();
+  std::size_t failures = 0;
+  for (const auto& message : log.messages())
+    if (message.starts_with("the weekly backup failed")) ++failures;
+  EXPECT_EQ(failures, 2U);
+  EXPECT_TRUE(fs::is_regular_file(m.folder.path() / "backups"));
+}
+
+TEST(WeeklyBackup, PruningKeepsTheFourNewestAutomaticBackups) {
+  vorl::testing::ScratchFolder folder;
+  for (int day = 1; day <= 7; ++day)
+    std::ofstream(folder.path() / fmt::format("velpra-auto-2026-01-0{}.velpra-backup", day)) << "x";
+  std::ofstream(folder.path() / "velpra-auto-notes.txt") << "x";
+  std::ofstream(folder.path() / "velpra-before-restore-2026-01-01-000000.velpra-backup") << "x";
+  fs::create_directory(folder.path() / "velpra-auto-x.velpra-backup");
+  vorl::testing::LogCapture log;
+  prune_auto_backups(folder.path(), [](const fs::path& path, std::error_code& error) {
+    if (path.filename() == "velpra-auto-2026-01-02.velpra-backup") {
+      error = std::make_error_code(std::errc::permission_denied);
+      return false;
+    }
+    return fs::remove(path, error);
+  });
+  Rows left;
+  for (const auto& entry : fs::directory_iterator(folder.path()))
+    left.push_back(entry.path().filename().string());
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (Rows{"velpra-auto-2026-01-02.velpra-backup",
+                        "velpra-auto-2026-01-04.velpra-backup",
+                        "velpra-auto-2026-01-05.velpra-backup",
+                        "velpra-auto-2026-01-06.velpra-backup",
+                        "velpra-auto-2026-01-07.velpra-backup", "velpra-auto-notes.txt",
+                        "velpra-auto-x.velpra-backup",
+                        "velpra-before-restore-2026-01-01-000000.velpra-backup"}));
+  EXPECT_EQ(std::ranges::count_if(log.messages(), [](const std::string& m) {
+              return m.starts_with("could not delete an old backup");
+            }),
+            1);
+}
+
+}  // namespace
+}  // namespace velpra::ui::backup

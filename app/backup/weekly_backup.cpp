@@ -1,0 +1,83 @@
+#include "app/backup/weekly_backup.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/backup/backup_order.h"
+#include "app/backup/backup_tasks.h"
+#include "app/settings/persisted.h"
+#include "framework/app/app.h"
+#include "framework/log/log.h"
+#include "src/records/time.h"
+
+namespace velpra::ui::backup {
+namespace {
+
+constexpr std::string_view kWeeklyTarget = "velpra::ui::backup";
+
+bool is_auto_backup_name(const std::filesystem::path& path) {
+  const std::u8string name = path.filename().u8string();
+  const std::string text(name.begin(), name.end());
+  return text.starts_with(kAutoPrefix) && text.ends_with("." + std::string(kBackupExtension));
+}
+
+fw::Task<void> weekly_backup_loop(fw::AsyncApp app) {
+  co_await app.foreground().timer(kWeeklyFirstCheck);
+  for (;;) {
+    auto check = app.update([](fw::App& a) { return run_weekly_check(a); });
+    if (!check) co_return;
+    co_await std::move(*check);
+    co_await app.foreground().timer(kWeeklyCheckInterval);
+  }
+}
+
+}  // namespace
+
+void prune_auto_backups(const std::filesystem::path& folder, const BackupRemover& remove) {
+  std::error_code error;
+  std::filesystem::directory_iterator it(folder, error);
+  if (error) return;
+  std::vector<std::filesystem::path> automatic;
+  for (const auto& entry : it) {
+    std::error_code entry_error;
+    if (!entry.is_regular_file(entry_error) || entry_error) continue;
+    if (is_auto_backup_name(entry.path())) automatic.push_back(entry.path());
+  }
+  std::ranges::sort(automatic, [](const auto& a, const auto& b) {
+    return compare_auto_backup_paths(a, b) < 0;
+  });
+  for (const auto& old : auto_backups_to_delete(automatic)) {
+    std::error_code remove_error;
+    if (!remove(old, remove_error) || remove_error)
+      fw::log::warn(kWeeklyTarget, "could not delete an old backup error={}",
+                    remove_error ? remove_error.message() : std::string("not removed"));
+  }
+}
+
+void prune_auto_backups(const std::filesystem::path& folder) {
+  prune_auto_backups(folder, [](const std::filesystem::path& path, std::error_code& error) {
+    return std::filesystem::remove(path, error);
+  });
+}
+
+fw::Task<void> run_weekly_check(fw::App& app) {
+  const auto prefs = ui::settings::persisted_backup_prefs(app).get_untracked(app);
+  if (!velpra::settings::weekly_backup_due(prefs, records::unix_seconds(app.wall_now())))
+    return fw::Task<void>::ready();
+  const std::filesystem::path folder = backups_folder(app);
+  return [](fw::Task<BackupResult> backup, std::filesystem::path folder) -> fw::Task<void> {
+    const BackupResult result = co_await std::move(backup);
+    if (!result) {
+      fw::log::warn(kWeeklyTarget, "the weekly backup failed error={}", result.error());
+      co_return;
+    }
+    prune_auto_backups(folder);
+  }(backup_into_folder(folder, kAutoPrefix, app), folder);
+}
+
+void start_weekly_backups(fw::App& app) {
+  app.foreground().spawn(weekly_backup_loop(app.to_async())).detach();
+}
+
+}  // namespace velpra::ui::backup

@@ -1,0 +1,40 @@
+#pragma once
+// The weekly automatic backup: 120 s after launch and then every hour, a backup into the data
+// folder's "backups" is written when "automatic" is on and the last backup of any kind is a week
+// old; after each one only the four newest automatic backups are kept. UI thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "framework/async/task.h"
+#include "framework/time/instant.h"
+#include "src/settings/prefs.h"
+
+namespace fw {
+class App;
+}
+
+namespace velpra::ui::backup {
+
+inline constexpr fw::Duration kWeeklyFirstCheck = std::chrono::seconds(120);
+inline constexpr fw::Duration kWeeklyCheckInterval = std::chrono::seconds(3600);
+
+// Deletes all but the four newest automatic backups of `folder` (files named
+// "velpra-auto-….velpra-backup", by path order); a file that cannot be deleted is logged and the
+// others still go. `remove` is the deletion (replaceable in tests).
+using BackupRemover = std::function<bool(const std::filesystem::path&, std::error_code&)>;
+void prune_auto_backups(const std::filesystem::path& folder, const BackupRemover& remove);
+void prune_auto_backups(const std::filesystem::path& folder);
+
+// One check: writes the backup when due and prunes after a success.
+fw::Task<void> run_weekly_check(fw::App& app);
+
+// Starts the task at launch; it runs until the app quits.
+void start_weekly_backups(fw::App& app);
+// The names the launch-time set-up uses.
+inline void install_backups(fw::App& app) { start_weekly_backups(app); }
+inline fw::Task<void> run_weekly_backup(fw::App& app) { return run_weekly_check(app); }
+
+}  // namespace velpra::ui::backup

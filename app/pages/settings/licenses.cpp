@@ -1,0 +1,68 @@
+#include "app/pages/settings/licenses.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "base/embed/embed_file.h"
+#include "base/url/file_url.h"
+#include "framework/log/log.h"
+#include "framework/platform/private_folder.h"
+#include "ui-library/router/links.h"
+
+VELPRA_EMBED_FILE(velpra_license_notices, "notices/notices.txt")
+
+namespace velpra::ui::pages::settings {
+namespace {
+
+std::string errno_text() { return std::error_code(errno, std::generic_category()).message(); }
+
+}  // namespace
+
+std::string_view license_notices_text() { return VELPRA_EMBEDDED_TEXT(velpra_license_notices); }
+
+std::expected<std::filesystem::path, std::string> write_license_notices(
+    const std::filesystem::path& folder) {
+  const std::filesystem::path target = folder / std::string(kNoticesFileName);
+  const std::filesystem::path part = folder / fmt::format(".notices-{}.part", ::getpid());
+  ::unlink(part.c_str());
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return std::unexpected(errno_text());
+  std::string_view left = license_notices_text();
+  while (!left.empty()) {
+    const ssize_t wrote = ::write(fd, left.data(), left.size());
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) {
+      std::string error = errno_text();
+      ::close(fd);
+      ::unlink(part.c_str());
+      return std::unexpected(std::move(error));
+    }
+    left.remove_prefix(static_cast<std::size_t>(wrote));
+  }
+  if (::close(fd) != 0 || ::rename(part.c_str(), target.c_str()) != 0) {
+    std::string error = errno_text();
+    ::unlink(part.c_str());
+    return std::unexpected(std::move(error));
+  }
+  return target;
+}
+
+void open_license_notices(fw::App& app) {
+  const auto folder = fw::platform::private_file_folder();
+  auto written = folder ? write_license_notices(*folder)
+                        : std::unexpected(std::string("no private folder for this user"));
+  if (!written) {
+    fw::log::warn("velpra::ui::pages::settings", "the license notices can't be written error={}",
+                  written.error());
+    return;
+  }
+  if (const auto url = url::file_url_from_path(written->string()))
+    static_cast<void>(vorl::router::open_external_url(url->href(), app));
+}
+
+}  // namespace velpra::ui::pages::settings

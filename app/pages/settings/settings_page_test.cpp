@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/pages/settings/actions.h"
+#include "app/pages/settings/download_folder.h"
+#include "app/pages/settings/settings.h"
+#include "app/pages/settings/texts.h"
+#include "app/pages/testing/routed_page_fixture.h"
+#include "app/settings/persisted.h"
+#include "framework/accessibility/accessibility.h"
+#include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/toasts/store.h"
+
+namespace velpra::ui::pages::settings {
+namespace {
+
+using PageFixture = ui::testing::RoutedPageFixture;
+
+TEST(SettingsTexts, AgesAreMinutesOrHours) {
+  constexpr std::int64_t now = 1'000'000;
+  const std::pair<std::int64_t, std::string_view> cases[] = {
+      {now - 59, "just now"},
+      {now - 60, "1 min ago"},
+      {now - 3599, "59 min ago"},
+      {now - 3600, "1 h ago"},
+      {now - 2 * 86'400, "48 h ago"},
+      {now + 3600, "just now"},
+      {INT64_MIN, "2562047788015215 h ago"},
+  };
+  for (const auto& [stored, text] : cases) EXPECT_EQ(format_settings_age(stored, now), text);
+}
+
+TEST(SettingsTexts, ByteSizesTakeTheLargestUnitUpToTerabytes) {
+  const std::pair<std::uint64_t, std::string_view> cases[] = {
+      {0, "0 B"},
+      {1023, "1023 B"},
+      {1024, "1.0 KB"},
+      {1'048'576, "1.0 MB"},
+      {3'145'728, "3.0 MB"},
+      {1024ULL << 40, "1024.0 TB"},
+  };
+  for (const auto& [bytes, text] : cases) EXPECT_EQ(format_byte_size(bytes), text);
+  EXPECT_EQ(library_counts_text(12, 340), "12 series in the library, 340 chapters read.");
+  EXPECT_EQ(library_counts_text(1, 1), "1 series in the library, 1 chapter read.");
+}
+
+TEST(SettingsSections, OnlyTheShellWordsChangeWithTheResponsiveLayout) {
+  for (std::size_t i = 0; i < kSectionCount; ++i) {
+    const SectionText desktop = settings_section_text(i, false);
+    const SectionText responsive = settings_section_text(i, true);
+    const bool varies = i == section::kAppearance || i == section::kPrivacy ||
+                        i == section::kStorage || i == section::kReaderKeys;
+    EXPECT_EQ(desktop.description != responsive.description, varies) << i;
+  }
+  EXPECT_EQ(settings_section_text(section::kReaderKeys, false).title, "Reader shortcuts");
+  EXPECT_EQ(settings_section_text(section::kReaderKeys, true).title, "Reader gestures");
+  EXPECT_EQ(settings_section_text(99, false).title, "Reader shortcuts");
+  EXPECT_EQ(settings_section_text(section::kStorage, true).description,
+            "What Velpra keeps on this device.");
+}
+
+class SettingsPageTest : public ::testing::Test {
+ protected:
+  SettingsPageTest() { f.settle(); }
+  ~SettingsPageTest() override { f.settle(); }
+
+  // Draws one section with the given measurement in its own window.
+  fw::testing::TestWindow section_window(std::size_t index, bool measured, float width) {
+    return fw::testing::TestWindow(
+        f.t, {1300, 1600}, [this, index, measured, width](fw::Window& window, fw::App& app) {
+          return page.update(app, [&](Settings& s, fw::Context<Settings>& cx) {
+            return render_settings_section(s, index, measured, width, window, cx);
+          });
+        });
+  }
+  std::optional<fw::accessibility::Toggle> checked(fw::testing::TestWindow& win,
+                                                    std::string_view name) {
+    for (const auto& node : win.window().accessibility_tree().nodes)
+      if (node.name == name && node.properties.checked) return node.properties.checked;
+    return std::nullopt;
+  }
+  std::vector<std::string> toast_titles() {
+    std::vector<std::string> titles;
+    for (const auto& toast :
+         f.t.update([](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app); })
+             .toasts)
+      if (toast.title) titles.push_back(vorl::components::toast_plain_text(*toast.title));
+    return titles;
+  }
+
+  PageFixture f;
+  fw::Entity<Settings> page = f.t.update([&](fw::App& app) {
+    return new_settings_page(f.route(), app);
+  });
+};
+
+TEST_F(SettingsPageTest, TheFrameIsARowFromNineHundredPixels) {
+  struct Case {
+    bool measured;
+    float width;
+    bool row;
+  };
+  for (const Case c : {Case{true, 900.0f, true}, Case{true, 899.9f, false},
+                       Case{false, 1200.0f, false}}) {
+    auto win = section_window(section::kContent, c.measured, c.width);
+    win.draw();
+    const auto header = win.find("settings-section-2-header");
+    const auto frame = win.find("settings-section-2");
+    ASSERT_TRUE(header && frame);
+    if (c.row) {
+      EXPECT_FLOAT_EQ(header->size.width, 320.0f);
+    } else {
+      EXPECT_FLOAT_EQ(header->size.width, frame->size.width);
+    }
+  }
+  auto wide = section_window(section::kContent, true, 1300);
+  wide.draw();
+  EXPECT_LE(wide.find("settings-section-2")->size.width, 1280.0f);
+}
+
+TEST_F(SettingsPageTest, TheAppearancePanelTakesTwoFontColumnsWhenNarrow) {
+  auto columns_of = [&](bool measured, float width) {
+    auto win = section_window(section::kAppearance, measured, width);
+    win.draw();
+    const auto first = win.find("settings-theme-font-Titillium Web");
+    const auto third = win.find("settings-theme-font-Outfit");
+    EXPECT_TRUE(first && third);
+    // With two columns the third option starts a new row.
+    return third->origin.y > first->origin.y ? 2 : 4;
+  };
+  EXPECT_EQ(columns_of(true, 559), 2);
+  EXPECT_EQ(columns_of(true, 560), 4);
+  EXPECT_EQ(columns_of(false, 0), 4);
+}
+
+TEST_F(SettingsPageTest, TheSwitchesFollowTheirSettingsBothWays) {
+  auto win = section_window(section::kPrivacy, true, 1000);
+  win.draw();
+  EXPECT_EQ(checked(win, "Incognito"), fw::accessibility::Toggle::False);
+  // Another place (the sidebar) turns it on: the switch shows it in the next frame.
+  f.t.update([](fw::App& app) { ui::settings::persisted_incognito(app).set(true, app); });
+  win.draw();
+  EXPECT_EQ(checked(win, "Incognito"), fw::accessibility::Toggle::True);
+
+  auto content = section_window(section::kContent, true, 1000);
+  content.draw();
+  content.click(content.center_of("adult-content"));
+  content.draw();
+  EXPECT_TRUE(f.t.update([](fw::App& app) {
+    return ui::settings::persisted_adult_content(app).get_untracked(app);
+  }));
+  EXPECT_EQ(checked(content, "Show adult series"), fw::accessibility::Toggle::True);
+}
+
+TEST_F(SettingsPageTest, WithoutNetworkingTheImageCacheIsUnavailableAndClearDoesNothing) {
+  const Settings& s = page.read(f.t.app());
+  EXPECT_EQ(s.image_cache_size.kind, ImageCacheSize::Kind::Failed);
+  EXPECT_EQ(s.image_cache_size.error, "no network in these tests");
+  auto win = section_window(section::kStorage, true, 1000);
+  win.draw();
+  win.click(win.center_of("clear-cache"));
+  f.settle();
+  EXPECT_FALSE(page.read(f.t.app()).clearing_cache);
+  EXPECT_TRUE(toast_titles().empty());
+}
+
+TEST_F(SettingsPageTest, TheBackupSwitchKeepsTheLastBackupTime) {
+  f.t.update([](fw::App& app) {
+    ui::settings::persisted_backup_prefs(app).set({.automatic = true, .last_at = 5}, app);
+  });
+  auto win = section_window(section::kBackup, true, 1000);
+  win.draw();
+  win.click(win.center_of("backup-automatic"));
+  const auto prefs = f.t.update(
+      [](fw::App& app) { return ui::settings::persisted_backup_prefs(app).get_untracked(app); });
+  EXPECT_FALSE(prefs.automatic);
+  EXPECT_EQ(prefs.last_at, 5);
+}
+
+TEST_F(SettingsPageTest, EventsAfterThePageClosedAreDropped) {
+  const auto weak = page.downgrade();
+  page = f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
+  f.settle();
+  bool ran = false;
+  f.t.update([&](fw::App& app) {
+    on_settings_page(weak, app, [&](Settings&, fw::Context<Settings>&) { ran = true; });
+  });
+  EXPECT_FALSE(ran);
+}
+
+TEST_F(SettingsPageTest, AFolderThatFailsItsCheckIsNotStored) {
+  const std::pair<std::string, std::string> refused[] = {
+      {"downloads", "Choose a full path."},
+      {"/proc", "Velpra can't write there: "},
+  };
+  for (const auto& [folder, reason] : refused) {
+    f.t.update([&](fw::App& app) { validate_folder_path(std::filesystem::path(folder), app); });
+    EXPECT_EQ(toast_titles().back(), "That folder can't hold downloads");
+  }
+  EXPECT_EQ(f.t.update([](fw::App& app) {
+              return ui::settings::persisted_download_prefs(app).get_untracked(app).folder;
+            }),
+            "");
+  f.t.update([&](fw::App& app) { validate_folder_path(f.folder.path(), app); });
+  EXPECT_EQ(f.t.update([](fw::App& app) {
+              return ui::settings::persisted_download_prefs(app).get_untracked(app).folder;
+            }),
+            f.folder.path().string());
+}
+
+TEST_F(SettingsPageTest, TheNotifySelectMapsPositionsToTheStoredWords) {
+  using velpra::settings::NotifyFor;
+  EXPECT_EQ(notify_for_position(NotifyFor::All), 0U);
+  EXPECT_EQ(notify_for_position(NotifyFor::Off), 3U);
+  EXPECT_EQ(notify_for_at(1), NotifyFor::Favorites);
+  EXPECT_EQ(notify_for_at(4), std::nullopt);
+}
+
+TEST_F(SettingsPageTest, TheRouteDrawsThePageUnderItsNavbar) {
+  fw::testing::TestWindow win(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
+    return fw::AnyView(page).into_element();
+  });
+  win.draw();
+  win.draw();
+  EXPECT_TRUE(win.find("settings-navbar"));
+  EXPECT_TRUE(win.find("settings-header"));
+  EXPECT_TRUE(win.find("settings-section-0"));
+  EXPECT_TRUE(win.find("settings-theme-primary-red"));
+  EXPECT_FALSE(win.find("back"));
+  // The frame is a row at this width: the header keeps its column.
+  EXPECT_FLOAT_EQ(win.find("settings-section-0-header")->size.width, 320.0f);
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::settings
