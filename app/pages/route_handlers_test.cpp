@@ -67,7 +67,9 @@ TEST(PageRouteHandlers, EachPageIsItsOwnViewDrawnUnderItsTitle) {
     PageFixture f;
     const DrawnPage drawn = draw_page_handler(f, c.handler, f.route());
     EXPECT_EQ(drawn.type_name, c.type_name);
-    EXPECT_EQ(drawn.headings, (std::vector<std::string>{std::string(c.title)})) << c.title;
+    // The title heads the page; the page's own sections may add headings below it.
+    ASSERT_FALSE(drawn.headings.empty()) << c.title;
+    EXPECT_EQ(drawn.headings.front(), c.title);
   }
 }
 

@@ -178,6 +178,9 @@ TEST_F(ShellWindow, TheSidebarListsThePagesAndItsFooter) {
   for (const auto& name : names_of(Role::Link)) {
     if (!name.empty()) links.push_back(name);
   }
+  // The home page's own links follow the sidebar's.
+  ASSERT_GE(links.size(), 9u);
+  links.resize(9);
   EXPECT_EQ(links, (std::vector<std::string>{"Home", "Library", "Explore", "Updates", "History",
                                               "Bookmarks", "Stats", "Downloads", "Settings"}));
   const auto buttons = names_of(Role::Button);
@@ -378,10 +381,10 @@ TEST_F(ShellWindow, PageChordsOnTheVirtualClock) {
     t.advance_clock(1s);  // nothing pending into the next case
   }
 
-  // Every chord of the table, in order.
+  // Every chord of the table, in order; explore last, as its search box takes the keys.
   const std::pair<const char*, const char*> table[] = {
-      {"l", "/library"}, {"e", "/explore"},   {"u", "/updates"}, {"y", "/history"},
-      {"d", "/downloads"}, {"s", "/settings"}, {"h", "/"}};
+      {"l", "/library"}, {"u", "/updates"}, {"y", "/history"},  {"d", "/downloads"},
+      {"s", "/settings"}, {"h", "/"},       {"e", "/explore"}};
   for (const auto& [key, expected] : table) {
     shell_win->keystroke("g");
     shell_win->keystroke(key);

@@ -8,6 +8,7 @@
 
 #include "src/catalog/client_async.h"
 #include "src/catalog/search_page.h"
+#include "base/text/white_space.h"
 #include "src/sources/fetch_body.h"
 #include "base/text/decimal_id.h"
 
@@ -54,6 +55,8 @@ asio::awaitable<Result<records::SearchPage>> search(std::shared_ptr<CatalogSearc
                                                     std::optional<std::string> cursor) {
   auto site = catalog_site_of(site_key);
   if (!site) co_return std::unexpected(sources::Unsupported{"searching " + site_key});
+  // The sites' pages read here are search results only: with no words there is nothing to ask.
+  if (text::trim_white_space(query).empty()) co_return records::SearchPage{};
   const std::uint32_t page = page_number(cursor);
   auto address = search_page_url(*site, query, page, c->config.hosts);
   if (!address) {

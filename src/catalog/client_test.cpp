@@ -63,6 +63,17 @@ TEST_F(CatalogClientTest, PagesByNumberWhileTheSiteOffersMore) {
   EXPECT_EQ(server.requests()[0].target, "/page/1?search=harbor&search_by=book_name");
 }
 
+TEST_F(CatalogClientTest, AnEmptySearchGivesAnEmptyPageWithoutARequest) {
+  server.route("/page/1", TestAnswer{.body = fixture("mangakatana_empty.html")});
+  for (const char* key : {"mangakatana", "weebcentral"}) {
+    auto page = search(key, "  ");
+    ASSERT_TRUE(page) << sources::display(page.error());
+    EXPECT_TRUE(page->items.empty());
+    EXPECT_FALSE(page->next_cursor);
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
 TEST_F(CatalogClientTest, RateLimitsAndBlocksGiveTheRateLimitText) {
   server.route("/page/1", [](const RecordedRequest& r) {
     return TestAnswer{.status = static_cast<std::uint16_t>(

@@ -247,11 +247,14 @@ asio::awaitable<Result<SearchPage>> search(std::shared_ptr<MangaDexClient> c, st
     auto n = parse_int(*cursor);
     offset = n && *n > 0 ? static_cast<std::uint64_t>(*n) : 0;
   }
+  // Without a title the list is the latest updates: series by their newest chapter.
+  const std::string filter = query.empty()
+                                 ? std::string("order[latestUploadedChapter]=desc")
+                                 : "title=" + url::form_urlencoded::encode(query);
   std::string path = fmt::format(
-      "/manga?title={}&limit=20&offset={}&contentRating[]=safe&contentRating[]=suggestive{}"
+      "/manga?{}&limit=20&offset={}&contentRating[]=safe&contentRating[]=suggestive{}"
       "&includes[]=cover_art",
-      url::form_urlencoded::encode(query), offset,
-      adult ? "&contentRating[]=erotica&contentRating[]=pornographic" : "");
+      filter, offset, adult ? "&contentRating[]=erotica&contentRating[]=pornographic" : "");
   auto page = co_await get_collection<payloads::MangaEntity>(*c, path);
   if (!page) co_return std::unexpected(page.error());
   SearchPage out;

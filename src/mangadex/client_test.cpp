@@ -307,6 +307,23 @@ TEST_F(MangaDexClientTest, SearchPagesByCursorWithTheAdultRatingsOnRequest) {
   EXPECT_EQ(server.requests().back().target.find("erotica"), std::string::npos);
 }
 
+TEST_F(MangaDexClientTest, AnEmptySearchListsTheLatestUpdatesWithTheAdultFlagHonoured) {
+  server.route("/api/manga", TestAnswer{.body = read_fixture("mangadex_search.json")});
+  auto c = client();
+  for (const bool adult : {false, true}) {
+    auto page = run<SearchPage>(
+        [&](auto done) { search_mangadex(c, "", std::nullopt, adult, std::move(done)); });
+    ASSERT_TRUE(page) << sources::display(page.error());
+    EXPECT_EQ(page->items.size(), 2u);
+    const auto target = server.requests().back().target;
+    EXPECT_EQ(target.find("title="), std::string::npos) << target;
+    EXPECT_NE(target.find("/manga?order[latestUploadedChapter]=desc&limit=20&offset=0"),
+              std::string::npos)
+        << target;
+    EXPECT_EQ(target.find("pornographic") != std::string::npos, adult) << target;
+  }
+}
+
 TEST_F(MangaDexClientTest, SignInSendsTheFormAndReadsRejections) {
   int status = 401;
   std::string body;

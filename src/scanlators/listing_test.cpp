@@ -92,6 +92,16 @@ TEST(ScanlatorListing, SearchPagesThirtyAtATime) {
   EXPECT_EQ(search_scanlator_listing(records, "", 30).items.size(), 11u);
 }
 
+TEST(ScanlatorListing, AnEmptySearchKeepsTheSitesOwnOrder) {
+  const std::vector<ListingSearchRecord> records{record("b old", 1), record("a new", 9),
+                                                 record("c", 5)};
+  std::vector<std::string> titles;
+  for (const auto& manga : search_scanlator_listing(records, "  ", 0).items) {
+    titles.push_back(manga.title);
+  }
+  EXPECT_EQ(titles, (std::vector<std::string>{"b old", "a new", "c"}));
+}
+
 TEST(ScanlatorListing, SearchOrdersByRankThenUpdateThenTitle) {
   std::vector<ListingSearchRecord> records{record("the blue harbor", 9), record("blue harbor x", 1),
                                            record("blue harbor b", 5), record("blue harbor a", 5),

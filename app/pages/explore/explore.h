@@ -1,9 +1,12 @@
 #pragma once
-// The explore page's state: one result row per search provider, in catalog order, each searching
-// the route's "q" (white space collapsed) with the adult-content setting while its provider is
-// on, the provider preferences, the search box and the page's own start values. The page draws
-// its placeholder until its own view lands. UI thread only.
+// The explore page: one search box whose text lives in the route's "q", one result row per
+// switched-on search provider in the user's ranking, "No source selected" when none is on, and
+// the "Open a link" section. Typing commits the trimmed text to the route 300 ms after the last
+// change; each row searches the route's text (white space collapsed) with the adult-content
+// setting. UI thread only.
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,26 +17,52 @@
 #include <vector>
 
 #include "app/data/queries.h"
-#include "app/pages/page_state.h"
+#include "app/pages/home/link_opener.h"
 #include "app/routes/route_handler.h"
 #include "app/routes/route_query.h"
 #include "base/hash/siphash.h"
 #include "framework/app/app.h"
+#include "framework/async/task.h"
 #include "framework/window/scroll.h"
 #include "framework/window/view.h"
 #include "src/records/payloads.h"
 #include "src/settings/prefs.h"
 #include "src/sources/catalog.h"
 #include "ui-library/components/input/state.h"
+#include "ui-library/components/roving.h"
 #include "ui-library/query/observer.h"
+#include "ui-library/router/location.h"
 #include "ui-library/use/signal.h"
 
 namespace velpra::ui::pages::explore {
 
 inline constexpr std::string_view kSearchPlaceholder = "Search every source…";
+inline constexpr std::chrono::milliseconds kSearchDebounce{300};
+inline constexpr float kExploreCardWidth = 150;
+inline constexpr float kExploreCardGap = 16;
+inline constexpr float kRowScrollStep = 664;  // one chunk of four cards and its gap
+inline constexpr std::size_t kChunkCards = 4;
 
 // A row's results: the pages of its current search, or nothing while its provider is off.
 using SearchResults = vorl::query::QueryObserver<data::SearchKey, data::SearchData>;
+
+struct Explore;
+
+struct ChunkSize {
+  float width = 0, height = 0;
+  friend bool operator==(const ChunkSize&, const ChunkSize&) = default;
+};
+
+// Four cards of one row, drawn as a cached view once it has measured itself.
+struct RowChunk {
+  fw::WeakEntity<Explore> explore;
+  std::size_t row = 0;
+  std::size_t chunk = 0;
+  vorl::use::Signal<ChunkSize> size;
+  std::uint64_t renders = 0;  // how often its cards were built
+
+  fw::AnyElement render(fw::Window& window, fw::Context<RowChunk>& cx);
+};
 
 struct ExploreRow {
   sources::SearchProvider provider;
@@ -41,9 +70,9 @@ struct ExploreRow {
   vorl::use::Signal<std::optional<data::SearchKey>> key;
   // Bound to the search of `key`; holds the watch that rebinds it when the key changes.
   std::shared_ptr<SearchResults> results;
+  vorl::components::RovingFocus focus;
+  std::vector<fw::Entity<RowChunk>> chunks;
   fw::ScrollHandle scroll;  // the row's single line of cards
-  PageListState list;
-  std::vector<records::Manga> items;  // filled by the page
 };
 
 // A set of provider keys whose hash is keyed afresh for every page.
@@ -54,16 +83,28 @@ struct ProviderKeyHash {
 };
 using ProviderKeySet = std::unordered_set<std::string, ProviderKeyHash, std::equal_to<>>;
 
-struct Explore {
-  std::vector<ExploreRow> rows;
-  vorl::use::Signal<velpra::settings::ProviderPrefs> provider_prefs;
-  // The route's "q", shared by every view of the window.
-  vorl::use::Signal<SearchQuery> search;
-  std::uint8_t marker = 255;
-  ProviderKeySet collapsed;  // rows showing no results
-  fw::Entity<vorl::components::InputState> search_input;
-  bool flag = false;
+struct ExplorePart {
+  enum class Kind { Search, Source, NoSource, OpenLink };
+  Kind kind = Kind::Search;
+  std::size_t source = 0;  // the row of a `Source` part
+  friend bool operator==(const ExplorePart&, const ExplorePart&) = default;
+};
 
+struct Explore {
+  std::vector<ExploreRow> rows;  // in catalog order
+  vorl::use::Signal<velpra::settings::ProviderPrefs> prefs;
+  std::weak_ptr<vorl::router::RouterState> router;
+  // The route's "q", shared by every view of the window.
+  vorl::use::Signal<SearchQuery> query;
+  fw::Task<void> pending;  // the debounce of the search box
+  ProviderKeySet expanded;
+  fw::Entity<vorl::components::InputState> input;
+  fw::Entity<home::LinkOpener> link_opener;
+  bool ranking_open = false;
+
+  std::size_t part_count(std::optional<float> width, fw::Context<Explore>& cx);
+  fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
+                             fw::Context<Explore>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Explore>& cx);
 };
 
@@ -72,6 +113,50 @@ struct Explore {
 std::optional<data::SearchKey> explore_row_key(std::string_view provider,
                                                const velpra::settings::ProviderPrefs& prefs,
                                                std::string_view q, bool adult);
+
+// Search, a `Source` per switched-on provider in ranked order (else `NoSource`), then OpenLink.
+std::vector<ExplorePart> explore_parts(const velpra::settings::ProviderPrefs& prefs);
+
+// `location` with every "q" removed and, unless `text` is empty, "q" = `text` appended; the
+// other parameters keep their order.
+vorl::router::Location with_search_text(vorl::router::Location location, std::string_view text);
+
+// The results of every loaded page in order, a series id met before skipped.
+std::vector<const records::Manga*> distinct_results(const data::SearchData* data);
+
+// What a row's status line says, and whether its loader spins.
+struct RowStatus {
+  std::string label;
+  bool loader = false;
+  bool alert = false;  // the "could not be reached" alert is shown
+  friend bool operator==(const RowStatus&, const RowStatus&) = default;
+};
+struct RowStatusInput {
+  bool settled = false;   // the current search has an answer, data or failure
+  bool kept = false;      // the results shown are the previous search's
+  bool error = false;     // the current search failed
+  std::size_t n = 0;      // distinct results shown
+  bool empty_text = false;
+  bool further = false;   // a next page exists
+};
+RowStatus row_status(const RowStatusInput& in);
+
+// The widths of a row's chunks of four 150 px cards with 16 px gaps.
+std::vector<float> chunk_widths(std::size_t n);
+
+// Restarts the 300 ms debounce with `text`.
+void search_text_changed(const fw::Entity<Explore>& explore, std::string text, fw::App& app);
+// Drops a pending commit, empties the box and removes "q" at once.
+void clear_search(const fw::Entity<Explore>& explore, fw::App& app);
+// Moves a row's strip one chunk back (towards 0) or forward (towards minus the maximum).
+void scroll_row(const fw::Entity<Explore>& explore, std::size_t row, bool forward, fw::App& app);
+
+// The link kinds the "Open a link" section lists: eight, and "nhentai" last with `adult`.
+struct LinkKind {
+  std::string name, hint, icon;
+  bool adult = false;
+};
+std::vector<LinkKind> link_kinds(bool adult);
 
 // The page as the explore route opens it.
 fw::Entity<Explore> new_explore_page(const RouteContext& route, fw::App& app);

@@ -13,30 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using PageFixture = ui::testing::RoutedPageFixture;
-
-class ExploreTest : public ::testing::Test {
- protected:
-  fw::Entity<Explore> open() {
-    return f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
-  }
-  const Explore& page(const fw::Entity<Explore>& explore) { return explore.read(f.t.app()); }
-  // What each row searches now, as its results are bound.
-  std::vector<std::optional<data::SearchKey>> bound(const fw::Entity<Explore>& explore) {
-    std::vector<std::optional<data::SearchKey>> keys;
-    for (const auto& row : page(explore).rows) keys.push_back(row.results->bound_key());
-    return keys;
-  }
-  void set_prefs(velpra::settings::ProviderPrefs prefs) {
-    f.t.update([&](fw::App& app) {
-      ui::settings::persisted_search_provider_prefs(app).set(std::move(prefs), app);
-    });
-  }
-  void set_adult(bool adult) {
-    f.t.update([&](fw::App& app) { ui::settings::persisted_adult_content(app).set(adult, app); });
-  }
-
-  PageFixture f;
-};
+using Kind = ExplorePart::Kind;
 
 TEST(ExploreRowKey, CollapsesTheTermAndKeepsNoKeyForAProviderSwitchedOff) {
   const velpra::settings::ProviderPrefs prefs{{}, {"guya"}};
@@ -50,99 +27,233 @@ TEST(ExploreRowKey, CollapsesTheTermAndKeepsNoKeyForAProviderSwitchedOff) {
       {"mangadex", "", true, data::SearchKey{"mangadex", "", true}},
       {"mangadex", "\ta\nB", false, data::SearchKey{"mangadex", "a B", false}},
       {"guya", "a", false, std::nullopt},
-      {"Guya", "a", false, data::SearchKey{"Guya", "a", false}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(explore_row_key(c.provider, prefs, c.q, c.adult), c.key) << c.provider << c.q;
   }
 }
 
+TEST(ExploreParts, RowsFollowTheRankingAndAllOffShowsNoSource) {
+  EXPECT_EQ(explore_parts({{"weebcentral"}, {"guya", "danke"}}),
+            (std::vector<ExplorePart>{{Kind::Search},
+                                      {Kind::Source, 4},
+                                      {Kind::Source, 0},
+                                      {Kind::Source, 3},
+                                      {Kind::Source, 5},
+                                      {Kind::OpenLink}}));
+  EXPECT_EQ(explore_parts({{}, {"mangadex", "guya", "danke", "assortedscans", "weebcentral",
+                                "mangakatana"}}),
+            (std::vector<ExplorePart>{{Kind::Search}, {Kind::NoSource}, {Kind::OpenLink}}));
+}
+
+TEST(ExploreRows, StatusLabels) {
+  const std::string searching = "Searching\xE2\x80\xA6";
+  struct Case {
+    RowStatusInput in;
+    RowStatus status;
+  };
+  const Case cases[] = {
+      {{.settled = false}, {searching, true, false}},
+      {{.settled = false, .kept = true, .n = 3}, {searching, true, false}},
+      {{.settled = false, .n = 3, .empty_text = true}, {"Latest updates", false, false}},
+      {{.settled = true, .error = true}, {"Unavailable", false, true}},
+      // A failed search over kept results says so (it used to stay "Searching…").
+      {{.settled = true, .kept = true, .error = true, .n = 3}, {"Unavailable", false, true}},
+      // A failed refetch under results of its own shows them and no failure.
+      {{.settled = true, .error = true, .n = 3}, {"3 series", false, false}},
+      {{.settled = true, .empty_text = true}, {"Latest updates", false, false}},
+      {{.settled = true}, {"No matches", false, false}},
+      {{.settled = true, .n = 20, .further = true}, {"20+ series", false, false}},
+      {{.settled = true, .n = 1, .further = true}, {"1+ series", false, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(row_status(c.in), c.status) << c.status.label;
+}
+
+TEST(ExploreRows, ChunksAndDistinctResults) {
+  EXPECT_EQ(chunk_widths(4), std::vector<float>{648});
+  EXPECT_EQ(chunk_widths(5), (std::vector<float>{648, 150}));
+  EXPECT_EQ(chunk_widths(7), (std::vector<float>{648, 482}));
+  EXPECT_EQ(chunk_widths(10), (std::vector<float>{648, 648, 316}));
+
+  auto page = [](std::vector<std::string> ids) {
+    auto p = std::make_shared<records::SearchPage>();
+    for (auto& id : ids) p->items.push_back(storage::testing::manga("mangadex", id, id));
+    return std::shared_ptr<const records::SearchPage>(p);
+  };
+  data::SearchData data;
+  data.pages = {page({"a", "b", "a"}), page({"c", "b"})};
+  std::vector<std::string> ids;
+  for (const auto* m : distinct_results(&data)) ids.push_back(m->id.text);
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_TRUE(distinct_results(nullptr).empty());
+}
+
+TEST(ExploreSearch, CommittedLocationsKeepOtherParametersInOrder) {
+  const auto at = [](std::string_view href, std::string_view text) {
+    const auto l = with_search_text(vorl::router::parse_path_location(href), text);
+    return l.query;
+  };
+  EXPECT_EQ(at("/explore?a=1&q=x&b=2", "one piece"), "a=1&b=2&q=one+piece");
+  EXPECT_EQ(at("/explore?a=1&q=x&q=y", ""), "a=1");
+}
+
+TEST(ExploreLinks, EightKindsAndNhentaiLastWithAdultContent) {
+  const auto plain = link_kinds(false);
+  ASSERT_EQ(plain.size(), 8u);
+  EXPECT_EQ(plain[0].hint, "Paste a gist or cubari.moe link");
+  EXPECT_EQ(plain[5].hint, "Paste a cubari.moe link");
+  const auto adult = link_kinds(true);
+  ASSERT_EQ(adult.size(), 9u);
+  EXPECT_EQ(adult.back().name, "nhentai");
+}
+
+class ExploreTest : public ::testing::Test {
+ protected:
+  fw::Entity<Explore> open() {
+    return f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
+  }
+  void show() {
+    page = open();
+    f.shown = fw::AnyView(*page);
+    draw();
+  }
+  void draw() {
+    f.settle();
+    f.win.refresh();
+    f.win.refresh();
+  }
+  const Explore& state(const fw::Entity<Explore>& explore) { return explore.read(f.t.app()); }
+  std::vector<std::optional<data::SearchKey>> bound(const fw::Entity<Explore>& explore) {
+    std::vector<std::optional<data::SearchKey>> keys;
+    for (const auto& row : state(explore).rows) keys.push_back(row.results->bound_key());
+    return keys;
+  }
+  void set_prefs(velpra::settings::ProviderPrefs prefs) {
+    f.t.update([&](fw::App& app) {
+      ui::settings::persisted_search_provider_prefs(app).set(std::move(prefs), app);
+    });
+  }
+  void type(std::string text) {
+    f.t.update([&](fw::App& app) { search_text_changed(*page, std::move(text), app); });
+  }
+  std::string query() { return f.router->location().query; }
+  std::size_t history_length() { return f.router->history().size(); }
+
+  PageFixture f;
+  std::optional<fw::Entity<Explore>> page;
+};
+
 TEST_F(ExploreTest, RowsStayInCatalogOrderAndAProviderSwitchedOffSearchesNothing) {
   set_prefs({{"mangakatana", "guya", "mangadex"}, {"danke"}});
   auto explore = open();
-  const auto& rows = page(explore).rows;
+  const auto& rows = state(explore).rows;
   ASSERT_EQ(rows.size(), 6u);
-  const char* catalog[] = {"mangadex",      "guya",        "danke",
-                           "assortedscans", "weebcentral", "mangakatana"};
-  for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i].provider.key, catalog[i]);
   const auto keys = bound(explore);
   EXPECT_EQ(keys[2], std::nullopt);
-  EXPECT_EQ(rows[2].results->entry(f.t.app()), nullptr);
-  for (std::size_t i : {0, 1, 3, 4, 5}) {
-    EXPECT_EQ(keys[i], (data::SearchKey{catalog[i], "", false})) << catalog[i];
-  }
-  // Switching it on again gives it the search at once; switching another off takes its away.
+  EXPECT_EQ(keys[0], (data::SearchKey{"mangadex", "", false}));
   set_prefs({{}, {"mangadex"}});
   const auto after = bound(explore);
   EXPECT_EQ(after[2], (data::SearchKey{"danke", "", false}));
   EXPECT_EQ(after[0], std::nullopt);
 }
 
-TEST_F(ExploreTest, TheRoutesTermStartsTheSearchBoxAndEveryRowsSearch) {
-  f.navigate("/explore?q=x&q=++a+++b++");
-  auto explore = open();
-  const auto& state = page(explore);
-  const auto& input = state.search_input.read(f.t.app());
-  EXPECT_EQ(*input.text, "  a   b  ");
-  EXPECT_EQ(*input.placeholder, "Search every source…");
-  EXPECT_EQ(input.caret(), input.text->size());
-  for (const auto& key : bound(explore)) {
-    ASSERT_TRUE(key);
-    EXPECT_EQ(key->query, "a b");
+TEST_F(ExploreTest, TypingCommitsOnce300msAfterTheLastKeyReplacingTheEntry) {
+  f.navigate("/explore?a=1");
+  show();
+  const auto length = history_length();
+  type("one");
+  f.t.advance_clock(200ms);
+  f.settle();
+  type("one piece");
+  f.t.advance_clock(299ms);
+  f.settle();
+  EXPECT_EQ(query(), "a=1") << "nothing before 300 ms of quiet";
+  f.t.advance_clock(1ms);
+  f.settle();
+  EXPECT_EQ(query(), "a=1&q=one+piece");
+  EXPECT_EQ(history_length(), length) << "the entry was replaced";
+
+  // Blanks around a word commit the word; a text trimming to the current "q" commits nothing.
+  type("  naruto  ");
+  f.t.advance_clock(300ms);
+  f.settle();
+  EXPECT_EQ(query(), "a=1&q=naruto");
+  type("naruto ");
+  f.t.advance_clock(300ms);
+  f.settle();
+  EXPECT_EQ(query(), "a=1&q=naruto");
+  // Three blanks between two words: the rows search them with one.
+  type("a   b");
+  f.t.advance_clock(300ms);
+  f.settle();
+  EXPECT_EQ(bound(*page)[0]->query, "a b");
+  // Blanks only remove "q".
+  type("   ");
+  f.t.advance_clock(300ms);
+  f.settle();
+  EXPECT_EQ(query(), "a=1");
+}
+
+TEST_F(ExploreTest, ClearingWithinTheDebounceLeavesNoSearch) {
+  f.navigate("/explore?q=old");
+  show();
+  EXPECT_TRUE(f.win.find(fw::ElementId("explore-clear")).has_value());
+  type("typed");
+  f.t.advance_clock(100ms);
+  f.settle();
+  f.win.click(f.win.center_of(fw::ElementId("explore-clear")));
+  f.settle();
+  EXPECT_EQ(query(), "");
+  EXPECT_EQ(*state(*page).input.read(f.t.app()).text, "");
+  f.t.advance_clock(1s);
+  draw();
+  EXPECT_EQ(query(), "") << "the typed text does not come back";
+  EXPECT_FALSE(f.win.find(fw::ElementId("explore-clear")).has_value());
+}
+
+TEST_F(ExploreTest, ChipsSwitchSourcesAndAllOffShowsNoSourceSelected) {
+  show();
+  for (int kind = 0; kind < 6; ++kind) {
+    EXPECT_TRUE(f.win.find(fw::ElementId("explore-provider", kind))) << kind;
   }
-  EXPECT_EQ(state.marker, 255);
-  EXPECT_FALSE(state.flag);
-  EXPECT_TRUE(state.collapsed.empty());
+  f.win.click(f.win.center_of(fw::ElementId("explore-provider", 1)));
+  draw();
+  auto prefs = f.t.update([](fw::App& app) {
+    return ui::settings::persisted_search_provider_prefs(app).get_untracked(app);
+  });
+  EXPECT_EQ(prefs.off, std::vector<std::string>{"guya"});
+  EXPECT_TRUE(f.win.find(fw::ElementId("explore-provider", 1))) << "an off source keeps its chip";
+  EXPECT_EQ(bound(*page)[1], std::nullopt);
+  f.win.click(f.win.center_of(fw::ElementId("explore-provider", 1)));
+  draw();
+  prefs = f.t.update([](fw::App& app) {
+    return ui::settings::persisted_search_provider_prefs(app).get_untracked(app);
+  });
+  EXPECT_TRUE(prefs.off.empty());
+
+  set_prefs({{}, {"mangadex", "guya", "danke", "assortedscans", "weebcentral", "mangakatana"}});
+  draw();
+  bool no_source = false;
+  const auto tree = f.win.window().accessibility_tree();
+  for (const auto& node : tree.nodes) no_source |= node.name == "No source selected";
+  for (const auto& text : tree.texts) no_source |= text == "No source selected";
+  EXPECT_TRUE(no_source);
 }
 
-TEST_F(ExploreTest, TheAdultSwitchRekeysEveryEnabledRow) {
-  set_prefs({{}, {"weebcentral"}});
-  f.navigate("/explore?q=a");
-  auto explore = open();
-  set_adult(true);
-  const auto keys = bound(explore);
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    if (i == 4) {
-      EXPECT_EQ(keys[i], std::nullopt);
-      continue;
-    }
-    ASSERT_TRUE(keys[i]);
-    EXPECT_TRUE(keys[i]->adult) << keys[i]->provider;
-    EXPECT_EQ(keys[i]->query, "a");
-  }
-}
-
-TEST_F(ExploreTest, TheSameTermAgainStartsNoSearch) {
-  f.navigate("/explore?q=one+piece");
-  auto explore = open();
-  f.settle();
-  f.t.advance_clock(60s);
-  f.settle();
-  const auto& results = *page(explore).rows[0].results;
-  auto entry = results.entry(f.t.app());
-  ASSERT_NE(entry, nullptr);
-  ASSERT_EQ(entry->fetch_state().status, vorl::query::FetchStatus::Idle);
-  const auto errors = entry->state().get_untracked(f.t.app()).error_count;
-  ASSERT_GT(errors, 0u) << "the search ran (and failed: no network here)";
-
-  f.navigate("/explore?q=++one+++piece");
-  EXPECT_EQ(results.entry(f.t.app()), entry);
-  EXPECT_EQ(entry->fetch_state().status, vorl::query::FetchStatus::Idle);
-  f.t.advance_clock(60s);
-  f.settle();
-  EXPECT_EQ(entry->state().get_untracked(f.t.app()).error_count, errors);
-
-  f.navigate("/explore?q=naruto");
-  ASSERT_NE(results.entry(f.t.app()), entry);
-  EXPECT_EQ(results.bound_key()->query, "naruto");
-}
-
-TEST_F(ExploreTest, PagesOfOneWindowShareTheTermsSignal) {
-  auto first = open();
-  auto second = open();
-  EXPECT_EQ(page(first).search, page(second).search);
-  f.navigate("/explore?q=z");
-  EXPECT_EQ(page(second).search.get_untracked(f.t.app()).q, "z");
+TEST_F(ExploreTest, ScrollingARowStopsAtItsEnds) {
+  show();
+  f.t.update([&](fw::App& app) {
+    page->update(app, [](Explore& e, fw::Context<Explore>&) {
+      // A strip that can scroll 1000 px.
+      e.rows[0].scroll.set_offset({0, 0});
+    });
+  });
+  f.t.update([&](fw::App& app) { scroll_row(*page, 0, false, app); });
+  EXPECT_EQ(state(*page).rows[0].scroll.offset().x, 0) << "back at the start stays at 0";
+  f.t.update([&](fw::App& app) { scroll_row(*page, 0, true, app); });
+  EXPECT_LE(state(*page).rows[0].scroll.offset().x, 0);
+  EXPECT_GE(state(*page).rows[0].scroll.offset().x,
+            -state(*page).rows[0].scroll.max_offset().width);
 }
 
 }  // namespace

@@ -2,72 +2,343 @@
 
 #include <gtest/gtest.h>
 
-#include "app/pages/testing/page_fixture.h"
+#include <chrono>
+
+#include "app/pages/testing/routed_page_fixture.h"
+#include "app/pages/welcome/welcome.h"
+#include "app/routes/route_query.h"
+#include "app/services/covers.h"
+#include "app/settings/persisted.h"
 #include "src/storage/history.h"
+#include "src/storage/library.h"
+#include "ui-library/components/layout/breakpoints.h"
 
 namespace velpra::ui::pages::home {
 namespace {
 
+using namespace std::chrono_literals;
 using storage::testing::key;
+using Kind = HomePart::Kind;
 
-class HomeRouteTest : public ::testing::Test {
- protected:
-  void visit(std::string_view id, std::int64_t at) {
-    ASSERT_TRUE(storage::record_history_visit(*f.database, storage::testing::manga("md", id, id),
-                                              records::ChapterId{"c1"}, "Ch. 1", at));
-  }
-  std::vector<records::HistoryEntry> history(const fw::Entity<Home>& home) {
-    f.t.run_until_parked();
-    auto data = f.t.update([&](fw::App& app) { return home.read(app).history->peek_data(app); });
-    return data ? *data : std::vector<records::HistoryEntry>{};
-  }
-  template <class V>
-  void run(const Write<V>& write, V payload) {
-    f.t.update([&](fw::App& app) { vorl::query::mutate(write, std::move(payload), app).detach(); });
-  }
-
-  testing::PageFixture f;
-  RouteContext route{f.router_at("/"), {}};
-};
-
-TEST_F(HomeRouteTest, EachVisitBuildsFreshInputsAndObservesHistoryAndLibrary) {
-  const auto page = f.show(home_route_handler, route);
-  EXPECT_EQ(page.type_name(), "velpra::ui::pages::home::Home");
-  EXPECT_EQ(f.heading(), "Home");
-
-  auto first = f.t.update([&](fw::App& app) { return new_home(route, app); });
-  auto second = f.t.update([&](fw::App& app) { return new_home(route, app); });
-  f.t.update([&](fw::App& app) {
-    const Home& a = first.read(app);
-    const Home& b = second.read(app);
-    EXPECT_FALSE(a.search == b.search) << "a new search field each time";
-    const HomeSearch& search = a.search.read(app);
-    EXPECT_EQ(search.router.lock(), route.router);
-    EXPECT_EQ(*search.input.read(app).placeholder, "A title, an author\xE2\x80\xA6");
-    EXPECT_EQ(*search.input.read(app).text, "");
-    EXPECT_EQ(*a.link_input.read(app).placeholder, "Paste a MangaDex, Cubari or gist link");
-    EXPECT_EQ(a.history->bound_key(), data::HistoryKey{});
-    EXPECT_EQ(a.library->bound_key(), data::LibraryKey{});
-  });
+records::HistoryEntry history_entry(std::string id) {
+  records::HistoryEntry entry;
+  entry.manga = storage::testing::manga("md", id, id);
+  entry.chapter_id = records::ChapterId{"c1"};
+  entry.chapter_label = "Ch. 1";
+  return entry;
 }
 
-TEST_F(HomeRouteTest, RemovingAndPinningChangeOneSeriesAndTheListFollows) {
-  visit("a", 100);
-  visit("b", 200);
-  auto home = f.t.update([&](fw::App& app) { return new_home(route, app); });
-  ASSERT_EQ(history(home).size(), 2u);
+records::LibraryEntry library_entry(std::string id, bool pinned = false) {
+  records::LibraryEntry entry;
+  entry.manga = storage::testing::manga("md", id, id);
+  entry.pinned = pinned;
+  return entry;
+}
 
-  const auto remove = f.t.update([&](fw::App& app) { return home.read(app).remove; });
-  run(remove, key("md", "a"));
-  auto left = history(home);
-  ASSERT_EQ(left.size(), 1u) << "the observed history fetched again";
-  EXPECT_EQ(left[0].manga.id.text, "b");
+TEST(HomeParts, SectionsSplitIntoRowsOfTheGridsColumns) {
+  const HistoryList five(5, history_entry("a"));
+  const LibraryList none;
+  // 640 px with 140 px cards: 4 columns; 5 entries give a heading and rows of 4 and 1.
+  EXPECT_EQ(home_parts(&five, &none, true, 640.0f, false),
+            (std::vector<HomePart>{{Kind::OpenLink},
+                                   {Kind::Heading, HomeSection::Continue},
+                                   {Kind::Row, HomeSection::Continue, 0, 4},
+                                   {Kind::Row, HomeSection::Continue, 4, 5}}));
+  // Before the width is measured each section is one row; 13 entries show 12.
+  const HistoryList thirteen(13, history_entry("a"));
+  const LibraryList library(3, library_entry("l"));
+  EXPECT_EQ(home_parts(&thirteen, &library, false, std::nullopt, false),
+            (std::vector<HomePart>{{Kind::OpenLink},
+                                   {Kind::Welcome},
+                                   {Kind::Heading, HomeSection::Continue},
+                                   {Kind::Row, HomeSection::Continue, 0, 12},
+                                   {Kind::Heading, HomeSection::Library},
+                                   {Kind::Row, HomeSection::Library, 0, 3}}));
+  // Nothing at all, or lists still loading: the empty state.
+  const std::vector<HomePart> nothing{{Kind::OpenLink}, {Kind::Welcome}, {Kind::Nothing}};
+  EXPECT_EQ(home_parts(nullptr, nullptr, false, 640.0f, false), nothing);
+  const HistoryList no_history;
+  EXPECT_EQ(home_parts(&no_history, &none, false, 640.0f, false), nothing);
+}
 
-  const auto pin = f.t.update([&](fw::App& app) { return home.read(app).pin; });
-  run(pin, data::HistoryPin{key("md", "b"), true});
-  left = history(home);
-  ASSERT_EQ(left.size(), 1u);
-  EXPECT_TRUE(left[0].pinned);
+TEST(HomeParts, TheLibraryPickTakesPinnedAndFavouritesElseTheFirstTwelve) {
+  LibraryList pinned;
+  for (int i = 0; i < 20; ++i) pinned.push_back(library_entry("p" + std::to_string(i), true));
+  EXPECT_EQ(pick_library_entries(pinned).size(), 18u);
+
+  LibraryList plain(15, library_entry("x"));
+  plain[9].favorite = true;
+  EXPECT_EQ(pick_library_entries(plain), std::vector<std::size_t>{9});
+  plain[9].favorite = false;
+  const auto first = pick_library_entries(plain);
+  ASSERT_EQ(first.size(), 12u);
+  EXPECT_EQ(first.back(), 11u);
+  EXPECT_TRUE(pick_library_entries({}).empty());
+}
+
+TEST(ContinueCard, CaptionsTargetsAndBars) {
+  auto next = history_entry("s");
+  next.chapter_read = true;
+  next.next_chapter = records::NextChapter{records::ChapterId{"n1"}, " 12.5 "};
+  auto extra = next;
+  extra.next_chapter->number = "Extra";
+  auto paged = history_entry("s");
+  paged.chapter_label = "Ch. 3 \xC2\xB7 The Storm";
+  paged.page_index = 3;
+  paged.page_count = 20;
+  auto unpaged = paged;
+  unpaged.page_count = 0;
+  struct Case {
+    const records::HistoryEntry& entry;
+    std::string caption;
+    std::string href;
+  };
+  const Case cases[] = {
+      {next, "Next: Ch. 12.5", "/read?source=md&manga=s&chapter=n1"},
+      {extra, "Next: Extra", "/read?source=md&manga=s&chapter=n1"},
+      {paged, "Ch. 3 \xC2\xB7 p. 4/20", "/read?source=md&manga=s&chapter=c1&page=4"},
+      {unpaged, "Ch. 3 \xC2\xB7 The Storm", "/read?source=md&manga=s&chapter=c1"},
+  };
+  for (const auto& c : cases) {
+    const auto target = continue_target(c.entry);
+    EXPECT_EQ(target.caption, c.caption);
+    EXPECT_EQ(target.location.path + "?" + target.location.query, c.href) << c.caption;
+  }
+
+  auto bar = history_entry("s");
+  bar.page_index = 4;
+  bar.page_count = 10;
+  bar.chapters = records::ChapterCounts{3, 10};
+  EXPECT_FLOAT_EQ(*continue_progress(bar), 0.35f);
+  bar.chapter_read = true;  // a read chapter adds no page share
+  EXPECT_FLOAT_EQ(*continue_progress(bar), 0.3f);
+  EXPECT_EQ(continue_progress(history_entry("s")), std::nullopt);
+
+  auto shelf = library_entry("l");
+  shelf.progress = records::LibraryProgress{records::ChapterId{"c"}, 9, 10};
+  EXPECT_FLOAT_EQ(*library_progress(shelf), 1.0f);
+  shelf.chapters = records::ChapterCounts{3, 10};  // a finished page share is not added
+  EXPECT_FLOAT_EQ(*library_progress(shelf), 0.3f);
+}
+
+class HomePageTest : public ::testing::Test {
+ protected:
+  HomePageTest() { f.t.update([](fw::App& app) { services::install_covers(app); }); }
+  void visit(std::string_view id, std::int64_t at) {
+    ASSERT_TRUE(storage::record_history_visit(*f.db, storage::testing::manga("md", id, id),
+                                              records::ChapterId{"c1"}, "Ch. 1", at));
+  }
+  void show(LinkLookup lookup = {}) {
+    home = f.t.update([&](fw::App& app) { return new_home(f.route(), app, std::move(lookup)); });
+    f.shown = fw::AnyView(*home);
+    draw();
+  }
+  void draw() {
+    f.settle();
+    f.win.refresh();
+    f.win.refresh();  // the second frame has the measured width
+  }
+  bool has(std::string_view id) { return f.win.find(fw::ElementId(std::string(id))).has_value(); }
+  bool has(std::string_view id, int index) {
+    return f.win.find(fw::ElementId(std::string(id), index)).has_value();
+  }
+  std::string location() {
+    auto now = f.router->location();
+    return now.query.empty() ? now.path : now.path + "?" + now.query;
+  }
+  void type_link(std::string_view text) {
+    f.t.update([&](fw::App& app) {
+      vorl::components::update_input_text(home->read(app).link_opener.read(app).input, app,
+                                          std::string(text));
+    });
+  }
+  void open() {
+    f.t.update([&](fw::App& app) { open_link(home->read(app).link_opener, app); });
+    draw();
+  }
+  const LinkOpener& opener() {
+    return home->read(f.t.app()).link_opener.read(f.t.app());
+  }
+
+  ui::testing::RoutedPageFixture f;
+  std::optional<fw::Entity<Home>> home;
+};
+
+TEST_F(HomePageTest, AnEmptyHomeShowsTheLinkBoxTheWelcomeAndNothingToRead) {
+  show();
+  EXPECT_TRUE(has("home-navbar"));
+  EXPECT_TRUE(has("home-sections"));
+  EXPECT_TRUE(has("open-link"));
+  EXPECT_TRUE(has("welcome"));
+  EXPECT_TRUE(has("go-explore"));
+  EXPECT_FALSE(has("all-history"));
+
+  // Done removes the panel, and it stays gone for a new page.
+  f.win.click(f.win.center_of(fw::ElementId("welcome-done")));
+  draw();
+  EXPECT_FALSE(has("welcome"));
+  show();
+  EXPECT_FALSE(has("welcome"));
+}
+
+TEST_F(HomePageTest, PinningMarksTheSeriesPinned) {
+  visit("a", 200);
+  visit("b", 100);
+  auto page = f.t.update([&](fw::App& app) { return new_home(f.route(), app); });
+  f.settle();
+  const auto pin = f.t.update([&](fw::App& app) { return page.read(app).pin; });
+  f.t.update([&](fw::App& app) {
+    vorl::query::mutate(pin, data::HistoryPin{key("md", "b"), true}, app).detach();
+  });
+  f.settle();
+  const auto list = f.t.update([&](fw::App& app) { return page.read(app).history->peek_data(app); });
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  for (const auto& entry : *list) EXPECT_EQ(entry.pinned, entry.manga.id.text == "b");
+}
+
+TEST_F(HomePageTest, TheCornerButtonRemovesWithoutOpeningAndIsGoneInTheResponsiveLayout) {
+  visit("a", 200);
+  visit("b", 100);
+  // Without the welcome panel the cards are in view.
+  f.t.update([](fw::App& app) { welcome::welcome_done_setting(app).set(true, app); });
+  show();
+  EXPECT_TRUE(has("all-history"));
+  ASSERT_TRUE(has("continue-remove-area", 0));
+  const std::string before = location();
+  f.win.click(f.win.center_of(fw::ElementId("continue-remove", 0)));
+  ASSERT_TRUE(f.t.run_until([&] {
+    f.win.refresh();
+    auto now = home->read(f.t.app()).history->peek_data(f.t.app());
+    return now && now->size() == 1;
+  }));
+  EXPECT_EQ(location(), before);
+  EXPECT_EQ((*home->read(f.t.app()).history->peek_data(f.t.app()))[0].manga.id.text, "b");
+
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  show();
+  EXPECT_FALSE(has("continue-remove-area", 0));
+}
+
+TEST_F(HomePageTest, TheLinkBoxOpensSeriesAndExplainsFailures) {
+  show();
+  type_link("   ");
+  open();
+  EXPECT_EQ(opener().error, "Paste a link first.");
+  EXPECT_TRUE(has("link-error"));
+  EXPECT_EQ(location(), "/");
+
+  type_link("https://mangadex.org/title/abc-1");
+  open();
+  EXPECT_EQ(opener().error, std::nullopt);
+  EXPECT_EQ(location(), "/series?source=mangadex&manga=abc-1");
+  EXPECT_EQ(*opener().input.read(f.t.app()).text, "");
+
+  // The adult-only source opens only with adult content on.
+  type_link("https://cubari.moe/read/nhentai/12/");
+  open();
+  EXPECT_EQ(opener().error,
+            "This source is adult-only. Turn on adult content in Settings to open it.");
+  f.t.update([](fw::App& app) { ui::settings::persisted_adult_content(app).set(true, app); });
+  open();
+  EXPECT_EQ(opener().error, std::nullopt);
+  EXPECT_EQ(location(), "/series?source=cubari-proxy%3Anhentai&manga=12");
+}
+
+constexpr std::string_view kChapterA = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+constexpr std::string_view kChapterB = "1f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+
+// Answers after `delay` on the virtual clock: the reader at the chapter, or a failure for
+// kChapterB when `fail_b`.
+LinkLookup delayed_lookup(std::chrono::milliseconds delay_a, std::chrono::milliseconds delay_b,
+                          bool fail_b = false) {
+  return [=](std::string id, fw::App& app) {
+    const auto delay = id == kChapterA ? delay_a : delay_b;
+    return app.spawn([=](fw::AsyncApp async) -> fw::Task<links::LinkRoute> {
+      co_await async.foreground().timer(delay);
+      if (fail_b && id == kChapterB) co_return std::unexpected(std::string("no such chapter"));
+      co_return ui::reader_route_path("mangadex", "m-" + id.substr(0, 1), id, std::nullopt);
+    });
+  };
+}
+
+TEST_F(HomePageTest, AChapterLookupOpensTheReaderOnlyWhileItIsTheLatest) {
+  show(delayed_lookup(1000ms, 100ms, true));
+  const std::string link_a = "https://mangadex.org/chapter/" + std::string(kChapterA);
+  const std::string link_b = "https://mangadex.org/chapter/" + std::string(kChapterB);
+
+  // A failure keeps the text and shows why; the next attempt clears the message first.
+  type_link(link_b);
+  open();
+  EXPECT_TRUE(opener().busy);
+  f.t.advance_clock(100ms);
+  draw();
+  EXPECT_FALSE(opener().busy);
+  EXPECT_EQ(opener().error, "no such chapter");
+  EXPECT_EQ(*opener().input.read(f.t.app()).text, link_b);
+
+  // The slow lookup of A is overtaken by B: only B's answer could apply (and it fails), A's
+  // later answer opens nothing.
+  type_link(link_a);
+  open();
+  EXPECT_EQ(opener().error, std::nullopt);
+  type_link(link_b);
+  open();
+  f.t.advance_clock(100ms);
+  draw();
+  EXPECT_TRUE(opener().busy) << "A still runs";
+  f.t.advance_clock(1s);
+  draw();
+  EXPECT_FALSE(opener().busy);
+  EXPECT_EQ(location(), "/");
+
+  // An edit of the box while A runs: A's answer opens nothing.
+  type_link(link_a);
+  open();
+  type_link(link_a + " ");
+  f.t.advance_clock(1s);
+  draw();
+  EXPECT_EQ(location(), "/");
+
+  // Alone and untouched, A opens the reader and empties the box.
+  type_link(link_a);
+  open();
+  f.t.advance_clock(1s);
+  draw();
+  EXPECT_EQ(location(), "/read?source=mangadex&manga=m-0&chapter=" + std::string(kChapterA));
+  EXPECT_EQ(*opener().input.read(f.t.app()).text, "");
+}
+
+TEST_F(HomePageTest, OnlyAChapterIdInTheShapeOfOneIsLookedUp) {
+  std::vector<std::string> asked;
+  show([&](std::string id, fw::App& app) {
+    asked.push_back(id);
+    return links::resolve_link_route(start::app_services(app), std::move(id));
+  });
+  for (const std::string tail : {"..%2F..%2Fauth", "x?y=1", "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f%30"}) {
+    type_link("https://mangadex.org/chapter/" + tail);
+    open();
+    EXPECT_EQ(opener().error, "This MangaDex link names no title or chapter.") << tail;
+    EXPECT_FALSE(opener().busy);
+  }
+  EXPECT_TRUE(asked.empty());
+  // A well-formed id is asked for (and fails here: these tests have no network).
+  type_link("https://mangadex.org/chapter/" + std::string(kChapterA));
+  open();
+  f.settle();
+  EXPECT_EQ(asked, std::vector<std::string>{std::string(kChapterA)});
+}
+
+TEST_F(HomePageTest, LeavingThePageDuringALookupOpensNothing) {
+  show(delayed_lookup(1000ms, 1000ms));
+  type_link("https://mangadex.org/chapter/" + std::string(kChapterA));
+  open();
+  f.shown.reset();
+  home.reset();
+  f.win.refresh();
+  f.t.advance_clock(2s);
+  f.settle();
+  EXPECT_EQ(location(), "/");
 }
 
 }  // namespace

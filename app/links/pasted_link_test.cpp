@@ -1,0 +1,52 @@
+#include "app/links/pasted_link.h"
+
+#include <gtest/gtest.h>
+
+namespace velpra::ui::links {
+namespace {
+
+constexpr std::string_view kUuid = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+
+TEST(PastedLink, ReadsEachKindOfLinkAndWordsWhatItCannotOpen) {
+  const std::string uuid(kUuid);
+  struct Case {
+    std::string text;
+    bool adult;
+    PastedLink link;
+  };
+  const std::string cannot_read =
+      "Velpra cannot read foo links yet. Cubari manifests, MangaDex and the sources listed in "
+      "Explore work.";
+  const Case cases[] = {
+      {"", false, PastedLinkError{"Paste a link first."}},
+      {" \t\n ", false, PastedLinkError{"Paste a link first."}},
+      {"  https://mangadex.org/title/abc-1/some-name  ", false, PastedSeries{"mangadex", "abc-1"}},
+      {"https://www.mangadex.org/chapter/" + uuid + "/3", false, PastedMangaDexChapter{uuid}},
+      // An id that is no chapter id never becomes a lookup: nothing of it reaches a request.
+      {"https://mangadex.org/chapter/..%2F..%2Fauth", false,
+       PastedLinkError{"This MangaDex link names no title or chapter."}},
+      {"https://mangadex.org/chapter/abc?x=1", false,
+       PastedLinkError{"This MangaDex link names no title or chapter."}},
+      {"https://mangadex.org/user/me", false,
+       PastedLinkError{"This MangaDex link names no title or chapter."}},
+      {"https://cubari.moe/read/imgur/AbC/", false, PastedSeries{"cubari-proxy:imgur", "AbC"}},
+      {"https://cubari.moe/read/imgur/AbC/2/5/", false,
+       PastedChapter{"cubari-proxy:imgur", "AbC", "2", 5}},
+      {"https://cubari.moe/read/mangadex/abc-1/", false, PastedSeries{"mangadex", "abc-1"}},
+      {"https://cubari.moe/read/nhentai/123/", false,
+       PastedLinkError{"This source is adult-only. Turn on adult content in Settings to open it."}},
+      {"https://cubari.moe/read/nhentai/123/", true, PastedSeries{"cubari-proxy:nhentai", "123"}},
+      {"https://cubari.moe/read/foo/x/", false, PastedLinkError{cannot_read}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(parse_pasted_link(c.text, c.adult), c.link) << c.text;
+  }
+  const auto other = parse_pasted_link("hello there", false);
+  ASSERT_TRUE(std::holds_alternative<PastedLinkError>(other));
+  const std::string& message = std::get<PastedLinkError>(other).message;
+  EXPECT_EQ(message.front(), 'T');
+  EXPECT_EQ(message.back(), '.');
+}
+
+}  // namespace
+}  // namespace velpra::ui::links

@@ -1,0 +1,48 @@
+#pragma once
+// The frame every browsing page is drawn in: the page's header (its navbar and anything under
+// it) in a block "{key}-header", then its parts in a sectioned scroll "{key}-sections" that
+// measures its content width and hands it to each part. Also the navbar those pages share.
+// UI thread, inside render.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/app/app.h"
+#include "framework/element/element.h"
+#include "framework/window/window.h"
+#include "ui-library/components/sectioned_scroll/page_parts.h"
+
+namespace velpra::ui::widgets {
+
+// The side padding of every part, and the width a part's content has inside it.
+inline constexpr float kPartPadding = 24;
+inline std::optional<float> part_content_width(std::optional<float> width) {
+  if (!width) return std::nullopt;
+  return *width > 2 * kPartPadding ? *width - 2 * kPartPadding : 0.0f;
+}
+
+// The page navbar "{key}-navbar" titled `title`: the sidebar collapse button leading, the
+// shell's menu button as its toggle, then `actions` on the right.
+fw::AnyElement browsing_navbar(std::string_view key, std::string title,
+                               std::vector<fw::AnyElement> actions, fw::Window& window,
+                               fw::App& app);
+
+// A level-2 heading `title` in a row with `action` (when given) on its right.
+fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> action,
+                               fw::App& app);
+
+// The frame around a sections builder; `render_page_frame` is the one pages call.
+fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
+                                        vorl::components::SectionsBuilder sections,
+                                        fw::Window& window, fw::App& app);
+
+template <vorl::components::SectionedPage P>
+fw::AnyElement render_page_frame(std::string_view key, std::vector<fw::AnyElement> header,
+                                 fw::Entity<P> page, fw::Window& window, fw::App& app) {
+  return page_frame_with_sections(key, std::move(header),
+                                  vorl::components::page_sections(std::move(page)), window, app);
+}
+
+}  // namespace velpra::ui::widgets

@@ -1,0 +1,65 @@
+#include "app/widgets/series_link.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "ui-library/components/icon.h"
+#include "ui-library/theme/design.h"
+
+namespace velpra::ui::widgets {
+
+SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_label) {
+  SeriesLinkData data{manga.attribution.source.text, manga.id.text, manga.title, std::nullopt,
+                      std::move(resume_label)};
+  if (manga.cover) data.cover = vorl::components::RemoteUri{std::string(manga.cover->href())};
+  return data;
+}
+
+fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
+                                 float width, fw::Window& window, fw::App& app) {
+  const auto& theme = vorl::theme::current_resolved_theme(app);
+  auto cover = fw::div()
+                   .w(fw::px(width))
+                   .h(fw::px(width * 1.5f))
+                   .rounded(6)
+                   .overflow_hidden()
+                   .bg(theme.surface_subtle)
+                   .border(1)
+                   .border_color(theme.line_subtle)
+                   .flex()
+                   .items_center()
+                   .justify_center();
+  if (series.cover) {
+    cover.child(sized_image_element(*series.cover,
+                                    {.width = width, .height = width * 1.5f, .fill_parent = true}));
+  } else {
+    cover.child(vorl::components::Icon("i-lucide-book-image")
+                    .size(std::clamp(width / 4, 14.0f, 32.0f))
+                    .color(theme.text_muted)
+                    .render(window, app));
+  }
+  auto column = fw::div()
+                    .flex()
+                    .flex_col()
+                    .gap(fw::px(6))
+                    .w(fw::px(width))
+                    .child(fw::AnyElement(std::move(cover)))
+                    .child(fw::AnyElement(fw::div()
+                                              .text_size(fw::layout::rems(0.875f))
+                                              .font_weight(500)
+                                              .line_clamp(2)
+                                              .overflow_hidden()
+                                              .child(fw::AnyElement(fw::text(series.title)))));
+  if (line) {
+    column.child(fw::AnyElement(fw::div()
+                                    .text_size(fw::layout::rems(0.75f))
+                                    .text_color(theme.text_muted)
+                                    .truncate()
+                                    .child(fw::AnyElement(fw::text(std::move(*line))))));
+  }
+  return fw::AnyElement(std::move(column));
+}
+
+}  // namespace velpra::ui::widgets
