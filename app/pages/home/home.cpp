@@ -30,13 +30,6 @@ namespace {
 
 using fw::layout::rems;
 
-bool reads_as_decimal(std::string_view text) {
-  if (text.empty()) return false;
-  double value = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  return error == std::errc() && end == text.data() + text.size() && std::isfinite(value);
-}
-
 std::size_t continue_count(const HistoryList* history) {
   return history ? std::min(history->size(), kContinueLimit) : 0;
 }
@@ -82,26 +75,6 @@ std::vector<HomePart> home_parts(const HistoryList* history, const LibraryList* 
   return parts;
 }
 
-ContinueTarget continue_target(const records::HistoryEntry& entry) {
-  const std::string& source = entry.manga.attribution.source.text;
-  const std::string& series = entry.manga.id.text;
-  if (entry.chapter_read && entry.next_chapter) {
-    const std::string number(text::trim_white_space(entry.next_chapter->number));
-    return {reads_as_decimal(number) ? "Next: Ch. " + number : "Next: " + number,
-            reader_route_path(source, series, entry.next_chapter->id.text, std::nullopt)};
-  }
-  if (entry.page_count > 0) {
-    const std::string_view label = entry.chapter_label;
-    const std::size_t cut = label.find(" \xC2\xB7 ");
-    const std::string head(cut == std::string_view::npos ? label : label.substr(0, cut));
-    return {head + " \xC2\xB7 p. " + std::to_string(entry.page_index + 1) + "/" +
-                std::to_string(entry.page_count),
-            reader_route_path(source, series, entry.chapter_id.text, entry.page_index + 1)};
-  }
-  return {entry.chapter_label,
-          reader_route_path(source, series, entry.chapter_id.text, std::nullopt)};
-}
-
 std::optional<float> continue_progress(const records::HistoryEntry& entry) {
   std::optional<double> page;
   if (entry.page_count > 0 && !entry.chapter_read) {
@@ -144,7 +117,7 @@ fw::AnyElement continue_card(Home& home, const records::HistoryEntry& entry, std
     return window.with_id(fw::child_id(menu_id, "trigger"), [&] {
       return window.with_id(card_id, [&] {
         return widgets::render_series_card(
-            widgets::series_link_of(entry.manga, target.caption), target.location,
+            widgets::series_link_of(entry.manga, target.caption), target.route,
             widgets::CardLayout{card_width, std::nullopt, progress.has_value(),
                                 progress.value_or(0)},
             window, app);

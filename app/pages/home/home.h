@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/pages/history/continue_target.h"
 #include "app/data/mutations.h"
 #include "app/data/query_keys.h"
 #include "app/pages/home/link_opener.h"
@@ -22,6 +23,9 @@
 #include "ui-library/router/location.h"
 
 namespace velpra::ui::pages::home {
+
+// Where a continue card resumes: the history rows' rule.
+using pages::continue_target;
 
 inline constexpr float kHomeCardWidth = 140;
 inline constexpr std::size_t kContinueLimit = 12;
@@ -65,13 +69,6 @@ std::vector<std::size_t> pick_library_entries(const LibraryList& library);
 // counts as empty.
 std::vector<HomePart> home_parts(const HistoryList* history, const LibraryList* library,
                                  bool welcome_done, std::optional<float> width, bool responsive);
-
-// Where a continue card resumes and the caption it shows there.
-struct ContinueTarget {
-  std::string caption;
-  vorl::router::Location location;
-};
-ContinueTarget continue_target(const records::HistoryEntry& entry);
 
 // The progress bars of a continue card and a library card; none when there is no bar.
 std::optional<float> continue_progress(const records::HistoryEntry& entry);

@@ -102,7 +102,7 @@ TEST(ContinueCard, CaptionsTargetsAndBars) {
   for (const auto& c : cases) {
     const auto target = continue_target(c.entry);
     EXPECT_EQ(target.caption, c.caption);
-    EXPECT_EQ(target.location.path + "?" + target.location.query, c.href) << c.caption;
+    EXPECT_EQ(target.route.path + "?" + target.route.query, c.href) << c.caption;
   }
 
   auto bar = history_entry("s");

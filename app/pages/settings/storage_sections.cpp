@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/app_update/update_views.h"
 #include "app/backup/backup_tasks.h"
 #include "app/pages/settings/actions.h"
 #include "app/pages/settings/licenses.h"
@@ -183,13 +184,13 @@ fw::AnyElement render_settings_about(Settings&, fw::Window& window, fw::Context<
   auto view = vorl::components::button_on_click(
       neutral_button("open-licenses", "View licenses").with_icon("i-lucide-scroll-text"),
       [](const fw::ClickEvent&, fw::Window&, fw::App& a) { open_license_notices(a); });
-  // The app update panel takes the first row.
   return fw::AnyElement(
       fw::div()
           .id("settings-about")
           .flex()
           .flex_col()
           .gap(fw::rems(1.25f))
+          .child(app_update::app_update_settings_section(window, app))
           .child(fw::div().max_w(fw::px(640)).child(
               titled_row("Open-source licenses",
                          "The software, fonts and icons Velpra is built with, and their licenses.",
