@@ -147,6 +147,17 @@ Query<SeriesKey, records::Series> series_details_query(const std::string& source
   return {SeriesKey{source, manga}, std::move(options)};
 }
 
+std::optional<SearchObserver::Handle> search_observer_handle(const std::optional<SearchKey>& key,
+                                                             const start::Services& services,
+                                                             bool keep_previous) {
+  if (!key) return std::nullopt;
+  SearchQuery query = search_query(*key, services);
+  if (!keep_previous) return SearchObserver::Handle{std::move(query.key), std::move(query.query)};
+  auto options = std::make_shared<SearchObserver::Options>(*query.query);
+  options->placeholder = vorl::query::Placeholder<SearchData>::keep_previous();
+  return SearchObserver::Handle{std::move(query.key), std::move(options)};
+}
+
 SearchQuery search_query(SearchKey key, start::Services services) {
   SearchQuery query;
   query.key = std::move(key);

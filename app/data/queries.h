@@ -60,4 +60,11 @@ Query<SeriesKey, records::Series> series_details_query(const std::string& source
 // A provider's search, one page per cursor until a page names no next cursor.
 SearchQuery search_query(SearchKey key, start::Services services);
 
+// What a search observer is pointed at for `key` (none: no search); with `keep_previous` the last
+// results stay on show while the next search runs.
+using SearchObserver = vorl::query::QueryObserver<SearchKey, SearchData>;
+std::optional<SearchObserver::Handle> search_observer_handle(const std::optional<SearchKey>& key,
+                                                             const start::Services& services,
+                                                             bool keep_previous);
+
 }  // namespace velpra::ui::data

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "app/data/signal_follow.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "app/widgets/cards.h"
@@ -32,8 +33,8 @@ namespace velpra::ui::pages::explore {
 namespace {
 
 using fw::layout::rems;
-using vorl::use::Signal;
 using velpra::settings::ProviderPrefs;
+using vorl::use::Signal;
 
 hash::SipKey fresh_sip_key() {
   std::random_device random;
@@ -41,20 +42,6 @@ hash::SipKey fresh_sip_key() {
     return (static_cast<std::uint64_t>(random()) << 32) | static_cast<std::uint64_t>(random());
   };
   return {half(), half()};
-}
-
-// Points a row's results at the search of `key`, or at nothing. The previous search's results
-// stay on show while the new one has none.
-void bind_row_results(SearchResults& results, const std::optional<data::SearchKey>& key,
-                      const start::Services& services, fw::App& app) {
-  if (!key) {
-    results.set_query(std::nullopt, app);
-    return;
-  }
-  data::SearchQuery query = data::search_query(*key, services);
-  auto options = std::make_shared<SearchResults::Options>(*query.query);
-  options->placeholder = vorl::query::Placeholder<data::SearchData>::keep_previous();
-  results.set_query(SearchResults::Handle{std::move(query.key), std::move(options)}, app);
 }
 
 ExploreRow build_explore_row(const sources::SearchProvider& provider,
@@ -67,21 +54,17 @@ ExploreRow build_explore_row(const sources::SearchProvider& provider,
       },
       app);
   auto results = SearchResults::create(app);
-  bind_row_results(*results, key.get_untracked(app), services, app);
-  std::weak_ptr<SearchResults> weak = results;
-  auto rebind = vorl::use::watch(
-      key,
-      [weak, services](const std::optional<data::SearchKey>& now, fw::App& a) {
-        auto cell = weak.lock();
-        if (!cell) return false;
-        bind_row_results(*cell, now, services, a);
-        return true;
+  // Kept results stay on show, dimmed, while the next search runs.
+  auto rebind = data::follow_signal_with_query(
+      results, key,
+      [services](const std::optional<data::SearchKey>& now, fw::App&) {
+        return data::search_observer_handle(now, services, true);
       },
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
   vorl::components::RovingFocus focus{std::nullopt, Signal<std::size_t>(0, app)};
-  return ExploreRow{provider, std::move(key), std::move(results), std::move(focus), {},
-                    fw::ScrollHandle()};
+  return ExploreRow{provider, std::move(key),    std::move(results), std::move(focus),
+                    {},       fw::ScrollHandle()};
 }
 
 void commit_search(Explore& page, std::string_view text, fw::App& app) {
@@ -155,20 +138,19 @@ fw::AnyElement explore_card(const Explore& page, std::size_t row, std::size_t po
 fw::AnyElement skeleton_card(std::size_t row, std::size_t position, fw::Window& window,
                              fw::App& app) {
   const auto id = static_cast<std::int64_t>(row * 10 + position);
-  return fw::AnyElement(
-      fw::div()
-          .flex()
-          .flex_col()
-          .flex_none()
-          .gap(rems(0.5f))
-          .child(vorl::components::Skeleton{}
-                     .with_id(fw::ElementId("explore-skeleton", id))
-                     .with_size(kExploreCardWidth, 225)
-                     .render(window, app))
-          .child(vorl::components::Skeleton{}
-                     .with_id(fw::ElementId("explore-skeleton-title", id))
-                     .with_size(120, 14)
-                     .render(window, app)));
+  return fw::AnyElement(fw::div()
+                            .flex()
+                            .flex_col()
+                            .flex_none()
+                            .gap(rems(0.5f))
+                            .child(vorl::components::Skeleton{}
+                                       .with_id(fw::ElementId("explore-skeleton", id))
+                                       .with_size(kExploreCardWidth, 225)
+                                       .render(window, app))
+                            .child(vorl::components::Skeleton{}
+                                       .with_id(fw::ElementId("explore-skeleton-title", id))
+                                       .with_size(120, 14)
+                                       .render(window, app)));
 }
 
 vorl::components::Button load_more_button(std::size_t row, const sources::SearchProvider& provider,
@@ -221,14 +203,14 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
         box.flex_shrink = 0;
         chunk_elements.push_back(fw::AnyView(row.chunks[i]).cached(box).into_element());
       } else {
-        chunk_elements.push_back(fw::AnyElement(
-            fw::div().flex_none().child(fw::AnyView(row.chunks[i]).into_element())));
+        chunk_elements.push_back(
+            fw::AnyElement(fw::div().flex_none().child(fw::AnyView(row.chunks[i]).into_element())));
       }
     }
   }
 
-  const RowStatus status = row_status({reads.settled, reads.kept, reads.error.has_value(), n,
-                                       text.empty(), reads.further});
+  const RowStatus status = row_status(
+      {reads.settled, reads.kept, reads.error.has_value(), n, text.empty(), reads.further});
   auto status_line = fw::div()
                          .flex()
                          .flex_row()
@@ -254,17 +236,18 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
           .flex_row()
           .items_center()
           .gap(fw::px(12))
-          .child(fw::AnyElement(fw::div()
-                                    .size(fw::px(32))
-                                    .flex_none()
-                                    .rounded(8)
-                                    .bg(tint_bg)
-                                    .text_color(tint)
-                                    .font_weight(700)
-                                    .flex()
-                                    .items_center()
-                                    .justify_center()
-                                    .child(fw::AnyElement(fw::text(provider_initial(provider_name))))))
+          .child(
+              fw::AnyElement(fw::div()
+                                 .size(fw::px(32))
+                                 .flex_none()
+                                 .rounded(8)
+                                 .bg(tint_bg)
+                                 .text_color(tint)
+                                 .font_weight(700)
+                                 .flex()
+                                 .items_center()
+                                 .justify_center()
+                                 .child(fw::AnyElement(fw::text(provider_initial(provider_name))))))
           .child(fw::AnyElement(fw::div()
                                     .flex()
                                     .flex_col()
@@ -318,8 +301,9 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
 
   auto body = fw::div().flex().flex_col().gap(fw::px(12)).w_full();
   if (status.alert) {
-    vorl::components::Alert alert(fw::ElementId("explore-error", static_cast<std::int64_t>(row_index)),
-                                  provider_name + " could not be reached");
+    vorl::components::Alert alert(
+        fw::ElementId("explore-error", static_cast<std::int64_t>(row_index)),
+        provider_name + " could not be reached");
     alert.icon = "i-lucide-cloud-off";
     alert.description = reads.error.value_or("");
     alert.color = vorl::theme::ColorRole::Error;
@@ -338,9 +322,13 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
     body.child(fw::AnyElement(std::move(skeletons)));
   } else if (n == 0 && !reads.error) {
     body.child(fw::AnyElement(
-        fw::div().px_(fw::px(4)).py(fw::px(8)).text_size(rems(0.875f)).text_color(theme.text_muted).child(
-            fw::AnyElement(fw::text("Nothing on " + provider_name + " matches \xE2\x80\x9C" + text +
-                                    "\xE2\x80\x9D.")))));
+        fw::div()
+            .px_(fw::px(4))
+            .py(fw::px(8))
+            .text_size(rems(0.875f))
+            .text_color(theme.text_muted)
+            .child(fw::AnyElement(fw::text("Nothing on " + provider_name + " matches \xE2\x80\x9C" +
+                                           text + "\xE2\x80\x9D.")))));
   } else if (n > 0) {
     const auto& focus = row.focus;
     auto keys = [focus](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
@@ -430,10 +418,14 @@ fw::AnyElement ranking_popover(Explore& page, const std::vector<sources::SearchP
     };
   };
   auto content = fw::div().flex().flex_col().gap(fw::px(8)).w(fw::px(380)).p(fw::px(12));
-  content.child(fw::AnyElement(
-      fw::div().font_weight(600).child(fw::AnyElement(fw::text("Your sources")))));
-  content.child(fw::AnyElement(fw::div().text_size(rems(0.875f)).text_color(theme.text_muted).child(
-      fw::AnyElement(fw::text("Results are listed in this order, your favorite first.")))));
+  content.child(
+      fw::AnyElement(fw::div().font_weight(600).child(fw::AnyElement(fw::text("Your sources")))));
+  content.child(
+      fw::AnyElement(fw::div()
+                         .text_size(rems(0.875f))
+                         .text_color(theme.text_muted)
+                         .child(fw::AnyElement(
+                             fw::text("Results are listed in this order, your favorite first.")))));
   for (std::size_t i = 0; i < ranked.size(); ++i) {
     const auto& provider = ranked[i];
     const std::string key(provider.key);
@@ -459,21 +451,22 @@ fw::AnyElement ranking_popover(Explore& page, const std::vector<sources::SearchP
                      .bg(on ? theme.primary : theme.surface_emphasis)
                      .text_color(on ? theme.text_inverse : theme.text_muted)
                      .child(fw::AnyElement(fw::text(std::to_string(i + 1))));
-    auto names = fw::div()
-                     .flex()
-                     .flex_col()
-                     .flex_1()
-                     .min_w(fw::px(0))
-                     .child(fw::AnyElement(fw::div()
-                                               .font_weight(500)
-                                               .text_color(on ? theme.text_strong : theme.text_muted)
-                                               .child(fw::AnyElement(fw::text(name)))))
-                     .child(fw::AnyElement(fw::div()
-                                               .text_size(rems(0.75f))
-                                               .text_color(theme.text_muted)
-                                               .truncate()
-                                               .child(fw::AnyElement(
-                                                   fw::text(std::string(provider.description))))));
+    auto names =
+        fw::div()
+            .flex()
+            .flex_col()
+            .flex_1()
+            .min_w(fw::px(0))
+            .child(fw::AnyElement(fw::div()
+                                      .font_weight(500)
+                                      .text_color(on ? theme.text_strong : theme.text_muted)
+                                      .child(fw::AnyElement(fw::text(name)))))
+            .child(fw::AnyElement(
+                fw::div()
+                    .text_size(rems(0.75f))
+                    .text_color(theme.text_muted)
+                    .truncate()
+                    .child(fw::AnyElement(fw::text(std::string(provider.description))))));
     auto arrow = [&](bool is_up, std::function<void(fw::App&)> act) {
       auto b = vorl::components::button_on_click(
           vorl::components::new_button(
@@ -546,19 +539,20 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
                    .text_size(rems(1.5f))
                    .font_weight(700)
                    .text_color(theme.text_strong)
-                   .child(fw::AnyElement(fw::text(
-                       q.empty() ? std::string("Find something to read")
-                                 : "Results for \xE2\x80\x9C" + q + "\xE2\x80\x9D")));
+                   .child(fw::AnyElement(
+                       fw::text(q.empty() ? std::string("Find something to read")
+                                          : "Results for \xE2\x80\x9C" + q + "\xE2\x80\x9D")));
   auto box = vorl::components::new_input(fw::ElementId("explore-search"), page.input)
                  .with_leading_icon("i-lucide-search")
                  .with_aria_label("Search every source")
                  .with_full_width(true)
                  .with_loading(searching)
                  .with_autofocus(q.empty() && !vorl::components::touch_layout(app))
-                 .with_on_change([weak](const vorl::components::SharedText& text, fw::Window&,
-                                        fw::App& a) {
-                   if (auto alive = weak.upgrade()) search_text_changed(*alive, std::string(*text), a);
-                 });
+                 .with_on_change(
+                     [weak](const vorl::components::SharedText& text, fw::Window&, fw::App& a) {
+                       if (auto alive = weak.upgrade())
+                         search_text_changed(*alive, std::string(*text), a);
+                     });
   if (!q.empty()) {
     auto clear = vorl::components::button_on_click(
         vorl::components::new_button(fw::ElementId("explore-clear"), ""),
@@ -567,19 +561,21 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
         });
     clear.icon = "i-lucide-x";
     clear.accessible_label = "Clear the search";
-    box.trailing_slot = std::make_shared<fw::AnyElement>(
-        std::move(clear)
-            .with_variant(vorl::theme::ColorVariant::Ghost)
-            .with_color(vorl::theme::ColorRole::Neutral)
-            .with_size(vorl::components::ButtonSize::Xs)
-            .render(window, app));
+    box.trailing_slot =
+        std::make_shared<fw::AnyElement>(std::move(clear)
+                                             .with_variant(vorl::theme::ColorVariant::Ghost)
+                                             .with_color(vorl::theme::ColorRole::Neutral)
+                                             .with_size(vorl::components::ButtonSize::Xs)
+                                             .render(window, app));
   }
   const auto prefs = page.prefs.get(app);
   const auto ranked = sources::resolve_search_providers(prefs);
   auto line = fw::div().flex().flex_row().flex_wrap().items_center().gap(fw::px(8));
   line.child(ranking_popover(page, ranked, prefs, window, cx));
-  line.child(fw::AnyElement(fw::div().text_size(rems(0.875f)).text_color(theme.text_muted).child(
-      fw::AnyElement(fw::text("Search in")))));
+  line.child(fw::AnyElement(fw::div()
+                                .text_size(rems(0.875f))
+                                .text_color(theme.text_muted)
+                                .child(fw::AnyElement(fw::text("Search in")))));
   for (const auto& provider : ranked) {
     const std::string key(provider.key);
     const bool on = std::find(prefs.off.begin(), prefs.off.end(), key) == prefs.off.end();
@@ -589,20 +585,20 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
             std::string(provider.name)),
         [weak, key](const fw::ClickEvent&, fw::Window&, fw::App& a) {
           if (auto alive = weak.upgrade()) {
-            change_prefs(alive->read(a),
-                         [&](ProviderPrefs& p) { sources::toggle_search_provider(p, key); }, a);
+            change_prefs(
+                alive->read(a), [&](ProviderPrefs& p) { sources::toggle_search_provider(p, key); },
+                a);
           }
         });
     chip.leading_icon = on ? "i-lucide-check" : "i-lucide-plus";
     chip.tooltip = std::string(provider.description);
     chip.accessible_label = "Search " + std::string(provider.name);
-    line.child(std::move(chip)
-                   .with_variant(on ? vorl::theme::ColorVariant::Soft
-                                    : vorl::theme::ColorVariant::Outline)
-                   .with_color(on ? vorl::theme::ColorRole::Primary
-                                  : vorl::theme::ColorRole::Neutral)
-                   .with_size(vorl::components::ButtonSize::Sm)
-                   .render(window, app));
+    line.child(
+        std::move(chip)
+            .with_variant(on ? vorl::theme::ColorVariant::Soft : vorl::theme::ColorVariant::Outline)
+            .with_color(on ? vorl::theme::ColorRole::Primary : vorl::theme::ColorRole::Neutral)
+            .with_size(vorl::components::ButtonSize::Sm)
+            .render(window, app));
   }
   return fw::AnyElement(fw::div()
                             .id("explore-header")
@@ -616,8 +612,9 @@ fw::AnyElement render_search_header(Explore& page, const std::string& q, fw::Win
 
 }  // namespace
 
-std::optional<data::SearchKey> explore_row_key(std::string_view provider, const ProviderPrefs& prefs,
-                                               std::string_view q, bool adult) {
+std::optional<data::SearchKey> explore_row_key(std::string_view provider,
+                                               const ProviderPrefs& prefs, std::string_view q,
+                                               bool adult) {
   if (std::find(prefs.off.begin(), prefs.off.end(), provider) != prefs.off.end()) {
     return std::nullopt;
   }
@@ -680,10 +677,10 @@ std::vector<float> chunk_widths(std::size_t n) {
 
 void search_text_changed(const fw::Entity<Explore>& explore, std::string text, fw::App& app) {
   explore.update(app, [&](Explore& page, fw::Context<Explore>& cx) {
-    page.pending = cx.spawn([text = std::move(text)](fw::WeakEntity<Explore> self,
-                                                     fw::AsyncApp async) mutable {
-      return search_debounce(std::move(self), std::move(async), std::move(text));
-    });
+    page.pending = cx.spawn(
+        [text = std::move(text)](fw::WeakEntity<Explore> self, fw::AsyncApp async) mutable {
+          return search_debounce(std::move(self), std::move(async), std::move(text));
+        });
   });
 }
 
@@ -772,7 +769,11 @@ fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> widt
                         ? 20
                         : 32;
   auto padded = [top](fw::AnyElement inner) {
-    return fw::AnyElement(fw::div().w_full().px_(fw::px(widgets::kPartPadding)).pt(fw::px(top)).child(std::move(inner)));
+    return fw::AnyElement(fw::div()
+                              .w_full()
+                              .px_(fw::px(widgets::kPartPadding))
+                              .pt(fw::px(top))
+                              .child(std::move(inner)));
   };
   const std::string q(text::trim_white_space(query.get(app).q));
   const fw::WeakEntity<Explore> weak = cx.weak_entity();
@@ -798,29 +799,30 @@ fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> widt
         kinds.flex_row().flex_wrap();
       }
       std::int64_t at = 0;
-      for (const auto& kind :
-           link_kinds(ui::settings::persisted_adult_content(app).get(app))) {
-        auto card = fw::div()
-                        .id(fw::ElementId("explore-link-kind", at++))
+      for (const auto& kind : link_kinds(ui::settings::persisted_adult_content(app).get(app))) {
+        auto card =
+            fw::div()
+                .id(fw::ElementId("explore-link-kind", at++))
+                .flex()
+                .flex_row()
+                .items_center()
+                .gap(fw::px(10))
+                .p(fw::px(12))
+                .rounded(8)
+                .border(1)
+                .border_color(theme.line_subtle)
+                .child(vorl::components::Icon(kind.icon).size(18).render(window, app))
+                .child(fw::AnyElement(
+                    fw::div()
                         .flex()
-                        .flex_row()
-                        .items_center()
-                        .gap(fw::px(10))
-                        .p(fw::px(12))
-                        .rounded(8)
-                        .border(1)
-                        .border_color(theme.line_subtle)
-                        .child(vorl::components::Icon(kind.icon).size(18).render(window, app))
+                        .flex_col()
+                        .min_w(fw::px(0))
                         .child(fw::AnyElement(
-                            fw::div()
-                                .flex()
-                                .flex_col()
-                                .min_w(fw::px(0))
-                                .child(fw::AnyElement(fw::div().font_weight(500).child(
-                                    fw::AnyElement(fw::text(kind.name)))))
-                                .child(fw::AnyElement(
-                                    fw::div().text_size(rems(0.8125f)).text_color(theme.text_muted).child(
-                                        fw::AnyElement(fw::text(kind.hint)))))));
+                            fw::div().font_weight(500).child(fw::AnyElement(fw::text(kind.name)))))
+                        .child(fw::AnyElement(fw::div()
+                                                  .text_size(rems(0.8125f))
+                                                  .text_color(theme.text_muted)
+                                                  .child(fw::AnyElement(fw::text(kind.hint)))))));
         if (narrow) {
           card.w_full();
         } else {
@@ -838,8 +840,11 @@ fw::AnyElement Explore::render_part(std::size_t index, std::optional<float> widt
               .pb(fw::px(32))
               .child(widgets::section_heading("Open a link", std::nullopt, app))
               .child(fw::AnyElement(std::move(kinds)))
-              .child(fw::AnyElement(fw::div().id("explore-link-box").w_full().max_w(fw::px(720)).child(
-                  fw::AnyView(link_opener).into_element())))));
+              .child(fw::AnyElement(fw::div()
+                                        .id("explore-link-box")
+                                        .w_full()
+                                        .max_w(fw::px(720))
+                                        .child(fw::AnyView(link_opener).into_element())))));
     }
   }
   return fw::AnyElement(fw::div());

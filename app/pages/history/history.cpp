@@ -1,10 +1,10 @@
 #include "app/pages/history/history.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "app/pages/history/continue_target.h"
 #include "app/pages/history/list_page.h"
@@ -42,8 +42,7 @@ vc::Button resume_button(std::size_t i, const records::HistoryEntry& entry,
   return button;
 }
 
-fw::AnyElement render_history_row(std::size_t i,
-                                  const records::HistoryEntry& entry, bool narrow,
+fw::AnyElement render_history_row(std::size_t i, const records::HistoryEntry& entry, bool narrow,
                                   fw::Window& window, fw::Context<History>& cx) {
   fw::App& app = cx.app();
   const auto& theme = vorl::theme::current_resolved_theme(app);
@@ -68,21 +67,20 @@ fw::AnyElement render_history_row(std::size_t i,
                                 .text_color(theme.text_muted)
                                 .child(fw::text(history_detail(entry)))));
   const std::int64_t ago = page_now_unix(app) - entry.updated_at_unix;
-  info.child(fw::AnyElement(
-      fw::div()
-          .flex()
-          .flex_row()
-          .items_center()
-          .gap(px(6))
-          .text_size(px(12))
-          .text_color(theme.text_muted)
-          .child(vc::Badge{}
-                     .with_label(entry.manga.attribution.source_name)
-                     .with_size(0)
-                     .with_color(vorl::theme::ColorRole::Neutral)
-                     .with_variant(vorl::theme::ColorVariant::Subtle)
-                     .render(window, app))
-          .child(fw::text(vorl::use::format_relative_time(ago)))));
+  info.child(fw::AnyElement(fw::div()
+                                .flex()
+                                .flex_row()
+                                .items_center()
+                                .gap(px(6))
+                                .text_size(px(12))
+                                .text_color(theme.text_muted)
+                                .child(vc::Badge{}
+                                           .with_label(entry.manga.attribution.source_name)
+                                           .with_size(0)
+                                           .with_color(vorl::theme::ColorRole::Neutral)
+                                           .with_variant(vorl::theme::ColorVariant::Subtle)
+                                           .render(window, app))
+                                .child(fw::text(vorl::use::format_relative_time(ago)))));
   auto bar = [&] {
     return vc::Progress(fw::ElementId("history-progress", static_cast<std::int64_t>(i)))
         .with_value(*progress * 100)
@@ -113,29 +111,20 @@ fw::AnyElement render_history_row(std::size_t i,
   open_series.icon = "i-lucide-book-open-text";
   open_series.to = series_route_path(series.first.text, series.second.text);
   groups[0].push_back(std::move(open_series));
-  groups[1].push_back(row_menu_item(
-      "Remove from history", "i-lucide-trash-2", fmt::format("history-remove-{}", i),
-      [weak, series](fw::Window&, fw::App& a) {
-        static_cast<void>(weak.update(a, [&](History& h, fw::Context<History>& c) {
-          start_write(h.remove, series, c.app());
-        }));
-      }));
+  groups[1].push_back(
+      row_menu_item("Remove from history", "i-lucide-trash-2", fmt::format("history-remove-{}", i),
+                    [weak, series](fw::Window&, fw::App& a) {
+                      static_cast<void>(weak.update(a, [&](History& h, fw::Context<History>& c) {
+                        start_write(h.remove, series, c.app());
+                      }));
+                    }));
 
-  auto row = fw::div()
-                 .id(fw::ElementId("history-item", static_cast<std::int64_t>(i)))
-                 .flex()
-                 .flex_row()
-                 .items_center()
-                 .gap(px(8))
-                 .p(px(8))
-                 .rounded(8)
-                 .min_w(px(0));
+  auto row = list_row("history", i);
   row.child(row_link(fw::ElementId("history-row", static_cast<std::int64_t>(i)),
                      fw::AnyElement(std::move(content)), entry.manga.title,
                      series_route_path(series.first.text, series.second.text), window, app));
   row.child(resume_button(i, entry, target, narrow).render(window, app));
-  row.child(row_actions_menu("history", i, entry.manga.title, 200, std::move(groups), window,
-                             app));
+  row.child(row_actions_menu("history", i, entry.manga.title, 200, std::move(groups), window, app));
   return fw::AnyElement(std::move(row));
 }
 
@@ -146,12 +135,12 @@ fw::AnyElement history_empty(bool loading, fw::Window& window, fw::App& app) {
   auto explore = vc::new_button(fw::ElementId("history-explore"), "Explore")
                      .with_icon("i-lucide-compass")
                      .with_link(vorl::router::Location{"/explore", "", ""});
-  return padded_part(std::move(empty)
-                         .with_description(
-                             "The series you read show up here, with the page you stopped on.")
-                         .with_loading(loading)
-                         .with_action(std::move(explore))
-                         .render(window, app));
+  return padded_part(
+      std::move(empty)
+          .with_description("The series you read show up here, with the page you stopped on.")
+          .with_loading(loading)
+          .with_action(std::move(explore))
+          .render(window, app));
 }
 
 fw::Task<void> clear_history_task(fw::WeakEntity<History> page, fw::AsyncApp app,
@@ -185,9 +174,8 @@ fw::AnyElement history_navbar(History& page, fw::Window& window, fw::Context<His
         options.color = vorl::theme::ColorRole::Error;
         auto asked = vc::await_confirmation(vc::confirm(a, std::move(options)), a);
         auto task = a.foreground().spawn(clear_history_task(weak, a.to_async(), std::move(asked)));
-        static_cast<void>(weak.update(a, [&](History& h, fw::Context<History>&) {
-          h.clearing = std::move(task);
-        }));
+        static_cast<void>(weak.update(
+            a, [&](History& h, fw::Context<History>&) { h.clearing = std::move(task); }));
       });
   bar.right.push_back(std::move(clear).render(window, app));
   return std::move(bar).render(window, app);
@@ -209,8 +197,8 @@ std::string clear_history_description(std::size_t count) {
 std::optional<float> history_progress(const records::HistoryEntry& entry) {
   const auto& chapters = entry.chapters;
   if (entry.page_count > 0 && !entry.chapter_read) {
-    const double f = std::min(1.0, (static_cast<double>(entry.page_index) + 1) /
-                                       static_cast<double>(entry.page_count));
+    const double f = std::min(
+        1.0, (static_cast<double>(entry.page_index) + 1) / static_cast<double>(entry.page_count));
     if (chapters && chapters->total > 0) {
       return static_cast<float>(std::clamp((chapters->read + f) / chapters->total, 0.0, 1.0));
     }

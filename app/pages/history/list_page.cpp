@@ -1,11 +1,11 @@
 #include "app/pages/history/list_page.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "app/services/covers.h"
 #include "app/shell/page_navbar.h"
@@ -40,8 +40,8 @@ std::size_t list_columns(std::optional<float> width, float cell) {
 
 float block_space_above(std::size_t columns) { return columns >= 2 ? 16.0f : 4.0f; }
 
-fw::AnyElement list_grid(std::string_view id, std::vector<fw::AnyElement> rows,
-                         std::size_t columns, float space_above) {
+fw::AnyElement list_grid(std::string_view id, std::vector<fw::AnyElement> rows, std::size_t columns,
+                         float space_above) {
   auto grid = fw::div()
                   .id(std::string(id))
                   .w_full()
@@ -71,8 +71,7 @@ fw::AnyElement list_heading(std::string_view label, bool first, fw::App& app) {
 fw::AnyElement empty_part() { return fw::AnyElement(fw::div()); }
 
 fw::AnyElement padded_part(fw::AnyElement content) {
-  return fw::AnyElement(
-      fw::div().w_full().px_(fw::px(kListPagePadding)).child(std::move(content)));
+  return fw::AnyElement(fw::div().w_full().px_(fw::px(kListPagePadding)).child(std::move(content)));
 }
 
 fw::AnyElement cover_thumbnail(const records::Manga& manga, float width, fw::Window& window,
@@ -92,8 +91,8 @@ fw::AnyElement cover_thumbnail(const records::Manga& manga, float width, fw::Win
   std::optional<std::filesystem::path> file;
   if (manga.cover) file = services::cover_path(*manga.cover, app);
   if (file) {
-    auto image = vorl::components::image_element_sized(vorl::components::FilePath{*file}, width,
-                                                       height);
+    auto image =
+        vorl::components::image_element_sized(vorl::components::FilePath{*file}, width, height);
     frame.child(fw::AnyElement(std::move(image)));
   } else {
     frame.child(vorl::components::Icon("i-lucide-book-image")
@@ -102,6 +101,18 @@ fw::AnyElement cover_thumbnail(const records::Manga& manga, float width, fw::Win
                     .render(window, app));
   }
   return fw::AnyElement(std::move(frame));
+}
+
+fw::Div list_row(std::string_view page, std::size_t i) {
+  return std::move(fw::div()
+                       .id(fw::ElementId(std::string(page) + "-item", static_cast<std::int64_t>(i)))
+                       .flex()
+                       .flex_row()
+                       .items_center()
+                       .gap(fw::px(8))
+                       .p(fw::px(8))
+                       .rounded(8)
+                       .min_w(fw::px(0)));
 }
 
 fw::AnyElement row_link(fw::ElementId id, fw::AnyElement content, std::string label,
@@ -120,15 +131,15 @@ fw::AnyElement row_link(fw::ElementId id, fw::AnyElement content, std::string la
 fw::AnyElement row_actions_menu(std::string_view prefix, std::size_t i, const std::string& title,
                                 float width, std::vector<vorl::components::MenuGroup> groups,
                                 fw::Window& window, fw::App& app) {
-  auto trigger = vorl::components::new_button(
-                     fw::ElementId(fmt::format("{}-more", prefix), static_cast<std::int64_t>(i)),
-                     "")
-                     .with_icon("i-lucide-ellipsis-vertical")
-                     .with_color(vorl::theme::ColorRole::Neutral)
-                     .with_variant(vorl::theme::ColorVariant::Ghost);
+  auto trigger =
+      vorl::components::new_button(
+          fw::ElementId(fmt::format("{}-more", prefix), static_cast<std::int64_t>(i)), "")
+          .with_icon("i-lucide-ellipsis-vertical")
+          .with_color(vorl::theme::ColorRole::Neutral)
+          .with_variant(vorl::theme::ColorVariant::Ghost);
   trigger.accessible_label = fmt::format("Actions for {}", title);
-  auto content = vorl::components::new_menu_props_with_string_id(
-      fmt::format("{}-menu-content-{}", prefix, i));
+  auto content =
+      vorl::components::new_menu_props_with_string_id(fmt::format("{}-menu-content-{}", prefix, i));
   content.groups = std::move(groups);
   content.min_width = width;
   auto menu = vorl::components::menu_with_trigger(fmt::format("{}-menu-{}", prefix, i),

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/app/app.h"
+#include "framework/element/div.h"
 #include "framework/element/element.h"
 #include "framework/window/window.h"
 #include "src/records/manga.h"
@@ -55,6 +56,9 @@ fw::AnyElement padded_part(fw::AnyElement content);
 // The series cover `width` px wide at 2:3, a book icon while it has no picture yet.
 fw::AnyElement cover_thumbnail(const records::Manga& manga, float width, fw::Window& window,
                                fw::App& app);
+
+// The frame of a list row ("{page}-item", i): its link, buttons and menu side by side.
+fw::Div list_row(std::string_view page, std::size_t i);
 
 // A row link: `content` as a link with the accessible `label` that leads to `target`.
 fw::AnyElement row_link(fw::ElementId id, fw::AnyElement content, std::string label,

@@ -116,15 +116,7 @@ fw::AnyElement render_update_row(const UpdatesList& list, const SeriesGroup& gro
                       }));
                     }));
 
-  auto row = fw::div()
-                 .id(fw::ElementId("updates-item", static_cast<std::int64_t>(i)))
-                 .flex()
-                 .flex_row()
-                 .items_center()
-                 .gap(px(8))
-                 .p(px(8))
-                 .rounded(8)
-                 .min_w(px(0));
+  auto row = list_row("updates", i);
   row.child(row_link(fw::ElementId("updates-row", static_cast<std::int64_t>(i)),
                      fw::AnyElement(std::move(content)), manga.title, series_route, window, app));
   row.child(std::move(read).render(window, app));

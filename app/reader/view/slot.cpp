@@ -59,8 +59,7 @@ void reload_page_after_picture_failure(const fw::WeakEntity<Reader>& reader, std
 }
 
 fw::AnyElement picture_box_contents(const PageImage& page, const DecodedPage& decoded, float H,
-                                    float source_height,
-                                    const std::optional<TileBand>& band) {
+                                    float source_height, const std::optional<TileBand>& band) {
   if (decoded.tiles.empty()) return page_image_element(page);
   auto column = fw::div().flex().flex_col();
   for (auto& tile : page_tile_elements(page, decoded.tiles, source_height, H, band)) {
@@ -69,17 +68,22 @@ fw::AnyElement picture_box_contents(const PageImage& page, const DecodedPage& de
   return fw::AnyElement(std::move(column));
 }
 
+// The page's box while it has no picture: its message centred in the slot's colours.
+fw::Div slot_placeholder_box(const PageSlotView& view, const SlotColors& colors) {
+  return std::move(fw::div()
+                       .w(fw::px(view.width))
+                       .h(fw::px(view.height))
+                       .flex()
+                       .flex_col()
+                       .items_center()
+                       .justify_center()
+                       .gap(fw::rems(0.5f))
+                       .bg(colors.background)
+                       .text_color(colors.text));
+}
+
 fw::AnyElement loading_placeholder(const PageSlotView& view, const SlotColors& colors) {
-  auto box = fw::div()
-                 .w(fw::px(view.width))
-                 .h(fw::px(view.height))
-                 .flex()
-                 .flex_col()
-                 .items_center()
-                 .justify_center()
-                 .gap(fw::rems(0.5f))
-                 .bg(colors.background)
-                 .text_color(colors.text);
+  auto box = slot_placeholder_box(view, colors);
   if (!view.shown) return fw::AnyElement(std::move(box));
   const std::uint32_t number = view.index + 1;
   box.child(fw::div()
@@ -112,16 +116,7 @@ vc::Button retry_button(fw::ElementId id, std::string label, const fw::WeakEntit
 fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Reader>& self,
                                   const PageSlotView& view, const std::string& error,
                                   const SlotColors& colors) {
-  auto box = fw::div()
-                 .w(fw::px(view.width))
-                 .h(fw::px(view.height))
-                 .flex()
-                 .flex_col()
-                 .items_center()
-                 .justify_center()
-                 .gap(fw::rems(0.5f))
-                 .bg(colors.background)
-                 .text_color(colors.text);
+  auto box = slot_placeholder_box(view, colors);
   if (!view.shown) return fw::AnyElement(std::move(box));
   const std::uint32_t index = view.index;
   const std::string number = std::to_string(index + 1);
@@ -129,24 +124,24 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
 
   auto buttons = fw::div().flex().flex_wrap().justify_center().gap(fw::rems(0.5f));
   if (failed >= 2) {
-    vc::Button all = retry_button(fw::ElementId("page-retry-all", index),
-                                  "Fetch all " + std::to_string(failed), self,
-                                  [](Reader& r, fw::Context<Reader>& cx) { retry_failed_pages(r, cx); });
+    vc::Button all =
+        retry_button(fw::ElementId("page-retry-all", index), "Fetch all " + std::to_string(failed),
+                     self, [](Reader& r, fw::Context<Reader>& cx) { retry_failed_pages(r, cx); });
     all.icon = "i-lucide-rotate-cw";
     all.accessible_label = "Fetch all " + std::to_string(failed) + " missing pages";
     buttons.child(std::move(all));
-    vc::Button one = retry_button(
-        fw::ElementId("page-retry", index), "Just this one", self,
-        [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+    vc::Button one =
+        retry_button(fw::ElementId("page-retry", index), "Just this one", self,
+                     [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
     one.accessible_label = "Try page " + number + " again";
     buttons.child(std::move(one)
                       .with_size(vc::ButtonSize::Sm)
                       .with_variant(vorl::theme::ColorVariant::Outline)
                       .with_color(vorl::theme::ColorRole::Neutral));
   } else {
-    vc::Button again = retry_button(
-        fw::ElementId("page-retry", index), "Try again", self,
-        [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
+    vc::Button again =
+        retry_button(fw::ElementId("page-retry", index), "Try again", self,
+                     [index](Reader& r, fw::Context<Reader>& cx) { retry_page(r, index, cx); });
     again.icon = "i-lucide-rotate-cw";
     again.accessible_label = "Try again";
     buttons.child(std::move(again)
@@ -182,14 +177,8 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
 
 fw::AnyElement page_decoding_placeholder(fw::Hsla color, std::uint32_t page_number) {
   return fw::AnyElement(
-      fw::div()
-          .size_full()
-          .flex()
-          .items_center()
-          .justify_center()
-          .text_color(color)
-          .child(icon_with_id(fw::ElementId("page-decoding", page_number), "i-lucide-loader-circle",
-                              20)));
+      fw::div().size_full().flex().items_center().justify_center().text_color(color).child(
+          icon_with_id(fw::ElementId("page-decoding", page_number), "i-lucide-loader-circle", 20)));
 }
 
 fw::AnyElement page_image_element(PageImage image) {
@@ -205,19 +194,19 @@ fw::AnyElement page_image_element(PageImage image) {
     return fw::use_image_at(window, app, source, device(width), device(height));
   };
   const fw::Hsla color = image.placeholder_color;
-  auto picture = fw::LoadedImg(image.id, std::move(loader))
-                     .object_fit(fw::ObjectFit::Fill)
-                     .w(fw::px(width))
-                     .h(fw::px(height))
-                     .flex_none()
-                     .loading([color, number](fw::Window&, fw::App&) {
-                       return page_decoding_placeholder(color, number);
-                     })
-                     .failure([reader = image.reader, index = image.index](fw::Window&,
-                                                                          fw::App& app) {
-                       reload_page_after_picture_failure(reader, index, app);
-                       return fw::AnyElement(fw::div().size_full());
-                     });
+  auto picture =
+      fw::LoadedImg(image.id, std::move(loader))
+          .object_fit(fw::ObjectFit::Fill)
+          .w(fw::px(width))
+          .h(fw::px(height))
+          .flex_none()
+          .loading([color, number](fw::Window&, fw::App&) {
+            return page_decoding_placeholder(color, number);
+          })
+          .failure([reader = image.reader, index = image.index](fw::Window&, fw::App& app) {
+            reload_page_after_picture_failure(reader, index, app);
+            return fw::AnyElement(fw::div().size_full());
+          });
   if (image.matrix) picture = std::move(picture).color_matrix(*image.matrix);
   return fw::AnyElement(std::move(picture));
 }
@@ -298,13 +287,8 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
     band->top += H * c0y;
     band->bottom += H * c0y;
   }
-  auto box = fw::div()
-                 .flex_none()
-                 .flex()
-                 .flex_col()
-                 .w(fw::px(W))
-                 .h(fw::px(H))
-                 .child(picture_box_contents(image, page, H, source_height, band));
+  auto box = fw::div().flex_none().flex().flex_col().w(fw::px(W)).h(fw::px(H)).child(
+      picture_box_contents(image, page, H, source_height, band));
   if (view.shown) {
     // Named in place: the setters return the same box.
     static_cast<void>(std::move(box)

@@ -2,38 +2,21 @@
 
 #include <utility>
 
+#include "app/data/signal_follow.h"
 #include "base/text/case_mapping.h"
 #include "base/text/white_space.h"
 #include "ui-library/use/effect.h"
 
 namespace velpra::ui::pages::series {
 
-namespace {
-
-void bind_provider_results(SearchResults& results, const std::optional<data::SearchKey>& key,
-                           const start::Services& services, fw::App& app) {
-  if (!key) {
-    results.set_query(std::nullopt, app);
-    return;
-  }
-  data::SearchQuery query = data::search_query(*key, services);
-  results.set_query(SearchResults::Handle{std::move(query.key), std::move(query.query)}, app);
-}
-
-}  // namespace
-
 ProviderSearch new_provider_search(sources::SearchProvider provider, start::Services services,
                                    fw::App& app) {
   vorl::use::Signal<std::optional<data::SearchKey>> key(std::nullopt, app);
   auto results = SearchResults::create(app);
-  std::weak_ptr<SearchResults> weak = results;
-  auto rebind = vorl::use::watch(
-      key,
-      [weak, services](const std::optional<data::SearchKey>& now, fw::App& a) {
-        auto cell = weak.lock();
-        if (!cell) return false;
-        bind_provider_results(*cell, now, services, a);
-        return true;
+  auto rebind = data::follow_signal_with_query(
+      results, key,
+      [services](const std::optional<data::SearchKey>& now, fw::App&) {
+        return data::search_observer_handle(now, services, false);
       },
       app);
   results->set_on_drop([rebind = std::move(rebind)]() mutable { rebind.dispose(); });
@@ -79,7 +62,7 @@ SearchStatus provider_search_status(const ProviderSearch& search, bool any_kept,
   if (state.status == vorl::query::QueryStatus::Pending) return SearchStatus::Searching;
   if (any_kept) return SearchStatus::Found;
   return state.status == vorl::query::QueryStatus::Error ? SearchStatus::Unavailable
-                                                          : SearchStatus::NoMatch;
+                                                         : SearchStatus::NoMatch;
 }
 
 std::string_view search_status_text(SearchStatus status) {
