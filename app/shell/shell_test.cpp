@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_update/app_update.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/root.h"
 #include "app/services/download_queue_state.h"
@@ -22,11 +23,12 @@
 #include "app/shell/sidebar_open.h"
 #include "app/shell/tab_bar.h"
 #include "app/start/connectivity.h"
-#include "app/app_update/app_update.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/action/catalog.h"
 #include "ui-library/components/input/input.h"
+#include "ui-library/components/input/view.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/location.h"
 #include "ui-library/router/router.h"
@@ -96,8 +98,8 @@ class ShellWindow : public ::testing::Test, public testing::PageFixture {
   std::string path() { return router()->location().path; }
   void go_to(std::string_view href) {
     t.update([&](fw::App& app) {
-      router()->navigate(vorl::router::parse_path_location(href),
-                         vorl::router::HistoryMode::push(), app);
+      router()->navigate(vorl::router::parse_path_location(href), vorl::router::HistoryMode::push(),
+                         app);
     });
     settle();
   }
@@ -182,7 +184,7 @@ TEST_F(ShellWindow, TheSidebarListsThePagesAndItsFooter) {
   ASSERT_GE(links.size(), 9u);
   links.resize(9);
   EXPECT_EQ(links, (std::vector<std::string>{"Home", "Library", "Explore", "Updates", "History",
-                                              "Bookmarks", "Stats", "Downloads", "Settings"}));
+                                             "Bookmarks", "Stats", "Downloads", "Settings"}));
   const auto buttons = names_of(Role::Button);
   EXPECT_NE(std::ranges::find(buttons, "Turn incognito on"), buttons.end());
 
@@ -253,12 +255,13 @@ TEST_F(ShellWindow, DraggingTheHandleKeepsTheWidthInRemAndACollapseInItsSetting)
     settle();
   };
   drag(48);
-  EXPECT_FLOAT_EQ(t.update([](fw::App& app) { return settings::persisted_sidebar_width(app).get(app); }),
-                  18.0f);
+  EXPECT_FLOAT_EQ(
+      t.update([](fw::App& app) { return settings::persisted_sidebar_width(app).get(app); }),
+      18.0f);
   EXPECT_EQ(shell_win->find(fw::ElementId("main"))->size.width, 288);
   drag(-260);
-  EXPECT_TRUE(t.update(
-      [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
+  EXPECT_TRUE(
+      t.update([](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
   advance(1s);
   EXPECT_EQ(stored(folder.path(), "sidebar-width"), "18.0");
   EXPECT_EQ(stored(folder.path(), "sidebar-collapsed"), "true");
@@ -279,8 +282,7 @@ TEST_F(ShellWindow, IncognitoButtonSetsTheOppositeOfWhatItShowed) {
   for (int press = 0; press < 2; ++press) {
     shell_win->window().dispatch_event(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1},
                                        t.app());
-    shell_win->window().dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1},
-                                       t.app());
+    shell_win->window().dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1}, t.app());
   }
   settle();
   EXPECT_TRUE(t.update([](fw::App& app) { return settings::persisted_incognito(app).get(app); }));
@@ -383,8 +385,8 @@ TEST_F(ShellWindow, PageChordsOnTheVirtualClock) {
 
   // Every chord of the table, in order; explore last, as its search box takes the keys.
   const std::pair<const char*, const char*> table[] = {
-      {"l", "/library"}, {"u", "/updates"}, {"y", "/history"},  {"d", "/downloads"},
-      {"s", "/settings"}, {"h", "/"},       {"e", "/explore"}};
+      {"l", "/library"},  {"u", "/updates"}, {"y", "/history"}, {"d", "/downloads"},
+      {"s", "/settings"}, {"h", "/"},        {"e", "/explore"}};
   for (const auto& [key, expected] : table) {
     shell_win->keystroke("g");
     shell_win->keystroke(key);
@@ -401,10 +403,9 @@ TEST_F(ShellWindow, ChordKeysInATextFieldOrAnotherWindow) {
   shell_win->type_text("gh");
   settle();
   EXPECT_EQ(path(), "/library");
-  EXPECT_EQ(t.update([&](fw::App& app) {
-    return vorl::components::display_text_for(field->read(app));
-  }),
-            "gh");
+  EXPECT_EQ(
+      t.update([&](fw::App& app) { return vorl::components::display_text_for(field->read(app)); }),
+      "gh");
 
   // A g typed in the field still waits for its second key outside it.
   t.advance_clock(1s);
@@ -417,9 +418,8 @@ TEST_F(ShellWindow, ChordKeysInATextFieldOrAnotherWindow) {
 
   // A second window's keys do not reach this shell.
   go_to("/library");
-  fw::testing::TestWindow other(t, {400, 300}, [](fw::Window&, fw::App&) {
-    return fw::AnyElement(fw::div());
-  });
+  fw::testing::TestWindow other(t, {400, 300},
+                                [](fw::Window&, fw::App&) { return fw::AnyElement(fw::div()); });
   other.keystroke("g");
   other.keystroke("h");
   settle();
@@ -504,8 +504,8 @@ TEST_F(ShellWindow, TouchClassOneHoldsTheSidebarCollapsed) {
   settle();
   advance(200ms);
   EXPECT_EQ(shell_win->find(fw::ElementId("main"))->size.width, 240);
-  EXPECT_FALSE(t.update(
-      [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
+  EXPECT_FALSE(
+      t.update([](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
 }
 
 TEST_F(ShellWindow, NavbarPiecesOnTheDesktop) {
@@ -515,8 +515,8 @@ TEST_F(ShellWindow, NavbarPiecesOnTheDesktop) {
   EXPECT_FALSE(showing("back")) << "never on the desktop";
   EXPECT_TRUE(showing("collapse"));
   click("collapse");
-  EXPECT_TRUE(t.update(
-      [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
+  EXPECT_TRUE(
+      t.update([](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get(app); }));
   advance(1s);
 
   // The next start on the same folder starts collapsed.
@@ -564,6 +564,20 @@ TEST_F(ShellWindow, CtrlKOpensThePageSearchWithItsFieldFocused) {
   shell_win->click(*option);
   advance(300ms);
   EXPECT_EQ(path(), "/stats");
+
+  // Typing narrows the list to its best match, which Enter runs (the text field's keys are the
+  // program's, registered at its start).
+  t.update([](fw::App& app) {
+    vorl::components::register_library_actions(app);
+    vorl::components::register_text_input_bindings(app);
+  });
+  EXPECT_TRUE(shell_win->keystroke("ctrl-k"));
+  advance(300ms);
+  shell_win->type_text("Downl");
+  advance(300ms);
+  shell_win->keystroke("enter");
+  advance(300ms);
+  EXPECT_EQ(path(), "/downloads");
 }
 
 TEST(ShellTables, SearchGroups) {
@@ -572,8 +586,7 @@ TEST(ShellTables, SearchGroups) {
   EXPECT_EQ(pages.label, "Go to");
   std::vector<std::string> items;
   for (const auto& item : pages.items) {
-    items.push_back(item.value + " " + item.label + " " +
-                    vorl::router::fmt_link_target(*item.to));
+    items.push_back(item.value + " " + item.label + " " + vorl::router::fmt_link_target(*item.to));
   }
   EXPECT_EQ(items, (std::vector<std::string>{
                        "home Home /", "library Library /library", "explore Explore /explore",
@@ -628,12 +641,11 @@ TEST(ShellTables, TabOfPathAndBadges) {
     const char* path;
     std::optional<Tab> tab;
   };
-  for (const Case& c : {Case{"/", Tab::Home}, Case{"/library", Tab::Library},
-                        Case{"/updates", Tab::Updates}, Case{"/explore", Tab::Explore},
-                        Case{"/history", Tab::More}, Case{"/stats", Tab::More},
-                        Case{"/settings", Tab::More}, Case{"/bookmarks", Tab::More},
-                        Case{"/downloads", Tab::More}, Case{"/series", std::nullopt},
-                        Case{"/Library", std::nullopt}, Case{"", std::nullopt}}) {
+  for (const Case& c :
+       {Case{"/", Tab::Home}, Case{"/library", Tab::Library}, Case{"/updates", Tab::Updates},
+        Case{"/explore", Tab::Explore}, Case{"/history", Tab::More}, Case{"/stats", Tab::More},
+        Case{"/settings", Tab::More}, Case{"/bookmarks", Tab::More}, Case{"/downloads", Tab::More},
+        Case{"/series", std::nullopt}, Case{"/Library", std::nullopt}, Case{"", std::nullopt}}) {
     EXPECT_EQ(tab_of_path(c.path), c.tab) << c.path;
   }
   EXPECT_EQ(tab_badge_text(1), "1");
@@ -664,8 +676,7 @@ class TabBarAlone : public ::testing::Test, public testing::PageFixture {
     std::vector<std::string> found;
     for (const char* id : {"tab-home", "tab-library", "tab-updates", "tab-explore", "tab-more"}) {
       const auto at = win.find(fw::child_id(fw::ElementId(id), "badge"));
-      const bool dot =
-          win.find(fw::child_id(fw::ElementId(id), "dot")).has_value();
+      const bool dot = win.find(fw::child_id(fw::ElementId(id), "dot")).has_value();
       // The tab's texts are its badge's, then its label.
       std::string text;
       if (at) {
@@ -699,12 +710,9 @@ TEST_F(TabBarAlone, BadgesOfUpdatesAndMore) {
     std::vector<std::string> badges;  // Home, Library, Updates, Explore, More
   };
   const Case cases[] = {
-      {0, 0, false, {"", "", "", "", ""}},
-      {99, 0, false, {"", "", "99", "", ""}},
-      {100, 0, false, {"", "", "99+", "", ""}},
-      {0, 3, false, {"", "", "", "", "3"}},
-      {0, 0, true, {"", "", "", "", "dot"}},
-      {0, 3, true, {"", "", "", "", "3"}},
+      {0, 0, false, {"", "", "", "", ""}},      {99, 0, false, {"", "", "99", "", ""}},
+      {100, 0, false, {"", "", "99+", "", ""}}, {0, 3, false, {"", "", "", "", "3"}},
+      {0, 0, true, {"", "", "", "", "dot"}},    {0, 3, true, {"", "", "", "", "3"}},
   };
   for (const Case& c : cases) {
     input.unseen_updates = c.unseen;
@@ -723,9 +731,8 @@ namespace {
 class SidebarNavAlone : public ::testing::Test, public testing::PageFixture {
  protected:
   fw::Entity<SidebarNav> nav = t.update([](fw::App& app) { return new_sidebar_nav(app); });
-  fw::testing::TestWindow view_win{t, {240, 700}, [this](fw::Window&, fw::App&) {
-                                     return fw::AnyView(nav).into_element();
-                                   }};
+  fw::testing::TestWindow view_win{
+      t, {240, 700}, [this](fw::Window&, fw::App&) { return fw::AnyView(nav).into_element(); }};
 };
 
 TEST_F(SidebarNavAlone, ContentHeightIsWrittenOnAChangeOnly) {
@@ -743,7 +750,8 @@ TEST_F(SidebarNavAlone, ContentHeightIsWrittenOnAChangeOnly) {
 
   int writes = 0;
   auto counting = t.update([&](fw::App& app) {
-    return vorl::use::watch(height, [&writes](const float&, fw::App&) { ++writes; }, app);
+    return vorl::use::watch(
+        height, [&writes](const float&, fw::App&) { ++writes; }, app);
   });
   // Frames with nothing changed, a badge and a taller window leave it alone.
   view_win.refresh();
