@@ -37,7 +37,7 @@ vc::Button resume_button(std::size_t i, const records::HistoryEntry& entry,
                                std::move(label))
                     .with_icon(icon)
                     .with_link(target.route);
-  if (narrow) button = std::move(button).with_variant(vorl::theme::ColorVariant::Soft);
+  if (narrow) static_cast<void>(std::move(button).with_variant(vorl::theme::ColorVariant::Soft));
   button.accessible_label = fmt::format("Continue {}", entry.manga.title);
   return button;
 }

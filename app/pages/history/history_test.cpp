@@ -230,6 +230,7 @@ TEST_F(HistoryPageTest, NarrowRowsShowAnIconOnlyResumeButton) {
   EXPECT_EQ(std::ranges::find(f.win.window().accessibility_tree().texts, "Continue"),
             f.win.window().accessibility_tree().texts.end());
   EXPECT_TRUE(centre_of(Role::Link, "Continue T a") || centre_of(Role::Button, "Continue T a"));
+  EXPECT_TRUE(f.win.find(fw::ElementId("history-resume", 0))) << "the narrow button keeps its id";
 }
 
 TEST_F(HistoryPageTest, ClearHistoryIsDisabledWhenEveryEntryIsPinned) {

@@ -37,8 +37,8 @@ std::size_t list_columns(std::optional<float> width, float cell);
 
 // `rows` in `columns` equal columns, row by row; 16 px apart across, 4 px (one column) or 16 px
 // down. `space_above` is added above the block.
-fw::AnyElement list_grid(std::string_view id, std::vector<fw::AnyElement> rows,
-                         std::size_t columns, float space_above);
+fw::AnyElement list_grid(std::string_view id, std::vector<fw::AnyElement> rows, std::size_t columns,
+                         float space_above);
 
 // The space above a block that follows another block: 1 rem with two or more columns, else
 // 0.25 rem.
@@ -109,13 +109,12 @@ fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
   scroll.style.flex_shrink = 1;
   scroll.style.min_height = fw::px(0);
   scroll.style.width = fw::layout::percent(100);
-  scroll = std::move(scroll).builder(
-      [parts](const fw::ElementId& id, std::optional<float> width, fw::Window& window,
-              fw::App& a) {
+  static_cast<void>(std::move(scroll).builder(
+      [parts](const fw::ElementId& id, std::optional<float> width, fw::Window& window, fw::App& a) {
         std::optional<float> inner;
         if (width) inner = std::max(0.0f, *width - 2 * kListPagePadding);
         return parts(id, inner, window, a);
-      });
+      }));
   auto head = vorl::components::PagePart<P>{fw::ElementId(std::string(key) + "-header"), page,
                                             std::move(header)};
   return list_page_frame(fw::AnyElement(std::move(head)), std::move(scroll), app);

@@ -8,18 +8,18 @@
 #include "app/data/writes.h"
 #include "app/pages/settings/actions.h"
 #include "app/services/cubari_sync.h"
-#include "app/shell/page_navbar.h"
 #include "app/services/list_server_connect.h"
 #include "app/settings/persisted.h"
+#include "app/shell/page_navbar.h"
 #include "app/start/services.h"
 #include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/log/log.h"
+#include "src/storage/devices.h"
 #include "ui-library/components/dashboard/navbar.h"
 #include "ui-library/components/sectioned_scroll/page_parts.h"
 #include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
 #include "ui-library/theme/design.h"
-#include "src/storage/devices.h"
 
 namespace velpra::ui::pages::settings {
 namespace {
@@ -82,9 +82,8 @@ void list_page_backups(const fw::WeakEntity<Settings>& page, fw::App& app) {
                 fw::Task<std::vector<backup::BackupListing>> work) -> fw::Task<void> {
         std::vector<backup::BackupListing> found = co_await std::move(work);
         static_cast<void>(async.update([&](fw::App& a) {
-          on_settings_page(weak, a, [&](Settings& s, fw::Context<Settings>&) {
-            s.backups = std::move(found);
-          });
+          on_settings_page(
+              weak, a, [&](Settings& s, fw::Context<Settings>&) { s.backups = std::move(found); });
         }));
       }(page, app.to_async(), std::move(listing)))
       .detach();
@@ -100,7 +99,8 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
   scroll.style.flex_grow = 1;
   scroll.style.flex_basis = fw::layout::percent(0);
   scroll.style.min_height = fw::px(0);
-  if (entity) scroll = std::move(scroll).builder(vorl::components::page_sections(*entity));
+  if (entity)
+    static_cast<void>(std::move(scroll).builder(vorl::components::page_sections(*entity)));
   return fw::AnyElement(
       fw::div()
           .id("settings")
@@ -125,8 +125,8 @@ std::size_t Settings::part_count(std::optional<float>, fw::Context<Settings>&) c
 fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> width,
                                      fw::Window& window, fw::Context<Settings>& cx) {
   const std::size_t index = kShownSections[std::min(part, kShownSections.size() - 1)];
-  auto section = render_settings_section(*this, index, width.has_value(), width.value_or(0),
-                                         window, cx);
+  auto section =
+      render_settings_section(*this, index, width.has_value(), width.value_or(0), window, cx);
   // The first and last parts keep a little room from the page's edges.
   return fw::AnyElement(fw::div()
                             .w_full()
@@ -154,8 +154,8 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto identity = storage::get_device_id(*services.storage);
   auto device = filled_input(app, kDeviceNamePlaceholder, identity ? identity->name : "");
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
-  Settings settings{std::move(cubari), std::move(list_server), std::move(token),
-                    std::move(device), std::move(downloads)};
+  Settings settings{std::move(cubari), std::move(list_server), std::move(token), std::move(device),
+                    std::move(downloads)};
   auto page = app.insert_entity(std::move(slot), std::move(settings));
   page.update(app, [](Settings& s, fw::Context<Settings>& cx) { s.self = cx.weak_entity(); });
   refresh_image_cache_size(page.downgrade(), app);

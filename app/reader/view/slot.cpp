@@ -207,7 +207,7 @@ fw::AnyElement page_image_element(PageImage image) {
             reload_page_after_picture_failure(reader, index, app);
             return fw::AnyElement(fw::div().size_full());
           });
-  if (image.matrix) picture = std::move(picture).color_matrix(*image.matrix);
+  if (image.matrix) static_cast<void>(std::move(picture).color_matrix(*image.matrix));
   return fw::AnyElement(std::move(picture));
 }
 
