@@ -19,6 +19,7 @@
 #include "framework/log/log.h"
 #include "src/cubari_sync/sync_pass.h"
 #include "src/own_sync/sync_pass.h"
+#include "src/records/time.h"
 #include "src/storage/sync_mirror.h"
 
 namespace velpra::ui::services {
@@ -212,11 +213,7 @@ CubariSyncBackEnd program_cubari_back_end() {
     return q.current.has_value() || !q.queue.empty();
   });
   back_end.open_credentials = credentials::CredentialStore::default_opener();
-  back_end.now = [] {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
+  back_end.now = &records::now_unix_seconds;
   return back_end;
 }
 

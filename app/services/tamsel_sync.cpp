@@ -15,6 +15,7 @@
 #include "base/text/case_mapping.h"
 #include "base/text/white_space.h"
 #include "framework/log/log.h"
+#include "src/records/time.h"
 #include "src/storage/list_server_ledger.h"
 #include "src/tamsel/client_async.h"
 
@@ -291,11 +292,7 @@ TamselSyncBackEnd program_tamsel_back_end() {
     return jobs;
   };
   back_end.open_credentials = credentials::CredentialStore::default_opener();
-  back_end.now = [] {
-    return std::chrono::duration_cast<std::chrono::seconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-  };
+  back_end.now = &records::now_unix_seconds;
   return back_end;
 }
 
