@@ -4,7 +4,9 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "framework/async/channel.h"
 #include "framework/io/asio_bridge.h"
@@ -32,7 +34,7 @@ constexpr std::string_view kSeriesRelation = R"({"id":"m-77","type":"manga"})";
 
 class ChapterLinkTest : public ::testing::Test {
  protected:
-  start::Services services() {
+  void SetUp() override {
     mangadex::ClientConfig config;
     config.hosts.api = server.base_url() + "/api";
     config.spacing = std::chrono::milliseconds(0);
@@ -41,8 +43,20 @@ class ChapterLinkTest : public ::testing::Test {
     auto stack = std::make_shared<sources::NetworkStack>();
     stack->io = &fw::io::io_context();
     stack->mangadex = *mangadex::build_mangadex_client(fw::io::io_context(), config);
-    return start::Services{.network = start::SharedNetworkStack(std::move(stack))};
+    stack_ = std::move(stack);
   }
+
+  // The fetch is detached and lets go of the client on an I/O thread after its answer is out;
+  // the client must be ours alone again before it and the server go.
+  void TearDown() override {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (stack_.use_count() > 1 || stack_->mangadex.use_count() > 1) {
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "a link fetch kept the client";
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+  }
+
+  start::Services services() { return start::Services{.network = stack_}; }
 
   LinkRoute resolve(std::string id) {
     auto outcome = fw::io::io_runtime()->block_on(resolve_link_route(services(), std::move(id)));
@@ -51,6 +65,7 @@ class ChapterLinkTest : public ::testing::Test {
   }
 
   HttpsTestServer server{fw::io::io_context()};
+  std::shared_ptr<sources::NetworkStack> stack_;
 };
 
 TEST(ChapterLinkId, OnlyMangaDexIdsPass) {
