@@ -1,9 +1,9 @@
 #include "app/appearance/panel.h"
 
+#include <fmt/format.h>
+
 #include <string>
 #include <utility>
-
-#include <fmt/format.h>
 
 #include "app/appearance/look_service.h"
 #include "app/settings/appearance.h"
@@ -79,9 +79,8 @@ fw::AnyElement swatch(std::string id, std::string tip, fw::Hsla dot, bool select
           .border(2)
           .border_color(selected ? theme.text_strong : fw::with_alpha(theme.text_strong, 0))
           .accessibility(std::move(props))
-          .on_click([click, value](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-            click(a, value);
-          })
+          .on_click(
+              [click, value](const fw::ClickEvent&, fw::Window&, fw::App& a) { click(a, value); })
           .child(fw::AnyElement(fw::div().size(fw::px(20)).rounded(9999).bg(fw::Fill(dot))));
   return vorl::components::new_tooltip(id + "-tip", std::move(tip),
                                        fw::AnyElement(std::move(circle)))
@@ -117,15 +116,16 @@ fw::AnyElement font_option(std::string_view prefix, std::string_view family, boo
           .border_color(current ? theme.primary : theme.line)
           .accessibility(std::move(props))
           .track_focus(vorl::components::kept_focus_handle(id, window).tab_stop(true))
-          .on_key_down([family = std::string(family)](const fw::KeyDownEvent& event,
-                                                      fw::Window& w, fw::App& a) {
+          .on_key_down([family = std::string(family)](const fw::KeyDownEvent& event, fw::Window& w,
+                                                      fw::App& a) {
             if (event.keystroke.key != "enter" && event.keystroke.key != "space") return;
             w.stop_propagation();
             set_look_font(a, family);
           })
           .hover(std::move(hovered))
-          .on_click([family = std::string(family)](const fw::ClickEvent&, fw::Window&,
-                                                   fw::App& a) { set_look_font(a, family); })
+          .on_click([family = std::string(family)](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+            set_look_font(a, family);
+          })
           .child(fw::AnyElement(fw::div()
                                     .flex_none()
                                     .text_size(fw::rems(1.125f))
@@ -155,13 +155,13 @@ fw::AnyElement appearance_panel(std::string_view prefix, std::uint16_t font_colu
   for (const auto& choice : kModeChoices)
     modes.push_back(vorl::components::TabsItem{.label = std::string(choice.label)}.with_icon(
         std::string(choice.icon)));
-  auto tabs = vorl::components::new_tabs(fw::ElementId(element_id(prefix, "mode")),
-                                         std::move(modes))
-                  .with_content(false)
-                  .with_value(static_cast<std::size_t>(look.color_mode))
-                  .with_on_change([](const std::size_t& index, fw::Window&, fw::App& a) {
-                    if (index < kModeChoices.size()) set_color_mode(a, kModeChoices[index].mode);
-                  });
+  auto tabs =
+      vorl::components::new_tabs(fw::ElementId(element_id(prefix, "mode")), std::move(modes))
+          .with_content(false)
+          .with_value(static_cast<std::size_t>(look.color_mode))
+          .with_on_change([](const std::size_t& index, fw::Window&, fw::App& a) {
+            if (index < kModeChoices.size()) set_color_mode(a, kModeChoices[index].mode);
+          });
 
   std::vector<fw::AnyElement> primaries;
   primaries.push_back(swatch(
@@ -205,14 +205,12 @@ fw::AnyElement appearance_panel(std::string_view prefix, std::uint16_t font_colu
           .child(panel_section("Mode", std::move(tabs).render(window, app), theme))
           .child(panel_section("Primary color", swatch_row(std::move(primaries)), theme))
           .child(panel_section("Neutral color", swatch_row(std::move(neutrals)), theme))
-          .child(panel_section("Font",
-                               fw::AnyElement(fw::div()
-                                                  .grid(font_columns)
-                                                  .gap(fw::rems(0.5f))
-                                                  .children(std::move(fonts))),
-                               theme))
-          .child(fw::AnyElement(
-              fw::div().flex().child(std::move(reset).render(window, app)))));
+          .child(panel_section(
+              "Font",
+              fw::AnyElement(
+                  fw::div().grid(font_columns).gap(fw::rems(0.5f)).children(std::move(fonts))),
+              theme))
+          .child(fw::AnyElement(fw::div().flex().child(std::move(reset).render(window, app)))));
 }
 
 fw::AnyElement theme_menu(fw::Window& window, fw::App& app) {
@@ -224,11 +222,13 @@ fw::AnyElement theme_menu(fw::Window& window, fw::App& app) {
   trigger.accessible_label = "Theme";
   vorl::components::Popover popover("theme-menu");
   popover.content_width = kThemeMenuWidth;
+  // Built only while open: the panel is a few hundred elements, and the title bar draws often.
+  popover.lazy_content = [](fw::Window& w, fw::App& a) {
+    return fw::AnyElement(
+        fw::div().p(fw::rems(1.0f)).child(appearance_panel("theme-menu", 2, w, a)));
+  };
   return std::move(popover)
       .with_trigger(std::move(trigger).render(window, app))
-      .child(fw::AnyElement(fw::div()
-                                .p(fw::rems(1.0f))
-                                .child(appearance_panel("theme-menu", 2, window, app))))
       .render(window, app);
 }
 

@@ -41,8 +41,8 @@ struct Chord {
   PageKind page;
 };
 constexpr Chord kChords[] = {
-    {"g-h", PageKind::Home},    {"g-l", PageKind::Library}, {"g-e", PageKind::Explore},
-    {"g-u", PageKind::Updates}, {"g-y", PageKind::History}, {"g-d", PageKind::Downloads},
+    {"g-h", PageKind::Home},     {"g-l", PageKind::Library}, {"g-e", PageKind::Explore},
+    {"g-u", PageKind::Updates},  {"g-y", PageKind::History}, {"g-d", PageKind::Downloads},
     {"g-s", PageKind::Settings},
 };
 
@@ -163,7 +163,9 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
         settings::persisted_sidebar_collapsed(a).set(collapse, a);
       });
   sidebar.on_resize = std::make_shared<const vorl::components::ResizeCallback>(
-      [](float size, fw::Window&, fw::App& a) { settings::persisted_sidebar_width(a).set(size, a); });
+      [](float size, fw::Window&, fw::App& a) {
+        settings::persisted_sidebar_width(a).set(size, a);
+      });
   sidebar.header = [](bool is_collapsed, bool, fw::Window& w, fw::App& a) {
     return sidebar_header(is_collapsed, w, a);
   };
@@ -234,10 +236,14 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   vorl::components::DashboardSearch search(fw::ElementId("search"), shell.search_state);
   search.shortcut = "meta_k";
   search.groups.push_back(pages_search_group());
-  // Built again only when the library's data changed: a shell draw is often a count's change.
-  if (const auto& library_group = library_search_group_for(shell.library_search, library)) {
-    search.groups.push_back(*library_group);
-  }
+  // Only while the search is open, and built again only when the library's data changed: with
+  // thousands of series, copying the group on every shell draw cost whole frames.
+  search.open_groups = [cache = shell.library_search, library = std::move(library)](
+                           std::vector<vorl::components::CommandPaletteGroup>& groups) {
+    if (const auto& library_group = library_search_group_for(*cache, library)) {
+      groups.push_back(*library_group);
+    }
+  };
 
   // The sidebar and the search render inside the group, where the group's state is in force.
   group.child(fw::AnyElement(std::move(sidebar)));

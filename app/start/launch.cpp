@@ -16,6 +16,7 @@
 #include "app/appearance/look_service.h"
 #include "app/backup/weekly_backup.h"
 #include "app/pages/settings/download_folder.h"
+#include "app/pages/welcome/welcome.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
@@ -49,6 +50,10 @@ void install_dashboard_layout_store(fw::App& app, const LaunchContext&) {
 
 void install_app_services(fw::App& app, const LaunchContext& context) {
   install_services(app, context.database, context.data_folder);
+  // The welcome flag's first reading asks the database whether the library is empty. Settled
+  // here, while nothing else holds the database: on the first frame it waited for the library's
+  // own reading, for as long as that takes.
+  static_cast<void>(pages::welcome::welcome_done_setting(app));
 }
 
 void install_app_covers(fw::App& app, const LaunchContext&) { services::install_covers(app); }

@@ -206,6 +206,7 @@ fw::AnyElement DashboardSearch::render(fw::Window& window, fw::App& app) && {
   // 8, 9. Groups and palette.
   const theme::AppearanceMode mode =
       selected_color_mode.value_or(theme::current_theme(app).appearance_mode);
+  if (open_groups) open_groups(groups);
   CommandPalette palette(fw::child_id(id, "palette"));
   palette.groups = append_theme_group(std::move(groups), app, color_mode, mode);
   if (search_options) palette.search_options = std::move(*search_options);

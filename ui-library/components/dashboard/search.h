@@ -100,6 +100,9 @@ struct DashboardSearch {
   fw::ElementId id;
   fw::Entity<InputState> input_state;  // the application's, so the text outlives the palette
   std::vector<CommandPaletteGroup> groups;
+  // Adds groups after `groups`, called only while the search is drawn open: for lists too long
+  // to copy on every frame of a closed search.
+  std::function<void(std::vector<CommandPaletteGroup>&)> open_groups;
   std::string shortcut = "meta_k";
   std::optional<bool> open;                // none: the group's
   std::optional<std::string> search_term;  // none: kept under "term"

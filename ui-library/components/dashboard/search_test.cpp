@@ -212,6 +212,33 @@ TEST_F(SearchWindow, TheDialogIsNamedAndTheThemeGroupIsListed) {
   EXPECT_EQ(append_theme_group({}, t.app(), false, theme::AppearanceMode::Light).size(), 0u);
 }
 
+TEST_F(SearchWindow, OpenGroupsAreAskedOnlyWhileTheSearchIsOpen) {
+  int asked = 0;
+  tweak = [&](DashboardSearch& search) {
+    search.open_groups = [&](std::vector<CommandPaletteGroup>& groups) {
+      ++asked;
+      CommandPaletteGroup group{.id = "late", .label = "Late"};
+      CommandPaletteItem item;
+      item.value = "late-one";
+      item.label = "Late one";
+      group.items.push_back(std::move(item));
+      groups.push_back(std::move(group));
+    };
+  };
+  open_window();
+  w->refresh();
+  w->draw();
+  EXPECT_EQ(asked, 0);
+  w->keystroke("ctrl-k");
+  settle();
+  EXPECT_GT(asked, 0);
+  bool listed = false;
+  for (const auto& node : w->window().accessibility_tree().nodes) {
+    if (node.name == "Late one") listed = true;
+  }
+  EXPECT_TRUE(listed);
+}
+
 // ---- Handlers ----
 
 struct SelectRecord {

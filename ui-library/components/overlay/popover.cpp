@@ -108,6 +108,7 @@ fw::AnyElement Popover::render(fw::Window& window, fw::App& app) && {
     content = fw::Div(std::move(content).w(fw::px(*content_width)));
   }
   for (auto& c : children) content.child(std::move(c));
+  if (lazy_content) content.child(lazy_content(window, app));
   if (auto arrow_el = render_floating_arrow(arrow, resolved, theme, l)) {
     content.child(std::move(*arrow_el));
   }

@@ -6,6 +6,7 @@
 // "layout", "presence", "focus", "hover"). UI thread only.
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,9 @@ struct Popover {
 
   fw::ElementId id;
   std::vector<fw::AnyElement> children;
+  // Built after `children`, only while the content is shown: for contents too costly to build
+  // on every frame of a closed popover.
+  std::function<fw::AnyElement(fw::Window&, fw::App&)> lazy_content;
   std::optional<float> content_width;
   fw::Duration open_delay{};
   fw::Duration close_delay{};
@@ -44,7 +48,9 @@ struct Popover {
   bool match_trigger_width = false;
   std::optional<bool> open;
 
-  Popover&& child(fw::AnyElement c) && { return (children.push_back(std::move(c)), std::move(*this)); }
+  Popover&& child(fw::AnyElement c) && {
+    return (children.push_back(std::move(c)), std::move(*this));
+  }
   Popover&& with_trigger(fw::AnyElement t) && { return (trigger = std::move(t), std::move(*this)); }
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
