@@ -1,9 +1,9 @@
 // Switching pages from the sidebar over a library of 10,000 series: from the press on a sidebar
 // link until the new page's frame is drawn (the route change, the outlet, the page's render,
 // layout and paint into the frame's scene), each page's data cached by an earlier visit. The
-// window is the framework's test window, so presenting the scene on screen is not counted; on
-// the test platform background work shares the thread, so a page that refetches on arrival
-// counts its fetch too.
+// window is the framework's test window, so presenting the scene on screen is not counted. On
+// the test platform background work shares the thread: its time is taken out of the figure and
+// shown apart ("_fetch_ms": what a page refetches on arrival, off the UI thread in the program).
 //
 // Goal: under 16.7 ms for every page.
 
@@ -149,18 +149,22 @@ void BM_SwitchPages(benchmark::State& state) {
       bench.settle();
     }
   }
-  std::map<std::string, std::vector<double>> by_page;
+  std::map<std::string, std::vector<double>> by_page, background_by_page;
   for (auto _ : state) {
     for (const auto& label : labels) {
       const auto at = bench.link(label);
       if (!at) continue;
+      const auto busy = bench.t.dispatcher().background_busy();
       const auto began = std::chrono::steady_clock::now();
       bench.win->click(*at);
       bench.t.run_until_parked();
       bench.win->draw();
+      const auto spent = std::chrono::steady_clock::now() - began;
+      const auto background = bench.t.dispatcher().background_busy() - busy;
       by_page[label].push_back(
-          std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began)
-              .count());
+          std::chrono::duration<double, std::milli>(spent - background).count());
+      background_by_page[label].push_back(
+          std::chrono::duration<double, std::milli>(background).count());
       bench.settle();
     }
   }
@@ -174,6 +178,10 @@ void BM_SwitchPages(benchmark::State& state) {
     const double median = times[times.size() / 2];
     state.counters[label + "_ms"] = median;
     worst = std::max(worst, median);
+    auto& background = background_by_page[label];
+    std::sort(background.begin(), background.end());
+    if (background.back() > 0)
+      state.counters[label + "_fetch_ms"] = background[background.size() / 2];
   }
   state.counters["worst_median_ms"] = worst;
 }

@@ -1,5 +1,7 @@
 #include "framework/platform/test/test_platform.h"
 
+#include <chrono>
+
 namespace fw::platform {
 namespace {
 
@@ -19,7 +21,13 @@ void TestDispatcher::post_foreground(Runnable work) {
   posted_.notify_all();
 }
 
-void TestDispatcher::post_background(Runnable work) { post_foreground(std::move(work)); }
+void TestDispatcher::post_background(Runnable work) {
+  post_foreground([this, work = std::move(work)]() mutable {
+    const auto began = std::chrono::steady_clock::now();
+    work();
+    background_busy_ += std::chrono::steady_clock::now() - began;
+  });
+}
 
 TimerId TestDispatcher::post_at(Instant deadline, Runnable work) {
   TimerId id;

@@ -50,6 +50,10 @@ class TestDispatcher final : public Dispatcher {
   std::size_t pending_timers() const;
   std::optional<Instant> next_timer_deadline() const;
 
+  // Real time spent running background work so far: benchmarks take it out of what they measure,
+  // since on this platform it shares the thread with the UI's work.
+  std::chrono::nanoseconds background_busy() const { return background_busy_; }
+
   // Drops queued work and timers without running them (the app has ended: what still waits, such
   // as a task abandoned on a timer, would otherwise keep its executor and this dispatcher alive).
   void drop_pending();
@@ -65,6 +69,7 @@ class TestDispatcher final : public Dispatcher {
   Instant now_{};
   WallTime wall_origin_;
   std::thread::id main_thread_;
+  std::chrono::nanoseconds background_busy_{0};  // the test thread's own
 };
 
 // The platform around a TestDispatcher: run_until() moves the virtual clock from timer to timer.
