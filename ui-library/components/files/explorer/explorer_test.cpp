@@ -346,6 +346,48 @@ TEST_F(ExplorerModel, AReadOnlyExplorerRefusesWritesButCopiesAndSearchIsLowerCas
   EXPECT_EQ(shown(), (std::vector<std::string>{"zdir"}));
 }
 
+TEST_F(ExplorerModel, TheSelectionLeavesOnlyWhatAFinishedListingLostAndRevealWaitsForItsRow) {
+  fake_->add_dir("/w/sub");
+  fake_->add_file("/w/sub/x.txt", "x");
+  fake_->add_file("/w/sub/y.txt", "y");
+  fake_->add_dir("/w/later/deeper");
+  fake_->add_file("/w/later/deeper/found.txt", "f");
+  FileBrowserOptions options;
+  options.multiple = true;
+  make(options);
+  expand("/w/sub");
+  with([](FileExplorer& x, ExplorerCx& cx) {
+    select_only(x, cx, "/w/sub/x.txt");
+    toggle_selected(x, cx, "/w/sub/y.txt");
+  });
+  const auto events = selections_.size();
+  // Closing the folder keeps its entries selected.
+  expand("/w/sub", false);
+  EXPECT_EQ(e().selection.size(), 2u);
+  expand("/w/sub");
+
+  // An entry deleted elsewhere leaves once its folder's listing has finished, with one event.
+  fake_->delete_entry("/w/sub/x.txt", true).detach();
+  app_.run_until_parked();
+  fake_->delay_path("/w/sub", 1s);
+  with([](FileExplorer& x, ExplorerCx& cx) { refresh_all(x, cx); });
+  with([](FileExplorer& x, ExplorerCx& cx) { rebuild_rows(x, cx); });
+  EXPECT_EQ(e().selection.size(), 2u) << "kept while the folder is read";
+  app_.advance_clock(1s);
+  settle();
+  EXPECT_EQ(e().selection, (Paths{"/w/sub/y.txt"}));
+  EXPECT_EQ(selections_.size(), events + 1);
+
+  // A reveal inside closed folders opens them and takes effect once the row exists.
+  with([](FileExplorer& x, ExplorerCx& cx) { reveal_path(x, cx, "/w/later/deeper/found.txt"); });
+  EXPECT_EQ(e().reveal, path("/w/later/deeper/found.txt"));
+  settle();
+  EXPECT_FALSE(e().reveal);
+  EXPECT_EQ(e().cursor, path("/w/later/deeper/found.txt"));
+  EXPECT_TRUE(is_expanded(e(), "/w/later/deeper"));
+  EXPECT_EQ(e().scroll.state().reveal, row_of("/w/later/deeper/found.txt"));
+}
+
 TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {
   fake_->set_capabilities({.trash = false, .watch_changes = true});
   fake_->add_dir("/w");
