@@ -12,7 +12,7 @@
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/announce.h"
 #include "ui-library/components/confirm/confirm.h"
-#include "ui-library/components/files/explorer/explorer_view.h"
+#include "ui-library/components/files/explorer/explorer_keymap.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/input/view.h"

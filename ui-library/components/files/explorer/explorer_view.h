@@ -16,6 +16,7 @@
 #include "framework/window/input.h"
 #include "framework/window/window.h"
 #include "ui-library/components/files/explorer/explorer.h"
+#include "ui-library/components/files/explorer/explorer_keymap.h"
 #include "ui-library/components/menu/items.h"
 
 namespace vorl::components {
@@ -69,9 +70,6 @@ std::optional<std::size_t> find_parent_row(const std::vector<ExplorerRow>& rows,
                                            int depth);
 
 // ---- Actions ----
-
-// The sixteen bindings of the "FileExplorer" key context; the library's start-up calls it once.
-void register_file_explorer_keymap(fw::App& app);
 
 // What each `file_explorer` action does in an explorer (the context menu calls these too); an
 // action that does not apply does nothing.
