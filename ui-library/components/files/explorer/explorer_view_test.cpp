@@ -8,6 +8,7 @@
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/testing/fake_clipboard.h"
+#include "framework/window/keymap.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/files/fs/local_file_system.h"
@@ -16,6 +17,7 @@
 #include "ui-library/components/files/testing/trash_scratch.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/launch/launch.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/use/system.h"
 
@@ -120,6 +122,24 @@ TEST(ExplorerRowMeasures, LeadingInsetsFollowDepthAndSize) {
   EXPECT_FLOAT_EQ(explorer_row_metrics(4).row_height, 40);
   EXPECT_EQ(explorer_drag_label({"/a", "/b", "/c"}, "a"), "3 items");
   EXPECT_EQ(explorer_drag_label({"/a"}, "a"), "a");
+}
+
+TEST(ExplorerKeymap, TheLibraryStartUpBindsTheExplorerContext) {
+  fw::TestApp t;
+  t.update([](fw::App& app) {
+    register_library_actions(app);
+    for (const auto& step : launch::library_init_steps()) {
+      if (step.name == "file explorer bindings") {
+        ASSERT_NE(step.run, nullptr);
+        step.run(app);
+      }
+    }
+    const auto redo = fw::bindings_of(app, "file_explorer::Redo");
+    ASSERT_EQ(redo.size(), 2u);
+    for (const auto& b : redo) EXPECT_EQ(b.context, "FileExplorer");
+    EXPECT_EQ(fw::bindings_of(app, "file_explorer::Delete").size(), 2u);
+    EXPECT_TRUE(fw::bindings_of(app, "file_explorer::CollapseAll").empty());
+  });
 }
 
 TEST_F(ExplorerView, KeysMoveTheCursorThroughTheTree) {
