@@ -12,6 +12,7 @@
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/announce.h"
 #include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/files/explorer/explorer_keymap.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/input/view.h"
@@ -53,7 +54,7 @@ constexpr std::array<InitStep, 10> kInitSteps{{
     {"text input bindings", &components::register_text_input_bindings},
     {"markdown bindings"},
     {"focus bindings", &components::register_focus_bindings},
-    {"file explorer bindings"},
+    {"file explorer bindings", &components::register_file_explorer_keymap},
     {"theme", &install_theme},
     {"router bindings", &router::register_router_keybindings},
     {"announce hook", &install_announce_hook},

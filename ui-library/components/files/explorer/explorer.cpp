@@ -1,0 +1,811 @@
+#include "ui-library/components/files/explorer/explorer.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ranges>
+#include <unordered_set>
+
+#include "base/text/case_mapping.h"
+#include "base/text/white_space.h"
+#include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/files/explorer/name_order.h"
+#include "ui-library/components/files/filters.h"
+#include "ui-library/components/files/fs/paths.h"
+#include "ui-library/components/files/ops/entry_name.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/use/system.h"
+
+vorl::query::KeySegments vorl::query::KeyTraits<vorl::components::DirListing>::segments(
+    const vorl::components::DirListing& key) {
+  return {KeySegment::fixed("files"), KeySegment::shared(key.dir.native())};
+}
+
+std::string vorl::query::KeyTraits<vorl::components::DirListing>::debug(
+    const vorl::components::DirListing& key) {
+  return fmt::format("DirListing {{ dir: {} }}", quoted_debug_text(key.dir.native()));
+}
+
+namespace vorl::components {
+
+using std::filesystem::path;
+using Paths = std::vector<path>;
+
+namespace {
+
+// A watched folder is read again at most this often: notices that arrive in between are merged
+// into one re-read, so a folder receiving hundreds of changes a second costs a few reads.
+constexpr auto kListingRereadGap = std::chrono::milliseconds(250);
+
+fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
+    std::shared_ptr<const DirListing> key, query::FetcherContext) {
+  auto listed = co_await key->fs->read_dir(key->dir);
+  if (!listed) co_return std::unexpected(listed.error().message);
+  // The sort runs here, off the UI thread, with the read.
+  sort_entries(*listed);
+  co_return std::move(*listed);
+}
+
+fw::Task<void> watch_dir_listing(fw::BackgroundExecutor executor,
+                                 std::shared_ptr<const DirListing> key, query::NoticeSink sink) {
+  auto watch = key->fs->watch(key->dir);
+  if (!watch.handle) co_return;
+  while (true) {
+    auto batch = co_await watch.changes.recv_batch();
+    if (batch.empty()) co_return;
+    if (!sink.notify()) co_return;
+    while (true) {
+      auto gap = executor.timer(kListingRereadGap);
+      co_await gap;
+      auto more = watch.changes.drain();
+      if (more.empty()) break;
+      if (!sink.notify()) co_return;
+    }
+  }
+}
+
+query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
+    const FileExplorer& e, const path& dir, fw::App& app) {
+  auto options = std::make_shared<query::QueryOptions<DirListing, DirEntries, std::string>>();
+  options->fetch_background = &list_dir_entries;
+  if (e.fs->capabilities().watch_changes) {
+    options->watch = [executor = app.background()](std::shared_ptr<const DirListing> key,
+                                                   query::NoticeSink sink) {
+      return watch_dir_listing(executor, std::move(key), std::move(sink));
+    };
+  }
+  return {DirListing{e.fs, dir}, std::move(options)};
+}
+
+void emit_selection(ExplorerCx& cx, const Paths& selection) {
+  cx.emit(FileExplorerEvent(ExplorerSelectionChanged{selection}));
+}
+
+bool is_root(const FileExplorer& e, const path& p) { return same_path(p, e.root); }
+
+std::optional<std::size_t> entry_row_of(const FileExplorer& e, const path& p) {
+  for (std::size_t i = 0; i < e.rows.size(); ++i) {
+    if (e.rows[i].row_kind == ExplorerRowKind::Entry && same_path(e.rows[i].path, p)) return i;
+  }
+  return std::nullopt;
+}
+
+// The root, or an open folder whose every ancestor below the root is open too. A folder inside a
+// closed one stays in `expanded` (so it opens again with its parent) but is not listed live.
+bool is_shown_folder(const FileExplorer& e, const path& dir) {
+  if (is_root(e, dir)) return true;
+  if (!is_within(dir, e.root)) return false;
+  for (std::optional<path> p = dir; p && !is_root(e, *p); p = parent_folder(*p)) {
+    if (!e.expanded.contains(explorer_path_key(*p))) return false;
+  }
+  return true;
+}
+
+bool below_any(const path& p, const Paths& folders) {
+  return std::ranges::any_of(folders, [&](const path& f) { return is_within(p, f); });
+}
+
+std::string trim_spaces(std::string_view text) {
+  return std::string(velpra::text::trim_white_space(text));
+}
+
+void show_operation_failure(const std::string& message, fw::App& app) {
+  Toast toast = toast_titled("", "File operation failed");
+  if (!message.empty()) toast = toast_with_description_owned(std::move(toast), message);
+  toast.color = theme::ColorRole::Error;
+  toast.icon = "i-lucide-circle-x";
+  static_cast<void>(add_toast(std::move(toast), app));
+}
+
+NewFileExplorer make_explorer(const FileBrowserOptions& options,
+                              fw::Entity<FileOperations> operations, const path& root,
+                              std::string_view search, bool read_only, fw::App& app,
+                              FileExplorerEventHandler on_event) {
+  const bool folders_only = options.directories && !options.files && !options.file_name;
+  auto fs = operations.read(app).fs;
+  auto explorer = app.new_entity<FileExplorer>([&](ExplorerCx& cx) {
+    FileExplorer e;
+    e.root = root;
+    e.fs = fs;
+    e.operations = operations;
+    e.accept = options.filters;
+    e.show_hidden = options.show_hidden;
+    e.multiple = options.multiple;
+    e.read_only = read_only;
+    const std::string query = normalize_search_text(search);
+    e.filter = [query, folders_only](const DirEntry& entry) {
+      return name_filter_matches(entry, query, folders_only);
+    };
+    e.subscriptions.push_back(cx.template subscribe<FileOperationsEvent>(
+        operations, [](FileExplorer& self, const auto&, const FileOperationsEvent& event,
+                       ExplorerCx& scx) {
+          on_file_operations_event(self, scx, event);
+        }));
+    return e;
+  });
+  auto events = app.subscribe<FileExplorerEvent>(
+      explorer, [on_event = std::move(on_event)](const auto&, const FileExplorerEvent& ev,
+                                                 fw::App& a) {
+        if (on_event) on_event(ev, a);
+      });
+  return {std::move(explorer), std::move(events)};
+}
+
+}  // namespace
+
+std::string explorer_path_key(const path& p) {
+  std::string key = p.lexically_normal().native();
+  while (key.size() > 1 && key.back() == '/') key.pop_back();
+  return key;
+}
+
+std::string normalize_search_text(std::string_view search) {
+  return velpra::text::lowercase(trim_spaces(search));
+}
+
+NewFileExplorer new_file_explorer(const FileBrowserOptions& options,
+                                  fw::Entity<FileOperations> operations, const path& root,
+                                  std::string_view search, fw::App& app,
+                                  FileExplorerEventHandler on_event) {
+  return make_explorer(options, std::move(operations), root, search, true, app,
+                       std::move(on_event));
+}
+
+NewFileExplorer new_writable_file_explorer_for_tests(const FileBrowserOptions& options,
+                                                     fw::Entity<FileOperations> operations,
+                                                     const path& root, fw::App& app,
+                                                     FileExplorerEventHandler on_event) {
+  return make_explorer(options, std::move(operations), root, "", false, app, std::move(on_event));
+}
+
+// ---- Listings and the tree ----
+
+const ListingSlot* listing_slot(const FileExplorer& e, const path& folder) {
+  auto it = e.listings.find(explorer_path_key(folder));
+  return it == e.listings.end() ? nullptr : &it->second;
+}
+
+bool is_expanded(const FileExplorer& e, const path& p) {
+  return e.expanded.contains(explorer_path_key(p));
+}
+
+void observe_dir_listing_query(FileExplorer& e, ExplorerCx& cx, const path& dir) {
+  auto [it, fresh] = e.listings.try_emplace(explorer_path_key(dir));
+  auto& slot = it->second;
+  if (fresh) slot.folder = dir;
+  if (slot.observer) {
+    slot.observer->refetch(cx.app());
+    return;
+  }
+  if (is_shown_folder(e, dir)) {
+    slot.observer = DirListingObserver::observe(dir_listing_handle(e, slot.folder, cx.app()),
+                                                cx.app());
+  }
+}
+
+void refresh_all(FileExplorer& e, ExplorerCx& cx) {
+  std::vector<path> folders;
+  for (const auto& [key, slot] : e.listings) folders.push_back(slot.folder);
+  for (const auto& folder : folders) observe_dir_listing_query(e, cx, folder);
+  cx.notify();
+}
+
+void set_expanded(FileExplorer& e, ExplorerCx& cx, const path& p, bool expand) {
+  const auto key = explorer_path_key(p);
+  if (expand) {
+    const bool added = e.expanded.insert(key).second;
+    if (added && e.listings.contains(key)) observe_dir_listing_query(e, cx, p);
+  } else if (e.expanded.erase(key) > 0) {
+    for (auto& [k, slot] : e.listings) {
+      if (is_within(slot.folder, p)) slot.observer.reset();
+    }
+  }
+  e.rows_dirty = true;
+  cx.notify();
+}
+
+void activate_row(FileExplorer& e, ExplorerCx& cx, std::size_t index) {
+  if (index >= e.rows.size()) return;
+  const auto row = e.rows[index];
+  if (row.kind == EntryKind::Dir) {
+    set_expanded(e, cx, row.path, !row.expanded);
+    return;
+  }
+  cx.emit(FileExplorerEvent(ExplorerActivated{row.path}));
+}
+
+void reveal_path(FileExplorer& e, ExplorerCx& cx, const path& p) {
+  auto ancestor = parent_folder(p);
+  while (ancestor && is_within(*ancestor, e.root) && !is_root(e, *ancestor)) {
+    e.expanded.insert(explorer_path_key(*ancestor));
+    ancestor = parent_folder(*ancestor);
+  }
+  select_only(e, cx, p);
+  e.reveal = p;
+  e.rows_dirty = true;
+  cx.notify();
+}
+
+bool next_shown_entry(const FileExplorer& e, const DirEntry& entry) {
+  if (entry.hidden && !e.show_hidden) return false;
+  if (entry.kind != EntryKind::Dir && !e.accept.empty() &&
+      !matches_filters(std::span<const std::string>(e.accept), entry.path)) {
+    return false;
+  }
+  if (e.filter && !e.filter(entry)) return false;
+  return true;
+}
+
+void collect_rows(const FileExplorer& e, const path& folder, int depth,
+                  std::vector<ExplorerRow>& rows, Paths& to_fetch) {
+  if (e.edit) {
+    if (const auto* create = std::get_if<CreateEdit>(&e.edit->mode);
+        create && same_path(create->parent, folder)) {
+      ExplorerRow pending;
+      pending.path = folder / "";
+      pending.depth = depth;
+      pending.index = 0;
+      pending.count = 1;
+      pending.kind = create->folder ? EntryKind::Dir : EntryKind::File;
+      pending.row_kind =
+          create->folder ? ExplorerRowKind::PendingFolder : ExplorerRowKind::PendingFile;
+      rows.push_back(std::move(pending));
+    }
+  }
+  const auto* slot = listing_slot(e, folder);
+  if (slot == nullptr) {
+    to_fetch.push_back(folder);
+    return;
+  }
+  if (!slot->entries) return;
+  std::vector<const DirEntry*> shown;
+  for (const auto& entry : *slot->entries) {
+    if (next_shown_entry(e, entry)) shown.push_back(&entry);
+  }
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const auto& entry = *shown[i];
+    ExplorerRow row;
+    row.path = entry.path;
+    row.name = display_text(entry.name);
+    row.depth = depth;
+    row.index = i;
+    row.count = shown.size();
+    row.kind = entry.kind;
+    row.expanded = entry.kind == EntryKind::Dir && is_expanded(e, entry.path);
+    if (row.expanded) {
+      const auto* child = listing_slot(e, entry.path);
+      row.loading = child == nullptr || !child->settled;
+    }
+    const bool recurse = row.expanded;
+    rows.push_back(std::move(row));
+    if (recurse) collect_rows(e, entry.path, depth + 1, rows, to_fetch);
+  }
+}
+
+namespace {
+
+// Brings one slot in step with its query; true when anything changed.
+bool sync_slot(ListingSlot& slot, fw::App& app) {
+  std::shared_ptr<const DirEntries> result;
+  std::optional<std::string> error;
+  bool busy = false;
+  if (slot.observer) {
+    auto entry = slot.observer->entry(app);
+    if (entry) {
+      const auto& state = entry->state().get(app);
+      const auto fetch = entry->fetch_state(app);
+      busy = state.status == query::QueryStatus::Pending ||
+             fetch.status == query::FetchStatus::Fetching;
+      if (state.status == query::QueryStatus::Error && state.error) {
+        error = *state.error;
+      } else {
+        result = state.data;
+      }
+    } else {
+      busy = true;
+    }
+  } else {
+    // An idle slot keeps its last state.
+    result = slot.seen;
+    error = slot.error;
+    busy = false;
+  }
+  const bool settled = result != nullptr || error.has_value();
+  if (result == slot.seen && busy == slot.busy && settled == slot.settled && error == slot.error) {
+    return false;
+  }
+  if (result && result != slot.seen) {
+    if (!slot.entries || *slot.entries != *result) slot.entries = result;
+    slot.seen = result;
+  }
+  if (!result && error) {
+    slot.entries.reset();
+    slot.seen.reset();
+  }
+  slot.busy = busy;
+  slot.settled = settled;
+  slot.error = error;
+  return true;
+}
+
+}  // namespace
+
+void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
+  for (int pass = 0; pass < 64; ++pass) {
+    for (auto& [key, slot] : e.listings) {
+      if (sync_slot(slot, cx.app())) e.rows_dirty = true;
+    }
+    if (!e.rows_dirty) return;
+    e.rows_dirty = false;
+
+    std::vector<ExplorerRow> rows;
+    Paths to_fetch;
+    collect_rows(e, e.root, 1, rows, to_fetch);
+    e.rows = std::move(rows);
+    for (const auto& folder : to_fetch) observe_dir_listing_query(e, cx, folder);
+    if (!to_fetch.empty()) e.rows_dirty = true;
+
+    // Prune the selection: only paths gone from a finished listing leave it.
+    std::unordered_set<std::string> shown;
+    for (const auto& row : e.rows) {
+      if (row.row_kind == ExplorerRowKind::Entry) shown.insert(explorer_path_key(row.path));
+    }
+    Paths kept;
+    for (const auto& p : e.selection) {
+      bool keep = true;
+      if (!shown.contains(explorer_path_key(p))) {
+        auto parent = parent_folder(p);
+        if (parent && (is_root(e, *parent) || is_expanded(e, *parent))) {
+          const auto* slot = listing_slot(e, *parent);
+          keep = !(slot && slot->settled && !slot->busy);
+        }
+      }
+      if (keep) kept.push_back(p);
+    }
+    if (kept.size() != e.selection.size()) {
+      e.selection = std::move(kept);
+      emit_selection(cx, e.selection);
+    }
+
+    if (e.reveal) {
+      if (auto row = entry_row_of(e, *e.reveal)) {
+        e.cursor = *e.reveal;
+        e.reveal.reset();
+        e.scroll.scroll_to_item(*row);
+      }
+    }
+  }
+}
+
+// ---- Selection ----
+
+bool is_selected(const FileExplorer& e, const path& p) {
+  return std::ranges::any_of(e.selection, [&](const path& s) { return same_path(s, p); });
+}
+
+std::optional<std::size_t> cursor_row(const FileExplorer& e) {
+  if (!e.cursor) return std::nullopt;
+  return entry_row_of(e, *e.cursor);
+}
+
+void select_only(FileExplorer& e, ExplorerCx& cx, const path& p) {
+  e.anchor = p;
+  e.cursor = p;
+  if (!(e.selection.size() == 1 && same_path(e.selection.front(), p))) {
+    e.selection = {p};
+    emit_selection(cx, e.selection);
+  }
+  cx.notify();
+}
+
+void toggle_selected(FileExplorer& e, ExplorerCx& cx, const path& p) {
+  auto it = std::ranges::find_if(e.selection, [&](const path& s) { return same_path(s, p); });
+  if (it != e.selection.end()) {
+    e.selection.erase(it);
+  } else {
+    e.selection.push_back(p);
+  }
+  e.anchor = p;
+  e.cursor = p;
+  emit_selection(cx, e.selection);
+  cx.notify();
+}
+
+void select_range(FileExplorer& e, ExplorerCx& cx, std::size_t index) {
+  if (index >= e.rows.size()) return;
+  std::size_t from = index;
+  if (e.anchor) {
+    if (auto row = entry_row_of(e, *e.anchor)) from = *row;
+  }
+  const auto [lo, hi] = std::minmax(from, index);
+  Paths next;
+  for (std::size_t i = lo; i <= hi; ++i) {
+    if (e.rows[i].row_kind == ExplorerRowKind::Entry) next.push_back(e.rows[i].path);
+  }
+  e.cursor = e.rows[index].path;
+  const bool same = next.size() == e.selection.size() &&
+                    std::ranges::equal(next, e.selection, [](const path& a, const path& b) {
+                      return same_path(a, b);
+                    });
+  if (!same) {
+    e.selection = std::move(next);
+    emit_selection(cx, e.selection);
+  }
+  cx.notify();
+}
+
+void select_row(FileExplorer& e, ExplorerCx& cx, std::size_t index, bool extend) {
+  if (index >= e.rows.size()) return;
+  if (extend && e.multiple) {
+    select_range(e, cx, index);
+  } else {
+    select_only(e, cx, e.rows[index].path);
+  }
+  e.scroll.scroll_to_item(index);
+  cx.notify();
+}
+
+void select_all(FileExplorer& e, ExplorerCx& cx) {
+  Paths all;
+  for (const auto& row : e.rows) {
+    if (row.row_kind == ExplorerRowKind::Entry) all.push_back(row.path);
+  }
+  e.selection = std::move(all);
+  emit_selection(cx, e.selection);
+  cx.notify();
+}
+
+// ---- Commands ----
+
+path target_folder(const FileExplorer& e) {
+  if (auto row = cursor_row(e)) {
+    if (e.rows[*row].kind == EntryKind::Dir) return *e.cursor;
+    return parent_folder(*e.cursor).value_or(e.root);
+  }
+  return e.root;
+}
+
+std::string paths_text(const Paths& paths) {
+  std::string out;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (i > 0) out += '\n';
+    out += path_display_text(paths[i]);
+  }
+  return out;
+}
+
+void copy_selected_paths(const FileExplorer& e, fw::App& app) {
+  if (auto* clipboard = use::installed_clipboard(app)) clipboard->write_text(paths_text(e.selection));
+}
+
+void cut_or_copy(FileExplorer& e, ExplorerCx& cx, bool cut) {
+  e.clipboard = ExplorerClipboard{e.selection, cut};
+  copy_selected_paths(e, cx.app());
+  cx.notify();
+}
+
+void paste(FileExplorer& e, ExplorerCx& cx) {
+  if (e.read_only || e.edit || !e.clipboard) return;
+  auto target = target_folder(e);
+  auto paths = e.clipboard->paths;
+  const bool cut = e.clipboard->cut;
+  if (cut) e.clipboard.reset();
+  transfer_entries(e, cx, std::move(paths), std::move(target), cut);
+}
+
+void drop_paths(FileExplorer& e, ExplorerCx& cx, Paths paths, const path& target, bool copy) {
+  if (e.read_only) return;
+  if (!copy) {
+    std::erase_if(paths, [&](const path& p) { return is_within(target, p); });
+  }
+  if (paths.empty()) return;
+  transfer_entries(e, cx, std::move(paths), target, !copy);
+}
+
+void duplicate_selected(FileExplorer& e, ExplorerCx& cx) {
+  if (e.read_only || e.edit || e.selection.empty() || !e.operations) return;
+  auto selection = e.selection;
+  auto job = e.operations->update(cx.app(), [&](FileOperations& ops, Ops& ocx) {
+    return duplicate_entries(ops, ocx, selection);
+  });
+  track_operation(e, cx, std::move(job));
+}
+
+std::optional<path> next_after_delete(const FileExplorer& e) {
+  std::optional<std::size_t> last;
+  for (std::size_t i = 0; i < e.rows.size(); ++i) {
+    if (e.rows[i].row_kind == ExplorerRowKind::Entry && is_selected(e, e.rows[i].path)) last = i;
+  }
+  if (!last) return std::nullopt;
+  auto usable = [&](std::size_t i) {
+    return e.rows[i].row_kind == ExplorerRowKind::Entry && !below_any(e.rows[i].path, e.selection);
+  };
+  for (std::size_t i = *last + 1; i < e.rows.size(); ++i) {
+    if (usable(i)) return e.rows[i].path;
+  }
+  for (std::size_t i = *last; i-- > 0;) {
+    if (usable(i)) return e.rows[i].path;
+  }
+  return std::nullopt;
+}
+
+std::string permanent_delete_title(const Paths& paths) {
+  if (paths.size() == 1) {
+    const auto name = file_name_bytes(paths.front());
+    return fmt::format("Permanently delete '{}'?", display_text(name));
+  }
+  return fmt::format("Permanently delete {} items?", paths.size());
+}
+
+void delete_selected(FileExplorer& e, ExplorerCx& cx, bool permanent) {
+  if (e.read_only || e.edit || e.selection.empty()) return;
+  auto next = next_after_delete(e);
+  auto paths = e.selection;
+  if (!permanent) {
+    delete_and_reselect(e, cx, std::move(paths), std::move(next), false);
+    return;
+  }
+  ConfirmOptions options;
+  options.title = permanent_delete_title(paths);
+  options.description = "This action is irreversible.";
+  options.confirm_label = "Delete";
+  options.cancel_label = "Cancel";
+  options.icon = "i-lucide-trash-2";
+  options.color = theme::ColorRole::Error;
+  auto answer = await_confirmation(confirm(cx.app(), std::move(options)), cx.app());
+  cx.spawn([answer = std::move(answer), paths = std::move(paths), next = std::move(next)](
+               fw::WeakEntity<FileExplorer> weak, fw::AsyncApp app) mutable -> fw::Task<void> {
+    const bool yes = co_await std::move(answer);
+    if (!yes) co_return;
+    static_cast<void>(weak.update(app, [&](FileExplorer& self, ExplorerCx& scx) {
+      delete_and_reselect(self, scx, std::move(paths), std::move(next), true);
+    }));
+  }).detach();
+}
+
+void track_operation(FileExplorer&, ExplorerCx& cx, fw::Task<FsResult<Paths>> job) {
+  cx.spawn([job = std::move(job)](fw::WeakEntity<FileExplorer> weak,
+                                  fw::AsyncApp app) mutable -> fw::Task<void> {
+    auto result = co_await std::move(job);
+    if (!result || result->empty()) co_return;
+    static_cast<void>(weak.update(app, [&](FileExplorer& self, ExplorerCx& scx) {
+      reveal_path(self, scx, result->back());
+      if (self.multiple) {
+        self.selection = *result;
+        emit_selection(scx, self.selection);
+      }
+    }));
+  }).detach();
+}
+
+// ---- Bindings to the file operations ----
+
+void on_undo_action(FileExplorer& e, ExplorerCx& cx) {
+  if (e.read_only || e.edit || !e.operations) return;
+  e.operations->update(cx.app(), [](FileOperations& ops, Ops& ocx) { undo(ops, ocx); });
+}
+
+void on_redo_action(FileExplorer& e, ExplorerCx& cx) {
+  if (e.read_only || e.edit || !e.operations) return;
+  e.operations->update(cx.app(), [](FileOperations& ops, Ops& ocx) { redo(ops, ocx); });
+}
+
+void transfer_entries(FileExplorer& e, ExplorerCx& cx, Paths paths, path target, bool is_move) {
+  if (!e.operations) return;
+  auto job = e.operations->update(cx.app(), [&](FileOperations& ops, Ops& ocx) {
+    return is_move ? move_entries(ops, ocx, std::move(paths), target)
+                   : copy_entries(ops, ocx, std::move(paths), target);
+  });
+  if (!is_root(e, target)) {
+    e.expanded.insert(explorer_path_key(target));
+    e.rows_dirty = true;
+    cx.notify();
+  }
+  track_operation(e, cx, std::move(job));
+}
+
+void delete_and_reselect(FileExplorer& e, ExplorerCx& cx, Paths paths, std::optional<path> next,
+                         bool permanently) {
+  if (e.operations) {
+    e.operations
+        ->update(cx.app(),
+                 [&](FileOperations& ops, Ops& ocx) {
+                   return delete_entries(ops, ocx, std::move(paths), permanently);
+                 })
+        .detach();
+  }
+  if (next) {
+    select_only(e, cx, *next);
+  } else {
+    e.selection.clear();
+    emit_selection(cx, e.selection);
+    cx.notify();
+  }
+}
+
+void on_file_operations_event(FileExplorer& e, ExplorerCx& cx, const FileOperationsEvent& event) {
+  if (const auto* changed = std::get_if<FileOperationsChanged>(&event)) {
+    for (const auto& folder : changed->folders) {
+      if (e.listings.contains(explorer_path_key(folder))) observe_dir_listing_query(e, cx, folder);
+    }
+    cx.notify();
+  } else if (const auto* failed = std::get_if<FileOperationsFailed>(&event)) {
+    show_operation_failure(failed->message, cx.app());
+  }
+}
+
+// ---- Entry filter ----
+
+bool name_filter_matches(const DirEntry& entry, std::string_view query, bool folders_only) {
+  if (entry.kind == EntryKind::Dir) return true;
+  if (folders_only) return false;
+  if (query.empty()) return true;
+  return velpra::text::lowercase(entry.name).find(query) != std::string::npos;
+}
+
+void set_entry_filter(FileExplorer& e, ExplorerCx& cx, std::string query, bool folders_only) {
+  e.filter = [query = std::move(query), folders_only](const DirEntry& entry) {
+    return name_filter_matches(entry, query, folders_only);
+  };
+  e.rows_dirty = true;
+  cx.notify();
+}
+
+// ---- Inline edit ----
+
+std::size_t edit_stem_end(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot != std::string_view::npos && dot > 0 ? dot : name.size();
+}
+
+bool name_matches_file_name(std::string_view text, const path& p) {
+  if (!p.has_filename()) return false;
+  return display_text(file_name_bytes(p)) == text;
+}
+
+void begin_edit(FileExplorer& e, ExplorerCx& cx, EditMode mode, fw::Window& window) {
+  if (const auto* create = std::get_if<CreateEdit>(&mode); create && !is_root(e, create->parent)) {
+    e.expanded.insert(explorer_path_key(create->parent));
+  }
+  std::string text;
+  if (const auto* rename = std::get_if<RenameEdit>(&mode)) {
+    text = display_text(file_name_bytes(rename->path));
+  }
+  const std::size_t stem = std::min(text.size(), edit_stem_end(text));
+  auto input = new_input_state(cx.app());
+  input.update(cx.app(), [&](InputState& s, fw::Context<InputState>& icx) {
+    set_input_text(s, icx, shared_text(text));
+    s.selected_range = ByteRange{0, stem};
+    s.selection_reversed = false;
+  });
+  const auto field_focus = input.read(cx.app()).focus_handle;
+  field_focus.focus(window);
+  auto weak = cx.weak_entity();
+  auto subscription = window.on_focus_out(field_focus, [weak](fw::Window& w, fw::App& a) {
+    static_cast<void>(
+        weak.update(a, [&](FileExplorer& self, ExplorerCx& scx) { commit_edit(self, scx, w); }));
+  });
+  e.edit.reset();
+  e.edit.emplace(ExplorerEdit{std::move(mode), std::move(input), std::move(subscription)});
+  e.rows_dirty = true;
+  cx.notify();
+}
+
+void start_new_folder_in(FileExplorer& e, ExplorerCx& cx, std::optional<path> folder,
+                         fw::Window& window) {
+  if (e.edit) return;
+  begin_edit(e, cx, CreateEdit{folder.value_or(e.root), true}, window);
+}
+
+void rename_cursor(FileExplorer& e, ExplorerCx& cx, fw::Window& window) {
+  if (e.read_only || e.edit || !e.cursor) return;
+  if (!cursor_row(e)) return;
+  begin_edit(e, cx, RenameEdit{*e.cursor}, window);
+}
+
+std::optional<std::string> edit_error(const FileExplorer& e, const fw::App& app) {
+  if (!e.edit) return std::nullopt;
+  const std::string text = *e.edit->input.read(app).text;
+  std::optional<path> folder;
+  std::optional<std::string> old_name;
+  bool create = false;
+  if (const auto* rename = std::get_if<RenameEdit>(&e.edit->mode)) {
+    folder = parent_folder(rename->path);
+    if (!folder) return std::nullopt;
+    if (rename->path.has_filename()) old_name = file_name_bytes(rename->path);
+  } else {
+    folder = std::get<CreateEdit>(e.edit->mode).parent;
+    create = true;
+  }
+  if (auto message = validate_entry_name(text)) {
+    if (create && text.empty()) return std::nullopt;
+    return message;
+  }
+  const auto* slot = listing_slot(e, *folder);
+  if (slot == nullptr || !slot->entries) return std::nullopt;
+  const bool case_sensitive = e.fs->capabilities().case_sensitive;
+  const std::string wanted = case_sensitive ? text : velpra::text::lowercase(text);
+  for (const auto& entry : *slot->entries) {
+    if (old_name && file_name_bytes(entry.path) == *old_name) continue;
+    const bool same =
+        case_sensitive ? entry.name == text : velpra::text::lowercase(entry.name) == wanted;
+    if (same) {
+      return fmt::format(
+          "A file or folder {} already exists at this location. Please choose a different name.",
+          text);
+    }
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+void reveal_created_entry(ExplorerCx& cx, fw::Task<FsResult<path>> job) {
+  cx.spawn([job = std::move(job)](fw::WeakEntity<FileExplorer> weak,
+                                  fw::AsyncApp app) mutable -> fw::Task<void> {
+    auto result = co_await std::move(job);
+    if (!result) co_return;
+    static_cast<void>(weak.update(
+        app, [&](FileExplorer& self, ExplorerCx& scx) { reveal_path(self, scx, *result); }));
+  }).detach();
+}
+
+}  // namespace
+
+void commit_edit(FileExplorer& e, ExplorerCx& cx, fw::Window& window) {
+  if (!e.edit) return;
+  const std::string name = trim_spaces(*e.edit->input.read(cx.app()).text);
+  const auto error = edit_error(e, cx.app());
+  const bool had_focus = e.edit->input.read(cx.app()).focus_handle.is_focused(window);
+  auto edit = std::move(*e.edit);
+  e.edit.reset();
+  e.rows_dirty = true;
+  if (had_focus) e.focus_handle.focus(window);
+  cx.notify();
+  if (error || name.empty() || !e.operations) return;
+  if (const auto* rename = std::get_if<RenameEdit>(&edit.mode)) {
+    if (name_matches_file_name(name, rename->path)) return;
+    auto job = e.operations->update(cx.app(), [&](FileOperations& ops, Ops& ocx) {
+      return rename_entry(ops, ocx, rename->path, name);
+    });
+    reveal_created_entry(cx, std::move(job));
+  } else {
+    const auto& create = std::get<CreateEdit>(edit.mode);
+    auto job = e.operations->update(cx.app(), [&](FileOperations& ops, Ops& ocx) {
+      return create_entry(ops, ocx, create.parent, name, create.folder);
+    });
+    reveal_created_entry(cx, std::move(job));
+  }
+}
+
+void cancel_edit(FileExplorer& e, ExplorerCx& cx, fw::Window& window) {
+  if (!e.edit) return;
+  e.edit.reset();
+  e.rows_dirty = true;
+  e.focus_handle.focus(window);
+  cx.notify();
+}
+
+}  // namespace vorl::components

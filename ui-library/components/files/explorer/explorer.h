@@ -1,0 +1,264 @@
+#pragma once
+// `FileExplorer`: the state behind the file tree. It shows one root folder as a flat list of rows
+// (the root's entries, and below every open folder its entries one level deeper), keeps one live
+// `DirListing` query per folder it has shown, the selection with its cursor and range anchor, an
+// internal clipboard and the inline name editor. It never changes files itself: every change goes
+// through its `FileOperations` entity, which keeps the undo history; the explorer hands the job to
+// a follow-up task and re-reads the folders the operations report as changed. UI thread only.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "framework/app/app.h"
+#include "framework/element/uniform_list.h"
+#include "framework/window/focus.h"
+#include "framework/window/window.h"
+#include "ui-library/components/files/fs/file_system.h"
+#include "ui-library/components/files/ops/file_operations.h"
+#include "ui-library/components/files/request.h"
+#include "ui-library/components/input/state.h"
+#include "ui-library/query/key.h"
+#include "ui-library/query/observer.h"
+#include "ui-library/theme/design.h"
+
+namespace vorl::components {
+
+// The listing query of one folder. Its cache key holds the folder's bytes, so two folders whose
+// names differ only in invalid bytes never share a listing.
+struct DirListing {
+  std::shared_ptr<FileSystem> fs;
+  std::filesystem::path dir;
+  friend bool operator==(const DirListing& a, const DirListing& b) {
+    return a.fs == b.fs && a.dir.native() == b.dir.native();
+  }
+};
+
+}  // namespace vorl::components
+
+template <>
+struct vorl::query::KeyTraits<vorl::components::DirListing> {
+  static KeySegments segments(const vorl::components::DirListing& key);
+  static std::string debug(const vorl::components::DirListing& key);
+  static constexpr DefaultSet kDefaults = DefaultSet::Local;
+  static constexpr std::string_view kTypeName = "DirListing";
+};
+
+namespace vorl::components {
+
+using DirEntries = std::vector<DirEntry>;
+using DirListingObserver = query::QueryObserver<DirListing, DirEntries, std::string>;
+
+// One folder the explorer has listed.
+struct ListingSlot {
+  std::filesystem::path folder;
+  std::shared_ptr<const DirEntries> entries;  // in `sort_entries` order; shared with the query
+  std::optional<std::string> error;
+  bool settled = false;
+  bool busy = false;
+  std::shared_ptr<DirListingObserver> observer;  // none while idle
+  std::shared_ptr<const DirEntries> seen;        // the last query result seen
+};
+
+enum class ExplorerRowKind : std::uint8_t { Entry = 0, PendingFile = 1, PendingFolder = 2 };
+
+struct ExplorerRow {
+  std::filesystem::path path;
+  std::string name;
+  int depth = 1;  // 1 for the root's entries
+  std::size_t index = 0;
+  std::size_t count = 0;
+  bool expanded = false;
+  bool loading = false;
+  EntryKind kind = EntryKind::File;
+  ExplorerRowKind row_kind = ExplorerRowKind::Entry;
+};
+
+struct ExplorerClipboard {
+  std::vector<std::filesystem::path> paths;
+  bool cut = false;
+};
+
+struct RenameEdit {
+  std::filesystem::path path;
+};
+struct CreateEdit {
+  std::filesystem::path parent;
+  bool folder = false;
+};
+using EditMode = std::variant<RenameEdit, CreateEdit>;
+
+struct ExplorerEdit {
+  EditMode mode;
+  fw::Entity<InputState> input;
+  fw::Subscription subscription;  // commits the edit when the field loses the focus
+};
+
+struct ExplorerSelectionChanged {
+  std::vector<std::filesystem::path> paths;
+};
+struct ExplorerActivated {
+  std::filesystem::path path;
+};
+using FileExplorerEvent = std::variant<ExplorerSelectionChanged, ExplorerActivated>;
+
+using EntryFilter = std::function<bool(const DirEntry&)>;
+
+class FileExplorer;
+using ExplorerCx = fw::Context<FileExplorer>;
+
+class FileExplorer {
+ public:
+  // The view (explorer_view.cpp): brings the rows up to date, then draws the tree.
+  fw::AnyElement render(fw::Window& window, ExplorerCx& cx);
+
+  std::filesystem::path root;
+  std::shared_ptr<FileSystem> fs;
+  std::optional<fw::Entity<FileOperations>> operations;
+  std::map<std::string, ListingSlot> listings;  // by `explorer_path_key`
+  std::set<std::string> expanded;               // by `explorer_path_key`
+  std::vector<ExplorerRow> rows;
+  bool rows_dirty = true;
+  std::vector<std::filesystem::path> selection;
+  std::optional<std::filesystem::path> cursor;
+  std::optional<std::filesystem::path> anchor;
+  std::optional<std::filesystem::path> reveal;
+  std::optional<ExplorerClipboard> clipboard;
+  std::optional<ExplorerEdit> edit;
+  std::vector<std::string> accept;
+  EntryFilter filter;
+  bool show_hidden = false;
+  bool multiple = false;
+  bool read_only = true;
+  std::string label = "Files";
+  fw::FocusHandle focus_handle;
+  fw::UniformListScrollHandle scroll;
+  std::vector<fw::Subscription> subscriptions;
+  std::string type_ahead;
+  std::optional<fw::Instant> type_ahead_at;
+  std::optional<bool> plain_icons;
+  int size = 2;
+  theme::ColorRole color = theme::ColorRole::Primary;
+};
+
+// The key paths are stored under: lexically normal, without a trailing separator (except "/").
+std::string explorer_path_key(const std::filesystem::path& path);
+
+// ---- Creation ----
+
+struct NewFileExplorer {
+  fw::Entity<FileExplorer> explorer;
+  fw::Subscription events;  // delivers the explorer's events to the owner's handler
+};
+
+using FileExplorerEventHandler = std::function<void(const FileExplorerEvent&, fw::App&)>;
+
+// A read-only explorer of `root` for an owner: the options' accept list, hidden flag, multiple
+// selection and folders-only mode, and the owner's search text (trimmed and lower-cased here,
+// once). Events reach `on_event`.
+NewFileExplorer new_file_explorer(const FileBrowserOptions& options,
+                                  fw::Entity<FileOperations> operations,
+                                  const std::filesystem::path& root, std::string_view search,
+                                  fw::App& app, FileExplorerEventHandler on_event);
+
+// The same, writable: only tests make one.
+NewFileExplorer new_writable_file_explorer_for_tests(const FileBrowserOptions& options,
+                                                     fw::Entity<FileOperations> operations,
+                                                     const std::filesystem::path& root,
+                                                     fw::App& app,
+                                                     FileExplorerEventHandler on_event);
+
+// ---- Listings and the tree ----
+
+void observe_dir_listing_query(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& dir);
+void refresh_all(FileExplorer& e, ExplorerCx& cx);
+void set_expanded(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& path, bool expand);
+bool is_expanded(const FileExplorer& e, const std::filesystem::path& path);
+void activate_row(FileExplorer& e, ExplorerCx& cx, std::size_t index);
+void reveal_path(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& path);
+// Appends the rows of `folder` at `depth`; folders shown without a slot go to `to_fetch`.
+void collect_rows(const FileExplorer& e, const std::filesystem::path& folder, int depth,
+                  std::vector<ExplorerRow>& rows, std::vector<std::filesystem::path>& to_fetch);
+bool next_shown_entry(const FileExplorer& e, const DirEntry& entry);
+// Brings the slots in step with their queries and rebuilds the rows when needed; the view's
+// pre-pass, the only place the rows are rebuilt.
+void rebuild_rows(FileExplorer& e, ExplorerCx& cx);
+
+// The slot of a folder, if it has one.
+const ListingSlot* listing_slot(const FileExplorer& e, const std::filesystem::path& folder);
+
+// ---- Selection ----
+
+void select_only(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& path);
+void toggle_selected(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& path);
+void select_range(FileExplorer& e, ExplorerCx& cx, std::size_t index);
+void select_row(FileExplorer& e, ExplorerCx& cx, std::size_t index, bool extend);
+void select_all(FileExplorer& e, ExplorerCx& cx);
+// The first `Entry` row showing the cursor.
+std::optional<std::size_t> cursor_row(const FileExplorer& e);
+bool is_selected(const FileExplorer& e, const std::filesystem::path& path);
+
+// ---- Commands ----
+
+std::filesystem::path target_folder(const FileExplorer& e);
+void cut_or_copy(FileExplorer& e, ExplorerCx& cx, bool cut);
+// Every path as display text, one a line, no newline at the end.
+std::string paths_text(const std::vector<std::filesystem::path>& paths);
+// Writes `paths_text` of the selection to the system clipboard.
+void copy_selected_paths(const FileExplorer& e, fw::App& app);
+void paste(FileExplorer& e, ExplorerCx& cx);
+void drop_paths(FileExplorer& e, ExplorerCx& cx, std::vector<std::filesystem::path> paths,
+                const std::filesystem::path& target, bool copy);
+void duplicate_selected(FileExplorer& e, ExplorerCx& cx);
+void delete_selected(FileExplorer& e, ExplorerCx& cx, bool permanent);
+// The entry to select after deleting the selection (none: the selection empties).
+std::optional<std::filesystem::path> next_after_delete(const FileExplorer& e);
+// Title of the permanent-delete question.
+std::string permanent_delete_title(const std::vector<std::filesystem::path>& paths);
+void track_operation(FileExplorer& e, ExplorerCx& cx,
+                     fw::Task<FsResult<std::vector<std::filesystem::path>>> job);
+
+// ---- Bindings to the file operations ----
+
+void on_undo_action(FileExplorer& e, ExplorerCx& cx);
+void on_redo_action(FileExplorer& e, ExplorerCx& cx);
+void transfer_entries(FileExplorer& e, ExplorerCx& cx, std::vector<std::filesystem::path> paths,
+                      std::filesystem::path target, bool is_move);
+void delete_and_reselect(FileExplorer& e, ExplorerCx& cx, std::vector<std::filesystem::path> paths,
+                         std::optional<std::filesystem::path> next, bool permanently);
+// The explorer's handler of its operations' events: re-reads changed folders, toasts failures.
+void on_file_operations_event(FileExplorer& e, ExplorerCx& cx, const FileOperationsEvent& event);
+
+// ---- Entry filter ----
+
+// Folders always; other entries not in folders-only mode, and only when their lower-cased name
+// contains `query` (already lower-cased by the owner).
+bool name_filter_matches(const DirEntry& entry, std::string_view query, bool folders_only);
+void set_entry_filter(FileExplorer& e, ExplorerCx& cx, std::string query, bool folders_only);
+// The owner's search text as the filter wants it: trimmed, lower-cased.
+std::string normalize_search_text(std::string_view search);
+
+// ---- Inline edit ----
+
+void begin_edit(FileExplorer& e, ExplorerCx& cx, EditMode mode, fw::Window& window);
+void start_new_folder_in(FileExplorer& e, ExplorerCx& cx,
+                         std::optional<std::filesystem::path> folder, fw::Window& window);
+void rename_cursor(FileExplorer& e, ExplorerCx& cx, fw::Window& window);
+std::optional<std::string> edit_error(const FileExplorer& e, const fw::App& app);
+void commit_edit(FileExplorer& e, ExplorerCx& cx, fw::Window& window);
+void cancel_edit(FileExplorer& e, ExplorerCx& cx, fw::Window& window);
+// Where the name ends before its extension: the last "." when past the start, else the length.
+std::size_t edit_stem_end(std::string_view name);
+// The path's file name, as text, equals `text` byte for byte.
+bool name_matches_file_name(std::string_view text, const std::filesystem::path& path);
+
+}  // namespace vorl::components

@@ -1,0 +1,411 @@
+#include "ui-library/components/files/explorer/explorer.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "framework/app/test_app.h"
+#include "framework/testing/fake_clipboard.h"
+#include "ui-library/components/files/testing/fake_file_system.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/use/system.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+using std::filesystem::path;
+using testing::FakeFileSystem;
+using Paths = std::vector<path>;
+
+// An explorer over a fake file system, with the real query cache and the deterministic
+// dispatcher; the test drives the view's pre-pass itself.
+class ExplorerModel : public ::testing::Test {
+ protected:
+  ExplorerModel() {
+    fake_ = std::make_shared<FakeFileSystem>(app_.app().background());
+    use::set_clipboard(app_.app(), clipboard_);
+    ops_.emplace(app_.app().new_entity<FileOperations>(FileOperations(fake_)));
+  }
+
+  void make(FileBrowserOptions options = {}, bool writable = true, std::string search = {}) {
+    auto handler = [this](const FileExplorerEvent& ev, fw::App&) {
+      if (auto* s = std::get_if<ExplorerSelectionChanged>(&ev)) selections_.push_back(s->paths);
+      if (auto* a = std::get_if<ExplorerActivated>(&ev)) activated_.push_back(a->path);
+    };
+    auto made = writable ? new_writable_file_explorer_for_tests(options, *ops_, "/w", app_.app(),
+                                                                handler)
+                         : new_file_explorer(options, *ops_, "/w", search, app_.app(), handler);
+    explorer_.emplace(std::move(made.explorer));
+    events_ = std::move(made.events);
+    settle();
+  }
+
+  template <class F>
+  auto with(F f) {
+    return explorer_->update(app_.app(), [&](FileExplorer& e, ExplorerCx& cx) { return f(e, cx); });
+  }
+  // Runs the pre-pass until the listings have settled.
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      with([](FileExplorer& e, ExplorerCx& cx) { rebuild_rows(e, cx); });
+      app_.run_until_parked();
+    }
+    with([](FileExplorer& e, ExplorerCx& cx) { rebuild_rows(e, cx); });
+  }
+  const FileExplorer& e() { return explorer_->read(app_.app()); }
+  std::vector<std::string> shown() {
+    std::vector<std::string> out;
+    for (const auto& r : e().rows) {
+      std::string prefix(static_cast<std::size_t>(r.depth - 1) * 2, ' ');
+      out.push_back(prefix + (r.row_kind == ExplorerRowKind::Entry ? r.name : "<new>") +
+                    (r.expanded ? "/" : ""));
+    }
+    return out;
+  }
+  std::size_t row_of(const path& p) {
+    for (std::size_t i = 0; i < e().rows.size(); ++i)
+      if (e().rows[i].path == p) return i;
+    ADD_FAILURE() << "no row for " << p;
+    return 0;
+  }
+  void expand(const path& p, bool open = true) {
+    with([&](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, p, open); });
+    settle();
+  }
+  std::vector<std::string> toast_descriptions() {
+    std::vector<std::string> out;
+    for (const auto& t : toast_store(app_.app()).get_untracked(app_.app()).toasts) {
+      EXPECT_EQ(t.title ? toast_plain_text(*t.title) : "", "File operation failed");
+      out.push_back(t.description ? toast_plain_text(*t.description) : "");
+    }
+    return out;
+  }
+
+  fw::TestApp app_;
+  std::shared_ptr<FakeFileSystem> fake_;
+  std::shared_ptr<fw::testing::FakeClipboard> clipboard_ =
+      std::make_shared<fw::testing::FakeClipboard>();
+  std::optional<fw::Entity<FileOperations>> ops_;
+  std::optional<fw::Entity<FileExplorer>> explorer_;
+  fw::Subscription events_;
+  std::vector<Paths> selections_;
+  Paths activated_;
+};
+
+TEST_F(ExplorerModel, RowsCarryDepthIndexAndCountAndSubfoldersStayOpenInsideAClosedFolder) {
+  fake_->add_file("/w/b.txt", "b");
+  fake_->add_file("/w/a10.txt", "a");
+  fake_->add_file("/w/a2.txt", "a");
+  fake_->add_file("/w/.env", "x");
+  fake_->add_dir("/w/docs/inner");
+  fake_->add_file("/w/docs/inner/deep.txt", "d");
+  fake_->add_link("/w/dangling", "/nowhere");
+  make();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"docs", "a2.txt", "a10.txt", "b.txt", "dangling"}));
+  const auto& top = e().rows[1];
+  EXPECT_EQ(top.depth, 1);
+  EXPECT_EQ(top.index, 1u);
+  EXPECT_EQ(top.count, 5u);
+
+  expand("/w/docs");
+  expand("/w/docs/inner");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"docs/", "  inner/", "    deep.txt", "a2.txt",
+                                               "a10.txt", "b.txt", "dangling"}));
+  const auto& deep = e().rows[2];
+  EXPECT_EQ(deep.depth, 3);
+  EXPECT_EQ(deep.count, 1u);
+
+  // A link never opens.
+  expand("/w/dangling");
+  EXPECT_FALSE(e().rows.back().expanded);
+
+  // Closing the outer folder stops the listings inside it; opening it shows inner open again.
+  expand("/w/docs", false);
+  EXPECT_EQ(shown().size(), 5u);
+  EXPECT_FALSE(listing_slot(e(), "/w/docs")->observer);
+  EXPECT_FALSE(listing_slot(e(), "/w/docs/inner")->observer);
+  const auto reads = fake_->calls("read_dir");
+  with([](FileExplorer& x, ExplorerCx& cx) { refresh_all(x, cx); });
+  settle();
+  EXPECT_EQ(fake_->calls("read_dir"), reads + 1) << "only the root is read again";
+  expand("/w/docs");
+  EXPECT_EQ(shown()[1], "  inner/");
+}
+
+TEST_F(ExplorerModel, PendingRowComesFirstUncountedAndAnUnsettledFolderIsLoading) {
+  fake_->add_dir("/w/sub");
+  fake_->add_file("/w/sub/x.txt", "x");
+  fake_->add_file("/w/sub/y.txt", "y");
+  make();
+  fake_->delay_path("/w/sub", 1s);
+  with([](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, "/w/sub", true); });
+  with([](FileExplorer& x, ExplorerCx& cx) { rebuild_rows(x, cx); });
+  EXPECT_TRUE(e().rows[0].loading);
+  app_.advance_clock(1s);
+  settle();
+  EXPECT_FALSE(e().rows[0].loading);
+
+  // A create begun in a folder puts the pending row first; siblings keep their numbering.
+  auto& mutable_e = const_cast<FileExplorer&>(e());
+  auto input = new_input_state(app_.app());
+  mutable_e.edit.emplace(ExplorerEdit{CreateEdit{"/w/sub", false}, input, {}});
+  mutable_e.rows_dirty = true;
+  settle();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"sub/", "  <new>", "  x.txt", "  y.txt"}));
+  EXPECT_EQ(e().rows[1].row_kind, ExplorerRowKind::PendingFile);
+  EXPECT_EQ(e().rows[2].index, 0u);
+  EXPECT_EQ(e().rows[3].count, 2u);
+}
+
+TEST_F(ExplorerModel, RangeSelectionSkipsThePendingRowAndCountsItsEvents) {
+  for (auto name : {"a", "b", "c", "d"}) fake_->add_file(path("/w") / name, name);
+  FileBrowserOptions options;
+  options.multiple = true;
+  make(options);
+  auto range = [&](std::size_t i) {
+    with([&](FileExplorer& x, ExplorerCx& cx) { select_range(x, cx, i); });
+  };
+  // No anchor: the row alone, and the anchor stays unset.
+  range(2);
+  EXPECT_EQ(e().selection, (Paths{"/w/c"}));
+  EXPECT_FALSE(e().anchor);
+  EXPECT_EQ(selections_.size(), 1u);
+
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/b"); });
+  EXPECT_EQ(selections_.size(), 2u);
+  range(3);
+  EXPECT_EQ(e().selection, (Paths{"/w/b", "/w/c", "/w/d"}));
+  range(0);  // back past the anchor
+  EXPECT_EQ(e().selection, (Paths{"/w/a", "/w/b"}));
+  range(0);  // the same range again: no event
+  EXPECT_EQ(selections_.size(), 4u);
+  EXPECT_EQ(e().cursor, path("/w/a"));
+  EXPECT_EQ(e().anchor, path("/w/b"));
+
+  // Ctrl-click on the only selected entry empties the selection but keeps cursor and anchor.
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/d"); });
+  with([](FileExplorer& x, ExplorerCx& cx) { toggle_selected(x, cx, "/w/d"); });
+  EXPECT_TRUE(e().selection.empty());
+  EXPECT_EQ(e().cursor, path("/w/d"));
+  EXPECT_EQ(e().anchor, path("/w/d"));
+}
+
+TEST_F(ExplorerModel, DeleteChoosesTheNextEntryOutsideDeletedFolders) {
+  fake_->add_dir("/w/a");
+  fake_->add_file("/w/a/inner.txt", "i");
+  fake_->add_file("/w/b.txt", "b");
+  fake_->add_file("/w/c.txt", "c");
+  FileBrowserOptions options;
+  options.multiple = true;
+  make(options);
+  expand("/w/a");
+  struct Case {
+    Paths selected;
+    std::optional<path> next;
+  };
+  const Case cases[] = {
+      {{"/w/a"}, path("/w/b.txt")},                        // the following row, past a/inner.txt
+      {{"/w/c.txt"}, path("/w/b.txt")},                    // the nearest row above
+      {{"/w/b.txt", "/w/c.txt"}, path("/w/a/inner.txt")},  // above, inside a kept folder
+      {{"/w/a", "/w/b.txt", "/w/c.txt"}, std::nullopt},    // nothing left
+  };
+  for (const auto& c : cases) {
+    const_cast<FileExplorer&>(e()).selection = c.selected;
+    EXPECT_EQ(next_after_delete(e()), c.next) << c.selected.size();
+  }
+  EXPECT_EQ(permanent_delete_title({"/w/x"}), "Permanently delete 'x'?");
+  EXPECT_EQ(permanent_delete_title({"/w/x", "/w/y", "/w/z"}), "Permanently delete 3 items?");
+
+  // To the Trash at once: the selection moves before the job has run.
+  fake_->set_capabilities({.trash = true, .restore = true});
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/c.txt"); });
+  with([](FileExplorer& x, ExplorerCx& cx) { delete_selected(x, cx, false); });
+  EXPECT_EQ(e().selection, (Paths{"/w/b.txt"}));
+  app_.run_until_parked();
+  EXPECT_FALSE(fake_->exists("/w/c.txt"));
+}
+
+TEST_F(ExplorerModel, PermanentDeleteWaitsForTheAnswer) {
+  fake_->add_file("/w/x.txt", "x");
+  fake_->add_file("/w/y.txt", "y");
+  make();
+  auto ask = [&] {
+    with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/x.txt"); });
+    with([](FileExplorer& x, ExplorerCx& cx) { delete_selected(x, cx, true); });
+    app_.run_until_parked();
+    const auto& entries = overlay_store(app_.app()).read(app_.app()).entries;
+    EXPECT_FALSE(entries.empty());
+    return entries.empty() ? 0 : entries.back().id;
+  };
+  answer_overlay(app_.app(), ask(), std::any(false));
+  app_.run_until_parked();
+  EXPECT_TRUE(fake_->exists("/w/x.txt"));
+  EXPECT_EQ(e().selection, (Paths{"/w/x.txt"}));
+
+  answer_overlay(app_.app(), ask(), std::any(true));
+  app_.run_until_parked();
+  EXPECT_FALSE(fake_->exists("/w/x.txt"));
+  EXPECT_EQ(e().selection, (Paths{"/w/y.txt"}));
+}
+
+TEST_F(ExplorerModel, CutPastesOnceCopyTwiceAndOnlyASubfolderTargetOpens) {
+  fake_->add_dir("/w/dest");
+  fake_->add_file("/w/a.txt", "a");
+  fake_->add_file("/w/b.txt", "b");
+  make();
+  auto select = [&](const path& p) {
+    with([&](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, p); });
+  };
+  select("/w/a.txt");
+  with([](FileExplorer& x, ExplorerCx& cx) { cut_or_copy(x, cx, false); });
+  EXPECT_EQ(clipboard_->read_text(), "/w/a.txt");
+  // Pasting into the root (the cursor is a file there) leaves the open folders alone.
+  // Jobs run independently: the second paste starts after the first has ended.
+  with([](FileExplorer& x, ExplorerCx& cx) { paste(x, cx); });
+  settle();
+  with([](FileExplorer& x, ExplorerCx& cx) { paste(x, cx); });
+  settle();
+  EXPECT_TRUE(fake_->exists("/w/a copy.txt"));
+  EXPECT_TRUE(fake_->exists("/w/a copy 2.txt"));
+  EXPECT_TRUE(e().expanded.empty());
+
+  select("/w/b.txt");
+  with([](FileExplorer& x, ExplorerCx& cx) { cut_or_copy(x, cx, true); });
+  select("/w/dest");
+  with([](FileExplorer& x, ExplorerCx& cx) { paste(x, cx); });
+  EXPECT_FALSE(e().clipboard);
+  with([](FileExplorer& x, ExplorerCx& cx) { paste(x, cx); });  // nothing left to paste
+  settle();
+  EXPECT_TRUE(fake_->exists("/w/dest/b.txt"));
+  EXPECT_FALSE(fake_->exists("/w/b.txt"));
+  EXPECT_TRUE(is_expanded(e(), "/w/dest"));
+  EXPECT_EQ(e().cursor, path("/w/dest/b.txt")) << "the pasted entry is revealed";
+}
+
+TEST_F(ExplorerModel, AFolderDroppedIntoItsOwnSubfolderAsAMoveDoesNothing) {
+  fake_->add_dir("/w/f/sub");
+  make();
+  const auto before = fake_->tree();
+  with([](FileExplorer& x, ExplorerCx& cx) { drop_paths(x, cx, {"/w/f"}, "/w/f/sub", false); });
+  with([](FileExplorer& x, ExplorerCx& cx) { drop_paths(x, cx, {"/w/f"}, "/w/f", false); });
+  app_.run_until_parked();
+  EXPECT_EQ(fake_->tree(), before);
+  EXPECT_TRUE(ops_->read(app_.app()).undo_stack.empty());
+  // As a copy it reaches the operation, which refuses with its own message.
+  with([](FileExplorer& x, ExplorerCx& cx) { drop_paths(x, cx, {"/w/f"}, "/w/f/sub", true); });
+  app_.run_until_parked();
+  EXPECT_EQ(toast_descriptions(), (std::vector<std::string>{"Cannot copy f into itself"}));
+}
+
+TEST_F(ExplorerModel, AFailedOperationShowsOneToast) {
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  fake_->fail_path("/w/a.txt", other_error("disk on fire"));
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/a.txt"); });
+  with([](FileExplorer& x, ExplorerCx& cx) { duplicate_selected(x, cx); });
+  app_.run_until_parked();
+  EXPECT_EQ(toast_descriptions(), (std::vector<std::string>{"disk on fire"}));
+  const auto store = toast_store(app_.app()).get_untracked(app_.app());
+  const auto& toast = store.toasts.front();
+  EXPECT_EQ(toast.icon, "i-lucide-circle-x");
+  EXPECT_EQ(toast.color, theme::ColorRole::Error);
+}
+
+TEST_F(ExplorerModel, AReadOnlyExplorerRefusesWritesButCopiesAndSearchIsLowerCasedOnce) {
+  fake_->add_file("/w/foo.txt", "f");
+  fake_->add_file("/w/FOObar.md", "f");
+  fake_->add_file("/w/other.txt", "o");
+  fake_->add_dir("/w/zdir");
+  FileBrowserOptions options;
+  make(options, false, " Foo ");
+  EXPECT_EQ(shown(), (std::vector<std::string>{"zdir", "foo.txt", "FOObar.md"}));
+
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/foo.txt"); });
+  const auto before = fake_->tree();
+  with([](FileExplorer& x, ExplorerCx& cx) {
+    duplicate_selected(x, cx);
+    delete_selected(x, cx, false);
+    delete_selected(x, cx, true);
+    on_undo_action(x, cx);
+    on_redo_action(x, cx);
+    cut_or_copy(x, cx, false);
+    paste(x, cx);
+    drop_paths(x, cx, {"/w/foo.txt"}, "/w/zdir", true);
+  });
+  app_.run_until_parked();
+  EXPECT_EQ(fake_->tree(), before);
+  EXPECT_EQ(e().clipboard->paths, (Paths{"/w/foo.txt"}));
+  EXPECT_EQ(clipboard_->read_text(), "/w/foo.txt");
+
+  // Folders-only mode hides every file.
+  FileBrowserOptions folders;
+  folders.directories = true;
+  make(folders, false);
+  EXPECT_EQ(shown(), (std::vector<std::string>{"zdir"}));
+}
+
+TEST_F(ExplorerModel, TheSelectionLeavesOnlyWhatAFinishedListingLostAndRevealWaitsForItsRow) {
+  fake_->add_dir("/w/sub");
+  fake_->add_file("/w/sub/x.txt", "x");
+  fake_->add_file("/w/sub/y.txt", "y");
+  fake_->add_dir("/w/later/deeper");
+  fake_->add_file("/w/later/deeper/found.txt", "f");
+  FileBrowserOptions options;
+  options.multiple = true;
+  make(options);
+  expand("/w/sub");
+  with([](FileExplorer& x, ExplorerCx& cx) {
+    select_only(x, cx, "/w/sub/x.txt");
+    toggle_selected(x, cx, "/w/sub/y.txt");
+  });
+  const auto events = selections_.size();
+  // Closing the folder keeps its entries selected.
+  expand("/w/sub", false);
+  EXPECT_EQ(e().selection.size(), 2u);
+  expand("/w/sub");
+
+  // An entry deleted elsewhere leaves once its folder's listing has finished, with one event.
+  fake_->delete_entry("/w/sub/x.txt", true).detach();
+  app_.run_until_parked();
+  fake_->delay_path("/w/sub", 1s);
+  with([](FileExplorer& x, ExplorerCx& cx) { refresh_all(x, cx); });
+  with([](FileExplorer& x, ExplorerCx& cx) { rebuild_rows(x, cx); });
+  EXPECT_EQ(e().selection.size(), 2u) << "kept while the folder is read";
+  app_.advance_clock(1s);
+  settle();
+  EXPECT_EQ(e().selection, (Paths{"/w/sub/y.txt"}));
+  EXPECT_EQ(selections_.size(), events + 1);
+
+  // A reveal inside closed folders opens them and takes effect once the row exists.
+  with([](FileExplorer& x, ExplorerCx& cx) { reveal_path(x, cx, "/w/later/deeper/found.txt"); });
+  EXPECT_EQ(e().reveal, path("/w/later/deeper/found.txt"));
+  settle();
+  EXPECT_FALSE(e().reveal);
+  EXPECT_EQ(e().cursor, path("/w/later/deeper/found.txt"));
+  EXPECT_TRUE(is_expanded(e(), "/w/later/deeper"));
+  EXPECT_EQ(e().scroll.state().reveal, row_of("/w/later/deeper/found.txt"));
+}
+
+TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {
+  fake_->set_capabilities({.trash = false, .watch_changes = true});
+  fake_->add_dir("/w");
+  make();
+  const auto start = fake_->calls("read_dir");
+  // 200 changes a second for 5 s on the virtual clock.
+  for (int i = 0; i < 1000; ++i) {
+    fake_->create_file("/w/f" + std::to_string(i)).detach();
+    app_.advance_clock(5ms);
+    app_.run_until_parked();
+  }
+  const auto during = fake_->calls("read_dir") - start;
+  EXPECT_LE(during, 4u * 5u + 1u);
+  EXPECT_GE(during, 10u);
+  app_.advance_clock(1s);
+  settle();
+  EXPECT_EQ(e().rows.size(), 1000u) << "the last change is read";
+}
+
+}  // namespace
+}  // namespace vorl::components
