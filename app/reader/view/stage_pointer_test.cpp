@@ -57,7 +57,8 @@ class ReaderPointerTest : public ::testing::Test, protected testing::ReaderViewF
     return with(*shown_reader, [](Reader& r, fw::Context<Reader>&) { return r.scroll.offset(); });
   }
   fw::Size largest() {
-    return with(*shown_reader, [](Reader& r, fw::Context<Reader>&) { return r.scroll.max_offset(); });
+    return with(*shown_reader,
+                [](Reader& r, fw::Context<Reader>&) { return r.scroll.max_offset(); });
   }
   // Presses at `from`, moves with the button held to `to`, releases there.
   void drag(fw::Point from, fw::Point to) {
@@ -283,10 +284,8 @@ TEST_F(ReaderPointerTest, ThePointerNearTheTopOrBottomBringsHiddenControlsBack) 
     bool shown;
   };
   const Case cases[] = {
-      {"95 px from the bottom", 505, false, true},
-      {"96 px from the bottom", 504, false, false},
-      {"95 px from the top", 95, false, true},
-      {"the centre", 300, false, false},
+      {"95 px from the bottom", 505, false, true}, {"96 px from the bottom", 504, false, false},
+      {"95 px from the top", 95, false, true},     {"the centre", 300, false, false},
       {"distraction-free", 505, true, false},
   };
   for (const Case& c : cases) {
