@@ -249,6 +249,13 @@ TEST_F(ReaderPointerTest, ATouchSwipeTurnsOncePerGestureAndAZoomedPagePansToItsE
   EXPECT_EQ(page(), 4u) << "right to left, leftwards is back";
   set_settings([](ReaderSettings& s) { s.direction = ReadingDirection::LeftToRight; });
 
+  // Mostly upwards is the wheel's push: 140 px past the edge, once the turn's quiet is over.
+  f.win.advance_clock(500ms);
+  precise({10, -100}, fw::TouchPhase::Started);
+  EXPECT_EQ(page(), 4u);
+  precise({10, -40}, fw::TouchPhase::Moved);
+  EXPECT_EQ(page(), 5u);
+
   set([](Reader& r, fw::Context<Reader>&) {
     r.current_page = 5;
     r.zoom.zoom = 2.0f;
