@@ -11,7 +11,6 @@
 #include "app/reader/timers.h"
 #include "base/text/white_space.h"
 #include "src/archives/local_series.h"
-#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/router/router.h"
 
@@ -147,12 +146,6 @@ void open_webtoon_layout(Reader& reader, fw::Window& window, fw::Context<Reader>
   apply_display_change(
       reader, [](ReaderSettings& s) { s.mode = velpra::settings::ReaderMode::Webtoon; }, window,
       cx);
-}
-
-void note_controls_hover(Reader& reader, bool hovered, fw::Context<Reader>& cx) {
-  if (vorl::components::touch_layout(cx.app())) return;
-  reader.pointer_over_controls = hovered;
-  if (!hovered) restart_controls_hide_timer(reader, cx);
 }
 
 }  // namespace velpra::ui::reader

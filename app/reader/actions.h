@@ -82,8 +82,4 @@ void open_previous_chapter(Reader& reader, fw::Context<Reader>& cx);
 // Switches to the webtoon layout, keeping the current page.
 void open_webtoon_layout(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 
-// The pointer came onto or left a floating bar of controls; leaving restarts the hide timer.
-// Nothing under the touch layout, where there is no hovering.
-void note_controls_hover(Reader& reader, bool hovered, fw::Context<Reader>& cx);
-
 }  // namespace velpra::ui::reader

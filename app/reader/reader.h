@@ -204,7 +204,12 @@ struct Reader {
   std::set<std::string> marking_reads;
   bool offered_mark_earlier = false;
 
-  std::optional<ReaderPoint> press;
+  // The left button held down on the stage: where, and the stage's scroll offset then.
+  struct StagePress {
+    ReaderPoint at;
+    ReaderPoint offset;
+  };
+  std::optional<StagePress> press;
   bool dragging = false;
   std::uint8_t hovered_zone = 255;
   bool swipe_armed = false;

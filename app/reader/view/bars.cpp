@@ -411,6 +411,7 @@ std::optional<fw::AnyElement> render_retry_card(Reader& reader, fw::Window& wind
   auto card =
       fw::div()
           .id("reader-retry-card")
+          .block_mouse_except_scroll()
           .flex()
           .flex_row()
           .items_center()
@@ -501,7 +502,8 @@ std::optional<fw::AnyElement> render_webtoon_hint(Reader& reader, const ReaderSe
           .top(fw::px(window.content_insets().top + 72))
           .flex()
           .justify_center()
-          .child(fw::AnyElement(fw::div().w(fw::px(520)).child(std::move(alert).render(window, cx)))));
+          .child(fw::AnyElement(fw::div().w(fw::px(520)).block_mouse_except_scroll().child(
+              std::move(alert).render(window, cx)))));
 }
 
 std::optional<fw::AnyElement> render_incognito_corner(Reader& reader,

@@ -1,6 +1,7 @@
 #include "app/reader/view/floating_bar.h"
 
 #include "app/reader/actions.h"
+#include "app/reader/pointer.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/theme/design.h"
 
@@ -33,10 +34,12 @@ fw::Div reader_floating_bar(fw::ElementId id, fw::Context<Reader>& cx) {
                        .border(1)
                        .border_color(border)
                        .bg(surface)
-                       .flex_none())
+                       .flex_none()
+                       // Presses on the controls are not the stage's clicks.
+                       .block_mouse_except_scroll())
       .on_hover([weak](bool hovered, fw::Window&, fw::App& app) {
         static_cast<void>(weak.update(app, [&](Reader& reader, fw::Context<Reader>& cx) {
-          note_controls_hover(reader, hovered, cx);
+          on_controls_hover(reader, hovered, cx);
         }));
       });
 }

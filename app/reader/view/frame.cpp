@@ -8,6 +8,7 @@
 #include "app/reader/labels.h"
 #include "app/reader/loads.h"
 #include "app/reader/navigation.h"
+#include "app/reader/pointer.h"
 #include "app/reader/timers.h"
 #include "app/reader/typical_page_size.h"
 #include "app/reader/view/overlays.h"
@@ -168,6 +169,11 @@ fw::Div reader_root_element(Reader& reader, fw::Window& window, fw::Context<Read
               return handle_reader_key(r, event, window, cx);
             });
             if (handled && *handled) window.stop_propagation();
+          })
+          .on_mouse_move([self](const fw::MouseMoveEvent& event, fw::Window&, fw::App& app) {
+            static_cast<void>(self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+              on_reader_pointer_move(r, event, cx);
+            }));
           })
           .on_key_up([self](const fw::KeyUpEvent& event, fw::Window&, fw::App& app) {
             // A held scroll key let go: its scrolling ends.

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/reader/loads.h"
+#include "app/reader/pointer.h"
 #include "app/reader/view/end_card.h"
 #include "app/reader/view/floating_bar.h"
 #include "app/reader/view/pairing.h"
@@ -255,10 +256,31 @@ std::vector<fw::AnyElement> render_reader_stage(Reader& reader, const ReaderSett
           .capture_scroll_wheel([self](const fw::ScrollWheelEvent& event, fw::Window& window,
                                        fw::App& app) {
             const auto taken = self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-              return handle_stage_wheel(r, event, window, cx);
+              return event.delta.kind == fw::ScrollDelta::Kind::Lines
+                         ? handle_stage_wheel(r, event, window, cx)
+                         : on_precise_scroll(r, event, window, cx);
             });
             if (taken && *taken) window.stop_propagation();
           })
+          .on_mouse_down(fw::MouseButton::Left,
+                         [self](const fw::MouseDownEvent& event, fw::Window& window,
+                                fw::App& app) {
+                           static_cast<void>(self.update(
+                               app, [&](Reader& r, fw::Context<Reader>& cx) {
+                                 on_stage_press(r, event, window, cx);
+                               }));
+                         })
+          .on_mouse_move([self](const fw::MouseMoveEvent& event, fw::Window&, fw::App& app) {
+            static_cast<void>(self.update(
+                app, [&](Reader& r, fw::Context<Reader>& cx) { on_stage_drag(r, event, cx); }));
+          })
+          .on_mouse_up(fw::MouseButton::Left,
+                       [self](const fw::MouseUpEvent& event, fw::Window& window, fw::App& app) {
+                         static_cast<void>(
+                             self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
+                               on_stage_release(r, event, window, cx);
+                             }));
+                       })
           .on_pinch([self](const fw::PinchEvent& event, fw::Window& window, fw::App& app) {
             static_cast<void>(self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
               ReaderScroll now = r.viewport;

@@ -67,13 +67,7 @@ bool handle_stage_wheel(Reader& reader, const fw::ScrollWheelEvent& event, fw::W
     if (std::fabs(reader.zoom_wheel_accumulator) < kZoomWheelStep) return true;
     const float next = stepped_zoom(reader.zoom.zoom, reader.zoom_wheel_accumulator > 0 ? 1 : -1);
     reader.zoom_wheel_accumulator = 0;
-    // The anchor is taken against the offset as it is now; the measured one may be a frame old.
-    ReaderScroll now = reader.viewport;
-    now.offset = {reader.scroll.offset().x, reader.scroll.offset().y};
-    if (relayout_reader_for_scale(reader.zoom, now, next,
-                                  ReaderPoint{event.position.x, event.position.y})) {
-      cx.notify();
-    }
+    zoom_reader_about(reader, next, {event.position.x, event.position.y}, cx);
     return true;
   }
   const ReaderSettings settings = reader.settings.get_untracked(cx);

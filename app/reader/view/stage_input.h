@@ -29,7 +29,7 @@ inline constexpr float kZoomWheelStep = 60.0f;
 void wheel_turn(Reader& reader, float delta, fw::Window& window, fw::Context<Reader>& cx);
 
 // The stage's wheel, taken before the stage's own scrolling (the caller stops the event). Only
-// line deltas: pixel deltas are the touchpad's.
+// line deltas: pixel deltas are the touchpad's, taken by `on_precise_scroll`.
 bool handle_stage_wheel(Reader& reader, const fw::ScrollWheelEvent& event, fw::Window& window,
                         fw::Context<Reader>& cx);
 

@@ -1,0 +1,323 @@
+// A reader's path through the built program on an X server of the test's own: a twelve-page CBZ
+// of flat colours (page 6 a double-page picture) imported into a fresh library, opened by a deep
+// link; keys and wheel notches turn pages, "q" pairs them, "d" swaps the pair, "l" goes to the
+// vertical strip and back, Escape closes; what shows is read as a screen reader does (the "Page N"
+// pictures) and from the screen's pixels. After the program quits its database holds the
+// position, the history row and the day's reading time. Skipped with a message where Xvfb,
+// xdotool, the AT-SPI bus, pyatspi or GDK's Python bindings are missing.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/routes/route_query.h"
+#include "app/start/testing/real_program.h"
+#include "base/images/png.h"
+#include "framework/platform/qt/testing/real_window_session.h"
+#include "src/archives/cbz_export.h"
+#include "src/archives/local_library.h"
+#include "src/records/library_records.h"
+#include "src/records/time.h"
+#include "src/settings/reader_settings.h"
+#include "src/storage/database.h"
+#include "src/storage/library.h"
+#include "src/storage/reading_time.h"
+#include "src/storage/series_state.h"
+#include "ui-library/router/location.h"
+
+namespace velpra::ui::reader {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::RealProgram;
+using testing::SeenNode;
+using testing::shell_output;
+
+constexpr std::size_t kRealPages = 12;
+constexpr std::size_t kWideIndex = 5;
+// Each page's own colour, far apart on every channel pair.
+constexpr std::array<std::uint32_t, kRealPages> kPageColours = {
+    0xd02020, 0x20a040, 0x2040d0, 0xd0c020, 0x9020c0, 0x20c0c0,
+    0xe07010, 0x804020, 0x60d080, 0xc06090, 0x404040, 0x90a0f0};
+// White side margins, so that automatic pairing finds nothing that tells the pages apart.
+constexpr std::uint32_t kMargin = 40;
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+Rgb rgb_of(std::uint32_t colour) {
+  return {static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff),
+          static_cast<int>(colour & 0xff)};
+}
+
+bool near_colour(Rgb seen, std::uint32_t expected) {
+  const Rgb want = rgb_of(expected);
+  return std::abs(seen.r - want.r) <= 6 && std::abs(seen.g - want.g) <= 6 &&
+         std::abs(seen.b - want.b) <= 6;
+}
+
+fs::path write_page(const fs::path& folder, std::size_t index) {
+  images::RgbaImage image;
+  image.width = index == kWideIndex ? 1200 : 600;
+  image.height = 800;
+  image.pixels.resize(std::size_t{image.width} * image.height * 4);
+  const Rgb colour = rgb_of(kPageColours[index]);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    for (std::uint32_t x = 0; x < image.width; ++x) {
+      const bool margin = x < kMargin || x >= image.width - kMargin;
+      std::uint8_t* p = &image.pixels[(std::size_t{y} * image.width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(margin ? 255 : colour.r);
+      p[1] = static_cast<std::uint8_t>(margin ? 255 : colour.g);
+      p[2] = static_cast<std::uint8_t>(margin ? 255 : colour.b);
+      p[3] = 255;
+    }
+  }
+  const auto bytes = images::encode_png(image);
+  EXPECT_TRUE(bytes.has_value());
+  const fs::path path = folder / ("p" + std::to_string(index + 1) + ".png");
+  if (bytes) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes->data()),
+               static_cast<std::streamsize>(bytes->size()));
+  }
+  return path;
+}
+
+// The screen's pixel at (x, y), read through GDK; none when it can't be read.
+std::optional<Rgb> screen_pixel(int x, int y) {
+  const std::string script =
+      "import sys, gi\n"
+      "gi.require_version('Gdk', '3.0')\n"
+      "from gi.repository import Gdk\n"
+      "p = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), " +
+      std::to_string(x) + ", " + std::to_string(y) +
+      ", 1, 1)\n"
+      "print(*p.get_pixels()[:3])\n";
+  std::istringstream out(shell_output("/usr/bin/python3 -c \"" + script + "\" 2>/dev/null"));
+  Rgb rgb;
+  if (!(out >> rgb.r >> rgb.g >> rgb.b)) return std::nullopt;
+  return rgb;
+}
+
+// The centre of what shows of `node` within the screen's 1180 × 760 window at the origin.
+std::optional<Rgb> node_colour(const SeenNode& node) {
+  const int left = std::max(node.x, 0);
+  const int top = std::max(node.y, 0);
+  const int right = std::min(node.x + node.w, 1180);
+  const int bottom = std::min(node.y + node.h, 760);
+  if (right <= left || bottom <= top) return std::nullopt;
+  return screen_pixel((left + right) / 2, (top + bottom) / 2);
+}
+
+class RealReader {
+ public:
+  explicit RealReader(RealProgram& program) : program_(program) {}
+
+  // The node named `name`, waiting up to `seconds` for it.
+  std::optional<SeenNode> find(const std::string& name, int seconds = 15) {
+    bool no_pyatspi = false;
+    return program_.seen(name, no_pyatspi, seconds);
+  }
+
+  void key(const std::string& name) {
+    program_.xdotool("key " + name);
+    std::this_thread::sleep_for(150ms);
+  }
+  // Wheel notches downwards with the pointer at (x, y), `gap_ms` apart.
+  void wheel_down(int x, int y, int notches, int gap_ms) {
+    program_.xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) +
+                     " click --repeat " + std::to_string(notches) + " --delay " +
+                     std::to_string(gap_ms) + " 5");
+  }
+
+ private:
+  RealProgram& program_;
+};
+
+std::string reader_deep_link(const std::string& manga, const std::string& chapter) {
+  const std::string path =
+      vorl::router::fmt_location(reader_route_path("local", manga, chapter, std::nullopt));
+  return "velpra:/" + path;
+}
+
+TEST(RealReader, TurnsPairsSwapsScrollsClosesAndKeepsThePlace) {
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  if (!screen_pixel(0, 0)) GTEST_SKIP() << "GDK's Python bindings (python3-gi) are missing";
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+
+  // The archive, imported into the library of the program's data folder.
+  const fs::path home = program.data().parent_path().parent_path();
+  const fs::path pictures = home / "pictures";
+  const fs::path series = home / "comics" / "Tints";
+  fs::create_directories(pictures);
+  fs::create_directories(series);
+  std::vector<fs::path> pages;
+  for (std::size_t i = 0; i < kRealPages; ++i) pages.push_back(write_page(pictures, i));
+  ASSERT_TRUE(archives::write_cbz_export(pages, series / "Tints c001.cbz"));
+  const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  std::string manga;
+  std::string chapter;
+  {
+    auto db = storage::open_library_database(program.data() / "velpra.sqlite3");
+    ASSERT_TRUE(db);
+    const archives::LocalSource source{archives::LocalSource::Series{series}};
+    auto imported = archives::import_local_source(*db, source, program.data() / "local", now);
+    ASSERT_TRUE(imported) << archives::display(imported.error());
+    ASSERT_EQ(imported->chapters.size(), 1u);
+    manga = imported->manga.id.text;
+    chapter = imported->chapters.front().id.text;
+    records::LibraryEntry entry;
+    entry.manga = imported->manga;
+    entry.added_at_unix = now;
+    ASSERT_TRUE(storage::add_to_library(*db, entry));
+  }
+  // The bars stay, so the page count can be read at any time.
+  velpra::settings::ReaderSettings defaults;
+  defaults.auto_hide_controls = false;
+  std::string text;
+  velpra::settings::write_reader_settings_pretty(defaults, text);
+  std::ofstream(program.data() / "reader-settings.json") << text;
+
+  const pid_t pid = program.start({reader_deep_link(manga, chapter)});
+  ASSERT_GT(pid, 0);
+  const auto window = program.wait_window("Velpra$", 30s);
+  ASSERT_TRUE(window) << "no window appeared";
+  program.xdotool("windowfocus --sync " + *window);
+  RealReader reader(program);
+
+  const auto page_shows = [&](std::size_t index) -> ::testing::AssertionResult {
+    const auto node = reader.find("Page " + std::to_string(index + 1), 10);
+    if (!node) return ::testing::AssertionFailure() << "no picture \"Page " << index + 1 << "\"";
+    std::optional<Rgb> seen;
+    for (int i = 0; i < 20; ++i) {
+      seen = node_colour(*node);
+      if (seen && near_colour(*seen, kPageColours[index])) return ::testing::AssertionSuccess();
+      std::this_thread::sleep_for(100ms);
+    }
+    if (!seen) return ::testing::AssertionFailure() << "page " << index + 1 << " is off screen";
+    return ::testing::AssertionFailure()
+           << "page " << index + 1 << " shows " << seen->r << "," << seen->g << "," << seen->b;
+  };
+
+  const auto absent = [&](std::size_t index) {
+    return !reader.find("Page " + std::to_string(index + 1), 0);
+  };
+
+  // The first page.
+  ASSERT_TRUE(reader.find("Page 1", 30)) << "the reader did not open on page 1";
+  EXPECT_TRUE(page_shows(0));
+  const auto first = reader.find("Page 1");
+  ASSERT_TRUE(first);
+  const int cx = first->x + first->w / 2;
+  const int cy = first->y + first->h / 2;
+
+  reader.key("Right");
+  EXPECT_TRUE(page_shows(1)) << "Right turns";
+  EXPECT_TRUE(absent(0));
+
+  // Two notches within 0.3 s push past a turn's 140 px; the next pair after the quiet.
+  std::this_thread::sleep_for(600ms);
+  reader.wheel_down(cx, cy, 2, 60);
+  EXPECT_TRUE(page_shows(2)) << "two notches turn";
+  EXPECT_TRUE(absent(1));
+  std::this_thread::sleep_for(600ms);
+  reader.wheel_down(cx, cy, 2, 60);
+  EXPECT_TRUE(page_shows(3)) << "two more after 0.5 s";
+  EXPECT_TRUE(absent(2));
+
+  reader.key("End");
+  EXPECT_TRUE(page_shows(11));
+  reader.key("Home");
+  EXPECT_TRUE(page_shows(0));
+  EXPECT_TRUE(absent(11));
+
+  // Two pages side by side, then the other way round.
+  reader.key("q");
+  EXPECT_TRUE(page_shows(1)) << "\"q\" pairs the pages";
+  EXPECT_TRUE(page_shows(0));
+  auto left = reader.find("Page 1");
+  auto right = reader.find("Page 2");
+  ASSERT_TRUE(left && right);
+  EXPECT_LT(left->x, right->x) << "left to right: page 1 on the left";
+  reader.key("d");
+  std::this_thread::sleep_for(500ms);
+  left = reader.find("Page 1");
+  right = reader.find("Page 2");
+  ASSERT_TRUE(left && right);
+  EXPECT_GT(left->x, right->x) << "right to left: page 1 on the right";
+  EXPECT_TRUE(page_shows(0));
+  EXPECT_TRUE(page_shows(1));
+
+  // The vertical strip: the page under the stage's centre is drawn there in its colour.
+  reader.key("l");
+  std::this_thread::sleep_for(500ms);
+  reader.wheel_down(cx, cy, 6, 80);
+  std::this_thread::sleep_for(1500ms);
+  std::optional<std::size_t> under;
+  for (std::size_t i = 0; i < kRealPages && !under; ++i) {
+    const auto node = reader.find("Page " + std::to_string(i + 1), 0);
+    if (node && node->x <= cx && cx < node->x + node->w && node->y <= cy && cy < node->y + node->h)
+      under = i;
+  }
+  ASSERT_TRUE(under) << "no page under the stage's centre";
+  EXPECT_GT(*under, 0u) << "the wheel scrolled the strip";
+  const auto centre = screen_pixel(cx, cy);
+  ASSERT_TRUE(centre);
+  EXPECT_TRUE(near_colour(*centre, kPageColours[*under]))
+      << "page " << *under + 1 << " shows " << centre->r << "," << centre->g << "," << centre->b;
+
+  // Webtoon, then paged again: the spread holding that page.
+  reader.key("l");
+  reader.key("l");
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(page_shows(*under)) << "back in paged on the same page";
+
+  reader.key("Escape");
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(absent(*under)) << "Escape closes";
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
+
+  auto db = storage::open_library_database(program.data() / "velpra.sqlite3");
+  ASSERT_TRUE(db);
+  const records::SeriesRef ref{records::SourceId{"local"}, records::MangaId{manga}};
+  const auto progress = storage::get_reading_progress(*db, ref);
+  ASSERT_TRUE(progress && *progress);
+  EXPECT_EQ((*progress)->chapter_id.text, chapter);
+  EXPECT_EQ((*progress)->page_index, *under) << "the page the strip was on";
+  const auto history = db->with_connection(
+      [&](storage::Connection& c) { return storage::read_history_row(c, ref); });
+  ASSERT_TRUE(history && *history);
+  EXPECT_EQ((*history)->chapter_id.text, chapter);
+  const auto times = storage::list_own_reading_time(*db);
+  ASSERT_TRUE(times);
+  const std::int64_t today = records::day_number(static_cast<std::int64_t>(std::time(nullptr)));
+  bool found = false;
+  for (const auto& row : *times) {
+    if (row.source != "local" || row.manga != manga || row.day != today) continue;
+    found = true;
+    EXPECT_GE(row.seconds, 1u);
+    EXPECT_GE(row.pages, 5u) << "Right, two wheel turns, End and Home at least";
+  }
+  EXPECT_TRUE(found) << "no reading time of today";
+}
+
+}  // namespace
+}  // namespace velpra::ui::reader

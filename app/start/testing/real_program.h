@@ -1,0 +1,166 @@
+#pragma once
+// What tests of the built program share (header only): the program started in fresh home, data
+// and runtime folders on the test's X server, xdotool to drive it, and what a screen reader finds
+// of it (tests/data/accessibility/find_node.py). The test binary defines VELPRA_PROGRAM and
+// VELPRA_TESTDATA_DIR.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace velpra::ui::testing {
+
+inline std::string shell_output(const std::string& command) {
+  std::string out;
+  if (std::FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[512];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+inline std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A node as find_node.py prints it: role, name and screen extents.
+struct SeenNode {
+  std::string role;
+  int x = 0, y = 0, w = 0, h = 0;
+};
+
+class RealProgram {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit RealProgram(std::string display) : display_(std::move(display)) {
+    home_ = ::testing::TempDir() + "velpra-real-XXXXXX";
+    if (::mkdtemp(home_.data()) == nullptr) home_.clear();
+    if (!home_.empty()) {
+      std::filesystem::create_directories(home_ + "/run");
+      ::chmod((home_ + "/run").c_str(), 0700);
+    }
+  }
+  ~RealProgram() {
+    for (pid_t pid : started_) {
+      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+    if (!home_.empty()) std::filesystem::remove_all(home_);
+  }
+
+  bool ready() const { return !home_.empty(); }
+  std::filesystem::path data() const { return std::filesystem::path(home_) / "data" / "velpra"; }
+
+  pid_t start(const std::vector<std::string>& arguments) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::setenv("HOME", home_.c_str(), 1);
+      ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
+      ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
+      ::setenv("XDG_RUNTIME_DIR", (home_ + "/run").c_str(), 1);
+      // On the test's X server, whatever platform the test program itself was told to use.
+      ::unsetenv("QT_QPA_PLATFORM");
+      std::vector<char*> argv{const_cast<char*>(VELPRA_PROGRAM)};
+      for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(VELPRA_PROGRAM, argv.data());
+      ::_exit(127);
+    }
+    if (pid > 0) started_.push_back(pid);
+    return pid;
+  }
+
+  // The exit status once `pid` ends within `limit`; none while it still runs.
+  static std::optional<int> wait_exit(pid_t pid, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    do {
+      int status = 0;
+      if (::waitpid(pid, &status, WNOHANG) == pid) {
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+  }
+
+  std::string xdotool(const std::string& arguments) const {
+    return shell_output("DISPLAY=" + display_ + " timeout 5 xdotool " + arguments + " 2>/dev/null");
+  }
+
+  // The visible windows whose title matches `pattern` (an extended regular expression).
+  std::vector<std::string> windows(const std::string& pattern) const {
+    std::vector<std::string> ids;
+    std::istringstream lines(xdotool("search --onlyvisible --name '" + pattern + "'"));
+    for (std::string line; std::getline(lines, line);)
+      if (!line.empty()) ids.push_back(line);
+    return ids;
+  }
+
+  std::optional<std::string> wait_window(const std::string& pattern,
+                                         std::chrono::milliseconds limit) const {
+    const auto deadline = Clock::now() + limit;
+    do {
+      auto found = windows(pattern);
+      if (!found.empty()) return found.front();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    } while (Clock::now() < deadline);
+    return std::nullopt;
+  }
+
+  // What a screen reader sees of the node named `name`; "no pyatspi" when it can't look.
+  // Waits up to `seconds` for it to show.
+  std::optional<SeenNode> seen(const std::string& name, bool& no_pyatspi, int seconds = 15) const {
+    const std::string python =
+        ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    const std::string script = VELPRA_TESTDATA_DIR "/accessibility/find_node.py";
+    // A look without waiting checks an absence: no tree dump when nothing is found.
+    const std::string quiet = seconds == 0 ? " 2>/dev/null" : "";
+    const std::string out =
+        shell_output(python + " " + script + " '" + name + "' " + std::to_string(seconds) + quiet +
+                     "; echo \"" + "\\nstatus=$?\"");
+    const auto at = out.rfind("status=");
+    const int status = at == std::string::npos ? 1 : std::atoi(out.c_str() + at + 7);
+    no_pyatspi = status == 2;
+    if (status != 0) return std::nullopt;
+    std::istringstream in(out);
+    SeenNode node;
+    std::string seen_name, extents;
+    std::getline(in, node.role, '\t');
+    std::getline(in, seen_name, '\t');
+    std::getline(in, extents, '\t');
+    std::istringstream(extents) >> node.x >> node.y >> node.w >> node.h;
+    return node;
+  }
+
+  bool click_centre(const SeenNode& node) const {
+    xdotool("mousemove " + std::to_string(node.x + node.w / 2) + " " +
+            std::to_string(node.y + node.h / 2) + " click 1");
+    return true;
+  }
+
+ private:
+  std::string display_;
+  std::string home_;
+  std::vector<pid_t> started_;
+};
+
+}  // namespace velpra::ui::testing
