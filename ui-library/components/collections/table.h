@@ -26,6 +26,7 @@
 #include "framework/window/scroll.h"
 #include "ui-library/components/collections/column_sizing.h"
 #include "ui-library/components/collections/row_model.h"
+#include "ui-library/components/collections/table_layout.h"
 #include "ui-library/components/collections/table_loading.h"
 #include "ui-library/components/collections/table_pagination.h"
 #include "ui-library/components/collections/table_values.h"
@@ -169,14 +170,6 @@ struct TableVirtualization {
   std::size_t overscan = 0;
 };
 
-// What the table measured after layout.
-struct TableLayout {
-  std::vector<float> column_widths;
-  std::vector<bool> explicit_widths;
-  std::vector<float> row_heights;
-  float header_height = 0, footer_height = 0;
-};
-
 // The column resize in progress.
 struct TableResizeDrag {
   std::optional<float> prior_width;
@@ -279,7 +272,7 @@ struct Table {
     return (virtualization = TableVirtualization{estimated_row_height, overscan}, std::move(*this));
   }
 
-  Table&& with_sort(std::optional<ColumnSort> s) && { return (sort.value = std::move(s), std::move(*this)); }
+  Table&& with_sort(std::optional<ColumnSort> s) && { return (sort.value.emplace(std::move(s)), std::move(*this)); }
   Table&& with_default_sort(ColumnSort s) && { return (sort.start = std::move(s), std::move(*this)); }
   Table&& with_sort_binding(SignalBinding<std::optional<ColumnSort>> b) && {
     return (sort.binding = std::move(b), std::move(*this));

@@ -13,6 +13,7 @@
 #include "ui-library/components/collections/cell_grid.h"
 #include "ui-library/components/collections/column_sizing.h"
 #include "ui-library/components/collections/row_model.h"
+#include "ui-library/components/collections/table_layout.h"
 #include "ui-library/components/collections/table_loading.h"
 #include "ui-library/components/collections/table_pagination.h"
 #include "ui-library/components/collections/table_sort.h"
@@ -523,6 +524,43 @@ TEST(TableLoading, IndicatorOffsetsOverOneCycle) {
   // Out and back: the way out mirrors the way back.
   EXPECT_NEAR(swing_easing(0.2f), 1 - swing_easing(0.7f), 1e-4f);
   EXPECT_GT(swing_easing(0.25f), 0.5f);  // the bezier leaves fast and settles
+}
+
+TEST(TableLayoutMerge, HalfAPixelMovesAndVirtualWidthsOnlyGrow) {
+  const TableLayout base{{100, 80}, {false, true}, {40, 40}, 48, 0};
+  struct Case {
+    const char* name;
+    TableLayout next;
+    bool virtualized;
+    bool stored;
+    std::vector<float> widths, heights;
+  };
+  const std::vector<Case> cases = {
+      {"0.4 px everywhere", {{100.4f, 80.4f}, {false, true}, {40.4f, 39.6f}, 48.4f, 0.4f}, false,
+       false, {100, 80}, {40, 40}},
+      {"0.5 px on a width", {{100.5f, 80}, {false, true}, {40, 40}, 48, 0}, false, true,
+       {100.5f, 80}, {40, 40}},
+      {"0.5 px on the header", {{100, 80}, {false, true}, {40, 40}, 48.5f, 0}, false, true,
+       {100, 80}, {40, 40}},
+      {"narrower without virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, false, true,
+       {60, 70}, {40, 40}},
+      {"narrower under virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, true, true,
+       {100, 70}, {40, 40}},  // the automatic column keeps its width, the explicit one follows
+      {"an unmeasured row keeps its height", {{100, 80}, {false, true}, {0, 50}, 48, 0}, false,
+       true, {100, 80}, {40, 50}},
+      {"a flag change", {{100, 80}, {false, false}, {40, 40}, 48, 0}, false, true, {100, 80},
+       {40, 40}},
+  };
+  for (const Case& c : cases) {
+    TableLayout stored = base;
+    EXPECT_EQ(merge_table_layout(stored, c.next, c.virtualized, 0), c.stored) << c.name;
+    EXPECT_EQ(stored.column_widths, c.widths) << c.name;
+    EXPECT_EQ(stored.row_heights, c.heights) << c.name;
+  }
+  // Under virtualisation the rows measured land at their places; the others stay.
+  TableLayout stored = base;
+  EXPECT_TRUE(merge_table_layout(stored, {{100, 80}, {false, true}, {30}, 48, 0}, true, 5));
+  EXPECT_EQ(stored.row_heights, (std::vector<float>{40, 40, 0, 0, 0, 30}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -23,9 +24,9 @@ namespace {
 using testing::ActionWindow;
 
 struct TableWindow : ActionWindow {
+  // The caches are emptied before the first frame is drawn.
   explicit TableWindow(std::function<fw::AnyElement()> m, fw::Size size = {640, 480})
-      : ActionWindow(std::move(m), size) {
-    reset_table_caches();
+      : ActionWindow((reset_table_caches(), std::move(m)), size) {
     t.update([](fw::App& a) {
       register_library_actions(a);
       register_focus_bindings(a);
@@ -499,6 +500,41 @@ TEST(TableView, RepeatedKeysDoNotBreakTheTable) {
   EXPECT_TRUE(w.win->find(fw::ElementId("a-expanded")));
   w.win->click(w.row("a")->center());
   EXPECT_EQ(clicks, 1);
+}
+
+// The filtered indices of a row source are kept: a change of the sort alone asks only for the
+// sort column's values, once per index that passed.
+TEST(TableView, ASortChangeReusesTheFilteredSourceRows) {
+  std::map<std::string, int> asked;
+  ColumnSort sort{"n", SortDirection::Ascending};
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("source")
+            .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+            .with_row_count(100)
+            .with_row_builder([](std::size_t i, fw::Window&, fw::App&) {
+              return TableRow("k" + std::to_string(i))
+                  .with_cell(TableCell(fw::AnyElement(fw::text(std::to_string(i)))));
+            })
+            .with_row_value([&](std::size_t i, const std::string& column) {
+              ++asked[column];
+              return column == "n" ? CellValue::of_number(static_cast<double>(100 - i))
+                                   : CellValue::of_text("row " + std::to_string(i));
+            })
+            .with_search("row 1")  // rows 1, 10–19 and 100-less: 11 rows
+            .with_sort(sort));
+  });
+  w.settle();
+  EXPECT_EQ(w.order({"k1", "k10", "k19"}), (std::vector<std::string>{"k19", "k10", "k1"}));
+  asked.clear();
+  sort = ColumnSort{"name", SortDirection::Ascending};
+  w.refresh();
+  w.settle();
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"name", 11}}));
+  EXPECT_EQ(w.order({"k1", "k10", "k19"}), (std::vector<std::string>{"k1", "k10", "k19"}));
+  asked.clear();
+  w.refresh();
+  EXPECT_TRUE(asked.empty());
 }
 
 }  // namespace
