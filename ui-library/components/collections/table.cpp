@@ -1013,7 +1013,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   cells.complete = layout_complete;
   cells.rtl = rtl;
   cells.theme = &t;
-  cells.max_scroll_x = handle.max_offset().width;
+  // The largest sideways distance from what this render lays out, not the scroller's last frame.
+  cells.max_scroll_x = std::max(0.0f, content_width - handle.bounds().size.width);
   cells.scroll_x = rtl ? handle.offset().x : -handle.offset().x;
   cells.content_widths = std::make_shared<std::vector<float>>(ncols, 0.0f);
   for (std::size_t i = 0; i < ncols; ++i) {
@@ -1122,7 +1123,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     header_cells.push_back(render_table_cell(std::move(d), cells));
   }
-  fw::Div header_row = fw::div().id("table-header-row").w_full().flex().flex_row();
+  fw::Div header_row = fw::div().id("table-header-row").relative().w_full().flex().flex_row();
   if (resize) {
     (void)std::move(header_row).on_children_bounds(
         [rc = resize, n = ncols](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
@@ -1220,7 +1221,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     const bool unique_key = !r.key.empty() && drawn_keys.insert(r.key).second;
     row.id(unique_key ? fw::ElementId(r.key)
                       : fw::ElementId("table-row", static_cast<std::int64_t>(shown_index)));
-    (void)std::move(row).w_full().flex().flex_row().flex_shrink(0);
+    (void)std::move(row).relative().w_full().flex().flex_row().flex_shrink(0);
     const bool is_selected = selection_shared->contains(r.key);
     if (r.background) (void)std::move(row).bg(*r.background);
     if (is_selected) (void)std::move(row).bg(table_alpha(t.surface_raised, 0.5f));
@@ -1429,7 +1430,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       }
       footer_cells.push_back(render_table_cell(std::move(d), cells));
     }
-    fw::Div footer_row = fw::div().id("table-footer-row").w_full().flex().flex_row();
+    fw::Div footer_row = fw::div().id("table-footer-row").relative().w_full().flex().flex_row();
     for (fw::AnyElement& e : order_cell_elements(std::move(footer_cells))) footer_row.child(std::move(e));
     tfoot = fw::div().id("table-tfoot").relative().w_full();
     tfoot->child(fw::AnyElement(std::move(footer_row)));
@@ -1528,6 +1529,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
   }
   if (own_scroll) {
+    // The box's width decides sideways scrolling; a box that does not scroll yet keeps it in the
+    // handle too.
+    (void)std::move(root).on_bounds([h = handle](const fw::Bounds& b, fw::Window&, fw::App&) {
+      h.state().bounds = b;
+    });
     if (height) (void)std::move(root).h(fw::px(*height));
     if (max_height) (void)std::move(root).max_h(fw::px(*max_height));
     const float box_width = handle.bounds().size.width;

@@ -537,5 +537,42 @@ TEST(TableView, ASortChangeReusesTheFilteredSourceRows) {
   EXPECT_TRUE(asked.empty());
 }
 
+// Pinned columns keep their place in the window while the body scrolls sideways; before that
+// they sit where their column is.
+TEST(TableView, PinnedColumnsStayWhileTheBodyScrollsSideways) {
+  TableWindow w([&] {
+    std::vector<TableColumn> columns;
+    for (int i = 0; i < 6; ++i) {
+      TableColumn c("c" + std::to_string(i), "C" + std::to_string(i));
+      c.width = 200;
+      if (i == 0) c.pin = ColumnPin::Left;
+      if (i == 5) c.pin = ColumnPin::Right;
+      columns.push_back(std::move(c));
+    }
+    TableRow row("r");
+    for (int i = 0; i < 6; ++i) {
+      row.cells.push_back(TableCell(fw::AnyElement(fw::text("v" + std::to_string(i)))));
+    }
+    std::vector<TableRow> rows;
+    rows.push_back(std::move(row));
+    return fw::AnyElement(Table("wide").with_columns(std::move(columns)).with_rows(std::move(rows)));
+  });
+  w.settle();
+  auto cell = [&](int i) { return w.win->bounds_of({"wide", "r", fw::ElementId("table-cell", i)}); };
+  ASSERT_TRUE(cell(0) && cell(1) && cell(5));
+  const float left0 = cell(0)->origin.x, x1 = cell(1)->origin.x, right5 = cell(5)->right();
+  const fw::Bounds box = *w.win->find("wide");
+  EXPECT_NEAR(right5, box.right(), 1.0f);  // the right pin keeps to the right edge
+  for (int i = 0; i < 5; ++i) {
+    w.win->scroll(box.center(), fw::pixel_delta(-100, 0));
+    w.win->advance_clock(std::chrono::milliseconds(500));
+  }
+  w.settle();
+  ASSERT_TRUE(cell(0) && cell(1) && cell(5));
+  EXPECT_LT(cell(1)->origin.x, x1 - 50);  // the body moved
+  EXPECT_NEAR(cell(0)->origin.x, left0, 1.0f);
+  EXPECT_NEAR(cell(5)->right(), right5, 1.0f);
+}
+
 }  // namespace
 }  // namespace vorl::components
