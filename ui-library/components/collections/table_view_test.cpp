@@ -574,5 +574,43 @@ TEST(TableView, PinnedColumnsStayWhileTheBodyScrollsSideways) {
   EXPECT_NEAR(cell(5)->right(), right5, 1.0f);
 }
 
+TEST(TableView, StickyFooterStaysAtTheBottomOfAScrollingBody) {
+  struct Case {
+    const char* name;
+    TableSticky sticky;
+    std::optional<float> height;
+    bool footer;
+    bool header_background, footer_at_bottom;
+  };
+  const std::vector<Case> cases = {
+      {"footer sticky", TableSticky::Footer, 200.0f, true, false, true},
+      {"both sticky", TableSticky::Both, 200.0f, true, true, true},
+      {"no vertical scrolling", TableSticky::Both, std::nullopt, true, false, false},
+      {"no footer content", TableSticky::Both, 200.0f, false, true, false},
+  };
+  for (const Case& c : cases) {
+    TableWindow w([&] {
+      TableColumn col("name", "Name");
+      if (c.footer) col.footer = std::make_shared<fw::AnyElement>(fw::text("Total"));
+      std::vector<TableRow> rows;
+      for (int i = 0; i < 20; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
+      Table table = Table("foot").with_columns({std::move(col)}).with_rows(std::move(rows));
+      table.sticky = c.sticky;
+      table.height = c.height;
+      return fw::AnyElement(std::move(table));
+    });
+    w.settle();
+    const auto foot = w.win->find("table-tfoot");
+    EXPECT_EQ(foot.has_value(), c.footer) << c.name;
+    const auto head = w.win->style_of("table-thead");
+    ASSERT_TRUE(head) << c.name;
+    EXPECT_EQ(head->background.has_value(), c.header_background) << c.name;
+    if (c.footer_at_bottom) {
+      ASSERT_TRUE(foot);
+      EXPECT_NEAR(foot->bottom(), w.win->find("foot")->bottom(), 1.0f) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components
