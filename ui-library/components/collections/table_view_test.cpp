@@ -612,5 +612,64 @@ TEST(TableView, StickyFooterStaysAtTheBottomOfAScrollingBody) {
   }
 }
 
+TEST(TableView, ScrollEndIsToldNearTheBottomOnlyWhenTheBodyScrolls) {
+  for (const bool bounded : {true, false}) {
+    int told = 0;
+    TableWindow w([&] {
+      std::vector<TableRow> rows;
+      for (int i = 0; i < 20; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
+      Table table = Table("ending")
+                        .with_columns({TableColumn("name", "Name")})
+                        .with_rows(std::move(rows))
+                        .with_on_scroll_end(100, [&](fw::Window&, fw::App&) { ++told; });
+      if (bounded) table.height = 200;
+      return fw::AnyElement(std::move(table));
+    });
+    w.settle();
+    const fw::Point at = w.win->find("ending")->center();
+    w.win->scroll(at, fw::pixel_delta(0, -10));
+    EXPECT_EQ(told, 0);  // far from the end
+    for (int i = 0; i < 10; ++i) {
+      w.win->scroll(at, fw::pixel_delta(0, -400));
+      w.win->advance_clock(std::chrono::milliseconds(500));
+    }
+    if (bounded) {
+      EXPECT_GE(told, 1);
+    } else {
+      EXPECT_EQ(told, 0);
+    }
+  }
+}
+
+TEST(TableView, ContextMenuAndLoadingColour) {
+  std::vector<std::pair<std::string, fw::Point>> menus;
+  theme::ColorRole colour = theme::ColorRole::Neutral;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("menu")
+            .with_columns({TableColumn("name", "Name")})
+            .with_rows({TableRow("a").with_cell(TableCell(fw::AnyElement(fw::text("row a"))))})
+            .with_loading(true)
+            .with_color(colour)
+            .with_on_row_context_menu([&](const std::string& k, fw::Point at, fw::Window&,
+                                          fw::App&) { menus.emplace_back(k, at); }));
+  });
+  w.settle();
+  const fw::Point at = w.row("a")->center();
+  w.win->click(at, fw::MouseButton::Right);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].first, "a");
+  EXPECT_EQ(menus[0].second, at);
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(w.app());
+  auto fill = [&] {
+    auto style = w.win->style_of("table-loading-indicator");
+    return style && style->background ? std::get<fw::Hsla>(*style->background) : fw::Hsla{};
+  };
+  EXPECT_EQ(fill(), t.surface_inverse);
+  colour = theme::ColorRole::Error;
+  w.refresh();
+  EXPECT_EQ(fill(), t.error);
+}
+
 }  // namespace
 }  // namespace vorl::components
