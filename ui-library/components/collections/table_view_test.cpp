@@ -671,5 +671,32 @@ TEST(TableView, ContextMenuAndLoadingColour) {
   EXPECT_EQ(fill(), t.error);
 }
 
+// A table drawn again under the same identity starts from the widths it measured before.
+TEST(TableView, ATableBuiltAgainShowsItsWidthsInItsFirstFrame) {
+  bool shown = true;
+  TableWindow w([&] {
+    if (!shown) return fw::AnyElement(fw::div());
+    return fw::AnyElement(Table("again")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows({text_row("r1", "a much longer name than the header", 1)}));
+  });
+  w.settle();
+  auto width = [&] { return w.win->bounds_of({"again", "r1", fw::ElementId("table-cell", 1)}); };
+  ASSERT_TRUE(width());
+  const float before = width()->origin.x;
+  shown = false;
+  w.refresh();
+  w.settle();
+  EXPECT_FALSE(width());
+  shown = true;
+  // Exactly one frame.
+  w.t.update([&](fw::App& a) {
+    w.page.update(a, [](ActionWindow::Page&, fw::Context<ActionWindow::Page>& cx) { cx.notify(); });
+  });
+  w.window().draw(w.app());
+  ASSERT_TRUE(width());
+  EXPECT_NEAR(width()->origin.x, before, 0.5f);
+}
+
 }  // namespace
 }  // namespace vorl::components
