@@ -64,8 +64,77 @@ struct SourceRowsEntry {
   std::vector<std::size_t> sorted;
 };
 
+// What the order of rows given directly was derived from.
+struct DirectRowsKey {
+  std::string needle;
+  std::vector<std::string> skipped;
+  TableColumnFilters filters;
+  std::optional<ColumnSort> sort;
+  RowKeys expanded;
+  std::size_t top_level = 0;
+  bool virtualized = false;
+};
+
+bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b) {
+  return a.needle == b.needle && a.skipped == b.skipped && same_filters(a.filters, b.filters) &&
+         a.sort == b.sort && a.top_level == b.top_level && a.virtualized == b.virtualized &&
+         a.expanded == b.expanded;
+}
+
+// A derived row by its key, depth and whether it had children.
+struct PlacedRow {
+  std::string key;
+  std::size_t depth = 0;
+  bool has_children = false;
+};
+
+struct DirectRowsEntry {
+  DirectRowsKey key;
+  std::vector<PlacedRow> top, body, bottom;
+};
+
+std::vector<PlacedRow> placed_rows(const std::vector<TableRow>& rows) {
+  std::vector<PlacedRow> out;
+  out.reserve(rows.size());
+  for (const TableRow& r : rows) out.push_back({r.key, r.depth, r.has_children});
+  return out;
+}
+
+// Hands the current rows out in the kept order. Rows are found by key over the whole tree (with
+// their children detached); a kept key that no longer exists is skipped.
+void reuse_direct_rows(std::vector<TableRow>& rows, const DirectRowsEntry& kept,
+                       std::vector<TableRow>& top, std::vector<TableRow>& body,
+                       std::vector<TableRow>& bottom) {
+  std::unordered_map<std::string, std::vector<TableRow>> by_key;
+  auto index = [&](auto& self, std::vector<TableRow>& list) -> void {
+    for (TableRow& r : list) {
+      std::vector<TableRow> children = std::move(r.children);
+      r.children.clear();
+      by_key[r.key].push_back(std::move(r));
+      self(self, children);
+    }
+  };
+  index(index, rows);
+  auto take = [&](const std::vector<PlacedRow>& placed, std::vector<TableRow>& out) {
+    out.reserve(placed.size());
+    for (const PlacedRow& p : placed) {
+      auto found = by_key.find(p.key);
+      if (found == by_key.end() || found->second.empty()) continue;
+      TableRow r = std::move(found->second.back());
+      found->second.pop_back();
+      r.depth = p.depth;
+      r.has_children = p.has_children;
+      out.push_back(std::move(r));
+    }
+  };
+  take(kept.top, top);
+  take(kept.body, body);
+  take(kept.bottom, bottom);
+}
+
 struct TableCaches {
   std::unordered_map<fw::GlobalElementId, SourceRowsEntry> source_rows;
+  std::unordered_map<fw::GlobalElementId, DirectRowsEntry> direct_rows;
   std::unordered_map<fw::GlobalElementId, TableLayout> layouts;
   std::unordered_set<fw::GlobalElementId> duplicate_keys_logged;
 };
@@ -593,6 +662,7 @@ fw::AnyElement loading_bar(LoadingAnimation animation, theme::ColorRole color, b
 void reset_table_caches() {
   TableCaches& c = table_caches();
   c.source_rows.clear();
+  c.direct_rows.clear();
   c.layouts.clear();
   c.duplicate_keys_logged.clear();
 }
@@ -887,25 +957,46 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     const bool trees = std::any_of(rows.begin(), rows.end(),
                                    [](const TableRow& r) { return !r.children.empty(); });
     if (trees) (void)collect_descendant_keys(rows);
-    for (TableRow& r : rows) {
-      if (!virtual_on && r.pin) {
-        (*r.pin == RowPin::Top ? top_rows : bottom_rows).push_back(std::move(r));
-      } else {
-        body_rows.push_back(std::move(r));
-      }
+    // With resizable columns the derived order is kept; a resize drag reuses it instead of
+    // filtering, sorting and flattening on every move.
+    std::optional<DirectRowsKey> order_key;
+    if (resizable_columns) {
+      order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
+                                current_sort, *expanded_shared, rows.size(), virtual_on};
     }
-    rows.clear();
-    if (!row_search.empty() || !filters.empty()) filter_rows(body_rows, row_search, filters);
-    if (current_sort) sort_row_list(body_rows, *current_sort);
-    if (trees) {
-      auto flatten = [&](std::vector<TableRow>& list) {
-        std::vector<TableRow> out;
-        flatten_rows(list, *expanded_shared, 0, out);
-        list = std::move(out);
-      };
-      flatten(top_rows);
-      flatten(body_rows);
-      flatten(bottom_rows);
+    auto& order_cache = table_caches().direct_rows;
+    auto kept_order = order_key ? order_cache.find(identity) : order_cache.end();
+    if (drag && order_key && kept_order != order_cache.end() &&
+        same_direct_rows_key(kept_order->second.key, *order_key)) {
+      reuse_direct_rows(rows, kept_order->second, top_rows, body_rows, bottom_rows);
+      rows.clear();
+    } else {
+      for (TableRow& r : rows) {
+        if (!virtual_on && r.pin) {
+          (*r.pin == RowPin::Top ? top_rows : bottom_rows).push_back(std::move(r));
+        } else {
+          body_rows.push_back(std::move(r));
+        }
+      }
+      rows.clear();
+      if (!row_search.empty() || !filters.empty()) filter_rows(body_rows, row_search, filters);
+      if (current_sort) sort_row_list(body_rows, *current_sort);
+      if (trees) {
+        auto flatten = [&](std::vector<TableRow>& list) {
+          std::vector<TableRow> out;
+          flatten_rows(list, *expanded_shared, 0, out);
+          list = std::move(out);
+        };
+        flatten(top_rows);
+        flatten(body_rows);
+        flatten(bottom_rows);
+      }
+      if (order_key) {
+        make_room_for(order_cache, identity, kTableRowCacheLimit);
+        order_cache[identity] =
+            DirectRowsEntry{std::move(*order_key), placed_rows(top_rows), placed_rows(body_rows),
+                            placed_rows(bottom_rows)};
+      }
     }
     n_rows = body_rows.size();
     if (paginated) {

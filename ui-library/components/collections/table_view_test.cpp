@@ -698,5 +698,35 @@ TEST(TableView, ATableBuiltAgainShowsItsWidthsInItsFirstFrame) {
   EXPECT_NEAR(width()->origin.x, before, 0.5f);
 }
 
+// During a column resize the rows keep the order derived before it; afterwards they sort anew.
+TEST(TableView, AResizeDragKeepsTheDerivedRowOrder) {
+  std::vector<double> values = {1, 2, 3};
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(text_row("r" + std::to_string(i), "x", values[i]));
+    return fw::AnyElement(Table("kept")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows(std::move(rows))
+                              .with_default_sort(ColumnSort{"n", SortDirection::Ascending})
+                              .with_resizable_columns(true));
+  });
+  w.settle();
+  const std::vector<std::string> keys = {"r0", "r1", "r2"};
+  EXPECT_EQ(w.order(keys), keys);
+  const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 0));
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  w.win->move_to(start);
+  w.win->press(start);
+  w.win->move_to({start.x + 5, start.y}, left);
+  values = {3, 2, 1};
+  w.refresh();
+  EXPECT_EQ(w.order(keys), keys);
+  w.win->release({start.x + 5, start.y});
+  w.refresh();
+  w.settle();
+  EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r2", "r1", "r0"}));
+}
+
 }  // namespace
 }  // namespace vorl::components
