@@ -1,0 +1,106 @@
+#include "ui-library/components/collections/row_model.h"
+
+#include <algorithm>
+
+namespace vorl::components {
+
+SelectionMark row_selection_mark(const std::string& key, const std::vector<std::string>* below,
+                                 const RowKeys& selection) {
+  if (selection.contains(key)) return SelectionMark::Checked;
+  if (below && !below->empty()) {
+    std::size_t n = 0;
+    for (const std::string& k : *below) n += selection.contains(k) ? 1 : 0;
+    if (n > 0 && n < below->size()) return SelectionMark::Indeterminate;
+  }
+  return SelectionMark::Unchecked;
+}
+
+SelectionMark select_all_mark(const std::vector<std::string>* keys, const RowKeys& selection) {
+  if (selection.empty() || !keys || keys->empty()) return SelectionMark::Unchecked;
+  std::size_t n = 0;
+  for (const std::string& k : *keys) n += selection.contains(k) ? 1 : 0;
+  if (n == 0) return SelectionMark::Unchecked;
+  return n == keys->size() ? SelectionMark::Checked : SelectionMark::Indeterminate;
+}
+
+RowKeys toggle_row_with_descendants(RowKeys selection, const std::string& key,
+                                    const std::vector<std::string>* below, bool checked) {
+  auto apply = [&](const std::string& k) {
+    if (checked) {
+      selection.insert(k);
+    } else {
+      selection.erase(k);
+    }
+  };
+  apply(key);
+  if (below) {
+    for (const std::string& k : *below) apply(k);
+  }
+  return selection;
+}
+
+RowKeys toggle_all_rows(RowKeys selection, const std::vector<std::string>& keys, bool checked) {
+  for (const std::string& k : keys) {
+    if (checked) {
+      selection.insert(k);
+    } else {
+      selection.erase(k);
+    }
+  }
+  return selection;
+}
+
+RowKeys toggle_expanded(RowKeys expanded, const std::string& key) {
+  if (!expanded.erase(key)) expanded.insert(key);
+  return expanded;
+}
+
+std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValueFn& value,
+                                            const RowSearch& search,
+                                            std::span<const std::string> searched,
+                                            std::span<const ResolvedFilter> filters) {
+  std::vector<std::size_t> out;
+  for (std::size_t i = 0; i < row_count; ++i) {
+    if (!search.empty()) {
+      bool found = false;
+      for (const std::string& column : searched) {
+        if (value_contains_text(value(i, column), search.needle)) {
+          found = true;
+          break;
+        }
+      }
+      if (!found) continue;
+    }
+    bool ok = true;
+    for (const ResolvedFilter& f : filters) {
+      if (!passes_filter(value(i, f.column), f)) {
+        ok = false;
+        break;
+      }
+    }
+    if (ok) out.push_back(i);
+  }
+  return out;
+}
+
+void sort_source_rows(std::vector<std::size_t>& indices, const RowValueFn& value,
+                      const ColumnSort& sort) {
+  if (indices.size() < 2) return;
+  std::vector<std::optional<CellValue>> values;
+  values.reserve(indices.size());
+  for (std::size_t i : indices) {
+    CellValue v = value(i, sort.column);
+    if (v.is_empty()) {
+      values.emplace_back(std::nullopt);
+    } else {
+      values.emplace_back(std::move(v));
+    }
+  }
+  std::vector<std::size_t> order = sorted_positions(values, sort.direction);
+  std::vector<std::size_t> sorted;
+  sorted.reserve(indices.size());
+  for (std::size_t p : order) sorted.push_back(indices[p]);
+  indices = std::move(sorted);
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,53 @@
+#include "ui-library/components/collections/table_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorl::components {
+
+bool merge_table_layout(TableLayout& stored, TableLayout next, bool virtualized,
+                        std::size_t first_row) {
+  if (virtualized && next.column_widths.size() == stored.column_widths.size()) {
+    for (std::size_t i = 0; i < next.column_widths.size(); ++i) {
+      const bool new_auto = i >= next.explicit_widths.size() || !next.explicit_widths[i];
+      const bool old_auto = i >= stored.explicit_widths.size() || !stored.explicit_widths[i];
+      if (!new_auto || !old_auto) continue;
+      const float old_w = stored.column_widths[i];
+      float& w = next.column_widths[i];
+      if (std::isnan(w)) {
+        w = old_w;
+      } else if (!std::isnan(old_w)) {
+        w = std::max(w, old_w);
+      }
+    }
+  }
+  auto near = [](float a, float b) { return std::fabs(a - b) < 0.5f; };
+  bool same = next.column_widths.size() == stored.column_widths.size() &&
+              next.explicit_widths == stored.explicit_widths &&
+              near(next.header_height, stored.header_height) &&
+              near(next.footer_height, stored.footer_height);
+  for (std::size_t i = 0; same && i < next.column_widths.size(); ++i) {
+    same = near(next.column_widths[i], stored.column_widths[i]);
+  }
+  // Row heights: the rows measured now, at their places from `first_row`; a 0 keeps the stored.
+  std::vector<float> heights = stored.row_heights;
+  if (!virtualized) heights.resize(next.row_heights.size(), 0.0f);
+  for (std::size_t i = 0; i < next.row_heights.size(); ++i) {
+    const std::size_t at = first_row + i;
+    if (at >= heights.size()) heights.resize(at + 1, 0.0f);
+    if (next.row_heights[i] != 0) heights[at] = next.row_heights[i];
+  }
+  same = same && heights.size() == stored.row_heights.size();
+  for (std::size_t i = 0; same && i < heights.size(); ++i) {
+    same = near(heights[i], stored.row_heights[i]);
+  }
+  if (same) return false;
+  stored.column_widths = std::move(next.column_widths);
+  stored.explicit_widths = std::move(next.explicit_widths);
+  stored.header_height = next.header_height;
+  stored.footer_height = next.footer_height;
+  stored.row_heights = std::move(heights);
+  return true;
+}
+
+}  // namespace vorl::components

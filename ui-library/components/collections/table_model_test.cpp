@@ -1,0 +1,567 @@
+// The table's model without a window: values, search and filters, sorting, trees and selection,
+// pages, column widths, the virtual window and the span grid.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ui-library/components/collections/cell_grid.h"
+#include "ui-library/components/collections/column_sizing.h"
+#include "ui-library/components/collections/row_model.h"
+#include "ui-library/components/collections/table_layout.h"
+#include "ui-library/components/collections/table_loading.h"
+#include "ui-library/components/collections/table_pagination.h"
+#include "ui-library/components/collections/table_sort.h"
+#include "ui-library/components/collections/virtual_window.h"
+
+namespace vorl::components {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct ModelRow {
+  std::string key;
+  bool disabled = false;
+  std::vector<std::pair<std::string, CellValue>> values;
+  std::vector<ModelRow> children;
+  std::size_t depth = 0;
+  bool has_children = false;
+  SharedKeyList descendant_keys;
+};
+
+ModelRow mrow(std::string key, std::vector<std::pair<std::string, CellValue>> values = {},
+              std::vector<ModelRow> children = {}) {
+  ModelRow r;
+  r.key = std::move(key);
+  r.values = std::move(values);
+  r.children = std::move(children);
+  return r;
+}
+
+CellValue txt(std::string s) { return CellValue::of_text(std::move(s)); }
+CellValue num(double n) { return CellValue::of_number(n); }
+
+std::vector<std::string> keys_of(const std::vector<ModelRow>& rows) {
+  std::vector<std::string> out;
+  for (const ModelRow& r : rows) out.push_back(r.key);
+  return out;
+}
+
+TEST(TableSearch, ValuesMatchByTheirLowerCasedText) {
+  struct Case {
+    CellValue value;
+    std::string needle;  // already lower-cased
+    bool found;
+  };
+  const std::vector<Case> cases = {
+      {txt("xABy"), "ab", true},
+      {num(13), "3", true},
+      {num(1.5), "1.5", true},
+      {num(kNaN), "nan", true},  // the text "NaN", lower-cased
+      {CellValue::empty(), "", false},
+      {txt("ΟΔΟΣ"), "οδος", true},  // the final sigma
+      {txt("abc"), "", true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(value_contains_text(c.value, c.needle), c.found) << c.needle;
+  }
+  EXPECT_EQ(table_lowercase("ΟΔΟΣ"), "οδος");
+  EXPECT_EQ(table_lowercase("MiXeD 42"), "mixed 42");
+}
+
+TEST(TableFilter, BuiltInTestFollowsTheValueKinds) {
+  struct Case {
+    std::optional<CellValue> value;
+    FilterValue filter;
+    bool passes;
+  };
+  const std::vector<Case> cases = {
+      {num(2.0), FilterValue::of_number(2), true},
+      {txt("12"), FilterValue::of_number(2), true},
+      {num(12), FilterValue::of_number(2), false},
+      {num(kNaN), FilterValue::of_number(kNaN), false},
+      {std::nullopt, FilterValue::of_text(""), false},
+      {CellValue::empty(), FilterValue::of_text(""), false},
+      {txt("Apple"), FilterValue::of_text("PP"), true},
+      {num(3.25), FilterValue::of_text(".2"), true},
+      {txt("x"), FilterValue::of_text(""), true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(passes_filter(c.value, ResolvedFilter{"c", c.filter, nullptr}), c.passes);
+  }
+}
+
+TEST(TableFilter, AColumnTestGetsNoValueForMissingOrEmpty) {
+  std::vector<std::optional<CellValue>> seen;
+  auto test = std::make_shared<const ColumnFilterTest>(
+      [&](const std::optional<CellValue>& v, const FilterValue&) {
+        seen.push_back(v);
+        return true;
+      });
+  ResolvedFilter f{"c", FilterValue::of_text("x"), test};
+  EXPECT_TRUE(row_passes(std::vector<std::pair<std::string, CellValue>>{}, RowSearch{},
+                         std::span(&f, 1)));
+  EXPECT_TRUE(row_passes(std::vector<std::pair<std::string, CellValue>>{{"c", CellValue::empty()}},
+                         RowSearch{}, std::span(&f, 1)));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_FALSE(seen[0].has_value());
+  EXPECT_FALSE(seen[1].has_value());
+}
+
+TEST(TableSearch, RowsAndTreesFollowTheSearchRules) {
+  RowSearch s{"ab", {}};
+  // A row without values fails any search.
+  EXPECT_FALSE(row_passes(mrow("a").values, s, {}));
+  // Skipped columns are not searched; keys that name no column are.
+  RowSearch skip{"ab", {"name"}};
+  EXPECT_FALSE(row_passes(mrow("a", {{"name", txt("ab")}}).values, skip, {}));
+  EXPECT_TRUE(row_passes(mrow("a", {{"other", txt("ab")}}).values, skip, {}));
+  // A matching parent keeps all its children; a failing one loses a matching child.
+  std::vector<ModelRow> rows = {
+      mrow("p1", {{"n", txt("ab")}}, {mrow("c1", {{"n", txt("zz")}})}),
+      mrow("p2", {{"n", txt("zz")}}, {mrow("c2", {{"n", txt("ab")}})}),
+  };
+  filter_rows(rows, s, {});
+  ASSERT_EQ(keys_of(rows), std::vector<std::string>{"p1"});
+  EXPECT_EQ(rows[0].children.size(), 1u);
+}
+
+TEST(TableSearch, ARowSourceIsSearchedOnlyThroughSearchableColumns) {
+  const std::vector<std::string> names = {"alpha", "beta", "gamma"};
+  RowValueFn value = [&](std::size_t i, const std::string& col) {
+    return col == "name" ? txt(names[i]) : num(static_cast<double>(i) * 10);
+  };
+  std::vector<std::string> searched = {"name", "n"};
+  EXPECT_EQ(filter_source_rows(3, value, RowSearch{"a", {}}, searched, {}),
+            (std::vector<std::size_t>{0, 1, 2}));
+  EXPECT_EQ(filter_source_rows(3, value, RowSearch{"20", {}}, searched, {}),
+            (std::vector<std::size_t>{2}));
+  // No searchable column: nothing passes a search.
+  EXPECT_TRUE(filter_source_rows(3, value, RowSearch{"a", {}}, {}, {}).empty());
+  ResolvedFilter f{"n", FilterValue::of_number(10), nullptr};
+  EXPECT_EQ(filter_source_rows(3, value, RowSearch{}, searched, std::span(&f, 1)),
+            (std::vector<std::size_t>{1}));
+}
+
+std::vector<std::string> sorted_texts(const std::vector<CellValue>& values, SortDirection dir) {
+  std::vector<std::optional<CellValue>> in(values.begin(), values.end());
+  for (auto& v : in) {
+    if (v->is_empty()) v.reset();
+  }
+  std::vector<std::string> out;
+  for (std::size_t i : sorted_positions(in, dir)) {
+    out.push_back(values[i].is_empty() ? "<empty>" : cell_value_text(values[i]));
+  }
+  return out;
+}
+
+TEST(TableSort, ValueOrderAscendingAndDescending) {
+  using V = std::vector<std::string>;
+  struct Case {
+    std::vector<CellValue> values;
+    V ascending, descending;
+  };
+  const std::vector<Case> cases = {
+      {{num(10), txt("abc"), num(9), num(2.5)}, V{"2.5", "9", "10", "abc"},
+       V{"abc", "10", "9", "2.5"}},
+      {{txt("b"), txt("A"), txt("a"), txt("B")}, V{"A", "a", "b", "B"}, V{"b", "B", "A", "a"}},
+      {{txt("item9"), txt("item10")}, V{"item10", "item9"}, V{"item9", "item10"}},
+      {{txt("abcd"), txt("abc")}, V{"abc", "abcd"}, V{"abcd", "abc"}},
+      {{txt("zoë"), txt("zoe")}, V{"zoe", "zoë"}, V{"zoë", "zoe"}},
+      {{num(1), num(kNaN), txt("a"), CellValue::empty(), num(0)},
+       V{"0", "1", "NaN", "a", "<empty>"}, V{"a", "NaN", "1", "0", "<empty>"}},
+      {{num(-0.0), num(0), num(-0.0)}, V{"-0", "0", "-0"}, V{"-0", "0", "-0"}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(sorted_texts(c.values, SortDirection::Ascending), c.ascending);
+    EXPECT_EQ(sorted_texts(c.values, SortDirection::Descending), c.descending);
+  }
+}
+
+TEST(TableSort, EmptyRowsKeepTheirOrderAndChildrenStillSort) {
+  std::vector<ModelRow> rows = {
+      mrow("p2", {}, {mrow("c2", {{"n", num(2)}}), mrow("c1", {{"n", num(1)}})}),
+      mrow("p1", {}),
+  };
+  sort_row_list(rows, ColumnSort{"n", SortDirection::Ascending});
+  EXPECT_EQ(keys_of(rows), (std::vector<std::string>{"p2", "p1"}));
+  EXPECT_EQ(keys_of(rows[0].children), (std::vector<std::string>{"c1", "c2"}));
+  // A key nobody uses leaves everything.
+  sort_row_list(rows, ColumnSort{"nobody", SortDirection::Descending});
+  EXPECT_EQ(keys_of(rows[0].children), (std::vector<std::string>{"c1", "c2"}));
+}
+
+TEST(TableSort, ASourceIsAskedOncePerIndex) {
+  std::size_t calls = 0;
+  RowValueFn value = [&](std::size_t i, const std::string&) {
+    ++calls;
+    return num(static_cast<double>((i * 7) % 11));
+  };
+  std::vector<std::size_t> indices(100);
+  std::iota(indices.begin(), indices.end(), std::size_t{0});
+  sort_source_rows(indices, value, ColumnSort{"n", SortDirection::Ascending});
+  EXPECT_EQ(calls, 100u);
+  for (std::size_t i = 1; i < indices.size(); ++i) {
+    EXPECT_LE((indices[i - 1] * 7) % 11, (indices[i] * 7) % 11);
+  }
+}
+
+// Shuffled mixes of numbers, −0, NaN, texts and empties come out ordered and stable.
+TEST(TableSort, ShuffledMixesSortOrderedAndStable) {
+  std::mt19937 rng(7);
+  const std::vector<CellValue> pool = {num(3),     num(-0.0), num(0),    num(kNaN), num(-2.5),
+                                       txt("b"),  txt("B"),  txt("ä"), txt("a10"), txt("a9"),
+                                       CellValue::empty()};
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::optional<CellValue>> values;
+    const std::size_t n = 1 + rng() % 30;
+    for (std::size_t i = 0; i < n; ++i) {
+      CellValue v = pool[rng() % pool.size()];
+      values.push_back(v.is_empty() ? std::nullopt : std::optional(v));
+    }
+    for (SortDirection dir : {SortDirection::Ascending, SortDirection::Descending}) {
+      std::vector<std::size_t> order = sorted_positions(values, dir);
+      for (std::size_t i = 1; i < order.size(); ++i) {
+        const SortKey a = values[order[i - 1]] ? make_sort_key(*values[order[i - 1]]) : SortKey{};
+        const SortKey b = values[order[i]] ? make_sort_key(*values[order[i]]) : SortKey{};
+        ASSERT_FALSE(sort_key_before(b, a, dir));
+        if (!sort_key_before(a, b, dir)) {
+          ASSERT_LT(order[i - 1], order[i]);  // stable
+        }
+      }
+    }
+  }
+}
+
+TEST(TableTrees, FlattenFollowsTheExpandedSetAndKeepsInnerExpansion) {
+  auto tree = [] {
+    return std::vector<ModelRow>{
+        mrow("a", {}, {mrow("a1", {}, {mrow("a1x")}), mrow("a2")}),
+        mrow("b"),
+    };
+  };
+  auto flat = [&](const RowKeys& open) {
+    std::vector<ModelRow> rows = tree(), out;
+    flatten_rows(rows, open, 0, out);
+    std::vector<std::string> keys;
+    for (const ModelRow& r : out) keys.push_back(r.key + ":" + std::to_string(r.depth));
+    return keys;
+  };
+  using V = std::vector<std::string>;
+  EXPECT_EQ(flat({}), (V{"a:0", "b:0"}));
+  EXPECT_EQ(flat({"a", "a1"}), (V{"a:0", "a1:1", "a1x:2", "a2:1", "b:0"}));
+  // a collapsed with a1 still open, then a again: the inner expansion is back.
+  EXPECT_EQ(flat({"a1"}), (V{"a:0", "b:0"}));
+  EXPECT_EQ(flat({"a1", "a"}), (V{"a:0", "a1:1", "a1x:2", "a2:1", "b:0"}));
+}
+
+TEST(TableSelection, DescendantKeysAndMarks) {
+  std::vector<ModelRow> rows = {
+      mrow("p", {}, {mrow("c1", {}, {mrow("g")}), mrow("c2")}),
+  };
+  rows[0].children[1].disabled = true;
+  rows[0].disabled = true;  // not selectable, still passes its children up
+  const std::vector<std::string> all = collect_descendant_keys(rows);
+  EXPECT_EQ(all, (std::vector<std::string>{"c1", "g"}));
+  EXPECT_EQ(*rows[0].descendant_keys, (std::vector<std::string>{"c1", "g"}));
+
+  const std::vector<std::string> below = {"c1", "g"};
+  struct Case {
+    RowKeys selection;
+    SelectionMark row;
+  };
+  const std::vector<Case> cases = {
+      {{}, SelectionMark::Unchecked},
+      {{"g"}, SelectionMark::Indeterminate},
+      {{"c1", "g"}, SelectionMark::Unchecked},  // all below but not itself
+      {{"p"}, SelectionMark::Checked},
+  };
+  for (const Case& c : cases) EXPECT_EQ(row_selection_mark("p", &below, c.selection), c.row);
+
+  const std::vector<std::string> covered = {"a", "b", "c", "d", "e"};
+  EXPECT_EQ(select_all_mark(&covered, {}), SelectionMark::Unchecked);
+  EXPECT_EQ(select_all_mark(&covered, {"x"}), SelectionMark::Unchecked);
+  EXPECT_EQ(select_all_mark(&covered, {"a", "b", "c"}), SelectionMark::Indeterminate);
+  EXPECT_EQ(select_all_mark(&covered, {"a", "b", "c", "d", "e"}), SelectionMark::Checked);
+  EXPECT_EQ(select_all_mark(nullptr, {"a"}), SelectionMark::Unchecked);
+  EXPECT_EQ(toggle_all_rows({"a", "x"}, covered, false), (RowKeys{"x"}));
+  EXPECT_EQ(toggle_all_rows({"x"}, covered, true).size(), 6u);
+  EXPECT_EQ(toggle_row_with_descendants({}, "p", &below, true), (RowKeys{"p", "c1", "g"}));
+  EXPECT_EQ(toggle_row_with_descendants({"p", "c1", "g", "x"}, "p", &below, false),
+            (RowKeys{"x"}));
+}
+
+TEST(TableSelection, SelectAllCoversShownRowsThatAreNotDisabled) {
+  std::vector<ModelRow> rows = {mrow("a"), mrow("b"), mrow("c", {}, {mrow("c1")})};
+  rows[1].disabled = true;
+  (void)collect_descendant_keys(rows);
+  std::vector<ModelRow> shown;
+  flatten_rows(rows, {}, 0, shown);  // c collapsed: c1 not shown, but it is c's descendant
+  EXPECT_EQ(select_all_keys<ModelRow>(shown), (std::vector<std::string>{"a", "c", "c1"}));
+}
+
+TEST(TablePages, CountsRangesAndClamps) {
+  EXPECT_EQ(page_count(25, 10), 3u);
+  EXPECT_EQ(page_count(0, 10), 1u);
+  EXPECT_EQ(page_count(5, 0), 5u);
+  EXPECT_EQ(page_range(25, {2, 10}), (PageRange{20, 25}));
+  EXPECT_EQ(page_range(0, {0, 10}), (PageRange{0, 0}));
+  EXPECT_EQ(page_range(5, {3, 0}), (PageRange{3, 4}));
+  const std::uint64_t big = std::numeric_limits<std::uint64_t>::max();
+  EXPECT_EQ(page_range(10, {big, big}), (PageRange{10, 10}));
+
+  PageClamp c = clamp_page(15, {4, 10});
+  EXPECT_EQ(c.shown, (TablePagination{1, 10}));
+  ASSERT_TRUE(c.target);
+  EXPECT_EQ(*c.target, (TablePagination{1, 10}));
+  EXPECT_FALSE(clamp_page(15, {1, 10}).target);
+  EXPECT_EQ(*clamp_page(0, {3, 0}).target, (TablePagination{0, 1}));
+}
+
+TEST(TablePages, ResetKeyComparesFieldByField) {
+  PageResetKey a{"q", ColumnSort{"n", SortDirection::Ascending},
+                 {{"n", FilterValue::of_number(1)}}, 5};
+  PageResetKey b = a;
+  EXPECT_TRUE(same_page_reset_key(a, b));
+  b.sort->direction = SortDirection::Descending;
+  EXPECT_FALSE(same_page_reset_key(a, b));
+  b = a;
+  b.filters[0].second = FilterValue::of_text("1");
+  EXPECT_FALSE(same_page_reset_key(a, b));
+  PageResetKey nan{"", std::nullopt, {{"n", FilterValue::of_number(kNaN)}}, 0};
+  EXPECT_FALSE(same_page_reset_key(nan, nan));
+
+  auto hash = [](const std::vector<ModelRow>& rows) {
+    RowsHasher h;
+    hash_row_list(h, rows);
+    return h.finish();
+  };
+  std::vector<ModelRow> rows = {mrow("a", {{"n", num(1)}}), mrow("b")};
+  const std::uint64_t before = hash(rows);
+  EXPECT_EQ(hash(rows), before);
+  rows[0].values[0].second = num(-0.0);
+  EXPECT_NE(hash(rows), before);  // numbers by their bits
+  rows[0].values[0].second = num(1);
+  rows[1].children.push_back(mrow("b1"));
+  EXPECT_NE(hash(rows), before);
+}
+
+TEST(TableColumnWidths, BoundsExplicitAndEffective) {
+  struct Case {
+    ColumnSizing column;
+    float min, max;
+  };
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::vector<Case> cases = {
+      {{.compact = true}, 20, inf},
+      {{}, 32, inf},
+      {{.min_width = 50}, 50, inf},
+      {{.min_width = 50, .max_width = 40}, 50, 50},
+      {{.min_width = 10}, 32, inf},
+      {{.min_width = 10, .compact = true}, 16, inf},
+  };
+  for (const Case& c : cases) {
+    const ColumnBounds b = column_bounds(c.column);
+    EXPECT_EQ(b.min, c.min);
+    EXPECT_EQ(b.max, c.max);
+  }
+  ColumnSizing declared{.width = 10};
+  EXPECT_EQ(explicit_column_width(declared, std::nullopt), 10.0f);  // no floor on a declaration
+  EXPECT_EQ(explicit_column_width(declared, 12.0f), 32.0f);          // a stored width has it
+  EXPECT_FALSE(explicit_column_width(ColumnSizing{}, std::nullopt));
+  EXPECT_EQ(effective_column_width(ColumnSizing{.min_width = 80}, std::nullopt, 50), 80.0f);
+  EXPECT_EQ(effective_column_width(ColumnSizing{}, std::nullopt, 50), 50.0f);
+}
+
+TEST(TableColumnWidths, DragsAndKeys) {
+  EXPECT_EQ(dragged_column_width(100, 10, 22.4f, false, 32, 1000), 112.0f);
+  EXPECT_EQ(dragged_column_width(100, 10, 22.5f, false, 32, 1000), 113.0f);
+  EXPECT_EQ(dragged_column_width(100, 10, -200, false, 32, 1000), 32.0f);
+  EXPECT_EQ(dragged_column_width(100, 10, 0, true, 32, 1000), 110.0f);  // left edge: widens
+  const float inf = std::numeric_limits<float>::infinity();
+  struct Case {
+    std::string key;
+    bool shift, reversed;
+    bool handled;
+    std::optional<float> width;
+  };
+  const std::vector<Case> cases = {
+      {"right", false, false, true, 32.0f},  // 10 + 10 raised to the minimum
+      {"left", false, true, true, 32.0f},
+      {"right", true, false, true, 32.0f},
+      {"home", false, false, true, 32.0f},
+      {"end", false, false, false, std::nullopt},
+      {"delete", false, false, true, std::nullopt},
+      {"backspace", false, false, true, std::nullopt},
+      {"a", false, false, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ResizeKeyResult r = resize_key(c.key, c.shift, c.reversed, 10, 32, inf);
+    EXPECT_EQ(r.handled, c.handled) << c.key;
+    EXPECT_EQ(r.width, c.width) << c.key;
+  }
+  EXPECT_EQ(resize_key("right", true, false, 100, 32, inf).width, 101.0f);
+  EXPECT_EQ(resize_key("end", false, false, 100, 32, 300).width, 300.0f);
+}
+
+TEST(TableColumnWidths, GrowWeightsAndPinnedOffsets) {
+  std::vector<ColumnSizing> cols = {{}, {.grow = true}, {.pin = ColumnPin::Left}};
+  std::vector<std::optional<float>> expl = {std::nullopt, std::nullopt, std::nullopt};
+  std::vector<float> widths = {50, 60, 70};
+  EXPECT_EQ(column_grow_weights(cols, expl, widths), (std::vector<float>{0, 1, 0}));
+  cols[1].grow = false;
+  expl[1] = 60.0f;
+  EXPECT_EQ(column_grow_weights(cols, expl, widths), (std::vector<float>{50, 0, 0}));
+
+  std::vector<ColumnPin> pins = {ColumnPin::Left, ColumnPin::None, ColumnPin::Left,
+                                 ColumnPin::Right, ColumnPin::Right};
+  std::vector<float> w = {10, 20, 30, 40};  // the last width is missing: 0
+  auto offsets = pinned_column_offsets(w, pins);
+  EXPECT_EQ(offsets[0], 0.0f);
+  EXPECT_FALSE(offsets[1]);
+  EXPECT_EQ(offsets[2], 10.0f);
+  EXPECT_EQ(offsets[3], 0.0f);
+  EXPECT_EQ(offsets[4], 0.0f);
+}
+
+TEST(TableVirtualWindow, DrawsTheViewPlusOverscan) {
+  // 20 rows of 10 px, rows 10–14 in view, overscan 2.
+  VirtualRowWindow w = virtual_row_window(20, {}, 10, 100, 50, 2);
+  EXPECT_EQ(w, (VirtualRowWindow{8, 17, 80, 30}));
+  // Measured heights replace the estimate.
+  std::vector<float> heights(20, 20);
+  w = virtual_row_window(20, heights, 10, 100, 50, 0);
+  EXPECT_EQ(w, (VirtualRowWindow{5, 8, 100, 240}));
+  // Below the last row: nothing, one space of everything.
+  EXPECT_EQ(virtual_row_window(5, {}, 10, 500, 50, 2), (VirtualRowWindow{5, 5, 50, 0}));
+  EXPECT_EQ(virtual_row_window(5, {}, 0, 0, 50, 2), (VirtualRowWindow{}));
+  EXPECT_EQ(virtual_row_window(5, {}, -1, 0, 50, 2), (VirtualRowWindow{}));
+  EXPECT_EQ(virtual_row_window(0, {}, 10, 0, 50, 2), (VirtualRowWindow{}));
+  // Part measured, the rest estimated: the jump agrees with a row-by-row walk.
+  std::vector<float> some(3, 30);
+  w = virtual_row_window(1000000, some, 53, 53.0f * 50000, 760, 8);
+  const std::size_t first = static_cast<std::size_t>((53.0 * 50000 - 90) / 53) + 3;
+  EXPECT_EQ(w.start, first - 8);
+  EXPECT_FLOAT_EQ(w.space_above, 90 + 53.0f * static_cast<float>(w.start - 3));
+}
+
+// The windowed rule walks row by row where heights are known: compare with a plain walk.
+TEST(TableVirtualWindow, AgreesWithAPlainWalk) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 300; ++round) {
+    const std::size_t n = rng() % 40;
+    std::vector<float> heights(rng() % 45);
+    for (float& h : heights) h = static_cast<float>(rng() % 4) * 10;  // some 0: unmeasured
+    const float est = 10, offset = static_cast<float>(rng() % 500), view = static_cast<float>(rng() % 120);
+    const std::size_t over = rng() % 3;
+    auto h = [&](std::size_t i) { return i < heights.size() && heights[i] > 0 ? heights[i] : est; };
+    VirtualRowWindow want;
+    if (n > 0) {
+      std::optional<std::size_t> first, last;
+      float top = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        const float bottom = top + h(i);
+        if (!first && bottom > offset) first = i;
+        if (first && !last && bottom >= offset + std::max(view, 1.0f)) last = i;
+        top = bottom;
+      }
+      if (!first) {
+        want = {n, n, top, 0};
+      } else {
+        if (!last) last = n - 1;
+        want.start = *first > over ? *first - over : 0;
+        want.end = std::min(n, *last + 1 + over);
+        for (std::size_t i = 0; i < want.start; ++i) want.space_above += h(i);
+        for (std::size_t i = want.end; i < n; ++i) want.space_below += h(i);
+      }
+    }
+    ASSERT_EQ(virtual_row_window(n, heights, est, offset, view, over), want) << round;
+  }
+}
+
+TEST(TableSpans, CoveredPlacesFollowRowAndColumnSpans) {
+  // Row span 3 at row 1 of 4 covers rows 2 and 3.
+  std::vector<std::vector<CellSpan>> spans(4);
+  spans[1] = {{0, 1, 1}, {1, 1, 3}};
+  auto grid = covered_cell_grid(spans, 4, 2);
+  EXPECT_EQ(grid[2], (std::vector<bool>{false, true}));
+  EXPECT_EQ(grid[3], (std::vector<bool>{false, true}));
+  EXPECT_EQ(grid[1], (std::vector<bool>{false, false}));
+  // Column span 5 at column 3 of 4 covers column 3 only.
+  std::vector<std::vector<CellSpan>> wide = {{{3, 5, 2}}, {}};
+  grid = covered_cell_grid(wide, 2, 4);
+  EXPECT_EQ(grid[1], (std::vector<bool>{false, false, false, true}));
+  // A cell that starts on a covered place covers nothing.
+  std::vector<std::vector<CellSpan>> nested = {{{0, 1, 2}}, {{0, 1, 3}}, {}};
+  grid = covered_cell_grid(nested, 3, 1);
+  EXPECT_EQ(grid[2], (std::vector<bool>{false}));
+  // Spans of 0 count as 1 for the start columns.
+  std::vector<std::size_t> cs = {0, 2, 1}, rs = {1, 1, 1};
+  auto list = cell_spans(cs, rs);
+  EXPECT_EQ(list[1].start, 1u);
+  EXPECT_EQ(list[2].start, 3u);
+}
+
+TEST(TableLoading, IndicatorOffsetsOverOneCycle) {
+  struct Case {
+    LoadingAnimation animation;
+    float t, offset;
+  };
+  const std::vector<Case> cases = {
+      {LoadingAnimation::Forward, 0, -0.5f},   {LoadingAnimation::Forward, 0.5f, 0.5f},
+      {LoadingAnimation::Forward, 1, 1.5f},    {LoadingAnimation::Backward, 0, 1.0f},
+      {LoadingAnimation::Backward, 1, -1.5f},  {LoadingAnimation::Swing, 0, -0.125f},
+      {LoadingAnimation::Swing, 0.5f, 0.75f},  {LoadingAnimation::Swing, 1, -0.125f},
+  };
+  for (const Case& c : cases) {
+    EXPECT_NEAR(loading_indicator_offset(c.animation, c.t), c.offset, 1e-4f);
+  }
+  // Out and back: the way out mirrors the way back.
+  EXPECT_NEAR(swing_easing(0.2f), 1 - swing_easing(0.7f), 1e-4f);
+  EXPECT_GT(swing_easing(0.25f), 0.5f);  // the bezier leaves fast and settles
+}
+
+TEST(TableLayoutMerge, HalfAPixelMovesAndVirtualWidthsOnlyGrow) {
+  const TableLayout base{{100, 80}, {false, true}, {40, 40}, 48, 0};
+  struct Case {
+    const char* name;
+    TableLayout next;
+    bool virtualized;
+    bool stored;
+    std::vector<float> widths, heights;
+  };
+  const std::vector<Case> cases = {
+      {"0.4 px everywhere", {{100.4f, 80.4f}, {false, true}, {40.4f, 39.6f}, 48.4f, 0.4f}, false,
+       false, {100, 80}, {40, 40}},
+      {"0.5 px on a width", {{100.5f, 80}, {false, true}, {40, 40}, 48, 0}, false, true,
+       {100.5f, 80}, {40, 40}},
+      {"0.5 px on the header", {{100, 80}, {false, true}, {40, 40}, 48.5f, 0}, false, true,
+       {100, 80}, {40, 40}},
+      {"narrower without virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, false, true,
+       {60, 70}, {40, 40}},
+      {"narrower under virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, true, true,
+       {100, 70}, {40, 40}},  // the automatic column keeps its width, the explicit one follows
+      {"an unmeasured row keeps its height", {{100, 80}, {false, true}, {0, 50}, 48, 0}, false,
+       true, {100, 80}, {40, 50}},
+      {"a flag change", {{100, 80}, {false, false}, {40, 40}, 48, 0}, false, true, {100, 80},
+       {40, 40}},
+  };
+  for (const Case& c : cases) {
+    TableLayout stored = base;
+    EXPECT_EQ(merge_table_layout(stored, c.next, c.virtualized, 0), c.stored) << c.name;
+    EXPECT_EQ(stored.column_widths, c.widths) << c.name;
+    EXPECT_EQ(stored.row_heights, c.heights) << c.name;
+  }
+  // Under virtualisation the rows measured land at their places; the others stay.
+  TableLayout stored = base;
+  EXPECT_TRUE(merge_table_layout(stored, {{100, 80}, {false, true}, {30}, 48, 0}, true, 5));
+  EXPECT_EQ(stored.row_heights, (std::vector<float>{40, 40, 0, 0, 0, 30}));
+}
+
+}  // namespace
+}  // namespace vorl::components

@@ -1,0 +1,75 @@
+#pragma once
+// The order of rows under a column sort. Values compare as: numbers by value (−0 equal to 0),
+// then NaN, then texts by their lower-cased bytes; descending reverses exactly that. Empty values
+// and missing entries go last in both directions and keep their input order. Each value is
+// lower-cased once per sort, and every sort is stable.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ui-library/components/collections/table_values.h"
+#include "ui-library/components/data_table/column_sort.h"
+
+namespace vorl::components {
+
+enum class SortOrder : signed char { Less = -1, Equal = 0, Greater = 1 };
+
+// The order of two values that are not empty (ascending).
+SortOrder compare_sort_values(const CellValue& a, const CellValue& b);
+
+// A value made ready for comparing: its class (number, NaN, text, empty), number and
+// lower-cased text.
+struct SortKey {
+  unsigned char rank = 3;  // 0 number, 1 NaN, 2 text, 3 empty
+  double number = 0;
+  std::string text;
+};
+SortKey make_sort_key(const CellValue& value);
+
+// Strictly before under `direction`, empty keys last.
+bool sort_key_before(const SortKey& a, const SortKey& b, SortDirection direction);
+
+// The stable order of positions 0..n−1 of `values`; the identity when every value is empty.
+std::vector<std::size_t> sorted_positions(std::span<const std::optional<CellValue>> values,
+                                          SortDirection direction);
+
+// The row's value under `key`: the first entry of that key, none when there is none.
+template <class Row>
+const CellValue* row_value_of(const Row& row, const std::string& key) {
+  for (const auto& [k, v] : row.values) {
+    if (k == key) return &v;
+  }
+  return nullptr;
+}
+
+// Sorts `rows` in place by `sort`, and every child list below, each by itself.
+template <class Row>
+void sort_row_list(std::vector<Row>& rows, const ColumnSort& sort) {
+  if (rows.size() > 1) {
+    std::vector<std::optional<CellValue>> values;
+    values.reserve(rows.size());
+    bool any = false;
+    for (const Row& r : rows) {
+      const CellValue* v = row_value_of(r, sort.column);
+      if (v && !v->is_empty()) {
+        values.emplace_back(*v);
+        any = true;
+      } else {
+        values.emplace_back(std::nullopt);
+      }
+    }
+    if (any) {
+      std::vector<std::size_t> order = sorted_positions(values, sort.direction);
+      std::vector<Row> sorted;
+      sorted.reserve(rows.size());
+      for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+      rows = std::move(sorted);
+    }
+  }
+  for (Row& r : rows) sort_row_list(r.children, sort);
+}
+
+}  // namespace vorl::components

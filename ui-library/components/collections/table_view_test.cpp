@@ -1,0 +1,732 @@
+// The table in the test window: the virtualised row source the chart uses, the empty state,
+// header controls, selection, expansion, pages, resize by pointer and keys, row clicks and drag.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "ui-library/components/action/catalog.h"
+#include "ui-library/components/action/testing/button_window.h"
+#include "ui-library/components/collections/table.h"
+#include "ui-library/components/focus.h"
+
+namespace vorl::components {
+namespace {
+
+using testing::ActionWindow;
+
+struct TableWindow : ActionWindow {
+  // The caches are emptied before the first frame is drawn.
+  explicit TableWindow(std::function<fw::AnyElement()> m, fw::Size size = {640, 480})
+      : ActionWindow((reset_table_caches(), std::move(m)), size) {
+    t.update([](fw::App& a) {
+      register_library_actions(a);
+      register_focus_bindings(a);
+    });
+  }
+  ~TableWindow() { reset_table_caches(); }
+
+  // Settles the measure-and-render loop.
+  void settle() {
+    for (int i = 0; i < 4; ++i) win->draw();
+  }
+  std::optional<fw::Bounds> row(const std::string& key) { return win->find(fw::ElementId(key)); }
+  // The drawn rows among `keys`, top to bottom.
+  std::vector<std::string> order(const std::vector<std::string>& keys) {
+    std::vector<std::pair<float, std::string>> found;
+    for (const std::string& k : keys) {
+      if (auto b = row(k)) found.emplace_back(b->origin.y, k);
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> out;
+    for (auto& [y, k] : found) out.push_back(k);
+    return out;
+  }
+  fw::Point sort_button(int column) {
+    return win->center_of(fw::ElementId("table-sort", column));
+  }
+};
+
+TableRow text_row(const std::string& key, const std::string& name, double n) {
+  return TableRow(key)
+      .with_value("name", CellValue::of_text(name))
+      .with_value("n", CellValue::of_number(n))
+      .with_cell(TableCell(fw::AnyElement(fw::text(name))))
+      .with_cell(TableCell(fw::AnyElement(fw::text(std::to_string(static_cast<int>(n))))));
+}
+
+// The chart's path: a row source of many rows, virtualised, with a fixed height and a sticky
+// header. Only the rows in view and the overscan are built; a wheel turn moves them.
+TEST(TableView, VirtualisedRowSourceBuildsOnlyTheRowsInView) {
+  std::vector<std::size_t> built;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("chart-table")
+            .with_columns({TableColumn("x", "X").with_align(CellAlign::End),
+                           TableColumn("y", "Y").with_align(CellAlign::End)})
+            .with_row_count(1000)
+            .with_row_builder([&](std::size_t i, fw::Window&, fw::App&) {
+              built.push_back(i);
+              return TableRow("p" + std::to_string(i))
+                  .with_cell(TableCell(fw::AnyElement(fw::text(std::to_string(i)))))
+                  .with_cell(TableCell(fw::AnyElement(fw::text("v"))));
+            })
+            .with_virtualization(53, 8)
+            .with_height(300)
+            .with_sticky(TableSticky::Header)
+            .with_label("Line chart")
+            .with_empty_text("Nothing"));
+  });
+  w.settle();
+  built.clear();
+  w.refresh();
+  // A view of 300 px shows a handful of rows; with 8 overscan rows below, far fewer than 1000.
+  ASSERT_FALSE(built.empty());
+  EXPECT_EQ(built.front(), 0u);
+  EXPECT_LT(built.size(), 30u);
+  EXPECT_TRUE(w.row("p0"));
+  EXPECT_FALSE(w.row("p500"));
+  const fw::accessibility::Node* table = w.node("chart-table");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role, fw::accessibility::Role::Table);
+  EXPECT_EQ(table->name, "Line chart");
+  EXPECT_FALSE(w.win->find("table-empty"));
+
+  // Scroll down: the first rows go, later ones come; the header stays at the top of the view.
+  const fw::Bounds box = *w.win->find("chart-table");
+  for (int i = 0; i < 10; ++i) {
+    w.win->scroll(box.center(), fw::pixel_delta(0, -400));
+    w.win->advance_clock(std::chrono::milliseconds(500));
+  }
+  w.settle();
+  EXPECT_FALSE(w.row("p0"));
+  const auto header = w.win->find("table-thead");
+  ASSERT_TRUE(header);
+  EXPECT_NEAR(header->origin.y, box.origin.y, 1.0f);
+}
+
+TEST(TableView, EmptyStateTakesEmptyThenEmptyTextThenTheLocaleText) {
+  struct Case {
+    std::optional<std::string> empty_text;
+    bool custom;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {std::nullopt, false, "No data"},
+      {std::string("Nothing here"), false, "Nothing here"},
+      {std::string(""), false, ""},
+      {std::string("Nothing here"), true, "Custom"},
+  };
+  for (const Case& c : cases) {
+    TableWindow w([&] {
+      Table table = Table("empty-table").with_columns({TableColumn("a", "A")});
+      table.empty_text = c.empty_text;
+      if (c.custom) table.empty = std::make_shared<fw::AnyElement>(fw::text("Custom"));
+      return fw::AnyElement(std::move(table));
+    });
+    w.settle();
+    ASSERT_TRUE(w.win->find("table-empty"));
+    const fw::accessibility::Node* table = w.node("empty-table");
+    ASSERT_NE(table, nullptr);
+    const std::string text = fw::accessibility::joined_text(w.window().accessibility_tree(), *table);
+    if (!c.shown.empty()) {
+      EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    } else {
+      EXPECT_EQ(text.find("No data"), std::string::npos) << text;
+    }
+  }
+}
+
+TEST(TableView, SortButtonsCycleAndAnotherColumnStartsAscending) {
+  std::vector<ColumnSort> told;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("sorted")
+            .with_columns({TableColumn("name", "Name").with_sortable(true),
+                           TableColumn("n", "N").with_sortable(true)})
+            .with_rows({text_row("r1", "b", 3), text_row("r2", "A", 1), text_row("r3", "a", 2)})
+            .with_on_sort_change([&](const ColumnSort& s, fw::Window&, fw::App&) {
+              told.push_back(s);
+            }));
+  });
+  w.settle();
+  const std::vector<std::string> keys = {"r1", "r2", "r3"};
+  EXPECT_EQ(w.order(keys), keys);
+  w.win->click(w.sort_button(0));
+  w.settle();
+  EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r2", "r3", "r1"}));
+  w.win->click(w.sort_button(0));
+  w.settle();
+  EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r1", "r2", "r3"}));
+  w.win->click(w.sort_button(0));
+  w.settle();
+  w.win->click(w.sort_button(1));
+  w.settle();
+  EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r2", "r3", "r1"}));
+  using D = SortDirection;
+  ASSERT_EQ(told.size(), 4u);
+  EXPECT_EQ(told[0], (ColumnSort{"name", D::Ascending}));
+  EXPECT_EQ(told[1], (ColumnSort{"name", D::Descending}));
+  EXPECT_EQ(told[2], (ColumnSort{"name", D::Ascending}));
+  EXPECT_EQ(told[3], (ColumnSort{"n", D::Ascending}));
+}
+
+TEST(TableView, AControlledNoSortStaysUnsortedWhileClicksAreTold) {
+  int told = 0;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("held")
+            .with_columns({TableColumn("name", "Name").with_sortable(true)})
+            .with_rows({text_row("r1", "b", 3), text_row("r2", "a", 1)})
+            .with_sort(std::nullopt)
+            .with_on_sort_change([&](const ColumnSort&, fw::Window&, fw::App&) { ++told; }));
+  });
+  w.settle();
+  w.win->click(w.sort_button(0));
+  w.settle();
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(w.order({"r1", "r2"}), (std::vector<std::string>{"r1", "r2"}));
+}
+
+TEST(TableView, SelectAllAndRowBoxesFollowTheSelection) {
+  std::vector<RowKeys> told;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("pick")
+            .with_columns({TableColumn("sel", "").with_selection_column(true).with_compact(true),
+                           TableColumn("name", "Name")})
+            .with_rows({TableRow("a").with_cell(TableCell(fw::AnyElement(fw::text("a")))),
+                        TableRow("b").with_cell(TableCell(fw::AnyElement(fw::text("b")))),
+                        TableRow("c").with_disabled(true).with_cell(
+                            TableCell(fw::AnyElement(fw::text("c"))))})
+            .with_default_selection({"zz"})
+            .with_on_selection_change(
+                [&](const RowKeys& s, fw::Window&, fw::App&) { told.push_back(s); }));
+  });
+  w.settle();
+  const fw::accessibility::Tree& tree = w.window().accessibility_tree();
+  int row_boxes = 0;
+  for (const auto& n : tree.nodes) row_boxes += n.name == "Select row" ? 1 : 0;
+  EXPECT_EQ(row_boxes, 3);
+  w.win->click(w.win->center_of(fw::ElementId("table-select-all", 0)));
+  w.settle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.back(), (RowKeys{"zz", "a", "b"}));  // the disabled row is not covered
+  w.win->click(w.win->center_of(fw::ElementId("table-select-all", 0)));
+  w.settle();
+  EXPECT_EQ(told.back(), (RowKeys{"zz"}));
+}
+
+TEST(TableView, RowClickToggleFollowsWhoOwnsTheSelection) {
+  std::vector<std::string> calls;
+  auto make = [&](bool controlled, bool with_click) {
+    return [&calls, controlled, with_click] {
+      Table table = Table("clicks")
+                        .with_columns({TableColumn("name", "Name")})
+                        .with_rows({TableRow("a").with_cell(TableCell(fw::AnyElement(fw::text("row a"))))})
+                        .with_on_selection_change([&](const RowKeys& s, fw::Window&, fw::App&) {
+                          calls.push_back("selection " + std::to_string(s.size()));
+                        });
+      if (controlled) {
+        table.selection.value = RowKeys{};
+      } else {
+        table.selection.start = RowKeys{};
+      }
+      if (with_click) {
+        table.on_row_click = std::make_shared<const RowEvent>(
+            [&](const std::string& key, fw::Window&, fw::App&) { calls.push_back("click " + key); });
+      }
+      return fw::AnyElement(std::move(table));
+    };
+  };
+  struct Case {
+    bool controlled, with_click;
+    std::vector<std::string> calls;
+  };
+  const std::vector<Case> cases = {
+      {false, false, {"selection 1"}},
+      {true, false, {}},
+      {true, true, {"selection 1", "click a"}},
+  };
+  for (const Case& c : cases) {
+    calls.clear();
+    TableWindow w(make(c.controlled, c.with_click));
+    w.settle();
+    w.win->click(w.row("a")->center());
+    w.settle();
+    EXPECT_EQ(calls, c.calls);
+  }
+}
+
+TEST(TableView, ExpanderShowsChildrenAndIndentsThem) {
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("tree")
+            .with_columns({TableColumn("name", "Name").with_expander_column(true)})
+            .with_rows({TableRow("p")
+                            .with_cell(TableCell(fw::AnyElement(fw::text("parent"))))
+                            .with_child(TableRow("c").with_cell(
+                                TableCell(fw::AnyElement(fw::text("child")))))}));
+  });
+  w.settle();
+  EXPECT_FALSE(w.row("c"));
+  const std::string before = fw::accessibility::describe(w.window().accessibility_tree());
+  EXPECT_NE(before.find("Expand row"), std::string::npos);
+  w.win->click(w.win->center_of("table-row-expander"));
+  w.settle();
+  ASSERT_TRUE(w.row("c"));
+  EXPECT_GT(w.row("c")->origin.y, w.row("p")->origin.y);
+  const std::string after = fw::accessibility::describe(w.window().accessibility_tree());
+  EXPECT_NE(after.find("Collapse row"), std::string::npos);
+}
+
+TEST(TableView, ASearchOnALaterPageGoesBackToPageZeroOnce) {
+  std::string search;
+  std::vector<TablePagination> told;
+  TablePagination page{3, 2};
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 10; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
+    return fw::AnyElement(Table("paged")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows(std::move(rows))
+                              .with_search(search)
+                              .with_pagination(page)
+                              .with_on_pagination_change(
+                                  [&](const TablePagination& p, fw::Window&, fw::App&) {
+                                    told.push_back(p);
+                                  }));
+  });
+  w.settle();
+  EXPECT_TRUE(w.row("r6"));
+  EXPECT_TRUE(told.empty());  // the first render never resets
+  search = "n";
+  w.refresh();
+  w.settle();
+  EXPECT_TRUE(w.row("r0"));  // page 0 at once, while the owner still says 3
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (TablePagination{0, 2}));
+  // The owner ignores it: nothing more is asked while the key stays the same.
+  w.refresh();
+  w.settle();
+  EXPECT_EQ(told.size(), 1u);
+}
+
+TEST(TableView, PagesClampOnceWhenRowsGoAway) {
+  int rows_n = 10;
+  std::vector<TablePagination> told;
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < rows_n; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
+    return fw::AnyElement(Table("clamped")
+                              .with_columns({TableColumn("name", "Name")})
+                              .with_rows(std::move(rows))
+                              .with_pagination(TablePagination{4, 2})
+                              .with_on_pagination_change(
+                                  [&](const TablePagination& p, fw::Window&, fw::App&) {
+                                    told.push_back(p);
+                                  }));
+  });
+  w.settle();
+  EXPECT_TRUE(w.row("r8"));
+  // Fewer rows change the rows hash: page 0 at once, asked once.
+  rows_n = 4;
+  w.refresh();
+  w.settle();
+  EXPECT_TRUE(w.row("r0"));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], (TablePagination{0, 2}));
+  // The owner still says page 4 of what are now 2 pages: page 1 at once, asked once, and not
+  // asked again while the owner ignores it.
+  w.refresh();
+  w.settle();
+  EXPECT_TRUE(w.row("r2"));
+  EXPECT_TRUE(w.row("r3"));
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[1], (TablePagination{1, 2}));
+  w.refresh();
+  w.settle();
+  EXPECT_EQ(told.size(), 2u);
+}
+
+TEST(TableView, ResizeByKeysAndByDragging) {
+  std::vector<ColumnSizes> told;
+  bool live = false;
+  TableWindow w([&] {
+    return fw::AnyElement(Table("sized")
+                              .with_columns({TableColumn("name", "Name").with_width(10),
+                                             TableColumn("n", "N").with_width(100)})
+                              .with_rows({text_row("r1", "a", 1)})
+                              .with_resizable_columns(true)
+                              .with_live_resize(live)
+                              .with_on_column_sizes_change(
+                                  [&](const ColumnSizes& s, fw::Window&, fw::App&) {
+                                    told.push_back(s);
+                                  }));
+  });
+  w.settle();
+  const fw::accessibility::Tree& tree = w.window().accessibility_tree();
+  bool named = false;
+  for (const auto& n : tree.nodes) {
+    if (n.name == "Resize Name") {
+      named = true;
+      EXPECT_EQ(n.properties.value_now, 10.0);
+      EXPECT_EQ(n.properties.min, 32.0);
+      EXPECT_FALSE(n.properties.max);
+    }
+  }
+  EXPECT_TRUE(named);
+  // Tab reaches the first handle; Right adds 10 to the header cell's width, stored with the
+  // minimum as its floor.
+  const float cell = w.win->find(fw::ElementId("table-cell", 0))->size.width;
+  w.win->keystroke("tab");
+  w.win->keystroke("right");
+  w.settle();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told.back().at("name"), std::max(32.0f, std::round(cell + 10)));
+  w.win->keystroke("end");  // no maximum: nothing
+  w.win->keystroke("delete");
+  w.settle();
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_TRUE(told.back().empty());
+
+  // A drag of the second handle by 12.4 px stores 12 px more, once at the release.
+  const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 1));
+  w.win->move_to(start);
+  w.win->press(start);
+  fw::testing::TestWindow& tw = *w.win;
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  tw.move_to({start.x + 6, start.y}, left);
+  tw.move_to({start.x + 12.4f, start.y + 200}, left);  // outside the table
+  EXPECT_EQ(tw.window().window_cursor(), fw::Cursor::ResizeLeftRight);
+  EXPECT_TRUE(tw.find("table-resize-guide"));
+  EXPECT_EQ(told.size(), 2u);
+  tw.release({start.x + 12.4f, start.y + 200});
+  w.settle();
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told.back().at("n"), 112.0f);
+  EXPECT_FALSE(tw.find("table-resize-guide"));
+}
+
+TEST(TableView, RowDragReportsMovesWithinTheTableOnly) {
+  std::vector<std::pair<std::string, std::string>> moves;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("dragged")
+            .with_columns({TableColumn("name", "Name")})
+            .with_rows({TableRow("a").with_cell(TableCell(fw::AnyElement(fw::text("row a")))),
+                        TableRow("b").with_cell(TableCell(fw::AnyElement(fw::text("row b")))),
+                        TableRow("d").with_disabled(true).with_cell(
+                            TableCell(fw::AnyElement(fw::text("row d"))))})
+            .with_on_row_move([&](const std::string& from, const std::string& to, fw::Window&,
+                                  fw::App&) { moves.emplace_back(from, to); }));
+  });
+  w.settle();
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  auto drag = [&](const std::string& from, const std::string& to) {
+    const fw::Point a = w.row(from)->center(), b = w.row(to)->center();
+    w.win->move_to(a);
+    w.win->press(a);
+    w.win->move_to({a.x + 10, a.y + 2}, left);
+    w.win->move_to(b, left);
+    w.win->release(b);
+    w.settle();
+  };
+  drag("a", "b");
+  drag("a", "a");
+  drag("a", "d");
+  drag("d", "a");
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0], (std::pair<std::string, std::string>{"a", "b"}));
+}
+
+TEST(TableView, ClickableRowsTakeFocusAndClickWithEnter) {
+  std::vector<std::string> clicks;
+  std::vector<std::optional<std::string>> hovers;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("focusable")
+            .with_columns({TableColumn("name", "Name"), TableColumn("t", "T").with_text_flag(true)})
+            .with_rows({TableRow("a")
+                            .with_cell(TableCell(fw::AnyElement(fw::text("row a"))))
+                            .with_cell(TableCell(fw::AnyElement(fw::text("flagged"))))})
+            .with_on_row_click(
+                [&](const std::string& k, fw::Window&, fw::App&) { clicks.push_back(k); })
+            .with_on_row_hover([&](const std::optional<std::string>& k, fw::Window&, fw::App&) {
+              hovers.push_back(k);
+            }));
+  });
+  w.settle();
+  w.win->keystroke("tab");
+  w.win->keystroke("enter");
+  EXPECT_EQ(clicks, (std::vector<std::string>{"a"}));
+  // A press inside a text-flag cell stays there; one elsewhere in the row clicks it.
+  const fw::Bounds row = *w.row("a");
+  const fw::Bounds flagged = *w.win->bounds_of({"focusable", "a", fw::ElementId("table-cell", 1)});
+  w.win->click(flagged.center());
+  EXPECT_EQ(clicks.size(), 1u);
+  w.win->click({row.origin.x + 4, row.center().y});
+  EXPECT_EQ(clicks.size(), 2u);
+  w.win->move_to({600, 470});
+  ASSERT_GE(hovers.size(), 2u);
+  EXPECT_EQ(hovers.front(), std::optional<std::string>("a"));
+  EXPECT_EQ(hovers.back(), std::nullopt);
+}
+
+TEST(TableView, RepeatedKeysDoNotBreakTheTable) {
+  int clicks = 0;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("twice")
+            .with_columns({TableColumn("name", "Name").with_expander_column(true)})
+            .with_rows({TableRow("a").with_cell(TableCell(fw::AnyElement(fw::text("one"))))
+                            .with_expanded_content(fw::AnyElement(fw::text("more"))),
+                        TableRow("a").with_cell(TableCell(fw::AnyElement(fw::text("two"))))
+                            .with_expanded_content(fw::AnyElement(fw::text("more")))})
+            .with_on_row_click([&](const std::string&, fw::Window&, fw::App&) { ++clicks; }));
+  });
+  w.settle();
+  ASSERT_TRUE(w.row("a"));
+  EXPECT_TRUE(w.win->find(fw::ElementId("a-expanded")));
+  w.win->click(w.row("a")->center());
+  EXPECT_EQ(clicks, 1);
+}
+
+// The filtered indices of a row source are kept: a change of the sort alone asks only for the
+// sort column's values, once per index that passed.
+TEST(TableView, ASortChangeReusesTheFilteredSourceRows) {
+  std::map<std::string, int> asked;
+  ColumnSort sort{"n", SortDirection::Ascending};
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("source")
+            .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+            .with_row_count(100)
+            .with_row_builder([](std::size_t i, fw::Window&, fw::App&) {
+              return TableRow("k" + std::to_string(i))
+                  .with_cell(TableCell(fw::AnyElement(fw::text(std::to_string(i)))));
+            })
+            .with_row_value([&](std::size_t i, const std::string& column) {
+              ++asked[column];
+              return column == "n" ? CellValue::of_number(static_cast<double>(100 - i))
+                                   : CellValue::of_text("row " + std::to_string(i));
+            })
+            .with_search("row 1")  // rows 1, 10–19 and 100-less: 11 rows
+            .with_sort(sort));
+  });
+  w.settle();
+  EXPECT_EQ(w.order({"k1", "k10", "k19"}), (std::vector<std::string>{"k19", "k10", "k1"}));
+  asked.clear();
+  sort = ColumnSort{"name", SortDirection::Ascending};
+  w.refresh();
+  w.settle();
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"name", 11}}));
+  EXPECT_EQ(w.order({"k1", "k10", "k19"}), (std::vector<std::string>{"k1", "k10", "k19"}));
+  asked.clear();
+  w.refresh();
+  EXPECT_TRUE(asked.empty());
+}
+
+// Pinned columns keep their place in the window while the body scrolls sideways; before that
+// they sit where their column is.
+TEST(TableView, PinnedColumnsStayWhileTheBodyScrollsSideways) {
+  TableWindow w([&] {
+    std::vector<TableColumn> columns;
+    for (int i = 0; i < 6; ++i) {
+      TableColumn c("c" + std::to_string(i), "C" + std::to_string(i));
+      c.width = 200;
+      if (i == 0) c.pin = ColumnPin::Left;
+      if (i == 5) c.pin = ColumnPin::Right;
+      columns.push_back(std::move(c));
+    }
+    TableRow row("r");
+    for (int i = 0; i < 6; ++i) {
+      row.cells.push_back(TableCell(fw::AnyElement(fw::text("v" + std::to_string(i)))));
+    }
+    std::vector<TableRow> rows;
+    rows.push_back(std::move(row));
+    return fw::AnyElement(Table("wide").with_columns(std::move(columns)).with_rows(std::move(rows)));
+  });
+  w.settle();
+  auto cell = [&](int i) { return w.win->bounds_of({"wide", "r", fw::ElementId("table-cell", i)}); };
+  ASSERT_TRUE(cell(0) && cell(1) && cell(5));
+  const float left0 = cell(0)->origin.x, x1 = cell(1)->origin.x, right5 = cell(5)->right();
+  const fw::Bounds box = *w.win->find("wide");
+  EXPECT_NEAR(right5, box.right(), 1.0f);  // the right pin keeps to the right edge
+  for (int i = 0; i < 5; ++i) {
+    w.win->scroll(box.center(), fw::pixel_delta(-100, 0));
+    w.win->advance_clock(std::chrono::milliseconds(500));
+  }
+  w.settle();
+  ASSERT_TRUE(cell(0) && cell(1) && cell(5));
+  EXPECT_LT(cell(1)->origin.x, x1 - 50);  // the body moved
+  EXPECT_NEAR(cell(0)->origin.x, left0, 1.0f);
+  EXPECT_NEAR(cell(5)->right(), right5, 1.0f);
+}
+
+TEST(TableView, StickyFooterStaysAtTheBottomOfAScrollingBody) {
+  struct Case {
+    const char* name;
+    TableSticky sticky;
+    std::optional<float> height;
+    bool footer;
+    bool header_background, footer_at_bottom;
+  };
+  const std::vector<Case> cases = {
+      {"footer sticky", TableSticky::Footer, 200.0f, true, false, true},
+      {"both sticky", TableSticky::Both, 200.0f, true, true, true},
+      {"no vertical scrolling", TableSticky::Both, std::nullopt, true, false, false},
+      {"no footer content", TableSticky::Both, 200.0f, false, true, false},
+  };
+  for (const Case& c : cases) {
+    TableWindow w([&] {
+      TableColumn col("name", "Name");
+      if (c.footer) col.footer = std::make_shared<fw::AnyElement>(fw::text("Total"));
+      std::vector<TableRow> rows;
+      for (int i = 0; i < 20; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
+      Table table = Table("foot").with_columns({std::move(col)}).with_rows(std::move(rows));
+      table.sticky = c.sticky;
+      table.height = c.height;
+      return fw::AnyElement(std::move(table));
+    });
+    w.settle();
+    const auto foot = w.win->find("table-tfoot");
+    EXPECT_EQ(foot.has_value(), c.footer) << c.name;
+    const auto head = w.win->style_of("table-thead");
+    ASSERT_TRUE(head) << c.name;
+    EXPECT_EQ(head->background.has_value(), c.header_background) << c.name;
+    if (c.footer_at_bottom) {
+      ASSERT_TRUE(foot);
+      EXPECT_NEAR(foot->bottom(), w.win->find("foot")->bottom(), 1.0f) << c.name;
+    }
+  }
+}
+
+TEST(TableView, ScrollEndIsToldNearTheBottomOnlyWhenTheBodyScrolls) {
+  for (const bool bounded : {true, false}) {
+    int told = 0;
+    TableWindow w([&] {
+      std::vector<TableRow> rows;
+      for (int i = 0; i < 20; ++i) rows.push_back(text_row("r" + std::to_string(i), "n", i));
+      Table table = Table("ending")
+                        .with_columns({TableColumn("name", "Name")})
+                        .with_rows(std::move(rows))
+                        .with_on_scroll_end(100, [&](fw::Window&, fw::App&) { ++told; });
+      if (bounded) table.height = 200;
+      return fw::AnyElement(std::move(table));
+    });
+    w.settle();
+    const fw::Point at = w.win->find("ending")->center();
+    w.win->scroll(at, fw::pixel_delta(0, -10));
+    EXPECT_EQ(told, 0);  // far from the end
+    for (int i = 0; i < 10; ++i) {
+      w.win->scroll(at, fw::pixel_delta(0, -400));
+      w.win->advance_clock(std::chrono::milliseconds(500));
+    }
+    if (bounded) {
+      EXPECT_GE(told, 1);
+    } else {
+      EXPECT_EQ(told, 0);
+    }
+  }
+}
+
+TEST(TableView, ContextMenuAndLoadingColour) {
+  std::vector<std::pair<std::string, fw::Point>> menus;
+  theme::ColorRole colour = theme::ColorRole::Neutral;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("menu")
+            .with_columns({TableColumn("name", "Name")})
+            .with_rows({TableRow("a").with_cell(TableCell(fw::AnyElement(fw::text("row a"))))})
+            .with_loading(true)
+            .with_color(colour)
+            .with_on_row_context_menu([&](const std::string& k, fw::Point at, fw::Window&,
+                                          fw::App&) { menus.emplace_back(k, at); }));
+  });
+  w.settle();
+  const fw::Point at = w.row("a")->center();
+  w.win->click(at, fw::MouseButton::Right);
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0].first, "a");
+  EXPECT_EQ(menus[0].second, at);
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(w.app());
+  auto fill = [&] {
+    auto style = w.win->style_of("table-loading-indicator");
+    return style && style->background ? std::get<fw::Hsla>(*style->background) : fw::Hsla{};
+  };
+  EXPECT_EQ(fill(), t.surface_inverse);
+  colour = theme::ColorRole::Error;
+  w.refresh();
+  EXPECT_EQ(fill(), t.error);
+}
+
+// A table drawn again under the same identity starts from the widths it measured before.
+TEST(TableView, ATableBuiltAgainShowsItsWidthsInItsFirstFrame) {
+  bool shown = true;
+  TableWindow w([&] {
+    if (!shown) return fw::AnyElement(fw::div());
+    return fw::AnyElement(Table("again")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows({text_row("r1", "a much longer name than the header", 1)}));
+  });
+  w.settle();
+  auto width = [&] { return w.win->bounds_of({"again", "r1", fw::ElementId("table-cell", 1)}); };
+  ASSERT_TRUE(width());
+  const float before = width()->origin.x;
+  shown = false;
+  w.refresh();
+  w.settle();
+  EXPECT_FALSE(width());
+  shown = true;
+  // Exactly one frame.
+  w.t.update([&](fw::App& a) {
+    w.page.update(a, [](ActionWindow::Page&, fw::Context<ActionWindow::Page>& cx) { cx.notify(); });
+  });
+  w.window().draw(w.app());
+  ASSERT_TRUE(width());
+  EXPECT_NEAR(width()->origin.x, before, 0.5f);
+}
+
+// During a column resize the rows keep the order derived before it; afterwards they sort anew.
+TEST(TableView, AResizeDragKeepsTheDerivedRowOrder) {
+  std::vector<double> values = {1, 2, 3};
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(text_row("r" + std::to_string(i), "x", values[i]));
+    return fw::AnyElement(Table("kept")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows(std::move(rows))
+                              .with_default_sort(ColumnSort{"n", SortDirection::Ascending})
+                              .with_resizable_columns(true));
+  });
+  w.settle();
+  const std::vector<std::string> keys = {"r0", "r1", "r2"};
+  EXPECT_EQ(w.order(keys), keys);
+  const fw::Point start = w.win->center_of(fw::ElementId("table-resize", 0));
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  w.win->move_to(start);
+  w.win->press(start);
+  w.win->move_to({start.x + 5, start.y}, left);
+  values = {3, 2, 1};
+  w.refresh();
+  EXPECT_EQ(w.order(keys), keys);
+  w.win->release({start.x + 5, start.y});
+  w.refresh();
+  w.settle();
+  EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r2", "r1", "r0"}));
+}
+
+}  // namespace
+}  // namespace vorl::components
