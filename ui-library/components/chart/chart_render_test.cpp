@@ -61,9 +61,9 @@ Heatmap calendar() {
 
 BarList devices() {
   BarList l("stats-devices");
-  l.items = {{std::nullopt, "Phone", "i-lucide-smartphone", 42},
+  l.items = {{std::nullopt, "Desktop", "i-lucide-monitor", 42},
              {std::nullopt, "A tablet with a rather long name that does not fit the row", std::nullopt, 17},
-             {std::nullopt, "Laptop", "i-lucide-laptop", 28}};
+             {std::nullopt, "Reader", "i-lucide-hard-drive", 28}};
   return l;
 }
 
