@@ -68,7 +68,9 @@ BarList devices() {
 }
 
 void expect_picture(const char* name, fw::Size size, bool dark, bool rtl, Build build,
-                    const std::function<void(fw::testing::TestWindow&)>& act = nullptr) {
+                    const std::function<void(fw::testing::TestWindow&)>& act = nullptr,
+                    const std::function<void(const fw::RgbaImage&, fw::testing::TestWindow&)>& check =
+                        nullptr) {
   static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
   fw::TestApp t;
   t.update([&](fw::App& app) {
@@ -97,6 +99,7 @@ void expect_picture(const char* name, fw::Size size, bool dark, bool rtl, Build 
   fw::platform::SceneRenderer renderer(text);
   auto img = fw::platform::render_window(win.window(), renderer);
   ASSERT_TRUE(img);
+  if (check) check(*img, win);
   fw::testing::expect_matches_reference(*img, std::string("chart/") + name);
 }
 
@@ -105,7 +108,31 @@ Build chart_only() {
 }
 
 TEST(ChartRender, WeeklyBars) {
-  expect_picture("bars-light", {560, 240}, false, false, chart_only());
+  // Along a row just above the x axis the bars are `primary` and the gaps between them `surface`:
+  // eleven bars (August is 0).
+  expect_picture("bars-light", {560, 240}, false, false, chart_only(), nullptr,
+                 [](const fw::RgbaImage& img, fw::testing::TestWindow& w) {
+                   const theme::ResolvedTheme t = theme::resolve_theme(theme::default_theme(), false);
+                   const fw::Bounds plot = *w.find(fw::child_id("stats-weekly", "plot"));
+                   const auto y = static_cast<std::size_t>(plot.origin.y + plot.size.height - 24 - 3);
+                   const auto near = [](const std::uint8_t* px, fw::Hsla c) {
+                     const fw::Rgba r = fw::to_rgba(c);
+                     return std::abs(px[0] - r.r * 255) < 3 && std::abs(px[1] - r.g * 255) < 3 &&
+                            std::abs(px[2] - r.b * 255) < 3;
+                   };
+                   int runs = 0, gaps = 0;
+                   bool in_bar = false, gap_counted = true;
+                   for (std::size_t x = static_cast<std::size_t>(plot.origin.x) + 40;
+                        x < static_cast<std::size_t>(plot.origin.x + plot.size.width) - 4; ++x) {
+                     const std::uint8_t* px = &img.pixels[(y * img.width + x) * 4];
+                     const bool bar = near(px, t.primary);
+                     if (bar && !in_bar) ++runs, gap_counted = false;
+                     if (!bar && !gap_counted && near(px, t.surface)) ++gaps, gap_counted = true;
+                     in_bar = bar;
+                   }
+                   EXPECT_EQ(runs, 11);
+                   EXPECT_GE(gaps, 10);
+                 });
   expect_picture("bars-dark", {560, 240}, true, false, chart_only());
   expect_picture("bars-rtl", {560, 240}, false, true, chart_only());
   // Hovering May: the band behind its bar and the card above it.
