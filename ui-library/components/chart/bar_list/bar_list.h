@@ -1,0 +1,55 @@
+#pragma once
+// The bar list: one row per item, a bar as long as the item's share of the largest value with
+// the label (and an icon) over it, and the value text at the end. Rows may be links or
+// buttons. Keeps no state.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/element/element.h"
+#include "framework/window/window.h"
+#include "ui-library/components/chart/colors.h"
+#include "ui-library/components/chart/scale/labels.h"
+#include "ui-library/router/location.h"
+
+namespace vorl::components {
+
+// Descending 0, Ascending 1; any other value keeps the caller's order.
+enum class BarListSort : std::uint8_t { Descending = 0, Ascending = 1, Unsorted = 2 };
+
+struct BarListItem {
+  std::optional<router::LinkTarget> link;
+  std::string label;
+  std::optional<std::string> icon;
+  double value = 0;
+};
+
+using BarListClick = std::shared_ptr<const std::function<void(const BarListItem&, fw::Window&, fw::App&)>>;
+
+struct BarList {
+  explicit BarList(fw::ElementId id) : id(std::move(id)) {}
+
+  fw::ElementId id;
+  std::vector<BarListItem> items;
+  ColorSpec color;  // drawn at a fifth of its alpha
+  ValueFormatter format_value;
+  BarListClick on_click;
+  BarListSort sort = BarListSort::Descending;
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+};
+
+// Stable sorts by the IEEE total order of the values (NaN of either sign at its end).
+void sort_bar_items_descending(std::vector<BarListItem>& items);
+void sort_bar_items_ascending(std::vector<BarListItem>& items);
+// The greatest value from 0 on, NaN skipped.
+double bar_list_largest(const std::vector<BarListItem>& items);
+// The bar's share of the row: value / largest clamped to 0..1; 0 when largest is 0 or the
+// value is not finite.
+double bar_list_fraction(double value, double largest);
+
+}  // namespace vorl::components

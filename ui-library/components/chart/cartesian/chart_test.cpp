@@ -1,0 +1,275 @@
+#include "ui-library/components/chart/cartesian/chart.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ui-library/components/chart/testing/chart_testing.h"
+#include "ui-library/components/overlay/overlay_testing.h"
+
+namespace vorl::components {
+namespace {
+
+using chart_testing::painted_quads;
+using chart_testing::painted_text;
+using overlay_testing::Harness;
+constexpr double kChartNan = std::numeric_limits<double>::quiet_NaN();
+
+SharedChartData weekly_data() {
+  ChartData d = ChartData::with_categories({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"});
+  d.set_column("chapters", {12, 3, 0, 7, 9, 15, 4});
+  return std::make_shared<const ChartData>(std::move(d));
+}
+
+TEST(ChartTexts, KindNamesAndSummary) {
+  ChartData d;
+  d.set_column("a", {1, 2, 3});
+  const SharedChartData data = std::make_shared<const ChartData>(d);
+  struct Case {
+    ChartKind kind;
+    bool stacked;
+    bool line_series;
+    bool size;
+    const char* want;
+  };
+  const Case cases[] = {
+      {ChartKind::Line, false, false, false, "Line chart"},
+      {ChartKind::Area, false, false, false, "Area chart"},
+      {ChartKind::Area, true, false, false, "Stacked area chart"},
+      {ChartKind::Bar, false, false, false, "Bar chart"},
+      {ChartKind::Bar, true, false, false, "Stacked bar chart"},
+      {ChartKind::Bar, true, true, false, "Combo chart"},
+      {ChartKind::Scatter, false, false, false, "Scatter chart"},
+      {ChartKind::Scatter, false, false, true, "Bubble chart"},
+  };
+  for (const Case& c : cases) {
+    CartesianChart chart = cartesian_chart_defaults("c", data, c.kind);
+    chart.stacked = c.stacked;
+    if (c.line_series) chart.line_series = {"a"};
+    if (c.size) chart.size_key = "a";
+    EXPECT_EQ(chart_kind_name(chart), c.want);
+  }
+  CartesianChart chart = cartesian_chart_defaults("c", data, ChartKind::Line);
+  EXPECT_EQ(chart_summary(chart, 3, 12, true, false), "Line chart, 3 series, 12 rows, plus and minus zoom");
+  EXPECT_EQ(chart_summary(chart, 1, 1, true, true), "Line chart, 1 series, 1 rows, zoomed: 0 shows everything");
+  chart.kind = ChartKind::Bar;
+  chart.description = "Weekly reading";
+  EXPECT_EQ(chart_summary(chart, 1, 7, false, false), "Weekly reading. Bar chart, 1 series, 7 rows");
+  chart.kind_label = "Reading";
+  EXPECT_EQ(chart_kind_name(chart), "Reading");
+  // Defaults.
+  const CartesianChart def = cartesian_chart_defaults("d", data, ChartKind::Bar);
+  EXPECT_EQ(def.height, 300);
+  EXPECT_EQ(def.line_width, 2);
+  EXPECT_EQ(def.bar_radius, 4);
+  EXPECT_FLOAT_EQ(def.bar_width_ratio, 0.8f);
+  EXPECT_EQ(def.max_bar_width, 56);
+  EXPECT_EQ(def.empty_text, "No data");
+  EXPECT_EQ(cartesian_chart_defaults("d", data, ChartKind::Bar).with_max_bar_width(0).max_bar_width, 1);
+}
+
+TEST(ChartTexts, SeriesListColoursAndVisibility) {
+  ChartData d;
+  d.set_column("a", {1});
+  d.set_column("b", {2});
+  d.set_column("size", {3});
+  const SharedChartData data = std::make_shared<const ChartData>(d);
+  CartesianChart chart = cartesian_chart_defaults("c", data, ChartKind::Scatter);
+  chart.size_key = "size";
+  const auto list = chart_series_list(chart);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].key, "b");
+  EXPECT_EQ(list[1].label, "b");
+  // A key without a column keeps its colour position but is not visible; hiding goes by key.
+  const theme::ResolvedTheme t = theme::resolve_theme(theme::default_theme(), false);
+  chart.series = {{std::nullopt, "nothing", "N"}, {std::nullopt, "b", "B"}, {std::nullopt, "a", "A"}};
+  const auto entries = chart_series_entries(chart, {"A"}, t);
+  EXPECT_EQ(entries[1].color, t.chart[1]);
+  EXPECT_EQ(entries[2].color, t.chart[2]);
+  EXPECT_FALSE(entries[2].hidden);
+  const auto visible = visible_series(entries, d);
+  ASSERT_EQ(visible.size(), 2u);
+  EXPECT_EQ(visible[0].key, "b");
+  EXPECT_EQ(visible[0].color, t.chart[1]);
+  EXPECT_TRUE(chart_series_entries(chart, {"a"}, t)[2].hidden);
+}
+
+TEST(ChartTexts, TooltipRowsAndReadout) {
+  ChartData d = ChartData::with_categories({"Mon"});
+  for (const auto& [k, v] : std::vector<std::pair<std::string, double>>{
+           {"a", 5}, {"b", kChartNan}, {"c", 7}, {"d", 1}, {"e", 3}}) {
+    d.set_column(k, {v});
+  }
+  const SharedChartData data = std::make_shared<const ChartData>(d);
+  CartesianChart chart = cartesian_chart_defaults("c", data, ChartKind::Bar);
+  const theme::ResolvedTheme t = theme::resolve_theme(theme::default_theme(), false);
+  const auto visible = visible_series(chart_series_entries(chart, {}, t), d);
+  EXPECT_EQ(tooltip_row_budget(300, 16), 13u);
+  EXPECT_EQ(tooltip_row_budget(10, 16), 3u);
+  EXPECT_EQ(tooltip_row_budget(std::nanf(""), 16), 3u);
+  const auto rows = chart_tooltip_rows(chart, visible, 0, std::nullopt, 3);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].label, "c");
+  EXPECT_EQ(rows[1].label, "a");
+  EXPECT_EQ(rows[2].label, "3 more");
+  EXPECT_EQ(rows[2].value, "");
+  EXPECT_EQ(rows[2].color.a, 0);
+  // All kept: series order, NaN as a dash, the hovered series emphasised.
+  const auto all = chart_tooltip_rows(chart, visible, 0, 2, 13);
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[1].value, "\u2013");
+  EXPECT_TRUE(all[2].emphasized);
+  EXPECT_FALSE(all[0].emphasized);
+  EXPECT_EQ(chart_hover_readout(chart, visible, 0), "Mon, a 5, b \u2013, c 7, d 1, e 3");
+  // Past a column's end a series has no value and is left out of the readout.
+  ChartData two = ChartData::with_categories({"Mon", "Tue"});
+  two.set_column("Chapters", {12, 1});
+  two.set_column("Minutes", {340});
+  CartesianChart c2 = cartesian_chart_defaults("c2", std::make_shared<const ChartData>(two), ChartKind::Bar);
+  const auto v2 = visible_series(chart_series_entries(c2, {}, t), two);
+  EXPECT_EQ(chart_hover_readout(c2, v2, 0), "Mon, Chapters 12, Minutes 340");
+  EXPECT_EQ(chart_hover_readout(c2, v2, 1), "Tue, Chapters 1");
+}
+
+TEST(ChartTexts, CategoryLabels) {
+  ChartData d = ChartData::with_categories({"Mon", "Tue"});
+  d.start = 1;
+  d.set_column("v", {1, 2, 3, 4, 5, 6, 7});
+  CartesianChart chart = cartesian_chart_defaults("c", std::make_shared<const ChartData>(d), ChartKind::Bar);
+  EXPECT_EQ(format_chart_category_label(chart, 0), "Tue");
+  EXPECT_EQ(format_chart_category_label(chart, 5), "5");
+  ChartData times = ChartData::with_numbers({1709596800, 1709683200});
+  times.set_column("v", {1, 2});
+  CartesianChart tc = cartesian_chart_defaults("t", std::make_shared<const ChartData>(times), ChartKind::Bar);
+  tc.time_axis = true;
+  EXPECT_EQ(format_chart_category_label(tc, 0), "Mar 5, 2024");
+  EXPECT_EQ(chart_x_label_at(tc, 1), "Mar 6");
+}
+
+TEST(ChartKeys, RowMoves) {
+  struct Case {
+    const char* key;
+    std::optional<std::size_t> from;
+    std::size_t rows;
+    bool reversed;
+    std::optional<std::size_t> want;
+  };
+  const Case cases[] = {
+      {"right", {}, 25, false, 0},  {"left", {}, 25, false, 24}, {"pageup", {}, 25, false, 0},
+      {"down", {}, 25, false, 0},   {"up", {}, 25, false, 24},   {"end", {}, 25, false, 24},
+      {"pagedown", 0, 25, false, 3}, {"pageup", 3, 25, false, 0}, {"pageup", 2, 25, false, 0},
+      {"right", 4, 25, true, 3},    {"left", 4, 25, true, 5},    {"right", 24, 25, false, 24},
+      {"left", 0, 25, false, 0},    {"home", 9, 25, false, 0},   {"x", 3, 25, false, std::nullopt},
+      {"right", {}, 0, false, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chart_key_row(c.key, c.from, c.rows, c.reversed), c.want) << c.key;
+  }
+}
+
+struct ChartFixture {
+  Harness h{{600, 400}};
+  std::vector<std::optional<std::size_t>> hovers;
+  std::function<void(CartesianChart&)> adjust;
+  explicit ChartFixture(std::function<void(CartesianChart&)> a = nullptr) : adjust(std::move(a)) {
+    h.set([this](fw::Window&, fw::App&) -> fw::AnyElement {
+      fw::Div root = overlay_testing::full_root();
+      CartesianChart chart = cartesian_chart_defaults("weekly", weekly_data(), ChartKind::Bar);
+      chart.height = 200;
+      chart.series = {{std::nullopt, "chapters", "Chapters"}};
+      chart.on_hover = std::make_shared<
+          const std::function<void(std::optional<std::size_t>, fw::Window&, fw::App&)>>(
+          [this](std::optional<std::size_t> r, fw::Window&, fw::App&) { hovers.push_back(r); });
+      if (adjust) adjust(chart);
+      root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+      return root;
+    });
+    h.refresh();
+  }
+  fw::Bounds plot() { return *h.win->find(fw::child_id("weekly", "plot")); }
+  const fw::accessibility::Node* figure() {
+    for (const auto& n : h.window().accessibility_tree().nodes)
+      if (n.role == fw::accessibility::Role::Figure) return &n;
+    return nullptr;
+  }
+  std::vector<fw::PaintQuad> bars() {
+    std::vector<fw::PaintQuad> out;
+    const auto& t = theme::current_resolved_theme(h.app());
+    for (const auto& q : painted_quads(h.window()))
+      if (q.background == fw::Fill{t.chart[0]} && q.bounds.size.width > 8) out.push_back(q);
+    return out;
+  }
+};
+
+TEST(ChartView, DrawsBarsLabelsAndTheFigure) {
+  ChartFixture f;
+  const auto bars = f.bars();
+  ASSERT_EQ(bars.size(), 6u);  // Wed's zero draws nothing
+  EXPECT_NE(painted_text(f.h.window(), "Mon"), nullptr);
+  EXPECT_NE(painted_text(f.h.window(), "15"), nullptr);
+  const fw::accessibility::Node* fig = f.figure();
+  ASSERT_NE(fig, nullptr);
+  EXPECT_EQ(fig->properties.name, "Bar chart");
+  EXPECT_EQ(fig->properties.description, "Bar chart, 1 series, 7 rows");
+  EXPECT_FALSE(fig->properties.value_text.has_value());
+}
+
+TEST(ChartView, HoverShowsTheBandAndTheCard) {
+  ChartFixture f;
+  const auto& t = theme::current_resolved_theme(f.h.app());
+  const auto bars = f.bars();
+  const fw::Bounds sat = bars[4].bounds;  // Mon, Tue, Thu, Fri, Sat
+  f.h.win->move_to({sat.origin.x + sat.size.width / 2, sat.origin.y + sat.size.height - 2});
+  EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{5}));
+  f.h.refresh();
+  EXPECT_EQ(f.figure()->properties.value_text, "Sat, Chapters 15");
+  EXPECT_NE(painted_text(f.h.window(), "Sat"), nullptr);
+  EXPECT_NE(painted_text(f.h.window(), "Chapters"), nullptr);
+  bool band = false;
+  for (const auto& q : painted_quads(f.h.window())) {
+    if (q.background == fw::Fill{t.surface_raised} && q.corner_radii.top_left == 4) {
+      band = true;
+      EXPECT_NEAR(q.bounds.origin.x + q.bounds.size.width / 2, sat.origin.x + sat.size.width / 2, 0.01);
+    }
+  }
+  EXPECT_TRUE(band);
+  const fw::Bounds card = *f.h.win->find(fw::child_id("weekly", "tooltip"));
+  EXPECT_NEAR(card.origin.x + card.size.width / 2, sat.origin.x + sat.size.width / 2, 0.5);
+  // Leaving clears the hover and tells `on_hover`.
+  f.h.win->move_to({590, 390});
+  EXPECT_EQ(f.hovers.back(), std::nullopt);
+  EXPECT_FALSE(f.h.win->find(fw::child_id("weekly", "tooltip")).has_value());
+}
+
+TEST(ChartView, KeysMoveTheActiveRowAndOwnIt) {
+  ChartFixture f;
+  f.h.win->move_to({590, 390});
+  f.h.win->keystroke("tab");
+  ASSERT_TRUE(f.figure()->focused);
+  for (int i = 0; i < 4; ++i) f.h.win->keystroke("right");
+  EXPECT_EQ(f.figure()->properties.value_text, "Thu, Chapters 7");
+  EXPECT_EQ(f.hovers.back(), 3u);
+  // An unmoved pointer keeps the key's row; leaving keeps it too.
+  f.h.win->move_to({590, 390});
+  EXPECT_EQ(f.figure()->properties.value_text, "Thu, Chapters 7");
+  EXPECT_TRUE(f.h.win->keystroke("escape"));
+  EXPECT_FALSE(f.figure()->properties.value_text.has_value());
+  EXPECT_FALSE(f.h.win->keystroke("escape"));
+}
+
+TEST(ChartView, EmptyAndNonInteractive) {
+  ChartFixture empty([](CartesianChart& c) {
+    c.data = std::make_shared<const ChartData>(ChartData::with_categories({}));
+  });
+  EXPECT_NE(painted_text(empty.h.window(), "No data"), nullptr);
+  EXPECT_EQ(empty.figure(), nullptr);
+  ChartFixture quiet([](CartesianChart& c) { c.interactive = false; });
+  EXPECT_EQ(quiet.figure(), nullptr);
+  EXPECT_EQ(quiet.bars().size(), 6u);
+  quiet.h.win->move_to(quiet.h.win->center_of(fw::child_id("weekly", "plot")));
+  EXPECT_TRUE(quiet.hovers.empty());
+}
+
+}  // namespace
+}  // namespace vorl::components

@@ -1,0 +1,157 @@
+// The statistics page's charts, against the committed pictures in tests/data/render/chart/: the
+// weekly bar chart (light, dark, right-to-left, hovered), the calendar heatmap (at rest, and
+// with an active cell and its card) and a bar list; VELPRA_UPDATE_RENDER_REFERENCES writes them
+// instead (check them by eye then).
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/offscreen.h"
+#include "framework/platform/qt/testing/reference_picture.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/components/chart/bar_list/bar_list.h"
+#include "ui-library/components/chart/cartesian/chart.h"
+#include "ui-library/components/chart/heatmap/heatmap.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/theme/design.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+
+using Build = std::function<fw::AnyElement(fw::Window&, fw::App&)>;
+
+CartesianChart weekly_chart() {
+  ChartData d = ChartData::with_categories(
+      {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"});
+  d.set_column("minutes", {120, 340, 260, 80, 410, 300, 150, 0, 220, 390, 275, 180});
+  CartesianChart chart =
+      cartesian_chart_defaults("stats-weekly", std::make_shared<const ChartData>(std::move(d)), ChartKind::Bar);
+  chart.height = 200;
+  chart.series = {{std::nullopt, "minutes", "Minutes"}};
+  chart.format_value = std::make_shared<const std::function<std::string(double)>>(
+      [](double v) { return std::to_string(static_cast<long long>(std::llround(v))); });
+  return chart;
+}
+
+Heatmap calendar() {
+  Heatmap m("stats-calendar");
+  auto values = std::make_shared<std::vector<double>>();
+  for (int i = 0; i < 180; ++i) values->push_back((i * 37 % 11) * ((i % 5) != 0 ? 1 : 0));
+  m.values = values;
+  m.row_labels = {"Mon", "", "Wed", "", "Fri", "", "Sun"};
+  m.column_labels = std::vector<std::string>(26);
+  m.column_labels[0] = "Jul";
+  m.column_labels[4] = "Aug";
+  m.column_labels[9] = "Sep";
+  m.column_labels[13] = "Oct";
+  m.column_labels[17] = "Nov";
+  m.column_labels[22] = "Dec";
+  m.levels = 5;
+  m.cell_size = 14;
+  m.gap = 3;
+  return m;
+}
+
+BarList devices() {
+  BarList l("stats-devices");
+  l.items = {{std::nullopt, "Desktop", "i-lucide-monitor", 42},
+             {std::nullopt, "A tablet with a rather long name that does not fit the row", std::nullopt, 17},
+             {std::nullopt, "Reader", "i-lucide-hard-drive", 28}};
+  return l;
+}
+
+void expect_picture(const char* name, fw::Size size, bool dark, bool rtl, Build build,
+                    const std::function<void(fw::testing::TestWindow&)>& act = nullptr,
+                    const std::function<void(const fw::RgbaImage&, fw::testing::TestWindow&)>& check =
+                        nullptr) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::TestApp t;
+  t.update([&](fw::App& app) {
+    install_builtin_icons(app);
+    theme::swap_resolved_theme(app, theme::resolve_theme(theme::default_theme(), dark));
+  });
+  fw::testing::TestWindow win(
+      t, size,
+      [build](fw::Window& w, fw::App& a) -> fw::AnyElement {
+        const theme::ResolvedTheme& th = theme::current_resolved_theme(a);
+        fw::Div page = fw::div().id("page").size_full().bg(th.surface).text_color(th.text_body).p(fw::px(16));
+        page.child(build(w, a));
+        return page;
+      },
+      1, text);
+  if (rtl) win.window().set_layout_direction(fw::layout::Direction::Rtl);
+  win.refresh();
+  win.advance_clock(2s);  // every reveal at rest
+  win.refresh();
+  if (act) {
+    act(win);
+    win.refresh();
+    win.advance_clock(300ms);
+    win.refresh();
+  }
+  fw::platform::SceneRenderer renderer(text);
+  auto img = fw::platform::render_window(win.window(), renderer);
+  ASSERT_TRUE(img);
+  if (check) check(*img, win);
+  fw::testing::expect_matches_reference(*img, std::string("chart/") + name);
+}
+
+Build chart_only() {
+  return [](fw::Window&, fw::App&) { return fw::AnyElement(weekly_chart()); };
+}
+
+TEST(ChartRender, WeeklyBars) {
+  // Along a row just above the x axis the bars are `primary` and the gaps between them `surface`:
+  // eleven bars (August is 0).
+  expect_picture("bars-light", {560, 240}, false, false, chart_only(), nullptr,
+                 [](const fw::RgbaImage& img, fw::testing::TestWindow& w) {
+                   const theme::ResolvedTheme t = theme::resolve_theme(theme::default_theme(), false);
+                   const fw::Bounds plot = *w.find(fw::child_id("stats-weekly", "plot"));
+                   const auto y = static_cast<std::size_t>(plot.origin.y + plot.size.height - 24 - 3);
+                   const auto near = [](const std::uint8_t* px, fw::Hsla c) {
+                     const fw::Rgba r = fw::to_rgba(c);
+                     return std::abs(px[0] - r.r * 255) < 3 && std::abs(px[1] - r.g * 255) < 3 &&
+                            std::abs(px[2] - r.b * 255) < 3;
+                   };
+                   int runs = 0, gaps = 0;
+                   bool in_bar = false, gap_counted = true;
+                   for (std::size_t x = static_cast<std::size_t>(plot.origin.x) + 40;
+                        x < static_cast<std::size_t>(plot.origin.x + plot.size.width) - 4; ++x) {
+                     const std::uint8_t* px = &img.pixels[(y * img.width + x) * 4];
+                     const bool bar = near(px, t.primary);
+                     if (bar && !in_bar) ++runs, gap_counted = false;
+                     if (!bar && !gap_counted && near(px, t.surface)) ++gaps, gap_counted = true;
+                     in_bar = bar;
+                   }
+                   EXPECT_EQ(runs, 11);
+                   EXPECT_GE(gaps, 10);
+                 });
+  expect_picture("bars-dark", {560, 240}, true, false, chart_only());
+  expect_picture("bars-rtl", {560, 240}, false, true, chart_only());
+  // Hovering May: the band behind its bar and the card above it.
+  expect_picture("bars-hovered", {560, 240}, false, false, chart_only(), [](fw::testing::TestWindow& w) {
+    const fw::Bounds plot = *w.find(fw::child_id("stats-weekly", "plot"));
+    w.move_to({plot.origin.x + plot.size.width * 4.5f / 12, plot.origin.y + plot.size.height / 2});
+  });
+}
+
+TEST(ChartRender, HeatmapAndBarList) {
+  const Build heatmap = [](fw::Window&, fw::App&) { return fw::AnyElement(calendar()); };
+  expect_picture("heatmap", {560, 220}, false, false, heatmap);
+  expect_picture("heatmap-active", {560, 220}, false, false, heatmap, [](fw::testing::TestWindow& w) {
+    const fw::Bounds grid = *w.find(fw::child_id("stats-calendar", "grid"));
+    w.move_to({grid.origin.x + 5 * 17 + 7, grid.origin.y + 2 * 17 + 7});
+  });
+  expect_picture("bar-list", {420, 160}, false, false,
+                 [](fw::Window&, fw::App&) { return fw::AnyElement(devices()); });
+}
+
+}  // namespace
+}  // namespace vorl::components

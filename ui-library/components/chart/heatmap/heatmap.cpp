@@ -1,0 +1,407 @@
+#include "ui-library/components/chart/heatmap/heatmap.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "framework/element/canvas.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "ui-library/components/chart/scale/nice.h"
+#include "ui-library/components/chart/tooltip_card.h"
+#include "ui-library/components/motion/animated.h"
+#include "ui-library/components/motion/mod.h"
+#include "ui-library/components/scroll_fade.h"
+#include "ui-library/components/scrolling.h"
+
+namespace vorl::components {
+
+namespace {
+
+constexpr float kRowLabelWidth = 32;
+
+std::optional<double> heatmap_value_at(const std::vector<double>* values, std::size_t index) {
+  if (!values || index >= values->size()) return std::nullopt;
+  const double v = (*values)[index];
+  if (!std::isfinite(v)) return std::nullopt;
+  return v;
+}
+
+std::optional<std::size_t> usable_levels(std::optional<std::size_t> levels) {
+  if (levels && *levels >= 2) return levels;
+  return std::nullopt;
+}
+
+std::size_t saturate_index(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= static_cast<float>(std::numeric_limits<std::size_t>::max())) {
+    return std::numeric_limits<std::size_t>::max();
+  }
+  return static_cast<std::size_t>(v);
+}
+
+}  // namespace
+
+HeatmapShape heatmap_shape(std::size_t value_count, std::size_t row_label_count,
+                           std::size_t column_label_count) {
+  HeatmapShape s;
+  s.rows = std::max<std::size_t>(row_label_count, 1);
+  s.columns = std::max((value_count + s.rows - 1) / s.rows, column_label_count);
+  return s;
+}
+
+std::pair<double, double> heatmap_auto_domain(const std::vector<double>& values) {
+  bool any = false;
+  double lo = 0, hi = -std::numeric_limits<double>::infinity();
+  for (double v : values) {
+    if (!std::isfinite(v)) continue;
+    any = true;
+    lo = std::min(lo, v);
+    hi = std::max(hi, v);
+  }
+  if (!any) return {0, 1};
+  return {lo, hi};
+}
+
+float heatmap_level(std::optional<double> v, double low, double high,
+                    std::optional<std::size_t> levels) {
+  if (!v || !std::isfinite(*v) || *v <= low) return 0;
+  float t = 1;
+  if (high > low) t = static_cast<float>(std::clamp((*v - low) / (high - low), 0.0, 1.0));
+  if (const auto n = usable_levels(levels)) {
+    const auto steps = static_cast<float>(*n - 1);
+    t = std::max(std::ceil(t * steps), 1.0f) / steps;
+  }
+  return t;
+}
+
+fw::Hsla heatmap_cell_color(float level, fw::Hsla cell, const theme::ResolvedTheme& t) {
+  if (level <= 0) return t.surface_emphasis;
+  cell.a *= std::min(1.0f, 0.15f + 0.85f * level);
+  return cell;
+}
+
+fw::Hsla heatmap_tooltip_swatch_color(float level, fw::Hsla cell) {
+  cell.a *= std::min(1.0f, 0.15f + 0.85f * std::max(level, 0.5f));
+  return cell;
+}
+
+fw::Hsla heatmap_legend_color(std::size_t k, std::size_t n, fw::Hsla cell,
+                              const theme::ResolvedTheme& t) {
+  const float level = n > 1 ? static_cast<float>(k) / static_cast<float>(n - 1) : 1.0f;
+  return heatmap_cell_color(level, cell, t);
+}
+
+std::optional<std::optional<HeatmapCell>> heatmap_key_target(std::string_view key,
+                                                             std::optional<HeatmapCell> active,
+                                                             std::size_t rows,
+                                                             std::size_t columns) {
+  using Result = std::optional<std::optional<HeatmapCell>>;
+  if (columns == 0) return std::nullopt;
+  const std::size_t last_row = std::max<std::size_t>(rows, 1) - 1;
+  const std::size_t last_column = columns - 1;
+  if (key == "escape") {
+    if (!active) return std::nullopt;
+    return Result(std::optional<HeatmapCell>());
+  }
+  if (!active) {
+    if (key == "end") return Result(HeatmapCell{0, last_column});
+    if (key == "up" || key == "down" || key == "left" || key == "right" || key == "home") {
+      return Result(HeatmapCell{0, 0});
+    }
+    return std::nullopt;
+  }
+  auto [r, c] = *active;
+  if (key == "up") {
+    r = r == 0 ? 0 : r - 1;
+  } else if (key == "down") {
+    r = std::min(r + 1, last_row);
+  } else if (key == "left") {
+    c = c == 0 ? 0 : c - 1;
+  } else if (key == "right") {
+    c = std::min(c + 1, last_column);
+  } else if (key == "home") {
+    c = 0;
+  } else if (key == "end") {
+    c = last_column;
+  } else {
+    return std::nullopt;
+  }
+  return Result(HeatmapCell{r, c});
+}
+
+std::optional<HeatmapCell> heatmap_cell_at(fw::Point d, std::size_t rows, std::size_t columns,
+                                           float pitch, float cell_size) {
+  if (d.x < 0 || d.y < 0 || !(pitch > 0)) return std::nullopt;
+  const std::size_t column = saturate_index(std::floor(d.x / pitch));
+  const std::size_t row = saturate_index(std::floor(d.y / pitch));
+  if (column >= columns || row >= rows) return std::nullopt;
+  if (d.x - static_cast<float>(column) * pitch > cell_size ||
+      d.y - static_cast<float>(row) * pitch > cell_size) {
+    return std::nullopt;
+  }
+  return HeatmapCell{row, column};
+}
+
+fw::AnyElement Heatmap::render(fw::Window& window, fw::App& app) && {
+  const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
+  fw::Entity<HeatmapState> state = window.with_keyed_state<HeatmapState>(id, app, HeatmapState{});
+  const std::vector<double>* vals = values.get();
+  const std::size_t value_count = vals ? vals->size() : 0;
+  const HeatmapShape shape = heatmap_shape(value_count, row_labels.size(), column_labels.size());
+  const std::size_t rows = shape.rows, columns = shape.columns;
+  const float pitch = cell_size + gap;
+  const float grid_w = std::max(static_cast<float>(columns) * pitch - gap, 0.0f);
+  const float grid_h = std::max(static_cast<float>(rows) * pitch - gap, 0.0f);
+  const float radius = std::min(0.25f * cell_size, 3.0f);
+  const auto [low, high] = domain ? *domain : heatmap_auto_domain(vals ? *vals : std::vector<double>{});
+  const fw::Hsla cell_color = resolve_color_spec(color, t);
+  const std::optional<std::size_t> level_count = usable_levels(levels);
+
+  const HeatmapState& s = state.read(app);
+  std::optional<HeatmapCell> active = s.active_cell;
+  if (active && (active->first >= rows || active->second >= columns)) active.reset();
+  const fw::FocusHandle focus = s.focus_handle;
+  const std::shared_ptr<std::optional<fw::Point>> origin_cell = s.grid_origin;
+  bool reveal = false;
+  if (!s.revealed) {
+    state.update(app, [](HeatmapState& st, auto&) { st.revealed = true; });
+    reveal = motion::motion_allowed(app) && value_count > 0;
+  }
+  focus.tab_stop(true);
+
+  // The cells, painted as one quad each.
+  auto cells = fw::canvas(
+      [](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
+      [values = values, level_count, active, rows, columns, low, high, cell_color, pitch,
+       cell_size = cell_size, radius, theme = t, origin_cell](const fw::Bounds& b, int, fw::Window& w,
+                                                             fw::App&) {
+        *origin_cell = b.origin;
+        const fw::Corners<float> radii{radius, radius, radius, radius};
+        for (std::size_t i = 0; i < rows; ++i) {
+          for (std::size_t j = 0; j < columns; ++j) {
+            const float level =
+                heatmap_level(heatmap_value_at(values.get(), i * columns + j), low, high, level_count);
+            const bool is_active = active && active->first == i && active->second == j;
+            const float bw = is_active ? 1.5f : 0.0f;
+            w.paint_quad(fw::PaintQuad{
+                fw::Bounds{{b.origin.x + static_cast<float>(j) * pitch,
+                            b.origin.y + static_cast<float>(i) * pitch},
+                           {cell_size, cell_size}},
+                radii, fw::Fill{heatmap_cell_color(level, cell_color, theme)},
+                fw::Edges<float>{bw, bw, bw, bw},
+                is_active ? theme.text_strong : fw::Hsla{0, 0, 0, 0}, fw::BorderStyle::Solid});
+          }
+        }
+      });
+  cells.w_full().h_full();
+
+  // The wipe: the clip box slides in from the left while the cells inside stay in place.
+  const motion::Transition wipe =
+      motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
+  motion::AnimatedElement inner =
+      motion::animated("reveal-content", fw::div().w_full().h_full().child(std::move(cells)));
+  inner.transition = wipe;
+  if (reveal) {
+    motion::MotionValues against;
+    against.x = grid_w;
+    inner.initial = against;
+  }
+  motion::AnimatedElement clip = motion::animated(
+      "reveal-clip",
+      fw::div().absolute().inset(fw::px(0)).overflow_hidden().child(std::move(inner).into_element()));
+  clip.transition = wipe;
+  if (reveal) {
+    motion::MotionValues from_left;
+    from_left.x = -grid_w;
+    clip.initial = from_left;
+  }
+
+  std::optional<std::string> value_text;
+  if (active) {
+    const auto v = heatmap_value_at(vals, active->first * columns + active->second);
+    value_text = v ? format_chart_value(format_value, *v) : std::string();
+  }
+
+  fw::accessibility::Properties a11y;
+  a11y.role = fw::accessibility::Role::Figure;
+  a11y.name = label.value_or("Heatmap");
+  a11y.description =
+      "Heatmap, " + std::to_string(rows) + " rows, " + std::to_string(columns) + " columns";
+  if (active) {
+    const auto [r, c] = *active;
+    const std::string column_label = c < column_labels.size() ? column_labels[c] : std::string();
+    const std::string row_label = r < row_labels.size() ? row_labels[r] : std::string();
+    const auto v = heatmap_value_at(vals, r * columns + c);
+    a11y.value_text = column_label + " " + row_label + ", " + (v ? *value_text : "no value");
+  }
+
+  fw::StyleRefinement ring;
+  ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
+  fw::Div grid = fw::div()
+                     .id(fw::child_id(id, "grid"))
+                     .relative()
+                     .flex_none()
+                     .w(fw::px(grid_w))
+                     .h(fw::px(grid_h))
+                     .rounded(4)
+                     .track_focus(focus)
+                     .focus_visible(std::move(ring))
+                     .accessibility(std::move(a11y));
+  grid.child(std::move(clip).into_element());
+
+  if (active && show_tooltip) {
+    const auto [r, c] = *active;
+    std::string title;
+    if (r < row_labels.size() && c < column_labels.size() && !row_labels[r].empty() &&
+        !column_labels[c].empty()) {
+      title = column_labels[c] + " \u00b7 " + row_labels[r];
+    } else {
+      title = "Row " + std::to_string(r + 1) + " \u00b7 Column " + std::to_string(c + 1);
+    }
+    const auto v = heatmap_value_at(vals, r * columns + c);
+    const float level = heatmap_level(v, low, high, level_count);
+    std::vector<ChartTooltipRow> tip_rows;
+    tip_rows.push_back({"Value", v ? *value_text : "\u2013",
+                        heatmap_tooltip_swatch_color(level, cell_color), false});
+    const bool right_side = 2 * c < columns;
+    const bool below = 2 * r < rows;
+    const float x = right_side ? static_cast<float>(c) * pitch + cell_size + 8
+                               : static_cast<float>(c) * pitch - 8;
+    const float y = below ? static_cast<float>(r) * pitch : static_cast<float>(r) * pitch + cell_size;
+    fw::Div holder = fw::div().absolute();
+    holder = right_side ? fw::Div(std::move(holder).left(fw::px(0)))
+                        : fw::Div(std::move(holder).right(fw::px(0)));
+    holder = below ? fw::Div(std::move(holder).top(fw::px(0)))
+                   : fw::Div(std::move(holder).bottom(fw::px(0)));
+    holder.child(render_chart_tooltip(std::move(title), std::move(tip_rows), t,
+                                      window.layout_direction() == fw::layout::Direction::Rtl));
+    grid.child(fw::div()
+                   .id(fw::child_id(id, "tooltip"))
+                   .absolute()
+                   .left(fw::px(x))
+                   .top(fw::px(y))
+                   .child(std::move(holder)));
+  }
+
+  // Listeners.
+  grid = fw::Div(std::move(grid)
+             .on_key_down([state, rows, columns, change = on_active_cell_change](
+                              const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+               const auto target = heatmap_key_target(
+                   e.keystroke.key, state.read(a).active_cell, rows, columns);
+               if (!target) return;
+               w.stop_propagation();
+               const std::optional<fw::Point> pointer = w.mouse_position();
+               state.update(a, [&](HeatmapState& st, auto& cx) {
+                 st.active_cell = *target;
+                 st.key_pointer = pointer;
+                 if (!st.key_pointer) st.key_pointer = fw::Point{NAN, NAN};
+                 cx.notify();
+               });
+               if (change && *change) (*change)(*target, w, a);
+             })
+             .on_mouse_move([state, rows, columns, pitch, cell_size = cell_size, origin_cell,
+                             change = on_active_cell_change](const fw::MouseMoveEvent& e,
+                                                             fw::Window& w, fw::App& a) {
+               const auto& kp = state.read(a).key_pointer;
+               if (kp && kp->x == e.position.x && kp->y == e.position.y) return;
+               state.update(a, [](HeatmapState& st, auto&) { st.key_pointer.reset(); });
+               if (!*origin_cell) return;
+               const fw::Point d{e.position.x - (*origin_cell)->x, e.position.y - (*origin_cell)->y};
+               const std::optional<HeatmapCell> cell = heatmap_cell_at(d, rows, columns, pitch, cell_size);
+               const bool changed = state.update(a, [&](HeatmapState& st, auto& cx) {
+                 if (st.active_cell == cell) return false;
+                 st.active_cell = cell;
+                 cx.notify();
+                 return true;
+               });
+               if (changed && change && *change) (*change)(cell, w, a);
+             })
+             .on_hover([state, change = on_active_cell_change](bool hovered, fw::Window& w,
+                                                               fw::App& a) {
+               if (hovered) return;
+               const bool cleared = state.update(a, [](HeatmapState& st, auto& cx) {
+                 if (st.key_pointer || !st.active_cell) return false;
+                 st.active_cell.reset();
+                 cx.notify();
+                 return true;
+               });
+               if (cleared && change && *change) (*change)(std::nullopt, w, a);
+             })
+             .on_click([state, click = on_cell_click](const fw::ClickEvent&, fw::Window& w,
+                                                      fw::App& a) {
+               const auto cell = state.read(a).active_cell;
+               if (cell && click && *click) (*click)(*cell, w, a);
+             }));
+
+  // The body row: row labels (or their room) and the grid.
+  fw::Div body = fw::div().flex().flex_row().flex_none();
+  if (row_labels.empty()) {
+    body.pl(fw::px(kRowLabelWidth));
+  } else {
+    fw::Div column = fw::div().w(fw::px(kRowLabelWidth)).flex().flex_col().gap(fw::px(gap)).flex_none();
+    for (const std::string& l : row_labels) {
+      column.child(fw::div()
+                       .flex()
+                       .items_center()
+                       .h(fw::px(cell_size))
+                       .text_size(fw::rems(0.75f))
+                       .line_height({fw::LineHeight::Unit::Rem, 1})
+                       .text_color(t.text_muted)
+                       .whitespace_nowrap()
+                       .child(fw::text(l)));
+    }
+    body.child(std::move(column));
+  }
+  body.child(std::move(grid));
+
+  fw::Div scroller = fw::div()
+                         .id(fw::child_id(id, "cells"))
+                         .flex()
+                         .flex_col()
+                         .gap(fw::rems(0.375f))
+                         .max_w(fw::percent(100));
+  if (!column_labels.empty()) {
+    std::vector<std::shared_ptr<const std::string>> shared_labels;
+    shared_labels.reserve(column_labels.size());
+    for (const std::string& l : column_labels) shared_labels.push_back(std::make_shared<const std::string>(l));
+    HeatmapColumnLabels labels(std::move(shared_labels), pitch, t.text_muted);
+    fw::Div strip = fw::div().relative().w(fw::px(grid_w)).h(fw::rems(1)).ml(fw::px(kRowLabelWidth)).flex_none();
+    while (auto l = labels.next()) strip.child(std::move(*l));
+    scroller.child(std::move(strip));
+  }
+  scroller.child(std::move(body));
+  scroller = make_scrollable(std::move(scroller), 1, window);
+
+  fw::Div root = fw::div().id(id).flex().flex_col().gap(fw::rems(0.375f)).max_w(fw::percent(100));
+  root.child(std::move(scroller));
+  if (show_legend) {
+    fw::Div legend = fw::div()
+                         .flex()
+                         .flex_row()
+                         .items_center()
+                         .justify_end()
+                         .gap(fw::rems(0.25f))
+                         .w(fw::px(grid_w))
+                         .ml(fw::px(kRowLabelWidth))
+                         .text_size(fw::rems(0.75f))
+                         .line_height({fw::LineHeight::Unit::Rem, 1})
+                         .text_color(t.text_muted);
+    legend.child(fw::div().mr(fw::rems(0.25f)).child(fw::text("Less")));
+    // With no columns there is nothing to explain.
+    const std::size_t n = columns == 0 ? 0 : level_count.value_or(5);
+    for (std::size_t k = 0; k < n; ++k) {
+      legend.child(fw::div()
+                       .flex_none()
+                       .size(fw::px(cell_size))
+                       .rounded(radius)
+                       .bg(heatmap_legend_color(k, n, cell_color, t)));
+    }
+    legend.child(fw::div().ml(fw::rems(0.25f)).child(fw::text("More")));
+    root.child(std::move(legend));
+  }
+  return root;
+}
+
+}  // namespace vorl::components

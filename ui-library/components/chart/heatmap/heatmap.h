@@ -1,0 +1,94 @@
+#pragma once
+// The grid heatmap: square cells in rows and columns coloured by the intensity of their values,
+// row labels on the left, column labels above, a "Less … More" legend below, a tooltip card
+// beside the one active cell (picked by keys or the pointer) and a one-time wipe from the left.
+// The cells are painted by one canvas. Kept state: `HeatmapState` under the heatmap's id.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "framework/element/element.h"
+#include "framework/window/focus.h"
+#include "framework/window/window.h"
+#include "ui-library/components/chart/colors.h"
+#include "ui-library/components/chart/scale/labels.h"
+
+namespace vorl::components {
+
+using HeatmapCell = std::pair<std::size_t, std::size_t>;  // (row, column)
+
+using HeatmapCellChange =
+    std::shared_ptr<const std::function<void(std::optional<HeatmapCell>, fw::Window&, fw::App&)>>;
+using HeatmapCellClick = std::shared_ptr<const std::function<void(HeatmapCell, fw::Window&, fw::App&)>>;
+
+struct Heatmap {
+  explicit Heatmap(fw::ElementId id) : id(std::move(id)) {}
+
+  fw::ElementId id;
+  std::shared_ptr<const std::vector<double>> values;  // row-major
+  std::vector<std::string> row_labels;
+  std::vector<std::string> column_labels;
+  std::optional<std::size_t> levels;  // below 2 counts as unset
+  std::optional<std::pair<double, double>> domain;
+  ColorSpec color;
+  std::optional<std::string> label;
+  ValueFormatter format_value;
+  HeatmapCellChange on_active_cell_change;
+  HeatmapCellClick on_cell_click;
+  float cell_size = 14;
+  float gap = 3;
+  bool show_legend = true;
+  bool show_tooltip = true;
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+};
+
+struct HeatmapState {
+  std::optional<HeatmapCell> active_cell;
+  fw::FocusHandle focus_handle;
+  std::shared_ptr<std::optional<fw::Point>> grid_origin =
+      std::make_shared<std::optional<fw::Point>>();
+  std::optional<fw::Point> key_pointer;
+  bool revealed = false;
+};
+
+// The shape of the grid: rows = max(row labels, 1); columns = max(⌈values / rows⌉, column
+// labels).
+struct HeatmapShape {
+  std::size_t rows = 1, columns = 0;
+};
+HeatmapShape heatmap_shape(std::size_t value_count, std::size_t row_label_count,
+                           std::size_t column_label_count);
+// Low = min(0, smallest finite value), high = the largest finite value; (0, 1) without one.
+std::pair<double, double> heatmap_auto_domain(const std::vector<double>& values);
+
+// The level of a value: 0 for none, non-finite or at most `low`; else its share of the domain
+// (1 when the domain is empty), stepped up to whole levels when `levels` (≥ 2) is set.
+float heatmap_level(std::optional<double> v, double low, double high,
+                    std::optional<std::size_t> levels);
+// `surface_emphasis` at level 0, else the cell colour at alpha × min(1, 0.15 + 0.85 t).
+fw::Hsla heatmap_cell_color(float level, fw::Hsla cell, const theme::ResolvedTheme& t);
+// The tooltip swatch: never below the level-0.5 alpha, never the empty colour.
+fw::Hsla heatmap_tooltip_swatch_color(float level, fw::Hsla cell);
+// Legend swatch k of n: `heatmap_cell_color` of k / (n − 1).
+fw::Hsla heatmap_legend_color(std::size_t k, std::size_t n, fw::Hsla cell,
+                              const theme::ResolvedTheme& t);
+
+// The cell a key moves to from `active` in a grid of the given shape; none when the key is not
+// handled ("escape" clears: the outer optional holds an empty cell).
+std::optional<std::optional<HeatmapCell>> heatmap_key_target(std::string_view key,
+                                                             std::optional<HeatmapCell> active,
+                                                             std::size_t rows,
+                                                             std::size_t columns);
+// The cell under `offset` from the grid origin; none over a gap or outside. A cell's right and
+// bottom edges belong to it.
+std::optional<HeatmapCell> heatmap_cell_at(fw::Point offset, std::size_t rows, std::size_t columns,
+                                           float pitch, float cell_size);
+
+}  // namespace vorl::components

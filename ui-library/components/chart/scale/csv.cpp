@@ -1,0 +1,60 @@
+#include "ui-library/components/chart/scale/csv.h"
+
+#include <cmath>
+
+#include "base/text/float_text.h"
+#include "ui-library/components/chart/data.h"
+
+namespace vorl::components {
+
+std::string csv_escape_field(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 2);
+  out += '"';
+  for (char c : text) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+  return out;
+}
+
+std::string csv_text_field(std::string_view text) {
+  if (!text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos) {
+    return csv_escape_field("'" + std::string(text));
+  }
+  return csv_escape_field(text);
+}
+
+std::string csv_number_field(double value) {
+  if (!std::isfinite(value)) return {};
+  return velpra::text::plain_decimal(value);
+}
+
+std::string chart_csv_text(const ChartData& data, std::string_view first_header,
+                           const std::vector<CsvSeries>& series,
+                           const std::function<std::string(std::size_t)>& x_label) {
+  std::vector<const ChartColumn*> columns;
+  columns.reserve(series.size());
+  std::string out = csv_text_field(first_header);
+  for (const CsvSeries& s : series) {
+    out += ',';
+    out += csv_text_field(s.label);
+    columns.push_back(data.column(s.key));
+  }
+  out += "\r\n";
+  const std::size_t rows = data.rows();
+  for (std::size_t r = 0; r < rows; ++r) {
+    out += csv_text_field(x_label(r));
+    for (const ChartColumn* c : columns) {
+      out += ',';
+      const std::size_t i = data.start + r;
+      if (c && i < c->values.size()) out += csv_number_field(c->values[i]);
+    }
+    out += "\r\n";
+  }
+  return out;
+}
+
+}  // namespace vorl::components
