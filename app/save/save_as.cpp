@@ -6,18 +6,15 @@
 #include <utility>
 
 #include "framework/async/channel.h"
+#include "framework/platform/file_chooser.h"
 #include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/files/dialog.h"
 #include "ui-library/components/files/places.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/providers.h"
 
 namespace velpra::ui::save {
 namespace {
-
-// The app's global holding the portal's dialogs.
-struct InstalledSaveDialogs {
-  std::shared_ptr<fw::platform::SaveDialogs> dialogs;
-};
 
 bool name_has_extension(const std::string& file_name) {
   return file_name.find('.', 1) != std::string::npos;
@@ -29,15 +26,16 @@ struct SystemAnswer {
   bool fall_back = false;
 };
 
-fw::Task<SystemAnswer> ask_system_dialog(fw::OneshotReceiver<fw::platform::SaveDialogAnswer> answer) {
+fw::Task<SystemAnswer> ask_system_dialog(fw::OneshotReceiver<fw::platform::ChooserAnswer> answer) {
   auto got = co_await std::move(answer);
   if (!got) co_return SystemAnswer{};
   if (!*got) {
-    // Only a desktop without the portal opens the library's dialog; other failures end the save.
+    // Only a desktop without a chooser opens the library's dialog; other failures end the save.
     co_return SystemAnswer{.fall_back =
-                               got->error().kind == fw::platform::SaveDialogErrorKind::NoDialog};
+                               got->error().kind == fw::platform::ChooserErrorKind::Unavailable};
   }
-  co_return SystemAnswer{.path = **got};
+  if (!**got || (**got)->empty()) co_return SystemAnswer{};
+  co_return SystemAnswer{.path = (**got)->front()};
 }
 
 fw::Task<std::optional<std::filesystem::path>> ask_library_dialog(
@@ -53,20 +51,21 @@ fw::Task<std::optional<std::filesystem::path>> run_save_as(SaveRequest request,
   std::optional<std::filesystem::path> chosen;
   bool fall_back = true;
   auto system = cx.update([&](fw::App& app) -> std::optional<fw::Task<SystemAnswer>> {
-    // Until start-up installs others, the desktop's own.
-    if (!app.has_global<InstalledSaveDialogs>())
-      app.set_global(InstalledSaveDialogs{fw::platform::desktop_save_dialogs()});
-    const auto dialogs = app.global<InstalledSaveDialogs>().dialogs;
-    if (!dialogs) return std::nullopt;
+    const auto chooser = vorl::components::file_chooser(app);
+    if (!chooser) return std::nullopt;
     const auto parent = fw::update_window(app, window, [](fw::Window&, fw::PlatformWindow& native,
                                                           fw::App&) { return native.portal_parent(); });
-    fw::platform::SaveDialogRequest asked{.title = request.title,
-                                          .start_folder = request.start_folder,
-                                          .suggested_name = request.suggested_name,
-                                          .extension = request.extension,
-                                          .filter_label = request.filter_label,
-                                          .parent_window = parent.value_or(std::string())};
-    return ask_system_dialog(dialogs->ask(asked));
+    fw::platform::FileChooserRequest asked{.save = true,
+                                           .title = request.title,
+                                           .start_folder = request.start_folder,
+                                           .suggested_name = request.suggested_name,
+                                           .parent_window = parent.value_or(std::string())};
+    if (!request.extension.empty()) {
+      asked.filters = {{request.filter_label.empty() ? request.extension : request.filter_label,
+                        {fw::platform::extension_glob(request.extension)}}};
+      asked.current_filter = 0;
+    }
+    return ask_system_dialog(chooser->ask(asked));
   });
   if (system && *system) {
     auto answer = co_await std::move(**system);
@@ -166,10 +165,6 @@ std::filesystem::path with_extension_if_missing(const std::filesystem::path& pat
   auto out = path;
   out.replace_filename(name + "." + std::string(extension));
   return out;
-}
-
-void install_save_dialogs(fw::App& app, std::shared_ptr<fw::platform::SaveDialogs> dialogs) {
-  app.set_global(InstalledSaveDialogs{std::move(dialogs)});
 }
 
 fw::Task<std::optional<std::filesystem::path>> save_file_as(SaveRequest request,

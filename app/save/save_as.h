@@ -1,6 +1,6 @@
 #pragma once
-// Where the CBZ export and the backup save their file: `save_file_as` asks the desktop's save
-// dialog (the portal's; the library's own dialog in the window when no portal answers), gives the
+// Where the CBZ export and the backup save their file: `save_file_as` asks the desktop's file
+// chooser (`vorl::components::file_chooser`; the library's own dialog in the window when none serves), gives the
 // chosen path with the extension added when its name has none, and asks before that new name
 // replaces a file. Cancelling, or a dialog that fails, gives nothing. UI thread only.
 
@@ -12,7 +12,6 @@
 #include <variant>
 
 #include "framework/async/task.h"
-#include "framework/platform/save_dialog.h"
 #include "framework/window/window_host.h"
 
 namespace velpra::ui::save {
@@ -30,10 +29,6 @@ struct SaveRequest {
 // without a file name (its last part "..") is returned as it is.
 std::filesystem::path with_extension_if_missing(const std::filesystem::path& path,
                                                 std::string_view extension);
-
-// The dialogs `save_file_as` asks first: by default the desktop's portal; none: the library's
-// dialog always.
-void install_save_dialogs(fw::App& app, std::shared_ptr<fw::platform::SaveDialogs> dialogs);
 
 // Asks where to save, in `window`. The task runs on the UI thread; dropping it drops the answer.
 fw::Task<std::optional<std::filesystem::path>> save_file_as(SaveRequest request,

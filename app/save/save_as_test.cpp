@@ -12,8 +12,10 @@
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/testing/fake_file_chooser.h"
 #include "framework/testing/fake_platform_window.h"
 #include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/files/dialog.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/testing/scratch.h"
@@ -21,21 +23,13 @@
 namespace velpra::ui::save {
 namespace {
 
-using fw::platform::SaveDialogAnswer;
-using fw::platform::SaveDialogError;
-using fw::platform::SaveDialogErrorKind;
+using fw::platform::ChooserAnswer;
+using fw::platform::ChooserError;
+using fw::platform::ChooserErrorKind;
 
-// A desktop dialog that answers every request with the scripted answer.
-struct ScriptedDialogs final : fw::platform::SaveDialogs {
-  SaveDialogAnswer answer = std::optional<std::filesystem::path>();
-  std::vector<fw::platform::SaveDialogRequest> asked;
-  fw::OneshotReceiver<SaveDialogAnswer> ask(const fw::platform::SaveDialogRequest& r) override {
-    asked.push_back(r);
-    auto [sender, receiver] = fw::oneshot<SaveDialogAnswer>();
-    sender.send(answer);
-    return std::move(receiver);
-  }
-};
+ChooserAnswer chosen(std::filesystem::path path) {
+  return std::optional(std::vector<std::filesystem::path>{std::move(path)});
+}
 
 struct RootView {
   fw::AnyElement render(fw::Window&, fw::Context<RootView>&) {
@@ -56,7 +50,7 @@ class SaveAsTest : public ::testing::Test {
   fw::testing::FakePlatformWindow* native() { return platform->last(); }
 
   void use_portal() {
-    t.update([&](fw::App& app) { install_save_dialogs(app, dialogs); });
+    t.update([&](fw::App& app) { vorl::components::install_file_chooser(app, dialogs); });
   }
   // The library's dialog answers with `picked`.
   void use_library_dialog(vorl::components::FilePickAnswer picked) {
@@ -121,7 +115,8 @@ class SaveAsTest : public ::testing::Test {
       fw::testing::install_fake_windows(t.app());
   fw::WindowHandle window;
   vorl::testing::ScratchFolder folder;
-  std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+  std::shared_ptr<fw::testing::FakeFileChooser> dialogs =
+      std::make_shared<fw::testing::FakeFileChooser>();
   std::vector<vorl::components::FileBrowserOptions> library_asked;
   std::vector<fw::Window*> library_windows;
 };
@@ -160,13 +155,15 @@ TEST(SaveAsFolders, ABackupOpensInTheHomeFolderWhenItIsOne) {
 
 TEST_F(SaveAsTest, ThePortalIsAskedWithTheFolderTheNameAndTheWindow) {
   use_portal();
-  dialogs->answer = std::optional<std::filesystem::path>(folder / "Kestrel Bay 3");
+  dialogs->script(chosen(folder / "Kestrel Bay 3"));
   EXPECT_EQ(finish(start("Kestrel Bay 3.cbz")), folder / "Kestrel Bay 3.cbz");
-  ASSERT_EQ(dialogs->asked.size(), 1u);
-  const auto& asked = dialogs->asked.front();
+  ASSERT_EQ(dialogs->asked().size(), 1u);
+  const auto asked = dialogs->asked().front();
   EXPECT_EQ(asked.start_folder, folder.path());
   EXPECT_EQ(asked.suggested_name, "Kestrel Bay 3.cbz");
-  EXPECT_EQ(asked.extension, "cbz");
+  EXPECT_TRUE(asked.save);
+  EXPECT_EQ(asked.filters, (std::vector<fw::platform::ChooserFilter>{
+                               {"CBZ archive", {"*.[cC][bB][zZ]"}}}));
   EXPECT_EQ(asked.parent_window, "x11:2c00007");
   EXPECT_TRUE(library_asked.empty());
 }
@@ -174,22 +171,22 @@ TEST_F(SaveAsTest, ThePortalIsAskedWithTheFolderTheNameAndTheWindow) {
 TEST_F(SaveAsTest, CancelAndFailuresGiveNothingAndLeaveNoFile) {
   use_portal();
   use_library_dialog(std::vector<std::filesystem::path>{folder / "never.cbz"});
-  const SaveDialogAnswer answers[] = {
-      std::optional<std::filesystem::path>(),
-      std::unexpected(SaveDialogError{SaveDialogErrorKind::Failed, "the portal broke"}),
+  const ChooserAnswer answers[] = {
+      std::optional<std::vector<std::filesystem::path>>(),
+      std::unexpected(ChooserError{ChooserErrorKind::Failed, "the portal broke"}),
   };
   for (const auto& answer : answers) {
-    dialogs->answer = answer;
+    dialogs->script(answer);
     EXPECT_EQ(finish(start()), std::nullopt);
   }
-  EXPECT_TRUE(library_asked.empty()) << "only a missing portal opens the library's dialog";
+  EXPECT_TRUE(library_asked.empty()) << "only a missing chooser opens the library's dialog";
   EXPECT_TRUE(std::filesystem::is_empty(folder.path()));
 }
 
 TEST_F(SaveAsTest, WithoutAPortalTheLibrarysDialogOpensInTheWindow) {
   use_portal();
-  dialogs->answer =
-      std::unexpected(SaveDialogError{SaveDialogErrorKind::NoDialog, "nobody serves it"});
+  dialogs->script(
+      std::unexpected(ChooserError{ChooserErrorKind::Unavailable, "nobody serves it"}));
   use_library_dialog(std::vector<std::filesystem::path>{folder / "picked"});
   EXPECT_EQ(finish(start()), folder / "picked.cbz");
   ASSERT_EQ(library_asked.size(), 1u);
@@ -201,7 +198,7 @@ TEST_F(SaveAsTest, WithoutAPortalTheLibrarysDialogOpensInTheWindow) {
   ASSERT_TRUE(ours);
   EXPECT_EQ(library_windows[0], *ours);
   // No portal installed at all: the same.
-  t.update([&](fw::App& app) { install_save_dialogs(app, nullptr); });
+  t.update([&](fw::App& app) { vorl::components::install_file_chooser(app, nullptr); });
   EXPECT_EQ(finish(start()), folder / "picked.cbz");
   EXPECT_EQ(library_asked.size(), 2u);
 }
@@ -209,7 +206,7 @@ TEST_F(SaveAsTest, WithoutAPortalTheLibrarysDialogOpensInTheWindow) {
 TEST_F(SaveAsTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacingIt) {
   use_portal();
   std::ofstream(folder / "chapter.cbz") << "older export";
-  dialogs->answer = std::optional<std::filesystem::path>(folder / "chapter");
+  dialogs->script(chosen(folder / "chapter"));
   for (const auto& [choice, result] :
        {std::pair<std::string, std::optional<std::filesystem::path>>{"Cancel", std::nullopt},
         {"Replace", folder / "chapter.cbz"}}) {
@@ -223,7 +220,7 @@ TEST_F(SaveAsTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacingIt) {
     EXPECT_EQ(finish(std::move(task)), result) << choice;
   }
   // A name the user typed in full was the dialog's own question.
-  dialogs->answer = std::optional<std::filesystem::path>(folder / "chapter.cbz");
+  dialogs->script(chosen(folder / "chapter.cbz"));
   EXPECT_EQ(finish(start()), folder / "chapter.cbz");
 }
 

@@ -25,6 +25,7 @@
 #include "framework/platform/url_opener.h"
 #include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
+#include "ui-library/components/files/dialog.h"
 #include "ui-library/router/links.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/instance.h"
@@ -170,6 +171,8 @@ void on_app_launch(fw::App& app) {
                         .settings_folder = settings_folder_override()};
   if (folder) remove_at_quit(app, *folder);
   vorl::router::set_url_opener(&fw::platform::open_url_on_desktop, app);
+  // File inputs and the settings' folder buttons ask through the file dialogs.
+  vorl::components::install_file_dialogs(app);
   log_second_starts(app);
   install_app_globals(app, context);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <cstdio>
 #include <mutex>
 #include <utility>
@@ -446,7 +447,14 @@ FsResult<std::string> read_limited(const path& p, std::uint64_t max_bytes) {
   return out;
 }
 
-FsResult<void> write(const path& p, const std::string& bytes) {
+namespace {
+
+// Replaces the file at `p` (the file a link there names) with one that `fill` writes: a fresh,
+// unpredictable name is created exclusively in the same folder, filled, flushed, given the old
+// file's mode and renamed over the target, so the target is the old file or the whole new one.
+// A link planted in the folder is never written through, and two writes never share a file.
+FsResult<void> replace_through_temp(const path& p,
+                                    const std::function<FsResult<void>(int fd)>& fill) {
   path target = p;
   if (char* real = ::realpath(p.c_str(), nullptr)) {
     target = real;
@@ -458,8 +466,6 @@ FsResult<void> write(const path& p, const std::string& bytes) {
   auto parent = parent_folder(target);
   if (!parent) return std::unexpected(does_not_exist(target));
   std::string base = file_name_bytes(target);
-  // A fresh, unpredictable name created exclusively: a link planted in the folder is never
-  // written through, and two writes never share a file.
   Fd fd;
   path temp;
   for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
@@ -469,7 +475,7 @@ FsResult<void> write(const path& p, const std::string& bytes) {
   }
   if (!fd.valid()) return std::unexpected(os_error(EEXIST));
   auto result = [&]() -> FsResult<void> {
-    if (auto r = write_all(fd.get(), bytes.data(), bytes.size()); !r) return r;
+    if (auto r = fill(fd.get()); !r) return r;
     if (int e = fault_at("write", temp); e != 0) return std::unexpected(os_error(e));
     if (::fsync(fd.get()) != 0) return std::unexpected(last_error());
     if (existed && ::fchmod(fd.get(), st.st_mode & 07777) != 0) {
@@ -485,6 +491,28 @@ FsResult<void> write(const path& p, const std::string& bytes) {
   }
   static_cast<void>(fsync_folder(*parent));
   return {};
+}
+
+}  // namespace
+
+FsResult<void> write(const path& p, const std::string& bytes) {
+  return replace_through_temp(
+      p, [&](int fd) { return write_all(fd, bytes.data(), bytes.size()); });
+}
+
+FsResult<bool> copy_over(const path& source, const path& destination) {
+  Fd in(::open(source.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  if (!in.valid()) return std::unexpected(last_error());
+  struct stat from {};
+  if (::fstat(in.get(), &from) != 0) return std::unexpected(last_error());
+  if (!S_ISREG(from.st_mode)) return std::unexpected(not_regular(source));
+  struct stat to {};
+  if (::stat(destination.c_str(), &to) == 0 && to.st_dev == from.st_dev &&
+      to.st_ino == from.st_ino)
+    return false;
+  auto copied = replace_through_temp(destination, [&](int fd) { return copy_bytes(in.get(), fd); });
+  if (!copied) return std::unexpected(copied.error());
+  return true;
 }
 
 FsResult<void> create_file(const path& p) {

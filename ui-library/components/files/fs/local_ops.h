@@ -19,6 +19,11 @@ FsResult<std::vector<DirEntry>> read_dir(const std::filesystem::path& dir);
 FsResult<DirEntry> metadata(const std::filesystem::path& path);
 FsResult<std::string> read_limited(const std::filesystem::path& path, std::uint64_t max_bytes);
 FsResult<void> write(const std::filesystem::path& path, const std::string& bytes);
+// Writes a copy of the regular file `source` over `destination` the way `write` replaces a file:
+// a failure leaves the destination as it was. False, with nothing written, when both name the
+// same file (the same device and inode, through links and hard links too).
+FsResult<bool> copy_over(const std::filesystem::path& source,
+                         const std::filesystem::path& destination);
 FsResult<void> create_file(const std::filesystem::path& path);
 FsResult<void> create_dir(const std::filesystem::path& path);
 FsResult<void> rename(const std::filesystem::path& from, const std::filesystem::path& to);
