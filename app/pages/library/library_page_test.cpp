@@ -436,5 +436,54 @@ TEST_F(LibraryPageTest, AFailedBulkWriteSaysSoInAnErrorToast) {
             (std::vector<std::string>{"0"}));
 }
 
+TEST_F(LibraryPageTest, TheCardMenuPinsAndThePinnedSeriesLeads) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  show();
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period", "Dandadan"}));
+  ASSERT_TRUE(named(tree(), "Actions for Dandadan"));
+  click(fw::ElementId("library-more", 1));
+  ASSERT_TRUE(shows(fw::ElementId("library-menu-1-content")));
+  click_named("Pin to top");
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT manga_id FROM library WHERE pinned = 1"),
+            (std::vector<std::string>{"2"}));
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Dandadan", "Blue Period"}));
+}
+
+TEST_F(LibraryPageTest, ANewShelfFromTheBulkBarJoinsAShelfOfExactlyThatName) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  add("md", "3", "Frieren", 100);
+  auto made = f.t.update([&](fw::App& app) {
+    return vorl::query::mutate(data::shelf_change_mutation(app),
+                               data::ShelfChange{data::ShelfChange::Create{"Favorites", {}}}, app);
+  });
+  f.settle();
+  ASSERT_TRUE(made.get().has_value());
+  show();
+  click(fw::ElementId("library-select"));
+  click(fw::ElementId("library-select-all"));
+  EXPECT_TRUE(has_text("3 selected"));
+  const auto new_shelf = [&](std::string_view name) {
+    click(fw::ElementId("library-bulk-shelves-trigger"));
+    click_named("New shelf\u2026");
+    ASSERT_TRUE(has_text("The 3 selected series go on it."));
+    click(fw::ElementId("shelf-name"));
+    f.win.type_text(name);
+    draw();
+    click(fw::ElementId("shelf-dialog-save"));
+    f.win.advance_clock(std::chrono::seconds(1));
+    draw();
+  };
+  new_shelf("Favorites");
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT name FROM shelves"),
+            (std::vector<std::string>{"Favorites"}));
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT COUNT(*) FROM shelf_series"),
+            (std::vector<std::string>{"3"}));
+  new_shelf("favorites");
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT name FROM shelves ORDER BY id"),
+            (std::vector<std::string>{"Favorites", "favorites"}));
+}
+
 }  // namespace
 }  // namespace velpra::ui::pages::library
