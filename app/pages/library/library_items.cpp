@@ -133,7 +133,8 @@ fw::AnyElement render_library_pick(const Library& page, std::size_t index, std::
                                    bool card_form, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   std::string key = selection_key(row.manga);
-  const bool picked = page.selection.get(app).contains(key);
+  const bool picked =
+      page.selection.with(app, [&](const Selection& selected) { return selected.contains(key); });
   fw::accessibility::Properties node;
   node.role = fw::accessibility::Role::Checkbox;
   node.name = "Select " + row.manga.title;

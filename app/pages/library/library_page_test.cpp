@@ -485,5 +485,24 @@ TEST_F(LibraryPageTest, ANewShelfFromTheBulkBarJoinsAShelfOfExactlyThatName) {
             (std::vector<std::string>{"Favorites", "favorites"}));
 }
 
+TEST_F(LibraryPageTest, TheSortSelectStoresWhatItShows) {
+  add("md", "1", "Blue Period", 300);
+  show();
+  const auto sort_text = [&] {
+    const auto t = tree();
+    const auto* node = named(t, "Sort by");
+    return node ? joined_text(t, *node) : std::string();
+  };
+  EXPECT_EQ(sort_text(), "Last read");
+  click(fw::ElementId("library-sort"));
+  click_role(fw::accessibility::Role::Option, "Most unread");
+  f.win.advance_clock(std::chrono::seconds(1));
+  draw();
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).sort, LibrarySort::Unread);
+  EXPECT_EQ(sort_text(), "Most unread");
+  EXPECT_EQ(vorl::testing::read_file(f.folder.path() / "settings" / "library-prefs.json"),
+            std::optional<std::string>("{\n  \"view\": \"grid\",\n  \"sort\": \"unread\"\n}"));
+}
+
 }  // namespace
 }  // namespace velpra::ui::pages::library
