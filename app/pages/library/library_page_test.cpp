@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 
 #include "app/pages/library/library.h"
 #include "app/pages/testing/routed_page_fixture.h"
@@ -327,6 +329,18 @@ TEST_F(LibraryPageTest, DuplicatesTabListsTheGroupAndNotTheSameDismissesIt) {
   EXPECT_TRUE(shows(fw::ElementId("duplicates-move", 0)));
   EXPECT_TRUE(shows(fw::ElementId("duplicates-move", 100)));
   EXPECT_FALSE(shows(fw::ElementId("duplicates-move", 1)));
+  // A move button opens the move dialog at its confirm step with the other copy picked.
+  click(fw::ElementId("duplicates-move", 100));
+  {
+    const auto& dialog = page().move_dialog.read(f.t.app());
+    EXPECT_TRUE(dialog.open.get_untracked(f.t.app()));
+    ASSERT_TRUE(dialog.series && dialog.picked);
+    EXPECT_EQ(dialog.series->id.text, "a");
+    EXPECT_EQ(dialog.picked->id.text, "b");
+  }
+  f.t.update([&](fw::App& app) { page().move_dialog.read(app).open.set(false, app); });
+  f.win.advance_clock(std::chrono::seconds(1));
+  draw();
   click(fw::ElementId("duplicates-dismiss", 0));
   EXPECT_EQ(storage::testing::rows(*f.db,
                                    "SELECT source_a, manga_a, source_b, manga_b FROM "
@@ -502,6 +516,32 @@ TEST_F(LibraryPageTest, TheSortSelectStoresWhatItShows) {
   EXPECT_EQ(sort_text(), "Most unread");
   EXPECT_EQ(vorl::testing::read_file(f.folder.path() / "settings" / "library-prefs.json"),
             std::optional<std::string>("{\n  \"view\": \"grid\",\n  \"sort\": \"unread\"\n}"));
+}
+
+TEST_F(LibraryPageTest, StoredPreferencesChooseTheViewAndTheOrder) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Abc", 200);
+  std::filesystem::create_directories(f.folder.path() / "settings");
+  {
+    std::ofstream(f.folder.path() / "settings" / "library-prefs.json")
+        << R"({"view": "list", "sort": "title"})";
+  }
+  show();
+  EXPECT_EQ(shown_titles("library-row"), (std::vector<std::string>{"Abc", "Blue Period"}));
+  EXPECT_FALSE(shows(fw::ElementId("library-card", 0)));
+}
+
+TEST_F(LibraryPageTest, AnUnknownSortNameAppliesTheDefaultsAndKeepsTheFileAside) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Abc", 200);
+  std::filesystem::create_directories(f.folder.path() / "settings");
+  {
+    std::ofstream(f.folder.path() / "settings" / "library-prefs.json")
+        << R"({"view": "list", "sort": "newest"})";
+  }
+  show();
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period", "Abc"}));
+  EXPECT_TRUE(std::filesystem::exists(f.folder.path() / "settings" / "library-prefs.json.bak"));
 }
 
 }  // namespace
