@@ -307,8 +307,9 @@ TEST_F(ShellWindow, CountBadgesOnUpdatesAndDownloads) {
     services::set_download_queue_state_signal(app, state);
     return state;
   });
-  // Installed after the first frame: a page change draws the shell again.
-  go_to("/library");
+  // Installed after the first frame: a page change draws the shell again. (The library's tabs
+  // show counts of their own.)
+  go_to("/bookmarks");
   struct Case {
     std::size_t queued;
     bool running;
@@ -457,10 +458,21 @@ TEST_F(ShellWindow, ALocationChangeClosesTheDrawer) {
 TEST_F(ShellWindow, TabBarMarksAndPresses) {
   touch_mode();
   open({700, 600});
+  // The tab bar's marked tabs (a page's own tab strips aside).
   auto marked = [&] {
+    const auto t = tree();
+    const auto in_tab_bar = [&](std::size_t i) {
+      for (auto p = t.nodes[i].parent; p; p = t.nodes[*p].parent) {
+        if (t.nodes[*p].role == Role::Navigation && t.nodes[*p].name == "Pages") return true;
+      }
+      return false;
+    };
     std::vector<std::string> names;
-    for (const auto& node : tree().nodes) {
-      if (node.role == Role::Tab && node.properties.selected) names.push_back(node.name);
+    for (std::size_t i = 0; i < t.nodes.size(); ++i) {
+      const auto& node = t.nodes[i];
+      if (node.role == Role::Tab && node.properties.selected && in_tab_bar(i)) {
+        names.push_back(node.name);
+      }
     }
     return names;
   };

@@ -41,13 +41,14 @@ fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> 
 
 fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
                                         vorl::components::SectionsBuilder sections,
-                                        fw::Window& window, fw::App& app) {
+                                        fw::Window& window, fw::App& app,
+                                        std::optional<float> gap) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   auto head = fw::div().id(std::string(key) + "-header").flex().flex_col().flex_none().w_full();
   for (auto& element : header) head.child(std::move(element));
-  auto body = vorl::components::SectionedScroll(fw::ElementId(std::string(key) + "-sections"))
-                  .builder(std::move(sections))
-                  .render(window, app);
+  vorl::components::SectionedScroll scroll(fw::ElementId(std::string(key) + "-sections"));
+  scroll.gap = gap;
+  auto body = std::move(scroll).builder(std::move(sections)).render(window, app);
   return fw::AnyElement(fw::div()
                             .id(std::string(key))
                             .size_full()

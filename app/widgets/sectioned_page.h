@@ -33,16 +33,20 @@ fw::AnyElement browsing_navbar(std::string_view key, std::string title,
 fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> action,
                                fw::App& app);
 
-// The frame around a sections builder; `render_page_frame` is the one pages call.
+// The frame around a sections builder; `render_page_frame` is the one pages call. `gap` spaces
+// the parts (none: the sectioned scroll's own spacing).
 fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
                                         vorl::components::SectionsBuilder sections,
-                                        fw::Window& window, fw::App& app);
+                                        fw::Window& window, fw::App& app,
+                                        std::optional<float> gap = std::nullopt);
 
 template <vorl::components::SectionedPage P>
 fw::AnyElement render_page_frame(std::string_view key, std::vector<fw::AnyElement> header,
-                                 fw::Entity<P> page, fw::Window& window, fw::App& app) {
+                                 fw::Entity<P> page, fw::Window& window, fw::App& app,
+                                 std::optional<float> gap = std::nullopt) {
   return page_frame_with_sections(key, std::move(header),
-                                  vorl::components::page_sections(std::move(page)), window, app);
+                                  vorl::components::page_sections(std::move(page)), window, app,
+                                  gap);
 }
 
 }  // namespace velpra::ui::widgets

@@ -1,13 +1,225 @@
 #include "app/pages/library/library.h"
 
+#include <algorithm>
 #include <utility>
 
-#include "app/pages/placeholder.h"
+#include "app/settings/persisted.h"
+#include "app/widgets/card_grid.h"
+#include "app/widgets/sectioned_page.h"
+#include "app/widgets/write_failure.h"
+#include "base/text/case_mapping.h"
+#include "framework/element/div.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/components/feedback/empty_state.h"
+#include "ui-library/components/layout/breakpoints.h"
 
 namespace velpra::ui::pages::library {
 
+using velpra::settings::LibraryView;
+
+std::pair<std::vector<LibraryTab>, std::size_t> library_tabs(const Library& page, fw::App& app) {
+  const auto shelves = page.shelves->data(app);
+  const auto rhythms = page.rhythms->data(app);
+  const auto duplicates = page.duplicates->data(app);
+  auto tabs = library_filter_items(shelves.get(), rhythms.get(), duplicates.get());
+  const std::size_t tab = clamp_tab(page.tab.get(app), tabs.size());
+  return {std::move(tabs), tab};
+}
+
+DuplicatesPtr selected_duplicates(const Library& page, fw::App& app) {
+  const auto [tabs, tab] = library_tabs(page, app);
+  if (tabs[tab].kind != LibraryTabKind::Duplicates) return nullptr;
+  return page.duplicates->data(app);
+}
+
+LibraryShown sort_library_rows(Library& page, fw::App& app) {
+  LibraryShown view;
+  const auto rows = page.library->data(app);
+  const auto shelves = page.shelves->data(app);
+  const auto rhythms = page.rhythms->data(app);
+  const auto duplicates = page.duplicates->data(app);
+  view.tabs = library_filter_items(shelves.get(), rhythms.get(), duplicates.get());
+  view.tab = clamp_tab(page.tab.get(app), view.tabs.size());
+  view.shelves = shelves;
+  view.loading = !rows;
+  const auto sort = page.prefs.get(app).sort;
+  std::string lowered = text::lowercase(page.filter.get(app));
+  static const auto no_rows = std::make_shared<const LibraryRows>();
+  view.rows = rows ? RowsPtr(rows) : no_rows;
+  const LibraryTab tab = view.tabs[view.tab];
+  LibraryFilterInputs inputs{shelves, rhythms, duplicates, view.tab, lowered};
+  view.shown = page.order.sort_library_rows(rows, inputs, sort, [&](const LibraryRows& list) {
+    const auto sets = page.tab_sets.get({rhythms, duplicates}, true, [&] {
+      return library_tab_sets(rhythms.get(), duplicates.get());
+    });
+    const auto keys = page.title_keys.get(rows, true, [&] { return library_title_keys(list); });
+    return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, *keys);
+  });
+  return view;
+}
+
+std::shared_ptr<const std::vector<std::size_t>> library_counts(Library& page,
+                                                               const LibraryShown& view,
+                                                               fw::App& app) {
+  const auto rows = page.library->data(app);
+  const auto rhythms = page.rhythms->data(app);
+  const auto duplicates = page.duplicates->data(app);
+  return page.tab_counts.get({rows, view.shelves, rhythms, duplicates}, rows != nullptr, [&] {
+    const auto sets = page.tab_sets.get({rhythms, duplicates}, true, [&] {
+      return library_tab_sets(rhythms.get(), duplicates.get());
+    });
+    return library_tab_counts(*view.rows, view.tabs, view.shelves.get(), *sets);
+  });
+}
+
+std::vector<records::LibraryEntry> selected_rows(const LibraryRows& rows,
+                                                 const Selection& selection) {
+  std::vector<records::LibraryEntry> out;
+  if (selection.empty()) return out;
+  for (const auto& row : rows) {
+    if (selection.contains(selection_key(row.manga))) out.push_back(row);
+  }
+  return out;
+}
+
+std::size_t Library::part_count(std::optional<float> page_width, fw::Context<Library>& cx) {
+  fw::App& app = cx.app();
+  if (const auto groups = selected_duplicates(*this, app)) {
+    return library_part_count(true, groups->groups.size(), 0, LibraryView::Grid, std::nullopt,
+                              false);
+  }
+  const auto view = sort_library_rows(*this, app);
+  return library_part_count(false, 0, view.shown->size(), prefs.get(app).view,
+                            widgets::part_content_width(page_width),
+                            vorl::components::touch_layout(app));
+}
+
+namespace {
+
+fw::AnyElement library_empty(std::string_view title, std::string_view icon,
+                             std::string_view description, bool explore, bool loading,
+                             fw::Window& window, fw::App& app) {
+  auto empty = vorl::components::new_empty_state(title);
+  empty.icon = std::string(icon);
+  empty.description = std::make_shared<const std::string>(description);
+  empty.loading = loading;
+  if (explore) {
+    auto button = vorl::components::new_button("library-explore", "Explore");
+    button.icon = "i-lucide-compass";
+    button.link_target = vorl::router::LinkTarget(vorl::router::parse_path_location("/explore"));
+    empty.actions.push_back(std::move(button));
+  }
+  return fw::AnyElement(fw::div()
+                            .w_full()
+                            .px_(fw::px(widgets::kPartPadding))
+                            .pt(fw::px(16))
+                            .child(std::move(empty).render(window, app)));
+}
+
+}  // namespace
+
+fw::AnyElement Library::render_part(std::size_t index, std::optional<float> page_width,
+                                    fw::Window& window, fw::Context<Library>& cx) {
+  fw::App& app = cx.app();
+  if (const auto groups = selected_duplicates(*this, app)) {
+    if (index < groups->groups.size()) {
+      return fw::AnyElement(
+          fw::div()
+              .w_full()
+              .px_(fw::px(widgets::kPartPadding))
+              .child(render_duplicate_group(*this, index, groups->groups[index], window, app)));
+    }
+    return library_empty("No duplicates", "i-lucide-copy",
+                         "No two series in your library look like the same title.", false, false,
+                         window, app);
+  }
+  const auto view = sort_library_rows(*this, app);
+  const auto& shown = *view.shown;
+  const std::size_t n = shown.size();
+  if (n == 0) {
+    if (view.rows->empty()) {
+      return library_empty("Your library is empty", "i-lucide-library-big",
+                           "Add series from their page to keep track of them here.", !view.loading,
+                           view.loading, window, app);
+    }
+    return library_empty("No series match", "i-lucide-library-big", "Try another shelf or filter.",
+                         false, false, window, app);
+  }
+  const auto prefs_now = prefs.get(app);
+  const std::optional<float> width = widgets::part_content_width(page_width);
+  const bool responsive = vorl::components::touch_layout(app);
+  focus.count = n;
+  const auto keys_of = [](vorl::components::RovingFocus group) {
+    return [group](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+      vorl::components::handle_roving_key(group, event, w, a);
+    };
+  };
+  if (prefs_now.view == LibraryView::List) {
+    focus.columns.reset();
+    focus.vertical = true;
+    auto keys = keys_of(focus);
+    const std::size_t s = std::min(n, kRowsPerPart * index);
+    const std::size_t e = std::min(n, s + kRowsPerPart);
+    auto column = fw::div().flex().flex_col().gap(fw::layout::rems(0.25f)).w_full();
+    for (std::size_t i = s; i < e; ++i) {
+      column.child(render_library_row(*this, i, n, (*view.rows)[shown[i]], window, app));
+    }
+    return fw::AnyElement(fw::div()
+                              .w_full()
+                              .px_(fw::px(widgets::kPartPadding))
+                              .on_key_down(std::move(keys))
+                              .child(fw::AnyElement(std::move(column))));
+  }
+  if (!width) {
+    // The line length is known one frame later; drawing every card of a large library for that
+    // one frame would stall the opening.
+    return fw::AnyElement(fw::div());
+  }
+  const auto grid = widgets::card_grid_layout(*width, kLibraryCardWidth, responsive);
+  focus.columns = grid.columns;
+  focus.vertical = false;
+  auto keys = keys_of(focus);
+  const std::size_t s = std::min(n, grid.columns * index);
+  const std::size_t e = std::min(n, s + grid.columns);
+  auto line = fw::div().flex().flex_row().gap(fw::layout::rems(1)).w_full();
+  for (std::size_t i = s; i < e; ++i) {
+    line.child(
+        render_library_card(*this, i, n, (*view.rows)[shown[i]], grid.card_width, window, app));
+  }
+  return fw::AnyElement(fw::div()
+                            .w_full()
+                            .px_(fw::px(widgets::kPartPadding))
+                            .on_key_down(std::move(keys))
+                            .child(fw::AnyElement(std::move(line))));
+}
+
 fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
-  return PlaceholderPage{"Library"}.render(window, cx.app());
+  fw::App& app = cx.app();
+  const auto view = sort_library_rows(*this, app);
+  auto header = render_library_header(*this, view, window, cx);
+  const float gap = library_section_spacing(prefs.get(app).view);
+  auto frame =
+      widgets::render_page_frame("library", std::move(header), cx.entity(), window, app, gap);
+  auto input = filter_input;
+  return fw::AnyElement(
+      fw::div()
+          .size_full()
+          .on_key_down([input](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+            const auto& stroke = event.keystroke;
+            const bool slash =
+                stroke.key == "/" || stroke.key_char == std::optional<std::string>("/");
+            if (!slash || stroke.modifiers.control || stroke.modifiers.alt ||
+                stroke.modifiers.platform) {
+              return;
+            }
+            const auto& state = input.read(a);
+            if (state.focus_handle.is_focused(w)) return;
+            vorl::components::focus_input(state, w);
+            w.stop_propagation();
+          })
+          .child(std::move(frame))
+          .child(fw::AnyView(shelf_dialog).into_element())
+          .child(fw::AnyView(move_dialog).into_element()));
 }
 
 fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
@@ -22,23 +234,40 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
       data::rhythms_query(app), app);
   auto duplicates = vorl::query::QueryObserver<data::DuplicatesKey, records::Duplicates>::observe(
       data::duplicates_query(app), app);
-  auto dismiss = data::dismiss_duplicates_mutation(app);
-  auto shelf_writes = data::shelf_change_mutation(app);
-  auto [add_entry, remove_entry] = data::new_library_entry_mutations(app);
-  Signal<std::uint64_t> counter(0, app);
-  auto filter_input = vorl::components::new_input_state(app, kFilterPlaceholder);
-  Signal<std::string> view_text(std::string(), app);
-  auto view_flag = vorl::use::create_bool_signal(false, app);
-  Signal<std::vector<records::SeriesRef>> view_series({}, app);
-  auto bulk = data::bulk_change_mutation(app);
-  auto list = create_page_signal(app);
-  return app.insert_entity(
-      std::move(slot),
-      Library{std::move(library), std::move(shelves), std::move(rhythms), std::move(duplicates),
-              std::move(dismiss), std::move(shelf_writes), std::move(add_entry),
-              std::move(remove_entry), std::move(counter), std::move(filter_input),
-              std::move(view_text), std::move(view_flag), std::move(view_series), std::move(bulk),
-              std::move(list), route.router});
+  auto entry_writes = data::new_library_entry_mutations(
+      app, widgets::write_failure_toast<data::LibraryEntryChange>("Couldn't change the series"),
+      widgets::write_failure_toast<data::SeriesPayload>("Couldn't remove the series"));
+  auto shelf_writes = data::shelf_change_mutation(
+      app, widgets::write_failure_toast<data::ShelfChange>("Couldn't change the shelves"));
+  auto bulk = data::bulk_change_mutation(
+      app, widgets::write_failure_toast<data::Bulk>("Couldn't change the selected series"));
+  auto dismiss = data::dismiss_duplicates_mutation(
+      app, widgets::write_failure_toast<data::SeriesList>("Couldn't save that they differ"));
+  vorl::components::RovingFocus focus{std::nullopt, Signal<std::size_t>(0, app)};
+  Library page{std::move(library),
+               std::move(shelves),
+               std::move(rhythms),
+               std::move(duplicates),
+               std::move(entry_writes),
+               std::move(shelf_writes),
+               std::move(bulk),
+               std::move(dismiss),
+               Signal<std::size_t>(0, app),
+               Signal<std::string>(std::string(), app),
+               vorl::components::new_input_state(app, kFilterPlaceholder),
+               Signal<bool>(false, app),
+               Signal<Selection>(Selection{}, app),
+               settings::persisted_library_prefs(app),
+               std::move(focus),
+               widgets::new_shelf_dialog(app),
+               series::new_move_dialog(route.router, app),
+               route.router,
+               {},
+               {},
+               {},
+               {},
+               {}};
+  return app.insert_entity(std::move(slot), std::move(page));
 }
 
 fw::AnyView library_route_handler(const RouteContext& route, fw::Window&, fw::App& app) {

@@ -40,18 +40,17 @@ class LibraryTest : public ::testing::Test {
       f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });
 };
 
-TEST_F(LibraryTest, OpensWithAnEmptyFilterAndViewState) {
+TEST_F(LibraryTest, OpensOnTheFirstTabWithNothingSelected) {
   f.settle();
   const Library& state = page();
   const auto& input = state.filter_input.read(f.t.app());
   EXPECT_EQ(*input.placeholder, "Filter by title…");
   EXPECT_TRUE(input.text->empty());
   auto& app = f.t.app();
-  EXPECT_EQ(state.counter.get_untracked(app), 0u);
-  EXPECT_TRUE(state.view_text.get_untracked(app).empty());
-  EXPECT_FALSE(state.view_flag.get_untracked(app));
-  EXPECT_TRUE(state.view_series.get_untracked(app).empty());
-  EXPECT_EQ(state.list.version.get_untracked(app), 0u);
+  EXPECT_EQ(state.tab.get_untracked(app), 0u);
+  EXPECT_TRUE(state.filter.get_untracked(app).empty());
+  EXPECT_FALSE(state.select_mode.get_untracked(app));
+  EXPECT_TRUE(state.selection.get_untracked(app).empty());
   EXPECT_EQ(state.router.lock(), f.router);
   // Every list the page reads has answered.
   EXPECT_TRUE(state.library->peek_data(app));
@@ -61,8 +60,8 @@ TEST_F(LibraryTest, OpensWithAnEmptyFilterAndViewState) {
 }
 
 TEST_F(LibraryTest, EachWriteReachesItsRowsAndThePageSeesIt) {
-  run(page().add_entry, data::LibraryEntryChange{entry("a")});
-  run(page().add_entry, data::LibraryEntryChange{entry("b")});
+  run(page().entry_writes.save, data::LibraryEntryChange{entry("a")});
+  run(page().entry_writes.save, data::LibraryEntryChange{entry("b")});
   EXPECT_EQ(shown().size(), 2u);
 
   run(page().shelf_writes, data::ShelfChange{data::ShelfChange::Create{"Later", {key("md", "a")}}});
@@ -75,10 +74,45 @@ TEST_F(LibraryTest, EachWriteReachesItsRowsAndThePageSeesIt) {
   EXPECT_EQ(storage::testing::rows(*f.db, "SELECT COUNT(*) FROM not_duplicates"),
             (std::vector<std::string>{"1"}));
 
-  run(page().remove_entry, key("md", "a"));
+  run(page().entry_writes.remove, key("md", "a"));
   EXPECT_EQ(shown(), (std::vector<std::string>{"b"}));
   run(page().bulk, data::Bulk{data::Bulk::Remove{{key("md", "b")}}});
   EXPECT_TRUE(shown().empty());
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::library
+
+namespace velpra::ui::pages::library {
+namespace {
+
+TEST_F(LibraryTest, TheShownOrderAndCountsAreKeptPerSnapshot) {
+  run(page().entry_writes.save, data::LibraryEntryChange{entry("a")});
+  run(page().entry_writes.save, data::LibraryEntryChange{entry("b")});
+  const auto read = [&] {
+    return f.t.update([&](fw::App& app) {
+      return library.update(app, [&](Library& l, fw::Context<Library>&) {
+        auto view = sort_library_rows(l, app);
+        return std::pair(view.shown, library_counts(l, view, app));
+      });
+    });
+  };
+  const auto first = read();
+  ASSERT_EQ(first.first->size(), 2u);
+  const auto again = read();
+  EXPECT_EQ(again.first.get(), first.first.get());
+  EXPECT_EQ(again.second.get(), first.second.get());
+  // A new snapshot is ordered and counted anew.
+  run(page().entry_writes.save, data::LibraryEntryChange{entry("c")});
+  const auto refetched = read();
+  EXPECT_NE(refetched.first.get(), first.first.get());
+  EXPECT_EQ(refetched.first->size(), 3u);
+  EXPECT_NE(refetched.second.get(), first.second.get());
+  // Typing changes the order but not the counts.
+  f.t.update([&](fw::App& app) { page().filter.set("A", app); });
+  const auto filtered = read();
+  EXPECT_EQ(filtered.first->size(), 1u);
+  EXPECT_EQ(filtered.second.get(), refetched.second.get());
 }
 
 }  // namespace

@@ -433,7 +433,8 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
 
 // ---- Library controls ----
 
-vorl::components::MenuGroup status_items(const records::LibraryEntry& entry,
+vorl::components::MenuGroup status_items(std::string_view prefix,
+                                         const records::LibraryEntry& entry,
                                          const data::LibraryEntryMutations& actions) {
   using namespace vorl::components;
   MenuGroup items;
@@ -443,7 +444,8 @@ vorl::components::MenuGroup status_items(const records::LibraryEntry& entry,
         records::LibraryStatus::Dropped}) {
     MenuItem item = menu_radio_item(std::string(records::status_label(status)),
                                     entry.status == status,
-                                    "series-library-" + std::string(records::stored_text(status)));
+                                    std::string(prefix) + "-" +
+                                        std::string(records::stored_text(status)));
     item.color = status_role(status);
     item.on_select = [save = actions.save, change = data::status_set(entry, status)](
                          const std::string&, fw::Window&, fw::App& app) {
@@ -494,7 +496,7 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
   };
   MenuItem status = menu_item("Status", p + "-status");
   status.icon = "i-lucide-list-checks";
-  status.children = {status_items(entry, actions)};
+  status.children = {status_items(prefix, entry, actions)};
   MenuGroup middle{std::move(status)};
   if (move) {
     MenuItem move_item = menu_item("Move to another source\u2026", p + "-move");

@@ -1,0 +1,548 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+
+#include "app/pages/library/library.h"
+#include "app/pages/testing/routed_page_fixture.h"
+#include "app/settings/persisted.h"
+#include "src/storage/library.h"
+#include "src/storage/manifests.h"
+#include "src/testing/storage/test_database.h"
+#include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/input/state.h"
+#include "ui-library/components/providers.h"
+#include "ui-library/components/roving.h"
+#include "ui-library/components/toasts/store.h"
+#include "ui-library/router/links.h"
+
+namespace velpra::ui::pages::library {
+namespace {
+
+using storage::testing::key;
+using velpra::settings::LibrarySort;
+using velpra::settings::LibraryView;
+
+// The page under the overlay layer, so that its menus and confirmations are drawn.
+struct OverlayHost {
+  fw::AnyView page;
+  fw::AnyElement render(fw::Window& window, fw::Context<OverlayHost>& cx) {
+    std::vector<fw::AnyElement> children;
+    children.push_back(fw::AnyView(page).into_element());
+    return vorl::components::OverlayProvider{fw::ElementId("overlays"), std::move(children), {}}
+        .render(window, cx.app());
+  }
+};
+
+class LibraryPageTest : public ::testing::Test {
+ protected:
+  LibraryPageTest() {
+    f.win.resize({1600, 900});
+    f.t.update([](fw::App& app) { vorl::components::install_confirmations(app); });
+  }
+
+  records::LibraryEntry& add(std::string_view source, std::string_view id, std::string_view title,
+                             std::int64_t added) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga(source, id, title);
+    entry.added_at_unix = added;
+    entries.push_back(entry);
+    EXPECT_TRUE(storage::add_to_library(*f.db, entry));
+    return entries.back();
+  }
+  void show() {
+    library = f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });
+    f.shown = fw::AnyView(f.t.update([&](fw::App& app) {
+      return app.new_entity<OverlayHost>(OverlayHost{fw::AnyView(*library)});
+    }));
+    draw();
+  }
+  void draw() {
+    for (int i = 0; i < 4; ++i) {
+      f.settle();
+      f.win.refresh();
+    }
+  }
+  const Library& page() { return library->read(f.t.app()); }
+  fw::accessibility::Tree tree() { return f.win.window().accessibility_tree(); }
+  const fw::accessibility::Node* named(const fw::accessibility::Tree& t, std::string_view name) {
+    for (const auto& node : t.nodes) {
+      if (node.name == name) return &node;
+    }
+    return nullptr;
+  }
+  bool has_text(std::string_view text) {
+    const auto t = tree();
+    return std::find(t.texts.begin(), t.texts.end(), text) != t.texts.end() ||
+           named(t, text) != nullptr;
+  }
+  bool shows(const fw::ElementId& id) { return f.win.find(id).has_value(); }
+  void click(const fw::ElementId& id) {
+    ASSERT_TRUE(shows(id));
+    f.win.click(f.win.center_of(id));
+    draw();
+  }
+  // The titles of the cards or rows shown, in order.
+  std::vector<std::string> shown_titles(std::string_view element) {
+    std::vector<std::string> out;
+    for (std::int64_t i = 0; i < 50; ++i) {
+      const fw::ElementId id(std::string(element), i);
+      if (!shows(id)) break;
+      const auto t = tree();
+      for (const auto& node : t.nodes) {
+        if (node.role == fw::accessibility::Role::Link && node.bounds == *f.win.find(id)) {
+          out.push_back(node.name);
+          break;
+        }
+      }
+    }
+    return out;
+  }
+  // The tab strip's tabs as "{label} {count}".
+  std::vector<std::string> tab_texts() {
+    const auto t = tree();
+    std::vector<std::string> out;
+    for (const auto& node : t.nodes) {
+      if (node.role == fw::accessibility::Role::Tab) out.push_back(joined_text(t, node));
+    }
+    return out;
+  }
+  const fw::accessibility::Node* find_node_at(const fw::accessibility::Tree& t,
+                                              const fw::ElementId& id) {
+    const auto bounds = f.win.find(id);
+    if (!bounds) return nullptr;
+    for (const auto& node : t.nodes) {
+      if (node.bounds == *bounds && node.role != fw::accessibility::Role::Generic) return &node;
+    }
+    return nullptr;
+  }
+  void click_named(std::string_view name) {
+    const auto t = tree();
+    const auto* node = named(t, name);
+    ASSERT_TRUE(node) << name;
+    const auto b = node->bounds;
+    f.win.click(fw::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+    draw();
+  }
+  void click_role(fw::accessibility::Role role, std::string_view text) {
+    const auto t = tree();
+    for (const auto& node : t.nodes) {
+      if (node.role != role) continue;
+      if (node.name != text && joined_text(t, node) != text) continue;
+      const auto b = node.bounds;
+      f.win.click(fw::Point{b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2});
+      draw();
+      return;
+    }
+    ADD_FAILURE() << "no such node: " << text;
+  }
+  void focus_card(std::size_t i) {
+    f.t.update([&](fw::App& app) {
+      vorl::components::focus_roving_item(page().focus, i, f.win.window(), app);
+    });
+    draw();
+  }
+
+  ui::testing::RoutedPageFixture f;
+  std::vector<records::LibraryEntry> entries;
+  std::optional<fw::Entity<Library>> library;
+};
+
+TEST_F(LibraryPageTest, AnEmptyLibraryShowsSevenEmptyTabsAndCannotSelect) {
+  show();
+  EXPECT_TRUE(has_text("0 series"));
+  EXPECT_TRUE(has_text("Your library is empty"));
+  EXPECT_TRUE(shows(fw::ElementId("library-explore")));
+  EXPECT_TRUE(shows(fw::ElementId("library-shelves")));
+  EXPECT_EQ(tab_texts(),
+            (std::vector<std::string>{"All 0", "Favorites 0", "Reading 0", "Plan to Read 0",
+                                      "Completed 0", "On Hold 0", "Dropped 0"}));
+  const auto t = tree();
+  const auto* select = named(t, "Select series");
+  ASSERT_TRUE(select);
+  EXPECT_TRUE(select->properties.disabled);
+}
+
+TEST_F(LibraryPageTest, FilterSortAndViewFollowTheToolbar) {
+  add("md", "1", "Blue Period", 300).favorite = true;
+  storage::add_to_library(*f.db, entries.back());
+  add("md", "2", "abc 2", 200);
+  add("wc", "2", "Abc", 100);
+  show();
+  EXPECT_TRUE(has_text("3 series"));
+  // Newest activity first by default.
+  EXPECT_EQ(shown_titles("library-card"),
+            (std::vector<std::string>{"Blue Period", "abc 2", "Abc"}));
+  const auto counts = tab_texts();
+  // Typing in capitals filters by lower-cased titles; the counts stay.
+  click(fw::ElementId("library-filter"));
+  f.win.type_text("ABC");
+  draw();
+  EXPECT_EQ(page().filter.get_untracked(f.t.app()), "ABC");
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"abc 2", "Abc"}));
+  EXPECT_EQ(tab_texts(), counts);
+  // The title order puts a title before a longer one starting with it, whatever the case.
+  f.t.update([&](fw::App& app) {
+    auto prefs = page().prefs.get_untracked(app);
+    prefs.sort = LibrarySort::Title;
+    page().prefs.set(prefs, app);
+  });
+  draw();
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Abc", "abc 2"}));
+  EXPECT_TRUE(has_text("Title"));
+  // Rows instead of cards, stored in the preferences.
+  click(fw::ElementId("view-list"));
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::List);
+  EXPECT_FALSE(shows(fw::ElementId("library-card", 0)));
+  EXPECT_EQ(shown_titles("library-row"), (std::vector<std::string>{"Abc", "abc 2"}));
+  click(fw::ElementId("view-grid"));
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).view, LibraryView::Grid);
+  EXPECT_TRUE(shows(fw::ElementId("library-card", 0)));
+}
+
+TEST_F(LibraryPageTest, SlashMovesTheFocusIntoTheFilterUnlessItHasIt) {
+  add("md", "1", "Blue Period", 300);
+  show();
+  const auto filter_focused = [&] {
+    return page().filter_input.read(f.t.app()).focus_handle.is_focused(f.win.window());
+  };
+  focus_card(0);
+  EXPECT_FALSE(filter_focused());
+  f.win.keystroke("ctrl-/");
+  draw();
+  EXPECT_FALSE(filter_focused());
+  f.win.keystroke("/");
+  draw();
+  EXPECT_TRUE(filter_focused());
+  EXPECT_EQ(page().filter.get_untracked(f.t.app()), "");
+  f.win.type_text("/");
+  draw();
+  EXPECT_EQ(page().filter.get_untracked(f.t.app()), "/");
+}
+
+TEST_F(LibraryPageTest, ContinueOpensTheSavedPageCountedFromOne) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  ASSERT_TRUE(storage::upsert_reading_progress(
+      *f.db, records::ReadingProgress{records::SourceId{"md"}, records::MangaId{"1"},
+                                      records::ChapterId{"c1"}, 4, 20, 1000}));
+  ASSERT_TRUE(storage::upsert_reading_progress(
+      *f.db, records::ReadingProgress{records::SourceId{"md"}, records::MangaId{"2"},
+                                      records::ChapterId{"c9"}, 0, 20, 900}));
+  show();
+  const auto target = [&](std::string_view name) -> std::string {
+    const auto t = tree();
+    const auto* node = named(t, name);
+    return node && node->properties.value ? *node->properties.value : std::string();
+  };
+  const auto check = [&] {
+    EXPECT_NE(target("Continue Blue Period").find("/read?source=md&manga=1&chapter=c1&page=5"),
+              std::string::npos)
+        << target("Continue Blue Period");
+    EXPECT_NE(target("Continue Dandadan").find("/read?source=md&manga=2&chapter=c9&page=1"),
+              std::string::npos)
+        << target("Continue Dandadan");
+  };
+  check();
+  click(fw::ElementId("view-list"));
+  check();
+}
+
+TEST_F(LibraryPageTest, SelectModeActsOnThePickedSeriesThroughTheDatabase) {
+  add("md", "1", "Blue Period", 300).favorite = true;
+  storage::add_to_library(*f.db, entries.back());
+  add("md", "2", "Dandadan", 200);
+  add("wc", "2", "Dandadan", 100);
+  show();
+  click(fw::ElementId("library-select"));
+  EXPECT_TRUE(page().select_mode.get_untracked(f.t.app()));
+  EXPECT_TRUE(has_text("0 selected"));
+  EXPECT_TRUE(named(tree(), "Select all"));
+  // The same id on two sources is picked apart.
+  click(fw::ElementId("library-pick", 1));
+  EXPECT_TRUE(has_text("1 selected"));
+  {
+    const auto t = tree();
+    const auto* second = find_node_at(t, fw::ElementId("library-pick", 1));
+    const auto* third = find_node_at(t, fw::ElementId("library-pick", 2));
+    ASSERT_TRUE(second && third);
+    EXPECT_EQ(second->properties.checked, fw::accessibility::Toggle::True);
+    EXPECT_EQ(third->properties.checked, fw::accessibility::Toggle::False);
+  }
+  click(fw::ElementId("library-pick", 0));
+  click(fw::ElementId("library-pick", 2));
+  EXPECT_TRUE(has_text("3 selected"));
+  EXPECT_TRUE(named(tree(), "Select none"));
+  EXPECT_TRUE(has_text("Favorite"));
+  // A status written elsewhere after the page's snapshot survives the toggle.
+  auto elsewhere = entries[2];
+  elsewhere.status = records::LibraryStatus::Completed;
+  ASSERT_TRUE(storage::add_to_library(*f.db, elsewhere));
+  // A mixed selection becomes all favourites.
+  click(fw::ElementId("library-bulk-favorite"));
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT COUNT(*) FROM library WHERE favorite = 1"),
+            (std::vector<std::string>{"3"}));
+  EXPECT_EQ(storage::testing::rows(
+                *f.db, "SELECT status FROM library WHERE source_id = 'wc' AND manga_id = '2'"),
+            (std::vector<std::string>{"completed"}));
+  EXPECT_TRUE(has_text("Unfavorite"));
+  // A hidden pick stays selected and comes back checked.
+  f.t.update([&](fw::App& app) { page().filter.set("blue", app); });
+  draw();
+  EXPECT_FALSE(shows(fw::ElementId("library-pick", 1)));
+  EXPECT_TRUE(has_text("3 selected"));
+  // "Select none" takes off the shown keys only.
+  click(fw::ElementId("library-select-all"));
+  EXPECT_TRUE(has_text("2 selected"));
+  f.t.update([&](fw::App& app) { page().filter.set("", app); });
+  draw();
+  EXPECT_TRUE(shows(fw::ElementId("library-pick", 2)));
+  EXPECT_EQ(find_node_at(tree(), fw::ElementId("library-pick", 1))->properties.checked,
+            fw::accessibility::Toggle::True);
+  // A removal asks first, then empties the selection and stays in select mode.
+  click(fw::ElementId("library-bulk-remove"));
+  ASSERT_TRUE(has_text("Remove 2 series from the library?"));
+  click_named("Remove from library");
+  f.win.advance_clock(std::chrono::seconds(1));  // the dialog's closing
+  draw();
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT manga_id FROM library"),
+            (std::vector<std::string>{"1"}));
+  EXPECT_TRUE(page().select_mode.get_untracked(f.t.app()));
+  EXPECT_TRUE(page().selection.get_untracked(f.t.app()).empty());
+  EXPECT_TRUE(has_text("1 series"));
+  click(fw::ElementId("library-select-done"));
+  EXPECT_FALSE(page().select_mode.get_untracked(f.t.app()));
+  EXPECT_TRUE(shows(fw::ElementId("library-card", 0)));
+}
+
+TEST_F(LibraryPageTest, DuplicatesTabListsTheGroupAndNotTheSameDismissesIt) {
+  add("mangadex", "b", "Blue Period", 300);
+  add("local", "a", "Blue Period", 200);
+  show();
+  ASSERT_EQ(tab_texts().size(), 8u);
+  EXPECT_EQ(tab_texts().back(), "Duplicates 2");
+  f.t.update([&](fw::App& app) { page().tab.set(9, app); });  // past the end: the last tab
+  draw();
+  EXPECT_TRUE(has_text("PROBABLY THE SAME \xC2\xB7 2 SOURCES"));
+  EXPECT_TRUE(shows(fw::ElementId("duplicates-move", 0)));
+  EXPECT_TRUE(shows(fw::ElementId("duplicates-move", 100)));
+  EXPECT_FALSE(shows(fw::ElementId("duplicates-move", 1)));
+  // A move button opens the move dialog at its confirm step with the other copy picked.
+  click(fw::ElementId("duplicates-move", 100));
+  {
+    const auto& dialog = page().move_dialog.read(f.t.app());
+    EXPECT_TRUE(dialog.open.get_untracked(f.t.app()));
+    ASSERT_TRUE(dialog.series && dialog.picked);
+    EXPECT_EQ(dialog.series->id.text, "a");
+    EXPECT_EQ(dialog.picked->id.text, "b");
+  }
+  f.t.update([&](fw::App& app) { page().move_dialog.read(app).open.set(false, app); });
+  f.win.advance_clock(std::chrono::seconds(1));
+  draw();
+  click(fw::ElementId("duplicates-dismiss", 0));
+  EXPECT_EQ(storage::testing::rows(*f.db,
+                                   "SELECT source_a, manga_a, source_b, manga_b FROM "
+                                   "not_duplicates"),
+            (std::vector<std::string>{"local|a|mangadex|b"}));
+  EXPECT_EQ(tab_texts().size(), 7u);
+  // The stored position now names the last tab, Dropped, which holds nothing.
+  EXPECT_EQ(page().tab.get_untracked(f.t.app()), 9u);
+  EXPECT_TRUE(has_text("No series match"));
+}
+
+TEST_F(LibraryPageTest, ArrowKeysMoveBetweenCardsAndEnterOpensTheSeries) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  show();
+  const vorl::router::WindowId id{0};
+  f.t.update([&](fw::App& app) {
+    vorl::router::register_link_navigator(id, f.router->navigator(), std::span(&id, 1), app);
+  });
+  // Tab from the filter goes on through the sort, the view buttons and Select to the first card.
+  f.win.window().focus(page().filter_input.read(f.t.app()).focus_handle);
+  draw();
+  const auto card_focused = [&] {
+    return !page().focus.handles->empty() && page().focus.handles->at(0).is_focused(f.win.window());
+  };
+  int presses = 0;
+  while (!card_focused() && presses < 10) {
+    f.win.keystroke("tab");
+    draw();
+    ++presses;
+  }
+  EXPECT_TRUE(card_focused());
+  EXPECT_GE(presses, 4);
+  f.win.keystroke("right");
+  draw();
+  EXPECT_EQ(page().focus.active.get_untracked(f.t.app()), 1u);
+  f.win.keystroke("enter");
+  draw();
+  const auto at = f.router->location();
+  EXPECT_EQ(at.path, "/series");
+  EXPECT_NE(at.query.find("manga=2"), std::string::npos) << at.query;
+}
+
+TEST_F(LibraryPageTest, AShelfTabOffersItsMenuAndDeletingItGoesBackToAll) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  auto made = f.t.update([&](fw::App& app) {
+    return vorl::query::mutate(
+        data::shelf_change_mutation(app),
+        data::ShelfChange{data::ShelfChange::Create{"Later", {key("md", "1")}}}, app);
+  });
+  f.settle();
+  ASSERT_TRUE(made.get().has_value());
+  show();
+  EXPECT_EQ(tab_texts().size(), 8u);
+  EXPECT_EQ(tab_texts()[7], "Later 1");
+  EXPECT_FALSE(shows(fw::ElementId("library-shelf-menu-button")));
+  click_role(fw::accessibility::Role::Tab, "Later 1");
+  EXPECT_EQ(page().tab.get_untracked(f.t.app()), 7u);
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period"}));
+  ASSERT_TRUE(named(tree(), "Actions for the shelf Later"));
+  click(fw::ElementId("library-shelf-menu-button"));
+  click_named("Delete shelf");
+  ASSERT_TRUE(has_text("Delete the shelf Later?"));
+  click_role(fw::accessibility::Role::Button, "Delete");
+  EXPECT_EQ(page().tab.get_untracked(f.t.app()), 0u);
+  EXPECT_EQ(tab_texts().size(), 7u);
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT COUNT(*) FROM library"),
+            (std::vector<std::string>{"2"}));
+}
+
+TEST_F(LibraryPageTest, PartsAreTwentyFourPixelsApartInTheGridAndFourInTheList) {
+  for (int i = 0; i < 10; ++i) add("md", std::to_string(i), "Series " + std::to_string(i), 100 - i);
+  show();
+  // 1,552 px inside the padding hold 9 cards of 150 px a line.
+  const auto gap_between = [&](const fw::ElementId& above, const fw::ElementId& below) {
+    const auto a = f.win.find(above);
+    const auto b = f.win.find(below);
+    EXPECT_TRUE(a && b);
+    return a && b ? b->origin.y - (a->origin.y + a->size.height) : -1.0f;
+  };
+  EXPECT_FLOAT_EQ(gap_between(fw::ElementId("roving-card", 0), fw::ElementId("roving-card", 9)),
+                  24.0f);
+  click(fw::ElementId("view-list"));
+  EXPECT_FLOAT_EQ(gap_between(fw::ElementId("library-row", 7), fw::ElementId("library-row", 8)),
+                  4.0f);
+}
+
+TEST_F(LibraryPageTest, AFailedBulkWriteSaysSoInAnErrorToast) {
+  add("md", "1", "Blue Period", 300);
+  show();
+  storage::testing::rows(*f.db,
+                         "CREATE TRIGGER refuse BEFORE UPDATE ON library "
+                         "BEGIN SELECT RAISE(ABORT, 'the disk is full'); END");
+  click(fw::ElementId("library-select"));
+  click(fw::ElementId("library-pick", 0));
+  click(fw::ElementId("library-bulk-favorite"));
+  const auto toasts = f.t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(vorl::components::toast_plain_text(*toasts[0].title),
+            "Couldn't change the selected series");
+  EXPECT_NE(vorl::components::toast_plain_text(*toasts[0].description).find("the disk is full"),
+            std::string::npos);
+  EXPECT_EQ(toasts[0].icon, std::optional<std::string>("i-lucide-circle-alert"));
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT favorite FROM library"),
+            (std::vector<std::string>{"0"}));
+}
+
+TEST_F(LibraryPageTest, TheCardMenuPinsAndThePinnedSeriesLeads) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  show();
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period", "Dandadan"}));
+  ASSERT_TRUE(named(tree(), "Actions for Dandadan"));
+  click(fw::ElementId("library-more", 1));
+  ASSERT_TRUE(shows(fw::ElementId("library-menu-1-content")));
+  click_named("Pin to top");
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT manga_id FROM library WHERE pinned = 1"),
+            (std::vector<std::string>{"2"}));
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Dandadan", "Blue Period"}));
+}
+
+TEST_F(LibraryPageTest, ANewShelfFromTheBulkBarJoinsAShelfOfExactlyThatName) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Dandadan", 200);
+  add("md", "3", "Frieren", 100);
+  auto made = f.t.update([&](fw::App& app) {
+    return vorl::query::mutate(data::shelf_change_mutation(app),
+                               data::ShelfChange{data::ShelfChange::Create{"Favorites", {}}}, app);
+  });
+  f.settle();
+  ASSERT_TRUE(made.get().has_value());
+  show();
+  click(fw::ElementId("library-select"));
+  click(fw::ElementId("library-select-all"));
+  EXPECT_TRUE(has_text("3 selected"));
+  const auto new_shelf = [&](std::string_view name) {
+    click(fw::ElementId("library-bulk-shelves-trigger"));
+    click_named("New shelf\u2026");
+    ASSERT_TRUE(has_text("The 3 selected series go on it."));
+    click(fw::ElementId("shelf-name"));
+    f.win.type_text(name);
+    draw();
+    click(fw::ElementId("shelf-dialog-save"));
+    f.win.advance_clock(std::chrono::seconds(1));
+    draw();
+  };
+  new_shelf("Favorites");
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT name FROM shelves"),
+            (std::vector<std::string>{"Favorites"}));
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT COUNT(*) FROM shelf_series"),
+            (std::vector<std::string>{"3"}));
+  new_shelf("favorites");
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT name FROM shelves ORDER BY id"),
+            (std::vector<std::string>{"Favorites", "favorites"}));
+}
+
+TEST_F(LibraryPageTest, TheSortSelectStoresWhatItShows) {
+  add("md", "1", "Blue Period", 300);
+  show();
+  const auto sort_text = [&] {
+    const auto t = tree();
+    const auto* node = named(t, "Sort by");
+    return node ? joined_text(t, *node) : std::string();
+  };
+  EXPECT_EQ(sort_text(), "Last read");
+  click(fw::ElementId("library-sort"));
+  click_role(fw::accessibility::Role::Option, "Most unread");
+  f.win.advance_clock(std::chrono::seconds(1));
+  draw();
+  EXPECT_EQ(page().prefs.get_untracked(f.t.app()).sort, LibrarySort::Unread);
+  EXPECT_EQ(sort_text(), "Most unread");
+  EXPECT_EQ(vorl::testing::read_file(f.folder.path() / "settings" / "library-prefs.json"),
+            std::optional<std::string>("{\n  \"view\": \"grid\",\n  \"sort\": \"unread\"\n}"));
+}
+
+TEST_F(LibraryPageTest, StoredPreferencesChooseTheViewAndTheOrder) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Abc", 200);
+  std::filesystem::create_directories(f.folder.path() / "settings");
+  {
+    std::ofstream(f.folder.path() / "settings" / "library-prefs.json")
+        << R"({"view": "list", "sort": "title"})";
+  }
+  show();
+  EXPECT_EQ(shown_titles("library-row"), (std::vector<std::string>{"Abc", "Blue Period"}));
+  EXPECT_FALSE(shows(fw::ElementId("library-card", 0)));
+}
+
+TEST_F(LibraryPageTest, AnUnknownSortNameAppliesTheDefaultsAndKeepsTheFileAside) {
+  add("md", "1", "Blue Period", 300);
+  add("md", "2", "Abc", 200);
+  std::filesystem::create_directories(f.folder.path() / "settings");
+  {
+    std::ofstream(f.folder.path() / "settings" / "library-prefs.json")
+        << R"({"view": "list", "sort": "newest"})";
+  }
+  show();
+  EXPECT_EQ(shown_titles("library-card"), (std::vector<std::string>{"Blue Period", "Abc"}));
+  EXPECT_TRUE(std::filesystem::exists(f.folder.path() / "settings" / "library-prefs.json.bak"));
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::library
