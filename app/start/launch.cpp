@@ -15,6 +15,7 @@
 #include "app/services/tamsel_sync.h"
 #include "app/appearance/look_service.h"
 #include "app/backup/weekly_backup.h"
+#include "app/library_folders/folder_scanner.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/welcome/welcome.h"
 #include "app/start/connectivity.h"
@@ -106,7 +107,7 @@ constexpr std::array<InstallStep, 16> kSteps{{
     {"backups", &install_app_backups},
     {"connectivity", &install_app_connectivity},
     {"notification registration"},
-    {"folder scanner"},
+    {"folder scanner", &library_folders::install_folder_scanner_step},
 }};
 
 std::optional<std::filesystem::path> run_folder() {

@@ -12,7 +12,7 @@ namespace {
 constexpr std::size_t kMaxChars = 80;
 constexpr std::string_view kForbidden = "\"*/:<>?\\|";
 
-bool is_reserved_device(std::string_view name) {
+bool is_reserved_device(std::string_view name, char lowest_port_digit) {
   const auto stem = name.substr(0, name.find('.'));
   std::string upper(stem);
   std::ranges::transform(upper, upper.begin(), [](char c) {
@@ -21,7 +21,7 @@ bool is_reserved_device(std::string_view name) {
   static constexpr std::array<std::string_view, 4> kPlain = {"CON", "PRN", "AUX", "NUL"};
   if (std::ranges::find(kPlain, upper) != kPlain.end()) return true;
   return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
+         upper[3] >= lowest_port_digit && upper[3] <= '9';
 }
 
 // Keeps at most `count` code points of well-formed UTF-8.
@@ -34,9 +34,8 @@ std::string_view first_chars(std::string_view text, std::size_t count) {
   return text.substr(0, at);
 }
 
-}  // namespace
-
-std::string file_name_safe(std::string_view text) {
+// The forbidden and control characters as spaces, white space collapsed, at most 80 characters.
+std::string spaced_name(std::string_view text) {
   std::string spaced = to_valid_utf8(text);
   for (std::size_t i = 0; i < spaced.size(); ++i) {
     const auto c = static_cast<unsigned char>(spaced[i]);
@@ -49,10 +48,29 @@ std::string file_name_safe(std::string_view text) {
       spaced.replace(i, 2, " ");
     }
   }
-  std::string name(first_chars(collapse_white_space(spaced), kMaxChars));
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  return std::string(first_chars(collapse_white_space(spaced), kMaxChars));
+}
+
+bool is_dot_or_space(char c) { return c == '.' || c == ' '; }
+
+}  // namespace
+
+std::string file_name_safe(std::string_view text) {
+  std::string name = spaced_name(text);
+  while (!name.empty() && is_dot_or_space(name.back())) name.pop_back();
   if (name.empty()) return "_";
-  if (is_reserved_device(name)) name.insert(0, "_");
+  if (is_reserved_device(name, '1')) name.insert(0, "_");
+  return name;
+}
+
+std::string safe_file_name(std::string_view text) {
+  std::string name = spaced_name(text);
+  while (!name.empty() && is_dot_or_space(name.back())) name.pop_back();
+  std::size_t first = 0;
+  while (first < name.size() && is_dot_or_space(name[first])) ++first;
+  name.erase(0, first);
+  if (name.empty()) return "Untitled";
+  if (is_reserved_device(name, '0')) name.insert(0, "_");
   return name;
 }
 

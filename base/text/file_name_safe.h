@@ -13,4 +13,9 @@ namespace velpra::text {
 // blanks) gives "_", so the name never points at the folder it is joined to or at its parent.
 std::string file_name_safe(std::string_view text);
 
+// The name a saved file is suggested under: the same characters become spaces and white space
+// collapses, at most 80 characters are kept, dots and spaces go from both ends, nothing left
+// gives "Untitled", and a reserved device name (also COM0 and LPT0) gets a leading underscore.
+std::string safe_file_name(std::string_view text);
+
 }  // namespace velpra::text

@@ -37,5 +37,26 @@ TEST(FileNameSafe, KeepsEightyCharactersThenDropsTrailingDots) {
   EXPECT_EQ(file_name_safe(std::string(78, 'a') + ". b"), std::string(78, 'a'));
 }
 
+// The names a save dialog suggests: trimmed at both ends, "Untitled" for nothing, COM0 and LPT0
+// reserved too.
+TEST(SafeFileName, Table) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"..  .", "Untitled"},
+      {"", "Untitled"},
+      {"con", "_con"},
+      {"Com1.part", "_Com1.part"},
+      {"lpt9", "_lpt9"},
+      {"COM0", "_COM0"},
+      {"console", "console"},
+      {"com10", "com10"},
+      {"com", "com"},
+      {"Kestrel : Ch. 1 / Part? 2", "Kestrel Ch. 1 Part 2"},
+      {" .hidden. ", "hidden"},
+      // 90 characters: cut to 80, then the dots and spaces at the cut go.
+      {std::string(78, 'a') + " .x" + std::string(9, 'b'), std::string(78, 'a')},
+  };
+  for (const auto& [in, out] : cases) EXPECT_EQ(safe_file_name(in), out) << in;
+}
+
 }  // namespace
 }  // namespace velpra::text

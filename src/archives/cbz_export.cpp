@@ -1,6 +1,7 @@
 #include "src/archives/cbz_export.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <fmt/format.h>
 #include <unistd.h>
 #include <zip.h>
@@ -9,6 +10,7 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
+#include <system_error>
 
 #include "src/archives/page_names.h"
 #include "base/text/utf8.h"
@@ -54,10 +56,20 @@ std::expected<void, LocalError> write_empty_archive(const fs::path& path) {
   return {};
 }
 
+// The ZIP writer cannot keep large-file entries out, so a page too big for a plain entry is
+// refused before it is added.
+constexpr std::uintmax_t kLargestPlainEntry = 0xFFFFFFFEu;
+
 std::expected<void, LocalError> readable(const fs::path& page) {
   const int fd = ::open(page.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(local_io_error_from_errno(errno));
+  struct stat info {};
+  const bool sized = ::fstat(fd, &info) == 0;
+  const int saved = errno;
   ::close(fd);
+  if (!sized) return std::unexpected(local_io_error_from_errno(saved));
+  if (static_cast<std::uintmax_t>(info.st_size) > kLargestPlainEntry)
+    return std::unexpected(LocalError{LocalError::Io{"a page is too large for a CBZ entry"}});
   return {};
 }
 
@@ -121,11 +133,15 @@ std::expected<void, LocalError> write_cbz_export(std::span<const fs::path> pages
   const fs::path partial = cbz_partial_path(destination);
   if (auto created = create_empty(partial); !created) return created;
   auto written = pages.empty() ? write_empty_archive(partial) : write_entries(pages, partial);
-  if (!written) return written;
-  if (std::rename(partial.c_str(), destination.c_str()) != 0) {
-    return std::unexpected(local_io_error_from_errno(errno));
+  if (written && std::rename(partial.c_str(), destination.c_str()) != 0) {
+    written = std::unexpected(local_io_error_from_errno(errno));
   }
-  return {};
+  // A failed export leaves nothing of its own in the user's folder.
+  if (!written) {
+    std::error_code ignored;
+    fs::remove(partial, ignored);
+  }
+  return written;
 }
 
 }  // namespace velpra::archives

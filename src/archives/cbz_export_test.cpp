@@ -110,15 +110,29 @@ TEST_F(CbzExport, AMissingPageLeavesTheDestinationAsItWas) {
   ASSERT_FALSE(written);
   EXPECT_EQ(display(written.error()), "No such file or directory");
   EXPECT_EQ(read_file(out()), "an older export");
-  EXPECT_TRUE(fs::exists(cbz_partial_path(out())));
+  // Nothing of the failed attempt stays beside it.
+  EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
 
-  // The next attempt overwrites the partial file and succeeds.
   ASSERT_TRUE(write_cbz_export(pages(), out()));
   EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
 
   auto unwritable = write_cbz_export(pages(), dir_.path() / "no folder" / "x.cbz");
   ASSERT_FALSE(unwritable);
   EXPECT_EQ(display(unwritable.error()), "No such file or directory");
+}
+
+TEST_F(CbzExport, APageTooLargeForAPlainEntryIsRefusedBeforeItIsAdded) {
+  // Sparse: no 4 GiB are written.
+  const fs::path huge = dir_.path() / "in" / "huge.jpg";
+  write_file(huge, "");
+  fs::resize_file(huge, 4'294'967'295u);
+  std::vector<fs::path> with_huge = pages();
+  with_huge.push_back(huge);
+  auto written = write_cbz_export(with_huge, out());
+  ASSERT_FALSE(written);
+  EXPECT_EQ(display(written.error()), "a page is too large for a CBZ entry");
+  EXPECT_FALSE(fs::exists(out()));
+  EXPECT_FALSE(fs::exists(cbz_partial_path(out())));
 }
 
 // Another comic reader opens the export: MComix under a virtual display, when both are there.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app/data/observed_queries.h"
+#include "app/library_folders/cbz_export.h"
 #include "app/pages/age_label.h"
 #include "app/pages/history/list_page.h"
 #include "app/routes/route_query.h"
@@ -105,6 +106,13 @@ std::vector<fw::AnyElement> row_actions(const fw::WeakEntity<Downloads>& page, s
                                                    std::nullopt));
       read.accessible_label = fmt::format("Read {}", chapter);
       out.push_back(std::move(read).render(window, app));
+      out.push_back(vc::button_on_click(
+                        icon_action("download-export", p, "i-lucide-file-archive",
+                                    "Export as CBZ", fmt::format("Export {} as CBZ", chapter)),
+                        [record](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                          library_folders::export_download_as_cbz(record, w, a).detach();
+                        })
+                        .render(window, app));
       break;
     }
     case DownloadRowState::Downloading:

@@ -221,10 +221,12 @@ TEST_F(DownloadsPageTest, ToolbarButtonsFollowTheQueueAndTheRecords) {
   show();
   EXPECT_TRUE(has(fw::accessibility::Role::Button, "Pause all"));
   EXPECT_TRUE(has(fw::accessibility::Role::Button, "Resume all")) << "c3 is interrupted";
-  for (const auto* label : {"Pause Ch. c1", "Pause Ch. c2", "Resume Ch. c3", "Delete Ch. c4"}) {
+  for (const auto* label : {"Pause Ch. c1", "Pause Ch. c2", "Resume Ch. c3", "Delete Ch. c4",
+                            "Export Ch. c4 as CBZ"}) {
     EXPECT_TRUE(has(fw::accessibility::Role::Button, label)) << label;
   }
   EXPECT_TRUE(has(fw::accessibility::Role::Link, "Read Ch. c4"));
+  EXPECT_FALSE(has(fw::accessibility::Role::Button, "Export Ch. c3 as CBZ")) << "only when whole";
 
   // Deleting asks only for a finished chapter.
   click("Delete Ch. c3");

@@ -11,6 +11,7 @@
 #include "app/data/source_tasks.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/settings/texts.h"
+#include "app/save/pick_paths.h"
 #include "app/save/save_as.h"
 #include "app/start/diagnostics.h"
 #include "app/start/services.h"
@@ -38,6 +39,7 @@ constexpr std::string_view kSettingsDoneIcon = "i-lucide-check";
 using backup::BackupResult;
 using backup::RestoreResult;
 using PickedPaths = std::optional<std::vector<std::filesystem::path>>;
+using save::pick_paths;
 
 void show_settings_toast(fw::App& app, std::string title, std::optional<std::string> description,
                          std::string_view icon, vorl::theme::ColorRole color) {
@@ -270,17 +272,6 @@ fw::Task<void> run_choose_folder(fw::WeakEntity<Settings> page, fw::AsyncApp app
 }
 
 }  // namespace
-
-fw::Task<PickedPaths> pick_paths(vorl::components::FileBrowserOptions options, fw::Window& window,
-                                 fw::App& app) {
-  const vorl::components::FilePicker* picker = vorl::components::file_picker(app);
-  if (picker == nullptr) return fw::Task<PickedPaths>::ready(PickedPaths{});
-  return [](fw::OneshotReceiver<vorl::components::FilePickAnswer> receiver) -> fw::Task<PickedPaths> {
-    auto got = co_await std::move(receiver);
-    if (!got || !*got) co_return std::nullopt;
-    co_return std::move(**got);
-  }((*picker)(options, window));
-}
 
 void back_up_to_file(Settings& page, fw::Window& window, fw::Context<Settings>& cx) {
   fw::App& app = cx.app();

@@ -37,8 +37,4 @@ void open_download_folder(const std::string& folder, fw::App& app);
 void open_backups_folder(fw::App& app);
 void open_logs_folder(fw::App& app);
 
-// Asks the installed file browser for paths; nothing when it was cancelled or none is installed.
-fw::Task<std::optional<std::vector<std::filesystem::path>>> pick_paths(
-    vorl::components::FileBrowserOptions options, fw::Window& window, fw::App& app);
-
 }  // namespace velpra::ui::pages::settings

@@ -123,6 +123,8 @@ fw::AnyElement section_body(Settings& page, std::size_t index, bool measured, fl
       return render_settings_download_folder(page, window, cx);
     case section::kBackup:
       return render_settings_backup(page, window, cx);
+    case section::kLibraryFolders:
+      return render_settings_library_folders(page, window, cx);
     case section::kAbout:
       return render_settings_about(page, window, cx);
     case section::kReaderKeys:

@@ -1,6 +1,6 @@
 #pragma once
 // The bodies of the settings sections that are more than one control: Sync, the list server,
-// Storage, Backup and About. UI thread, inside render.
+// Storage, Backup, Library folders and About. UI thread, inside render.
 
 #include "app/pages/settings/settings.h"
 
@@ -13,6 +13,9 @@ fw::AnyElement render_settings_storage(Settings& page, fw::Window& window,
                                        fw::Context<Settings>& cx);
 fw::AnyElement render_settings_backup(Settings& page, fw::Window& window,
                                       fw::Context<Settings>& cx);
+// The library folders with their scan statuses, and the buttons that add and rescan them.
+fw::AnyElement render_settings_library_folders(Settings& page, fw::Window& window,
+                                               fw::Context<Settings>& cx);
 fw::AnyElement render_settings_about(Settings& page, fw::Window& window, fw::Context<Settings>& cx);
 // The reader's keys on a desktop layout, its gestures in the responsive one.
 fw::AnyElement render_reader_reference(fw::Window& window, fw::App& app);

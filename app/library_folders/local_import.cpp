@@ -1,0 +1,150 @@
+#include "app/library_folders/local_import.h"
+
+#include <system_error>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "app/data/observed_queries.h"
+#include "app/library_folders/folder_scanner.h"
+#include "app/routes/route_query.h"
+#include "app/save/pick_paths.h"
+#include "app/services/sync_notice.h"
+#include "app/start/services.h"
+#include "base/text/utf8.h"
+#include "src/archives/local_library.h"
+#include "src/archives/local_series.h"
+#include "src/records/time.h"
+#include "src/storage/library.h"
+#include "ui-library/components/feedback/toast.h"
+#include "ui-library/components/toasts/store.h"
+
+namespace velpra::ui::library_folders {
+namespace {
+
+namespace vc = vorl::components;
+
+std::string picked_item_name(const std::filesystem::path& path) {
+  const auto name = path.filename();
+  if (name.empty()) return text::to_valid_utf8(path.native());
+  return text::to_valid_utf8(name.native());
+}
+
+void report_import(const std::vector<ImportOutcome>& outcomes,
+                   const std::weak_ptr<vorl::router::RouterState>& router, fw::App& app) {
+  data::invalidate_db_queries(app);
+  std::vector<std::string> added;
+  std::vector<std::string> failed;
+  for (const ImportOutcome& outcome : outcomes) {
+    if (outcome) added.push_back(*outcome);
+    else failed.push_back(outcome.error());
+  }
+  if (!added.empty()) services::notify_sync_of_change(app);
+  if (!failed.empty()) {
+    auto toast = vc::toast_titled_owned(
+        "", fmt::format("{} couldn't be added", series_count_text(failed.size())));
+    toast = vc::toast_with_description_owned(std::move(toast), failed.front());
+    toast.icon = "i-lucide-circle-alert";
+    toast.color = vorl::theme::ColorRole::Error;
+    vc::add_toast(std::move(toast), app);
+  }
+  if (added.size() == 1) {
+    if (auto shown = router.lock()) {
+      shown->navigate(series_route_path(archives::kLocalSourceId, added.front()),
+                      vorl::router::HistoryMode::push(), app);
+    }
+  } else if (added.size() > 1) {
+    auto toast =
+        vc::toast_titled_owned("", fmt::format("Added {}", series_count_text(added.size())));
+    toast.icon = "i-lucide-folder-check";
+    toast.color = vorl::theme::ColorRole::Success;
+    vc::add_toast(std::move(toast), app);
+  }
+}
+
+fw::Task<void> run_local_import(fw::AsyncApp cx, std::vector<std::filesystem::path> paths,
+                                std::weak_ptr<vorl::router::RouterState> router,
+                                start::Services services, std::int64_t now) {
+  auto importing = cx.background().spawn([paths, services, now] {
+    std::vector<ImportOutcome> outcomes;
+    outcomes.reserve(paths.size());
+    for (const auto& path : paths) {
+      outcomes.push_back(import_local_path(*services.storage, services.local_folder, path, now));
+    }
+    return outcomes;
+  });
+  auto joined = co_await std::move(importing).join();
+  std::vector<ImportOutcome> outcomes;
+  if (joined) {
+    outcomes = std::move(*joined);
+  } else {
+    const std::string why = fw::display(joined.error());
+    for (const auto& path : paths)
+      outcomes.emplace_back(std::unexpected(fmt::format("{}: {}", picked_item_name(path), why)));
+  }
+  static_cast<void>(cx.update([&](fw::App& app) { report_import(outcomes, router, app); }));
+}
+
+fw::Task<void> await_local_pick(
+    fw::AsyncApp cx, fw::Task<std::optional<std::vector<std::filesystem::path>>> picking,
+    std::weak_ptr<vorl::router::RouterState> router) {
+  auto picked = co_await std::move(picking);
+  if (!picked) co_return;
+  auto importing = cx.update([&](fw::App& app) {
+    return start_local_import(std::move(*picked), router, app);
+  });
+  if (!importing) co_return;
+  fw::Task<void> running = std::move(*importing);
+  co_await std::move(running);
+}
+
+}  // namespace
+
+ImportOutcome import_local_path(storage::LibraryDatabase& db,
+                                const std::filesystem::path& covers_root,
+                                const std::filesystem::path& path, std::int64_t now) {
+  const std::string name = picked_item_name(path);
+  const auto failed = [&](const std::string& why) {
+    return ImportOutcome(std::unexpected(fmt::format("{}: {}", name, why)));
+  };
+  std::error_code error;
+  const std::filesystem::path canonical = std::filesystem::canonical(path, error);
+  if (error) return failed(error.message());
+  const archives::LocalSource source{archives::LocalSource::Series{canonical}};
+  auto imported = archives::import_local_source(db, source, covers_root, now);
+  if (!imported) return failed(archives::display(imported.error()));
+  const records::SeriesRef ref{records::SourceId{std::string(archives::kLocalSourceId)},
+                              imported->manga.id};
+  auto entry = storage::get_library_entry(db, ref);
+  if (!entry) return failed(storage::display(entry.error()));
+  if (!*entry) {
+    records::LibraryEntry added;
+    added.manga = imported->manga;
+    added.added_at_unix = now;
+    if (auto saved = storage::add_to_library(db, added); !saved)
+      return failed(storage::display(saved.error()));
+  }
+  return imported->manga.id.text;
+}
+
+fw::Task<void> start_local_import(std::vector<std::filesystem::path> paths,
+                                  std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
+  return app.foreground().spawn(run_local_import(app.to_async(), std::move(paths),
+                                                 std::move(router), start::app_services(app),
+                                                 records::unix_seconds(app.wall_now())));
+}
+
+void pick_local_files(bool folders, fw::Window& window,
+                      std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {
+  vc::FileBrowserOptions options;
+  options.files = !folders;
+  options.directories = folders;
+  options.multiple = true;
+  options.confirm_label = "Add to the library";
+  auto picking = save::pick_paths(std::move(options), window, app);
+  app.foreground()
+      .spawn(await_local_pick(app.to_async(), std::move(picking), std::move(router)))
+      .detach();
+}
+
+}  // namespace velpra::ui::library_folders

@@ -1,0 +1,42 @@
+#pragma once
+// Adding series from the user's files: each picked CBZ or ZIP archive, or folder of chapters,
+// becomes one series of the "local" source in the library. The reading and writing run on the
+// background executor, one path after another; the UI thread opens the picker and reports: one
+// series added opens its page in the window the import started from, more show "Added {n}",
+// failures show "{n} couldn't be added" with the first one's reason.
+
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/app/app.h"
+#include "framework/async/task.h"
+#include "framework/window/window.h"
+#include "src/storage/database.h"
+#include "ui-library/router/router.h"
+
+namespace velpra::ui::library_folders {
+
+// The series id of an added path, or "{name}: {reason}".
+using ImportOutcome = std::expected<std::string, std::string>;
+
+// Reads the path as one series and stores it with its library row (a row already there keeps its
+// status, favourite, pin and dates), at the time `now`. Blocking.
+ImportOutcome import_local_path(storage::LibraryDatabase& db,
+                                const std::filesystem::path& covers_root,
+                                const std::filesystem::path& path, std::int64_t now);
+
+// Imports the paths off the UI thread and reports; a series page opens through `router`. The
+// task ends once the report is shown.
+fw::Task<void> start_local_import(std::vector<std::filesystem::path> paths,
+                                  std::weak_ptr<vorl::router::RouterState> router, fw::App& app);
+
+// Asks the installed file picker ("Add to the library", several items, folders only with
+// `folders`, else files only, no type filter) and imports what was picked.
+void pick_local_files(bool folders, fw::Window& window,
+                      std::weak_ptr<vorl::router::RouterState> router, fw::App& app);
+
+}  // namespace velpra::ui::library_folders
