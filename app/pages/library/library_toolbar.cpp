@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "app/library_folders/folder_rows.h"
 #include "app/pages/library/library.h"
 #include "app/services/covers.h"
 #include "app/services/covers_notice.h"
@@ -429,6 +430,7 @@ std::vector<fw::AnyElement> render_library_header(Library& page, const LibrarySh
                         .with_variant(ColorVariant::Soft)
                         .with_color(ColorRole::Neutral)
                         .render(window, app));
+  actions.push_back(library_folders::local_files_menu(page.router, window, app));
   header.push_back(widgets::browsing_navbar("library", "Library", std::move(actions), window, app));
   header.push_back(render_library_toolbar(page, view, window, cx));
   // Without the covers service (a window drawn on its own) there is nothing to report.
