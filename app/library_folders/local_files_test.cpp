@@ -17,9 +17,11 @@
 #include "app/services/testing/served_images.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
+#include "framework/testing/fake_file_chooser.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/window_host.h"
 #include "framework/window/testing/test_window.h"
+#include "ui-library/components/files/dialog.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/router/links.h"
 
@@ -220,22 +222,10 @@ TEST_F(LocalFilesTest, TheAddFilesMenuOffersARescanOnlyWithLibraryFolders) {
 
 class CbzExportTest : public LibraryFoldersFixture {
  protected:
-  struct Dialogs final : fw::platform::SaveDialogs {
-    fw::platform::SaveDialogAnswer answer = std::optional<std::filesystem::path>();
-    std::vector<fw::platform::SaveDialogRequest> asked;
-    fw::OneshotReceiver<fw::platform::SaveDialogAnswer> ask(
-        const fw::platform::SaveDialogRequest& r) override {
-      asked.push_back(r);
-      auto [sender, receiver] = fw::oneshot<fw::platform::SaveDialogAnswer>();
-      sender.send(answer);
-      return std::move(receiver);
-    }
-  };
-
   CbzExportTest() {
     services::testing::install_services_with_served_images(t, db, temp.path() / "net", served);
     t.update([&](fw::App& app) {
-      save::install_save_dialogs(app, dialogs);
+      vorl::components::install_file_chooser(app, dialogs);
       vorl::router::set_url_opener(
           [this](std::string_view url) {
             opened.emplace_back(url);
@@ -258,7 +248,11 @@ class CbzExportTest : public LibraryFoldersFixture {
     }
   }
   void save(std::optional<fs::path> to) {
-    dialogs->answer = std::move(to);
+    if (to) {
+      dialogs->script(fw::platform::ChooserAnswer(std::vector<fs::path>{*to}));
+    } else {
+      dialogs->script(fw::platform::ChooserAnswer(std::nullopt));
+    }
     auto task = fw::update_window(t.app(), window,
                                   [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
                                     return export_download_as_cbz(record, w, app);
@@ -272,7 +266,8 @@ class CbzExportTest : public LibraryFoldersFixture {
   ~CbzExportTest() override { ui::testing::install_services_without_network(t, db, temp.path() / "data"); }
 
   services::testing::ServedImages served;
-  std::shared_ptr<Dialogs> dialogs = std::make_shared<Dialogs>();
+  std::shared_ptr<fw::testing::FakeFileChooser> dialogs =
+      std::make_shared<fw::testing::FakeFileChooser>();
   std::vector<std::string> opened;
   records::DownloadRecord record;
   std::shared_ptr<fw::testing::FakeWindowPlatform> platform =
@@ -285,10 +280,14 @@ class CbzExportTest : public LibraryFoldersFixture {
 TEST_F(CbzExportTest, ADownloadedChapterIsSavedPageForPage) {
   const fs::path out = dir("out") / "Kestrel - Chapter 1.cbz";
   save(out);
-  ASSERT_EQ(dialogs->asked.size(), 1u);
-  EXPECT_EQ(dialogs->asked[0].suggested_name, "Kestrel - Chapter 1.cbz");
-  EXPECT_EQ(dialogs->asked[0].extension, "cbz");
-  EXPECT_EQ(dialogs->asked[0].start_folder, save::cbz_export_start_folder());
+  const auto asked = dialogs->asked();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].save);
+  EXPECT_EQ(asked[0].suggested_name, "Kestrel - Chapter 1.cbz");
+  ASSERT_FALSE(asked[0].filters.empty());
+  EXPECT_EQ(asked[0].filters[0].patterns,
+            std::vector<std::string>{fw::platform::extension_glob("cbz")});
+  EXPECT_EQ(asked[0].start_folder, save::cbz_export_start_folder());
   EXPECT_EQ(toast_titles(), Strings{"Saved as CBZ"});
   EXPECT_EQ(vc::toast_plain_text(*toasts().back().description), "Kestrel - Chapter 1.cbz");
 
@@ -354,10 +353,10 @@ TEST_F(CbzExportTest, FailuresAndCancelsTable) {
 
   // A missing page: the chapter is not whole.
   fs::remove(fs::path(*record.directory) / "0002.jpg");
-  const std::size_t before = dialogs->asked.size();
+  const std::size_t before = dialogs->asked().size();
   save(dir("out") / "y.cbz");
   EXPECT_EQ(toast_titles().back(), "This chapter isn't fully downloaded");
-  EXPECT_EQ(dialogs->asked.size(), before) << "not asked where";
+  EXPECT_EQ(dialogs->asked().size(), before) << "not asked where";
 }
 
 TEST_F(CbzExportTest, WithoutADownloadsManagerTheClickIsAnswered) {

@@ -11,6 +11,7 @@
 #include "app/pages/series/hero.h"
 #include "app/routes/route_query.h"
 #include "app/widgets/cards.h"
+#include "app/widgets/library_status.h"
 #include "app/widgets/series_link.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
@@ -36,22 +37,6 @@ using vorl::theme::ColorVariant;
 namespace {
 
 constexpr float kLibraryRadius = 6;  // 0.375 rem
-
-ColorRole library_status_role(records::LibraryStatus status) {
-  switch (status) {
-    case records::LibraryStatus::Reading:
-      return ColorRole::Info;
-    case records::LibraryStatus::Planned:
-      return ColorRole::Neutral;
-    case records::LibraryStatus::Completed:
-      return ColorRole::Success;
-    case records::LibraryStatus::OnHold:
-      return ColorRole::Warning;
-    case records::LibraryStatus::Dropped:
-      return ColorRole::Error;
-  }
-  return ColorRole::Neutral;
-}
 
 fw::AnyElement small_badge(std::string label, ColorRole role, fw::Window& window, fw::App& app) {
   return vorl::components::Badge{}
@@ -308,7 +293,7 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   }
   auto meta = fw::div().flex().flex_row().flex_wrap().items_center().gap(fw::layout::rems(0.5f));
   meta.child(small_badge(std::string(records::status_label(row.status)),
-                         library_status_role(row.status), window, app));
+                         widgets::library_status_role(row.status), window, app));
   if (auto unread = unread_badge(row))
     meta.child(small_badge(*unread, ColorRole::Primary, window, app));
   meta.child(small_badge(manga.attribution.source_name, ColorRole::Neutral, window, app));
@@ -444,7 +429,7 @@ fw::AnyElement render_duplicate_group(const Library& page, std::size_t g,
                     .text_size(fw::layout::rems(0.75f));
     meta.child(small_badge(e.manga.attribution.source_name, ColorRole::Neutral, window, app));
     meta.child(small_badge(std::string(records::status_label(e.status)),
-                           library_status_role(e.status), window, app));
+                           widgets::library_status_role(e.status), window, app));
     if (e.chapters) {
       meta.child(fw::AnyElement(
           fw::div()

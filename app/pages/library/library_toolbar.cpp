@@ -64,22 +64,6 @@ void start_library_write(const WriteHandle<V>& write, V payload, fw::App& app) {
   if (run.valid() && !run.is_finished()) run.detach();
 }
 
-// Asks `options`; runs `then` after a confirm (a dismissal counts as no).
-void library_confirm_then(vorl::components::ConfirmOptions options,
-                          std::function<void(fw::App&)> then, fw::App& app) {
-  auto asked =
-      vorl::components::await_confirmation(vorl::components::confirm(app, std::move(options)), app);
-  app.to_async()
-      .foreground()
-      .spawn([](fw::Task<bool> answer, fw::AsyncApp cx,
-                std::function<void(fw::App&)> then) -> fw::Task<void> {
-        const bool yes = co_await std::move(answer);
-        if (!yes) co_return;
-        cx.update([&](fw::App& a) { then(a); });
-      }(std::move(asked), app.to_async(), std::move(then)))
-      .detach();
-}
-
 Button toolbar_button(fw::ElementId id, std::string label, std::string icon) {
   Button button = vorl::components::new_button(std::move(id), std::move(label));
   button.icon = std::move(icon);
@@ -112,7 +96,7 @@ void confirm_delete_shelf(std::int64_t shelf_id, std::string name,
   options.confirm_label = "Delete";
   options.cancel_label = "Cancel";
   options.color = ColorRole::Error;
-  library_confirm_then(
+  vorl::components::confirm_then(
       std::move(options),
       [shelf_id, tab, write](fw::App& a) {
         if (tab.get_untracked(a) != 0) tab.set(0, a);
@@ -376,7 +360,7 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
       options.description = "Series whose chapter list Velpra hasn't saved yet are skipped.";
       options.confirm_label = "Mark all read";
       options.cancel_label = "Cancel";
-      library_confirm_then(
+      vorl::components::confirm_then(
           std::move(options),
           [bulk, pairs](fw::App& b) {
             start_library_write(bulk, data::Bulk{data::Bulk::MarkRead{pairs}}, b);
@@ -399,7 +383,7 @@ fw::AnyElement render_library_bulk_bar(Library& page, const LibraryShown& view, 
           options.confirm_label = "Remove from library";
           options.cancel_label = "Cancel";
           options.color = ColorRole::Error;
-          library_confirm_then(
+          vorl::components::confirm_then(
               std::move(options),
               [bulk, selection, pairs](fw::App& b) {
                 start_library_write(bulk, data::Bulk{data::Bulk::Remove{pairs}}, b);

@@ -1,4 +1,3 @@
-#include "app/pages/series/take.h"
 #include "app/pages/series/hero.h"
 
 #include <fmt/format.h>
@@ -12,15 +11,17 @@
 #include "app/data/chapter_label.h"
 #include "app/data/queries.h"
 #include "app/pages/series/lookalikes.h"
-#include "app/rhythm/rhythm_text.h"
 #include "app/pages/series/series_texts.h"
+#include "app/pages/series/take.h"
+#include "app/rhythm/rhythm_text.h"
 #include "app/routes/route_query.h"
 #include "app/services/covers.h"
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "app/widgets/cards.h"
-#include "app/widgets/write_failure.h"
+#include "app/widgets/library_status.h"
 #include "app/widgets/shelves/shelf_menu.h"
+#include "app/widgets/write_failure.h"
 #include "base/url/file_url.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
@@ -67,22 +68,6 @@ fw::Hsla hero_faded(fw::Hsla colour, float share) {
   return colour;
 }
 
-ColorRole status_role(records::LibraryStatus status) {
-  switch (status) {
-    case records::LibraryStatus::Reading:
-      return ColorRole::Info;
-    case records::LibraryStatus::Planned:
-      return ColorRole::Neutral;
-    case records::LibraryStatus::Completed:
-      return ColorRole::Success;
-    case records::LibraryStatus::OnHold:
-      return ColorRole::Warning;
-    case records::LibraryStatus::Dropped:
-      return ColorRole::Error;
-  }
-  return ColorRole::Neutral;
-}
-
 void show_toast(fw::App& app, std::string title, std::string description, std::string icon,
                 ColorRole color) {
   auto toast = vorl::components::toast_with_description_owned(
@@ -108,24 +93,7 @@ void write_then_toast(const data::WriteMutation<V>& mutation, V payload, std::st
           show_toast(a, std::move(title), std::move(description), std::move(icon),
                      ColorRole::Success);
         });
-      }(std::move(run), app.to_async(), std::move(title), std::move(description),
-                         std::move(icon)))
-      .detach();
-}
-
-// Asks `options`; runs `then` on a confirm (a dismissal counts as no).
-void confirm_then(vorl::components::ConfirmOptions options, std::function<void(fw::App&)> then,
-                  fw::App& app) {
-  auto asked = vorl::components::await_confirmation(
-      vorl::components::confirm(app, std::move(options)), app);
-  app.to_async()
-      .foreground()
-      .spawn([](fw::Task<bool> answer, fw::AsyncApp cx,
-                std::function<void(fw::App&)> then) -> fw::Task<void> {
-        const bool yes = co_await std::move(answer);
-        if (!yes) co_return;
-        cx.update([&](fw::App& a) { then(a); });
-      }(std::move(asked), app.to_async(), std::move(then)))
+      }(std::move(run), app.to_async(), std::move(title), std::move(description), std::move(icon)))
       .detach();
 }
 
@@ -158,12 +126,13 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
                  .gap_y(rems(0.25f))
                  .text_size(rems(0.875f))
                  .text_color(theme.text_medium);
-  row = take(std::move(row).child(icon_label(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
+  row = take(std::move(row).child(
+      icon_label(icon, "i-lucide-layers", chapter_count_text(n), window, app)));
   row = take(std::move(row).child(
       icon_label(icon, "i-lucide-circle-check", fmt::format("{} read", r), window, app)));
   if (d > 0) {
     row = take(std::move(row).child(icon_label(icon, "i-lucide-hard-drive-download",
-                                          fmt::format("{} downloaded", d), window, app)));
+                                               fmt::format("{} downloaded", d), window, app)));
   }
   if (auto newest = newest_publication(chapters)) {
     row = take(std::move(row).child(icon_label(
@@ -171,13 +140,14 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
         "Updated " + vorl::use::format_relative_time(hero_unix_now(app) - *newest), window, app)));
   }
   if (state.stats.last_device) {
-    row = take(std::move(row).child(icon_label(icon, "i-lucide-monitor-smartphone",
-                                          "Last read on " + *state.stats.last_device, window, app)));
+    row = take(
+        std::move(row).child(icon_label(icon, "i-lucide-monitor-smartphone",
+                                        "Last read on " + *state.stats.last_device, window, app)));
   }
   if (state.stats.seconds >= 60) {
-    row = take(std::move(row).child(icon_label(icon, "i-lucide-timer",
-                                          format_reading_duration(state.stats.seconds) + " read",
-                                          window, app)));
+    row = take(std::move(row).child(
+        icon_label(icon, "i-lucide-timer", format_reading_duration(state.stats.seconds) + " read",
+                   window, app)));
   }
   const float pace = state.stats.chapters_per_week;
   if (pace > 0) {
@@ -206,37 +176,42 @@ fw::AnyElement also_in_library(const SeriesHero& hero, const records::Manga& man
     const auto n = static_cast<std::int64_t>(i);
     const auto& name = entry.manga.attribution.source_name;
     Button open = vorl::components::new_button(fw::ElementId("series-also", n), name);
-    open.accessible_label = fmt::format("Also in your library from {}: {}", name, entry.manga.title);
+    open.accessible_label =
+        fmt::format("Also in your library from {}: {}", name, entry.manga.title);
     open.size = vorl::components::ButtonSize::Sm;
     open = take(std::move(open)
-               .with_variant(ColorVariant::Link)
-               .with_color(ColorRole::Primary)
-               .with_link(series_route_path(entry.manga.attribution.source.text, entry.manga.id.text)));
+                    .with_variant(ColorVariant::Link)
+                    .with_color(ColorRole::Primary)
+                    .with_link(series_route_path(entry.manga.attribution.source.text,
+                                                 entry.manga.id.text)));
     Button dismiss = vorl::components::new_button(fw::ElementId("series-also-dismiss", n), "");
     dismiss.accessible_label =
         fmt::format("{} on {} is not the same series", entry.manga.title, name);
     dismiss.size = vorl::components::ButtonSize::Xs;
     dismiss = take(std::move(dismiss)
-                  .with_icon("i-lucide-x")
-                  .with_tooltip("Not the same series")
-                  .with_variant(ColorVariant::Ghost)
-                  .with_color(ColorRole::Neutral));
+                       .with_icon("i-lucide-x")
+                       .with_tooltip("Not the same series")
+                       .with_variant(ColorVariant::Ghost)
+                       .with_color(ColorRole::Neutral));
     dismiss = vorl::components::button_on_click(
-        std::move(dismiss), [mutation = hero.dismiss, pair = data::SeriesList{key, records::series_ref(entry.manga)}](
-                                const fw::ClickEvent&, fw::Window&, fw::App& a) {
+        std::move(dismiss),
+        [mutation = hero.dismiss, pair = data::SeriesList{key, records::series_ref(entry.manga)}](
+            const fw::ClickEvent&, fw::Window&, fw::App& a) {
           static_cast<void>(vorl::query::mutate(mutation, pair, a));
         });
-    column = take(std::move(column).child(fw::AnyElement(
-        fw::div()
-            .flex()
-            .items_center()
-            .gap(rems(0.375f))
-            .text_size(rems(0.875f))
-            .child(vorl::components::Icon("i-lucide-copy").size(14).color(theme.text_muted).render(
-                window, app))
-            .child(fw::AnyElement(fw::text("Also in your library from")))
-            .child(std::move(open).render(window, app))
-            .child(std::move(dismiss).render(window, app)))));
+    column = take(std::move(column).child(
+        fw::AnyElement(fw::div()
+                           .flex()
+                           .items_center()
+                           .gap(rems(0.375f))
+                           .text_size(rems(0.875f))
+                           .child(vorl::components::Icon("i-lucide-copy")
+                                      .size(14)
+                                      .color(theme.text_muted)
+                                      .render(window, app))
+                           .child(fw::AnyElement(fw::text("Also in your library from")))
+                           .child(std::move(open).render(window, app))
+                           .child(std::move(dismiss).render(window, app)))));
   }
   return fw::AnyElement(std::move(column));
 }
@@ -246,18 +221,22 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
                            fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto& manga = series.manifest.manga;
-  auto badges = fw::div().flex().flex_wrap().gap(rems(0.375f)).child(
-      vorl::components::Badge{}
-          .with_label(manga.attribution.source_name)
-          .with_color(ColorRole::Neutral)
-          .with_variant(ColorVariant::Soft)
-          .render(window, app));
+  auto badges = fw::div()
+                    .flex()
+                    .flex_wrap()
+                    .gap(rems(0.375f))
+                    .child(vorl::components::Badge{}
+                               .with_label(manga.attribution.source_name)
+                               .with_color(ColorRole::Neutral)
+                               .with_variant(ColorVariant::Soft)
+                               .render(window, app));
   if (state.entry) {
-    badges = take(std::move(badges).child(vorl::components::Badge{}
-                                         .with_label(std::string(records::status_label(state.entry->status)))
-                                         .with_color(status_role(state.entry->status))
-                                         .with_variant(ColorVariant::Soft)
-                                         .render(window, app)));
+    badges = take(std::move(badges).child(
+        vorl::components::Badge{}
+            .with_label(std::string(records::status_label(state.entry->status)))
+            .with_color(widgets::library_status_role(state.entry->status))
+            .with_variant(ColorVariant::Soft)
+            .render(window, app)));
   }
   auto block = fw::div()
                    .flex()
@@ -274,11 +253,12 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
                                              .text_color(theme.text_strong)
                                              .child(fw::AnyElement(fw::text(manga.title)))));
   if (auto credits = credits_line(manga); !credits.empty()) {
-    block = take(std::move(block).child(fw::AnyElement(fw::div()
-                                                      .id("series-credits")
-                                                      .text_size(rems(0.875f))
-                                                      .text_color(theme.text_muted)
-                                                      .child(fw::AnyElement(fw::text(credits))))));
+    block =
+        take(std::move(block).child(fw::AnyElement(fw::div()
+                                                       .id("series-credits")
+                                                       .text_size(rems(0.875f))
+                                                       .text_color(theme.text_muted)
+                                                       .child(fw::AnyElement(fw::text(credits))))));
   }
   block = take(std::move(block).child(stat_row(series, state, window, app)));
   if (hero.rhythm && hero.rhythm->rhythm) {
@@ -295,7 +275,8 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
             .gap(rems(0.375f))
             .text_size(rems(0.875f))
             .text_color(theme.text_medium)
-            .child(vorl::components::Icon(icon).size(14).color(theme.text_muted).render(window, app))
+            .child(
+                vorl::components::Icon(icon).size(14).color(theme.text_muted).render(window, app))
             .child(fw::AnyElement(
                 fw::text(rhythm::describe_release_rhythm(rhythm, hero.rhythm->at)))))));
   }
@@ -307,12 +288,15 @@ fw::AnyElement progress_bar(const records::Series& series, const records::Series
                             bool compact, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto& chapters = series.manifest.chapters;
-  const float share =
-      chapters.empty() ? 0.0f
-                       : static_cast<float>(read_in_list(chapters, state.read)) /
-                             static_cast<float>(chapters.size());
-  auto bar = fw::div().id("series-progress").h(px(4)).rounded(9999).overflow_hidden().bg(
-      theme.surface_emphasis);
+  const float share = chapters.empty() ? 0.0f
+                                       : static_cast<float>(read_in_list(chapters, state.read)) /
+                                             static_cast<float>(chapters.size());
+  auto bar = fw::div()
+                 .id("series-progress")
+                 .h(px(4))
+                 .rounded(9999)
+                 .overflow_hidden()
+                 .bg(theme.surface_emphasis);
   bar = compact ? std::move(bar).w_full() : std::move(bar).w(px(280));
   return fw::AnyElement(std::move(bar).child(
       fw::AnyElement(fw::div().h_full().w(percent(share * 100)).bg(theme.secondary))));
@@ -337,24 +321,28 @@ std::optional<fw::AnyElement> synopsis_section(const SeriesHero& hero,
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const bool is_long = synopsis_is_long(paragraphs);
   const bool folded = is_long && compact && !hero.synopsis_expanded;
-  auto heading = fw::div()
-                     .h(px(22))
-                     .flex()
-                     .items_center()
-                     .gap(rems(0.375f))
-                     .text_size(rems(0.75f))
-                     .font_weight(600)
-                     .text_color(theme.text_muted)
-                     .child(vorl::components::Icon("i-lucide-text-quote").size(13).color(
-                         theme.text_muted).render(window, app))
-                     .child(fw::AnyElement(fw::div().flex_1().child(fw::AnyElement(fw::text("SYNOPSIS")))));
+  auto heading =
+      fw::div()
+          .h(px(22))
+          .flex()
+          .items_center()
+          .gap(rems(0.375f))
+          .text_size(rems(0.75f))
+          .font_weight(600)
+          .text_color(theme.text_muted)
+          .child(vorl::components::Icon("i-lucide-text-quote")
+                     .size(13)
+                     .color(theme.text_muted)
+                     .render(window, app))
+          .child(fw::AnyElement(fw::div().flex_1().child(fw::AnyElement(fw::text("SYNOPSIS")))));
   if (is_long && compact) {
     Button toggle = vorl::components::new_button("series-synopsis-more",
                                                  hero.synopsis_expanded ? "Less" : "More");
-    toggle.accessible_label = hero.synopsis_expanded ? "Show less of the synopsis"
-                                                     : "Show the whole synopsis";
+    toggle.accessible_label =
+        hero.synopsis_expanded ? "Show less of the synopsis" : "Show the whole synopsis";
     toggle.size = vorl::components::ButtonSize::Sm;
-    toggle = take(std::move(toggle).with_variant(ColorVariant::Ghost).with_color(ColorRole::Primary));
+    toggle =
+        take(std::move(toggle).with_variant(ColorVariant::Ghost).with_color(ColorRole::Primary));
     toggle = vorl::components::button_on_click(
         std::move(toggle),
         [weak](const fw::ClickEvent&, fw::Window&, fw::App& a) { toggle_synopsis(weak, a); });
@@ -363,11 +351,12 @@ std::optional<fw::AnyElement> synopsis_section(const SeriesHero& hero,
   auto body = fw::div().flex().flex_col().gap(rems(0.625f));
   for (std::size_t i = 0; i < paragraphs.size(); ++i) {
     if (folded && i > 0) break;
-    auto paragraph = fw::div()
-                         .id(fw::ElementId("series-synopsis-paragraph", static_cast<std::int64_t>(i)))
-                         .text_size(rems(0.875f))
-                         .line_height(fw::LineHeight{fw::LineHeight::Unit::Relative, 1.6f})
-                         .child(fw::AnyElement(fw::text(paragraphs[i])));
+    auto paragraph =
+        fw::div()
+            .id(fw::ElementId("series-synopsis-paragraph", static_cast<std::int64_t>(i)))
+            .text_size(rems(0.875f))
+            .line_height(fw::LineHeight{fw::LineHeight::Unit::Relative, 1.6f})
+            .child(fw::AnyElement(fw::text(paragraphs[i])));
     if (folded) paragraph = take(std::move(paragraph).line_clamp(4).overflow_hidden());
     body = take(std::move(body).child(fw::AnyElement(std::move(paragraph))));
   }
@@ -404,12 +393,12 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
     button.accessible_label = "Bookmark: " + chip.label;
     button.size = vorl::components::ButtonSize::Xs;
     button = take(std::move(button)
-                 .with_icon("i-lucide-bookmark")
-                 .with_tooltip("Bookmark: " + chip.label)
-                 .with_variant(ColorVariant::Soft)
-                 .with_color(ColorRole::Neutral)
-                 .with_link(reader_route_path(hero.source, hero.manga,
-                                              chapters[chip.chapter].id.text, chip.page)));
+                      .with_icon("i-lucide-bookmark")
+                      .with_tooltip("Bookmark: " + chip.label)
+                      .with_variant(ColorVariant::Soft)
+                      .with_color(ColorRole::Neutral)
+                      .with_link(reader_route_path(hero.source, hero.manga,
+                                                   chapters[chip.chapter].id.text, chip.page)));
     strip = take(std::move(strip).child(std::move(button).render(window, app)));
   }
   return fw::AnyElement(
@@ -425,8 +414,10 @@ std::optional<fw::AnyElement> bookmarks_section(const SeriesHero& hero,
                                     .text_size(rems(0.75f))
                                     .font_weight(600)
                                     .text_color(theme.text_muted)
-                                    .child(vorl::components::Icon("i-lucide-bookmark").size(13).color(
-                                        theme.text_muted).render(window, app))
+                                    .child(vorl::components::Icon("i-lucide-bookmark")
+                                               .size(13)
+                                               .color(theme.text_muted)
+                                               .render(window, app))
                                     .child(fw::AnyElement(fw::text("BOOKMARKS")))))
           .child(fw::AnyElement(std::move(strip))));
 }
@@ -438,15 +429,13 @@ vorl::components::MenuGroup status_items(std::string_view prefix,
                                          const data::LibraryEntryMutations& actions) {
   using namespace vorl::components;
   MenuGroup items;
-  for (const auto status :
-       {records::LibraryStatus::Reading, records::LibraryStatus::Planned,
-        records::LibraryStatus::Completed, records::LibraryStatus::OnHold,
-        records::LibraryStatus::Dropped}) {
-    MenuItem item = menu_radio_item(std::string(records::status_label(status)),
-                                    entry.status == status,
-                                    std::string(prefix) + "-" +
-                                        std::string(records::stored_text(status)));
-    item.color = status_role(status);
+  for (const auto status : {records::LibraryStatus::Reading, records::LibraryStatus::Planned,
+                            records::LibraryStatus::Completed, records::LibraryStatus::OnHold,
+                            records::LibraryStatus::Dropped}) {
+    MenuItem item =
+        menu_radio_item(std::string(records::status_label(status)), entry.status == status,
+                        std::string(prefix) + "-" + std::string(records::stored_text(status)));
+    item.color = widgets::library_status_role(status);
     item.on_select = [save = actions.save, change = data::status_set(entry, status)](
                          const std::string&, fw::Window&, fw::App& app) {
       static_cast<void>(vorl::query::mutate(save, change, app));
@@ -464,10 +453,9 @@ void remove_series_with_confirm(const data::LibraryEntryMutations& actions,
   options.confirm_label = "Remove from library";
   options.cancel_label = "Cancel";
   options.color = ColorRole::Error;
-  confirm_then(
+  vorl::components::confirm_then(
       std::move(options),
-      [remove = actions.remove, key = records::series_ref(manga), title = manga.title](
-          fw::App& a) {
+      [remove = actions.remove, key = records::series_ref(manga), title = manga.title](fw::App& a) {
         write_then_toast(remove, key, "Removed from the library", title, "i-lucide-trash-2", a);
       },
       app);
@@ -481,8 +469,8 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
     const data::LibraryEntryMutations& actions, MoveSeries move) {
   using namespace vorl::components;
   const std::string p(prefix);
-  MenuItem favorite = menu_item(entry.favorite ? "Remove from favorites" : "Add to favorites",
-                                p + "-favorite");
+  MenuItem favorite =
+      menu_item(entry.favorite ? "Remove from favorites" : "Add to favorites", p + "-favorite");
   favorite.icon = entry.favorite ? "i-lucide-heart-off" : "i-lucide-heart";
   favorite.on_select = [save = actions.save, change = data::favorite_toggled(entry)](
                            const std::string&, fw::Window&, fw::App& app) {
@@ -508,8 +496,7 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
   MenuItem remove = menu_item("Remove from library", p + "-remove");
   remove.icon = "i-lucide-trash-2";
   remove.color = ColorRole::Error;
-  remove.on_select = [actions, manga = entry.manga](const std::string&, fw::Window&,
-                                                    fw::App& app) {
+  remove.on_select = [actions, manga = entry.manga](const std::string&, fw::Window&, fw::App& app) {
     remove_series_with_confirm(actions, manga, app);
   };
   return {MenuGroup{std::move(favorite), std::move(pin)}, std::move(middle),
@@ -519,22 +506,22 @@ std::vector<vorl::components::MenuGroup> library_entry_menu(
 namespace {
 
 std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const records::Series& series,
-                                             const records::SeriesState& state,
-                                             fw::Window& window, fw::App& app) {
+                                             const records::SeriesState& state, fw::Window& window,
+                                             fw::App& app) {
   const auto& manga = series.manifest.manga;
   std::vector<fw::AnyElement> controls;
   if (!state.entry) {
     Button add = vorl::components::new_button("series-add", "Add to library");
     add.size = vorl::components::ButtonSize::Lg;
     add = take(std::move(add)
-              .with_icon("i-lucide-library-big")
-              .with_variant(ColorVariant::Outline)
-              .with_color(ColorRole::Neutral));
+                   .with_icon("i-lucide-library-big")
+                   .with_variant(ColorVariant::Outline)
+                   .with_color(ColorRole::Neutral));
     add = vorl::components::button_on_click(
-        std::move(add), [save = hero.actions.save, manga](const fw::ClickEvent&, fw::Window&,
-                                                          fw::App& a) {
-          write_then_toast(save, data::added_entry(manga, hero_unix_now(a)),
-                           "Added to the library", manga.title, "i-lucide-library-big", a);
+        std::move(add),
+        [save = hero.actions.save, manga](const fw::ClickEvent&, fw::Window&, fw::App& a) {
+          write_then_toast(save, data::added_entry(manga, hero_unix_now(a)), "Added to the library",
+                           manga.title, "i-lucide-library-big", a);
         });
     controls.push_back(std::move(add).render(window, app));
     return controls;
@@ -545,10 +532,10 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
   trigger.accessible_label = fmt::format("In the library: {}", label);
   trigger.size = vorl::components::ButtonSize::Lg;
   trigger = take(std::move(trigger)
-                .with_leading_icon("i-lucide-library-big")
-                .with_trailing_icon("i-lucide-chevron-down")
-                .with_variant(ColorVariant::Soft)
-                .with_color(status_role(entry.status)));
+                     .with_leading_icon("i-lucide-library-big")
+                     .with_trailing_icon("i-lucide-chevron-down")
+                     .with_variant(ColorVariant::Soft)
+                     .with_color(widgets::library_status_role(entry.status)));
   auto content = vorl::components::new_menu_props_with_static_id("series-library-content");
   content.min_width = 208;
   MoveSeries move;
@@ -566,10 +553,10 @@ std::vector<fw::AnyElement> library_controls(const SeriesHero& hero, const recor
   Button favorite = vorl::components::new_button("series-favorite-button", "");
   favorite.size = vorl::components::ButtonSize::Lg;
   favorite = take(std::move(favorite)
-                 .with_icon("i-lucide-heart")
-                 .with_tooltip(entry.favorite ? "Remove from favorites" : "Add to favorites")
-                 .with_variant(entry.favorite ? ColorVariant::Soft : ColorVariant::Outline)
-                 .with_color(entry.favorite ? ColorRole::Error : ColorRole::Neutral));
+                      .with_icon("i-lucide-heart")
+                      .with_tooltip(entry.favorite ? "Remove from favorites" : "Add to favorites")
+                      .with_variant(entry.favorite ? ColorVariant::Soft : ColorVariant::Outline)
+                      .with_color(entry.favorite ? ColorRole::Error : ColorRole::Neutral));
   favorite = vorl::components::button_on_click(
       std::move(favorite), [save = hero.actions.save, change = data::favorite_toggled(entry)](
                                const fw::ClickEvent&, fw::Window&, fw::App& a) {
@@ -650,14 +637,14 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
         .with_link(reader_route_path(hero.source, hero.manga, chapters[chapter].id.text, page));
   };
   if (buttons.start) {
-    row = take(std::move(row).child(reading("series-start", "Start reading", *buttons.start, 1u)
-                                   .render(window, app)));
+    row = take(std::move(row).child(
+        reading("series-start", "Start reading", *buttons.start, 1u).render(window, app)));
   } else if (buttons.resume) {
     const std::string label = data::format_chapter_number(chapters[*buttons.resume]);
     Button resume = reading("series-continue", "Continue " + label, *buttons.resume, std::nullopt);
-    resume.accessible_label = fmt::format("Continue {}, page {} of {}", label,
-                                          state.progress->page_index + 1,
-                                          state.progress->page_count);
+    resume.accessible_label =
+        fmt::format("Continue {}, page {} of {}", label, state.progress->page_index + 1,
+                    state.progress->page_count);
     row = take(std::move(row).child(std::move(resume).render(window, app)));
   }
   for (auto& control : library_controls(hero, series, state, window, app)) {
@@ -668,11 +655,11 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
     Button next = vorl::components::new_button("series-next-unread", "First unread: " + label);
     next.size = vorl::components::ButtonSize::Lg;
     next = take(std::move(next)
-               .with_icon("i-lucide-skip-forward")
-               .with_variant(ColorVariant::Ghost)
-               .with_color(ColorRole::Neutral)
-               .with_link(reader_route_path(hero.source, hero.manga,
-                                            chapters[*buttons.first_unread].id.text, 1u)));
+                    .with_icon("i-lucide-skip-forward")
+                    .with_variant(ColorVariant::Ghost)
+                    .with_color(ColorRole::Neutral)
+                    .with_link(reader_route_path(hero.source, hero.manga,
+                                                 chapters[*buttons.first_unread].id.text, 1u)));
     row = take(std::move(row).child(std::move(next).render(window, app)));
   }
   const bool local = hero.source == "local";
@@ -681,10 +668,11 @@ fw::AnyElement actions_row(const SeriesHero& hero, const records::Series& series
       local ? std::string("Show in folder") : "Open on " + manga.attribution.source_name);
   original.size = vorl::components::ButtonSize::Lg;
   original = take(std::move(original)
-                 .with_icon(local ? "i-lucide-folder-open" : "i-lucide-external-link")
-                 .with_variant(ColorVariant::Ghost)
-                 .with_color(ColorRole::Neutral));
-  if (!local) original = take(std::move(original).with_tooltip("Open the source page in the browser"));
+                      .with_icon(local ? "i-lucide-folder-open" : "i-lucide-external-link")
+                      .with_variant(ColorVariant::Ghost)
+                      .with_color(ColorRole::Neutral));
+  if (!local)
+    original = take(std::move(original).with_tooltip("Open the source page in the browser"));
   original = vorl::components::button_on_click(
       std::move(original), [manga, local](const fw::ClickEvent&, fw::Window&, fw::App& a) {
         open_source_link(manga, local, a);
@@ -738,7 +726,8 @@ void update_series_head(SeriesHero& hero, fw::Context<SeriesHero>& cx, SeriesDat
   const std::int64_t now = hero_unix_now(cx.app());
   const auto times = records::chapter_release_times(series->manifest.chapters);
   std::vector<records::ChapterTime> found(state->found.begin(), state->found.end());
-  hero.rhythm = SeriesHero::KeptRhythm{records::estimate_rhythm(hero.source, times, found, now), now};
+  hero.rhythm =
+      SeriesHero::KeptRhythm{records::estimate_rhythm(hero.source, times, found, now), now};
   hero.data = std::make_pair(std::move(series), std::move(state));
   ++hero.updates;
   hero.size.set({0, 0}, cx.app());
@@ -785,9 +774,9 @@ fw::AnyElement cover_image(const std::optional<url::Url>& cover, float width, fw
         {.width = width, .height = width * 1.5f, .fill_parent = true})));
   } else {
     box = take(std::move(box).child(vorl::components::Icon("i-lucide-book-image")
-                                   .size(cover_placeholder_icon_size(width))
-                                   .color(theme.text_muted)
-                                   .render(window, app)));
+                                        .size(cover_placeholder_icon_size(width))
+                                        .color(theme.text_muted)
+                                        .render(window, app)));
   }
   return fw::AnyElement(std::move(box));
 }
@@ -815,32 +804,34 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
   fw::AnyElement head = title_block(*this, series, state, compact, window, app);
   fw::Div content = fw::div().relative().flex().gap(px(compact ? 16 : 24)).p(px(compact ? 16 : 32));
   if (compact) {
-    content = take(std::move(content).flex_col().child(fw::AnyElement(
-        fw::div().flex().gap(px(16)).items_start().child(cover_image(manga.cover, 112, window, app)).child(
-            std::move(head)))));
+    content = take(std::move(content).flex_col().child(
+        fw::AnyElement(fw::div()
+                           .flex()
+                           .gap(px(16))
+                           .items_start()
+                           .child(cover_image(manga.cover, 112, window, app))
+                           .child(std::move(head)))));
     for (auto& part : column) content = take(std::move(content).child(std::move(part)));
   } else {
-    auto right = fw::div().flex().flex_col().gap(px(16)).flex_1().min_w(px(0)).child(std::move(head));
+    auto right =
+        fw::div().flex().flex_col().gap(px(16)).flex_1().min_w(px(0)).child(std::move(head));
     for (auto& part : column) right = take(std::move(right).child(std::move(part)));
-    content = take(std::move(content).child(cover_image(manga.cover, 190, window, app)).child(
-        fw::AnyElement(std::move(right))));
+    content = take(std::move(content)
+                       .child(cover_image(manga.cover, 190, window, app))
+                       .child(fw::AnyElement(std::move(right))));
   }
 
-  auto block = fw::div()
-                   .id("series-hero")
-                   .relative()
-                   .w_full()
-                   .overflow_hidden()
-                   .bg(theme.surface);
+  auto block = fw::div().id("series-hero").relative().w_full().overflow_hidden().bg(theme.surface);
   std::optional<std::filesystem::path> backdrop;
   if (manga.cover) backdrop = services::cover_path(*manga.cover, app);
   if (backdrop) {
-    block = take(std::move(block).child(fw::AnyElement(
-        fw::div().absolute().inset(px(0)).opacity(0.35f).child(widgets::sized_image_element(
-            vorl::components::FilePath{*backdrop}, {.width = 0, .height = 0, .fill_parent = true})))));
+    block = take(std::move(block).child(
+        fw::AnyElement(fw::div().absolute().inset(px(0)).opacity(0.35f).child(
+            widgets::sized_image_element(vorl::components::FilePath{*backdrop},
+                                         {.width = 0, .height = 0, .fill_parent = true})))));
   }
-  block = take(std::move(block).child(fw::AnyElement(fw::div().absolute().inset(px(0)).bg(
-      fw::Fill(fw::LinearGradient{180, {hero_faded(theme.surface, 0.55f), 0}, {theme.surface, 1}})))));
+  block = take(std::move(block).child(fw::AnyElement(fw::div().absolute().inset(px(0)).bg(fw::Fill(
+      fw::LinearGradient{180, {hero_faded(theme.surface, 0.55f), 0}, {theme.surface, 1}})))));
   block = take(std::move(block).child(fw::AnyElement(std::move(content))));
   if (series.offline_reason) {
     const auto connectivity = start::create_connectivity_signal(app).get(app);
@@ -849,28 +840,32 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
         (connectivity == sources::ConnectivityState::Offline || !stack)
             ? vorl::components::Alert("series-offline", "Offline: showing downloaded chapters")
                   .with_icon("i-lucide-wifi-off")
-                  .with_description("This is the series as last saved. Downloaded chapters "
-                                    "open; the others need the connection.")
-            : vorl::components::Alert("series-offline",
-                                      fmt::format("{} isn't responding",
-                                                  manga.attribution.source_name))
+                  .with_description(
+                      "This is the series as last saved. Downloaded chapters "
+                      "open; the others need the connection.")
+            : vorl::components::Alert("series-offline", fmt::format("{} isn't responding",
+                                                                    manga.attribution.source_name))
                   .with_icon("i-lucide-cloud-alert")
                   .with_description(fmt::format(
                       "Showing the series as last saved; downloaded chapters open. ({})",
                       *series.offline_reason));
-    block = take(std::move(block).child(fw::AnyElement(
-        fw::div().relative().px_(px(compact ? 16 : 32)).pb(px(16)).child(
-            std::move(alert)
-                .with_color(ColorRole::Warning)
-                .with_variant(vorl::components::AlertVariant::Soft)
-                .render(window, app)))));
+    block = take(std::move(block).child(
+        fw::AnyElement(fw::div()
+                           .relative()
+                           .px_(px(compact ? 16 : 32))
+                           .pb(px(16))
+                           .child(std::move(alert)
+                                      .with_color(ColorRole::Warning)
+                                      .with_variant(vorl::components::AlertVariant::Soft)
+                                      .render(window, app)))));
   }
   if (shelf_dialog) block = take(std::move(block).child(fw::AnyView(*shelf_dialog).into_element()));
   if (move_dialog) block = take(std::move(block).child(fw::AnyView(*move_dialog).into_element()));
   auto size = this->size;
-  block = take(std::move(block).on_bounds([size](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
-    size.set({bounds.size.width, bounds.size.height}, a);
-  }));
+  block =
+      take(std::move(block).on_bounds([size](const fw::Bounds& bounds, fw::Window&, fw::App& a) {
+        size.set({bounds.size.width, bounds.size.height}, a);
+      }));
   return fw::AnyElement(std::move(block));
 }
 

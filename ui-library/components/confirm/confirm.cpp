@@ -99,6 +99,19 @@ fw::Task<bool> await_confirmation(Confirmation confirmation, fw::App& app) {
   return wait_for_confirmation(std::move(confirmation.answer), std::move(done));
 }
 
+void confirm_then(ConfirmOptions options, std::function<void(fw::App&)> then, fw::App& app) {
+  auto asked = await_confirmation(confirm(app, std::move(options)), app);
+  app.to_async()
+      .foreground()
+      .spawn([](fw::Task<bool> answer, fw::AsyncApp cx,
+                std::function<void(fw::App&)> run) -> fw::Task<void> {
+        const bool yes = co_await std::move(answer);
+        if (!yes) co_return;
+        cx.update([&](fw::App& a) { run(a); });
+      }(std::move(asked), app.to_async(), std::move(then)))
+      .detach();
+}
+
 fw::Task<bool> confirm_leave_page(std::string message, fw::App& app,
                                   std::optional<std::uint64_t> window) {
   ConfirmOptions options;

@@ -4,6 +4,7 @@
 // with unsaved input is left. UI thread only.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,10 @@ fw::AnyElement render_confirm_dialog(const ConfirmOptions& options, fw::Entity<O
 
 // True only for an explicit "confirm". Dropping the task before it ends closes the dialog.
 fw::Task<bool> await_confirmation(Confirmation confirmation, fw::App& app);
+
+// Asks `options` and runs `then` on the UI thread after an explicit confirm; a dismissal or a
+// cancel runs nothing.
+void confirm_then(ConfirmOptions options, std::function<void(fw::App&)> then, fw::App& app);
 
 // Asks "Leave this page?" with `message` in the window whose `fw::WindowHandle` id is `window`
 // (the active one when none); true when the user chose to leave.
