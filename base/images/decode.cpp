@@ -137,7 +137,8 @@ std::expected<DecodedImage, CodecError> decode(std::span<const std::uint8_t> byt
   if (!format) return unknown();
   Result<std::vector<Frame>> frames = frames_of(*format, bytes, options);
   if (!frames) return std::unexpected(std::move(frames.error()));
-  return DecodedImage{*format, std::move(*frames)};
+  const bool bgra = *format == ImageFormat::Jpeg && options.jpeg_bgra;
+  return DecodedImage{*format, std::move(*frames), bgra};
 }
 
 }  // namespace velpra::images

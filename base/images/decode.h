@@ -35,6 +35,9 @@ struct DecodeOptions {
   // When set, a JPEG is decoded at the smallest of its DCT scales (1/8 to 8/8) whose result still
   // covers this size in both directions; other formats always decode at full size.
   std::optional<PixelSize> cover_size;
+  // When set, a JPEG writes blue, green, red, alpha in that order: opaque, so already the
+  // premultiplied BGRA a painter draws, with no second pass. Other formats keep RGBA.
+  bool jpeg_bgra = false;
 };
 
 // One picture of an animation: the whole canvas as shown, and how long it stays.
@@ -48,6 +51,7 @@ struct Frame {
 struct DecodedImage {
   ImageFormat format = ImageFormat::Png;
   std::vector<Frame> frames;  // at least one; all of the same size
+  bool bgra = false;          // the pixels are in B, G, R, A order (a JPEG asked for it)
 };
 
 // Format and pixel size from the header alone, without decoding pixels.

@@ -3,6 +3,7 @@
 #include <turbojpeg.h>
 
 #include <memory>
+#include <utility>
 #include <string_view>
 
 #include "base/images/internal.h"
@@ -55,12 +56,13 @@ PixelSize scaled_size(PixelSize full, PixelSize cover) {
 }
 
 // Adobe writes CMYK JPEGs inverted (0 is full ink), which is what libjpeg hands back.
-void cmyk_to_rgba(std::vector<std::uint8_t>& pixels) {
+void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool bgra) {
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
     const unsigned k = pixels[i + 3];
     for (std::size_t c = 0; c < 3; ++c) {
       pixels[i + c] = static_cast<std::uint8_t>((pixels[i + c] * k + 127) / 255);
     }
+    if (bgra) std::swap(pixels[i], pixels[i + 2]);
     pixels[i + 3] = 255;
   }
 }
@@ -89,7 +91,7 @@ Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
   RgbaImage image = blank_image(size);
   if (tjDecompress2(handle.get(), bytes.data(), bytes.size(), image.pixels.data(),
                     static_cast<int>(size.width), 0, static_cast<int>(size.height),
-                    cmyk ? TJPF_CMYK : TJPF_RGBA, 0) != 0) {
+                    cmyk ? TJPF_CMYK : (options.jpeg_bgra ? TJPF_BGRA : TJPF_RGBA), 0) != 0) {
     const std::string_view message = tjGetErrorStr2(handle.get());
     // Warnings still give a whole picture and are common in files that show fine elsewhere
     // ("extraneous bytes before marker"); only a file cut short is refused.
@@ -98,7 +100,7 @@ Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
     }
     if (message.starts_with("Premature end of JPEG file")) return ends_early(ImageFormat::Jpeg);
   }
-  if (cmyk) cmyk_to_rgba(image.pixels);
+  if (cmyk) cmyk_to_rgba(image.pixels, options.jpeg_bgra);
   return image;
 }
 

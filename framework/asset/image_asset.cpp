@@ -2,8 +2,12 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include "base/images/decode.h"
 #include "base/images/resample.h"
@@ -11,19 +15,44 @@
 namespace fw {
 namespace {
 
-struct ImageLoader {};
+struct DrawnPictureLoader {};
+
+struct PictureHash {
+  std::uint64_t h = 1469598103934665603ull;  // FNV-1a
+  void bytes(const void* data, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < size; ++i) {
+      h ^= p[i];
+      h *= 1099511628211ull;
+    }
+  }
+};
 
 std::uint64_t source_hash(const ImageSource& source) {
-  // FNV-1a over the kind and the location.
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&](unsigned char c) {
-    h ^= c;
-    h *= 1099511628211ull;
-  };
-  mix(static_cast<unsigned char>(source.kind));
-  for (char c : source.location) mix(static_cast<unsigned char>(c));
-  return h;
+  PictureHash hash;
+  hash.bytes(&source.kind, sizeof source.kind);
+  hash.bytes(source.location.data(), source.location.size());
+  return hash.h;
 }
+
+std::uint64_t drawn_hash(std::uint64_t source, const DrawnImage& drawn) {
+  PictureHash hash{source};
+  const std::uint32_t parts[] = {drawn.width, drawn.height, static_cast<std::uint32_t>(drawn.fit),
+                                 drawn.grayscale ? 1u : 0u, drawn.color_matrix ? 1u : 0u};
+  hash.bytes(parts, sizeof parts);
+  if (drawn.color_matrix) hash.bytes(drawn.color_matrix->data(), sizeof(ColorMatrix));
+  return hash.h;
+}
+
+// The drawn sizes asked of each source (so all can be forgotten at once) and the last picture
+// drawn of it (shown stretched while another size loads).
+struct PicturesBySource {
+  struct Kept {
+    std::vector<std::uint64_t> drawn;
+    std::weak_ptr<const RenderImage> latest;
+  };
+  std::unordered_map<std::uint64_t, Kept> sources;
+};
 
 std::expected<std::vector<std::uint8_t>, std::string> default_read(const ImageSource& source) {
   switch (source.kind) {
@@ -37,43 +66,53 @@ std::expected<std::vector<std::uint8_t>, std::string> default_read(const ImageSo
   return std::unexpected(std::string("unknown picture source"));
 }
 
-// The hash of one drawn size of a source.
-std::uint64_t sized_source_hash(const ImageSource& source, std::uint32_t width,
-                                std::uint32_t height) {
-  std::uint64_t h = source_hash(source);
-  for (std::uint32_t part : {width, height}) {
-    for (int shift = 0; shift < 32; shift += 8) {
-      h ^= (part >> shift) & 0xffu;
-      h *= 1099511628211ull;
-    }
+// The centre `part` of `image`.
+velpra::images::RgbaImage crop_centre(const velpra::images::RgbaImage& image,
+                                      velpra::images::PixelSize part) {
+  const std::uint32_t left = (image.width - part.width) / 2;
+  const std::uint32_t top = (image.height - part.height) / 2;
+  velpra::images::RgbaImage out{part.width, part.height,
+                                std::vector<std::uint8_t>(std::size_t{part.width} * part.height * 4)};
+  const std::size_t row = std::size_t{part.width} * 4;
+  for (std::uint32_t y = 0; y < part.height; ++y) {
+    std::memcpy(out.pixels.data() + row * y,
+                image.pixels.data() + (std::size_t{top + y} * image.width + left) * 4, row);
   }
-  return h ^ 0x5157a11e5ull;  // never equal to the whole picture's key by construction of FNV
+  return out;
 }
 
-// Straight RGBA frames to a picture of premultiplied BGRA.
-AssetResult<RenderImage> to_render_image(velpra::images::DecodedImage decoded) {
+AssetResult<RenderImage> finish_picture(velpra::images::DecodedImage decoded,
+                                        const std::optional<ColorMatrix>& look, bool drawn_size) {
   const std::uint32_t width = decoded.frames.front().image.width;
   const std::uint32_t height = decoded.frames.front().image.height;
   std::vector<ImageFrame> frames;
   frames.reserve(decoded.frames.size());
   for (auto& f : decoded.frames) {
     auto& px = f.image.pixels;
-    for (std::size_t i = 0; i + 3 < px.size(); i += 4) {
-      unsigned a = px[i + 3];
-      auto mul = [a](unsigned c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
-      std::uint8_t r = mul(px[i]), g = mul(px[i + 1]), b = mul(px[i + 2]);
-      px[i] = b;
-      px[i + 1] = g;
-      px[i + 2] = r;
-    }
+    if (look) apply_color_matrix(px, *look, decoded.bgra);
+    // An opaque JPEG in BGRA is already what the painter draws.
+    if (look || !decoded.bgra) to_premultiplied_bgra(px, decoded.bgra);
     frames.push_back(ImageFrame{std::move(px), f.delay});
   }
-  auto image = make_render_image(width, height, std::move(frames));
+  auto image = make_render_image(width, height, std::move(frames), drawn_size);
   if (!image) return std::unexpected(std::string("the decoded frames differ in size"));
   return image;
 }
 
 }  // namespace
+
+void to_premultiplied_bgra(std::span<std::uint8_t> pixels, bool bgra) {
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::uint8_t* px = pixels.data() + i;
+    if (!bgra) std::swap(px[0], px[2]);
+    const unsigned a = px[3];
+    if (a == 255) continue;
+    for (int c = 0; c < 3; ++c) {
+      const unsigned v = px[c] * a + 128;
+      px[c] = static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
+    }
+  }
+}
 
 std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std::string& path) {
   struct Closer {
@@ -96,58 +135,99 @@ std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std:
 }
 
 AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes) {
-  auto decoded = velpra::images::decode(bytes);
+  velpra::images::DecodeOptions options;
+  options.jpeg_bgra = true;
+  auto decoded = velpra::images::decode(bytes, options);
   if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
-  return to_render_image(std::move(*decoded));
+  return finish_picture(std::move(*decoded), std::nullopt, false);
 }
 
-AssetResult<RenderImage> decode_image_at(std::span<const std::uint8_t> bytes, std::uint32_t width,
-                                         std::uint32_t height) {
-  if (width == 0 || height == 0) return std::unexpected(std::string("a picture drawn at no size"));
+AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
+                                       const DrawnImage& drawn) {
+  using velpra::images::PixelSize;
+  if (drawn.width == 0 || drawn.height == 0) {
+    return std::unexpected(std::string("a picture drawn at no size"));
+  }
+  auto info = velpra::images::read_info(bytes);
+  if (!info) return std::unexpected(velpra::images::display(info.error()));
+  const double iw = info->size.width, ih = info->size.height;
+  const double sx = drawn.width / iw, sy = drawn.height / ih;
+  const auto scaled = [](double v) { return static_cast<std::uint32_t>(std::max(1.0, std::round(v))); };
+  // The whole picture as drawn, and the part of it inside the box.
+  PixelSize whole{drawn.width, drawn.height};
+  if (drawn.fit == ObjectFit::Contain) {
+    const double s = std::min(sx, sy);
+    whole = {std::min(drawn.width, scaled(iw * s)), std::min(drawn.height, scaled(ih * s))};
+  } else if (drawn.fit == ObjectFit::Cover) {
+    const double s = std::max(sx, sy);
+    whole = {std::max(drawn.width, scaled(iw * s)), std::max(drawn.height, scaled(ih * s))};
+  }
+  const PixelSize shown = drawn.fit == ObjectFit::Contain ? whole : PixelSize{drawn.width, drawn.height};
+
   velpra::images::DecodeOptions options;
-  options.cover_size = velpra::images::PixelSize{width, height};
+  options.cover_size = whole;
+  options.jpeg_bgra = true;
   auto decoded = velpra::images::decode(bytes, options);
   if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
   for (auto& frame : decoded->frames) {
-    frame.image = velpra::images::resize_tent(frame.image, {width, height});
+    auto& image = frame.image;
+    if (whole != shown) {
+      // The part of the decoded picture that lands in the box, in its own pixels.
+      const PixelSize part{
+          std::clamp(scaled(image.width * double(shown.width) / whole.width), 1u, image.width),
+          std::clamp(scaled(image.height * double(shown.height) / whole.height), 1u,
+                     image.height)};
+      if (part != PixelSize{image.width, image.height}) image = crop_centre(image, part);
+    }
+    if (PixelSize{image.width, image.height} != shown) {
+      image = velpra::images::resize_tent(image, shown);
+    }
   }
-  return to_render_image(std::move(*decoded));
+  std::optional<ColorMatrix> look;
+  if (drawn.grayscale) look = kGrayscaleMatrix;
+  if (drawn.color_matrix) {
+    look = look ? compose_color_matrices(*look, *drawn.color_matrix) : *drawn.color_matrix;
+  }
+  return finish_picture(std::move(*decoded), look, true);
 }
 
 void set_image_loaders(App& app, ImageLoaders loaders) { app.set_global(std::move(loaders)); }
 
 std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
-                                                  const ImageSource& source) {
+                                                  const ImageSource& source,
+                                                  const DrawnImage& drawn) {
   const auto& loaders = app.global_or_default<ImageLoaders>();
+  auto& kept = app.global_or_default<PicturesBySource>().sources[source_hash(source)];
+  const std::uint64_t hash = drawn_hash(source_hash(source), drawn);
+  if (std::find(kept.drawn.begin(), kept.drawn.end(), hash) == kept.drawn.end()) {
+    // Sizes no longer in the cache are forgotten as new ones come.
+    std::erase_if(kept.drawn,
+                  [&](std::uint64_t h) { return !has_asset<DrawnPictureLoader>(app, h); });
+    kept.drawn.push_back(hash);
+  }
   // The load runs on a background thread with copies of what it needs.
-  auto load = [source, read = loaders.read, decode = loaders.decode]() -> AssetResult<RenderImage> {
+  auto load = [source, read = loaders.read, drawn]() -> AssetResult<RenderImage> {
     auto bytes = read ? read(source) : default_read(source);
     if (!bytes) return std::unexpected(bytes.error());
-    return decode ? decode(*bytes) : decode_image(*bytes);
+    return prepare_image(*bytes, drawn);
   };
-  return use_asset<ImageLoader, RenderImage>(window, app, source_hash(source), std::move(load));
-}
-
-std::optional<AssetResult<RenderImage>> use_image_at(Window& window, App& app,
-                                                     const ImageSource& source, std::uint32_t width,
-                                                     std::uint32_t height) {
-  const auto& loaders = app.global_or_default<ImageLoaders>();
-  auto load = [source, read = loaders.read, width, height]() -> AssetResult<RenderImage> {
-    auto bytes = read ? read(source) : default_read(source);
-    if (!bytes) return std::unexpected(bytes.error());
-    return decode_image_at(*bytes, width, height);
-  };
-  return use_asset<ImageLoader, RenderImage>(window, app, sized_source_hash(source, width, height),
-                                             std::move(load));
+  auto answer =
+      use_queued_asset<DrawnPictureLoader, RenderImage>(window, app, hash, std::move(load));
+  if (answer && answer->has_value()) {
+    kept.latest = **answer;
+  } else if (!answer) {
+    if (auto latest = kept.latest.lock()) return AssetResult<RenderImage>(std::move(latest));
+  }
+  return answer;
 }
 
 void remove_image(App& app, const ImageSource& source) {
-  remove_asset<ImageLoader>(app, source_hash(source));
-}
-
-void remove_image_at(App& app, const ImageSource& source, std::uint32_t width,
-                     std::uint32_t height) {
-  remove_asset<ImageLoader>(app, sized_source_hash(source, width, height));
+  auto* by_source = app.try_global<PicturesBySource>();
+  if (!by_source) return;
+  auto found = by_source->sources.find(source_hash(source));
+  if (found == by_source->sources.end()) return;
+  for (std::uint64_t hash : found->second.drawn) remove_asset<DrawnPictureLoader>(app, hash);
+  by_source->sources.erase(found);
 }
 
 }  // namespace fw

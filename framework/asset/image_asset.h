@@ -1,8 +1,12 @@
 #pragma once
-// Pictures through the asset cache: an image source is read, decoded on the background executor
-// and kept while any window draws it. How bytes are read and decoded is installed by the app (the
-// back end's decoders); files are read by default, remote pictures only through a reader the app
-// installs (its HTTP client and URL policy), never fetched from here. UI thread only.
+// Pictures through the asset cache, made for the box they are drawn in: an image source is read,
+// decoded at the smallest scale that covers the box (JPEG DCT scaling), fitted and resampled to
+// the box's device pixels, given its colours and put in the painter's format, all on the
+// background executor, so the UI thread draws it as it is. Each drawn size of a source is an
+// asset of its own, kept while any window draws it; loads wait their turn in the asset cache's
+// queue. How bytes are read is installed by the app; files are read by default, remote pictures
+// only through a reader the app installs (its HTTP client and URL policy), never fetched from
+// here. UI thread only.
 
 #include <cstdint>
 #include <expected>
@@ -23,41 +27,49 @@ inline constexpr std::uint64_t kMaxEncodedImageBytes = 512ull << 20;
 struct ImageLoaders {
   // The encoded bytes a source names; none: files are read, other sources are refused.
   std::function<std::expected<std::vector<std::uint8_t>, std::string>(const ImageSource&)> read;
-  // Bytes to a picture (the format is found from the bytes); none: `decode_image`.
-  std::function<AssetResult<RenderImage>(std::span<const std::uint8_t>)> decode;
+};
+
+// How a picture is drawn: its box in device pixels, the fit and the colours the painter would
+// otherwise apply.
+struct DrawnImage {
+  std::uint32_t width = 0, height = 0;
+  ObjectFit fit = ObjectFit::Contain;
+  bool grayscale = false;
+  std::optional<ColorMatrix> color_matrix;  // after grayscale
+  friend bool operator==(const DrawnImage&, const DrawnImage&) = default;
 };
 
 // Decodes with the back end's decoders (PNG, JPEG, GIF, WebP, TIFF, BMP, ICO, PNM, found from the
-// leading bytes; animations keep their frames and delays), within their memory budget.
+// leading bytes; animations keep their frames and delays), within their memory budget, at full
+// size.
 AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes);
 
-// Decodes at exactly `width` × `height`: a JPEG through the decoder's DCT scaling to the smallest
-// scale that still covers the size, then every format through the tent resampler to the exact
-// size. A zero width or height decodes nothing.
-AssetResult<RenderImage> decode_image_at(std::span<const std::uint8_t> bytes, std::uint32_t width,
-                                         std::uint32_t height);
+// The picture as drawn in `drawn`'s box: Fill and Cover give exactly the box (Cover the centre of
+// the picture), Contain the picture's aspect inside it. A JPEG decodes at the smallest DCT scale
+// that still covers that, straight into the painter's BGRA; then the tent resampler gives the
+// exact size and the colours are applied. A zero width or height decodes nothing.
+AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
+                                       const DrawnImage& drawn);
 
-// Installs the readers and decoders pictures load with (from the next load on).
+// Installs the readers pictures load with (from the next load on).
 void set_image_loaders(App& app, ImageLoaders loaders);
 
-// The picture `source` names, for the view being drawn: none while it loads; an error text when it
-// could not be read or decoded.
+// The picture `source` names for `drawn`, for the view being drawn: none while it loads (or, when
+// the source was drawn at another size before, that picture: the painter stretches it meanwhile);
+// an error text when it could not be read or decoded.
 std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
-                                                  const ImageSource& source);
+                                                  const ImageSource& source,
+                                                  const DrawnImage& drawn);
 
-// The picture `source` names decoded at the size it is drawn at (device pixels), read, decoded
-// and scaled on the background executor, so scrolling never scales on the UI thread. Each size of
-// a source is an asset of its own; like any picture it goes once no frame draws it.
-std::optional<AssetResult<RenderImage>> use_image_at(Window& window, App& app,
-                                                     const ImageSource& source, std::uint32_t width,
-                                                     std::uint32_t height);
-
-// Forgets the picture of `source`, so that it is read again when next drawn.
+// Forgets every picture made of `source`, so that it is read again when next drawn.
 void remove_image(App& app, const ImageSource& source);
-// The same for one drawn size of it.
-void remove_image_at(App& app, const ImageSource& source, std::uint32_t width, std::uint32_t height);
 
 // The files' bytes, refusing files over kMaxEncodedImageBytes.
 std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std::string& path);
+
+// Straight-alpha pixels (R, G, B, A, or B, G, R, A with `bgra`) turned in place into the
+// painter's premultiplied B, G, R, A. Premultiplies by multiply-and-shift (exact rounding of
+// c·a/255) and skips the multiply for opaque pixels.
+void to_premultiplied_bgra(std::span<std::uint8_t> pixels, bool bgra);
 
 }  // namespace fw

@@ -2,52 +2,93 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 
-#include "framework/app/test_app.h"
-#include "framework/element/div.h"
-#include "framework/element/media.h"
-#include "framework/window/view.h"
 #include "base/images/decode.h"
 #include "base/images/png.h"
 #include "base/images/resample.h"
+#include "framework/app/test_app.h"
+#include "framework/asset/testing/test_pictures.h"
+#include "framework/element/div.h"
+#include "framework/element/media.h"
+#include "framework/window/view.h"
 
 namespace fw {
 namespace {
+
+namespace images = velpra::images;
 
 struct Scripted {
   std::function<AnyElement(Window&, App&)> build;
   AnyElement render(Window& window, Context<Scripted>& cx) { return build(window, cx.app()); }
 };
 
-// Pictures made from a one-byte "file": its value is the grey of a 2 × 2 picture; 0 fails.
+std::vector<std::uint8_t> png_of(std::uint8_t grey, std::uint32_t w = 2, std::uint32_t h = 2) {
+  images::RgbaImage rgba{w, h, std::vector<std::uint8_t>(std::size_t{w} * h * 4, grey)};
+  for (std::size_t i = 3; i < rgba.pixels.size(); i += 4) rgba.pixels[i] = 255;
+  return *images::encode_png(rgba);
+}
+
+// How far a picture (premultiplied BGRA, opaque) is from straight RGBA pixels of the same size:
+// the largest step in any channel and the mean step per channel.
+struct Steps {
+  int largest = 0;
+  double mean = 0;
+};
+Steps steps(const RenderImage& picture, const images::RgbaImage& reference) {
+  const auto& bgra = picture.frames.at(0).bgra;
+  EXPECT_EQ(bgra.size(), reference.pixels.size());
+  Steps out;
+  std::size_t count = 0;
+  for (std::size_t i = 0; i + 3 < std::min(bgra.size(), reference.pixels.size()); i += 4) {
+    for (int c = 0; c < 3; ++c) {
+      const int step = std::abs(int(bgra[i + 2 - c]) - int(reference.pixels[i + c]));
+      out.largest = std::max(out.largest, step);
+      out.mean += step;
+      ++count;
+    }
+  }
+  if (count > 0) out.mean /= double(count);
+  return out;
+}
+
+// Pictures in a window, from files the test holds in memory (PNGs of a flat grey).
 class ImageAssets : public ::testing::Test {
  protected:
-  ImageAssets() : window(t.app(), WindowOptions{{200, 100}}) {
+  ImageAssets() : window(t.app(), WindowOptions{{400, 100}}) {
     ImageLoaders loaders;
     loaders.read =
         [this](const ImageSource& s) -> std::expected<std::vector<std::uint8_t>, std::string> {
       ++reads[s.location];
+      read_order.push_back(s.location);
+      running_at_read = std::max(running_at_read, queued_load_counts(t.app()).running);
       auto found = files.find(s.location);
       if (found == files.end()) return std::unexpected("no file " + s.location);
-      return std::vector<std::uint8_t>{found->second};
-    };
-    loaders.decode = [](std::span<const std::uint8_t> bytes) -> AssetResult<RenderImage> {
-      if (bytes.empty() || bytes[0] == 0) return std::unexpected(std::string("not a picture"));
-      std::vector<std::uint8_t> px(16, bytes[0]);
-      return make_render_image(2, 2, {ImageFrame{std::move(px), {}}});
+      return found->second;
     };
     t.update([&](App& app) { set_image_loaders(app, std::move(loaders)); });
   }
 
-  void show(std::vector<std::string> names) {
-    shown = std::move(names);
+  struct Shown {
+    std::string name;
+    float size = 20;
+    float opacity = 1;
+  };
+
+  void show(std::vector<Shown> pictures) {
+    shown = std::move(pictures);
     if (!root) {
       root = t.app().new_entity<Scripted>(Scripted{[this](Window&, App&) {
-        auto d = div().size_full();
-        for (const auto& n : shown)
-          d.child(img(ImageSource{ImageSource::Kind::File, n}).size(px(20)));
+        auto d = div().size_full().flex();
+        for (const auto& s : shown) {
+          d.child(div().opacity(s.opacity).child(
+              img(ImageSource{ImageSource::Kind::File, s.name}).object_fit(ObjectFit::Fill).size(
+                  px(s.size))));
+        }
         return AnyElement(std::move(d));
       }});
       window.set_root(AnyView(*root));
@@ -68,16 +109,19 @@ class ImageAssets : public ::testing::Test {
     return out;
   }
 
-  std::map<std::string, std::uint8_t> files = {{"a.png", 200}, {"b.png", 90}, {"bad.png", 0}};
+  std::map<std::string, std::vector<std::uint8_t>> files = {
+      {"a.png", png_of(200)}, {"b.png", png_of(90)}, {"bad.png", {1, 2, 3}}};
   std::map<std::string, int> reads;
-  std::vector<std::string> shown;
+  std::vector<std::string> read_order;
+  std::size_t running_at_read = 0;
+  std::vector<Shown> shown;
   TestApp t;
   Window window;
   std::optional<Entity<Scripted>> root;
 };
 
-TEST_F(ImageAssets, PendingThenReadyAndTheWaitingViewDrawsAgain) {
-  show({"a.png"});
+TEST_F(ImageAssets, PendingThenReadyAtTheDrawnSizeAndTheWaitingViewDrawsAgain) {
+  show({{"a.png", 20}});
   draw();
   ASSERT_EQ(drawn().size(), 1u);
   EXPECT_EQ(drawn()[0], nullptr);  // still loading
@@ -86,27 +130,16 @@ TEST_F(ImageAssets, PendingThenReadyAndTheWaitingViewDrawsAgain) {
   EXPECT_TRUE(window.needs_draw());
   draw();
   ASSERT_NE(drawn()[0], nullptr);
+  EXPECT_EQ(drawn()[0]->width, 20u);
+  EXPECT_EQ(drawn()[0]->height, 20u);
+  EXPECT_TRUE(drawn()[0]->drawn_size);
   EXPECT_EQ(drawn()[0]->frames[0].bgra[0], 200);
 }
 
-// Each drawn size of a source is an asset of its own, loaded once however often it is asked for.
-TEST_F(ImageAssets, EachDrawnSizeIsLoadedOnce) {
-  root = t.app().new_entity<Scripted>(Scripted{[](Window& w, App& app) {
-    ImageSource a{ImageSource::Kind::File, "a.png"};
-    static_cast<void>(use_image_at(w, app, a, 10, 10));
-    static_cast<void>(use_image_at(w, app, a, 10, 10));
-    static_cast<void>(use_image_at(w, app, a, 20, 30));
-    return AnyElement(div());
-  }});
-  window.set_root(AnyView(*root));
-  draw();
-  t.run_until_parked();
-  draw();
-  EXPECT_EQ(reads["a.png"], 2);
-}
-
-TEST_F(ImageAssets, OneLoadPerSourceSharedByItsElements) {
-  show({"a.png", "a.png", "b.png"});
+// One load per source and drawn size, shared by the elements that draw it; another size is
+// another load, and while it loads the last picture of the source stands in (stretched).
+TEST_F(ImageAssets, EachDrawnSizeLoadsOnceAndTheLastPictureStandsInMeanwhile) {
+  show({{"a.png", 20}, {"a.png", 20}, {"b.png", 20}});
   draw();
   t.run_until_parked();
   draw();
@@ -115,21 +148,30 @@ TEST_F(ImageAssets, OneLoadPerSourceSharedByItsElements) {
   EXPECT_EQ(pictures[0], pictures[1]);
   EXPECT_NE(pictures[0], pictures[2]);
   EXPECT_EQ(reads["a.png"], 1);
+
+  show({{"a.png", 30}, {"b.png", 20}});
+  draw();
+  EXPECT_EQ(drawn()[0], pictures[0]);  // the 20 px picture, until the 30 px one is in
+  t.run_until_parked();
+  draw();
+  ASSERT_NE(drawn()[0], nullptr);
+  EXPECT_EQ(drawn()[0]->width, 30u);
+  EXPECT_EQ(reads["a.png"], 2);
   EXPECT_EQ(reads["b.png"], 1);
 }
 
 TEST_F(ImageAssets, PicturesNoLongerDrawnAreReleasedAndLoadAgain) {
-  show({"a.png", "b.png"});
+  show({{"a.png"}, {"b.png"}});
   draw();
   t.run_until_parked();
   draw();
   std::weak_ptr<const RenderImage> a = drawn()[0];
-  show({"b.png"});
+  show({{"b.png"}});
   draw();
   EXPECT_EQ(t.update([](App& app) { return release_unused_assets(app); }), 1u);
   EXPECT_TRUE(a.expired());
   EXPECT_EQ(t.update([](App& app) { return release_unused_assets(app); }), 0u);
-  show({"a.png", "b.png"});
+  show({{"a.png"}, {"b.png"}});
   draw();
   t.run_until_parked();
   draw();
@@ -137,8 +179,74 @@ TEST_F(ImageAssets, PicturesNoLongerDrawnAreReleasedAndLoadAgain) {
   EXPECT_EQ(reads["b.png"], 1);
 }
 
+// Hidden neighbours (opacity 0) ask for their pictures and keep them, so showing them needs no
+// load.
+TEST_F(ImageAssets, ContentAtOpacityZeroAsksForAndHoldsItsPictures) {
+  show({{"a.png", 20, 1}, {"b.png", 20, 0}});
+  draw();
+  t.run_until_parked();
+  draw();
+  ASSERT_NE(drawn()[1], nullptr);
+  auto hidden = drawn()[1];
+  EXPECT_EQ(t.update([](App& app) { return release_unused_assets(app); }), 0u);
+  show({{"a.png", 20, 0}, {"b.png", 20, 1}});
+  draw();
+  EXPECT_EQ(drawn()[1], hidden);
+  EXPECT_FALSE(window.needs_draw());
+  EXPECT_EQ(reads["b.png"], 1);
+  EXPECT_EQ(queued_load_counts(t.app()).started, 2u);
+}
+
+// Ten pictures on screen at once: three loads run at a time, the most recently asked first.
+TEST_F(ImageAssets, AtMostThreeLoadsRunAtOnceTheMostRecentFirst) {
+  std::vector<Shown> ten;
+  for (int i = 0; i < 10; ++i) {
+    files["p" + std::to_string(i)] = png_of(static_cast<std::uint8_t>(10 + i));
+    ten.push_back({"p" + std::to_string(i), 10});
+  }
+  show(ten);
+  draw();
+  t.run_until_parked();
+  EXPECT_EQ(running_at_read, 3u);
+  ASSERT_EQ(read_order.size(), 10u);
+  EXPECT_EQ(std::vector(read_order.begin(), read_order.begin() + 3),
+            (std::vector<std::string>{"p9", "p8", "p7"}));
+  draw();
+  for (const auto& picture : drawn()) EXPECT_NE(picture, nullptr);
+}
+
+// Ten pictures scrolled past within one frame: their loads are dropped unstarted, and what
+// shows now loads.
+TEST_F(ImageAssets, LoadsNothingDrawsAnyMoreAreDroppedBeforeTheyStart) {
+  std::vector<Shown> ten;
+  for (int i = 0; i < 10; ++i) {
+    files["p" + std::to_string(i)] = png_of(static_cast<std::uint8_t>(10 + i));
+    ten.push_back({"p" + std::to_string(i), 10});
+  }
+  show(ten);
+  draw();
+  show({{"a.png"}});
+  draw();
+  t.run_until_parked();
+  const auto counts = queued_load_counts(t.app());
+  EXPECT_LE(counts.started, 3u);
+  EXPECT_EQ(counts.dropped, 10u);
+  EXPECT_EQ(read_order, (std::vector<std::string>{"a.png"}));
+  EXPECT_EQ(counts.running, 0u);
+  EXPECT_EQ(counts.waiting, 0u);
+  draw();
+  EXPECT_NE(drawn()[0], nullptr);
+  // Scrolled back: they load again.
+  show(ten);
+  draw();
+  t.run_until_parked();
+  draw();
+  EXPECT_EQ(reads["p0"], 1);
+  for (const auto& picture : drawn()) EXPECT_NE(picture, nullptr);
+}
+
 TEST_F(ImageAssets, FailuresDrawNothingAndAreNotRetriedUntilRemoved) {
-  show({"bad.png", "missing.png"});
+  show({{"bad.png"}, {"missing.png"}});
   draw();
   t.run_until_parked();
   draw();
@@ -146,8 +254,8 @@ TEST_F(ImageAssets, FailuresDrawNothingAndAreNotRetriedUntilRemoved) {
   EXPECT_EQ(drawn(), (std::vector<std::shared_ptr<const RenderImage>>{nullptr, nullptr}));
   EXPECT_EQ(reads["bad.png"], 1);
   t.update([](App& app) { remove_image(app, {ImageSource::Kind::File, "bad.png"}); });
-  files["bad.png"] = 50;
-  show({"bad.png"});
+  files["bad.png"] = png_of(50);
+  show({{"bad.png"}});
   draw();
   t.run_until_parked();
   draw();
@@ -155,68 +263,142 @@ TEST_F(ImageAssets, FailuresDrawNothingAndAreNotRetriedUntilRemoved) {
   EXPECT_EQ(reads["bad.png"], 2);
 }
 
-TEST(ImageFiles, MissingFilesAndRemoteSourcesAreRefusedWithoutLoaders) {
+TEST(ImageFiles, AVanishedFileAndRemoteSourcesGiveTheirErrorText) {
   TestApp t;
   Window window(t.app(), WindowOptions{{10, 10}});
-  auto first = t.update([&](App& app) {
-    return use_image(window, app, {ImageSource::Kind::Url, "https://example.org/a.png"});
-  });
-  EXPECT_FALSE(first);  // pending
+  const auto folder = std::filesystem::temp_directory_path() / "velpra-image-asset-test";
+  std::filesystem::create_directories(folder);
+  const std::string page = (folder / "page.png").string();
+  {
+    const auto bytes = png_of(128);
+    std::ofstream(page, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const DrawnImage drawn{8, 8, ObjectFit::Fill};
+  auto ask = [&](const ImageSource& source) {
+    return t.update([&](App& app) { return use_image(window, app, source, drawn); });
+  };
+  const ImageSource file{ImageSource::Kind::File, page};
+  const ImageSource remote{ImageSource::Kind::Url, "https://example.org/a.png"};
+  EXPECT_FALSE(ask(file));  // pending
+  EXPECT_FALSE(ask(remote));
+  std::filesystem::remove_all(folder);
   t.run_until_parked();
-  auto result = t.update([&](App& app) {
-    return use_image(window, app, {ImageSource::Kind::Url, "https://example.org/a.png"});
-  });
-  ASSERT_TRUE(result);
-  ASSERT_FALSE(result->has_value());
-  EXPECT_EQ(result->error(),
-            "remote pictures need the app's HTTP client: https://example.org/a.png");
-  auto missing = read_image_file("/nonexistent/velpra.png");
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error(), "cannot open /nonexistent/velpra.png");
+  auto vanished = ask(file);
+  ASSERT_TRUE(vanished);
+  ASSERT_FALSE(vanished->has_value());
+  EXPECT_EQ(vanished->error(), "cannot open " + page);
+  auto refused = ask(remote);
+  ASSERT_TRUE(refused && !refused->has_value());
+  EXPECT_EQ(refused->error(), "remote pictures need the app's HTTP client: https://example.org/a.png");
 }
 
-TEST(ImageDecoding, BackEndDecodersGivePremultipliedBgra) {
-  velpra::images::RgbaImage rgba{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
-  auto png = velpra::images::encode_png(rgba);
-  ASSERT_TRUE(png);
-  auto picture = decode_image(*png);
+TEST(ImageDecoding, PremultipliesByMultiplyAndShiftExactly) {
+  // Every colour at every alpha, against c·a/255 rounded.
+  std::vector<std::uint8_t> px;
+  for (unsigned a = 0; a < 256; ++a) {
+    for (unsigned c = 0; c < 256; ++c) px.insert(px.end(), {std::uint8_t(c), 0, 255, std::uint8_t(a)});
+  }
+  to_premultiplied_bgra(px, false);
+  for (unsigned a = 0; a < 256; ++a) {
+    for (unsigned c = 0; c < 256; ++c) {
+      const std::uint8_t* p = &px[(a * 256 + c) * 4];
+      ASSERT_EQ(p[2], (c * a + 127) / 255) << c << " at alpha " << a;
+      ASSERT_EQ(p[0], a) << "blue 255 at alpha " << a;
+      ASSERT_EQ(p[3], a);
+    }
+  }
+  images::RgbaImage rgba{2, 1, {255, 0, 0, 255, 0, 0, 255, 128}};
+  auto picture = decode_image(*images::encode_png(rgba));
   ASSERT_TRUE(picture) << picture.error();
-  ASSERT_EQ((*picture)->frames.size(), 1u);
-  EXPECT_EQ((*picture)->width, 2u);
-  EXPECT_EQ((*picture)->frames[0].bgra,
-            (std::vector<std::uint8_t>{0, 0, 255, 255, 128, 0, 0, 128}));
+  EXPECT_EQ((*picture)->frames[0].bgra, (std::vector<std::uint8_t>{0, 0, 255, 255, 128, 0, 0, 128}));
   auto junk = std::vector<std::uint8_t>{1, 2, 3};
   auto refused = decode_image(junk);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "The image format could not be determined");
 }
 
-// A 64×48 JPEG asked for at smaller sizes: scaled by the decoder, then resampled to the exact
-// size, close to the full decode resampled the same way.
-TEST(ImageDecoding, DrawnSizePicturesComeAtExactlyTheirSize) {
-  auto bytes = read_image_file(std::string(VELPRA_TESTDATA_DIR) + "/images/jpeg-page.jpg");
-  ASSERT_TRUE(bytes) << bytes.error();
-  auto full = velpra::images::decode(*bytes);
-  ASSERT_TRUE(full);
-  for (auto [w, h] : {std::pair{16u, 12u}, std::pair{20u, 15u}, std::pair{64u, 48u},
-                      std::pair{30u, 40u}}) {
-    SCOPED_TRACE(::testing::Message() << w << "x" << h);
-    auto picture = decode_image_at(*bytes, w, h);
+// YCbCr, grey and CMYK JPEGs come straight out of the decoder as BGRA, the same pixels as RGBA.
+TEST(ImageDecoding, JpegsDecodeStraightToBgra) {
+  for (const char* name : {"jpeg-page.jpg", "jpeg-grey.jpg", "jpeg-cmyk.jpg", "jpeg-progressive.jpg"}) {
+    SCOPED_TRACE(name);
+    auto bytes = read_image_file(std::string(VELPRA_TESTDATA_DIR) + "/images/" + name);
+    ASSERT_TRUE(bytes) << bytes.error();
+    auto rgba = images::decode(*bytes);
+    ASSERT_TRUE(rgba);
+    auto picture = decode_image(*bytes);
     ASSERT_TRUE(picture) << picture.error();
-    EXPECT_EQ((*picture)->width, w);
-    EXPECT_EQ((*picture)->height, h);
-    auto reference = velpra::images::resize_tent(full->frames[0].image, {w, h});
-    const auto& bgra = (*picture)->frames[0].bgra;
-    ASSERT_EQ(bgra.size(), reference.pixels.size());
-    double total = 0;
-    for (std::size_t i = 0; i < bgra.size(); i += 4) {
-      total += std::abs(int(bgra[i]) - int(reference.pixels[i + 2])) +
-               std::abs(int(bgra[i + 1]) - int(reference.pixels[i + 1])) +
-               std::abs(int(bgra[i + 2]) - int(reference.pixels[i]));
-    }
-    EXPECT_LT(total / (bgra.size() / 4 * 3), 6.0);  // mean step per channel
+    EXPECT_EQ(steps(**picture, rgba->frames[0].image).largest, 0);
   }
-  EXPECT_FALSE(decode_image_at(*bytes, 0, 10));
+}
+
+// A 1500 × 2200 page drawn at 545 × 800: decoded at the 3/8 DCT scale (563 × 825), resampled
+// to exactly the box. Against the whole decode resampled with the tent, sharp edges (panel
+// borders, dots) land up to a pixel apart, so only the mean is close.
+TEST(ImageDecoding, APageComesAtItsDrawnSizeCloseToTheFullDecodeResampled) {
+  const auto bytes = testing::encode_test_jpeg(testing::busy_page(1500, 2200));
+  ASSERT_FALSE(bytes.empty());
+  auto picture = prepare_image(bytes, {545, 800, ObjectFit::Fill});
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ((*picture)->width, 545u);
+  EXPECT_EQ((*picture)->height, 800u);
+  ASSERT_EQ((*picture)->frames.size(), 1u);
+  EXPECT_EQ((*picture)->frames[0].bgra.size(), 545u * 800 * 4);
+  EXPECT_TRUE((*picture)->drawn_size);
+  auto full = images::decode(bytes);
+  ASSERT_TRUE(full);
+  EXPECT_LT(steps(**picture, images::resize_tent(full->frames[0].image, {545, 800})).mean, 3.5);
+  EXPECT_FALSE(prepare_image(bytes, {0, 10, ObjectFit::Fill}));
+}
+
+TEST(ImageDecoding, FitsGiveTheirSizesAndCoverKeepsTheCentre) {
+  auto bytes = read_image_file(std::string(VELPRA_TESTDATA_DIR) + "/images/jpeg-page.jpg");
+  ASSERT_TRUE(bytes);
+  auto full = images::decode(*bytes);  // 64 × 48
+  ASSERT_TRUE(full);
+  struct Case {
+    ObjectFit fit;
+    std::uint32_t w, h, want_w, want_h;
+  } cases[] = {{ObjectFit::Fill, 30, 40, 30, 40},    {ObjectFit::Contain, 30, 40, 30, 23},
+               {ObjectFit::Contain, 64, 20, 27, 20}, {ObjectFit::Cover, 30, 40, 30, 40},
+               {ObjectFit::Cover, 16, 12, 16, 12},   {ObjectFit::Fill, 128, 96, 128, 96}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.fit) << " " << c.w << "x" << c.h);
+    auto picture = prepare_image(*bytes, {c.w, c.h, c.fit});
+    ASSERT_TRUE(picture) << picture.error();
+    EXPECT_EQ((*picture)->width, c.want_w);
+    EXPECT_EQ((*picture)->height, c.want_h);
+  }
+  // Cover of a 30 × 40 box: the middle 36 × 48 of the picture, resampled.
+  auto cover = prepare_image(*bytes, {30, 40, ObjectFit::Cover});
+  ASSERT_TRUE(cover);
+  images::RgbaImage middle{36, 48, std::vector<std::uint8_t>(36 * 48 * 4)};
+  for (std::uint32_t y = 0; y < 48; ++y) {
+    std::copy_n(full->frames[0].image.pixels.begin() + (y * 64 + 14) * 4, 36 * 4,
+                middle.pixels.begin() + y * 36 * 4);
+  }
+  EXPECT_LT(steps(**cover, images::resize_tent(middle, {30, 40})).mean, 4.0);
+}
+
+TEST(ImageDecoding, GreyAndColourMatricesAreAppliedInTheLoad) {
+  images::RgbaImage rgba{1, 1, {200, 100, 50, 255}};
+  auto png = *images::encode_png(rgba);
+  ColorMatrix invert{-1, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0, 0, -1, 0, 1, 0, 0, 0, 1, 0};
+  struct Case {
+    bool grey;
+    std::optional<ColorMatrix> matrix;
+    std::vector<std::uint8_t> bgra;
+  } cases[] = {
+      {false, std::nullopt, {50, 100, 200, 255}},
+      {false, invert, {205, 155, 55, 255}},
+      {true, std::nullopt, {118, 118, 118, 255}},  // 0.2126·200 + 0.7152·100 + 0.0722·50
+      {true, invert, {137, 137, 137, 255}},
+  };
+  for (const auto& c : cases) {
+    auto picture = prepare_image(png, {1, 1, ObjectFit::Fill, c.grey, c.matrix});
+    ASSERT_TRUE(picture);
+    EXPECT_EQ((*picture)->frames[0].bgra, c.bgra) << c.grey << " " << c.matrix.has_value();
+  }
 }
 
 TEST(ImageAnimation, FramesFollowTheirDelaysOverAndOver) {

@@ -35,9 +35,15 @@ void Img::prepaint(const Bounds& bounds, Window& window, App&) {
 }
 
 void Img::paint(const Bounds& bounds, Window& window, App& app) {
+  // The picture comes made for this box, colours and all (the scene still says which).
   PaintImage image{bounds, source_, fit_, style_.corner_radii, grayscale_};
   image.color_matrix = matrix_;
-  if (auto loaded = use_image(window, app, source_); loaded && loaded->has_value()) {
+  const float scale = window.scale_factor();
+  const DrawnImage drawn{device_pixels(bounds.size.width, scale),
+                         device_pixels(bounds.size.height, scale), fit_, grayscale_, matrix_};
+  const bool has_area = bounds.size.width > 0 && bounds.size.height > 0;
+  if (auto loaded = has_area ? use_image(window, app, source_, drawn) : std::nullopt;
+      loaded && loaded->has_value()) {
     image.image = **loaded;
     image.frame = animation_frame(*image.image, app.now());
     // An animation keeps drawing while it is shown.

@@ -1,8 +1,9 @@
 #pragma once
 // Pictures: an image from a file, a URL or an embedded asset, and a vector glyph from an SVG
 // document. Layout sizes them by their style alone. An image loads through the asset cache while
-// it is drawn: nothing shows while it loads (the view draws again when it is in), and the picture
-// goes from the cache once no window draws it. The scene records what to draw, the corner radii
+// it is drawn, made for its box (device size, fit and colours): nothing shows while it first loads
+// (the view draws again when it is in), and the picture goes from the cache once no window draws
+// it. The scene records what to draw, the corner radii
 // that clip it and the look asked for.
 
 #include <chrono>

@@ -102,7 +102,8 @@ Bounds path_bounds(const Path& path) {
 }
 
 std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::uint32_t height,
-                                                     std::vector<ImageFrame> frames) {
+                                                     std::vector<ImageFrame> frames,
+                                                     bool drawn_size) {
   static std::atomic<std::uint64_t> next_id{1};
   if (frames.empty()) return nullptr;
   auto bytes = static_cast<std::uint64_t>(width) * height * 4;
@@ -114,7 +115,40 @@ std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::u
   image->width = width;
   image->height = height;
   image->frames = std::move(frames);
+  image->drawn_size = drawn_size;
   return image;
+}
+
+std::uint32_t device_pixels(float logical, float scale) {
+  const float v = std::round(logical * scale);
+  return v >= 1 ? static_cast<std::uint32_t>(std::min(v, 4294967040.0f)) : 1u;
+}
+
+ColorMatrix compose_color_matrices(const ColorMatrix& first, const ColorMatrix& second) {
+  ColorMatrix out{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t j = 0; j < 5; ++j) {
+      float v = j == 4 ? second[i * 5 + 4] : 0.0f;
+      for (std::size_t k = 0; k < 4; ++k) v += second[i * 5 + k] * first[k * 5 + j];
+      out[i * 5 + j] = v;
+    }
+  }
+  return out;
+}
+
+void apply_color_matrix(std::span<std::uint8_t> pixels, const ColorMatrix& m, bool bgra) {
+  // Channel c of the matrix (r, g, b, a) sits at byte order[c] of a pixel.
+  const std::size_t order[4] = {bgra ? 2u : 0u, 1u, bgra ? 0u : 2u, 3u};
+  for (std::size_t at = 0; at + 3 < pixels.size(); at += 4) {
+    std::uint8_t* px = pixels.data() + at;
+    float v[4];
+    for (std::size_t c = 0; c < 4; ++c) v[c] = px[order[c]] / 255.0f;
+    for (std::size_t c = 0; c < 4; ++c) {
+      const float* row = &m[c * 5];
+      const float out = row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3] + row[4];
+      px[order[c]] = static_cast<std::uint8_t>(std::lround(std::clamp(out, 0.0f, 1.0f) * 255));
+    }
+  }
 }
 
 }  // namespace fw

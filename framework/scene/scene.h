@@ -141,16 +141,37 @@ struct RenderImage {
   std::uint64_t id = 0;
   std::uint32_t width = 0, height = 0;
   std::vector<ImageFrame> frames;
+  // Made for the box it is drawn in (its fit, device size and the grey and colour matrix of the
+  // PaintImage that draws it already applied), so the painter draws it as it is; stretched while
+  // a picture of a new size is on its way.
+  bool drawn_size = false;
 };
 
 // A picture with a fresh id; none when a frame's size does not match width × height × 4 or there
 // are no frames.
 std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::uint32_t height,
-                                                     std::vector<ImageFrame> frames);
+                                                     std::vector<ImageFrame> frames,
+                                                     bool drawn_size = false);
+
+// Device pixels of a length of `logical` px at `scale`: rounded, at least 1. Pictures made for a
+// box and the painter that draws them agree through this.
+std::uint32_t device_pixels(float logical, float scale);
 
 // A 4×5 colour matrix over un-premultiplied sRGB values in 0..1, as CSS filters apply it: row i
 // gives channel i (r, g, b, a) as the sum of m[i][j]·(r, g, b, a)[j] plus m[i][4].
 using ColorMatrix = std::array<float, 20>;
+
+// Luma (BT.709 weights) into each colour channel, alpha kept.
+inline constexpr ColorMatrix kGrayscaleMatrix = {
+    0.2126f, 0.7152f, 0.0722f, 0, 0, 0.2126f, 0.7152f, 0.0722f, 0, 0,
+    0.2126f, 0.7152f, 0.0722f, 0, 0, 0,       0,       0,       1, 0};
+
+// `second` applied after `first`, as one matrix.
+ColorMatrix compose_color_matrices(const ColorMatrix& first, const ColorMatrix& second);
+
+// Applies `m` in place to straight-alpha pixels, 4 bytes each, in R, G, B, A order or, with
+// `bgra`, in B, G, R, A order; results clamped and rounded.
+void apply_color_matrix(std::span<std::uint8_t> pixels, const ColorMatrix& m, bool bgra = false);
 
 // Where an image comes from; the image system resolves it.
 struct ImageSource {

@@ -186,12 +186,12 @@ fw::AnyElement page_image_element(PageImage image) {
   const float width = std::max(1.0f, image.width);
   const float height = std::max(1.0f, image.height);
   fw::ImageSource source{fw::ImageSource::Kind::File, image.file.string()};
-  fw::ImageLoader loader = [source, width, height](fw::Window& window, fw::App& app) {
+  fw::ImageLoader loader = [source, width, height, matrix = image.matrix](fw::Window& window,
+                                                                          fw::App& app) {
     const float scale = window.scale_factor();
-    const auto device = [scale](float v) {
-      return static_cast<std::uint32_t>(std::max(1.0f, std::round(v * scale)));
-    };
-    return fw::use_image_at(window, app, source, device(width), device(height));
+    return fw::use_image(window, app, source,
+                         {fw::device_pixels(width, scale), fw::device_pixels(height, scale),
+                          fw::ObjectFit::Fill, false, matrix});
   };
   const fw::Hsla color = image.placeholder_color;
   auto picture =

@@ -151,25 +151,22 @@ void replace_all(std::string& s, std::string_view from, std::string_view to) {
   }
 }
 
-ColorMatrix grayscale_matrix() {
-  return {0.2126f, 0.7152f, 0.0722f, 0, 0, 0.2126f, 0.7152f, 0.0722f, 0, 0,
-          0.2126f, 0.7152f, 0.0722f, 0, 0, 0,       0,       0,       1, 0};
-}
-
 QImage apply_matrix(const QImage& in, const ColorMatrix& m) {
   QImage img = in.convertToFormat(QImage::Format_RGBA8888);
   for (int y = 0; y < img.height(); ++y) {
-    std::uint8_t* px = img.scanLine(y);
-    for (int x = 0; x < img.width(); ++x, px += 4) {
-      float v[4] = {px[0] / 255.0f, px[1] / 255.0f, px[2] / 255.0f, px[3] / 255.0f};
-      for (int i = 0; i < 4; ++i) {
-        const float* row = &m[static_cast<std::size_t>(i) * 5];
-        float out = row[0] * v[0] + row[1] * v[1] + row[2] * v[2] + row[3] * v[3] + row[4];
-        px[i] = static_cast<std::uint8_t>(std::lround(std::clamp(out, 0.0f, 1.0f) * 255));
-      }
-    }
+    apply_color_matrix(std::span(img.scanLine(y), static_cast<std::size_t>(img.width()) * 4), m);
   }
   return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+// Where a picture of `image_w` × `image_h` lands in `box` under `fit` (cover spills over the
+// box; the clip cuts it).
+QRectF fitted_rect(const QRectF& box, double image_w, double image_h, ObjectFit fit) {
+  if (fit == ObjectFit::Fill || image_w <= 0 || image_h <= 0) return box;
+  const double sx = box.width() / image_w, sy = box.height() / image_h;
+  const double s = fit == ObjectFit::Contain ? std::min(sx, sy) : std::max(sx, sy);
+  const QSizeF size(image_w * s, image_h * s);
+  return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
 }  // namespace
@@ -205,7 +202,8 @@ V& ScenePainter::Cache<V>::put(const std::string& key, V value) {
 }
 
 RendererCaches ScenePainter::caches() const {
-  return {shadows_.size(), svgs_.size(), textures_.size() + drawn_textures_.size()};
+  return {shadows_.size(), svgs_.size(), textures_.size() + drawn_textures_.size(),
+          picture_copies_};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -544,8 +542,9 @@ const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
   QImage scaled = source.scaled(std::max(1, static_cast<int>(std::lround(size.width()))),
                                 std::max(1, static_cast<int>(std::lround(size.height()))),
                                 Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-  if (im.grayscale) scaled = apply_matrix(scaled, grayscale_matrix());
-  if (im.color_matrix) scaled = apply_matrix(scaled, *im.color_matrix);
+  // A picture made for its box has its colours already.
+  if (im.grayscale && !image.drawn_size) scaled = apply_matrix(scaled, kGrayscaleMatrix);
+  if (im.color_matrix && !image.drawn_size) scaled = apply_matrix(scaled, *im.color_matrix);
   QImage baked(w, h, QImage::Format_ARGB32_Premultiplied);
   baked.fill(Qt::transparent);
   {
@@ -559,13 +558,44 @@ const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
     }
     bp.drawImage(at, scaled);
   }
+  ++picture_copies_;
   auto& slot = drawn_textures_[key] = {im.image, std::move(baked)};
   return &slot.second;
+}
+
+void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float scale) {
+  const auto& image = *im.image;
+  const auto& f = image.frames[std::min(im.frame, image.frames.size() - 1)];
+  // Read in place: no copy of the picture is made.
+  const QImage view(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                    static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32_Premultiplied);
+  const std::uint32_t w = device_pixels(im.bounds.size.width, scale);
+  const std::uint32_t h = device_pixels(im.bounds.size.height, scale);
+  const bool at_size =
+      im.fit == ObjectFit::Contain
+          ? image.width <= w && image.height <= h && (image.width == w || image.height == h)
+          : image.width == w && image.height == h;
+  const QRectF box = qrect(im.bounds);
+  if (at_size) {
+    const QSizeF size(image.width / scale, image.height / scale);
+    blit(p, box.center() - QPointF(size.width() / 2, size.height() / 2), view, scale);
+    return;
+  }
+  // A picture of an earlier size while the new one loads: stretched on the fly, kept nowhere.
+  p.save();
+  p.setClipRect(box, Qt::IntersectClip);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(fitted_rect(box, image.width, image.height, im.fit), view);
+  p.restore();
 }
 
 void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {
   if (!im.image || im.image->frames.empty() || im.image->width == 0 || im.image->height == 0 ||
       im.bounds.size.width <= 0 || im.bounds.size.height <= 0) {
+    return;
+  }
+  if (im.image->drawn_size && im.corner_radii == Corners<float>{}) {
+    paint_drawn_size(im, p, scale);
     return;
   }
   const QImage* tex = texture(im, scale);

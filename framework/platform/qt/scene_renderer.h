@@ -33,6 +33,8 @@ struct RendererCaches {
   std::size_t shadow_masks = 0;
   std::size_t svg_rasters = 0;
   std::size_t textures = 0;
+  // Scaled or baked copies of pictures made so far (pictures made for their box need none).
+  std::uint64_t picture_copies = 0;
 };
 
 class SceneRenderer {

@@ -4,9 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <array>
+#include <filesystem>
+#include <fstream>
 #include <cstdlib>
 #include <functional>
 
+#include "base/images/decode.h"
+#include "base/images/resample.h"
+#include "framework/asset/image_asset.h"
+#include "framework/asset/testing/test_pictures.h"
 #include "framework/element/canvas.h"
 #include "framework/element/div.h"
 #include "framework/element/media.h"
@@ -31,6 +38,11 @@ struct Rgba {
 };
 
 Rgba pixel(const RgbaImage& img, std::uint32_t x, std::uint32_t y) {
+  const auto* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+Rgba pixel(const velpra::images::RgbaImage& img, std::uint32_t x, std::uint32_t y) {
   const auto* p = &img.pixels[(static_cast<std::size_t>(y) * img.width + x) * 4];
   return {p[0], p[1], p[2], p[3]};
 }
@@ -357,6 +369,173 @@ TEST_F(Render, ShapedLinesWithDecorationsMatchReference) {
       },
       {170, 110});
   expect_matches_reference(img, "shaped_lines");
+}
+
+
+// Pictures made for their box: the painter draws them from their own pixels, with no scaled or
+// baked copy, also when drawn again; a box of a new size stretches the last picture until its
+// own arrives; pictures at opacity 0 are ready when shown.
+class DrawnPictures : public Render {
+ protected:
+  DrawnPictures() {
+    std::filesystem::create_directories(folder);
+    const auto bytes = fw::testing::encode_test_jpeg(fw::testing::busy_page(1500, 2200));
+    std::ofstream(page, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    auto decoded = velpra::images::decode(bytes);
+    EXPECT_TRUE(decoded);
+    if (decoded) full = std::move(decoded->frames[0].image);
+  }
+  ~DrawnPictures() override { std::filesystem::remove_all(folder); }
+
+  // The page in a `w` × `h` box at the top left, over a hidden (opacity 0) one beside it.
+  void show(float w, float h, float shown_opacity = 1, float hidden_opacity = 0) {
+    box = {w, h};
+    opacities = {shown_opacity, hidden_opacity};
+    if (!root) {
+      root = qt.app().update([&](App& app) {
+        return app.new_entity<Scripted>(Scripted{[this](Window&, App&) {
+          ImageSource source{ImageSource::Kind::File, page.string()};
+          auto one = [&](float opacity) {
+            return div().opacity(opacity).child(
+                img(source).object_fit(ObjectFit::Fill).w(px(box.width)).h(px(box.height)));
+          };
+          return AnyElement(div().flex().child(one(opacities[0])).child(one(opacities[1])));
+        }});
+      });
+      window.set_root(AnyView(*root));
+    } else {
+      qt.app().update([&](App& app) { app.notify(root->id()); });
+    }
+  }
+
+  void draw() {
+    qt.app().update([&](App& app) { window.draw(app); });
+  }
+
+  void draw_when_loaded() {
+    draw();
+    ASSERT_TRUE(qt.run_until([&] { return window.needs_draw(); }));
+    draw();
+  }
+
+  std::shared_ptr<const RenderImage> picture(std::size_t at = 0) {
+    std::size_t seen = 0;
+    for (const auto& p : window.scene().primitives) {
+      if (const auto* i = std::get_if<PaintImage>(&p.kind); i && seen++ == at) return i->image;
+    }
+    return nullptr;
+  }
+
+  std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / "velpra-drawn-pictures-test";
+  std::filesystem::path page = folder / "page.jpg";
+  velpra::images::RgbaImage full;
+  Size box;
+  std::array<float, 2> opacities{1, 0};
+  Window window{qt.app(), WindowOptions{{1200, 820}, 16, 1, layout::Direction::Ltr, text}};
+  std::optional<Entity<Scripted>> root;
+};
+
+// A picture made for its box has its colours already: the grey and the matrix its PaintImage
+// names are not applied again, with or without corners.
+TEST_F(Render, PicturesMadeForTheirBoxAreNotRecolouredAgain) {
+  std::vector<std::uint8_t> red(10 * 10 * 4);
+  for (std::size_t i = 0; i < red.size(); i += 4) red[i + 2] = red[i + 3] = 255;
+  auto picture = make_render_image(10, 10, {ImageFrame{red, {}}}, true);
+  ASSERT_TRUE(picture);
+  ColorMatrix invert{-1, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0, 0, -1, 0, 1, 0, 0, 0, 1, 0};
+  PaintImage plain{{{0, 0}, {10, 10}}, {}, ObjectFit::Fill, {}, true};
+  plain.image = picture;
+  plain.color_matrix = invert;
+  PaintImage rounded = plain;
+  rounded.bounds.origin.x = 10;
+  rounded.corner_radii = {4, 4, 4, 4};
+  Scene scene;
+  scene.primitives = {prim(plain), prim(rounded)};
+  auto img = render(scene, {20, 10});
+  EXPECT_EQ(pixel(img, 5, 5), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(img, 15, 5), (Rgba{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(img, 10, 0).a, 0);  // the corner is cut
+  EXPECT_EQ(renderer.caches().picture_copies, 1u);  // the baked corners only
+}
+
+TEST_F(DrawnPictures, APageIsDrawnFromItsOwnPixelsWithoutCopies) {
+  show(545, 800);
+  ASSERT_NO_FATAL_FAILURE(draw_when_loaded());
+  auto shown = picture();
+  ASSERT_TRUE(shown);
+  EXPECT_EQ(shown->width, 545u);
+  EXPECT_EQ(shown->height, 800u);
+  EXPECT_EQ(shown->frames[0].bgra.size(), 545u * 800 * 4);
+  auto out = render_window(window, renderer);
+  ASSERT_TRUE(out);
+  // On screen exactly as made (opaque, so the straight pixels are the premultiplied ones) ...
+  int worst = 0;
+  double against_full = 0;
+  const auto reference = velpra::images::resize_tent(full, {545, 800});
+  for (std::uint32_t y = 0; y < 800; ++y) {
+    for (std::uint32_t x = 0; x < 545; ++x) {
+      const Rgba on_screen = pixel(*out, x, y);
+      const std::uint8_t* made = &shown->frames[0].bgra[(std::size_t{y} * 545 + x) * 4];
+      worst = std::max({worst, std::abs(on_screen.r - made[2]), std::abs(on_screen.g - made[1]),
+                        std::abs(on_screen.b - made[0])});
+      const Rgba want = pixel(reference, x, y);
+      against_full += std::abs(on_screen.r - want.r) + std::abs(on_screen.g - want.g) +
+                      std::abs(on_screen.b - want.b);
+    }
+  }
+  EXPECT_LE(worst, 2);
+  // ... and close to the whole page resampled with the tent.
+  EXPECT_LT(against_full / (545.0 * 800 * 3), 3.5);
+  EXPECT_EQ(renderer.caches().picture_copies, 0u);
+  EXPECT_EQ(renderer.caches().textures, 0u);
+  // Drawn again: the same picture, still no copy.
+  window.refresh();
+  draw();
+  EXPECT_EQ(picture(), shown);
+  ASSERT_TRUE(render_window(window, renderer));
+  EXPECT_EQ(renderer.caches().picture_copies, 0u);
+}
+
+TEST_F(DrawnPictures, ANewSizeStretchesTheLastPictureUntilItsOwnArrives) {
+  show(545, 800);
+  ASSERT_NO_FATAL_FAILURE(draw_when_loaded());
+  auto before = picture();
+  show(300, 440);
+  draw();
+  EXPECT_EQ(picture(), before);
+  auto out = render_window(window, renderer);
+  ASSERT_TRUE(out);
+  // The 8 px dark border at the top left, stretched into the smaller box; paper inside it.
+  EXPECT_LT(pixel(*out, 1, 1).r, 80);
+  EXPECT_GT(pixel(*out, 290, 430).a, 0);
+  EXPECT_EQ(pixel(*out, 310, 100).a, 0);  // nothing outside the box
+  EXPECT_EQ(renderer.caches().picture_copies, 0u);
+  ASSERT_TRUE(qt.run_until([&] { return window.needs_draw(); }));
+  draw();
+  ASSERT_TRUE(picture());
+  EXPECT_EQ(picture()->width, 300u);
+  EXPECT_EQ(picture()->height, 440u);
+}
+
+// A turn to the hidden neighbour: its picture is already made and held, so showing it starts no
+// load and makes no copy.
+TEST_F(DrawnPictures, ATurnToAHiddenNeighbourDoesNoPictureWork) {
+  show(545, 800, 1, 0);
+  ASSERT_NO_FATAL_FAILURE(draw_when_loaded());
+  ASSERT_TRUE(picture(1));
+  auto hidden = picture(1);
+  qt.app().update([](App& app) { release_unused_assets(app); });
+  const auto loads = queued_load_counts(qt.app()).started;
+  show(545, 800, 0, 1);
+  draw();
+  EXPECT_EQ(picture(1), hidden);
+  EXPECT_EQ(queued_load_counts(qt.app()).started, loads);
+  ASSERT_TRUE(render_window(window, renderer));
+  EXPECT_EQ(renderer.caches().picture_copies, 0u);
+  EXPECT_FALSE(window.needs_draw());
 }
 
 }  // namespace

@@ -29,6 +29,8 @@ class ScenePainter {
   void paint_text(const PaintText& text, QPainter& p);
   void paint_line(const PaintLine& line, QPainter& p);
   void paint_image(const PaintImage& image, QPainter& p, float scale);
+  // A picture made for its box, drawn from its own pixels.
+  void paint_drawn_size(const PaintImage& image, QPainter& p, float scale);
   void paint_svg(const PaintSvg& svg, QPainter& p, float scale);
 
   const QImage& shadow_mask(const PaintShadow& shadow, float scale);
@@ -49,6 +51,7 @@ class ScenePainter {
   };
 
   std::shared_ptr<QtTextSystem> text_;
+  std::uint64_t picture_copies_ = 0;
   Cache<QImage> shadows_, svgs_;
   // Textures live only while drawn: those the frame did not draw go at its end.
   std::unordered_map<std::string, std::pair<std::shared_ptr<const RenderImage>, QImage>> textures_,
