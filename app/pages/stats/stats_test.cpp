@@ -113,6 +113,9 @@ TEST_F(StatsPageTest, TilesCalendarChartAndListsFromTheStoredReading) {
       << calendar->properties.description;
   EXPECT_TRUE(has_text("The last six months"));
   EXPECT_TRUE(f.win.find(fw::ElementId("stats-weekly")));
+  const auto* chart = node_named("Bar chart");
+  ASSERT_TRUE(chart);
+  EXPECT_EQ(chart->role, fw::accessibility::Role::Figure);
   EXPECT_TRUE(has_text("Chapters a week"));
   EXPECT_TRUE(has_text("Read on"));
   EXPECT_TRUE(node_named("Another device: 31 min"));
