@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "app/pages/testing/page_fixture.h"
+#include "app/pages/stats/stats_model.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "src/records/time.h"
 #include "src/storage/manifests.h"
@@ -140,6 +141,25 @@ TEST_F(StatsPageTest, TilesCalendarChartAndListsFromTheStoredReading) {
   EXPECT_EQ(node_named("Minutes read each day of the last 15 weeks")->properties.description,
             "Heatmap, 7 rows, 15 columns");
   EXPECT_TRUE(has_text("The last 15 weeks"));
+
+  // Its cells read out from the keyboard: End goes to this week's Monday.
+  const auto calendar_focused = [&] {
+    const auto* node = node_named("Minutes read each day of the last 15 weeks");
+    return node && node->focused;
+  };
+  for (int i = 0; i < 12 && !calendar_focused(); ++i) {
+    f.win.keystroke("tab");
+    f.win.refresh();
+  }
+  ASSERT_TRUE(calendar_focused());
+  f.win.keystroke("end");
+  f.win.refresh();
+  const int monday_ago = stats_weekday(records::now_unix_seconds() / 86400);
+  const char* monday = monday_ago == 0 ? "30 min" : monday_ago == 1 ? "31 min"
+                       : monday_ago == 3 ? "10 min" : "0 min";
+  const auto read = node_named("Minutes read each day of the last 15 weeks")->properties.value_text;
+  ASSERT_TRUE(read);
+  EXPECT_TRUE(read->ends_with(std::string("Mon, ") + monday)) << *read;
 }
 
 TEST_F(StatsPageTest, OneDeviceHasNoReadOnCard) {
