@@ -1,9 +1,12 @@
 #pragma once
 // The statistics page: its one piece of state is the observer of the statistics query, bound when
-// the page is built so its first frame already asks for the numbers. What the page offers to choose
-// it keeps as its own. UI thread only.
+// the page is built so its first frame already asks for the numbers. It only reads: tiles, a
+// reading calendar, chapters a week and the lists of devices and series, all from one overview.
+// UI thread only.
 
+#include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/data/query_keys.h"
@@ -19,6 +22,9 @@ using StatsObserver = vorl::query::QueryObserver<data::StatsKey, records::Stats,
 struct Stats {
   std::shared_ptr<StatsObserver> observer;
 
+  std::size_t part_count(std::optional<float> width, fw::Context<Stats>& cx);
+  fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,
+                             fw::Context<Stats>& cx);
   fw::AnyElement render(fw::Window& window, fw::Context<Stats>& cx);
 };
 
