@@ -48,16 +48,20 @@ fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::An
   for (auto& element : header) head.child(std::move(element));
   vorl::components::SectionedScroll scroll(fw::ElementId(std::string(key) + "-sections"));
   scroll.gap = gap;
+  // Bounded by the frame, so that it scrolls and builds only what is near its viewport.
+  scroll.style.width = fw::layout::percent(100);
+  scroll.style.height = fw::layout::percent(100);
   auto body = std::move(scroll).builder(std::move(sections)).render(window, app);
-  return fw::AnyElement(fw::div()
-                            .id(std::string(key))
-                            .size_full()
-                            .flex()
-                            .flex_col()
-                            .bg(theme.surface)
-                            .child(fw::AnyElement(std::move(head)))
-                            .child(fw::AnyElement(
-                                fw::div().flex_1().min_h(fw::px(0)).w_full().child(std::move(body)))));
+  return fw::AnyElement(
+      fw::div()
+          .id(std::string(key))
+          .size_full()
+          .flex()
+          .flex_col()
+          .bg(theme.surface)
+          .child(fw::AnyElement(std::move(head)))
+          .child(
+              fw::AnyElement(fw::div().flex_1().min_h(fw::px(0)).w_full().child(std::move(body)))));
 }
 
 }  // namespace velpra::ui::widgets

@@ -153,6 +153,9 @@ class PlatformWindow {
   // ---- Accessibility ----
   // Whether assistive technology listens; the tree is handed over only then.
   virtual bool wants_accessibility() const { return false; }
+  // Whether a screen reader listens now: content left out of view is then built too. A change
+  // asks for a frame.
+  virtual bool screen_reader_listening() const { return wants_accessibility(); }
   // The accessibility tree of the frame just drawn (window coordinates).
   virtual void update_accessibility(const accessibility::Tree& tree) { static_cast<void>(tree); }
 };

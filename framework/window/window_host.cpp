@@ -66,7 +66,7 @@ bool changes_gesture(const PlatformInput& input) {
 
 void draw_frame(App& app, Host& host, bool exposed) {
   // Content left out of view is built while a screen reader listens.
-  host.window->set_accessibility_active(host.native->wants_accessibility());
+  host.window->set_accessibility_active(host.native->screen_reader_listening());
   bool drew = host.window->needs_draw();
   if (drew) host.window->draw(app);
   if (drew || exposed) host.native->present(host.window->scene());

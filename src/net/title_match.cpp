@@ -79,9 +79,8 @@ std::string rewrite(const std::string& word) {
   for (std::size_t i = 0; i < word.size();) {
     char c = word[i];
     out += c;
-    bool drops = i + 1 < word.size() &&
-                 ((c == 'o' && (word[i + 1] == 'o' || word[i + 1] == 'u')) ||
-                  (c == 'u' && word[i + 1] == 'u'));
+    bool drops = i + 1 < word.size() && ((c == 'o' && (word[i + 1] == 'o' || word[i + 1] == 'u')) ||
+                                         (c == 'u' && word[i + 1] == 'u'));
     i += drops ? 2 : 1;
   }
   return out;
@@ -147,7 +146,8 @@ std::optional<Title> make_title(std::string_view title) {
   if (key.tokens.empty()) return std::nullopt;
   for (const auto& t : key.tokens) key.joined += t;
   auto chars = code_points(key.joined);
-  for (std::size_t k = 0; k + 1 < chars.size(); ++k) key.bigrams.emplace_back(chars[k], chars[k + 1]);
+  for (std::size_t k = 0; k + 1 < chars.size(); ++k)
+    key.bigrams.emplace_back(chars[k], chars[k + 1]);
   std::ranges::sort(key.bigrams);
   return key;
 }
@@ -191,6 +191,9 @@ float score_title_match(const Series& matcher, const Series& key) {
   return score;
 }
 
+// Titles sharing one word beyond which the word no longer proposes pairs.
+constexpr std::size_t kCommonWordTitles = 200;
+
 std::vector<std::vector<std::size_t>> match_series(std::span<const Series> series,
                                                    std::span<const records::SeriesRef> refs,
                                                    const DuplicateFacts& facts) {
@@ -208,12 +211,20 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
     if (series[i].mal_id) keys.insert("m:" + std::to_string(*series[i].mal_id));
     for (const auto& key : keys) by_key[key].push_back(i);
   }
-  std::set<std::pair<std::size_t, std::size_t>> pairs;
+  // A word that many titles share ("the", "volume") says nothing about sameness, and its pairs
+  // grow with the square of the library: 10,000 titles sharing one word are 50 million pairs.
+  // Copies of one series still meet through their rarer words, joined title or id.
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
   for (const auto& [key, positions] : by_key) {
+    if (key.starts_with("w:") && positions.size() > kCommonWordTitles) continue;
     for (std::size_t a = 0; a < positions.size(); ++a) {
-      for (std::size_t b = a + 1; b < positions.size(); ++b) pairs.emplace(positions[a], positions[b]);
+      for (std::size_t b = a + 1; b < positions.size(); ++b) {
+        pairs.emplace_back(positions[a], positions[b]);
+      }
     }
   }
+  std::ranges::sort(pairs);
+  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
 
   std::vector<std::size_t> root(n);
   std::iota(root.begin(), root.end(), 0);
@@ -224,7 +235,8 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
     if (refs[a].first == refs[b].first) return true;
     auto ta = facts.titles.find(refs[a]);
     auto tb = facts.titles.find(refs[b]);
-    if (ta != facts.titles.end() && tb != facts.titles.end() && ta->second == tb->second) return true;
+    if (ta != facts.titles.end() && tb != facts.titles.end() && ta->second == tb->second)
+      return true;
     return facts.dismissed.contains({refs[a], refs[b]}) ||
            facts.dismissed.contains({refs[b], refs[a]});
   };

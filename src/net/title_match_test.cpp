@@ -51,7 +51,8 @@ TEST(MakeTitle, JoinsTokensAndKeepsRepeatedPairs) {
   ASSERT_TRUE(key);
   EXPECT_EQ(key->joined, "bababa");
   using P = std::pair<char32_t, char32_t>;
-  EXPECT_EQ(key->bigrams, (std::vector<P>{{'a', 'b'}, {'a', 'b'}, {'b', 'a'}, {'b', 'a'}, {'b', 'a'}}));
+  EXPECT_EQ(key->bigrams,
+            (std::vector<P>{{'a', 'b'}, {'a', 'b'}, {'b', 'a'}, {'b', 'a'}, {'b', 'a'}}));
 }
 
 TEST(ScoreTitleMatch, MalIdsDecideAloneAndStrangersLoseAFifth) {
@@ -102,16 +103,16 @@ TEST(SeriesSimilarity, MalIdKindAndTitleBlend) {
 TEST(MatchSeries, GroupsLookAlikesButRespectsSourcesLinksAndDismissals) {
   using records::SeriesRef;
   const std::vector<std::pair<SeriesRef, records::Manga>> library = {
-      {ref("mangadex", "a"), manga("Blue Tower")},             // 0
-      {ref("guya", "b"), manga("The Blue Tower")},             // 1
-      {ref("mangadex", "c"), manga("Night Walk")},             // 2
+      {ref("mangadex", "a"), manga("Blue Tower")},                // 0
+      {ref("guya", "b"), manga("The Blue Tower")},                // 1
+      {ref("mangadex", "c"), manga("Night Walk")},                // 2
       {ref("cubari-manifest", "d"), manga("Blue Tower Vol. 2")},  // 3: dismissed with 0
-      {ref("mangadex", "e"), manga("Night Walk")},             // 4: same source as 2
-      {ref("danke", "f"), manga("Night Walk Colored")},        // 5
-      {ref("guya", "g"), manga("Green Field")},                // 6: same MAL id as 7
-      {ref("assortedscans", "h"), manga("Midori no Hara")},    // 7
-      {ref("danke", "i"), manga("Red Moon")},                  // 8: linked with 9
-      {ref("assortedscans", "j"), manga("Red Moon")},          // 9
+      {ref("mangadex", "e"), manga("Night Walk")},                // 4: same source as 2
+      {ref("danke", "f"), manga("Night Walk Colored")},           // 5
+      {ref("guya", "g"), manga("Green Field")},                   // 6: same MAL id as 7
+      {ref("assortedscans", "h"), manga("Midori no Hara")},       // 7
+      {ref("danke", "i"), manga("Red Moon")},                     // 8: linked with 9
+      {ref("assortedscans", "j"), manga("Red Moon")},             // 9
   };
   std::vector<Series> series;
   std::vector<SeriesRef> refs;
@@ -133,4 +134,26 @@ TEST(MatchSeries, GroupsLookAlikesButRespectsSourcesLinksAndDismissals) {
 }
 
 }  // namespace
+// Words most titles share propose no pairs, yet two copies of one series still meet through
+// their rarer words.
+TEST(MatchSeries, CommonWordsOfALargeLibraryStillLeaveTheRealCopiesGrouped) {
+  using records::SeriesRef;
+  std::vector<Series> series;
+  std::vector<SeriesRef> refs;
+  // A word of its own per title: "qzaa", "qzab", ...
+  const auto own_word = [](int i) {
+    return std::string("qz") + static_cast<char>('a' + i / 26) + static_cast<char>('a' + i % 26);
+  };
+  for (int i = 0; i < 600; ++i) {
+    refs.push_back(ref("mangadex", "m" + std::to_string(i)));
+    series.push_back(series_match_profile(manga("The Chronicles of the Long Road " + own_word(i)),
+                                          std::nullopt));
+  }
+  refs.push_back(ref("guya", "copy"));
+  series.push_back(
+      series_match_profile(manga("Chronicles of the Long Road " + own_word(1)), std::nullopt));
+  EXPECT_EQ(match_series(series, refs, DuplicateFacts{}),
+            (std::vector<std::vector<std::size_t>>{{1, 600}}));
+}
+
 }  // namespace velpra::net

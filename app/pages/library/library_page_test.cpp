@@ -429,6 +429,34 @@ TEST_F(LibraryPageTest, PartsAreTwentyFourPixelsApartInTheGridAndFourInTheList) 
                   4.0f);
 }
 
+// A large library never draws all its cards: not on the frame its width becomes known, and not
+// after, when only the lines near the viewport are built.
+TEST_F(LibraryPageTest, ALargeLibraryBuildsOnlyTheCardsNearTheViewport) {
+  constexpr int kSeries = 1500;
+  for (int i = 0; i < kSeries; ++i) {
+    add("md", std::to_string(i), "Series " + std::to_string(i), kSeries - i);
+  }
+  const auto cards_drawn = [&] {
+    int n = 0;
+    for (int i = 0; i < kSeries; ++i) n += shows(fw::ElementId("library-card", i)) ? 1 : 0;
+    return n;
+  };
+  library = f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });
+  f.shown = fw::AnyView(f.t.update([&](fw::App& app) {
+    return app.new_entity<OverlayHost>(OverlayHost{fw::AnyView(*library)});
+  }));
+  int most = 0;
+  for (int frame = 0; frame < 12; ++frame) {
+    f.settle();
+    f.win.refresh();
+    most = std::max(most, cards_drawn());
+  }
+  EXPECT_TRUE(shows(fw::ElementId("library-card", 0)));
+  // 9 cards a line; the first frames may build 16 lines before any is measured.
+  EXPECT_LE(most, 17 * 9);
+  EXPECT_LE(cards_drawn(), 8 * 9);
+}
+
 TEST_F(LibraryPageTest, AFailedBulkWriteSaysSoInAnErrorToast) {
   add("md", "1", "Blue Period", 300);
   show();

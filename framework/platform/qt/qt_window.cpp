@@ -1,29 +1,31 @@
 #include "framework/platform/qt/qt_window.h"
 
+#include <QAccessible>
 #include <QBackingStore>
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDropEvent>
 #include <QExposeEvent>
-#include <QMimeData>
-#include <QUrl>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QInputMethod>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
-#include <QStyleHints>
-#include <QWheelEvent>
 #include <QPainter>
 #include <QPixmap>
 #include <QRegion>
 #include <QScreen>
+#include <QStyleHints>
+#include <QUrl>
 #include <QUuid>
+#include <QWheelEvent>
 #include <QWindow>
 #include <cmath>
+#include <functional>
 #include <unordered_map>
 
 #include "framework/platform/qt/desktop_settings.h"
@@ -150,12 +152,22 @@ Display to_display(const QScreen* screen) {
   return d;
 }
 
+// Hears a screen reader come and go.
+struct ReaderWatch final : QAccessible::ActivationObserver {
+  std::function<void()> on_change;
+  void accessibilityActiveChanged(bool) override {
+    if (on_change) on_change();
+  }
+};
+
 class QtWindow final : public PlatformWindow {
  public:
   QtWindow(const WindowOpenOptions& options, std::shared_ptr<TextSystem> text)
       : win_(new NativeWindow), renderer_(std::move(text)), decorations_(options.decorations) {
     win_->owner = this;
     accessibility_ = std::make_unique<detail::AccessibilityBridge>(win_);
+    reader_watch_.on_change = [this] { request_frame(); };
+    QAccessible::installActivationObserver(&reader_watch_);
     accessibility_->set_action_handler(
         [this](const accessibility::NodeKey& key, const accessibility::Action& action) {
           return ev_.accessibility_action && ev_.accessibility_action(key, action);
@@ -204,6 +216,7 @@ class QtWindow final : public PlatformWindow {
   }
 
   ~QtWindow() override {
+    QAccessible::removeActivationObserver(&reader_watch_);
     accessibility_.reset();  // its interfaces go while the window is still there
     win_->owner = nullptr;
     win_->hide();
@@ -214,6 +227,8 @@ class QtWindow final : public PlatformWindow {
 
   // The tree is kept whether or not a reader listens now, so one that starts later finds it.
   bool wants_accessibility() const override { return true; }
+  // Building every part of a long page is left to when a reader is there to read it.
+  bool screen_reader_listening() const override { return QAccessible::isActive(); }
   void update_accessibility(const accessibility::Tree& tree) override {
     accessibility_->update(tree);
   }
@@ -262,9 +277,9 @@ class QtWindow final : public PlatformWindow {
     auto phase = e->type() == QEvent::DragEnter  ? FileDropEvent::Phase::Entered
                  : e->type() == QEvent::DragMove ? FileDropEvent::Phase::Moved
                                                  : FileDropEvent::Phase::Submit;
-    send_input(FileDropEvent{phase, at, phase == FileDropEvent::Phase::Entered
-                                            ? std::move(paths)
-                                            : std::vector<std::string>{}});
+    send_input(FileDropEvent{
+        phase, at,
+        phase == FileDropEvent::Phase::Entered ? std::move(paths) : std::vector<std::string>{}});
     drop->acceptProposedAction();
     return true;
   }
@@ -514,8 +529,7 @@ class QtWindow final : public PlatformWindow {
   void on_mouse_release(QMouseEvent* e) {
     Point at{static_cast<float>(e->position().x()), static_cast<float>(e->position().y())};
     if (auto button = mouse_button_from_qt(static_cast<int>(e->button()))) {
-      send_input(
-          MouseUpEvent{*button, at, modifiers_from_qt(static_cast<int>(e->modifiers())), 1});
+      send_input(MouseUpEvent{*button, at, modifiers_from_qt(static_cast<int>(e->modifiers())), 1});
     }
     auto pressed = std::exchange(pressed_area_, std::nullopt);
     if (e->button() != Qt::LeftButton || !pressed) return;
@@ -576,6 +590,7 @@ class QtWindow final : public PlatformWindow {
   NativeWindow* win_;
   SceneRenderer renderer_;
   std::unique_ptr<detail::AccessibilityBridge> accessibility_;
+  ReaderWatch reader_watch_;
   Subscription settings_;
   WindowDecorations decorations_;
   PlatformWindowEvents ev_;
@@ -698,7 +713,9 @@ void install_qt_windows(App& app, std::shared_ptr<TextSystem> text) {
   install_window_platform(
       app, [text](const WindowOpenOptions& options) { return make_qt_window(options, text); },
       text);
-  install_desktop_look(app, [] { return DesktopLook{system_appearance(), system_reduced_motion()}; });
+  install_desktop_look(app, [] {
+    return DesktopLook{system_appearance(), system_reduced_motion()};
+  });
 }
 
 std::vector<Display> displays() {

@@ -52,6 +52,23 @@ std::int32_t section_order_key(float v) {
 bool order_ge(float a, float b) { return section_order_key(a) >= section_order_key(b); }
 bool order_le(float a, float b) { return section_order_key(a) <= section_order_key(b); }
 
+// How many sections of unknown height one frame builds while none has a height yet.
+constexpr std::size_t kFreshSectionsPerFrame = 16;
+
+// The mean height of the sections measured with some height; none when there are none.
+std::optional<float> estimated_section_height(const std::vector<SectionSlot>& slots) {
+  double sum = 0;
+  std::size_t n = 0;
+  for (const auto& slot : slots) {
+    if (slot.height && *slot.height > 0 && std::isfinite(*slot.height)) {
+      sum += *slot.height;
+      ++n;
+    }
+  }
+  if (n == 0) return std::nullopt;
+  return static_cast<float>(sum / static_cast<double>(n));
+}
+
 bool report_section_height(const std::shared_ptr<PageState>& state, std::size_t index,
                            float height) {
   PageBorrow borrow(*state);
@@ -127,18 +144,30 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const float top = -oy - p.overscan;
     const float bottom = vh - oy + p.overscan;
     const bool build_all = window.accessibility_active() || !(vh > 0);
+    const std::optional<float> estimate = estimated_section_height(slots);
+    std::size_t fresh = 0;
 
     float y = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       SectionSlot& slot = slots[i];
       bool built = true;
+      const bool near_anchor = anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
       if (slot.height) {
         const float h = *slot.height;
         const float next = y + (h + gap);
-        const bool near_anchor = anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
         built = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
         y = next;
+      } else if (estimate) {
+        // Not measured yet: it takes the others' mean height, so a page of a thousand parts
+        // builds only those that could be in view.
+        const float h = *estimate;
+        built = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
+        y = y + (h + gap);
       } else {
+        // Nothing measured: a bounded number per frame, so a long page fills in over a few
+        // frames instead of stalling one.
+        built = build_all || near_anchor || fresh < kFreshSectionsPerFrame;
+        fresh += built ? 1 : 0;
         y = y + gap;
       }
       if (!slot.measured) {
@@ -172,8 +201,9 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         if (!slot.stash && slot.state_prefix) {
           slot.stash = window.take_element_states(*slot.state_prefix);
         }
+        const float h = slot.height ? *slot.height : estimate.value_or(0.0f);
         elements.push_back(
-            fw::AnyElement(fw::div().id(wrapper_id).w_full().h(fw::px(*slot.height)).flex_none()));
+            fw::AnyElement(fw::div().id(wrapper_id).w_full().h(fw::px(h)).flex_none()));
       }
     }
   }

@@ -1,10 +1,12 @@
 #pragma once
 // `SectionedScroll`: the vertical scroller of every page. It stacks section views in a scroll
 // area, measures each section's height, builds in full only the sections near the viewport (and
-// the focused one with its neighbours, and any not yet measured) and replaces the others by blocks
-// of their measured heights. A replaced section's element states are taken out of the window and
-// put back when it is built again, so its text fields and inner scroll positions survive. The
-// content width is measured too and handed to the sections builder on the next frame. UI thread.
+// the focused one with its neighbours) and replaces the others by blocks of their measured
+// heights. A section not measured yet counts at the mean measured height; while nothing has a
+// height, a frame builds a few of them and the page fills in over the next frames. A replaced
+// section's element states are taken out of the window and put back when it is built again, so its
+// text fields and inner scroll positions survive. The content width is measured too and handed to
+// the sections builder on the next frame. UI thread.
 
 #include <cstdint>
 #include <functional>

@@ -268,7 +268,7 @@ TEST(SectionedScroll, TypedTextAndInnerScrollSurviveBeingScrolledAway) {
   EXPECT_TRUE(found);
 }
 
-TEST(SectionedScroll, ANewViewDropsTheOldStashAndAddsOnlyTheGapUntilMeasured) {
+TEST(SectionedScroll, ANewViewDropsTheOldStashAndCountsAtTheMeanHeightUntilMeasured) {
   PageFixture f;
   f.open();
   f.scroll_to(600);
@@ -280,17 +280,19 @@ TEST(SectionedScroll, ANewViewDropsTheOldStashAndAddsOnlyTheGapUntilMeasured) {
   ASSERT_EQ(f.built(), span(4, 6));
   f.t.run_until_parked();
   ASSERT_TRUE(f.t.app().entity_alive(old_typed));  // kept in the stash
-  // A new view at index 2: built though far away, and until it reports its height it adds
-  // nothing but the gap, so the window [1400, 1900] now meets the sections 5 to 7.
-  f.sections[2] = f.t.app().new_entity<Section>(Section{2, 300});
+  // A new view at index 2, far from the viewport: not built, and it counts at the others' mean
+  // height, so nothing after it moves.
+  f.sections[2] = f.t.app().new_entity<Section>(Section{2, 200});
   f.win->window().refresh();
   f.t.update([&](fw::App& app) { f.win->window().draw(app); });  // one frame only
-  EXPECT_EQ(f.built(), (std::set<std::int64_t>{2, 5, 6, 7}));
+  EXPECT_EQ(f.built(), span(4, 6));
+  EXPECT_EQ(f.win->window().render_count(f.sections[2].id()), 0u);
   f.settle();
   EXPECT_EQ(f.built(), span(4, 6));
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 10 * 300.0f - 300);
   f.t.run_until_parked();
   EXPECT_FALSE(f.t.app().entity_alive(old_typed));
-  // Back at section 2 the new view starts afresh.
+  // Back at section 2 the new view starts afresh and takes its own height.
   f.scroll_to(600);
   ASSERT_TRUE(f.built().contains(2));
   for (const auto& p : f.win->window().scene().primitives) {
@@ -298,6 +300,7 @@ TEST(SectionedScroll, ANewViewDropsTheOldStashAndAddsOnlyTheGapUntilMeasured) {
       EXPECT_NE(text->text, "old");
     }
   }
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 9 * 300.0f + 200 - 300);
 }
 
 TEST(SectionedScroll, SlotsFollowTheirViews) {
@@ -305,19 +308,43 @@ TEST(SectionedScroll, SlotsFollowTheirViews) {
   f.open();
   f.scroll_to(1200);
   ASSERT_EQ(f.built(), span(3, 4));
-  // A new view at index 2 is not measured yet: built in full though far from the viewport, then
-  // measured at its own height.
-  f.sections[2] = f.t.app().new_entity<Section>(Section{2, 200});
+  // A new view at index 3, in view: built though not measured yet, then measured at its own
+  // height.
+  f.sections[3] = f.t.app().new_entity<Section>(Section{3, 200});
   f.win->refresh();
-  EXPECT_GE(f.win->window().render_count(f.sections[2].id()), 1u);
+  EXPECT_GE(f.win->window().render_count(f.sections[3].id()), 1u);
   f.settle();
   EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 4 * 300.0f + 200 - 300);
-  EXPECT_FALSE(f.built().contains(2));
   // Shrinking to three sections drops the last slots; the extent follows.
   f.sections.erase(f.sections.begin() + 3, f.sections.end());
   f.win->refresh();
   f.settle();
-  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 2 * 300.0f + 200 - 300);
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 3 * 300.0f - 300);
+}
+
+// A page of a thousand parts whose count grows at once (a large library once its width is
+// known) builds only what can be in view, and fills in as it is scrolled.
+TEST(SectionedScroll, AThousandNewSectionsBuildOnlyWhatCanBeSeen) {
+  PageFixture f(1, 0);
+  f.open();
+  for (std::int64_t i = 1; i < 1000; ++i) {
+    f.sections.push_back(f.t.app().new_entity<Section>(Section{i, 300}));
+  }
+  f.sections[0].update(f.t.app(), [](Section& s, fw::Context<Section>& cx) {
+    s.height = 300;
+    cx.notify();
+  });
+  std::size_t most = 0;
+  for (int frame = 0; frame < 10; ++frame) {
+    f.win->refresh();
+    most = std::max(most, f.built().size());
+  }
+  f.settle();
+  EXPECT_LE(most, 17u);  // the first, and sixteen not measured yet
+  EXPECT_EQ(f.built(), span(0, 1));
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 1000 * 300.0f - 300);
+  f.scroll_to(150'000);
+  EXPECT_EQ(f.built(), span(499, 501));
 }
 
 TEST(SectionedScroll, TheBuilderSeesTheWidthFromTheSecondFrameAndAStablePageSettles) {
