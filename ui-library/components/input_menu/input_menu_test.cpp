@@ -415,5 +415,72 @@ TEST(InputMenu, DisabledShowsStaticTextAndNoPopup) {
   EXPECT_TRUE(f.open_changes.empty());
 }
 
+TEST(InputMenu, InARightToLeftWindowLeftMovesForward) {
+  for (const bool rtl : {false, true}) {
+    InputMenuFixture f([](InputMenu& m) {
+      m.multiple = true;
+      m.default_value = {"apple", "banana"};
+    });
+    if (rtl) f.h.window().set_layout_direction(fw::layout::Direction::Rtl);
+    f.h.refresh();
+    f.h.win->click(f.input_center());
+    // "right" twice: in a right-to-left window the last tag, then the first one; Delete removes
+    // it. Left to right, "right" is Next: with no tag chosen the keys reach the empty input.
+    f.h.win->keystroke("right");
+    f.h.win->keystroke("right");
+    f.h.win->keystroke("delete");
+    if (rtl) {
+      EXPECT_EQ(f.changes, (std::vector<InputMenuValues>{{"banana"}}));
+    } else {
+      EXPECT_TRUE(f.changes.empty());
+    }
+  }
+}
+
+TEST(InputMenu, ControlLookBySizeGroupAndState) {
+  struct Case {
+    ComponentSize size;
+    float basis;
+  };
+  for (const Case c : {Case{ComponentSize::Xs, 135}, Case{ComponentSize::Md, 158},
+                       Case{ComponentSize::Xl, 180}}) {
+    InputMenuFixture f([c](InputMenu& m) { m.with_size(c.size); });
+    const auto area = f.h.win->style_of(fw::child_id(kInputMenuId, "input"));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(area->layout.flex_basis.value, c.basis);
+  }
+
+  // The middle of a horizontal field group has four square corners, the first its right ones.
+  InputMenuFixture middle([](InputMenu& m) {
+    m.in_field_group(GroupOrientation::Horizontal, GroupPosition::Middle, 255);
+  });
+  const fw::Corners<float> square = middle.h.win->style_of(kInputMenuId)->corner_radii;
+  EXPECT_EQ(square.top_left + square.top_right + square.bottom_left + square.bottom_right, 0);
+  InputMenuFixture first([](InputMenu& m) {
+    m.in_field_group(GroupOrientation::Horizontal, GroupPosition::First, 255);
+  });
+  const fw::Corners<float> left = first.h.win->style_of(kInputMenuId)->corner_radii;
+  EXPECT_EQ(left.top_left, 6);
+  EXPECT_EQ(left.top_right, 0);
+  EXPECT_EQ(left.bottom_right, 0);
+
+  // Soft: half-transparent until focused, then the full raised surface and the ring.
+  InputMenuFixture soft([](InputMenu& m) { m.with_variant(InputMenuVariant::Soft); });
+  const fw::Style rest = *soft.h.win->style_of(kInputMenuId);
+  soft.h.win->click(soft.input_center());
+  soft.h.refresh();
+  const fw::Style focused = *soft.h.win->style_of(kInputMenuId);
+  ASSERT_TRUE(rest.background && focused.background);
+  EXPECT_TRUE(rest.box_shadow.empty());
+  EXPECT_EQ(focused.box_shadow.size(), 1u);
+  EXPECT_NE(rest.background, focused.background);
+
+  // Disabled: 75 %, the not-allowed cursor, the placeholder as static text.
+  InputMenuFixture off([](InputMenu& m) { m.disabled = true; });
+  const fw::Style dim = *off.h.win->style_of(kInputMenuId);
+  EXPECT_EQ(dim.opacity, 0.75f);
+  EXPECT_EQ(dim.cursor, fw::Cursor::NotAllowed);
+}
+
 }  // namespace
 }  // namespace vorl::components
