@@ -15,6 +15,7 @@
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/use/effect.h"
 
 namespace vorl::components {
 namespace {
@@ -480,6 +481,55 @@ TEST(InputMenu, ControlLookBySizeGroupAndState) {
   const fw::Style dim = *off.h.win->style_of(kInputMenuId);
   EXPECT_EQ(dim.opacity, 0.75f);
   EXPECT_EQ(dim.cursor, fw::Cursor::NotAllowed);
+}
+
+// Loads at once: one load per term the query hands in, the items named after the term.
+class InputMenuQuerySource final : public ItemsSource<ListboxItem> {
+ public:
+  InputMenuQuerySource(ItemsTermSignal term, fw::App& app)
+      : watch_(use::watch(
+            term,
+            [this](const std::optional<std::string>& t, fw::App&) {
+              loads.push_back(t.value_or("<none>"));
+              const std::string base = t.value_or("");
+              loaded_ = std::make_shared<const std::vector<ListboxItem>>(std::vector<ListboxItem>{
+                  ListboxItem(base + "-1", base + " one"), ListboxItem(base + "-2", base + " two")});
+            },
+            app)) {}
+  std::shared_ptr<const std::vector<ListboxItem>> items(fw::App&) override { return loaded_; }
+  bool is_loading(fw::App&) override { return false; }
+  bool is_pending(fw::App&) override { return false; }
+  std::vector<std::string> loads;
+
+ private:
+  use::EffectDisposer watch_;
+  std::shared_ptr<const std::vector<ListboxItem>> loaded_;
+};
+
+TEST(InputMenu, AnItemsQueryGetsTheTermOnceOpenOrTyped) {
+  std::shared_ptr<InputMenuQuerySource> source;
+  InputMenuFixture f([&source](InputMenu& m) {
+    ItemsQuery<ListboxItem> query;
+    query.loader = [&source](ItemsTermSignal term, fw::App& app) {
+      source = std::make_shared<InputMenuQuerySource>(std::move(term), app);
+      return std::static_pointer_cast<ItemsSource<ListboxItem>>(source);
+    };
+    m.items_query = std::move(query);
+    m.ignore_filter = true;
+  });
+  f.settle();
+  ASSERT_TRUE(source);
+  EXPECT_TRUE(source->loads.empty());  // closed, no term: nothing handed in
+  f.h.win->click(f.input_center());
+  f.h.win->keystroke("down");
+  f.settle();
+  f.settle();
+  EXPECT_EQ(source->loads, (std::vector<std::string>{""}));
+  f.h.win->type_text("ki");
+  f.settle();
+  f.settle();
+  EXPECT_EQ(source->loads.back(), "ki");
+  EXPECT_EQ(f.names(Role::Option), (std::vector<std::string>{"ki one", "ki two"}));
 }
 
 }  // namespace
