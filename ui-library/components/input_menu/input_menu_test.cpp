@@ -172,6 +172,7 @@ struct InputMenuFixture {
   std::vector<InputMenuValues> changes;
   std::vector<bool> open_changes;
   float top = 10;
+  int enters_after = 0;  // Enter actions that went past the menu
 
   explicit InputMenuFixture(std::function<void(InputMenu&)> first = nullptr)
       : configure(std::move(first)) {
@@ -195,6 +196,9 @@ struct InputMenuFixture {
       next_stop = use_keyed_focus_handle(fw::ElementId("next-stop"), w, a);
       next_stop->tab_stop(true);
       fw::Div root = overlay_testing::full_root();
+      root = fw::Div(std::move(root).on_action(
+          "vorl_text_input::Enter",
+          [this](const fw::Action&, fw::Window&, fw::App&) { ++enters_after; }));
       root.child(fw::AnyElement(
           fw::div().mt(fw::px(top)).ml(fw::px(10)).w(fw::px(240)).child(std::move(m).render(w, a))));
       root.child(fw::AnyElement(fw::div().absolute().left(fw::px(250)).top(fw::px(300)).child(
@@ -530,6 +534,35 @@ TEST(InputMenu, AnItemsQueryGetsTheTermOnceOpenOrTyped) {
   f.settle();
   EXPECT_EQ(source->loads.back(), "ki");
   EXPECT_EQ(f.names(Role::Option), (std::vector<std::string>{"ki one", "ki two"}));
+}
+
+TEST(InputMenu, EnterWithoutAHighlightAndTheFreeTextClear) {
+  // Multiple with typed text: consumed. Single: passed on.
+  for (const bool multiple : {true, false}) {
+    InputMenuFixture f([multiple](InputMenu& m) { m.multiple = multiple; });
+    f.h.win->click(f.input_center());
+    f.h.win->type_text("zzz");
+    f.settle();
+    ASSERT_TRUE(f.is_open());
+    f.h.win->keystroke("enter");
+    EXPECT_EQ(f.enters_after, multiple ? 0 : 1) << multiple;
+    EXPECT_TRUE(f.changes.empty());
+  }
+
+  // Free text: the clear control shows as soon as something is typed.
+  InputMenuFixture f([](InputMenu& m) {
+    m.free_text = true;
+    m.clear = true;
+  });
+  EXPECT_EQ(f.names(Role::Button), (std::vector<std::string>{"Show options"}));
+  f.h.win->click(f.input_center());
+  f.h.win->type_text("x");
+  f.settle();
+  EXPECT_EQ(f.names(Role::Button), (std::vector<std::string>{"Clear"}));
+  f.h.win->click(f.h.win->center_of(fw::child_id(kInputMenuId, "clear")));
+  f.settle();
+  EXPECT_EQ(f.text(), "");
+  EXPECT_EQ(f.changes.back(), InputMenuValues{});
 }
 
 }  // namespace
