@@ -565,5 +565,31 @@ TEST(InputMenu, EnterWithoutAHighlightAndTheFreeTextClear) {
   EXPECT_EQ(f.changes.back(), InputMenuValues{});
 }
 
+TEST(InputMenu, EndReachedIsToldForEveryWheelNearTheEnd) {
+  int reached = 0;
+  InputMenuFixture f([&reached](InputMenu& m) {
+    m.default_open = true;
+    m.end_reached = std::make_shared<const InputMenuCallback>(
+        [&reached](fw::Window&, fw::App&) { ++reached; });
+  });
+  ListboxGroup many;
+  for (int i = 0; i < 30; ++i) many.emplace_back("n" + std::to_string(i), "Item " + std::to_string(i));
+  f.items = {many};
+  f.settle();
+  f.settle();
+  const fw::Point list = f.h.win->center_of(fw::child_id(kInputMenuId, "viewport"));
+  f.h.win->scroll(list, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -40}});
+  f.settle();
+  EXPECT_EQ(reached, 0);  // far from the end
+  for (int i = 0; i < 6; ++i) {
+    f.h.win->scroll(list, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -400}});
+    f.settle();
+  }
+  const int at_end = reached;
+  EXPECT_GE(at_end, 1);
+  f.h.win->scroll(list, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -400}});
+  EXPECT_EQ(reached, at_end + 1);
+}
+
 }  // namespace
 }  // namespace vorl::components
