@@ -789,7 +789,8 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     frame.child(std::move(*p.leading_element));
   } else if (slots.leading) {
     Icon glyph = Icon(*slots.leading).size(icon_size).color(theme.text_faint);
-    if (slots.leading_spins) glyph = std::move(glyph).spin_key(fw::child_id(p.id, "leading-spin"));
+    // A chained setter returns the icon itself: it is never assigned back to it.
+    if (slots.leading_spins) (void)std::move(glyph).spin_key(fw::child_id(p.id, "leading-spin"));
     frame.child(fw::AnyElement(std::move(glyph)));
   } else if (p.avatar) {
     frame.child(render_input_menu_avatar(*p.avatar, m.line_height, m.avatar_text_size, window, app));
@@ -933,11 +934,11 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     trigger_a11y.name = translate_in_current_locale("inputMenu.trigger", {}, app);
     Icon glyph = Icon(*slots.trailing).size(icon_size).color(theme.text_faint);
     if (slots.trailing_spins) {
-      glyph = std::move(glyph).spin_key(fw::child_id(p.id, "trailing-spin"));
+      (void)std::move(glyph).spin_key(fw::child_id(p.id, "trailing-spin"));
     } else if (p.trailing_icon_rotation != 0) {
-      glyph = std::move(glyph)
-                  .rotation(open ? p.trailing_icon_rotation : 0.0f)
-                  .rotation_key(fw::child_id(p.id, "trailing-rotation"));
+      (void)std::move(glyph)
+          .rotation(open ? p.trailing_icon_rotation : 0.0f)
+          .rotation_key(fw::child_id(p.id, "trailing-rotation"));
     }
     fw::Div trigger = fw::div()
                           .id(fw::child_id(p.id, "trigger"))

@@ -38,6 +38,7 @@ struct InputMenuPicture {
     menu.default_search_term = "ki";
     menu.create_item = CreateItem{CreateItemPosition::Bottom, CreateItemWhen::NoExactValue};
     menu.placeholder = "Add fruit";
+    menu.trailing_icon_rotation = 0.5f;
     fw::Div page = fw::div().size_full().bg(th.surface).text_color(th.text_body).p(fw::px(16));
     page.child(fw::div().w(fw::px(300)).child(std::move(menu).render(window, cx)));
     return fw::AnyElement(std::move(page));

@@ -591,5 +591,20 @@ TEST(InputMenu, EndReachedIsToldForEveryWheelNearTheEnd) {
   EXPECT_EQ(reached, at_end + 1);
 }
 
+TEST(InputMenu, TheChevronTurnsWhileOpen) {
+  InputMenuFixture f([](InputMenu& m) { m.trailing_icon_rotation = 0.5f; });
+  const fw::ElementId turn = fw::child_id(kInputMenuId, "trailing-rotation");
+  f.settle();
+  EXPECT_NEAR(f.h.layer_of(turn).value_or(fw::LayerValues{}).rotate, 0, 1e-4);
+  f.h.win->click(f.h.win->center_of(fw::child_id(kInputMenuId, "trigger")));
+  f.settle();
+  ASSERT_TRUE(f.is_open());
+  ASSERT_TRUE(f.h.layer_of(turn));
+  EXPECT_NEAR(f.h.layer_of(turn)->rotate, 3.14159265f, 1e-4);
+  f.h.win->keystroke("escape");
+  f.settle();
+  EXPECT_NEAR(f.h.layer_of(turn)->rotate, 0, 1e-4);
+}
+
 }  // namespace
 }  // namespace vorl::components
