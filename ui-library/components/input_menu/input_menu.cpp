@@ -446,39 +446,6 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
   return wrap_in_deferred_layer(fw::AnyElement(std::move(floating)), kLayerPopover);
 }
 
-// Which icons the control's two slots show.
-struct InputMenuSlots {
-  std::optional<std::string> leading;
-  std::optional<std::string> trailing;
-  bool leading_spins = false;
-  bool trailing_spins = false;
-};
-
-InputMenuSlots input_menu_slots(const InputMenu& p) {
-  const bool on = p.trailing == TrailingMode::On;
-  const bool off = p.trailing == TrailingMode::Off;
-  InputMenuSlots s;
-  const bool leading = p.leading_icon || (p.icon && (p.leading || !on)) || (p.loading && !on);
-  if (leading) {
-    if (p.loading) {
-      s.leading = p.loading_icon;
-      s.leading_spins = true;
-    } else {
-      s.leading = p.leading_icon ? p.leading_icon : p.icon;
-    }
-  }
-  const bool trailing = !off && (p.trailing_icon || (on && (p.icon || (p.loading && !leading))));
-  if (trailing) {
-    if (p.loading && !leading) {
-      s.trailing = p.loading_icon;
-      s.trailing_spins = true;
-    } else {
-      s.trailing = p.trailing_icon ? p.trailing_icon : p.icon;
-    }
-  }
-  return s;
-}
-
 // The frame's background and border by variant.
 struct InputMenuFrameColors {
   fw::Hsla background, border;
@@ -521,6 +488,31 @@ std::string input_menu_tag_label(const std::vector<ListboxItem>& items, const st
 }
 
 }  // namespace
+
+InputMenuSlots input_menu_slots(const InputMenu& p) {
+  const bool on = p.trailing == TrailingMode::On;
+  const bool off = p.trailing == TrailingMode::Off;
+  InputMenuSlots s;
+  const bool leading = p.leading_icon || (p.icon && (p.leading || !on)) || (p.loading && !on);
+  if (leading) {
+    if (p.loading) {
+      s.leading = p.loading_icon;
+      s.leading_spins = true;
+    } else {
+      s.leading = p.leading_icon ? p.leading_icon : p.icon;
+    }
+  }
+  const bool trailing = !off && (p.trailing_icon || (on && (p.icon || (p.loading && !leading))));
+  if (trailing) {
+    if (p.loading && !leading) {
+      s.trailing = p.loading_icon;
+      s.trailing_spins = true;
+    } else {
+      s.trailing = p.trailing_icon ? p.trailing_icon : p.icon;
+    }
+  }
+  return s;
+}
 
 const InputMenuMetrics& input_menu_metrics(ComponentSize size) {
   return kInputMenuMetrics[std::min<std::size_t>(static_cast<std::size_t>(size), 4)];

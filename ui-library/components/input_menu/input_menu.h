@@ -181,6 +181,16 @@ struct InputMenuMetrics {
 };
 const InputMenuMetrics& input_menu_metrics(ComponentSize size);
 
+// Which icons the control's leading slot and trigger show, and which of them is the spinning
+// loading indicator. `trailing` Auto counts as neither On nor Off.
+struct InputMenuSlots {
+  std::optional<std::string> leading;
+  std::optional<std::string> trailing;
+  bool leading_spins = false;
+  bool trailing_spins = false;
+};
+InputMenuSlots input_menu_slots(const InputMenu& menu);
+
 // One row of the popup list.
 struct InputMenuRow {
   struct GapRow {

@@ -105,6 +105,68 @@ TEST(InputMenuRows, RowListsAndCreateOffers) {
   EXPECT_EQ(input_menu_virtual_list_height(0, 32), 8);
 }
 
+TEST(InputMenuSlots, IconRules) {
+  struct Case {
+    const char* name;
+    std::function<void(InputMenu&)> set;
+    std::optional<std::string> leading, trailing;
+    bool leading_spins, trailing_spins;
+  };
+  const std::string chevron = "i-lucide-chevron-down";
+  const std::string spinner = "i-lucide-loader-circle";
+  const std::string folder = "i-lucide-folder";
+  const Case cases[] = {
+      {"nothing set", [](InputMenu&) {}, std::nullopt, chevron, false, false},
+      {"loading", [](InputMenu& m) { m.loading = true; }, spinner, chevron, true, false},
+      {"icon", [&](InputMenu& m) { m.icon = folder; }, folder, chevron, false, false},
+      {"trailing on, loading",
+       [](InputMenu& m) {
+         m.trailing = TrailingMode::On;
+         m.loading = true;
+       },
+       std::nullopt, spinner, false, true},
+      {"trailing on, loading, a leading icon",
+       [&](InputMenu& m) {
+         m.trailing = TrailingMode::On;
+         m.loading = true;
+         m.leading_icon = folder;
+       },
+       spinner, chevron, true, false},
+      {"trailing on, only icon",
+       [&](InputMenu& m) {
+         m.trailing = TrailingMode::On;
+         m.trailing_icon.reset();
+         m.icon = folder;
+       },
+       std::nullopt, folder, false, false},
+      {"trailing on, icon and leading",
+       [&](InputMenu& m) {
+         m.trailing = TrailingMode::On;
+         m.trailing_icon.reset();
+         m.icon = folder;
+         m.leading = true;
+       },
+       folder, folder, false, false},
+      {"trailing off", [&](InputMenu& m) {
+         m.trailing = TrailingMode::Off;
+         m.leading_icon = folder;
+       },
+       folder, std::nullopt, false, false},
+  };
+  for (const Case& c : cases) {
+    fw::TestApp t;
+    std::optional<InputHandle> input;
+    t.update([&](fw::App& a) { input = new_input_state(a); });
+    InputMenu m(kInputMenuId, *input);
+    c.set(m);
+    const InputMenuSlots slots = input_menu_slots(m);
+    EXPECT_EQ(slots.leading, c.leading) << c.name;
+    EXPECT_EQ(slots.trailing, c.trailing) << c.name;
+    EXPECT_EQ(slots.leading_spins, c.leading_spins) << c.name;
+    EXPECT_EQ(slots.trailing_spins, c.trailing_spins) << c.name;
+  }
+}
+
 TEST(InputMenuPlacement, FlipsAlignsAndLeavesRoomForTheArrow) {
   struct Case {
     const char* name;
