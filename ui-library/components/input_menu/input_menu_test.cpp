@@ -310,6 +310,9 @@ TEST(InputMenu, TypingFiltersAndTheKeysWorkOnTheMenu) {
   ASSERT_TRUE(f.is_open());
   EXPECT_EQ(f.names(Role::Option), (std::vector<std::string>{"Apple", "Apricot"}));
   EXPECT_EQ(f.node(Role::ListBox)->name, "Fruit");
+  const auto* first = f.node(Role::Option);
+  EXPECT_EQ(first->properties.position_in_set, 1);
+  EXPECT_EQ(first->properties.set_size, 2);
 
   // Up and Down move the highlight, never the caret.
   f.h.win->keystroke("down");
