@@ -1,10 +1,13 @@
 // A path-input-shaped input menu in a real window on an X server (Xvfb): typed text through
 // xdotool opens the suggestions, a real mouse click on one writes its value into the input, and
-// Down then Return choose with the keyboard. Skipped with a message where the X server or
-// xdotool is missing, or when other tests run in the same process (Qt would stay on this server;
-// ctest gives each test its own).
+// Down then Return choose with the keyboard; over AT-SPI (a session bus of the test's own) a
+// screen reader sees the input area as a combo box and the suggestions as the popup's items.
+// Skipped with a message where the X server, xdotool, the bus or pyatspi is missing, or when
+// other tests run in the same process (Qt would stay on this server; ctest gives each test its
+// own).
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <functional>
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
@@ -31,6 +35,7 @@ const fw::ElementId kRealPathInput("path-input");
 struct PathPage {
   InputHandle input;
   std::shared_ptr<std::vector<InputMenuValues>> changes;
+  bool open = false;
   fw::AnyElement render(fw::Window& window, fw::Context<PathPage>& cx) {
     InputMenu menu(kRealPathInput, input);
     ListboxGroup suggestions;
@@ -44,6 +49,7 @@ struct PathPage {
     menu.trailing = TrailingMode::Off;
     menu.leading_icon = "i-lucide-folder";
     menu.placeholder = "Path";
+    menu.default_open = open;
     menu.on_change = std::make_shared<const InputMenuValuesCallback>(
         [c = changes](const InputMenuValues& v, fw::Window&, fw::App&) { c->push_back(v); });
     return fw::AnyElement(fw::div().size_full().bg(fw::rgb(0xffffff)).p(fw::px(20)).child(
@@ -57,6 +63,7 @@ struct RealPathInput {
   std::optional<InputHandle> input;
   std::shared_ptr<std::vector<InputMenuValues>> changes =
       std::make_shared<std::vector<InputMenuValues>>();
+  bool start_open = false;
 
   void open() {
     started = fw::testing::start_real_window_app();
@@ -75,7 +82,7 @@ struct RealPathInput {
                               .decorations = fw::WindowDecorations::Server},
                              [this](fw::Window&, fw::App& a) {
                                return fw::AnyView(
-                                   a.new_entity<PathPage>(PathPage{*input, changes}));
+                                   a.new_entity<PathPage>(PathPage{*input, changes, start_open}));
                              });
     });
     if (h) window = *h;
@@ -133,6 +140,40 @@ TEST(InputMenuRealWindow, TypeAPathAndChooseASuggestionWithTheMouseAndTheKeys) {
   ASSERT_TRUE(xdotool(d, "key Down Return"));
   EXPECT_TRUE(p.run_until([&] { return p.text() == "/home/tmp/"; })) << p.text();
   EXPECT_EQ(p.changes->back(), (InputMenuValues{"/home/tmp/"}));
+  p.close();
+}
+
+TEST(InputMenuRealWindow, ScreenReaderSeesTheComboBoxAndTheSuggestions) {
+  fw::testing::RealWindowSession session({.screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealPathInput p;
+  p.start_open = true;
+  p.open();
+  ASSERT_TRUE(p.started.app);
+  ASSERT_TRUE(p.window);
+  // The loop wakes now and then to see whether the script is done.
+  fw::Task<void> tick = p.started.app->spawn([](fw::AsyncApp cx) -> fw::Task<void> {
+    for (;;) co_await cx.foreground().timer(std::chrono::milliseconds(20));
+  });
+  ASSERT_TRUE(p.run_until(
+      [&] { return p.bounds(fw::child_id(kRealPathInput, "option-1")).has_value(); }));
+
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  auto seen = [&](const std::string& name) -> std::optional<std::string> {
+    fw::testing::ChildProcess script;
+    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
+      return std::nullopt;
+    if (!p.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
+    std::string out = script.output();
+    if (script.status == 2) return "no pyatspi";
+    if (script.status != 0) return std::nullopt;
+    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  };
+  const auto field = seen("Path");
+  if (field == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";
+  EXPECT_EQ(field, "combo box\tPath");
+  EXPECT_EQ(seen("ben"), "list item\tben");
+  tick = {};
   p.close();
 }
 
