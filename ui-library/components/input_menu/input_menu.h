@@ -227,7 +227,7 @@ InputMenuRows build_input_menu_rows(const std::vector<ListboxGroup>& filtered,
                                     const std::string& term, const std::optional<CreateItem>& create,
                                     bool virtual_list);
 
-// The plain list's height model: rows × row height + 8, at most 240 (the virtual list's height).
+// The virtual list's height: rows × row height and its 4 px insets, at most 240.
 float input_menu_virtual_list_height(std::size_t rows, float row_height);
 
 // The leading avatar frame of the control and of the rows: the raised surface, muted initials.
