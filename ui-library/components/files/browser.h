@@ -166,8 +166,9 @@ Button toolbar_button(fw::ElementId id, std::string icon, std::string label, boo
 // paths once, or closes without a value when the dialog closed without an answer.
 fw::OneshotReceiver<std::vector<std::filesystem::path>> show_file_browser_modal(
     FileBrowserOptions options, fw::Window& window, fw::App& app);
-// The titles of the in-app file dialogs open now, oldest first.
+// The titles of the in-app file dialogs open now, and their browsers, oldest first.
 std::vector<std::string> open_file_dialog_titles(fw::App& app);
+std::vector<fw::Entity<FileBrowser>> open_file_browsers(fw::App& app);
 fw::Task<ChosenPaths> open_answer_task(fw::OneshotReceiver<std::vector<std::filesystem::path>> slot);
 fw::Task<ChosenPath> save_answer_task(fw::OneshotReceiver<std::vector<std::filesystem::path>> slot);
 

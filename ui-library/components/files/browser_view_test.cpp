@@ -218,6 +218,16 @@ TEST_F(FileDialogModal, CancelOrCloseResolvesToNothing) {
   }
 }
 
+TEST_F(FileDialogModal, EscapeClosesWithoutAnAnswer) {
+  open_window();
+  auto task = t_.app().foreground().spawn(save_answer_task(show({.file_name = "x.cbz"})));
+  win_->keystroke("escape");
+  t_.advance_clock(1s);
+  settle();
+  ASSERT_TRUE(task.is_finished());
+  EXPECT_EQ(task.get(), std::nullopt);
+}
+
 TEST_F(FileDialogModal, AnAnswerReachesTheOpenerOnce) {
   open_window();
   auto task = t_.app().foreground().spawn(

@@ -96,6 +96,16 @@ std::vector<std::string> open_file_dialog_titles(fw::App& app) {
   return titles;
 }
 
+std::vector<fw::Entity<FileBrowser>> open_file_browsers(fw::App& app) {
+  std::vector<fw::Entity<FileBrowser>> browsers;
+  for (const auto& entry : overlay_store(app).read(app).entries) {
+    if (!entry.open || !entry.content) continue;
+    if (const auto* dialog = std::any_cast<FileDialogContent>(entry.content.get()))
+      browsers.push_back(dialog->browser);
+  }
+  return browsers;
+}
+
 fw::Task<ChosenPaths> open_answer_task(fw::OneshotReceiver<DialogPaths> slot) {
   auto got = co_await std::move(slot);
   if (!got) co_return std::nullopt;

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/window/testing/test_window.h"
+#include "ui-library/components/files/fs/local_file_system.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
+#include "ui-library/testing/scratch.h"
 
 namespace vorl::components {
 namespace {
@@ -173,6 +177,30 @@ TEST_F(FilePreviewTest, PicturesAreReadThroughTheFileSystemWithinTheLimit) {
   EXPECT_TRUE(shows("big.png"));
   show(preview_test_entry(*fake_, "/d/big.png"));
   EXPECT_EQ(reads(), 1u);
+}
+
+TEST(FilePreviewFifo, AFifoNamedLikeTextIsNeverOpened) {
+  fw::TestApp t;
+  vorl::testing::ScratchFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "x.txt").c_str(), 0600), 0);
+  auto local = std::make_shared<LocalFileSystem>(t.app().background());
+  DirEntry entry;
+  entry.path = dir / "x.txt";
+  entry.name = "x.txt";
+  entry.size = 5;  // as if it had content: the read is still refused, never blocked on
+  fw::testing::TestWindow win(t, fw::Size{300, 240}, [&](fw::Window& w, fw::App& app) {
+    FilePreview preview;
+    preview.entry = entry;
+    preview.fs = local;
+    return std::move(preview).render(w, app);
+  });
+  for (int i = 0; i < 3; ++i) {
+    win.refresh();
+    t.run_until_parked();
+  }
+  win.refresh();
+  const auto& texts = win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "TXT · 5B"), texts.end()) << "the icon block";
 }
 
 }  // namespace

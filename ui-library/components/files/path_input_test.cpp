@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
@@ -271,6 +273,17 @@ TEST_F(PathInputTest, TwoFieldsOnOnePageKeepTheirOwnIdsAndState) {
   win.draw();
   EXPECT_EQ(second.read(t_.app()).text, "/srv/");
   EXPECT_EQ(field().text, "");
+}
+
+TEST_F(PathInputTest, TheCheckShowsUnderTheField) {
+  edit([](PathInput& p) { p.kind = PathKind::Folder; });
+  fw::testing::TestWindow win(t_, fw::Size{400, 100}, [this](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(fw::AnyView(*input_))));
+  });
+  type("/srv/readme");
+  win.draw();
+  const auto& texts = win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "Not a folder"), texts.end());
 }
 
 TEST_F(PathInputTest, IconStyleFallsBackToTheAppSettingThenColoured) {
