@@ -225,17 +225,6 @@ fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Win
   fw::App& app = cx.app();
   const fw::EntityId id = cx.entity_id();
   const auto& theme = theme::current_resolved_theme(app);
-  const bool plain = path_input_plain_icons(input, app);
-
-  // Built again only when the listing, the text or the icon style changed.
-  auto& cache = *input.suggestion_cache;
-  const auto entries = input.listing ? input.listing->entries : nullptr;
-  if (cache.entries != entries || cache.text != input.text || cache.plain != plain) {
-    cache.items = path_suggestions(input.text, input.listing, input.show_hidden, input.kind, plain);
-    cache.entries = entries;
-    cache.text = input.text;
-    cache.plain = plain;
-  }
 
   Input field = new_input(path_input_element("path-input", id), input.input);
   field.placeholder = input.placeholder;

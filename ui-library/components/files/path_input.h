@@ -66,15 +66,6 @@ struct PathInput {
   int size = 2;
   std::optional<bool> plain_icons;  // unset: the app's `PlainFileIcons`, else coloured
   PathBrowseOpener opener;
-  // The suggestions last built, kept while neither the listing nor the name part changes.
-  struct SuggestionCache {
-    std::shared_ptr<const std::vector<DirEntry>> entries;
-    std::string text;
-    bool plain = false;
-    std::vector<ListboxItem> items;
-  };
-  std::shared_ptr<SuggestionCache> suggestion_cache = std::make_shared<SuggestionCache>();
-
   fw::AnyElement render(fw::Window& window, PathInputCx& cx);
 };
 
@@ -127,7 +118,8 @@ FileBrowserOptions path_browse_request(const PathInput& input);
 void browse_for_path(PathInput& input, PathInputCx& cx, fw::Window& window);
 
 // The field: the text input with the folder or file icon, the Browse button beside it in a group
-// when shown, and the check's message under them.
+// when shown, and the check's message under them. The suggestions are not drawn yet: they need
+// the input menu, which is not in the library yet.
 fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Window& window);
 
 }  // namespace vorl::components
