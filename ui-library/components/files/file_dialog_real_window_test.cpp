@@ -1,10 +1,12 @@
 // The file dialogs in a real window on an X server (Xvfb) whose private session bus has no desktop
 // portal: an open request shows the library's dialog, xdotool types a folder path into the
 // Location field and double-clicks a file, which answers the opener; a save of an existing name
-// asks before replacing, and Enter on "Replace" answers. Skipped with a message where the X
+// asks before replacing, and Enter on "Replace" answers. Over AT-SPI a screen reader sees the
+// dialog, its file tree with the items by name, and its buttons. Skipped with a message where the X
 // server, xdotool or the bus is missing, or when other tests run in the same process.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -14,6 +16,7 @@
 #include <string>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
@@ -171,6 +174,47 @@ TEST(FileDialogRealWindow, WithoutAPortalTheLibrarysDialogOpensAndAnswers) {
   ASSERT_TRUE(xdotool(d, "key Return"));
   ASSERT_TRUE(x.run_until([&] { return saved.is_finished(); }));
   EXPECT_EQ(saved.get(), std::optional(work / "notes.txt"));
+  x.close();
+}
+
+TEST(FileDialogRealWindow, AScreenReaderSeesTheDialogItsFilesAndButtons) {
+  fw::testing::RealWindowSession session({.screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  vorl::testing::ScratchFolder work;
+  std::ofstream(work / "notes.txt") << "notes";
+  RealDialogWindow x;
+  x.open();
+  ASSERT_TRUE(x.started.app);
+  ASSERT_TRUE(x.window);
+  fw::Task<void> tick = x.started.app->spawn([](fw::AsyncApp cx) -> fw::Task<void> {
+    for (;;) co_await cx.foreground().timer(std::chrono::milliseconds(20));
+  });
+  auto opened = x.in_window([&](fw::Window& w, fw::App& a) {
+    return open_file_browser({.start_dir = work.path(), .files = true}, w, a);
+  });
+  ASSERT_TRUE(x.run_until([&] {
+    auto browser = x.browser();
+    return browser && x.drawn(fw::format_element_id("file-explorer-row", 0));
+  }));
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  auto seen = [&](const std::string& name) -> std::optional<std::string> {
+    fw::testing::ChildProcess script;
+    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
+      return std::nullopt;
+    if (!x.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
+    std::string out = script.output();
+    if (script.status == 2) return "no pyatspi";
+    if (script.status != 0) return std::nullopt;
+    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  };
+  const auto dialog = seen("Open a file");
+  if (dialog == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";
+  EXPECT_EQ(dialog, "dialog\tOpen a file");
+  EXPECT_EQ(seen("Files"), "tree\tFiles");
+  EXPECT_EQ(seen("notes.txt"), "table cell\tnotes.txt");
+  EXPECT_EQ(seen("Open"), "push button\tOpen");
+  EXPECT_EQ(seen("Cancel"), "push button\tCancel");
+  tick = {};
   x.close();
 }
 
