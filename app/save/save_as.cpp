@@ -10,6 +10,7 @@
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/dialog.h"
 #include "ui-library/components/files/places.h"
+#include "ui-library/components/files/save_file.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/providers.h"
 
@@ -109,40 +110,33 @@ fw::Task<std::optional<std::filesystem::path>> run_save_as(SaveRequest request,
   co_return path;
 }
 
+// The prepared file goes unless the user chose it itself as the place to keep it.
+void remove_prepared(const std::filesystem::path& prepared,
+                     const std::optional<std::string>& saved_to) {
+  std::error_code error;
+  if (saved_to && std::filesystem::equivalent(prepared, std::filesystem::path(*saved_to), error))
+    return;
+  std::filesystem::remove(prepared, error);
+}
+
 fw::Task<SaveOutcome> run_deferred_save(DeferredTarget target, fw::AsyncApp cx) {
-  using Opened = std::expected<fw::OneshotReceiver<vorl::components::FilePickAnswer>, std::string>;
-  auto opened = cx.update([&](fw::App& app) -> Opened {
-    const auto* picker = vorl::components::file_picker(app);
+  using Saving = std::expected<fw::Task<vorl::components::SaveFileOutcome>, std::string>;
+  auto saving = cx.update([&](fw::App& app) -> Saving {
+    if (!fw::update_window(app, target.window, [](fw::Window&, fw::PlatformWindow&, fw::App&) {}))
+      return std::unexpected(std::string(kWindowNotFound));
     vorl::components::FileBrowserOptions options;
     options.file_name = target.suggested_name;
-    auto shown = fw::update_window(app, target.window,
-                                   [&](fw::Window& w, fw::PlatformWindow&, fw::App&) -> Opened {
-                                     if (picker == nullptr)
-                                       return std::unexpected("the save dialog is not available");
-                                     return (*picker)(options, w);
-                                   });
-    if (!shown) return std::unexpected(std::string(kWindowNotFound));
-    return std::move(*shown);
+    return vorl::components::device_save_file_in(target.prepared, std::move(options),
+                                                 target.window, app);
   });
-  std::error_code ignored;
-  if (!opened || !*opened) {
-    std::filesystem::remove(target.prepared, ignored);
-    co_return std::unexpected(opened ? opened->error() : std::string(kWindowNotFound));
+  if (!saving || !*saving) {
+    remove_prepared(target.prepared, std::nullopt);
+    co_return std::unexpected(saving ? saving->error() : std::string(kWindowNotFound));
   }
-  auto picked = co_await ask_library_dialog(std::move(**opened));
-  SaveOutcome outcome = false;
-  if (picked) {
-    std::error_code error;
-    std::filesystem::copy_file(target.prepared, *picked,
-                               std::filesystem::copy_options::overwrite_existing, error);
-    if (error) {
-      outcome = std::unexpected("could not save the file: " + error.message());
-    } else {
-      outcome = true;
-    }
-  }
-  std::filesystem::remove(target.prepared, ignored);
-  co_return outcome;
+  auto outcome = co_await std::move(**saving);
+  remove_prepared(target.prepared, outcome ? *outcome : std::nullopt);
+  if (!outcome) co_return std::unexpected("could not save the file: " + outcome.error().message);
+  co_return outcome->has_value();
 }
 
 }  // namespace

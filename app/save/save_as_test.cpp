@@ -225,6 +225,7 @@ TEST_F(SaveAsTest, AnAddedExtensionThatNamesAFileAsksBeforeReplacingIt) {
 }
 
 TEST_F(SaveAsTest, ADeferredSaveAsksInItsWindowAndDeletesThePreparedFile) {
+  use_portal();
   const auto prepared = folder / "prepared.part";
   auto deferred = [&] {
     std::ofstream(prepared) << "backup bytes";
@@ -233,20 +234,41 @@ TEST_F(SaveAsTest, ADeferredSaveAsksInItsWindowAndDeletesThePreparedFile) {
                               app);
     });
   };
+  // The copy runs on the blocking-I/O threads.
   auto outcome_of = [&](fw::Task<SaveOutcome> task) {
-    t.run_until_parked();
-    EXPECT_TRUE(task.is_finished());
+    EXPECT_TRUE(t.run_until([&] { return task.is_finished(); }));
     return task.get();
   };
-  use_library_dialog(std::vector<std::filesystem::path>{folder / "kept.velpra-backup"});
+  auto read = [](const std::filesystem::path& p) {
+    std::ifstream in(p);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  // An existing file at the chosen place is replaced whole.
+  std::ofstream(folder / "kept.velpra-backup") << "an older backup";
+  dialogs->script(chosen(folder / "kept.velpra-backup"));
   EXPECT_EQ(outcome_of(deferred()), SaveOutcome(true));
-  EXPECT_EQ(library_asked.back().file_name, "Velpra backup.velpra-backup");
-  std::ifstream kept(folder / "kept.velpra-backup");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "backup bytes");
+  EXPECT_EQ(dialogs->asked().back().suggested_name, "Velpra backup.velpra-backup");
+  EXPECT_EQ(dialogs->asked().back().parent_window, "x11:2c00007");
+  EXPECT_EQ(read(folder / "kept.velpra-backup"), "backup bytes");
   EXPECT_FALSE(std::filesystem::exists(prepared));
-  use_library_dialog(std::nullopt);
+
+  dialogs->script(std::optional<std::vector<std::filesystem::path>>());
   EXPECT_EQ(outcome_of(deferred()), SaveOutcome(false));
   EXPECT_FALSE(std::filesystem::exists(prepared));
+
+  // A copy that cannot be made is reported; nothing is left behind.
+  dialogs->script(chosen(folder / "missing" / "x.velpra-backup"));
+  const auto failed = outcome_of(deferred());
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().starts_with("could not save the file: ")) << failed.error();
+  EXPECT_FALSE(std::filesystem::exists(prepared));
+  EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+
+  // Choosing the prepared file itself keeps it where it is.
+  dialogs->script(chosen(prepared));
+  EXPECT_EQ(outcome_of(deferred()), SaveOutcome(true));
+  EXPECT_EQ(read(prepared), "backup bytes");
+
   // A chosen target was written by the caller already.
   EXPECT_EQ(outcome_of(t.update([&](fw::App& app) {
               return save_prompt_task(ChosenTarget{folder / "x.cbz"}, app);

@@ -5,11 +5,11 @@
 #include "framework/app/app.h"
 #include "framework/log/log.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/files/browser.h"
 #include "ui-library/components/files/filters.h"
 #include "ui-library/components/files/fs/file_system.h"
 #include "ui-library/components/files/places.h"
 #include "ui-library/components/input/file_picker.h"
-#include "ui-library/components/toasts/store.h"
 
 namespace vorl::components {
 namespace {
@@ -25,23 +25,34 @@ struct InstalledFileChooser {
   std::shared_ptr<fw::platform::FileChooser> chooser;
 };
 
-// The library's own dialog serves what the desktop's chooser cannot. Until it is in place the
-// user is told that nothing here can ask, so a request never ends in silence.
-fw::Task<ChosenPaths> library_dialog(const FileBrowserOptions& options, fw::App& app) {
-  fw::log::warn(kDialogLog, "no file dialog can serve \"{}\"", dialog_title(options));
-  Toast toast = toast_with_description(toast_titled("no-file-chooser", "No file chooser"),
-                                       "The desktop offers no file chooser for this request.");
-  toast.color = theme::ColorRole::Error;
-  toast.icon = "i-lucide-triangle-alert";
-  add_toast(std::move(toast), app);
-  return fw::Task<ChosenPaths>::ready(std::nullopt);
+// The library's own dialog, in a modal over `window`.
+fw::Task<ChosenPaths> library_dialog(FileBrowserOptions options, fw::Window& window, fw::App& app) {
+  return app.foreground().spawn(
+      open_answer_task(show_file_browser_modal(std::move(options), window, app)));
 }
 
-InAppFallback library_dialog_later(FileBrowserOptions options, fw::AsyncApp cx) {
-  return [options = std::move(options), cx = std::move(cx)]() -> fw::Task<ChosenPaths> {
-    auto task = cx.update([&](fw::App& app) { return library_dialog(options, app); });
-    if (!task) return fw::Task<ChosenPaths>::ready(std::nullopt);
-    return std::move(*task);
+// The library's dialog for a request the desktop's chooser turned out unable to serve: over the
+// window that asked while it is open, else over the active one.
+InAppFallback library_dialog_later(FileBrowserOptions options,
+                                   std::optional<fw::WindowHandle> asked_in, fw::AsyncApp cx) {
+  return [options = std::move(options), asked_in, cx = std::move(cx)]() -> fw::Task<ChosenPaths> {
+    auto task = cx.update([&](fw::App& app) -> std::optional<fw::Task<ChosenPaths>> {
+      std::optional<fw::WindowHandle> handle = asked_in;
+      if (!handle || !fw::update_window(app, *handle, [](fw::Window&, fw::PlatformWindow&, fw::App&) {}))
+        handle = fw::active_window(app);
+      if (!handle) {
+        fw::log::warn(kDialogLog, "no window to show \"{}\" in", dialog_title(options));
+        return std::nullopt;
+      }
+      auto shown = fw::update_window(app, *handle, [&](fw::Window& w, fw::PlatformWindow&,
+                                                       fw::App& a) {
+        return library_dialog(options, w, a);
+      });
+      if (!shown) return std::nullopt;
+      return std::move(*shown);
+    });
+    if (!task || !*task) return fw::Task<ChosenPaths>::ready(std::nullopt);
+    return std::move(**task);
   };
 }
 
@@ -161,7 +172,7 @@ fw::Task<ChosenPath> platform_save_task(fw::OneshotReceiver<ChooserAnswer> answe
 fw::Task<ChosenPaths> open_file_browser(FileBrowserOptions options, fw::Window& window,
                                         fw::App& app) {
   if (choose_dialog_route(options, app) == DialogRoute::InApp)
-    return library_dialog(options, app);
+    return library_dialog(std::move(options), window, app);
   FileChooserRequest request;
   if (options.files && options.directories) {
     request.pick = fw::platform::ChooserPick::FilesAndFolders;
@@ -177,14 +188,17 @@ fw::Task<ChosenPaths> open_file_browser(FileBrowserOptions options, fw::Window& 
   request.parent_window = chooser_parent(window, app);
   auto answer = ask_chooser(request, app);
   return app.foreground().spawn(
-      platform_open_task(std::move(answer), library_dialog_later(std::move(options), app.to_async())));
+      platform_open_task(std::move(answer), library_dialog_later(std::move(options),
+                                                                 fw::window_handle_of(app, window),
+                                                                 app.to_async())));
 }
 
 fw::Task<ChosenPath> open_save_file_browser(FileBrowserOptions options, fw::Window& window,
                                             fw::App& app) {
   if (!options.file_name) options.file_name = std::string();
   if (choose_dialog_route(options, app) == DialogRoute::InApp)
-    return app.foreground().spawn(first_chosen(library_dialog(options, app)));
+    return app.foreground().spawn(
+        save_answer_task(show_file_browser_modal(std::move(options), window, app)));
   FileChooserRequest request{.save = true};
   request.title = dialog_title(options);
   request.accept_label = options.confirm_label.value_or(std::string());
@@ -193,7 +207,9 @@ fw::Task<ChosenPath> open_save_file_browser(FileBrowserOptions options, fw::Wind
   request.parent_window = chooser_parent(window, app);
   auto answer = ask_chooser(request, app);
   return app.foreground().spawn(
-      platform_save_task(std::move(answer), library_dialog_later(std::move(options), app.to_async())));
+      platform_save_task(std::move(answer), library_dialog_later(std::move(options),
+                                                                 fw::window_handle_of(app, window),
+                                                                 app.to_async())));
 }
 
 void install_file_dialogs(fw::App& app) {

@@ -16,7 +16,8 @@
 #include "ui-library/components/files/fs/file_system.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
 #include "ui-library/components/input/file_picker.h"
-#include "ui-library/components/toasts/store.h"
+#include "ui-library/components/files/browser.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/testing/scratch.h"
 
 namespace vorl::components {
@@ -92,14 +93,19 @@ class FileDialogTest : public ::testing::Test {
     EXPECT_TRUE(task.is_finished());
     return task.get();
   }
-  // The titles of the open toasts.
-  std::vector<std::string> toasts() {
+  // The titles of the library's dialogs open now; closes them, so their openers resolve to
+  // nothing.
+  std::vector<std::string> close_dialogs() {
+    t.run_until_parked();
     std::vector<std::string> titles;
     t.update([&](fw::App& app) {
-      for (const Toast& toast : toast_store(app).get_untracked(app).toasts) {
-        if (toast.open && toast.title) titles.push_back(toast_plain_text(*toast.title));
-      }
+      titles = open_file_dialog_titles(app);
+      std::vector<std::uint64_t> ids;
+      for (const auto& entry : overlay_store(app).read(app).entries)
+        if (entry.open) ids.push_back(entry.id);
+      for (const auto id : ids) dismiss_overlay(app, id);
     });
+    t.run_until_parked();
     return titles;
   }
 
@@ -111,7 +117,7 @@ class FileDialogTest : public ::testing::Test {
       std::make_shared<fw::testing::FakeFileChooser>();
 };
 
-const std::vector<std::string> kNoChooser = {"No file chooser"};
+const std::vector<std::string> kOpenDialog = {"Open a file"};
 
 TEST_F(FileDialogTest, RoutingPicksTheDesktopsChooserOrTheLibrarysDialog) {
   std::shared_ptr<FileSystem> app_fs;
@@ -147,10 +153,12 @@ TEST_F(FileDialogTest, RoutingPicksTheDesktopsChooserOrTheLibrarysDialog) {
   FileBrowserOptions options;
   options.fs = other_fs;
   options.backend = DialogBackend::System;
-  EXPECT_EQ(finish(open(options)), std::nullopt);
-  EXPECT_EQ(finish(save(options)), std::nullopt);
+  auto opened = open(options);
+  auto saved = save(options);
+  EXPECT_EQ(close_dialogs(), (std::vector<std::string>{"Open a file", "Save as"}));
+  EXPECT_EQ(finish(std::move(opened)), std::nullopt);
+  EXPECT_EQ(finish(std::move(saved)), std::nullopt);
   EXPECT_TRUE(chooser->asked().empty());
-  EXPECT_EQ(toasts(), kNoChooser);
 }
 
 TEST_F(FileDialogTest, TheChoosersAnswerResolvesTheOpener) {
@@ -170,18 +178,16 @@ TEST_F(FileDialogTest, TheChoosersAnswerResolvesTheOpener) {
        std::nullopt, true},
   };
   for (const auto& c : cases) {
-    t.update([&](fw::App& app) { dismiss_toast("no-file-chooser", app); });
     chooser->script(c.answer);
-    EXPECT_EQ(finish(open({.files = true})), c.chosen) << c.name;
-    EXPECT_EQ(toasts(), c.library_dialog ? kNoChooser : std::vector<std::string>{}) << c.name;
+    auto task = open({.files = true});
+    EXPECT_EQ(close_dialogs(), c.library_dialog ? kOpenDialog : std::vector<std::string>{}) << c.name;
+    EXPECT_EQ(finish(std::move(task)), c.chosen) << c.name;
   }
   // No chooser at all: straight to the library's dialog.
-  t.update([&](fw::App& app) {
-    dismiss_toast("no-file-chooser", app);
-    install_file_chooser(app, nullptr);
-  });
-  EXPECT_EQ(finish(open({.files = true})), std::nullopt);
-  EXPECT_EQ(toasts(), kNoChooser);
+  t.update([&](fw::App& app) { install_file_chooser(app, nullptr); });
+  auto task = open({.files = true});
+  EXPECT_EQ(close_dialogs(), kOpenDialog);
+  EXPECT_EQ(finish(std::move(task)), std::nullopt);
 }
 
 TEST_F(FileDialogTest, AnOpenRequestCarriesTheOptionsToTheChooser) {
@@ -248,10 +254,11 @@ TEST_F(FileDialogTest, ASaveOffersTheFolderAndTheSuggestedName) {
     chooser->script(answer);
     EXPECT_EQ(finish(save({.file_name = "x.cbz"})), chosen);
   }
-  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(close_dialogs().empty());
   chooser->script(std::unexpected(ChooserError{ChooserErrorKind::Unavailable, "no portal"}));
-  EXPECT_EQ(finish(save({.file_name = "x.cbz"})), std::nullopt);
-  EXPECT_EQ(toasts(), kNoChooser);
+  auto unavailable = save({.file_name = "x.cbz"});
+  EXPECT_EQ(close_dialogs(), std::vector<std::string>{"Save as"});
+  EXPECT_EQ(finish(std::move(unavailable)), std::nullopt);
 }
 
 TEST_F(FileDialogTest, TheInstalledPickerOpensAndSavesThroughTheChooser) {
@@ -285,8 +292,7 @@ TEST_F(FileDialogTest, AnAnswerAfterTheOpenerWasDroppedIsHarmless) {
     EXPECT_FALSE(task.is_finished()) << "the chooser has not answered";
   }
   EXPECT_TRUE(chooser->answer(0, std::optional(Paths{"/srv/late.cbz"})));
-  t.run_until_parked();
-  EXPECT_TRUE(toasts().empty());
+  EXPECT_TRUE(close_dialogs().empty());
 }
 
 }  // namespace

@@ -61,8 +61,10 @@ fw::Task<SaveFileOutcome> save_to_chosen_path(std::filesystem::path source,
   co_return saved;
 }
 
-fw::Task<SaveFileOutcome> device_save_file(std::filesystem::path source,
-                                           FileBrowserOptions options, fw::App& app) {
+namespace {
+
+fw::Task<SaveFileOutcome> save_file_asking(std::filesystem::path source, FileBrowserOptions options,
+                                           std::optional<fw::WindowHandle> window, fw::App& app) {
   std::string suggested = options.file_name.value_or(std::string());
   if (suggested.empty()) suggested = velpra::text::to_valid_utf8(source.filename().native());
   if (!options.fs) {
@@ -72,15 +74,27 @@ fw::Task<SaveFileOutcome> device_save_file(std::filesystem::path source,
   const auto app_fs = global_file_system(app);
   const auto fs = options.fs ? options.fs : app_fs;
   options.file_name = std::move(suggested);
-  const auto window = asking_window(app);
   if (!window)
     return fw::Task<SaveFileOutcome>::ready(save_failure("there is no window to ask in"));
   auto answer = fw::update_window(app, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) {
     return open_save_file_browser(std::move(options), w, a);
   });
-  if (!answer) return fw::Task<SaveFileOutcome>::ready(save_failure("there is no window to ask in"));
+  if (!answer) return fw::Task<SaveFileOutcome>::ready(save_failure("window not found"));
   return app.foreground().spawn(
       save_to_chosen_path(std::move(source), std::move(*answer), fs, fs == app_fs));
+}
+
+}  // namespace
+
+fw::Task<SaveFileOutcome> device_save_file(std::filesystem::path source,
+                                           FileBrowserOptions options, fw::App& app) {
+  return save_file_asking(std::move(source), std::move(options), asking_window(app), app);
+}
+
+fw::Task<SaveFileOutcome> device_save_file_in(std::filesystem::path source,
+                                              FileBrowserOptions options, fw::WindowHandle window,
+                                              fw::App& app) {
+  return save_file_asking(std::move(source), std::move(options), window, app);
 }
 
 }  // namespace vorl::components

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/async/task.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/files/dialog.h"
 #include "ui-library/components/files/request.h"
 #include "ui-library/use/device.h"
@@ -39,5 +40,9 @@ fw::Task<SaveFileOutcome> save_to_chosen_path(std::filesystem::path source,
 // name, else the source's file name, and `save_to_chosen_path` copies.
 fw::Task<SaveFileOutcome> device_save_file(std::filesystem::path source,
                                            FileBrowserOptions options, fw::App& app);
+// The same, asking in `window` ("window not found" once it has closed).
+fw::Task<SaveFileOutcome> device_save_file_in(std::filesystem::path source,
+                                              FileBrowserOptions options, fw::WindowHandle window,
+                                              fw::App& app);
 
 }  // namespace vorl::components

@@ -15,7 +15,9 @@
 #include "framework/testing/fake_file_chooser.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/files/browser.h"
 #include "ui-library/components/files/fs/local_ops.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
 #include "ui-library/testing/scratch.h"
 
@@ -168,18 +170,27 @@ TEST_F(SaveFileTest, ARequestWithItsOwnFileSystemReadsAndWritesThroughIt) {
       return device_save_file("/exports/finished.part", options, app);
     });
   };
-  // Another file system goes to the library's dialog, which is not in place yet: nothing is
-  // chosen and nothing is written.
-  EXPECT_EQ(finish(task()), kCancelled);
+  // Another file system goes to the library's dialog, never to the device or the desktop's
+  // chooser; its answer is saved through that system's read and write.
+  auto saving = task();
+  t.run_until_parked();
+  const auto open_dialogs = [&] {
+    return t.update([&](fw::App& app) {
+      std::vector<std::uint64_t> ids;
+      for (const auto& entry : overlay_store(app).read(app).entries)
+        if (entry.open) ids.push_back(entry.id);
+      return ids;
+    });
+  };
+  EXPECT_EQ(t.update([&](fw::App& app) { return open_file_dialog_titles(app); }),
+            std::vector<std::string>{"Save as"});
+  ASSERT_EQ(open_dialogs().size(), 1u);
+  t.update([&](fw::App& app) {
+    answer_overlay(app, open_dialogs()[0], std::vector<fs::path>{"/exports/saved.cbz"});
+  });
+  EXPECT_EQ(finish(std::move(saving)), saved_as("/exports/saved.cbz"));
   EXPECT_TRUE(device->asked.empty()) << "a request with its own file system never asks the device";
   EXPECT_TRUE(chooser->asked().empty());
-
-  // The save task itself, given that system's answer.
-  auto saved = save_to_chosen_path("/exports/finished.part",
-                                   fw::Task<ChosenPath>::ready(fs::path("/exports/saved.cbz")),
-                                   own, false);
-  auto spawned = t.app().foreground().spawn(std::move(saved));
-  EXPECT_EQ(finish(std::move(spawned)), saved_as("/exports/saved.cbz"));
   EXPECT_EQ(own->content("/exports/saved.cbz"), "bytes on the other side");
   EXPECT_EQ(own->calls("read_limited"), 1u);
   EXPECT_EQ(own->calls("write"), 1u);

@@ -1,0 +1,251 @@
+// The in-app file dialog in the test window: its layout at both sides of the narrow breakpoint,
+// keys, the footer's texts, the preview pane, and the modal that carries it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "framework/accessibility/accessibility.h"
+#include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/components/action/catalog.h"
+#include "ui-library/components/confirm/confirm.h"
+#include "ui-library/components/files/browser.h"
+#include "ui-library/components/files/explorer/explorer_view.h"
+#include "ui-library/components/files/testing/fake_file_system.h"
+#include "ui-library/components/input/view.h"
+#include "ui-library/components/providers.h"
+
+namespace vorl::components {
+namespace {
+
+using namespace std::chrono_literals;
+using std::filesystem::path;
+using testing::FakeFileSystem;
+using ViewPaths = std::vector<path>;
+
+class BrowserView : public ::testing::Test {
+ protected:
+  BrowserView() {
+    fake_ = std::make_shared<FakeFileSystem>(t_.app().background());
+    fake_->add_dir("/w/sub");
+    fake_->add_file("/w/cover.png", std::string(1536, 'p'));
+    fake_->add_file("/w/notes.txt", "hello\nworld");
+    fake_->add_file("/w/old.cbz", "old");
+    register_library_actions(t_.app());
+    register_text_input_bindings(t_.app());
+    register_file_explorer_keymap(t_.app());
+    install_confirmations(t_.app());
+  }
+
+  // The browser alone in a window of `width`.
+  void make(FileBrowserOptions options, float width = 1100) {
+    options.fs = fake_;
+    if (!options.start_dir) options.start_dir = path("/w");
+    if (!options.places) options.places = std::vector<Place>{{"/w", "Work", "i-lucide-folder", {}}};
+    browser_.emplace(new_file_browser_with_places(options, {}, std::nullopt, t_.app()));
+    events_ = t_.app().subscribe<FileBrowserEvent>(
+        *browser_, [this](const auto&, const FileBrowserEvent& ev, fw::App&) {
+          answers_.push_back(ev.paths);
+        });
+    win_.emplace(t_, fw::Size{width, 700}, [this](fw::Window&, fw::App&) {
+      return fw::AnyElement(components::App{}.child(fw::AnyElement(fw::AnyView(*browser_))));
+    });
+    settle();
+  }
+  void settle() {
+    for (int i = 0; i < 5; ++i) {
+      t_.run_until_parked();
+      win_->draw();
+    }
+  }
+  fw::ElementId el(std::string_view name) {
+    return fw::ElementId(name, static_cast<std::int64_t>(fw::to_u64(browser_->id())));
+  }
+  const FileBrowser& b() { return browser_->read(t_.app()); }
+  bool shows(std::string_view text) {
+    const auto& texts = win_->window().accessibility_tree().texts;
+    return std::ranges::find(texts, text) != texts.end();
+  }
+  void click(std::string_view name) {
+    t_.advance_clock(1s);
+    win_->click(win_->center_of(el(name)));
+    settle();
+  }
+  void select(ViewPaths paths) {
+    b().explorer->update(t_.app(), [&](FileExplorer& e, ExplorerCx& cx) {
+      e.selection = paths;
+      cx.emit(FileExplorerEvent(ExplorerSelectionChanged{paths}));
+      cx.notify();
+    });
+    settle();
+  }
+
+  fw::TestApp t_;
+  std::shared_ptr<FakeFileSystem> fake_;
+  std::optional<fw::Entity<FileBrowser>> browser_;
+  fw::Subscription events_;
+  std::optional<fw::testing::TestWindow> win_;
+  std::vector<std::optional<ViewPaths>> answers_;
+};
+
+TEST_F(BrowserView, TheNarrowLayoutDropsThePreviewAndShrinksSearch) {
+  for (const auto& [width, narrow] : {std::pair{639.0f, true}, std::pair{640.0f, false}}) {
+    make({.files = true, .preview = true}, width);
+    const auto search = win_->find(el("file-browser-search"));
+    ASSERT_TRUE(search) << width;
+    EXPECT_FLOAT_EQ(search->size.width, narrow ? 120 : 176) << width;
+    EXPECT_EQ(shows("No file selected"), !narrow) << width;
+  }
+}
+
+TEST_F(BrowserView, WithoutPlacesThereIsNoSidebarAndNoTitle) {
+  make({.places = std::vector<Place>{}, .files = true});
+  EXPECT_FALSE(win_->find(el("file-browser-places")));
+  EXPECT_FALSE(shows("Open a file"));
+  make({.files = true});
+  EXPECT_TRUE(win_->find(el("file-browser-places")));
+  EXPECT_TRUE(shows("Open a file"));
+}
+
+TEST_F(BrowserView, ThePreviewPaneDescribesTheSelection) {
+  make({.files = true, .multiple = true, .preview = true});
+  select({"/w/cover.png"});
+  EXPECT_TRUE(shows("PNG image"));
+  EXPECT_TRUE(shows("2KB"));
+  EXPECT_TRUE(shows("Jan 1, 1970"));
+  select({"/w/sub"});
+  EXPECT_TRUE(shows("Folder"));
+  EXPECT_FALSE(shows("Size"));
+  select({"/w/notes.txt", "/w/old.cbz", "/w/cover.png"});
+  EXPECT_TRUE(shows("3 items selected"));
+  EXPECT_TRUE(shows("Ctrl and Shift change the selection."));
+  select({"/w/notes.txt", "/w/gone.txt"});
+  EXPECT_TRUE(shows("No file selected"));
+}
+
+TEST_F(BrowserView, TheConfirmButtonWaitsForAChoice) {
+  make({.files = true});
+  EXPECT_TRUE(shows("Nothing selected"));
+  click("file-browser-confirm");
+  EXPECT_TRUE(answers_.empty());
+  select({"/w/notes.txt"});
+  EXPECT_TRUE(shows("notes.txt"));
+  click("file-browser-confirm");
+  EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w/notes.txt"}}));
+}
+
+TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {
+  make({.files = true});
+  win_->click(win_->center_of(fw::ElementId(
+      "path-input", static_cast<std::int64_t>(fw::to_u64(b().path_input->id())))));
+  win_->keystroke("ctrl-a");
+  win_->type_text("/w/sub/");
+  settle();
+  EXPECT_EQ(b().current_dir, path("/w/sub"));
+  EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/sub/")
+      << "what the user typed stays";
+  win_->keystroke("alt-left");
+  settle();
+  EXPECT_EQ(b().current_dir, path("/w"));
+}
+
+TEST_F(BrowserView, SavingOverAFileAsksAndEnterOnReplaceAnswers) {
+  make({.file_name = ""});
+  win_->click(win_->center_of(el("file-browser-name")));
+  win_->keystroke("enter");
+  settle();
+  EXPECT_TRUE(answers_.empty()) << "an empty name does nothing";
+  win_->type_text("old.cbz");
+  win_->keystroke("enter");
+  settle();
+  EXPECT_TRUE(shows("Replace \u201cold.cbz\u201d?"));
+  EXPECT_TRUE(answers_.empty());
+  win_->keystroke("enter");
+  settle();
+  EXPECT_EQ(answers_, (std::vector<std::optional<ViewPaths>>{ViewPaths{"/w/old.cbz"}}));
+}
+
+TEST_F(BrowserView, ASaveIntoAMissingFolderShowsTheMessage) {
+  make({.file_name = "new/x.cbz"});
+  click("file-browser-confirm");
+  EXPECT_TRUE(shows("That folder does not exist."));
+  EXPECT_TRUE(answers_.empty());
+}
+
+// ---- The modal ----
+
+class FileDialogModal : public BrowserView {
+ protected:
+  void open_window() {
+    win_.emplace(t_, fw::Size{1100, 700}, [](fw::Window&, fw::App&) {
+      return fw::AnyElement(components::App{}.child(fw::AnyElement(fw::div().size_full())));
+    });
+    win_->draw();
+  }
+  fw::OneshotReceiver<ViewPaths> show(FileBrowserOptions options) {
+    options.fs = fake_;
+    options.start_dir = path("/w");
+    options.places = std::vector<Place>{};
+    auto slot = show_file_browser_modal(std::move(options), win_->window(), t_.app());
+    settle();
+    return slot;
+  }
+  void click_text(std::string_view name) {
+    for (const auto& node : win_->window().accessibility_tree().nodes) {
+      if (node.role != fw::accessibility::Role::Button || node.name != name) continue;
+      t_.advance_clock(1s);
+      win_->click({node.bounds.origin.x + node.bounds.size.width / 2,
+                   node.bounds.origin.y + node.bounds.size.height / 2});
+      settle();
+      return;
+    }
+    ADD_FAILURE() << "no button " << name;
+  }
+};
+
+TEST_F(FileDialogModal, CancelOrCloseResolvesToNothing) {
+  open_window();
+  for (const char* control : {"Cancel", "Close"}) {
+    auto task = t_.app().foreground().spawn(open_answer_task(show({.files = true})));
+    EXPECT_EQ(open_file_dialog_titles(t_.app()), std::vector<std::string>{"Open a file"});
+    click_text(control);
+    t_.advance_clock(1s);
+    settle();
+    ASSERT_TRUE(task.is_finished()) << control;
+    EXPECT_EQ(task.get(), std::nullopt) << control;
+    EXPECT_TRUE(open_file_dialog_titles(t_.app()).empty()) << control;
+  }
+}
+
+TEST_F(FileDialogModal, EscapeClosesWithoutAnAnswer) {
+  open_window();
+  auto task = t_.app().foreground().spawn(save_answer_task(show({.file_name = "x.cbz"})));
+  win_->keystroke("escape");
+  t_.advance_clock(1s);
+  settle();
+  ASSERT_TRUE(task.is_finished());
+  EXPECT_EQ(task.get(), std::nullopt);
+}
+
+TEST_F(FileDialogModal, AnAnswerReachesTheOpenerOnce) {
+  open_window();
+  auto task = t_.app().foreground().spawn(
+      open_answer_task(show({.files = true, .multiple = true})));
+  // The dialog's explorer: select three files, then confirm.
+  win_->keystroke("ctrl-a");
+  settle();
+  click_text("Open");
+  ASSERT_TRUE(task.is_finished());
+  EXPECT_EQ(task.get(), std::optional(ViewPaths{"/w/cover.png", "/w/notes.txt", "/w/old.cbz"}));
+
+  auto saved = t_.app().foreground().spawn(save_answer_task(show({.file_name = "fresh.cbz"})));
+  click_text("Save");
+  t_.advance_clock(1s);
+  settle();
+  ASSERT_TRUE(saved.is_finished());
+  EXPECT_EQ(saved.get(), std::optional(path("/w/fresh.cbz")));
+}
+
+}  // namespace
+}  // namespace vorl::components

@@ -1,0 +1,207 @@
+// The file preview in the test window over a fake file system whose reads are counted.
+#include "ui-library/components/files/file_preview.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "framework/accessibility/accessibility.h"
+#include "framework/window/testing/test_window.h"
+#include "ui-library/components/files/fs/local_file_system.h"
+#include "ui-library/components/files/testing/fake_file_system.h"
+#include "ui-library/testing/scratch.h"
+
+namespace vorl::components {
+namespace {
+
+using std::filesystem::path;
+using testing::FakeFileSystem;
+
+DirEntry preview_test_entry(const FakeFileSystem& fs, const path& p) {
+  DirEntry e;
+  e.path = p;
+  e.name = p.filename().native();
+  e.kind = fs.is_dir(p) ? EntryKind::Dir : EntryKind::File;
+  e.size = fs.content(p) ? fs.content(p)->size() : 0;
+  e.modified_ns = 0;
+  return e;
+}
+
+class FilePreviewTest : public ::testing::Test {
+ protected:
+  FilePreviewTest() { fake_ = std::make_shared<FakeFileSystem>(t_.app().background()); }
+
+  void show(DirEntry entry, FilePreviewLayout layout = FilePreviewLayout::Pane) {
+    shown_ = std::move(entry);
+    layout_ = layout;
+    if (!win_) {
+      win_.emplace(t_, fw::Size{300, 240}, [this](fw::Window& w, fw::App& app) {
+        FilePreview preview;
+        preview.entry = shown_;
+        preview.id = "preview";
+        preview.fs = fake_;
+        preview.layout = layout_;
+        return std::move(preview).render(w, app);
+      });
+    }
+    for (int i = 0; i < 3; ++i) {
+      win_->refresh();
+      t_.run_until_parked();
+    }
+    win_->refresh();
+  }
+  std::size_t reads() { return fake_->calls("read_limited"); }
+  std::vector<std::string> texts() { return win_->window().accessibility_tree().texts; }
+  bool shows(std::string_view text) {
+    const auto all = texts();
+    return std::ranges::find(all, text) != all.end();
+  }
+  std::size_t count_rows() {
+    std::size_t n = 0;
+    for (const auto& text : texts())
+      if (text.starts_with("line ")) ++n;
+    return n;
+  }
+
+  fw::TestApp t_;
+  std::shared_ptr<FakeFileSystem> fake_;
+  std::optional<fw::testing::TestWindow> win_;
+  DirEntry shown_;
+  FilePreviewLayout layout_ = FilePreviewLayout::Pane;
+};
+
+TEST(FilePreviewTexts, KindLinesAndDimensions) {
+  auto file = [](std::string name, std::uint64_t size, EntryKind kind = EntryKind::File) {
+    DirEntry e;
+    e.name = std::move(name);
+    e.size = size;
+    e.kind = kind;
+    return e;
+  };
+  EXPECT_EQ(preview_kind_line(file("Comics", 0, EntryKind::Dir)), "Folder");
+  EXPECT_EQ(preview_kind_line(file("Report.pdf", 2048)), "PDF · 2KB");
+  EXPECT_EQ(preview_kind_line(file("notes.", 12)), " · 12B");
+  EXPECT_EQ(preview_kind_line(file(".gitignore", 1023)), "1023B");
+  EXPECT_EQ(preview_kind_line(file("README", 1536)), "2KB");
+  EXPECT_EQ(preview_kind_line(file("a.\xff", 5)), "5B");
+  const std::pair<PreviewSize, PreviewDimensions> table[] = {
+      {PreviewSize::ExtraSmall, {16, 24, 112, 32}}, {PreviewSize::Small, {20, 28, 136, 48}},
+      {PreviewSize::Medium, {24, 32, 160, 64}},     {PreviewSize::Large, {32, 36, 192, 96}},
+      {PreviewSize::ExtraLarge, {40, 40, 224, 128}},
+  };
+  for (const auto& [size, dims] : table) EXPECT_EQ(preview_dimensions(size), dims);
+}
+
+TEST_F(FilePreviewTest, ATextFileShowsItsFirstLinesOnce) {
+  std::string text;
+  for (int i = 0; i < 1000; ++i) text += "line " + std::to_string(i) + "\r\n";
+  fake_->add_file("/d/long.txt", text);
+  show(preview_test_entry(*fake_, "/d/long.txt"));
+  EXPECT_EQ(reads(), 1u);
+  EXPECT_EQ(count_rows(), 400u);
+  EXPECT_TRUE(shows("line 0"));
+  show(preview_test_entry(*fake_, "/d/long.txt"));
+  EXPECT_EQ(reads(), 1u) << "shown again from what was loaded";
+}
+
+TEST_F(FilePreviewTest, TextIsCutAtTheLimitAndTabsWiden) {
+  // 20 KiB: the 16 KiB cut falls inside a two-byte character, which is dropped.
+  std::string text = "a\tb\n" + std::string(kTextPreviewBytes - 5, 'x') + "\xc3\xa9" + "tail";
+  text += std::string(4096, 'y');
+  fake_->add_file("/d/cut.txt", text);
+  show(preview_test_entry(*fake_, "/d/cut.txt"));
+  EXPECT_TRUE(shows("a    b"));
+  EXPECT_TRUE(shows(std::string(kTextPreviewBytes - 5, 'x'))) << "the cut character is gone";
+}
+
+TEST_F(FilePreviewTest, WhatCannotBeShownAsTextShowsTheIconBlock) {
+  fake_->add_file("/d/zero.txt", std::string("ab\0cd", 5));
+  fake_->add_file("/d/empty.txt", "");
+  fake_->add_dir("/d/Comics");
+  struct Case {
+    path p;
+    std::string kind_line;
+    std::size_t reads;
+  };
+  const Case cases[] = {
+      {"/d/zero.txt", "TXT · 5B", 1},
+      {"/d/empty.txt", "TXT · 0B", 1},  // an empty file is never read
+      {"/d/Comics", "Folder", 1},
+  };
+  for (const Case& c : cases) {
+    show(preview_test_entry(*fake_, c.p));
+    EXPECT_TRUE(shows(c.p.filename().native())) << c.p;
+    EXPECT_TRUE(shows(c.kind_line)) << c.p;
+    EXPECT_EQ(reads(), c.reads) << c.p;
+  }
+}
+
+TEST_F(FilePreviewTest, TilesAndRowsNeverRead) {
+  fake_->add_file("/d/notes.txt", "notes");
+  show(preview_test_entry(*fake_, "/d/notes.txt"), FilePreviewLayout::Tile);
+  show(preview_test_entry(*fake_, "/d/notes.txt"), FilePreviewLayout::Row);
+  EXPECT_EQ(reads(), 0u);
+  show(preview_test_entry(*fake_, "/d/notes.txt"), FilePreviewLayout::Card);
+  EXPECT_EQ(reads(), 1u);
+}
+
+TEST_F(FilePreviewTest, TheRecentListKeepsFortyEightTexts) {
+  for (int i = 0; i <= 48; ++i)
+    fake_->add_file("/d/f" + std::to_string(i) + ".txt", "text " + std::to_string(i));
+  show(preview_test_entry(*fake_, "/d/f0.txt"));
+  show(preview_test_entry(*fake_, "/d/f0.txt"));
+  EXPECT_EQ(recent_text_preview_paths(t_.app()), std::vector<path>{"/d/f0.txt"});
+  for (int i = 1; i <= 48; ++i) show(preview_test_entry(*fake_, "/d/f" + std::to_string(i) + ".txt"));
+  EXPECT_EQ(reads(), 49u);
+  EXPECT_EQ(recent_text_preview_paths(t_.app()).size(), kRecentTextPreviews);
+  show(preview_test_entry(*fake_, "/d/f0.txt"));
+  EXPECT_EQ(reads(), 50u) << "the first fell off and is read again";
+  show(preview_test_entry(*fake_, "/d/f48.txt"));
+  EXPECT_EQ(reads(), 50u);
+
+  // A changed size or time is another source.
+  DirEntry changed = preview_test_entry(*fake_, "/d/f48.txt");
+  changed.modified_ns = 5;
+  show(changed);
+  EXPECT_EQ(reads(), 51u);
+}
+
+TEST_F(FilePreviewTest, PicturesAreReadThroughTheFileSystemWithinTheLimit) {
+  fake_->add_file("/d/big.png", "not really a picture");
+  DirEntry big = preview_test_entry(*fake_, "/d/big.png");
+  big.size = (64ull << 20) + 1;
+  show(big);
+  EXPECT_EQ(reads(), 0u);
+  EXPECT_TRUE(shows("big.png"));
+  show(preview_test_entry(*fake_, "/d/big.png"));
+  EXPECT_EQ(reads(), 1u);
+}
+
+TEST(FilePreviewFifo, AFifoNamedLikeTextIsNeverOpened) {
+  fw::TestApp t;
+  vorl::testing::ScratchFolder dir;
+  ASSERT_EQ(::mkfifo((dir / "x.txt").c_str(), 0600), 0);
+  auto local = std::make_shared<LocalFileSystem>(t.app().background());
+  DirEntry entry;
+  entry.path = dir / "x.txt";
+  entry.name = "x.txt";
+  entry.size = 5;  // as if it had content: the read is still refused, never blocked on
+  fw::testing::TestWindow win(t, fw::Size{300, 240}, [&](fw::Window& w, fw::App& app) {
+    FilePreview preview;
+    preview.entry = entry;
+    preview.fs = local;
+    return std::move(preview).render(w, app);
+  });
+  for (int i = 0; i < 3; ++i) {
+    win.refresh();
+    t.run_until_parked();
+  }
+  win.refresh();
+  const auto& texts = win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "TXT · 5B"), texts.end()) << "the icon block";
+}
+
+}  // namespace
+}  // namespace vorl::components

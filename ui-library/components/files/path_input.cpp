@@ -1,0 +1,286 @@
+#include "ui-library/components/files/path_input.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/text/case_mapping.h"
+#include "base/text/utf8.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/components/files/explorer/file_icons.h"
+#include "ui-library/components/files/explorer/name_order.h"
+#include "ui-library/components/input/input.h"
+#include "ui-library/components/layout/field_group.h"
+#include "ui-library/theme/design.h"
+
+namespace vorl::components {
+
+namespace {
+
+fw::ElementId path_input_element(std::string_view name, fw::EntityId id) {
+  return fw::ElementId(name, static_cast<std::int64_t>(fw::to_u64(id)));
+}
+
+void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& folder_part) {
+  const std::filesystem::path dir = folder_part.empty() ? *input.base
+                                                        : resolve_typed_path(input.base, folder_part);
+  auto read = input.fs->read_dir(dir);
+  input.pending_listing = folder_part;
+  input.listing_task = cx.spawn([read = std::move(read), folder_part](
+                                    fw::WeakEntity<PathInput> weak,
+                                    fw::AsyncApp app) mutable -> fw::Task<void> {
+    auto listed = co_await std::move(read);
+    std::vector<DirEntry> entries;
+    if (listed) entries = std::move(*listed);
+    sort_entries(entries);
+    auto shared = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
+    static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
+      if (self.pending_listing != folder_part) return;
+      self.listing = PathListing{folder_part, std::move(shared)};
+      self.pending_listing.reset();
+      scx.notify();
+    }));
+  });
+}
+
+void start_path_check(PathInput& input, PathInputCx& cx) {
+  auto looked_up = input.fs->metadata(resolve_typed_path(input.base, input.text));
+  input.check_task = cx.spawn([looked_up = std::move(looked_up), text = input.text,
+                               kind = input.kind, must_exist = input.must_exist](
+                                  fw::WeakEntity<PathInput> weak,
+                                  fw::AsyncApp app) mutable -> fw::Task<void> {
+    auto answer = co_await std::move(looked_up);
+    auto message = path_check_message(answer, kind, must_exist);
+    static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
+      if (self.text != text) return;
+      self.error = std::move(message);
+      scx.notify();
+    }));
+  });
+}
+
+// Whether `name` contains `part` after its first byte (the start is the other group).
+bool path_name_contains_later(std::string_view name, std::string_view part) {
+  return name.size() > part.size() && name.find(part, 1) != std::string_view::npos;
+}
+
+}  // namespace
+
+fw::Entity<PathInput> new_path_input(std::shared_ptr<FileSystem> fs, fw::App& app) {
+  auto state = new_input_state(app);
+  return app.new_entity<PathInput>([&](PathInputCx& cx) {
+    PathInput input;
+    input.fs = std::move(fs);
+    input.input = state;
+    input.opener = &open_file_browser;
+    input.input_subscription = cx.observe(
+        state, [](PathInput& self, const fw::Entity<InputState>&, PathInputCx& scx) {
+          on_path_text_changed(self, scx);
+        });
+    return input;
+  });
+}
+
+std::string_view path_folder_part(std::string_view text) {
+  const std::size_t slash = text.rfind('/');
+  return slash == std::string_view::npos ? std::string_view() : text.substr(0, slash + 1);
+}
+
+std::string_view path_name_part(std::string_view text) {
+  return text.substr(path_folder_part(text).size());
+}
+
+std::filesystem::path resolve_typed_path(const std::optional<std::filesystem::path>& base,
+                                         std::string_view text) {
+  const std::filesystem::path typed{std::string(text)};
+  if (text.starts_with('/') || !base) return typed;
+  return *base / typed;
+}
+
+std::filesystem::path typed_path(const PathInput& input) {
+  return resolve_typed_path(input.base, input.text);
+}
+
+void update_input_text(const fw::Entity<PathInput>& input, fw::App& app, std::string text) {
+  const auto state = *input.read(app).input;
+  update_input_text(state, app, std::move(text));
+}
+
+void on_path_text_changed(PathInput& input, PathInputCx& cx) {
+  const std::string now = *input.input->read(cx.app()).text;
+  if (now == input.text) return;
+  input.text = now;
+  cx.emit(PathInputEvent{typed_path(input)});
+
+  const std::string folder_part(path_folder_part(input.text));
+  const bool listed = input.listing && input.listing->folder_part == folder_part;
+  if (!listed && input.pending_listing != folder_part) {
+    if (folder_part.empty() && !input.base) {
+      input.listing.reset();
+      input.pending_listing.reset();
+      input.listing_task = {};
+    } else {
+      start_path_listing(input, cx, folder_part);
+    }
+  }
+
+  if (input.text.empty() || (!input.must_exist && input.kind == PathKind::Any)) {
+    input.error.reset();
+    input.check_task = {};
+  } else {
+    start_path_check(input, cx);
+  }
+  cx.notify();
+}
+
+std::optional<std::string> path_check_message(const FsResult<DirEntry>& looked_up, PathKind kind,
+                                              bool must_exist) {
+  if (!looked_up) {
+    if (must_exist) return "Does not exist";
+    return std::nullopt;
+  }
+  if (kind == PathKind::Folder && looked_up->kind == EntryKind::File) return "Not a folder";
+  if (kind == PathKind::File && looked_up->kind == EntryKind::Dir) return "Not a file";
+  return std::nullopt;
+}
+
+ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
+                                  const DirEntry& entry) {
+  std::string value(folder_part);
+  value += entry.name;
+  if (entry.kind == EntryKind::Dir) value += '/';
+  ListboxItem item(std::move(value), entry.name);
+  item.leading = ItemLeading{ItemLeading::Icon{
+      std::string(file_icon_for_name(plain_icons, entry.name, entry.kind, false))}};
+  return item;
+}
+
+std::vector<ListboxItem> path_suggestions(std::string_view text,
+                                          const std::optional<PathListing>& listing,
+                                          bool show_hidden, PathKind kind, bool plain_icons) {
+  std::vector<ListboxItem> out;
+  const std::string_view folder_part = path_folder_part(text);
+  if (!listing || !listing->entries || listing->folder_part != folder_part) return out;
+  const std::string part = velpra::text::lowercase(path_name_part(text));
+  const bool dot_part = part.starts_with('.');
+  std::vector<const DirEntry*> later;
+  for (const DirEntry& entry : *listing->entries) {
+    if (entry.hidden && !show_hidden && !dot_part) continue;
+    if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) continue;
+    const std::string name = velpra::text::lowercase(entry.name);
+    if (name.starts_with(part)) {
+      if (out.size() < kPathSuggestionLimit)
+        out.push_back(path_suggestion_entry(folder_part, plain_icons, entry));
+    } else if (path_name_contains_later(name, part)) {
+      if (out.size() + later.size() < kPathSuggestionLimit) later.push_back(&entry);
+    }
+  }
+  for (const DirEntry* entry : later) {
+    if (out.size() >= kPathSuggestionLimit) break;
+    out.push_back(path_suggestion_entry(folder_part, plain_icons, *entry));
+  }
+  return out;
+}
+
+bool path_input_plain_icons(const PathInput& input, fw::App& app) {
+  if (input.plain_icons) return *input.plain_icons;
+  if (const auto* plain = app.try_global<PlainFileIcons>()) return plain->value;
+  return false;
+}
+
+FileBrowserOptions path_browse_request(const PathInput& input) {
+  FileBrowserOptions options;
+  const std::string_view folder_part = path_folder_part(input.text);
+  if (!folder_part.empty()) {
+    options.start_dir = resolve_typed_path(input.base, folder_part);
+  } else if (input.base) {
+    options.start_dir = input.base;
+  }
+  options.fs = input.fs;
+  options.files = input.kind != PathKind::Folder;
+  options.directories = input.kind != PathKind::File;
+  options.multiple = false;
+  options.show_hidden = input.show_hidden;
+  options.preview = true;
+  options.backend = input.backend;
+  return options;
+}
+
+void browse_for_path(PathInput& input, PathInputCx& cx, fw::Window& window) {
+  if (!input.opener) return;
+  auto chosen = input.opener(path_browse_request(input), window, cx.app());
+  cx.spawn([chosen = std::move(chosen)](fw::WeakEntity<PathInput> weak,
+                                        fw::AsyncApp app) mutable -> fw::Task<void> {
+      auto paths = co_await std::move(chosen);
+      if (!paths || paths->empty()) co_return;
+      std::string text = velpra::text::to_valid_utf8(paths->front().native());
+      static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
+        update_input_text(*self.input, scx.app(), std::move(text));
+      }));
+    }).detach();
+}
+
+fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Window& window) {
+  fw::App& app = cx.app();
+  const fw::EntityId id = cx.entity_id();
+  const auto& theme = theme::current_resolved_theme(app);
+
+  Input field = new_input(path_input_element("path-input", id), input.input);
+  field.placeholder = input.placeholder;
+  field.aria_label = input.label.value_or("Path");
+  field.size = static_cast<InputSize>(std::clamp(input.size, 0, 4));
+  field.leading_icon = input.kind == PathKind::Folder ? "i-lucide-folder" : "i-lucide-file";
+  field.loading = input.pending_listing.has_value();
+  field.full_width = true;
+  if (input.error) {
+    field.color = theme::ColorRole::Error;
+    field.highlight = true;
+  }
+
+  fw::Div column = fw::div().flex().flex_col().w_full().gap(fw::rems(0.25f));
+  if (input.browse) {
+    auto weak = cx.weak_entity();
+    Button browse = button_on_click(
+        new_button(path_input_element("path-input-browse", id), "Browse"),
+        [weak](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+          static_cast<void>(
+              weak.update(a, [&](PathInput& self, PathInputCx& scx) { browse_for_path(self, scx, w); }));
+        });
+    browse.icon = "i-lucide-folder-open";
+    FieldGroup group;
+    group.id = path_input_element("path-input-group", id);
+    group.size = static_cast<ComponentSize>(std::clamp(input.size, 0, 4));
+    std::move(group).item([field = std::make_shared<Input>(std::move(field)), &window,
+                           &app](const FieldGroupContext& gcx) mutable {
+      Input f = std::move(*field);
+      f.group_orientation = gcx.orientation();
+      f.group_position = gcx.position;
+      return std::move(f).render(window, app);
+    });
+    std::move(group).item([browse = std::make_shared<Button>(std::move(browse)), &window,
+                           &app](const FieldGroupContext& gcx) mutable {
+      Button b = std::move(*browse);
+      b.group_orientation = gcx.orientation();
+      b.group_position = gcx.position;
+      return std::move(b).render(window, app);
+    });
+    column.child(std::move(group).render(window, app));
+  } else {
+    column.child(std::move(field).render(window, app));
+  }
+  if (input.error) {
+    column.child(fw::AnyElement(fw::div()
+                                    .text_size(fw::rems(0.75f))
+                                    .line_height({fw::LineHeight::Unit::Rem, 1})
+                                    .text_color(theme.error)
+                                    .child(fw::text(*input.error))));
+  }
+  return fw::AnyElement(std::move(column));
+}
+
+fw::AnyElement PathInput::render(fw::Window& window, PathInputCx& cx) {
+  return render_path_input_view(*this, cx, window);
+}
+
+}  // namespace vorl::components
