@@ -424,6 +424,34 @@ TEST(MarkdownView, LongTextIsCutAtALineFeedWithinTheLimit) {
   EXPECT_EQ(kMarkdownSizeLimit, 4u * 1024 * 1024);
 }
 
+TEST(MarkdownView, GrowingTextKeepsTheSelection) {
+  MarkdownWindow m(kThreeParagraphs);
+  auto& w = *m.win;
+  w.click(m.lines()[2].center());
+  w.keystroke("ctrl-a");
+  m.set_source(std::string(kThreeParagraphs) + "!");
+  m.set_source(std::string(kThreeParagraphs) + "!\n\nDelta");
+  w.keystroke("ctrl-c");
+  // The selection still covers the first three blocks as they were selected.
+  EXPECT_EQ(m.clipboard_text(), "Alpha link end\nBeta code and K end\nGamma");
+  EXPECT_EQ(m.lines().size(), 4u);
+}
+
+TEST(MarkdownLayout, CardGroupColumnsFollowTheBreakpoint) {
+  const char* doc = ":::card-group\nFirst card\n\nSecond card\n:::";
+  for (const float width : {639.0f, 640.0f}) {
+    MarkdownWindow m(doc, {width, 400});
+    const auto l = m.lines();
+    ASSERT_EQ(l.size(), 2u);
+    if (width < 640) {
+      EXPECT_GT(l[1].origin.y, l[0].origin.y);
+    } else {
+      EXPECT_EQ(l[1].origin.y, l[0].origin.y);
+      EXPECT_GT(l[1].origin.x, l[0].origin.x);
+    }
+  }
+}
+
 TEST(MarkdownView, SameSourceKeepsTheSelectionAnotherIdStartsAfresh) {
   MarkdownWindow m(kThreeParagraphs);
   auto& w = *m.win;
