@@ -1,6 +1,6 @@
 #pragma once
 // Turning the parsed document into elements: the dispatcher for one node, sibling blocks with
-// collapsed margins, the ids of stateful pieces, and the small built-in components. A component
+// collapsed margins, the ids of stateful elements, and the small built-in components. A component
 // name the library has no renderer for takes the fallback (its default slot as blocks).
 
 #include <optional>

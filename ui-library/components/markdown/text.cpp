@@ -457,6 +457,14 @@ SelectableText::SelectableText(SelectableTextProps props)
   layout_->align = props_.text_align == 1   ? fw::RowAlign::Center
                    : props_.text_align == 2 ? fw::RowAlign::Right
                                             : fw::RowAlign::Left;
+  // The block joins the registry when it is built, so copying and select-all need no layout;
+  // hit tests wait for its prepaint to place it.
+  if (props_.selection) {
+    auto& blocks = props_.selection->text_blocks;
+    if (blocks.size() <= props_.block_index) blocks.resize(props_.block_index + 1);
+    blocks[props_.block_index] =
+        SelectableBlock{shared_text_, layout_, props_.spacers, props_.links};
+  }
 }
 
 fw::layout::NodeId SelectableText::request_layout(fw::Window& window, fw::App&) {

@@ -111,6 +111,7 @@ struct SelectableTextProps {
   std::uint8_t text_align = 0;  // left 0, centre 1, right 2
 };
 
+// Takes its slot in the selection's registry when built; its prepaint places its layout.
 class SelectableText final : public fw::Element {
  public:
   explicit SelectableText(SelectableTextProps props);
