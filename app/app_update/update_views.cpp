@@ -18,6 +18,7 @@
 #include "ui-library/components/feedback/progress.h"
 #include "ui-library/components/forms/switch.h"
 #include "ui-library/components/icon.h"
+#include "ui-library/components/markdown/view.h"
 #include "ui-library/components/overlay/modal.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/use/relative_time.h"
@@ -356,15 +357,12 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
       break;
   }
 
-  // The notes as written; the markdown component has no view yet, so its source text is shown.
+  // The release notes are markdown from outside: the view keeps their links and pictures safe.
   fw::AnyElement notes =
       text::trim_white_space(release.notes).empty()
           ? small_text("Fixes and improvements.", secondary, 0.875f, 1.25f)
-          : fw::AnyElement(fw::div()
-                               .id(fw::ElementId("update-notes-" + release.version))
-                               .text_size(rems(0.875f))
-                               .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
-                               .child(fw::AnyElement(fw::text(release.notes))));
+          : fw::AnyElement(vorl::components::Markdown(
+                fw::ElementId("update-notes-" + release.version), release.notes));
   body.child(fw::AnyElement(
       fw::div()
           .flex()

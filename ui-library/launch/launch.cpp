@@ -13,6 +13,7 @@
 #include "ui-library/components/announce.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/explorer/explorer_keymap.h"
+#include "ui-library/components/markdown/keymap.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/input/view.h"
@@ -52,7 +53,7 @@ constexpr std::array<InitStep, 10> kInitSteps{{
     {"fonts", &theme::install_builtin_fonts},
     {"icons", &components::install_builtin_icons},
     {"text input bindings", &components::register_text_input_bindings},
-    {"markdown bindings"},
+    {"markdown bindings", &components::register_markdown_keymap},
     {"focus bindings", &components::register_focus_bindings},
     {"file explorer bindings", &components::register_file_explorer_keymap},
     {"theme", &install_theme},

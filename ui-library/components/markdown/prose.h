@@ -1,0 +1,39 @@
+#pragma once
+// Turning the parsed document into elements: the dispatcher for one node, sibling blocks with
+// collapsed margins, the ids of stateful elements, and the small built-in components. A component
+// name the library has no renderer for takes the fallback (its default slot as blocks).
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/element/element.h"
+#include "ui-library/components/markdown/prose_context.h"
+
+namespace vorl::components {
+
+fw::AnyElement render_node(ProseContext& cx, const Node& node, fw::Window& window, fw::App& app);
+std::vector<fw::AnyElement> render_blocks(ProseContext& cx, const std::vector<Node>& nodes,
+                                          bool tight, fw::Window& window, fw::App& app);
+// The same over nodes held elsewhere (the document's blocks).
+std::vector<fw::AnyElement> render_block_list(ProseContext& cx, const std::vector<const Node*>& nodes,
+                                              bool tight, fw::Window& window, fw::App& app);
+
+// "name-n" under the document's id; no counter moves.
+fw::ElementId named_child_id(const ProseContext& cx, std::string_view name, std::size_t n);
+// "prefix-n" with n the next value of the element-id counter.
+fw::ElementId child_element_id(ProseContext& cx, std::string_view prefix);
+
+// Appends an icon placeholder (and a gap of `gap` px when above 0) to a text.
+void append_inline_icon(RichText& text, const std::string& icon, std::optional<fw::Hsla> color,
+                        float gap);
+
+const Slot* find_default_slot(const std::vector<Slot>& slots);
+const std::vector<Node>& default_slot_children(const std::vector<Slot>& slots);
+
+// Markdown pictures load only from https: addresses (text from outside must not make the app read
+// local files or reach other hosts' plain HTTP); any other source shows its alt text.
+bool markdown_image_allowed(std::string_view url);
+
+}  // namespace vorl::components

@@ -1,0 +1,71 @@
+#pragma once
+// `Markdown`: one markdown document drawn as native, selectable elements. The view keeps its parse
+// (re-parsed only when the text changes, incrementally when it grows at its end), its focus handle
+// and the document's selection as element state, so re-rendering is cheap and a selection survives
+// re-renders. It does not scroll by itself: callers put it into a scrolling container.
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "framework/element/element.h"
+#include "framework/window/focus.h"
+#include "ui-library/components/layout/helpers.h"
+#include "ui-library/components/markdown/keymap.h"
+#include "ui-library/components/markdown/parse.h"
+#include "ui-library/components/markdown/text.h"
+
+namespace fw {
+class App;
+}
+
+namespace vorl::components {
+
+// At most this much text is parsed (cut at the last line feed before it); the document then ends
+// with `kMarkdownTooLongText`. The parse runs on the UI thread.
+inline constexpr std::size_t kMarkdownSizeLimit = 4u << 20;
+inline constexpr const char* kMarkdownTooLongText = "The rest of this text is too long to show.";
+
+// What is parsed of `source`: all of it, or, when longer than `limit`, what comes up to the last
+// line feed within the limit (`cut` tells which).
+std::string_view markdown_parsed_text(std::string_view source, std::size_t limit, bool* cut);
+
+inline constexpr const char* kMarkdownKeyContext = "VorlMarkdown";
+inline constexpr const char* kCopySelectionAction = "vorl_markdown::CopySelection";
+inline constexpr const char* kSelectAllTextAction = "vorl_markdown::SelectAllText";
+
+// What a view keeps between renders.
+struct MarkdownViewState {
+  MarkdownState parse;
+  bool cut = false;  // the text was longer than the limit
+  fw::FocusHandle focus_handle;
+  SharedSelection selection = std::make_shared<TextSelection>();
+};
+
+struct Markdown {
+  fw::ElementId id;
+  std::string source;
+  std::shared_ptr<const LinkHandler> on_link_click;  // none: the default handler
+  std::shared_ptr<ScrollspyPositions> scroll_spy;
+  bool outer_spacing = false;
+
+  Markdown(fw::ElementId element_id, std::string text)
+      : id(std::move(element_id)), source(std::move(text)) {}
+  Markdown&& with_link_handler(LinkHandler handler) && {
+    on_link_click = std::make_shared<const LinkHandler>(std::move(handler));
+    return std::move(*this);
+  }
+  Markdown&& with_scroll_spy(std::shared_ptr<ScrollspyPositions> spy) && {
+    return (scroll_spy = std::move(spy), std::move(*this));
+  }
+  Markdown&& with_outer_spacing(bool on) && { return (outer_spacing = on, std::move(*this)); }
+
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+};
+
+// The default link handler: "http://", "https://" and "mailto:" links (byte-exact) go to the
+// platform's URL opener; any other link does nothing.
+void open_markdown_link(const std::string& url, fw::Window& window, fw::App& app);
+
+}  // namespace vorl::components
