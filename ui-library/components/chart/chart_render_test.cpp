@@ -1,7 +1,8 @@
 // The statistics page's charts, against the committed pictures in tests/data/render/chart/: the
 // weekly bar chart (light, dark, right-to-left, hovered), the calendar heatmap (at rest, and
-// with an active cell and its card) and a bar list; VELPRA_UPDATE_RENDER_REFERENCES writes them
-// instead (check them by eye then).
+// with an active cell and its card) and a bar list; then an area chart, a hovered line chart,
+// a combo chart with value labels, a mark and an x title, a waterfall and a bubble chart;
+// VELPRA_UPDATE_RENDER_REFERENCES writes them instead (check them by eye then).
 
 #include <gtest/gtest.h>
 
@@ -151,6 +152,64 @@ TEST(ChartRender, HeatmapAndBarList) {
   });
   expect_picture("bar-list", {420, 160}, false, false,
                  [](fw::Window&, fw::App&) { return fw::AnyElement(devices()); });
+}
+
+CartesianChart reading_chart(ChartKind kind) {
+  ChartData d = ChartData::with_numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  d.set_column("pages", {12, 30, 22, 45, 38, 52, 41, 60, 48, 55, 70, 64});
+  d.set_column("minutes", {8, 14, 26, 20, 31, 24, 36, 30, 42, 35, 40, 47});
+  d.set_column("size", {1, 4, 2, 9, 3, 6, 2, 8, 5, 1, 7, 3});
+  CartesianChart chart =
+      cartesian_chart_defaults("reading", std::make_shared<const ChartData>(std::move(d)), kind);
+  chart.height = 220;
+  chart.series = {{std::nullopt, "pages", "Pages"}, {std::nullopt, "minutes", "Minutes"}};
+  return chart;
+}
+
+TEST(ChartRender, LinesAreasAndScatter) {
+  // Two monotone areas fading toward the baseline, a dashed grid, axis lines and the legend on top.
+  expect_picture("area", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    CartesianChart c = reading_chart(ChartKind::Area);
+    c.dashed_grid = true;
+    c.axis_lines = true;
+    return fw::AnyElement(std::move(c));
+  });
+  // A line chart hovered at one row: the dashed cursor, the dots with their halos and the card.
+  expect_picture("line-hovered", {560, 280}, false, false,
+                 [](fw::Window&, fw::App&) {
+                   CartesianChart c = reading_chart(ChartKind::Line);
+                   c.show_points = true;
+                   return fw::AnyElement(std::move(c));
+                 },
+                 [](fw::testing::TestWindow& w) {
+                   const fw::Bounds plot = *w.find(fw::child_id("reading", "plot"));
+                   w.move_to({plot.origin.x + plot.size.width * 6.2f / 11, plot.origin.y + plot.size.height / 2});
+                 });
+  // Bars with a line over them, and a waterfall closing on a total.
+  expect_picture("combo", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    CartesianChart c = reading_chart(ChartKind::Bar);
+    c.line_series = {"minutes"};
+    c.bar_value_labels = true;
+    c.x_title = "Week";
+    c.marks = {{40, 40, false, "Goal", std::nullopt}};
+    return fw::AnyElement(std::move(c));
+  });
+  expect_picture("waterfall", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    ChartData d = ChartData::with_categories({"Start", "Bought", "Read", "Lent", "Returned", "Now"});
+    d.set_column("books", {40, 12, -18, -6, 4, 32});
+    CartesianChart c = cartesian_chart_defaults(
+        "shelf", std::make_shared<const ChartData>(std::move(d)), ChartKind::Bar);
+    c.height = 220;
+    c.layout = SeriesLayout::Waterfall;
+    c.totals = {0, 5};
+    return fw::AnyElement(std::move(c));
+  });
+  // Bubbles sized by the size column.
+  expect_picture("bubbles", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    CartesianChart c = reading_chart(ChartKind::Scatter);
+    c.size_key = "size";
+    return fw::AnyElement(std::move(c));
+  });
 }
 
 }  // namespace
