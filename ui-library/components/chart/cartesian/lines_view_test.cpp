@@ -349,5 +349,44 @@ TEST(ChartSync, TwoChartsFollowOneHover) {
   EXPECT_EQ(cursors(), 0u);
 }
 
+TEST(ChartTableView, ToggleShowsTheRowsOfTheVisibleSeries) {
+  std::vector<bool> modes;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.show_table_toggle = true;
+    c.default_hidden_series = {"minutes"};
+    c.on_as_table_change = std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
+        [&](bool v, fw::Window&, fw::App&) { modes.push_back(v); });
+  });
+  const auto button_named = [&](const char* name) -> std::optional<fw::accessibility::Node> {
+    for (const auto& n : nodes_with_role(f.h.window(), fw::accessibility::Role::Button))
+      if (n.properties.name == name) return n;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(button_named("View as table"));
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "table-toggle")));
+  f.h.refresh();
+  EXPECT_EQ(modes, std::vector<bool>{true});
+  EXPECT_FALSE(f.h.win->find(fw::child_id("reading", "plot")).has_value());
+  ASSERT_TRUE(f.h.win->find(fw::child_id("reading", "table")).has_value());
+  ASSERT_TRUE(button_named("View as chart"));
+  // The x label column and Pages only: the hidden series has no column.
+  for (const char* text : {"X", "Pages", "20", "40"})
+    EXPECT_NE(chart_testing::painted_text(f.h.window(), text), nullptr) << text;
+  for (const char* text : {"35", "45"}) EXPECT_EQ(chart_testing::painted_text(f.h.window(), text), nullptr);
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "table-toggle")));
+  f.h.refresh();
+  EXPECT_TRUE(f.h.win->find(fw::child_id("reading", "plot")).has_value());
+
+  // Controlled: the toggle only reports.
+  LinesFixture controlled(ChartKind::Line, [](CartesianChart& c) {
+    c.show_table_toggle = true;
+    c.as_table = true;
+  });
+  EXPECT_TRUE(controlled.h.win->find(fw::child_id("reading", "table")).has_value());
+  controlled.h.win->click(controlled.h.win->center_of(fw::child_id("reading", "table-toggle")));
+  controlled.h.refresh();
+  EXPECT_TRUE(controlled.h.win->find(fw::child_id("reading", "table")).has_value());
+}
+
 }  // namespace
 }  // namespace vorl::components
