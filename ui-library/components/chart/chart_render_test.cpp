@@ -185,10 +185,12 @@ TEST(ChartRender, LinesAreasAndScatter) {
                    const fw::Bounds plot = *w.find(fw::child_id("reading", "plot"));
                    w.move_to({plot.origin.x + plot.size.width * 6.2f / 11, plot.origin.y + plot.size.height / 2});
                  });
-  // Bars with a line over them, and a waterfall closing on a total.
+  // Bars with a line over them on a right axis lined up with the left grid, and a waterfall
+  // closing on a total.
   expect_picture("combo", {560, 280}, false, false, [](fw::Window&, fw::App&) {
     CartesianChart c = reading_chart(ChartKind::Bar);
     c.line_series = {"minutes"};
+    c.right_axis_series = {"minutes"};
     c.bar_value_labels = true;
     c.x_title = "Week";
     c.marks = {{40, 40, false, "Goal", std::nullopt}};

@@ -1,5 +1,6 @@
 #include "ui-library/components/chart/cartesian/actions.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "framework/element/text.h"
@@ -36,6 +37,9 @@ std::string chart_table_value_text(const CartesianChart& chart, const std::strin
                                    std::size_t row) {
   const std::optional<double> v = chart.data ? chart.data->value(key, row) : std::nullopt;
   if (!v || !std::isfinite(*v)) return "\u2013";
+  const bool right = std::find(chart.right_axis_series.begin(), chart.right_axis_series.end(), key) !=
+                     chart.right_axis_series.end();
+  if (right && chart.format_right_value) return format_chart_value(chart.format_right_value, *v);
   return format_chart_value(chart.format_value, *v);
 }
 

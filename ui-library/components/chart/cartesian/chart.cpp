@@ -242,7 +242,8 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
     }
     if (!cursor_x || !in.data || p.candles) return;
     // The hovered row's dots: a halo, then the dot ringed in the surface colour.
-    const std::vector<std::optional<fw::Point>> at = series_points_at(in, l.frame, *p.cursor_row);
+    const std::vector<std::optional<fw::Point>> at =
+        series_points_at(in, l.frame, *p.cursor_row, l.right_frame);
     for (std::size_t s = 0; s < at.size() && s < p.colors.size(); ++s) {
       if (!at[s]) continue;
       float rad = 4.5f;
@@ -287,7 +288,7 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(cons
   if (!row) return {};
   std::optional<std::size_t> series;
   float best = std::numeric_limits<float>::infinity();
-  const auto at = series_points_at(in, l.frame, *row);
+  const auto at = series_points_at(in, l.frame, *row, l.right_frame);
   for (std::size_t s = 0; s < at.size(); ++s) {
     if (!at[s]) continue;
     const float d = std::abs(at[s]->y - pointer.y);
@@ -323,12 +324,34 @@ std::optional<fw::Point> chart_tooltip_anchor(const PlotLayout& l, const PlotInp
     }
     return best;
   }
-  for (const std::optional<fw::Point>& p : series_points_at(in, l.frame, row))
+  for (const std::optional<fw::Point>& p : series_points_at(in, l.frame, row, l.right_frame))
     if (p && (!best || p->y < best->y)) best = p;
   return best;
 }
 
 }  // namespace
+
+std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
+  std::vector<std::string> out;
+  for (const std::string& k : chart.right_axis_series) {
+    const bool line = std::find(chart.line_series.begin(), chart.line_series.end(), k) !=
+                      chart.line_series.end();
+    switch (chart.kind) {
+      case ChartKind::Line:
+        out.push_back(k);
+        break;
+      case ChartKind::Area:
+        if (!chart.stacked) out.push_back(k);
+        break;
+      case ChartKind::Bar:
+        if (line) out.push_back(k);
+        break;
+      case ChartKind::Scatter:
+        break;
+    }
+  }
+  return out;
+}
 
 ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {
   const ChartSyncGroups::Value groups = use::global_signal<ChartSyncGroups>(app).get_untracked(app);
@@ -516,6 +539,10 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->y_domain = y_domain;
   input->zoom = zoom;
   input->line_keys = line_series;
+  input->right_keys = chart_right_axis_keys(*this);
+  if (format_right_value) {
+    input->right_label = [fr = format_right_value](double v, double) { return format_chart_value(fr, v); };
+  }
   input->layout = layout;
   input->totals = totals;
   input->size_key = size_key;

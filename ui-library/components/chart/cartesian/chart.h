@@ -82,6 +82,8 @@ struct CartesianChart {
   std::optional<std::string> size_key;
   bool stacked = false;
   std::vector<std::string> line_series;  // of a bar chart: drawn as lines over the bars
+  std::vector<std::string> right_axis_series;  // measured on a right value axis
+  ValueFormatter format_right_value;
   SeriesLayout layout = SeriesLayout::Standard;  // a waterfall (bar charts) or candles
   std::vector<std::size_t> totals;                // waterfall rows drawn as totals
   ColorSpec rise_color = ColorSpec::semantic(theme::ColorRole::Success);
@@ -161,6 +163,10 @@ struct ChartState {
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };
+
+// The series measured on the right axis: lines, areas unless stacked, a bar chart's line series;
+// never scatter marks.
+std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart);
 
 // The series the chart draws: `series`, or one per value column but `size_key`.
 std::vector<SeriesSpec> chart_series_list(const CartesianChart& chart);

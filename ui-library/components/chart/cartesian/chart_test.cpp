@@ -271,5 +271,26 @@ TEST(ChartView, EmptyAndNonInteractive) {
   EXPECT_TRUE(quiet.hovers.empty());
 }
 
+TEST(ChartTexts, RightAxisSeriesByKind) {
+  const SharedChartData data = weekly_data();
+  struct Case {
+    ChartKind kind;
+    bool stacked;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {ChartKind::Line, false, {"a", "b"}},  {ChartKind::Area, false, {"a", "b"}},
+      {ChartKind::Area, true, {}},           {ChartKind::Bar, false, {"b"}},
+      {ChartKind::Scatter, false, {}},
+  };
+  for (const Case& c : cases) {
+    CartesianChart chart = cartesian_chart_defaults("c", data, c.kind);
+    chart.stacked = c.stacked;
+    chart.line_series = {"b"};
+    chart.right_axis_series = {"a", "b"};
+    EXPECT_EQ(chart_right_axis_keys(chart), c.want);
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components

@@ -19,10 +19,14 @@ std::pair<double, double> chart_value_extent(const PlotInput& in, std::size_t fi
   const auto is_line = [&](const std::string& k) {
     return std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end();
   };
+  const auto is_right = [&](const std::string& k) {
+    return std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end();
+  };
   if (in.stacked && (in.kind == ChartKind::Bar || in.kind == ChartKind::Area)) {
     for (std::size_t r = first; r < end; ++r) {
       double pos = 0, neg = 0;
       for (const std::string& k : in.keys) {
+        if (is_right(k)) continue;
         if (is_line(k)) {
           const auto v = data.value(k, r);
           if (v && std::isfinite(*v)) lo = std::min(lo, *v), hi = std::max(hi, *v);
@@ -39,6 +43,7 @@ std::pair<double, double> chart_value_extent(const PlotInput& in, std::size_t fi
     return {lo, hi};
   }
   for (const std::string& k : in.keys) {
+    if (is_right(k)) continue;
     for (std::size_t r = first; r < end; ++r) {
       const auto v = data.value(k, r);
       if (!v || !std::isfinite(*v) || (in.log_scale && *v <= 0)) continue;
@@ -364,11 +369,48 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
       value_labels.push_back(std::move(p));
     }
   }
+  // The right axis: its ticks line up with the left grid where they can.
+  std::vector<double> right_ticks;
+  std::optional<std::pair<double, double>> right_domain;
+  if (!in.right_keys.empty()) {
+    double rmin = std::numeric_limits<double>::infinity(), rmax = -rmin;
+    for (const std::string& k : in.right_keys) {
+      for (std::size_t r = first; r < end; ++r) {
+        const auto v = data.value(k, r);
+        if (v && std::isfinite(*v)) rmin = std::min(rmin, *v), rmax = std::max(rmax, *v);
+      }
+    }
+    if (std::isfinite(rmin)) {
+      if (!in.exclude_zero) rmin = std::min(rmin, 0.0), rmax = std::max(rmax, 0.0);
+      const std::vector<double> left = nice_ticks(l.lo, l.hi, c);
+      std::optional<AlignedTicks> aligned;
+      if (!in.y_domain && !log && left.size() >= 2 && left.front() == l.lo && left.back() == l.hi)
+        aligned = aligned_ticks(rmin, rmax, left.size() - 1);
+      if (aligned) {
+        right_ticks = aligned->ticks;
+        right_domain = aligned->domain;
+        l.right_step = aligned->step;
+      } else {
+        right_domain = nice_domain(rmin, rmax, c);
+        l.right_step = nice_tick_step(std::abs(right_domain->second - right_domain->first), c);
+        right_ticks = nice_ticks(right_domain->first, right_domain->second, c);
+      }
+    }
+  }
+  std::vector<PlacedLabel> right_labels;
+  float right_widest = 0;
+  for (double t : right_ticks) {
+    PlacedLabel lab;
+    lab.text = in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step);
+    lab.width = in.measure(lab.text);
+    right_widest = std::max(right_widest, lab.width);
+    right_labels.push_back(std::move(lab));
+  }
   const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
   float left_margin = in.show_y_axis ? 8 + widest : p;
   const float top_margin = in.show_y_axis ? L / 2 : p;
   const float bottom_margin = plot_bottom_inset(in, L);
-  float right_margin = in.show_x_axis ? 4.0f : p;
+  float right_margin = !right_labels.empty() ? 8 + right_widest : in.show_x_axis ? 4.0f : p;
   if (in.reversed) std::swap(left_margin, right_margin);
   l.plot.left = bounds.origin.x + left_margin;
   l.plot.top = bounds.origin.y + top_margin;
@@ -399,6 +441,20 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     f.x_max = xhi;
   }
 
+  if (right_domain) {
+    PlotFrame rf = f;
+    rf.lo = right_domain->first;
+    rf.hi = right_domain->second;
+    rf.log_scale = false;
+    l.right_frame = rf;
+  }
+  for (std::size_t i = 0; i < right_labels.size(); ++i) {
+    const float y = frame_value_position(*l.right_frame, right_ticks[i]);
+    if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) continue;
+    PlacedLabel lab = std::move(right_labels[i]);
+    lab.origin = {in.reversed ? pr.left - 8 - lab.width : pr.left + pr.width + 8, y - L / 2};
+    l.labels.push_back(std::move(lab));
+  }
   for (std::size_t i = 0; i < value_labels.size(); ++i) {
     const float y = frame_value_position(f, ticks[i]);
     if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) continue;
@@ -473,8 +529,10 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
       if (!data.column(k)) continue;
       if (std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end()) {
         const bool markers = static_cast<float>(rows) <= pr.width / 12;
-        l.series[s] = combo_line_geometry(f, data, column_from_start(data, k), in.curve,
-                                          in.line_width, markers);
+        const bool right = l.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(),
+                                                      k) != in.right_keys.end();
+        l.series[s] = combo_line_geometry(right ? *l.right_frame : f, data, column_from_start(data, k),
+                                          in.curve, in.line_width, markers);
       }
       ++s;
     }
@@ -490,6 +548,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     g.zoom = in.zoom;
     g.size_key = in.size_key;
     g.summaries = in.summaries;
+    g.right_keys = in.right_keys;
+    g.right_frame = l.right_frame;
     l.series = build_series_geometry(g, f);
   }
   l.marks = place_reference_marks(in.marks, f, in, L);
@@ -640,7 +700,8 @@ std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
 }
 
 std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, const PlotFrame& f,
-                                                       std::size_t row) {
+                                                       std::size_t row,
+                                                       const std::optional<PlotFrame>& right) {
   std::vector<std::optional<fw::Point>> out;
   const ChartData& data = *in.data;
   const float x = frame_x_position(f, data.x_value(row));
@@ -655,7 +716,9 @@ std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, cons
       out.emplace_back();
       continue;
     }
-    out.emplace_back(fw::Point{x, frame_value_position(f, stack ? sum : *v)});
+    const bool on_right =
+        right && std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end();
+    out.emplace_back(fw::Point{x, frame_value_position(on_right ? *right : f, stack ? sum : *v)});
   }
   return out;
 }

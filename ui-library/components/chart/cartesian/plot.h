@@ -63,6 +63,9 @@ struct PlotInput {
   const ChartData* data = nullptr;
   std::vector<std::string> keys;  // the visible series, in order
   std::vector<std::string> line_keys;  // of a bar chart: drawn as lines over the bars
+  std::vector<std::string> right_keys;  // measured on the right value axis
+  // The text of a right-axis tick; the compact tick form when unset.
+  std::function<std::string(double value, double step)> right_label;
   SeriesLayout layout = SeriesLayout::Standard;
   std::vector<std::size_t> totals;  // waterfall rows drawn as totals from the baseline
   bool stacked = false;
@@ -120,6 +123,8 @@ struct PlotLayout {
   std::vector<SeriesGeometry> series;  // lines, areas and scatter marks, per series found
   std::vector<MarkRect> marks;
   double full_x_min = 0, full_x_max = 0;  // the unzoomed x domain
+  std::optional<PlotFrame> right_frame;   // the right axis, when a series is measured on it
+  double right_step = 1;
   std::optional<PlacedLabel> x_title;
   std::vector<BarValueLabel> value_labels;
 };
@@ -166,7 +171,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds);
 // The point of every series at `row` (stacked areas at their running sum), none where the value
 // is missing, not finite or not positive on a log axis. Scatter and bars are measured the same.
 std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, const PlotFrame& f,
-                                                       std::size_t row);
+                                                       std::size_t row,
+                                                       const std::optional<PlotFrame>& right = {});
 
 // The row under the pointer on a linear x scale: the x value at its fraction across the plot,
 // then the nearest row. None outside the plot (left and top edges inside).

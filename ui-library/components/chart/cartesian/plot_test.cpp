@@ -345,5 +345,36 @@ TEST(PlotCandles, WicksAndBodies) {
   EXPECT_TRUE(build_plot_layout(in, fw::Bounds{{0, 0}, {300, 100}}).bars[0].empty());
 }
 
+TEST(PlotRightAxis, AlignedTicksOnTheOtherSide) {
+  ChartData d = ChartData::with_categories({"a", "b", "c"});
+  d.set_column("bars", {20, 60, 40});
+  d.set_column("line", {50, 50, 50});
+  PlotInput in = input_over(d, {"bars", "line"});
+  in.line_keys = {"line"};
+  in.right_keys = {"line"};
+  in.show_x_axis = false;
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 125}});
+  EXPECT_EQ(l.hi, 60);  // the right series leaves the left domain alone
+  ASSERT_TRUE(l.right_frame);
+  EXPECT_EQ(l.right_frame->lo, 0);
+  EXPECT_EQ(l.right_frame->hi, 60);
+  // Right labels after the left ones, right of the plot, on the left grid lines.
+  std::vector<std::string> right;
+  for (const PlacedLabel& lab : l.labels)
+    if (lab.origin.x > l.plot.left + l.plot.width) right.push_back(lab.text);
+  EXPECT_EQ(right, (std::vector<std::string>{"0", "20", "40", "60"}));
+  EXPECT_FLOAT_EQ(l.plot.left + l.plot.width, 300 - 8 - 12);
+  // Without zero the line's 50 gets 20 … 80 on the same three intervals.
+  in.exclude_zero = true;
+  const PlotLayout z = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 125}});
+  ASSERT_TRUE(z.right_frame);
+  EXPECT_EQ(z.right_frame->lo, 20);
+  EXPECT_EQ(z.right_frame->hi, 80);
+  // The line is drawn against the right domain: 50 of (0, 60).
+  ASSERT_EQ(l.series.size(), 2u);
+  ASSERT_FALSE(l.series[1].points.empty());
+  EXPECT_FLOAT_EQ(l.series[1].points[0].y, l.plot.top + l.plot.height * (1 - 50.0f / 60));
+}
+
 }  // namespace
 }  // namespace vorl::components

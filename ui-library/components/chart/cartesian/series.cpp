@@ -319,6 +319,13 @@ std::vector<SeriesPoint> series_point_list(const PlotFrame& frame, const ChartDa
   return out;
 }
 
+const PlotFrame& frame_for_key(const SeriesGeometryInput& in, const PlotFrame& frame,
+                               const std::string& key) {
+  if (in.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(), key) != in.right_keys.end())
+    return *in.right_frame;
+  return frame;
+}
+
 std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
                                                   const PlotFrame& frame_in) {
   std::vector<SeriesGeometry> out;
@@ -368,11 +375,13 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
                          !(0.125f * r.width < static_cast<float>(visible));
     const bool stacked_area = in.kind == ChartKind::Area && in.stacked;
     std::vector<double> running(count, 0.0);
-    const float base = frame_value_position(frame, baseline_value(frame));
     std::size_t key_at = 0;
     for (std::size_t s = 0; s < cols.size(); ++s) {
       while (key_at < in.keys.size() && !data.column(in.keys[key_at])) ++key_at;
       const std::string& key = in.keys[key_at++];
+      PlotFrame own = frame_for_key(in, frame, key);
+      own.reversed = false;
+      const float base = frame_value_position(own, baseline_value(own));
       SeriesGeometry& g = out[s];
       g.decimated = decimate;
       std::vector<SeriesPoint> upper;
@@ -388,8 +397,8 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
         running = std::move(cum);
       } else {
         std::shared_ptr<const BlockSummary> summary;
-        if (in.summaries && !frame.log_scale) summary = in.summaries->lookup(data, key);
-        upper = series_point_list(frame, data, cols[s], first, end, summary.get(), decimate, w);
+        if (in.summaries && !own.log_scale) summary = in.summaries->lookup(data, key);
+        upper = series_point_list(own, data, cols[s], first, end, summary.get(), decimate, w);
         if (in.kind == ChartKind::Area) {
           fw::PathBuilder b;
           bool any = false;

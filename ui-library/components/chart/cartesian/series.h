@@ -113,12 +113,18 @@ struct SeriesGeometryInput {
   ChartZoom zoom;
   std::optional<std::string> size_key;
   BlockSummaryCache* summaries = nullptr;
+  std::vector<std::string> right_keys;   // measured on the right axis
+  std::optional<PlotFrame> right_frame;  // its domain (never logarithmic)
 };
 
 // Strokes, fills and markers of lines and areas, or marks of a scatter chart, one geometry per
 // key. Built left to right; a reversed frame mirrors the result.
 std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
                                                   const PlotFrame& frame);
+
+// The frame a series is measured in: the right axis's for a right-axis key, else `frame`.
+const PlotFrame& frame_for_key(const SeriesGeometryInput& in, const PlotFrame& frame,
+                               const std::string& key);
 
 // A line drawn over bars: every row on the band scale, stroked with `curve`, with its points as
 // markers when asked.
