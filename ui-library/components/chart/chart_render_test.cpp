@@ -1,7 +1,8 @@
 // The statistics page's charts, against the committed pictures in tests/data/render/chart/: the
 // weekly bar chart (light, dark, right-to-left, hovered), the calendar heatmap (at rest, and
 // with an active cell and its card) and a bar list; then an area chart, a hovered line chart,
-// a combo chart with value labels, a mark and an x title, a waterfall and a bubble chart;
+// a combo chart with value labels, a mark and an x title, a waterfall, candles, stacked bars
+// with negative values and a bubble chart;
 // VELPRA_UPDATE_RENDER_REFERENCES writes them instead (check them by eye then).
 
 #include <gtest/gtest.h>
@@ -204,6 +205,33 @@ TEST(ChartRender, LinesAreasAndScatter) {
     c.height = 220;
     c.layout = SeriesLayout::Waterfall;
     c.totals = {0, 5};
+    return fw::AnyElement(std::move(c));
+  });
+  // Candles rising and falling, and stacked bars with negative values and their sums.
+  expect_picture("candles", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    ChartData d = ChartData::with_categories({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"});
+    d.set_column("open", {20, 24, 22, 30, 28, 35, 33, 31, 38, 36});
+    d.set_column("high", {26, 27, 31, 33, 36, 37, 35, 40, 41, 39});
+    d.set_column("low", {18, 21, 20, 26, 27, 31, 29, 30, 34, 30});
+    d.set_column("close", {24, 22, 30, 28, 35, 33, 31, 38, 36, 32});
+    CartesianChart c = cartesian_chart_defaults(
+        "price", std::make_shared<const ChartData>(std::move(d)), ChartKind::Line);
+    c.height = 220;
+    c.layout = SeriesLayout::Candlestick;
+    c.exclude_zero = true;
+    c.legend_position = LegendPosition::Hidden;
+    return fw::AnyElement(std::move(c));
+  });
+  expect_picture("stacked-negative", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    ChartData d = ChartData::with_categories({"Jan", "Feb", "Mar", "Apr", "May", "Jun"});
+    d.set_column("read", {12, 18, 9, 22, 15, 20});
+    d.set_column("added", {6, 4, 10, 3, 8, 5});
+    d.set_column("removed", {-4, -7, -2, -9, -3, -6});
+    CartesianChart c = cartesian_chart_defaults(
+        "shelf", std::make_shared<const ChartData>(std::move(d)), ChartKind::Bar);
+    c.height = 220;
+    c.stacked = true;
+    c.bar_value_labels = true;
     return fw::AnyElement(std::move(c));
   });
   // Bubbles sized by the size column.
