@@ -682,6 +682,21 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  });
                  if (cleared) emit_chart_row(emit, cleared, std::nullopt, w, a);
                })
+               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, zoom, zoom_value, cell, rows](
+                                    const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
+                 if (!zoom_allowed || !cell->layout) return;
+                 const fw::Point d = e.delta.pixels(16);
+                 const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift,
+                                                    e.position.x, wheel, *cell->layout, rows, zoom);
+                 if (!next) return;
+                 w.stop_propagation();
+                 set_controllable(*zoom_value, *next, w, a);
+               })
+               .on_click([zoom_allowed, zoom_value](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+                 // A double click (not a key's activation) shows everything again.
+                 if (!zoom_allowed || e.from_keyboard || e.click_count != 2) return;
+                 set_controllable(*zoom_value, ChartZoom{}, w, a);
+               })
                .on_key_down([state, emit, rows, reversed, series_count,
                              series_keys = kind != ChartKind::Scatter, zoom_allowed, zoom,
                              zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {

@@ -93,7 +93,8 @@ struct CartesianChart {
   std::optional<std::vector<std::string>> hidden_series;  // controlled
   std::vector<std::string> default_hidden_series;         // kept from this
   HiddenSeriesChange on_hidden_series_change;
-  bool zoomable = false;  // key zoom on an interactive chart that is not a bar chart
+  bool zoomable = false;  // keys, Ctrl+wheel and double click zoom (interactive, not bars)
+  bool wheel_zoom = false;  // a plain wheel turn zooms too
   std::optional<ChartZoom> x_range;  // controlled zoom window (none inside: everything)
   ChartZoom default_x_range;         // kept from this
   std::shared_ptr<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>> on_x_range_change;

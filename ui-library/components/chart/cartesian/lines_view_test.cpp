@@ -278,6 +278,21 @@ TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   EXPECT_EQ(ranges.back(), ChartZoom{});
   EXPECT_FALSE(f.h.win->find(fw::child_id("reading", "reset-zoom")).has_value());
 
+  // Ctrl and a wheel line (16 px) zoom in and keep the page still; a double click shows everything.
+  const fw::Point mid{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  fw::Modifiers ctrl;
+  ctrl.control = true;
+  EXPECT_TRUE(f.h.win->scroll(mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 10}}, ctrl));
+  ASSERT_TRUE(ranges.back().has_value());
+  // 160 px shrink the 40 wide range to 40 × e^−0.4, held at 4 points' width (32).
+  EXPECT_NEAR(ranges.back()->second - ranges.back()->first, 32, 1e-9);
+  EXPECT_FALSE(f.h.win->scroll(mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, -1}}));
+  f.h.refresh();
+  f.h.win->click(mid);
+  f.h.win->click(mid);
+  f.h.refresh();
+  EXPECT_EQ(ranges.back(), ChartZoom{});
+
   // A bar chart never zooms.
   LinesFixture bars(ChartKind::Bar, [](CartesianChart& c) {
     c.zoomable = true;

@@ -770,6 +770,37 @@ ChartZoom zoom_following_row(std::size_t row, const ChartData& data, const PlotL
   return std::pair{next, next + w};
 }
 
+std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool shift,
+                                          float pointer_x, bool wheel_zoom, const PlotLayout& l,
+                                          std::size_t rows, const ChartZoom& zoom) {
+  const double full = l.full_x_max - l.full_x_min;
+  const PlotFrame& f = l.frame;
+  const auto pan = [&](float d) -> std::optional<ChartZoom> {
+    if (!zoom) return std::nullopt;
+    if (!f.reversed) d = -d;
+    const double span = zoom->second - zoom->first;
+    if (span >= 0.999 * full || full <= 0 || span <= 0) return zoom;
+    const double lo = std::clamp(zoom->first + (d / std::max(f.plot.width, 1.0f)) * span, l.full_x_min,
+                                 l.full_x_max - span);
+    return ChartZoom(std::pair{lo, lo + span});
+  };
+  const auto zoom_by = [&]() -> std::optional<ChartZoom> {
+    const double factor = std::exp(-0.0025 * delta.y);
+    float px = f.reversed ? 2 * f.plot.left + f.plot.width - pointer_x : pointer_x;
+    const double frac = std::clamp((px - f.plot.left) / std::max(f.plot.width, 1.0f), 0.0f, 1.0f);
+    const double anchor = f.x_min + frac * (f.x_max - f.x_min);
+    const double min_span = 4 * full / static_cast<double>(std::max<std::size_t>(rows, 4));
+    const auto next = zoom_window(f.x_min, f.x_max, l.full_x_min, l.full_x_max, anchor, factor, min_span);
+    if (next) return ChartZoom(*next);
+    return ChartZoom{};  // everything (nothing changes when that is shown already)
+  };
+  if (std::abs(delta.x) > std::abs(delta.y)) return control ? zoom_by() : pan(delta.x);
+  if (control) return zoom_by();
+  if (shift) return pan(delta.y);
+  if (wheel_zoom) return zoom_by();
+  return std::nullopt;
+}
+
 std::optional<std::size_t> band_at(fw::Point pointer, const PlotRect& plot, std::size_t bands,
                                    bool reversed) {
   if (bands == 0 || !(plot.width > 0) || !(plot.height > 0)) return std::nullopt;

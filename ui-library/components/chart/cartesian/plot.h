@@ -174,6 +174,14 @@ std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, cons
                                                        std::size_t row,
                                                        const std::optional<PlotFrame>& right = {});
 
+// The zoom after a wheel turn of (dx, dy) px over the plot at `pointer_x`: Control zooms by
+// e^(−0.0025 dy) about the x under the pointer; a sideways turn, or Shift, pans a zoomed chart;
+// a plain turn zooms only with `wheel_zoom`. None when the wheel is not the chart's (it scrolls
+// the page).
+std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool shift,
+                                          float pointer_x, bool wheel_zoom, const PlotLayout& l,
+                                          std::size_t rows, const ChartZoom& zoom);
+
 // The row under the pointer on a linear x scale: the x value at its fraction across the plot,
 // then the nearest row. None outside the plot (left and top edges inside).
 std::optional<std::size_t> linear_row_at(fw::Point pointer, const PlotFrame& f, const ChartData& data);

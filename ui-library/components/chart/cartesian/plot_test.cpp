@@ -376,5 +376,38 @@ TEST(PlotRightAxis, AlignedTicksOnTheOtherSide) {
   EXPECT_FLOAT_EQ(l.series[1].points[0].y, l.plot.top + l.plot.height * (1 - 50.0f / 60));
 }
 
+TEST(PlotZoom, WheelZoomsAndPans) {
+  ChartData d;
+  d.set_column("v", std::vector<double>(101, 1));
+  PlotInput in = input_over(d, {"v"});
+  in.kind = ChartKind::Line;
+  in.show_x_axis = in.show_y_axis = false;
+  in.line_width = 0;
+  const fw::Bounds box{{0, 0}, {400, 100}};
+  const PlotLayout full = build_plot_layout(in, box);
+  // Ctrl up about x = 25 (a quarter across), then down by as much, gives the whole range back.
+  const auto in_zoom = zoom_after_wheel({0, 200}, true, false, 100, false, full, 101, {});
+  ASSERT_TRUE(in_zoom && *in_zoom);
+  EXPECT_NEAR((*in_zoom)->first, 25 - 25 * std::exp(-0.5), 1e-9);
+  in.zoom = *in_zoom;
+  const PlotLayout zoomed = build_plot_layout(in, box);
+  const auto back = zoom_after_wheel({0, -200}, true, false, 100, false, zoomed, 101, in.zoom);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, ChartZoom{});  // the whole range again
+  // Shift pans by the turn's share of the plot width, keeping the span; sideways turns pan too.
+  const double span = in.zoom->second - in.zoom->first;
+  const auto panned = zoom_after_wheel({0, -40}, false, true, 0, false, zoomed, 101, in.zoom);
+  ASSERT_TRUE(panned && *panned);
+  EXPECT_NEAR((*panned)->first, in.zoom->first + 0.1 * span, 1e-6);
+  EXPECT_NEAR((*panned)->second - (*panned)->first, span, 1e-9);
+  const auto far = zoom_after_wheel({-1e6, 0}, false, false, 0, false, zoomed, 101, in.zoom);
+  EXPECT_NEAR((*far)->second, 100, 1e-9);  // clamped at the end
+  EXPECT_NEAR((*far)->second - (*far)->first, span, 1e-9);
+  // A plain turn is the page's unless `wheel_zoom`; Shift over an unzoomed chart too.
+  EXPECT_FALSE(zoom_after_wheel({0, 40}, false, false, 100, false, full, 101, {}));
+  EXPECT_TRUE(zoom_after_wheel({0, 40}, false, false, 100, true, full, 101, {}));
+  EXPECT_FALSE(zoom_after_wheel({0, 40}, false, true, 100, false, full, 101, {}));
+}
+
 }  // namespace
 }  // namespace vorl::components
