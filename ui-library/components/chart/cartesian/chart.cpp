@@ -91,7 +91,7 @@ struct PlotPaint {
   bool dashed_grid = false;
   bool axis_lines = false;
   bool area_gradient = true;
-  fw::Hsla grid, grid_dashed, axis, axis_strong, band, surface, inside_text;
+  fw::Hsla grid, grid_dashed, axis, axis_strong, band, surface, inside_text, brush;
   bool zoomed = false;
   std::array<fw::Hsla, 4> mark_colors;  // rise, fall, total, connector
   bool candles = false;                 // no dots on the hovered row
@@ -266,6 +266,54 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
   } else {
     series_layer();
   }
+}
+
+// The brush over the plot (from 4 px on), and for as long as it lasts the window's pointer
+// listeners that move it, cancel it when the left button is no longer held, and end it.
+void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEntity& state,
+                       const std::shared_ptr<Controllable<ChartZoom>>& zoom_value, fw::Hsla color,
+                       fw::Window& w, fw::App& a) {
+  const std::optional<ChartBrush> brush = state.read(a).brush;
+  if (!brush) return;
+  const PlotRect& r = l->plot;
+  const float lo = std::min(brush->start, brush->current);
+  const float span = std::abs(brush->current - brush->start);
+  if (span >= 4) {
+    fw::PaintQuad q;
+    q.bounds = fw::Bounds{{lo, r.top}, {span, r.height}};
+    q.background = fw::Fill{chart_scaled_alpha(color, 0.12f)};
+    q.border_widths = {1, 1, 1, 1};
+    q.border_color = chart_scaled_alpha(color, 0.5f);
+    w.paint_quad(q);
+  }
+  w.on_mouse_event([l, state, zoom_value](const fw::PlatformInput& input, fw::DispatchPhase phase,
+                                          fw::Window& w, fw::App& a) {
+    if (phase != fw::DispatchPhase::Bubble) return;
+    if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
+      const bool held = move->held.has(fw::MouseButton::Left);
+      state.update(a, [&](ChartState& cs, auto& cx) {
+        if (!cs.brush) return;
+        if (held) {
+          const float hi = std::max(l->plot.left, l->plot.left + l->plot.width);
+          cs.brush->current = std::clamp(move->position.x, l->plot.left, hi);
+        } else {
+          cs.brush.reset();
+        }
+        cx.notify();
+      });
+    } else if (std::holds_alternative<fw::MouseUpEvent>(input)) {
+      std::optional<ChartBrush> ended;
+      state.update(a, [&](ChartState& cs, auto& cx) {
+        ended = cs.brush;
+        cs.brush.reset();
+        if (ended && std::abs(ended->current - ended->start) >= 4) cs.swallow_click = true;
+        cx.notify();
+      });
+      if (ended && std::abs(ended->current - ended->start) >= 4) {
+        set_controllable(*zoom_value, zoom_from_brush(ended->start, ended->current, *l), w, a);
+      }
+    }
+  });
 }
 
 // The row and series under the pointer: the nearest scatter mark, the band (with its bar), or
@@ -591,6 +639,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.band = t.surface_raised;
   paint.surface = t.surface;
   paint.inside_text = t.text_inverse;
+  paint.brush = t.primary;
   paint.zoomed = zoom.has_value();
   paint.candles = layout == SeriesLayout::Candlestick;
   paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
@@ -610,8 +659,11 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         cell->data = data_keep;
         return std::make_shared<const PlotLayout>(*cell->layout);
       },
-      [paint, input](const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l, fw::Window& w,
-                     fw::App&) { paint_chart_plot(*l, *input, paint, w); });
+      [paint, input, state, zoom_value, brushing = zoom_allowed](
+          const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l, fw::Window& w, fw::App& a) {
+        paint_chart_plot(*l, *input, paint, w);
+        if (brushing) paint_chart_brush(l, state, zoom_value, paint.brush, w, a);
+      });
   plot_canvas.absolute().inset(fw::px(0));
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative().w_full().h(fw::px(height));
@@ -692,7 +744,24 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  w.stop_propagation();
                  set_controllable(*zoom_value, *next, w, a);
                })
-               .on_click([zoom_allowed, zoom_value](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+               .on_mouse_down(fw::MouseButton::Left,
+                              [zoom_allowed, state, cell](const fw::MouseDownEvent& e, fw::Window&,
+                                                          fw::App& a) {
+                                if (!zoom_allowed || !cell->layout) return;
+                                const PlotRect& r = cell->layout->plot;
+                                if (e.position.x < r.left || e.position.x > r.left + r.width) return;
+                                state.update(a, [&](ChartState& cs, auto& cx) {
+                                  cs.brush = ChartBrush{e.position.x, e.position.x};
+                                  cs.swallow_click = false;
+                                  cx.notify();
+                                });
+                              })
+               .on_click([zoom_allowed, zoom_value, state](const fw::ClickEvent& e, fw::Window& w,
+                                                           fw::App& a) {
+                 if (state.read(a).swallow_click) {
+                   state.update(a, [](ChartState& cs, auto&) { cs.swallow_click = false; });
+                   return;
+                 }
                  // A double click (not a key's activation) shows everything again.
                  if (!zoom_allowed || e.from_keyboard || e.click_count != 2) return;
                  set_controllable(*zoom_value, ChartZoom{}, w, a);

@@ -155,12 +155,19 @@ struct ChartGeometryCell {
   BlockSummaryCache summaries;
 };
 
+// A press-and-drag across the plot choosing a zoom window: pixel x of the press and the pointer.
+struct ChartBrush {
+  float start = 0, current = 0;
+};
+
 struct ChartState {
   bool hover_active = false;
   std::size_t hovered_row = 0;
   std::optional<std::size_t> hovered_series;  // into the visible series
   std::optional<fw::Point> key_pointer;       // where the pointer was when a key moved the row
   std::optional<std::string> highlighted_series;  // the legend item under the pointer
+  std::optional<ChartBrush> brush;
+  bool swallow_click = false;  // the click that ends a brush is not a click on a point
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };

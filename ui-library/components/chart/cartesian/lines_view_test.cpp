@@ -403,5 +403,50 @@ TEST(ChartTableView, ToggleShowsTheRowsOfTheVisibleSeries) {
   EXPECT_TRUE(controlled.h.win->find(fw::child_id("reading", "table")).has_value());
 }
 
+TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.legend_position = LegendPosition::Hidden;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  const auto brush_quads = [&] {
+    std::size_t n = 0;
+    const fw::Hsla p = f.theme().primary;
+    for (const auto& q : painted_quads(f.h.window()))
+      if (q.background == fw::Fill{fw::Hsla{p.h, p.s, p.l, p.a * 0.12f}}) ++n;
+    return n;
+  };
+  // The layout's plot rectangle: from the x labels' and ticks' margins.
+  const fw::Bounds box = f.plot();
+  const float y = box.origin.y + box.size.height / 2;
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  // 3.9 px is a click.
+  f.h.win->press({box.origin.x + 100, y});
+  f.h.win->move_to({box.origin.x + 103.9f, y}, left);
+  f.h.win->release({box.origin.x + 103.9f, y});
+  EXPECT_TRUE(ranges.empty());
+  // A move without the left button held cancels.
+  f.h.win->press({box.origin.x + 100, y});
+  f.h.win->move_to({box.origin.x + 200, y}, left);
+  EXPECT_EQ(brush_quads(), 1u);
+  f.h.win->move_to({box.origin.x + 220, y});
+  EXPECT_EQ(brush_quads(), 0u);
+  f.h.win->release({box.origin.x + 220, y});
+  EXPECT_TRUE(ranges.empty());
+  // A drag past the plot's end is held at it and zooms from the press to the end.
+  f.h.win->press({box.origin.x + 100, y});
+  f.h.win->move_to({box.origin.x + box.size.width + 50, y}, left);
+  f.h.win->release({box.origin.x + box.size.width + 50, y});
+  ASSERT_EQ(ranges.size(), 1u);
+  ASSERT_TRUE(ranges[0].has_value());
+  EXPECT_NEAR(ranges[0]->second, 40, 1e-9);
+  EXPECT_GT(ranges[0]->first, 0);
+  EXPECT_EQ(brush_quads(), 0u);
+}
+
 }  // namespace
 }  // namespace vorl::components

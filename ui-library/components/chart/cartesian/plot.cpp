@@ -801,6 +801,21 @@ std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool sh
   return std::nullopt;
 }
 
+ChartZoom zoom_from_brush(float a, float b, const PlotLayout& l) {
+  const PlotFrame& f = l.frame;
+  const auto value = [&](float e) {
+    if (f.reversed) e = 2 * f.plot.left + f.plot.width - e;
+    const double frac = std::clamp((e - f.plot.left) / std::max(f.plot.width, 1.0f), 0.0f, 1.0f);
+    return f.band ? frac * static_cast<double>(f.band_count) : f.x_min + frac * (f.x_max - f.x_min);
+  };
+  const double va = value(a), vb = value(b);
+  const double lo = std::min(va, vb), span = std::abs(vb - va);
+  const double full = l.full_x_max - l.full_x_min;
+  if (!(span > 0) || !(full > 0) || !(span < 0.999 * full)) return std::nullopt;
+  const double start = std::clamp(lo, l.full_x_min, l.full_x_max - span);
+  return std::pair{start, start + span};
+}
+
 std::optional<std::size_t> band_at(fw::Point pointer, const PlotRect& plot, std::size_t bands,
                                    bool reversed) {
   if (bands == 0 || !(plot.width > 0) || !(plot.height > 0)) return std::nullopt;

@@ -182,6 +182,10 @@ std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool sh
                                           float pointer_x, bool wheel_zoom, const PlotLayout& l,
                                           std::size_t rows, const ChartZoom& zoom);
 
+// The zoom a brush from pixel x `a` to `b` over the plot asks for: none (everything) when it
+// spans nothing or 99.9 % of the data or more.
+ChartZoom zoom_from_brush(float a, float b, const PlotLayout& l);
+
 // The row under the pointer on a linear x scale: the x value at its fraction across the plot,
 // then the nearest row. None outside the plot (left and top edges inside).
 std::optional<std::size_t> linear_row_at(fw::Point pointer, const PlotFrame& f, const ChartData& data);
