@@ -2,7 +2,7 @@
 // weekly bar chart (light, dark, right-to-left, hovered), the calendar heatmap (at rest, and
 // with an active cell and its card) and a bar list; then an area chart, a hovered line chart,
 // a combo chart with value labels, a mark and an x title, a waterfall, candles, stacked bars
-// with negative values and a bubble chart;
+// with negative values, horizontal bars and a bubble chart;
 // VELPRA_UPDATE_RENDER_REFERENCES writes them instead (check them by eye then).
 
 #include <gtest/gtest.h>
@@ -234,6 +234,21 @@ TEST(ChartRender, LinesAreasAndScatter) {
     c.bar_value_labels = true;
     return fw::AnyElement(std::move(c));
   });
+  // Horizontal bars, hovered on one row.
+  expect_picture("horizontal-bars", {560, 280}, false, false,
+                 [](fw::Window&, fw::App&) {
+                   ChartData d = ChartData::with_categories({"Manga", "Comics", "Novels", "Art books", "Other"});
+                   d.set_column("read", {120, 64, 38, 12, 5});
+                   CartesianChart c = cartesian_chart_defaults(
+                       "kinds", std::make_shared<const ChartData>(std::move(d)), ChartKind::Bar);
+                   c.height = 220;
+                   c.horizontal = true;
+                   return fw::AnyElement(std::move(c));
+                 },
+                 [](fw::testing::TestWindow& w) {
+                   const fw::Bounds plot = *w.find(fw::child_id("kinds", "plot"));
+                   w.move_to({plot.origin.x + plot.size.width / 3, plot.origin.y + plot.size.height * 0.3f});
+                 });
   // Bubbles sized by the size column.
   expect_picture("bubbles", {560, 280}, false, false, [](fw::Window&, fw::App&) {
     CartesianChart c = reading_chart(ChartKind::Scatter);

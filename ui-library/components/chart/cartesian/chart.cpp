@@ -74,8 +74,14 @@ std::optional<std::size_t> nearest_bar_series(const PlotLayout& l, std::size_t r
           y >= m.rect.origin.y && y <= m.rect.origin.y + m.rect.size.height) {
         return s;
       }
-      const float end = m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height;
-      const float d = std::abs(end - y);
+      float d = 0;
+      if (l.frame.horizontal) {
+        const float end = m.value >= 0 ? m.rect.origin.x + m.rect.size.width : m.rect.origin.x;
+        d = std::abs(end - x);
+      } else {
+        const float end = m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height;
+        d = std::abs(end - y);
+      }
       if (d < best_d) best_d = d, best = s;
     }
   }
@@ -162,6 +168,13 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
       w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, y}, {r.width, 1}}, {}, fw::Fill{p.grid}, {}, {}, {}});
     }
   }
+  for (float x : l.grid_x) {
+    if (p.dashed_grid) {
+      chart_dashed_line(w, {x, r.top}, r.height, true, p.grid_dashed);
+    } else {
+      w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+    }
+  }
   if (p.axis_lines) {
     const float x = l.frame.reversed ? r.left + r.width - 1 : r.left;
     w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.axis}, {}, {}, {}});
@@ -175,10 +188,13 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
                       m.color);
   }
   if (p.cursor_row && p.kind == ChartKind::Bar) {
-    const float d = r.width / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
-    const float c = band_center(*p.cursor_row, l.band_count, r, l.frame.reversed);
-    w.paint_quad(fw::PaintQuad{fw::Bounds{{c - d / 2, r.top}, {d, r.height}}, {4, 4, 4, 4},
-                               fw::Fill{p.band}, {}, {}, {}});
+    const bool across = l.frame.horizontal;
+    const float d = (across ? r.height : r.width) / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
+    const float c = across ? frame_x_position(l.frame, static_cast<double>(*p.cursor_row))
+                           : band_center(*p.cursor_row, l.band_count, r, l.frame.reversed);
+    const fw::Bounds band = across ? fw::Bounds{{r.left, c - d / 2}, {r.width, d}}
+                                   : fw::Bounds{{c - d / 2, r.top}, {d, r.height}};
+    w.paint_quad(fw::PaintQuad{band, {4, 4, 4, 4}, fw::Fill{p.band}, {}, {}, {}});
   }
   for (const PlacedLabel& lab : l.labels) paint_chart_label(w, lab, p.label_style, p.font_size, l.line_height);
   if (l.x_title) {
@@ -328,7 +344,9 @@ std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(cons
     return {hit->second, hit->first};
   }
   if (in.kind == ChartKind::Bar) {
-    const auto row = band_at(pointer, l.plot, std::min(rows, l.band_count), l.frame.reversed);
+    const std::size_t bands = std::min(rows, l.band_count);
+    const auto row = l.frame.horizontal ? horizontal_band_at(pointer, l.plot, bands)
+                                        : band_at(pointer, l.plot, bands, l.frame.reversed);
     if (!row) return {};
     return {row, nearest_bar_series(l, *row, pointer.y, pointer.x)};
   }
@@ -356,6 +374,13 @@ std::optional<fw::Point> chart_tooltip_anchor(const PlotLayout& l, const PlotInp
       if (series && s != *series) continue;
       for (const BarMark& m : l.bars[s]) {
         if (m.index != row) continue;
+        if (l.frame.horizontal) {
+          // Above the far end of the bar.
+          const fw::Point end{m.value >= 0 ? m.rect.origin.x + m.rect.size.width : m.rect.origin.x,
+                              m.rect.origin.y};
+          if (!best || end.x > best->x) best = end;
+          continue;
+        }
         const fw::Point end{m.rect.origin.x + m.rect.size.width / 2,
                             m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height};
         if (!best || end.y < best->y) best = end;
@@ -587,6 +612,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->y_domain = y_domain;
   input->zoom = zoom;
   input->line_keys = line_series;
+  input->horizontal = horizontal && kind == ChartKind::Bar;
   input->right_keys = chart_right_axis_keys(*this);
   if (format_right_value) {
     input->right_label = [fr = format_right_value](double v, double) { return format_chart_value(fr, v); };

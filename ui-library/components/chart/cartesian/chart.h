@@ -81,6 +81,7 @@ struct CartesianChart {
   std::vector<ColorSpec> palette;
   std::optional<std::string> size_key;
   bool stacked = false;
+  bool horizontal = false;  // bars run across the plot (bar charts)
   std::vector<std::string> line_series;  // of a bar chart: drawn as lines over the bars
   std::vector<std::string> right_axis_series;  // measured on a right value axis
   ValueFormatter format_right_value;

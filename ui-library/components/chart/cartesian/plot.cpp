@@ -99,7 +99,8 @@ std::vector<std::vector<BarMark>> bar_marks(const PlotInput& in, const PlotLayou
     if (is_bar[s]) slot[s] = bar_count++;
   }
   const auto nb = static_cast<float>(std::max<std::size_t>(bar_count, 1));
-  const float band = l.plot.width / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
+  const float extent = in.horizontal ? l.plot.height : l.plot.width;
+  const float band = extent / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
   const float max_w = std::max(in.max_bar_width, 1.0f);
   float width = 0, gap = 0;
   if (in.bar_width_ratio >= 1) {
@@ -144,18 +145,24 @@ std::vector<std::vector<BarMark>> bar_marks(const PlotInput& in, const PlotLayou
         sum = to;
         rounded = (*v > 0 ? top_pos[r] : bottom_neg[r]) == s;
       }
-      // The band is laid out left to right, then mirrored whole when reversed.
-      float x = (static_cast<float>(r) + 0.5f) * band + l.plot.left - group_width / 2 +
-                (in.stacked ? 0.0f : static_cast<float>(slot[s]) * (width + gap));
-      if (in.reversed) x = 2 * l.plot.left + l.plot.width - x - width;
       if (in.log_scale && *v <= 0) continue;
+      const float offset = in.stacked ? 0.0f : static_cast<float>(slot[s]) * (width + gap);
       const float y0 = frame_value_position(l.frame, from);
       const float y1 = frame_value_position(l.frame, to);
       const float length = std::abs(y1 - y0);
       const float radius = rounded ? std::min(corner, length) : 0.0f;
       BarMark m;
-      m.rect = fw::Bounds{{x, std::min(y0, y1)}, {width, length}};
-      m.radii = *v > 0 ? fw::Corners<float>{radius, radius, 0, 0} : fw::Corners<float>{0, 0, radius, radius};
+      if (in.horizontal) {
+        const float y = frame_x_position(l.frame, static_cast<double>(r)) - group_width / 2 + offset;
+        m.rect = fw::Bounds{{std::min(y0, y1), y}, {length, width}};
+        m.radii = *v > 0 ? fw::Corners<float>{0, radius, radius, 0} : fw::Corners<float>{radius, 0, 0, radius};
+      } else {
+        // The band is laid out left to right, then mirrored whole when reversed.
+        float x = (static_cast<float>(r) + 0.5f) * band + l.plot.left - group_width / 2 + offset;
+        if (in.reversed) x = 2 * l.plot.left + l.plot.width - x - width;
+        m.rect = fw::Bounds{{x, std::min(y0, y1)}, {width, length}};
+        m.radii = *v > 0 ? fw::Corners<float>{radius, radius, 0, 0} : fw::Corners<float>{0, 0, radius, radius};
+      }
       m.index = r;
       m.value = *v;
       out[s].push_back(m);
@@ -293,7 +300,99 @@ std::pair<double, double> chart_x_extent(const ChartData& data, ChartKind kind) 
 
 }  // namespace
 
+namespace {
+
+// Bars across the plot: categories down the left side, values along the bottom and the grid
+// standing upright.
+PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bounds) {
+  PlotLayout l;
+  l.bounds = bounds;
+  const float L = in.font_size * 4 / 3;
+  l.line_height = L;
+  const ChartData& data = *in.data;
+  const std::size_t rows = data.rows();
+  l.band_count = rows;
+  auto [min, max] = chart_value_extent(in, 0, rows);
+  if (!std::isfinite(min)) min = 0, max = 1;
+  min = std::min(min, 0.0);
+  max = std::max(max, 0.0);
+  const std::size_t c = std::max<std::size_t>(
+      static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
+  std::tie(l.lo, l.hi) = in.y_domain ? *in.y_domain : nice_domain(min, max, c);
+  l.step = nice_tick_step(std::abs(l.hi - l.lo), c);
+  std::vector<double> ticks;
+  if (in.show_grid || in.show_y_axis) ticks = nice_ticks(l.lo, l.hi, c);
+
+  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : std::ceil(in.line_width * 0.5f);
+  std::vector<PlacedLabel> categories;
+  float widest = 0;
+  if (in.show_x_axis) {
+    const std::size_t stride = std::max<std::size_t>(rows / 200, 1);
+    for (std::size_t i = 0; i < rows; i += stride) {
+      PlacedLabel lab;
+      lab.text = in.x_label(i);
+      lab.width = in.measure(lab.text);
+      widest = std::max(widest, lab.width);
+      categories.push_back(std::move(lab));
+    }
+  }
+  const float left = in.show_x_axis ? 8 + widest : p;
+  const float bottom = (in.show_y_axis ? L + 8 : p) + (in.x_title ? L + 4 : 0.0f);
+  const float right = std::max(p, in.show_y_axis ? 8.0f : 0.0f);
+  l.plot.left = bounds.origin.x + left;
+  l.plot.top = bounds.origin.y + p;
+  l.plot.height = bounds.origin.y + bounds.size.height - bottom - l.plot.top;
+  l.plot.width = bounds.origin.x + bounds.size.width - right - l.plot.left;
+  const PlotRect& pr = l.plot;
+  PlotFrame& f = l.frame;
+  f.plot = pr;
+  f.lo = l.lo;
+  f.hi = l.hi;
+  f.band = true;
+  f.band_count = rows;
+  f.horizontal = true;
+
+  const float b = pr.height / static_cast<float>(std::max<std::size_t>(rows, 1));
+  const std::size_t stride = std::max<std::size_t>(rows / 200, 1);
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    PlacedLabel lab = std::move(categories[k]);
+    lab.origin = {pr.left - 8 - lab.width, pr.top + b * (static_cast<float>(k * stride) + 0.5f) - L / 2};
+    l.labels.push_back(std::move(lab));
+  }
+  const float hi_x = bounds.origin.x + bounds.size.width;
+  for (double t : ticks) {
+    const float x = frame_value_position(f, t);
+    if (in.show_y_axis && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
+      PlacedLabel lab;
+      lab.text = format_compact_number(t, l.step);
+      lab.width = in.measure(lab.text);
+      lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, std::max(bounds.origin.x, hi_x - lab.width)),
+                    pr.top + pr.height + 8};
+      l.labels.push_back(std::move(lab));
+    }
+    const float gx = std::round(x);
+    if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) l.grid_x.push_back(gx);
+  }
+  l.bars = bar_marks(in, l);
+  l.series.resize(l.bars.size());
+  l.marks = place_reference_marks(in.marks, f, in, L);
+  if (in.x_title) {
+    PlacedLabel t;
+    t.text = *in.x_title;
+    t.width = in.measure(t.text);
+    t.origin = {std::clamp(pr.left + pr.width / 2 - t.width / 2, bounds.origin.x,
+                           std::max(bounds.origin.x, hi_x - t.width)),
+                bounds.origin.y + bounds.size.height - L};
+    l.x_title = std::move(t);
+  }
+  return l;
+}
+
+}  // namespace
+
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
+  if (in.horizontal && in.kind == ChartKind::Bar && in.layout == SeriesLayout::Standard)
+    return build_horizontal_bar_layout(in, bounds);
   PlotLayout l;
   l.bounds = bounds;
   const float s = in.font_size;
@@ -638,14 +737,15 @@ std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
   const PlotRect& r = f.plot;
   for (const PlotMark& m : marks) {
     const bool band = m.to > m.from;
-    // Values run down the plot; x values across it.
-    const bool across_vertical = !m.on_x;
+    // Values run down the plot (across it for horizontal bars); x values the other way.
+    const bool across_vertical = f.horizontal ? m.on_x : !m.on_x;
     float a = 0, b = 0;
     if (!m.on_x) {
       a = frame_value_position(f, m.from);
       b = frame_value_position(f, band ? m.to : m.from);
     } else if (f.band) {
-      const float size = r.width / static_cast<float>(std::max<std::size_t>(f.band_count, 1));
+      const float size = (f.horizontal ? r.height : r.width) /
+                         static_cast<float>(std::max<std::size_t>(f.band_count, 1));
       a = frame_x_position(f, m.from);
       b = frame_x_position(f, band ? m.to : m.from);
       if (band) {
@@ -814,6 +914,13 @@ ChartZoom zoom_from_brush(float a, float b, const PlotLayout& l) {
   if (!(span > 0) || !(full > 0) || !(span < 0.999 * full)) return std::nullopt;
   const double start = std::clamp(lo, l.full_x_min, l.full_x_max - span);
   return std::pair{start, start + span};
+}
+
+std::optional<std::size_t> horizontal_band_at(fw::Point pointer, const PlotRect& plot,
+                                              std::size_t bands) {
+  // The same test with the axes swapped.
+  const PlotRect turned{plot.top, plot.left, plot.height, plot.width};
+  return band_at({pointer.y, pointer.x}, turned, bands, false);
 }
 
 std::optional<std::size_t> band_at(fw::Point pointer, const PlotRect& plot, std::size_t bands,

@@ -70,6 +70,7 @@ struct PlotInput {
   std::vector<std::size_t> totals;  // waterfall rows drawn as totals from the baseline
   bool stacked = false;
   bool reversed = false;  // categories run from the right
+  bool horizontal = false;  // bars run across, categories down the left side
   bool show_grid = true;
   bool show_x_axis = true;
   bool show_y_axis = true;
@@ -115,6 +116,7 @@ struct PlotLayout {
   float line_height = 16;
   std::vector<PlacedLabel> labels;  // value labels (tick order), then x labels
   std::vector<float> grid_y;        // whole pixels
+  std::vector<float> grid_x;        // of horizontal bars
   std::vector<std::vector<BarMark>> bars;  // per visible series found in the data
   // Of the first series: waterfall 0 rise, 1 fall, 2 total; candles 0 rising, 1 falling.
   std::vector<std::uint8_t> bar_tags;
@@ -199,6 +201,10 @@ std::optional<ChartZoom> zoom_after_key(std::string_view key, std::optional<std:
 // The zoom moved by as little as brings row's x into view, its span kept.
 ChartZoom zoom_following_row(std::size_t row, const ChartData& data, const PlotLayout& l,
                              const ChartZoom& zoom);
+
+// The row under the pointer y of horizontal bars: as `band_at` down the plot.
+std::optional<std::size_t> horizontal_band_at(fw::Point pointer, const PlotRect& plot,
+                                              std::size_t bands);
 
 // The row under the pointer x: its fraction across the plot (mirrored when reversed), clamped
 // to 0..1, in whole bands, the last band taking its right edge. None without bands or outside

@@ -409,5 +409,38 @@ TEST(PlotZoom, WheelZoomsAndPans) {
   EXPECT_FALSE(zoom_after_wheel({0, 40}, false, true, 100, false, full, 101, {}));
 }
 
+TEST(PlotHorizontal, BarsRunAcrossCategoriesDownTheSide) {
+  ChartData d = ChartData::with_categories({"a", "bb"});
+  d.set_column("v", {30, -10});
+  PlotInput in = input_over(d, {"v"});
+  in.horizontal = true;
+  in.x_label = [&](std::size_t r) { return d.categories[r]; };
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 200}});
+  // Left margin 8 + the widest category (12 px); values (−10, 30) along the bottom.
+  EXPECT_FLOAT_EQ(l.plot.left, 20);
+  EXPECT_FLOAT_EQ(l.plot.top, 0);
+  EXPECT_FLOAT_EQ(l.plot.height, 200 - 16 - 8);
+  EXPECT_FLOAT_EQ(l.plot.width, 300 - 8 - 20);
+  ASSERT_EQ(l.bars[0].size(), 2u);
+  const BarMark& pos = l.bars[0][0];
+  const BarMark& neg = l.bars[0][1];
+  const float zero = frame_value_position(l.frame, 0);
+  EXPECT_FLOAT_EQ(pos.rect.origin.x, zero);
+  EXPECT_EQ(pos.radii, (fw::Corners<float>{0, 4, 4, 0}));
+  EXPECT_FLOAT_EQ(neg.rect.origin.x + neg.rect.size.width, zero);
+  EXPECT_EQ(neg.radii, (fw::Corners<float>{4, 0, 0, 4}));
+  // Bands of 88 down the plot: bars 56 thick (the cap), centred on 44 and 132.
+  EXPECT_FLOAT_EQ(pos.rect.size.height, 56);
+  EXPECT_FLOAT_EQ(pos.rect.origin.y, 44 - 28);
+  EXPECT_FLOAT_EQ(neg.rect.origin.y, 132 - 28);
+  EXPECT_FALSE(l.grid_x.empty());
+  EXPECT_TRUE(l.grid_y.empty());
+  EXPECT_EQ(l.labels[0].text, "a");
+  EXPECT_FLOAT_EQ(l.labels[0].origin.x, 20 - 8 - 6);
+  EXPECT_EQ(horizontal_band_at({100, 100}, l.plot, 2), 1u);
+  EXPECT_EQ(horizontal_band_at({100, 10}, l.plot, 2), 0u);
+  EXPECT_EQ(horizontal_band_at({10, 10}, l.plot, 2), std::nullopt);
+}
+
 }  // namespace
 }  // namespace vorl::components

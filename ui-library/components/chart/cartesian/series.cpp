@@ -134,6 +134,11 @@ double baseline_value(const PlotFrame& f) {
 
 float frame_x_position(const PlotFrame& f, double x) {
   const PlotRect& r = f.plot;
+  if (f.horizontal) {
+    return static_cast<float>((x + 0.5) * r.height /
+                              static_cast<double>(std::max<std::size_t>(f.band_count, 1))) +
+           r.top;
+  }
   float px = 0;
   if (f.band) {
     px = static_cast<float>((x + 0.5) * r.width / static_cast<double>(std::max<std::size_t>(f.band_count, 1))) +
@@ -152,6 +157,7 @@ float frame_value_position(const PlotFrame& f, double v) {
   double t = 0.5;
   if (hi > lo) t = std::clamp((v - lo) / (hi - lo), -1000.0, 1000.0);
   if (std::isnan(t)) t = 0.5;
+  if (f.horizontal) return f.plot.left + static_cast<float>(t) * f.plot.width;
   return f.plot.top + f.plot.height - static_cast<float>(t) * f.plot.height;
 }
 

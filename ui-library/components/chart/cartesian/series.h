@@ -36,6 +36,7 @@ struct PlotFrame {
   double lo = 0, hi = 1;        // the value domain
   bool log_scale = false;
   bool reversed = false;        // x mirrored about the plot's centre line
+  bool horizontal = false;      // bands run down the plot and values across it
   friend bool operator==(const PlotFrame&, const PlotFrame&) = default;
 };
 
