@@ -14,6 +14,8 @@
 #include "ui-library/components/chart/cartesian/actions.h"
 #include "ui-library/components/chart/cartesian/legend.h"
 #include "ui-library/components/controllable.h"
+#include "ui-library/components/motion/animated.h"
+#include "ui-library/components/motion/mod.h"
 #include "ui-library/components/overlay/floating.h"
 #include "ui-library/use/global_signal.h"
 
@@ -690,10 +692,47 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         paint_chart_plot(*l, *input, paint, w);
         if (brushing) paint_chart_brush(l, state, zoom_value, paint.brush, w, a);
       });
-  plot_canvas.absolute().inset(fw::px(0));
+  plot_canvas.size_full();
+
+  // The reveal, once, on the first drawing with data: bars rise from one plot height below
+  // inside a box that clips them; everything else is wiped in from the start side, the clip box
+  // sliding in while the content inside it stays in place.
+  bool reveal = false;
+  if (!st.revealed) {
+    state.update(app, [](ChartState& cs, auto&) { cs.revealed = true; });
+    reveal = motion::motion_allowed(app);
+  }
+  const motion::Transition reveal_curve =
+      motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
+  const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
+  const float sweep = width.value_or(window.viewport_size().width) * (reversed ? -1.0f : 1.0f);
+  // The wiped box reaches past the plot on every side, so marks drawn over its edges (bubbles,
+  // candles) are not cut once it is at rest.
+  const float overhang = rising ? 0.0f : 24.0f;
+  motion::AnimatedElement content = motion::animated(
+      "reveal-content",
+      fw::div().absolute().inset(fw::px(overhang)).child(std::move(plot_canvas)));
+  content.transition = reveal_curve;
+  std::optional<motion::MotionValues> clip_from;
+  if (reveal) {
+    motion::MotionValues from;
+    if (rising) {
+      from.y = height;
+    } else {
+      from.x = sweep;
+      clip_from = motion::MotionValues{};
+      clip_from->x = -sweep;
+    }
+    content.initial = from;
+  }
+  motion::AnimatedElement clip = motion::animated(
+      "reveal-clip",
+      fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden().child(std::move(content).into_element()));
+  clip.transition = reveal_curve;
+  if (clip_from) clip.initial = *clip_from;
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative().w_full().h(fw::px(height));
-  plot.child(std::move(plot_canvas));
+  plot.child(std::move(clip).into_element());
   if (zoom) {
     // "Reset zoom" at the plot's top end; its press stays with the button.
     Button reset = new_button(fw::child_id(id, "reset-zoom"), "Reset zoom")

@@ -169,6 +169,7 @@ struct ChartState {
   std::optional<std::string> highlighted_series;  // the legend item under the pointer
   std::optional<ChartBrush> brush;
   bool swallow_click = false;  // the click that ends a brush is not a click on a point
+  bool revealed = false;       // the first drawing with data has started its reveal
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };

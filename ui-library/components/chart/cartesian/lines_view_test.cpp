@@ -448,5 +448,29 @@ TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
   EXPECT_EQ(brush_quads(), 0u);
 }
 
+TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
+  // Lines are wiped in: the clip box comes in from the left, the content held in place.
+  LinesFixture f(ChartKind::Line);
+  const auto clip = f.h.layer_of("reveal-clip");
+  const auto content = f.h.layer_of("reveal-content");
+  ASSERT_TRUE(clip && content);
+  EXPECT_LT(clip->x, -100);
+  EXPECT_FLOAT_EQ(clip->x, -content->x);
+  f.h.advance(std::chrono::milliseconds(950));
+  f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal-clip"), fw::LayerValues{});
+  // Another render (a hover) does not start it again.
+  f.h.win->move_to(f.centre(f.plot()));
+  f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal-clip"), fw::LayerValues{});
+
+  // Bars rise from one plot height below.
+  LinesFixture bars(ChartKind::Bar);
+  const auto rising = bars.h.layer_of("reveal-content");
+  ASSERT_TRUE(rising);
+  EXPECT_FLOAT_EQ(rising->y, 240);
+  EXPECT_FLOAT_EQ(bars.h.layer_of("reveal-clip")->x, 0);
+}
+
 }  // namespace
 }  // namespace vorl::components
