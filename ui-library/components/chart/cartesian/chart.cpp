@@ -14,6 +14,7 @@
 #include "ui-library/components/chart/cartesian/actions.h"
 #include "ui-library/components/chart/cartesian/legend.h"
 #include "ui-library/components/controllable.h"
+#include "ui-library/components/icon.h"
 #include "ui-library/components/motion/animated.h"
 #include "ui-library/components/motion/mod.h"
 #include "ui-library/components/overlay/floating.h"
@@ -404,6 +405,129 @@ std::optional<fw::Point> chart_tooltip_anchor(const PlotLayout& l, const PlotInp
   return best;
 }
 
+// The skeleton's wave, a fraction of the height from the top at t in 0..1.
+float chart_skeleton_wave(float t) {
+  constexpr float kTau = 6.2831853f;
+  return 1 - (0.5f + 0.2f * std::sin(kTau * 1.1f * t + 0.6f) + 0.08f * std::sin(kTau * 2.7f * t));
+}
+
+// A line, area or dots along a wave standing in for the data while it loads.
+void paint_chart_skeleton(const fw::Bounds& b, fw::Hsla color, float stroke, ChartKind kind,
+                          fw::Window& w) {
+  const auto at = [&](float t) {
+    return fw::Point{b.origin.x + t * b.size.width, b.origin.y + chart_skeleton_wave(t) * b.size.height};
+  };
+  if (kind == ChartKind::Scatter) {
+    for (int i = 0; i < 28; ++i) {
+      const float t = (static_cast<float>(i) + 0.5f) / 28;
+      const float jitter =
+          (static_cast<float>((7919 * i) % 13) / 13 - 0.5f) * 0.35f * b.size.height;
+      const fw::Point c{at(t).x, at(t).y + jitter};
+      w.paint_quad(fw::PaintQuad{fw::Bounds{{c.x - 4, c.y - 4}, {8, 8}}, {4, 4, 4, 4}, fw::Fill{color},
+                                 {}, {}, {}});
+    }
+    return;
+  }
+  fw::PathBuilder path;
+  const bool area = kind == ChartKind::Area;
+  if (area) {
+    path.move_to({b.origin.x, b.origin.y + b.size.height});
+    path.line_to(at(0));
+  } else {
+    path.move_to(at(0));
+  }
+  for (int i = 1; i <= 48; ++i) path.line_to(at(static_cast<float>(i) / 48));
+  if (area) {
+    path.line_to({b.origin.x + b.size.width, b.origin.y + b.size.height});
+    path.close();
+  }
+  if (auto built = area ? path.fill() : path.stroke(stroke)) w.paint_path(std::move(*built), fw::Fill{color});
+}
+
+fw::Div skeleton_pill(float width, float height, const theme::ResolvedTheme& t) {
+  return fw::div().w(fw::px(width)).h(fw::px(height)).flex_none().rounded(9999).bg(t.surface_raised);
+}
+
+// The loading skeleton (legend pills, axis label pills and a stand-in plot) or the empty state.
+fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedTheme& t) {
+  fw::Div root = fw::div().id(c.id).flex().flex_col().gap(fw::rems(0.75f));
+  root = c.width ? fw::Div(std::move(root).w(fw::px(*c.width))) : fw::Div(std::move(root).w_full());
+  if (!c.loading) {
+    static constexpr const char* kIcons[] = {"i-lucide-chart-spline", "i-lucide-chart-area",
+                                             "i-lucide-chart-column", "i-lucide-chart-scatter"};
+    fw::accessibility::Properties a11y;
+    a11y.role = fw::accessibility::Role::Figure;
+    a11y.name = c.label ? *c.label : chart_kind_name(c);
+    fw::Div empty = fw::div()
+                        .id(fw::child_id(c.id, "empty"))
+                        .h(fw::px(c.height))
+                        .flex()
+                        .flex_col()
+                        .items_center()
+                        .justify_center()
+                        .gap(fw::rems(0.5f))
+                        .accessibility(std::move(a11y));
+    if (c.show_x_axis) empty = fw::Div(std::move(empty).border_b(1).border_color(t.line));
+    empty.child(Icon(kIcons[static_cast<int>(c.kind) & 3]).size(24).color(t.text_faint));
+    empty.child(fw::div()
+                    .text_size(fw::rems(0.875f))
+                    .line_height({fw::LineHeight::Unit::Rem, 1.25f})
+                    .text_color(t.text_muted)
+                    .child(fw::text(c.empty_text)));
+    root.child(std::move(empty));
+    return root;
+  }
+  fw::Div loading = fw::div().id(fw::child_id(c.id, "loading")).flex().flex_col().gap(fw::rems(0.75f));
+  const bool legend = c.legend_position != LegendPosition::Hidden &&
+                      (c.legend_position || chart_series_list(c).size() >= 2);
+  const auto legend_pills = [&] {
+    fw::Div row = fw::div().flex().flex_row().gap(fw::rems(1)).justify_center();
+    for (float w : {56.0f, 72.0f, 48.0f}) row.child(skeleton_pill(w, 12, t));
+    return row;
+  };
+  const bool legend_last = c.legend_position == LegendPosition::Bottom;
+  if (legend && !legend_last) loading.child(legend_pills());
+  fw::Div area = fw::div().h(fw::px(c.height)).flex().flex_row().gap(fw::rems(0.5f));
+  if (c.show_y_axis) {
+    fw::Div ys = fw::div().flex().flex_col().justify_between().pb(fw::px(c.show_x_axis ? 28.0f : 0.0f));
+    for (int i = 0; i < 5; ++i) ys.child(skeleton_pill(28, 10, t));
+    area.child(std::move(ys));
+  }
+  fw::Div column = fw::div().flex_1().min_w(fw::px(0)).flex().flex_col().gap(fw::rems(0.5f));
+  fw::Div box = fw::div().flex_1().min_h(fw::px(0));
+  if (c.kind == ChartKind::Bar) {
+    fw::Div bars = fw::div().size_full().flex().gap(fw::rems(0.75f));
+    bars = c.horizontal ? fw::Div(std::move(bars).flex_col()) : fw::Div(std::move(bars).flex_row().items_end());
+    for (float share : {0.55f, 0.80f, 0.45f, 0.70f, 0.92f, 0.60f, 0.75f, 0.50f}) {
+      fw::Div bar = fw::div().flex_1().rounded(c.bar_radius).bg(t.surface_raised);
+      bar = c.horizontal ? fw::Div(std::move(bar).w(fw::layout::percent(share * 100)))
+                         : fw::Div(std::move(bar).h(fw::layout::percent(share * 100)));
+      bars.child(std::move(bar));
+    }
+    box.child(std::move(bars));
+  } else {
+    const float stroke = std::isnan(c.line_width) ? 2.0f : std::max(c.line_width, 2.0f);
+    auto wave = fw::canvas([](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
+                           [color = t.surface_raised, stroke, kind = c.kind](
+                               const fw::Bounds& b, int, fw::Window& w, fw::App&) {
+                             paint_chart_skeleton(b, color, stroke, kind, w);
+                           });
+    wave.size_full();
+    box.child(std::move(wave));
+  }
+  column.child(std::move(box));
+  if (c.show_x_axis) {
+    fw::Div xs = fw::div().h(fw::px(20)).flex().flex_row().items_center().justify_between();
+    for (int i = 0; i < 6; ++i) xs.child(skeleton_pill(32, 10, t));
+    column.child(std::move(xs));
+  }
+  area.child(std::move(column));
+  loading.child(std::move(area));
+  if (legend && legend_last) loading.child(legend_pills());
+  root.child(std::move(loading));
+  return root;
+}
+
 }  // namespace
 
 std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
@@ -448,16 +572,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const auto root_width = [&](fw::Div d) {
     return width ? fw::Div(std::move(d).w(fw::px(*width))) : fw::Div(std::move(d).w_full());
   };
-  if (rows == 0 || loading) {
-    fw::Div box = root_width(fw::div().id(id).flex().items_center().justify_center().h(fw::px(height)));
-    if (!loading) {
-      box = fw::Div(std::move(box)
-                .text_size(fw::rems(0.875f))
-                .text_color(t.text_muted)
-                .child(fw::text(empty_text)));
-    }
-    return box;
-  }
+  if (rows == 0 || loading) return chart_placeholder(*this, t);
 
   ChartEntity state = window.with_keyed_state<ChartState>(id, app, ChartState{});
   const ChartState& st = state.read(app);
