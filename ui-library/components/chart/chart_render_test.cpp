@@ -168,11 +168,15 @@ CartesianChart reading_chart(ChartKind kind) {
 }
 
 TEST(ChartRender, LinesAreasAndScatter) {
-  // Two monotone areas fading toward the baseline, a dashed grid, axis lines and the legend on top.
+  // Two monotone areas fading toward the baseline, a dashed grid, axis lines, a reference line and
+  // band with their labels, an x title and the legend on top.
   expect_picture("area", {560, 280}, false, false, [](fw::Window&, fw::App&) {
     CartesianChart c = reading_chart(ChartKind::Area);
     c.dashed_grid = true;
     c.axis_lines = true;
+    c.x_title = "Week";
+    c.marks = {{50, 50, false, "Goal", std::nullopt},
+               {3, 5, true, "Holiday", ColorSpec::semantic(theme::ColorRole::Warning)}};
     return fw::AnyElement(std::move(c));
   });
   // A line chart hovered at one row: the dashed cursor, the dots with their halos and the card.
