@@ -31,18 +31,47 @@ struct HoverEmit {
   std::optional<ChartSyncSignal> sync;  // published to first
   fw::ElementId id;
   SharedChartData data;
+  ChartPointsCallback on_points_hover;
+  ChartPointCallback on_point_hover;
+  std::vector<std::string> keys;  // the visible series
 };
 
-// Tells the sync group and `on_hover` of a new row (only when the row changed).
-void emit_chart_row(const HoverEmit& e, std::optional<std::size_t> before,
-                    std::optional<std::size_t> after, fw::Window& w, fw::App& a) {
-  if (before == after) return;
-  if (e.sync && e.data) {
-    std::optional<ChartSyncPoint> point;
-    if (after) point = ChartSyncPoint{e.data->x_value(*after), e.id};
-    e.sync->set(std::move(point), a);
+// The shown row and series of a state.
+using ChartActive = std::pair<std::optional<std::size_t>, std::optional<std::size_t>>;
+ChartActive chart_active(const ChartState& s) {
+  if (!s.hover_active) return {};
+  return {s.hovered_row, s.hovered_series};
+}
+
+// Tells of a new active point: on a new row the sync group, `on_hover` and `on_points_hover`,
+// then on any change `on_point_hover`.
+void emit_chart_point(const HoverEmit& e, const ChartActive& before, const ChartActive& after,
+                      fw::Window& w, fw::App& a) {
+  if (before.first != after.first) {
+    if (e.sync && e.data) {
+      std::optional<ChartSyncPoint> point;
+      if (after.first) point = ChartSyncPoint{e.data->x_value(*after.first), e.id};
+      e.sync->set(std::move(point), a);
+    }
+    if (e.on_hover && *e.on_hover) (*e.on_hover)(after.first, w, a);
+    if (e.on_points_hover && *e.on_points_hover && e.data) {
+      std::vector<ChartPoint> points;
+      if (after.first) {
+        for (const std::string& k : e.keys) {
+          const auto v = e.data->value(k, *after.first);
+          if (v && std::isfinite(*v)) points.push_back({k, *after.first, *v});
+        }
+      }
+      (*e.on_points_hover)(points, w, a);
+    }
   }
-  if (e.on_hover && *e.on_hover) (*e.on_hover)(after, w, a);
+  if (before == after || !e.on_point_hover || !*e.on_point_hover) return;
+  std::optional<ChartPoint> point;
+  if (after.first && after.second && *after.second < e.keys.size() && e.data) {
+    const std::string& k = e.keys[*after.second];
+    point = ChartPoint{k, *after.first, e.data->value(k, *after.first).value_or(NAN)};
+  }
+  (*e.on_point_hover)(point, w, a);
 }
 
 struct ChartSyncGroups {
@@ -873,7 +902,8 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
     focus.tab_stop(true);
     fw::StyleRefinement ring;
     ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
-    const HoverEmit emit{on_hover, sync, id, data};
+    HoverEmit emit{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
+    for (const SeriesEntry& e : visible) emit.keys.push_back(e.key);
     const std::size_t series_count = visible.size();
     plot = fw::Div(std::move(plot)
                .accessibility(std::move(a11y))
@@ -889,7 +919,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  }
                  if (!cell->layout || !cell->input) return;
                  const auto [row, series] = chart_hit(*cell->layout, *cell->input, e.position, rows);
-                 const std::optional<std::size_t> before = shown_row(s);
+                 const ChartActive before = chart_active(s);
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    const bool changed = cs.hover_active != row.has_value() ||
                                         (row && cs.hovered_row != *row) || cs.hovered_series != series ||
@@ -900,19 +930,20 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    cs.hovered_series = row ? series : std::nullopt;
                    if (changed) cx.notify();
                  });
-                 emit_chart_row(emit, before, row, w, a);
+                 emit_chart_point(emit, before, chart_active(state.read(a)), w, a);
                })
                .on_hover([state, emit](bool hovered, fw::Window& w, fw::App& a) {
                  if (hovered) return;
-                 std::optional<std::size_t> cleared;
+                 const ChartActive before = chart_active(state.read(a));
+                 bool cleared = false;
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    if (!cs.hover_active || cs.key_pointer) return;
-                   cleared = cs.hovered_row;
+                   cleared = true;
                    cs.hover_active = false;
                    cs.hovered_series.reset();
                    cx.notify();
                  });
-                 if (cleared) emit_chart_row(emit, cleared, std::nullopt, w, a);
+                 if (cleared) emit_chart_point(emit, before, {}, w, a);
                })
                .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, zoom, zoom_value, cell, rows](
                                     const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
@@ -952,6 +983,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  const std::string& key = e.keystroke.key;
                  const ChartState& s = state.read(a);
                  const std::optional<std::size_t> before = shown_row(s);
+                 const ChartActive active_before = chart_active(s);
                  if (zoom_allowed && cell->layout && cell->data) {
                    if (auto next = zoom_after_key(key, before, *cell->data, *cell->layout, zoom)) {
                      w.stop_propagation();
@@ -967,7 +999,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                      cs.hovered_series.reset();
                      cx.notify();
                    });
-                   emit_chart_row(emit, before, std::nullopt, w, a);
+                   emit_chart_point(emit, active_before, {}, w, a);
                    return;
                  }
                  // With two or more series "up" and "down" step through the series (not on a
@@ -987,7 +1019,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                      cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
                      cx.notify();
                    });
-                   emit_chart_row(emit, before, shown_row(state.read(a)), w, a);
+                   emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
                    return;
                  }
                  const auto row = chart_key_row(key, before, rows, reversed);
@@ -1000,10 +1032,11 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    cs.hover_active = true;
                    cs.hovered_row = *row;
+                   if (series_count > 0 && !cs.hovered_series) cs.hovered_series = 0;
                    cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
                    cx.notify();
                  });
-                 emit_chart_row(emit, before, row, w, a);
+                 emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
                }));
 
     // The tooltip card above (or below) the top of the hovered bars, in a layer of its own.

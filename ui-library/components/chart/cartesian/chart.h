@@ -53,6 +53,18 @@ struct SeriesEntry {
 using ChartHoverCallback =
     std::shared_ptr<const std::function<void(std::optional<std::size_t>, fw::Window&, fw::App&)>>;
 
+// A point of a series: its key, row and value.
+struct ChartPoint {
+  std::string key;
+  std::size_t index = 0;
+  double value = 0;
+  friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
+};
+using ChartPointCallback =
+    std::shared_ptr<const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>;
+using ChartPointsCallback =
+    std::shared_ptr<const std::function<void(const std::vector<ChartPoint>&, fw::Window&, fw::App&)>>;
+
 // A hovered point published to a sync group: its x and the chart that hovers it. A NaN x never
 // equals anything, so publishing one is always a change.
 struct ChartSyncPoint {
@@ -105,6 +117,8 @@ struct CartesianChart {
   std::shared_ptr<const std::function<void(bool, fw::Window&, fw::App&)>> on_as_table_change;
   bool show_table_toggle = false;
   ChartHoverCallback on_hover;
+  ChartPointsCallback on_points_hover;  // every visible series' finite point at a new row
+  ChartPointCallback on_point_hover;    // the new active point (row and series)
   std::optional<std::string> sync_id;  // charts of one group follow each other's hover
   bool show_tooltip = true;
   std::optional<std::string> label;

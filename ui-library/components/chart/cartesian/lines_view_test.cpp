@@ -472,5 +472,41 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   EXPECT_FLOAT_EQ(bars.h.layer_of("reveal-clip")->x, 0);
 }
 
+TEST(ChartLines, PointCallbacksInOrderAndOnlyOnChange) {
+  std::vector<std::string> log;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.on_hover = std::make_shared<
+        const std::function<void(std::optional<std::size_t>, fw::Window&, fw::App&)>>(
+        [&](std::optional<std::size_t> r, fw::Window&, fw::App&) {
+          log.push_back("row " + (r ? std::to_string(*r) : std::string("none")));
+        });
+    c.on_points_hover = std::make_shared<
+        const std::function<void(const std::vector<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&](const std::vector<ChartPoint>& points, fw::Window&, fw::App&) {
+          log.push_back("points " + std::to_string(points.size()));
+        });
+    c.on_point_hover = std::make_shared<
+        const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&](const std::optional<ChartPoint>& p, fw::Window&, fw::App&) {
+          log.push_back(p ? "point " + p->key + " " + std::to_string(p->index) + " " +
+                                std::to_string(static_cast<int>(p->value))
+                          : std::string("point none"));
+        });
+  });
+  const fw::Bounds plot = f.plot();
+  const float x = plot.origin.x + plot.size.width * 0.74f;
+  // Pages' 50 lies near the top of row 3, Minutes' 25 lower down.
+  f.h.win->move_to({x, plot.origin.y + plot.size.height * 0.2f});
+  EXPECT_EQ(log, (std::vector<std::string>{"row 3", "points 2", "point pages 3 50"}));
+  log.clear();
+  f.h.win->move_to({x, plot.origin.y + plot.size.height * 0.6f});
+  EXPECT_EQ(log, (std::vector<std::string>{"point minutes 3 25"}));
+  log.clear();
+  f.h.win->move_to({x + 1, plot.origin.y + plot.size.height * 0.6f});
+  EXPECT_TRUE(log.empty());
+  f.h.win->move_to({590, 390});
+  EXPECT_EQ(log, (std::vector<std::string>{"row none", "points 0", "point none"}));
+}
+
 }  // namespace
 }  // namespace vorl::components
