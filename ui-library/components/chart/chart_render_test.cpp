@@ -1,7 +1,9 @@
 // The statistics page's charts, against the committed pictures in tests/data/render/chart/: the
 // weekly bar chart (light, dark, right-to-left, hovered), the calendar heatmap (at rest, and
-// with an active cell and its card) and a bar list; VELPRA_UPDATE_RENDER_REFERENCES writes them
-// instead (check them by eye then).
+// with an active cell and its card) and a bar list; then an area chart, a hovered line chart,
+// a combo chart with value labels, a mark and an x title, a waterfall, candles, stacked bars
+// with negative values, horizontal bars and a bubble chart;
+// VELPRA_UPDATE_RENDER_REFERENCES writes them instead (check them by eye then).
 
 #include <gtest/gtest.h>
 
@@ -151,6 +153,112 @@ TEST(ChartRender, HeatmapAndBarList) {
   });
   expect_picture("bar-list", {420, 160}, false, false,
                  [](fw::Window&, fw::App&) { return fw::AnyElement(devices()); });
+}
+
+CartesianChart reading_chart(ChartKind kind) {
+  ChartData d = ChartData::with_numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+  d.set_column("pages", {12, 30, 22, 45, 38, 52, 41, 60, 48, 55, 70, 64});
+  d.set_column("minutes", {8, 14, 26, 20, 31, 24, 36, 30, 42, 35, 40, 47});
+  d.set_column("size", {1, 4, 2, 9, 3, 6, 2, 8, 5, 1, 7, 3});
+  CartesianChart chart =
+      cartesian_chart_defaults("reading", std::make_shared<const ChartData>(std::move(d)), kind);
+  chart.height = 220;
+  chart.series = {{std::nullopt, "pages", "Pages"}, {std::nullopt, "minutes", "Minutes"}};
+  return chart;
+}
+
+TEST(ChartRender, LinesAreasAndScatter) {
+  // Two monotone areas fading toward the baseline, a dashed grid, axis lines, a reference line and
+  // band with their labels, an x title and the legend on top.
+  expect_picture("area", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    CartesianChart c = reading_chart(ChartKind::Area);
+    c.dashed_grid = true;
+    c.axis_lines = true;
+    c.x_title = "Week";
+    c.marks = {{50, 50, false, "Goal", std::nullopt},
+               {3, 5, true, "Holiday", ColorSpec::semantic(theme::ColorRole::Warning)}};
+    return fw::AnyElement(std::move(c));
+  });
+  // A line chart hovered at one row: the dashed cursor, the dots with their halos and the card.
+  expect_picture("line-hovered", {560, 280}, false, false,
+                 [](fw::Window&, fw::App&) {
+                   CartesianChart c = reading_chart(ChartKind::Line);
+                   c.show_points = true;
+                   return fw::AnyElement(std::move(c));
+                 },
+                 [](fw::testing::TestWindow& w) {
+                   const fw::Bounds plot = *w.find(fw::child_id("reading", "plot"));
+                   w.move_to({plot.origin.x + plot.size.width * 6.2f / 11, plot.origin.y + plot.size.height / 2});
+                 });
+  // Bars with a line over them on a right axis lined up with the left grid, and a waterfall
+  // closing on a total.
+  expect_picture("combo", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    CartesianChart c = reading_chart(ChartKind::Bar);
+    c.line_series = {"minutes"};
+    c.right_axis_series = {"minutes"};
+    c.bar_value_labels = true;
+    c.x_title = "Week";
+    c.marks = {{40, 40, false, "Goal", std::nullopt}};
+    return fw::AnyElement(std::move(c));
+  });
+  expect_picture("waterfall", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    ChartData d = ChartData::with_categories({"Start", "Bought", "Read", "Lent", "Returned", "Now"});
+    d.set_column("books", {40, 12, -18, -6, 4, 32});
+    CartesianChart c = cartesian_chart_defaults(
+        "shelf", std::make_shared<const ChartData>(std::move(d)), ChartKind::Bar);
+    c.height = 220;
+    c.layout = SeriesLayout::Waterfall;
+    c.totals = {0, 5};
+    return fw::AnyElement(std::move(c));
+  });
+  // Candles rising and falling, and stacked bars with negative values and their sums.
+  expect_picture("candles", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    ChartData d = ChartData::with_categories({"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun", "Mon", "Tue", "Wed"});
+    d.set_column("open", {20, 24, 22, 30, 28, 35, 33, 31, 38, 36});
+    d.set_column("high", {26, 27, 31, 33, 36, 37, 35, 40, 41, 39});
+    d.set_column("low", {18, 21, 20, 26, 27, 31, 29, 30, 34, 30});
+    d.set_column("close", {24, 22, 30, 28, 35, 33, 31, 38, 36, 32});
+    CartesianChart c = cartesian_chart_defaults(
+        "price", std::make_shared<const ChartData>(std::move(d)), ChartKind::Line);
+    c.height = 220;
+    c.layout = SeriesLayout::Candlestick;
+    c.exclude_zero = true;
+    c.legend_position = LegendPosition::Hidden;
+    return fw::AnyElement(std::move(c));
+  });
+  expect_picture("stacked-negative", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    ChartData d = ChartData::with_categories({"Jan", "Feb", "Mar", "Apr", "May", "Jun"});
+    d.set_column("read", {12, 18, 9, 22, 15, 20});
+    d.set_column("added", {6, 4, 10, 3, 8, 5});
+    d.set_column("removed", {-4, -7, -2, -9, -3, -6});
+    CartesianChart c = cartesian_chart_defaults(
+        "shelf", std::make_shared<const ChartData>(std::move(d)), ChartKind::Bar);
+    c.height = 220;
+    c.stacked = true;
+    c.bar_value_labels = true;
+    return fw::AnyElement(std::move(c));
+  });
+  // Horizontal bars, hovered on one row.
+  expect_picture("horizontal-bars", {560, 280}, false, false,
+                 [](fw::Window&, fw::App&) {
+                   ChartData d = ChartData::with_categories({"Manga", "Comics", "Novels", "Art books", "Other"});
+                   d.set_column("read", {120, 64, 38, 12, 5});
+                   CartesianChart c = cartesian_chart_defaults(
+                       "kinds", std::make_shared<const ChartData>(std::move(d)), ChartKind::Bar);
+                   c.height = 220;
+                   c.horizontal = true;
+                   return fw::AnyElement(std::move(c));
+                 },
+                 [](fw::testing::TestWindow& w) {
+                   const fw::Bounds plot = *w.find(fw::child_id("kinds", "plot"));
+                   w.move_to({plot.origin.x + plot.size.width / 3, plot.origin.y + plot.size.height * 0.3f});
+                 });
+  // Bubbles sized by the size column.
+  expect_picture("bubbles", {560, 280}, false, false, [](fw::Window&, fw::App&) {
+    CartesianChart c = reading_chart(ChartKind::Scatter);
+    c.size_key = "size";
+    return fw::AnyElement(std::move(c));
+  });
 }
 
 }  // namespace

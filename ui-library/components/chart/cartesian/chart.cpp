@@ -1,14 +1,24 @@
 #include "ui-library/components/chart/cartesian/chart.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 
 #include "framework/element/canvas.h"
 #include "framework/element/div.h"
 #include "framework/element/layers.h"
 #include "framework/element/text.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/components/chart/cartesian/actions.h"
+#include "ui-library/components/chart/cartesian/legend.h"
+#include "ui-library/components/controllable.h"
+#include "ui-library/components/icon.h"
+#include "ui-library/components/motion/animated.h"
+#include "ui-library/components/motion/mod.h"
 #include "ui-library/components/overlay/floating.h"
+#include "ui-library/use/global_signal.h"
 
 namespace vorl::components {
 
@@ -18,14 +28,56 @@ using ChartEntity = fw::Entity<ChartState>;
 
 struct HoverEmit {
   ChartHoverCallback on_hover;
+  std::optional<ChartSyncSignal> sync;  // published to first
+  fw::ElementId id;
+  SharedChartData data;
+  ChartPointsCallback on_points_hover;
+  ChartPointCallback on_point_hover;
+  std::vector<std::string> keys;  // the visible series
 };
 
-// Tells `on_hover` of a new row (only when the row changed).
-void emit_chart_row(const HoverEmit& e, std::optional<std::size_t> before,
-                    std::optional<std::size_t> after, fw::Window& w, fw::App& a) {
-  if (before == after) return;
-  if (e.on_hover && *e.on_hover) (*e.on_hover)(after, w, a);
+// The shown row and series of a state.
+using ChartActive = std::pair<std::optional<std::size_t>, std::optional<std::size_t>>;
+ChartActive chart_active(const ChartState& s) {
+  if (!s.hover_active) return {};
+  return {s.hovered_row, s.hovered_series};
 }
+
+// Tells of a new active point: on a new row the sync group, `on_hover` and `on_points_hover`,
+// then on any change `on_point_hover`.
+void emit_chart_point(const HoverEmit& e, const ChartActive& before, const ChartActive& after,
+                      fw::Window& w, fw::App& a) {
+  if (before.first != after.first) {
+    if (e.sync && e.data) {
+      std::optional<ChartSyncPoint> point;
+      if (after.first) point = ChartSyncPoint{e.data->x_value(*after.first), e.id};
+      e.sync->set(std::move(point), a);
+    }
+    if (e.on_hover && *e.on_hover) (*e.on_hover)(after.first, w, a);
+    if (e.on_points_hover && *e.on_points_hover && e.data) {
+      std::vector<ChartPoint> points;
+      if (after.first) {
+        for (const std::string& k : e.keys) {
+          const auto v = e.data->value(k, *after.first);
+          if (v && std::isfinite(*v)) points.push_back({k, *after.first, *v});
+        }
+      }
+      (*e.on_points_hover)(points, w, a);
+    }
+  }
+  if (before == after || !e.on_point_hover || !*e.on_point_hover) return;
+  std::optional<ChartPoint> point;
+  if (after.first && after.second && *after.second < e.keys.size() && e.data) {
+    const std::string& k = e.keys[*after.second];
+    point = ChartPoint{k, *after.first, e.data->value(k, *after.first).value_or(NAN)};
+  }
+  (*e.on_point_hover)(point, w, a);
+}
+
+struct ChartSyncGroups {
+  using Value = std::shared_ptr<std::map<std::string, ChartSyncSignal>>;
+  static Value initial() { return std::make_shared<std::map<std::string, ChartSyncSignal>>(); }
+};
 
 std::optional<std::size_t> shown_row(const ChartState& s) {
   return s.hover_active ? std::optional(s.hovered_row) : std::nullopt;
@@ -43,7 +95,7 @@ fw::TextStyle chart_label_style(const theme::ResolvedTheme& t, float size) {
 
 // The series nearest the pointer on the value axis at `row` (the grouped slot when the pointer
 // lies in one).
-std::optional<std::size_t> nearest_bar_series(const BarPlotLayout& l, std::size_t row, float y,
+std::optional<std::size_t> nearest_bar_series(const PlotLayout& l, std::size_t row, float y,
                                               float x) {
   std::optional<std::size_t> best;
   float best_d = std::numeric_limits<float>::infinity();
@@ -54,8 +106,14 @@ std::optional<std::size_t> nearest_bar_series(const BarPlotLayout& l, std::size_
           y >= m.rect.origin.y && y <= m.rect.origin.y + m.rect.size.height) {
         return s;
       }
-      const float end = m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height;
-      const float d = std::abs(end - y);
+      float d = 0;
+      if (l.frame.horizontal) {
+        const float end = m.value >= 0 ? m.rect.origin.x + m.rect.size.width : m.rect.origin.x;
+        d = std::abs(end - x);
+      } else {
+        const float end = m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height;
+        d = std::abs(end - y);
+      }
       if (d < best_d) best_d = d, best = s;
     }
   }
@@ -66,40 +124,476 @@ struct PlotPaint {
   fw::TextStyle label_style;
   float font_size = 12;
   std::vector<fw::Hsla> colors;  // per visible series
-  std::optional<std::size_t> band_row;
-  bool reversed = false;
-  fw::Hsla grid, band;
+  std::optional<std::size_t> cursor_row;
+  ChartKind kind = ChartKind::Bar;
+  bool dashed_grid = false;
+  bool axis_lines = false;
+  bool area_gradient = true;
+  fw::Hsla grid, grid_dashed, axis, axis_strong, band, surface, inside_text, brush;
+  bool zoomed = false;
+  std::array<fw::Hsla, 4> mark_colors;  // rise, fall, total, connector
+  bool candles = false;                 // no dots on the hovered row
 };
 
-// Grid, the hover band, labels, then the bars over them.
-void paint_bar_plot(const BarPlotLayout& l, const PlotPaint& p, fw::Window& w) {
+void paint_chart_label(fw::Window& w, const PlacedLabel& lab, const fw::TextStyle& style,
+                       float font_size, float line_height) {
+  fw::PaintText text;
+  text.bounds = fw::Bounds{lab.origin, {lab.width, line_height}};
+  text.text = lab.text;
+  text.style = style;
+  text.font_size = font_size;
+  text.line_height = line_height;
+  w.paint_text(std::move(text));
+}
+
+// A dashed line 1 px thick across `length` from `at`, as a quad with one dashed border.
+void chart_dashed_line(fw::Window& w, fw::Point at, float length, bool vertical, fw::Hsla color) {
+  fw::PaintQuad q;
+  q.bounds = vertical ? fw::Bounds{at, {2, length}} : fw::Bounds{at, {length, 2}};
+  q.border_widths = vertical ? fw::Edges<float>{0, 0, 0, 1} : fw::Edges<float>{1, 0, 0, 0};
+  q.border_color = color;
+  q.border_style = fw::BorderStyle::Dashed;
+  w.paint_quad(q);
+}
+
+void chart_circle(fw::Window& w, fw::Point c, float r, fw::Hsla fill, float border, fw::Hsla border_color) {
+  fw::PaintQuad q;
+  q.bounds = fw::Bounds{{c.x - r, c.y - r}, {2 * r, 2 * r}};
+  q.corner_radii = {r, r, r, r};
+  q.background = fw::Fill{fill};
+  q.border_widths = {border, border, border, border};
+  q.border_color = border_color;
+  w.paint_quad(q);
+}
+
+fw::Hsla chart_scaled_alpha(fw::Hsla c, float a) {
+  c.a *= a;
+  return c;
+}
+
+// An area's fill: from 0.4 × alpha where the path's top lies (by its height on the plot) down to
+// 0.02 × alpha at its bottom; solid at a quarter alpha without the gradient.
+fw::Fill chart_area_fill(const fw::Path& path, const PlotRect& r, fw::Hsla c, bool gradient) {
+  if (!gradient) return fw::Fill{chart_scaled_alpha(c, 0.25f)};
+  const fw::Bounds b = fw::path_bounds(path);
+  const auto frac = [&](float y) {
+    return std::clamp(1 - (y - r.top) / std::max(r.height, 1.0f), 0.0f, 1.0f);
+  };
+  const float top = c.a * std::min(1.0f, std::max(0.4f * frac(b.origin.y), 0.05f));
+  const float bottom = c.a * std::min(1.0f, std::max(0.4f * frac(b.origin.y + b.size.height), 0.02f));
+  fw::Hsla from = c, to = c;
+  from.a = top;
+  to.a = bottom;
+  return fw::Fill{fw::LinearGradient{180, {from, 0}, {to, 1}}};
+}
+
+// The plot layer (grid, axis lines, hover band, labels), then the series layer (area fills, the
+// cursor, strokes, bars, markers and the hovered row's dots).
+void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint& p, fw::Window& w) {
   const PlotRect& r = l.plot;
+  for (const MarkRect& m : l.marks)
+    if (m.filled) w.paint_quad(fw::PaintQuad{m.rect, {}, fw::Fill{m.color}, {}, {}, {}});
   for (float y : l.grid_y) {
-    w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, y}, {r.width, 1}}, {}, fw::Fill{p.grid}, {}, {}, {}});
-  }
-  if (p.band_row) {
-    const float d = r.width / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
-    const float c = band_center(*p.band_row, l.band_count, r, p.reversed);
-    w.paint_quad(fw::PaintQuad{fw::Bounds{{c - d / 2, r.top}, {d, r.height}}, {4, 4, 4, 4},
-                               fw::Fill{p.band}, {}, {}, {}});
-  }
-  for (const PlacedLabel& lab : l.labels) {
-    fw::PaintText text;
-    text.bounds = fw::Bounds{lab.origin, {lab.width, l.line_height}};
-    text.text = lab.text;
-    text.style = p.label_style;
-    text.font_size = p.font_size;
-    text.line_height = l.line_height;
-    w.paint_text(std::move(text));
-  }
-  for (std::size_t s = 0; s < l.bars.size() && s < p.colors.size(); ++s) {
-    for (const BarMark& m : l.bars[s]) {
-      w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{p.colors[s]}, {}, {}, {}});
+    if (p.dashed_grid) {
+      chart_dashed_line(w, {r.left, y}, r.width, false, p.grid_dashed);
+    } else {
+      w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, y}, {r.width, 1}}, {}, fw::Fill{p.grid}, {}, {}, {}});
     }
+  }
+  for (float x : l.grid_x) {
+    if (p.dashed_grid) {
+      chart_dashed_line(w, {x, r.top}, r.height, true, p.grid_dashed);
+    } else {
+      w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+    }
+  }
+  if (p.axis_lines) {
+    const float x = l.frame.reversed ? r.left + r.width - 1 : r.left;
+    w.paint_quad(fw::PaintQuad{fw::Bounds{{x, r.top}, {1, r.height}}, {}, fw::Fill{p.axis}, {}, {}, {}});
+    w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, r.top + r.height - 1}, {r.width, 1}}, {},
+                               fw::Fill{p.axis_strong}, {}, {}, {}});
+  }
+  for (const MarkRect& m : l.marks) {
+    if (m.filled) continue;
+    const bool vertical = m.rect.size.height > m.rect.size.width;
+    chart_dashed_line(w, m.rect.origin, vertical ? m.rect.size.height : m.rect.size.width, vertical,
+                      m.color);
+  }
+  if (p.cursor_row && p.kind == ChartKind::Bar) {
+    const bool across = l.frame.horizontal;
+    const float d = (across ? r.height : r.width) / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
+    const float c = across ? frame_x_position(l.frame, static_cast<double>(*p.cursor_row))
+                           : band_center(*p.cursor_row, l.band_count, r, l.frame.reversed);
+    const fw::Bounds band = across ? fw::Bounds{{r.left, c - d / 2}, {r.width, d}}
+                                   : fw::Bounds{{c - d / 2, r.top}, {d, r.height}};
+    w.paint_quad(fw::PaintQuad{band, {4, 4, 4, 4}, fw::Fill{p.band}, {}, {}, {}});
+  }
+  for (const PlacedLabel& lab : l.labels) paint_chart_label(w, lab, p.label_style, p.font_size, l.line_height);
+  if (l.x_title) {
+    fw::TextStyle title = p.label_style;
+    title.font_weight = 500;
+    paint_chart_label(w, *l.x_title, title, p.font_size, l.line_height);
+  }
+  for (const MarkRect& m : l.marks) {
+    if (!m.label) continue;
+    fw::TextStyle style = p.label_style;
+    if (m.label_color) style.color = *m.label_color;
+    paint_chart_label(w, *m.label, style, p.font_size, l.line_height);
+  }
+
+  // While zoomed the series stay inside the plot's x extent.
+  const auto series_layer = [&] {
+    const std::size_t n = std::min(l.series.size(), p.colors.size());
+    for (std::size_t s = 0; s < n; ++s)
+      for (const fw::Path& path : l.series[s].fills)
+        w.paint_path(path, chart_area_fill(path, r, p.colors[s], p.area_gradient));
+    std::optional<float> cursor_x;
+    if (p.cursor_row && p.kind != ChartKind::Bar && in.data) {
+      const float x = frame_x_position(l.frame, in.data->x_value(*p.cursor_row));
+      if (std::isfinite(x)) {
+        cursor_x = x;
+        const float rx = std::round(x);
+        if (r.height <= 1) {
+          chart_dashed_line(w, {rx, r.top}, 1, false, p.axis_strong);
+        } else {
+          chart_dashed_line(w, {rx, r.top}, r.height, true, p.axis_strong);
+        }
+      }
+    }
+    // Bars first, so a combo chart's lines run over them.
+    for (const ThinMark& c : l.connectors)
+      w.paint_quad(fw::PaintQuad{c.rect, {}, fw::Fill{p.mark_colors[c.tag & 3]}, {}, {}, {}});
+    for (std::size_t s = 0; s < l.bars.size() && s < p.colors.size(); ++s) {
+      for (std::size_t i = 0; i < l.bars[s].size(); ++i) {
+        const BarMark& m = l.bars[s][i];
+        const fw::Hsla c = s == 0 && i < l.bar_tags.size() ? p.mark_colors[l.bar_tags[i] & 3] : p.colors[s];
+        w.paint_quad(fw::PaintQuad{m.rect, m.radii, fw::Fill{c}, {}, {}, {}});
+      }
+    }
+    for (std::size_t s = 0; s < n; ++s)
+      for (const fw::Path& path : l.series[s].strokes) w.paint_path(path, fw::Fill{p.colors[s]});
+    for (const BarValueLabel& v : l.value_labels) {
+      fw::TextStyle style = p.label_style;
+      if (v.inside) style.color = p.inside_text;
+      paint_chart_label(w, v.label, style, p.font_size, l.line_height);
+    }
+    for (std::size_t s = 0; s < n; ++s) {
+      const SeriesGeometry& g = l.series[s];
+      for (std::size_t i = 0; i < g.points.size(); ++i) {
+        if (p.kind == ChartKind::Scatter) {
+          const float rad = i < g.point_radii.size() ? g.point_radii[i] : 4.0f;
+          chart_circle(w, g.points[i], rad, chart_scaled_alpha(p.colors[s], 0.55f), 1, p.colors[s]);
+        } else {
+          chart_circle(w, g.points[i], 3.5f, p.surface, 2, p.colors[s]);
+        }
+      }
+    }
+    if (!cursor_x || !in.data || p.candles) return;
+    // The hovered row's dots: a halo, then the dot ringed in the surface colour.
+    const std::vector<std::optional<fw::Point>> at =
+        series_points_at(in, l.frame, *p.cursor_row, l.right_frame);
+    for (std::size_t s = 0; s < at.size() && s < p.colors.size(); ++s) {
+      if (!at[s]) continue;
+      float rad = 4.5f;
+      if (p.kind == ChartKind::Scatter) {
+        rad = 4;
+        if (s < l.series.size()) {
+          const SeriesGeometry& g = l.series[s];
+          for (std::size_t i = 0; i < g.indices.size(); ++i)
+            if (g.indices[i] == *p.cursor_row && i < g.point_radii.size()) rad = g.point_radii[i];
+        }
+      }
+      const fw::Point c{*cursor_x, at[s]->y};
+      chart_circle(w, c, rad + 5, chart_scaled_alpha(p.colors[s], 0.18f), 0, {});
+      chart_circle(w, c, rad, p.colors[s], 2, p.surface);
+    }
+  };
+  if (p.zoomed) {
+    w.with_content_mask(fw::Bounds{{r.left, l.bounds.origin.y}, {r.width, l.bounds.size.height}},
+                        series_layer);
+  } else {
+    series_layer();
   }
 }
 
+// The brush over the plot (from 4 px on), and for as long as it lasts the window's pointer
+// listeners that move it, cancel it when the left button is no longer held, and end it.
+void paint_chart_brush(const std::shared_ptr<const PlotLayout>& l, const ChartEntity& state,
+                       const std::shared_ptr<Controllable<ChartZoom>>& zoom_value, fw::Hsla color,
+                       fw::Window& w, fw::App& a) {
+  const std::optional<ChartBrush> brush = state.read(a).brush;
+  if (!brush) return;
+  const PlotRect& r = l->plot;
+  const float lo = std::min(brush->start, brush->current);
+  const float span = std::abs(brush->current - brush->start);
+  if (span >= 4) {
+    fw::PaintQuad q;
+    q.bounds = fw::Bounds{{lo, r.top}, {span, r.height}};
+    q.background = fw::Fill{chart_scaled_alpha(color, 0.12f)};
+    q.border_widths = {1, 1, 1, 1};
+    q.border_color = chart_scaled_alpha(color, 0.5f);
+    w.paint_quad(q);
+  }
+  w.on_mouse_event([l, state, zoom_value](const fw::PlatformInput& input, fw::DispatchPhase phase,
+                                          fw::Window& w, fw::App& a) {
+    if (phase != fw::DispatchPhase::Bubble) return;
+    if (const auto* move = std::get_if<fw::MouseMoveEvent>(&input)) {
+      const bool held = move->held.has(fw::MouseButton::Left);
+      state.update(a, [&](ChartState& cs, auto& cx) {
+        if (!cs.brush) return;
+        if (held) {
+          const float hi = std::max(l->plot.left, l->plot.left + l->plot.width);
+          cs.brush->current = std::clamp(move->position.x, l->plot.left, hi);
+        } else {
+          cs.brush.reset();
+        }
+        cx.notify();
+      });
+    } else if (std::holds_alternative<fw::MouseUpEvent>(input)) {
+      std::optional<ChartBrush> ended;
+      state.update(a, [&](ChartState& cs, auto& cx) {
+        ended = cs.brush;
+        cs.brush.reset();
+        if (ended && std::abs(ended->current - ended->start) >= 4) cs.swallow_click = true;
+        cx.notify();
+      });
+      if (ended && std::abs(ended->current - ended->start) >= 4) {
+        set_controllable(*zoom_value, zoom_from_brush(ended->start, ended->current, *l), w, a);
+      }
+    }
+  });
+}
+
+// The row and series under the pointer: the nearest scatter mark, the band (with its bar), or
+// the nearest row on a linear scale and the series nearest on the value axis.
+std::pair<std::optional<std::size_t>, std::optional<std::size_t>> chart_hit(const PlotLayout& l,
+                                                                             const PlotInput& in,
+                                                                             fw::Point pointer,
+                                                                             std::size_t rows) {
+  if (in.kind == ChartKind::Scatter) {
+    const auto hit = nearest_scatter_mark(l.series, pointer);
+    if (!hit) return {};
+    return {hit->second, hit->first};
+  }
+  if (in.kind == ChartKind::Bar) {
+    const std::size_t bands = std::min(rows, l.band_count);
+    const auto row = l.frame.horizontal ? horizontal_band_at(pointer, l.plot, bands)
+                                        : band_at(pointer, l.plot, bands, l.frame.reversed);
+    if (!row) return {};
+    return {row, nearest_bar_series(l, *row, pointer.y, pointer.x)};
+  }
+  const auto row = linear_row_at(pointer, l.frame, *in.data);
+  if (!row) return {};
+  std::optional<std::size_t> series;
+  float best = std::numeric_limits<float>::infinity();
+  const auto at = series_points_at(in, l.frame, *row, l.right_frame);
+  for (std::size_t s = 0; s < at.size(); ++s) {
+    if (!at[s]) continue;
+    const float d = std::abs(at[s]->y - pointer.y);
+    if (d < best) best = d, series = s;
+  }
+  return {row, series};
+}
+
+// Where the tooltip points: the topmost end of the row's bars (the hovered series' only, when
+// one is), the hovered scatter mark, or the topmost point of the row (ties to the earlier
+// series).
+std::optional<fw::Point> chart_tooltip_anchor(const PlotLayout& l, const PlotInput& in,
+                                              std::size_t row, std::optional<std::size_t> series) {
+  std::optional<fw::Point> best;
+  if (in.kind == ChartKind::Bar) {
+    for (std::size_t s = 0; s < l.bars.size(); ++s) {
+      if (series && s != *series) continue;
+      for (const BarMark& m : l.bars[s]) {
+        if (m.index != row) continue;
+        if (l.frame.horizontal) {
+          // Above the far end of the bar.
+          const fw::Point end{m.value >= 0 ? m.rect.origin.x + m.rect.size.width : m.rect.origin.x,
+                              m.rect.origin.y};
+          if (!best || end.x > best->x) best = end;
+          continue;
+        }
+        const fw::Point end{m.rect.origin.x + m.rect.size.width / 2,
+                            m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height};
+        if (!best || end.y < best->y) best = end;
+      }
+    }
+    return best;
+  }
+  if (in.kind == ChartKind::Scatter) {
+    for (std::size_t s = 0; s < l.series.size(); ++s) {
+      if (series && s != *series) continue;
+      const SeriesGeometry& g = l.series[s];
+      for (std::size_t i = 0; i < g.indices.size() && i < g.points.size(); ++i)
+        if (g.indices[i] == row && (!best || g.points[i].y < best->y)) best = g.points[i];
+    }
+    return best;
+  }
+  for (const std::optional<fw::Point>& p : series_points_at(in, l.frame, row, l.right_frame))
+    if (p && (!best || p->y < best->y)) best = p;
+  return best;
+}
+
+// The skeleton's wave, a fraction of the height from the top at t in 0..1.
+float chart_skeleton_wave(float t) {
+  constexpr float kTau = 6.2831853f;
+  return 1 - (0.5f + 0.2f * std::sin(kTau * 1.1f * t + 0.6f) + 0.08f * std::sin(kTau * 2.7f * t));
+}
+
+// A line, area or dots along a wave standing in for the data while it loads.
+void paint_chart_skeleton(const fw::Bounds& b, fw::Hsla color, float stroke, ChartKind kind,
+                          fw::Window& w) {
+  const auto at = [&](float t) {
+    return fw::Point{b.origin.x + t * b.size.width, b.origin.y + chart_skeleton_wave(t) * b.size.height};
+  };
+  if (kind == ChartKind::Scatter) {
+    for (int i = 0; i < 28; ++i) {
+      const float t = (static_cast<float>(i) + 0.5f) / 28;
+      const float jitter =
+          (static_cast<float>((7919 * i) % 13) / 13 - 0.5f) * 0.35f * b.size.height;
+      const fw::Point c{at(t).x, at(t).y + jitter};
+      w.paint_quad(fw::PaintQuad{fw::Bounds{{c.x - 4, c.y - 4}, {8, 8}}, {4, 4, 4, 4}, fw::Fill{color},
+                                 {}, {}, {}});
+    }
+    return;
+  }
+  fw::PathBuilder path;
+  const bool area = kind == ChartKind::Area;
+  if (area) {
+    path.move_to({b.origin.x, b.origin.y + b.size.height});
+    path.line_to(at(0));
+  } else {
+    path.move_to(at(0));
+  }
+  for (int i = 1; i <= 48; ++i) path.line_to(at(static_cast<float>(i) / 48));
+  if (area) {
+    path.line_to({b.origin.x + b.size.width, b.origin.y + b.size.height});
+    path.close();
+  }
+  if (auto built = area ? path.fill() : path.stroke(stroke)) w.paint_path(std::move(*built), fw::Fill{color});
+}
+
+fw::Div skeleton_pill(float width, float height, const theme::ResolvedTheme& t) {
+  return fw::div().w(fw::px(width)).h(fw::px(height)).flex_none().rounded(9999).bg(t.surface_raised);
+}
+
+// The loading skeleton (legend pills, axis label pills and a stand-in plot) or the empty state.
+fw::AnyElement chart_placeholder(const CartesianChart& c, const theme::ResolvedTheme& t) {
+  fw::Div root = fw::div().id(c.id).flex().flex_col().gap(fw::rems(0.75f));
+  root = c.width ? fw::Div(std::move(root).w(fw::px(*c.width))) : fw::Div(std::move(root).w_full());
+  if (!c.loading) {
+    static constexpr const char* kIcons[] = {"i-lucide-chart-spline", "i-lucide-chart-area",
+                                             "i-lucide-chart-column", "i-lucide-chart-scatter"};
+    fw::accessibility::Properties a11y;
+    a11y.role = fw::accessibility::Role::Figure;
+    a11y.name = c.label ? *c.label : chart_kind_name(c);
+    fw::Div empty = fw::div()
+                        .id(fw::child_id(c.id, "empty"))
+                        .h(fw::px(c.height))
+                        .flex()
+                        .flex_col()
+                        .items_center()
+                        .justify_center()
+                        .gap(fw::rems(0.5f))
+                        .accessibility(std::move(a11y));
+    if (c.show_x_axis) empty = fw::Div(std::move(empty).border_b(1).border_color(t.line));
+    empty.child(Icon(kIcons[static_cast<int>(c.kind) & 3]).size(24).color(t.text_faint));
+    empty.child(fw::div()
+                    .text_size(fw::rems(0.875f))
+                    .line_height({fw::LineHeight::Unit::Rem, 1.25f})
+                    .text_color(t.text_muted)
+                    .child(fw::text(c.empty_text)));
+    root.child(std::move(empty));
+    return root;
+  }
+  fw::Div loading = fw::div().id(fw::child_id(c.id, "loading")).flex().flex_col().gap(fw::rems(0.75f));
+  const bool legend = c.legend_position != LegendPosition::Hidden &&
+                      (c.legend_position || chart_series_list(c).size() >= 2);
+  const auto legend_pills = [&] {
+    fw::Div row = fw::div().flex().flex_row().gap(fw::rems(1)).justify_center();
+    for (float w : {56.0f, 72.0f, 48.0f}) row.child(skeleton_pill(w, 12, t));
+    return row;
+  };
+  const bool legend_last = c.legend_position == LegendPosition::Bottom;
+  if (legend && !legend_last) loading.child(legend_pills());
+  fw::Div area = fw::div().h(fw::px(c.height)).flex().flex_row().gap(fw::rems(0.5f));
+  if (c.show_y_axis) {
+    fw::Div ys = fw::div().flex().flex_col().justify_between().pb(fw::px(c.show_x_axis ? 28.0f : 0.0f));
+    for (int i = 0; i < 5; ++i) ys.child(skeleton_pill(28, 10, t));
+    area.child(std::move(ys));
+  }
+  fw::Div column = fw::div().flex_1().min_w(fw::px(0)).flex().flex_col().gap(fw::rems(0.5f));
+  fw::Div box = fw::div().flex_1().min_h(fw::px(0));
+  if (c.kind == ChartKind::Bar) {
+    fw::Div bars = fw::div().size_full().flex().gap(fw::rems(0.75f));
+    bars = c.horizontal ? fw::Div(std::move(bars).flex_col()) : fw::Div(std::move(bars).flex_row().items_end());
+    for (float share : {0.55f, 0.80f, 0.45f, 0.70f, 0.92f, 0.60f, 0.75f, 0.50f}) {
+      fw::Div bar = fw::div().flex_1().rounded(c.bar_radius).bg(t.surface_raised);
+      bar = c.horizontal ? fw::Div(std::move(bar).w(fw::layout::percent(share * 100)))
+                         : fw::Div(std::move(bar).h(fw::layout::percent(share * 100)));
+      bars.child(std::move(bar));
+    }
+    box.child(std::move(bars));
+  } else {
+    const float stroke = std::isnan(c.line_width) ? 2.0f : std::max(c.line_width, 2.0f);
+    auto wave = fw::canvas([](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
+                           [color = t.surface_raised, stroke, kind = c.kind](
+                               const fw::Bounds& b, int, fw::Window& w, fw::App&) {
+                             paint_chart_skeleton(b, color, stroke, kind, w);
+                           });
+    wave.size_full();
+    box.child(std::move(wave));
+  }
+  column.child(std::move(box));
+  if (c.show_x_axis) {
+    fw::Div xs = fw::div().h(fw::px(20)).flex().flex_row().items_center().justify_between();
+    for (int i = 0; i < 6; ++i) xs.child(skeleton_pill(32, 10, t));
+    column.child(std::move(xs));
+  }
+  area.child(std::move(column));
+  loading.child(std::move(area));
+  if (legend && legend_last) loading.child(legend_pills());
+  root.child(std::move(loading));
+  return root;
+}
+
 }  // namespace
+
+std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart) {
+  std::vector<std::string> out;
+  for (const std::string& k : chart.right_axis_series) {
+    const bool line = std::find(chart.line_series.begin(), chart.line_series.end(), k) !=
+                      chart.line_series.end();
+    switch (chart.kind) {
+      case ChartKind::Line:
+        out.push_back(k);
+        break;
+      case ChartKind::Area:
+        if (!chart.stacked) out.push_back(k);
+        break;
+      case ChartKind::Bar:
+        if (line) out.push_back(k);
+        break;
+      case ChartKind::Scatter:
+        break;
+    }
+  }
+  return out;
+}
+
+ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name) {
+  const ChartSyncGroups::Value groups = use::global_signal<ChartSyncGroups>(app).get_untracked(app);
+  if (auto it = groups->find(name); it != groups->end()) return it->second;
+  ChartSyncSignal signal(std::nullopt, app);
+  groups->emplace(name, signal);
+  return signal;
+}
+
+std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>& point,
+                                            const fw::ElementId& self, const ChartData& data) {
+  if (!point || point->source == self) return std::nullopt;
+  return nearest_x_index(data, point->x);
+}
 
 fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
@@ -107,25 +601,55 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const auto root_width = [&](fw::Div d) {
     return width ? fw::Div(std::move(d).w(fw::px(*width))) : fw::Div(std::move(d).w_full());
   };
-  if (rows == 0 || loading) {
-    fw::Div box = root_width(fw::div().id(id).flex().items_center().justify_center().h(fw::px(height)));
-    if (!loading) {
-      box = fw::Div(std::move(box)
-                .text_size(fw::rems(0.875f))
-                .text_color(t.text_muted)
-                .child(fw::text(empty_text)));
-    }
-    return box;
-  }
+  if (rows == 0 || loading) return chart_placeholder(*this, t);
 
   ChartEntity state = window.with_keyed_state<ChartState>(id, app, ChartState{});
   const ChartState& st = state.read(app);
-  const std::vector<SeriesEntry> entries = chart_series_entries(*this, {}, t);
+  // The hidden list: the caller's, or kept from the default under the chart's "hidden" id.
+  auto hidden_value = std::make_shared<Controllable<std::vector<std::string>>>();
+  if (hidden_series) {
+    hidden_value->value = *hidden_series;
+  } else {
+    hidden_value->state = window.with_keyed_state<std::vector<std::string>>(
+        fw::child_id(fw::child_id(id, "hidden"), "value"), app, default_hidden_series);
+  }
+  if (on_hidden_series_change) {
+    hidden_value->on_change = std::make_shared<const Controllable<std::vector<std::string>>::OnChange>(
+        [f = on_hidden_series_change](const std::vector<std::string>& v, fw::Window& w, fw::App& a) {
+          (*f)(v, w, a);
+        });
+  }
+  const std::vector<std::string> hidden = current_controllable_value(*hidden_value, app);
+  // The zoom window, kept under the chart's "x-range" id unless the caller controls it; in force
+  // only when zooming is allowed and its end lies past its start.
+  auto zoom_value = std::make_shared<Controllable<ChartZoom>>();
+  if (x_range) {
+    zoom_value->value = *x_range;
+  } else {
+    zoom_value->state = window.with_keyed_state<ChartZoom>(fw::child_id(fw::child_id(id, "x-range"), "value"),
+                                                           app, default_x_range);
+  }
+  if (on_x_range_change) {
+    zoom_value->on_change = std::make_shared<const Controllable<ChartZoom>::OnChange>(
+        [f = on_x_range_change](const ChartZoom& v, fw::Window& w, fw::App& a) { (*f)(v, w, a); });
+  }
+  const bool zoom_allowed = interactive && zoomable && kind != ChartKind::Bar;
+  ChartZoom zoom = current_controllable_value(*zoom_value, app);
+  if (!zoom_allowed || !zoom || !(zoom->second > zoom->first)) zoom.reset();
+  const std::vector<SeriesEntry> entries = chart_series_entries(*this, hidden, t);
   const std::vector<SeriesEntry> visible = visible_series(entries, *data);
-  const bool hover_shown = st.hover_active && st.hovered_row < rows;
-  const std::size_t hover_row = st.hovered_row;
+  // A local hover wins; without one the chart follows its sync group's point.
+  std::optional<ChartSyncSignal> sync;
+  std::optional<std::size_t> synced_row;
+  if (sync_id && interactive) {
+    sync = chart_sync_group(app, *sync_id);
+    synced_row = synced_hover_row(sync->get(app), id, *data);
+  }
+  const bool local_hover = st.hover_active && st.hovered_row < rows;
+  const bool hover_shown = local_hover || synced_row.has_value();
+  const std::size_t hover_row = local_hover ? st.hovered_row : synced_row.value_or(0);
   std::optional<std::size_t> hovered_series;
-  if (hover_shown && st.hovered_series && *st.hovered_series < visible.size()) {
+  if (local_hover && st.hovered_series && *st.hovered_series < visible.size()) {
     hovered_series = st.hovered_series;
   }
   const std::shared_ptr<ChartGeometryCell> cell = st.cell;
@@ -133,8 +657,87 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const bool reversed = window.layout_direction() == fw::layout::Direction::Rtl;
   const float font_size = 0.75f * window.rem_size();
 
+  std::optional<fw::Div> legend;
+  if (chart_legend_shown(legend_position, entries.size())) {
+    std::shared_ptr<const LegendToggle> toggle;
+    std::shared_ptr<const LegendHighlight> highlight;
+    if (interactive) {
+      toggle = std::make_shared<const LegendToggle>(
+          [hidden_value, hidden](const std::string& key, fw::Window& w, fw::App& a) {
+            set_controllable(*hidden_value, toggled_hidden_series(hidden, key), w, a);
+          });
+      highlight = std::make_shared<const LegendHighlight>(
+          [state](const std::string& key, bool entered, fw::Window&, fw::App& a) {
+            // Leaving an item clears only its own highlight: the next item's entry may come
+            // first.
+            state.update(a, [&](ChartState& cs, auto& cx) {
+              std::optional<std::string> next = cs.highlighted_series;
+              if (entered) {
+                next = key;
+              } else if (next == key) {
+                next.reset();
+              }
+              if (next == cs.highlighted_series) return;
+              cs.highlighted_series = std::move(next);
+              cx.notify();
+            });
+          });
+    }
+    legend = chart_legend(id, entries, t, std::move(toggle), std::move(highlight), window, app);
+  }
+  const bool legend_bottom = legend_position == LegendPosition::Bottom;
+  // The view mode: the caller's, or kept from the default under the chart's "as-table" id.
+  auto mode_value = std::make_shared<Controllable<bool>>();
+  if (as_table) {
+    mode_value->value = *as_table;
+  } else {
+    mode_value->state = window.with_keyed_state<bool>(fw::child_id(fw::child_id(id, "as-table"), "value"),
+                                                      app, default_as_table);
+  }
+  if (on_as_table_change) {
+    mode_value->on_change = std::make_shared<const Controllable<bool>::OnChange>(
+        [f = on_as_table_change](const bool& v, fw::Window& w, fw::App& a) { (*f)(v, w, a); });
+  }
+  const bool table_mode = current_controllable_value(*mode_value, app);
+  const auto toggle_view = [mode_value, table_mode](fw::Window& w, fw::App& a) {
+    set_controllable(*mode_value, !table_mode, w, a);
+  };
+  auto self = std::make_shared<const CartesianChart>(*this);
+  // The header row: the top legend in a growing cell, then the toggle and the actions menu.
+  std::optional<fw::Div> header;
+  if (show_actions || show_table_toggle) {
+    header = fw::div().flex().flex_row().items_start().gap(fw::rems(0.25f));
+    fw::Div cell = fw::div().flex_1().min_w(fw::px(0));
+    if (legend && !legend_bottom) {
+      cell.child(std::move(*legend));
+      legend.reset();
+    }
+    header->child(std::move(cell));
+    if (show_table_toggle) header->child(chart_table_toggle(id, table_mode, toggle_view));
+    if (show_actions) {
+      header->child(chart_actions_menu(id, chart_csv_source(self, visible),
+                                       show_table_toggle ? std::optional(table_mode) : std::nullopt,
+                                       toggle_view));
+    }
+  }
+  const auto fill_root = [&](fw::Div& root, fw::AnyElement body) {
+    if (header) {
+      root.child(std::move(*header));
+    } else if (legend && !legend_bottom) {
+      root.child(std::move(*legend));
+    }
+    root.child(std::move(body));
+    if (legend && legend_bottom) root.child(std::move(*legend));
+  };
+  if (table_mode) {
+    fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
+    fill_root(root, chart_table(self, visible));
+    return root;
+  }
+
+
   // What the plot builder reads, shared by the canvases.
-  auto input = std::make_shared<BarPlotInput>();
+  auto input = std::make_shared<PlotInput>();
   input->data = data.get();
   for (const SeriesEntry& e : visible) input->keys.push_back(e.key);
   input->stacked = stacked;
@@ -147,20 +750,72 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->bar_width_ratio = bar_width_ratio;
   input->max_bar_width = std::max(max_bar_width, 1.0f);
   input->font_size = font_size;
-  auto self = std::make_shared<const CartesianChart>(*this);
+  input->kind = kind;
+  input->curve = curve;
+  input->show_points = show_points;
+  input->exclude_zero = exclude_zero;
+  input->log_scale = log_scale && !stacked;
+  input->y_domain = y_domain;
+  input->zoom = zoom;
+  input->line_keys = line_series;
+  input->horizontal = horizontal && kind == ChartKind::Bar;
+  input->right_keys = chart_right_axis_keys(*this);
+  if (format_right_value) {
+    input->right_label = [fr = format_right_value](double v, double) { return format_chart_value(fr, v); };
+  }
+  input->layout = layout;
+  input->totals = totals;
+  input->size_key = size_key;
+  input->time_axis = time_axis;
+  for (const ReferenceMark& m : marks) {
+    PlotMark pm{m.from, m.to, m.on_x, m.label, std::nullopt};
+    if (m.color) pm.color = resolve_color_spec(*m.color, t);
+    input->marks.push_back(std::move(pm));
+  }
+  input->x_title = x_title;
+  input->bar_value_labels = bar_value_labels;
+  if (format_value) {
+    input->value_label = [fv = format_value](double v, double) { return format_chart_value(fv, v); };
+  }
+  input->mark_line = t.text_faint;
+  input->mark_band = t.surface_emphasis;
   input->x_label = [self](std::size_t r) { return chart_x_label_at(*self, r); };
+  if (format_x) {
+    input->x_tick_label = [fx = format_x](double v, double) { return format_chart_value(fx, v); };
+  }
+  // While a legend item is hovered the other series fade to a fifth.
+  const bool dim = st.highlighted_series &&
+                   std::any_of(visible.begin(), visible.end(),
+                               [&](const SeriesEntry& e) { return e.key == *st.highlighted_series; });
   std::vector<fw::Hsla> colors;
-  for (const SeriesEntry& e : visible) colors.push_back(e.color);
+  for (const SeriesEntry& e : visible) {
+    fw::Hsla c = e.color;
+    if (dim && e.key != *st.highlighted_series) c.a *= 0.2f;
+    colors.push_back(c);
+  }
 
   const fw::TextStyle label_style = chart_label_style(t, font_size);
   PlotPaint paint;
   paint.label_style = label_style;
   paint.font_size = font_size;
   paint.colors = std::move(colors);
-  paint.band_row = hover_shown ? std::optional(hover_row) : std::nullopt;
-  paint.reversed = reversed;
+  paint.cursor_row = hover_shown && interactive && show_cursor ? std::optional(hover_row) : std::nullopt;
+  paint.kind = kind;
+  paint.dashed_grid = dashed_grid;
+  paint.axis_lines = axis_lines;
+  paint.area_gradient = area_gradient;
   paint.grid = t.line;
+  paint.grid_dashed = t.line_strong;
+  paint.axis = t.line;
+  paint.axis_strong = t.line_strong;
   paint.band = t.surface_raised;
+  paint.surface = t.surface;
+  paint.inside_text = t.text_inverse;
+  paint.brush = t.primary;
+  paint.zoomed = zoom.has_value();
+  paint.candles = layout == SeriesLayout::Candlestick;
+  paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
+                       paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
   auto plot_canvas = fw::canvas(
       [input, cell, label_style, font_size, data_keep = data](const fw::Bounds& b, fw::Window& w,
                                                                fw::App&) {
@@ -168,47 +823,103 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         input->measure = [&w, rs](const std::string& text) {
           return w.text_measurer().measure(text, rs, {}).width;
         };
-        cell->layout = build_bar_plot_layout(*input, b);
+        input->summaries = &cell->summaries;
+        cell->layout = build_plot_layout(*input, b);
         input->measure = nullptr;
-        return std::make_shared<const BarPlotLayout>(*cell->layout);
+        input->summaries = nullptr;
+        cell->input = *input;
+        cell->data = data_keep;
+        return std::make_shared<const PlotLayout>(*cell->layout);
       },
-      [paint](const fw::Bounds&, const std::shared_ptr<const BarPlotLayout>& l, fw::Window& w,
-              fw::App&) { paint_bar_plot(*l, paint, w); });
-  plot_canvas.absolute().inset(fw::px(0));
+      [paint, input, state, zoom_value, brushing = zoom_allowed](
+          const fw::Bounds&, const std::shared_ptr<const PlotLayout>& l, fw::Window& w, fw::App& a) {
+        paint_chart_plot(*l, *input, paint, w);
+        if (brushing) paint_chart_brush(l, state, zoom_value, paint.brush, w, a);
+      });
+  plot_canvas.size_full();
+
+  // The reveal, once, on the first drawing with data: bars rise from one plot height below
+  // inside a box that clips them; everything else is wiped in from the start side, the clip box
+  // sliding in while the content inside it stays in place.
+  bool reveal = false;
+  if (!st.revealed) {
+    state.update(app, [](ChartState& cs, auto&) { cs.revealed = true; });
+    reveal = motion::motion_allowed(app);
+  }
+  const motion::Transition reveal_curve =
+      motion::Timed{motion::CubicBezier{0, 0, 0.2f, 1}, std::chrono::milliseconds(900)};
+  const bool rising = kind == ChartKind::Bar && !horizontal && layout != SeriesLayout::Candlestick;
+  const float sweep = width.value_or(window.viewport_size().width) * (reversed ? -1.0f : 1.0f);
+  // The wiped box reaches past the plot on every side, so marks drawn over its edges (bubbles,
+  // candles) are not cut once it is at rest.
+  const float overhang = rising ? 0.0f : 24.0f;
+  motion::AnimatedElement content = motion::animated(
+      "reveal-content",
+      fw::div().absolute().inset(fw::px(overhang)).child(std::move(plot_canvas)));
+  content.transition = reveal_curve;
+  std::optional<motion::MotionValues> clip_from;
+  if (reveal) {
+    motion::MotionValues from;
+    if (rising) {
+      from.y = height;
+    } else {
+      from.x = sweep;
+      clip_from = motion::MotionValues{};
+      clip_from->x = -sweep;
+    }
+    content.initial = from;
+  }
+  motion::AnimatedElement clip = motion::animated(
+      "reveal-clip",
+      fw::div().absolute().inset(fw::px(-overhang)).overflow_hidden().child(std::move(content).into_element()));
+  clip.transition = reveal_curve;
+  if (clip_from) clip.initial = *clip_from;
 
   fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative().w_full().h(fw::px(height));
-  plot.child(std::move(plot_canvas));
+  plot.child(std::move(clip).into_element());
+  if (zoom) {
+    // "Reset zoom" at the plot's top end; its press stays with the button.
+    Button reset = new_button(fw::child_id(id, "reset-zoom"), "Reset zoom")
+                       .with_icon("i-lucide-zoom-out")
+                       .with_color(theme::ColorRole::Neutral)
+                       .with_variant(theme::ColorVariant::Outline)
+                       .with_size(ButtonSize::Xs);
+    reset.on_click = std::make_shared<const ButtonClick>(
+        [zoom_value](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+          w.stop_propagation();
+          set_controllable(*zoom_value, ChartZoom{}, w, a);
+        });
+    plot.child(fw::div().absolute().top(fw::px(4)).right(fw::px(4)).child(std::move(reset)));
+  }
 
   if (interactive) {
-    const std::string summary = chart_summary(*this, visible.size(), rows, false, false);
+    const std::string summary = chart_summary(*this, visible.size(), rows, zoom_allowed, zoom.has_value());
     fw::accessibility::Properties a11y;
     a11y.role = fw::accessibility::Role::Figure;
     a11y.name = label ? *label : chart_kind_name(*this);
     a11y.description = summary;
-    if (hover_shown) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
+    if (local_hover) a11y.value_text = chart_hover_readout(*this, visible, hover_row);
     focus.tab_stop(true);
     fw::StyleRefinement ring;
     ring.box_shadow = std::vector<fw::BoxShadow>{fw::BoxShadow{{0, 0}, 0, 2, t.primary}};
-    const HoverEmit emit{on_hover};
+    HoverEmit emit{on_hover, sync, id, data, on_points_hover, on_point_hover, {}};
+    for (const SeriesEntry& e : visible) emit.keys.push_back(e.key);
     const std::size_t series_count = visible.size();
     plot = fw::Div(std::move(plot)
                .accessibility(std::move(a11y))
                .track_focus(focus)
                .rounded(4)
                .focus_visible(std::move(ring))
-               .on_mouse_move([state, cell, emit, rows, reversed](const fw::MouseMoveEvent& e,
+               .on_mouse_move([state, cell, emit, rows](const fw::MouseMoveEvent& e,
                                                                    fw::Window& w, fw::App& a) {
                  const ChartState& s = state.read(a);
                  if (s.key_pointer && s.key_pointer->x == e.position.x &&
                      s.key_pointer->y == e.position.y) {
                    return;
                  }
-                 if (!cell->layout) return;
-                 const BarPlotLayout& l = *cell->layout;
-                 const auto row = band_at(e.position, l.plot, std::min(rows, l.band_count), reversed);
-                 const std::optional<std::size_t> before = shown_row(s);
-                 std::optional<std::size_t> series;
-                 if (row) series = nearest_bar_series(l, *row, e.position.y, e.position.x);
+                 if (!cell->layout || !cell->input) return;
+                 const auto [row, series] = chart_hit(*cell->layout, *cell->input, e.position, rows);
+                 const ChartActive before = chart_active(s);
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    const bool changed = cs.hover_active != row.has_value() ||
                                         (row && cs.hovered_row != *row) || cs.hovered_series != series ||
@@ -219,25 +930,67 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                    cs.hovered_series = row ? series : std::nullopt;
                    if (changed) cx.notify();
                  });
-                 emit_chart_row(emit, before, row, w, a);
+                 emit_chart_point(emit, before, chart_active(state.read(a)), w, a);
                })
                .on_hover([state, emit](bool hovered, fw::Window& w, fw::App& a) {
                  if (hovered) return;
-                 std::optional<std::size_t> cleared;
+                 const ChartActive before = chart_active(state.read(a));
+                 bool cleared = false;
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    if (!cs.hover_active || cs.key_pointer) return;
-                   cleared = cs.hovered_row;
+                   cleared = true;
                    cs.hover_active = false;
                    cs.hovered_series.reset();
                    cx.notify();
                  });
-                 if (cleared) emit_chart_row(emit, cleared, std::nullopt, w, a);
+                 if (cleared) emit_chart_point(emit, before, {}, w, a);
                })
-               .on_key_down([state, emit, rows, reversed, series_count](const fw::KeyDownEvent& e,
-                                                                         fw::Window& w, fw::App& a) {
+               .on_scroll_wheel([zoom_allowed, wheel = wheel_zoom, zoom, zoom_value, cell, rows](
+                                    const fw::ScrollWheelEvent& e, fw::Window& w, fw::App& a) {
+                 if (!zoom_allowed || !cell->layout) return;
+                 const fw::Point d = e.delta.pixels(16);
+                 const auto next = zoom_after_wheel(d, e.modifiers.control, e.modifiers.shift,
+                                                    e.position.x, wheel, *cell->layout, rows, zoom);
+                 if (!next) return;
+                 w.stop_propagation();
+                 set_controllable(*zoom_value, *next, w, a);
+               })
+               .on_mouse_down(fw::MouseButton::Left,
+                              [zoom_allowed, state, cell](const fw::MouseDownEvent& e, fw::Window&,
+                                                          fw::App& a) {
+                                if (!zoom_allowed || !cell->layout) return;
+                                const PlotRect& r = cell->layout->plot;
+                                if (e.position.x < r.left || e.position.x > r.left + r.width) return;
+                                state.update(a, [&](ChartState& cs, auto& cx) {
+                                  cs.brush = ChartBrush{e.position.x, e.position.x};
+                                  cs.swallow_click = false;
+                                  cx.notify();
+                                });
+                              })
+               .on_click([zoom_allowed, zoom_value, state](const fw::ClickEvent& e, fw::Window& w,
+                                                           fw::App& a) {
+                 if (state.read(a).swallow_click) {
+                   state.update(a, [](ChartState& cs, auto&) { cs.swallow_click = false; });
+                   return;
+                 }
+                 // A double click (not a key's activation) shows everything again.
+                 if (!zoom_allowed || e.from_keyboard || e.click_count != 2) return;
+                 set_controllable(*zoom_value, ChartZoom{}, w, a);
+               })
+               .on_key_down([state, emit, rows, reversed, series_count,
+                             series_keys = kind != ChartKind::Scatter, zoom_allowed, zoom,
+                             zoom_value, cell](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
                  const std::string& key = e.keystroke.key;
                  const ChartState& s = state.read(a);
                  const std::optional<std::size_t> before = shown_row(s);
+                 const ChartActive active_before = chart_active(s);
+                 if (zoom_allowed && cell->layout && cell->data) {
+                   if (auto next = zoom_after_key(key, before, *cell->data, *cell->layout, zoom)) {
+                     w.stop_propagation();
+                     set_controllable(*zoom_value, *next, w, a);
+                     return;
+                   }
+                 }
                  if (key == "escape") {
                    if (!before) return;
                    w.stop_propagation();
@@ -246,11 +999,12 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                      cs.hovered_series.reset();
                      cx.notify();
                    });
-                   emit_chart_row(emit, before, std::nullopt, w, a);
+                   emit_chart_point(emit, active_before, {}, w, a);
                    return;
                  }
-                 // With two or more series "up" and "down" step through the series.
-                 if (series_count >= 2 && (key == "up" || key == "down")) {
+                 // With two or more series "up" and "down" step through the series (not on a
+                 // scatter chart, whose marks stand alone).
+                 if (series_keys && series_count >= 2 && (key == "up" || key == "down")) {
                    w.stop_propagation();
                    state.update(a, [&](ChartState& cs, auto& cx) {
                      std::size_t i = cs.hovered_series.value_or(0);
@@ -265,36 +1019,34 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
                      cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
                      cx.notify();
                    });
-                   emit_chart_row(emit, before, shown_row(state.read(a)), w, a);
+                   emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
                    return;
                  }
                  const auto row = chart_key_row(key, before, rows, reversed);
                  if (!row) return;
                  w.stop_propagation();
+                 if (zoom_allowed && zoom && cell->layout && cell->data) {
+                   set_controllable(*zoom_value,
+                                    zoom_following_row(*row, *cell->data, *cell->layout, zoom), w, a);
+                 }
                  state.update(a, [&](ChartState& cs, auto& cx) {
                    cs.hover_active = true;
                    cs.hovered_row = *row;
+                   if (series_count > 0 && !cs.hovered_series) cs.hovered_series = 0;
                    cs.key_pointer = w.mouse_position().value_or(fw::Point{NAN, NAN});
                    cx.notify();
                  });
-                 emit_chart_row(emit, before, row, w, a);
+                 emit_chart_point(emit, active_before, chart_active(state.read(a)), w, a);
                }));
 
     // The tooltip card above (or below) the top of the hovered bars, in a layer of its own.
     if (hover_shown && show_tooltip && cell->layout) {
-      const BarPlotLayout& l = *cell->layout;
-      fw::Point anchor{band_center(hover_row, l.band_count, l.plot, reversed), l.plot.top};
-      bool have_bar = false;
-      for (std::size_t s = 0; s < l.bars.size(); ++s) {
-        if (hovered_series && s != *hovered_series) continue;
-        for (const BarMark& m : l.bars[s]) {
-          if (m.index != hover_row) continue;
-          const fw::Point end{m.rect.origin.x + m.rect.size.width / 2,
-                              m.value >= 0 ? m.rect.origin.y : m.rect.origin.y + m.rect.size.height};
-          if (!have_bar || end.y < anchor.y) anchor = end;
-          have_bar = true;
-        }
-      }
+      const PlotLayout& l = *cell->layout;
+      const std::optional<fw::Point> anchor_at = chart_tooltip_anchor(l, *input, hover_row, hovered_series);
+      const fw::Point anchor = anchor_at.value_or(fw::Point{
+          kind == ChartKind::Bar ? band_center(hover_row, l.band_count, l.plot, reversed)
+                                 : frame_x_position(l.frame, data->x_value(hover_row)),
+          l.plot.top});
       std::vector<ChartTooltipRow> tip_rows = chart_tooltip_rows(
           *this, visible, hover_row, hovered_series,
           tooltip_row_budget(l.plot.height, window.rem_size()));
@@ -325,7 +1077,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
 
   fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
-  root.child(std::move(plot));
+  fill_root(root, fw::AnyElement(std::move(plot)));
   return root;
 }
 

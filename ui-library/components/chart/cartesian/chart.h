@@ -1,7 +1,7 @@
 #pragma once
 // The cartesian chart's record, its kept state and the texts it derives: kind name, summary,
-// hover readout and tooltip rows. This round's plot draws vertical bar charts (grouped or
-// stacked); the render is in chart.cpp.
+// hover readout and tooltip rows. The plot draws bars (grouped or stacked), lines, areas and
+// scatter or bubble marks; the render is in chart.cpp.
 
 #include <cstddef>
 #include <cstdint>
@@ -19,10 +19,23 @@
 #include "ui-library/components/chart/data.h"
 #include "ui-library/components/chart/scale/labels.h"
 #include "ui-library/components/chart/tooltip_card.h"
+#include "ui-library/use/signal.h"
 
 namespace vorl::components {
 
-enum class ChartKind : std::uint8_t { Line = 0, Area = 1, Bar = 2, Scatter = 3 };
+enum class LegendPosition : std::uint8_t { Top = 0, Bottom = 1, Hidden = 2 };
+
+using HiddenSeriesChange =
+    std::shared_ptr<const std::function<void(const std::vector<std::string>&, fw::Window&, fw::App&)>>;
+
+// A line (from = to) or band (to > from) drawn over the plot, across the values (widening the
+// value domain) or across the x axis (`on_x`).
+struct ReferenceMark {
+  double from = 0, to = 0;
+  bool on_x = false;
+  std::optional<std::string> label;
+  std::optional<ColorSpec> color;  // none: a muted colour of the theme
+};
 
 struct SeriesSpec {
   std::optional<ColorSpec> color;
@@ -40,6 +53,34 @@ struct SeriesEntry {
 using ChartHoverCallback =
     std::shared_ptr<const std::function<void(std::optional<std::size_t>, fw::Window&, fw::App&)>>;
 
+// A point of a series: its key, row and value.
+struct ChartPoint {
+  std::string key;
+  std::size_t index = 0;
+  double value = 0;
+  friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
+};
+using ChartPointCallback =
+    std::shared_ptr<const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>;
+using ChartPointsCallback =
+    std::shared_ptr<const std::function<void(const std::vector<ChartPoint>&, fw::Window&, fw::App&)>>;
+
+// A hovered point published to a sync group: its x and the chart that hovers it. A NaN x never
+// equals anything, so publishing one is always a change.
+struct ChartSyncPoint {
+  double x = 0;
+  fw::ElementId source;
+  friend bool operator==(const ChartSyncPoint&, const ChartSyncPoint&) = default;
+};
+using ChartSyncSignal = use::Signal<std::optional<ChartSyncPoint>>;
+
+// The app's sync groups, by name, each a signal the charts of the group read and publish to.
+ChartSyncSignal chart_sync_group(fw::App& app, const std::string& name);
+// The row of a chart that a group's point stands for: none for its own publication, nothing
+// published or no rows; else the row with the nearest x (ties to the earlier one).
+std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>& point,
+                                            const fw::ElementId& self, const ChartData& data);
+
 struct CartesianChart {
   CartesianChart(fw::ElementId id, SharedChartData data, ChartKind kind)
       : id(std::move(id)), data(std::move(data)), kind(kind) {}
@@ -52,9 +93,33 @@ struct CartesianChart {
   std::vector<ColorSpec> palette;
   std::optional<std::string> size_key;
   bool stacked = false;
-  std::vector<std::string> line_series;  // only named in the kind name this round
+  bool horizontal = false;  // bars run across the plot (bar charts)
+  std::vector<std::string> line_series;  // of a bar chart: drawn as lines over the bars
+  std::vector<std::string> right_axis_series;  // measured on a right value axis
+  ValueFormatter format_right_value;
+  SeriesLayout layout = SeriesLayout::Standard;  // a waterfall (bar charts) or candles
+  std::vector<std::size_t> totals;                // waterfall rows drawn as totals
+  ColorSpec rise_color = ColorSpec::semantic(theme::ColorRole::Success);
+  ColorSpec fall_color = ColorSpec::semantic(theme::ColorRole::Error);
   bool interactive = true;
+  std::optional<LegendPosition> legend_position;  // unset: top from two series on
+  std::optional<std::vector<std::string>> hidden_series;  // controlled
+  std::vector<std::string> default_hidden_series;         // kept from this
+  HiddenSeriesChange on_hidden_series_change;
+  bool zoomable = false;  // keys, Ctrl+wheel and double click zoom (interactive, not bars)
+  bool wheel_zoom = false;  // a plain wheel turn zooms too
+  std::optional<ChartZoom> x_range;  // controlled zoom window (none inside: everything)
+  ChartZoom default_x_range;         // kept from this
+  std::shared_ptr<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>> on_x_range_change;
+  bool show_actions = false;  // the actions menu: copy as CSV
+  std::optional<bool> as_table;  // controlled view mode: true shows the table
+  bool default_as_table = false;
+  std::shared_ptr<const std::function<void(bool, fw::Window&, fw::App&)>> on_as_table_change;
+  bool show_table_toggle = false;
   ChartHoverCallback on_hover;
+  ChartPointsCallback on_points_hover;  // every visible series' finite point at a new row
+  ChartPointCallback on_point_hover;    // the new active point (row and series)
+  std::optional<std::string> sync_id;  // charts of one group follow each other's hover
   bool show_tooltip = true;
   std::optional<std::string> label;
   std::optional<std::string> kind_label;
@@ -66,6 +131,18 @@ struct CartesianChart {
   bool show_x_axis = true;
   bool show_y_axis = true;
   bool show_grid = true;
+  bool dashed_grid = false;
+  bool axis_lines = false;
+  bool show_cursor = true;  // the hovered row's band (bars) or dashed line
+  ChartCurve curve = ChartCurve::Monotone;
+  bool show_points = false;
+  bool area_gradient = true;
+  bool exclude_zero = false;
+  bool log_scale = false;  // linear when stacked
+  std::optional<std::pair<double, double>> y_domain;
+  std::vector<ReferenceMark> marks;
+  std::optional<std::string> x_title;  // under the x axis
+  bool bar_value_labels = false;       // value texts at the bars (bar charts)
   float line_width = 2;
   float bar_radius = 4;
   float bar_width_ratio = 0.8f;
@@ -86,8 +163,16 @@ CartesianChart cartesian_chart_defaults(fw::ElementId id, SharedChartData data, 
 
 // What a plot paint leaves for the hover layer, the listeners and the next frame.
 struct ChartGeometryCell {
-  std::optional<BarPlotLayout> layout;
+  std::optional<PlotLayout> layout;
+  std::optional<PlotInput> input;  // what the layout was built from (data kept alive below)
+  SharedChartData data;
   float tooltip_height = 0;
+  BlockSummaryCache summaries;
+};
+
+// A press-and-drag across the plot choosing a zoom window: pixel x of the press and the pointer.
+struct ChartBrush {
+  float start = 0, current = 0;
 };
 
 struct ChartState {
@@ -95,9 +180,17 @@ struct ChartState {
   std::size_t hovered_row = 0;
   std::optional<std::size_t> hovered_series;  // into the visible series
   std::optional<fw::Point> key_pointer;       // where the pointer was when a key moved the row
+  std::optional<std::string> highlighted_series;  // the legend item under the pointer
+  std::optional<ChartBrush> brush;
+  bool swallow_click = false;  // the click that ends a brush is not a click on a point
+  bool revealed = false;       // the first drawing with data has started its reveal
   fw::FocusHandle focus_handle;
   std::shared_ptr<ChartGeometryCell> cell = std::make_shared<ChartGeometryCell>();
 };
+
+// The series measured on the right axis: lines, areas unless stacked, a bar chart's line series;
+// never scatter marks.
+std::vector<std::string> chart_right_axis_keys(const CartesianChart& chart);
 
 // The series the chart draws: `series`, or one per value column but `size_key`.
 std::vector<SeriesSpec> chart_series_list(const CartesianChart& chart);

@@ -263,12 +263,72 @@ TEST(ChartView, EmptyAndNonInteractive) {
     c.data = std::make_shared<const ChartData>(ChartData::with_categories({}));
   });
   EXPECT_NE(painted_text(empty.h.window(), "No data"), nullptr);
-  EXPECT_EQ(empty.figure(), nullptr);
+  // The empty state is a figure named like the chart, with nothing to hover or focus.
+  ASSERT_NE(empty.figure(), nullptr);
+  EXPECT_EQ(empty.figure()->properties.name, "Bar chart");
+  EXPECT_TRUE(empty.figure()->properties.description.empty());
   ChartFixture quiet([](CartesianChart& c) { c.interactive = false; });
   EXPECT_EQ(quiet.figure(), nullptr);
   EXPECT_EQ(quiet.bars().size(), 6u);
   quiet.h.win->move_to(quiet.h.win->center_of(fw::child_id("weekly", "plot")));
   EXPECT_TRUE(quiet.hovers.empty());
+}
+
+TEST(ChartTexts, RightAxisSeriesByKind) {
+  const SharedChartData data = weekly_data();
+  struct Case {
+    ChartKind kind;
+    bool stacked;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {ChartKind::Line, false, {"a", "b"}},  {ChartKind::Area, false, {"a", "b"}},
+      {ChartKind::Area, true, {}},           {ChartKind::Bar, false, {"b"}},
+      {ChartKind::Scatter, false, {}},
+  };
+  for (const Case& c : cases) {
+    CartesianChart chart = cartesian_chart_defaults("c", data, c.kind);
+    chart.stacked = c.stacked;
+    chart.line_series = {"b"};
+    chart.right_axis_series = {"a", "b"};
+    EXPECT_EQ(chart_right_axis_keys(chart), c.want);
+  }
+}
+
+TEST(ChartView, LoadingSkeletons) {
+  const auto& paths_of = [](const fw::Window& w) {
+    std::vector<fw::PaintPath> out;
+    for (const fw::Primitive& p : w.scene().primitives)
+      if (const auto* q = std::get_if<fw::PaintPath>(&p.kind)) out.push_back(*q);
+    return out;
+  };
+  // Eight bars at their shares of the plot height, and no figure while loading.
+  ChartFixture bars([](CartesianChart& c) { c.loading = true; });
+  const auto& t = theme::current_resolved_theme(bars.h.app());
+  std::vector<float> heights;
+  for (const auto& q : painted_quads(bars.h.window()))
+    if (q.background == fw::Fill{t.surface_raised} && q.bounds.size.height > 12) heights.push_back(q.bounds.size.height);
+  ASSERT_EQ(heights.size(), 8u);
+  EXPECT_NEAR(heights[4] / heights[0], 0.92f / 0.55f, 0.02f);
+  EXPECT_EQ(bars.figure(), nullptr);
+  // A line skeleton strokes 49 wave points at least 2 px wide; scatter paints 28 dots.
+  ChartFixture line([](CartesianChart& c) {
+    c.loading = true;
+    c.kind = ChartKind::Line;
+    c.line_width = 1;
+  });
+  const auto strokes = paths_of(line.h.window());
+  ASSERT_EQ(strokes.size(), 1u);
+  EXPECT_EQ(strokes[0].path.points.size(), 49u);
+  EXPECT_EQ(strokes[0].path.stroke_width, 2.0f);
+  ChartFixture dots([](CartesianChart& c) {
+    c.loading = true;
+    c.kind = ChartKind::Scatter;
+  });
+  std::size_t round = 0;
+  for (const auto& q : painted_quads(dots.h.window()))
+    if (q.bounds.size.width == 8 && q.corner_radii.top_left == 4) ++round;
+  EXPECT_EQ(round, 28u);
 }
 
 }  // namespace

@@ -6,18 +6,32 @@
 
 #include "ui-library/components/chart/scale/labels.h"
 #include "ui-library/components/chart/scale/nice.h"
+#include "ui-library/components/chart/scale/ticks.h"
 
 namespace vorl::components {
 
-std::pair<double, double> bar_value_extent(const ChartData& data,
-                                           const std::vector<std::string>& keys, bool stacked) {
+std::pair<double, double> chart_value_extent(const PlotInput& in, std::size_t first,
+                                             std::size_t end) {
+  const ChartData& data = *in.data;
   double lo = std::numeric_limits<double>::infinity();
   double hi = -std::numeric_limits<double>::infinity();
-  const std::size_t rows = data.rows();
-  if (stacked) {
-    for (std::size_t r = 0; r < rows; ++r) {
+  end = std::min(end, data.rows());
+  const auto is_line = [&](const std::string& k) {
+    return std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end();
+  };
+  const auto is_right = [&](const std::string& k) {
+    return std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end();
+  };
+  if (in.stacked && (in.kind == ChartKind::Bar || in.kind == ChartKind::Area)) {
+    for (std::size_t r = first; r < end; ++r) {
       double pos = 0, neg = 0;
-      for (const std::string& k : keys) {
+      for (const std::string& k : in.keys) {
+        if (is_right(k)) continue;
+        if (is_line(k)) {
+          const auto v = data.value(k, r);
+          if (v && std::isfinite(*v)) lo = std::min(lo, *v), hi = std::max(hi, *v);
+          continue;
+        }
         const auto v = data.value(k, r);
         if (!v || !std::isfinite(*v)) continue;
         if (*v > 0) pos += *v;
@@ -28,15 +42,29 @@ std::pair<double, double> bar_value_extent(const ChartData& data,
     }
     return {lo, hi};
   }
-  for (const std::string& k : keys) {
-    for (std::size_t r = 0; r < rows; ++r) {
+  for (const std::string& k : in.keys) {
+    if (is_right(k)) continue;
+    for (std::size_t r = first; r < end; ++r) {
       const auto v = data.value(k, r);
-      if (!v || !std::isfinite(*v)) continue;
+      if (!v || !std::isfinite(*v) || (in.log_scale && *v <= 0)) continue;
+      if (in.kind == ChartKind::Scatter && in.zoom) {
+        const double x = data.x_value(r);
+        if (!(x >= in.zoom->first && x <= in.zoom->second)) continue;
+      }
       lo = std::min(lo, *v);
       hi = std::max(hi, *v);
     }
   }
   return {lo, hi};
+}
+
+std::pair<double, double> bar_value_extent(const ChartData& data,
+                                           const std::vector<std::string>& keys, bool stacked) {
+  PlotInput in;
+  in.data = &data;
+  in.keys = keys;
+  in.stacked = stacked;
+  return chart_value_extent(in, 0, data.rows());
 }
 
 float value_to_y(double v, double lo, double hi, const PlotRect& plot) {
@@ -55,15 +83,24 @@ float band_center(std::size_t index, std::size_t band_count, const PlotRect& plo
 namespace {
 
 // Bars of every row: grouped side by side, or stacked with only the outermost segment rounded.
-std::vector<std::vector<BarMark>> bar_marks(const BarPlotInput& in, const BarPlotLayout& l) {
+std::vector<std::vector<BarMark>> bar_marks(const PlotInput& in, const PlotLayout& l) {
   const ChartData& data = *in.data;
   std::vector<const std::string*> found;
   for (const std::string& k : in.keys)
     if (data.column(k)) found.push_back(&k);
   std::vector<std::vector<BarMark>> out(found.size());
   const std::size_t rows = data.rows();
-  const auto nb = static_cast<float>(std::max<std::size_t>(found.size(), 1));
-  const float band = l.plot.width / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
+  // Line series of a combo chart take no slot.
+  std::vector<bool> is_bar(found.size());
+  std::vector<std::size_t> slot(found.size(), 0);
+  std::size_t bar_count = 0;
+  for (std::size_t s = 0; s < found.size(); ++s) {
+    is_bar[s] = std::find(in.line_keys.begin(), in.line_keys.end(), *found[s]) == in.line_keys.end();
+    if (is_bar[s]) slot[s] = bar_count++;
+  }
+  const auto nb = static_cast<float>(std::max<std::size_t>(bar_count, 1));
+  const float extent = in.horizontal ? l.plot.height : l.plot.width;
+  const float band = extent / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
   const float max_w = std::max(in.max_bar_width, 1.0f);
   float width = 0, gap = 0;
   if (in.bar_width_ratio >= 1) {
@@ -79,11 +116,13 @@ std::vector<std::vector<BarMark>> bar_marks(const BarPlotInput& in, const BarPlo
   }
   const float group_width = in.stacked ? width : nb * width + (nb - 1) * gap;
   const float corner = std::min(in.bar_radius, width * 0.5f);
-  const double base = std::clamp(0.0, std::min(l.lo, l.hi), std::max(l.lo, l.hi));
+  const double base = in.log_scale ? std::min(l.lo, l.hi)
+                                  : std::clamp(0.0, std::min(l.lo, l.hi), std::max(l.lo, l.hi));
   std::vector<double> pos(rows, 0), neg(rows, 0);
   std::vector<std::size_t> top_pos(rows, SIZE_MAX), bottom_neg(rows, SIZE_MAX);
   if (in.stacked) {
     for (std::size_t s = 0; s < found.size(); ++s) {
+      if (!is_bar[s]) continue;
       for (std::size_t r = 0; r < rows; ++r) {
         const auto v = data.value(*found[s], r);
         if (!v || !std::isfinite(*v)) continue;
@@ -93,6 +132,7 @@ std::vector<std::vector<BarMark>> bar_marks(const BarPlotInput& in, const BarPlo
     }
   }
   for (std::size_t s = 0; s < found.size(); ++s) {
+    if (!is_bar[s]) continue;
     for (std::size_t r = 0; r < rows; ++r) {
       const auto v = data.value(*found[s], r);
       if (!v || !std::isfinite(*v) || *v == 0) continue;
@@ -105,17 +145,24 @@ std::vector<std::vector<BarMark>> bar_marks(const BarPlotInput& in, const BarPlo
         sum = to;
         rounded = (*v > 0 ? top_pos[r] : bottom_neg[r]) == s;
       }
-      // The band is laid out left to right, then mirrored whole when reversed.
-      float x = (static_cast<float>(r) + 0.5f) * band + l.plot.left - group_width / 2 +
-                (in.stacked ? 0.0f : static_cast<float>(s) * (width + gap));
-      if (in.reversed) x = 2 * l.plot.left + l.plot.width - x - width;
-      const float y0 = value_to_y(from, l.lo, l.hi, l.plot);
-      const float y1 = value_to_y(to, l.lo, l.hi, l.plot);
+      if (in.log_scale && *v <= 0) continue;
+      const float offset = in.stacked ? 0.0f : static_cast<float>(slot[s]) * (width + gap);
+      const float y0 = frame_value_position(l.frame, from);
+      const float y1 = frame_value_position(l.frame, to);
       const float length = std::abs(y1 - y0);
       const float radius = rounded ? std::min(corner, length) : 0.0f;
       BarMark m;
-      m.rect = fw::Bounds{{x, std::min(y0, y1)}, {width, length}};
-      m.radii = *v > 0 ? fw::Corners<float>{radius, radius, 0, 0} : fw::Corners<float>{0, 0, radius, radius};
+      if (in.horizontal) {
+        const float y = frame_x_position(l.frame, static_cast<double>(r)) - group_width / 2 + offset;
+        m.rect = fw::Bounds{{std::min(y0, y1), y}, {length, width}};
+        m.radii = *v > 0 ? fw::Corners<float>{0, radius, radius, 0} : fw::Corners<float>{radius, 0, 0, radius};
+      } else {
+        // The band is laid out left to right, then mirrored whole when reversed.
+        float x = (static_cast<float>(r) + 0.5f) * band + l.plot.left - group_width / 2 + offset;
+        if (in.reversed) x = 2 * l.plot.left + l.plot.width - x - width;
+        m.rect = fw::Bounds{{x, std::min(y0, y1)}, {width, length}};
+        m.radii = *v > 0 ? fw::Corners<float>{radius, radius, 0, 0} : fw::Corners<float>{0, 0, radius, radius};
+      }
       m.index = r;
       m.value = *v;
       out[s].push_back(m);
@@ -126,8 +173,227 @@ std::vector<std::vector<BarMark>> bar_marks(const BarPlotInput& in, const BarPlo
 
 }  // namespace
 
-BarPlotLayout build_bar_plot_layout(const BarPlotInput& in, const fw::Bounds& bounds) {
-  BarPlotLayout l;
+void build_waterfall(const PlotInput& in, PlotLayout& l) {
+  const ChartData& data = *in.data;
+  const std::string* key = nullptr;
+  for (const std::string& k : in.keys)
+    if (data.column(k)) {
+      key = &k;
+      break;
+    }
+  if (!key) return;
+  l.bars.assign(1, {});
+  const PlotRect& r = l.plot;
+  const float band = r.width / static_cast<float>(std::max<std::size_t>(l.band_count, 1));
+  const float width = std::clamp(band * in.bar_width_ratio, 1.0f, std::max(in.max_bar_width, 1.0f));
+  const float corner = std::min(in.bar_radius, width * 0.5f);
+  const double base = std::clamp(0.0, std::min(l.lo, l.hi), std::max(l.lo, l.hi));
+  double total = 0;
+  std::optional<double> previous_level;
+  std::optional<fw::Bounds> previous;
+  for (std::size_t i = 0; i < data.rows(); ++i) {
+    const auto v = data.value(*key, i);
+    if (!v || !std::isfinite(*v)) continue;
+    const bool is_total = std::find(in.totals.begin(), in.totals.end(), i) != in.totals.end();
+    const double from = is_total ? base : total;
+    const double to = is_total ? *v : total + *v;
+    const std::uint8_t tag = is_total ? 2 : *v < 0 ? 1 : 0;
+    const float y0 = frame_value_position(l.frame, from), y1 = frame_value_position(l.frame, to);
+    const float length = std::max(std::abs(y1 - y0), 1.0f);
+    const float centre = frame_x_position(l.frame, static_cast<double>(i));
+    BarMark m;
+    m.rect = fw::Bounds{{centre - width / 2, std::min(y0, y1)}, {width, length}};
+    const float rad = std::min(corner, length * 0.5f);
+    m.radii = {rad, rad, rad, rad};
+    m.index = i;
+    m.value = *v;
+    if (previous && previous_level) {
+      // From the previous bar's far edge to this one's near edge, at the level they share.
+      const float level = frame_value_position(l.frame, *previous_level);
+      const bool mirrored = previous->origin.x > m.rect.origin.x;
+      const float from_x = mirrored ? m.rect.origin.x + m.rect.size.width
+                                    : previous->origin.x + previous->size.width;
+      const float to_x = mirrored ? previous->origin.x : m.rect.origin.x;
+      l.connectors.push_back({fw::Bounds{{from_x, level - 0.5f}, {to_x - from_x, 1}}});
+    }
+    l.bars[0].push_back(m);
+    l.bar_tags.push_back(tag);
+    total = to;
+    previous_level = total;
+    previous = m.rect;
+  }
+}
+
+void build_candles(const PlotInput& in, PlotLayout& l) {
+  const ChartData& data = *in.data;
+  std::vector<std::span<const double>> cols;
+  for (const std::string& k : in.keys)
+    if (data.column(k)) cols.push_back(column_from_start(data, k));
+  l.bars.assign(cols.size(), {});
+  if (cols.size() < 4) return;
+  const auto [first, end] = visible_index_range(data, in.kind, in.zoom);
+  const auto n = static_cast<float>(std::max<std::size_t>(end - first, 1));
+  const float slot = l.plot.width / n;
+  const float body = std::clamp(0.7f * slot, 1.0f, 28.0f);
+  const float corner = std::min(in.bar_radius, body * 0.25f);
+  for (std::size_t i = first; i < end; ++i) {
+    double v[4];
+    bool usable = true;
+    for (std::size_t c = 0; c < 4; ++c) {
+      v[c] = i < cols[c].size() ? cols[c][i] : NAN;
+      usable = usable && std::isfinite(v[c]) && !(l.frame.log_scale && v[c] <= 0);
+    }
+    if (!usable) continue;
+    const double open = v[0], high = v[1], low = v[2], close = v[3];
+    const bool falling = close < open;
+    const float centre = frame_x_position(l.frame, data.x_value(i));
+    if (!std::isfinite(centre)) continue;
+    const float yh = frame_value_position(l.frame, high), yl = frame_value_position(l.frame, low);
+    l.connectors.push_back({fw::Bounds{{centre - 0.5f, std::min(yh, yl)}, {1, std::abs(yl - yh)}},
+                            static_cast<std::uint8_t>(falling)});
+    const float yo = frame_value_position(l.frame, open), yc = frame_value_position(l.frame, close);
+    const float height = std::max(std::abs(yo - yc), 1.0f);
+    const float rad = std::min(corner, height * 0.5f);
+    BarMark m;
+    m.rect = fw::Bounds{{centre - body / 2, std::min(yo, yc)}, {body, height}};
+    m.radii = {rad, rad, rad, rad};
+    m.index = i;
+    m.value = close;
+    l.bars[0].push_back(m);
+    l.bar_tags.push_back(static_cast<std::uint8_t>(falling));
+  }
+}
+
+namespace {
+
+// Room at the plot's edges for half a stroke and the marks that stick out past their points.
+float chart_edge_allowance(const PlotInput& in) {
+  float m = 0;
+  if (in.kind == ChartKind::Scatter) {
+    m = in.size_key ? 18.0f : 4.0f;
+  } else if (in.show_points) {
+    m = 3;
+  }
+  return std::ceil(in.line_width * 0.5f) + m;
+}
+
+// The x extent: with numbers the first and last usable x (a scatter chart's smallest and
+// largest), else the row indices.
+std::pair<double, double> chart_x_extent(const ChartData& data, ChartKind kind) {
+  const std::size_t n = data.rows();
+  if (data.x_kind != ChartXKind::Numbers) return {0, n == 0 ? 0.0 : static_cast<double>(n - 1)};
+  double lo = NAN, hi = NAN;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = data.x_value(i);
+    if (!std::isfinite(x)) continue;
+    if (kind == ChartKind::Scatter) {
+      lo = std::isnan(lo) ? x : std::min(lo, x);
+      hi = std::isnan(hi) ? x : std::max(hi, x);
+    } else {
+      if (std::isnan(lo)) lo = x;
+      hi = x;
+    }
+  }
+  if (std::isnan(lo)) return {0, 0};
+  return {lo, hi};
+}
+
+}  // namespace
+
+namespace {
+
+// Bars across the plot: categories down the left side, values along the bottom and the grid
+// standing upright.
+PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bounds) {
+  PlotLayout l;
+  l.bounds = bounds;
+  const float L = in.font_size * 4 / 3;
+  l.line_height = L;
+  const ChartData& data = *in.data;
+  const std::size_t rows = data.rows();
+  l.band_count = rows;
+  auto [min, max] = chart_value_extent(in, 0, rows);
+  if (!std::isfinite(min)) min = 0, max = 1;
+  min = std::min(min, 0.0);
+  max = std::max(max, 0.0);
+  const std::size_t c = std::max<std::size_t>(
+      static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
+  std::tie(l.lo, l.hi) = in.y_domain ? *in.y_domain : nice_domain(min, max, c);
+  l.step = nice_tick_step(std::abs(l.hi - l.lo), c);
+  std::vector<double> ticks;
+  if (in.show_grid || in.show_y_axis) ticks = nice_ticks(l.lo, l.hi, c);
+
+  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : std::ceil(in.line_width * 0.5f);
+  std::vector<PlacedLabel> categories;
+  float widest = 0;
+  if (in.show_x_axis) {
+    const std::size_t stride = std::max<std::size_t>(rows / 200, 1);
+    for (std::size_t i = 0; i < rows; i += stride) {
+      PlacedLabel lab;
+      lab.text = in.x_label(i);
+      lab.width = in.measure(lab.text);
+      widest = std::max(widest, lab.width);
+      categories.push_back(std::move(lab));
+    }
+  }
+  const float left = in.show_x_axis ? 8 + widest : p;
+  const float bottom = (in.show_y_axis ? L + 8 : p) + (in.x_title ? L + 4 : 0.0f);
+  const float right = std::max(p, in.show_y_axis ? 8.0f : 0.0f);
+  l.plot.left = bounds.origin.x + left;
+  l.plot.top = bounds.origin.y + p;
+  l.plot.height = bounds.origin.y + bounds.size.height - bottom - l.plot.top;
+  l.plot.width = bounds.origin.x + bounds.size.width - right - l.plot.left;
+  const PlotRect& pr = l.plot;
+  PlotFrame& f = l.frame;
+  f.plot = pr;
+  f.lo = l.lo;
+  f.hi = l.hi;
+  f.band = true;
+  f.band_count = rows;
+  f.horizontal = true;
+
+  const float b = pr.height / static_cast<float>(std::max<std::size_t>(rows, 1));
+  const std::size_t stride = std::max<std::size_t>(rows / 200, 1);
+  for (std::size_t k = 0; k < categories.size(); ++k) {
+    PlacedLabel lab = std::move(categories[k]);
+    lab.origin = {pr.left - 8 - lab.width, pr.top + b * (static_cast<float>(k * stride) + 0.5f) - L / 2};
+    l.labels.push_back(std::move(lab));
+  }
+  const float hi_x = bounds.origin.x + bounds.size.width;
+  for (double t : ticks) {
+    const float x = frame_value_position(f, t);
+    if (in.show_y_axis && x >= pr.left - 0.5f && x <= pr.left + pr.width + 0.5f) {
+      PlacedLabel lab;
+      lab.text = format_compact_number(t, l.step);
+      lab.width = in.measure(lab.text);
+      lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, std::max(bounds.origin.x, hi_x - lab.width)),
+                    pr.top + pr.height + 8};
+      l.labels.push_back(std::move(lab));
+    }
+    const float gx = std::round(x);
+    if (in.show_grid && gx >= pr.left - 0.5f && gx <= pr.left + pr.width + 0.5f) l.grid_x.push_back(gx);
+  }
+  l.bars = bar_marks(in, l);
+  l.series.resize(l.bars.size());
+  l.marks = place_reference_marks(in.marks, f, in, L);
+  if (in.x_title) {
+    PlacedLabel t;
+    t.text = *in.x_title;
+    t.width = in.measure(t.text);
+    t.origin = {std::clamp(pr.left + pr.width / 2 - t.width / 2, bounds.origin.x,
+                           std::max(bounds.origin.x, hi_x - t.width)),
+                bounds.origin.y + bounds.size.height - L};
+    l.x_title = std::move(t);
+  }
+  return l;
+}
+
+}  // namespace
+
+PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
+  if (in.horizontal && in.kind == ChartKind::Bar && in.layout == SeriesLayout::Standard)
+    return build_horizontal_bar_layout(in, bounds);
+  PlotLayout l;
   l.bounds = bounds;
   const float s = in.font_size;
   const float L = s * 4 / 3;
@@ -135,18 +401,61 @@ BarPlotLayout build_bar_plot_layout(const BarPlotInput& in, const fw::Bounds& bo
   const ChartData& data = *in.data;
   const std::size_t rows = data.rows();
   l.band_count = rows;
+  const bool bar = in.kind == ChartKind::Bar;
+  const bool log = in.log_scale && !in.stacked;
+  const auto [first, end] = visible_index_range(data, in.kind, in.zoom);
 
-  // Domain: the extent with 0 inside, widened to nice steps.
-  auto [min, max] = bar_value_extent(data, in.keys, in.stacked);
-  if (!std::isfinite(min)) min = 0, max = 1;
-  min = std::min(min, 0.0);
-  max = std::max(max, 0.0);
+  // Domain: the extent, with 0 inside unless the data alone decides, widened to nice steps.
+  auto [min, max] = chart_value_extent(in, first, end);
+  if (bar && in.layout == SeriesLayout::Waterfall) {
+    // The running totals of the first series.
+    min = std::numeric_limits<double>::infinity();
+    max = -min;
+    for (const std::string& k : in.keys) {
+      if (!data.column(k)) continue;
+      double total = 0;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const auto v = data.value(k, i);
+        if (!v || !std::isfinite(*v)) continue;
+        const bool is_total = std::find(in.totals.begin(), in.totals.end(), i) != in.totals.end();
+        total = is_total ? *v : total + *v;
+        min = std::min(min, total);
+        max = std::max(max, total);
+      }
+      break;
+    }
+  }
+  for (const PlotMark& m : in.marks) {
+    if (m.on_x) continue;
+    if (std::isfinite(m.from)) min = std::min(min, m.from), max = std::max(max, m.from);
+    if (m.to > m.from && std::isfinite(m.to)) max = std::max(max, m.to);
+  }
+  if (!std::isfinite(min)) {
+    min = log ? 1 : 0;
+    max = log ? 10 : 1;
+  }
+  if (!log && !(in.exclude_zero && !bar)) {
+    min = std::min(min, 0.0);
+    max = std::max(max, 0.0);
+  }
   const std::size_t c = std::max<std::size_t>(
       static_cast<std::size_t>(std::max(std::floor(bounds.size.height / 40), 0.0f)), 2);
-  std::tie(l.lo, l.hi) = nice_domain(min, max, c);
-  l.step = nice_tick_step(std::abs(l.hi - l.lo), c);
   std::vector<double> ticks;
-  if (in.show_grid || in.show_y_axis) ticks = nice_ticks(l.lo, l.hi, c);
+  if (in.y_domain) {
+    std::tie(l.lo, l.hi) = *in.y_domain;
+  } else if (log) {
+    if (min > 0 && max > 0 && std::isfinite(max)) {
+      l.lo = std::pow(10.0, std::floor(std::log10(min)));
+      l.hi = std::pow(10.0, std::ceil(std::log10(max)));
+      if (!(l.lo < l.hi)) l.hi = l.lo * 10;
+    } else {
+      l.lo = 1, l.hi = 10;
+    }
+  } else {
+    std::tie(l.lo, l.hi) = nice_domain(min, max, c);
+  }
+  l.step = nice_tick_step(std::abs(l.hi - l.lo), c);
+  if (in.show_grid || in.show_y_axis) ticks = log ? log_ticks(l.lo, l.hi, c) : nice_ticks(l.lo, l.hi, c);
 
   std::vector<PlacedLabel> value_labels;
   float widest = 0;
@@ -159,11 +468,48 @@ BarPlotLayout build_bar_plot_layout(const BarPlotInput& in, const fw::Bounds& bo
       value_labels.push_back(std::move(p));
     }
   }
-  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : std::ceil(in.line_width * 0.5f);
+  // The right axis: its ticks line up with the left grid where they can.
+  std::vector<double> right_ticks;
+  std::optional<std::pair<double, double>> right_domain;
+  if (!in.right_keys.empty()) {
+    double rmin = std::numeric_limits<double>::infinity(), rmax = -rmin;
+    for (const std::string& k : in.right_keys) {
+      for (std::size_t r = first; r < end; ++r) {
+        const auto v = data.value(k, r);
+        if (v && std::isfinite(*v)) rmin = std::min(rmin, *v), rmax = std::max(rmax, *v);
+      }
+    }
+    if (std::isfinite(rmin)) {
+      if (!in.exclude_zero) rmin = std::min(rmin, 0.0), rmax = std::max(rmax, 0.0);
+      const std::vector<double> left = nice_ticks(l.lo, l.hi, c);
+      std::optional<AlignedTicks> aligned;
+      if (!in.y_domain && !log && left.size() >= 2 && left.front() == l.lo && left.back() == l.hi)
+        aligned = aligned_ticks(rmin, rmax, left.size() - 1);
+      if (aligned) {
+        right_ticks = aligned->ticks;
+        right_domain = aligned->domain;
+        l.right_step = aligned->step;
+      } else {
+        right_domain = nice_domain(rmin, rmax, c);
+        l.right_step = nice_tick_step(std::abs(right_domain->second - right_domain->first), c);
+        right_ticks = nice_ticks(right_domain->first, right_domain->second, c);
+      }
+    }
+  }
+  std::vector<PlacedLabel> right_labels;
+  float right_widest = 0;
+  for (double t : right_ticks) {
+    PlacedLabel lab;
+    lab.text = in.right_label ? in.right_label(t, l.right_step) : format_compact_number(t, l.right_step);
+    lab.width = in.measure(lab.text);
+    right_widest = std::max(right_widest, lab.width);
+    right_labels.push_back(std::move(lab));
+  }
+  const float p = in.show_x_axis || in.show_y_axis ? 0.0f : chart_edge_allowance(in);
   float left_margin = in.show_y_axis ? 8 + widest : p;
   const float top_margin = in.show_y_axis ? L / 2 : p;
-  const float bottom_margin = in.show_x_axis ? L + 8 : in.show_y_axis ? 0.0f : p;
-  float right_margin = in.show_x_axis ? 4.0f : p;
+  const float bottom_margin = plot_bottom_inset(in, L);
+  float right_margin = !right_labels.empty() ? 8 + right_widest : in.show_x_axis ? 4.0f : p;
   if (in.reversed) std::swap(left_margin, right_margin);
   l.plot.left = bounds.origin.x + left_margin;
   l.plot.top = bounds.origin.y + top_margin;
@@ -171,8 +517,45 @@ BarPlotLayout build_bar_plot_layout(const BarPlotInput& in, const fw::Bounds& bo
   l.plot.height = bounds.origin.y + bounds.size.height - bottom_margin - l.plot.top;
   const PlotRect& pr = l.plot;
 
+  // The frame: bands for bars, else a linear x scale over the zoom or the data's extent.
+  PlotFrame& f = l.frame;
+  f.plot = pr;
+  f.lo = l.lo;
+  f.hi = l.hi;
+  f.log_scale = log;
+  f.reversed = in.reversed;
+  f.band = bar;
+  f.band_count = rows;
+  if (!bar) {
+    auto [xlo, xhi] = chart_x_extent(data, in.kind);
+    if (in.kind == ChartKind::Scatter && xlo < xhi) {
+      const std::size_t cx = std::max<std::size_t>(
+          static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
+      std::tie(xlo, xhi) = nice_domain(xlo, xhi, cx);
+    }
+    l.full_x_min = xlo;
+    l.full_x_max = xhi;
+    if (in.zoom) std::tie(xlo, xhi) = *in.zoom;
+    f.x_min = xlo;
+    f.x_max = xhi;
+  }
+
+  if (right_domain) {
+    PlotFrame rf = f;
+    rf.lo = right_domain->first;
+    rf.hi = right_domain->second;
+    rf.log_scale = false;
+    l.right_frame = rf;
+  }
+  for (std::size_t i = 0; i < right_labels.size(); ++i) {
+    const float y = frame_value_position(*l.right_frame, right_ticks[i]);
+    if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) continue;
+    PlacedLabel lab = std::move(right_labels[i]);
+    lab.origin = {in.reversed ? pr.left - 8 - lab.width : pr.left + pr.width + 8, y - L / 2};
+    l.labels.push_back(std::move(lab));
+  }
   for (std::size_t i = 0; i < value_labels.size(); ++i) {
-    const float y = value_to_y(ticks[i], l.lo, l.hi, pr);
+    const float y = frame_value_position(f, ticks[i]);
     if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) continue;
     PlacedLabel lab = std::move(value_labels[i]);
     lab.origin = {in.reversed ? pr.left + pr.width + 8 : pr.left - 8 - lab.width, y - L / 2};
@@ -180,36 +563,364 @@ BarPlotLayout build_bar_plot_layout(const BarPlotInput& in, const fw::Bounds& bo
   }
   if (in.show_grid) {
     for (double t : ticks) {
-      const float y = std::round(value_to_y(t, l.lo, l.hi, pr));
+      const float y = std::round(frame_value_position(f, t));
       if (y >= pr.top - 0.5f && y <= pr.top + pr.height + 0.5f) l.grid_y.push_back(y);
     }
   }
 
-  // Category labels: the widest of at most 12 samples decides the stride.
-  if (in.show_x_axis && rows > 0) {
-    const std::size_t n = rows;
+  const auto place_x_label = [&](std::string text, float x) {
+    PlacedLabel lab;
+    lab.text = std::move(text);
+    lab.width = in.measure(lab.text);
+    const float hi_x = std::max(bounds.origin.x, bounds.origin.x + bounds.size.width - lab.width);
+    lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, hi_x), pr.top + pr.height + 8};
+    l.labels.push_back(std::move(lab));
+  };
+  if (in.show_x_axis && rows > 0 && (bar || data.x_kind == ChartXKind::Categories)) {
+    // Category labels: the widest of at most 12 samples decides the stride.
+    const std::size_t n = end - first;
     const std::size_t k = std::min<std::size_t>(n, 12);
     float sample = 0;
     for (std::size_t j = 0; j < k; ++j) {
-      const std::size_t i = ((n == 1 ? 1 : n - 1) * j) / k;
+      const std::size_t i = first + ((n == 1 ? 1 : n - 1) * j) / k;
       sample = std::max(sample, in.measure(in.x_label(i)));
     }
     const float needed = sample + 12;
-    const float per_point = std::max(pr.width / static_cast<float>(n), 0.01f);
+    const float per_point = std::max(pr.width / static_cast<float>(std::max<std::size_t>(n, 1)), 0.01f);
     const auto stride = static_cast<std::size_t>(std::max(std::ceil(needed / per_point), 1.0f));
-    for (std::size_t i = 0; i < n; i += stride) {
-      const float x = band_center(i, n, pr, in.reversed);
+    for (std::size_t i = (first + stride - 1) / stride * stride; i < end; i += stride) {
+      const float x = frame_x_position(f, data.x_value(i));
       if (!(x >= pr.left && x <= pr.left + pr.width)) continue;
-      PlacedLabel lab;
-      lab.text = in.x_label(i);
-      lab.width = in.measure(lab.text);
-      const float hi_x = std::max(bounds.origin.x, bounds.origin.x + bounds.size.width - lab.width);
-      lab.origin = {std::clamp(x - lab.width / 2, bounds.origin.x, hi_x), pr.top + pr.height + 8};
-      l.labels.push_back(std::move(lab));
+      place_x_label(in.x_label(i), x);
+    }
+  } else if (in.show_x_axis && rows > 0) {
+    const double xlo = f.x_min, xhi = f.x_max;
+    const auto at = [&](double t) {
+      const float x = xhi > xlo ? pr.left + static_cast<float>((t - xlo) / (xhi - xlo)) * pr.width
+                                : pr.left + pr.width / 2;
+      return in.reversed ? 2 * pr.left + pr.width - x : x;
+    };
+    if (in.time_axis && !in.x_tick_label) {
+      const std::size_t cx = std::max<std::size_t>(
+          static_cast<std::size_t>(std::max(std::floor(pr.width / 80), 0.0f)), 2);
+      for (TimeTick& t : time_ticks(xlo, xhi, cx)) place_x_label(std::move(t.label), at(t.seconds));
+    } else {
+      const std::size_t cx = std::max<std::size_t>(
+          static_cast<std::size_t>(std::max(std::floor(pr.width / 96), 0.0f)), 2);
+      const double step = nice_tick_step(std::abs(xhi - xlo), cx);
+      for (double t : nice_ticks(xlo, xhi, cx)) {
+        if (t < xlo || t > xhi) continue;
+        place_x_label(in.x_tick_label ? in.x_tick_label(t, step) : format_compact_number(t, step), at(t));
+      }
     }
   }
-  l.bars = bar_marks(in, l);
+
+  if (in.layout == SeriesLayout::Candlestick) {
+    build_candles(in, l);
+  } else if (bar && in.layout == SeriesLayout::Waterfall) {
+    build_waterfall(in, l);
+  } else if (bar) {
+    l.bars = bar_marks(in, l);
+    // Combo lines over the bars, with markers while there is room for them.
+    l.series.resize(l.bars.size());
+    std::size_t s = 0;
+    for (const std::string& k : in.keys) {
+      if (!data.column(k)) continue;
+      if (std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end()) {
+        const bool markers = static_cast<float>(rows) <= pr.width / 12;
+        const bool right = l.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(),
+                                                      k) != in.right_keys.end();
+        l.series[s] = combo_line_geometry(right ? *l.right_frame : f, data, column_from_start(data, k),
+                                          in.curve, in.line_width, markers);
+      }
+      ++s;
+    }
+  } else {
+    SeriesGeometryInput g;
+    g.data = in.data;
+    g.keys = in.keys;
+    g.kind = in.kind;
+    g.stacked = in.stacked;
+    g.curve = in.curve;
+    g.line_width = in.line_width;
+    g.show_points = in.show_points;
+    g.zoom = in.zoom;
+    g.size_key = in.size_key;
+    g.summaries = in.summaries;
+    g.right_keys = in.right_keys;
+    g.right_frame = l.right_frame;
+    l.series = build_series_geometry(g, f);
+  }
+  l.marks = place_reference_marks(in.marks, f, in, L);
+  if (in.x_title) {
+    PlacedLabel t;
+    t.text = *in.x_title;
+    t.width = in.measure(t.text);
+    const float hi_x = std::max(bounds.origin.x, bounds.origin.x + bounds.size.width - t.width);
+    t.origin = {std::clamp(pr.left + pr.width / 2 - t.width / 2, bounds.origin.x, hi_x),
+                bounds.origin.y + bounds.size.height - L};
+    l.x_title = std::move(t);
+  }
+  if (bar && in.bar_value_labels) {
+    const auto text_of = [&](double v) {
+      return in.value_label ? in.value_label(v, l.step) : format_compact_number(v, l.step);
+    };
+    const auto add = [&](double v, const BarMark& m) {
+      std::string text = text_of(v);
+      const float w = in.measure(text);
+      if (auto lab = place_bar_value_label(std::move(text), w, v, m, pr, L))
+        l.value_labels.push_back(std::move(*lab));
+    };
+    if (!in.stacked) {
+      for (const auto& series : l.bars)
+        for (const BarMark& m : series) add(m.value, m);
+    } else {
+      // One label a row: the sum at the outermost bar.
+      std::vector<double> sums(rows, 0);
+      std::vector<const BarMark*> outer(rows, nullptr);
+      for (const auto& series : l.bars) {
+        for (const BarMark& m : series) {
+          if (m.index >= rows) continue;
+          sums[m.index] += m.value;
+          if (!outer[m.index] || m.rect.origin.y < outer[m.index]->rect.origin.y) outer[m.index] = &m;
+        }
+      }
+      for (std::size_t r = 0; r < rows; ++r)
+        if (outer[r]) add(sums[r], *outer[r]);
+    }
+  }
   return l;
+}
+
+float plot_bottom_inset(const PlotInput& in, float L) {
+  float inset = 0;
+  if (in.show_x_axis) {
+    inset = L + 8;
+  } else if (!in.show_y_axis) {
+    inset = chart_edge_allowance(in);
+  }
+  if (in.x_title) inset += L + 4;
+  return inset;
+}
+
+std::optional<BarValueLabel> place_bar_value_label(std::string text, float w, double value,
+                                                   const BarMark& bar, const PlotRect& plot, float h) {
+  const fw::Bounds& b = bar.rect;
+  if (w > b.size.width + 10) return std::nullopt;
+  BarValueLabel out;
+  out.label.text = std::move(text);
+  out.label.width = w;
+  const float x = b.origin.x + b.size.width / 2 - w / 2;
+  float y = 0;
+  if (value >= 0) {
+    y = b.origin.y - h - 2;
+    if (!(y >= plot.top)) {
+      y = b.origin.y + 4;
+      out.inside = true;
+    }
+  } else {
+    const float bottom = b.origin.y + b.size.height;
+    y = bottom + 2;
+    if (!(y + h <= plot.top + plot.height)) {
+      y = bottom - 4 - h;
+      out.inside = true;
+    }
+  }
+  if (out.inside && !(b.size.height >= h + 8)) return std::nullopt;
+  out.label.origin = {x, y};
+  return out;
+}
+
+std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
+                                            const PlotFrame& f, const PlotInput& in, float L) {
+  std::vector<MarkRect> out;
+  const PlotRect& r = f.plot;
+  for (const PlotMark& m : marks) {
+    const bool band = m.to > m.from;
+    // Values run down the plot (across it for horizontal bars); x values the other way.
+    const bool across_vertical = f.horizontal ? m.on_x : !m.on_x;
+    float a = 0, b = 0;
+    if (!m.on_x) {
+      a = frame_value_position(f, m.from);
+      b = frame_value_position(f, band ? m.to : m.from);
+    } else if (f.band) {
+      const float size = (f.horizontal ? r.height : r.width) /
+                         static_cast<float>(std::max<std::size_t>(f.band_count, 1));
+      a = frame_x_position(f, m.from);
+      b = frame_x_position(f, band ? m.to : m.from);
+      if (band) {
+        const float lo = std::min(a, b) - size / 2, hi = std::max(a, b) + size / 2;
+        a = lo, b = hi;
+      }
+    } else {
+      a = frame_x_position(f, m.from);
+      b = frame_x_position(f, band ? m.to : m.from);
+    }
+    const float start = across_vertical ? r.top : r.left;
+    const float end = across_vertical ? r.top + r.height : r.left + r.width;
+    const float small = std::min(a, b), large = std::max(a, b);
+    if (!(large >= start - 0.5f) || !(small <= end + 0.5f)) continue;
+    float pos = 0, thickness = 1;
+    if (band) {
+      pos = std::max(small, start);
+      thickness = std::min(end, large) - pos;
+    } else {
+      pos = std::min(std::round(std::max(small, start)), end - 1);
+    }
+    MarkRect mr;
+    mr.rect = across_vertical ? fw::Bounds{{r.left, pos}, {r.width, thickness}}
+                              : fw::Bounds{{pos, r.top}, {thickness, r.height}};
+    mr.filled = band;
+    if (m.color) {
+      mr.color = *m.color;
+      if (band) mr.color.a *= 0.1f;
+      mr.label_color = *m.color;
+    } else {
+      mr.color = band ? in.mark_band : in.mark_line;
+      if (band) mr.color.a *= 0.6f;
+    }
+    if (m.label && in.measure) {
+      PlacedLabel lab;
+      lab.text = *m.label;
+      lab.width = in.measure(lab.text);
+      const float right = r.left + r.width;
+      if (!across_vertical) {
+        lab.origin = {std::min(mr.rect.origin.x + 4, right - lab.width), r.top + 2};
+      } else if (band) {
+        lab.origin = {right - lab.width - 4, mr.rect.origin.y + 2};
+      } else {
+        const float above = pos - L - 1;
+        lab.origin = {right - lab.width - 4, above < r.top ? pos + 2 : above};
+      }
+      mr.label = std::move(lab);
+    }
+    out.push_back(std::move(mr));
+  }
+  return out;
+}
+
+std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, const PlotFrame& f,
+                                                       std::size_t row,
+                                                       const std::optional<PlotFrame>& right) {
+  std::vector<std::optional<fw::Point>> out;
+  const ChartData& data = *in.data;
+  const float x = frame_x_position(f, data.x_value(row));
+  const bool stack = in.stacked && in.kind == ChartKind::Area;
+  double sum = 0;
+  for (const std::string& k : in.keys) {
+    if (!data.column(k)) continue;
+    const auto v = data.value(k, row);
+    const bool usable = v && std::isfinite(*v) && !(f.log_scale && *v <= 0);
+    if (stack && usable) sum += *v;
+    if (!usable || !std::isfinite(x)) {
+      out.emplace_back();
+      continue;
+    }
+    const bool on_right =
+        right && std::find(in.right_keys.begin(), in.right_keys.end(), k) != in.right_keys.end();
+    out.emplace_back(fw::Point{x, frame_value_position(on_right ? *right : f, stack ? sum : *v)});
+  }
+  return out;
+}
+
+std::optional<std::size_t> linear_row_at(fw::Point pointer, const PlotFrame& f, const ChartData& data) {
+  const PlotRect& r = f.plot;
+  if (!(r.width > 0) || !(r.height > 0)) return std::nullopt;
+  if (pointer.x < r.left || pointer.x >= r.left + r.width || pointer.y < r.top ||
+      pointer.y >= r.top + r.height) {
+    return std::nullopt;
+  }
+  const float px = f.reversed ? 2 * r.left + r.width - pointer.x : pointer.x;
+  const double frac = std::clamp((px - r.left) / std::max(r.width, 1.0f), 0.0f, 1.0f);
+  return nearest_x_index(data, f.x_min + frac * (f.x_max - f.x_min));
+}
+
+std::optional<ChartZoom> zoom_after_key(std::string_view key, std::optional<std::size_t> row,
+                                        const ChartData& data, const PlotLayout& l,
+                                        const ChartZoom& zoom) {
+  if (key == "0" || (key == "escape" && !row && zoom)) return ChartZoom{};
+  double factor = 0;
+  if (key == "+" || key == "=") {
+    factor = 0.5;
+  } else if (key == "-") {
+    factor = 2;
+  } else {
+    return std::nullopt;
+  }
+  const double lo = l.frame.x_min, hi = l.frame.x_max;
+  const double anchor = row ? data.x_value(*row) : (lo + hi) / 2;
+  const double min_span = 4 * (l.full_x_max - l.full_x_min) /
+                          static_cast<double>(std::max<std::size_t>(data.rows(), 4));
+  const auto next = zoom_window(lo, hi, l.full_x_min, l.full_x_max, std::isfinite(anchor) ? anchor : (lo + hi) / 2,
+                                factor, min_span);
+  return next ? ChartZoom(*next) : ChartZoom{};
+}
+
+ChartZoom zoom_following_row(std::size_t row, const ChartData& data, const PlotLayout& l,
+                             const ChartZoom& zoom) {
+  if (!zoom) return zoom;
+  const double m = data.x_value(row);
+  if (!std::isfinite(m)) return zoom;
+  const auto [lo, hi] = *zoom;
+  if (m >= lo && m <= hi) return zoom;
+  const double w = hi - lo, e = l.full_x_max - l.full_x_min;
+  if (w >= 0.999 * e || w <= 0 || e <= 0) return zoom;
+  const double nearer = m < lo ? lo : hi;
+  const double next = std::clamp(lo + m - nearer, l.full_x_min, l.full_x_max - w);
+  return std::pair{next, next + w};
+}
+
+std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool shift,
+                                          float pointer_x, bool wheel_zoom, const PlotLayout& l,
+                                          std::size_t rows, const ChartZoom& zoom) {
+  const double full = l.full_x_max - l.full_x_min;
+  const PlotFrame& f = l.frame;
+  const auto pan = [&](float d) -> std::optional<ChartZoom> {
+    if (!zoom) return std::nullopt;
+    if (!f.reversed) d = -d;
+    const double span = zoom->second - zoom->first;
+    if (span >= 0.999 * full || full <= 0 || span <= 0) return zoom;
+    const double lo = std::clamp(zoom->first + (d / std::max(f.plot.width, 1.0f)) * span, l.full_x_min,
+                                 l.full_x_max - span);
+    return ChartZoom(std::pair{lo, lo + span});
+  };
+  const auto zoom_by = [&]() -> std::optional<ChartZoom> {
+    const double factor = std::exp(-0.0025 * delta.y);
+    float px = f.reversed ? 2 * f.plot.left + f.plot.width - pointer_x : pointer_x;
+    const double frac = std::clamp((px - f.plot.left) / std::max(f.plot.width, 1.0f), 0.0f, 1.0f);
+    const double anchor = f.x_min + frac * (f.x_max - f.x_min);
+    const double min_span = 4 * full / static_cast<double>(std::max<std::size_t>(rows, 4));
+    const auto next = zoom_window(f.x_min, f.x_max, l.full_x_min, l.full_x_max, anchor, factor, min_span);
+    if (next) return ChartZoom(*next);
+    return ChartZoom{};  // everything (nothing changes when that is shown already)
+  };
+  if (std::abs(delta.x) > std::abs(delta.y)) return control ? zoom_by() : pan(delta.x);
+  if (control) return zoom_by();
+  if (shift) return pan(delta.y);
+  if (wheel_zoom) return zoom_by();
+  return std::nullopt;
+}
+
+ChartZoom zoom_from_brush(float a, float b, const PlotLayout& l) {
+  const PlotFrame& f = l.frame;
+  const auto value = [&](float e) {
+    if (f.reversed) e = 2 * f.plot.left + f.plot.width - e;
+    const double frac = std::clamp((e - f.plot.left) / std::max(f.plot.width, 1.0f), 0.0f, 1.0f);
+    return f.band ? frac * static_cast<double>(f.band_count) : f.x_min + frac * (f.x_max - f.x_min);
+  };
+  const double va = value(a), vb = value(b);
+  const double lo = std::min(va, vb), span = std::abs(vb - va);
+  const double full = l.full_x_max - l.full_x_min;
+  if (!(span > 0) || !(full > 0) || !(span < 0.999 * full)) return std::nullopt;
+  const double start = std::clamp(lo, l.full_x_min, l.full_x_max - span);
+  return std::pair{start, start + span};
+}
+
+std::optional<std::size_t> horizontal_band_at(fw::Point pointer, const PlotRect& plot,
+                                              std::size_t bands) {
+  // The same test with the axes swapped.
+  const PlotRect turned{plot.top, plot.left, plot.height, plot.width};
+  return band_at({pointer.y, pointer.x}, turned, bands, false);
 }
 
 std::optional<std::size_t> band_at(fw::Point pointer, const PlotRect& plot, std::size_t bands,

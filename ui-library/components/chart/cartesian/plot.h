@@ -1,23 +1,21 @@
 #pragma once
-// The bar plot's layout, pure: value extents and the nice domain, tick labels and margins, grid
-// lines, x labels with their stride, and the bar marks of every visible series; plus the band
-// hit test. A label measurer keeps it free of the text system.
+// The plot's layout, pure: value extents and the nice (or log) domain, tick labels and margins,
+// grid lines, x labels (categories with a stride, or numeric and time ticks), the bar marks and
+// the line, area and scatter geometry of every visible series; plus the band hit test. A label
+// measurer keeps it free of the text system.
 
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framework/geometry/geometry.h"
+#include "ui-library/components/chart/cartesian/series.h"
 #include "ui-library/components/chart/data.h"
 
 namespace vorl::components {
-
-struct PlotRect {
-  float left = 0, top = 0, width = 0, height = 0;
-  friend bool operator==(const PlotRect&, const PlotRect&) = default;
-};
 
 struct BarMark {
   fw::Bounds rect;
@@ -27,6 +25,17 @@ struct BarMark {
   friend bool operator==(const BarMark&, const BarMark&) = default;
 };
 
+// How the series are laid out: by the chart's kind, as a waterfall of running totals (bar
+// charts), or as candles of the first four series (open, high, low, close).
+enum class SeriesLayout : std::uint8_t { Standard = 0, Waterfall = 1, Candlestick = 2 };
+
+// A thin rectangle: a waterfall connector (tag 3) or a candle's wick (1 falling, 0 rising).
+struct ThinMark {
+  fw::Bounds rect;
+  std::uint8_t tag = 3;
+  friend bool operator==(const ThinMark&, const ThinMark&) = default;
+};
+
 struct PlacedLabel {
   std::string text;
   fw::Point origin;  // top-left of its line box
@@ -34,11 +43,34 @@ struct PlacedLabel {
   friend bool operator==(const PlacedLabel&, const PlacedLabel&) = default;
 };
 
-struct BarPlotInput {
+// A line (from = to) or band (to > from) across the plot: of values, or of x values (`on_x`).
+struct PlotMark {
+  double from = 0, to = 0;
+  bool on_x = false;
+  std::optional<std::string> label;
+  std::optional<fw::Hsla> color;  // resolved; none: the theme's muted mark colours
+};
+
+struct MarkRect {
+  fw::Bounds rect;
+  fw::Hsla color;
+  bool filled = false;  // a band
+  std::optional<PlacedLabel> label;
+  std::optional<fw::Hsla> label_color;  // the mark's own colour; none: the label colour
+};
+
+struct PlotInput {
   const ChartData* data = nullptr;
   std::vector<std::string> keys;  // the visible series, in order
+  std::vector<std::string> line_keys;  // of a bar chart: drawn as lines over the bars
+  std::vector<std::string> right_keys;  // measured on the right value axis
+  // The text of a right-axis tick; the compact tick form when unset.
+  std::function<std::string(double value, double step)> right_label;
+  SeriesLayout layout = SeriesLayout::Standard;
+  std::vector<std::size_t> totals;  // waterfall rows drawn as totals from the baseline
   bool stacked = false;
   bool reversed = false;  // categories run from the right
+  bool horizontal = false;  // bars run across, categories down the left side
   bool show_grid = true;
   bool show_x_axis = true;
   bool show_y_axis = true;
@@ -49,9 +81,33 @@ struct BarPlotInput {
   float font_size = 12;      // of the labels; their line height is 4/3 of it
   std::function<std::string(std::size_t)> x_label;                 // the axis text of a row
   std::function<float(const std::string&)> measure;                // a label's width
+  ChartKind kind = ChartKind::Bar;
+  ChartCurve curve = ChartCurve::Monotone;
+  bool show_points = false;
+  bool exclude_zero = false;  // the value domain from the data alone (bars keep 0)
+  bool log_scale = false;     // never with `stacked`
+  ChartZoom zoom;
+  std::optional<std::string> size_key;  // bubble sizes
+  std::optional<std::pair<double, double>> y_domain;  // used as it is
+  bool time_axis = false;  // x numbers are seconds since 1970 (without a numeric x label)
+  // The text of a numeric x tick ticks `step` apart; compact numbers when unset.
+  std::function<std::string(double, double)> x_tick_label;
+  BlockSummaryCache* summaries = nullptr;  // kept across layouts by the chart
+  std::vector<PlotMark> marks;
+  fw::Hsla mark_line, mark_band;  // colours of marks without their own
+  std::optional<std::string> x_title;  // under the x axis
+  bool bar_value_labels = false;       // value texts at the bars
+  // The text of a value label; the compact tick form when unset.
+  std::function<std::string(double value, double step)> value_label;
 };
 
-struct BarPlotLayout {
+// A value text at a bar: above (or below, for a negative bar) its end, else inside it.
+struct BarValueLabel {
+  PlacedLabel label;
+  bool inside = false;
+};
+
+struct PlotLayout {
   fw::Bounds bounds;
   PlotRect plot;
   double lo = 0, hi = 1;  // the value domain
@@ -60,8 +116,47 @@ struct BarPlotLayout {
   float line_height = 16;
   std::vector<PlacedLabel> labels;  // value labels (tick order), then x labels
   std::vector<float> grid_y;        // whole pixels
+  std::vector<float> grid_x;        // of horizontal bars
   std::vector<std::vector<BarMark>> bars;  // per visible series found in the data
+  // Of the first series: waterfall 0 rise, 1 fall, 2 total; candles 0 rising, 1 falling.
+  std::vector<std::uint8_t> bar_tags;
+  std::vector<ThinMark> connectors;  // waterfall connectors, candle wicks
+  PlotFrame frame;
+  std::vector<SeriesGeometry> series;  // lines, areas and scatter marks, per series found
+  std::vector<MarkRect> marks;
+  double full_x_min = 0, full_x_max = 0;  // the unzoomed x domain
+  std::optional<PlotFrame> right_frame;   // the right axis, when a series is measured on it
+  double right_step = 1;
+  std::optional<PlacedLabel> x_title;
+  std::vector<BarValueLabel> value_labels;
 };
+
+// The space under the plot: the x labels' line and 8 px, or an edge allowance without axes,
+// then the title's line and 4 px.
+float plot_bottom_inset(const PlotInput& in, float line_height);
+
+// Where the text of a vertical bar goes: outside its end when it fits in the plot, else inside
+// when the bar is tall enough; none when the text is over 10 px wider than the bar.
+std::optional<BarValueLabel> place_bar_value_label(std::string text, float text_width, double value,
+                                                   const BarMark& bar, const PlotRect& plot,
+                                                   float line_height);
+
+// The rectangles and labels of the marks over a laid-out plot; marks out of view are skipped.
+std::vector<MarkRect> place_reference_marks(const std::vector<PlotMark>& marks,
+                                            const PlotFrame& f, const PlotInput& in, float line_height);
+
+// The value extent over rows [first, end) of the keys: per-sign sums when stacked, else each
+// finite value (positive on a log axis; scatter points inside the zoom only).
+std::pair<double, double> chart_value_extent(const PlotInput& in, std::size_t first, std::size_t end);
+// The waterfall of `values` from row 0: each bar from the running total to the total plus its
+// value (a total row from the baseline to its value), at least 1 px long, tagged 0 rise, 1 fall,
+// 2 total; a 1 px connector at the previous total joins each bar to the one before.
+void build_waterfall(const PlotInput& in, PlotLayout& l);
+
+// Candles over the visible rows where open, high, low and close (the first four series) are all
+// finite: a 1 px wick from high to low and a body between open and close, 0.7 of a slot wide
+// (1 to 28 px) and at least 1 px tall. None with fewer than four series.
+void build_candles(const PlotInput& in, PlotLayout& l);
 
 // Stacked: the least negative sum and the largest positive sum over the rows; else the
 // smallest and largest finite value. (+∞, −∞) without any.
@@ -73,7 +168,43 @@ float value_to_y(double v, double lo, double hi, const PlotRect& plot);
 // The centre of band `index` (mirrored when reversed).
 float band_center(std::size_t index, std::size_t band_count, const PlotRect& plot, bool reversed);
 
-BarPlotLayout build_bar_plot_layout(const BarPlotInput& in, const fw::Bounds& bounds);
+PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds);
+
+// The point of every series at `row` (stacked areas at their running sum), none where the value
+// is missing, not finite or not positive on a log axis. Scatter and bars are measured the same.
+std::vector<std::optional<fw::Point>> series_points_at(const PlotInput& in, const PlotFrame& f,
+                                                       std::size_t row,
+                                                       const std::optional<PlotFrame>& right = {});
+
+// The zoom after a wheel turn of (dx, dy) px over the plot at `pointer_x`: Control zooms by
+// e^(−0.0025 dy) about the x under the pointer; a sideways turn, or Shift, pans a zoomed chart;
+// a plain turn zooms only with `wheel_zoom`. None when the wheel is not the chart's (it scrolls
+// the page).
+std::optional<ChartZoom> zoom_after_wheel(fw::Point delta, bool control, bool shift,
+                                          float pointer_x, bool wheel_zoom, const PlotLayout& l,
+                                          std::size_t rows, const ChartZoom& zoom);
+
+// The zoom a brush from pixel x `a` to `b` over the plot asks for: none (everything) when it
+// spans nothing or 99.9 % of the data or more.
+ChartZoom zoom_from_brush(float a, float b, const PlotLayout& l);
+
+// The row under the pointer on a linear x scale: the x value at its fraction across the plot,
+// then the nearest row. None outside the plot (left and top edges inside).
+std::optional<std::size_t> linear_row_at(fw::Point pointer, const PlotFrame& f, const ChartData& data);
+
+// The zoom after a zoom key: "+" or "=" halves the shown range about the active row's x (the
+// middle without one), "-" doubles it, "0" shows everything and so does "escape" while zoomed
+// without an active row. None when the key is not a zoom key there.
+std::optional<ChartZoom> zoom_after_key(std::string_view key, std::optional<std::size_t> row,
+                                        const ChartData& data, const PlotLayout& l,
+                                        const ChartZoom& zoom);
+// The zoom moved by as little as brings row's x into view, its span kept.
+ChartZoom zoom_following_row(std::size_t row, const ChartData& data, const PlotLayout& l,
+                             const ChartZoom& zoom);
+
+// The row under the pointer y of horizontal bars: as `band_at` down the plot.
+std::optional<std::size_t> horizontal_band_at(fw::Point pointer, const PlotRect& plot,
+                                              std::size_t bands);
 
 // The row under the pointer x: its fraction across the plot (mirrored when reversed), clamped
 // to 0..1, in whole bands, the last band taking its right edge. None without bands or outside

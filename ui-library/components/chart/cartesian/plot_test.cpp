@@ -11,8 +11,8 @@ namespace {
 constexpr double kPlotNan = std::numeric_limits<double>::quiet_NaN();
 
 // Labels 6 px a character, as a fixed-advance font would give at 12 px.
-BarPlotInput input_over(const ChartData& d, std::vector<std::string> keys) {
-  BarPlotInput in;
+PlotInput input_over(const ChartData& d, std::vector<std::string> keys) {
+  PlotInput in;
   in.data = &d;
   in.keys = std::move(keys);
   in.x_label = [](std::size_t r) { return std::to_string(r); };
@@ -25,10 +25,10 @@ TEST(BarPlotGeometry, GroupedSlots) {
   d.set_column("a", {10});
   d.set_column("b", {20});
   d.set_column("c", {30});
-  BarPlotInput in = input_over(d, {"a", "b", "c"});
+  PlotInput in = input_over(d, {"a", "b", "c"});
   in.show_x_axis = in.show_y_axis = false;
   in.line_width = 0;
-  const BarPlotLayout l = build_bar_plot_layout(in, fw::Bounds{{0, 0}, {100, 300}});
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {100, 300}});
   ASSERT_EQ(l.bars.size(), 3u);
   // Band 100 at ratio 0.8 and 3 series: gap 4, width 24, the group 80 wide from 10.
   EXPECT_FLOAT_EQ(l.bars[0][0].rect.origin.x, 10);
@@ -45,10 +45,10 @@ TEST(BarPlotGeometry, StackedOnlyTheOutermostSegmentIsRounded) {
   ChartData d;
   d.set_column("a", {3, 0, 5});
   d.set_column("b", {4, -2, kPlotNan});
-  BarPlotInput in = input_over(d, {"a", "b", "missing"});
+  PlotInput in = input_over(d, {"a", "b", "missing"});
   in.stacked = true;
   in.show_x_axis = in.show_y_axis = false;
-  const BarPlotLayout l = build_bar_plot_layout(in, fw::Bounds{{0, 0}, {300, 100}});
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 100}});
   EXPECT_EQ(bar_value_extent(d, {"a", "b"}, true), (std::pair<double, double>{-2, 7}));
   ASSERT_EQ(l.bars.size(), 2u);  // the key without a column draws nothing
   ASSERT_EQ(l.bars[0].size(), 2u);  // a zero value draws no bar
@@ -67,21 +67,21 @@ TEST(BarPlotGeometry, RatioOfOneLeavesOnePixelPerBand) {
   ChartData d;
   d.set_column("a", {1, 2});
   d.set_column("b", {1, 2});
-  BarPlotInput in = input_over(d, {"a", "b"});
+  PlotInput in = input_over(d, {"a", "b"});
   in.bar_width_ratio = 1;
   in.show_x_axis = in.show_y_axis = false;
   in.line_width = 0;
-  const BarPlotLayout l = build_bar_plot_layout(in, fw::Bounds{{0, 0}, {200, 100}});
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {200, 100}});
   EXPECT_FLOAT_EQ(l.bars[0][0].rect.size.width, 49.5f);
   EXPECT_FLOAT_EQ(l.bars[1][0].rect.origin.x, l.bars[0][0].rect.origin.x + 49.5f);
 }
 
-TEST(BarPlotLayoutMargins, DefaultChartAndReversedLabels) {
+TEST(PlotLayoutMargins, DefaultChartAndReversedLabels) {
   ChartData d = ChartData::with_categories({"Mon", "Tue", "Wed"});
   d.set_column("v", {40, 100, 70});
-  BarPlotInput in = input_over(d, {"v"});
+  PlotInput in = input_over(d, {"v"});
   in.x_label = [&](std::size_t r) { return d.categories[r]; };
-  const BarPlotLayout l = build_bar_plot_layout(in, fw::Bounds{{0, 0}, {600, 300}});
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {600, 300}});
   // Ticks 0..100 by 20 (c = 7): the widest label "100" is 18 px.
   EXPECT_EQ(l.lo, 0);
   EXPECT_EQ(l.hi, 100);
@@ -96,7 +96,7 @@ TEST(BarPlotLayoutMargins, DefaultChartAndReversedLabels) {
   EXPECT_EQ(l.labels.back().text, "Wed");
   EXPECT_EQ(l.grid_y.size(), 6u);
   in.reversed = true;
-  const BarPlotLayout r = build_bar_plot_layout(in, fw::Bounds{{0, 0}, {600, 300}});
+  const PlotLayout r = build_plot_layout(in, fw::Bounds{{0, 0}, {600, 300}});
   EXPECT_FLOAT_EQ(r.plot.left, 4);
   EXPECT_FLOAT_EQ(r.labels[0].origin.x, r.plot.left + r.plot.width + 8);
   // The first category stands on the right.
@@ -105,23 +105,23 @@ TEST(BarPlotLayoutMargins, DefaultChartAndReversedLabels) {
   EXPECT_FLOAT_EQ(band_center(3, 4, PlotRect{0, 0, 400, 10}, true), 50);
 }
 
-TEST(BarPlotLayoutMargins, LabelStrideAndClamping) {
+TEST(PlotLayoutMargins, LabelStrideAndClamping) {
   ChartData d;
   d.set_column("v", std::vector<double>(1000, 1));
-  BarPlotInput in = input_over(d, {"v"});
+  PlotInput in = input_over(d, {"v"});
   in.show_y_axis = false;
   in.x_label = [](std::size_t) { return std::string("0123456"); };  // 42 px
   // A 504 px canvas leaves a 500 px plot: 0.5 px a point, 54 px needed: stride 108.
-  const BarPlotLayout l = build_bar_plot_layout(in, fw::Bounds{{0, 0}, {504, 200}});
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {504, 200}});
   ASSERT_FALSE(l.labels.empty());
   EXPECT_EQ(l.labels.size(), 10u);  // 0, 108, …, 972
   // A label wider than the chart sits at the canvas's left edge.
   ChartData one;
   one.set_column("v", {1});
-  BarPlotInput narrow = input_over(one, {"v"});
+  PlotInput narrow = input_over(one, {"v"});
   narrow.show_y_axis = false;
   narrow.x_label = [](std::size_t) { return std::string(10, 'x'); };
-  const BarPlotLayout n = build_bar_plot_layout(narrow, fw::Bounds{{20, 0}, {50, 100}});
+  const PlotLayout n = build_plot_layout(narrow, fw::Bounds{{20, 0}, {50, 100}});
   ASSERT_EQ(n.labels.size(), 1u);
   EXPECT_FLOAT_EQ(n.labels[0].origin.x, 20);
 }
@@ -135,6 +135,311 @@ TEST(BarPlotHitTest, BandsAndEdges) {
   EXPECT_EQ(band_at({9.9f, 40}, p, 5, false), std::nullopt);
   EXPECT_EQ(band_at({15, 40}, p, 5, true), 4u);
   EXPECT_EQ(band_at({15, 40}, p, 0, false), std::nullopt);
+}
+
+TEST(PlotMarks, LinesBandsAndLabels) {
+  PlotFrame f;
+  f.band = true;
+  f.band_count = 6;
+  f.plot = {0, 10, 600, 200};
+  f.lo = 0;
+  f.hi = 100;
+  ChartData d;
+  PlotInput in = input_over(d, {});
+  in.mark_line = fw::Hsla{0, 0, 0.5f, 1};
+  in.mark_band = fw::Hsla{0, 0, 0.9f, 1};
+  const fw::Hsla red{0, 1, 0.5f, 1};
+  const std::vector<PlotMark> marks = {
+      {50, 50, false, "Goal", std::nullopt},   // a line in the middle
+      {100, 100, false, "Top", std::nullopt},  // at the top: its label goes below
+      {150, 150, false, std::nullopt, std::nullopt},  // out of view
+      {20, 40, false, "Band", red},
+      {2, 4, true, std::nullopt, std::nullopt},  // whole bands 2 to 4
+      {0, 0, false, std::nullopt, std::nullopt},  // the bottom edge: 1 px above it
+  };
+  const auto out = place_reference_marks(marks, f, in, 16);
+  ASSERT_EQ(out.size(), 5u);
+  EXPECT_EQ(out[0].rect, (fw::Bounds{{0, 110}, {600, 1}}));
+  EXPECT_EQ(out[0].color, in.mark_line);
+  ASSERT_TRUE(out[0].label);
+  EXPECT_EQ(out[0].label->origin, (fw::Point{600 - 24 - 4, 110 - 16 - 1}));
+  EXPECT_EQ(out[1].label->origin.y, 10 + 2);
+  EXPECT_TRUE(out[2].filled);
+  EXPECT_EQ(out[2].rect, (fw::Bounds{{0, 130}, {600, 40}}));
+  EXPECT_FLOAT_EQ(out[2].color.a, 0.1f);
+  EXPECT_EQ(out[2].label_color, red);
+  EXPECT_EQ(out[3].rect, (fw::Bounds{{200, 10}, {300, 200}}));
+  EXPECT_FLOAT_EQ(out[3].color.a, 0.6f);
+  EXPECT_EQ(out[4].rect.origin.y, 209);
+}
+
+TEST(PlotInsets, BottomInsetAndBarValueLabels) {
+  ChartData d;
+  struct Inset {
+    bool x_axis, y_axis, title, points;
+    ChartKind kind;
+    bool bubbles;
+    float want;
+  };
+  const Inset insets[] = {
+      {true, true, false, false, ChartKind::Line, false, 24},
+      {true, true, true, false, ChartKind::Line, false, 44},
+      {false, false, false, true, ChartKind::Line, false, 4},
+      {false, false, false, false, ChartKind::Scatter, true, 19},
+      {false, true, false, false, ChartKind::Line, false, 0},
+      {false, true, true, false, ChartKind::Line, false, 20},
+  };
+  for (const Inset& c : insets) {
+    PlotInput in = input_over(d, {});
+    in.show_x_axis = c.x_axis;
+    in.show_y_axis = c.y_axis;
+    if (c.title) in.x_title = "Week";
+    in.show_points = c.points;
+    in.kind = c.kind;
+    if (c.bubbles) in.size_key = "size";
+    EXPECT_FLOAT_EQ(plot_bottom_inset(in, 16), c.want);
+  }
+
+  const PlotRect plot{0, 10, 200, 200};
+  const auto bar = [](float y, float h, float w = 24) {
+    BarMark m;
+    m.rect = fw::Bounds{{50, y}, {w, h}};
+    return m;
+  };
+  struct Label {
+    BarMark bar;
+    double value;
+    float text_width;
+    std::optional<fw::Point> origin;
+    bool inside;
+  };
+  const Label labels[] = {
+      {bar(100, 110), 5, 20, fw::Point{52, 100 - 16 - 2}, false},  // room above
+      {bar(10, 200), 9, 20, fw::Point{52, 14}, true},             // reaches the top: inside
+      {bar(20, 10), 9, 20, std::nullopt, false},                  // fits neither
+      {bar(100, 110), 5, 40, std::nullopt, false},                // wider than the bar + 10
+      {bar(60, 40), -3, 20, fw::Point{52, 102}, false},           // a negative bar: below it
+      {bar(60, 150), -3, 20, fw::Point{52, 190}, true},           // at the bottom: inside
+  };
+  for (const Label& c : labels) {
+    const auto got = place_bar_value_label("v", c.text_width, c.value, c.bar, plot, 16);
+    ASSERT_EQ(got.has_value(), c.origin.has_value()) << c.value << " " << c.bar.rect.origin.y;
+    if (!got) continue;
+    EXPECT_EQ(got->label.origin, *c.origin);
+    EXPECT_EQ(got->inside, c.inside);
+  }
+}
+
+TEST(PlotZoom, KeysAndFollowingTheRow) {
+  ChartData d;
+  d.set_column("v", std::vector<double>(101, 1));
+  PlotInput in = input_over(d, {"v"});
+  in.kind = ChartKind::Line;
+  const PlotLayout full = build_plot_layout(in, fw::Bounds{{0, 0}, {600, 300}});
+  EXPECT_EQ(full.full_x_min, 0);
+  EXPECT_EQ(full.full_x_max, 100);
+  // "+" halves the range about the middle (or the active row), "-" on everything shows it all.
+  EXPECT_EQ(zoom_after_key("+", std::nullopt, d, full, {}), ChartZoom(std::pair{25.0, 75.0}));
+  EXPECT_EQ(zoom_after_key("=", 10, d, full, {}), ChartZoom(std::pair{5.0, 55.0}));
+  const std::optional<ChartZoom> everything(ChartZoom{});
+  EXPECT_EQ(zoom_after_key("-", std::nullopt, d, full, {}), everything);
+  EXPECT_EQ(zoom_after_key("right", std::nullopt, d, full, {}), std::nullopt);
+  in.zoom = std::pair{10.0, 20.0};
+  const PlotLayout zoomed = build_plot_layout(in, fw::Bounds{{0, 0}, {600, 300}});
+  EXPECT_EQ(zoomed.frame.x_min, 10);
+  EXPECT_EQ(zoom_after_key("0", 12, d, zoomed, in.zoom), everything);
+  EXPECT_EQ(zoom_after_key("escape", std::nullopt, d, zoomed, in.zoom), everything);
+  EXPECT_EQ(zoom_after_key("escape", 12, d, zoomed, in.zoom), std::nullopt);
+  // A key moving the row to 21 slides [10, 20] to [11, 21]; a row inside changes nothing.
+  EXPECT_EQ(zoom_following_row(21, d, zoomed, in.zoom), ChartZoom(std::pair{11.0, 21.0}));
+  EXPECT_EQ(zoom_following_row(15, d, zoomed, in.zoom), in.zoom);
+  EXPECT_EQ(zoom_following_row(0, d, zoomed, in.zoom), ChartZoom(std::pair{0.0, 10.0}));
+}
+
+TEST(PlotCombo, LinesTakeNoSlotAndRunOverTheBars) {
+  ChartData d = ChartData::with_categories({"a", "b"});
+  d.set_column("x", {10, 20});
+  d.set_column("line", {50, 5});
+  d.set_column("y", {20, 10});
+  PlotInput in = input_over(d, {"x", "line", "y"});
+  in.line_keys = {"line"};
+  in.show_x_axis = in.show_y_axis = false;
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{-1, -1}, {202, 102}});
+  ASSERT_EQ(l.bars.size(), 3u);
+  EXPECT_TRUE(l.bars[1].empty());
+  // Half a stroke of room on each side leaves two bands of 100: two bar slots, gap 4, width 38.
+  EXPECT_FLOAT_EQ(l.bars[0][0].rect.origin.x, 10);
+  EXPECT_FLOAT_EQ(l.bars[2][0].rect.origin.x, 52);
+  EXPECT_GE(l.hi, 50);  // the line's values widen the domain
+  ASSERT_EQ(l.series.size(), 3u);
+  EXPECT_EQ(l.series[1].strokes.size(), 1u);
+  EXPECT_EQ(l.series[1].points.size(), 2u);  // 2 rows fit 200 / 12 markers
+  EXPECT_TRUE(l.series[0].strokes.empty());
+}
+
+TEST(PlotWaterfall, RunningTotalsTagsAndConnectors) {
+  ChartData d = ChartData::with_categories({"a", "b", "c", "sum"});
+  d.set_column("v", {10, -3, 5, 12});
+  PlotInput in = input_over(d, {"v"});
+  in.layout = SeriesLayout::Waterfall;
+  in.totals = {3};
+  in.show_x_axis = in.show_y_axis = false;
+  in.line_width = 0;
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {400, 120}});
+  EXPECT_EQ(l.lo, 0);
+  EXPECT_EQ(l.hi, 15);  // y = 120 − 8 × value
+  ASSERT_EQ(l.bars.size(), 1u);
+  ASSERT_EQ(l.bars[0].size(), 4u);
+  EXPECT_EQ(l.bar_tags, (std::vector<std::uint8_t>{0, 1, 0, 2}));
+  EXPECT_EQ(l.bars[0][1].rect, (fw::Bounds{{122, 40}, {56, 24}}));  // 10 down to 7
+  EXPECT_EQ(l.bars[0][3].rect, (fw::Bounds{{322, 24}, {56, 96}}));  // the total from 0
+  ASSERT_EQ(l.connectors.size(), 3u);
+  const float levels[] = {40, 64, 24};
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(l.connectors[i].rect.origin.y, levels[i] - 0.5f) << i;
+    EXPECT_FLOAT_EQ(l.connectors[i].rect.size.height, 1);
+    EXPECT_FLOAT_EQ(l.connectors[i].rect.origin.x, 78 + 100.0f * static_cast<float>(i));
+    EXPECT_FLOAT_EQ(l.connectors[i].rect.size.width, 44);
+  }
+  // A first total starts at the baseline with no connector before it; a zero step is 1 px.
+  ChartData t = ChartData::with_categories({"open", "flat"});
+  t.set_column("v", {8, 0});
+  PlotInput tin = input_over(t, {"v"});
+  tin.layout = SeriesLayout::Waterfall;
+  tin.totals = {0};
+  tin.show_x_axis = tin.show_y_axis = false;
+  tin.line_width = 0;
+  const PlotLayout tl = build_plot_layout(tin, fw::Bounds{{0, 0}, {200, 100}});
+  ASSERT_EQ(tl.bars[0].size(), 2u);
+  EXPECT_EQ(tl.bar_tags, (std::vector<std::uint8_t>{2, 0}));
+  EXPECT_FLOAT_EQ(tl.bars[0][0].rect.origin.y + tl.bars[0][0].rect.size.height, 100);
+  EXPECT_FLOAT_EQ(tl.bars[0][1].rect.size.height, 1);
+  EXPECT_EQ(tl.connectors.size(), 1u);
+}
+
+TEST(PlotCandles, WicksAndBodies) {
+  ChartData d;
+  d.set_column("open", {10, 30, 20});
+  d.set_column("high", {40, 35, kPlotNan});
+  d.set_column("low", {5, 10, 10});
+  d.set_column("close", {30, 20, 25});
+  PlotInput in = input_over(d, {"open", "high", "low", "close"});
+  in.kind = ChartKind::Line;
+  in.layout = SeriesLayout::Candlestick;
+  in.show_x_axis = in.show_y_axis = false;
+  in.line_width = 0;
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 100}});
+  ASSERT_EQ(l.bars.size(), 4u);
+  ASSERT_EQ(l.bars[0].size(), 2u);  // the row without a high draws nothing
+  EXPECT_TRUE(l.bars[1].empty());
+  EXPECT_EQ(l.bar_tags, (std::vector<std::uint8_t>{0, 1}));
+  // Slots of 100: bodies clamp to 28 px, wicks 1 px wide at the centre.
+  EXPECT_FLOAT_EQ(l.bars[0][0].rect.size.width, 28);
+  EXPECT_FLOAT_EQ(l.bars[0][0].rect.origin.x, -14);  // x 0 of a linear scale from 0 to 2
+  ASSERT_EQ(l.connectors.size(), 2u);
+  EXPECT_FLOAT_EQ(l.connectors[1].rect.origin.x, 149.5f);
+  EXPECT_EQ(l.connectors[1].tag, 1);
+  EXPECT_EQ(l.connectors[0].rect.size.height, 100 * 35 / 40.0f);  // 5 to 40 on (0, 40)
+  // Three series draw no candles.
+  in.keys.pop_back();
+  EXPECT_TRUE(build_plot_layout(in, fw::Bounds{{0, 0}, {300, 100}}).bars[0].empty());
+}
+
+TEST(PlotRightAxis, AlignedTicksOnTheOtherSide) {
+  ChartData d = ChartData::with_categories({"a", "b", "c"});
+  d.set_column("bars", {20, 60, 40});
+  d.set_column("line", {50, 50, 50});
+  PlotInput in = input_over(d, {"bars", "line"});
+  in.line_keys = {"line"};
+  in.right_keys = {"line"};
+  in.show_x_axis = false;
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 125}});
+  EXPECT_EQ(l.hi, 60);  // the right series leaves the left domain alone
+  ASSERT_TRUE(l.right_frame);
+  EXPECT_EQ(l.right_frame->lo, 0);
+  EXPECT_EQ(l.right_frame->hi, 60);
+  // Right labels after the left ones, right of the plot, on the left grid lines.
+  std::vector<std::string> right;
+  for (const PlacedLabel& lab : l.labels)
+    if (lab.origin.x > l.plot.left + l.plot.width) right.push_back(lab.text);
+  EXPECT_EQ(right, (std::vector<std::string>{"0", "20", "40", "60"}));
+  EXPECT_FLOAT_EQ(l.plot.left + l.plot.width, 300 - 8 - 12);
+  // Without zero the line's 50 gets 20 … 80 on the same three intervals.
+  in.exclude_zero = true;
+  const PlotLayout z = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 125}});
+  ASSERT_TRUE(z.right_frame);
+  EXPECT_EQ(z.right_frame->lo, 20);
+  EXPECT_EQ(z.right_frame->hi, 80);
+  // The line is drawn against the right domain: 50 of (0, 60).
+  ASSERT_EQ(l.series.size(), 2u);
+  ASSERT_FALSE(l.series[1].points.empty());
+  EXPECT_FLOAT_EQ(l.series[1].points[0].y, l.plot.top + l.plot.height * (1 - 50.0f / 60));
+}
+
+TEST(PlotZoom, WheelZoomsAndPans) {
+  ChartData d;
+  d.set_column("v", std::vector<double>(101, 1));
+  PlotInput in = input_over(d, {"v"});
+  in.kind = ChartKind::Line;
+  in.show_x_axis = in.show_y_axis = false;
+  in.line_width = 0;
+  const fw::Bounds box{{0, 0}, {400, 100}};
+  const PlotLayout full = build_plot_layout(in, box);
+  // Ctrl up about x = 25 (a quarter across), then down by as much, gives the whole range back.
+  const auto in_zoom = zoom_after_wheel({0, 200}, true, false, 100, false, full, 101, {});
+  ASSERT_TRUE(in_zoom && *in_zoom);
+  EXPECT_NEAR((*in_zoom)->first, 25 - 25 * std::exp(-0.5), 1e-9);
+  in.zoom = *in_zoom;
+  const PlotLayout zoomed = build_plot_layout(in, box);
+  const auto back = zoom_after_wheel({0, -200}, true, false, 100, false, zoomed, 101, in.zoom);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, ChartZoom{});  // the whole range again
+  // Shift pans by the turn's share of the plot width, keeping the span; sideways turns pan too.
+  const double span = in.zoom->second - in.zoom->first;
+  const auto panned = zoom_after_wheel({0, -40}, false, true, 0, false, zoomed, 101, in.zoom);
+  ASSERT_TRUE(panned && *panned);
+  EXPECT_NEAR((*panned)->first, in.zoom->first + 0.1 * span, 1e-6);
+  EXPECT_NEAR((*panned)->second - (*panned)->first, span, 1e-9);
+  const auto far = zoom_after_wheel({-1e6, 0}, false, false, 0, false, zoomed, 101, in.zoom);
+  EXPECT_NEAR((*far)->second, 100, 1e-9);  // clamped at the end
+  EXPECT_NEAR((*far)->second - (*far)->first, span, 1e-9);
+  // A plain turn is the page's unless `wheel_zoom`; Shift over an unzoomed chart too.
+  EXPECT_FALSE(zoom_after_wheel({0, 40}, false, false, 100, false, full, 101, {}));
+  EXPECT_TRUE(zoom_after_wheel({0, 40}, false, false, 100, true, full, 101, {}));
+  EXPECT_FALSE(zoom_after_wheel({0, 40}, false, true, 100, false, full, 101, {}));
+}
+
+TEST(PlotHorizontal, BarsRunAcrossCategoriesDownTheSide) {
+  ChartData d = ChartData::with_categories({"a", "bb"});
+  d.set_column("v", {30, -10});
+  PlotInput in = input_over(d, {"v"});
+  in.horizontal = true;
+  in.x_label = [&](std::size_t r) { return d.categories[r]; };
+  const PlotLayout l = build_plot_layout(in, fw::Bounds{{0, 0}, {300, 200}});
+  // Left margin 8 + the widest category (12 px); values (−10, 30) along the bottom.
+  EXPECT_FLOAT_EQ(l.plot.left, 20);
+  EXPECT_FLOAT_EQ(l.plot.top, 0);
+  EXPECT_FLOAT_EQ(l.plot.height, 200 - 16 - 8);
+  EXPECT_FLOAT_EQ(l.plot.width, 300 - 8 - 20);
+  ASSERT_EQ(l.bars[0].size(), 2u);
+  const BarMark& pos = l.bars[0][0];
+  const BarMark& neg = l.bars[0][1];
+  const float zero = frame_value_position(l.frame, 0);
+  EXPECT_FLOAT_EQ(pos.rect.origin.x, zero);
+  EXPECT_EQ(pos.radii, (fw::Corners<float>{0, 4, 4, 0}));
+  EXPECT_FLOAT_EQ(neg.rect.origin.x + neg.rect.size.width, zero);
+  EXPECT_EQ(neg.radii, (fw::Corners<float>{4, 0, 0, 4}));
+  // Bands of 88 down the plot: bars 56 thick (the cap), centred on 44 and 132.
+  EXPECT_FLOAT_EQ(pos.rect.size.height, 56);
+  EXPECT_FLOAT_EQ(pos.rect.origin.y, 44 - 28);
+  EXPECT_FLOAT_EQ(neg.rect.origin.y, 132 - 28);
+  EXPECT_FALSE(l.grid_x.empty());
+  EXPECT_TRUE(l.grid_y.empty());
+  EXPECT_EQ(l.labels[0].text, "a");
+  EXPECT_FLOAT_EQ(l.labels[0].origin.x, 20 - 8 - 6);
+  EXPECT_EQ(horizontal_band_at({100, 100}, l.plot, 2), 1u);
+  EXPECT_EQ(horizontal_band_at({100, 10}, l.plot, 2), 0u);
+  EXPECT_EQ(horizontal_band_at({10, 10}, l.plot, 2), std::nullopt);
 }
 
 }  // namespace

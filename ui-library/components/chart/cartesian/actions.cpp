@@ -1,0 +1,124 @@
+#include "ui-library/components/chart/cartesian/actions.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "framework/element/text.h"
+#include "ui-library/components/action/button.h"
+#include "ui-library/components/collections/table.h"
+#include "ui-library/components/menu/root.h"
+#include "ui-library/use/system.h"
+
+namespace vorl::components {
+
+std::string chart_first_column_header(const CartesianChart& chart) {
+  if (chart.time_axis) return "Date";
+  const ChartData* d = chart.data.get();
+  if (d && d->x_kind == ChartXKind::Categories && d->start < d->categories.size()) return "Category";
+  return "X";
+}
+
+ChartCsvSource chart_csv_source(std::shared_ptr<const CartesianChart> chart,
+                                const std::vector<SeriesEntry>& visible) {
+  ChartCsvSource s;
+  s.chart = std::move(chart);
+  for (const SeriesEntry& e : visible) s.series.push_back({e.key, e.label});
+  return s;
+}
+
+std::string chart_csv(const ChartCsvSource& source) {
+  if (!source.chart || !source.chart->data) return {};
+  const CartesianChart& chart = *source.chart;
+  return chart_csv_text(*chart.data, chart_first_column_header(chart), source.series,
+                        [&](std::size_t r) { return format_chart_category_label(chart, r); });
+}
+
+std::string chart_table_value_text(const CartesianChart& chart, const std::string& key,
+                                   std::size_t row) {
+  const std::optional<double> v = chart.data ? chart.data->value(key, row) : std::nullopt;
+  if (!v || !std::isfinite(*v)) return "\u2013";
+  const bool right = std::find(chart.right_axis_series.begin(), chart.right_axis_series.end(), key) !=
+                     chart.right_axis_series.end();
+  if (right && chart.format_right_value) return format_chart_value(chart.format_right_value, *v);
+  return format_chart_value(chart.format_value, *v);
+}
+
+fw::AnyElement chart_table(std::shared_ptr<const CartesianChart> chart,
+                           const std::vector<SeriesEntry>& visible) {
+  const CartesianChart& c = *chart;
+  std::vector<TableColumn> columns;
+  columns.emplace_back("x", chart_first_column_header(c));
+  std::vector<std::string> keys;
+  for (const SeriesEntry& e : visible) {
+    TableColumn col(e.key, e.label);
+    col.align = CellAlign::End;
+    col.align_set = true;
+    columns.push_back(std::move(col));
+    keys.push_back(e.key);
+  }
+  Table table = Table(fw::child_id(c.id, "table"))
+                    .with_columns(std::move(columns))
+                    .with_row_count(c.data ? c.data->rows() : 0)
+                    .with_row_builder([chart, keys](std::size_t r, fw::Window&, fw::App&) {
+                      TableRow row;
+                      row.key = std::to_string(r);
+                      row.cells.emplace_back(fw::AnyElement(fw::text(format_chart_category_label(*chart, r))));
+                      for (const std::string& k : keys)
+                        row.cells.emplace_back(fw::AnyElement(fw::text(chart_table_value_text(*chart, k, r))));
+                      return row;
+                    })
+                    .with_virtualization(53, 8);
+  table.sticky = TableSticky::Header;
+  table.height = c.height;
+  table.label = c.label ? *c.label : chart_kind_name(c);
+  table.empty_text = c.empty_text;
+  return fw::AnyElement(std::move(table));
+}
+
+fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode,
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view) {
+  Button b = new_button(fw::child_id(chart_id, "table-toggle"), table_mode ? "Chart" : "Table")
+                 .with_icon(table_mode ? "i-lucide-chart-line" : "i-lucide-table-2")
+                 .with_color(theme::ColorRole::Neutral)
+                 .with_variant(theme::ColorVariant::Ghost)
+                 .with_size(ButtonSize::Xs);
+  b.accessible_label = table_mode ? "View as chart" : "View as table";
+  b.on_click = std::make_shared<const ButtonClick>(
+      [toggle_view](const fw::ClickEvent&, fw::Window& w, fw::App& a) { toggle_view(w, a); });
+  return fw::AnyElement(std::move(b));
+}
+
+fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
+                                  std::optional<bool> table_mode,
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view) {
+  Button trigger = new_button(fw::child_id(chart_id, "actions-trigger"), "")
+                       .with_icon("i-lucide-ellipsis")
+                       .with_color(theme::ColorRole::Neutral)
+                       .with_variant(theme::ColorVariant::Ghost)
+                       .with_size(ButtonSize::Xs);
+  trigger.accessible_label = "Chart actions";
+  trigger.square = true;
+  MenuContentOptions content = new_menu_props_with_id(fw::child_id(chart_id, "actions-menu"));
+  MenuGroup items;
+  if (table_mode && toggle_view) {
+    MenuItem view = menu_item(*table_mode ? "View as chart" : "View as table", "view");
+    view.icon = *table_mode ? "i-lucide-chart-column" : "i-lucide-table-2";
+    view.on_select = [toggle_view](const std::string&, fw::Window& w, fw::App& a) { toggle_view(w, a); };
+    items.push_back(std::move(view));
+  }
+  MenuItem copy = menu_item("Copy as CSV", "csv");
+  copy.icon = "i-lucide-file-spreadsheet";
+  copy.on_select = [csv = std::move(csv)](const std::string&, fw::Window&, fw::App& a) {
+    if (auto* clipboard = use::installed_clipboard(a)) clipboard->write_text(chart_csv(csv));
+  };
+  items.push_back(std::move(copy));
+  content.groups = {std::move(items)};
+  DropdownMenu menu(fw::child_id(chart_id, "actions"), fw::AnyElement(std::move(trigger)),
+                    std::move(content));
+  menu.side = FloatingSide::Bottom;
+  menu.align = FloatingAlign::End;
+  menu.side_offset = 8;
+  return fw::AnyElement(std::move(menu));
+}
+
+}  // namespace vorl::components

@@ -1,0 +1,50 @@
+#pragma once
+// The chart's CSV (the rows the table view shows) and its actions menu. What the CSV needs is
+// captured at render, and the text built only when "Copy as CSV" is chosen, so a hover that
+// renders the chart again costs nothing per row.
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "framework/element/element.h"
+#include "ui-library/components/chart/cartesian/chart.h"
+#include "ui-library/components/chart/scale/csv.h"
+
+namespace vorl::components {
+
+// "Date" on a time axis, "Category" over categories, else "X".
+std::string chart_first_column_header(const CartesianChart& chart);
+
+// The chart record (with its shared, immutable data) and the visible series.
+struct ChartCsvSource {
+  std::shared_ptr<const CartesianChart> chart;
+  std::vector<CsvSeries> series;
+};
+ChartCsvSource chart_csv_source(std::shared_ptr<const CartesianChart> chart,
+                                const std::vector<SeriesEntry>& visible);
+// The header, then one line per row: its x label and a value per visible series.
+std::string chart_csv(const ChartCsvSource& source);
+
+// The text of visible series `key`'s value at `row`: "–" without a finite value.
+std::string chart_table_value_text(const CartesianChart& chart, const std::string& key,
+                                   std::size_t row);
+
+// The table view: the x label column, then one end-aligned column per visible series; rows are
+// built as the table asks for them, virtualised at 53 px with 8 spare rows.
+fw::AnyElement chart_table(std::shared_ptr<const CartesianChart> chart,
+                           const std::vector<SeriesEntry>& visible);
+
+// The "Table"/"Chart" toggle button.
+fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode,
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view);
+
+// The "actions" dropdown (trigger "actions-trigger", menu "actions-menu"): "View as table" or
+// "View as chart" when the chart has a table view, then "Copy as CSV".
+fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
+                                  std::optional<bool> table_mode,
+                                  std::function<void(fw::Window&, fw::App&)> toggle_view);
+
+}  // namespace vorl::components

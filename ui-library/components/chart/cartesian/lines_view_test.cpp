@@ -1,0 +1,512 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+
+#include "framework/testing/fake_clipboard.h"
+#include "ui-library/components/chart/cartesian/actions.h"
+#include "ui-library/components/chart/cartesian/chart.h"
+#include "ui-library/components/chart/testing/chart_testing.h"
+#include "ui-library/components/overlay/overlay_testing.h"
+#include "ui-library/use/system.h"
+
+namespace vorl::components {
+namespace {
+
+using chart_testing::nodes_with_role;
+using chart_testing::painted_quads;
+using overlay_testing::Harness;
+using namespace std::chrono_literals;
+
+SharedChartData reading_data() {
+  ChartData d = ChartData::with_numbers({0, 10, 20, 30, 40});
+  d.set_column("pages", {10, 40, 20, 50, 30});
+  d.set_column("minutes", {5, 15, 35, 25, 45});
+  return std::make_shared<const ChartData>(std::move(d));
+}
+
+std::vector<fw::PaintPath> painted_paths(const fw::Window& w) {
+  std::vector<fw::PaintPath> out;
+  for (const fw::Primitive& p : w.scene().primitives)
+    if (const auto* q = std::get_if<fw::PaintPath>(&p.kind)) out.push_back(*q);
+  return out;
+}
+
+struct LinesFixture {
+  Harness h{{600, 400}};
+  std::vector<std::optional<std::size_t>> hovers;
+  std::vector<std::vector<std::string>> hidden_changes;
+  std::function<void(CartesianChart&)> adjust;
+  explicit LinesFixture(ChartKind kind, std::function<void(CartesianChart&)> a = nullptr)
+      : adjust(std::move(a)) {
+    h.set([this, kind](fw::Window&, fw::App&) -> fw::AnyElement {
+      fw::Div root = overlay_testing::full_root();
+      CartesianChart chart = cartesian_chart_defaults("reading", reading_data(), kind);
+      chart.height = 240;
+      chart.series = {{std::nullopt, "pages", "Pages"}, {std::nullopt, "minutes", "Minutes"}};
+      chart.on_hover = std::make_shared<
+          const std::function<void(std::optional<std::size_t>, fw::Window&, fw::App&)>>(
+          [this](std::optional<std::size_t> r, fw::Window&, fw::App&) { hovers.push_back(r); });
+      chart.on_hidden_series_change = std::make_shared<
+          const std::function<void(const std::vector<std::string>&, fw::Window&, fw::App&)>>(
+          [this](const std::vector<std::string>& v, fw::Window&, fw::App&) {
+            hidden_changes.push_back(v);
+          });
+      if (adjust) adjust(chart);
+      root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+      return root;
+    });
+    h.refresh();
+  }
+  const theme::ResolvedTheme& theme() { return theme::current_resolved_theme(h.app()); }
+  fw::Bounds plot() { return *h.win->find(fw::child_id("reading", "plot")); }
+  const fw::accessibility::Node* figure() {
+    for (const auto& n : h.window().accessibility_tree().nodes)
+      if (n.role == fw::accessibility::Role::Figure) return &n;
+    return nullptr;
+  }
+  // Strokes painted in the series colour (alpha as given).
+  std::size_t strokes_in(fw::Hsla c) {
+    std::size_t n = 0;
+    for (const auto& p : painted_paths(h.window()))
+      if (p.path.stroke_width && p.fill == fw::Fill{c}) ++n;
+    return n;
+  }
+  std::vector<fw::accessibility::Node> legend_buttons() {
+    std::vector<fw::accessibility::Node> out;
+    for (const auto& n : nodes_with_role(h.window(), fw::accessibility::Role::Button))
+      if (n.properties.name == "Pages" || n.properties.name == "Minutes") out.push_back(n);
+    return out;
+  }
+  fw::Point centre(const fw::Bounds& b) {
+    return {b.origin.x + b.size.width / 2, b.origin.y + b.size.height / 2};
+  }
+};
+
+TEST(ChartLines, StrokesFillsAndTheHoveredRow) {
+  LinesFixture f(ChartKind::Area);
+  const fw::Hsla a = f.theme().chart[0], b = f.theme().chart[1];
+  EXPECT_EQ(f.strokes_in(a), 1u);
+  EXPECT_EQ(f.strokes_in(b), 1u);
+  // Each area fades from its top toward the baseline.
+  std::size_t gradients = 0;
+  for (const auto& p : painted_paths(f.h.window()))
+    if (std::holds_alternative<fw::LinearGradient>(p.fill)) ++gradients;
+  EXPECT_EQ(gradients, 2u);
+
+  // The pointer near x = 30 picks row 3; the cursor, the dots with their halos and the card follow.
+  const fw::Bounds plot = f.plot();
+  const fw::Point at{plot.origin.x + plot.size.width * 0.74f, plot.origin.y + plot.size.height / 2};
+  f.h.win->move_to(at);
+  EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{3}));
+  f.h.refresh();
+  EXPECT_EQ(f.figure()->properties.value_text, "30, Pages 50, Minutes 25");
+  std::size_t halos = 0, dashed = 0;
+  for (const auto& q : painted_quads(f.h.window())) {
+    if (q.border_style == fw::BorderStyle::Dashed && q.bounds.size.height > 100) ++dashed;
+    if (q.background && (*q.background == fw::Fill{fw::Hsla{a.h, a.s, a.l, a.a * 0.18f}} ||
+                         *q.background == fw::Fill{fw::Hsla{b.h, b.s, b.l, b.a * 0.18f}})) {
+      ++halos;
+      EXPECT_FLOAT_EQ(q.bounds.size.width, 2 * (4.5f + 5));
+    }
+  }
+  EXPECT_EQ(dashed, 1u);
+  EXPECT_EQ(halos, 2u);
+  EXPECT_TRUE(f.h.win->find(fw::child_id("reading", "tooltip")).has_value());
+  // A move within the same row reports nothing new; leaving reports none.
+  f.h.win->move_to({at.x + 2, at.y});
+  EXPECT_EQ(f.hovers.size(), 1u);
+  f.h.win->move_to({590, 390});
+  EXPECT_EQ(f.hovers.back(), std::nullopt);
+}
+
+TEST(ChartLines, ScatterHoverReportsTheMarksOwnSeries) {
+  LinesFixture f(ChartKind::Scatter);
+  // Minutes at row 2 (x 20, 35) lies far from Pages' mark there (20, 20).
+  const fw::Hsla b = f.theme().chart[1];
+  std::optional<fw::Point> mark;
+  std::size_t marks = 0;
+  for (const auto& q : painted_quads(f.h.window())) {
+    if (q.background != fw::Fill{fw::Hsla{b.h, b.s, b.l, b.a * 0.55f}}) continue;
+    if (marks++ == 2) mark = f.centre(q.bounds);
+  }
+  ASSERT_EQ(marks, 5u);
+  ASSERT_TRUE(mark);
+  f.h.win->move_to({mark->x + 1, mark->y});
+  EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{2}));
+  f.h.refresh();
+  const fw::Bounds card = *f.h.win->find(fw::child_id("reading", "tooltip"));
+  EXPECT_NEAR(card.origin.x + card.size.width / 2, mark->x, 0.5);
+  EXPECT_LT(card.origin.y + card.size.height, mark->y);
+}
+
+TEST(ChartLegend, TogglesAndHighlightsSeries) {
+  LinesFixture f(ChartKind::Line);
+  const fw::Hsla a = f.theme().chart[0], b = f.theme().chart[1];
+  auto items = f.legend_buttons();
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].properties.checked, fw::accessibility::Toggle::True);
+  // The legend sits above the plot.
+  EXPECT_LT(items[0].bounds.origin.y, f.plot().origin.y);
+
+  f.h.win->click(f.centre(items[1].bounds));
+  f.h.refresh();
+  EXPECT_EQ(f.hidden_changes, (std::vector<std::vector<std::string>>{{"minutes"}}));
+  EXPECT_EQ(f.strokes_in(b), 0u);
+  items = f.legend_buttons();
+  ASSERT_EQ(items.size(), 2u);  // a hidden series keeps its item
+  EXPECT_EQ(items[1].properties.checked, fw::accessibility::Toggle::False);
+  EXPECT_EQ(f.figure()->properties.description, "Line chart, 1 series, 5 rows");
+  f.h.win->click(f.centre(items[1].bounds));
+  f.h.refresh();
+  EXPECT_EQ(f.strokes_in(b), 1u);
+  EXPECT_EQ(f.hidden_changes.back(), std::vector<std::string>{});
+
+  // Hovering Pages' item fades Minutes to a fifth; leaving restores it.
+  // (A hover change is seen by a frame and acted on after it: two frames.)
+  f.h.win->move_to(f.centre(f.legend_buttons()[0].bounds));
+  f.h.refresh();
+  f.h.refresh();
+  EXPECT_EQ(f.strokes_in(a), 1u);
+  EXPECT_EQ(f.strokes_in(fw::Hsla{b.h, b.s, b.l, b.a * 0.2f}), 1u);
+  f.h.win->move_to({590, 390});
+  f.h.refresh();
+  f.h.refresh();
+  EXPECT_EQ(f.strokes_in(b), 1u);
+}
+
+TEST(ChartLegend, ControlledHiddenListAndPlacement) {
+  // Controlled: a click only reports; the caller's list stays in force.
+  LinesFixture controlled(ChartKind::Line, [](CartesianChart& c) { c.hidden_series = {{"pages"}}; });
+  const fw::Hsla a = controlled.theme().chart[0];
+  EXPECT_EQ(controlled.strokes_in(a), 0u);
+  controlled.h.win->click(controlled.centre(controlled.legend_buttons()[0].bounds));
+  controlled.h.refresh();
+  EXPECT_EQ(controlled.hidden_changes, (std::vector<std::vector<std::string>>{{}}));
+  EXPECT_EQ(controlled.strokes_in(a), 0u);
+
+  struct Case {
+    std::optional<LegendPosition> position;
+    bool one_series;
+    bool interactive;
+    std::size_t items;  // legend texts found
+    std::size_t buttons;
+  };
+  const Case cases[] = {
+      {std::nullopt, true, true, 0, 0},         {LegendPosition::Top, true, true, 1, 1},
+      {LegendPosition::Hidden, false, true, 0, 0}, {LegendPosition::Bottom, false, true, 2, 2},
+      {std::nullopt, false, false, 2, 0},
+  };
+  for (const Case& c : cases) {
+    LinesFixture f(ChartKind::Line, [&](CartesianChart& chart) {
+      chart.legend_position = c.position;
+      chart.interactive = c.interactive;
+      if (c.one_series) chart.series.resize(1);
+    });
+    EXPECT_EQ(f.legend_buttons().size(), c.buttons);
+    std::size_t texts = 0;
+    for (const char* s : {"Pages", "Minutes"}) texts += chart_testing::painted_text(f.h.window(), s) != nullptr;
+    EXPECT_EQ(texts, c.items);
+    if (c.position == LegendPosition::Bottom) {
+      EXPECT_GT(chart_testing::painted_text(f.h.window(), "Pages")->bounds.origin.y, f.plot().origin.y);
+    }
+  }
+}
+
+TEST(ChartActions, CopyAsCsvWritesTheVisibleSeries) {
+  auto clipboard = std::make_shared<fw::testing::FakeClipboard>();
+  ChartData d = ChartData::with_categories({"Mon", "=cmd", "Wed, late"});
+  d.set_column("pages", {10, -0.0, std::nan("")});
+  d.set_column("minutes", {1, 2, 3});
+  auto data = std::make_shared<const ChartData>(std::move(d));
+  LinesFixture f(ChartKind::Bar, [&](CartesianChart& c) {
+    c.data = data;
+    c.show_actions = true;
+    c.default_hidden_series = {"minutes"};
+  });
+  use::set_clipboard(f.h.app(), clipboard);
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "actions-trigger")));
+  f.h.advance(200ms);
+  std::optional<fw::Bounds> item;
+  for (const auto& n : f.h.window().accessibility_tree().nodes)
+    if (n.name == "Copy as CSV" || n.properties.name == "Copy as CSV") item = n.bounds;
+  ASSERT_TRUE(item);
+  f.h.win->click(f.centre(*item));
+  const std::string want = "Category,Pages\r\nMon,10\r\n'=cmd,-0\r\n\"Wed, late\",\r\n";
+  EXPECT_EQ(clipboard->text(), want);
+
+  // The text built when chosen is the one the render would have built.
+  CartesianChart chart = cartesian_chart_defaults("c", data, ChartKind::Bar);
+  chart.series = {{std::nullopt, "pages", "Pages"}, {std::nullopt, "minutes", "Minutes"}};
+  const auto visible = visible_series(chart_series_entries(chart, {"minutes"}, f.theme()), *data);
+  const auto source = chart_csv_source(std::make_shared<const CartesianChart>(chart), visible);
+  EXPECT_EQ(chart_csv(source), want);
+  EXPECT_EQ(chart_csv_text(*data, "Category", {{"pages", "Pages"}},
+                           [&](std::size_t r) { return format_chart_category_label(chart, r); }),
+            want);
+}
+
+TEST(ChartZoomKeys, ZoomResetAndTheClip) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  EXPECT_EQ(f.figure()->properties.description, "Line chart, 2 series, 5 rows, plus and minus zoom");
+  f.h.win->move_to({590, 390});
+  for (int i = 0; i < 4 && !f.figure()->focused; ++i) f.h.win->keystroke("tab");  // past the legend
+  ASSERT_TRUE(f.figure()->focused);
+  EXPECT_TRUE(f.h.win->keystroke("-"));  // everything is shown already
+  EXPECT_TRUE(ranges.empty());
+  EXPECT_TRUE(f.h.win->keystroke("+"));
+  f.h.refresh();
+  ASSERT_EQ(ranges.size(), 1u);
+  EXPECT_EQ(ranges[0], ChartZoom(std::pair{4.0, 36.0}));  // at least 4 points wide
+  EXPECT_EQ(f.figure()->properties.description,
+            "Line chart, 2 series, 5 rows, zoomed: 0 shows everything");
+  // The series are clipped to the plot while zoomed.
+  const fw::Bounds plot = f.plot();
+  bool clipped = false;
+  for (const fw::Primitive& p : f.h.window().scene().primitives)
+    if (std::holds_alternative<fw::PaintPath>(p.kind) && p.clip.size.width < plot.size.width) clipped = true;
+  EXPECT_TRUE(clipped);
+  ASSERT_TRUE(f.h.win->find(fw::child_id("reading", "reset-zoom")).has_value());
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "reset-zoom")));
+  f.h.refresh();
+  EXPECT_EQ(ranges.back(), ChartZoom{});
+  EXPECT_FALSE(f.h.win->find(fw::child_id("reading", "reset-zoom")).has_value());
+
+  // Ctrl and a wheel line (16 px) zoom in and keep the page still; a double click shows everything.
+  const fw::Point mid{plot.origin.x + plot.size.width / 2, plot.origin.y + plot.size.height / 2};
+  fw::Modifiers ctrl;
+  ctrl.control = true;
+  EXPECT_TRUE(f.h.win->scroll(mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 10}}, ctrl));
+  ASSERT_TRUE(ranges.back().has_value());
+  // 160 px shrink the 40 wide range to 40 × e^−0.4, held at 4 points' width (32).
+  EXPECT_NEAR(ranges.back()->second - ranges.back()->first, 32, 1e-9);
+  EXPECT_FALSE(f.h.win->scroll(mid, fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, -1}}));
+  f.h.refresh();
+  f.h.win->click(mid);
+  f.h.win->click(mid);
+  f.h.refresh();
+  EXPECT_EQ(ranges.back(), ChartZoom{});
+
+  // A bar chart never zooms.
+  LinesFixture bars(ChartKind::Bar, [](CartesianChart& c) {
+    c.zoomable = true;
+    c.x_range = ChartZoom(std::pair{1.0, 2.0});
+  });
+  EXPECT_EQ(bars.figure()->properties.description, "Bar chart, 2 series, 5 rows");
+}
+
+TEST(ChartSync, RowsOfAPublishedPoint) {
+  ChartData rows;
+  rows.set_column("v", {1, 2, 3, 4, 5});
+  const ChartData numbers = *reading_data();
+  const fw::ElementId self("self"), other("other");
+  struct Case {
+    const ChartData* data;
+    std::optional<ChartSyncPoint> point;
+    std::optional<std::size_t> want;
+  };
+  const Case cases[] = {
+      {&rows, ChartSyncPoint{2.5, other}, 3},      {&rows, ChartSyncPoint{-1, other}, 0},
+      {&rows, ChartSyncPoint{1e30, other}, 4},     {&rows, ChartSyncPoint{2, self}, std::nullopt},
+      {&rows, std::nullopt, std::nullopt},         {&numbers, ChartSyncPoint{15, other}, 1},
+      {&numbers, ChartSyncPoint{16, other}, 2},    {&numbers, ChartSyncPoint{std::nan(""), other}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(synced_hover_row(c.point, self, *c.data), c.want);
+  EXPECT_EQ(synced_hover_row(ChartSyncPoint{1, other}, self, ChartData()), std::nullopt);
+  // A NaN x is always a change.
+  EXPECT_NE((ChartSyncPoint{std::nan(""), other}), (ChartSyncPoint{std::nan(""), other}));
+}
+
+TEST(ChartSync, TwoChartsFollowOneHover) {
+  Harness h{{600, 640}};
+  std::vector<std::optional<std::size_t>> a_hovers;
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    fw::Div root = overlay_testing::full_root();
+    for (const char* name : {"a", "b"}) {
+      CartesianChart chart = cartesian_chart_defaults(name, reading_data(), ChartKind::Line);
+      chart.height = 240;
+      chart.sync_id = "reading";
+      if (std::string(name) == "a") {
+        chart.on_hover = std::make_shared<
+            const std::function<void(std::optional<std::size_t>, fw::Window&, fw::App&)>>(
+            [&](std::optional<std::size_t> r, fw::Window&, fw::App&) { a_hovers.push_back(r); });
+      }
+      root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+    }
+    return root;
+  });
+  h.refresh();
+  const auto cursors = [&] {
+    std::size_t n = 0;
+    for (const auto& q : painted_quads(h.window()))
+      if (q.border_style == fw::BorderStyle::Dashed && q.bounds.size.height > 100) ++n;
+    return n;
+  };
+  EXPECT_EQ(cursors(), 0u);
+  const fw::Bounds plot = *h.win->find(fw::child_id("a", "plot"));
+  h.win->move_to({plot.origin.x + plot.size.width * 0.74f, plot.origin.y + plot.size.height / 2});
+  h.refresh();
+  EXPECT_EQ(a_hovers, (std::vector<std::optional<std::size_t>>{3}));
+  EXPECT_EQ(cursors(), 2u);
+  // Only the hovered chart reads its row out.
+  std::size_t readouts = 0;
+  for (const auto& n : h.window().accessibility_tree().nodes)
+    if (n.role == fw::accessibility::Role::Figure && n.properties.value_text) ++readouts;
+  EXPECT_EQ(readouts, 1u);
+  h.win->move_to({590, 630});
+  h.refresh();
+  EXPECT_EQ(cursors(), 0u);
+}
+
+TEST(ChartTableView, ToggleShowsTheRowsOfTheVisibleSeries) {
+  std::vector<bool> modes;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.show_table_toggle = true;
+    c.default_hidden_series = {"minutes"};
+    c.on_as_table_change = std::make_shared<const std::function<void(bool, fw::Window&, fw::App&)>>(
+        [&](bool v, fw::Window&, fw::App&) { modes.push_back(v); });
+  });
+  const auto button_named = [&](const char* name) -> std::optional<fw::accessibility::Node> {
+    for (const auto& n : nodes_with_role(f.h.window(), fw::accessibility::Role::Button))
+      if (n.properties.name == name) return n;
+    return std::nullopt;
+  };
+  ASSERT_TRUE(button_named("View as table"));
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "table-toggle")));
+  f.h.refresh();
+  EXPECT_EQ(modes, std::vector<bool>{true});
+  EXPECT_FALSE(f.h.win->find(fw::child_id("reading", "plot")).has_value());
+  ASSERT_TRUE(f.h.win->find(fw::child_id("reading", "table")).has_value());
+  ASSERT_TRUE(button_named("View as chart"));
+  // The x label column and Pages only: the hidden series has no column.
+  for (const char* text : {"X", "Pages", "20", "40"})
+    EXPECT_NE(chart_testing::painted_text(f.h.window(), text), nullptr) << text;
+  for (const char* text : {"35", "45"}) EXPECT_EQ(chart_testing::painted_text(f.h.window(), text), nullptr);
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "table-toggle")));
+  f.h.refresh();
+  EXPECT_TRUE(f.h.win->find(fw::child_id("reading", "plot")).has_value());
+
+  // Controlled: the toggle only reports.
+  LinesFixture controlled(ChartKind::Line, [](CartesianChart& c) {
+    c.show_table_toggle = true;
+    c.as_table = true;
+  });
+  EXPECT_TRUE(controlled.h.win->find(fw::child_id("reading", "table")).has_value());
+  controlled.h.win->click(controlled.h.win->center_of(fw::child_id("reading", "table-toggle")));
+  controlled.h.refresh();
+  EXPECT_TRUE(controlled.h.win->find(fw::child_id("reading", "table")).has_value());
+}
+
+TEST(ChartBrush, DragZoomsAShortOneIsAClick) {
+  std::vector<ChartZoom> ranges;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.zoomable = true;
+    c.legend_position = LegendPosition::Hidden;
+    c.on_x_range_change =
+        std::make_shared<const std::function<void(const ChartZoom&, fw::Window&, fw::App&)>>(
+            [&](const ChartZoom& z, fw::Window&, fw::App&) { ranges.push_back(z); });
+  });
+  const auto brush_quads = [&] {
+    std::size_t n = 0;
+    const fw::Hsla p = f.theme().primary;
+    for (const auto& q : painted_quads(f.h.window()))
+      if (q.background == fw::Fill{fw::Hsla{p.h, p.s, p.l, p.a * 0.12f}}) ++n;
+    return n;
+  };
+  // The layout's plot rectangle: from the x labels' and ticks' margins.
+  const fw::Bounds box = f.plot();
+  const float y = box.origin.y + box.size.height / 2;
+  fw::HeldButtons left;
+  left.set(fw::MouseButton::Left, true);
+  // 3.9 px is a click.
+  f.h.win->press({box.origin.x + 100, y});
+  f.h.win->move_to({box.origin.x + 103.9f, y}, left);
+  f.h.win->release({box.origin.x + 103.9f, y});
+  EXPECT_TRUE(ranges.empty());
+  // A move without the left button held cancels.
+  f.h.win->press({box.origin.x + 100, y});
+  f.h.win->move_to({box.origin.x + 200, y}, left);
+  EXPECT_EQ(brush_quads(), 1u);
+  f.h.win->move_to({box.origin.x + 220, y});
+  EXPECT_EQ(brush_quads(), 0u);
+  f.h.win->release({box.origin.x + 220, y});
+  EXPECT_TRUE(ranges.empty());
+  // A drag past the plot's end is held at it and zooms from the press to the end.
+  f.h.win->press({box.origin.x + 100, y});
+  f.h.win->move_to({box.origin.x + box.size.width + 50, y}, left);
+  f.h.win->release({box.origin.x + box.size.width + 50, y});
+  ASSERT_EQ(ranges.size(), 1u);
+  ASSERT_TRUE(ranges[0].has_value());
+  EXPECT_NEAR(ranges[0]->second, 40, 1e-9);
+  EXPECT_GT(ranges[0]->first, 0);
+  EXPECT_EQ(brush_quads(), 0u);
+}
+
+TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
+  // Lines are wiped in: the clip box comes in from the left, the content held in place.
+  LinesFixture f(ChartKind::Line);
+  const auto clip = f.h.layer_of("reveal-clip");
+  const auto content = f.h.layer_of("reveal-content");
+  ASSERT_TRUE(clip && content);
+  EXPECT_LT(clip->x, -100);
+  EXPECT_FLOAT_EQ(clip->x, -content->x);
+  f.h.advance(std::chrono::milliseconds(950));
+  f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal-clip"), fw::LayerValues{});
+  // Another render (a hover) does not start it again.
+  f.h.win->move_to(f.centre(f.plot()));
+  f.h.refresh();
+  EXPECT_EQ(*f.h.layer_of("reveal-clip"), fw::LayerValues{});
+
+  // Bars rise from one plot height below.
+  LinesFixture bars(ChartKind::Bar);
+  const auto rising = bars.h.layer_of("reveal-content");
+  ASSERT_TRUE(rising);
+  EXPECT_FLOAT_EQ(rising->y, 240);
+  EXPECT_FLOAT_EQ(bars.h.layer_of("reveal-clip")->x, 0);
+}
+
+TEST(ChartLines, PointCallbacksInOrderAndOnlyOnChange) {
+  std::vector<std::string> log;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.on_hover = std::make_shared<
+        const std::function<void(std::optional<std::size_t>, fw::Window&, fw::App&)>>(
+        [&](std::optional<std::size_t> r, fw::Window&, fw::App&) {
+          log.push_back("row " + (r ? std::to_string(*r) : std::string("none")));
+        });
+    c.on_points_hover = std::make_shared<
+        const std::function<void(const std::vector<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&](const std::vector<ChartPoint>& points, fw::Window&, fw::App&) {
+          log.push_back("points " + std::to_string(points.size()));
+        });
+    c.on_point_hover = std::make_shared<
+        const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>(
+        [&](const std::optional<ChartPoint>& p, fw::Window&, fw::App&) {
+          log.push_back(p ? "point " + p->key + " " + std::to_string(p->index) + " " +
+                                std::to_string(static_cast<int>(p->value))
+                          : std::string("point none"));
+        });
+  });
+  const fw::Bounds plot = f.plot();
+  const float x = plot.origin.x + plot.size.width * 0.74f;
+  // Pages' 50 lies near the top of row 3, Minutes' 25 lower down.
+  f.h.win->move_to({x, plot.origin.y + plot.size.height * 0.2f});
+  EXPECT_EQ(log, (std::vector<std::string>{"row 3", "points 2", "point pages 3 50"}));
+  log.clear();
+  f.h.win->move_to({x, plot.origin.y + plot.size.height * 0.6f});
+  EXPECT_EQ(log, (std::vector<std::string>{"point minutes 3 25"}));
+  log.clear();
+  f.h.win->move_to({x + 1, plot.origin.y + plot.size.height * 0.6f});
+  EXPECT_TRUE(log.empty());
+  f.h.win->move_to({590, 390});
+  EXPECT_EQ(log, (std::vector<std::string>{"row none", "points 0", "point none"}));
+}
+
+}  // namespace
+}  // namespace vorl::components
