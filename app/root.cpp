@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app_update/app_update.h"
+#include "app/notify/shares.h"
 #include "app/routes/app_handlers.h"
 #include "app/routes/window_router.h"
 #include "app/shell/service_reads.h"
@@ -22,6 +23,7 @@
 #include "ui-library/router/windows.h"
 #include "ui-library/use/bus.h"
 #include "ui-library/use/notification.h"
+#include "ui-library/use/share_target.h"
 
 namespace velpra::ui {
 namespace {
@@ -51,28 +53,40 @@ vorl::components::ToasterConfig root_toaster() {
   };
 }
 
-// The routers of the app's root windows and the window that was active last: a notification's
-// answer belongs to that window alone.
+// The routers of the app's root windows and the window that was active last.
 struct RootRouters {
   std::vector<std::pair<fw::WindowHandle, std::weak_ptr<vorl::router::RouterState>>> routers;
   std::optional<fw::WindowHandle> last_active;
   std::optional<fw::Subscription> responses;
+  std::optional<fw::Subscription> shares;
 };
 
-// A deep link in the answer's payload moves the last active window (or, before any activation,
-// the newest live one) to it; the window is not raised.
-void open_notification_link(const vorl::use::NotificationResponse& response, fw::App& app) {
-  if (!response.payload) return;
+// The router of the last active window (or, before any activation, the newest live one): an
+// answer or a share from the desktop belongs to that window alone.
+std::shared_ptr<vorl::router::RouterState> answering_router(fw::App& app) {
   auto& roots = app.global<RootRouters>();
   std::erase_if(roots.routers, [](const auto& entry) { return entry.second.expired(); });
   std::shared_ptr<vorl::router::RouterState> router;
   for (const auto& [handle, weak] : roots.routers) {
     if (!roots.last_active || handle == *roots.last_active) router = weak.lock();
   }
+  return router;
+}
+
+// A deep link in the answer's payload moves that window to it; the window is not raised.
+void open_notification_link(const vorl::use::NotificationResponse& response, fw::App& app) {
+  if (!response.payload) return;
+  auto router = answering_router(app);
   if (!router) return;
   const auto resolved = vorl::router::router_deep_link_target(router)->resolve(*response.payload, app);
   if (!resolved || resolved->mode != vorl::router::DeepLinkMode::InPlace) return;
   router->navigate(resolved->location, vorl::router::HistoryMode::push(), app);
+}
+
+void open_received_share(const vorl::use::ReceivedShare& share, fw::App& app) {
+  auto router = answering_router(app);
+  if (!router) return;
+  notify::handle_received_share(share, notify::router_share_window(router), app);
 }
 
 void register_root_router(fw::WindowHandle handle,
@@ -86,6 +100,12 @@ void register_root_router(fw::WindowHandle handle,
            const vorl::use::NotificationResponse& response, fw::App& a) {
           open_notification_link(response, a);
         },
+        app);
+  }
+  if (!roots.shares) {
+    roots.shares = vorl::use::subscribe<vorl::use::ReceivedShare>(
+        [](const fw::Entity<vorl::use::Bus<vorl::use::ReceivedShare>>&,
+           const vorl::use::ReceivedShare& share, fw::App& a) { open_received_share(share, a); },
         app);
   }
 }

@@ -25,6 +25,7 @@
 #include "ui-library/query/client.h"
 #include "ui-library/router/deep_links.h"
 #include "ui-library/use/notification.h"
+#include "ui-library/use/share_target.h"
 #include "ui-library/router/location.h"
 #include "ui-library/router/outlet.h"
 #include "ui-library/router/testing/router_fixture.h"
@@ -416,8 +417,26 @@ TEST(RootNotificationAnswers, ADeepLinkMovesTheLastActiveWindowWithoutRaisingIt)
   answer("velpra://library");
   EXPECT_EQ(at(0), "/library");
   EXPECT_EQ(at(1), "/");
+  answer("velpra://app/updates");
+  EXPECT_EQ(at(0), "/updates") << "a new-chapters notification's link";
+  answer("velpra://APP/library");
+  EXPECT_EQ(at(0), "/updates") << "the app host is exact";
   EXPECT_EQ(raised(first), raised_before.first);
   EXPECT_EQ(raised(second), raised_before.second);
+
+  // A share belongs to the same window.
+  const auto loading = [&](std::size_t i) {
+    return roots[i].read(f.t.app()).outlet.read(f.t.app()).router->loading.get_untracked(f.t.app());
+  };
+  ASSERT_FALSE(loading(0));
+  f.t.update([](fw::App& app) {
+    vorl::use::deliver_received_share({.url = "https://mangadex.org/title/abc/some-name"}, app);
+  });
+  f.t.run_until_parked();
+  // The series page loads its series first: the window is on its way there.
+  EXPECT_TRUE(loading(0) || at(0) == "/series?source=mangadex&manga=abc");
+  EXPECT_FALSE(loading(1));
+  EXPECT_EQ(at(1), "/");
 }
 
 TEST_F(RootWindowFixture, EachActivationAsksTheScannerOnceWithALibraryFolderSet) {

@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "app/links/chapter_link.h"
+#include "base/text/case_mapping.h"
 #include "base/text/white_space.h"
 #include "base/url/url.h"
 #include "src/cubari/kinds.h"
 #include "src/cubari/links.h"
+#include "src/cubari/series.h"
 #include "src/scanlators/site.h"
 
 namespace velpra::ui::links {
@@ -58,8 +60,8 @@ std::optional<std::uint32_t> pasted_page_number(std::string_view text) {
 
 PastedLink read_cubari_source_path(const cubari::SourcePath& path, bool adult) {
   const auto& segments = path.segments;
+  if (segments.empty() || segments[0].empty()) return PastedLinkError{std::string(kNoSeriesLinkText)};
   if (path.key == "md" || path.key == "mangadex") {
-    if (segments.empty() || segments[0].empty()) return PastedLinkError{std::string(kNoSeriesLinkText)};
     if (segments.size() >= 2 && is_mangadex_chapter_id(segments[1])) {
       return PastedMangaDexChapter{segments[1]};
     }
@@ -74,19 +76,19 @@ PastedLink read_cubari_source_path(const cubari::SourcePath& path, bool adult) {
   if (*kind == cubari::kAdultOnlyKind && !adult) {
     return PastedLinkError{std::string(kAdultOnlyLinkText)};
   }
-  if (segments.empty() || segments[0].empty()) return PastedLinkError{std::string(kNoSeriesLinkText)};
-  std::string source = "cubari-proxy:" + std::string(*kind);
+  // The key as written (an alias too), as the proxy's series are stored.
+  std::string source = std::string(cubari::kProxySourcePrefix) + path.key;
+  std::string series = path.key + ":" + segments[0];
   if (segments.size() >= 2 && !segments[1].empty()) {
     std::optional<std::uint32_t> page;
     if (segments.size() >= 3) page = pasted_page_number(segments[2]);
-    return PastedChapter{std::move(source), segments[0], segments[1], page};
+    return PastedChapter{std::move(source), std::move(series), segments[1], page};
   }
-  return PastedSeries{std::move(source), segments[0]};
+  return PastedSeries{std::move(source), std::move(series)};
 }
 
 std::string sentence_of(std::string_view text) {
-  std::string out(text);
-  if (!out.empty() && out[0] >= 'a' && out[0] <= 'z') out[0] = static_cast<char>(out[0] - 32);
+  std::string out = text::uppercase_first(text);
   if (out.empty() || out.back() != '.') out += '.';
   return out;
 }

@@ -419,6 +419,16 @@ TEST_F(AppRoutesTest, VelpraLinksFromTheDesktopOpenInTheWindow) {
   }));
   settle();
   EXPECT_EQ(at(), "/explore?q=blame");
+  // A notification's link; links that name no page open nothing, not the not-found page.
+  for (const char* nothing : {"velpra://APP/updates", "velpra://app/updates/", "velpra://other/x"}) {
+    EXPECT_FALSE(t.update(
+        [&](fw::App& app) { return vorl::router::deliver_deep_link(nothing, app); }))
+        << nothing;
+  }
+  EXPECT_TRUE(t.update(
+      [](fw::App& app) { return vorl::router::deliver_deep_link("VELPRA://app/updates", app); }));
+  settle();
+  EXPECT_EQ(at(), "/updates");
 }
 
 TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {

@@ -16,6 +16,7 @@
 #include "app/appearance/look_service.h"
 #include "app/backup/weekly_backup.h"
 #include "app/library_folders/folder_scanner.h"
+#include "app/notify/notification_icon.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/welcome/welcome.h"
 #include "app/start/connectivity.h"
@@ -90,6 +91,10 @@ void install_app_backups(fw::App& app, const LaunchContext&) {
 
 void install_app_connectivity(fw::App& app, const LaunchContext&) { install_connectivity(app); }
 
+void install_notification_icon(fw::App& app, const LaunchContext& context) {
+  notify::spawn_notification_registration(context.data_folder, app);
+}
+
 // The installers of services that are not built yet stay empty until their work lands.
 constexpr std::array<InstallStep, 16> kSteps{{
     {"settings folder", &set_settings_folder},
@@ -106,7 +111,7 @@ constexpr std::array<InstallStep, 16> kSteps{{
     {"app update", &install_app_self_update},
     {"backups", &install_app_backups},
     {"connectivity", &install_app_connectivity},
-    {"notification registration"},
+    {"notification registration", &install_notification_icon},
     {"folder scanner", &library_folders::install_folder_scanner_step},
 }};
 

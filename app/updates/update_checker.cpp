@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/data/source_tasks.h"
+#include "app/notify/chapter_notices.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "framework/log/log.h"
@@ -157,10 +158,9 @@ void UpdateChecker::set_status(services::UpdateCheckStatus status, fw::App& app)
   status_.set(std::move(status), app);
 }
 
-void UpdateChecker::announce_new_chapters(std::vector<records::ChapterUpdate>, std::int64_t,
-                                          fw::App&) {
-  // Desktop notifications of new chapters are the notification service's; the in-app toast of
-  // the end-of-check hook is what announces them until it is installed.
+void UpdateChecker::announce_new_chapters(std::vector<records::ChapterUpdate> updates,
+                                          std::int64_t started_at, fw::App& app) {
+  notify::notify_new_chapters(std::move(updates), started_at, app);
 }
 
 void UpdateChecker::clear_running_check(fw::App&) {

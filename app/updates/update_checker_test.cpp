@@ -8,12 +8,14 @@
 #include "app/start/services.h"
 #include "framework/app/test_app.h"
 #include "framework/io/asio_bridge.h"
+#include "framework/testing/fake_notifications.h"
 #include "src/sources/adapter.h"
 #include "src/sources/network_stack.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/use/notification.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui::updates {
@@ -60,7 +62,12 @@ class UpdateCheckerTest : public ::testing::Test {
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   std::shared_ptr<TableSource> source = std::make_shared<TableSource>();
 
+  // No test shows anything on the desktop running it.
+  std::shared_ptr<fw::testing::FakeNotifications> desktop =
+      std::make_shared<fw::testing::FakeNotifications>();
+
   void install(bool network = true, bool timer = false) {
+    vorl::use::set_notification_service(desktop);
     t.set_wall_clock(fw::WallTime(std::chrono::seconds(kCheckStart)));
     vorl::use::set_storage_folder(t.app(), temp.path() / "settings");
     t.update([&](fw::App& app) {
@@ -79,6 +86,7 @@ class UpdateCheckerTest : public ::testing::Test {
   }
   ~UpdateCheckerTest() override {
     if (!quit) t.quit();
+    vorl::use::set_notification_service(nullptr);
   }
   bool quit = false;
 
@@ -231,6 +239,23 @@ TEST_F(UpdateCheckerTest, TheFirstTickChecksWhenTheLastCheckIsOld) {
   until(1);
   t.advance_clock(3s);
   until(std::nullopt);
+}
+
+TEST_F(UpdateCheckerTest, NewChaptersFoundByTheCheckGoToTheDesktop) {
+  install();
+  follow("A", kCheckStart - 7'200);
+  source->chapters = {{"A", 3}};
+  t.update([](fw::App& app) { check_now(app); });
+  t.run_until_parked();
+  until(1);
+  t.advance_clock(3s);
+  until(std::nullopt);
+  ASSERT_TRUE(t.run_until([&] { return !desktop->shown().empty(); }));
+  const auto shown = desktop->shown();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].title, "Series A");
+  EXPECT_EQ(shown[0].body, "2 new chapters, from chapter 2");
+  EXPECT_EQ(shown[0].app_name, "Velpra");
 }
 
 TEST_F(UpdateCheckerTest, WithoutANetworkNothingStarts) {

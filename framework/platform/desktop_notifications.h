@@ -18,6 +18,7 @@ struct DesktopNotification {
   std::string title;
   std::string body;
   std::vector<std::pair<std::string, std::string>> actions;  // (identifier, label), in order
+  std::string app_icon;  // an absolute file path or an icon name; empty for none
 };
 
 // The user's answer: nothing for a click on the notification itself, else the pressed action's
@@ -31,7 +32,9 @@ class DesktopNotifications {
 
   // Shows the notification, or gives the error text of why it could not be shown. `on_activated`
   // runs at most once, on a thread of the service's choosing, when the user clicks the
-  // notification or one of its actions; a dismissed or expired notification calls nothing.
+  // notification or one of its actions; a dismissed or expired notification calls nothing. The
+  // body is plain text: a service whose desktop reads markup in bodies escapes it, so text from
+  // outside never becomes a link or an image. The summary is never markup.
   virtual std::expected<void, std::string> show(const DesktopNotification& notification,
                                                 NotificationActivated on_activated) = 0;
 };

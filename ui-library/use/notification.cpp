@@ -60,7 +60,8 @@ std::expected<void, std::string> spawn_notification_thread(Notification notifica
   fw::platform::DesktopNotification shown{
       notification.app_name ? std::move(*notification.app_name) : executable_name(),
       std::move(notification.app_id), std::move(notification.title),
-      notification.body.value_or(std::string()), std::move(notification.actions)};
+      notification.body.value_or(std::string()), std::move(notification.actions),
+      notification.app_icon.value_or(std::string())};
   auto on_activated = [id = std::move(id), payload = std::move(notification.payload)](
                           std::optional<std::string> action) {
     push_notification_response(NotificationResponse{id, std::move(action), payload});

@@ -43,6 +43,7 @@ struct Notification {
   std::optional<std::string> app_name;                          // the executable's name when absent
   std::optional<std::string> app_id;  // the desktop-entry name, when the app has one
   PresentationHints presentation_hints;
+  std::optional<std::string> app_icon;  // an absolute file path or an icon name
 };
 
 struct NotificationResponse {

@@ -242,7 +242,7 @@ TEST_F(HomePageTest, TheLinkBoxOpensSeriesAndExplainsFailures) {
   f.t.update([](fw::App& app) { ui::settings::persisted_adult_content(app).set(true, app); });
   open();
   EXPECT_EQ(opener().error, std::nullopt);
-  EXPECT_EQ(location(), "/series?source=cubari-proxy%3Anhentai&manga=12");
+  EXPECT_EQ(location(), "/series?source=cubari-proxy%3Anhentai&manga=nhentai%3A12");
 }
 
 constexpr std::string_view kChapterA = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";

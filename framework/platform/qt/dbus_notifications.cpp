@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <cstring>
 #include <deque>
+#include <list>
 #include <mutex>
 #include <unordered_map>
 
@@ -26,6 +27,9 @@ constexpr int kCallTimeoutMs = 5000;
 // reply to Notify is read), and answers to other programs' notifications, which every listener
 // of the bus sees.
 constexpr std::size_t kEarlyAnswers = 64;
+// Some servers never report a closed notification, so the waiting ones are bounded: past this
+// many the oldest is forgotten (a later click on it does nothing).
+constexpr std::size_t kMostWaiting = 512;
 
 QString qt_text(const std::string& text) { return QString::fromUtf8(text.data(), text.size()); }
 
@@ -36,21 +40,22 @@ struct Answer {
   std::optional<std::string> action;
 };
 
-// The notifications waiting for an answer, by the server's identifier.
+// The notifications waiting for an answer, by the server's identifier, oldest first.
 class Waiting {
  public:
   void answer(std::uint32_t id, Answer answer) {
     NotificationActivated callback;
     {
       std::lock_guard lock(mutex_);
-      auto found = callbacks_.find(id);
-      if (found == callbacks_.end()) {
+      auto found = by_id_.find(id);
+      if (found == by_id_.end()) {
         early_.emplace_back(id, std::move(answer));
         if (early_.size() > kEarlyAnswers) early_.pop_front();
         return;
       }
-      callback = std::move(found->second);
-      callbacks_.erase(found);
+      callback = std::move(found->second->second);
+      order_.erase(found->second);
+      by_id_.erase(found);
     }
     if (answer.activated && callback) callback(std::move(answer.action));
   }
@@ -67,7 +72,16 @@ class Waiting {
         }
       }
       if (!early) {
-        callbacks_.insert_or_assign(id, std::move(callback));
+        if (auto old = by_id_.find(id); old != by_id_.end()) {
+          order_.erase(old->second);
+          by_id_.erase(old);
+        }
+        order_.emplace_back(id, std::move(callback));
+        by_id_.emplace(id, std::prev(order_.end()));
+        if (order_.size() > kMostWaiting) {
+          by_id_.erase(order_.front().first);
+          order_.pop_front();
+        }
         return;
       }
     }
@@ -75,10 +89,30 @@ class Waiting {
   }
 
  private:
+  using Entry = std::pair<std::uint32_t, NotificationActivated>;
   std::mutex mutex_;
-  std::unordered_map<std::uint32_t, NotificationActivated> callbacks_;
+  std::list<Entry> order_;
+  std::unordered_map<std::uint32_t, std::list<Entry>::iterator> by_id_;
   std::deque<std::pair<std::uint32_t, Answer>> early_;
 };
+
+// The body as plain text for a server that reads markup in it.
+QString escaped_body(const std::string& body) {
+  QString out;
+  out.reserve(static_cast<qsizetype>(body.size()));
+  for (const QChar c : qt_text(body)) {
+    if (c == QLatin1Char('&')) {
+      out += QLatin1String("&amp;");
+    } else if (c == QLatin1Char('<')) {
+      out += QLatin1String("&lt;");
+    } else if (c == QLatin1Char('>')) {
+      out += QLatin1String("&gt;");
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
 
 void take_signal(Waiting& waiting, const QDBusMessage& message) {
   const auto args = message.arguments();
@@ -116,8 +150,10 @@ class DBusNotifications final : public DesktopNotifications {
     if (notification.desktop_entry) {
       hints.insert(QStringLiteral("desktop-entry"), qt_text(*notification.desktop_entry));
     }
-    call << qt_text(notification.app_name) << 0U << QString() << qt_text(notification.title)
-         << qt_text(notification.body) << actions << hints << qint32(-1);
+    const QString body =
+        reads_body_markup() ? escaped_body(notification.body) : qt_text(notification.body);
+    call << qt_text(notification.app_name) << 0U << qt_text(notification.app_icon)
+         << qt_text(notification.title) << body << actions << hints << qint32(-1);
     const auto reply = connection().call(call, QDBus::Block, kCallTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage) {
       return std::unexpected(reply.errorMessage().toStdString());
@@ -133,6 +169,18 @@ class DBusNotifications final : public DesktopNotifications {
   QDBusConnection connection() const {
     if (address_) return QDBusConnection(connection_name_);
     return QDBusConnection::sessionBus();
+  }
+
+  // Asked once per service: whether the server reads markup in bodies. While no server answers it
+  // is taken to read it (and asked again next time), so outside text is never shown as markup.
+  bool reads_body_markup() {
+    std::lock_guard lock(mutex_);
+    if (body_markup_) return *body_markup_;
+    auto call = QDBusMessage::createMethodCall(kService, kPath, kInterface, "GetCapabilities");
+    const auto reply = connection().call(call, QDBus::Block, kCallTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage || reply.arguments().isEmpty()) return true;
+    body_markup_ = reply.arguments().at(0).toStringList().contains(QStringLiteral("body-markup"));
+    return *body_markup_;
   }
 
   std::expected<void, std::string> start() {
@@ -169,6 +217,7 @@ class DBusNotifications final : public DesktopNotifications {
   std::mutex mutex_;
   std::unique_ptr<QThread> thread_;
   std::unique_ptr<SignalCatcher> catcher_;
+  std::optional<bool> body_markup_;
 };
 
 }  // namespace

@@ -1,0 +1,192 @@
+#include "app/notify/chapter_notices.h"
+
+#include <fmt/core.h>
+
+#include <algorithm>
+#include <compare>
+#include <limits>
+#include <utility>
+
+#include "app/notify/deep_link.h"
+#include "app/notify/notification_icon.h"
+#include "app/settings/persisted.h"
+#include "app/start/services.h"
+#include "base/text/chapter_number.h"
+#include "base/text/white_space.h"
+#include "framework/log/log.h"
+#include "src/storage/library.h"
+
+namespace velpra::ui::notify {
+namespace {
+
+bool notice_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// U+0000–U+001F, U+007F and U+0080–U+009F (two bytes: C2 80 … C2 9F) as spaces.
+std::string notice_without_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) {
+      out += ' ';
+    } else if (byte == 0xC2 && i + 1 < text.size() &&
+               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+      out += ' ';
+      ++i;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// A number text as the notifications order chapters: unreadable counts as the largest finite
+// value, compared by the total order.
+double notice_number_key(std::string_view number) {
+  return text::chapter_number_key(text::trim_white_space(number),
+                                  std::numeric_limits<double>::max());
+}
+
+struct NoticeSeriesGroup {
+  records::SeriesRef series;
+  std::string title;
+  std::vector<const records::ChapterUpdate*> chapters;
+};
+
+ChapterNotification series_notification(const NoticeSeriesGroup& group) {
+  const records::ChapterUpdate* announced = group.chapters.front();
+  std::string body;
+  if (group.chapters.size() == 1) {
+    body = announced->number.empty() ? std::string("A new chapter")
+                                     : fmt::format("Chapter {}", announced->number);
+  } else {
+    double lowest = notice_number_key(announced->number);
+    for (const auto* chapter : group.chapters) {
+      const double key = notice_number_key(chapter->number);
+      if (std::strong_order(key, lowest) < 0) {
+        lowest = key;
+        announced = chapter;
+      }
+    }
+    body = fmt::format("{} new chapters, from chapter {}", group.chapters.size(),
+                       announced->number);
+  }
+  const std::pair<std::string, std::string> pairs[] = {
+      {"source", group.series.first.text},
+      {"manga", group.series.second.text},
+      {"chapter", announced->chapter_id.text},
+  };
+  return ChapterNotification{clean_notification_text(group.title), clean_notification_text(body),
+                             app_link("/read", pairs)};
+}
+
+}  // namespace
+
+std::string clean_notification_text(std::string_view text) {
+  const std::string spaced = notice_without_controls(text);
+  const std::string_view trimmed = text::trim_white_space(spaced);
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < trimmed.size(); ++i) {
+    if (notice_continuation_byte(trimmed[i])) continue;
+    if (seen == kNotificationTextLimit) return std::string(trimmed.substr(0, i)) + "…";
+    ++seen;
+  }
+  return std::string(trimmed);
+}
+
+std::vector<ChapterNotification> select_notified_chapters(
+    const LibraryLookup& lookup, std::span<const records::ChapterUpdate> found, std::int64_t since,
+    settings::NotifyFor notify_for) {
+  if (notify_for == settings::NotifyFor::Off) return {};
+  std::vector<records::ChapterUpdate> kept;
+  for (const auto& chapter : found) {
+    if (chapter.found_at < since) continue;
+    const auto entry = lookup(records::series_ref(chapter.manga));
+    if (!entry) continue;
+    const bool wanted =
+        notify_for == settings::NotifyFor::All ||
+        (notify_for == settings::NotifyFor::Favorites && entry->favorite) ||
+        (notify_for == settings::NotifyFor::Reading &&
+         entry->status == records::LibraryStatus::Reading);
+    if (wanted) kept.push_back(chapter);
+  }
+  return build_chapter_notifications(kept);
+}
+
+std::vector<ChapterNotification> select_notified_chapters(
+    storage::LibraryDatabase& db, std::span<const records::ChapterUpdate> found,
+    std::int64_t since, settings::NotifyFor notify_for) {
+  const LibraryLookup lookup = [&db](const records::SeriesRef& series) {
+    auto entry = storage::get_library_entry(db, series);
+    return entry ? std::move(*entry) : std::nullopt;
+  };
+  return select_notified_chapters(lookup, found, since, notify_for);
+}
+
+std::vector<ChapterNotification> build_chapter_notifications(
+    std::span<const records::ChapterUpdate> kept) {
+  std::vector<NoticeSeriesGroup> groups;
+  for (const auto& chapter : kept) {
+    auto series = records::series_ref(chapter.manga);
+    auto group = std::find_if(groups.begin(), groups.end(),
+                              [&](const NoticeSeriesGroup& g) { return g.series == series; });
+    if (group == groups.end()) {
+      groups.push_back(NoticeSeriesGroup{std::move(series), chapter.manga.title, {}});
+      group = std::prev(groups.end());
+    }
+    group->chapters.push_back(&chapter);
+  }
+  std::vector<ChapterNotification> out;
+  if (groups.size() >= 4) {
+    out.push_back(ChapterNotification{fmt::format("{} new chapters", kept.size()),
+                                      fmt::format("In {} series of your library.", groups.size()),
+                                      app_link("/updates")});
+    return out;
+  }
+  for (const auto& group : groups) out.push_back(series_notification(group));
+  return out;
+}
+
+vorl::use::Notification to_system_notification(const ChapterNotification& notification,
+                                                const std::filesystem::path& icon) {
+  vorl::use::Notification shown;
+  shown.id = notification.link;
+  shown.title = notification.title;
+  shown.body = notification.body;
+  shown.payload = notification.link;
+  shown.app_name = std::string(kAppName);
+  shown.app_id = std::string(kDesktopEntry);
+  shown.app_icon = icon.string();
+  return shown;
+}
+
+std::size_t show_notifications(std::span<const ChapterNotification> notifications,
+                               const std::filesystem::path& icon) {
+  std::size_t shown = 0;
+  for (const auto& notification : notifications) {
+    auto done = vorl::use::spawn_notification_thread(to_system_notification(notification, icon));
+    if (done) {
+      ++shown;
+    } else {
+      fw::log::warn(kNotifyLog, "could not show a notification error={}", done.error());
+    }
+  }
+  return shown;
+}
+
+void notify_new_chapters(std::vector<records::ChapterUpdate> found, std::int64_t since,
+                         fw::App& app) {
+  const auto notify_for = settings::persisted_notify_for(app).get_untracked(app);
+  if (notify_for == settings::NotifyFor::Off || found.empty()) return;
+  // Up to a thousand library lookups, each waiting for the database lock: not on the UI thread.
+  app.background()
+      .spawn([db = start::app_services(app).storage, found = std::move(found), since, notify_for,
+              icon = app_notification_icon(app)] {
+        const auto notifications = select_notified_chapters(*db, found, since, notify_for);
+        show_notifications(notifications, icon);
+      })
+      .detach();
+}
+
+}  // namespace velpra::ui::notify
