@@ -165,6 +165,28 @@ TEST_F(MangaDexLoopbackTest, FollowsComeOverWithTheirStatuses) {
   EXPECT_EQ(status_of("x"), std::nullopt);
 }
 
+TEST_F(MangaDexLoopbackTest, LeavingThePageKeepsTheWritesAndDropsTheReport) {
+  server.route(std::string(kTokenPath),
+               TestAnswer{.body = R"({"access_token":"tok","expires_in":900})"});
+  server.route("/api/manga/status", TestAnswer{.body = R"({"result":"ok","statuses":{}})"});
+  server.route("/api/user/follows/manga",
+               TestAnswer{.body = follows_page({series_json("a"), series_json("b")}, 0, 2)});
+  fill();
+  t.update([&](fw::App& app) {
+    dialog.update(app, [](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {
+      start_mangadex_import(d, cx);
+    });
+  });
+  // The page goes, and its dialog with it.
+  dialog = t.update([](fw::App& app) { return mangadex_client_form_state(app); });
+  auto library_size = [&] {
+    return storage::testing::rows(*db, "SELECT COUNT(*) FROM library").front();
+  };
+  ASSERT_TRUE(t.run_until([&] { return library_size() == "2"; }));
+  t.run_until_parked();
+  EXPECT_TRUE(toast_descriptions().empty());
+}
+
 TEST_F(MangaDexLoopbackTest, ARefusedSignInIsShownInTheDialogWithoutAToast) {
   server.route(std::string(kTokenPath), TestAnswer{.status = 401});
   fill("wrong");
