@@ -60,21 +60,29 @@ std::expected<void, StorageError> save_history_entry(LibraryDatabase& db,
                                                      const records::ChapterId& chapter,
                                                      std::string_view label, bool pinned,
                                                      std::int64_t at) {
+  return db.with_connection([&](Connection& c) {
+    return save_history_entry(c, manga, chapter, label, pinned, at);
+  });
+}
+
+std::expected<void, StorageError> save_history_entry(Connection& connection,
+                                                     const records::Manga& manga,
+                                                     const records::ChapterId& chapter,
+                                                     std::string_view label, bool pinned,
+                                                     std::int64_t at) {
   const std::string json = records::manga_to_json(manga);
   const records::SeriesRef key = records::series_ref(manga);
-  return db.with_connection([&](Connection& c) {
-    return as_void(c.execute(
-        "INSERT INTO history (source_id, manga_id, manga_json, chapter_id, chapter_label, "
-        "pinned, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
-        "ON CONFLICT(source_id, manga_id) DO UPDATE SET "
-        "chapter_id = CASE WHEN excluded.updated_at > history.updated_at "
-        "THEN excluded.chapter_id ELSE history.chapter_id END, "
-        "chapter_label = CASE WHEN excluded.updated_at > history.updated_at "
-        "THEN excluded.chapter_label ELSE history.chapter_label END, "
-        "updated_at = MAX(history.updated_at, excluded.updated_at), "
-        "pinned = MAX(history.pinned, excluded.pinned)",
-        key.first.text, key.second.text, json, chapter.text, label, pinned, at));
-  });
+  return as_void(connection.execute(
+      "INSERT INTO history (source_id, manga_id, manga_json, chapter_id, chapter_label, "
+      "pinned, updated_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+      "ON CONFLICT(source_id, manga_id) DO UPDATE SET "
+      "chapter_id = CASE WHEN excluded.updated_at > history.updated_at "
+      "THEN excluded.chapter_id ELSE history.chapter_id END, "
+      "chapter_label = CASE WHEN excluded.updated_at > history.updated_at "
+      "THEN excluded.chapter_label ELSE history.chapter_label END, "
+      "updated_at = MAX(history.updated_at, excluded.updated_at), "
+      "pinned = MAX(history.pinned, excluded.pinned)",
+      key.first.text, key.second.text, json, chapter.text, label, pinned, at));
 }
 
 std::expected<void, StorageError> set_history_pinned(LibraryDatabase& db,

@@ -31,6 +31,12 @@ std::expected<void, StorageError> save_history_entry(LibraryDatabase& db,
                                                      const records::ChapterId& chapter,
                                                      std::string_view label, bool pinned,
                                                      std::int64_t at);
+// The same under the caller's lock and inside its transaction.
+std::expected<void, StorageError> save_history_entry(Connection& connection,
+                                                     const records::Manga& manga,
+                                                     const records::ChapterId& chapter,
+                                                     std::string_view label, bool pinned,
+                                                     std::int64_t at);
 
 // Pins or unpins the history rows of every linked copy of the series, preferred copy first;
 // copies without a row are passed over. Not one transaction: after a failure the copies done

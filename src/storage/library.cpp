@@ -143,8 +143,12 @@ constexpr std::string_view kLaterLastRead =
 
 std::expected<void, StorageError> add_to_library(LibraryDatabase& db,
                                                  const records::LibraryEntry& entry) {
-  return db.with_connection(
-      [&](Connection& c) { return upsert_entry(c, entry, kGivenOrStoredLastRead); });
+  return db.with_connection([&](Connection& c) { return add_to_library(c, entry); });
+}
+
+std::expected<void, StorageError> add_to_library(Connection& connection,
+                                                 const records::LibraryEntry& entry) {
+  return upsert_entry(connection, entry, kGivenOrStoredLastRead);
 }
 
 std::expected<void, StorageError> update_library_field(LibraryDatabase& db,
@@ -212,18 +216,20 @@ std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_pag
 
 std::expected<std::optional<records::LibraryEntry>, StorageError> get_library_entry(
     LibraryDatabase& db, const records::SeriesRef& series) {
-  return db.with_connection(
-      [&](Connection& c) -> std::expected<std::optional<LibraryEntry>, StorageError> {
-        VELPRA_TRY_ASSIGN(auto statement,
-                          c.prepare("SELECT manga_json, status, favorite, pinned, added_at, "
-                                    "last_read_at FROM library "
-                                    "WHERE source_id = ?1 AND manga_id = ?2"));
-        VELPRA_TRY_ASSIGN(
-            auto entries,
-            statement.query_mapped(read_entry_columns, series.first.text, series.second.text));
-        if (entries.empty()) return std::nullopt;
-        return std::move(entries.front());
-      });
+  return db.with_connection([&](Connection& c) { return get_library_entry(c, series); });
+}
+
+std::expected<std::optional<records::LibraryEntry>, StorageError> get_library_entry(
+    Connection& connection, const records::SeriesRef& series) {
+  VELPRA_TRY_ASSIGN(auto statement,
+                    connection.prepare("SELECT manga_json, status, favorite, pinned, added_at, "
+                                       "last_read_at FROM library "
+                                       "WHERE source_id = ?1 AND manga_id = ?2"));
+  VELPRA_TRY_ASSIGN(
+      auto entries,
+      statement.query_mapped(read_entry_columns, series.first.text, series.second.text));
+  if (entries.empty()) return std::optional<LibraryEntry>();
+  return std::optional<LibraryEntry>(std::move(entries.front()));
 }
 
 std::expected<void, StorageError> raise_last_read_at(Connection& connection,

@@ -31,6 +31,9 @@ records::LibraryStatus read_library_status(std::string_view text);
 // when the entry has one. The entry's progress, chapter counts and last update are not stored.
 std::expected<void, StorageError> add_to_library(LibraryDatabase& db,
                                                  const records::LibraryEntry& entry);
+// The same under the caller's lock and inside its transaction.
+std::expected<void, StorageError> add_to_library(Connection& connection,
+                                                 const records::LibraryEntry& entry);
 
 // The one field of a library entry that a change writes; Added writes the whole entry.
 enum class LibraryField : std::uint8_t { Added, Favorite, Pinned, Status };
@@ -60,6 +63,9 @@ std::expected<std::vector<records::LibraryEntry>, StorageError> list_library_pag
 // not in the library. A record that does not read is Json.
 std::expected<std::optional<records::LibraryEntry>, StorageError> get_library_entry(
     LibraryDatabase& db, const records::SeriesRef& series);
+// The same under the caller's lock.
+std::expected<std::optional<records::LibraryEntry>, StorageError> get_library_entry(
+    Connection& connection, const records::SeriesRef& series);
 
 // Saves this installation's position, in one transaction with the library's last-read time. A
 // stored position with a later time stays (an equal time is overwritten); the last-read time

@@ -12,6 +12,9 @@ namespace {
 
 constexpr std::string_view kDeleteMark =
     "DELETE FROM read_chapters WHERE source_id = ?1 AND manga_id = ?2 AND chapter_id = ?3";
+constexpr std::string_view kInsertMark =
+    "INSERT INTO read_chapters (source_id, manga_id, chapter_id, read_at) "
+    "VALUES (?1, ?2, ?3, ?4) ON CONFLICT DO NOTHING";
 
 }  // namespace
 
@@ -21,9 +24,7 @@ std::expected<void, StorageError> set_chapter_read(LibraryDatabase& db,
                                                    bool read, std::int64_t read_at) {
   return db.with_connection([&](Connection& c) {
     return transaction(c, [&]() -> std::expected<void, StorageError> {
-      VELPRA_TRY_ASSIGN(auto insert, c.prepare("INSERT INTO read_chapters (source_id, manga_id, "
-                                               "chapter_id, read_at) VALUES (?1, ?2, ?3, ?4) "
-                                               "ON CONFLICT DO NOTHING"));
+      VELPRA_TRY_ASSIGN(auto insert, c.prepare(kInsertMark));
       VELPRA_TRY_ASSIGN(auto remove, c.prepare(kDeleteMark));
       for (const records::ChapterId& chapter : chapters) {
         if (read) {
@@ -36,6 +37,17 @@ std::expected<void, StorageError> set_chapter_read(LibraryDatabase& db,
       return unmark_linked_reads(c, series, chapters);
     });
   });
+}
+
+std::expected<void, StorageError> mark_chapters_read(Connection& connection,
+                                                     const records::SeriesRef& series,
+                                                     std::span<const records::ChapterId> chapters,
+                                                     std::int64_t read_at) {
+  VELPRA_TRY_ASSIGN(auto insert, connection.prepare(kInsertMark));
+  for (const records::ChapterId& chapter : chapters) {
+    VELPRA_TRY(insert.execute(series.first.text, series.second.text, chapter.text, read_at));
+  }
+  return {};
 }
 
 std::expected<void, StorageError> unmark_linked_reads(

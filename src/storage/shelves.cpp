@@ -22,11 +22,14 @@ std::expected<void, StorageError> delete_shelf(Connection& connection, std::int6
 }
 
 std::expected<std::int64_t, StorageError> create_shelf(LibraryDatabase& db, std::string_view name) {
+  return db.with_connection([&](Connection& c) { return create_shelf(c, name); });
+}
+
+std::expected<std::int64_t, StorageError> create_shelf(Connection& connection,
+                                                       std::string_view name) {
   const std::string_view trimmed = text::trim_white_space(name);
-  return db.with_connection([&](Connection& c) -> std::expected<std::int64_t, StorageError> {
-    VELPRA_TRY(ensure_shelf(c, trimmed));
-    return c.query_value<std::int64_t>("SELECT id FROM shelves WHERE name = ?1", trimmed);
-  });
+  VELPRA_TRY(ensure_shelf(connection, trimmed));
+  return connection.query_value<std::int64_t>("SELECT id FROM shelves WHERE name = ?1", trimmed);
 }
 
 std::expected<void, StorageError> rename_shelf(LibraryDatabase& db, std::int64_t shelf_id,
@@ -45,19 +48,23 @@ std::expected<void, StorageError> delete_shelf(LibraryDatabase& db, std::int64_t
 std::expected<void, StorageError> set_series_shelves(LibraryDatabase& db, std::int64_t shelf_id,
                                                      std::span<const records::SeriesRef> series,
                                                      bool add) {
+  return db.with_connection([&](Connection& c) {
+    return transaction(c, [&] { return set_series_shelves(c, shelf_id, series, add); });
+  });
+}
+
+std::expected<void, StorageError> set_series_shelves(Connection& connection, std::int64_t shelf_id,
+                                                     std::span<const records::SeriesRef> series,
+                                                     bool add) {
   const std::string_view sql =
       add ? "INSERT OR IGNORE INTO shelf_series (shelf_id, source_id, manga_id) "
             "VALUES (?1, ?2, ?3)"
           : "DELETE FROM shelf_series WHERE shelf_id = ?1 AND source_id = ?2 AND manga_id = ?3";
-  return db.with_connection([&](Connection& c) {
-    return transaction(c, [&]() -> std::expected<void, StorageError> {
-      VELPRA_TRY_ASSIGN(auto statement, c.prepare(sql));
-      for (const records::SeriesRef& one : series) {
-        VELPRA_TRY(statement.execute(shelf_id, one.first.text, one.second.text));
-      }
-      return {};
-    });
-  });
+  VELPRA_TRY_ASSIGN(auto statement, connection.prepare(sql));
+  for (const records::SeriesRef& one : series) {
+    VELPRA_TRY(statement.execute(shelf_id, one.first.text, one.second.text));
+  }
+  return {};
 }
 
 std::expected<std::vector<records::Shelf>, StorageError> list_shelves_with_counts(

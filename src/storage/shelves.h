@@ -27,6 +27,9 @@ using ShelfMembers = std::map<std::int64_t, std::set<records::SeriesRef>>;
 // Creates the shelf at the end of the order and gives its id; a name that exists already gives
 // that shelf's id and changes nothing. Callers refuse empty names.
 std::expected<std::int64_t, StorageError> create_shelf(LibraryDatabase& db, std::string_view name);
+// The same under the caller's lock and inside its transaction.
+std::expected<std::int64_t, StorageError> create_shelf(Connection& connection,
+                                                       std::string_view name);
 
 // Renames the shelf (the name trimmed). A name another shelf bears fails with Sql and changes
 // nothing; an id of no shelf changes nothing.
@@ -39,6 +42,10 @@ std::expected<void, StorageError> delete_shelf(LibraryDatabase& db, std::int64_t
 // Puts the series on the shelf (those already there stay as they are) or takes them off
 // (those not there are passed over), in one transaction.
 std::expected<void, StorageError> set_series_shelves(LibraryDatabase& db, std::int64_t shelf_id,
+                                                     std::span<const records::SeriesRef> series,
+                                                     bool add);
+// The same under the caller's lock and inside its transaction.
+std::expected<void, StorageError> set_series_shelves(Connection& connection, std::int64_t shelf_id,
                                                      std::span<const records::SeriesRef> series,
                                                      bool add);
 

@@ -10,6 +10,7 @@
 #include "app/pages/settings/section_parts.h"
 #include "app/pages/settings/sections.h"
 #include "app/pages/settings/settings.h"
+#include "app/reader/settings/panel.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -101,6 +102,10 @@ fw::AnyElement section_body(Settings& page, std::size_t index, bool measured, fl
     case section::kAppearance:
       return appearance::appearance_panel(
           "settings-theme", measured && width < kNarrowPanelWidth ? 2 : 4, window, app);
+    case section::kReader:
+      // The defaults themselves: a title's own settings are made while reading.
+      return reader::render_reader_settings_panel(ui::settings::persisted_reader_settings(app),
+                                                  std::nullopt, false, window, app);
     case section::kContent:
       return setting_switch("adult-content", "Show adult series",
                             "Includes MangaDex's erotica and pornographic ratings in Explore and "
@@ -123,6 +128,8 @@ fw::AnyElement section_body(Settings& page, std::size_t index, bool measured, fl
       return render_settings_download_folder(page, window, cx);
     case section::kBackup:
       return render_settings_backup(page, window, cx);
+    case section::kImport:
+      return render_import_section(page.mangadex_import, window, app);
     case section::kLibraryFolders:
       return render_settings_library_folders(page, window, cx);
     case section::kAbout:

@@ -2,6 +2,7 @@
 // The bodies of the settings sections that are more than one control: Sync, the list server,
 // Storage, Backup, Library folders and About. UI thread, inside render.
 
+#include "app/import/mangadex_import.h"
 #include "app/pages/settings/settings.h"
 
 namespace velpra::ui::pages::settings {
@@ -19,5 +20,8 @@ fw::AnyElement render_settings_library_folders(Settings& page, fw::Window& windo
 fw::AnyElement render_settings_about(Settings& page, fw::Window& window, fw::Context<Settings>& cx);
 // The reader's keys on a desktop layout, its gestures in the responsive one.
 fw::AnyElement render_reader_reference(fw::Window& window, fw::App& app);
+// The imports: a Mihon or Tachiyomi backup, and the MangaDex follows through `mangadex`'s dialog.
+fw::AnyElement render_import_section(const fw::Entity<import::MangaDexImport>& mangadex,
+                                     fw::Window& window, fw::App& app);
 
 }  // namespace velpra::ui::pages::settings

@@ -155,7 +155,7 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto device = filled_input(app, kDeviceNamePlaceholder, identity ? identity->name : "");
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
   Settings settings{std::move(cubari), std::move(list_server), std::move(token), std::move(device),
-                    std::move(downloads)};
+                    std::move(downloads), import::mangadex_client_form_state(app)};
   auto page = app.insert_entity(std::move(slot), std::move(settings));
   page.update(app, [](Settings& s, fw::Context<Settings>& cx) { s.self = cx.weak_entity(); });
   refresh_image_cache_size(page.downgrade(), app);

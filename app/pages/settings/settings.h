@@ -1,9 +1,9 @@
 #pragma once
-// The settings page: one sectioned scroll of its sections (appearance, content, privacy, sync,
-// list server, storage, downloads, backup, library folders, about, reader keys), the state those
-// sections read (the account forms' inputs, the image cache size, the busy flags of backup,
-// restore, clearing and moving, the downloads list, the backups folder's listing) and the
-// page's actions. Every control reaches the page through a weak handle: an event, step or result
+// The settings page: one sectioned scroll of its sections (appearance, reader defaults, content,
+// privacy, sync, list server, storage, downloads, backup, imports, library folders, about, reader
+// keys), the state those sections read (the account forms' inputs, the image cache size, the busy
+// flags of backup, restore, clearing and moving, the downloads list, the backups folder's listing,
+// the MangaDex import dialog) and the page's actions. Every control reaches the page through a weak handle: an event, step or result
 // that arrives after the page closed is dropped, while work already started runs to its end.
 // UI thread only.
 
@@ -18,6 +18,7 @@
 
 #include "app/backup/backup_tasks.h"
 #include "app/data/queries.h"
+#include "app/import/mangadex_import.h"
 #include "app/routes/route_handler.h"
 #include "framework/app/app.h"
 #include "framework/async/task.h"
@@ -53,12 +54,12 @@ inline constexpr std::size_t kAppearance = 0, kReader = 1, kContent = 2, kPrivac
                              kTamsel = 5, kStorage = 6, kDownloads = 7, kBackup = 8, kImport = 9,
                              kLibraryFolders = 10, kAbout = 11, kReaderKeys = 12;
 }
-// The sections this page draws, in order. The reader defaults and the imports have no panel
-// yet: their sections are left out until they do.
-inline constexpr std::array<std::size_t, 11> kShownSections = {
-    section::kAppearance, section::kContent,   section::kPrivacy,        section::kSync,
-    section::kTamsel,     section::kStorage,   section::kDownloads,      section::kBackup,
-    section::kLibraryFolders, section::kAbout, section::kReaderKeys};
+// The sections this page draws, in order.
+inline constexpr std::array<std::size_t, 13> kShownSections = {
+    section::kAppearance, section::kReader,         section::kContent, section::kPrivacy,
+    section::kSync,       section::kTamsel,         section::kStorage, section::kDownloads,
+    section::kBackup,     section::kImport,         section::kLibraryFolders,
+    section::kAbout,      section::kReaderKeys};
 
 struct Settings {
   // Filled once from the stored settings; the page keeps no signal of them.
@@ -68,6 +69,8 @@ struct Settings {
   fw::Entity<vorl::components::InputState> token_input;
   fw::Entity<vorl::components::InputState> device_name_input;
   std::shared_ptr<DownloadsResults> downloads;
+  // The MangaDex follows import dialog; what was typed into it goes with the page.
+  fw::Entity<import::MangaDexImport> mangadex_import;
   std::optional<fw::Task<void>> pending;  // the rename under way
   ImageCacheSize image_cache_size;
   bool clearing_cache = false;

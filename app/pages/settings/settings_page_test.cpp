@@ -156,6 +156,16 @@ TEST_F(SettingsPageTest, TheSwitchesFollowTheirSettingsBothWays) {
   EXPECT_EQ(checked(content, "Show adult series"), fw::accessibility::Toggle::True);
 }
 
+TEST_F(SettingsPageTest, TheReaderSectionEditsTheDefaultReaderSettings) {
+  auto win = section_window(section::kReader, true, 1000);
+  win.draw();
+  EXPECT_FALSE(win.find("reader-make-default")) << "no footer comparing with the defaults";
+  win.click(win.center_of("reader-trim"));
+  EXPECT_TRUE(f.t.update([](fw::App& app) {
+    return ui::settings::persisted_reader_settings(app).get_untracked(app).trim_margins;
+  }));
+}
+
 TEST_F(SettingsPageTest, WithoutNetworkingTheImageCacheIsUnavailableAndClearDoesNothing) {
   const Settings& s = page.read(f.t.app());
   EXPECT_EQ(s.image_cache_size.kind, ImageCacheSize::Kind::Failed);

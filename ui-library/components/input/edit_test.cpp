@@ -357,6 +357,22 @@ TEST(InputEdit, UndoKeepsTheLastHundredAndRedoEmptiesOnlyOnRealChanges) {
   EXPECT_TRUE(f.s().redo_stack.empty());
 }
 
+TEST(InputEdit, ClearingDropsTheTextAndEveryWayBackToIt) {
+  EditFixture f;
+  f.typed("secret");
+  f.op(move_left);
+  f.typed("!");
+  f.op(undo_edit);
+  ASSERT_FALSE(f.s().undo_stack.empty());
+  ASSERT_FALSE(f.s().redo_stack.empty());
+  clear_input_state(f.state, f.t.app());
+  EXPECT_EQ(*f.s().text, "");
+  f.op(undo_edit);
+  EXPECT_EQ(*f.s().text, "");
+  f.op(redo_edit);
+  EXPECT_EQ(*f.s().text, "");
+}
+
 TEST(InputEdit, SetTextThenShiftLeftSelectsTheLastGrapheme) {
   EditFixture f;
   f.typed("ab");

@@ -52,6 +52,14 @@ void update_input_text(const fw::Entity<InputState>& state, fw::App& app, std::s
   });
 }
 
+void clear_input_state(const fw::Entity<InputState>& state, fw::App& app) {
+  state.update(app, [](InputState& s, fw::Context<InputState>& cx) {
+    set_input_text(s, cx, shared_text({}));
+    s.undo_stack.clear();
+    s.redo_stack.clear();
+  });
+}
+
 void focus_input(const InputState& state, fw::Window& window) { state.focus_handle.focus(window); }
 
 std::size_t display_offset_for(const InputState& state, std::size_t text_offset) {

@@ -132,6 +132,9 @@ fw::Entity<InputState> new_input_state(fw::App& app, SharedText placeholder);
 // undo history stays and the change callback is not called. Notifies.
 void set_input_text(InputState& state, fw::Context<InputState>& cx, SharedText text);
 void update_input_text(const fw::Entity<InputState>& state, fw::App& app, std::string text);
+// Empties the field and drops its undo and redo history, so that nothing typed (a secret) can
+// be brought back. Notifies.
+void clear_input_state(const fw::Entity<InputState>& state, fw::App& app);
 // Moves the window's focus to the field.
 void focus_input(const InputState& state, fw::Window& window);
 

@@ -1,0 +1,341 @@
+// The Import section of the settings page: the Mihon task behind "Choose backup" with a faked
+// file browser, and the MangaDex follows dialog with its import.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "app/import/mangadex_import.h"
+#include "app/import/mihon_import.h"
+#include "app/pages/settings/sections.h"
+#include "app/pages/settings/settings.h"
+#include "app/pages/testing/routed_page_fixture.h"
+#include "app/settings/persisted.h"
+#include "framework/accessibility/accessibility.h"
+#include "framework/async/channel.h"
+#include "framework/window/testing/test_window.h"
+#include "src/imports/mihon/testing/wire_writer.h"
+#include "src/storage/library.h"
+#include "ui-library/components/feedback/toast.h"
+#include "ui-library/components/input/file_picker.h"
+#include "ui-library/components/toasts/store.h"
+
+namespace velpra::ui::import {
+namespace {
+
+using imports::mihon::LeftOutSeries;
+using imports::mihon::MihonImportSummary;
+using imports::mihon::testing::Wire;
+using pages::settings::Settings;
+
+constexpr std::string_view kSeriesId = "0f1e2d3c-4b5a-6978-8796-a5b4c3d2e1f0";
+
+// A backup of one favourite MangaDex series with chapter 1 read.
+std::string one_series_backup() {
+  const Wire series = Wire()
+                          .varint(1, 7)
+                          .text(2, "/manga/" + std::string(kSeriesId))
+                          .text(3, "Series")
+                          .message(16, Wire().text(1, "/c/1").varint(4, 1).fixed32(9, 0x3F800000u));
+  return Wire().message(1, series).message(101, Wire().text(1, "MangaDex").varint(2, 7)).bytes();
+}
+
+TEST(MihonImportText, TheToastTellsCountsShelvesAndWhatWasLeftOut) {
+  auto left = [](int n) {
+    std::vector<LeftOutSeries> out;
+    for (int i = 1; i <= n; ++i) out.push_back({fmt::format("T{}", i), "Other"});
+    return out;
+  };
+  struct Case {
+    MihonImportSummary summary;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {{{}, 1, 0, 1, 0}, "1 series added, 1 chapter read."},
+      {{{}, 0, 1, 1, 0}, "0 series added (1 already in the library), 1 chapter read."},
+      {{{}, 2, 0, 0, 1}, "2 series added, 0 chapters read, 1 shelf."},
+      {{{}, 2, 0, 12, 3}, "2 series added, 12 chapters read, 3 shelves."},
+      {{left(2), 0, 0, 0, 0},
+       "0 series added, 0 chapters read. Not on a source Velpra reads: T1 (Other), T2 (Other)."},
+      {{left(5), 0, 0, 0, 0},
+       "0 series added, 0 chapters read. Not on a source Velpra reads: T1 (Other), T2 (Other), "
+       "T3 (Other) and 2 more."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mihon_import_description(c.summary), c.text);
+}
+
+TEST(MihonImportText, AFileTooLargeOrForeignFailsWithItsText) {
+  vorl::testing::ScratchFolder folder;
+  auto db = storage::testing::memory_database();
+  const auto big = folder.path() / "big.tachibk";
+  { std::ofstream(big) << "x"; }
+  std::filesystem::resize_file(big, std::uintmax_t{100} << 20);
+  EXPECT_EQ(run_mihon_import(big, db).error(), "the file is larger than a backup can be");
+  const auto hello = folder.path() / "hello.tachibk";
+  { std::ofstream(hello) << "Hello"; }
+  EXPECT_EQ(run_mihon_import(hello, db).error(), "this isn't a Mihon or Tachiyomi backup");
+}
+
+class ImportSectionTest : public ::testing::Test {
+ protected:
+  ImportSectionTest() {
+    f.t.update([this](fw::App& app) {
+      vorl::components::set_file_picker(
+          app, [this](const vorl::components::FileBrowserOptions& options, fw::Window&) {
+            asked.push_back(options);
+            auto [sender, receiver] = fw::oneshot<vorl::components::FilePickAnswer>();
+            sender.send(answer);
+            return std::move(receiver);
+          });
+    });
+    f.settle();
+  }
+  ~ImportSectionTest() override { f.settle(); }
+
+  fw::testing::TestWindow section_window() {
+    return fw::testing::TestWindow(f.t, {1000, 1400}, [this](fw::Window& window, fw::App& app) {
+      const auto dialog = page.read(app).mangadex_import;
+      return pages::settings::render_import_section(dialog, window, app);
+    });
+  }
+
+  struct ToastText {
+    std::string title, description;
+  };
+  std::vector<ToastText> toasts() {
+    std::vector<ToastText> out;
+    const auto store = f.t.update(
+        [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app); });
+    for (const auto& toast : store.toasts) {
+      out.push_back({toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+                     toast.description ? vorl::components::toast_plain_text(*toast.description)
+                                       : ""});
+    }
+    return out;
+  }
+
+  std::filesystem::path write_file(std::string_view name, std::string_view bytes) {
+    const auto path = f.folder.path() / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+  }
+
+  ui::testing::RoutedPageFixture f;
+  fw::Entity<Settings> page =
+      f.t.update([&](fw::App& app) { return pages::settings::new_settings_page(f.route(), app); });
+  vorl::components::FilePickAnswer answer;
+  std::vector<vorl::components::FileBrowserOptions> asked;
+};
+
+TEST_F(ImportSectionTest, ChooseBackupImportsThePickedFileAndReportsIt) {
+  auto win = section_window();
+  win.draw();
+  // Cancelled: nothing is said.
+  win.click(win.center_of("import-mihon"));
+  f.settle();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_TRUE(asked[0].files);
+  EXPECT_FALSE(asked[0].directories || asked[0].multiple);
+  EXPECT_EQ(asked[0].confirm_label, "Import");
+  EXPECT_TRUE(toasts().empty());
+
+  answer = std::vector{write_file("one.tachibk", one_series_backup())};
+  win.click(win.center_of("import-mihon"));
+  f.settle();
+  ASSERT_EQ(toasts().size(), 1u);
+  EXPECT_EQ(toasts()[0].title, "Mihon library imported");
+  EXPECT_EQ(toasts()[0].description, "1 series added, 1 chapter read.");
+  const auto stored = storage::get_library_entry(
+      *f.db, {records::SourceId{"mangadex"}, records::MangaId{std::string(kSeriesId)}});
+  ASSERT_TRUE(stored && *stored);
+
+  win.click(win.center_of("import-mihon"));
+  f.settle();
+  EXPECT_EQ(toasts().back().description,
+            "0 series added (1 already in the library), 1 chapter read.");
+
+  answer = std::vector{write_file("hello.tachibk", "Hello")};
+  win.click(win.center_of("import-mihon"));
+  f.settle();
+  EXPECT_EQ(toasts().back().title, "Couldn't import the backup");
+  EXPECT_EQ(toasts().back().description, "this isn't a Mihon or Tachiyomi backup");
+}
+
+TEST_F(ImportSectionTest, TheRowsNameTheirButtons) {
+  auto win = section_window();
+  win.draw();
+  std::vector<std::string> names;
+  for (const auto& node : win.window().accessibility_tree().nodes)
+    if (node.role == fw::accessibility::Role::Button) names.push_back(node.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"Import a Mihon or Tachiyomi backup",
+                                             "Import MangaDex follows"}));
+}
+
+// ---- MangaDex ----
+
+class MangaDexDialogTest : public ImportSectionTest {
+ protected:
+  const fw::accessibility::Node* node_named(fw::testing::TestWindow& win, std::string_view name) {
+    for (const auto& node : win.window().accessibility_tree().nodes)
+      if (node.name == name) return &node;
+    return nullptr;
+  }
+  bool busy() {
+    return f.t.update([&](fw::App& app) { return page.read(app).mangadex_import.read(app).busy; });
+  }
+  bool is_open() {
+    return f.t.update([&](fw::App& app) {
+      return page.read(app).mangadex_import.read(app).open.get_untracked(app);
+    });
+  }
+  std::optional<std::string> error() {
+    return f.t.update([&](fw::App& app) { return page.read(app).mangadex_import.read(app).error; });
+  }
+  std::string text_of(fw::Entity<vorl::components::InputState> MangaDexImport::*field) {
+    return f.t.update([&](fw::App& app) {
+      return *(page.read(app).mangadex_import.read(app).*field).read(app).text;
+    });
+  }
+  void fill(fw::testing::TestWindow& win, std::string_view id, std::string_view text) {
+    win.click(win.center_of(fw::ElementId(std::string(id))));
+    win.type_text(text);
+  }
+};
+
+TEST_F(MangaDexDialogTest, IncompleteFieldsStartNothing) {
+  auto win = section_window();
+  win.draw();
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  ASSERT_TRUE(win.find("mangadex-client-id"));
+  fill(win, "mangadex-client-id", "personal-client-1");
+  fill(win, "mangadex-client-secret", "secret");
+  fill(win, "mangadex-username", "   ");
+  fill(win, "mangadex-password", " pass ");
+  const auto* go = node_named(win, "Import follows");
+  ASSERT_TRUE(go);
+  EXPECT_TRUE(go->properties.disabled);
+  win.keystroke("enter");
+  f.settle();
+  EXPECT_FALSE(busy());
+  EXPECT_EQ(text_of(&MangaDexImport::password), " pass ") << "nothing started: nothing cleared";
+}
+
+TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStart) {
+  auto win = section_window();
+  win.draw();
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  fill(win, "mangadex-client-id", "personal-client-1");
+  fill(win, "mangadex-client-secret", "secret");
+  fill(win, "mangadex-username", "reader");
+  fill(win, "mangadex-password", " pass ");
+  EXPECT_FALSE(node_named(win, "Import follows")->properties.disabled);
+  win.click(win.center_of("mangadex-import-go"));
+  f.settle();
+  win.draw();
+  EXPECT_EQ(text_of(&MangaDexImport::client_secret), "");
+  EXPECT_EQ(text_of(&MangaDexImport::password), "");
+  EXPECT_EQ(text_of(&MangaDexImport::client_id), "personal-client-1");
+  EXPECT_EQ(text_of(&MangaDexImport::username), "reader");
+  // Undo in the emptied field brings nothing back.
+  win.click(win.center_of("mangadex-password"));
+  win.keystroke("ctrl-z");
+  EXPECT_EQ(text_of(&MangaDexImport::password), "");
+  // The page's services have no network side: its text is the failure, with no request.
+  EXPECT_EQ(error(), "no network in these tests");
+  EXPECT_TRUE(win.find("mangadex-import-error"));
+  EXPECT_FALSE(busy());
+  EXPECT_TRUE(toasts().empty());
+
+  // Closed and opened again: the old failure is gone.
+  win.advance_clock(std::chrono::milliseconds(500));  // the dialog has come in
+  win.click(win.center_of("mangadex-import-cancel"));
+  win.advance_clock(std::chrono::milliseconds(300));  // the closing dialog leaves
+  f.settle();
+  EXPECT_EQ(error(), "no network in these tests") << "kept while the dialog is closed";
+  EXPECT_FALSE(is_open());
+  win.click(win.center_of("import-mangadex"));
+  EXPECT_TRUE(is_open());
+  win.draw();
+  EXPECT_FALSE(error());
+  EXPECT_FALSE(win.find("mangadex-import-error"));
+}
+
+TEST_F(MangaDexDialogTest, ANewPageStartsWithEmptyFields) {
+  f.t.update([&](fw::App& app) {
+    vorl::components::update_input_text(page.read(app).mangadex_import.read(app).username, app, "reader");
+  });
+  page = f.t.update([&](fw::App& app) { return pages::settings::new_settings_page(f.route(), app); });
+  EXPECT_EQ(text_of(&MangaDexImport::username), "");
+}
+
+TEST(MangaDexImportText, TheToastCountsWhatCameOver) {
+  struct Case {
+    FollowsImportSummary summary;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {{0, 0, 0}, "0 series added."},
+      {{1, 0, 0}, "1 series added."},
+      {{12, 3, 1}, "12 series added, 3 already in the library. 1 series left out with adult "
+                   "series off."},
+      {{0, 0, 2}, "0 series added. 2 series left out with adult series off."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(follows_import_description(c.summary), c.text);
+}
+
+mangadex::FollowedSeries followed(std::string id, mangadex::FollowStatus status, bool adult = false) {
+  mangadex::FollowedSeries s;
+  s.manga.id = records::MangaId{std::move(id)};
+  s.manga.title = "T";
+  s.manga.attribution.source = records::SourceId{"mangadex"};
+  s.adult = adult;
+  s.status = status;
+  return s;
+}
+
+TEST(MangaDexFollows, NewSeriesTakeTheirStatusAndPresentOnesStayAsTheyAre) {
+  auto db = storage::testing::memory_database();
+  records::LibraryEntry dropped;
+  dropped.manga = followed("kept", mangadex::FollowStatus::None).manga;
+  dropped.status = records::LibraryStatus::Dropped;
+  dropped.added_at_unix = 5;
+  ASSERT_TRUE(storage::add_to_library(db, dropped));
+  using mangadex::FollowStatus;
+  const std::vector<mangadex::FollowedSeries> follows = {
+      followed("kept", FollowStatus::Reading),    followed("none", FollowStatus::None),
+      followed("plan", FollowStatus::Planned),    followed("adult", FollowStatus::Reading, true),
+      followed("plan", FollowStatus::Completed),
+  };
+  const auto summary = import_followed_series(db, follows, false, 1000);
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(*summary, (FollowsImportSummary{2, 2, 1}));
+  auto status_of = [&](std::string_view id) {
+    auto e = storage::get_library_entry(db, {records::SourceId{"mangadex"},
+                                             records::MangaId{std::string(id)}});
+    return e && *e ? std::optional((*e)->status) : std::nullopt;
+  };
+  EXPECT_EQ(status_of("kept"), records::LibraryStatus::Dropped);
+  EXPECT_EQ(status_of("none"), records::LibraryStatus::Reading);
+  EXPECT_EQ(status_of("plan"), records::LibraryStatus::Planned);
+  EXPECT_EQ(status_of("adult"), std::nullopt);
+  EXPECT_EQ(import_followed_series(db, follows, true, 1000)->added, 1u);
+  EXPECT_EQ(status_of("adult"), records::LibraryStatus::Reading);
+}
+
+TEST(MangaDexFollows, ADatabaseFailureKeepsTheSeriesAddedBeforeIt) {
+  auto db = storage::testing::memory_database();
+  storage::testing::exec(db, "CREATE TRIGGER refuse BEFORE INSERT ON library WHEN "
+                             "NEW.manga_id = 's5' BEGIN SELECT RAISE(ABORT, 'refused'); END");
+  std::vector<mangadex::FollowedSeries> follows;
+  for (int i = 1; i <= 10; ++i)
+    follows.push_back(followed(fmt::format("s{}", i), mangadex::FollowStatus::None));
+  const auto failed = import_followed_series(db, follows, true, 1000);
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(storage::testing::rows(db, "SELECT COUNT(*) FROM library"),
+            std::vector<std::string>{"4"});
+}
+
+}  // namespace
+}  // namespace velpra::ui::import

@@ -1,0 +1,365 @@
+// The backup reader on bytes made here (a small wire writer) and on fixtures that protoc encodes
+// from text at test time.
+#include "src/imports/mihon/backup_reader.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "src/imports/mihon/testing/wire_writer.h"
+
+namespace velpra::imports::mihon {
+namespace {
+
+using testing::Wire;
+using testing::gzip_bytes;
+using Kind = BackupReadError::Kind;
+
+std::expected<MihonBackup, BackupReadError> parse(std::string_view bytes,
+                                                  const BackupLimits& limits = {}) {
+  return parse_mihon_backup(std::as_bytes(std::span(bytes.data(), bytes.size())), limits);
+}
+
+// Both forms of every input must read alike.
+std::expected<MihonBackup, BackupReadError> parse_both(const std::string& bytes) {
+  auto plain = parse(bytes);
+  auto zipped = parse(gzip_bytes(bytes));
+  EXPECT_EQ(plain.has_value(), zipped.has_value());
+  if (!plain && !zipped) {
+    EXPECT_EQ(plain.error(), zipped.error());
+  }
+  return plain;
+}
+
+Kind failure(std::string_view bytes, const BackupLimits& limits = {}) {
+  auto read = parse(bytes, limits);
+  EXPECT_FALSE(read.has_value());
+  return read ? Kind::Unreadable : read.error().kind;
+}
+
+// A backup of one series holding `series_fields`.
+std::string one_series(const Wire& series_fields) {
+  return Wire().message(1, series_fields).bytes();
+}
+
+// protoc encodes a fixture of tests/data/tachibk; none without protoc.
+std::optional<std::string> encode_fixture(std::string_view name) {
+  if (std::system("command -v protoc > /dev/null 2>&1") != 0) return std::nullopt;
+  const std::string folder = VELPRA_TESTDATA_DIR "/tachibk";
+  const std::string out = ::testing::TempDir() + "mihon-" + std::string(name) + ".bin";
+  const std::string command = "protoc --proto_path='" + folder + "' --encode=Backup '" + folder +
+                              "/backup.proto' < '" + folder + "/" + std::string(name) +
+                              ".txtpb' > '" + out + "'";
+  if (std::system(command.c_str()) != 0) return std::nullopt;
+  std::ifstream in(out, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+#define REQUIRE_FIXTURE(var, name)                                        \
+  const auto var = encode_fixture(name);                                  \
+  if (!var) GTEST_SKIP() << "protoc is not installed: fixture " << name;
+
+TEST(MihonBackupReader, ReadsTheLibraryFixturePlainAndGzipped) {
+  REQUIRE_FIXTURE(bytes, "case-library");
+  const auto backup = parse_both(*bytes);
+  ASSERT_TRUE(backup) << display(backup.error());
+  ASSERT_EQ(backup->series.size(), 3u);
+  const MihonSeries& first = backup->series[0];
+  EXPECT_EQ(first.source, 2499283573021220255);
+  EXPECT_EQ(first.url, "/manga/0F1E2D3C-4B5A-6978-8796-A5B4C3D2E1F0");
+  EXPECT_EQ(first.title, "First Series");
+  EXPECT_EQ(first.authors, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_EQ(first.description, "Line one\nLinetwo");
+  EXPECT_EQ(first.cover_url, "https://uploads.example.org/c.jpg");
+  EXPECT_EQ(first.status, 2);
+  EXPECT_EQ(first.date_added_ms, 1700000000000);
+  EXPECT_TRUE(first.favorite);
+  EXPECT_EQ(first.categories, (std::vector<std::int64_t>{3, 1}));
+  ASSERT_EQ(first.chapters.size(), 3u);
+  EXPECT_EQ(first.chapters[0].number, 1.0f);
+  // A chapter written without a number is chapter 0; -1 written stays "no number".
+  EXPECT_EQ(first.chapters[1].number, 0.0f);
+  EXPECT_EQ(first.chapters[2].number, -1.0f);
+  EXPECT_TRUE(first.chapters[1].read);
+  ASSERT_EQ(first.visits.size(), 1u);
+  EXPECT_EQ(first.visits[0].chapter_url, "/chapter/1");
+  EXPECT_EQ(first.visits[0].last_read_ms, 1700000500000);
+  EXPECT_FALSE(backup->series[1].favorite);
+  // The category named with blanks only is dropped; its order still counts in the series.
+  ASSERT_EQ(backup->categories.size(), 1u);
+  EXPECT_EQ(backup->categories[0].name, "Later");
+  EXPECT_EQ(backup->categories[0].order, 3);
+  EXPECT_EQ(backup->source_names.size(), 2u);
+  EXPECT_EQ(backup->source_names.at(77), "Other");
+}
+
+TEST(MihonBackupReader, SourcesAloneAreABackupAndOtherFieldsAreNot) {
+  REQUIRE_FIXTURE(sources, "case-sources-only");
+  const auto backup = parse_both(*sources);
+  ASSERT_TRUE(backup);
+  EXPECT_TRUE(backup->series.empty());
+  EXPECT_EQ(backup->source_names.at(1), "New");  // the later entry for an id wins
+  REQUIRE_FIXTURE(empty, "case-empty");
+  EXPECT_EQ(failure(*empty), Kind::NotABackup);
+}
+
+TEST(MihonBackupReader, FieldsAreCleanedAndBounded) {
+  const std::string long_title(600, 'x');
+  std::string description = "\r\tA\x01";
+  for (int i = 0; i < 10'100; ++i) description += "b\r";
+  const Wire series = Wire()
+                          .text(3, long_title)
+                          .text(6, description)
+                          .varint(17, 1)
+                          .packed(17, {2, 3})
+                          .varint(17, 4)
+                          .message(16, Wire().varint(9, 7).varint(4, 1))  // 9 as a varint
+                          .message(16, Wire().fixed32(9, 0x41280000u))   // 10.5
+                          .varint(100, 0);
+  const auto backup = parse_both(one_series(series));
+  ASSERT_TRUE(backup);
+  const MihonSeries& s = backup->series[0];
+  EXPECT_EQ(s.title, std::string(500, 'x'));
+  EXPECT_EQ(s.description, "A" + std::string(9'999, 'b'));
+  EXPECT_EQ(s.categories, (std::vector<std::int64_t>{1, 2, 3, 4}));
+  ASSERT_EQ(s.chapters.size(), 2u);
+  EXPECT_EQ(s.chapters[0].number, 0.0f);
+  EXPECT_TRUE(s.chapters[0].read);
+  EXPECT_EQ(s.chapters[1].number, 10.5f);
+  EXPECT_FALSE(s.favorite);
+}
+
+TEST(MihonBackupReader, CleanTextCountsCodePointsBeforeTheTrim) {
+  struct Case {
+    std::string_view in;
+    std::size_t max;
+    std::string_view out;
+  };
+  const Case cases[] = {
+      {"  a\tb  ", 100, "a b"},
+      {"\xE3\x81\x82\xE3\x81\x84\xE3\x81\x86", 2, "\xE3\x81\x82\xE3\x81\x84"},
+      {"a\xFF" "b", 100, "a\xEF\xBF\xBD" "b"},
+      {"\xC2\x85x\xC2\xA0", 100, "x"},  // U+0085 becomes a space, U+00A0 is white space
+      {"     abc", 5, ""},
+      {"\x7F\xC2\x9F", 100, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(clean_backup_text(c.in, c.max), c.out) << c.in;
+}
+
+TEST(MihonBackupReader, MalformedInputIsNotABackup) {
+  const std::string good = one_series(Wire().text(3, "T"));
+  struct Case {
+    std::string_view name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"wire type 3", Wire().raw("\x0B").bytes()},
+      {"wire type 4", Wire().raw("\x0C").bytes()},
+      {"wire type 6", good + Wire().raw("\x0E").bytes()},
+      {"wire type 7", one_series(Wire().raw("\x1F"))},
+      {"field 0 at the top", good + Wire().raw(std::string("\x00\x01", 2)).bytes()},
+      {"field 0 in a series", one_series(Wire().raw(std::string("\x00\x01", 2)))},
+      {"a tag of 2^35", good + Wire().raw(std::string("\x80\x80\x80\x80\x80\x01\x00", 7)).bytes()},
+      {"an 11-byte varint", one_series(Wire().raw("\x08" + std::string(10, '\xFF') + "\x01"))},
+      {"a length past its message", one_series(Wire().raw("\x1A\x05" "ab"))},
+      {"a truncated fixed32", one_series(Wire().message(16, Wire().raw("\x4D\x01\x02")))},
+      {"a truncated fixed64", good + Wire().raw("\x09\x01\x02\x03").bytes()},
+      {"a packed varint that overruns", one_series(Wire().text(17, "\x01\x80"))},
+      {"Hello", "Hello"},
+      {"one byte", "\x08"},
+      {"a visit with field 0", one_series(Wire().message(104, Wire().raw(std::string("\x00\x01", 2))))},
+  };
+  for (const auto& c : cases) {
+    auto read = parse(c.bytes);
+    ASSERT_FALSE(read) << c.name;
+    EXPECT_EQ(display(read.error()), "this isn't a Mihon or Tachiyomi backup") << c.name;
+  }
+}
+
+TEST(MihonBackupReader, SkippedFieldsAreNotReadInside) {
+  // Field 100 at the top and field 18 in a series hold a field number 0 inside: never read.
+  const std::string zero_inside("\x00\x01", 2);
+  const std::string bytes = Wire()
+                                .text(100, zero_inside)
+                                .message(1, Wire().text(18, zero_inside).text(112, zero_inside).text(3, "T"))
+                                .message(2, Wire().text(1, "C").text(100, zero_inside))
+                                .bytes();
+  const auto backup = parse_both(bytes);
+  ASSERT_TRUE(backup);
+  EXPECT_EQ(backup->series[0].title, "T");
+  EXPECT_EQ(backup->categories[0].name, "C");
+}
+
+TEST(MihonBackupReader, GzipMembersAreReadInTurnAndDamageIsRefused) {
+  const std::string message = one_series(Wire().text(3, "A")) + one_series(Wire().text(3, "B"));
+  const std::string first = gzip_bytes(message.substr(0, 5));
+  const std::string second = gzip_bytes(message.substr(5));
+  const auto joined = parse(first + second);
+  ASSERT_TRUE(joined);
+  ASSERT_EQ(joined->series.size(), 2u);
+  EXPECT_EQ(joined->series[1].title, "B");
+
+  std::string flipped = gzip_bytes(message);
+  flipped[flipped.size() - 6] ^= 0x01;  // the CRC in the trailer
+  const std::string whole = gzip_bytes(message);
+  struct Case {
+    std::string_view name;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"junk after a member", whole + "junk"},
+      {"a zero byte after a member", whole + std::string(1, '\0')},
+      {"a flipped trailer byte", flipped},
+      {"a truncated member", whole.substr(0, whole.size() - 3)},
+      {"a truncated second member", whole + second.substr(0, 12)},
+      {"a bad header", "\x1F\x8B\x01\x00"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failure(c.bytes), Kind::NotABackup) << c.name;
+}
+
+TEST(MihonBackupReader, SizeBoundsAreExactAndNothingIsKeptPastThem) {
+  const std::string message = one_series(Wire().text(3, "T"));
+  BackupLimits small;
+  small.file_bytes = message.size();
+  EXPECT_TRUE(parse(message, small));
+  small.file_bytes = message.size() - 1;
+  EXPECT_EQ(failure(message, small), Kind::TooLarge);
+
+  // Padding inflates to exactly the bound, then one byte more.
+  const std::string padded = message + Wire().text(9000, std::string(1000, 'p')).bytes();
+  BackupLimits inflated;
+  inflated.inflated_bytes = padded.size();
+  EXPECT_TRUE(parse(gzip_bytes(padded), inflated));
+  inflated.inflated_bytes = padded.size() - 1;
+  EXPECT_EQ(failure(gzip_bytes(padded), inflated), Kind::TooLarge);
+}
+
+TEST(MihonBackupReader, AFileOfTheFullSizeReadsAndOneByteMoreIsRefused) {
+  const std::string message = one_series(Wire().text(3, "T"));
+  const std::size_t limit = BackupLimits{}.file_bytes;
+  // One unknown length-delimited field pads the message to the limit: a tag of two bytes and a
+  // length of four.
+  const std::size_t pad = limit - message.size() - 2 - 4;
+  std::string bytes = message + Wire().raw("\xC2\x3E").bytes();  // field 1000, wire type 2
+  for (std::size_t rest = pad, i = 0; i < 4; ++i) {
+    bytes.push_back(static_cast<char>((rest & 0x7F) | (i < 3 ? 0x80 : 0)));
+    rest >>= 7;
+  }
+  bytes.append(pad, 'p');
+  ASSERT_EQ(bytes.size(), limit);
+  const std::string path = ::testing::TempDir() + "mihon-full.tachibk";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+  }
+  EXPECT_TRUE(read_mihon_backup(path));
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    out << 'p';
+  }
+  const auto refused = read_mihon_backup(path);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(display(refused.error()), "the file is larger than a backup can be");
+  std::remove(path.c_str());
+
+  const auto missing = read_mihon_backup(::testing::TempDir() + "no-such.tachibk");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(display(missing.error()),
+            "the file couldn't be read: No such file or directory");
+}
+
+TEST(MihonBackupReader, CountBoundsGiveTooLarge) {
+  const Wire chapter = Wire().text(1, "c");
+  const Wire visit = Wire().text(1, "c");
+  struct Case {
+    std::string_view name;
+    BackupLimits limits;
+    std::string at_limit;
+    std::string past_limit;
+  };
+  auto repeat = [](const Wire& one, int n) {
+    Wire w;
+    for (int i = 0; i < n; ++i) w.raw(one.bytes());
+    return w;
+  };
+  BackupLimits series_cap, per_series, all_entries, values, categories, kept;
+  series_cap.series = 3;
+  per_series.entries_per_series = 3;
+  all_entries.entries = 4;
+  values.categories_per_series = 3;
+  categories.category_messages = 2;
+  kept.kept_bytes = 2 * sizeof(MihonSeries) + 999;
+  const std::string empty_series = Wire().message(1, Wire()).bytes();
+  const std::string category = Wire().message(2, Wire().text(1, "c")).bytes();
+  const Case cases[] = {
+      {"series", series_cap, repeat(Wire().raw(empty_series), 3).bytes(),
+       repeat(Wire().raw(empty_series), 4).bytes()},
+      {"chapters of a series", per_series,
+       one_series(repeat(Wire().message(16, chapter), 3)),
+       one_series(repeat(Wire().message(16, chapter), 4))},
+      {"visits of a series", per_series, one_series(repeat(Wire().message(104, visit), 3)),
+       one_series(repeat(Wire().message(104, visit), 4))},
+      {"entries of all series", all_entries,
+       one_series(repeat(Wire().message(16, chapter), 2)) +
+           one_series(repeat(Wire().message(104, visit), 2)),
+       one_series(repeat(Wire().message(16, chapter), 3)) +
+           one_series(repeat(Wire().message(104, visit), 2))},
+      {"category values", values, one_series(Wire().packed(17, {1, 2, 3})),
+       one_series(Wire().packed(17, {1, 2}).varint(17, 3).varint(17, 4))},
+      {"category messages", categories, category + category, category + category + category},
+      {"kept bytes", kept, one_series(Wire().text(3, std::string(500, 't'))),
+       one_series(Wire().text(3, std::string(500, 't'))) +
+           one_series(Wire().text(3, std::string(500, 't')))},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(parse(c.at_limit, c.limits)) << c.name;
+    EXPECT_EQ(failure(c.past_limit, c.limits), Kind::TooLarge) << c.name;
+  }
+}
+
+TEST(MihonBackupReader, AHugeCountOfEmptySeriesIsRefusedWithoutBuildingThem) {
+  // About 300 KB of gzip that inflates to 128 million empty series.
+  std::string gz(1 << 20, '\0');
+  z_stream stream{};
+  deflateInit2(&stream, 9, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  std::string block;
+  for (int i = 0; i < 32768; ++i) block += std::string("\x0A\x00", 2);
+  stream.next_out = reinterpret_cast<Bytef*>(gz.data());
+  stream.avail_out = static_cast<uInt>(gz.size());
+  for (int i = 0; i < 3900; ++i) {
+    stream.next_in = reinterpret_cast<Bytef*>(block.data());
+    stream.avail_in = static_cast<uInt>(block.size());
+    deflate(&stream, i + 1 == 3900 ? Z_FINISH : Z_NO_FLUSH);
+  }
+  gz.resize(stream.total_out);
+  deflateEnd(&stream);
+  ASSERT_LT(gz.size(), 400'000u);
+
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(failure(gz), Kind::TooLarge);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kilobytes more at the peak";
+}
+
+TEST(MihonBackupReader, ManyEmptySeriesAreRefusedAtTheProgramsBound) {
+  // Two bytes on the wire each, but a record of hundreds once read.
+  std::string bytes;
+  for (int i = 0; i < 100'001; ++i) bytes += std::string("\x0A\x00", 2);
+  EXPECT_EQ(failure(gzip_bytes(bytes)), Kind::TooLarge);
+  bytes.resize(bytes.size() - 2);
+  EXPECT_TRUE(parse(bytes));
+}
+
+}  // namespace
+}  // namespace velpra::imports::mihon

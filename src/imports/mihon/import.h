@@ -1,0 +1,67 @@
+#pragma once
+// Bringing a read Mihon or Tachiyomi backup into the library: each favourite series on a source
+// Velpra reads (MangaDex, WeebCentral, MangaKatana) becomes a library entry with its read
+// chapters, its place in the history and its shelves (Mihon's categories); the others are listed
+// as left out. A series already in the library keeps its entry and history; it only gains read
+// marks and shelves. History never moves backwards: a stored visit that is newer than the
+// backup's stays.
+//
+// Series are written whole, in groups that each take one transaction (a group ends after a number
+// of series or a span of work), with the database free between groups for the UI's reads and
+// other writers. A storage failure undoes its group and keeps every earlier one. Runs on a
+// background thread.
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "src/catalog/series.h"
+#include "src/imports/mihon/backup_reader.h"
+#include "src/mangadex/build.h"
+#include "src/storage/database.h"
+#include "src/storage/error.h"
+
+namespace velpra::imports::mihon {
+
+struct LeftOutSeries {
+  std::string title;   // as the backup has it, possibly empty
+  std::string source;  // the backup's source name, else "Source " and the id
+  friend bool operator==(const LeftOutSeries&, const LeftOutSeries&) = default;
+};
+
+struct MihonImportSummary {
+  std::vector<LeftOutSeries> left_out;  // backup order
+  std::uint64_t imported = 0;
+  std::uint64_t already_in_library = 0;
+  std::uint64_t chapters_read = 0;  // chapter keys handed to be marked, repeats included
+  std::uint64_t shelves_used = 0;
+};
+
+struct ImportOptions {
+  // Where the sources' sites are, for the series' addresses.
+  mangadex::Hosts mangadex_hosts;
+  catalog::Hosts catalog_hosts;
+  // A group's bounds: this many written series, or this much time spent on it.
+  std::size_t group_series = 64;
+  std::optional<std::chrono::nanoseconds> group_time = std::chrono::milliseconds(8);
+  std::function<std::chrono::steady_clock::time_point()> clock = [] {
+    return std::chrono::steady_clock::now();
+  };
+};
+
+// Writes the backup's series into the library as of `now` (Unix seconds). The first storage
+// error ends the import; the groups committed before it stay.
+std::expected<MihonImportSummary, storage::StorageError> import_mihon_backup(
+    storage::LibraryDatabase& db, const MihonBackup& backup, std::int64_t now,
+    const ImportOptions& options = {});
+
+// A chapter's id from its number: the shortest decimal text of the float read back as a double
+// and written again without exponent ("10.5", "0.0000001", "0"), "ch-" first for MangaDex. None
+// for a number below zero or one that is not finite.
+std::optional<std::string> chapter_key_from_number(float number, bool prefixed);
+
+}  // namespace velpra::imports::mihon
