@@ -241,7 +241,12 @@ class NodeInterface final : public QAccessibleInterface,
     if (type == QAccessible::TableInterface && n && n->role == Role::Table) {
       return static_cast<QAccessibleTableInterface*>(this);
     }
-    if (type == QAccessible::TableCellInterface && n && is_table_cell(n->role)) {
+    // Qt's AT-SPI bridge takes a table's children for cells (a reader asks the row of the child at
+    // an index): a row of a table answers as the cell that spans it.
+    if (type == QAccessible::TableCellInterface && n &&
+        (is_table_cell(n->role) ||
+         (n->role == Role::Row &&
+          ancestor_with(bridge_->tree(), *bridge_->index_of(key_), Role::Table)))) {
       return static_cast<QAccessibleTableCellInterface*>(this);
     }
     return nullptr;
@@ -263,9 +268,13 @@ class NodeInterface final : public QAccessibleInterface,
       for (std::size_t c : cells) {
         if (column_number(tree, c) == column) return bridge_->interface_at(c);
       }
-      return nullptr;
+      break;
     }
-    return nullptr;  // a row not drawn (scrolled away in a long table) has no cells
+    // A place without a node (a row scrolled away in a long table, a cell covered by a span):
+    // Qt's AT-SPI bridge takes every place within the counts to have a cell and would fail on
+    // none, so the table answers for it.
+    if (row < rowCount() && column < columnCount()) return bridge_->interface_at(*self);
+    return nullptr;
   }
   int rowCount() const override {
     const Node* n = node();
@@ -335,16 +344,24 @@ class NodeInterface final : public QAccessibleInterface,
     auto self = bridge_->index_of(key_);
     if (!self) return -1;
     const auto& tree = bridge_->tree();
+    if (tree.nodes[*self].role == Role::Row) return row_number(tree, *self);
     if (auto i = tree.nodes[*self].properties.row_index) return *i - 1;
     auto row = ancestor_with(tree, *self, Role::Row);
     return row ? row_number(tree, *row) : -1;
   }
   int columnIndex() const override {
     auto self = bridge_->index_of(key_);
-    return self ? column_number(bridge_->tree(), *self) : -1;
+    if (!self) return -1;
+    if (bridge_->tree().nodes[*self].role == Role::Row) return 0;
+    return column_number(bridge_->tree(), *self);
   }
   int rowExtent() const override { return 1; }
-  int columnExtent() const override { return 1; }
+  int columnExtent() const override {
+    const Node* n = node();
+    if (!n || n->role != Role::Row) return 1;
+    auto* t = table();
+    return t && t->tableInterface() ? std::max(1, t->tableInterface()->columnCount()) : 1;
+  }
   QAccessibleInterface* table() const override {
     auto self = bridge_->index_of(key_);
     if (!self) return nullptr;

@@ -330,8 +330,9 @@ TEST(QtAccessibilityBridge, ATableAnswersItsCountsCellsAndPlaces) {
   ASSERT_NE(berserk, nullptr);
   EXPECT_EQ(berserk->role(), QAccessible::Cell);
   EXPECT_EQ(berserk->text(QAccessible::Name), "Berserk");
-  EXPECT_EQ(cells->cellAt(3, 0), nullptr) << "a row that is not drawn has no cells";
+  EXPECT_EQ(cells->cellAt(3, 0), t) << "a row that is not drawn is answered by the table";
   EXPECT_EQ(cells->cellAt(40, 2), nullptr);
+  EXPECT_EQ(cells->cellAt(1001, 0), nullptr);
   EXPECT_EQ(cells->cellAt(-1, 0), nullptr);
 
   QAccessibleTableCellInterface* place = berserk->tableCellInterface();
@@ -348,6 +349,11 @@ TEST(QtAccessibilityBridge, ATableAnswersItsCountsCellsAndPlaces) {
   EXPECT_EQ(inner->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), "nested");
   EXPECT_EQ(inner->tableInterface()->cellAt(0, 0)->tableCellInterface()->table(), inner);
   EXPECT_EQ(bridge.interface_at(index("r40"))->tableInterface(), nullptr);
+  // Readers ask for the cell behind a child of the table: a row answers as a cell across it.
+  QAccessibleTableCellInterface* across = bridge.interface_at(index("r40"))->tableCellInterface();
+  ASSERT_NE(across, nullptr);
+  EXPECT_EQ(std::tuple(across->rowIndex(), across->columnIndex(), across->columnExtent()),
+            std::tuple(40, 0, 2));
 
   // The resize handle: a splitter whose value is the width; an unbounded maximum is none.
   QAccessibleInterface* grip = bridge.interface_at(index("grip"));
