@@ -10,6 +10,7 @@
 //   change.
 // - A column-resize drag over 10,000 rows given directly: one pointer move a frame.
 // - The virtual row window at 1,000,000 rows.
+// The values of the first 100,000 rows are made once, outside the timing.
 
 #include <benchmark/benchmark.h>
 
@@ -55,6 +56,24 @@ CellValue table_bench_value(std::size_t i, const std::string& column) {
 }
 
 const char* const kTableColumns[] = {"t0", "n0", "t1", "n1", "t2", "n2", "t3", "n3"};
+
+// The values of the first 100,000 rows made once, so that sorting and searching measure the
+// table, not the making of the synthetic texts.
+const std::vector<std::vector<CellValue>>& table_bench_values() {
+  static const std::vector<std::vector<CellValue>> values = [] {
+    std::vector<std::vector<CellValue>> out(100000);
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      for (const char* k : kTableColumns) out[i].push_back(table_bench_value(i, k));
+    }
+    return out;
+  }();
+  return values;
+}
+
+const CellValue& table_bench_stored(std::size_t i, const std::string& column) {
+  const std::size_t c = static_cast<std::size_t>(column[1] - '0') * 2 + (column[0] == 'n' ? 1 : 0);
+  return table_bench_values()[i][c];
+}
 
 std::vector<TableColumn> table_bench_columns() {
   std::vector<TableColumn> out;
@@ -104,6 +123,7 @@ struct TableBenchPage {
 void BM_TableSortSourceFrame(benchmark::State& state) {
   const bool text = state.range(0) == 0;
   const std::size_t n = 100000;
+  (void)table_bench_values();
   std::size_t calls = 0;
   std::optional<ColumnSort> sort;
   TableBenchPage page([&] {
@@ -112,7 +132,7 @@ void BM_TableSortSourceFrame(benchmark::State& state) {
                               .with_row_count(n)
                               .with_row_value([&](std::size_t i, const std::string& c) {
                                 ++calls;
-                                return table_bench_value(i, c);
+                                return table_bench_stored(i, c);
                               })
                               .with_row_builder([](std::size_t i, fw::Window&, fw::App&) {
                                 return table_bench_row(i);
@@ -140,7 +160,7 @@ void BM_TableSortDirectFlat(benchmark::State& state) {
   rows.reserve(100000);
   for (std::size_t i = 0; i < 100000; ++i) {
     TableRow r("r" + std::to_string(i));
-    for (const char* k : kTableColumns) r.values.emplace_back(k, table_bench_value(i, k));
+    for (const char* k : kTableColumns) r.values.emplace_back(k, table_bench_stored(i, k));
     rows.push_back(std::move(r));
   }
   bool up = true;
@@ -198,7 +218,7 @@ void BM_TableSearchKeystroke(benchmark::State& state) {
   std::size_t calls = 0;
   RowValueFn value = [&](std::size_t i, const std::string& c) {
     ++calls;
-    return table_bench_value(i, c);
+    return table_bench_stored(i, c);
   };
   const std::vector<std::string> searched = {"t0", "t1", "t2", "t3"};
   const char* const terms[] = {"b", "be", "ber", "berserk"};
@@ -225,7 +245,7 @@ void BM_TableSortAfterSearchFrame(benchmark::State& state) {
     return fw::AnyElement(Table("bench-search")
                               .with_columns(table_bench_columns())
                               .with_row_count(n)
-                              .with_row_value(table_bench_value)
+                              .with_row_value(table_bench_stored)
                               .with_row_builder([](std::size_t i, fw::Window&, fw::App&) {
                                 return table_bench_row(i);
                               })
