@@ -12,7 +12,9 @@ namespace {
 bool named_by_content(Role role) {
   switch (role) {
     case Role::Button:
+    case Role::Cell:
     case Role::Checkbox:
+    case Role::ColumnHeader:
     case Role::Heading:
     case Role::Label:
     case Role::Link:
@@ -21,6 +23,7 @@ bool named_by_content(Role role) {
     case Role::MenuItemCheckbox:
     case Role::MenuItemRadio:
     case Role::Option:
+    case Role::RowHeader:
     case Role::Switch:
     case Role::Tab:
     case Role::TreeItem:
@@ -304,6 +307,10 @@ void describe_node(const Tree& tree, std::size_t index, int depth, std::string& 
   if (p.level) out += fmt::format(" level={}", *p.level);
   if (p.position_in_set) out += fmt::format(" position={}", *p.position_in_set);
   if (p.set_size) out += fmt::format(" of={}", *p.set_size);
+  if (p.row_count) out += fmt::format(" rows={}", *p.row_count);
+  if (p.column_count) out += fmt::format(" columns={}", *p.column_count);
+  if (p.row_index) out += fmt::format(" row={}", *p.row_index);
+  if (p.column_index) out += fmt::format(" column={}", *p.column_index);
   if (p.checked) {
     out += *p.checked == Toggle::True    ? " checked"
            : *p.checked == Toggle::Mixed ? " checked=mixed"
@@ -344,8 +351,12 @@ std::string_view role_name(Role role) {
       return "alert";
     case Role::Button:
       return "button";
+    case Role::Cell:
+      return "cell";
     case Role::Checkbox:
       return "checkbox";
+    case Role::ColumnHeader:
+      return "column header";
     case Role::ComboBox:
       return "combo box";
     case Role::Dialog:
@@ -386,10 +397,16 @@ std::string_view role_name(Role role) {
       return "progress bar";
     case Role::Region:
       return "region";
+    case Role::Row:
+      return "row";
+    case Role::RowHeader:
+      return "row header";
     case Role::Separator:
       return "separator";
     case Role::Slider:
       return "slider";
+    case Role::Splitter:
+      return "splitter";
     case Role::Status:
       return "status";
     case Role::Switch:

@@ -31,7 +31,9 @@ enum class Role : std::uint8_t {
   Window,   // the tree's root
   Alert,
   Button,
+  Cell,  // a table's body or footer cell
   Checkbox,
+  ColumnHeader,
   ComboBox,
   Dialog,
   Figure,
@@ -52,8 +54,11 @@ enum class Role : std::uint8_t {
   Option,
   ProgressBar,
   Region,
+  Row,  // a table's row, the header row included
+  RowHeader,
   Separator,
   Slider,
+  Splitter,  // a separator the user moves (a resize handle): focusable, with a value
   Status,
   Switch,
   Tab,
@@ -95,6 +100,9 @@ struct Properties {
   std::optional<Orientation> orientation;
   std::optional<int> level;                      // heading or tree-item level, from 1
   std::optional<int> position_in_set, set_size;  // from 1
+  // A table's rows and columns (the header row counted); a row's or cell's place in it, from 1.
+  std::optional<int> row_count, column_count;
+  std::optional<int> row_index, column_index;
   std::optional<Toggle> checked;
   std::optional<bool> expanded;  // none: neither expandable nor collapsed
   bool disabled = false;

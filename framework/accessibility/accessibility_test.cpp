@@ -296,6 +296,42 @@ TEST_F(TreeTest, TheTreeReadsAsText) {
             "  image \"Cover of volume 2\"\n");
 }
 
+TEST_F(TreeTest, ATableReadsItsCountsAndPlaces) {
+  draw([]() -> AnyElement {
+    Properties table{.role = Role::Table, .name = "Series"};
+    table.row_count = 3;
+    table.column_count = 2;
+    auto row = [](int i) { return Properties{.role = Role::Row, .row_index = i}; };
+    auto cell = [](Role role, int c) { return Properties{.role = role, .column_index = c}; };
+    return div().accessibility(table).child(
+        div()
+            .child(div()
+                       .accessibility(row(1))
+                       .child(div().accessibility(cell(Role::ColumnHeader, 1)).child("Name"))
+                       .child(div()
+                                  .accessibility(cell(Role::ColumnHeader, 2))
+                                  .child(div().accessibility({.role = Role::Splitter,
+                                                              .name = "Resize column 2",
+                                                              .value_now = 120,
+                                                              .min = 32,
+                                                              .focusable = true}))))
+            .child(div()
+                       .accessibility(row(2))
+                       .child(div().accessibility(cell(Role::RowHeader, 1)).child("Berserk"))
+                       .child(div().accessibility(cell(Role::Cell, 2)).child("41"))));
+  });
+  EXPECT_EQ(describe(tree()),
+            "window\n"
+            "  table \"Series\" rows=3 columns=2\n"
+            "    row row=1\n"
+            "      column header \"Name\" column=1\n"
+            "      column header column=2\n"
+            "        splitter \"Resize column 2\" value=120 min=32 focusable\n"
+            "    row row=2\n"
+            "      row header \"Berserk\" column=1\n"
+            "      cell \"41\" column=2\n");
+}
+
 Tree make_tree(std::vector<Entry> entries) { return build_tree(entries, {100, 100}); }
 
 Entry open(std::string id, Properties p, Bounds b = {}) {

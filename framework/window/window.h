@@ -215,6 +215,11 @@ class Window {
   bool accessibility_active() const { return accessibility_active_; }
   void set_accessibility_active(bool on);
 
+  // Whether what lies behind an element can be drawn blurred (a frosted sticky header). The scene
+  // has no backdrop blur, so on every platform it draws to (Qt, the test window) the answer is no
+  // and components fall back to a more opaque background.
+  bool can_blur_behind() const { return false; }
+
   // The layout direction in force: the window's, or the one an element being drawn set for its
   // subtree.
   layout::Direction layout_direction() const;

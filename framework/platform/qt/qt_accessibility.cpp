@@ -73,12 +73,77 @@ QAccessibleInterface* child_at(AccessibilityBridge& bridge,
 int index_in(AccessibilityBridge& bridge, const std::vector<std::size_t>& children,
              const QAccessibleInterface* child);
 
+bool is_table_cell(Role role) {
+  return role == Role::Cell || role == Role::ColumnHeader || role == Role::RowHeader;
+}
+
+// The nodes of a table's rows (with their row index, from 1) and of the cells in them, in order.
+// A table inside a cell is a table of its own: its rows are not this one's.
+void table_rows(const accessibility::Tree& tree, std::size_t at,
+                std::vector<std::size_t>& rows) {
+  for (std::size_t c : tree.nodes[at].children) {
+    const Node& n = tree.nodes[c];
+    if (n.role == Role::Table) continue;
+    if (n.role == Role::Row) {
+      rows.push_back(c);
+      continue;
+    }
+    table_rows(tree, c, rows);
+  }
+}
+void row_cells(const accessibility::Tree& tree, std::size_t at,
+               std::vector<std::size_t>& cells) {
+  for (std::size_t c : tree.nodes[at].children) {
+    const Node& n = tree.nodes[c];
+    if (n.role == Role::Table || n.role == Role::Row) continue;
+    if (is_table_cell(n.role)) {
+      cells.push_back(c);
+      continue;
+    }
+    row_cells(tree, c, cells);
+  }
+}
+
+// The nearest ancestor of `at` with `role`, stopping at a table.
+std::optional<std::size_t> ancestor_with(const accessibility::Tree& tree, std::size_t at,
+                                         Role role) {
+  for (auto up = tree.nodes[at].parent; up; up = tree.nodes[*up].parent) {
+    if (tree.nodes[*up].role == role) return up;
+    if (tree.nodes[*up].role == Role::Table) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// A row's place from 0: its own index, else its order among the table's rows.
+int row_number(const accessibility::Tree& tree, std::size_t row) {
+  if (auto i = tree.nodes[row].properties.row_index) return *i - 1;
+  auto table = ancestor_with(tree, row, Role::Table);
+  if (!table) return -1;
+  std::vector<std::size_t> rows;
+  table_rows(tree, *table, rows);
+  auto found = std::find(rows.begin(), rows.end(), row);
+  return found == rows.end() ? -1 : static_cast<int>(found - rows.begin());
+}
+
+// A cell's column from 0: its own index, else its order in the row.
+int column_number(const accessibility::Tree& tree, std::size_t cell) {
+  if (auto i = tree.nodes[cell].properties.column_index) return *i - 1;
+  auto row = ancestor_with(tree, cell, Role::Row);
+  if (!row) return -1;
+  std::vector<std::size_t> cells;
+  row_cells(tree, *row, cells);
+  auto found = std::find(cells.begin(), cells.end(), cell);
+  return found == cells.end() ? -1 : static_cast<int>(found - cells.begin());
+}
+
 // A node of the tree. It names its node by key; while the node is gone it is invalid (the bridge
 // deletes it then).
 class NodeInterface final : public QAccessibleInterface,
                             public QAccessibleValueInterface,
                             public QAccessibleActionInterface,
-                            public QAccessibleTextInterface {
+                            public QAccessibleTextInterface,
+                            public QAccessibleTableInterface,
+                            public QAccessibleTableCellInterface {
  public:
   NodeInterface(AccessibilityBridge* bridge, accessibility::NodeKey key)
       : bridge_(bridge), key_(std::move(key)) {}
@@ -173,7 +238,172 @@ class NodeInterface final : public QAccessibleInterface,
         (n->role == Role::TextInput || n->role == Role::ComboBox)) {
       return static_cast<QAccessibleTextInterface*>(this);
     }
+    if (type == QAccessible::TableInterface && n && n->role == Role::Table) {
+      return static_cast<QAccessibleTableInterface*>(this);
+    }
+    // Qt's AT-SPI bridge takes a table's children for cells (a reader asks the row of the child at
+    // an index): a row of a table answers as the cell that spans it.
+    if (type == QAccessible::TableCellInterface && n &&
+        (is_table_cell(n->role) ||
+         (n->role == Role::Row &&
+          ancestor_with(bridge_->tree(), *bridge_->index_of(key_), Role::Table)))) {
+      return static_cast<QAccessibleTableCellInterface*>(this);
+    }
     return nullptr;
+  }
+
+  // ---- A table: its counts and cells (rows and columns from 0) ----
+  QAccessibleInterface* caption() const override { return nullptr; }
+  QAccessibleInterface* summary() const override { return nullptr; }
+  QAccessibleInterface* cellAt(int row, int column) const override {
+    auto self = bridge_->index_of(key_);
+    if (!self || row < 0 || column < 0) return nullptr;
+    const auto& tree = bridge_->tree();
+    std::vector<std::size_t> rows;
+    table_rows(tree, *self, rows);
+    for (std::size_t r : rows) {
+      if (row_number(tree, r) != row) continue;
+      std::vector<std::size_t> cells;
+      row_cells(tree, r, cells);
+      for (std::size_t c : cells) {
+        if (column_number(tree, c) == column) return bridge_->interface_at(c);
+      }
+      break;
+    }
+    // A place without a node (a row scrolled away in a long table, a cell covered by a span):
+    // Qt's AT-SPI bridge takes every place within the counts to have a cell and would fail on
+    // none, so the table answers for it.
+    if (row < rowCount() && column < columnCount()) return bridge_->interface_at(*self);
+    return nullptr;
+  }
+  int rowCount() const override {
+    const Node* n = node();
+    if (!n) return 0;
+    if (n->properties.row_count) return *n->properties.row_count;
+    std::vector<std::size_t> rows;
+    table_rows(bridge_->tree(), *bridge_->index_of(key_), rows);
+    return static_cast<int>(rows.size());
+  }
+  int columnCount() const override {
+    const Node* n = node();
+    if (!n) return 0;
+    if (n->properties.column_count) return *n->properties.column_count;
+    const auto& tree = bridge_->tree();
+    std::vector<std::size_t> rows;
+    table_rows(tree, *bridge_->index_of(key_), rows);
+    std::size_t most = 0;
+    for (std::size_t r : rows) {
+      std::vector<std::size_t> cells;
+      row_cells(tree, r, cells);
+      most = std::max(most, cells.size());
+    }
+    return static_cast<int>(most);
+  }
+  QList<int> selectedRows() const override {
+    QList<int> out;
+    auto self = bridge_->index_of(key_);
+    if (!self) return out;
+    const auto& tree = bridge_->tree();
+    std::vector<std::size_t> rows;
+    table_rows(tree, *self, rows);
+    for (std::size_t r : rows) {
+      if (tree.nodes[r].properties.selected) out << row_number(tree, r);
+    }
+    return out;
+  }
+  int selectedRowCount() const override { return static_cast<int>(selectedRows().size()); }
+  bool isRowSelected(int row) const override { return selectedRows().contains(row); }
+  // Selection is the table's own (its check boxes and row clicks); columns are not selected.
+  int selectedCellCount() const override { return 0; }
+  QList<QAccessibleInterface*> selectedCells() const override { return {}; }
+  int selectedColumnCount() const override { return 0; }
+  QList<int> selectedColumns() const override { return {}; }
+  bool isColumnSelected(int) const override { return false; }
+  QString columnDescription(int column) const override {
+    auto* header = cellAt(0, column);
+    return header && header->role() == QAccessible::ColumnHeader ? header->text(QAccessible::Name)
+                                                                 : QString();
+  }
+  QString rowDescription(int) const override { return {}; }
+  bool selectRow(int) override { return false; }
+  bool selectColumn(int) override { return false; }
+  bool unselectRow(int) override { return false; }
+  bool unselectColumn(int) override { return false; }
+  void modelChange(QAccessibleTableModelChangeEvent*) override {}
+
+  // ---- A cell: its place in its table ----
+  bool isSelected() const override {
+    auto self = bridge_->index_of(key_);
+    if (!self) return false;
+    const auto& tree = bridge_->tree();
+    if (tree.nodes[*self].properties.selected) return true;
+    auto row = ancestor_with(tree, *self, Role::Row);
+    return row && tree.nodes[*row].properties.selected;
+  }
+  int rowIndex() const override {
+    auto self = bridge_->index_of(key_);
+    if (!self) return -1;
+    const auto& tree = bridge_->tree();
+    if (tree.nodes[*self].role == Role::Row) return row_number(tree, *self);
+    if (auto i = tree.nodes[*self].properties.row_index) return *i - 1;
+    auto row = ancestor_with(tree, *self, Role::Row);
+    return row ? row_number(tree, *row) : -1;
+  }
+  int columnIndex() const override {
+    auto self = bridge_->index_of(key_);
+    if (!self) return -1;
+    if (bridge_->tree().nodes[*self].role == Role::Row) return 0;
+    return column_number(bridge_->tree(), *self);
+  }
+  int rowExtent() const override { return 1; }
+  int columnExtent() const override {
+    const Node* n = node();
+    if (!n || n->role != Role::Row) return 1;
+    auto* t = table();
+    return t && t->tableInterface() ? std::max(1, t->tableInterface()->columnCount()) : 1;
+  }
+  QAccessibleInterface* table() const override {
+    auto self = bridge_->index_of(key_);
+    if (!self) return nullptr;
+    auto t = ancestor_with(bridge_->tree(), *self, Role::Table);
+    return t ? bridge_->interface_at(*t) : nullptr;
+  }
+  // The column headers above the cell in its column.
+  QList<QAccessibleInterface*> columnHeaderCells() const override {
+    QList<QAccessibleInterface*> out;
+    auto self = bridge_->index_of(key_);
+    if (!self) return out;
+    const auto& tree = bridge_->tree();
+    auto t = ancestor_with(tree, *self, Role::Table);
+    if (!t) return out;
+    const int row = rowIndex(), column = columnIndex();
+    std::vector<std::size_t> rows;
+    table_rows(tree, *t, rows);
+    for (std::size_t r : rows) {
+      if (row_number(tree, r) >= row) continue;
+      std::vector<std::size_t> cells;
+      row_cells(tree, r, cells);
+      for (std::size_t c : cells) {
+        if (tree.nodes[c].role == Role::ColumnHeader && column_number(tree, c) == column) {
+          out << bridge_->interface_at(c);
+        }
+      }
+    }
+    return out;
+  }
+  QList<QAccessibleInterface*> rowHeaderCells() const override {
+    QList<QAccessibleInterface*> out;
+    auto self = bridge_->index_of(key_);
+    if (!self) return out;
+    const auto& tree = bridge_->tree();
+    auto row = ancestor_with(tree, *self, Role::Row);
+    if (!row) return out;
+    std::vector<std::size_t> cells;
+    row_cells(tree, *row, cells);
+    for (std::size_t c : cells) {
+      if (c != *self && tree.nodes[c].role == Role::RowHeader) out << bridge_->interface_at(c);
+    }
+    return out;
   }
 
   // ---- The text of an input (its value), read only ----
@@ -271,8 +501,11 @@ class NodeInterface final : public QAccessibleInterface,
     double v = value.toDouble(&number);
     if (number) bridge_->perform(key_, {Action::Kind::SetValue, v});
   }
+  // An unbounded maximum is no maximum: readers would say "infinity".
   QVariant maximumValue() const override {
-    return number([](const auto& p) { return p.max; });
+    return number([](const auto& p) {
+      return p.max && std::isfinite(*p.max) ? p.max : std::nullopt;
+    });
   }
   QVariant minimumValue() const override {
     return number([](const auto& p) { return p.min; });
@@ -402,8 +635,12 @@ QAccessible::Role qt_role(const Node& node) {
       return QAccessible::AlertMessage;
     case Role::Button:
       return QAccessible::Button;
+    case Role::Cell:
+      return QAccessible::Cell;
     case Role::Checkbox:
       return QAccessible::CheckBox;
+    case Role::ColumnHeader:
+      return QAccessible::ColumnHeader;
     case Role::ComboBox:
       return QAccessible::ComboBox;
     case Role::Dialog:
@@ -443,10 +680,16 @@ QAccessible::Role qt_role(const Node& node) {
       return QAccessible::ProgressBar;
     case Role::Region:
       return QAccessible::Section;
+    case Role::Row:
+      return QAccessible::Row;
+    case Role::RowHeader:
+      return QAccessible::RowHeader;
     case Role::Separator:
       return QAccessible::Separator;
     case Role::Slider:
       return QAccessible::Slider;
+    case Role::Splitter:
+      return QAccessible::Splitter;
     case Role::Status:
       return QAccessible::StatusBar;
     // Qt has no switch: a checkable button is the nearest.

@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QWindow>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -274,6 +275,96 @@ TEST(QtAccessibilityBridge, ATextInputReadsItsValueAsText) {
                                                      {QAccessible::TextSelectionChanged, key}}));
   EXPECT_EQ(text->cursorPosition(), 3);
   EXPECT_EQ(text->selectionCount(), 0);
+}
+
+TEST(QtAccessibilityBridge, ATableAnswersItsCountsCellsAndPlaces) {
+  testing::offscreen_platform();
+  QWindow window;
+  detail::AccessibilityBridge bridge(&window);
+  auto row = [](int index) { return accessibility::Properties{.role = Role::Row, .row_index = index}; };
+  auto cell = [](Role role, int column) {
+    return accessibility::Properties{.role = role, .column_index = column};
+  };
+  accessibility::Properties table{.role = Role::Table, .name = "Series"};
+  table.row_count = 1001;  // a long table draws only some of its rows
+  table.column_count = 2;
+  accessibility::Properties handle{.role = Role::Splitter, .name = "Resize Name",
+                                   .value_now = 120, .min = 32, .focusable = true};
+  accessibility::Properties wide = handle;
+  wide.max = std::numeric_limits<double>::infinity();
+  // Cells and rows may sit inside plain nodes; a table inside a cell keeps its own rows.
+  bridge.update(accessibility::build_tree(
+      std::vector{open("t", table),
+                  open("head", row(1)),
+                  open("h1", cell(Role::ColumnHeader, 1)), text("Name"),
+                  open("grip", handle), close(), close(),
+                  open("h2", cell(Role::ColumnHeader, 2)), text("Chapters"),
+                  open("grip2", wide), close(), close(),
+                  close(),
+                  open("group", {.name = "body"}),
+                  open("r40", row(41)),
+                  open("c1", cell(Role::Cell, 1)), text("Berserk"), close(),
+                  open("c2", cell(Role::Cell, 2)),
+                  open("inner", {.role = Role::Table}),
+                  open("ir", row(1)), open("ic", cell(Role::Cell, 1)), text("nested"), close(),
+                  close(), close(),
+                  close(), close(), close(),
+                  close()},
+      {400, 300}));
+  const auto& nodes = bridge.tree().nodes;
+  auto index = [&](const char* id) {
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      if (nodes[i].parent && nodes[i].key.id == GlobalElementId{{id}}) return i;
+    }
+    ADD_FAILURE() << id;
+    return std::size_t{0};
+  };
+  QAccessibleInterface* t = bridge.interface_at(index("t"));
+  ASSERT_EQ(t->role(), QAccessible::Table);
+  QAccessibleTableInterface* cells = t->tableInterface();
+  ASSERT_NE(cells, nullptr);
+  EXPECT_EQ(cells->rowCount(), 1001);
+  EXPECT_EQ(cells->columnCount(), 2);
+  EXPECT_EQ(cells->columnDescription(1), "Chapters");
+  QAccessibleInterface* berserk = cells->cellAt(40, 0);
+  ASSERT_NE(berserk, nullptr);
+  EXPECT_EQ(berserk->role(), QAccessible::Cell);
+  EXPECT_EQ(berserk->text(QAccessible::Name), "Berserk");
+  EXPECT_EQ(cells->cellAt(3, 0), t) << "a row that is not drawn is answered by the table";
+  EXPECT_EQ(cells->cellAt(40, 2), nullptr);
+  EXPECT_EQ(cells->cellAt(1001, 0), nullptr);
+  EXPECT_EQ(cells->cellAt(-1, 0), nullptr);
+
+  QAccessibleTableCellInterface* place = berserk->tableCellInterface();
+  ASSERT_NE(place, nullptr);
+  EXPECT_EQ(std::pair(place->rowIndex(), place->columnIndex()), std::pair(40, 0));
+  EXPECT_EQ(place->table(), t);
+  ASSERT_EQ(place->columnHeaderCells().size(), 1);
+  EXPECT_EQ(place->columnHeaderCells()[0]->text(QAccessible::Name), "Name");
+  EXPECT_EQ(cells->cellAt(0, 0)->role(), QAccessible::ColumnHeader);
+
+  // The nested table answers for its own rows only.
+  QAccessibleInterface* inner = bridge.interface_at(index("inner"));
+  EXPECT_EQ(inner->tableInterface()->rowCount(), 1);
+  EXPECT_EQ(inner->tableInterface()->cellAt(0, 0)->text(QAccessible::Name), "nested");
+  EXPECT_EQ(inner->tableInterface()->cellAt(0, 0)->tableCellInterface()->table(), inner);
+  EXPECT_EQ(bridge.interface_at(index("r40"))->tableInterface(), nullptr);
+  // Readers ask for the cell behind a child of the table: a row answers as a cell across it.
+  QAccessibleTableCellInterface* across = bridge.interface_at(index("r40"))->tableCellInterface();
+  ASSERT_NE(across, nullptr);
+  EXPECT_EQ(std::tuple(across->rowIndex(), across->columnIndex(), across->columnExtent()),
+            std::tuple(40, 0, 2));
+
+  // The resize handle: a splitter whose value is the width; an unbounded maximum is none.
+  QAccessibleInterface* grip = bridge.interface_at(index("grip"));
+  EXPECT_EQ(grip->role(), QAccessible::Splitter);
+  EXPECT_TRUE(grip->state().focusable);
+  QAccessibleValueInterface* value = grip->valueInterface();
+  ASSERT_NE(value, nullptr);
+  EXPECT_EQ(value->currentValue().toDouble(), 120);
+  EXPECT_EQ(value->minimumValue().toDouble(), 32);
+  EXPECT_FALSE(value->maximumValue().isValid());
+  EXPECT_FALSE(bridge.interface_at(index("grip2"))->valueInterface()->maximumValue().isValid());
 }
 
 TEST(QtAccessibilityBridge, RolesAndStatesQtCannotSayFallBackToTheNearest) {

@@ -35,4 +35,59 @@ std::vector<CellSpan> cell_spans(std::span<const std::size_t> column_spans,
   return out;
 }
 
+std::vector<std::optional<std::size_t>> checkbox_places(std::span<const std::size_t> column_spans,
+                                                        std::span<const std::size_t> selection_columns,
+                                                        std::size_t column_count) {
+  std::vector<std::optional<std::size_t>> out;
+  out.reserve(column_spans.size() + selection_columns.size());
+  std::size_t p = 0, next_sel = 0, own = 0;
+  const std::size_t limit = std::max<std::size_t>(column_count, 1);
+  while (p < limit && (own < column_spans.size() || next_sel < selection_columns.size())) {
+    while (next_sel < selection_columns.size() && selection_columns[next_sel] < p) ++next_sel;
+    if (next_sel < selection_columns.size() && selection_columns[next_sel] == p) {
+      out.push_back(std::nullopt);
+      ++p;
+      ++next_sel;
+      continue;
+    }
+    if (own >= column_spans.size()) break;
+    p += std::max<std::size_t>(column_spans[own], 1);
+    out.push_back(own++);
+  }
+  for (; own < column_spans.size(); ++own) out.push_back(own);
+  return out;
+}
+
+RowsAbove rows_reaching(const std::function<std::vector<CellSpan>(std::size_t)>& spans_of,
+                       std::size_t first, std::size_t longest_row_span) {
+  const std::size_t reach = std::max<std::size_t>(longest_row_span, 1) - 1;
+  // Rows read so far, nearest first: row first − 1 − i at i.
+  std::vector<std::vector<CellSpan>> read;
+  auto spans_at = [&](std::size_t r) -> const std::vector<CellSpan>& {
+    while (first - read.size() > r) read.push_back(spans_of(first - 1 - read.size()));
+    return read[first - 1 - r];
+  };
+  std::size_t start = first;
+  while (start > 0 && reach > 0) {
+    const std::size_t lo = start > reach ? start - reach : 0;
+    std::size_t earliest = start;
+    for (std::size_t r = lo; r < start && earliest == start; ++r) {
+      for (const CellSpan& cell : spans_at(r)) {
+        if (r + std::max<std::size_t>(cell.rows, 1) > start) {
+          earliest = r;
+          break;
+        }
+      }
+    }
+    // Rows further up reach `start` only by a span longer than the longest.
+    if (earliest == start) break;
+    start = earliest;
+  }
+  RowsAbove out;
+  out.start = start;
+  out.spans.reserve(first - start);
+  for (std::size_t r = start; r < first; ++r) out.spans.push_back(std::move(read[first - 1 - r]));
+  return out;
+}
+
 }  // namespace vorl::components

@@ -132,8 +132,16 @@ void reuse_direct_rows(std::vector<TableRow>& rows, const DirectRowsEntry& kept,
   take(kept.bottom, bottom);
 }
 
+// The longest row span a row source has shown: how far above its drawn window a span may start.
+struct SourceSpanEntry {
+  std::size_t row_count = 0;
+  std::uint64_t revision = 0;
+  std::size_t longest = 1;
+};
+
 struct TableCaches {
   std::unordered_map<fw::GlobalElementId, SourceRowsEntry> source_rows;
+  std::unordered_map<fw::GlobalElementId, SourceSpanEntry> source_spans;
   std::unordered_map<fw::GlobalElementId, DirectRowsEntry> direct_rows;
   std::unordered_map<fw::GlobalElementId, TableLayout> layouts;
   std::unordered_set<fw::GlobalElementId> duplicate_keys_logged;
@@ -214,10 +222,11 @@ fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
   fw::Div cell;
   cell.id(fw::ElementId("table-cell", static_cast<std::int64_t>(d.id_number)));
   fw::accessibility::Properties props;
-  if (d.title) {
-    props.name = *d.title;
-    (void)std::move(cell).accessibility(std::move(props));
-  }
+  props.role = d.kind == CellKind::Header ? fw::accessibility::Role::ColumnHeader
+                                          : fw::accessibility::Role::Cell;
+  props.column_index = static_cast<int>(d.column + 1);
+  if (d.title) props.name = *d.title;
+  (void)std::move(cell).accessibility(std::move(props));
   (void)std::move(cell)
       .flex()
       .flex_row()
@@ -269,6 +278,14 @@ fw::Div table_cell_content(CellDescription& d, const CellLayout& layout) {
     (void)std::move(cell).relative().group("table-th");
   }
   return cell;
+}
+
+// A row of the table's rows, from 1 (the header row is 1).
+fw::accessibility::Properties row_accessibility(std::size_t index) {
+  fw::accessibility::Properties props;
+  props.role = fw::accessibility::Role::Row;
+  props.row_index = static_cast<int>(index);
+  return props;
 }
 
 // The cell element, and for a pinned cell the overlay that paints over the scrolled cells.
@@ -401,7 +418,19 @@ fw::ChildrenBoundsCallback measure_table_layout(std::shared_ptr<LayoutMeasure> m
         if (!changed) return;
         TableCaches& caches = table_caches();
         make_room_for(caches.layouts, m->identity, kTableLayoutCacheLimit);
-        caches.layouts[m->identity] = stored;
+        TableLayout& kept = caches.layouts[m->identity];
+        if (m->virtualized) {
+          // The widths and the header are what a table built again shows at once; its row heights
+          // are measured again as its rows are drawn (copying them each frame would cost as much
+          // as the rows scrolled past).
+          kept.column_widths = stored.column_widths;
+          kept.explicit_widths = stored.explicit_widths;
+          kept.header_height = stored.header_height;
+          kept.footer_height = stored.footer_height;
+          kept.row_heights.clear();
+        } else {
+          kept = stored;
+        }
         (void)visible;
         cx.notify();
       });
@@ -490,7 +519,7 @@ fw::AnyElement resize_handle(std::shared_ptr<const ResizeContext> rc, ResizeColu
   fw::Div handle;
   handle.id(fw::ElementId("table-resize", static_cast<std::int64_t>(col.index)));
   fw::accessibility::Properties props;
-  props.role = fw::accessibility::Role::Separator;
+  props.role = fw::accessibility::Role::Splitter;
   props.name = col.header.empty() ? "Resize column " + std::to_string(col.index + 1)
                                   : "Resize " + col.header;
   props.value_now = col.width;
@@ -662,6 +691,7 @@ fw::AnyElement loading_bar(LoadingAnimation animation, theme::ColorRole color, b
 void reset_table_caches() {
   TableCaches& c = table_caches();
   c.source_rows.clear();
+  c.source_spans.clear();
   c.direct_rows.clear();
   c.layouts.clear();
   c.duplicate_keys_logged.clear();
@@ -790,7 +820,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         auto found = cache.find(identity);
         return found == cache.end() ? TableLayout{} : found->second;
       });
-  const TableLayout layout = layout_state.read(app);
+  // Read in place: the state changes only after the frame is drawn, and under virtualisation its
+  // row heights run as long as the rows scrolled past.
+  const TableLayout& layout = layout_state.read(app);
   fw::ScrollHandle handle;
   const bool own_scroll = !scroll_handle;
   if (scroll_handle) {
@@ -839,6 +871,25 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   std::optional<std::vector<std::string>> all_keys;
   std::unordered_map<std::string, SharedKeyList> descendants;
   std::uint64_t n_rows = 0;
+  // Under virtualisation: the spans of the body rows above the drawn ones that can reach into them.
+  std::vector<std::vector<CellSpan>> spans_above;
+  auto row_spans = [&](const std::vector<TableCell>& row_cells) {
+    std::vector<std::size_t> cs, rs;
+    for (const TableCell& c : row_cells) {
+      cs.push_back(c.column_span);
+      rs.push_back(c.row_span);
+    }
+    std::vector<std::size_t> placed_cs, placed_rs;
+    for (const auto& place : checkbox_places(cs, selection_columns, ncols)) {
+      placed_cs.push_back(place ? cs[*place] : 1);
+      placed_rs.push_back(place ? rs[*place] : 1);
+    }
+    return cell_spans(placed_cs, placed_rs);
+  };
+  auto longest_span = [](const TableRow& r, std::size_t longest) {
+    for (const TableCell& c : r.cells) longest = std::max(longest, c.row_span);
+    return longest;
+  };
 
   auto cut_window = [&](std::size_t count) {
     if (!virtual_on) {
@@ -940,6 +991,25 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         body_rows.push_back(std::move(r));
       }
     }
+    if (virtual_on) {
+      // The rows above the window are not built; how far up to look is the longest span the
+      // source has shown so far.
+      auto& spans_cache = table_caches().source_spans;
+      make_room_for(spans_cache, identity, kTableRowCacheLimit);
+      SourceSpanEntry& seen = spans_cache[identity];
+      if (seen.row_count != row_count || seen.revision != row_revision) {
+        seen = SourceSpanEntry{row_count, row_revision, 1};
+      }
+      for (const TableRow& r : body_rows) seen.longest = longest_span(r, seen.longest);
+      if (window_start > 0 && seen.longest > 1) {
+        spans_above = rows_reaching(
+                          [&](std::size_t pos) {
+                            return row_spans((*row_builder)(index_at(pos), window, app).cells);
+                          },
+                          window_start, seen.longest)
+                          .spans;
+      }
+    }
     if (selectable) {
       if (virtual_on) {
         if (row_key && *row_key) {
@@ -1029,6 +1099,15 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     body_count = body_rows.size();
     cut_window(body_count);
+    if (virtual_on && window_start > 0) {
+      std::size_t longest = 1;
+      for (std::size_t i = 0; i < window_start; ++i) longest = longest_span(body_rows[i], longest);
+      if (longest > 1) {
+        spans_above = rows_reaching([&](std::size_t i) { return row_spans(body_rows[i].cells); },
+                                    window_start, longest)
+                          .spans;
+      }
+    }
     if (virtual_on) {
       std::vector<TableRow> drawn;
       drawn.reserve(window_end - window_start);
@@ -1134,8 +1213,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                              (sticky == TableSticky::Header || sticky == TableSticky::Both);
   const bool sticky_footer = scrolls_vertically && has_footer &&
                              (sticky == TableSticky::Footer || sticky == TableSticky::Both);
+  // Without a blur behind it the translucent header would show the rows through it.
   fw::Hsla sticky_bg = table_alpha(t.surface, 0.75f);
-  sticky_bg.a = std::max(sticky_bg.a, 0.94f);
+  if (!window.can_blur_behind()) sticky_bg.a = std::max(sticky_bg.a, 0.94f);
 
   std::vector<std::pair<fw::AnyElement, std::optional<fw::AnyElement>>> header_cells;
   for (std::size_t i = 0; i < ncols; ++i) {
@@ -1214,7 +1294,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     header_cells.push_back(render_table_cell(std::move(d), cells));
   }
-  fw::Div header_row = fw::div().id("table-header-row").relative().w_full().flex().flex_row();
+  fw::Div header_row = fw::div()
+                          .id("table-header-row")
+                          .accessibility(row_accessibility(1))
+                          .relative()
+                          .w_full()
+                          .flex()
+                          .flex_row();
   if (resize) {
     (void)std::move(header_row).on_children_bounds(
         [rc = resize, n = ncols](std::span<const fw::Bounds> children, fw::Window&, fw::App&) {
@@ -1248,45 +1334,40 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   // Checkbox cells go in first: every later step sees them as the row's own.
   if (selectable) {
     for (TableRow* r : drawn) {
+      std::vector<std::size_t> cs;
+      for (const TableCell& c : r->cells) cs.push_back(c.column_span);
       std::vector<TableCell> rebuilt;
-      std::size_t p = 0, next_sel = 0, own = 0;
-      const std::size_t limit = std::max<std::size_t>(ncols, 1);
-      while (p < limit && (own < r->cells.size() || next_sel < selection_columns.size())) {
-        while (next_sel < selection_columns.size() && selection_columns[next_sel] < p) ++next_sel;
-        if (next_sel < selection_columns.size() && selection_columns[next_sel] == p) {
-          const SelectionMark mark = row_selection_mark(
-              r->key, r->descendant_keys ? r->descendant_keys.get() : nullptr, *selection_shared);
-          std::string key = r->key;
-          SharedKeyList below = r->descendant_keys;
-          TableCell box(fw::AnyElement(
-              new_checkbox("table-select-row")
-                  .with_accessible_label("Select row")
-                  .with_indeterminate_icon("i-lucide-minus")
-                  .with_disabled(r->disabled)
-                  .with_checked(static_cast<CheckState>(mark))
-                  .with_on_change([set_selection, selection_shared, key, below](
-                                      bool checked, fw::Window& w, fw::App& a) {
-                    const RowKeys current = set_selection->owned ? set_selection->owned->read(a)
-                                                                 : *selection_shared;
-                    set_controllable_value(
-                        *set_selection,
-                        toggle_row_with_descendants(current, key, below.get(), checked), w, a);
-                  })));
-          rebuilt.push_back(std::move(box));
-          ++p;
-          ++next_sel;
+      for (const auto& place : checkbox_places(cs, selection_columns, ncols)) {
+        if (place) {
+          rebuilt.push_back(std::move(r->cells[*place]));
           continue;
         }
-        if (own >= r->cells.size()) break;
-        p += std::max<std::size_t>(r->cells[own].column_span, 1);
-        rebuilt.push_back(std::move(r->cells[own++]));
+        const SelectionMark mark = row_selection_mark(
+            r->key, r->descendant_keys ? r->descendant_keys.get() : nullptr, *selection_shared);
+        std::string key = r->key;
+        SharedKeyList below = r->descendant_keys;
+        rebuilt.push_back(TableCell(fw::AnyElement(
+            new_checkbox("table-select-row")
+                .with_accessible_label("Select row")
+                .with_indeterminate_icon("i-lucide-minus")
+                .with_disabled(r->disabled)
+                .with_checked(static_cast<CheckState>(mark))
+                .with_on_change([set_selection, selection_shared, key, below](
+                                    bool checked, fw::Window& w, fw::App& a) {
+                  const RowKeys current = set_selection->owned ? set_selection->owned->read(a)
+                                                               : *selection_shared;
+                  set_controllable_value(
+                      *set_selection,
+                      toggle_row_with_descendants(current, key, below.get(), checked), w, a);
+                }))));
       }
-      for (; own < r->cells.size(); ++own) rebuilt.push_back(std::move(r->cells[own]));
       r->cells = std::move(rebuilt);
     }
   }
-  std::vector<std::vector<CellSpan>> spans;
-  spans.reserve(drawn.size());
+  // The rows above the drawn window whose spans reach into it go first; their flags are dropped.
+  std::vector<std::vector<CellSpan>> spans = std::move(spans_above);
+  const std::size_t above = spans.size();
+  spans.reserve(above + drawn.size());
   for (TableRow* r : drawn) {
     std::vector<std::size_t> cs, rs;
     for (const TableCell& c : r->cells) {
@@ -1295,7 +1376,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     spans.push_back(cell_spans(cs, rs));
   }
-  const std::vector<std::vector<bool>> covered = covered_cell_grid(spans, drawn.size(), ncols);
+  std::vector<std::vector<bool>> covered = covered_cell_grid(spans, spans.size(), ncols);
+  covered.erase(covered.begin(), covered.begin() + static_cast<std::ptrdiff_t>(above));
 
   const bool interactive_any = on_row_click || on_row_hover || on_row_context_menu;
   std::size_t child_index = 2;  // probe, header
@@ -1312,7 +1394,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     const bool unique_key = !r.key.empty() && drawn_keys.insert(r.key).second;
     row.id(unique_key ? fw::ElementId(r.key)
                       : fw::ElementId("table-row", static_cast<std::int64_t>(shown_index)));
-    (void)std::move(row).relative().w_full().flex().flex_row().flex_shrink(0);
+    (void)std::move(row)
+        .accessibility(row_accessibility(shown_index + 2))
+        .relative()
+        .w_full()
+        .flex()
+        .flex_row()
+        .flex_shrink(0);
     const bool is_selected = selection_shared->contains(r.key);
     if (r.background) (void)std::move(row).bg(*r.background);
     if (is_selected) (void)std::move(row).bg(table_alpha(t.surface_raised, 0.5f));
@@ -1458,11 +1546,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                                  .id(unique_key ? fw::ElementId(r.key + "-expanded")
                                                 : fw::ElementId("table-row-expanded",
                                                                 static_cast<std::int64_t>(shown_index)))
+                                 .role(fw::accessibility::Role::Row)
                                  .w_full()
                                  .border_t(1)
                                  .border_color(t.line);
       expanded_row.child(fw::AnyElement(fw::div()
                                             .id("table-expanded-cell")
+                                            .role(fw::accessibility::Role::Cell)
                                             .p(fw::rems(1))
                                             .text_size(fw::rems(0.875f))
                                             .line_height({fw::LineHeight::Unit::Rem, 1.25f})
@@ -1487,6 +1577,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
                                                  : translate_in_current_locale("table.noData", {}, app)));
     body.push_back(fw::AnyElement(fw::div()
                                       .id("table-empty")
+                                      .role(fw::accessibility::Role::Row)
                                       .w_full()
                                       .py(fw::rems(1.5f))
                                       .flex()
@@ -1521,7 +1612,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       }
       footer_cells.push_back(render_table_cell(std::move(d), cells));
     }
-    fw::Div footer_row = fw::div().id("table-footer-row").relative().w_full().flex().flex_row();
+    fw::Div footer_row = fw::div()
+                             .id("table-footer-row")
+                             .accessibility(row_accessibility(shown_count + 2))
+                             .relative()
+                             .w_full()
+                             .flex()
+                             .flex_row();
     for (fw::AnyElement& e : order_cell_elements(std::move(footer_cells))) footer_row.child(std::move(e));
     tfoot = fw::div().id("table-tfoot").relative().w_full();
     tfoot->child(fw::AnyElement(std::move(footer_row)));
@@ -1587,6 +1684,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   fw::accessibility::Properties props;
   props.role = fw::accessibility::Role::Table;
   if (label) props.name = *label;
+  // The header row, every shown row (drawn or not) and the footer row.
+  props.row_count = static_cast<int>(shown_count + 1 + (has_footer ? 1 : 0));
+  props.column_count = static_cast<int>(ncols);
   (void)std::move(root).accessibility(std::move(props)).relative().w_full();
   if (resize) {
     (void)std::move(root).on_children_bounds(

@@ -29,24 +29,42 @@ bool merge_table_layout(TableLayout& stored, TableLayout next, bool virtualized,
   for (std::size_t i = 0; same && i < next.column_widths.size(); ++i) {
     same = near(next.column_widths[i], stored.column_widths[i]);
   }
-  // Row heights: the rows measured now, at their places from `first_row`; a 0 keeps the stored.
-  std::vector<float> heights = stored.row_heights;
-  if (!virtualized) heights.resize(next.row_heights.size(), 0.0f);
-  for (std::size_t i = 0; i < next.row_heights.size(); ++i) {
-    const std::size_t at = first_row + i;
-    if (at >= heights.size()) heights.resize(at + 1, 0.0f);
-    if (next.row_heights[i] != 0) heights[at] = next.row_heights[i];
+  if (virtualized) {
+    // Only the rows measured now can differ: the stored list (as long as the rows scrolled past)
+    // is neither copied nor walked, so a frame costs what it draws.
+    const std::size_t n = next.row_heights.size();
+    const std::size_t size = n > 0 ? std::max(stored.row_heights.size(), first_row + n)
+                                   : stored.row_heights.size();
+    bool same_heights = size == stored.row_heights.size();
+    for (std::size_t i = 0; same_heights && i < n; ++i) {
+      const float h = next.row_heights[i];
+      if (h != 0) same_heights = near(h, stored.row_heights[first_row + i]);
+    }
+    if (same && same_heights) return false;
+    stored.row_heights.resize(size, 0.0f);
+    for (std::size_t i = 0; i < n; ++i) {
+      if (next.row_heights[i] != 0) stored.row_heights[first_row + i] = next.row_heights[i];
+    }
+  } else {
+    // Row heights: the rows measured now, at their places from `first_row`; a 0 keeps the stored.
+    std::vector<float> heights = stored.row_heights;
+    heights.resize(next.row_heights.size(), 0.0f);
+    for (std::size_t i = 0; i < next.row_heights.size(); ++i) {
+      const std::size_t at = first_row + i;
+      if (at >= heights.size()) heights.resize(at + 1, 0.0f);
+      if (next.row_heights[i] != 0) heights[at] = next.row_heights[i];
+    }
+    same = same && heights.size() == stored.row_heights.size();
+    for (std::size_t i = 0; same && i < heights.size(); ++i) {
+      same = near(heights[i], stored.row_heights[i]);
+    }
+    if (same) return false;
+    stored.row_heights = std::move(heights);
   }
-  same = same && heights.size() == stored.row_heights.size();
-  for (std::size_t i = 0; same && i < heights.size(); ++i) {
-    same = near(heights[i], stored.row_heights[i]);
-  }
-  if (same) return false;
   stored.column_widths = std::move(next.column_widths);
   stored.explicit_widths = std::move(next.explicit_widths);
   stored.header_height = next.header_height;
   stored.footer_height = next.footer_height;
-  stored.row_heights = std::move(heights);
   return true;
 }
 

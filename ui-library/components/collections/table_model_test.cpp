@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -505,6 +506,80 @@ TEST(TableSpans, CoveredPlacesFollowRowAndColumnSpans) {
   auto list = cell_spans(cs, rs);
   EXPECT_EQ(list[1].start, 1u);
   EXPECT_EQ(list[2].start, 3u);
+}
+
+// A window of rows gets the flags the whole list gives it, reading only the rows above whose spans
+// can reach into it (chains of spans included), each row once.
+TEST(TableSpans, AWindowOfRowsMatchesTheWholeList) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 400; ++round) {
+    const std::size_t rows = 1 + rng() % 40, columns = 1 + rng() % 5;
+    std::vector<std::vector<CellSpan>> lists(rows);
+    std::size_t longest = 1;
+    for (auto& list : lists) {
+      std::vector<std::size_t> cs, rs;
+      for (std::size_t c = 0, n = rng() % (columns + 2); c < n; ++c) {
+        cs.push_back(rng() % 3);  // 0 counts as 1
+        rs.push_back(rng() % 4 == 0 ? rng() % 7 : 1);
+        longest = std::max(longest, rs.back());
+      }
+      list = cell_spans(cs, rs);
+    }
+    const auto whole = covered_cell_grid(lists, rows, columns);
+    const std::size_t first = rng() % rows;
+    const std::size_t last = first + rng() % (rows - first + 1);
+    std::vector<int> asked(rows, 0);
+    RowsAbove above = rows_reaching(
+        [&](std::size_t r) {
+          ++asked[r];
+          return lists[r];
+        },
+        first, longest);
+    ASSERT_EQ(above.spans.size(), first - above.start) << round;
+    for (std::size_t r = 0; r < rows; ++r) ASSERT_LE(asked[r], 1) << round << " row " << r;
+    std::vector<std::vector<CellSpan>> window = above.spans;
+    window.insert(window.end(), lists.begin() + first, lists.begin() + last);
+    const auto part = covered_cell_grid(window, window.size(), columns);
+    for (std::size_t r = first; r < last; ++r) {
+      ASSERT_EQ(part[r - above.start], whole[r]) << "round " << round << " row " << r;
+    }
+  }
+  // Without spans nothing above is read.
+  int asked = 0;
+  RowsAbove none = rows_reaching(
+      [&](std::size_t) {
+        ++asked;
+        return std::vector<CellSpan>{};
+      },
+      1000000, 1);
+  EXPECT_EQ(none.start, 1000000u);
+  EXPECT_EQ(asked, 0);
+}
+
+TEST(TableSpans, CheckBoxesGoBeforeTheCellAtTheirColumn) {
+  using P = std::vector<std::optional<std::size_t>>;
+  const std::size_t none = static_cast<std::size_t>(-1);
+  auto places = [](std::vector<std::size_t> spans, std::vector<std::size_t> selection,
+                   std::size_t columns) {
+    return checkbox_places(spans, selection, columns);
+  };
+  struct Case {
+    std::vector<std::size_t> spans, selection;
+    std::size_t columns;
+    P want;
+  } cases[] = {
+      {{1, 1}, {0}, 3, {std::nullopt, 0, 1}},
+      {{1, 1}, {1}, 3, {0, std::nullopt, 1}},
+      {{0, 1}, {1}, 3, {0, std::nullopt, 1}},  // a span of 0 moves the position by 1
+      {{2, 1}, {1}, 3, {0, 1}},                // spanned over: no check box
+      {{1}, {2}, 3, {0}},                      // the cells run out before it
+      {{}, {0}, 2, {std::nullopt}},
+      {{1, 1, 1}, {0}, 1, {std::nullopt, 0, 1, 2}},  // cells past the last column follow
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(places(c.spans, c.selection, c.columns), c.want)
+        << c.spans.size() << " cells, selection at " << (c.selection.empty() ? none : c.selection[0]);
+  }
 }
 
 TEST(TableLoading, IndicatorOffsetsOverOneCycle) {

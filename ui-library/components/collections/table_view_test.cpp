@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/element/div.h"
@@ -409,12 +410,148 @@ TEST(TableView, ResizeByKeysAndByDragging) {
   tw.move_to({start.x + 12.4f, start.y + 200}, left);  // outside the table
   EXPECT_EQ(tw.window().window_cursor(), fw::Cursor::ResizeLeftRight);
   EXPECT_TRUE(tw.find("table-resize-guide"));
+  // Outside the window too: the window-wide listeners still hear the moves and the release.
+  tw.move_to({start.x + 30, 700}, left);
+  tw.move_to({start.x + 12.4f, 900}, left);
+  EXPECT_EQ(tw.window().window_cursor(), fw::Cursor::ResizeLeftRight);
   EXPECT_EQ(told.size(), 2u);
-  tw.release({start.x + 12.4f, start.y + 200});
+  tw.release({start.x + 12.4f, 900});
   w.settle();
   ASSERT_EQ(told.size(), 3u);
   EXPECT_EQ(told.back().at("n"), 112.0f);
   EXPECT_FALSE(tw.find("table-resize-guide"));
+}
+
+// What a screen reader reads of a table: counts on the table, indices on rows and cells, the
+// controls' names and the handles' values.
+TEST(TableView, TheAccessibilityTreeReadsRowsCellsAndHandles) {
+  using fw::accessibility::Role;
+  TableWindow w([&] {
+    return fw::AnyElement(
+        Table("read-out")
+            .with_label("Series list")
+            .with_columns({TableColumn("pick", "").with_selection_column(true),
+                           TableColumn("name", "Name").with_width(120),
+                           TableColumn("n", "").with_footer(fw::AnyElement(fw::text("Total")))})
+            .with_rows({TableRow("r1")
+                            .with_value("name", CellValue::of_text("Berserk"))
+                            .with_cell(TableCell(fw::AnyElement(fw::text("Berserk"))))
+                            .with_cell(TableCell(fw::AnyElement(fw::text("41"))))
+                            .with_expanded_content(fw::AnyElement(fw::text("More"))),
+                        text_row("r2", "Monster", 18)})
+            .with_resizable_columns(true));
+  });
+  w.settle();
+  const fw::accessibility::Tree& tree = w.window().accessibility_tree();
+  const fw::accessibility::Node* table = w.node("read-out");
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->role, Role::Table);
+  EXPECT_EQ(table->name, "Series list");
+  EXPECT_EQ(table->properties.row_count, 4) << "header, two rows, footer";
+  EXPECT_EQ(table->properties.column_count, 3);
+  // The cells below a node, with their role and column; nested controls are not cells.
+  auto cells_of = [&](const fw::accessibility::Node& row) {
+    std::vector<std::tuple<Role, int, std::string>> out;
+    auto walk = [&](auto& self, const fw::accessibility::Node& n) -> void {
+      for (std::size_t c : n.children) {
+        const auto& k = tree.nodes[c];
+        if (k.role == Role::Cell || k.role == Role::ColumnHeader) {
+          out.emplace_back(k.role, k.properties.column_index.value_or(0), k.name);
+        } else {
+          self(self, k);
+        }
+      }
+    };
+    walk(walk, row);
+    return out;
+  };
+  using C = std::tuple<Role, int, std::string>;
+  const auto* header = w.node("table-header-row");
+  ASSERT_NE(header, nullptr);
+  EXPECT_EQ(header->role, Role::Row);
+  EXPECT_EQ(header->properties.row_index, 1);
+  EXPECT_EQ(cells_of(*header), (std::vector<C>{{Role::ColumnHeader, 1, ""},
+                                               {Role::ColumnHeader, 2, "Name"},
+                                               {Role::ColumnHeader, 3, ""}}));
+  const auto* r1 = w.node("r1");
+  const auto* r2 = w.node("r2");
+  ASSERT_TRUE(r1 && r2);
+  EXPECT_EQ(r1->role, Role::Row);
+  EXPECT_EQ(std::pair(r1->properties.row_index, r2->properties.row_index),
+            std::pair(std::optional(2), std::optional(3)));
+  EXPECT_EQ(cells_of(*r2), (std::vector<C>{{Role::Cell, 1, ""},  // the check box is named itself
+                                           {Role::Cell, 2, "Monster"},
+                                           {Role::Cell, 3, "18"}}));
+  const auto* footer = w.node("table-footer-row");
+  ASSERT_NE(footer, nullptr);
+  EXPECT_EQ(footer->properties.row_index, 4);
+  EXPECT_EQ(w.node("r1-expanded")->role, Role::Row);
+  EXPECT_EQ(w.node("table-expanded-cell")->role, Role::Cell);
+
+  std::map<std::string, const fw::accessibility::Node*> named;
+  for (const auto& n : tree.nodes) named.emplace(n.name, &n);
+  ASSERT_TRUE(named.contains("Select all") && named.contains("Select row"));
+  EXPECT_EQ(named["Select all"]->role, Role::Checkbox);
+  for (const char* handle : {"Resize Name", "Resize column 3", "Resize column 1"}) {
+    ASSERT_TRUE(named.contains(handle)) << handle;
+    EXPECT_EQ(named[handle]->role, Role::Splitter);
+    EXPECT_TRUE(named[handle]->properties.focusable);
+  }
+  EXPECT_EQ(named["Resize Name"]->properties.value_now, 120.0);
+}
+
+// A row span that starts above the drawn rows still covers its places in them: the cells there
+// are placeholders, for rows given directly and for a row source alike.
+TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
+  auto make_row = [](std::size_t i) {
+    TableCell first(fw::AnyElement(fw::text(std::to_string(i))));
+    if (i == 0) first.row_span = 60;
+    return TableRow("s" + std::to_string(i))
+        .with_cell(TableCell(fw::AnyElement(fw::text("k"))))
+        .with_cell(std::move(first))
+        .with_cell(TableCell(fw::AnyElement(fw::div().id("c2-" + std::to_string(i)).child(
+            fw::AnyElement(fw::text("v"))))));
+  };
+  for (bool source : {false, true}) {
+    TableWindow w([&] {
+      Table table = Table(source ? "spans-source" : "spans-direct")
+                        .with_columns({TableColumn("k", "K"), TableColumn("a", "A"),
+                                       TableColumn("b", "B")})
+                        .with_virtualization(40, 1)
+                        .with_height(240);
+      if (source) {
+        return fw::AnyElement(std::move(table).with_row_count(100).with_row_builder(
+            [&](std::size_t i, fw::Window&, fw::App&) { return make_row(i); }));
+      }
+      std::vector<TableRow> rows;
+      for (std::size_t i = 0; i < 100; ++i) rows.push_back(make_row(i));
+      return fw::AnyElement(std::move(table).with_rows(std::move(rows)));
+    });
+    w.settle();
+    const fw::Bounds box = *w.win->find(source ? "spans-source" : "spans-direct");
+    for (int i = 0; i < 3; ++i) {
+      w.win->scroll(box.center(), fw::pixel_delta(0, -400));
+      w.win->advance_clock(std::chrono::milliseconds(500));
+    }
+    w.settle();
+    EXPECT_FALSE(w.row("s0")) << "row 0 is scrolled away";
+    // Rows 1..59 lie under row 0's span: their second cell is an empty placeholder, their third
+    // cell is drawn; a row below the span has both.
+    std::vector<std::string> drawn_covered, drawn_free;
+    for (std::size_t i = 1; i < 100; ++i) {
+      if (!w.row("s" + std::to_string(i))) continue;
+      EXPECT_TRUE(w.win->find(fw::ElementId("c2-" + std::to_string(i)))) << i;
+      (i < 60 ? drawn_covered : drawn_free).push_back(std::to_string(i));
+    }
+    ASSERT_FALSE(drawn_covered.empty()) << "the test scrolls into the span";
+    const fw::accessibility::Tree& tree = w.window().accessibility_tree();
+    for (const std::string& k : drawn_covered) {
+      for (const auto& n : tree.nodes) {
+        EXPECT_FALSE(n.role == fw::accessibility::Role::Cell && n.name == k)
+            << "row " << k << " shows its covered cell (" << (source ? "source" : "direct") << ")";
+      }
+    }
+  }
 }
 
 TEST(TableView, RowDragReportsMovesWithinTheTableOnly) {

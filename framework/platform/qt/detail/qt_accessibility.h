@@ -7,6 +7,10 @@
 // Qt 6.4 has no live regions: a live node is a status bar (an alert an alert message) whose name
 // is its text, so an announcement is a name change. It has no states for invalid, required or
 // current, no heading or tree levels and no position in a set; those stay in our tree only.
+//
+// A table answers Qt's table interface from the rows and cells below it: counts and indices where
+// the nodes give them (a long table draws only some of its rows), else counted. A splitter's
+// position is its value.
 
 #include <QAccessible>
 #include <QPointer>
