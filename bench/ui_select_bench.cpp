@@ -3,7 +3,7 @@
 // its virtual mode: the frame that first shows it, a highlight move with its frame, and one
 // typed character in its search field with the frame after it (filtering and ranking every
 // option). The filter alone per keystroke, for ASCII and for accented labels, at terms of 1, 3
-// and 10 characters.
+// and 10 characters. The path field's input menu over 10,000 suggestions, per typed character.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +15,7 @@
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/window/testing/test_window.cpp"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/calendar/calendar.h"
@@ -22,9 +23,9 @@
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/input/state.h"
 #include "ui-library/components/input/view.h"
+#include "ui-library/components/input_menu/input_menu.h"
 #include "ui-library/components/listbox/listbox.h"
 #include "ui-library/components/select/select.h"
-#include "framework/window/testing/test_window.cpp"
 #include "ui-library/testing/alloc_count.cpp"
 
 namespace {
@@ -76,13 +77,12 @@ void BM_HebrewToDays(benchmark::State& state) {
 }
 BENCHMARK(BM_HebrewToDays);
 
-
 using namespace vorl::components;
 
-const char* const kSelectWords[] = {"chapter", "volume", "extra", "prologue", "side story",
+const char* const kSelectWords[] = {"chapter", "volume", "extra",   "prologue",  "side story",
                                     "omake",   "finale", "special", "interlude", "epilogue"};
-const char* const kSelectAccented[] = {"chapître", "Éducation", "été", "Ångström", "naïve",
-                                       "façade",   "Señor",     "Über", "crème",   "Øresund"};
+const char* const kSelectAccented[] = {"chapître", "Éducation", "été",  "Ångström", "naïve",
+                                       "façade",   "Señor",     "Über", "crème",    "Øresund"};
 
 std::vector<ListboxGroup> select_bench_items(std::size_t n, bool accented) {
   const char* const* words = accented ? kSelectAccented : kSelectWords;
@@ -260,6 +260,50 @@ void BM_SelectMenuTypedCharacterFrame(benchmark::State& state) {
                          benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_SelectMenuTypedCharacterFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The path field's input menu over 10,000 suggestions (free text, no filter, virtual list): one
+// typed character end to end (the observer, opening, the highlight, render and frame).
+void BM_PathInputMenuTypedCharacterFrame(benchmark::State& state) {
+  fw::TestApp t;
+  t.update([](fw::App& app) {
+    register_library_actions(app);
+    register_focus_bindings(app);
+    register_text_input_bindings(app);
+    install_builtin_icons(app);
+  });
+  const auto input = t.update([](fw::App& app) { return new_input_state(app); });
+  ListboxGroup suggestions;
+  suggestions.reserve(10000);
+  for (int i = 0; i < 10000; ++i) {
+    const std::string name = "folder-" + std::to_string(i);
+    suggestions.emplace_back("/home/ana/" + name + "/", name);
+  }
+  fw::testing::TestWindow win(t, fw::Size{1180, 760}, [&](fw::Window& w, fw::App& a) {
+    InputMenu menu(fw::ElementId("bench-path"), input);
+    menu.free_text = true;
+    menu.ignore_filter = true;
+    menu.virtual_list = true;
+    menu.trailing = TrailingMode::Off;
+    menu.leading_icon = "i-lucide-folder";
+    menu.items = {suggestions};
+    return fw::AnyElement(
+        fw::div().id("root").size_full().p(fw::px(40)).child(std::move(menu).render(w, a)));
+  });
+  win.draw();
+  win.click(win.center_of(fw::child_id(fw::ElementId("bench-path"), "input")));
+  win.type_text("/home/ana/");
+  const auto before = vorl::testing::allocation_count();
+  for (auto _ : state) {
+    win.type_text("f");
+    state.PauseTiming();
+    win.keystroke("backspace");
+    state.ResumeTiming();
+  }
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(vorl::testing::allocation_count() - before),
+                         benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_PathInputMenuTypedCharacterFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

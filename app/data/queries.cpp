@@ -50,9 +50,10 @@ Query<LibraryKey, std::vector<records::LibraryEntry>> library_query(fw::App& app
 
 Query<RhythmsKey, records::Rhythms> rhythms_query(fw::App& app) {
   auto cache = rhythm_cache<ReleaseTimes>(app);
-  return db_query<RhythmsKey, records::Rhythms>({}, app, [cache](storage::LibraryDatabase& db) {
-    return fetch_rhythms(db, *cache, records::now_unix_seconds());
-  });
+  return db_query<RhythmsKey, records::Rhythms>(
+      {}, app, [cache, clock = app.wall_clock()](storage::LibraryDatabase& db) {
+        return fetch_rhythms(db, *cache, records::unix_seconds(clock()));
+      });
 }
 
 Query<ShelvesKey, records::Shelves> shelves_query(fw::App& app) {
@@ -80,9 +81,10 @@ Query<UnseenUpdatesKey, std::uint32_t> unseen_updates_query(fw::App& app) {
 }
 
 Query<StatsKey, records::Stats> stats_query(fw::App& app) {
-  return db_query<StatsKey, records::Stats>({}, app, [](storage::LibraryDatabase& db) {
-    return fetch_stats(db, records::now_unix_seconds());
-  });
+  return db_query<StatsKey, records::Stats>(
+      {}, app, [clock = app.wall_clock()](storage::LibraryDatabase& db) {
+        return fetch_stats(db, records::unix_seconds(clock()));
+      });
 }
 
 Query<SeriesStateKey, records::SeriesState> series_state_query(const std::string& source,
@@ -90,8 +92,9 @@ Query<SeriesStateKey, records::SeriesState> series_state_query(const std::string
                                                                fw::App& app) {
   records::SeriesRef series{records::SourceId{source}, records::MangaId{manga}};
   return db_query<SeriesStateKey, records::SeriesState>(
-      {source, manga}, app, [series = std::move(series)](storage::LibraryDatabase& db) {
-        return fetch_series_state(db, series, records::now_unix_seconds());
+      {source, manga}, app,
+      [series = std::move(series), clock = app.wall_clock()](storage::LibraryDatabase& db) {
+        return fetch_series_state(db, series, records::unix_seconds(clock()));
       });
 }
 

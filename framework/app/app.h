@@ -189,11 +189,15 @@ class App : public std::enable_shared_from_this<App> {
 
   // Spawns `make(AsyncApp)` on the foreground executor; `make` lives as long as its task.
   template <class F>
-    requires TaskFactory<F, AsyncApp>
+  requires TaskFactory<F, AsyncApp>
   auto spawn(F make);
 
   Instant now() const { return dispatcher_->now(); }
   WallTime wall_now() const { return dispatcher_->wall_now(); }
+  // The same wall clock for work on other threads: the dispatcher's clocks may be read from any.
+  std::function<WallTime()> wall_clock() const {
+    return [dispatcher = dispatcher_] { return dispatcher->wall_now(); };
+  }
 
   // ---- Quitting ----
 
@@ -487,7 +491,7 @@ class Context {
 
   // Spawns `make(WeakEntity<T>, AsyncApp)` on the foreground executor.
   template <class F>
-    requires TaskFactory<F, WeakEntity<T>, AsyncApp>
+  requires TaskFactory<F, WeakEntity<T>, AsyncApp>
   auto spawn(F make);
 
   void defer(std::move_only_function<void(App&)> f) { app_.defer(std::move(f)); }
@@ -683,7 +687,7 @@ Subscription App::observe_global(F callback) {
 }
 
 template <class F>
-  requires TaskFactory<F, AsyncApp>
+requires TaskFactory<F, AsyncApp>
 auto App::spawn(F make) {
   return foreground_.spawn(detail::call_owned(std::move(make), to_async()));
 }
@@ -797,7 +801,7 @@ Subscription Context<T>::on_release(F callback) {
 
 template <class T>
 template <class F>
-  requires TaskFactory<F, WeakEntity<T>, AsyncApp>
+requires TaskFactory<F, WeakEntity<T>, AsyncApp>
 auto Context<T>::spawn(F make) {
   return app_.foreground().spawn(
       detail::call_owned(std::move(make), weak_entity(), app_.to_async()));

@@ -1,13 +1,12 @@
 #include "app/pages/stats/stats.h"
 
-#include <gtest/gtest.h>
-
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "app/pages/testing/page_fixture.h"
 #include "app/pages/stats/stats_model.h"
+#include "app/pages/testing/page_fixture.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "src/records/time.h"
 #include "src/storage/manifests.h"
@@ -49,7 +48,7 @@ class StatsPageTest : public ::testing::Test {
   // Reading time `days_ago` before the day the statistics fetch counts as today.
   void read_on(std::string_view manga, std::int64_t days_ago, std::int64_t seconds,
                std::int64_t chapters, std::string_view device = "") {
-    const std::int64_t today = records::now_unix_seconds() / 86400;
+    const std::int64_t today = records::unix_seconds(f.t.app().wall_now()) / 86400;
     storage::testing::exec(
         *f.db, fmt::format("INSERT INTO reading_time VALUES ('md', '{}', {}, {}, 3, {}, '{}')",
                            manga, today - days_ago, seconds, chapters, device));
@@ -100,9 +99,9 @@ TEST_F(StatsPageTest, TilesCalendarChartAndListsFromTheStoredReading) {
 
   show(1200);
   for (int i = 0; i < 4; ++i) EXPECT_TRUE(f.win.find(fw::ElementId("stats-tile", i))) << i;
-  for (const char* text : {"Time reading", "1 h 11 min", "9 pages", "Chapters read", "3",
-                           "In 2 series", "Streak", "2 days", "In a row, up to today",
-                           "Longest streak", "Your best run"}) {
+  for (const char* text :
+       {"Time reading", "1 h 11 min", "9 pages", "Chapters read", "3", "In 2 series", "Streak",
+        "2 days", "In a row, up to today", "Longest streak", "Your best run"}) {
     EXPECT_TRUE(has_text(text)) << text;
   }
 
@@ -154,9 +153,11 @@ TEST_F(StatsPageTest, TilesCalendarChartAndListsFromTheStoredReading) {
   ASSERT_TRUE(calendar_focused());
   f.win.keystroke("end");
   f.win.refresh();
-  const int monday_ago = stats_weekday(records::now_unix_seconds() / 86400);
-  const char* monday = monday_ago == 0 ? "30 min" : monday_ago == 1 ? "31 min"
-                       : monday_ago == 3 ? "10 min" : "0 min";
+  const int monday_ago = stats_weekday(records::unix_seconds(f.t.app().wall_now()) / 86400);
+  const char* monday = monday_ago == 0   ? "30 min"
+                       : monday_ago == 1 ? "31 min"
+                       : monday_ago == 3 ? "10 min"
+                                         : "0 min";
   const auto read = node_named("Minutes read each day of the last 15 weeks")->properties.value_text;
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->ends_with(std::string("Mon, ") + monday)) << *read;

@@ -11,6 +11,7 @@
 #include "ui-library/components/files/explorer/file_icons.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/input/input.h"
+#include "ui-library/components/input_menu/input_menu.h"
 #include "ui-library/components/layout/field_group.h"
 #include "ui-library/theme/design.h"
 
@@ -23,41 +24,41 @@ fw::ElementId path_input_element(std::string_view name, fw::EntityId id) {
 }
 
 void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& folder_part) {
-  const std::filesystem::path dir = folder_part.empty() ? *input.base
-                                                        : resolve_typed_path(input.base, folder_part);
+  const std::filesystem::path dir =
+      folder_part.empty() ? *input.base : resolve_typed_path(input.base, folder_part);
   auto read = input.fs->read_dir(dir);
   input.pending_listing = folder_part;
-  input.listing_task = cx.spawn([read = std::move(read), folder_part](
-                                    fw::WeakEntity<PathInput> weak,
-                                    fw::AsyncApp app) mutable -> fw::Task<void> {
-    auto listed = co_await std::move(read);
-    std::vector<DirEntry> entries;
-    if (listed) entries = std::move(*listed);
-    sort_entries(entries);
-    auto shared = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
-    static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
-      if (self.pending_listing != folder_part) return;
-      self.listing = PathListing{folder_part, std::move(shared)};
-      self.pending_listing.reset();
-      scx.notify();
-    }));
-  });
+  input.listing_task =
+      cx.spawn([read = std::move(read), folder_part](fw::WeakEntity<PathInput> weak,
+                                                     fw::AsyncApp app) mutable -> fw::Task<void> {
+        auto listed = co_await std::move(read);
+        std::vector<DirEntry> entries;
+        if (listed) entries = std::move(*listed);
+        sort_entries(entries);
+        auto shared = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
+        static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
+          if (self.pending_listing != folder_part) return;
+          self.listing = PathListing{folder_part, std::move(shared)};
+          self.pending_listing.reset();
+          scx.notify();
+        }));
+      });
 }
 
 void start_path_check(PathInput& input, PathInputCx& cx) {
   auto looked_up = input.fs->metadata(resolve_typed_path(input.base, input.text));
-  input.check_task = cx.spawn([looked_up = std::move(looked_up), text = input.text,
-                               kind = input.kind, must_exist = input.must_exist](
-                                  fw::WeakEntity<PathInput> weak,
-                                  fw::AsyncApp app) mutable -> fw::Task<void> {
-    auto answer = co_await std::move(looked_up);
-    auto message = path_check_message(answer, kind, must_exist);
-    static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
-      if (self.text != text) return;
-      self.error = std::move(message);
-      scx.notify();
-    }));
-  });
+  input.check_task =
+      cx.spawn([looked_up = std::move(looked_up), text = input.text, kind = input.kind,
+                must_exist = input.must_exist](fw::WeakEntity<PathInput> weak,
+                                               fw::AsyncApp app) mutable -> fw::Task<void> {
+        auto answer = co_await std::move(looked_up);
+        auto message = path_check_message(answer, kind, must_exist);
+        static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
+          if (self.text != text) return;
+          self.error = std::move(message);
+          scx.notify();
+        }));
+      });
 }
 
 // Whether `name` contains `part` after its first byte (the start is the other group).
@@ -74,8 +75,8 @@ fw::Entity<PathInput> new_path_input(std::shared_ptr<FileSystem> fs, fw::App& ap
     input.fs = std::move(fs);
     input.input = state;
     input.opener = &open_file_browser;
-    input.input_subscription = cx.observe(
-        state, [](PathInput& self, const fw::Entity<InputState>&, PathInputCx& scx) {
+    input.input_subscription =
+        cx.observe(state, [](PathInput& self, const fw::Entity<InputState>&, PathInputCx& scx) {
           on_path_text_changed(self, scx);
         });
     return input;
@@ -226,17 +227,28 @@ fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Win
   const fw::EntityId id = cx.entity_id();
   const auto& theme = theme::current_resolved_theme(app);
 
-  Input field = new_input(path_input_element("path-input", id), input.input);
+  // The field suggests the entries of the typed folder as the user types; any text stands.
+  InputMenu field(path_input_element("path-input", id), *input.input);
+  field.free_text = true;
+  field.ignore_filter = true;
+  field.virtual_list = true;
+  field.hide_when_empty = true;
+  field.trailing = TrailingMode::Off;
   field.placeholder = input.placeholder;
   field.aria_label = input.label.value_or("Path");
-  field.size = static_cast<InputSize>(std::clamp(input.size, 0, 4));
+  field.with_size(static_cast<ComponentSize>(std::clamp(input.size, 0, 4)));
   field.leading_icon = input.kind == PathKind::Folder ? "i-lucide-folder" : "i-lucide-file";
   field.loading = input.pending_listing.has_value();
   field.full_width = true;
   if (input.error) {
-    field.color = theme::ColorRole::Error;
+    field.with_color(theme::ColorRole::Error);
     field.highlight = true;
   }
+  const std::string text = *input.input->read(app).text;
+  // The field's text is the value: the menu never writes over what was typed or set.
+  field.value = InputMenuValues{text};
+  field.items = {path_suggestions(text, input.listing, input.show_hidden, input.kind,
+                                  path_input_plain_icons(input, app))};
 
   fw::Div column = fw::div().flex().flex_col().w_full().gap(fw::rems(0.25f));
   if (input.browse) {
@@ -244,16 +256,16 @@ fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Win
     Button browse = button_on_click(
         new_button(path_input_element("path-input-browse", id), "Browse"),
         [weak](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-          static_cast<void>(
-              weak.update(a, [&](PathInput& self, PathInputCx& scx) { browse_for_path(self, scx, w); }));
+          static_cast<void>(weak.update(
+              a, [&](PathInput& self, PathInputCx& scx) { browse_for_path(self, scx, w); }));
         });
     browse.icon = "i-lucide-folder-open";
     FieldGroup group;
     group.id = path_input_element("path-input-group", id);
     group.size = static_cast<ComponentSize>(std::clamp(input.size, 0, 4));
-    std::move(group).item([field = std::make_shared<Input>(std::move(field)), &window,
+    std::move(group).item([field = std::make_shared<InputMenu>(std::move(field)), &window,
                            &app](const FieldGroupContext& gcx) mutable {
-      Input f = std::move(*field);
+      InputMenu f = std::move(*field);
       f.group_orientation = gcx.orientation();
       f.group_position = gcx.position;
       return std::move(f).render(window, app);

@@ -118,8 +118,7 @@ FileBrowserOptions path_browse_request(const PathInput& input);
 void browse_for_path(PathInput& input, PathInputCx& cx, fw::Window& window);
 
 // The field: the text input with the folder or file icon, the Browse button beside it in a group
-// when shown, and the check's message under them. The suggestions are not drawn yet: they need
-// the input menu, which is not in the library yet.
+// when shown, the entries of the typed folder suggested under it, and the check's message.
 fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Window& window);
 
 }  // namespace vorl::components
