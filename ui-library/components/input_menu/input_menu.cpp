@@ -127,15 +127,15 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
     return fw::AnyElement(std::move(d));
   }
   if (const auto* heading = std::get_if<InputMenuRow::HeadingRow>(&row.row)) {
-    return fw::AnyElement(
-        fw::div().px_(fw::px(kInputMenuRowInset)).child(input_menu_one_line()
-                                                           .p(fw::px(m.control_gap))
-                                                           .text_size(fw::px(m.tag_text_size))
-                                                           .line_height(input_menu_line(
-                                                               m.tag_line_height))
-                                                           .font_weight(600)
-                                                           .text_color(theme.text_strong)
-                                                           .child(heading->text)));
+    return fw::AnyElement(fw::div()
+                              .px_(fw::px(kInputMenuRowInset))
+                              .child(input_menu_one_line()
+                                         .p(fw::px(m.control_gap))
+                                         .text_size(fw::px(m.tag_text_size))
+                                         .line_height(input_menu_line(m.tag_line_height))
+                                         .font_weight(600)
+                                         .text_color(theme.text_strong)
+                                         .child(heading->text)));
   }
   if (std::holds_alternative<InputMenuRow::SeparatorRow>(row.row)) {
     return fw::AnyElement(fw::div()
@@ -147,8 +147,9 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
 
   const auto* item_row = std::get_if<InputMenuRow::ItemRow>(&row.row);
   const auto* create_row = std::get_if<InputMenuRow::CreateRow>(&row.row);
-  std::optional<std::size_t> index =
-      item_row ? item_row->navigable_index : std::optional<std::size_t>(create_row->navigable_index);
+  std::optional<std::size_t> index = item_row
+                                         ? item_row->navigable_index
+                                         : std::optional<std::size_t>(create_row->navigable_index);
   const bool interactive = index.has_value();
   const bool disabled = !interactive;
   const bool highlighted = interactive && c.highlighted == index;
@@ -217,25 +218,26 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
     option.cursor(input_menu_press_cursor(theme));
     NavigableEntry entry = item_row ? NavigableEntry{NavigableEntry::ItemEntry{item_row->item}}
                                     : NavigableEntry{NavigableEntry::CreateEntry{create_row->term}};
-    option = fw::Div(
-        std::move(option)
-            .on_mouse_move([state = c.state, i = *index](const fw::MouseMoveEvent&, fw::Window& w,
-                                                         fw::App& a) {
-              // A pointer resting after keyboard input does not take the highlight back.
-              if (w.last_input_kind() != fw::InputKind::Pointer) return;
-              highlight(state, i, w, a);
-            })
-            .on_click([state = c.state, input = c.input, entry = std::move(entry)](
-                          const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-              choose_entry(state, input, entry, w, a);
-              w.focus(input.read(a).focus_handle);
-            }));
+    option = fw::Div(std::move(option)
+                         .on_mouse_move([state = c.state, i = *index](const fw::MouseMoveEvent&,
+                                                                      fw::Window& w, fw::App& a) {
+                           // A pointer resting after keyboard input does not take the highlight
+                           // back.
+                           if (w.last_input_kind() != fw::InputKind::Pointer) return;
+                           highlight(state, i, w, a);
+                         })
+                         .on_click([state = c.state, input = c.input, entry = std::move(entry)](
+                                       const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                           choose_entry(state, input, entry, w, a);
+                           w.focus(input.read(a).focus_handle);
+                         }));
   }
   option.child(std::move(content));
   fw::Div wrapper = fw::div().px_(fw::px(kInputMenuRowInset));
   // The press must not blur the input: the menu would close before the click.
   if (interactive && c.open) {
-    wrapper = fw::Div(std::move(wrapper).on_mouse_down(fw::MouseButton::Left, input_menu_stop_press));
+    wrapper =
+        fw::Div(std::move(wrapper).on_mouse_down(fw::MouseButton::Left, input_menu_stop_press));
   }
   return fw::AnyElement(std::move(wrapper).child(std::move(option)));
 }
@@ -243,7 +245,8 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
 // The parts of one render that the popup needs.
 struct InputMenuPopupInput {
   const InputMenu* props = nullptr;
-  InputMenuRows rows;
+  InputMenuRows rows;  // its navigable list went to the snapshot: count it by `navigable_count`
+  std::size_t navigable_count = 0;
   std::optional<std::size_t> highlighted;
   bool open = false;
   std::string search_term;
@@ -276,16 +279,15 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
         list_scroll.scroll_to_child(row);
       }
     }
-    state.update(app, [](InputMenuState& st, fw::Context<InputMenuState>&) {
-      st.scroll_pending = false;
-    });
+    state.update(
+        app, [](InputMenuState& st, fw::Context<InputMenuState>&) { st.scroll_pending = false; });
   }
 
   // 2. The rows' shared record.
-  auto ctx = std::make_shared<const InputMenuRowContext>(InputMenuRowContext{
-      in.highlighted, id, p.selected_icon, in.values, state, p.input, p.leading_slot,
-      p.label_slot, p.trailing_slot, in.rows.navigable.size(), m, in.size, theme, !p.free_text,
-      p.show_descriptions, in.open});
+  auto ctx = std::make_shared<const InputMenuRowContext>(
+      InputMenuRowContext{in.highlighted, id, p.selected_icon, in.values, state, p.input,
+                          p.leading_slot, p.label_slot, p.trailing_slot, in.navigable_count, m,
+                          in.size, theme, !p.free_text, p.show_descriptions, in.open});
 
   // 3. The list.
   fw::AnyElement list;
@@ -344,8 +346,8 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
       text = translate_in_current_locale("inputMenu.noData", {}, app);
     } else {
       const std::pair<std::string_view, std::string_view> param{"searchTerm", in.search_term};
-      text = translate_in_current_locale("inputMenu.noMatch", validate::LocaleParams(&param, 1),
-                                         app);
+      text =
+          translate_in_current_locale("inputMenu.noMatch", validate::LocaleParams(&param, 1), app);
     }
     empty = fw::AnyElement(fw::div()
                                .id(fw::child_id(id, "empty"))
@@ -399,9 +401,9 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
   panel.child(std::move(list));
 
   // 6. The fade.
-  fw::AnyElement moving = animate_overlay_content(in.presence, fw::AnyElement(std::move(panel)),
-                                                  fw::child_id(id, "content-motion"),
-                                                  {0, 0, 1, 0, 0, 0}, false);
+  fw::AnyElement moving =
+      animate_overlay_content(in.presence, fw::AnyElement(std::move(panel)),
+                              fw::child_id(id, "content-motion"), {0, 0, 1, 0, 0, 0}, false);
 
   // 7. Placement and the side wrapper.
   PopupPlacementRequest request;
@@ -427,21 +429,21 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
   } else {
     wrapper.flex_row();
   }
-  const bool arrow_first = placement.side == PopupSide::Bottom || placement.side == PopupSide::Right;
+  const bool arrow_first =
+      placement.side == PopupSide::Bottom || placement.side == PopupSide::Right;
   if (p.arrow && arrow_first) wrapper.child(render_input_menu_arrow(placement.side, theme));
   wrapper.child(std::move(moving));
   if (p.arrow && !arrow_first) wrapper.child(render_input_menu_arrow(placement.side, theme));
 
   // 8, 9. Measured, floating above the window.
-  fw::Anchored floating =
-      fw::anchored()
-          .position(placement.position)
-          .anchor(placement.corner)
-          .fit_margin(kInputMenuFitMargin)
-          .on_content_size([state](fw::Size size, fw::Window&, fw::App& a) {
-            input_menu_measure_content(state, size, a);
-          })
-          .child(fw::AnyElement(std::move(wrapper)));
+  fw::Anchored floating = fw::anchored()
+                              .position(placement.position)
+                              .anchor(placement.corner)
+                              .fit_margin(kInputMenuFitMargin)
+                              .on_content_size([state](fw::Size size, fw::Window&, fw::App& a) {
+                                input_menu_measure_content(state, size, a);
+                              })
+                              .child(fw::AnyElement(std::move(wrapper)));
   floating.absolute();
   return wrap_in_deferred_layer(fw::AnyElement(std::move(floating)), kLayerPopover);
 }
@@ -535,9 +537,14 @@ bool input_menu_offers_create(const std::vector<ListboxGroup>& filtered, const s
 }
 
 InputMenuRows build_input_menu_rows(const std::vector<ListboxGroup>& filtered,
-                                    const std::string& term, const std::optional<CreateItem>& create,
-                                    bool virtual_list) {
+                                    const std::string& term,
+                                    const std::optional<CreateItem>& create, bool virtual_list) {
   InputMenuRows out;
+  std::size_t entries = 0;
+  for (const auto& group : filtered) entries += group.size();
+  out.rows.reserve(entries + 2 * filtered.size() + 6);
+  out.navigable.reserve(entries + 1);
+  out.row_positions.reserve(entries + 1);
   out.has_create_row = input_menu_offers_create(filtered, term, create);
   const bool create_top = out.has_create_row && create->position == CreateItemPosition::Top;
   auto add_create = [&] {
@@ -677,15 +684,16 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   InputMenuRows rows = build_input_menu_rows(filtered, search_term, p.create_item, p.virtual_list);
   filtered.clear();
   const std::optional<std::size_t> stored = state.read(app).highlighted;
+  const std::size_t navigable_count = rows.navigable.size();
   const std::optional<std::size_t> highlighted =
-      stored && *stored < rows.navigable.size() ? stored : std::nullopt;
+      stored && *stored < navigable_count ? stored : std::nullopt;
 
   // 14. The snapshot, whole.
   {
     InputMenuSnapshot snap;
     snap.values = values;
     snap.items = all_items;
-    snap.navigable = std::make_shared<const std::vector<NavigableEntry>>(rows.navigable);
+    snap.navigable = std::make_shared<const std::vector<NavigableEntry>>(std::move(rows.navigable));
     snap.on_change = change;
     snap.on_open_change = open_change;
     snap.on_search_change = p.on_search_change;
@@ -714,17 +722,17 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   }
   if (subscribed) {
     const std::string now = *p.input.read(app).text;
-    state.update(app, [&](InputMenuState& s, fw::Context<InputMenuState>&) {
-      s.last_input_text = now;
-    });
+    state.update(app,
+                 [&](InputMenuState& s, fw::Context<InputMenuState>&) { s.last_input_text = now; });
   }
 
   // 17–19.
   const InputMenuMetrics& m = input_menu_metrics(p.size);
   const fw::FocusHandle input_focus = p.input.read(app).focus_handle;
   const bool focused = !p.disabled && input_focus.is_focused(window);
-  const std::string label =
-      p.aria_label ? *p.aria_label : p.placeholder ? *p.placeholder : std::string("Options");
+  const std::string label = p.aria_label    ? *p.aria_label
+                            : p.placeholder ? *p.placeholder
+                                            : std::string("Options");
   const std::string input_text = *p.input.read(app).text;
   const InputMenuState& s = state.read(app);
 
@@ -762,18 +770,23 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   if (p.disabled) frame.opacity(0.75f);
 
   // The measuring element: the control's bounds for the popup.
-  frame.child(fw::div().absolute().top(fw::px(0)).left(fw::px(0)).w(fw::percent(100)).h(
-      fw::percent(100)).on_bounds([state, open](const fw::Bounds& b, fw::Window& w, fw::App& a) {
-    const fw::Transform t = w.element_transform();
-    const InputMenuState& st = state.read(a);
-    const bool changed = *st.anchor_bounds != b;
-    *st.anchor_bounds = b;
-    *st.anchor_transform = InputMenuAnchorTransform{{t.tx, t.ty}, t.a};
-    // An open popup follows the control at the next render.
-    if (changed && open) state.update(a, [](InputMenuState&, fw::Context<InputMenuState>& cx) {
-      cx.notify();
-    });
-  }));
+  frame.child(fw::div()
+                  .absolute()
+                  .top(fw::px(0))
+                  .left(fw::px(0))
+                  .w(fw::percent(100))
+                  .h(fw::percent(100))
+                  .on_bounds([state, open](const fw::Bounds& b, fw::Window& w, fw::App& a) {
+                    const fw::Transform t = w.element_transform();
+                    const InputMenuState& st = state.read(a);
+                    const bool changed = *st.anchor_bounds != b;
+                    *st.anchor_bounds = b;
+                    *st.anchor_transform = InputMenuAnchorTransform{{t.tx, t.ty}, t.a};
+                    // An open popup follows the control at the next render.
+                    if (changed && open)
+                      state.update(
+                          a, [](InputMenuState&, fw::Context<InputMenuState>& cx) { cx.notify(); });
+                  }));
 
   const InputMenuSlots slots = input_menu_slots(p);
   const float icon_size = std::max(m.line_height, 1.0f);
@@ -785,7 +798,8 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     if (slots.leading_spins) (void)std::move(glyph).spin_key(fw::child_id(p.id, "leading-spin"));
     frame.child(fw::AnyElement(std::move(glyph)));
   } else if (p.avatar) {
-    frame.child(render_input_menu_avatar(*p.avatar, m.line_height, m.avatar_text_size, window, app));
+    frame.child(
+        render_input_menu_avatar(*p.avatar, m.line_height, m.avatar_text_size, window, app));
   }
 
   if (multiple) {
@@ -832,16 +846,16 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
         fw::StyleRefinement over;
         over.background = fw::Fill(input_menu_alpha(theme.surface_emphasis, 0.75f));
         over.text.color = theme.text_body;
-        remove = fw::Div(
-            std::move(remove)
-                .hover(std::move(over))
-                .on_hover([state, i](bool over_it, fw::Window&, fw::App& a) {
-                  track_hover(state, {HoverTarget::Kind::Tag, i}, over_it, a);
-                })
-                .on_click([state, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                  w.stop_propagation();
-                  remove_tag(state, i, w, a);
-                }));
+        remove =
+            fw::Div(std::move(remove)
+                        .hover(std::move(over))
+                        .on_hover([state, i](bool over_it, fw::Window&, fw::App& a) {
+                          track_hover(state, {HoverTarget::Kind::Tag, i}, over_it, a);
+                        })
+                        .on_click([state, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                          w.stop_propagation();
+                          remove_tag(state, i, w, a);
+                        }));
         tag = fw::Div(std::move(tag).on_click(
             [state, input = p.input, i](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
               input_menu_focus_input(state, input, i, w, a);
@@ -972,14 +986,14 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
                              w.focus(input.read(a).focus_handle);
                              if (open_on_click) set_open(state, input, true, w, a);
                            })
-            .capture_key_down([state, input = p.input](const fw::KeyDownEvent& e, fw::Window& w,
-                                                       fw::App& a) {
-              const std::string_view key = e.keystroke.key;
-              if ((key != "escape" && key != "tab") || !input_menu_is_open(state, a)) return;
-              // Escape ends here; Tab closes and moves on.
-              if (key == "escape") w.stop_propagation();
-              set_open(state, input, false, w, a);
-            })
+            .capture_key_down(
+                [state, input = p.input](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                  const std::string_view key = e.keystroke.key;
+                  if ((key != "escape" && key != "tab") || !input_menu_is_open(state, a)) return;
+                  // Escape ends here; Tab closes and moves on.
+                  if (key == "escape") w.stop_propagation();
+                  set_open(state, input, false, w, a);
+                })
             .capture_action("vorl_text_input::Up", step(-1))
             .capture_action("vorl_text_input::Down", step(1))
             .capture_action("vorl_text_input::Enter",
@@ -1001,18 +1015,18 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
             .capture_action("vorl_text_input::Backspace", tags(TagKey::Backspace))
             .capture_action("vorl_text_input::Delete", tags(TagKey::Delete))
             .capture_action("vorl_text_input::Left", tags(rtl ? TagKey::Next : TagKey::Previous))
-            .capture_action("vorl_text_input::Right",
-                            tags(rtl ? TagKey::Previous : TagKey::Next)));
+            .capture_action("vorl_text_input::Right", tags(rtl ? TagKey::Previous : TagKey::Next)));
   }
 
   // 21, 22. The popup.
   const OverlayPresence presence = use_presence_state(fw::child_id(p.id, "content-fade"), open,
                                                       kInputMenuFadeNs, true, false, window, app);
   const std::optional<fw::Bounds> anchor = *s.anchor_bounds;
-  if (presence.mounted && anchor && !(p.hide_when_empty && rows.navigable.empty())) {
+  if (presence.mounted && anchor && !(p.hide_when_empty && navigable_count == 0)) {
     InputMenuPopupInput in;
     in.props = &p;
     in.rows = std::move(rows);
+    in.navigable_count = navigable_count;
     in.highlighted = highlighted;
     in.open = open;
     in.search_term = search_term;
