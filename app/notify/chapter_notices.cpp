@@ -21,26 +21,6 @@ namespace {
 
 bool notice_continuation_byte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
-// U+0000–U+001F, U+007F and U+0080–U+009F (two bytes: C2 80 … C2 9F) as spaces.
-std::string notice_without_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += ' ';
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += ' ';
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // A number text as the notifications order chapters: unreadable counts as the largest finite
 // value, compared by the total order.
 double notice_number_key(std::string_view number) {
@@ -69,8 +49,8 @@ ChapterNotification series_notification(const NoticeSeriesGroup& group) {
         announced = chapter;
       }
     }
-    body = fmt::format("{} new chapters, from chapter {}", group.chapters.size(),
-                       announced->number);
+    body =
+        fmt::format("{} new chapters, from chapter {}", group.chapters.size(), announced->number);
   }
   const std::pair<std::string, std::string> pairs[] = {
       {"source", group.series.first.text},
@@ -84,7 +64,7 @@ ChapterNotification series_notification(const NoticeSeriesGroup& group) {
 }  // namespace
 
 std::string clean_notification_text(std::string_view text) {
-  const std::string spaced = notice_without_controls(text);
+  const std::string spaced = text::controls_as_spaces(text);
   const std::string_view trimmed = text::trim_white_space(spaced);
   std::size_t seen = 0;
   for (std::size_t i = 0; i < trimmed.size(); ++i) {
@@ -104,19 +84,18 @@ std::vector<ChapterNotification> select_notified_chapters(
     if (chapter.found_at < since) continue;
     const auto entry = lookup(records::series_ref(chapter.manga));
     if (!entry) continue;
-    const bool wanted =
-        notify_for == settings::NotifyFor::All ||
-        (notify_for == settings::NotifyFor::Favorites && entry->favorite) ||
-        (notify_for == settings::NotifyFor::Reading &&
-         entry->status == records::LibraryStatus::Reading);
+    const bool wanted = notify_for == settings::NotifyFor::All ||
+                        (notify_for == settings::NotifyFor::Favorites && entry->favorite) ||
+                        (notify_for == settings::NotifyFor::Reading &&
+                         entry->status == records::LibraryStatus::Reading);
     if (wanted) kept.push_back(chapter);
   }
   return build_chapter_notifications(kept);
 }
 
 std::vector<ChapterNotification> select_notified_chapters(
-    storage::LibraryDatabase& db, std::span<const records::ChapterUpdate> found,
-    std::int64_t since, settings::NotifyFor notify_for) {
+    storage::LibraryDatabase& db, std::span<const records::ChapterUpdate> found, std::int64_t since,
+    settings::NotifyFor notify_for) {
   const LibraryLookup lookup = [&db](const records::SeriesRef& series) {
     auto entry = storage::get_library_entry(db, series);
     return entry ? std::move(*entry) : std::nullopt;
@@ -149,7 +128,7 @@ std::vector<ChapterNotification> build_chapter_notifications(
 }
 
 vorl::use::Notification to_system_notification(const ChapterNotification& notification,
-                                                const std::filesystem::path& icon) {
+                                               const std::filesystem::path& icon) {
   vorl::use::Notification shown;
   shown.id = notification.link;
   shown.title = notification.title;

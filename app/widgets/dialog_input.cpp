@@ -7,26 +7,6 @@ namespace velpra::ui::widgets {
 
 namespace {
 
-// Control characters (U+0000–U+001F, U+007F–U+009F) as blanks; everything else as it is.
-std::string shelf_name_without_controls(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (byte < 0x20 || byte == 0x7F) {
-      out += ' ';
-    } else if (byte == 0xC2 && i + 1 < text.size() &&
-               static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
-               static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
-      out += ' ';
-      ++i;
-    } else {
-      out += text[i];
-    }
-  }
-  return out;
-}
-
 // The first `limit` characters (a continuation byte never starts one).
 std::string_view first_characters(std::string_view text, std::size_t limit) {
   std::size_t seen = 0;
@@ -42,7 +22,7 @@ std::string_view first_characters(std::string_view text, std::size_t limit) {
 
 std::optional<std::string> normalize_shelf_name(std::string_view text) {
   std::string name = std::string(first_characters(
-      text::collapse_white_space(shelf_name_without_controls(text)), kShelfNameLimit));
+      text::collapse_white_space(text::controls_as_spaces(text)), kShelfNameLimit));
   // Cutting may leave a blank at the end.
   name = std::string(text::trim_white_space(name));
   if (name.empty()) return std::nullopt;

@@ -19,4 +19,8 @@ std::string_view trim_white_space(std::string_view text);
 // The text's pieces between runs of white space, joined with one space: trimmed, no line breaks.
 std::string collapse_white_space(std::string_view text);
 
+// The text with each control character (U+0000–U+001F, U+007F–U+009F) as one space; every other
+// byte as it is.
+std::string controls_as_spaces(std::string_view text);
+
 }  // namespace velpra::text

@@ -81,6 +81,18 @@ TEST(WhiteSpace, MalformedBytesAreContentNotWhiteSpace) {
 }
 
 }  // namespace
+TEST(WhiteSpace, ControlsBecomeOneSpaceEach) {
+  EXPECT_EQ(controls_as_spaces("a\tb\nc\x7f"
+                               "d"),
+            "a b c d");
+  EXPECT_EQ(controls_as_spaces(std::string("x\0y", 3)), "x y");
+  EXPECT_EQ(controls_as_spaces("a\xc2\x85"
+                               "b\xc2\x9f"),
+            "a b ");                                                      // U+0085, U+009F
+  EXPECT_EQ(controls_as_spaces("\xc2\xa0\xc3\xa9"), "\xc2\xa0\xc3\xa9");  // U+00A0 and é stay
+  EXPECT_EQ(controls_as_spaces("\xc2"), "\xc2");                          // a cut sequence stays
+}
+
 }  // namespace velpra::text
 
 TEST(WhiteSpace, CollapseJoinsPiecesWithOneSpace) {
