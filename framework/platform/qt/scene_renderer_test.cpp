@@ -9,6 +9,7 @@
 #include <fstream>
 #include <cstdlib>
 #include <functional>
+#include <unistd.h>
 
 #include "base/images/decode.h"
 #include "base/images/resample.h"
@@ -428,8 +429,10 @@ class DrawnPictures : public Render {
     return nullptr;
   }
 
-  std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / "velpra-drawn-pictures-test";
+  // One folder per process: the test runner runs these tests side by side, and one's clean-up
+  // must not take another's page away mid-load.
+  std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                 ("velpra-drawn-pictures-test-" + std::to_string(::getpid()));
   std::filesystem::path page = folder / "page.jpg";
   velpra::images::RgbaImage full;
   Size box;
