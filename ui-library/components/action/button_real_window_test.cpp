@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -151,16 +152,9 @@ TEST(ButtonRealWindow, ScreenReaderSeesButtonsAndTheLink) {
   });
   ASSERT_TRUE(p.run_until([&] { return p.frames() >= 1; }));
 
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
-      return std::nullopt;
-    if (!p.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    std::string out = script.output();
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  auto seen = [&](const std::string& name) {
+    return fw::testing::role_and_name(fw::testing::find_node_over_atspi(
+        name, "20", [&](const auto& done, int seconds) { return p.run_until(done, seconds); }));
   };
   const auto save = seen("Save changes");
   if (save == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";

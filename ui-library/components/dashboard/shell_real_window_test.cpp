@@ -21,6 +21,7 @@
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -127,15 +128,9 @@ TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
   ASSERT_TRUE(fw::testing::xdotool(d, "type --delay 30 lib"));
   EXPECT_TRUE(run_until([&] { return typed() == "lib"; })) << typed();
 
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto seen = [&](const std::string& name, const char* wait) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, wait}))
-      return std::nullopt;
-    if (!run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    return script.output();
+  auto seen = [&](const std::string& name, const char* wait) {
+    return fw::testing::find_node_over_atspi(
+        name, wait, [&](const auto& done, int seconds) { return run_until(done, seconds); });
   };
   const auto search_node = seen("Search\u2026", "20");
   const bool screen_reader = search_node != "no pyatspi";

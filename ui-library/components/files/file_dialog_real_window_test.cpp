@@ -16,6 +16,7 @@
 #include <string>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -32,8 +33,8 @@
 namespace vorl::components {
 namespace {
 
-using std::filesystem::path;
 using fw::testing::xdotool;
+using std::filesystem::path;
 
 struct RealDialogRoot {
   fw::AnyElement render(fw::Window&, fw::Context<RealDialogRoot>&) {
@@ -90,8 +91,8 @@ struct RealDialogWindow {
   template <class F>
   auto in_window(F f) {
     return started.app->update([&](fw::App& a) {
-      return *fw::update_window(a, *window,
-                                [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) { return f(w, app); });
+      return *fw::update_window(
+          a, *window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) { return f(w, app); });
     });
   }
   void close() {
@@ -130,8 +131,8 @@ TEST(FileDialogRealWindow, WithoutAPortalTheLibrarysDialogOpensAndAnswers) {
   }));
   const auto location = x.started.app->update(
       [&](fw::App& a) { return paired("path-input", browser->read(a).path_input->id()); });
-  ASSERT_TRUE(xdotool(d, "search --name velpra-file-dialog mousemove --window %1 " +
-                             x.at(location) + " click 1"));
+  ASSERT_TRUE(xdotool(
+      d, "search --name velpra-file-dialog mousemove --window %1 " + x.at(location) + " click 1"));
   ASSERT_TRUE(xdotool(d, "key ctrl+a"));
   ASSERT_TRUE(xdotool(d, "type --delay 20 " + (work / "sub").native() + "/"));
   ASSERT_TRUE(x.run_until([&] {
@@ -196,16 +197,9 @@ TEST(FileDialogRealWindow, AScreenReaderSeesTheDialogItsFilesAndButtons) {
     auto browser = x.browser();
     return browser && x.drawn(fw::format_element_id("file-explorer-row", 0));
   }));
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
-      return std::nullopt;
-    if (!x.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    std::string out = script.output();
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  auto seen = [&](const std::string& name) {
+    return fw::testing::role_and_name(fw::testing::find_node_over_atspi(
+        name, "20", [&](const auto& done, int seconds) { return x.run_until(done, seconds); }));
   };
   const auto dialog = seen("Open a file");
   if (dialog == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -225,16 +226,11 @@ TEST(FormControlsRealWindow, ScreenReaderSeesValuesStatesAndTheBreadcrumbSection
   });
   ASSERT_TRUE(p.run_until([&] { return p.frames() >= 1; }));
 
-  // Debian's python, for which python3-pyatspi is installed.
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
-      return std::nullopt;
-    if (!p.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    std::string out = script.output();
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
+    auto line = fw::testing::find_node_over_atspi(
+        name, "20", [&](const auto& done, int seconds) { return p.run_until(done, seconds); });
+    if (!line || *line == "no pyatspi") return line;
+    std::string out = *std::move(line);
     if (!out.empty() && out.back() == '\n') out.pop_back();
     // Role, name, place, states, value: the place is left out.
     const std::size_t name_end = out.find('\t', out.find('\t') + 1);

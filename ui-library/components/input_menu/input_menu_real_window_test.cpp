@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -52,8 +53,12 @@ struct PathPage {
     menu.default_open = open;
     menu.on_change = std::make_shared<const InputMenuValuesCallback>(
         [c = changes](const InputMenuValues& v, fw::Window&, fw::App&) { c->push_back(v); });
-    return fw::AnyElement(fw::div().size_full().bg(fw::rgb(0xffffff)).p(fw::px(20)).child(
-        fw::div().w(fw::px(260)).child(std::move(menu).render(window, cx))));
+    return fw::AnyElement(
+        fw::div()
+            .size_full()
+            .bg(fw::rgb(0xffffff))
+            .p(fw::px(20))
+            .child(fw::div().w(fw::px(260)).child(std::move(menu).render(window, cx))));
   }
 };
 
@@ -76,14 +81,14 @@ struct RealPathInput {
       input = new_input_state(a);
     });
     auto h = started.app->update([&](fw::App& a) {
-      return fw::open_window(a,
-                             {.title = "velpra-input-menu",
-                              .bounds = fw::Bounds{{0, 0}, {400, 300}},
-                              .decorations = fw::WindowDecorations::Server},
-                             [this](fw::Window&, fw::App& a) {
-                               return fw::AnyView(
-                                   a.new_entity<PathPage>(PathPage{*input, changes, start_open}));
-                             });
+      return fw::open_window(
+          a,
+          {.title = "velpra-input-menu",
+           .bounds = fw::Bounds{{0, 0}, {400, 300}},
+           .decorations = fw::WindowDecorations::Server},
+          [this](fw::Window&, fw::App& a) {
+            return fw::AnyView(a.new_entity<PathPage>(PathPage{*input, changes, start_open}));
+          });
     });
     if (h) window = *h;
   }
@@ -116,7 +121,8 @@ TEST(InputMenuRealWindow, TypeAPathAndChooseASuggestionWithTheMouseAndTheKeys) {
   p.open();
   ASSERT_TRUE(p.started.app);
   ASSERT_TRUE(p.window);
-  ASSERT_TRUE(p.run_until([&] { return p.bounds(fw::child_id(kRealPathInput, "input")).has_value(); }));
+  ASSERT_TRUE(
+      p.run_until([&] { return p.bounds(fw::child_id(kRealPathInput, "input")).has_value(); }));
   fw::update_window(*p.started.app, *p.window,
                     [](fw::Window&, fw::PlatformWindow& n, fw::App&) { n.activate(); });
   const std::string& d = session.display();
@@ -124,13 +130,13 @@ TEST(InputMenuRealWindow, TypeAPathAndChooseASuggestionWithTheMouseAndTheKeys) {
   const fw::ElementId ben = fw::child_id(kRealPathInput, "option-1");
 
   ASSERT_TRUE(xdotool(d, "search --sync --name velpra-input-menu windowfocus %1"));
-  ASSERT_TRUE(xdotool(d, "search --name velpra-input-menu mousemove --window %1 " + p.at(field) +
-                             " click 1"));
+  ASSERT_TRUE(xdotool(
+      d, "search --name velpra-input-menu mousemove --window %1 " + p.at(field) + " click 1"));
   ASSERT_TRUE(xdotool(d, "type --delay 20 /ho"));
   ASSERT_TRUE(p.run_until([&] { return p.bounds(ben).has_value(); })) << p.text();
   EXPECT_EQ(p.text(), "/ho");
-  ASSERT_TRUE(
-      xdotool(d, "search --name velpra-input-menu mousemove --window %1 " + p.at(ben) + " click 1"));
+  ASSERT_TRUE(xdotool(
+      d, "search --name velpra-input-menu mousemove --window %1 " + p.at(ben) + " click 1"));
   EXPECT_TRUE(p.run_until([&] { return p.text() == "/home/ben/"; })) << p.text();
   EXPECT_TRUE(p.run_until([&] { return !p.bounds(ben).has_value(); }));
 
@@ -155,19 +161,12 @@ TEST(InputMenuRealWindow, ScreenReaderSeesTheComboBoxAndTheSuggestions) {
   fw::Task<void> tick = p.started.app->spawn([](fw::AsyncApp cx) -> fw::Task<void> {
     for (;;) co_await cx.foreground().timer(std::chrono::milliseconds(20));
   });
-  ASSERT_TRUE(p.run_until(
-      [&] { return p.bounds(fw::child_id(kRealPathInput, "option-1")).has_value(); }));
+  ASSERT_TRUE(
+      p.run_until([&] { return p.bounds(fw::child_id(kRealPathInput, "option-1")).has_value(); }));
 
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
-      return std::nullopt;
-    if (!p.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    std::string out = script.output();
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  auto seen = [&](const std::string& name) {
+    return fw::testing::role_and_name(fw::testing::find_node_over_atspi(
+        name, "20", [&](const auto& done, int seconds) { return p.run_until(done, seconds); }));
   };
   const auto field = seen("Path");
   if (field == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";

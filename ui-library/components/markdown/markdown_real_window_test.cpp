@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -35,8 +36,11 @@ constexpr const char* kRealDocument =
 struct RealDoc {
   fw::AnyElement render(fw::Window&, fw::Context<RealDoc>& cx) {
     const auto& th = theme::current_resolved_theme(cx.app());
-    return fw::AnyElement(fw::div().size_full().bg(th.surface).p(fw::px(20)).child(
-        fw::AnyElement(Markdown("real-doc", kRealDocument))));
+    return fw::AnyElement(fw::div()
+                              .size_full()
+                              .bg(th.surface)
+                              .p(fw::px(20))
+                              .child(fw::AnyElement(Markdown("real-doc", kRealDocument))));
   }
 };
 
@@ -64,13 +68,12 @@ struct RealMarkdown {
           a);
     });
     auto h = started.app->update([&](fw::App& a) {
-      return fw::open_window(a,
-                             {.title = "velpra-markdown",
-                              .bounds = fw::Bounds{{0, 0}, {600, 460}},
-                              .decorations = fw::WindowDecorations::Server},
-                             [](fw::Window&, fw::App& a) {
-                               return fw::AnyView(a.new_entity<RealDoc>(RealDoc{}));
-                             });
+      return fw::open_window(
+          a,
+          {.title = "velpra-markdown",
+           .bounds = fw::Bounds{{0, 0}, {600, 460}},
+           .decorations = fw::WindowDecorations::Server},
+          [](fw::Window&, fw::App& a) { return fw::AnyView(a.new_entity<RealDoc>(RealDoc{})); });
     });
     if (h) window = *h;
   }
@@ -126,18 +129,18 @@ TEST(MarkdownRealWindow, XdotoolDragCopyAndLinkClick) {
                              " mousedown 1"));
   ASSERT_TRUE(xdotool(d, window + "mousemove --window %1 " +
                              real_at(l[1].origin.x + l[1].width / 2, l[1].origin.y + 4)));
-  ASSERT_TRUE(xdotool(d, window + "mousemove --window %1 " +
-                             real_at(l[1].origin.x + l[1].width + 30,
-                                     l[1].origin.y + l[1].height / 2) +
-                             " mouseup 1"));
+  ASSERT_TRUE(
+      xdotool(d, window + "mousemove --window %1 " +
+                     real_at(l[1].origin.x + l[1].width + 30, l[1].origin.y + l[1].height / 2) +
+                     " mouseup 1"));
   ASSERT_TRUE(xdotool(d, "key ctrl+c"));
   EXPECT_TRUE(m.run_until([&] { return m.clipboard->text().has_value(); }));
   EXPECT_EQ(m.clipboard->text().value_or(""), "First paragraph here\nSecond paragraph too");
 
-  ASSERT_TRUE(xdotool(d, window + "mousemove --window %1 " +
-                             real_at(l[2].origin.x + l[2].width / 2,
-                                     l[2].origin.y + l[2].height / 2) +
-                             " click 1"));
+  ASSERT_TRUE(
+      xdotool(d, window + "mousemove --window %1 " +
+                     real_at(l[2].origin.x + l[2].width / 2, l[2].origin.y + l[2].height / 2) +
+                     " click 1"));
   EXPECT_TRUE(m.run_until([&] { return !m.opened->empty(); }));
   EXPECT_EQ(*m.opened, (std::vector<std::string>{"https://example.org/real"}));
   m.close();
@@ -154,16 +157,9 @@ TEST(MarkdownRealWindow, ScreenReaderSeesTheHeadingAndTheCopyButton) {
     for (;;) co_await cx.foreground().timer(std::chrono::milliseconds(20));
   });
   ASSERT_TRUE(m.run_until([&] { return m.frames() >= 1; }));
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
-      return std::nullopt;
-    if (!m.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    std::string out = script.output();
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  auto seen = [&](const std::string& name) {
+    return fw::testing::role_and_name(fw::testing::find_node_over_atspi(
+        name, "20", [&](const auto& done, int seconds) { return m.run_until(done, seconds); }));
   };
   const auto heading = seen("Heading text");
   if (heading == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";

@@ -16,6 +16,7 @@
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -120,17 +121,10 @@ TEST(CommandPaletteRealWindow, TypingFiltersDownAndEnterRunAndAScreenReaderSeesT
                                       format_element_id(fw::ElementId("real-palette"), "item", 1));
   })) << "only one row is left";
 
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   // Role and name of the node named `name`, none when it does not show within `wait` seconds.
-  auto seen = [&](const std::string& name, const char* wait) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, wait}))
-      return std::nullopt;
-    if (!run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    const std::string out = script.output();
-    return out.substr(0, out.find('\t', out.find('\t') + 1));
+  auto seen = [&](const std::string& name, const char* wait) {
+    return fw::testing::role_and_name(fw::testing::find_node_over_atspi(
+        name, wait, [&](const auto& done, int seconds) { return run_until(done, seconds); }));
   };
   const auto settings = seen("Settings", "20");
   const bool screen_reader = settings != "no pyatspi";

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "framework/element/div.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -110,15 +111,9 @@ TEST(ToasterRealWindow, HoverHoldsATimedToastAndLeavingLetsItGo) {
              std::to_string(static_cast<int>(card.origin.y + card.size.height / 2))));
 
   // A screen reader sees the toast inside the region (while the hover holds it).
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "10"}))
-      return std::nullopt;
-    if (!run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    return script.output();
+  auto seen = [&](const std::string& name) {
+    return fw::testing::find_node_over_atspi(
+        name, "10", [&](const auto& done, int seconds) { return run_until(done, seconds); });
   };
   const auto region = seen("Notifications");
   if (region != "no pyatspi") {

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/child_process.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
@@ -104,8 +105,8 @@ TEST(ExplorerRealWindow, XdotoolOpensJumpsAndRenamesOnDisk) {
   ASSERT_TRUE(x.run_until([&] { return x.frames() >= 1 && x.rows() == 2; }));
   const std::string& d = session.display();
   ASSERT_TRUE(xdotool(d, "search --sync --name velpra-explorer windowfocus %1"));
-  ASSERT_TRUE(xdotool(d, "search --name velpra-explorer mousemove --window %1 " + x.at_row(0) +
-                             " click 1"));
+  ASSERT_TRUE(xdotool(
+      d, "search --name velpra-explorer mousemove --window %1 " + x.at_row(0) + " click 1"));
   EXPECT_TRUE(x.run_until([&] { return x.rows() == 3; })) << "the folder opens";
   auto read = [&](auto f) {
     return x.started.app->update([&](fw::App& a) { return f(x.explorer->read(a), a); });
@@ -148,16 +149,9 @@ TEST(ExplorerRealWindow, ScreenReaderSeesTheTreeAndItsItems) {
   });
   ASSERT_TRUE(x.run_until([&] { return x.frames() >= 1 && x.rows() == 2; }));
 
-  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-  auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    fw::testing::ChildProcess script;
-    if (!script.start({python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, "20"}))
-      return std::nullopt;
-    if (!x.run_until([&] { return script.finished(); }, 30)) return std::nullopt;
-    std::string out = script.output();
-    if (script.status == 2) return "no pyatspi";
-    if (script.status != 0) return std::nullopt;
-    return out.substr(0, out.find('\t', out.find('\t') + 1));  // role and name
+  auto seen = [&](const std::string& name) {
+    return fw::testing::role_and_name(fw::testing::find_node_over_atspi(
+        name, "20", [&](const auto& done, int seconds) { return x.run_until(done, seconds); }));
   };
   const auto tree = seen("Files");
   if (tree == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";

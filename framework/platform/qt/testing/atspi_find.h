@@ -1,0 +1,40 @@
+#pragma once
+// What a screen reader finds of a window over AT-SPI, read by tests/data/accessibility/
+// find_node.py while the test's own event loop turns. Header only: the test binary defines
+// VELPRA_TESTDATA_DIR.
+
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "framework/platform/qt/testing/child_process.h"
+
+namespace fw::testing {
+
+// The script's line for the first node named `name` ("role\tname\tx y w h"), looked for up to
+// `wait_seconds`; "no pyatspi" when python3-pyatspi is missing; none when the node was not seen.
+// `run_until(done, seconds)` turns the test's event loop until `done()` holds.
+template <class RunUntil>
+std::optional<std::string> find_node_over_atspi(const std::string& name, const char* wait_seconds,
+                                                RunUntil&& run_until) {
+  // Debian's python, for which python3-pyatspi is installed (not one found earlier on the path).
+  const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  ChildProcess script;
+  if (!script.start(
+          {python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, wait_seconds})) {
+    return std::nullopt;
+  }
+  if (!run_until([&] { return script.finished(); }, 30)) return std::nullopt;
+  if (script.status == 2) return "no pyatspi";
+  if (script.status != 0) return std::nullopt;
+  return script.output();
+}
+
+// The role and name of a line `find_node_over_atspi` gave; other answers as they are.
+inline std::optional<std::string> role_and_name(std::optional<std::string> line) {
+  if (!line || *line == "no pyatspi") return line;
+  return line->substr(0, line->find('\t', line->find('\t') + 1));
+}
+
+}  // namespace fw::testing
