@@ -33,6 +33,7 @@
 #include "ui-library/router/location.h"
 #include "ui-library/router/router.h"
 #include "ui-library/router/testing/router_fixture.h"
+#include "ui-library/use/device.h"
 
 namespace velpra::ui::shell {
 namespace {
@@ -479,6 +480,16 @@ TEST_F(ShellWindow, TabBarMarksAndPresses) {
   EXPECT_EQ(marked(), std::vector<std::string>{"Home"});
   EXPECT_EQ(names_of(Role::Navigation).back(), "Pages");
 
+  // Every press gives the device its tap feedback, even one that goes nowhere.
+  struct HintCounter : vorl::use::DeviceAdapter {
+    std::vector<std::uint8_t> hints;
+    bool device_hint(std::uint8_t kind) override {
+      hints.push_back(kind);
+      return true;
+    }
+  };
+  const auto device = std::make_shared<HintCounter>();
+  vorl::use::set_device_adapter(device);
   go_to("/library");
   go_to("/series?source=md&manga=m1");
   EXPECT_EQ(marked(), std::vector<std::string>{"Library"}) << "a series page keeps Library";
@@ -487,6 +498,8 @@ TEST_F(ShellWindow, TabBarMarksAndPresses) {
   const auto entries = router()->history().size();
   click("tab-library");
   EXPECT_EQ(router()->history().size(), entries) << "on the library page it does nothing";
+  vorl::use::set_device_adapter(nullptr);
+  EXPECT_EQ(device->hints, (std::vector<std::uint8_t>{3, 3}));
 
   go_to("/stats");
   EXPECT_EQ(marked(), std::vector<std::string>{"More"});

@@ -101,5 +101,27 @@ TEST(Controllable, SignalBoundValueWritesThroughAndANewBindingReleasesTheOld) {
   });
 }
 
+TEST(Controllable, ASignalBindingWritesWithEqualitySoTheCurrentValueNotifiesNobody) {
+  fw::TestApp t;
+  fw::App& app = t.app();
+  use::Signal<int> value(3, app);
+  int reads = 0;
+  auto reader = use::Signal<int>::computed(
+      [value, &reads](fw::App& a) {
+        ++reads;
+        return value.get(a);
+      },
+      app);
+  const SignalBinding<int> binding = signal_value_callbacks(value);
+  EXPECT_EQ(reader.get(app), 3);
+  (*binding.write)(3, app);
+  EXPECT_EQ(reader.get(app), 3);
+  EXPECT_EQ(reads, 1);
+  (*binding.write)(4, app);
+  EXPECT_EQ(reader.get(app), 4);
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ((*binding.read)(app), 4);
+}
+
 }  // namespace
 }  // namespace vorl::components

@@ -50,29 +50,30 @@ TEST(RovingFocus, KeysMoveByTheTable) {
     EXPECT_EQ(roving_key_to_move(c.move, c.key, c.current, c.count), c.to) << c.what;
 }
 
-// A toolbar of five items between two other tab stops.
+// A toolbar of `count` items (five unless told) between two other tab stops.
 struct Toolbar {
   fw::TestApp t;
   fw::FocusHandle before, after;
   std::optional<RovingFocus> group;
   std::optional<fw::testing::TestWindow> win;
+  std::size_t count;
 
-  explicit Toolbar(std::size_t active) {
+  explicit Toolbar(std::size_t active, std::size_t items = 5) : count(items) {
     before.tab_stop(true);
     after.tab_stop(true);
     t.update([&](fw::App& app) {
-      group.emplace(RovingFocus{.active = use::Signal<std::size_t>(active, app), .count = 5});
+      group.emplace(RovingFocus{.active = use::Signal<std::size_t>(active, app), .count = count});
     });
     win.emplace(t, fw::Size{400, 100}, [this](fw::Window&, fw::App& app) -> fw::AnyElement {
       fw::Div bar;
       bar.id("bar");
       bar.style().flex_direction = fw::layout::FlexDirection::Row;
       bar.style().height = fw::layout::px(20);
-      for (std::size_t i = 0; i < 5; ++i) {
+      for (std::size_t i = 0; i < count; ++i) {
         fw::Div cell;
         cell.id(fw::ElementId("item", std::int64_t(i)));
         cell.style().width = fw::layout::px(20);
-        bar.child(std::move(cell).track_focus(roving_item_handle(*group, i, 5, app)));
+        bar.child(std::move(cell).track_focus(roving_item_handle(*group, i, count, app)));
       }
       fw::Div root;
       root.id("root");
@@ -118,6 +119,16 @@ TEST(RovingFocus, TabEntersAtTheActiveItemAndLeavesOnTheNextTab) {
 TEST(RovingFocus, AnActiveIndexPastTheEndMakesTheLastItemTheTabStop) {
   Toolbar bar(7);
   for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(bar.item(i).is_tab_stop(), i == 4) << i;
+}
+
+TEST(RovingFocus, OneItemOfAGroupIsTheTabStopFromItsFirstDrawing) {
+  Toolbar three(7, 3);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(three.item(i).is_tab_stop(), i == 2) << i;
+  Toolbar fresh(0);
+  for (std::size_t i = 0; i < 5; ++i) EXPECT_EQ(fresh.item(i).is_tab_stop(), i == 0) << i;
+  fresh.win->keystroke("tab");
+  fresh.win->keystroke("tab");
+  EXPECT_TRUE(fresh.item(0).is_focused(fresh.window()));
 }
 
 TEST(RovingFocus, ModifiedArrowsGoOn) {

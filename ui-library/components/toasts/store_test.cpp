@@ -94,6 +94,18 @@ TEST(ToastStoreOps, DismissKeepsTheFirstCloseAndPrunesAfterTheExit) {
   EXPECT_EQ(ids_of(s), (std::vector<std::string>{"b", "c", "d"}));
 }
 
+TEST(ToastStoreOps, AClosedToastIsPrunedTwoHundredMillisecondsAfterItsClose) {
+  for (const auto& [since, kept] : {std::pair{150ms, true}, {199ms, true}, {200ms, false}}) {
+    ToastStore s;
+    add_toast_to(s, toast_titled("a", "x"), kT0);
+    dismiss_toast_in(s, "a", kT0);
+    add_toast_to(s, toast_titled("b", "x"), kT0 + since);
+    const std::vector<std::string> expected =
+        kept ? std::vector<std::string>{"a", "b"} : std::vector<std::string>{"b"};
+    EXPECT_EQ(ids_of(s), expected) << since.count() << " ms";
+  }
+}
+
 TEST(ToastStoreOps, OperationsNotifyReadersEvenWithoutAChange) {
   fw::TestApp t;
   fw::App& app = t.app();

@@ -242,6 +242,14 @@ TEST(ChartView, HoverShowsTheBandAndTheCard) {
   EXPECT_FALSE(f.h.win->find(fw::child_id("weekly", "tooltip")).has_value());
 }
 
+TEST(ChartView, MovesWithinOneRowTellTheHoverOnce) {
+  ChartFixture f;
+  const fw::Bounds sat = f.bars()[4].bounds;
+  f.h.win->move_to({sat.origin.x + 1, sat.origin.y + sat.size.height - 2});
+  f.h.win->move_to({sat.origin.x + sat.size.width - 1, sat.origin.y + sat.size.height - 3});
+  EXPECT_EQ(f.hovers, (std::vector<std::optional<std::size_t>>{5}));
+}
+
 TEST(ChartView, KeysMoveTheActiveRowAndOwnIt) {
   ChartFixture f;
   f.h.win->move_to({590, 390});

@@ -313,6 +313,19 @@ TEST_F(ExplorerModel, AFailedOperationShowsOneToast) {
   EXPECT_EQ(toast.color, theme::ColorRole::Error);
 }
 
+TEST_F(ExplorerModel, AFailureWithoutATextShowsTheTitleAlone) {
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  fake_->fail_path("/w/a.txt", other_error(""));
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/a.txt"); });
+  with([](FileExplorer& x, ExplorerCx& cx) { duplicate_selected(x, cx); });
+  app_.run_until_parked();
+  const auto store = toast_store(app_.app()).get_untracked(app_.app());
+  ASSERT_EQ(store.toasts.size(), 1u);
+  EXPECT_EQ(toast_plain_text(*store.toasts.front().title), "File operation failed");
+  EXPECT_FALSE(store.toasts.front().description.has_value());
+}
+
 TEST_F(ExplorerModel, AReadOnlyExplorerRefusesWritesButCopiesAndSearchIsLowerCasedOnce) {
   fake_->add_file("/w/foo.txt", "f");
   fake_->add_file("/w/FOObar.md", "f");
