@@ -6,12 +6,12 @@
 #include <expected>
 #include <filesystem>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string_view>
 #include <type_traits>
 
 #include "src/storage/error.h"
+#include "src/storage/fair_mutex.h"
 #include "src/storage/sql.h"
 
 namespace velpra::storage {
@@ -41,7 +41,7 @@ class LibraryDatabase {
  private:
   struct Shared {
     explicit Shared(Connection c) : connection(std::move(c)) {}
-    mutable std::mutex mutex;
+    mutable FairMutex mutex;  // waiters are served in order, between one operation and the next
     bool poisoned = false;
     Connection connection;
   };
