@@ -148,6 +148,9 @@ Div&& Div::capture_scroll_wheel(EventHandler<ScrollWheelEvent> f) && {
 Div&& Div::on_pinch(EventHandler<PinchEvent> f) && {
   return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f)));
 }
+Div&& Div::on_pointer_gesture(EventHandler<PointerGestureEvent> f) && {
+  return std::move(*this).add_mouse(DispatchPhase::Bubble, true, typed(std::move(f)));
+}
 Div&& Div::on_any_mouse_event(InputListener f) && {
   return std::move(*this).add_mouse(std::nullopt, false, std::move(f));
 }

@@ -135,6 +135,18 @@ struct PinchEvent {
   TouchPhase phase = TouchPhase::Moved;
 };
 
+// The platform's pointer gesture: on a touch screen, a finger held still for the desktop's
+// press-and-hold time begins it, moving updates it and lifting ends it. `second_position` is a
+// second finger's, where there is one. Mice never make it. A handler that takes a gesture records
+// itself as the window's gesture owner, which the window clears when the gesture ends.
+struct PointerGestureEvent {
+  enum class Phase : std::uint8_t { Begin, Update, End };
+  Phase phase = Phase::Begin;
+  Point position;
+  std::optional<Point> second_position;
+  Modifiers modifiers;
+};
+
 // Files dragged from the desktop over the window: entering, moving, dropped, or gone again.
 struct FileDropEvent {
   enum class Phase : std::uint8_t { Entered, Moved, Submit, Exited };
@@ -145,7 +157,7 @@ struct FileDropEvent {
 
 using PlatformInput =
     std::variant<MouseDownEvent, MouseUpEvent, MouseMoveEvent, MouseExitEvent, ScrollWheelEvent,
-                 KeyDownEvent, KeyUpEvent, FileDropEvent, PinchEvent>;
+                 KeyDownEvent, KeyUpEvent, FileDropEvent, PinchEvent, PointerGestureEvent>;
 
 // Which kind of input the window heard last; focus rings show only after the keyboard.
 enum class InputKind : std::uint8_t { Pointer, Keyboard };

@@ -343,6 +343,38 @@ TEST(PointerInput, BlockersStopPressesAndOnlySomeLetTheWheelThrough) {
   }
 }
 
+// The pointer gesture goes capture then bubble over what lies under it; the owner a handler
+// records lasts until the gesture's end.
+TEST(PointerInput, PointerGestureReachesWhatIsUnderItAndItsOwnerEndsWithIt) {
+  TestApp t;
+  auto log = std::make_shared<std::vector<std::string>>();
+  const EntityId owner{7};
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    return full_root()
+        .on_pointer_gesture([log](const PointerGestureEvent& e, Window&, App&) {
+          log->push_back("outer " + std::to_string(static_cast<int>(e.phase)));
+        })
+        .child(abs_div("card", 0, 0, 100, 100)
+                   .on_pointer_gesture([log, owner](const PointerGestureEvent& e, Window& w,
+                                                     App&) {
+                     log->push_back("card " + std::to_string(static_cast<int>(e.phase)));
+                     if (e.phase != PointerGestureEvent::Phase::Begin || w.gesture_owner()) return;
+                     w.set_gesture_owner(owner);
+                     w.stop_propagation();
+                   }));
+  });
+  using Phase = PointerGestureEvent::Phase;
+  EXPECT_TRUE(win.gesture({Phase::Begin, {50, 50}, std::nullopt, {}}));
+  EXPECT_EQ(win.window().gesture_owner(), owner);
+  // A second begin while owned goes on past the card.
+  EXPECT_FALSE(win.gesture({Phase::Begin, {60, 60}, Point{80, 80}, {}}));
+  win.gesture({Phase::Update, {150, 150}, std::nullopt, {}});
+  EXPECT_EQ(win.window().gesture_owner(), owner);
+  win.gesture({Phase::End, {150, 150}, std::nullopt, {}});
+  EXPECT_EQ(win.window().gesture_owner(), std::nullopt);
+  EXPECT_EQ(*log, (std::vector<std::string>{"card 0", "card 0", "outer 0", "outer 1", "outer 2"}));
+}
+
 TEST(PointerInput, UniformListBringsARowIntoViewByStrategy) {
   struct Case {
     ScrollStrategy strategy;

@@ -409,6 +409,9 @@ class Window {
   bool is_focus_drawn() const { return !focused_node_path().empty(); }
   Modifiers modifiers() const { return modifiers_; }
   HeldButtons held_buttons() const { return held_; }
+  // Who took the pointer gesture under way (see `PointerGestureEvent`); empty once it ends.
+  std::optional<EntityId> gesture_owner() const { return gesture_owner_; }
+  void set_gesture_owner(EntityId owner) { gesture_owner_ = owner; }
   // The platform's double-click interval and distance (px), for counting clicks.
   void set_double_click(Duration interval, float distance);
   // Only the element that inserted `hitbox` counts as hovered until the pointer is released (every
@@ -667,6 +670,7 @@ class Window {
   InputKind last_input_ = InputKind::Pointer;
   Modifiers modifiers_;
   HeldButtons held_;
+  std::optional<EntityId> gesture_owner_;
   std::optional<FocusId> focused_;
   std::vector<ScrollHandle> scroll_stack_;
   bool needs_draw_ = true;

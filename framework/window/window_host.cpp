@@ -58,8 +58,12 @@ void with_host(const std::weak_ptr<App>& weak, Id id, F&& f) {
   });
 }
 
-// Presses and releases; moves are left to the next frame, which catches up with the pointer.
+// Presses, releases and a pointer gesture's begin and end; moves are left to the next frame,
+// which catches up with the pointer.
 bool changes_gesture(const PlatformInput& input) {
+  if (auto* gesture = std::get_if<PointerGestureEvent>(&input)) {
+    return gesture->phase != PointerGestureEvent::Phase::Update;
+  }
   return std::holds_alternative<MouseDownEvent>(input) ||
          std::holds_alternative<MouseUpEvent>(input);
 }

@@ -474,6 +474,9 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
   } else if (auto* pinch = std::get_if<PinchEvent>(&input)) {
     modifiers_ = pinch->modifiers;
     position = pinch->position;
+  } else if (auto* gesture = std::get_if<PointerGestureEvent>(&input)) {
+    modifiers_ = gesture->modifiers;
+    position = gesture->position;
   }
   last_input_ = InputKind::Pointer;
   if (position != mouse_) set_mouse_position(position);
@@ -520,6 +523,10 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
     if (!held_.any()) release_pointer();
     // Drop targets heard the release; the drag is over either way.
     if (!held_.has(MouseButton::Left)) end_drag();
+  }
+  if (auto* gesture = std::get_if<PointerGestureEvent>(&input);
+      gesture && gesture->phase == PointerGestureEvent::Phase::End) {
+    gesture_owner_.reset();
   }
   return handled;
 }

@@ -20,6 +20,8 @@
 #include <QRegion>
 #include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
+#include <QTouchEvent>
 #include <QUrl>
 #include <QUuid>
 #include <QWheelEvent>
@@ -33,6 +35,7 @@
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/qt_input.h"
 #include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/touch_hold.h"
 #include "framework/platform/uri_list.h"
 
 namespace fw::platform {
@@ -188,6 +191,11 @@ class QtWindow final : public PlatformWindow {
     appearance_ = system_appearance();
     settings_ = watch_desktop_settings([this] { check_appearance(); });
     NativeWindow* w = win_;
+    hold_timer_ = new QTimer(w);
+    hold_timer_->setSingleShot(true);
+    QObject::connect(hold_timer_, &QTimer::timeout, w, [w] {
+      if (w->owner) w->owner->on_hold_elapsed();
+    });
     QObject::connect(w, &QWindow::activeChanged, w, [w] {
       if (w->owner) w->owner->on_active_changed();
     });
@@ -282,6 +290,42 @@ class QtWindow final : public PlatformWindow {
         phase == FileDropEvent::Phase::Entered ? std::move(paths) : std::vector<std::string>{}});
     drop->acceptProposedAction();
     return true;
+  }
+
+  // Touch screens only; Qt still makes its mouse events from the touch, so taps stay clicks.
+  void on_touch(QTouchEvent* e) {
+    if (!e->device() || e->device()->type() != QInputDevice::DeviceType::TouchScreen) return;
+    const auto& points = e->points();
+    if (points.isEmpty()) return;
+    auto to_point = [](const QEventPoint& p) {
+      return Point{static_cast<float>(p.position().x()), static_cast<float>(p.position().y())};
+    };
+    Point at = to_point(points.front());
+    std::optional<Point> second;
+    if (points.size() > 1) second = to_point(points[1]);
+    std::optional<PointerGestureEvent> out;
+    switch (e->type()) {
+      case QEvent::TouchBegin: {
+        const QStyleHints* hints = QGuiApplication::styleHints();
+        touch_hold_ = TouchHoldRecognizer(static_cast<float>(hints->startDragDistance()));
+        touch_hold_.press(at, modifiers_from_qt(static_cast<int>(e->modifiers())));
+        hold_timer_->start(hints->mousePressAndHoldInterval());
+        break;
+      }
+      case QEvent::TouchUpdate:
+        out = touch_hold_.move(at, second);
+        if (!touch_hold_.waiting()) hold_timer_->stop();
+        break;
+      default:  // TouchEnd, TouchCancel
+        hold_timer_->stop();
+        out = touch_hold_.release(at);
+        break;
+    }
+    if (out) send_input(*out);
+  }
+
+  void on_hold_elapsed() {
+    if (auto begin = touch_hold_.hold_elapsed()) send_input(*begin);
   }
 
   void on_wheel(QWheelEvent* e) {
@@ -599,6 +643,8 @@ class QtWindow final : public PlatformWindow {
   WindowMode last_mode_ = WindowMode::Windowed;
   Cursor cursor_ = Cursor::Arrow;
   std::optional<WindowControlArea> pressed_area_;
+  TouchHoldRecognizer touch_hold_{0};
+  QTimer* hold_timer_ = nullptr;  // the native window's child
   bool hidden_ = true;
   bool frame_pending_ = false;
   bool force_close_ = false;
@@ -621,6 +667,12 @@ bool NativeWindow::event(QEvent* e) {
         owner->send_input(*pinch);
         return true;
       }
+      return QWindow::event(e);
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+      owner->on_touch(static_cast<QTouchEvent*>(e));
       return QWindow::event(e);
     case QEvent::InputMethod:
       owner->on_input_method(static_cast<QInputMethodEvent*>(e));

@@ -48,6 +48,8 @@ class TestWindow {
   void click(Point at, MouseButton button = MouseButton::Left, Modifiers modifiers = {});
   bool scroll(Point at, ScrollDelta delta, Modifiers modifiers = {});
   void leave();
+  // The platform's pointer gesture (a touch press-and-hold), as the platform window reports it.
+  bool gesture(PointerGestureEvent event) { return send(event); }
 
   // ---- Keys ----
   // A keystroke text as bindings write it ("ctrl-k", "shift-tab", "a"); a printable key without

@@ -6,7 +6,6 @@
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
-#include "framework/element/uniform_list.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/input/input.h"
@@ -15,6 +14,7 @@
 #include "ui-library/components/menu/palette.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/scroll_spring.h"
+#include "ui-library/components/virtual_list.h"
 
 namespace vorl::components {
 
@@ -207,7 +207,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
   }
 
   // 7. Search.
-  const std::vector<PaletteResultGroup> results =
+  std::vector<PaletteResultGroup> results =
       search_palette_items(*groups, term, p.search_options, p.preserve_group_order);
   auto context = std::make_shared<PaletteContext>(PaletteContext{
       {}, values.current, state, input_state, values.change, p.on_search_term_change, p.on_back,
@@ -361,10 +361,11 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
   } else if (p.virtualize) {
     auto flat = std::make_shared<std::vector<std::pair<std::size_t, PaletteResultRow>>>();
     bool two_lines = false;
-    for (const PaletteResultGroup& r : results) {
-      for (const PaletteResultRow& row : r.rows) {
+    // The rows move into the list: nothing reads the results after this.
+    for (PaletteResultGroup& r : results) {
+      for (PaletteResultRow& row : r.rows) {
         two_lines = two_lines || row.item.description.has_value();
-        flat->emplace_back(r.group, row);
+        flat->emplace_back(r.group, std::move(row));
       }
     }
     // One height for every row: padding and one line, or two when any row has a description.
@@ -372,14 +373,30 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
         2 * rows_m.row_padding + rows_m.line_height * (two_lines ? 2.0f : 1.0f);
     const std::size_t count = flat->size();
     PaletteRowRange range{values.current, shared_context, std::move(flat), groups, row_props};
-    fw::UniformList list =
-        fw::uniform_list(format_element_id(p.id, "virtual-list", 0), count, row_height,
-                         [range = std::move(range)](std::size_t b, std::size_t e, fw::Window& w,
-                                                    fw::App& a) { return range(b, e, w, a); })
-            .track_scroll(s.list_scroll)
-            .flex_1()
-            .min_h(fw::px(0))
-            .p(fw::rems(0.25f));
+    // The list scrolls a framework handle, so the wheel moves it with the library's spring like
+    // every other list; only the rows in view are built.
+    state.update(app, [&](PaletteState& st, fw::Context<PaletteState>&) {
+      st.virtual_row_height = row_height;
+    });
+    VirtualItems items;
+    items.reading = s.list_scroll;
+    items.main_padding_start = kPaletteListPadding;
+    items.main_padding = 2 * kPaletteListPadding;
+    items.count = count;
+    items.options.estimate_size = row_height;
+    items.build = [range = std::move(range)](std::size_t i, fw::Window& w, fw::App& a) {
+      std::vector<fw::AnyElement> row = range(i, i + 1, w, a);
+      return row.empty() ? fw::AnyElement(fw::div()) : std::move(row.front());
+    };
+    fw::Div list = fw::div()
+                       .id(format_element_id(p.id, "virtual-list", 0))
+                       .flex_1()
+                       .min_h(fw::px(0))
+                       .p(fw::px(kPaletteListPadding))
+                       .track_scroll(s.list_scroll);
+    list.style().overflow_y = fw::layout::Overflow::Scroll;
+    list = attach_spring_scroll(std::move(list), s.list_scroll, 0, window);
+    list.child(virtual_items_element(std::move(items)));
     area.child(fw::div()
                    .id(format_element_id(p.id, "virtual-viewport", 0))
                    .flex_1()
@@ -397,10 +414,22 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
                            .track_scroll(s.viewport_scroll);
     viewport.style().overflow_y = fw::layout::Overflow::Scroll;
     viewport = attach_spring_scroll(std::move(viewport), s.viewport_scroll, 0, window);
+    // Rows well outside the viewport are boxes of their height, so a palette of thousands of
+    // commands builds only what can come into view (everything while a screen reader listens).
+    // Before the viewport is measured the window's height bounds what can show.
+    const fw::ScrollHandle& scroll = s.viewport_scroll;
+    const float view_height = scroll.bounds().size.height > 0 ? scroll.bounds().size.height
+                                                              : window.viewport_size().height;
+    const float seen_from = -scroll.offset().y - view_height;
+    const float seen_to = -scroll.offset().y + 2 * view_height;
+    const bool build_all = window.accessibility_active();
+    const float group_padding = 0.25f * window.rem_size();
+    float y = 0;  // the next row's top in the content, as estimated
     std::size_t position = 0;
     for (std::size_t n = 0; n < results.size(); ++n) {
       const PaletteResultGroup& r = results[n];
       const CommandPaletteGroup& group = (*groups)[r.group];
+      y += (n > 0 ? 1.0f : 0.0f) + group_padding;
       fw::Div container = fw::div()
                               .id(format_element_id(p.id, "group", n))
                               .role(fw::accessibility::Role::Group)
@@ -413,15 +442,25 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
       if (auto label = palette_group_label(p, group, m, theme, window, app)) {
         container.child(std::move(*label));
         skip = 1;
+        y += 2 * m.label_padding + m.label_line;
       }
       const std::size_t first_position = position;
       for (const PaletteResultRow& row : r.rows) {
-        const bool selected = std::find(values.current.begin(), values.current.end(),
-                                        row.item.value) != values.current.end();
-        container.child(render_palette_row(row, position, &group, *row_props, shared_context,
-                                           s.highlighted == position, selected, window, app));
+        const float height =
+            2 * rows_m.row_padding + rows_m.line_height * (row.item.description ? 2.0f : 1.0f);
+        const bool highlighted = s.highlighted == position;
+        if (build_all || highlighted || (y + height > seen_from && y < seen_to)) {
+          const bool selected = std::find(values.current.begin(), values.current.end(),
+                                          row.item.value) != values.current.end();
+          container.child(render_palette_row(row, position, &group, *row_props, shared_context,
+                                             highlighted, selected, window, app));
+        } else {
+          container.child(fw::div().flex_none().h(fw::px(height)));
+        }
+        y += height;
         ++position;
       }
+      y += group_padding;
       container = fw::Div(std::move(container).on_children_bounds(
           [state, first_position, skip](std::span<const fw::Bounds> children, fw::Window&,
                                         fw::App& a) {

@@ -1,6 +1,7 @@
 #include "ui-library/components/menu/palette_search.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <compare>
@@ -67,10 +68,59 @@ std::vector<PaletteScalar> palette_split_scalars(std::string_view text) {
   return out;
 }
 
-std::u32string palette_lowered_scalars(std::string_view text) {
-  std::u32string out;
+// The lower-cased scalar values of `text` into `out`. ASCII, the common case, maps byte by byte,
+// which is what the full mapping does to it.
+void palette_lower_scalars_into(std::string_view text, std::u32string& out) {
+  out.clear();
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    out.resize(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const char c = text[i];
+      out[i] = static_cast<char32_t>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return;
+  }
   for (const PaletteScalar& scalar : palette_split_scalars(velpra::text::lowercase(text))) {
     out.push_back(scalar.value);
+  }
+}
+
+std::u32string palette_lowered_scalars(std::string_view text) {
+  std::u32string out;
+  palette_lower_scalars_into(text, out);
+  return out;
+}
+
+// A field's text without copying the stored ones (only a link target's text is made).
+struct PaletteFieldText {
+  std::optional<std::string> made;
+  std::optional<std::string_view> stored;
+  std::optional<std::string_view> text() const {
+    if (made) return std::string_view(*made);
+    return stored;
+  }
+};
+
+PaletteFieldText palette_field_text(const CommandPaletteItem& item, std::string_view key) {
+  PaletteFieldText out;
+  const auto keep = [&](const std::optional<std::string>& field) {
+    if (field) out.stored = *field;
+  };
+  if (key == "label") {
+    out.stored = item.label;
+  } else if (key == "value" || key == "id") {
+    out.stored = item.value;
+  } else if (key == "prefix") {
+    keep(item.prefix);
+  } else if (key == "suffix") {
+    keep(item.suffix);
+  } else if (key == "description") {
+    keep(item.description);
+  } else if (key == "to" && item.to && !std::holds_alternative<router::History>(*item.to)) {
+    std::string text = router::fmt_link_target(*item.to);
+    if (!text.empty()) out.made = std::move(text);
   }
   return out;
 }
@@ -78,6 +128,16 @@ std::u32string palette_lowered_scalars(std::string_view text) {
 std::size_t palette_word_count(std::string_view text) {
   std::size_t words = 0;
   bool in_word = false;
+  const bool ascii = std::all_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    for (const char c : text) {
+      const bool space = velpra::text::is_white_space(static_cast<char32_t>(c));
+      if (!space && !in_word) ++words;
+      in_word = !space;
+    }
+    return std::max<std::size_t>(words, 1);
+  }
   for (const PaletteScalar& scalar : palette_split_scalars(text)) {
     const bool space = velpra::text::is_white_space(scalar.value);
     if (!space && !in_word) ++words;
@@ -129,27 +189,47 @@ std::optional<ApproximateEnd> approximate_match_end_columns(std::u32string_view 
   return best;
 }
 
-std::optional<ApproximateEnd> approximate_match_end_bits(std::u32string_view term,
-                                                         std::u32string_view text) {
-  const std::size_t m = term.size();
-  if (text.empty() || m == 0 || m > 64) return std::nullopt;
-  // Which term positions hold each scalar value; terms are short, so a sorted list will do.
-  std::vector<std::pair<char32_t, std::uint64_t>> equal_at;
-  for (std::size_t j = 0; j < m; ++j) {
-    auto at = std::lower_bound(equal_at.begin(), equal_at.end(), term[j],
-                               [](const auto& entry, char32_t c) { return entry.first < c; });
-    if (at == equal_at.end() || at->first != term[j]) at = equal_at.insert(at, {term[j], 0});
-    at->second |= std::uint64_t{1} << j;
+namespace {
+
+// Which positions of a term of 1 to 64 scalar values hold each value: a table for ASCII, a
+// sorted list for the rest. Made once per search, used on every field.
+struct PaletteTermBits {
+  std::array<std::uint64_t, 128> ascii{};
+  std::vector<std::pair<char32_t, std::uint64_t>> other;
+  std::size_t length = 0;
+
+  explicit PaletteTermBits(std::u32string_view term) : length(term.size()) {
+    for (std::size_t j = 0; j < term.size(); ++j) {
+      const std::uint64_t bit = std::uint64_t{1} << j;
+      if (term[j] < 128) {
+        ascii[term[j]] |= bit;
+        continue;
+      }
+      auto at = std::lower_bound(other.begin(), other.end(), term[j],
+                                 [](const auto& entry, char32_t c) { return entry.first < c; });
+      if (at == other.end() || at->first != term[j]) at = other.insert(at, {term[j], 0});
+      at->second |= bit;
+    }
   }
+  std::uint64_t at(char32_t c) const {
+    if (c < 128) return ascii[c];
+    const auto found = std::lower_bound(other.begin(), other.end(), c,
+                                        [](const auto& entry, char32_t v) { return entry.first < v; });
+    return found != other.end() && found->first == c ? found->second : 0;
+  }
+};
+
+std::optional<ApproximateEnd> palette_bits_end(const PaletteTermBits& bits,
+                                               std::u32string_view text) {
+  const std::size_t m = bits.length;
+  if (text.empty() || m == 0 || m > 64) return std::nullopt;
   const std::uint64_t last = std::uint64_t{1} << (m - 1);
   std::uint64_t plus_vertical = ~std::uint64_t{0};
   std::uint64_t minus_vertical = 0;
   std::size_t distance = m;
   std::optional<ApproximateEnd> best;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto at = std::lower_bound(equal_at.begin(), equal_at.end(), text[i],
-                                     [](const auto& entry, char32_t c) { return entry.first < c; });
-    const std::uint64_t equal = at != equal_at.end() && at->first == text[i] ? at->second : 0;
+    const std::uint64_t equal = bits.at(text[i]);
     const std::uint64_t xv = equal | minus_vertical;
     const std::uint64_t xh = (((equal & plus_vertical) + plus_vertical) ^ plus_vertical) | equal;
     std::uint64_t plus_horizontal = minus_vertical | ~(xh | plus_vertical);
@@ -169,6 +249,42 @@ std::optional<ApproximateEnd> approximate_match_end_bits(std::u32string_view ter
   return best;
 }
 
+// `match_palette_field` with the term's bit table made already (none: terms beyond 64 values).
+std::optional<PaletteFieldScore> match_palette_field_with(std::u32string_view term,
+                                                          const PaletteTermBits* bits,
+                                                          std::string_view field_text,
+                                                          float threshold) {
+  // Reused between calls: a search looks at thousands of fields.
+  thread_local std::u32string field;
+  palette_lower_scalars_into(field_text, field);
+  const std::size_t m = term.size();
+  const std::size_t n = field.size();
+  if (n == 0) return std::nullopt;
+  if (m <= n) {
+    if (const std::size_t p = field.find(term); p != std::u32string::npos) {
+      return PaletteFieldScore{p, p + m, 0.0f};
+    }
+  }
+  const std::size_t max_errors = palette_max_errors(m, threshold);
+  if (max_errors == 0) return std::nullopt;
+  // A text shorter than the term by more than the allowance needs more insertions than that.
+  if (m > n && m - n > max_errors) return std::nullopt;
+  const std::optional<ApproximateEnd> best =
+      bits ? palette_bits_end(*bits, field) : approximate_match_end(term, field);
+  if (!best || best->distance > max_errors) return std::nullopt;
+  const std::size_t end = best->end + 1;
+  return PaletteFieldScore{end > m ? end - m : 0, end,
+                           static_cast<float>(best->distance) / static_cast<float>(m)};
+}
+
+}  // namespace
+
+std::optional<ApproximateEnd> approximate_match_end_bits(std::u32string_view term,
+                                                         std::u32string_view text) {
+  if (term.empty() || term.size() > 64) return std::nullopt;
+  return palette_bits_end(PaletteTermBits(term), text);
+}
+
 std::size_t palette_max_errors(std::size_t term_length, float threshold) {
   const float allowed = std::floor(static_cast<float>(term_length) * threshold + 0.0001f);
   if (!(allowed > 0.0f)) return 0;  // negative and NaN allow nothing
@@ -180,45 +296,28 @@ std::size_t palette_max_errors(std::size_t term_length, float threshold) {
 
 std::optional<PaletteFieldScore> match_palette_field(std::u32string_view term,
                                                      std::string_view field_text, float threshold) {
-  const std::u32string field = palette_lowered_scalars(field_text);
-  const std::size_t m = term.size();
-  const std::size_t n = field.size();
-  if (n == 0) return std::nullopt;
-  if (m <= n) {
-    if (const std::size_t p = field.find(term); p != std::u32string::npos) {
-      return PaletteFieldScore{p, p + m, 0.0f};
-    }
-  }
-  const std::size_t max_errors = palette_max_errors(m, threshold);
-  if (max_errors == 0) return std::nullopt;
-  const std::optional<ApproximateEnd> best = approximate_match_end(term, field);
-  if (!best || best->distance > max_errors) return std::nullopt;
-  const std::size_t end = best->end + 1;
-  return PaletteFieldScore{end > m ? end - m : 0, end,
-                           static_cast<float>(best->distance) / static_cast<float>(m)};
+  return match_palette_field_with(term, nullptr, field_text, threshold);
 }
 
 std::optional<std::string> palette_item_field(const CommandPaletteItem& item,
                                               std::string_view key) {
-  if (key == "label") return item.label;
-  if (key == "value" || key == "id") return item.value;
-  if (key == "prefix") return item.prefix;
-  if (key == "suffix") return item.suffix;
-  if (key == "description") return item.description;
-  if (key == "to" && item.to && !std::holds_alternative<router::History>(*item.to)) {
-    std::string text = router::fmt_link_target(*item.to);
-    if (text.empty()) return std::nullopt;
-    return text;
-  }
-  return std::nullopt;
+  PaletteFieldText field = palette_field_text(item, key);
+  if (field.made) return std::move(field.made);
+  if (!field.stored) return std::nullopt;
+  return std::string(*field.stored);
 }
 
+namespace {
+// Score in the total order, then order: no two hits are equal, so any sort gives one result.
+bool palette_hit_before(const PaletteSearchHit& a, const PaletteSearchHit& b) {
+  const std::strong_ordering by_score = std::strong_order(a.score, b.score);
+  if (by_score != 0) return by_score < 0;
+  return a.order < b.order;
+}
+}  // namespace
+
 void sort_palette_hits(std::vector<PaletteSearchHit>& hits) {
-  std::sort(hits.begin(), hits.end(), [](const PaletteSearchHit& a, const PaletteSearchHit& b) {
-    const std::strong_ordering by_score = std::strong_order(a.score, b.score);
-    if (by_score != 0) return by_score < 0;
-    return a.order < b.order;
-  });
+  std::sort(hits.begin(), hits.end(), palette_hit_before);
 }
 
 std::optional<MatchSnippet> palette_match_snippet(const PaletteSearchOptions& options,
@@ -339,6 +438,8 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
     }
   } else {
     const std::u32string lowered_term = palette_lowered_scalars(term);
+    std::optional<PaletteTermBits> bits;
+    if (lowered_term.size() <= 64) bits.emplace(lowered_term);
     const double weight =
         options.keys.empty() ? 1.0 : 1.0 / static_cast<double>(options.keys.size());
     std::size_t order = 0;
@@ -347,9 +448,11 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
       for (const CommandPaletteItem& item : groups[g].items) {
         PaletteSearchHit hit{&item, 1.0, order++, g, {}};
         for (const std::string& key : options.keys) {
-          const std::optional<std::string> text = palette_item_field(item, key);
+          const PaletteFieldText found = palette_field_text(item, key);
+          const std::optional<std::string_view> text = found.text();
           if (!text) continue;
-          const auto field = match_palette_field(lowered_term, *text, options.threshold);
+          const auto field = match_palette_field_with(lowered_term, bits ? &*bits : nullptr,
+                                                      *text, options.threshold);
           if (!field) continue;
           // Short fields weigh more: a match in a one-word label beats one in a long text.
           const double words = static_cast<double>(palette_word_count(*text));
@@ -362,8 +465,14 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
         if (!hit.matches.empty()) hits.push_back(std::move(hit));
       }
     }
-    if (hits.size() >= 2) sort_palette_hits(hits);
-    if (hits.size() > options.limit) hits.resize(options.limit);
+    if (hits.size() > options.limit) {
+      // Only the first `limit` are kept: those sorted, the rest dropped.
+      std::partial_sort(hits.begin(), hits.begin() + static_cast<std::ptrdiff_t>(options.limit),
+                        hits.end(), palette_hit_before);
+      hits.resize(options.limit);
+    } else if (hits.size() >= 2) {
+      sort_palette_hits(hits);
+    }
   }
 
   std::vector<PaletteBucket> buckets;
@@ -374,6 +483,8 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
       buckets.push_back({hit.group, {}});
       bucket = std::prev(buckets.end());
     }
+    // Rows past the limit would be cut anyway, unless a post filter is to see them all.
+    if (bucket->rows.size() >= options.limit && !groups[hit.group].post_filter) continue;
     bucket->rows.push_back(build_palette_result(options, term_length, *hit.item, hit.matches));
   }
 

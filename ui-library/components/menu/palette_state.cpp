@@ -28,27 +28,41 @@ std::optional<std::size_t> last_palette_selectable(const PaletteContext& context
   return std::nullopt;
 }
 
-// Moves the plain viewport so that the row's recorded bounds lie inside it; nothing without them.
-void reveal_palette_row(const PaletteState& s, std::size_t position, fw::App& app) {
-  auto entry = std::find_if(s.row_bounds.begin(), s.row_bounds.end(),
-                            [&](const PaletteRowBounds& b) { return b.position == position; });
-  if (entry == s.row_bounds.end()) return;
-  const fw::Bounds view = s.viewport_scroll.bounds();
-  const float row_top = entry->bounds.origin.y;
-  const float row_bottom = row_top + entry->bounds.size.height;
+// Moves `scroll` so that the rows [top, bottom) (window coordinates) lie inside it, kept 4 px
+// from the edge they were beyond.
+void reveal_palette_span(const fw::ScrollHandle& scroll, float top, float bottom, fw::App& app) {
+  const fw::Bounds view = scroll.bounds();
   const float view_top = view.origin.y;
   const float view_bottom = view_top + view.size.height;
-  fw::Point offset = s.viewport_scroll.offset();
-  if (row_top < view_top + kPaletteRevealInset) {
-    offset.y += view_top + kPaletteRevealInset - row_top;
-  } else if (row_bottom > view_bottom - kPaletteRevealInset) {
-    offset.y -= row_bottom - (view_bottom - kPaletteRevealInset);
+  fw::Point offset = scroll.offset();
+  if (top < view_top + kPaletteRevealInset) {
+    offset.y += view_top + kPaletteRevealInset - top;
+  } else if (bottom > view_bottom - kPaletteRevealInset) {
+    offset.y -= bottom - (view_bottom - kPaletteRevealInset);
   } else {
     return;
   }
-  offset.y = std::clamp(offset.y, -s.viewport_scroll.max_offset().height, 0.0f);
-  cancel_spring_scroll(app, s.viewport_scroll);
-  fw::ScrollHandle(s.viewport_scroll).set_offset(offset);
+  offset.y = std::clamp(offset.y, -scroll.max_offset().height, 0.0f);
+  cancel_spring_scroll(app, scroll);
+  fw::ScrollHandle(scroll).set_offset(offset);
+}
+
+// The plain viewport reveals a row by its recorded bounds (nothing without them); the virtual
+// list by its position, every row being one height.
+void reveal_palette_row(const PaletteState& s, std::size_t position, bool virtualize,
+                        fw::App& app) {
+  if (virtualize) {
+    const float top = s.list_scroll.bounds().origin.y + kPaletteListPadding +
+                      s.list_scroll.offset().y +
+                      static_cast<float>(position) * s.virtual_row_height;
+    reveal_palette_span(s.list_scroll, top, top + s.virtual_row_height, app);
+    return;
+  }
+  auto entry = std::find_if(s.row_bounds.begin(), s.row_bounds.end(),
+                            [&](const PaletteRowBounds& b) { return b.position == position; });
+  if (entry == s.row_bounds.end()) return;
+  reveal_palette_span(s.viewport_scroll, entry->bounds.origin.y,
+                      entry->bounds.origin.y + entry->bounds.size.height, app);
 }
 
 void clear_palette_field(const PaletteContext& context, fw::Window& window, fw::App& app) {
@@ -74,11 +88,7 @@ void set_palette_highlight(const fw::Entity<PaletteState>& state,
                            fw::App& app) {
   state.update(app, [&](PaletteState& s, fw::Context<PaletteState>& cx) {
     if (highlight && scroll) {
-      if (virtualize) {
-        fw::UniformListScrollHandle(s.list_scroll).scroll_to_item(*highlight);
-      } else {
-        reveal_palette_row(s, *highlight, app);
-      }
+      reveal_palette_row(s, *highlight, virtualize, app);
       cx.notify();  // the moved viewport is drawn again even when the highlight stays
     }
     if (s.highlighted == highlight) return;

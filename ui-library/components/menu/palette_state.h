@@ -15,7 +15,6 @@
 #include <vector>
 
 #include "framework/element/element_id.h"
-#include "framework/element/uniform_list.h"
 #include "framework/window/focus.h"
 #include "framework/window/input.h"
 #include "framework/window/scroll.h"
@@ -45,10 +44,14 @@ struct PaletteState {
   std::optional<std::vector<std::string>> last_values;  // the visible values of the last sync
   fw::FocusHandle focus_handle;
   fw::ScrollHandle viewport_scroll;
-  fw::UniformListScrollHandle list_scroll;
+  fw::ScrollHandle list_scroll;  // the virtual list's
+  float virtual_row_height = 0;  // as the virtual list last laid its rows out
   bool autofocus_done = false;
   bool had_focus = false;
 };
+
+// The virtual list's padding around its rows, px.
+inline constexpr float kPaletteListPadding = 4;
 
 // The state kept under `palette_id`'s child "palette-state".
 fw::Entity<PaletteState> use_palette_state(const fw::ElementId& palette_id, fw::Window& window,

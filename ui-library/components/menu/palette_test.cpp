@@ -163,6 +163,14 @@ struct PaletteFixture {
     return "";
   }
   std::vector<std::string> visible() { return rows; }
+  // How far row `i` ends above the plain viewport's bottom edge.
+  float gap_below(std::size_t i) {
+    const auto viewport = h.win->find(format_element_id(kPalette, "viewport", 0));
+    const auto row = h.win->find(format_element_id(kPalette, "item", i));
+    EXPECT_TRUE(viewport && row);
+    if (!viewport || !row) return -1;
+    return viewport->origin.y + viewport->size.height - (row->origin.y + row->size.height);
+  }
   std::string text() { return *input->read(app()).text; }
   bool field_focused() { return input->read(app()).focus_handle.is_focused(h.window()); }
   // A press on the first group's label focuses the palette itself.
@@ -410,16 +418,40 @@ TEST(CommandPaletteHighlight, TheHighlightedRowIsScrolledFourPixelsInsideTheView
   ASSERT_EQ(f.highlight(), "r0") << "new rows while focused: the first";
   for (int i = 0; i < 7; ++i) f.h.win->keystroke("down");
   ASSERT_EQ(f.highlight(), "r7");
+  EXPECT_FLOAT_EQ(f.gap_below(7), 4);
   const auto viewport = f.h.win->find(palette_child("viewport", 0));
-  const auto row = f.h.win->find(palette_child("item", 7));
-  ASSERT_TRUE(viewport && row);
-  EXPECT_FLOAT_EQ(row->origin.y + row->size.height,
-                  viewport->origin.y + viewport->size.height - 4);
+  ASSERT_TRUE(viewport);
   for (int i = 0; i < 7; ++i) f.h.win->keystroke("up");
   ASSERT_EQ(f.highlight(), "r0");
   const auto top = f.h.win->find(palette_child("item", 0));
   ASSERT_TRUE(top);
   EXPECT_FLOAT_EQ(top->origin.y, viewport->origin.y + 4);
+}
+
+// Rows far from the viewport are boxes of their height: the far end is reached as exactly as a
+// built row would be, and a screen reader gets every row.
+TEST(CommandPaletteHighlight, RowsFarOutOfViewAreBuiltOnlyForAScreenReader) {
+  PaletteFixture f;
+  f.make_long_list(200);
+  f.adjust = [](CommandPalette& p) {
+    p.search_options.limit = 1000;
+    p.loop = true;
+  };
+  f.h.refresh();
+  f.h.win->draw();
+  EXPECT_TRUE(f.h.win->find(palette_child("item", 0)));
+  EXPECT_FALSE(f.h.win->find(palette_child("item", 150)));
+  ASSERT_EQ(f.highlight(), "r0");
+  f.h.win->keystroke("up");  // wraps to the last row, far below
+  f.h.win->draw();
+  EXPECT_EQ(f.highlight(), "r199");
+  EXPECT_FLOAT_EQ(f.gap_below(199), 4);
+  EXPECT_FALSE(f.h.win->find(palette_child("item", 0)));
+
+  f.h.window().set_accessibility_active(true);
+  f.h.refresh();
+  EXPECT_TRUE(f.h.win->find(palette_child("item", 0)));
+  EXPECT_TRUE(f.h.win->find(palette_child("item", 100)));
 }
 
 TEST(CommandPaletteHighlight, KeyboardScrollingUnderARestingPointerKeepsTheKeyboardHighlight) {
@@ -513,7 +545,9 @@ TEST(CommandPaletteRender, SearchRowHeightFollowsTheSize) {
   }
 }
 
-TEST(CommandPaletteRender, VirtualizedRowsHaveNoGroupsAndFollowTheHighlight) {
+// The virtual list: no group containers, the wheel moves it with the library's spring (part of
+// the way in the first frame, all of it once settled), and the highlight reveals its row.
+TEST(CommandPaletteRender, VirtualizedRowsHaveNoGroupsScrollWithTheSpringAndFollowTheHighlight) {
   PaletteFixture f;
   f.make_long_list(1000);
   f.adjust = [](CommandPalette& p) {
@@ -526,13 +560,26 @@ TEST(CommandPaletteRender, VirtualizedRowsHaveNoGroupsAndFollowTheHighlight) {
   EXPECT_TRUE(f.h.win->find(palette_child("item", 0)));
   EXPECT_FALSE(f.h.win->find(palette_child("item", 500)));
   ASSERT_EQ(f.highlight(), "r0");
-  f.h.win->keystroke("up");  // wraps to the last row
+  f.h.win->keystroke("up");  // wraps to the last row, 4 px above the bottom edge
   f.h.win->draw();
   EXPECT_EQ(f.highlight(), "r999");
   const auto last = f.h.win->find(palette_child("item", 999));
   const auto list = f.h.win->find(palette_child("virtual-list", 0));
   ASSERT_TRUE(last && list);
-  EXPECT_LE(last->origin.y + last->size.height, list->origin.y + list->size.height + 0.5f);
+  EXPECT_NEAR(last->origin.y + last->size.height, list->origin.y + list->size.height - 4, 0.5f);
+
+  auto top_of = [&](std::size_t i) { return f.h.win->find(palette_child("item", i))->origin.y; };
+  const float start = top_of(998);
+  f.h.win->scroll(f.h.win->center_of(palette_child("item", 998)), fw::line_delta(0, 1));
+  f.h.advance(16ms);
+  ASSERT_TRUE(f.h.win->find(palette_child("item", 998)));
+  const float early = top_of(998);
+  for (int i = 0; i < 60; ++i) f.h.advance(16ms);
+  ASSERT_TRUE(f.h.win->find(palette_child("item", 998)));
+  const float settled = top_of(998);
+  EXPECT_GT(early, start);
+  EXPECT_GT(settled, early);
+  EXPECT_FLOAT_EQ(settled - start, f.h.window().line_height()) << "one line, all of it";
 }
 
 TEST(CommandPaletteRender, AsynchronousGroupsShowWhatTheirQueryHolds) {

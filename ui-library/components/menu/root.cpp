@@ -175,6 +175,20 @@ fw::EventHandler<fw::MouseDownEvent> context_menu_secondary_press(fw::Entity<Men
   };
 }
 
+// The platform's pointer gesture over the trigger area: at its begin, unless another handler
+// already took it, the menu opens at the gesture and owns it until it ends.
+fw::EventHandler<fw::PointerGestureEvent> context_menu_gesture(fw::Entity<MenuRootState> root,
+                                                              OpenSetter set_open) {
+  return [root = std::move(root), set_open = std::move(set_open)](
+             const fw::PointerGestureEvent& e, fw::Window& w, fw::App& a) {
+    if (e.phase != fw::PointerGestureEvent::Phase::Begin || w.gesture_owner()) return;
+    anchor_menu_at(root, e.position, a);
+    w.set_gesture_owner(root.id());
+    w.stop_propagation();
+    if (set_open) set_open(true, w, a);
+  };
+}
+
 fw::EventHandler<fw::MouseMoveEvent> context_menu_press_move(fw::Entity<MenuRootState> root) {
   return [root = std::move(root)](const fw::MouseMoveEvent& e, fw::Window&, fw::App& a) {
     const std::optional<fw::Point> origin = root.read(a).press_origin;
@@ -407,7 +421,8 @@ fw::AnyElement ContextMenu::render(fw::Window& window, fw::App& app) && {
   if (!disabled) {
     trigger_box = fw::Div(std::move(trigger_box)
                               .on_mouse_down(fw::MouseButton::Right,
-                                             context_menu_secondary_press(f.root, f.open.set_open)));
+                                             context_menu_secondary_press(f.root, f.open.set_open))
+                              .on_pointer_gesture(context_menu_gesture(f.root, f.open.set_open)));
     if (!f.is_open && long_press_delay) {
       trigger_box = fw::Div(
           std::move(trigger_box)

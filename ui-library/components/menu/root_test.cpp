@@ -466,6 +466,43 @@ TEST(ContextMenuRoot, LongPressOnTheVirtualClock) {
   EXPECT_FLOAT_EQ(f.panel()->origin.y, 180);
 }
 
+TEST(ContextMenuRoot, APointerGestureOpensAtItsBeginUnlessAnotherOwnsIt) {
+  using Phase = fw::PointerGestureEvent::Phase;
+  RootFixture f({800, 600}, true);
+  f.trigger = {300, 200};
+  f.h.refresh();
+  // Taken by another handler: the menu leaves it.
+  const fw::EntityId other{999999};
+  f.h.win->window().set_gesture_owner(other);
+  f.h.win->gesture({Phase::Begin, {150, 150}, std::nullopt, {}});
+  f.settle();
+  EXPECT_FALSE(f.shown());
+  f.h.win->gesture({Phase::End, {150, 150}, std::nullopt, {}});
+  EXPECT_EQ(f.h.win->window().gesture_owner(), std::nullopt);
+
+  // Updates never open it; a begin does, at its position, and the menu owns the gesture.
+  f.h.win->gesture({Phase::Update, {150, 150}, std::nullopt, {}});
+  EXPECT_FALSE(f.shown());
+  f.h.win->gesture({Phase::Begin, {160, 170}, std::nullopt, {}});
+  f.settle();
+  ASSERT_TRUE(f.panel());
+  EXPECT_FLOAT_EQ(f.panel()->origin.x, 162);
+  EXPECT_FLOAT_EQ(f.panel()->origin.y, 170);
+  ASSERT_TRUE(f.h.win->window().gesture_owner());
+  EXPECT_NE(*f.h.win->window().gesture_owner(), other);
+  EXPECT_EQ(f.changes, (std::vector<bool>{true}));
+  f.h.win->gesture({Phase::End, {160, 170}, std::nullopt, {}});
+  EXPECT_EQ(f.h.win->window().gesture_owner(), std::nullopt);
+
+  // Outside the trigger area nothing opens.
+  RootFixture g({800, 600}, true);
+  g.trigger = {300, 200};
+  g.h.refresh();
+  g.h.win->gesture({Phase::Begin, {600, 400}, std::nullopt, {}});
+  g.settle();
+  EXPECT_FALSE(g.shown());
+}
+
 TEST(ContextMenuRoot, ADisabledMenuIgnoresGesturesAndDropsAPendingPress) {
   RootFixture f({800, 600}, true);
   f.trigger = {300, 200};
@@ -481,6 +518,7 @@ TEST(ContextMenuRoot, ADisabledMenuIgnoresGesturesAndDropsAPendingPress) {
   f.h.advance(1s);
   f.h.win->release({150, 150});
   f.h.win->click({150, 150}, fw::MouseButton::Right);
+  f.h.win->gesture({fw::PointerGestureEvent::Phase::Begin, {150, 150}, std::nullopt, {}});
   disabled = false;
   f.h.refresh();
   f.settle();
