@@ -2,8 +2,9 @@
 // 600 px, in a 1180 × 760 window): one typed character's edit (undo grouping, notify, change
 // callback), goal under 1 ms, and the frame after it (layout with only the edited line shaped
 // again, paint of the visible rows, write-back), goal under 4 ms; the "shaped" counter is the
-// lines shaped per keystroke. A single-line field: an edit under 20 µs, its frame under 1 ms.
-// Caret moves and input-method queries on a 1 MB text: each under 1 ms.
+// lines shaped per keystroke and "allocs" the allocations of the timed part. A single-line field:
+// an edit under 20 µs, its frame under 1 ms. Caret moves and input-method queries on a 1 MB text:
+// each under 1 ms.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include "ui-library/components/input/edit.h"
 #include "ui-library/components/input/state.h"
 #include "ui-library/theme/design.h"
+// This program counts allocations with the test programs' counting allocator, taken in whole.
+#include "ui-library/testing/alloc_count.cpp"
 
 namespace {
 
@@ -118,26 +121,46 @@ struct Field {
   }
 };
 
+void count_allocs(benchmark::State& st, std::size_t allocs) {
+  st.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(allocs), benchmark::Counter::kAvgIterations);
+}
+
+// Every 16 keystrokes the caret moves on to another line (and the view follows it), so that no
+// line grows far beyond the 40–80 characters of the text. Not timed.
+void move_on_now_and_then(Field& f, std::size_t keystroke) {
+  if (keystroke % 16 != 0) return;
+  f.run([](InputState& s, fw::Context<InputState>& cx) {
+    vorl::components::move_caret_to(s, cx, (s.caret() + 7919 * 13) % s.text->size());
+  });
+  f.draw();
+}
+
 void BM_TextareaKeystrokeEdit(benchmark::State& st) {
   Field f(long_text(10'000), true, 600);
+  std::size_t allocs = 0, keystrokes = 0;
   for (auto _ : st) {
-    f.type("x");
+    allocs += vorl::testing::allocations_during([&] { f.type("x"); });
     st.PauseTiming();
     f.draw();
+    move_on_now_and_then(f, ++keystrokes);
     st.ResumeTiming();
   }
+  count_allocs(st, allocs);
 }
 BENCHMARK(BM_TextareaKeystrokeEdit)->Unit(benchmark::kMicrosecond);
 
 void BM_TextareaKeystrokeFrame(benchmark::State& st) {
   Field f(long_text(10'000), true, 600);
   double shaped = 0;
+  std::size_t allocs = 0, keystrokes = 0;
   for (auto _ : st) {
     st.PauseTiming();
+    move_on_now_and_then(f, ++keystrokes);
     auto before = f.shaped();
     f.type("x");
     st.ResumeTiming();
-    f.draw();
+    allocs += vorl::testing::allocations_during([&] { f.draw(); });
     st.PauseTiming();
     auto after = f.shaped();
     for (std::size_t i = 0; i < after.size(); ++i) {
@@ -146,13 +169,15 @@ void BM_TextareaKeystrokeFrame(benchmark::State& st) {
     st.ResumeTiming();
   }
   st.counters["shaped"] = benchmark::Counter(shaped, benchmark::Counter::kAvgIterations);
+  count_allocs(st, allocs);
 }
 BENCHMARK(BM_TextareaKeystrokeFrame)->Unit(benchmark::kMillisecond);
 
 void BM_SingleLineKeystrokeEdit(benchmark::State& st) {
   Field f("a search term", false, 300);
+  std::size_t allocs = 0;
   for (auto _ : st) {
-    f.type("x");
+    allocs += vorl::testing::allocations_during([&] { f.type("x"); });
     st.PauseTiming();
     f.run([](InputState& s, fw::Context<InputState>& cx) {
       if (s.text->size() > 200)
@@ -160,17 +185,26 @@ void BM_SingleLineKeystrokeEdit(benchmark::State& st) {
     });
     st.ResumeTiming();
   }
+  count_allocs(st, allocs);
 }
 BENCHMARK(BM_SingleLineKeystrokeEdit)->Unit(benchmark::kMicrosecond);
 
 void BM_SingleLineKeystrokeFrame(benchmark::State& st) {
   Field f("a search term", false, 300);
+  std::size_t allocs = 0;
   for (auto _ : st) {
     st.PauseTiming();
+    // A field's text stays short, as in the edit above.
+    f.run([](InputState& s, fw::Context<InputState>& cx) {
+      if (s.text->size() > 200)
+        vorl::components::set_input_text(s, cx, vorl::components::shared_text("a search term"));
+    });
+    f.draw();
     f.type("x");
     st.ResumeTiming();
-    f.draw();
+    allocs += vorl::testing::allocations_during([&] { f.draw(); });
   }
+  count_allocs(st, allocs);
 }
 BENCHMARK(BM_SingleLineKeystrokeFrame)->Unit(benchmark::kMicrosecond);
 

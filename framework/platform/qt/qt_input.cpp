@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
+#include <QString>
 #include <QWheelEvent>
 #include <string_view>
 
@@ -88,6 +89,11 @@ std::optional<Keystroke> keystroke_from_qt(const QKeyEvent& e) {
     auto at = kShifted.find(c);
     if (!keypad && at != std::string_view::npos) c = kPlain[at];
     k.key = std::string(1, c);
+  } else if (key > 0x7f && key < Qt::Key_Escape) {
+    // Letters beyond ASCII (é on a French layout, ß, Cyrillic): named by their lower case, the
+    // shift layer off as for a to z.
+    const auto code = static_cast<char32_t>(key);
+    k.key = QString::fromUcs4(&code, 1).toLower().toStdString();
   } else {
     return std::nullopt;  // modifiers alone, dead keys, keys we do not name
   }

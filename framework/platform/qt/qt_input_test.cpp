@@ -32,6 +32,12 @@ TEST(QtInput, KeysAreNamedWithoutTheShiftLayer) {
       {Qt::Key_Back, Qt::NoModifier, "", "back", false, nullptr},
       {Qt::Key_Space, Qt::NoModifier, " ", "space", false, " "},
       {Qt::Key_Shift, Qt::ShiftModifier, "", nullptr, true, nullptr},
+      // Keys of other layouts are named by their letter and still type it.
+      {Qt::Key_Eacute, Qt::NoModifier, "\xC3\xA9", "\xC3\xA9", false, "\xC3\xA9"},
+      {Qt::Key_Eacute, Qt::ShiftModifier, "\xC3\x89", "\xC3\xA9", true, "\xC3\x89"},
+      {0x0416, Qt::NoModifier, "\xD0\xB6", "\xD0\xB6", false, "\xD0\xB6"},  // Cyrillic zhe
+      {Qt::Key_Eacute, Qt::ControlModifier, "", "\xC3\xA9", false, nullptr},
+      {Qt::Key_Dead_Acute, Qt::NoModifier, "", nullptr, false, nullptr},
   };
   for (const auto& c : cases) {
     QKeyEvent e(QEvent::KeyPress, c.key, c.mods, QString::fromUtf8(c.text));

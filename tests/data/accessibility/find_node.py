@@ -2,8 +2,10 @@
 """Looks through the desktop's accessibility tree for a node named argv[1] and prints
 "<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates; the
 states among checkable, checked, indeterminate and pressed, comma-separated in that order ("-" for
-none); the value interface's "current minimum maximum" ("-" without one). Waits up to argv[2]
-seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
+none); the value interface's "current minimum maximum" ("-" without one). With argv[3] "text"
+it prints "<role name>\t<name>\t<text>\t<caret>\t<selection>" instead, from the text interface
+(the selection "start end", "-" for none). Waits up to argv[2] seconds for the program to show
+it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
 import sys
 import time
 
@@ -14,6 +16,7 @@ except ImportError:
     sys.exit(2)
 
 wanted = sys.argv[1]
+text_mode = len(sys.argv) > 3 and sys.argv[3] == "text"
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
 STATES = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED),
           ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED)]
@@ -42,6 +45,18 @@ def value_of(node):
     return f"{v.currentValue:g} {v.minimumValue:g} {v.maximumValue:g}"
 
 
+def text_of(node):
+    try:
+        t = node.queryText()
+    except Exception:
+        return "-\t-\t-"
+    selection = "-"
+    if t.getNSelections() > 0:
+        start, end = t.getSelection(0)
+        selection = f"{start} {end}"
+    return f"{t.getText(0, -1)}\t{t.caretOffset}\t{selection}"
+
+
 def dump(node, depth):
     if node is None or depth > 6:
         return
@@ -57,6 +72,9 @@ while True:
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
         found = search(app, 0)
+        if found is not None and text_mode:
+            print(f"{found.getRoleName()}\t{found.name}\t{text_of(found)}")
+            sys.exit(0)
         if found is not None:
             ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             states = found.getState()

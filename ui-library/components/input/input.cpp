@@ -303,15 +303,15 @@ fw::AnyElement Input::render(fw::Window& window, fw::App& app) && {
   props.name = aria_label == "Text input" && !effective_placeholder.empty() ? effective_placeholder
                                                                             : aria_label;
   props.placeholder = effective_placeholder;
-  if (input_type == InputType::password) {
-    std::string bullets;
-    for (unsigned char c : *s.text) {
-      if ((c & 0xC0) != 0x80) bullets += "\u2022";
-    }
-    props.value = std::move(bullets);
-  } else {
-    props.value = *s.text;
+  // A password reads as its bullets, and the caret and selection count them.
+  std::string shown = display_text_for(s);
+  auto units = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(fw::utf16_offset(shown, display_offset_for(s, at)));
+  };
+  if (!file) {
+    props.text_selection = fw::accessibility::TextSelection{units(s.anchor()), units(s.caret())};
   }
+  props.value = std::move(shown);
   props.disabled = disabled;
   (void)std::move(root).accessibility(std::move(props));
 

@@ -21,6 +21,7 @@
 #include "ui-library/components/input/edit.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/input/view.h"
+#include "ui-library/testing/scratch.h"
 #include "ui-library/use/system.h"
 
 namespace vorl::components {
@@ -179,6 +180,48 @@ TEST(InputComponent, TheSpinnerTakesTheSideTheIconsLeave) {
   }
 }
 
+// Start and end follow the layout direction: right to left, the leading box and the start
+// padding are on the right.
+TEST(InputComponent, SideBoxesFollowTheLayoutDirection) {
+  for (const auto dir : {fw::layout::Direction::Ltr, fw::layout::Direction::Rtl}) {
+    const bool rtl = dir == fw::layout::Direction::Rtl;
+    std::optional<fw::Entity<InputState>> state;
+    InputTestWindow f([&] {
+      return new_input("in", state)
+          .with_leading_slot(fw::AnyElement(fw::div().id("lead").w(fw::px(16)).h(fw::px(16))))
+          .with_trailing_slot(fw::AnyElement(fw::div().id("trail").w(fw::px(12)).h(fw::px(12))))
+          .with_trailing_padding(6)
+          .with_frame_padding_start(50);
+    });
+    state = new_input_state(f.t.app());
+    f.win->window().set_layout_direction(dir);
+    f.win->refresh();
+    const fw::Bounds frame = *f.win->find("in");
+    const fw::Bounds lead = *f.win->find("lead");
+    const fw::Bounds trail = *f.win->find("trail");
+    const float left = frame.origin.x, right = frame.origin.x + frame.size.width;
+    // From the outer edge: the box's padding less 1 px, plus the border.
+    const float lead_gap = rtl ? right - (lead.origin.x + lead.size.width) : lead.origin.x - left;
+    const float trail_gap =
+        rtl ? trail.origin.x - left : right - (trail.origin.x + trail.size.width);
+    EXPECT_FLOAT_EQ(lead_gap, 10) << rtl;
+    EXPECT_FLOAT_EQ(trail_gap, 6) << rtl;
+    // Both boxes span the frame's height, their content centred.
+    EXPECT_FLOAT_EQ(lead.origin.y - frame.origin.y, 8) << rtl;
+    EXPECT_FLOAT_EQ(trail.origin.y - frame.origin.y, 10) << rtl;
+    // The text area starts after the start padding, on the side the direction gives.
+    const auto text = state->read(f.t.app()).text_bounds;
+    ASSERT_TRUE(text) << rtl;
+    if (rtl) {
+      EXPECT_FLOAT_EQ(right - (text->origin.x + text->size.width), 50) << rtl;
+      EXPECT_FLOAT_EQ(text->origin.x - left, 36) << rtl;
+    } else {
+      EXPECT_FLOAT_EQ(text->origin.x - left, 50) << rtl;
+      EXPECT_FLOAT_EQ(right - (text->origin.x + text->size.width), 36) << rtl;
+    }
+  }
+}
+
 TEST(InputComponent, TypingThroughTheKeymapAndTheNumberFilter) {
   std::optional<fw::Entity<InputState>> state;
   int changes = 0;
@@ -326,6 +369,38 @@ TEST(InputComponent, AccessibleNameValueAndPlaceholder) {
   }
 }
 
+// The caret and selection a screen reader reads count UTF-16 units of the exposed value.
+TEST(InputComponent, AccessibleCaretAndSelection) {
+  struct Case {
+    const char* what;
+    InputType type;
+    std::string text;
+    std::size_t from, to;  // bytes: the caret moved to `from`, the selection taken to `to`
+    fw::accessibility::TextSelection exposed;
+  };
+  const Case cases[] = {
+      {"caret at the end", InputType::text, "ab", 2, 2, {2, 2}},
+      // An astral character is two units; the selection runs backwards from the end.
+      {"backwards over an emoji", InputType::text, "a\U0001F600b", 6, 1, {4, 1}},
+      // One bullet for "é" (two bytes).
+      {"password bullets", InputType::password, "h\xC3\xA9llo", 1, 3, {1, 2}},
+  };
+  for (const Case& c : cases) {
+    std::optional<fw::Entity<InputState>> state;
+    InputTestWindow f([&] { return new_input("in", state).with_input_type(c.type); });
+    state = new_input_state(f.t.app());
+    update_input_text(*state, f.t.app(), c.text);
+    state->update(f.t.app(), [&](InputState& s, fw::Context<InputState>& cx) {
+      move_caret_to(s, cx, c.from);
+      select_to(s, cx, c.to);
+    });
+    f.win->refresh();
+    const auto* n = f.node("in");
+    ASSERT_NE(n, nullptr) << c.what;
+    EXPECT_EQ(n->properties.text_selection, c.exposed) << c.what;
+  }
+}
+
 TEST(InputComponent, FileModeThroughThePicker) {
   std::optional<fw::OneshotSender<FilePickAnswer>> pending;
   int opened = 0;
@@ -388,14 +463,24 @@ TEST(InputComponent, FileModeThroughThePicker) {
   EXPECT_EQ(changes, 1);
 }
 
-TEST(InputComponent, WithoutAPickerAClickOnlyFocuses) {
+TEST(InputComponent, WithoutAPickerAClickOnlyFocusesAndWarnsOnce) {
+  vorl::testing::LogCapture log;
   std::optional<fw::Entity<InputState>> state;
   InputTestWindow f([&] { return new_input("in", state).with_input_type(InputType::file); });
   state = new_input_state(f.t.app());
   f.win->refresh();
   f.win->click(f.win->center_of("in"));
   EXPECT_TRUE(state->read(f.t.app()).focus_handle.is_focused(f.win->window()));
+  f.win->click(f.win->center_of("in"));
   EXPECT_EQ(file_picker(f.t.app()), nullptr);
+  EXPECT_EQ(input_state_text(f.t.app(), *state), "");
+  std::vector<vorl::testing::LoggedRecord> warned;
+  for (auto& r : log.records()) {
+    if (r.target == "vorl::input") warned.push_back(r);
+  }
+  ASSERT_EQ(warned.size(), 1u);
+  EXPECT_EQ(warned[0].level, fw::log::Level::Warn);
+  EXPECT_EQ(warned[0].message, "no file browser is available: a file input only takes focus");
 }
 
 TEST(InputComponent, PickedFileNames) {

@@ -7,6 +7,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "framework/platform/qt/testing/child_process.h"
 
@@ -14,15 +15,18 @@ namespace fw::testing {
 
 // The script's line for the first node named `name` ("role\tname\tx y w h"), looked for up to
 // `wait_seconds`; "no pyatspi" when python3-pyatspi is missing; none when the node was not seen.
-// `run_until(done, seconds)` turns the test's event loop until `done()` holds.
+// `run_until(done, seconds)` turns the test's event loop until `done()` holds. With `text` the
+// line is "role\tname\ttext\tcaret\tselection" from the node's text interface instead.
 template <class RunUntil>
 std::optional<std::string> find_node_over_atspi(const std::string& name, const char* wait_seconds,
-                                                RunUntil&& run_until) {
+                                                RunUntil&& run_until, bool text = false) {
   // Debian's python, for which python3-pyatspi is installed (not one found earlier on the path).
   const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   ChildProcess script;
-  if (!script.start(
-          {python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name, wait_seconds})) {
+  std::vector<std::string> argv = {python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name,
+                                   wait_seconds};
+  if (text) argv.emplace_back("text");
+  if (!script.start(argv)) {
     return std::nullopt;
   }
   if (!run_until([&] { return script.finished(); }, 30)) return std::nullopt;
