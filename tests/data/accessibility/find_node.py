@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Looks through the desktop's accessibility tree for a node named argv[1] and prints
-"<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates; the
-states among checkable, checked, indeterminate and pressed, comma-separated in that order ("-" for
-none); the value interface's "current minimum maximum" ("-" without one). Waits up to argv[2]
-seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
+"<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates ("- - - -"
+for a node without a place, such as a live region); the states among checkable, checked,
+indeterminate and pressed, comma-separated in that order ("-" for none); the value interface's
+"current minimum maximum" ("-" without one). Waits up to argv[2] seconds for the program to show
+it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
 import sys
 import time
 
@@ -58,11 +59,14 @@ while True:
     for app in desktop:
         found = search(app, 0)
         if found is not None:
-            ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            try:
+                ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                where = f"{ext.x} {ext.y} {ext.width} {ext.height}"
+            except Exception:  # no component: a node of no size, such as a live region
+                where = "- - - -"
             states = found.getState()
             held = ",".join(name for name, s in STATES if states.contains(s)) or "-"
-            print(f"{found.getRoleName()}\t{found.name}\t{ext.x} {ext.y} {ext.width} {ext.height}"
-                  f"\t{held}\t{value_of(found)}")
+            print(f"{found.getRoleName()}\t{found.name}\t{where}\t{held}\t{value_of(found)}")
             sys.exit(0)
     if time.monotonic() > deadline:
         print("not found; the tree:", file=sys.stderr)
