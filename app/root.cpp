@@ -17,6 +17,7 @@
 #include "ui-library/components/feedback/progress.h"
 #include "ui-library/components/feedback/toaster.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/window.h"
 #include "ui-library/router/deep_links.h"
 #include "ui-library/router/framework_windows.h"
 #include "ui-library/router/router.h"
@@ -209,7 +210,7 @@ fw::AnyElement render_root(const Root& root, fw::Window& window, fw::App& app) {
       .tooltip = vorl::components::TooltipSettings{.delay = 700ms, .skip_delay = 300ms},
       .toaster = root_toaster(),
   }
-      .child(fw::AnyElement(std::move(column)))
+      .child(vorl::components::WindowFrame{}.child(fw::AnyElement(std::move(column))).render(window, app))
       .render(window, app);
 }
 

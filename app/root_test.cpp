@@ -165,7 +165,7 @@ TEST_F(RootFixture, TitleBarBreadcrumb) {
   set_title(fmt::format("{}{}Chapter 3", std::string(200, 'W'), kEnDash));
   const auto head = root_win->find("titlebar-head");
   const auto tail = root_win->find("titlebar-tail");
-  const auto drag = root_win->find("titlebar-drag");
+  const auto drag = root_win->find("titlebar");
   ASSERT_TRUE(head && tail && drag);
   EXPECT_EQ(tail->size.width, natural_tail->size.width);
   EXPECT_LE(head->right(), tail->left());
@@ -302,8 +302,8 @@ TEST_F(RootWindowFixture, AWindowOpenedInFullScreenStartsWithoutTheTitleRow) {
 }
 
 TEST_F(RootWindowFixture, CaptionAreasAndButtons) {
-  const auto drag = drawn("titlebar-drag");
-  const auto close = drawn("titlebar-close");
+  const auto drag = drawn("titlebar");
+  const auto close = drawn("Close");
   ASSERT_TRUE(drag && close);
   auto area_at = [&](fw::Point at) {
     return t.update([&](fw::App& app) {
@@ -314,11 +314,13 @@ TEST_F(RootWindowFixture, CaptionAreasAndButtons) {
   };
   EXPECT_EQ(area_at(drawn("titlebar-product")->center()), fw::WindowControlArea::Drag)
       << "the brand drags the window too";
-  EXPECT_EQ(area_at(drawn("titlebar-minimize")->center()), fw::WindowControlArea::Minimize);
-  EXPECT_EQ(area_at(drawn("titlebar-maximize")->center()), fw::WindowControlArea::Maximize);
+  EXPECT_EQ(area_at(drawn("Minimize")->center()), fw::WindowControlArea::Minimize);
+  EXPECT_EQ(area_at(drawn("Maximize")->center()), fw::WindowControlArea::Maximize);
+  EXPECT_EQ(area_at(drawn("theme-menu-trigger")->center()), std::nullopt)
+      << "a press on the appearance menu opens it and never moves the window";
   EXPECT_EQ(area_at(close->center()), fw::WindowControlArea::Close);
   EXPECT_EQ(area_at({close->center().x, 100}), std::nullopt) << "the page is no caption";
-  EXPECT_EQ(close->right(), 900);
+  EXPECT_EQ(close->right(), 900 - 10 - 1) << "inside the frame's shadow margin and border";
 
   ASSERT_TRUE(button("Minimize") && button("Maximize") && button("Close"));
   EXPECT_TRUE(native->report_accessibility_action(button("Minimize")->key,

@@ -11,9 +11,7 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
-#include "framework/window/platform_window.h"
-#include "framework/window/window_host.h"
-#include "ui-library/components/icon.h"
+#include "ui-library/components/window.h"
 #include "ui-library/launch/launch.h"
 #include "ui-library/router/router.h"
 #include "ui-library/theme/design.h"
@@ -55,55 +53,6 @@ fw::Div title_bar_text(const char* id, std::string text, fw::Hsla colour) {
       .child(fw::AnyElement(fw::text(std::move(text))));
 }
 
-// One caption button: the window's own hit testing acts on pointer presses; assistive technology
-// presses it through its action.
-fw::AnyElement caption_button(const char* id, const char* icon, const char* name,
-                              fw::WindowControlArea area, const vorl::theme::ResolvedTheme& theme,
-                              std::optional<fw::WindowHandle> handle, fw::Window& window,
-                              fw::App& app) {
-  fw::accessibility::Properties button;
-  button.role = fw::accessibility::Role::Button;
-  button.name = name;
-  auto hover = fw::StyleRefinement{};
-  hover.background =
-      fw::Fill(area == fw::WindowControlArea::Close ? theme.error : theme.surface_emphasis);
-  return fw::AnyElement(
-      fw::div()
-          .id(id)
-          .flex()
-          .flex_none()
-          .items_center()
-          .justify_center()
-          .w(fw::px(46))
-          .h_full()
-          .hover(std::move(hover))
-          .window_control_area(area)
-          .accessibility(std::move(button))
-          .on_accessibility_action(
-              {fw::accessibility::Action::Kind::Press},
-              [handle, area](const fw::accessibility::Action&, fw::App& a) {
-                if (!handle) return;
-                static_cast<void>(fw::update_window(
-                    a, *handle, [area](fw::Window&, fw::PlatformWindow& native, fw::App&) {
-                      switch (area) {
-                        case fw::WindowControlArea::Minimize:
-                          native.minimize();
-                          break;
-                        case fw::WindowControlArea::Maximize:
-                          native.zoom();
-                          break;
-                        case fw::WindowControlArea::Close:
-                          native.close();  // asks the close handler, as the pointer does
-                          break;
-                        case fw::WindowControlArea::Drag:
-                          break;
-                      }
-                    }));
-              })
-          .child(
-              vorl::components::Icon(icon).size(16).color(theme.text_muted).render(window, app)));
-}
-
 }  // namespace
 
 TitleCrumbs split_page_title(std::string_view title) {
@@ -125,8 +74,7 @@ fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw:
                    .flex()
                    .items_center()
                    .gap(fw::rems(0.5f))
-                   .min_w(fw::px(0))
-                   .px_(fw::rems(0.75f));
+                   .min_w(fw::px(0));
   const auto logo = app_logo(app);
   brand.child(fw::AnyElement(
       fw::LoadedImg(
@@ -157,45 +105,23 @@ fw::AnyElement render_title_bar(const WindowTitle& view, fw::Window& window, fw:
     }
   }
 
+  // The bar itself is the library's: the brand leads, the appearance menu is its one tool, and
+  // the caption buttons sit on the right.
+  vorl::components::TitleBar bar;
+  bar.id = fw::ElementId("titlebar");
+  bar.height = 40;
+  bar.leading = fw::AnyElement(std::move(brand));
+  bar.centre_children.push_back(appearance::theme_menu(window, app));
+  bar.style.background = fw::Fill(theme.surface);
   fw::accessibility::Properties group;
   group.role = fw::accessibility::Role::Group;
   group.name = "Title bar";
-  const auto handle = fw::window_handle_of(app, window);
-  return fw::AnyElement(
-      fw::div()
-          .id("titlebar")
-          .flex()
-          .items_center()
-          .w_full()
-          .h(fw::px(40))
-          .flex_none()
-          .bg(fw::Fill(theme.surface))
-          .border_b(1)
-          .border_color(theme.line)
-          .accessibility(std::move(group))
-          .child(fw::AnyElement(fw::div()
-                                    .id("titlebar-drag")
-                                    .flex()
-                                    .items_center()
-                                    .flex_1()
-                                    .min_w(fw::px(0))
-                                    .h_full()
-                                    .overflow_hidden()
-                                    .window_control_area(fw::WindowControlArea::Drag)
-                                    .child(fw::AnyElement(std::move(brand)))))
-          .child(fw::AnyElement(fw::div()
-                                    .id("titlebar-tools")
-                                    .flex()
-                                    .items_center()
-                                    .flex_none()
-                                    .px_(fw::rems(0.25f))
-                                    .child(appearance::theme_menu(window, app))))
-          .child(caption_button("titlebar-minimize", "i-lucide-minus", "Minimize",
-                                fw::WindowControlArea::Minimize, theme, handle, window, app))
-          .child(caption_button("titlebar-maximize", "i-lucide-square", "Maximize",
-                                fw::WindowControlArea::Maximize, theme, handle, window, app))
-          .child(caption_button("titlebar-close", "i-lucide-x", "Close",
-                                fw::WindowControlArea::Close, theme, handle, window, app)));
+  return fw::AnyElement(fw::div()
+                            .id("titlebar-group")
+                            .w_full()
+                            .h_full()
+                            .accessibility(std::move(group))
+                            .child(std::move(bar).render(window, app)));
 }
 
 }  // namespace velpra::ui

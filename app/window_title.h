@@ -1,7 +1,7 @@
 #pragma once
-// The window's own title bar: the logo, "Velpra" and a breadcrumb of the current page's title
-// (head, and the tail after the last " – "), over a drag area, with the minimise, maximise and
-// close buttons as the window's caption areas.
+// The window's own title bar: the library's title bar with the logo, "Velpra" and a breadcrumb of
+// the current page's title (head, and the tail after the last " – ") leading, and the appearance
+// menu as its tool.
 
 #include <memory>
 #include <optional>

@@ -204,6 +204,21 @@ void FakePlatformWindow::set_input_region(const std::optional<std::vector<Bounds
   requests_.push_back(std::move(text));
 }
 
+void FakePlatformWindow::set_client_inset(float inset) {
+  requests_.push_back(fmt::format("set client inset {}", inset));
+}
+
+void FakePlatformWindow::set_background_appearance(WindowBackgroundAppearance appearance) {
+  static constexpr const char* kNames[] = {"opaque", "transparent", "blurred", "mica", "mica alt"};
+  requests_.push_back(fmt::format("set background {}", kNames[static_cast<int>(appearance)]));
+}
+
+void FakePlatformWindow::show_window_menu(Point at) {
+  requests_.push_back(fmt::format("show window menu {},{}", at.x, at.y));
+}
+
+void FakePlatformWindow::titlebar_double_click() { requests_.push_back("title bar double click"); }
+
 void FakePlatformWindow::close() {
   closed_ = true;
   if (auto p = platform_.lock()) std::erase(p->windows_, this);

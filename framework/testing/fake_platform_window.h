@@ -4,7 +4,9 @@
 // "resize 800x600", "maximize", "set cursor PointingHand"…), applies them to its state at once
 // and raises no event of its own. The test raises the platform's events: a display refresh draws a
 // frame that was asked for, and resizes, activation, close requests and pointer moves arrive when
-// the test says. Each drawn frame's accessibility tree is kept. UI thread only.
+// the test says. Each drawn frame's accessibility tree is kept. A window is resizable, minimisable,
+// untiled and translucent (as on a compositing desktop) until the test says otherwise. UI thread
+// only.
 
 #include <cstdint>
 #include <memory>
@@ -73,6 +75,23 @@ class FakePlatformWindow final : public PlatformWindow {
   std::string portal_parent() const override { return portal_parent_; }
   void set_portal_parent(std::string parent) { portal_parent_ = std::move(parent); }
   std::optional<Display> display() const override;
+  WindowTiling tiling() const override { return tiling_; }
+  bool is_resizable() const override { return resizable_; }
+  bool is_minimizable() const override { return minimizable_; }
+  WindowControlSupport control_support() const override { return controls_; }
+  std::optional<WindowButtonLayout> button_layout() const override { return button_layout_; }
+  bool supports_translucency() const override { return translucent_; }
+  // What the test makes the desktop report (no event is raised).
+  void set_tiling(WindowTiling tiling) { tiling_ = tiling; }
+  void set_resizable(bool on) { resizable_ = on; }
+  void set_minimizable(bool on) { minimizable_ = on; }
+  void set_control_support(WindowControlSupport controls) { controls_ = controls; }
+  void set_button_layout(std::optional<WindowButtonLayout> layout) { button_layout_ = layout; }
+  void set_translucent(bool on) { translucent_ = on; }
+  void set_client_inset(float inset) override;
+  void set_background_appearance(WindowBackgroundAppearance appearance) override;
+  void show_window_menu(Point at) override;
+  void titlebar_double_click() override;
   void set_title(std::string_view title) override;
   void move_to(Point origin) override;
   void resize(Size size) override;
@@ -104,6 +123,12 @@ class FakePlatformWindow final : public PlatformWindow {
   Appearance appearance_ = Appearance::Light;
   std::string portal_parent_;  // as the test names it
   Cursor cursor_ = Cursor::Arrow;
+  WindowTiling tiling_;
+  WindowControlSupport controls_;
+  std::optional<WindowButtonLayout> button_layout_;
+  bool resizable_ = true;
+  bool minimizable_ = true;
+  bool translucent_ = true;
   bool active_ = true;
   bool hidden_ = false;
   bool closed_ = false;

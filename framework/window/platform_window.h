@@ -3,6 +3,7 @@
 // (platform/qt/qt_window.h) is the real one; tests may put in their own. Geometry is in logical
 // pixels of one desktop space whose origin is the primary display's top-left. UI thread only.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -48,6 +49,42 @@ enum class Appearance : std::uint8_t { Light, Dark };
 // A part of a client-drawn title bar: a press in a drag area moves the window, a click in a
 // control area minimises, maximises (or restores) or closes it.
 enum class WindowControlArea : std::uint8_t { Drag, Minimize, Maximize, Close };
+
+// Sides of a client-decorated window that lie against a screen edge or a neighbour window (tiled):
+// they take no border, shadow or resize handle.
+struct WindowTiling {
+  bool top = false;
+  bool left = false;
+  bool right = false;
+  bool bottom = false;
+  friend bool operator==(const WindowTiling&, const WindowTiling&) = default;
+};
+
+// The window controls the desktop offers for this window.
+struct WindowControlSupport {
+  bool minimize = true;
+  bool maximize = true;
+  bool window_menu = false;
+  friend bool operator==(const WindowControlSupport&, const WindowControlSupport&) = default;
+};
+
+// A title-bar button, numbered as the desktop's button layout lists them.
+enum class WindowButton : std::uint8_t { Minimize = 0, Maximize = 1, Close = 2 };
+
+// Where the desktop wants the title-bar buttons: up to three on each side, in order.
+struct WindowButtonLayout {
+  std::array<std::optional<WindowButton>, 3> left;
+  std::array<std::optional<WindowButton>, 3> right;
+  friend bool operator==(const WindowButtonLayout&, const WindowButtonLayout&) = default;
+};
+
+// A layout in the desktop's "left:right" form ("appmenu:minimize,maximize,close"): names other than
+// minimize, maximize and close are skipped, a side keeps its first three buttons; none without a
+// colon.
+std::optional<WindowButtonLayout> parse_window_button_layout(std::string_view text);
+
+// What shows through the window's transparent pixels.
+enum class WindowBackgroundAppearance : std::uint8_t { Opaque, Transparent, Blurred, Mica, MicaAlt };
 
 // A screen of the desktop. Geometry is in logical pixels of the desktop space, whose origin is
 // the primary display's top-left (other displays may lie at negative coordinates).
@@ -115,6 +152,17 @@ class PlatformWindow {
   virtual bool is_active() const = 0;
   virtual bool is_hidden() const = 0;
   virtual WindowDecorations decorations() const = 0;
+  // Of a client-decorated window; Qt 6.4 reports none.
+  virtual WindowTiling tiling() const { return {}; }
+  // Resizable unless its smallest and largest sizes are one.
+  virtual bool is_resizable() const { return true; }
+  virtual bool is_minimizable() const { return true; }
+  virtual WindowControlSupport control_support() const { return {}; }
+  // The desktop's title-bar button layout; none when it states none.
+  virtual std::optional<WindowButtonLayout> button_layout() const { return std::nullopt; }
+  // Whether transparent pixels show what lies behind the window (a compositor draws it), so a
+  // client-drawn frame can keep a margin for its shadow.
+  virtual bool supports_translucency() const { return false; }
   virtual Appearance appearance() const = 0;
   virtual std::string title() const = 0;
   // The display the window is on, if any.
@@ -141,6 +189,15 @@ class PlatformWindow {
   // Where the pointer reaches the window: everywhere (none), nowhere (empty), or the union of
   // rectangles (content px); elsewhere it passes through to what lies beneath.
   virtual void set_input_region(const std::optional<std::vector<Bounds>>& region) = 0;
+  // The margin (px) around a client-drawn frame that belongs to its shadow, not to the window.
+  virtual void set_client_inset(float inset) { static_cast<void>(inset); }
+  virtual void set_background_appearance(WindowBackgroundAppearance appearance) {
+    static_cast<void>(appearance);
+  }
+  // The desktop's window menu at a point of the content (when `control_support` offers one).
+  virtual void show_window_menu(Point at) { static_cast<void>(at); }
+  // What the desktop does on a double click on its own title bar; only where it draws that bar.
+  virtual void titlebar_double_click() {}
   // Closes without asking `should_close`.
   virtual void close() = 0;
 

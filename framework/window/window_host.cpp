@@ -122,6 +122,8 @@ PlatformWindowEvents events_for(App& app, Id id) {
     with_host(weak, id, [&](App& a, Host& h) {
       auto& reg = registry(a);
       h.window->set_window_active(active);
+      // A client-drawn title bar dims with the window.
+      if (h.native->decorations() == WindowDecorations::Client) h.window->refresh();
       if (active) {
         std::erase(reg.stack, id);
         reg.stack.insert(reg.stack.begin(), id);
@@ -297,6 +299,13 @@ std::optional<WindowHandle> window_handle_of(App& app, const Window& window) {
   return std::nullopt;
 }
 
+PlatformWindow* platform_window_of(App& app, const Window& window) {
+  for (const auto& h : registry(app).hosts) {
+    if (h->window.get() == &window && !h->closing) return h->native.get();
+  }
+  return nullptr;
+}
+
 std::optional<WindowHandle> active_window(App& app) {
   for (const auto& h : registry(app).hosts) {
     if (h->native->is_active()) return h->handle;
@@ -327,6 +336,14 @@ void remove_window(App& app, WindowHandle handle) {
 
 void set_close_handler(App& app, WindowHandle handle, std::function<bool(App&)> handler) {
   if (auto host = find_host(app, handle.id)) host->close_handler = std::move(handler);
+}
+
+bool request_close(App& app, WindowHandle handle) {
+  auto host = find_host(app, handle.id);
+  if (!host || host->closing) return false;
+  if (host->close_handler && !host->close_handler(app)) return false;
+  remove_window(app, handle);
+  return true;
 }
 
 Subscription on_window_closed(App& app, std::function<void(WindowHandle, App&)> callback) {

@@ -70,12 +70,20 @@ std::vector<WindowHandle> window_stack(App& app);
 // The handle of an open window of the app; none for a window the app did not open (a test's).
 std::optional<WindowHandle> window_handle_of(App& app, const Window& window);
 
+// The native window under `window`; null for a window the app did not open (a test's). For reading
+// its state while drawing; requests go through `update_window`, or straight to it while drawing.
+PlatformWindow* platform_window_of(App& app, const Window& window);
+
 // Closes the window now, without asking its close handler.
 void remove_window(App& app, WindowHandle handle);
 
 // Decides whether a close request (the title bar's close, the desktop) closes the window; the
 // handler may keep it open and close it later with `remove_window`.
 void set_close_handler(App& app, WindowHandle handle, std::function<bool(App&)> handler);
+
+// A close request as the desktop's close makes it: the close handler decides; true when the window
+// closed.
+bool request_close(App& app, WindowHandle handle);
 
 // Called for every window that closes, with its handle.
 Subscription on_window_closed(App& app, std::function<void(WindowHandle, App&)> callback);

@@ -39,14 +39,8 @@ void install_announce_hook(fw::App& app) {
       AnnounceHook{[](std::string_view text, fw::App& a) { components::announce(text, a); }});
 }
 
-// The store's confirmation dialog, and the leave prompt: the hook and the router's confirmer.
-void install_leave_prompt_hook(fw::App& app) {
-  components::install_confirmations(app);
-  app.set_global(
-      LeavePromptHook{[](std::string message, std::optional<std::uint64_t> window, fw::App& a) {
-        return components::confirm_leave_page(std::move(message), a, window);
-      }});
-}
+// The store's confirmation dialog, and the leave prompt the router asks through it.
+void install_leave_prompt_hook(fw::App& app) { components::install_confirmations(app); }
 
 // The steps whose modules come with later work have no function yet.
 constexpr std::array<InitStep, 10> kInitSteps{{

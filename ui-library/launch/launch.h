@@ -20,6 +20,8 @@
 #include "framework/scene/scene.h"
 #include "framework/window/platform_window.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/window.h"
+#include "ui-library/router/hooks.h"
 #include "ui-library/use/instance.h"
 
 namespace fw {
@@ -52,25 +54,11 @@ struct LaunchPlatform {
   std::function<void(fw::App&)> install;
 };
 
-// The program's icon, decoded: as read and as premultiplied BGRA for painting.
-struct AppIcon {
-  velpra::images::RgbaImage image;
-  std::shared_ptr<const fw::RenderImage> render;
-};
-
-// Forwarded by the router after navigation; installed as `announce`.
-struct AnnounceHook {
-  std::function<void(std::string_view text, fw::App& app)> announce;
-};
-
-// Asked when a leave guard wants the user to confirm leaving a page: the guard's message and the
-// window (a `fw::WindowHandle` id) it is asked in; the answer is true to leave. Installed as
-// `confirm_leave_page`.
-struct LeavePromptHook {
-  std::function<fw::Task<bool>(std::string message, std::optional<std::uint64_t> window,
-                               fw::App& app)>
-      prompt;
-};
+// The program's icon, which the window frame's title bar shows.
+using components::AppIcon;
+// The router's two hooks: installed as `announce` and as `confirm_leave_page`.
+using router::AnnounceHook;
+using router::LeavePromptHook;
 
 // One step of the library's initialisation.
 struct InitStep {

@@ -1,7 +1,7 @@
 #pragma once
 // The router's windows over the framework's: open windows, the active one and the activation
 // order, titles, activation, closing and close handlers. The framework has no warning prompt yet,
-// so `prompt` gives none (the user stays); the component library's `LeaveConfirmer` asks instead.
+// so `prompt` gives none (the user stays); the component library's `LeavePromptHook` asks instead.
 // UI thread only.
 
 #include <functional>

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/app/app.h"
+#include "ui-library/router/framework_windows.h"
+#include "ui-library/router/hooks.h"
 #include "ui-library/router/windows.h"
 
 namespace vorl::router {
@@ -41,10 +43,6 @@ LeaveDecision call_leave_guard(const LeaveGuard& guard, const LeaveContext& cont
   return app.update([&](fw::App& a) { return (*guard.check)(context, a); });
 }
 
-void set_leave_confirmer(LeaveConfirmer confirmer, fw::App& app) {
-  app.set_global(std::move(confirmer));
-}
-
 namespace {
 fw::Task<bool> answered_leave(fw::Task<std::optional<std::size_t>> prompt) {
   std::optional<std::size_t> chosen = co_await std::move(prompt);
@@ -53,8 +51,10 @@ fw::Task<bool> answered_leave(fw::Task<std::optional<std::size_t>> prompt) {
 }  // namespace
 
 fw::Task<bool> confirm_leave(std::string message, std::optional<WindowId> window, fw::App& app) {
-  if (const auto* confirmer = app.try_global<LeaveConfirmer>(); confirmer && confirmer->confirm) {
-    return confirmer->confirm(std::move(message), window, app);
+  if (const auto* hook = app.try_global<LeavePromptHook>(); hook && hook->prompt) {
+    std::optional<std::uint64_t> in;
+    if (window) in = framework_window(*window).id;
+    return hook->prompt(std::move(message), in, app);
   }
   auto windows = router_windows(app);
   if (!windows) return fw::Task<bool>::ready(false);

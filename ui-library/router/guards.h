@@ -77,15 +77,8 @@ std::vector<LeaveGuard> choose_leave_guards(const LeaveGuards& guards, std::size
 LeaveDecision call_leave_guard(const LeaveGuard& guard, const LeaveContext& context,
                                std::optional<WindowId> router_window, fw::App& app);
 
-// The component library's confirmation, an App global: true to leave.
-struct LeaveConfirmer {
-  std::function<fw::Task<bool>(std::string message, std::optional<WindowId> window, fw::App& app)>
-      confirm;
-};
-void set_leave_confirmer(LeaveConfirmer confirmer, fw::App& app);
-
-// Asks the user to confirm leaving: the installed confirmer, else a warning prompt with "Leave"
-// and "Stay" in the given window or the active one. False for "Stay", a dismissed prompt, or no
+// Asks the user to confirm leaving: the installed `LeavePromptHook` (hooks.h), else a warning
+// prompt with "Leave" and "Stay" in the given window or the active one. False for "Stay", a dismissed prompt, or no
 // window to ask in.
 fw::Task<bool> confirm_leave(std::string message, std::optional<WindowId> window, fw::App& app);
 

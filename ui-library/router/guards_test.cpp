@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui-library/router/framework_windows.h"
+#include "ui-library/router/hooks.h"
 #include "ui-library/router/testing/router_fixture.h"
 
 namespace vorl::router {
@@ -78,6 +80,33 @@ TEST_F(LeaveGuardTest, ConfirmationDecidesAndAStaleAnswerChangesNothing) {
   EXPECT_EQ(fmt_location(r->location()), "/d");
   advance(1s);
   EXPECT_EQ(fmt_location(r->location()), "/d");
+}
+
+TEST_F(LeaveGuardTest, AnInstalledPromptHookAsksInPlaceOfTheWindowPrompt) {
+  std::vector<std::pair<std::string, std::optional<std::uint64_t>>> asked;
+  bool answer = false;
+  t.update([&](fw::App& app) {
+    app.set_global(LeavePromptHook{
+        [&](std::string message, std::optional<std::uint64_t> window, fw::App&) {
+          asked.emplace_back(std::move(message), window);
+          return fw::Task<bool>::ready(answer);
+        }});
+  });
+  auto r = make(new_window_router_state(WindowId{1}, routes, t.app()));
+  nav(*r, "/a");
+  int calls = 0;
+  add_guard(*r, std::nullopt, LeaveDecision::confirm("Discard changes?"), &calls);
+  nav(*r, "/b");
+  advance(1s);
+  EXPECT_EQ(fmt_location(r->location()), "/a");  // "Stay"
+  answer = true;
+  nav(*r, "/b");
+  advance(1s);
+  EXPECT_EQ(fmt_location(r->location()), "/b");
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0].first, "Discard changes?");
+  EXPECT_EQ(asked[0].second, framework_window(WindowId{1}).id);
+  EXPECT_TRUE(windows->prompts.empty());
 }
 
 TEST_F(LeaveGuardTest, CloseAsksOnceAndStayKeepsTheWindow) {

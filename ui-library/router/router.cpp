@@ -7,6 +7,7 @@
 
 #include "ui-library/router/deep_links.h"
 #include "ui-library/router/default_error.h"
+#include "ui-library/router/hooks.h"
 #include "ui-library/router/search_params.h"
 #include "ui-library/router/windows.h"
 
@@ -858,6 +859,10 @@ void RouterState::update_title(fw::App& app) {
   bool changed = title.get_untracked(app) != page_title;
   title.set(page_title, app);
   if (!changed || !page_title || !options_.window) return;
+  // A screen reader hears where the navigation went.
+  if (const auto* hook = app.try_global<AnnounceHook>(); hook && hook->announce) {
+    hook->announce(*page_title, app);
+  }
   if (auto windows = router_windows(app)) {
     std::string text = options_.title_format ? options_.title_format(*page_title) : *page_title;
     windows->set_title(*options_.window, text, app);

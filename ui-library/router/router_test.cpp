@@ -7,6 +7,7 @@
 
 #include "framework/app/test_app.h"
 #include "ui-library/router/default_error.h"
+#include "ui-library/router/hooks.h"
 #include "ui-library/router/testing/router_fixture.h"
 #include "ui-library/router/windows.h"
 
@@ -329,6 +330,17 @@ TEST_F(RouterTest, TitleFollowsTheDeepestLevelAndTheWindowGetsItFormatted) {
   t.update([&](fw::App& app) { name->set("Two", app); });
   t.run_until_parked();
   EXPECT_EQ(windows->titles[WindowId{1}], "Two \xC2\xB7 Velpra");
+  // With an announce hook, each new page title is read out; the same title again is not.
+  std::vector<std::string> announced;
+  t.update([&](fw::App& app) {
+    app.set_global(AnnounceHook{
+        [&](std::string_view text, fw::App&) { announced.emplace_back(text); }});
+    name->set("Three", app);
+  });
+  t.run_until_parked();
+  t.update([&](fw::App& app) { name->set("Three", app); });
+  t.run_until_parked();
+  EXPECT_EQ(announced, std::vector<std::string>{"Three"});
   go(*r, -1);
   EXPECT_FALSE(r->holds_back_claim());
 

@@ -49,6 +49,13 @@ std::optional<bool> portal_reduced_motion(const QDBusConnection& bus) {
   return !on->toBool();
 }
 
+std::optional<WindowButtonLayout> portal_button_layout(const QDBusConnection& bus) {
+  auto layout = portal_setting(bus, QStringLiteral("org.gnome.desktop.wm.preferences"),
+                               QStringLiteral("button-layout"));
+  if (!layout) return std::nullopt;
+  return parse_window_button_layout(layout->toString().toStdString());
+}
+
 Subscription watch_portal_settings(QDBusConnection bus, std::function<void()> changed) {
   if (!bus.isConnected()) return {};
   // QtDBus delivers signals to slots only; a timer's start() is one that needs no generated
@@ -75,6 +82,10 @@ Appearance system_appearance() {
 
 bool system_reduced_motion() {
   return portal_reduced_motion(QDBusConnection::sessionBus()).value_or(false);
+}
+
+std::optional<WindowButtonLayout> system_button_layout() {
+  return portal_button_layout(QDBusConnection::sessionBus());
 }
 
 Subscription watch_desktop_settings(std::function<void()> changed) {

@@ -17,6 +17,10 @@ Appearance system_appearance();
 // enable-animations is off); false when nothing says so.
 bool system_reduced_motion();
 
+// Where the desktop puts title-bar buttons: the portal's org.gnome.desktop.wm.preferences
+// button-layout; none when nothing says.
+std::optional<WindowButtonLayout> system_button_layout();
+
 // Calls `changed` on the UI thread whenever the portal reports a changed setting.
 Subscription watch_desktop_settings(std::function<void()> changed);
 

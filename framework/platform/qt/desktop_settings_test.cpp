@@ -89,6 +89,11 @@ TEST_F(Portal, ColourSchemeAndAnimationsComeFromThePortal) {
   EXPECT_EQ(portal_reduced_motion(client), true);
   portal.set(gnome, "enable-animations", QVariant(true));
   EXPECT_EQ(portal_reduced_motion(client), false);
+  EXPECT_EQ(portal_button_layout(client), std::nullopt);
+  portal.set("org.gnome.desktop.wm.preferences", "button-layout",
+             QVariant(QStringLiteral("close:appmenu,minimize")));
+  EXPECT_EQ(portal_button_layout(client),
+            (WindowButtonLayout{{WindowButton::Close}, {WindowButton::Minimize}}));
 }
 
 TEST_F(Portal, ChangesAreReportedOnTheUiThread) {

@@ -25,10 +25,18 @@
 #include <QUrl>
 #include <QUuid>
 #include <QWheelEvent>
+#include <QSurfaceFormat>
 #include <QWindow>
+#include <qguiapplication_platform.h>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <unordered_map>
+
+#if QT_CONFIG(xcb)
+#include <xcb/xcb.h>
+#endif
 
 #include "framework/platform/qt/desktop_settings.h"
 #include "framework/platform/qt/detail/qt_accessibility.h"
@@ -155,6 +163,57 @@ Display to_display(const QScreen* screen) {
   return d;
 }
 
+#if QT_CONFIG(xcb)
+xcb_atom_t x11_atom(xcb_connection_t* connection, const std::string& name, bool only_if_exists) {
+  auto cookie = xcb_intern_atom(connection, only_if_exists ? 1 : 0,
+                                static_cast<std::uint16_t>(name.size()), name.c_str());
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+  if (reply == nullptr) return XCB_NONE;
+  xcb_atom_t atom = reply->atom;
+  std::free(reply);
+  return atom;
+}
+
+xcb_connection_t* x11_connection() {
+  auto* gui = qGuiApp;
+  auto* x11 = gui ? gui->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+  return x11 ? x11->connection() : nullptr;
+}
+
+// The screen number of $DISPLAY (":0.1" is screen 1).
+int x11_screen_number() {
+  const char* display = std::getenv("DISPLAY");
+  if (display == nullptr) return 0;
+  std::string_view text(display);
+  const auto colon = text.rfind(':');
+  const auto dot = text.rfind('.');
+  if (colon == std::string_view::npos || dot == std::string_view::npos || dot < colon) return 0;
+  return std::atoi(std::string(text.substr(dot + 1)).c_str());
+}
+#endif
+
+// Transparent pixels show what is behind the window: always on Wayland; on X11 only while a
+// compositing manager owns the _NET_WM_CM_S<screen> selection.
+bool compositor_running() {
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) return true;
+#if QT_CONFIG(xcb)
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
+  xcb_connection_t* connection = x11_connection();
+  if (connection == nullptr) return false;
+  const xcb_atom_t selection =
+      x11_atom(connection, "_NET_WM_CM_S" + std::to_string(x11_screen_number()), true);
+  if (selection == XCB_NONE) return false;
+  auto* owner =
+      xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection),
+                                    nullptr);
+  const bool owned = owner != nullptr && owner->owner != XCB_NONE;
+  std::free(owner);
+  return owned;
+#else
+  return false;
+#endif
+}
+
 // Hears a screen reader come and go.
 struct ReaderWatch final : QAccessible::ActivationObserver {
   std::function<void()> on_change;
@@ -178,7 +237,15 @@ class QtWindow final : public PlatformWindow {
     win_->setSurfaceType(QSurface::RasterSurface);
     if (decorations_ == WindowDecorations::Client) {
       win_->setFlags(win_->flags() | Qt::FramelessWindowHint);
+      // A frame of our own keeps a see-through margin for its shadow when something composites.
+      translucent_ = compositor_running();
+      if (translucent_) {
+        QSurfaceFormat format = win_->format();
+        format.setAlphaBufferSize(8);
+        win_->setFormat(format);
+      }
     }
+    button_layout_ = system_button_layout();
     win_->setTitle(QString::fromStdString(options.title));
     win_->setMinimumSize(
         QSize(static_cast<int>(options.min_size.width), static_cast<int>(options.min_size.height)));
@@ -189,7 +256,10 @@ class QtWindow final : public PlatformWindow {
     }
     restore_ = to_bounds(win_->geometry());
     appearance_ = system_appearance();
-    settings_ = watch_desktop_settings([this] { check_appearance(); });
+    settings_ = watch_desktop_settings([this] {
+      button_layout_ = system_button_layout();
+      check_appearance();
+    });
     NativeWindow* w = win_;
     hold_timer_ = new QTimer(w);
     hold_timer_->setSingleShot(true);
@@ -378,6 +448,9 @@ class QtWindow final : public PlatformWindow {
   bool is_active() const override { return win_->isActive(); }
   bool is_hidden() const override { return !win_->isVisible() || minimized(); }
   WindowDecorations decorations() const override { return decorations_; }
+  bool is_resizable() const override { return win_->minimumSize() != win_->maximumSize(); }
+  std::optional<WindowButtonLayout> button_layout() const override { return button_layout_; }
+  bool supports_translucency() const override { return translucent_; }
   Appearance appearance() const override { return appearance_; }
   std::string title() const override { return win_->title().toStdString(); }
   std::string portal_parent() const override {
@@ -441,14 +514,20 @@ class QtWindow final : public PlatformWindow {
     win_->setIcon(QIcon(QPixmap::fromImage(image.copy())));
   }
   void set_input_region(const std::optional<std::vector<Bounds>>& region) override {
-    if (!region) {
-      win_->setMask(QRegion());
-      return;
+    // An empty mask means "no mask" to Qt, so nowhere is said with the window's input flag.
+    const bool nowhere = region && region->empty();
+    if (win_->flags().testFlag(Qt::WindowTransparentForInput) != nowhere) {
+      win_->setFlag(Qt::WindowTransparentForInput, nowhere);
     }
-    // An empty mask means "no mask" to Qt: a region outside the window takes no input at all.
-    QRegion mask = region->empty() ? QRegion(-2, -2, 1, 1) : QRegion();
-    for (const auto& b : *region) mask += to_qrect(b);
+    QRegion mask;
+    if (region) {
+      for (const auto& b : *region) mask += to_qrect(b);
+    }
     win_->setMask(mask);
+  }
+  void set_client_inset(float inset) override {
+    client_inset_ = inset;
+    set_frame_extents();
   }
   void close() override {
     force_close_ = true;
@@ -469,7 +548,9 @@ class QtWindow final : public PlatformWindow {
     if (QPaintDevice* device = store.paintDevice()) {
       QPainter p(device);
       p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.fillRect(rect, appearance_ == Appearance::Dark ? Qt::black : Qt::white);
+      p.fillRect(rect, translucent_                     ? Qt::transparent
+                       : appearance_ == Appearance::Dark ? Qt::black
+                                                         : Qt::white);
       p.setCompositionMode(QPainter::CompositionMode_SourceOver);
       renderer_.painter().paint(scene, p, scale_factor());
     }
@@ -620,6 +701,26 @@ class QtWindow final : public PlatformWindow {
  private:
   bool minimized() const { return (win_->windowStates() & Qt::WindowMinimized) != 0; }
 
+  // Tells an X11 window manager which margin is shadow, so it snaps and tiles the visible frame.
+  void set_frame_extents() {
+#if QT_CONFIG(xcb)
+    xcb_connection_t* connection = x11_connection();
+    if (connection == nullptr) return;
+    const xcb_atom_t extents = x11_atom(connection, "_GTK_FRAME_EXTENTS", false);
+    if (extents == XCB_NONE) return;
+    const auto px = static_cast<std::uint32_t>(std::lround(client_inset_ * scale_factor()));
+    const auto window = static_cast<xcb_window_t>(win_->winId());
+    if (px == 0) {
+      xcb_delete_property(connection, window, extents);
+    } else {
+      const std::uint32_t sides[4] = {px, px, px, px};  // left, right, top, bottom
+      xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, extents, XCB_ATOM_CARDINAL,
+                          32, 4, sides);
+    }
+    xcb_flush(connection);
+#endif
+  }
+
   // The edges a press at `at` resizes from: only a windowed, client-decorated window.
   Qt::Edges resize_edges(Point at) const {
     if (decorations_ != WindowDecorations::Client || mode() != WindowMode::Windowed) return {};
@@ -645,6 +746,9 @@ class QtWindow final : public PlatformWindow {
   std::optional<WindowControlArea> pressed_area_;
   TouchHoldRecognizer touch_hold_{0};
   QTimer* hold_timer_ = nullptr;  // the native window's child
+  std::optional<WindowButtonLayout> button_layout_;
+  float client_inset_ = 0;
+  bool translucent_ = false;
   bool hidden_ = true;
   bool frame_pending_ = false;
   bool force_close_ = false;

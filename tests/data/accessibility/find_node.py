@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Looks through the desktop's accessibility tree for a node named argv[1] and prints
-"<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates; the
-states among checkable, checked, indeterminate and pressed, comma-separated in that order ("-" for
-none); the value interface's "current minimum maximum" ("-" without one). With argv[3] "text"
-it prints "<role name>\t<name>\t<text>\t<caret>\t<selection>" instead, from the text interface
-(the selection "start end", "-" for none). Waits up to argv[2] seconds for the program to show
+"<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates ("- - - -"
+for a node without a place, such as a live region); the states among checkable, checked,
+indeterminate and pressed, comma-separated in that order ("-" for none); the value interface's
+"current minimum maximum" ("-" without one). With argv[3] "text" it prints
+"<role name>\t<name>\t<text>\t<caret>\t<selection>" instead, from the text interface (the
+selection "start end", "-" for none). Waits up to argv[2] seconds for the program to show
 it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
 import sys
 import time
@@ -76,11 +77,14 @@ while True:
             print(f"{found.getRoleName()}\t{found.name}\t{text_of(found)}")
             sys.exit(0)
         if found is not None:
-            ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            try:
+                ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+                where = f"{ext.x} {ext.y} {ext.width} {ext.height}"
+            except Exception:  # no component: a node of no size, such as a live region
+                where = "- - - -"
             states = found.getState()
             held = ",".join(name for name, s in STATES if states.contains(s)) or "-"
-            print(f"{found.getRoleName()}\t{found.name}\t{ext.x} {ext.y} {ext.width} {ext.height}"
-                  f"\t{held}\t{value_of(found)}")
+            print(f"{found.getRoleName()}\t{found.name}\t{where}\t{held}\t{value_of(found)}")
             sys.exit(0)
     if time.monotonic() > deadline:
         print("not found; the tree:", file=sys.stderr)

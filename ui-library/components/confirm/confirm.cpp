@@ -8,6 +8,7 @@
 #include "ui-library/components/overlay/modal.h"
 #include "ui-library/router/framework_windows.h"
 #include "ui-library/router/guards.h"
+#include "ui-library/router/hooks.h"
 
 namespace vorl::components {
 namespace {
@@ -127,14 +128,10 @@ fw::Task<bool> confirm_leave_page(std::string message, fw::App& app,
 
 void install_confirmations(fw::App& app) {
   set_confirm_dialog_builder(app, &render_confirm_dialog);
-  router::set_leave_confirmer(
-      router::LeaveConfirmer{
-          [](std::string message, std::optional<router::WindowId> window, fw::App& a) {
-            std::optional<std::uint64_t> handle;
-            if (window) handle = router::framework_window(*window).id;
-            return confirm_leave_page(std::move(message), a, handle);
-          }},
-      app);
+  app.set_global(router::LeavePromptHook{
+      [](std::string message, std::optional<std::uint64_t> window, fw::App& a) {
+        return confirm_leave_page(std::move(message), a, window);
+      }});
 }
 
 }  // namespace vorl::components

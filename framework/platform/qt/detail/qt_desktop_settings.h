@@ -13,6 +13,7 @@ namespace fw::platform {
 // None when the portal does not answer or states no preference.
 std::optional<Appearance> portal_appearance(const QDBusConnection& bus);
 std::optional<bool> portal_reduced_motion(const QDBusConnection& bus);
+std::optional<WindowButtonLayout> portal_button_layout(const QDBusConnection& bus);
 Subscription watch_portal_settings(QDBusConnection bus, std::function<void()> changed);
 
 }  // namespace fw::platform
