@@ -164,11 +164,13 @@ struct KeyedCounter {
   int value = 0;
 };
 
-// One section's worth of element states (100) taken out and put back.
+// One section's worth of element states (100) taken out and put back, beside 0 or 10,000 states
+// of other sections (the take-out looks only at the section's own).
 void BM_StashAndRestoreOneSection(benchmark::State& state) {
   fw::TestApp t;
   fw::Window window(t.app(), fw::WindowOptions{{800, 600}, 16, 1});
   struct Holder {
+    int others = 0;
     fw::AnyElement render(fw::Window& w, fw::Context<Holder>& cx) {
       fw::Div section = fw::div().id("section");
       for (int i = 0; i < 100; ++i) {
@@ -177,10 +179,16 @@ void BM_StashAndRestoreOneSection(benchmark::State& state) {
                                                   KeyedCounter{});
         });
       }
+      for (int i = 0; i < others; ++i) {
+        (void)w.with_id(fw::ElementId("other"), [&] {
+          return w.with_keyed_state<KeyedCounter>(fw::ElementId("row", i), cx.app(),
+                                                  KeyedCounter{});
+        });
+      }
       return fw::AnyElement(std::move(section));
     }
   };
-  auto view = t.app().new_entity<Holder>(Holder{});
+  auto view = t.app().new_entity<Holder>(Holder{static_cast<int>(state.range(0))});
   window.set_root(fw::AnyView(view));
   t.update([&](fw::App& a) { window.draw(a); });
   fw::GlobalElementId prefix;
@@ -198,8 +206,10 @@ void BM_StashAndRestoreOneSection(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["states"] = static_cast<double>(fewest);
+  state.counters["all_states"] = static_cast<double>(window.element_state_count());
 }
-BENCHMARK(BM_StashAndRestoreOneSection)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StashAndRestoreOneSection)->Arg(0)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StashAndRestoreOneSection)->Arg(10000)->Iterations(300)->Unit(benchmark::kMicrosecond);
 
 // A changing set on a file of 20 records: serialise, write the temporary file, rename.
 void BM_DashboardStorageChangingSet(benchmark::State& state) {

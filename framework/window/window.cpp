@@ -34,6 +34,134 @@ void ElementStateStash::drop_all() {
   entries_.clear();
 }
 
+// ---- Element state keys ---------------------------------------------------------------------
+
+namespace {
+
+std::size_t mix_hash(std::size_t seed, std::size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
+
+// A total order of local ids: kind first, then value; a child id by its parent, then its name.
+int compare_ids(const ElementId& a, const ElementId& b) {
+  const auto& x = a.value();
+  const auto& y = b.value();
+  if (x.index() != y.index()) return x.index() < y.index() ? -1 : 1;
+  auto order = [](auto l, auto r) { return l < r ? -1 : (r < l ? 1 : 0); };
+  if (const auto* s = std::get_if<std::string>(&x)) return s->compare(std::get<std::string>(y));
+  if (const auto* n = std::get_if<std::int64_t>(&x)) return order(*n, std::get<std::int64_t>(y));
+  if (const auto* n = std::get_if<ElementId::Named>(&x)) {
+    const auto& o = std::get<ElementId::Named>(y);
+    if (int c = n->name.compare(o.name)) return c;
+    return order(n->key, o.key);
+  }
+  const auto& c = std::get<ElementId::Child>(x);
+  const auto& o = std::get<ElementId::Child>(y);
+  if (c.parent != o.parent) {
+    if (int p = compare_ids(*c.parent, *o.parent)) return p;
+  }
+  return c.name.compare(o.name);
+}
+
+// Paths part by part; a path comes before the paths it is a prefix of.
+int compare_paths(const GlobalElementId& a, const GlobalElementId& b) {
+  const std::size_t n = std::min(a.path.size(), b.path.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (int c = compare_ids(a.path[i], b.path[i])) return c;
+  }
+  return a.path.size() < b.path.size() ? -1 : (a.path.size() > b.path.size() ? 1 : 0);
+}
+
+}  // namespace
+
+std::size_t state_hash(const GlobalElementId& parent, const ElementId* last, std::type_index type) {
+  std::size_t seed = 0;
+  for (const auto& part : parent.path) seed = mix_hash(seed, hash_value(part));
+  if (last) seed = mix_hash(seed, hash_value(*last));
+  return mix_hash(seed, type.hash_code());
+}
+
+bool StateKeyEqual::operator()(const StateKey& a, const StateKey& b) const {
+  return a.hash == b.hash && a.type == b.type && (a.id == b.id || *a.id == *b.id);
+}
+
+bool StateKeyEqual::operator()(const StateProbe& a, const StateKey& b) const {
+  if (a.hash != b.hash || a.type != b.type) return false;
+  const auto& path = b.id->path;
+  return path.size() == a.parent.path.size() + 1 && path.back() == a.key &&
+         std::equal(a.parent.path.begin(), a.parent.path.end(), path.begin());
+}
+
+bool StateKeyOrder::operator()(const StateKey* a, const StateKey* b) const {
+  if (a == b) return false;
+  if (int c = compare_paths(*a->id, *b->id)) return c < 0;
+  return a->type < b->type;
+}
+
+bool StateKeyOrder::operator()(const StateKey* a, const GlobalElementId& prefix) const {
+  return compare_paths(*a->id, prefix) < 0;
+}
+
+namespace {
+
+Bounds translated(const Bounds& b, Point d) { return {b.origin + d, b.size}; }
+
+void translate_primitive(Primitive& p, Point d) {
+  struct Visitor {
+    Point d;
+    void operator()(PaintQuad& q) const { q.bounds.origin = q.bounds.origin + d; }
+    void operator()(PaintShadow& q) const { q.bounds.origin = q.bounds.origin + d; }
+    void operator()(PaintPath& q) const {
+      for (auto& point : q.path.points) point = point + d;
+    }
+    void operator()(PaintText& q) const { q.bounds.origin = q.bounds.origin + d; }
+    void operator()(PaintImage& q) const { q.bounds.origin = q.bounds.origin + d; }
+    void operator()(PaintSvg& q) const { q.bounds.origin = q.bounds.origin + d; }
+    void operator()(PaintLine& q) const { q.origin = q.origin + d; }
+  };
+  std::visit(Visitor{d}, p.kind);
+}
+
+}  // namespace
+
+const std::vector<Bounds>& Window::Impl::relative_clips(const ViewRecord& view, bool scene) {
+  // Each item's own clip, cut by the clips around the cached views nested between it and `view`.
+  const std::size_t from = scene ? view.scene_begin : view.begin.hitboxes;
+  const std::size_t to = scene ? view.scene_end : view.end.hitboxes;
+  const auto& own = scene ? rendered.scene_clips : rendered.hitbox_clips;
+  clip_scratch.assign(own.begin() + static_cast<std::ptrdiff_t>(from),
+                      own.begin() + static_cast<std::ptrdiff_t>(to));
+  for (std::size_t v = view.begin.views; v < view.end.views; ++v) {
+    auto nested = rendered.records.find(rendered.views[v].first);
+    if (nested == rendered.records.end()) continue;
+    const auto& r = nested->second;
+    const std::size_t b = scene ? r.scene_begin : r.begin.hitboxes;
+    const std::size_t e = scene ? r.scene_end : r.end.hitboxes;
+    const Bounds& around = scene ? r.paint_clip : r.clip;
+    for (std::size_t i = b; i < e; ++i) {
+      clip_scratch[i - from] = intersect(around, clip_scratch[i - from]);
+    }
+  }
+  return clip_scratch;
+}
+
+void Window::Impl::use_state(StateMap::value_type& state, std::uint64_t frame) {
+  if (state.second.frame == frame) return;
+  state.second.frame = frame;
+  next.accessed.push_back(state.first);
+}
+
+StateMap::iterator Window::Impl::add_state(StateKey key, StateSlot slot) {
+  auto at = states.emplace(std::move(key), std::move(slot)).first;
+  state_order.insert(&at->first);
+  return at;
+}
+
+void Window::Impl::remove_state(StateMap::iterator at) {
+  state_order.erase(&at->first);
+  dropped_states.push_back(states.extract(at));
+}
+
 // ---- Window ---------------------------------------------------------------------------------
 
 Window::Window(App& app, WindowOptions options)
@@ -59,10 +187,9 @@ Window::Window(App& app, WindowOptions options)
 
 Window::~Window() {
   impl_->notifications.reset();
-  for (auto* map : {&impl_->next_states, &impl_->rendered_states}) {
-    for (auto& [key, entry] : *map) drop_entry(entry);
-    map->clear();
-  }
+  impl_->state_order.clear();
+  for (auto& [key, slot] : impl_->states) drop_entry(slot.entry);
+  impl_->states.clear();
 }
 
 void Window::drop_entry(ElementStateEntry& entry) {
@@ -309,14 +436,15 @@ void Window::draw(App& app) {
   std::swap(im.rendered, im.next);
   im.next.clear();
   im.accessibility_tree.reset();
-  std::vector<ElementStateEntry> dropped;
-  for (auto& [key, entry] : im.rendered_states) {
-    drop_entry(entry);
-    dropped.push_back(std::move(entry));
+  for (auto it = im.states.begin(); it != im.states.end();) {
+    if (it->second.frame == frame_) {
+      ++it;
+      continue;
+    }
+    drop_entry(it->second.entry);
+    im.remove_state(it++);
   }
-  im.rendered_states = std::move(im.next_states);
-  im.next_states.clear();
-  dropped.clear();
+  im.dropped_states.clear();
 
   im.view_parent.clear();
   im.dependents.clear();
@@ -324,7 +452,10 @@ void Window::draw(App& app) {
     im.view_parent[view] = parent;
     auto deps = im.view_deps.find(view);
     if (deps == im.view_deps.end()) continue;
-    for (EntityId entity : deps->second) im.dependents[entity].push_back(view);
+    auto& list = deps->second;
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    for (EntityId entity : list) im.dependents[entity].push_back(view);
   }
   im.dirty.clear();
   needs_draw_ = false;
@@ -494,30 +625,29 @@ const accessibility::Tree& Window::accessibility_tree() const {
 ElementStateEntry& Window::begin_state(const ElementId& key, std::type_index type,
                                        std::string_view type_name) {
   auto& im = *impl_;
-  GlobalElementId id = id_path_;
-  id.path.push_back(key);
-  ElementStateKey full{std::move(id), type};
-  auto found = im.next_states.find(full);
-  if (found == im.next_states.end()) {
-    auto node = im.rendered_states.extract(full);
-    if (node) {
-      found = im.next_states.insert(std::move(node)).position;
-    } else {
-      found = im.next_states.emplace(full, ElementStateEntry{}).first;
-      found->second.type_name = type_name;
-    }
-    im.next.accessed.push_back(found->first);
+  // An existing state is found without building its id (this runs for every state each frame).
+  const std::size_t hash = state_hash(id_path_, &key, type);
+  auto found = im.states.find(StateProbe{id_path_, key, type, hash});
+  if (found == im.states.end()) {
+    GlobalElementId id = id_path_;
+    id.path.push_back(key);
+    StateSlot slot;
+    slot.entry.type_name = type_name;
+    found = im.add_state(
+        StateKey{std::make_shared<const GlobalElementId>(std::move(id)), type, hash},
+        std::move(slot));
   }
-  auto& entry = found->second;
+  im.use_state(*found, im.building_frame(frame_));
+  auto& entry = found->second.entry;
   if (entry.in_use) {
     diag::panic(fmt::format("the element state {} ({}) is already in use",
-                            to_string(found->first.id), type_name));
+                            to_string(*found->first.id), type_name));
   }
   if (layout_requests_ > 0) {
     if (entry.requested_in_frame == frame_) {
       diag::panic(fmt::format(
           "the element state {} ({}) was used twice in one frame: two elements have one id",
-          to_string(found->first.id), type_name));
+          to_string(*found->first.id), type_name));
     }
     entry.requested_in_frame = frame_;
   }
@@ -528,63 +658,73 @@ ElementStateEntry& Window::begin_state(const ElementId& key, std::type_index typ
 void Window::end_state(ElementStateEntry& entry) { entry.in_use = false; }
 
 ElementStateEntry& Window::used_state(const ElementId& key, std::type_index type) {
-  GlobalElementId id = id_path_;
-  id.path.push_back(key);
-  auto found = impl_->next_states.find(ElementStateKey{std::move(id), type});
-  if (found == impl_->next_states.end()) {
+  auto& im = *impl_;
+  auto found = im.states.find(StateProbe{id_path_, key, type, state_hash(id_path_, &key, type)});
+  if (found == im.states.end() || found->second.frame != im.building_frame(frame_)) {
     diag::panic("a drop hook was added to an element state that this frame has not used");
   }
-  return found->second;
+  return found->second.entry;
 }
 
 ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
+  auto& im = *impl_;
   ElementStateStash stash;
-  stash.app_ = impl_->weak_app;
-  for (auto* map : {&impl_->next_states, &impl_->rendered_states}) {
-    for (auto it = map->begin(); it != map->end();) {
-      if (!it->first.id.starts_with(prefix)) {
-        ++it;
-        continue;
-      }
-      if (it->second.in_use) {
-        diag::panic(fmt::format("the element state {} was taken out while in use",
-                                to_string(it->first.id)));
-      }
-      auto node = map->extract(it++);
-      stash.entries_.emplace_back(std::move(node.key()), std::move(node.mapped()));
+  stash.app_ = im.weak_app;
+  // Only the states under the prefix are looked at: they are neighbours in the index.
+  for (auto it = im.state_order.lower_bound(prefix);
+       it != im.state_order.end() && (*it)->id->starts_with(prefix);) {
+    auto found = im.states.find(**it);
+    if (found->second.entry.in_use) {
+      diag::panic(fmt::format("the element state {} was taken out while in use",
+                              to_string(*found->first.id)));
     }
+    stash.entries_.emplace_back(ElementStateKey{*found->first.id, found->first.type},
+                                std::move(found->second.entry));
+    it = im.state_order.erase(it);
+    im.dropped_states.push_back(im.states.extract(found));
   }
+  im.dropped_states.clear();
   return stash;
 }
 
 void Window::put_back_element_states(ElementStateStash stash) {
+  auto& im = *impl_;
+  const std::uint64_t frame = im.building_frame(frame_);
+  // The stash is in path order: each key goes right after the one before in the index.
+  std::optional<StateIndex::iterator> after;
   for (auto& [key, entry] : stash.entries_) {
-    if (impl_->next_states.contains(key)) {
-      drop_entry(entry);
-      continue;
+    StateKey full{std::make_shared<const GlobalElementId>(std::move(key.id)), key.type, 0};
+    full.hash = state_hash(*full.id, nullptr, full.type);
+    auto found = im.states.find(full);
+    if (found != im.states.end()) {
+      if (found->second.frame == frame) {
+        drop_entry(entry);
+        continue;
+      }
+      // Left from the last frame only: the stashed state takes its place.
+      drop_entry(found->second.entry);
+      im.remove_state(found);
+      after.reset();
     }
-    impl_->next.accessed.push_back(key);
-    impl_->next_states.emplace(std::move(key), std::move(entry));
+    auto added = im.states.emplace(std::move(full), StateSlot{std::move(entry), 0}).first;
+    after = std::next(after ? im.state_order.insert(*after, &added->first)
+                            : im.state_order.insert(&added->first).first);
+    im.use_state(*added, frame);
   }
   stash.entries_.clear();
+  im.dropped_states.clear();
 }
 
 void Window::keep_element_states(const GlobalElementId& prefix) {
   auto& im = *impl_;
-  for (auto it = im.rendered_states.begin(); it != im.rendered_states.end();) {
-    if (!it->first.id.starts_with(prefix)) {
-      ++it;
-      continue;
-    }
-    auto node = im.rendered_states.extract(it++);
-    im.next.accessed.push_back(node.key());
-    im.next_states.insert(std::move(node));
+  const std::uint64_t frame = im.building_frame(frame_);
+  for (auto it = im.state_order.lower_bound(prefix);
+       it != im.state_order.end() && (*it)->id->starts_with(prefix); ++it) {
+    im.use_state(*im.states.find(**it), frame);
   }
 }
 
-std::size_t Window::element_state_count() const {
-  return impl_->next_states.size() + impl_->rendered_states.size();
-}
+std::size_t Window::element_state_count() const { return impl_->states.size(); }
 
 // ---- Layout ---------------------------------------------------------------------------------
 
@@ -630,6 +770,7 @@ HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bo
   impl_->next.hitboxes.push_back(Hitbox{id, bounds, clip_, transform_, behavior, current_view(),
                                         hover_styled, cursor, std::nullopt, owner, layer,
                                         layer_transform});
+  impl_->next.hitbox_clips.push_back(clip_);
   return id;
 }
 
@@ -838,6 +979,7 @@ Primitive primitive(P p, const Bounds& clip, const Transform& t, float opacity,
 void Window::paint_quad(PaintQuad quad) {
   impl_->next.scene.primitives.push_back(
       primitive(std::move(quad), clip_, transform_, opacity_, current_layer()));
+  impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_shadows(const Bounds& bounds, const Corners<float>& radii,
@@ -845,32 +987,38 @@ void Window::paint_shadows(const Bounds& bounds, const Corners<float>& radii,
   for (const auto& s : shadows) {
     impl_->next.scene.primitives.push_back(
         primitive(PaintShadow{bounds, radii, s}, clip_, transform_, opacity_, current_layer()));
+    impl_->next.scene_clips.push_back(clip_);
   }
 }
 
 void Window::paint_path(Path path, Fill fill) {
   impl_->next.scene.primitives.push_back(primitive(PaintPath{std::move(path), std::move(fill)},
                                                    clip_, transform_, opacity_, current_layer()));
+  impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_text(PaintText text) {
   impl_->next.scene.primitives.push_back(
       primitive(std::move(text), clip_, transform_, opacity_, current_layer()));
+  impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_image(PaintImage image) {
   impl_->next.scene.primitives.push_back(
       primitive(std::move(image), clip_, transform_, opacity_, current_layer()));
+  impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_svg(PaintSvg svg) {
   impl_->next.scene.primitives.push_back(
       primitive(std::move(svg), clip_, transform_, opacity_, current_layer()));
+  impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_line(PaintLine line) {
   impl_->next.scene.primitives.push_back(
       primitive(std::move(line), clip_, transform_, opacity_, current_layer()));
+  impl_->next.scene_clips.push_back(clip_);
 }
 
 std::size_t Window::scene_size() const { return impl_->next.scene.primitives.size(); }
@@ -921,7 +1069,10 @@ std::optional<EntityId> Window::current_view() const {
 }
 
 void Window::depend_on(EntityId entity) {
-  if (auto view = current_view()) impl_->view_deps[*view].insert(entity);
+  if (auto view = current_view()) {
+    auto& deps = impl_->view_deps[*view];
+    if (deps.empty() || deps.back() != entity) deps.push_back(entity);
+  }
 }
 
 std::unordered_set<EntityId> Window::drawn_views() const {
@@ -985,10 +1136,14 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   auto found = im.rendered.records.find(view);
   if (found == im.rendered.records.end()) return false;
   const ViewRecord& old = found->second;
-  if (!old.reusable || old.bounds != bounds || old.clip != clip_ || old.transform != transform_ ||
+  if (!old.reusable || old.bounds.size != bounds.size || old.transform != transform_ ||
       old.opacity != opacity_) {
     return false;
   }
+  // A view that only moved (scrolled) replays its output at the new place, when nothing in it
+  // depends on where it is beyond its coordinates.
+  const Point d = bounds.origin - old.bounds.origin;
+  if (d != Point{} && (!old.movable || !transform_.is_identity())) return false;
   note_view_drawn(view);
   auto& next = im.next;
   const auto& last = im.rendered;
@@ -1010,14 +1165,20 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     next.layers.push_back(std::move(layer));
   }
   sample_layers(true, begin.layers, *im.app);
+  const auto& clips = im.relative_clips(old, false);
   for (std::size_t i = old.begin.hitboxes; i < old.end.hitboxes; ++i) {
     Hitbox h = last.hitboxes[i];
     h.layer = move_layer(h.layer);
     h.layer_transform = h.layer == 0 ? Transform{} : next.layers[h.layer - 1].presented;
+    h.bounds.origin = h.bounds.origin + d;
+    h.clip = intersect(clip_, translated(clips[i - old.begin.hitboxes], d));
     next.hitboxes.push_back(h);
+    next.hitbox_clips.push_back(translated(last.hitbox_clips[i], d));
   }
-  next.listeners.insert(next.listeners.end(), last.listeners.begin() + old.begin.listeners,
-                        last.listeners.begin() + old.end.listeners);
+  for (std::size_t i = old.begin.listeners; i < old.end.listeners; ++i) {
+    next.listeners.push_back(last.listeners[i]);
+    next.listeners.back().shift = next.listeners.back().shift + d;
+  }
   // Input handlers registered in prepaint (those of paint come with the paint).
   next.inputs.insert(next.inputs.end(), last.inputs.begin() + old.begin.inputs,
                      last.inputs.begin() + old.end.inputs);
@@ -1026,6 +1187,7 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
       im.node_stack.empty() ? std::nullopt : std::optional(im.node_stack.back());
   for (std::size_t i = old.begin.nodes; i < old.end.nodes; ++i) {
     DispatchNode node = last.nodes[i];
+    node.bounds.origin = node.bounds.origin + d;
     if (node.parent && *node.parent >= old.begin.nodes && *node.parent < old.end.nodes) {
       node.parent = *node.parent - old.begin.nodes + begin.nodes;
     } else {
@@ -1033,17 +1195,20 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
     }
     next.nodes.push_back(std::move(node));
   }
+  const std::uint64_t frame = im.building_frame(frame_);
   for (std::size_t i = old.begin.accessed; i < old.end.accessed; ++i) {
-    auto node = im.rendered_states.extract(last.accessed[i]);
-    if (!node) continue;
-    next.accessed.push_back(node.key());
-    im.next_states.insert(std::move(node));
+    auto found = im.states.find(last.accessed[i]);
+    if (found != im.states.end()) im.use_state(*found, frame);
   }
-  next.bounds.insert(next.bounds.end(), last.bounds.begin() + old.begin.bounds,
-                     last.bounds.begin() + old.end.bounds);
-  next.accessibility.insert(next.accessibility.end(),
-                            last.accessibility.begin() + old.begin.accessibility,
-                            last.accessibility.begin() + old.end.accessibility);
+  for (std::size_t i = old.begin.bounds; i < old.end.bounds; ++i) {
+    const auto& [id, box] = last.bounds[i];
+    next.bounds.emplace_back(id, translated(box, d));
+  }
+  for (std::size_t i = old.begin.accessibility; i < old.end.accessibility; ++i) {
+    next.accessibility.push_back(last.accessibility[i]);
+    auto& entry = next.accessibility.back();
+    if (entry.kind == accessibility::Entry::Kind::Open) entry.bounds = translated(entry.bounds, d);
+  }
   for (std::size_t i = old.begin.views; i < old.end.views; ++i) {
     const auto& [nested, parent] = last.views[i];
     if (!next.noted.insert(nested).second) continue;
@@ -1076,6 +1241,9 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   }
   carry_width_band(view);
   ViewRecord record = old;
+  record.bounds = bounds;
+  record.clip = clip_;
+  record.moved = d;
   record.begin = begin;
   record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
                 next.views.size(),    im.deferred.size(),   next.listeners.size(),
@@ -1098,6 +1266,7 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
                   im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size(),
                   im.next.layers.size()};
   im.next.records[view] = record;
+  clip_ = kOpenClip;
 }
 
 void Window::end_cached_prepaint(EntityId view) {
@@ -1107,8 +1276,20 @@ void Window::end_cached_prepaint(EntityId view) {
                 im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
                 im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size(),
                 im.next.layers.size()};
+  clip_ = record.clip;
+  for (std::size_t i = record.begin.hitboxes; i < record.end.hitboxes; ++i) {
+    auto& h = im.next.hitboxes[i];
+    h.clip = intersect(clip_, h.clip);
+    if (!h.transform.is_identity() || h.layer != 0) record.movable = false;
+  }
   // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
   if (record.end.deferred != record.begin.deferred) record.reusable = false;
+  if (record.end.inputs != record.begin.inputs || record.end.layers != record.begin.layers) {
+    record.movable = false;
+  }
+  for (std::size_t i = record.begin.views; i < record.end.views; ++i) {
+    if (im.next.records.contains(im.next.views[i].first)) record.movable = false;
+  }
 }
 
 void Window::begin_cached_paint(EntityId view) {
@@ -1119,6 +1300,8 @@ void Window::begin_cached_paint(EntityId view) {
   record.paint_listeners_begin = im.next.listeners.size();
   record.paint_inputs_begin = im.next.inputs.size();
   record.paint_styles_begin = im.next.styles.size();
+  record.paint_clip = clip_;
+  clip_ = kOpenClip;
 }
 
 void Window::end_cached_paint(EntityId view) {
@@ -1130,6 +1313,13 @@ void Window::end_cached_paint(EntityId view) {
   record.paint_inputs_end = im.next.inputs.size();
   record.paint_styles_end = im.next.styles.size();
   if (im.next.cursor_sets != record.cursor_sets_begin) record.cursor = im.next.cursor;
+  clip_ = record.paint_clip;
+  for (std::size_t i = record.scene_begin; i < record.scene_end; ++i) {
+    auto& p = im.next.scene.primitives[i];
+    p.clip = intersect(clip_, p.clip);
+    if (!p.transform.is_identity() || p.layer != 0) record.movable = false;
+  }
+  if (record.paint_inputs_end != record.paint_inputs_begin) record.movable = false;
 }
 
 void Window::reuse_view_paint(EntityId view) {
@@ -1144,6 +1334,8 @@ void Window::reuse_view_paint(EntityId view) {
   {
     // Layer references move with the view's layers (its record in this frame says where).
     const auto& now_record = next.records[view];
+    const Point d = now_record.moved;
+    const auto& clips = im.relative_clips(old, true);
     std::uint32_t here_layer = current_layer();
     for (std::size_t i = old.scene_begin; i < old.scene_end; ++i) {
       Primitive p = prims[i];
@@ -1152,21 +1344,24 @@ void Window::reuse_view_paint(EntityId view) {
       } else {
         p.layer = here_layer;
       }
+      if (d != Point{}) translate_primitive(p, d);
+      p.clip = intersect(clip_, translated(clips[i - old.scene_begin], d));
       next.scene.primitives.push_back(std::move(p));
+      next.scene_clips.push_back(translated(im.rendered.scene_clips[i], d));
     }
     im.paint_layer_cursor = std::max(im.paint_layer_cursor, now_record.end.layers);
   }
   std::size_t accessed_begin = next.accessed.size();
+  const std::uint64_t frame = im.building_frame(frame_);
   for (std::size_t i = old.paint_accessed_begin; i < old.paint_accessed_end; ++i) {
-    auto node = im.rendered_states.extract(im.rendered.accessed[i]);
-    if (!node) continue;
-    next.accessed.push_back(node.key());
-    im.next_states.insert(std::move(node));
+    auto found = im.states.find(im.rendered.accessed[i]);
+    if (found != im.states.end()) im.use_state(*found, frame);
   }
   std::size_t listeners_begin = next.listeners.size();
-  next.listeners.insert(next.listeners.end(),
-                        im.rendered.listeners.begin() + old.paint_listeners_begin,
-                        im.rendered.listeners.begin() + old.paint_listeners_end);
+  for (std::size_t i = old.paint_listeners_begin; i < old.paint_listeners_end; ++i) {
+    next.listeners.push_back(im.rendered.listeners[i]);
+    next.listeners.back().shift = next.listeners.back().shift + next.records[view].moved;
+  }
   std::size_t styles_begin = next.styles.size();
   next.styles.insert(next.styles.end(), im.rendered.styles.begin() + old.paint_styles_begin,
                      im.rendered.styles.begin() + old.paint_styles_end);
@@ -1207,6 +1402,7 @@ void Window::reuse_view_paint(EntityId view) {
   record.paint_inputs_end = next.inputs.size();
   record.paint_styles_begin = styles_begin;
   record.paint_styles_end = next.styles.size();
+  record.paint_clip = clip_;
 }
 
 }  // namespace fw

@@ -2,10 +2,12 @@
 // The window's private records, shared by its two source files (frames and input). Not for use
 // outside window/.
 
-#include <memory>
 #include <limits>
+#include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -17,6 +19,46 @@
 namespace fw {
 
 enum class WindowPhase { Idle, Layout, Prepaint, Paint };
+
+// The window's key of an element state: the global id (shared, so that the frame's lists of used
+// states copy keys without allocating), the state's type and the hash of both.
+struct StateKey {
+  std::shared_ptr<const GlobalElementId> id;
+  std::type_index type;
+  std::size_t hash = 0;
+};
+// A key looked up without building it: the id path in force and the state's own key.
+struct StateProbe {
+  const GlobalElementId& parent;
+  const ElementId& key;
+  std::type_index type;
+  std::size_t hash = 0;
+};
+std::size_t state_hash(const GlobalElementId& parent, const ElementId* last, std::type_index type);
+struct StateKeyHash {
+  using is_transparent = void;
+  std::size_t operator()(const StateKey& k) const { return k.hash; }
+  std::size_t operator()(const StateProbe& p) const { return p.hash; }
+};
+struct StateKeyEqual {
+  using is_transparent = void;
+  bool operator()(const StateKey& a, const StateKey& b) const;
+  bool operator()(const StateProbe& a, const StateKey& b) const;
+  bool operator()(const StateKey& a, const StateProbe& b) const { return (*this)(b, a); }
+};
+// Keys by path, part by part, then type: the states under one id prefix are neighbours.
+struct StateKeyOrder {
+  using is_transparent = void;
+  bool operator()(const StateKey* a, const StateKey* b) const;
+  bool operator()(const StateKey* a, const GlobalElementId& prefix) const;
+};
+struct StateSlot {
+  ElementStateEntry entry;
+  std::uint64_t frame = 0;  // the last frame that used it
+};
+using StateMap = std::unordered_map<StateKey, StateSlot, StateKeyHash, StateKeyEqual>;
+// The map's keys in path order (its nodes never move, so the pointers stay valid).
+using StateIndex = std::set<const StateKey*, StateKeyOrder>;
 
 // Positions in a frame's recorded lists.
 struct FrameMarks {
@@ -45,6 +87,9 @@ struct MouseListenerEntry {
   std::optional<HitboxId> hitbox;
   std::optional<DispatchPhase> phase;
   std::shared_ptr<InputListener> f;
+  // How far the listener's element moved since it was drawn (a cached view replayed elsewhere):
+  // events reach it moved back, in the place it knows.
+  Point shift;
 };
 
 struct ActionListenerEntry {
@@ -94,7 +139,18 @@ struct ViewRecord {
   std::size_t cursor_sets_begin = 0;
   std::optional<Cursor> cursor;
   bool reusable = true;
+  // The clip in force around the view in paint; the view draws inside an open clip, and its
+  // primitives and hitboxes keep their own clips, so the view can be replayed under another.
+  Bounds paint_clip;
+  // Nothing in it is transformed, animated, deferred, takes text input or is a cached view of its
+  // own: it can be replayed moved, by `moved` in this frame.
+  bool movable = true;
+  Point moved;
 };
+
+// The clip a cached view draws its content in: open, so that what it records does not depend on
+// the clip around it.
+inline constexpr Bounds kOpenClip = {{-1e9f, -1e9f}, {2e9f, 2e9f}};
 
 // The band of viewport widths a frame (or a view of it) was drawn for: lower ≤ width < upper in
 // the total order of floats.
@@ -106,7 +162,10 @@ struct WidthBand {
 struct Window::Frame {
   Scene scene;
   std::vector<Hitbox> hitboxes;
-  std::vector<ElementStateKey> accessed;
+  // Each hitbox's and primitive's clip within the innermost cached view drawing it, before the
+  // clips around that view (same order as `hitboxes` and the scene).
+  std::vector<Bounds> hitbox_clips, scene_clips;
+  std::vector<StateKey> accessed;
   std::vector<std::pair<GlobalElementId, Bounds>> bounds;
   std::vector<std::pair<EntityId, std::optional<EntityId>>> views;  // drawn, with the parent view
   std::unordered_set<EntityId> noted;
@@ -139,6 +198,8 @@ struct Window::Frame {
     layers.clear();
     scene.primitives.clear();
     hitboxes.clear();
+    hitbox_clips.clear();
+    scene_clips.clear();
     accessed.clear();
     bounds.clear();
     views.clear();
@@ -182,10 +243,27 @@ struct Window::Impl {
   layout::LayoutTree tree;
   std::unordered_map<std::uint32_t, Point> root_origins;
   Frame rendered, next;
-  std::unordered_map<ElementStateKey, ElementStateEntry, ElementStateKeyHash> rendered_states,
-      next_states;
+  // Element states in one map; each records the last frame that used it, and the frame's end
+  // drops those it did not use. The index lets a subtree's states be found without the others.
+  StateMap states;
+  StateIndex state_order;
+  std::vector<StateMap::node_type> dropped_states;  // kept for its capacity
+  // The frame a state used now counts for: the one being drawn, or between frames the next one.
+  std::uint64_t building_frame(std::uint64_t drawn) const {
+    return phase == WindowPhase::Idle ? drawn + 1 : drawn;
+  }
+  // Marks a state used in `frame` and lists it with the frame's used states (once per frame).
+  void use_state(StateMap::value_type& state, std::uint64_t frame);
+  StateMap::iterator add_state(StateKey key, StateSlot slot);
+  void remove_state(StateMap::iterator at);  // to `dropped_states`
+  // The clips of a cached view's primitives (or hitboxes) in the last frame within that view
+  // alone, in order; valid until the next call.
+  const std::vector<Bounds>& relative_clips(const ViewRecord& view, bool scene);
+  std::vector<Bounds> clip_scratch;
   std::unordered_set<EntityId> dirty;
-  std::unordered_map<EntityId, std::unordered_set<EntityId>> view_deps;
+  // Entities each view depends on; a list (deduplicated after each frame) so that re-rendering
+  // a view and depending on the same entities again allocates nothing.
+  std::unordered_map<EntityId, std::vector<EntityId>> view_deps;
   std::unordered_map<EntityId, std::vector<EntityId>> dependents;
   std::unordered_map<EntityId, std::optional<EntityId>> view_parent;
   std::unordered_map<EntityId, std::uint64_t> render_counts;

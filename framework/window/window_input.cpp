@@ -10,6 +10,21 @@
 
 namespace fw {
 
+namespace {
+
+// The event as seen by a listener whose element has moved by `shift` since it was drawn.
+PlatformInput shifted_input(const PlatformInput& input, Point shift) {
+  PlatformInput out = input;
+  std::visit(
+      [&](auto& e) {
+        if constexpr (requires { e.position; }) e.position = e.position - shift;
+      },
+      out);
+  return out;
+}
+
+}  // namespace
+
 // ---- Focus handles --------------------------------------------------------------------------
 
 FocusHandle::FocusHandle() : state_(std::make_shared<State>()) {
@@ -507,13 +522,21 @@ bool Window::dispatch_mouse(const PlatformInput& original, App& app) {
     const auto& l = list[i];
     if (l.phase == DispatchPhase::Bubble) continue;
     if (l.hitbox && !is_hovered(*l.hitbox)) continue;
-    (*l.f)(input, DispatchPhase::Capture, *this, app);
+    if (l.shift == Point{}) {
+      (*l.f)(input, DispatchPhase::Capture, *this, app);
+    } else {
+      (*l.f)(shifted_input(input, l.shift), DispatchPhase::Capture, *this, app);
+    }
   }
   for (std::size_t i = list.size(); i-- > 0 && propagate_;) {
     const auto& l = list[i];
     if (l.phase == DispatchPhase::Capture) continue;
     if (l.hitbox && !is_hovered(*l.hitbox)) continue;
-    (*l.f)(input, DispatchPhase::Bubble, *this, app);
+    if (l.shift == Point{}) {
+      (*l.f)(input, DispatchPhase::Bubble, *this, app);
+    } else {
+      (*l.f)(shifted_input(input, l.shift), DispatchPhase::Bubble, *this, app);
+    }
   }
   bool handled = !propagate_ || default_prevented_;
   if (std::holds_alternative<MouseUpEvent>(input)) {

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/element/canvas.h"
 #include "framework/element/div.h"
 #include "framework/element/layers.h"
 #include "framework/element/text.h"
 #include "framework/element/uniform_list.h"
+#include "framework/window/testing/test_window.h"
 #include "framework/window/view.h"
 
 namespace fw {
@@ -589,6 +591,126 @@ TEST_F(WindowTest, DeferredLayersPaintAndHitTestInPriorityOrder) {
   auto hits = window.hit_test({10, 10});
   ASSERT_EQ(hits.size(), 1u);
   EXPECT_EQ(hits[0], window.hitboxes().back().id);
+}
+
+// A card with a button, drawn as a cached view; counts its renders and hears clicks.
+struct Card {
+  int* renders;
+  std::vector<Point>* clicks;
+  AnyElement render(Window& w, Context<Card>& cx) {
+    ++*renders;
+    (void)w.with_keyed_state<Counter>("kept", cx.app(), Counter{});
+    return div()
+        .id("card")
+        .size_full()
+        .p(px(10))
+        .bg(Fill(rgb(0x223344)))
+        .child(div()
+                   .id("button")
+                   .w(px(40))
+                   .h(px(20))
+                   .bg(Fill(rgb(0x445566)))
+                   .role(accessibility::Role::Button)
+                   .accessible_name("Open")
+                   .on_click([clicks = clicks](const ClickEvent& e, Window&, App&) {
+                     clicks->push_back(e.position);
+                   }));
+  }
+};
+
+// A cached card below a spacer of `top` px, in a viewport 100 px tall that cuts what overflows.
+struct Scroller {
+  Entity<Card> card;
+  float top = 0, height = 40;
+  AnyElement render(Window&, Context<Scroller>&) {
+    StyleRefinement box;
+    box.width = px(100);
+    box.height = px(height);
+    return div()
+        .w(px(200))
+        .h(px(100))
+        .overflow_hidden()
+        .flex_col()
+        .child(div().flex_none().h(px(top)))
+        .child(AnyView(card).cached(box));
+  }
+};
+
+// A cached view that only moved (its parent scrolled) is replayed where it now is: it does not
+// render, and its hitboxes, listeners, accessibility nodes, bounds and clips follow it.
+TEST(CachedViewMoves, AMovedViewIsReplayedAtItsNewPlace) {
+  TestApp t;
+  int renders = 0;
+  std::vector<Point> clicks;
+  auto card = t.app().new_entity<Card>(Card{&renders, &clicks});
+  auto scroller = t.app().new_entity<Scroller>(Scroller{card});
+  testing::TestWindow tw(t, {200, 150},
+                         [&](Window&, App&) -> AnyElement { return AnyView(scroller); });
+  tw.draw();
+  ASSERT_EQ(renders, 1);
+  auto change = [&](float top, float height) {
+    t.update([&](App& app) {
+      scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
+        s.top = top;
+        s.height = height;
+        cx.notify();
+      });
+    });
+    tw.draw();
+  };
+  // Pointer events straight to the window, with no frame between them.
+  auto click = [&](Point at) {
+    for (PlatformInput input : {PlatformInput(MouseMoveEvent{at, {}, {}}),
+                                PlatformInput(MouseDownEvent{MouseButton::Left, at, {}, 1}),
+                                PlatformInput(MouseUpEvent{MouseButton::Left, at, {}, 1})}) {
+      tw.window().dispatch_event(input, t.app());
+    }
+  };
+  auto button_node = [&]() -> std::optional<Bounds> {
+    for (const auto& node : tw.window().accessibility_tree().nodes) {
+      if (node.role == accessibility::Role::Button) return node.bounds;
+    }
+    return std::nullopt;
+  };
+  const auto states = tw.window().element_state_count();
+
+  float drawn_at = 0;  // where the card last rendered
+  for (float at : {30.0f, 10.0f}) {
+    const int before = renders;
+    change(at, 40);
+    EXPECT_EQ(renders, before) << at;
+    EXPECT_EQ(tw.find("card"), (Bounds{{0, at}, {100, 40}})) << at;
+    EXPECT_EQ(button_node(), (Bounds{{10, at + 10}, {40, 20}})) << at;
+    EXPECT_EQ(tw.window().element_state_count(), states) << at;
+    // The click lands on the button where it is now; the listener hears it in the place it was
+    // drawn for, its own coordinates.
+    clicks.clear();
+    click({30, at + 20});
+    ASSERT_EQ(clicks.size(), 1u) << at;
+    EXPECT_EQ(clicks[0], (Point{30, drawn_at + 20})) << at;
+    tw.draw();  // the press redraws every view
+    drawn_at = at;
+  }
+
+  // At 80 the viewport cuts the card: the replayed scene is the one a fresh render draws there,
+  // clips included, and the part of the button cut away takes no click.
+  const int before = renders;
+  change(80, 40);
+  EXPECT_EQ(renders, before);
+  const auto replayed = tw.window().scene().primitives;
+  clicks.clear();
+  click({30, 105});
+  EXPECT_TRUE(clicks.empty());
+  click({30, 95});
+  EXPECT_EQ(clicks.size(), 1u);
+  t.update([&](App& app) { app.notify(card.id()); });
+  tw.draw();
+  EXPECT_EQ(renders, before + 1);
+  EXPECT_EQ(tw.window().scene().primitives, replayed);
+
+  // A view whose size changed renders again.
+  change(80, 50);
+  EXPECT_EQ(renders, before + 2);
 }
 
 TEST(AnchoredPlacement, CornersOffsetAndTheWindowMargin) {

@@ -77,7 +77,9 @@ OverlayPresence use_presence_state(const fw::ElementId& id, bool open, std::uint
 fw::FocusHandle use_overlay_focus(const fw::ElementId& id, bool open, bool autofocus,
                                   std::optional<fw::FocusHandle> return_to, fw::Window& window,
                                   fw::App& app) {
-  auto entity = window.with_keyed_state<OverlayFocus>(id, app, OverlayFocus{});
+  // Made only the first time: a new focus handle allocates.
+  auto entity = window.with_keyed_state<OverlayFocus>(
+      id, app, [](fw::Context<OverlayFocus>&) { return OverlayFocus{}; });
   struct Step {
     fw::FocusHandle content;
     bool just_opened = false;
