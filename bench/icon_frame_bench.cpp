@@ -1,7 +1,8 @@
 // Frames of the component foundation on the off-screen Qt backend at 1180 × 760: a grid of 500
 // distinct icons at 16, 20 and 24 px inside the root component (build, layout, paint into the
-// scene, then painted with QPainter as the backing store gets it), and what the root component
-// with an empty overlay store and its provider scope adds to a frame of a plain page.
+// scene, then painted with QPainter as the backing store gets it), 20 spinners turning with
+// nothing else changing, and what the root component with an empty overlay store and its
+// provider scope adds to a frame of a plain page. "rasterised" counts QtSvg renders per frame.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 #include <cstdlib>
 
 #include "bench/offscreen_app.h"
+#include "framework/animation/clock.h"
 #include "framework/app/app.h"
 #include "framework/element/div.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
@@ -19,6 +21,7 @@
 #include "framework/text/bundled_fonts.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/providers.h"
@@ -47,12 +50,16 @@ struct IconGrid {
   std::vector<std::string> names;
   bool root = true;
   bool icons = true;
+  bool spin = false;
   fw::AnyElement render(fw::Window&, fw::Context<IconGrid>&) {
     auto grid = fw::div().flex().flex_wrap().gap(fw::px(4)).p(fw::px(8)).size_full();
     if (icons) {
       const float sizes[] = {16, 20, 24};
       for (std::size_t i = 0; i < names.size(); ++i) {
-        grid.child(vorl::components::Icon(names[i]).size(sizes[i % 3]));
+        vorl::components::Icon icon(names[i]);
+        (void)std::move(icon).size(sizes[i % 3]);  // set in place
+        if (spin) (void)std::move(icon).spin_key(fw::ElementId("spin", static_cast<int>(i)));
+        grid.child(std::move(icon));
       }
     } else {
       grid.child(fw::div().size(fw::px(40)).bg(fw::rgb(0xe4e4e7)));
@@ -85,6 +92,7 @@ Fixture& fixture() {
 void BM_IconGridColdFrame(benchmark::State& state) {
   auto& f = fixture();
   const auto names = icon_names();
+  std::uint64_t rasterised = 0;
   for (auto _ : state) {
     state.PauseTiming();
     auto w = f.window({names});
@@ -92,7 +100,12 @@ void BM_IconGridColdFrame(benchmark::State& state) {
     state.ResumeTiming();
     f.draw(*w);
     f.paint(*w);
+    state.PauseTiming();
+    rasterised += f.renderer->caches().svg_rasterisations;
+    state.ResumeTiming();
   }
+  state.counters["rasterised"] =
+      benchmark::Counter(static_cast<double>(rasterised), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_IconGridColdFrame)->Unit(benchmark::kMillisecond);
 
@@ -101,10 +114,14 @@ void BM_IconGridWarmFrame(benchmark::State& state) {
   auto w = f.window({icon_names()});
   f.draw(*w);
   f.paint(*w);
+  const auto before = f.renderer->caches().svg_rasterisations;
   for (auto _ : state) {
     f.draw(*w);
     f.paint(*w);
   }
+  state.counters["rasterised"] = benchmark::Counter(
+      static_cast<double>(f.renderer->caches().svg_rasterisations - before),
+      benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_IconGridWarmFrame)->Unit(benchmark::kMillisecond);
 
@@ -124,6 +141,41 @@ void BM_IconGridWarmPaintOnly(benchmark::State& state) {
   for (auto _ : state) f.paint(*w);
 }
 BENCHMARK(BM_IconGridWarmPaintOnly)->Unit(benchmark::kMillisecond);
+
+// 20 spinners and nothing else changing: animation frames re-present the scene with the layers
+// turned, rendering no view and rasterising nothing.
+void BM_SpinnerAnimationFrame(benchmark::State& state) {
+  auto& f = fixture();
+  auto names = icon_names();
+  names.resize(20);
+  IconGrid grid{names};
+  grid.spin = true;
+  auto root = f.app->update([&](fw::App& a) { return a.new_entity<IconGrid>(grid); });
+  auto w = std::make_unique<fw::Window>(
+      *f.app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, f.text});
+  w->set_root(fw::AnyView(root));
+  f.app->update([&](fw::App& a) { w->draw(a); });
+  f.paint(*w);
+  const auto renders = w->render_count(root.id());
+  const auto rasters = f.renderer->caches().svg_rasterisations;
+  bool asked = true;
+  for (auto _ : state) {
+    asked = asked && w->needs_draw();
+    f.app->update([&](fw::App& a) { w->draw(a); });
+    f.paint(*w);
+  }
+  state.counters["views_rendered"] = static_cast<double>(w->render_count(root.id()) - renders);
+  state.counters["rasterised"] =
+      static_cast<double>(f.renderer->caches().svg_rasterisations - rasters);
+  state.counters["kept_asking"] = asked ? 1 : 0;
+  std::size_t turning = 0;
+  for (const auto& p : w->recorded_scene().primitives) turning += p.layer != 0;
+  state.counters["turning"] = static_cast<double>(turning);
+  state.counters["motion_off"] = f.app->update([](fw::App& a) {
+    return vorl::theme::current_resolved_theme(a).reduce_motion || fw::reduced_motion(a) ? 1 : 0;
+  });
+}
+BENCHMARK(BM_SpinnerAnimationFrame)->Unit(benchmark::kMicrosecond);
 
 void BM_PageFrame(benchmark::State& state) {
   auto& f = fixture();

@@ -1,13 +1,16 @@
 // The component foundation in a real window on an X server (Xvfb): a window rooted in the root
 // component shows a row of icons, an avatar with initials and a picture from an embedded asset;
-// its accessibility tree shows the avatar as an image named by its alt text; the frame matches a
-// committed reference picture. Skipped with a message where no X server can start, or when other
-// tests run in the same process (Qt would stay on this server; ctest gives each test its own).
+// its accessibility tree shows the avatar as an image named by its alt text, in the window and
+// over AT-SPI as a screen reader reads it; the frame matches a committed reference picture.
+// Skipped with a message where no X server (or, for AT-SPI, no session bus or pyatspi) is there,
+// or when other tests run in the same process (Qt would stay on this server; ctest gives each
+// test its own).
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <fstream>
 #include <iterator>
 
@@ -15,6 +18,7 @@
 #include "base/images/png.h"
 #include "framework/element/div.h"
 #include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/atspi_find.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/platform/qt/testing/reference_picture.h"
@@ -76,6 +80,19 @@ std::size_t pictures_shown(const fw::Scene& scene) {
   return shown;
 }
 
+// The theme, the icons and the cover installed, and the page in a window.
+std::expected<fw::WindowHandle, fw::WindowError> open_page(fw::App& app) {
+  static const std::vector<std::uint8_t> kCover = cover_png();
+  return app.update([](fw::App& a) {
+    vorl::theme::apply_theme(a);
+    vorl::components::install_builtin_icons(a);
+    vorl::components::register_embedded_assets(a, {{"cover.png", std::span(kCover)}});
+    return fw::open_window(
+        a, {.title = "foundation", .bounds = fw::Bounds{{20, 20}, {360, 160}}},
+        [](fw::Window&, fw::App& a) { return fw::AnyView(a.new_entity<Page>(Page{})); });
+  });
+}
+
 TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
   fw::testing::RealWindowSession session({});
   if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
@@ -83,17 +100,7 @@ TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
   ASSERT_TRUE(started.app);
   auto platform = started.platform;
   auto app = started.app;
-  static const std::vector<std::uint8_t> kCover = cover_png();
-  app->update([](fw::App& a) {
-    vorl::theme::apply_theme(a);
-    vorl::components::install_builtin_icons(a);
-    vorl::components::register_embedded_assets(a, {{"cover.png", std::span(kCover)}});
-  });
-  auto h = app->update([](fw::App& a) {
-    return fw::open_window(
-        a, {.title = "foundation", .bounds = fw::Bounds{{20, 20}, {360, 160}}},
-        [](fw::Window&, fw::App& a) { return fw::AnyView(a.new_entity<Page>(Page{})); });
-  });
+  auto h = open_page(*app);
   ASSERT_TRUE(h) << h.error().display();
   auto query = [&](auto f) {
     return *fw::update_window(*app, *h,
@@ -125,6 +132,33 @@ TEST(FoundationWindow, IconsAvatarAndPictureInARealWindow) {
   auto img = query([&](fw::Window& w) { return fw::platform::render_window(w, renderer); });
   ASSERT_TRUE(img);
   fw::testing::expect_matches_reference(*img, "foundation_window");
+  app->shutdown();
+}
+
+TEST(FoundationWindow, ScreenReaderSeesTheAvatarAsAnImageNamedByItsAlt) {
+  fw::testing::RealWindowSession session({.screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  auto started = fw::testing::start_real_window_app();
+  ASSERT_TRUE(started.app);
+  auto app = started.app;
+  auto h = open_page(*app);
+  ASSERT_TRUE(h) << h.error().display();
+  // The event loop keeps turning while the script reads the tree.
+  fw::Task<void> tick = app->spawn([](fw::AsyncApp cx) -> fw::Task<void> {
+    for (;;) co_await cx.foreground().timer(std::chrono::milliseconds(20));
+  });
+  auto run_until = [&](const auto& done, int seconds) {
+    return fw::testing::run_real_until(started, done, std::chrono::seconds(seconds));
+  };
+  ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*app, *h) >= 1; }, 10));
+  auto seen = [&](const std::string& name) {
+    return fw::testing::role_and_name(fw::testing::find_node_over_atspi(name, "20", run_until));
+  };
+  const auto avatar = seen("Ada Lovelace");
+  if (avatar == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";
+  EXPECT_EQ(avatar, "image\tAda Lovelace");
+  EXPECT_EQ(seen("Cover"), "image\tCover");
+  tick = {};
   app->shutdown();
 }
 

@@ -219,6 +219,33 @@ TEST(AnimationClock, SpeedRebasesAndRealTimeScales) {
   EXPECT_EQ(animation_now(app) - start, 300ms);
 }
 
+// A frame callback runs before views render, so what it changes is in the frame it runs in, also
+// when that frame would only have re-presented running layers; one it queues waits a frame.
+TEST(LayerAnimation, FrameCallbacksReachTheFrameTheyRunIn) {
+  Fixture f;
+  f.start();
+  f.win.advance_clock(16ms);  // only the layer moves now: frames re-present
+  Window& w = f.win.window();
+  const auto renders = w.render_count(f.view.id());
+  int runs = 0;
+  f.t.update([&](App&) {
+    w.on_next_frame([&](Window& win, App& a) {
+      ++runs;
+      f.view.update(a, [](BoxView&, Context<BoxView>& cx) { cx.notify(); });
+      win.on_next_frame([&](Window&, App&) { ++runs; });
+    });
+  });
+  EXPECT_TRUE(w.needs_draw());
+  // Drawn as a window host draws: inside an update.
+  f.t.update([&](App& a) { w.draw(a); });
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(w.render_count(f.view.id()), renders + 1);
+  EXPECT_TRUE(w.needs_draw());
+  f.t.update([&](App& a) { w.draw(a); });
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(w.render_count(f.view.id()), renders + 1);
+}
+
 TEST(LayerAnimation, DragOffsetsSetAndAnimate) {
   TestApp t;
   Window w(t.app());

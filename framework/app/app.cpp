@@ -110,6 +110,11 @@ void App::finish_update() {
   if (drawing_ == 0) flush_effects();
 }
 
+void App::flush_queued_effects() {
+  assert_ui_thread();
+  if (drawing_ == 0) flush_effects();
+}
+
 void App::flush_effects() {
   if (flushing_ || effects_.empty()) return;
   flushing_ = true;

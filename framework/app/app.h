@@ -109,6 +109,11 @@ class App : public std::enable_shared_from_this<App> {
   // Queues `f(App&)` as an effect: it runs in the flush at the end of the current update.
   void defer(std::move_only_function<void(App&)> f);
 
+  // Runs the effects queued so far now, also inside an update (not while a window draws). A
+  // frame does this after its start-of-frame callbacks, so that the views they notified render
+  // in that same frame.
+  void flush_queued_effects();
+
   // ---- Entities ----
 
   // An id for an entity whose value comes later (insert_entity). The id is used up even if the

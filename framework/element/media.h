@@ -102,7 +102,7 @@ std::size_t animation_frame(const RenderImage& image, Instant now);
 
 class Svg final : public Element, public Styled<Svg> {
  public:
-  explicit Svg(std::string document) : document_(std::move(document)) {}
+  explicit Svg(SvgDocument document) : document_(std::move(document)) {}
   // The colour of currentColor (by default the inherited text colour).
   Svg&& color(Hsla c) && { return (color_ = c, std::move(*this)); }
   // Turned about its centre, without changing layout.
@@ -114,13 +114,13 @@ class Svg final : public Element, public Styled<Svg> {
  private:
   friend class Styled<Svg>;
   StyleRefinement& style_refinement() { return refinement_; }
-  std::string document_;
+  SvgDocument document_;
   std::optional<Hsla> color_;
   float rotation_ = 0;
   StyleRefinement refinement_;
   Hsla inherited_color_;
 };
 
-inline Svg svg(std::string document) { return Svg(std::move(document)); }
+inline Svg svg(SvgDocument document) { return Svg(std::move(document)); }
 
 }  // namespace fw

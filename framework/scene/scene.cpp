@@ -3,10 +3,23 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <string_view>
 
 #include "framework/text/text_system.h"
 
 namespace fw {
+
+SvgDocument::SvgDocument(std::string text)
+    : SvgDocument(std::make_shared<const std::string>(std::move(text))) {}
+
+SvgDocument::SvgDocument(std::shared_ptr<const std::string> text)
+    : text_(std::move(text)), hash_(std::hash<std::string_view>{}(this->text())) {}
+
+const std::string& SvgDocument::text() const {
+  static const std::string empty;
+  return text_ ? *text_ : empty;
+}
 
 Hsla composite_over(Hsla top, Hsla below) {
   Rgba t = to_rgba(top), b = to_rgba(below);

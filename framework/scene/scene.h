@@ -10,6 +10,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <functional>
 #include <variant>
 #include <vector>
 
@@ -193,9 +195,29 @@ struct PaintImage {
   friend bool operator==(const PaintImage&, const PaintImage&) = default;
 };
 
+// An SVG text shared by the elements and scenes that draw it. Its hash is taken once, so a frame
+// that draws it again reads no byte of it (the painter finds its raster by the hash).
+class SvgDocument {
+ public:
+  SvgDocument() = default;
+  SvgDocument(std::string text);  // NOLINT: documents are written as texts
+  SvgDocument(const char* text) : SvgDocument(std::string(text)) {}  // NOLINT
+  explicit SvgDocument(std::shared_ptr<const std::string> text);
+
+  const std::string& text() const;
+  std::uint64_t hash() const { return hash_; }
+  friend bool operator==(const SvgDocument& a, const SvgDocument& b) {
+    return a.text_ == b.text_ || (a.hash_ == b.hash_ && a.text() == b.text());
+  }
+
+ private:
+  std::shared_ptr<const std::string> text_;  // none: the empty document
+  std::uint64_t hash_ = std::hash<std::string_view>{}(std::string_view());
+};
+
 struct PaintSvg {
   Bounds bounds;
-  std::string document;  // the SVG text
+  SvgDocument document;
   Hsla color;            // for currentColor
   float rotation = 0;    // radians, about the centre
   friend bool operator==(const PaintSvg&, const PaintSvg&) = default;

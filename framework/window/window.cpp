@@ -476,6 +476,9 @@ void Window::run_frame_callbacks(App& app) {
   running.swap(impl_->next_frame);
   for (auto& f : running) f(*this, app);
   running.clear();
+  // What they notified marks its views now, inside a host's update too: this frame renders them
+  // rather than only re-presenting its layers.
+  app.flush_queued_effects();
 }
 
 void Window::run_deferred(App& app, bool paint) {

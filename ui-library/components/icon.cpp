@@ -63,26 +63,21 @@ fw::AnyElement Icon::render(fw::Window&, fw::App& app) && {
 
   SharedSvg document = svg_;
   if (!document) {
-    const IconifyRegistry* registry = nullptr;
-    document = lookup_icon_svg(app, name_);  // installs the built-ins when there are none
-    registry = &icon_registry(app);
-    std::string_view resolved = name_;
-    std::string themed;
+    const IconGlyph* glyph = lookup_icon_glyph(app, name_);  // installs the built-ins if needed
     // The default theme maps nothing; skip the table walk then.
     if (th.icon_set != 0 || (th.icon_overrides && !th.icon_overrides->empty())) {
-      themed = resolve_themed_icon_name(th, name_);
+      const std::string themed = resolve_themed_icon_name(th, name_);
       if (themed != name_) {
-        if (SharedSvg other = registry->find_svg(themed)) {
-          document = std::move(other);
-          resolved = themed;
-        }
+        if (const IconGlyph* other = icon_registry(app).find_glyph(themed)) glyph = other;
       }
     }
     // A multicolour glyph is a picture in its own colours: no colour, rotation or keys.
-    if (const IconColorImage* image = registry->find_color_image(resolved)) {
-      box.child(image_element_sized(ImageBytes{image->svg, image->identity}, size_, size_));
+    if (glyph && glyph->color) {
+      box.child(
+          image_element_sized(ImageBytes{glyph->color->svg, glyph->color->identity}, size_, size_));
       return fw::AnyElement(std::move(box));
     }
+    if (glyph) document = glyph->svg;
   }
   if (!document) return fw::AnyElement(std::move(box));
 

@@ -189,15 +189,14 @@ std::string icon_svg_document(std::string_view body, std::uint32_t width, std::u
 }
 
 void IconifyRegistry::insert(std::string name, SharedSvg document) {
-  if (document->find("currentColor") != std::string::npos) {
-    if (auto it = color_images_.find(name); it != color_images_.end()) color_images_.erase(it);
-  } else {
-    color_images_.insert_or_assign(
-        name, IconColorImage{std::make_shared<const std::vector<std::uint8_t>>(document->begin(),
-                                                                               document->end()),
-                             velpra::hash::fnv1a64(*document)});
+  const std::string& text = document->text();
+  std::shared_ptr<const IconColorImage> color;
+  if (text.find("currentColor") == std::string::npos) {
+    color = std::make_shared<const IconColorImage>(IconColorImage{
+        std::make_shared<const std::vector<std::uint8_t>>(text.begin(), text.end()),
+        velpra::hash::fnv1a64(text)});
   }
-  glyphs_.insert_or_assign(std::move(name), std::move(document));
+  glyphs_.insert_or_assign(std::move(name), IconGlyph{std::move(document), std::move(color)});
 }
 
 std::size_t IconifyRegistry::add_collection(const IconifyCollection& c) {
@@ -205,7 +204,7 @@ std::size_t IconifyRegistry::add_collection(const IconifyCollection& c) {
   std::size_t added = 0;
   for (const auto& [name, glyph] : c.icons) {
     insert(base + name,
-           std::make_shared<const std::string>(icon_svg_document(
+           std::make_shared<const fw::SvgDocument>(icon_svg_document(
                glyph.body, glyph.width.value_or(c.width), glyph.height.value_or(c.height))));
     ++added;
   }
@@ -219,13 +218,18 @@ std::size_t IconifyRegistry::add_collection(const IconifyCollection& c) {
 }
 
 SharedSvg IconifyRegistry::find_svg(std::string_view name) const {
-  auto it = glyphs_.find(name);
-  return it == glyphs_.end() ? nullptr : it->second;
+  const IconGlyph* glyph = find_glyph(name);
+  return glyph ? glyph->svg : nullptr;
 }
 
 const IconColorImage* IconifyRegistry::find_color_image(std::string_view name) const {
-  auto it = color_images_.find(name);
-  return it == color_images_.end() ? nullptr : &it->second;
+  const IconGlyph* glyph = find_glyph(name);
+  return glyph ? glyph->color.get() : nullptr;
+}
+
+const IconGlyph* IconifyRegistry::find_glyph(std::string_view name) const {
+  auto it = glyphs_.find(name);
+  return it == glyphs_.end() ? nullptr : &it->second;
 }
 
 namespace {
@@ -256,7 +260,7 @@ void install_builtin_icons(fw::App& app) {
     }
     registry->add_collection(*collection);
   }
-  registry->insert("i-lucide-star-filled", std::make_shared<const std::string>(kStarFilled));
+  registry->insert("i-lucide-star-filled", std::make_shared<const fw::SvgDocument>(std::string(kStarFilled)));
   app.set_global(InstalledIcons{std::move(registry)});
 }
 
@@ -273,8 +277,13 @@ std::expected<std::size_t, velpra::json::Error> register_icon_collection(fw::App
 }
 
 SharedSvg lookup_icon_svg(fw::App& app, std::string_view name) {
+  const IconGlyph* glyph = lookup_icon_glyph(app, name);
+  return glyph ? glyph->svg : nullptr;
+}
+
+const IconGlyph* lookup_icon_glyph(fw::App& app, std::string_view name) {
   ensure_registry(app);
-  return app.global<InstalledIcons>().registry->find_svg(name);
+  return app.global<InstalledIcons>().registry->find_glyph(name);
 }
 
 const IconifyRegistry& icon_registry(fw::App& app) {

@@ -16,6 +16,7 @@
 
 #include "base/json/error.h"
 #include "framework/app/app.h"
+#include "framework/scene/scene.h"
 
 namespace vorl::components {
 
@@ -56,7 +57,13 @@ struct IconColorImage {
   std::uint64_t identity = 0;
 };
 
-using SharedSvg = std::shared_ptr<const std::string>;
+using SharedSvg = std::shared_ptr<const fw::SvgDocument>;
+
+// A registered name: its document and, for a multicolour glyph, its colour image.
+struct IconGlyph {
+  SharedSvg svg;
+  std::shared_ptr<const IconColorImage> color;
+};
 
 // Glyph documents by icon name, and the colour images of the multicolour ones (those whose
 // document has no "currentColor").
@@ -69,6 +76,8 @@ class IconifyRegistry {
   void insert(std::string name, SharedSvg document);
   SharedSvg find_svg(std::string_view name) const;
   const IconColorImage* find_color_image(std::string_view name) const;
+  // Both in one look-up; none for an unregistered name.
+  const IconGlyph* find_glyph(std::string_view name) const;
   std::size_t size() const { return glyphs_.size(); }
 
  private:
@@ -76,8 +85,7 @@ class IconifyRegistry {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::unordered_map<std::string, SharedSvg, Hash, std::equal_to<>> glyphs_;
-  std::unordered_map<std::string, IconColorImage, Hash, std::equal_to<>> color_images_;
+  std::unordered_map<std::string, IconGlyph, Hash, std::equal_to<>> glyphs_;
 };
 
 // The twelve collections compiled into the library, in registration order.
@@ -92,6 +100,8 @@ std::expected<std::size_t, velpra::json::Error> register_icon_collection(fw::App
                                                                          std::string_view json);
 // The document of an icon (installing the built-ins first when there is no registry yet).
 SharedSvg lookup_icon_svg(fw::App& app, std::string_view name);
+// The same with the colour image, in one look-up (valid until the registry is replaced).
+const IconGlyph* lookup_icon_glyph(fw::App& app, std::string_view name);
 // The installed registry; stops the program when there is none (callers install it first).
 const IconifyRegistry& icon_registry(fw::App& app);
 

@@ -64,11 +64,11 @@ TEST(IconifyRegistry, DocumentsCountsAndAliases) {
   ASSERT_TRUE(c);
   IconifyRegistry r;
   EXPECT_EQ(r.add_collection(*c), 5u);  // four glyphs (one name twice) and one alias
-  EXPECT_EQ(*r.find_svg("i-bi-x"), R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
+  EXPECT_EQ(r.find_svg("i-bi-x")->text(), R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"
                                    R"(<path fill='currentColor' d='2'/></svg>)");
-  EXPECT_EQ(*r.find_svg("i-bi-logo"),
+  EXPECT_EQ(r.find_svg("i-bi-logo")->text(),
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 168"><g/></svg>)");
-  EXPECT_EQ(*r.find_svg("i-bi-tall"),
+  EXPECT_EQ(r.find_svg("i-bi-tall")->text(),
             R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16"><g/></svg>)");
   EXPECT_EQ(r.find_svg("i-bi-cross"), r.find_svg("i-bi-x"));  // shared, unrotated
   EXPECT_TRUE(r.find_svg("i-bi-hidden"));
@@ -102,7 +102,7 @@ TEST(IconRegistry, ApplicationCollectionsAddAndReplaceAndReadErrorsChangeNothing
           "house":{"body":"<path fill='currentColor'/>"}}})");
     ASSERT_TRUE(added);
     EXPECT_EQ(*added, 2u);
-    EXPECT_NE(lookup_icon_svg(app, "i-lucide-star-filled")->find("d='app'"), std::string::npos);
+    EXPECT_NE(lookup_icon_svg(app, "i-lucide-star-filled")->text().find("d='app'"), std::string::npos);
     EXPECT_TRUE(lookup_icon_svg(app, "i-lucide-house"));
     const std::size_t before = icon_registry(app).size();
     EXPECT_FALSE(register_icon_collection(app, R"({"prefix":"lucide","icons":{"a":{}}})"));
@@ -206,11 +206,12 @@ TEST(BuiltinIcons, TwelveCollectionsWithTheirCounts) {
     EXPECT_EQ(c->prefix, expected[i].first);
     EXPECT_EQ(r.add_collection(*c), expected[i].second) << c->prefix;
   }
-  EXPECT_TRUE(r.find_svg("i-bi-x")->starts_with(
+  EXPECT_TRUE(r.find_svg("i-bi-x")->text().starts_with(
       R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 16 16">)"));
   EXPECT_TRUE(
       r.find_svg("i-logos-vorl-icon")
-          ->starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 168">)"));
+          ->text()
+          .starts_with(R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 256 168">)"));
   EXPECT_EQ(r.find_svg("i-lucide-grid"), r.find_svg("i-lucide-grid-3x3"));
   EXPECT_EQ(r.find_svg("i-lucide-trash-2"), r.find_svg("i-lucide-trash"));
   // Names the set keeps as aliases are written as glyphs.

@@ -53,8 +53,8 @@ TEST_F(IconTest, MonochromeGlyphTakesTheColourAndRotation) {
   EXPECT_EQ(drawn[0].color, red);
   EXPECT_FLOAT_EQ(drawn[0].rotation, std::numbers::pi_v<float>);
   EXPECT_EQ(drawn[0].bounds.size, (fw::Size{20, 20}));
-  EXPECT_NE(drawn[0].document.find("viewBox=\"0 0 24 24\""), std::string::npos)
-      << drawn[0].document;
+  EXPECT_NE(drawn[0].document.text().find("viewBox=\"0 0 24 24\""), std::string::npos)
+      << drawn[0].document.text();
   // Without a colour: the theme's body text colour.
   drawn = draw([&] { return Icon("i-t-mono"); });
   ASSERT_EQ(drawn.size(), 1u);
@@ -110,7 +110,7 @@ TEST_F(IconTest, ThemedNameFallsBackToTheDefaultWhenUnregistered) {
   });
   drawn = draw([&] { return Icon("i-lucide-x"); });
   ASSERT_EQ(drawn.size(), 1u);
-  EXPECT_NE(drawn[0].document.find("d='x'"), std::string::npos);  // back to the default glyph
+  EXPECT_NE(drawn[0].document.text().find("d='x'"), std::string::npos);  // back to the default glyph
 }
 
 TEST_F(IconTest, LabelledIconIsAnImageWithThatName) {

@@ -5,13 +5,16 @@
 #include <QGlyphRun>
 #include <QLinearGradient>
 #include <QPainterPath>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <atomic>
 #include <numbers>
+#include <thread>
 
+#include "framework/asset/svg_document.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/detail/qt_svg.h"
 #include "framework/window/window.h"
 
 namespace fw::platform {
@@ -183,6 +186,19 @@ std::string RenderError::display() const {
   return detail;
 }
 
+namespace {
+
+// Whether `clip` holds all the glyph can cover, also turned about its centre.
+bool clip_holds(const Bounds& clip, const PaintSvg& svg) {
+  const Bounds& b = svg.bounds;
+  const float reach = svg.rotation != 0 ? 0.21f * std::max(b.size.width, b.size.height) : 0;
+  return clip.origin.x <= b.origin.x - reach && clip.origin.y <= b.origin.y - reach &&
+         clip.origin.x + clip.size.width >= b.origin.x + b.size.width + reach &&
+         clip.origin.y + clip.size.height >= b.origin.y + b.size.height + reach;
+}
+
+}  // namespace
+
 // ---- Caches ---------------------------------------------------------------------------------
 
 template <class V>
@@ -202,8 +218,8 @@ V& ScenePainter::Cache<V>::put(const std::string& key, V value) {
 }
 
 RendererCaches ScenePainter::caches() const {
-  return {shadows_.size(), svgs_.size(), textures_.size() + drawn_textures_.size(),
-          picture_copies_};
+  return {shadows_.size(), svgs_.size(), svg_rasterisations_,
+          textures_.size() + drawn_textures_.size(), picture_copies_};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -215,12 +231,19 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
   // The device scales logical px itself (its device pixel ratio); `scale` sets how finely
   // rasters made here are resolved.
   const QTransform base = p.transform();
+  ++frame_;
+  prefetch_svgs(scene, scale);
   for (const auto& prim : scene.primitives) {
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
     const auto& t = prim.transform;
     p.save();
     p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * base);
-    p.setClipRect(qrect(prim.clip));
+    // Under a turn a clip rectangle becomes a path rasterised over all it covers, which costs
+    // far more than the glyph: a clip that holds the whole glyph is left out.
+    const auto* svg = std::get_if<PaintSvg>(&prim.kind);
+    if (!(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg))) {
+      p.setClipRect(qrect(prim.clip));
+    }
     p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
     std::visit(
         [&](const auto& kind) {
@@ -237,7 +260,12 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
     p.restore();
   }
   shadows_.end_frame();
-  svgs_.end_frame();
+  // Rasters stay one frame past their last draw, as the other caches do.
+  const std::uint64_t keep = frame_ - 1;
+  std::erase_if(svgs_, [&](const auto& kv) { return kv.second.used < keep; });
+  for (auto& [key, raster] : svgs_) {
+    std::erase_if(raster.colors, [&](const SvgVariant& v) { return v.used < keep; });
+  }
   textures_ = std::move(drawn_textures_);
   drawn_textures_.clear();
 }
@@ -603,38 +631,163 @@ void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {
   blit(p, QPointF(im.bounds.origin.x, im.bounds.origin.y), *tex, scale);
 }
 
+namespace {
+
+// The white coverage of a currentColor-only document in `color` (premultiplied, opaque colour:
+// the colour's alpha is applied when drawing).
+QImage tinted(const QImage& coverage, QRgb color) {
+  QImage out(coverage.size(), QImage::Format_ARGB32_Premultiplied);
+  const unsigned r = qRed(color), g = qGreen(color), b = qBlue(color);
+  for (int y = 0; y < coverage.height(); ++y) {
+    const auto* in = reinterpret_cast<const QRgb*>(coverage.constScanLine(y));
+    auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int x = 0; x < coverage.width(); ++x) {
+      const unsigned a = qAlpha(in[x]);
+      o[x] = qRgba((r * a + 127) / 255, (g * a + 127) / 255, (b * a + 127) / 255, a);
+    }
+  }
+  return out;
+}
+
+// Whether every pixel is white at some coverage: then nothing but currentColor (drawn white)
+// painted, and the coverage can be tinted to any colour.
+bool only_white(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y) {
+    const auto* px = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      const unsigned a = qAlpha(px[x]);
+      if (qRed(px[x]) != a || qGreen(px[x]) != a || qBlue(px[x]) != a) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The document at w × h: what it paints with, and its picture or white coverage. Touches nothing
+// shared, so frames with many new glyphs make them on several threads.
+ScenePainter::SvgRaster ScenePainter::make_svg_raster(const SvgDocument& document, int w, int h) {
+  SvgRaster raster;
+  raster.document = document;
+  std::string safe = strip_external_references(document.text());
+  if (safe.find("currentColor") == std::string::npos) {
+    raster.image = draw_svg(safe, w, h, Qt::KeepAspectRatio);
+    raster.paint = raster.image.isNull() ? SvgPaint::Invalid : SvgPaint::Fixed;
+    return raster;
+  }
+  std::string white = safe;
+  replace_all(white, "currentColor", "#ffffff");
+  raster.image = draw_svg(white, w, h, Qt::KeepAspectRatio);
+  if (raster.image.isNull()) {
+    raster.paint = SvgPaint::Invalid;
+  } else if (only_white(raster.image)) {
+    raster.paint = SvgPaint::CurrentColorOnly;
+  } else {
+    raster.paint = SvgPaint::Mixed;
+    raster.image = QImage();
+    raster.safe = std::move(safe);
+  }
+  return raster;
+}
+
+std::pair<int, int> ScenePainter::svg_pixels(const PaintSvg& s, float scale) {
+  return {std::clamp(static_cast<int>(std::ceil(s.bounds.size.width * scale)), 1, kMaxSide),
+          std::clamp(static_cast<int>(std::ceil(s.bounds.size.height * scale)), 1, kMaxSide)};
+}
+
+void ScenePainter::prefetch_svgs(const Scene& scene, float scale) {
+  struct Job {
+    SvgKey key;
+    const SvgDocument* document;
+    SvgRaster raster;
+  };
+  std::vector<Job> jobs;
+  for (const auto& prim : scene.primitives) {
+    const auto* s = std::get_if<PaintSvg>(&prim.kind);
+    if (!s || s->bounds.size.width <= 0 || s->bounds.size.height <= 0 || s->color.a <= 0) continue;
+    if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
+    const auto [w, h] = svg_pixels(*s, scale);
+    const SvgKey key{s->document.hash(), w, h};
+    if (svgs_.contains(key)) continue;
+    if (std::any_of(jobs.begin(), jobs.end(), [&](const Job& j) { return j.key == key; })) continue;
+    jobs.push_back(Job{key, &s->document, {}});
+  }
+  // A few are made where they are drawn; threads pay off for a page of new glyphs.
+  constexpr std::size_t kPerThread = 16;
+  if (jobs.size() < 2 * kPerThread) return;
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  std::atomic<std::size_t> next{0};
+  auto work = [&] {
+    for (std::size_t i = next++; i < jobs.size(); i = next++) {
+      jobs[i].raster = make_svg_raster(*jobs[i].document, jobs[i].key.width, jobs[i].key.height);
+    }
+  };
+  std::vector<std::thread> pool;
+  for (std::size_t t = 1; t < std::min(threads, jobs.size() / kPerThread); ++t) pool.emplace_back(work);
+  work();
+  for (auto& t : pool) t.join();
+  for (Job& j : jobs) {
+    svgs_.emplace(j.key, std::move(j.raster));
+    ++svg_rasterisations_;
+  }
+}
+
+const QImage* ScenePainter::svg_raster(const PaintSvg& s, int w, int h) {
+  const QRgb color = qcolor(s.color).rgb();
+  const SvgKey key{s.document.hash(), w, h};
+  auto found = svgs_.find(key);
+  if (found != svgs_.end() && !(found->second.document == s.document)) {
+    // Two documents with one hash: the later one is drawn afresh in place of the earlier.
+    svgs_.erase(found);
+    found = svgs_.end();
+  }
+  if (found == svgs_.end()) {
+    found = svgs_.emplace(key, make_svg_raster(s.document, w, h)).first;
+    ++svg_rasterisations_;
+  }
+  SvgRaster& raster = found->second;
+  raster.used = frame_;
+  switch (raster.paint) {
+    case SvgPaint::Invalid:
+      return nullptr;
+    case SvgPaint::Fixed:
+      return &raster.image;
+    case SvgPaint::CurrentColorOnly:
+    case SvgPaint::Mixed:
+      break;
+  }
+  for (SvgVariant& v : raster.colors) {
+    if (v.color == color) {
+      v.used = frame_;
+      return &v.image;
+    }
+  }
+  QImage image;
+  if (raster.paint == SvgPaint::CurrentColorOnly) {
+    image = tinted(raster.image, color);
+  } else {
+    std::string doc = raster.safe;
+    replace_all(doc, "currentColor", hex_color(s.color));
+    image = draw_svg(doc, w, h, Qt::KeepAspectRatio);
+    ++svg_rasterisations_;
+  }
+  raster.colors.push_back(SvgVariant{color, std::move(image), frame_});
+  return &raster.colors.back().image;
+}
+
 void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
   QRectF box = qrect(s.bounds);
   if (box.isEmpty() || s.color.a <= 0) return;
-  int w = std::clamp(static_cast<int>(std::ceil(box.width() * scale)), 1, kMaxSide);
-  int h = std::clamp(static_cast<int>(std::ceil(box.height() * scale)), 1, kMaxSide);
-  std::string key =
-      fmt::format("{}|{}x{}|{}", std::hash<std::string>{}(s.document), w, h, hex_color(s.color));
-  const QImage* raster = svgs_.find(key);
-  if (!raster) {
-    std::string doc = s.document;
-    replace_all(doc, "currentColor", hex_color(s.color));
-    QSvgRenderer renderer(QByteArray::fromStdString(doc));
-    QImage img;
-    // A document that does not parse draws nothing (and is not parsed again while drawn).
-    if (renderer.isValid()) {
-      renderer.setAspectRatioMode(Qt::KeepAspectRatio);
-      img = QImage(w, h, QImage::Format_ARGB32_Premultiplied);
-      img.fill(Qt::transparent);
-      QPainter ip(&img);
-      ip.setRenderHint(QPainter::Antialiasing);
-      renderer.render(&ip, QRectF(0, 0, w, h));
-    }
-    raster = &svgs_.put(key, std::move(img));
-  }
-  if (raster->isNull()) return;
+  const auto [w, h] = svg_pixels(s, scale);
+  const QImage* raster = svg_raster(s, w, h);
+  if (!raster || raster->isNull()) return;
   if (s.rotation != 0) {
     QPointF c = box.center();
     p.translate(c);
     p.rotate(s.rotation * 180 / std::numbers::pi);
     p.translate(-c);
   }
-  // The hex colour put in for currentColor has no alpha: the alpha applies here.
+  // The colour's alpha applies here (rasters are made in the opaque colour).
   p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
   blit(p, box.topLeft(), *raster, scale);
 }

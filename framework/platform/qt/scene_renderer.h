@@ -31,7 +31,10 @@ struct RenderError {
 // What the renderer holds between frames (for tests and the inspector).
 struct RendererCaches {
   std::size_t shadow_masks = 0;
-  std::size_t svg_rasters = 0;
+  std::size_t svg_rasters = 0;  // documents at a pixel size held
+  // QtSvg renders so far: once per document and pixel size whatever its colours, unless the
+  // document mixes currentColor with colours of its own.
+  std::uint64_t svg_rasterisations = 0;
   std::size_t textures = 0;
   // Scaled or baked copies of pictures made so far (pictures made for their box need none).
   std::uint64_t picture_copies = 0;

@@ -256,8 +256,37 @@ TEST_F(Render, SvgIconInTwoColoursMatchesReference) {
   // The tint follows currentColor.
   EXPECT_TRUE(near(pixel(img, 15, 5), {220, 38, 38, 255}, 40)) << "top of the red circle";
   EXPECT_EQ(pixel(img, 112, 16).a, 0);  // a broken document draws nothing
-  EXPECT_EQ(renderer.caches().svg_rasters, 3u);
+  // The glyph is rasterised once at its size, whatever its colours; the broken one once too.
+  EXPECT_EQ(renderer.caches().svg_rasters, 2u);
+  EXPECT_EQ(renderer.caches().svg_rasterisations, 2u);
   expect_matches_reference(img, "svg_icons");
+  // Drawn again in a third colour: tinted from what is held, nothing rasterised.
+  scene.primitives.push_back(prim(PaintSvg{{{100, 4}, {24, 24}}, icon, rgb(0x16a34a)}));
+  auto again = render(scene, {130, 32});
+  EXPECT_TRUE(near(pixel(again, 111, 5), {22, 163, 74, 255}, 40)) << "top of the green circle";
+  EXPECT_EQ(renderer.caches().svg_rasterisations, 2u);
+}
+
+TEST_F(Render, SvgWithColoursOfItsOwnKeepsThemBesideCurrentColor) {
+  // A red square of its own and a currentColor square.
+  const std::string mixed =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect width="12" )"
+      R"(height="24" fill="#ff0000"/><rect x="12" width="12" height="24" fill="currentColor"/></svg>)";
+  const std::string plain =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24"><rect width="24" )"
+      R"(height="24" fill="#0000ff"/></svg>)";
+  Scene scene;
+  scene.primitives.push_back(prim(PaintSvg{{{0, 0}, {24, 24}}, mixed, rgb(0x00ff00)}));
+  scene.primitives.push_back(prim(PaintSvg{{{24, 0}, {24, 24}}, mixed, rgb(0x000000)}));
+  scene.primitives.push_back(prim(PaintSvg{{{48, 0}, {24, 24}}, plain, rgb(0x00ff00)}));
+  auto img = render(scene, {72, 24});
+  EXPECT_TRUE(near(pixel(img, 6, 12), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel(img, 18, 12), {0, 255, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel(img, 30, 12), {255, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel(img, 42, 12), {0, 0, 0, 255}, 2));
+  EXPECT_TRUE(near(pixel(img, 60, 12), {0, 0, 255, 255}, 2));  // no currentColor: its own
+  // The mixed one is drawn per colour (its first test raster, then one per colour).
+  EXPECT_EQ(renderer.caches().svg_rasterisations, 4u);
 }
 
 TEST_F(Render, TextInFourWeightsMatchesReference) {

@@ -7,8 +7,26 @@
 #include <cstring>
 
 #include "framework/asset/svg_document.h"
+#include "framework/platform/qt/detail/qt_svg.h"
 
 namespace fw {
+
+namespace platform {
+
+QImage draw_svg(std::string_view document, int width, int height, Qt::AspectRatioMode mode) {
+  QSvgRenderer renderer(QByteArray(document.data(), static_cast<qsizetype>(document.size())));
+  if (!renderer.isValid()) return {};
+  renderer.setAspectRatioMode(mode);
+  // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on little-endian machines.
+  QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  renderer.render(&painter, QRectF(0, 0, width, height));
+  return image;
+}
+
+}  // namespace platform
 
 std::expected<std::shared_ptr<const RenderImage>, std::string> rasterize_svg(
     std::string_view document, std::uint32_t width, std::uint32_t height) {
@@ -17,17 +35,9 @@ std::expected<std::shared_ptr<const RenderImage>, std::string> rasterize_svg(
     return std::unexpected("the SVG picture's size is out of range");
   }
   const std::string safe = strip_external_references(document);
-  QSvgRenderer renderer(QByteArray(safe.data(), static_cast<qsizetype>(safe.size())));
-  if (!renderer.isValid()) return std::unexpected("the SVG document could not be read");
-  // Premultiplied BGRA in memory is Qt's premultiplied ARGB32 on little-endian machines.
-  QImage image(static_cast<int>(width), static_cast<int>(height),
-               QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-    renderer.render(&painter);
-  }
+  const QImage image = platform::draw_svg(safe, static_cast<int>(width), static_cast<int>(height),
+                                          Qt::IgnoreAspectRatio);
+  if (image.isNull()) return std::unexpected("the SVG document could not be read");
   std::vector<std::uint8_t> bgra(static_cast<std::size_t>(width) * height * 4);
   for (std::uint32_t y = 0; y < height; ++y) {
     std::memcpy(bgra.data() + static_cast<std::size_t>(y) * width * 4,

@@ -95,9 +95,9 @@ TEST_F(BreadcrumbTest, SeparatorsPointAlongTheReadingDirection) {
     ASSERT_NE(*left, *right);
     std::vector<std::string> drawn;
     for (const auto& p : f.window().scene().primitives) {
-      if (const auto* svg = std::get_if<fw::PaintSvg>(&p.kind)) drawn.push_back(svg->document);
+      if (const auto* svg = std::get_if<fw::PaintSvg>(&p.kind)) drawn.push_back(svg->document.text());
     }
-    const std::string& want = rtl ? *left : *right;
+    const std::string& want = rtl ? left->text() : right->text();
     EXPECT_EQ(drawn, (std::vector<std::string>{want, want})) << (rtl ? "rtl" : "ltr");
   }
 }

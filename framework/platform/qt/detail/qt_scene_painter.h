@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "framework/platform/qt/detail/qt_text_engine.h"
 #include "framework/platform/qt/scene_renderer.h"
@@ -32,6 +34,11 @@ class ScenePainter {
   // A picture made for its box, drawn from its own pixels.
   void paint_drawn_size(const PaintImage& image, QPainter& p, float scale);
   void paint_svg(const PaintSvg& svg, QPainter& p, float scale);
+  // The raster of `svg` at w × h device pixels in its colour, made on first use.
+  const QImage* svg_raster(const PaintSvg& svg, int w, int h);
+  static std::pair<int, int> svg_pixels(const PaintSvg& svg, float scale);
+  // Makes the scene's missing rasters before painting, on several threads when there are many.
+  void prefetch_svgs(const Scene& scene, float scale);
 
   const QImage& shadow_mask(const PaintShadow& shadow, float scale);
   // The picture as drawn in its box at `scale`: fitted, scaled once, corners cut.
@@ -52,7 +59,40 @@ class ScenePainter {
 
   std::shared_ptr<QtTextSystem> text_;
   std::uint64_t picture_copies_ = 0;
-  Cache<QImage> shadows_, svgs_;
+  Cache<QImage> shadows_;
+
+  // A document at one pixel size, rasterised once. A document that paints only in currentColor
+  // is kept as its coverage (white) and tinted per colour from it; one that mixes currentColor
+  // with colours of its own is rasterised per colour; one without currentColor once.
+  struct SvgKey {
+    std::uint64_t hash = 0;
+    int width = 0, height = 0;
+    friend bool operator==(const SvgKey&, const SvgKey&) = default;
+  };
+  struct SvgKeyHash {
+    std::size_t operator()(const SvgKey& k) const {
+      return k.hash ^ (static_cast<std::size_t>(k.width) * 0x9E3779B97F4A7C15ull) ^
+             (static_cast<std::size_t>(k.height) << 17);
+    }
+  };
+  enum class SvgPaint : std::uint8_t { Invalid, Fixed, CurrentColorOnly, Mixed };
+  struct SvgVariant {
+    QRgb color = 0;
+    QImage image;
+    std::uint64_t used = 0;
+  };
+  struct SvgRaster {
+    SvgDocument document;
+    std::string safe;  // the text drawn: outside references removed (Mixed only; else empty)
+    SvgPaint paint = SvgPaint::Invalid;
+    QImage image;  // Fixed: the picture; CurrentColorOnly: the white coverage
+    std::vector<SvgVariant> colors;
+    std::uint64_t used = 0;
+  };
+  static SvgRaster make_svg_raster(const SvgDocument& document, int w, int h);
+  std::unordered_map<SvgKey, SvgRaster, SvgKeyHash> svgs_;
+  std::uint64_t frame_ = 0;
+  std::uint64_t svg_rasterisations_ = 0;
   // Textures live only while drawn: those the frame did not draw go at its end.
   std::unordered_map<std::string, std::pair<std::shared_ptr<const RenderImage>, QImage>> textures_,
       drawn_textures_;
