@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Looks through the desktop's accessibility tree for a node named argv[1] and prints
 "<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates; the
-states among checkable, checked, indeterminate and pressed, comma-separated in that order ("-" for
-none); the value interface's "current minimum maximum" ("-" without one). Waits up to argv[2]
-seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
+states among checkable, checked, indeterminate, pressed, expandable and expanded, comma-separated
+in that order ("-" for none); the value interface's "current minimum maximum", else the text
+interface's text ("-" without either). Waits up to argv[2] seconds for the program to show it.
+Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
 import sys
 import time
 
@@ -16,7 +17,8 @@ except ImportError:
 wanted = sys.argv[1]
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
 STATES = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED),
-          ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED)]
+          ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED),
+          ("expandable", pyatspi.STATE_EXPANDABLE), ("expanded", pyatspi.STATE_EXPANDED)]
 
 
 def search(node, depth):
@@ -37,9 +39,13 @@ def search(node, depth):
 def value_of(node):
     try:
         v = node.queryValue()
+        return f"{v.currentValue:g} {v.minimumValue:g} {v.maximumValue:g}"
+    except Exception:
+        pass
+    try:  # a text field's or combo box's text
+        return node.queryText().getText(0, -1) or "-"
     except Exception:
         return "-"
-    return f"{v.currentValue:g} {v.minimumValue:g} {v.maximumValue:g}"
 
 
 def dump(node, depth):
