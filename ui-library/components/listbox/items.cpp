@@ -24,17 +24,22 @@ struct ListboxLoweredHash {
 };
 
 // `text` lower-cased with the full mapping. ASCII text maps letter by letter into `scratch` (the
-// full mapping changes nothing else there); other text is looked up in a per-thread table of the
-// mapping's results, so an open select menu does not map its thousands of labels again on every
-// render. The table is emptied when it grows past its bound.
+// full mapping changes nothing else there), or is its own result when it has no capital; other
+// text is looked up in a per-thread table of the mapping's results, so an open select menu does
+// not map its thousands of labels again on every render. The table is emptied when it grows past
+// its bound.
 std::string_view listbox_lowered(std::string_view text, std::string& scratch) {
   bool ascii = true;
+  bool upper = false;
   for (const char ch : text) {
     if (static_cast<unsigned char>(ch) >= 0x80) {
       ascii = false;
       break;
     }
+    upper = upper || (ch >= 'A' && ch <= 'Z');
   }
+  // Lower-case ASCII is its own mapping: nothing to copy.
+  if (ascii && !upper) return text;
   if (ascii) {
     scratch.assign(text);
     for (char& ch : scratch) {
