@@ -3,16 +3,20 @@
 // its virtual mode: the frame that first shows it, a highlight move with its frame, and one
 // typed character in its search field with the frame after it (filtering and ranking every
 // option). The filter alone per keystroke, for ASCII and for accented labels, at terms of 1, 3
-// and 10 characters. The path field's input menu over 10,000 suggestions, per typed character.
+// and 10 characters. A virtual listbox over 100,000 shared options: a highlight move with its
+// frame and the rows it built. The path field's input menu over 10,000 suggestions, per typed
+// character.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.cpp"
@@ -97,13 +101,17 @@ std::vector<ListboxGroup> select_bench_items(std::size_t n, bool accented) {
 
 struct ListboxPage {
   fw::TestApp t;
-  std::vector<ListboxGroup> items = select_bench_items(10000, false);
+  std::vector<ListboxGroup> items;
+  // Options the caller keeps and hands over without a copy (they are shown unfiltered).
+  std::shared_ptr<const std::vector<ListboxGroup>> shared;
   std::optional<fw::Entity<InputState>> input;
   std::optional<fw::testing::TestWindow> win;
   bool shown = false;
   std::size_t renders = 0;
 
-  ListboxPage() {
+  explicit ListboxPage(std::size_t options = 10000, bool share = false)
+      : items(select_bench_items(options, false)) {
+    if (share) shared = std::make_shared<const std::vector<ListboxGroup>>(std::move(items));
     t.update([](fw::App& app) {
       register_library_actions(app);
       register_focus_bindings(app);
@@ -116,7 +124,11 @@ struct ListboxPage {
       if (!input) input = new_input_state(a);
       ++renders;
       Listbox box(fw::ElementId("bench-listbox"));
-      box.items = items;
+      if (shared) {
+        box.shared_items = shared;
+      } else {
+        box.items = items;
+      }
       box.virtualize = true;
       box.search_input = input;
       box.search_term = *input->read(a).text;
@@ -149,6 +161,26 @@ void BM_ListboxHighlightMoveFrame(benchmark::State& state) {
   for (auto _ : state) page.win->keystroke("down");
 }
 BENCHMARK(BM_ListboxHighlightMoveFrame)->Unit(benchmark::kMillisecond);
+
+// A virtual listbox over 100,000 options the caller shares: a highlight move with its frame, and
+// how many rows were built against how many are in view.
+void BM_VirtualListbox100kHighlightMoveFrame(benchmark::State& state) {
+  ListboxPage page(100000, true);
+  page.shown = true;
+  page.win->refresh();
+  page.win->window().focus(page.input->read(page.t.app()).focus_handle);
+  page.win->refresh();
+  for (auto _ : state) page.win->keystroke("down");
+  std::size_t rows = 0;
+  for (const auto& n : page.win->window().accessibility_tree().nodes) {
+    if (n.role == fw::accessibility::Role::Option) ++rows;
+  }
+  const auto content = page.win->find(fw::child_id(fw::ElementId("bench-listbox"), "content"));
+  const float row_height = 32;  // md
+  state.counters["rows_built"] = static_cast<double>(rows);
+  state.counters["rows_in_view"] = content ? std::ceil(content->size.height / row_height) : 0;
+}
+BENCHMARK(BM_VirtualListbox100kHighlightMoveFrame)->Unit(benchmark::kMillisecond);
 
 void BM_ListboxTypedCharacterFrame(benchmark::State& state) {
   ListboxPage page;
@@ -272,12 +304,17 @@ void BM_PathInputMenuTypedCharacterFrame(benchmark::State& state) {
     install_builtin_icons(app);
   });
   const auto input = t.update([](fw::App& app) { return new_input_state(app); });
-  ListboxGroup suggestions;
-  suggestions.reserve(10000);
+  ListboxGroup group;
+  group.reserve(10000);
   for (int i = 0; i < 10000; ++i) {
     const std::string name = "folder-" + std::to_string(i);
-    suggestions.emplace_back("/home/ana/" + name + "/", name);
+    group.emplace_back("/home/ana/" + name + "/", name);
   }
+  // Argument 0: the caller keeps its listing and shares it with the menu; 1: it hands the menu a
+  // copy on every render.
+  const bool copied = state.range(0) != 0;
+  const auto suggestions = std::make_shared<const std::vector<ListboxGroup>>(
+      std::vector<ListboxGroup>{std::move(group)});
   fw::testing::TestWindow win(t, fw::Size{1180, 760}, [&](fw::Window& w, fw::App& a) {
     InputMenu menu(fw::ElementId("bench-path"), input);
     menu.free_text = true;
@@ -285,7 +322,11 @@ void BM_PathInputMenuTypedCharacterFrame(benchmark::State& state) {
     menu.virtual_list = true;
     menu.trailing = TrailingMode::Off;
     menu.leading_icon = "i-lucide-folder";
-    menu.items = {suggestions};
+    if (copied) {
+      menu.items = *suggestions;
+    } else {
+      menu.shared_items = suggestions;
+    }
     return fw::AnyElement(
         fw::div().id("root").size_full().p(fw::px(40)).child(std::move(menu).render(w, a)));
   });
@@ -303,7 +344,7 @@ void BM_PathInputMenuTypedCharacterFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(vorl::testing::allocation_count() - before),
                          benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_PathInputMenuTypedCharacterFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PathInputMenuTypedCharacterFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

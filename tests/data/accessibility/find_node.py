@@ -2,11 +2,11 @@
 """Looks through the desktop's accessibility tree for a node named argv[1] and prints
 "<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates ("- - - -"
 for a node without a place, such as a live region); the states among checkable, checked,
-indeterminate and pressed, comma-separated in that order ("-" for none); the value interface's
-"current minimum maximum" ("-" without one). With argv[3] "text" it prints
-"<role name>\t<name>\t<text>\t<caret>\t<selection>" instead, from the text interface (the
-selection "start end", "-" for none). Waits up to argv[2] seconds for the program to show
-it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
+indeterminate, pressed, expandable and expanded, comma-separated in that order ("-" for none);
+the value interface's "current minimum maximum", else the text interface's text ("-" without
+either). With argv[3] "text" it prints "<role name>\t<name>\t<text>\t<caret>\t<selection>"
+instead, from the text interface (the selection "start end", "-" for none). Waits up to argv[2]
+seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
 import sys
 import time
 
@@ -20,7 +20,8 @@ wanted = sys.argv[1]
 text_mode = len(sys.argv) > 3 and sys.argv[3] == "text"
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
 STATES = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED),
-          ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED)]
+          ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED),
+          ("expandable", pyatspi.STATE_EXPANDABLE), ("expanded", pyatspi.STATE_EXPANDED)]
 
 
 def search(node, depth):
@@ -41,9 +42,13 @@ def search(node, depth):
 def value_of(node):
     try:
         v = node.queryValue()
+        return f"{v.currentValue:g} {v.minimumValue:g} {v.maximumValue:g}"
+    except Exception:
+        pass
+    try:  # a text field's or combo box's text
+        return node.queryText().getText(0, -1) or "-"
     except Exception:
         return "-"
-    return f"{v.currentValue:g} {v.minimumValue:g} {v.maximumValue:g}"
 
 
 def text_of(node):

@@ -1,7 +1,9 @@
 #include "ui-library/components/files/path_input.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "base/text/case_mapping.h"
 #include "base/text/utf8.h"
@@ -247,8 +249,9 @@ fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Win
   const std::string text = *input.input->read(app).text;
   // The field's text is the value: the menu never writes over what was typed or set.
   field.value = InputMenuValues{text};
-  field.items = {path_suggestions(text, input.listing, input.show_hidden, input.kind,
-                                  path_input_plain_icons(input, app))};
+  field.shared_items = std::make_shared<const std::vector<ListboxGroup>>(
+      std::vector<ListboxGroup>{path_suggestions(text, input.listing, input.show_hidden,
+                                                 input.kind, path_input_plain_icons(input, app))});
 
   fw::Div column = fw::div().flex().flex_col().w_full().gap(fw::rems(0.25f));
   if (input.browse) {

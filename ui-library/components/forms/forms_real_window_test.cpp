@@ -226,17 +226,9 @@ TEST(FormControlsRealWindow, ScreenReaderSeesValuesStatesAndTheBreadcrumbSection
   });
   ASSERT_TRUE(p.run_until([&] { return p.frames() >= 1; }));
 
-  auto seen = [&](const std::string& name) -> std::optional<std::string> {
-    auto line = fw::testing::find_node_over_atspi(
-        name, "20", [&](const auto& done, int seconds) { return p.run_until(done, seconds); });
-    if (!line || *line == "no pyatspi") return line;
-    std::string out = *std::move(line);
-    if (!out.empty() && out.back() == '\n') out.pop_back();
-    // Role, name, place, states, value: the place is left out.
-    const std::size_t name_end = out.find('\t', out.find('\t') + 1);
-    const std::size_t place_end = out.find('\t', name_end + 1);
-    if (name_end == std::string::npos || place_end == std::string::npos) return out;
-    return out.substr(0, name_end) + out.substr(place_end);
+  auto seen = [&](const std::string& name) {
+    return fw::testing::without_place(fw::testing::find_node_over_atspi(
+        name, "20", [&](const auto& done, int seconds) { return p.run_until(done, seconds); }));
   };
   const auto thumb = seen("Thumb");
   if (thumb == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";

@@ -68,6 +68,7 @@ fw::AnyElement input_menu_press_stopper(fw::AnyElement child) {
 
 // What every row of one render shares.
 struct InputMenuRowContext {
+  std::shared_ptr<const NavigableEntries> navigable;  // what a row click chooses from
   std::optional<std::size_t> highlighted;
   fw::ElementId base_id;
   std::string selected_icon;
@@ -155,10 +156,10 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
   const bool highlighted = interactive && c.highlighted == index;
   const bool selected =
       c.mark_selected && item_row &&
-      std::ranges::find(c.selected_values, item_row->item.value) != c.selected_values.end();
+      std::ranges::find(c.selected_values, item_row->item->value) != c.selected_values.end();
   std::string label;
   if (item_row) {
-    label = item_row->item.label;
+    label = item_row->item->label;
   } else {
     const std::pair<std::string_view, std::string_view> param{"label", create_row->term};
     label = translate_in_current_locale("inputMenu.create", validate::LocaleParams(&param, 1), app);
@@ -178,25 +179,25 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
   if (disabled) content.opacity(0.75f).cursor(fw::Cursor::NotAllowed);
   if (item_row) {
     if (c.leading_slot) {
-      content.child((*c.leading_slot)(item_row->item, app));
-    } else if (item_row->item.leading) {
-      content.child(render_input_menu_leading(c, item_row->item, highlighted, window, app));
+      content.child((*c.leading_slot)(*item_row->item, app));
+    } else if (item_row->item->leading) {
+      content.child(render_input_menu_leading(c, *item_row->item, highlighted, window, app));
     }
   }
   fw::Div column = fw::div().flex_1().min_w(fw::px(0)).flex().flex_col();
   if (item_row && c.label_slot) {
-    column.child((*c.label_slot)(item_row->item, app));
+    column.child((*c.label_slot)(*item_row->item, app));
   } else {
     column.child(input_menu_one_line().child(label));
   }
-  if (item_row && c.show_descriptions && item_row->item.description) {
+  if (item_row && c.show_descriptions && item_row->item->description) {
     column.child(
-        input_menu_one_line().text_color(theme.text_muted).child(*item_row->item.description));
+        input_menu_one_line().text_color(theme.text_muted).child(*item_row->item->description));
   }
   content.child(std::move(column));
   if ((item_row && c.trailing_slot) || selected) {
     fw::Div trailing = fw::div().flex().flex_row().items_center().gap(fw::px(m.control_gap));
-    if (item_row && c.trailing_slot) trailing.child((*c.trailing_slot)(item_row->item, app));
+    if (item_row && c.trailing_slot) trailing.child((*c.trailing_slot)(*item_row->item, app));
     if (selected) trailing.child(Icon(c.selected_icon).size(std::max(m.line_height, 1.0f)));
     content.child(std::move(trailing));
   }
@@ -216,8 +217,6 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
                        .accessibility(std::move(a11y));
   if (interactive && c.open) {
     option.cursor(input_menu_press_cursor(theme));
-    NavigableEntry entry = item_row ? NavigableEntry{NavigableEntry::ItemEntry{item_row->item}}
-                                    : NavigableEntry{NavigableEntry::CreateEntry{create_row->term}};
     option = fw::Div(std::move(option)
                          .on_mouse_move([state = c.state, i = *index](const fw::MouseMoveEvent&,
                                                                       fw::Window& w, fw::App& a) {
@@ -226,9 +225,9 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
                            if (w.last_input_kind() != fw::InputKind::Pointer) return;
                            highlight(state, i, w, a);
                          })
-                         .on_click([state = c.state, input = c.input, entry = std::move(entry)](
-                                       const fw::ClickEvent&, fw::Window& w, fw::App& a) {
-                           choose_entry(state, input, entry, w, a);
+                         .on_click([state = c.state, input = c.input, entries = c.navigable,
+                                    i = *index](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                           choose_entry(state, input, entries->at(i), w, a);
                            w.focus(input.read(a).focus_handle);
                          }));
   }
@@ -245,7 +244,8 @@ fw::AnyElement render_input_menu_row(const std::shared_ptr<const InputMenuRowCon
 // The parts of one render that the popup needs.
 struct InputMenuPopupInput {
   const InputMenu* props = nullptr;
-  InputMenuRows rows;  // its navigable list went to the snapshot: count it by `navigable_count`
+  InputMenuRows rows;  // its navigable list went to the snapshot: `navigable` shares it
+  std::shared_ptr<const NavigableEntries> navigable;
   std::size_t navigable_count = 0;
   std::optional<std::size_t> highlighted;
   bool open = false;
@@ -284,14 +284,15 @@ fw::AnyElement render_input_menu_content(InputMenuPopupInput in, const InputMenu
   }
 
   // 2. The rows' shared record.
-  auto ctx = std::make_shared<const InputMenuRowContext>(
-      InputMenuRowContext{in.highlighted, id, p.selected_icon, in.values, state, p.input,
-                          p.leading_slot, p.label_slot, p.trailing_slot, in.navigable_count, m,
-                          in.size, theme, !p.free_text, p.show_descriptions, in.open});
+  auto ctx = std::make_shared<const InputMenuRowContext>(InputMenuRowContext{
+      std::move(in.navigable), in.highlighted, id, p.selected_icon, in.values, state, p.input,
+      p.leading_slot, p.label_slot, p.trailing_slot, in.navigable_count, m, in.size, theme,
+      !p.free_text, p.show_descriptions, in.open});
 
   // 3. The list.
   fw::AnyElement list;
   if (p.virtual_list) {
+    // Only the rows in view become elements; the context's entries keep the items alive.
     auto rows = std::make_shared<const std::vector<InputMenuRow>>(std::move(in.rows.rows));
     const std::size_t count = rows->size();
     auto range = [ctx, rows](std::size_t begin, std::size_t end, fw::Window& w, fw::App& a) {
@@ -482,13 +483,6 @@ InputMenuFrameColors input_menu_frame_colors(const theme::ResolvedTheme& t,
   return c;
 }
 
-std::string input_menu_tag_label(const std::vector<ListboxItem>& items, const std::string& value) {
-  for (const ListboxItem& e : items) {
-    if (e.kind == ListboxItemKind::Item && e.value == value) return e.label;
-  }
-  return value;
-}
-
 }  // namespace
 
 InputMenuSlots input_menu_slots(const InputMenu& p) {
@@ -536,25 +530,27 @@ bool input_menu_offers_create(const std::vector<ListboxGroup>& filtered, const s
   return true;
 }
 
-InputMenuRows build_input_menu_rows(const std::vector<ListboxGroup>& filtered,
+InputMenuRows build_input_menu_rows(std::shared_ptr<const std::vector<ListboxGroup>> groups,
                                     const std::string& term,
                                     const std::optional<CreateItem>& create, bool virtual_list) {
   InputMenuRows out;
+  const std::vector<ListboxGroup>& filtered = *groups;
   std::size_t entries = 0;
   for (const auto& group : filtered) entries += group.size();
   out.rows.reserve(entries + 2 * filtered.size() + 6);
-  out.navigable.reserve(entries + 1);
+  out.navigable.items.reserve(entries + 1);
   out.row_positions.reserve(entries + 1);
   out.has_create_row = input_menu_offers_create(filtered, term, create);
+  if (out.has_create_row) out.navigable.create_term = term;
   const bool create_top = out.has_create_row && create->position == CreateItemPosition::Top;
-  auto add_create = [&] {
+  auto add_create = [&](bool divider) {
     out.row_positions.push_back(out.rows.size() + 1);
-    out.rows.push_back({InputMenuRow::GapRow{false}});
+    out.rows.push_back({InputMenuRow::GapRow{divider}});
     out.rows.push_back({InputMenuRow::CreateRow{term, out.navigable.size()}});
-    out.navigable.push_back({NavigableEntry::CreateEntry{term}});
+    out.navigable.items.push_back(nullptr);
     out.rows.push_back({InputMenuRow::GapRow{false}});
   };
-  if (create_top) add_create();
+  if (create_top) add_create(false);
   for (std::size_t g = 0; g < filtered.size(); ++g) {
     if (!virtual_list) out.rows.push_back({InputMenuRow::GapRow{g > 0 || create_top}});
     for (const ListboxItem& e : filtered[g]) {
@@ -567,21 +563,16 @@ InputMenuRows build_input_menu_rows(const std::vector<ListboxGroup>& filtered,
         std::optional<std::size_t> index;
         if (!e.disabled) {
           index = out.navigable.size();
-          out.navigable.push_back({NavigableEntry::ItemEntry{e}});
+          out.navigable.items.push_back(&e);
           out.row_positions.push_back(out.rows.size());
         }
-        out.rows.push_back({InputMenuRow::ItemRow{index, e}});
+        out.rows.push_back({InputMenuRow::ItemRow{index, &e}});
       }
     }
     if (!virtual_list) out.rows.push_back({InputMenuRow::GapRow{false}});
   }
-  if (out.has_create_row && !create_top) {
-    out.row_positions.push_back(out.rows.size() + 1);
-    out.rows.push_back({InputMenuRow::GapRow{!filtered.empty()}});
-    out.rows.push_back({InputMenuRow::CreateRow{term, out.navigable.size()}});
-    out.navigable.push_back({NavigableEntry::CreateEntry{term}});
-    out.rows.push_back({InputMenuRow::GapRow{false}});
-  }
+  if (out.has_create_row && !create_top) add_create(!filtered.empty());
+  out.navigable.groups = std::move(groups);
   return out;
 }
 
@@ -673,18 +664,26 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     if (open || !search_term.empty()) set_items_query_term(query, search_term, app);
     ItemsSnapshot<ListboxItem> loaded = items_query_snapshot(query, app);
     p.items = {ListboxGroup(loaded.items->begin(), loaded.items->end())};
+    p.shared_items.reset();
     p.loading = p.loading || loaded.is_loading;
   }
 
-  // 10–13. Filtered groups, rows, highlight.
-  auto all_items = std::make_shared<const std::vector<ListboxItem>>(iterate_group_items(p.items));
+  // 10–13. Filtered groups, rows, highlight. The groups are shared by the snapshot, the rows
+  // and the navigable entries; only a filter that applies copies the items it keeps.
+  std::shared_ptr<const std::vector<ListboxGroup>> all_groups =
+      p.shared_items ? std::move(p.shared_items)
+                     : std::make_shared<const std::vector<ListboxGroup>>(std::move(p.items));
   const std::string filter_term = p.ignore_filter ? std::string() : search_term;
-  std::vector<ListboxGroup> filtered =
-      filter_groups(std::move(p.items), filter_term, p.filter_fields);
-  InputMenuRows rows = build_input_menu_rows(filtered, search_term, p.create_item, p.virtual_list);
-  filtered.clear();
+  std::shared_ptr<const std::vector<ListboxGroup>> filtered = all_groups;
+  if (!filter_term.empty()) {
+    filtered = std::make_shared<const std::vector<ListboxGroup>>(
+        filter_groups(*all_groups, filter_term, p.filter_fields));
+  }
+  InputMenuRows rows =
+      build_input_menu_rows(std::move(filtered), search_term, p.create_item, p.virtual_list);
+  auto navigable = std::make_shared<const NavigableEntries>(std::move(rows.navigable));
   const std::optional<std::size_t> stored = state.read(app).highlighted;
-  const std::size_t navigable_count = rows.navigable.size();
+  const std::size_t navigable_count = navigable->size();
   const std::optional<std::size_t> highlighted =
       stored && *stored < navigable_count ? stored : std::nullopt;
 
@@ -692,8 +691,8 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
   {
     InputMenuSnapshot snap;
     snap.values = values;
-    snap.items = all_items;
-    snap.navigable = std::make_shared<const std::vector<NavigableEntry>>(std::move(rows.navigable));
+    snap.groups = all_groups;
+    snap.navigable = navigable;
     snap.on_change = change;
     snap.on_open_change = open_change;
     snap.on_search_change = p.on_search_change;
@@ -804,7 +803,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
 
   if (multiple) {
     for (std::size_t i = 0; i < values.size(); ++i) {
-      const std::string tag_label = input_menu_tag_label(*all_items, values[i]);
+      const std::string tag_label = input_menu_value_label(*all_groups, values[i]);
       const bool tag_highlighted = s.highlighted_tag == i;
       const bool delete_hovered =
           !p.disabled && s.hovered == HoverTarget{HoverTarget::Kind::Tag, i};
@@ -1005,7 +1004,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
                               const InputMenuSnapshot snap = read_snapshot(state, a);
                               const std::optional<std::size_t> h = state.read(a).highlighted;
                               if (h && *h < snap.navigable_count()) {
-                                choose_entry(state, input, (*snap.navigable)[*h], w, a);
+                                choose_entry(state, input, snap.navigable->at(*h), w, a);
                                 return;
                               }
                               // A typed tag without a highlight is not sent on to the form.
@@ -1026,6 +1025,7 @@ fw::AnyElement InputMenu::render(fw::Window& window, fw::App& app) && {
     InputMenuPopupInput in;
     in.props = &p;
     in.rows = std::move(rows);
+    in.navigable = std::move(navigable);
     in.navigable_count = navigable_count;
     in.highlighted = highlighted;
     in.open = open;

@@ -83,6 +83,8 @@ struct InputMenu {
 
   // Items.
   std::vector<ListboxGroup> items;
+  // Groups the caller keeps: read in place of `items`, without a copy.
+  std::shared_ptr<const std::vector<ListboxGroup>> shared_items;
   std::optional<ItemsQuery<ListboxItem>> items_query;
   std::optional<CreateItem> create_item;
   bool loop_highlight = false;
@@ -202,7 +204,7 @@ struct InputMenuRow {
   struct SeparatorRow {};
   struct ItemRow {
     std::optional<std::size_t> navigable_index;  // none: disabled
-    ListboxItem item;
+    const ListboxItem* item = nullptr;           // in the groups the rows were built from
   };
   struct CreateRow {
     std::string term;
@@ -212,10 +214,10 @@ struct InputMenuRow {
 };
 
 // The popup's rows for the filtered groups, with the entries that can be highlighted and where
-// each of them sits in the rows.
+// each of them sits in the rows. Rows and entries point into the groups, which they share.
 struct InputMenuRows {
   std::vector<InputMenuRow> rows;
-  std::vector<NavigableEntry> navigable;
+  NavigableEntries navigable;
   std::vector<std::size_t> row_positions;  // by navigable index
   bool has_items = false;                  // an entry of kind Item, disabled or not
   bool has_create_row = false;
@@ -223,7 +225,7 @@ struct InputMenuRows {
 // Whether `create` offers a row for `term` over the filtered groups.
 bool input_menu_offers_create(const std::vector<ListboxGroup>& filtered, const std::string& term,
                               const std::optional<CreateItem>& create);
-InputMenuRows build_input_menu_rows(const std::vector<ListboxGroup>& filtered,
+InputMenuRows build_input_menu_rows(std::shared_ptr<const std::vector<ListboxGroup>> filtered,
                                     const std::string& term, const std::optional<CreateItem>& create,
                                     bool virtual_list);
 

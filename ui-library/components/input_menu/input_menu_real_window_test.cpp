@@ -1,7 +1,8 @@
 // A path-input-shaped input menu in a real window on an X server (Xvfb): typed text through
 // xdotool opens the suggestions, a real mouse click on one writes its value into the input, and
 // Down then Return choose with the keyboard; over AT-SPI (a session bus of the test's own) a
-// screen reader sees the input area as a combo box and the suggestions as the popup's items.
+// screen reader sees the input area as a combo box whose expanded state follows the popup, and
+// the suggestions as the popup's items.
 // Skipped with a message where the X server, xdotool, the bus or pyatspi is missing, or when
 // other tests run in the same process (Qt would stay on this server; ctest gives each test its
 // own).
@@ -36,7 +37,7 @@ const fw::ElementId kRealPathInput("path-input");
 struct PathPage {
   InputHandle input;
   std::shared_ptr<std::vector<InputMenuValues>> changes;
-  bool open = false;
+  std::optional<bool> open;  // the caller's flag, when it decides
   fw::AnyElement render(fw::Window& window, fw::Context<PathPage>& cx) {
     InputMenu menu(kRealPathInput, input);
     ListboxGroup suggestions;
@@ -50,7 +51,7 @@ struct PathPage {
     menu.trailing = TrailingMode::Off;
     menu.leading_icon = "i-lucide-folder";
     menu.placeholder = "Path";
-    menu.default_open = open;
+    menu.open = open;
     menu.on_change = std::make_shared<const InputMenuValuesCallback>(
         [c = changes](const InputMenuValues& v, fw::Window&, fw::App&) { c->push_back(v); });
     return fw::AnyElement(
@@ -66,9 +67,10 @@ struct RealPathInput {
   fw::testing::RealWindowApp started;
   std::optional<fw::WindowHandle> window;
   std::optional<InputHandle> input;
+  std::optional<fw::Entity<PathPage>> page;
   std::shared_ptr<std::vector<InputMenuValues>> changes =
       std::make_shared<std::vector<InputMenuValues>>();
-  bool start_open = false;
+  std::optional<bool> start_open;
 
   void open() {
     started = fw::testing::start_real_window_app();
@@ -87,7 +89,8 @@ struct RealPathInput {
            .bounds = fw::Bounds{{0, 0}, {400, 300}},
            .decorations = fw::WindowDecorations::Server},
           [this](fw::Window&, fw::App& a) {
-            return fw::AnyView(a.new_entity<PathPage>(PathPage{*input, changes, start_open}));
+            page = a.new_entity<PathPage>(PathPage{*input, changes, start_open});
+            return fw::AnyView(*page);
           });
     });
     if (h) window = *h;
@@ -102,6 +105,15 @@ struct RealPathInput {
     const fw::Bounds b = *bounds(id);
     return std::to_string(static_cast<int>(b.origin.x + b.size.width / 2)) + " " +
            std::to_string(static_cast<int>(b.origin.y + b.size.height / 2));
+  }
+  // Sets the caller's open flag and draws again.
+  void set_open(bool open) {
+    started.app->update([&](fw::App& a) {
+      page->update(a, [&](PathPage& pp, fw::Context<PathPage>& cx) {
+        pp.open = open;
+        cx.notify();
+      });
+    });
   }
   std::string text() {
     return started.app->update([&](fw::App& a) { return *input->read(a).text; });
@@ -172,6 +184,17 @@ TEST(InputMenuRealWindow, ScreenReaderSeesTheComboBoxAndTheSuggestions) {
   if (field == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";
   EXPECT_EQ(field, "combo box\tPath");
   EXPECT_EQ(seen("ben"), "list item\tben");
+
+  // The expanded state follows the popup.
+  auto states = [&] {
+    return fw::testing::without_place(fw::testing::find_node_over_atspi(
+        "Path", "20", [&](const auto& done, int seconds) { return p.run_until(done, seconds); }));
+  };
+  EXPECT_EQ(states(), "combo box\tPath\texpandable,expanded\t-");
+  p.set_open(false);
+  ASSERT_TRUE(
+      p.run_until([&] { return !p.bounds(fw::child_id(kRealPathInput, "option-1")).has_value(); }));
+  EXPECT_EQ(states(), "combo box\tPath\texpandable\t-");
   tick = {};
   p.close();
 }

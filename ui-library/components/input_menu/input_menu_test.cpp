@@ -42,7 +42,7 @@ std::vector<std::string> menu_test_row_kinds(const InputMenuRows& r) {
     } else if (std::holds_alternative<InputMenuRow::SeparatorRow>(row.row)) {
       out.push_back("--");
     } else if (const auto* item = std::get_if<InputMenuRow::ItemRow>(&row.row)) {
-      out.push_back(item->item.label + (item->navigable_index ? "" : "(off)"));
+      out.push_back(item->item->label + (item->navigable_index ? "" : "(off)"));
     } else {
       out.push_back("create:" + std::get<InputMenuRow::CreateRow>(row.row).term);
     }
@@ -77,7 +77,9 @@ TEST(InputMenuRows, RowListsAndCreateOffers) {
        {"gap", "A", "B", "gap", "gap-", "#H", "C", "gap"}, {1, 2, 6}},
   };
   for (const Case& c : cases) {
-    const InputMenuRows r = build_input_menu_rows(c.groups, c.term, c.create, c.virtual_list);
+    const InputMenuRows r = build_input_menu_rows(
+        std::make_shared<const std::vector<ListboxGroup>>(c.groups), c.term, c.create,
+        c.virtual_list);
     EXPECT_EQ(menu_test_row_kinds(r), c.rows) << c.name;
     EXPECT_EQ(r.row_positions, c.positions) << c.name;
     EXPECT_EQ(r.navigable.size(), c.positions.size()) << c.name;
@@ -86,7 +88,8 @@ TEST(InputMenuRows, RowListsAndCreateOffers) {
   // A disabled item has a row but no index.
   std::vector<ListboxGroup> off{menu_test_group({{"a", "A"}, {"b", "B"}})};
   off[0][0].disabled = true;
-  const InputMenuRows r = build_input_menu_rows(off, "", std::nullopt, false);
+  const InputMenuRows r = build_input_menu_rows(
+      std::make_shared<const std::vector<ListboxGroup>>(off), "", std::nullopt, false);
   EXPECT_EQ(menu_test_row_kinds(r), (std::vector<std::string>{"gap", "A(off)", "B", "gap"}));
   EXPECT_EQ(r.row_positions, (std::vector<std::size_t>{2}));
   EXPECT_TRUE(r.has_items);

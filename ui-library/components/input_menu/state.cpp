@@ -19,7 +19,7 @@ std::optional<std::size_t> input_menu_opening_highlight(const InputMenuSnapshot&
   const std::size_t n = snapshot.navigable_count();
   if (n == 0) return std::nullopt;
   for (std::size_t i = 0; i < n; ++i) {
-    const ListboxItem* item = (*snapshot.navigable)[i].item();
+    const ListboxItem* item = snapshot.navigable->items[i];
     if (item && std::ranges::find(snapshot.values, item->value) != snapshot.values.end()) return i;
   }
   return 0;
@@ -36,6 +36,11 @@ void focus_menu_input(const InputHandle& input, fw::Window& window, fw::App& app
 
 }  // namespace
 
+NavigableEntry NavigableEntries::at(std::size_t index) const {
+  if (const ListboxItem* item = items[index]) return {NavigableEntry::ItemEntry{*item}};
+  return {NavigableEntry::CreateEntry{create_term}};
+}
+
 InputMenuSnapshot read_snapshot(const InputMenuStateHandle& state, fw::App& app) {
   return *state.read(app).snapshot;
 }
@@ -49,8 +54,13 @@ std::string display_text(const InputMenuSnapshot& snapshot) {
   if (snapshot.free_text) return snapshot.values.empty() ? std::string() : snapshot.values.front();
   if (snapshot.multiple || snapshot.values.empty()) return {};
   const std::string& value = snapshot.values.front();
-  if (snapshot.items) {
-    for (const ListboxItem& e : *snapshot.items) {
+  return snapshot.groups ? input_menu_value_label(*snapshot.groups, value) : value;
+}
+
+std::string input_menu_value_label(const std::vector<ListboxGroup>& groups,
+                                   const std::string& value) {
+  for (const ListboxGroup& group : groups) {
+    for (const ListboxItem& e : group) {
       if (e.kind == ListboxItemKind::Item && e.value == value) return e.label;
     }
   }
@@ -153,7 +163,7 @@ void highlight(const InputMenuStateHandle& state, std::size_t index, fw::Window&
     return true;
   });
   if (changed && snap.on_highlight && index < snap.navigable_count()) {
-    (*snap.on_highlight)((*snap.navigable)[index].reported_value(), window, app);
+    (*snap.on_highlight)(snap.navigable->reported_value(index), window, app);
   }
 }
 

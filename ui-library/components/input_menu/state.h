@@ -50,6 +50,22 @@ struct NavigableEntry {
   }
 };
 
+// The highlightable entries of one render, in row order. The items are read where the render's
+// groups hold them: ten thousand suggestions are not copied on every keystroke.
+struct NavigableEntries {
+  std::shared_ptr<const std::vector<ListboxGroup>> groups;  // holds what `items` points at
+  std::vector<const ListboxItem*> items;                    // null: the create entry
+  std::string create_term;
+
+  std::size_t size() const { return items.size(); }
+  // The entry at `index` as a choice of its own (a copy of one item).
+  NavigableEntry at(std::size_t index) const;
+  // The item's value, or the create entry's term.
+  const std::string& reported_value(std::size_t index) const {
+    return items[index] ? items[index]->value : create_term;
+  }
+};
+
 // The part of the control under the pointer: a tag's delete control, or the clear control.
 struct HoverTarget {
   enum class Kind : std::uint8_t { Tag, ClearButton };
@@ -64,8 +80,8 @@ enum class TagKey : std::uint8_t { Backspace = 0, Delete = 1, Previous = 2, Next
 // the record copies no entry.
 struct InputMenuSnapshot {
   InputMenuValues values;
-  std::shared_ptr<const std::vector<ListboxItem>> items;        // every entry, unfiltered
-  std::shared_ptr<const std::vector<NavigableEntry>> navigable;  // in row order
+  std::shared_ptr<const std::vector<ListboxGroup>> groups;  // every entry, unfiltered
+  std::shared_ptr<const NavigableEntries> navigable;
   std::shared_ptr<const InputMenuValuesCallback> on_change;
   std::shared_ptr<const InputMenuFlagCallback> on_open_change;
   std::shared_ptr<const InputMenuTextCallback> on_search_change;
@@ -124,6 +140,9 @@ bool input_menu_is_open(const InputMenuStateHandle& state, fw::App& app);
 // The text the input shows for the values when nobody types: free text the value, single the
 // label of its item (or the raw value), multiple and no value nothing.
 std::string display_text(const InputMenuSnapshot& snapshot);
+// The label of the first item holding `value`, else `value` itself.
+std::string input_menu_value_label(const std::vector<ListboxGroup>& groups,
+                                   const std::string& value);
 
 // Opens or closes; an unchanged flag does nothing. Opening highlights the first selected entry
 // (else the first one), closing rewrites the input as the mode asks.

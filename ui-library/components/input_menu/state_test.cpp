@@ -21,6 +21,26 @@ NavigableEntry state_test_item(const char* value, const char* label) {
   return {NavigableEntry::ItemEntry{ListboxItem(value, label)}};
 }
 
+// The entries as a render holds them: the items in a group of their own, pointed at.
+std::shared_ptr<const NavigableEntries> state_test_entries(
+    const std::vector<NavigableEntry>& entries) {
+  auto groups = std::make_shared<std::vector<ListboxGroup>>(1);
+  NavigableEntries out;
+  for (const NavigableEntry& e : entries) {
+    if (const ListboxItem* item = e.item()) {
+      groups->front().push_back(*item);
+    } else {
+      out.create_term = e.reported_value();
+    }
+  }
+  std::size_t next = 0;
+  for (const NavigableEntry& e : entries) {
+    out.items.push_back(e.item() ? &groups->front()[next++] : nullptr);
+  }
+  out.groups = std::move(groups);
+  return std::make_shared<const NavigableEntries>(std::move(out));
+}
+
 // A real text input in a test window and a menu state fed with a hand-made record whose
 // callbacks write into `log`; notifications of the state are logged as "notify".
 struct InputMenuStateFixture {
@@ -57,9 +77,9 @@ struct InputMenuStateFixture {
                                  state_test_item("b", "Banana")}) {
     InputMenuSnapshot s;
     s.values = std::move(values);
-    s.items = std::make_shared<const std::vector<ListboxItem>>(std::vector<ListboxItem>{
-        ListboxItem::heading("Fruit"), ListboxItem("a", "Apple"), ListboxItem("b", "Banana")});
-    s.navigable = std::make_shared<const std::vector<NavigableEntry>>(std::move(navigable));
+    s.groups = std::make_shared<const std::vector<ListboxGroup>>(std::vector<ListboxGroup>{
+        {ListboxItem::heading("Fruit"), ListboxItem("a", "Apple"), ListboxItem("b", "Banana")}});
+    s.navigable = state_test_entries(navigable);
     auto text = [this](const char* name) {
       return std::make_shared<const InputMenuTextCallback>(
           [this, name](const std::string& t, fw::Window&, fw::App&) {

@@ -77,37 +77,44 @@ std::optional<float> listbox_keep_in_view(ListboxRowSpan row, float position, fl
   return std::nullopt;
 }
 
+ListboxFlatModel listbox_flat_model(const ListboxGroup& rows, ComponentSize size, bool embedded) {
+  const std::size_t n = rows.size();
+  ListboxFlatModel m;
+  m.tops.resize(n + 1);
+  m.navigable_before.resize(n + 1);
+  m.items_before.resize(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ListboxItem& row = rows[i];
+    m.tops[i + 1] = m.tops[i] + listbox_row_height(row, size, embedded);
+    m.navigable_before[i + 1] = m.navigable_before[i] + (row.navigable() ? 1 : 0);
+    m.items_before[i + 1] = m.items_before[i] + (row.kind == ListboxItemKind::Item ? 1 : 0);
+  }
+  return m;
+}
+
 ListboxWindow listbox_virtual_window(const ListboxGroup& rows, ComponentSize size, bool embedded,
                                      float offset, float view) {
-  const float p = std::max(0.0f, -offset - kListboxGroupPadding);
-  const std::size_t n = rows.size();
-  std::vector<float> heights(n);
-  for (std::size_t i = 0; i < n; ++i) heights[i] = listbox_row_height(rows[i], size, embedded);
+  return listbox_virtual_window(listbox_flat_model(rows, size, embedded), offset, view);
+}
 
-  std::size_t first = n;
-  std::size_t visible_end = n;
-  float top = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (top >= p + view) {
-      visible_end = i;
-      break;
-    }
-    if (first == n && top + heights[i] > p) first = i;
-    top += heights[i];
-  }
-  if (first == n) first = visible_end;
+ListboxWindow listbox_virtual_window(const ListboxFlatModel& model, float offset, float view) {
+  const float p = std::max(0.0f, -offset - kListboxGroupPadding);
+  const std::vector<float>& tops = model.tops;
+  const std::size_t n = tops.size() - 1;
+  // The first row that starts at or below the view's end, and the first that ends below its top.
+  const std::size_t visible_end = static_cast<std::size_t>(
+      std::lower_bound(tops.begin(), tops.end() - 1, p + view) - tops.begin());
+  std::size_t first =
+      static_cast<std::size_t>(std::upper_bound(tops.begin() + 1, tops.end(), p) - tops.begin()) -
+      1;
+  if (first >= visible_end) first = visible_end;
 
   ListboxWindow w;
   w.start = first > kListboxOverscan ? first - kListboxOverscan : 0;
   w.end = std::max(std::min(visible_end + kListboxOverscan, n), w.start);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (i < w.start) {
-      w.top_spacer += heights[i];
-      if (rows[i].navigable()) ++w.first_navigable;
-    } else if (i >= w.end) {
-      w.bottom_spacer += heights[i];
-    }
-  }
+  w.top_spacer = tops[w.start];
+  w.bottom_spacer = tops[n] - tops[w.end];
+  w.first_navigable = model.navigable_before[w.start];
   return w;
 }
 

@@ -43,10 +43,44 @@ struct HighlightContext {
   std::shared_ptr<const ListboxHighlightCallback> on_highlight;
 };
 
+// What the height model and the navigation need of one list, worked out once per list: kept in
+// element state while the caller shares the same groups, so a highlight move over 100,000 rows
+// does not walk all of them again.
+struct ListboxListModel {
+  std::shared_ptr<const std::vector<ListboxGroup>> groups;  // the list described
+  ComponentSize size = ComponentSize::Md;
+  bool embedded = false;
+  bool virtualize = false;
+  std::shared_ptr<const std::vector<const ListboxItem*>> navigable;  // in list order
+  bool any_item = false;
+  std::vector<ListboxRowSpan> spans;  // of the navigable rows
+  ListboxFlatModel flat;              // virtual mode only
+};
+
+ListboxListModel listbox_list_model(std::shared_ptr<const std::vector<ListboxGroup>> groups,
+                                    ComponentSize size, bool embedded, bool virtualize) {
+  ListboxListModel m;
+  auto navigable = std::make_shared<std::vector<const ListboxItem*>>();
+  for (const ListboxGroup& g : *groups) {
+    for (const ListboxItem& e : g) {
+      m.any_item = m.any_item || e.kind == ListboxItemKind::Item;
+      if (e.navigable()) navigable->push_back(&e);
+    }
+  }
+  m.navigable = std::move(navigable);
+  m.spans = listbox_navigable_spans(*groups, size, embedded);
+  if (virtualize) m.flat = listbox_flat_model(groups->front(), size, embedded);
+  m.groups = std::move(groups);
+  m.size = size;
+  m.embedded = embedded;
+  m.virtualize = virtualize;
+  return m;
+}
+
 struct SelectionContext {
   // The groups as drawn, shared by every listener, and their navigable entries in order.
   std::shared_ptr<const std::vector<ListboxGroup>> groups;
-  std::vector<const ListboxItem*> navigable;
+  std::shared_ptr<const std::vector<const ListboxItem*>> navigable;
   ListboxValues selected;
   ControllableSetter<ListboxValues> setter;
   bool multiple = false;
@@ -60,9 +94,10 @@ void move_listbox_highlight(const HighlightContext& h, std::size_t index, fw::Wi
 
 void choose_navigable(const SelectionContext& s, std::size_t index, fw::Window& window,
                       fw::App& app) {
-  if (index >= s.navigable.size()) return;
-  set_controllable_value(s.setter, toggle_value(s.selected, s.navigable[index]->value, s.multiple),
-                         window, app);
+  if (index >= s.navigable->size()) return;
+  set_controllable_value(s.setter,
+                         toggle_value(s.selected, (*s.navigable)[index]->value, s.multiple), window,
+                         app);
 }
 
 // What every row of one render shares.
@@ -287,15 +322,21 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     shared_groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
   }
   const std::vector<ListboxGroup>& shown = *shared_groups;
-  std::vector<const ListboxItem*> navigable;
-  bool any_item = false;
-  for (const ListboxGroup& g : shown) {
-    for (const ListboxItem& e : g) {
-      any_item = any_item || e.kind == ListboxItemKind::Item;
-      if (e.navigable()) navigable.push_back(&e);
-    }
+  // A list the caller shares keeps its model from the render that first saw it.
+  using SharedListModel = std::shared_ptr<const ListboxListModel>;
+  fw::Entity<SharedListModel> model_state =
+      window.with_keyed_state<SharedListModel>(fw::child_id(id, "model"), app, SharedListModel{});
+  SharedListModel model = model_state.read(app);
+  if (!model || model->groups != shared_groups || model->size != size ||
+      model->embedded != embedded || model->virtualize != virtualize) {
+    model = std::make_shared<const ListboxListModel>(
+        listbox_list_model(shared_groups, size, embedded, virtualize));
+    // A render-time write: it asks for no new frame.
+    model_state.update(app, [&](SharedListModel& m, fw::Context<SharedListModel>&) { m = model; });
   }
-  const std::size_t count = navigable.size();
+  std::shared_ptr<const std::vector<const ListboxItem*>> navigable = model->navigable;
+  const bool any_item = model->any_item;
+  const std::size_t count = navigable->size();
 
   // 5. States.
   fw::Entity<HighlightState> highlight_state =
@@ -331,7 +372,7 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     if (s.last_scrolled != effective.as_optional()) {
       s.last_scrolled = effective.as_optional();
       if (effective.valid) {
-        const auto spans = listbox_navigable_spans(shown, size, embedded);
+        const std::vector<ListboxRowSpan>& spans = model->spans;
         if (effective.index < spans.size()) {
           if (auto to = listbox_keep_in_view(spans[effective.index], -scroll.offset().y, view)) {
             scroll.set_offset({scroll.offset().x, -*to});
@@ -488,17 +529,15 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
     std::size_t next_navigable = 0;
     if (virtualize) {
       const ListboxGroup& flat = shown.front();
-      const ListboxWindow win =
-          listbox_virtual_window(flat, size, embedded, scroll.offset().y, view);
-      std::size_t options = 0;
-      const auto positions = listbox_option_positions(flat, options);
+      const ListboxWindow win = listbox_virtual_window(model->flat, scroll.offset().y, view);
+      const std::size_t options = model->flat.items_before.back();
       next_navigable = win.first_navigable;
       fw::Div list = fw::div().flex().flex_col().flex_none().py(fw::px(kListboxGroupPad));
       list.child(fw::div().flex_none().h(fw::px(win.top_spacer)));
       for (std::size_t i = win.start; i < win.end; ++i) {
         const bool nav = flat[i].navigable();
-        list.child(render_listbox_row(env, "0-" + std::to_string(i), positions[i], options, flat[i],
-                                      nav, next_navigable, window, app));
+        list.child(render_listbox_row(env, "0-" + std::to_string(i), model->flat.items_before[i],
+                                      options, flat[i], nav, next_navigable, window, app));
         if (nav) ++next_navigable;
       }
       list.child(fw::div().flex_none().h(fw::px(win.bottom_spacer)));

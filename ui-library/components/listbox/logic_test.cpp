@@ -39,12 +39,15 @@ TEST(ListboxRanking, RanksByEqualPrefixSubstringWithFullLowerCasing) {
       // sigma of the term does not find it.
       {"ΟΣ", "ΟΔΟΣ", 2}, {"ΟΣΑ", "ΟΔΟΣΑ", 2}, {"ς", "ΟΔΟΣ", 2}, {"σ", "ΟΔΟΣ", std::nullopt},
       {"İ", "i̇x", 1},
+      // Two-byte capitals lowered one by one; Ⱥ lowers to a three-byte letter, İ to two.
+      {"é", "ÉCOLE", 1}, {"ærø", "ÆRØ", 0}, {"дом", "ДОМ", 0}, {"ǆ", "Ǆemal", 1},
+      {"ⱥ", "ȺB", 1}, {"i̇s", "İSTANBUL", 1}, {"is", "İSTANBUL", std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(listbox_match_rank(c.text, c.term), c.rank) << c.term << " in " << c.text;
   }
-  // The filter lowers labels through its table of earlier results (and ASCII by hand): the
-  // same answers the first time and from the table.
+  // The filter lowers labels by hand (ASCII and two-byte letters) or through its table of earlier
+  // results: the same answers the first time and from the table.
   for (int pass = 0; pass < 2; ++pass) {
     for (const Case& c : cases) {
       const auto kept = filter_and_rank_groups({listbox_labels({c.text})}, c.term);

@@ -422,7 +422,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   // 8. Trigger text.
   fw::AnyElement value_shown = [&]() -> fw::AnyElement {
     if (p.value_element) return std::move(*p.value_element);
-    std::string text = std::move(trigger_text);
+    std::string text = trigger_text;
     fw::Div box = fw::div().flex_1().min_w(fw::px(0)).overflow_hidden().truncate();
     if (text.empty()) {
       box.text_color(theme.text_faint);
@@ -544,6 +544,8 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   trigger_a11y.role = fw::accessibility::Role::ComboBox;
   trigger_a11y.name = p.label ? *p.label : p.placeholder ? *p.placeholder : std::string("Select");
   trigger_a11y.expanded = open;
+  // A screen reader reads the chosen labels as the combo box's value.
+  if (!trigger_text.empty()) trigger_a11y.value = std::move(trigger_text);
   trigger_a11y.disabled = p.disabled;
   trigger_a11y.focusable = !p.disabled;
   trigger = fw::Div(std::move(trigger).accessibility(std::move(trigger_a11y)));

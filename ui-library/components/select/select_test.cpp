@@ -166,7 +166,9 @@ TEST(SelectLogic, TriggerTextAndShownGroups) {
 
 TEST(Select, KeyboardOpensHighlightsTheSelectedAndChooses) {
   SelectFixture f(false, [](SelectProps& p) { p.default_value = {"b"}; });
+  // Named by the placeholder; the chosen label is its value.
   EXPECT_EQ(f.node(Role::ComboBox)->name, "Pick one");
+  EXPECT_EQ(f.node(Role::ComboBox)->properties.value, "Beta");
   f.h.win->click(f.trigger_center());  // focuses and opens
   f.h.win->click(f.trigger_center());  // closes
   ASSERT_FALSE(f.is_open());
@@ -183,6 +185,7 @@ TEST(Select, KeyboardOpensHighlightsTheSelectedAndChooses) {
   EXPECT_EQ(f.changes, (std::vector<SelectValues>{{"c"}}));
   f.settle();
   EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(f.node(Role::ComboBox)->properties.value, "Gamma");
   EXPECT_EQ(f.open_changes, (std::vector<bool>{true, false}));
 
   // With no selected value among the items the first row is highlighted.
@@ -304,6 +307,7 @@ TEST(SelectMenu, SearchFieldTakesTheFocusFiltersAndEmptiesOnClose) {
   EXPECT_EQ(f.changes, (std::vector<SelectValues>{{"c"}}));
   f.settle();
   EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(f.node(Role::ComboBox)->properties.value, "Gamma");
   EXPECT_TRUE(trigger.is_focused(f.h.window()));
   EXPECT_EQ(f.node(Role::ComboBox)->name, "Pick one");
 

@@ -35,6 +35,18 @@ std::optional<std::string> find_node_over_atspi(const std::string& name, const c
   return script.output();
 }
 
+// A line `find_node_over_atspi` gave without its place and its line end: "role\tname\tstates\t
+// value"; other answers as they are.
+inline std::optional<std::string> without_place(std::optional<std::string> line) {
+  if (!line || *line == "no pyatspi") return line;
+  std::string out = *std::move(line);
+  if (!out.empty() && out.back() == '\n') out.pop_back();
+  const std::size_t name_end = out.find('\t', out.find('\t') + 1);
+  const std::size_t place_end = out.find('\t', name_end + 1);
+  if (name_end == std::string::npos || place_end == std::string::npos) return out;
+  return out.substr(0, name_end) + out.substr(place_end);
+}
+
 // The role and name of a line `find_node_over_atspi` gave; other answers as they are.
 inline std::optional<std::string> role_and_name(std::optional<std::string> line) {
   if (!line || *line == "no pyatspi") return line;
