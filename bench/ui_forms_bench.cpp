@@ -153,17 +153,48 @@ struct NavBarPage {
   }
 };
 
-void BM_NavVerticalFrame(benchmark::State& state) {
+// Whole frames of a page (argument 1: painted with QPainter too).
+template <class Page>
+void nav_frames(benchmark::State& state, Page page, const char* label) {
   auto& f = forms_fixture();
-  auto [w, page] = f.window(NavVerticalPage{});
+  auto [w, entity] = f.window(std::move(page));
   for (auto _ : state) {
     f.draw(*w);
     if (state.range(0) != 0) f.paint(*w);
   }
-  state.SetLabel(state.range(0) != 0 ? "200 items, 20 expanded: render, layout, paint"
-                                     : "the same into the scene only");
+  state.SetLabel(state.range(0) != 0 ? label : "the same into the scene only");
+}
+
+void BM_NavVerticalFrame(benchmark::State& state) {
+  nav_frames(state, NavVerticalPage{}, "200 items, 20 expanded: render, layout, paint");
 }
 BENCHMARK(BM_NavVerticalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A horizontal bar of 10 triggers with 20 links each; with `unmount_on_hide` off every content is
+// built and laid out, the first one shown.
+struct NavHorizontalPage {
+  fw::AnyElement render(fw::Window&, fw::Context<NavHorizontalPage>&) {
+    std::vector<NavigationMenuItem> items;
+    for (int i = 0; i < 10; ++i) {
+      NavigationMenuItem top;
+      top.label = "Menu " + std::to_string(i);
+      for (int j = 0; j < 20; ++j) {
+        top.children.push_back(
+            nav_bench_item("Link " + std::to_string(j), "/h/" + std::to_string(i * 20 + j)));
+      }
+      items.push_back(std::move(top));
+    }
+    return fw::AnyElement(
+        fw::div().w_full().child(fw::AnyElement(NavigationMenu("nav", std::move(items))
+                                                    .with_unmount_on_hide(false)
+                                                    .with_default_value(NavValues{"item-0"}))));
+  }
+};
+
+void BM_NavHorizontalFrame(benchmark::State& state) {
+  nav_frames(state, NavHorizontalPage{}, "10 x 20 links kept mounted: render, layout, paint");
+}
+BENCHMARK(BM_NavHorizontalFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_NavTriggerSweep(benchmark::State& state) {
   auto& f = forms_fixture();

@@ -57,6 +57,18 @@ Task<void> wake_for_tooltip(AsyncApp cx, std::weak_ptr<const void> alive, Window
   }));
 }
 
+// Whether a hover look changes only how the div's own box is painted, so it can be painted as a
+// variant: no opacity, transform, radius (the children's clip) or text change.
+bool recolours_box_only(const StyleRefinement& r) {
+  return !r.opacity && !r.transform && r.text == TextStyleRefinement{} &&
+         r.corner_radii == Corners<std::optional<float>>{};
+}
+
+bool same_box(const Style& a, const Style& b) {
+  return a.background == b.background && a.border_color == b.border_color &&
+         a.border_style == b.border_style && a.box_shadow == b.box_shadow;
+}
+
 }  // namespace
 
 layout::NodeId Div::request_layout(Window& window, App& app) {
@@ -76,19 +88,29 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
           3)));
     }
   }
-  std::vector<layout::NodeId> nodes;
-  nodes.reserve(children_.size());
+  // The children's nodes go on one list shared by the nested requests (each takes its own off
+  // the end before returning), so a div allocates no list of its own.
+  thread_local std::vector<layout::NodeId> nodes;
+  const std::size_t mark = nodes.size();
   window.with_direction(style_.layout.direction, [&] {
     window.with_text_style(&style_.text, [&] {
-      for (auto& c : children_) nodes.push_back(c.request_layout(window, app));
+      for (auto& c : children_) {
+        layout::NodeId child = c.request_layout(window, app);
+        nodes.push_back(child);
+      }
     });
   });
+  struct Release {
+    std::vector<layout::NodeId>& list;
+    std::size_t mark;
+    ~Release() { list.resize(mark); }
+  } release{nodes, mark};
   if (style_.layout.display == layout::Display::None) {
     // Built but not laid out: the children's nodes stay detached and nothing is drawn.
     if (id_) window.keep_element_states(window.current_global_id());
     return window.request_layout(style_, {});
   }
-  node_ = window.request_layout(style_, nodes);
+  node_ = window.request_layout(style_, std::span(nodes).subspan(mark));
   return node_;
 }
 
@@ -399,17 +421,25 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
       window.begin_accessibility_node(*accessibility_, bounds, id_.has_value());
       if (accessibility_actions_.handler) window.set_accessibility_actions(accessibility_actions_);
     }
-    if (hover_ || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_ ||
+    // A hover look that only recolours is painted as a variant the window shows by the pointer;
+    // any other draws the view again when the hover changes. A group's look is its descendants':
+    // each of them says which of the two its group's hitbox needs.
+    const bool own_hover = hover_ || !hover_colors_.empty();
+    if (group_hover_) group_hitbox_ = window.group_hitbox(group_hover_->first);
+    hover_variant_ = own_hover && !group_hover_ && (!hover_ || recolours_box_only(*hover_));
+    group_hover_variant_ =
+        group_hover_ && group_hitbox_ && !own_hover && recolours_box_only(group_hover_->second);
+    if (group_hitbox_ && !group_hover_variant_) window.mark_hover_styled(*group_hitbox_);
+    if (own_hover || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_ ||
         control_area_ || takes_input()) {
-      // A group's look is its descendants': its hover changes redraw like a hover style.
-      hitbox_ = window.insert_hitbox(bounds,
-                                     !block_mouse_          ? HitboxBehavior::Normal
-                                     : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
-                                                            : HitboxBehavior::BlockMouse,
-                                     hover_.has_value() || group_.has_value() ||
-                                         static_cast<bool>(on_hover_) || tooltip_.has_value() ||
-                                         !drag_over_.empty(),
-                                     style_.cursor);
+      hitbox_ =
+          window.insert_hitbox(bounds,
+                               !block_mouse_          ? HitboxBehavior::Normal
+                               : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
+                                                      : HitboxBehavior::BlockMouse,
+                               (own_hover && !hover_variant_) || (on_hover_ && hover_renders_) ||
+                                   tooltip_.has_value() || !drag_over_.empty(),
+                               style_.cursor);
       if (control_area_) window.set_window_control_area(*hitbox_, *control_area_);
       if (takes_input()) register_input(bounds, window);
     }
@@ -435,7 +465,6 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
       s.offset = clamp_scroll_offset(s.offset, s.max_offset, s.rtl);
       scroll_offset_ = s.offset;
     }
-    if (group_hover_) group_hitbox_ = window.group_hitbox(group_hover_->first);
     auto mask = child_mask(style_, bounds);
     auto run = [&] {
       if (!scrolls()) {
@@ -510,76 +539,113 @@ void Div::update_tooltip_rest(Window& window, App& app) {
   }
 }
 
-void Div::paint(const Bounds& bounds, Window& window, App& app) {
-  if (style_.layout.display == layout::Display::None) return;
-  Style look = style_;
-  bool changed = false;
-  if (hover_ && hitbox_ && window.is_hovered(*hitbox_)) {
-    refine(look, *hover_);
-    changed = true;
+// Tells the hover listener of a change: at paint for what the frame finds, and between frames
+// through the window's watch, which shares what was last told.
+void Div::report_hover(Window& window) {
+  const bool now = window.is_hovered(*hitbox_);
+  auto told = window.with_element_state<std::shared_ptr<bool>>(
+      "hover", [](std::optional<std::shared_ptr<bool>> kept, Window&) {
+        auto flag = kept ? std::move(*kept) : std::make_shared<bool>(false);
+        return std::pair(flag, flag);
+      });
+  auto f = std::make_shared<HoverHandler>(std::move(on_hover_));
+  if (*told != now) {
+    *told = now;
+    // Told after the frame, in the flush, like every other effect.
+    window.defer_after_draw([f, now](Window& w, App& a) { (*f)(now, w, a); });
   }
-  if (group_hover_ && group_hitbox_ && window.is_hovered(*group_hitbox_)) {
-    refine(look, group_hover_->second);
-    changed = true;
+  if (!hover_renders_)
+    window.watch_hover(*hitbox_, Window::HoverWatch{std::move(f), std::move(told)});
+}
+
+// The div's look with its conditional styles; `variant_hovered` says whether a hover look painted
+// as a variant is in force. None when no conditional style applies.
+std::optional<Style> Div::conditional_look(Window& window, bool variant_hovered) const {
+  std::optional<Style> look;
+  auto apply = [&](const StyleRefinement& r) {
+    if (!look) look = style_;
+    refine(*look, r);
+  };
+  auto hovered = [&](HitboxId h, bool variant) {
+    return variant ? variant_hovered : window.is_hovered(h);
+  };
+  if (hover_ && hitbox_ && hovered(*hitbox_, hover_variant_)) apply(*hover_);
+  if (group_hover_ && group_hitbox_ && hovered(*group_hitbox_, group_hover_variant_)) {
+    apply(group_hover_->second);
   }
-  if (active_ && id_ && window.is_active(window.current_global_id())) {
-    refine(look, *active_);
-    changed = true;
-  }
-  if (on_hover_ && hitbox_ && id_) {
-    bool now = window.is_hovered(*hitbox_);
-    bool was = window.with_element_state<bool>("hover", [&](std::optional<bool> kept, Window&) {
-      return std::pair<bool, bool>(kept.value_or(false), now);
-    });
-    if (was != now) {
-      // Told after the frame, in the flush, like every other effect.
-      auto f = std::make_shared<HoverHandler>(std::move(on_hover_));
-      window.defer_after_draw([f, now](Window& w, App& a) { (*f)(now, w, a); });
-    }
-  }
-  if (tooltip_ && hitbox_ && id_) update_tooltip_rest(window, app);
+  if (active_ && id_ && window.is_active(window.current_global_id())) apply(*active_);
   if (hitbox_ && !drag_over_.empty() && window.is_hovered(*hitbox_)) {
     if (const ActiveDrag* drag = window.active_drag()) {
       for (const auto& [type, r] : drag_over_) {
-        if (type != drag->type) continue;
-        refine(look, r);
-        changed = true;
+        if (type == drag->type) apply(r);
       }
     }
   }
   bool focus_visible = focus_ ? window.is_focus_visible_id(focus_->id())
                               : id_ && window.is_focus_visible(window.current_global_id());
-  if (focus_visible_ && focus_visible) {
-    refine(look, *focus_visible_);
-    changed = true;
+  if (focus_visible_ && focus_visible) apply(*focus_visible_);
+  // Conditional styles change painting only; the text and opacity of the subtree follow them.
+  if (look) look->layout = style_.layout;
+  return look;
+}
+
+void Div::paint_box(const Bounds& bounds, const Style& look, Window& window) {
+  std::vector<BoxShadow> outer, inner;
+  for (const auto& s : look.box_shadow) (s.inset ? inner : outer).push_back(s);
+  if (!outer.empty()) window.paint_shadows(bounds, look.corner_radii, outer);
+  const auto& b = look.layout.border;
+  bool border = b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0;
+  if (look.background || border) {
+    window.paint_quad(PaintQuad{bounds, look.corner_radii, look.background, b, look.border_color,
+                                look.border_style});
   }
-  if (changed) {
-    // Conditional styles change painting only; the text and opacity of the subtree follow them.
-    look.layout = style_.layout;
-    style_ = look;
-  }
-  if (id_ && window.recording_styles()) window.record_element_style(style_);
-  in_scope(bounds, window, [&] {
-    std::vector<BoxShadow> outer, inner;
-    for (const auto& s : style_.box_shadow) (s.inset ? inner : outer).push_back(s);
-    if (!outer.empty()) window.paint_shadows(bounds, style_.corner_radii, outer);
-    const auto& b = style_.layout.border;
-    bool border = b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0;
-    if (style_.background || border) {
-      window.paint_quad(PaintQuad{bounds, style_.corner_radii, style_.background, b,
-                                  style_.border_color, style_.border_style});
-    }
-    if (!inner.empty()) window.paint_shadows(bounds, style_.corner_radii, inner);
-    auto mask = child_mask(style_, bounds);
-    auto run = [&] {
-      window.with_element_offset(scroll_offset_, [&] {
-        for (auto& c : children_) c.paint(window, app);
-      });
-    };
-    if (mask) {
-      window.with_content_mask(*mask, run);
+  if (!inner.empty()) window.paint_shadows(bounds, look.corner_radii, inner);
+}
+
+void Div::paint(const Bounds& bounds, Window& window, App& app) {
+  if (style_.layout.display == layout::Display::None) return;
+  if (on_hover_ && hitbox_ && id_) report_hover(window);
+  if (tooltip_ && hitbox_ && id_) update_tooltip_rest(window, app);
+  const bool variant = hover_variant_ || group_hover_variant_;
+  std::optional<Style> hovered_look;
+  if (variant) hovered_look = conditional_look(window, true);
+  if (auto look = conditional_look(window, false)) style_ = std::move(*look);
+  const std::optional<HitboxId> on = !variant         ? std::nullopt
+                                     : hover_variant_ ? hitbox_
+                                                      : group_hitbox_;
+  if (id_ && window.recording_styles()) {
+    if (on && hovered_look) {
+      window.record_element_style(style_, std::pair(*on, *hovered_look));
     } else {
-      run();
+      window.record_element_style(style_);
+    }
+  }
+  in_scope(bounds, window, [&] {
+    auto body = [&] {
+      if (on && hovered_look && !same_box(style_, *hovered_look)) {
+        window.with_hover_variant(*on, HoverVariant::Show::AtRest, {},
+                                  [&] { paint_box(bounds, style_, window); });
+        window.with_hover_variant(*on, HoverVariant::Show::Hovered, {},
+                                  [&] { paint_box(bounds, *hovered_look, window); });
+      } else {
+        paint_box(bounds, style_, window);
+      }
+      auto mask = child_mask(style_, bounds);
+      auto run = [&] {
+        window.with_element_offset(scroll_offset_, [&] {
+          for (auto& c : children_) c.paint(window, app);
+        });
+      };
+      if (mask) {
+        window.with_content_mask(*mask, run);
+      } else {
+        run();
+      }
+    };
+    if (hover_variant_ && !hover_colors_.empty()) {
+      window.with_hover_variant(*hitbox_, HoverVariant::Show::Always, hover_colors_, body);
+    } else {
+      body();
     }
   });
 }

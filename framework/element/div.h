@@ -52,6 +52,12 @@ class Div final : public Element, public Styled<Div> {
   }
 
   Div&& hover(StyleRefinement r) && { return (hover_ = std::move(r), std::move(*this)); }
+  // While the pointer is over the div, colours it and its subtree paint equal to a pair's rest
+  // show as the pair's active. Like a hover style that recolours only the div's own box, this is
+  // a look the window shows without drawing the view again.
+  Div&& hover_colors(std::vector<ColorPair> pairs) && {
+    return (hover_colors_ = std::move(pairs), std::move(*this));
+  }
   // Names this div a hover group: descendants' group_hover styles follow the pointer over it.
   Div&& group(std::string name) && { return (group_ = std::move(name), std::move(*this)); }
   // Applies while the pointer is over the nearest enclosing div of group `name`.
@@ -127,6 +133,12 @@ class Div final : public Element, public Styled<Div> {
   Div&& on_aux_click(EventHandler<ClickEvent> f) &&;
   // Told when the pointer comes over the div (true) or leaves it (false). The div needs an id.
   Div&& on_hover(HoverHandler f) &&;
+  // Like on_hover, but the change does not draw the view again: the listener of the last drawn
+  // frame is told as the pointer moves. For listeners that capture nothing a later render would
+  // change.
+  Div&& on_hover_without_render(HoverHandler f) && {
+    return (hover_renders_ = false, std::move(*this).on_hover(std::move(f)));
+  }
   // After the pointer has rested on the div for `delay`, the built view shows below it, centred,
   // 8 px away and kept 8 px inside the window, until the pointer leaves, a button is pressed or
   // the div is no longer drawn. One such tooltip per window: the innermost or latest rest wins.
@@ -203,12 +215,18 @@ class Div final : public Element, public Styled<Div> {
   void register_input(const Bounds& bounds, Window& window);
   void update_tooltip_rest(Window& window, App& app);
   void prepaint_children(const Bounds& bounds, Window& window, App& app);
+  void report_hover(Window& window);
+  std::optional<Style> conditional_look(Window& window, bool variant_hovered) const;
+  void paint_box(const Bounds& bounds, const Style& look, Window& window);
 
   std::optional<ElementId> id_;
   std::optional<std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
       tooltip_;
   StyleRefinement refinement_;
   std::optional<StyleRefinement> hover_, active_, focus_visible_;
+  std::vector<ColorPair> hover_colors_;
+  // Set at prepaint: the hover look is painted as a variant the window shows by the pointer.
+  bool hover_variant_ = false, group_hover_variant_ = false;
   std::optional<std::string> group_;
   std::optional<std::pair<std::string, StyleRefinement>> group_hover_;
   std::optional<HitboxId> group_hitbox_;
@@ -231,6 +249,7 @@ class Div final : public Element, public Styled<Div> {
   std::optional<FocusHandle> focus_;
   std::shared_ptr<EventHandler<ClickEvent>> click_, aux_click_;
   HoverHandler on_hover_;
+  bool hover_renders_ = true;
   std::optional<ScrollHandle> scroll_;
   Point scroll_offset_;  // applied to the children this frame
   using DropFn = std::function<void(const void*, Window&, App&)>;

@@ -1024,9 +1024,18 @@ Size LayoutTree::Engine::flex(Box& b) {
     }
   }
 
-  // Stretch, then align within each line.
+  // Stretch, then align within each line. In a column, baseline items line up their line-left
+  // border edges, as close to the cross start as their margins let them (Chromium's placement).
+  auto column_baseline = [&](const Item& it) {
+    return !row && it.align == Align::Baseline && !it.auto_cs && !it.auto_ce;
+  };
   for (auto& line : lines) {
     std::size_t count = line.end - line.begin;
+    float left_edge = 0;  // from the cross start
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+      const auto& it = items[i];
+      if (column_baseline(it)) left_edge = std::max(left_edge, it.cs_ + (rtl ? it.cross : 0));
+    }
     for (std::size_t i = line.begin; i < line.end; ++i) {
       auto& it = items[i];
       if (it.align == Align::Stretch && !it.size_cross && !it.auto_cs && !it.auto_ce) {
@@ -1048,6 +1057,7 @@ Size LayoutTree::Engine::flex(Box& b) {
             break;
           case Align::Baseline:
             if (it.by_baseline) offset = line.ascent - it.ascent;
+            if (column_baseline(it)) offset = left_edge - it.cs_ - (rtl ? it.cross : 0);
             break;
           default:
             break;
@@ -1322,6 +1332,10 @@ LayoutTree::~LayoutTree() = default;
 NodeId LayoutTree::new_node(const LayoutStyle& style, std::span<const NodeId> children) {
   auto id = static_cast<NodeId>(nodes_.size());
   nodes_.emplace_back();
+  if (!children.empty() && !spare_children_.empty()) {
+    nodes_.back().children = std::move(spare_children_.back());
+    spare_children_.pop_back();
+  }
   nodes_.back().set(style);
   set_children(id, children);
   return id;
@@ -1406,6 +1420,13 @@ const NodeLayout& LayoutTree::layout(NodeId node) const {
   return nodes_.at(static_cast<std::uint32_t>(node)).layout;
 }
 
-void LayoutTree::clear() { nodes_.clear(); }
+void LayoutTree::clear() {
+  for (Node& n : nodes_) {
+    if (n.children.capacity() == 0) continue;
+    n.children.clear();
+    spare_children_.push_back(std::move(n.children));
+  }
+  nodes_.clear();
+}
 
 }  // namespace fw::layout

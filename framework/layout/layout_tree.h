@@ -115,6 +115,8 @@ class LayoutTree {
   struct Node;
   class Engine;
   std::vector<Node> nodes_;
+  // Child lists of cleared nodes, kept for new ones: a tree rebuilt every frame allocates nothing.
+  std::vector<std::vector<NodeId>> spare_children_;
 };
 
 }  // namespace fw::layout

@@ -213,6 +213,23 @@ struct Remapper {
 
 }  // namespace
 
+namespace {
+bool same_variant(const std::shared_ptr<const HoverVariant>& a,
+                  const std::shared_ptr<const HoverVariant>& b) {
+  return a == b || (a && b && *a == *b);
+}
+}  // namespace
+
+bool operator==(const HoverVariant& a, const HoverVariant& b) {
+  return a.hitbox == b.hitbox && a.show == b.show && a.colors == b.colors &&
+         same_variant(a.outer, b.outer);
+}
+
+bool operator==(const Primitive& a, const Primitive& b) {
+  return a.kind == b.kind && a.clip == b.clip && a.transform == b.transform &&
+         a.opacity == b.opacity && a.layer == b.layer && same_variant(a.hover, b.hover);
+}
+
 void remap_colors(std::span<Primitive> primitives, std::span<const ColorPair> pairs, float t) {
   Remapper r{pairs, std::clamp(t, 0.0f, 1.0f)};
   for (auto& prim : primitives) {

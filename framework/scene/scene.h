@@ -223,13 +223,33 @@ struct PaintSvg {
   friend bool operator==(const PaintSvg&, const PaintSvg&) = default;
 };
 
+// The colour transition paint effect (hover and focus tints): a pair of a rest colour, which the
+// element paints with, and the colour it moves to when active.
+struct ColorPair {
+  Hsla rest, active;
+  friend bool operator==(const ColorPair&, const ColorPair&) = default;
+};
+
+// A paint-only hover look, shown without a new frame: what is painted under it shows only at rest
+// or only while the hitbox is hovered, and while hovered has its colours moved by the pairs.
+// Variants nest through `outer`.
+struct HoverVariant {
+  enum class Show : std::uint8_t { Always, AtRest, Hovered };
+  std::uint64_t hitbox = 0;  // the hitbox's id
+  Show show = Show::Always;
+  std::vector<ColorPair> colors;
+  std::shared_ptr<const HoverVariant> outer;
+  friend bool operator==(const HoverVariant& a, const HoverVariant& b);
+};
+
 struct Primitive {
   std::variant<PaintQuad, PaintShadow, PaintPath, PaintText, PaintImage, PaintSvg, PaintLine> kind;
   Bounds clip;
   Transform transform;
   float opacity = 1;
   std::uint32_t layer = 0;  // the animated layer it was painted in (index + 1; 0 none)
-  friend bool operator==(const Primitive&, const Primitive&) = default;
+  std::shared_ptr<const HoverVariant> hover;  // the hover look it belongs to, if any
+  friend bool operator==(const Primitive& a, const Primitive& b);
 };
 
 struct Scene {
@@ -241,13 +261,6 @@ struct RgbaImage {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint8_t> pixels;
   friend bool operator==(const RgbaImage&, const RgbaImage&) = default;
-};
-
-// The colour transition paint effect (hover and focus tints): a pair of a rest colour, which the
-// element paints with, and the colour it moves to when active.
-struct ColorPair {
-  Hsla rest, active;
-  friend bool operator==(const ColorPair&, const ColorPair&) = default;
 };
 
 // Replaces in `primitives` every colour equal to a pair's rest colour (compared as 8-bit RGBA) by

@@ -400,6 +400,7 @@ void Window::draw(App& app) {
   id_path_.path.clear();
   directions_.clear();
   groups_.clear();
+  hover_variant_.reset();
   text_styles_.resize(1);
 
   AnyElement root;
@@ -458,6 +459,7 @@ void Window::draw(App& app) {
     for (EntityId entity : list) im.dependents[entity].push_back(view);
   }
   im.dirty.clear();
+  collect_hover_hitboxes();
   needs_draw_ = false;
   full_draw_ = false;
   forget_undrawn_layers();
@@ -934,7 +936,19 @@ void Window::recompute_hover(bool from_rendered) {
       auto at = im.rendered.index.by_id.find(id);
       if (at == im.rendered.index.by_id.end()) return;
       const Hitbox& h = list[at->second];
-      if (!h.hover_styled) return;
+      if (auto watch = im.hover_watches.find(id); watch != im.hover_watches.end()) {
+        bool now = hovered.contains(id);
+        if (*watch->second.hovered != now) {
+          *watch->second.hovered = now;
+          im.app->defer([this, f = watch->second.f, now, alive = std::weak_ptr(im.alive)](App& a) {
+            if (!alive.expired()) (*f)(now, *this, a);
+          });
+        }
+      }
+      if (!h.hover_styled) {
+        if (im.hover_painted.contains(id)) invalidate_present();
+        return;
+      }
       if (h.view) {
         mark_dirty_chain(*h.view);
       } else {
@@ -949,6 +963,36 @@ void Window::recompute_hover(bool from_rendered) {
     }
   }
   im.hovered = std::move(hovered);
+}
+
+void Window::mark_hover_styled(HitboxId hitbox) {
+  auto& list = impl_->next.hitboxes;
+  for (auto it = list.rbegin(); it != list.rend(); ++it) {
+    if (it->id == hitbox) {
+      it->hover_styled = true;
+      return;
+    }
+  }
+}
+
+void Window::watch_hover(HitboxId hitbox, HoverWatch watch) {
+  impl_->hover_watches.insert_or_assign(hitbox, std::move(watch));
+}
+
+// After a frame: which hitboxes have hover variants in the scene (reused views bring theirs),
+// and the watches of hitboxes no longer drawn go.
+void Window::collect_hover_hitboxes() {
+  auto& im = *impl_;
+  im.hover_painted.clear();
+  for (const Primitive& p : im.rendered.scene.primitives) {
+    for (const HoverVariant* v = p.hover.get(); v; v = v->outer.get()) {
+      im.hover_painted.insert(HitboxId{v->hitbox});
+    }
+  }
+  if (im.hover_watches.empty()) return;
+  if (!im.rendered.index.built) im.rendered.index.build(im.rendered.hitboxes);
+  std::erase_if(im.hover_watches,
+                [&](const auto& kv) { return !im.rendered.index.by_id.contains(kv.first); });
 }
 
 void Window::set_mouse_position(std::optional<Point> position) {
@@ -973,54 +1017,66 @@ void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
 
 namespace {
 template <class P>
-Primitive primitive(P p, const Bounds& clip, const Transform& t, float opacity,
-                    std::uint32_t layer) {
-  return Primitive{std::move(p), clip, t, opacity, layer};
+Primitive primitive(P p, const Bounds& clip, const Transform& t, float opacity, std::uint32_t layer,
+                    const std::shared_ptr<const HoverVariant>& hover) {
+  return Primitive{std::move(p), clip, t, opacity, layer, hover};
 }
 }  // namespace
 
+void Window::push_hover_variant(HitboxId hitbox, HoverVariant::Show show,
+                                std::vector<ColorPair> colors) {
+  hover_variant_ = std::make_shared<const HoverVariant>(HoverVariant{
+      static_cast<std::uint64_t>(hitbox), show, std::move(colors), std::move(hover_variant_)});
+}
+
+void Window::pop_hover_variant() {
+  if (hover_variant_) hover_variant_ = hover_variant_->outer;
+}
+
 void Window::paint_quad(PaintQuad quad) {
   impl_->next.scene.primitives.push_back(
-      primitive(std::move(quad), clip_, transform_, opacity_, current_layer()));
+      primitive(std::move(quad), clip_, transform_, opacity_, current_layer(), hover_variant_));
   impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_shadows(const Bounds& bounds, const Corners<float>& radii,
                            const std::vector<BoxShadow>& shadows) {
   for (const auto& s : shadows) {
-    impl_->next.scene.primitives.push_back(
-        primitive(PaintShadow{bounds, radii, s}, clip_, transform_, opacity_, current_layer()));
+    impl_->next.scene.primitives.push_back(primitive(PaintShadow{bounds, radii, s}, clip_,
+                                                     transform_, opacity_, current_layer(),
+                                                     hover_variant_));
     impl_->next.scene_clips.push_back(clip_);
   }
 }
 
 void Window::paint_path(Path path, Fill fill) {
   impl_->next.scene.primitives.push_back(primitive(PaintPath{std::move(path), std::move(fill)},
-                                                   clip_, transform_, opacity_, current_layer()));
+                                                   clip_, transform_, opacity_, current_layer(),
+                                                   hover_variant_));
   impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_text(PaintText text) {
   impl_->next.scene.primitives.push_back(
-      primitive(std::move(text), clip_, transform_, opacity_, current_layer()));
+      primitive(std::move(text), clip_, transform_, opacity_, current_layer(), hover_variant_));
   impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_image(PaintImage image) {
   impl_->next.scene.primitives.push_back(
-      primitive(std::move(image), clip_, transform_, opacity_, current_layer()));
+      primitive(std::move(image), clip_, transform_, opacity_, current_layer(), hover_variant_));
   impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_svg(PaintSvg svg) {
   impl_->next.scene.primitives.push_back(
-      primitive(std::move(svg), clip_, transform_, opacity_, current_layer()));
+      primitive(std::move(svg), clip_, transform_, opacity_, current_layer(), hover_variant_));
   impl_->next.scene_clips.push_back(clip_);
 }
 
 void Window::paint_line(PaintLine line) {
   impl_->next.scene.primitives.push_back(
-      primitive(std::move(line), clip_, transform_, opacity_, current_layer()));
+      primitive(std::move(line), clip_, transform_, opacity_, current_layer(), hover_variant_));
   impl_->next.scene_clips.push_back(clip_);
 }
 
@@ -1033,7 +1089,19 @@ void Window::remap_scene_colors(std::size_t from, std::span<const ColorPair> pai
 }
 
 const Scene& Window::scene() const {
-  return impl_->rendered.layers.empty() ? impl_->rendered.scene : impl_->presented;
+  auto& im = *impl_;
+  if (im.rendered.layers.empty() && im.hover_painted.empty()) return im.rendered.scene;
+  if (im.presented_stale) {
+    im.presented_stale = false;
+    auto& out = im.presented.primitives;
+    out.clear();
+    for (const Primitive& p : im.rendered.scene.primitives) {
+      if (p.hover && !shown_by_hover(*p.hover)) continue;
+      out.push_back(p);
+      if (p.hover) apply_hover_colors(out.back(), *p.hover);
+    }
+  }
+  return im.presented;
 }
 
 const Scene& Window::recorded_scene() const { return impl_->rendered.scene; }
@@ -1042,13 +1110,16 @@ void Window::record_element_bounds(const Bounds& bounds) {
   impl_->next.bounds.emplace_back(id_path_, bounds);
 }
 
-void Window::record_element_style(const Style& style) {
-  impl_->next.styles.emplace_back(id_path_, style);
+void Window::record_element_style(const Style& style,
+                                  std::optional<std::pair<HitboxId, Style>> hovered) {
+  impl_->next.styles.push_back(RecordedStyle{id_path_, style, std::move(hovered)});
 }
 
 std::optional<Style> Window::element_style(const GlobalElementId& id) const {
-  for (const auto& [gid, style] : impl_->rendered.styles) {
-    if (gid == id) return style;
+  for (const auto& r : impl_->rendered.styles) {
+    if (r.id != id) continue;
+    if (r.hovered && is_hovered(r.hovered->first)) return r.hovered->second;
+    return r.style;
   }
   return std::nullopt;
 }

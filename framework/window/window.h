@@ -317,6 +317,12 @@ class Window {
   template <class F>
   decltype(auto) with_transform(const Transform& transform, F&& f);
   const Transform& element_transform() const { return transform_; }
+  // Paints `f` as a hover look of `hitbox`: shown only at rest or only while it is hovered, and
+  // while hovered with `colors` moved to their active colours. A change of the hitbox's hover then
+  // presents the last frame again rather than drawing a new one.
+  template <class F>
+  decltype(auto) with_hover_variant(HitboxId hitbox, HoverVariant::Show show,
+                                    std::vector<ColorPair> colors, F&& f);
 
   // ---- Hitboxes and pointer state ----
 
@@ -337,6 +343,16 @@ class Window {
   template <class F>
   decltype(auto) with_group(const std::string& name, HitboxId hitbox, F&& f);
   std::optional<HitboxId> group_hitbox(const std::string& name) const;
+  // A hover change of `hitbox` (inserted in the frame being drawn) draws its view again.
+  void mark_hover_styled(HitboxId hitbox);
+  // `f` is told when the hover of `hitbox` (inserted in the frame being drawn) changes between
+  // frames, in the flush after the change; `hovered` is what was last told. Hitboxes kept by a
+  // reused view keep their watch.
+  struct HoverWatch {
+    std::shared_ptr<std::move_only_function<void(bool, Window&, App&)>> f;
+    std::shared_ptr<bool> hovered;
+  };
+  void watch_hover(HitboxId hitbox, HoverWatch watch);
 
   // The pointer's position in the window; none while the pointer is outside it.
   void set_mouse_position(std::optional<Point> position);
@@ -572,7 +588,9 @@ class Window {
   // Keeps the painted style of every div with an id (for tests and the inspector; off by default).
   void set_recording_styles(bool on) { recording_styles_ = on; }
   bool recording_styles() const { return recording_styles_; }
-  void record_element_style(const Style& style);
+  // `hovered`: the look painted as a hover variant of a hitbox, in force while it is hovered.
+  void record_element_style(const Style& style,
+                            std::optional<std::pair<HitboxId, Style>> hovered = std::nullopt);
   // The style the element with this global id was painted with in the last frame (hover, active,
   // focus and drag-over styles applied), while recording.
   std::optional<Style> element_style(const GlobalElementId& id) const;
@@ -616,6 +634,9 @@ class Window {
   void sample_layers(bool next, std::size_t from, App& app);
   bool layers_running(App& app) const;
   void forget_undrawn_layers();
+  void collect_hover_hitboxes();
+  bool shown_by_hover(const HoverVariant& variant) const;
+  void apply_hover_colors(Primitive& p, const HoverVariant& variant) const;
   std::size_t scene_size() const;
   void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);
@@ -682,6 +703,9 @@ class Window {
   int layout_requests_ = 0;                 // depth of layout requests (and renders) running
   bool full_draw_ = true;                   // something beyond the animated layers changed
   std::vector<std::uint32_t> layer_stack_;  // animated layers in force (index + 1)
+  std::shared_ptr<const HoverVariant> hover_variant_;  // the hover look being painted
+  void push_hover_variant(HitboxId hitbox, HoverVariant::Show show, std::vector<ColorPair> colors);
+  void pop_hover_variant();
   Transform layer_transform_;
 };
 
@@ -833,6 +857,17 @@ decltype(auto) Window::with_opacity(float opacity, F&& f) {
     float saved;
     ~Restore() { at = saved; }
   } restore{opacity_, saved};
+  return std::forward<F>(f)();
+}
+
+template <class F>
+decltype(auto) Window::with_hover_variant(HitboxId hitbox, HoverVariant::Show show,
+                                          std::vector<ColorPair> colors, F&& f) {
+  push_hover_variant(hitbox, show, std::move(colors));
+  struct Pop {
+    Window& w;
+    ~Pop() { w.pop_hover_variant(); }
+  } pop{*this};
   return std::forward<F>(f)();
 }
 

@@ -159,6 +159,13 @@ struct WidthBand {
   float upper = std::numeric_limits<float>::infinity();
 };
 
+// A div's painted style; a paint-only hover look is kept beside it, in force while its hitbox is.
+struct RecordedStyle {
+  GlobalElementId id;
+  Style style;
+  std::optional<std::pair<HitboxId, Style>> hovered;
+};
+
 struct Window::Frame {
   Scene scene;
   std::vector<Hitbox> hitboxes;
@@ -176,7 +183,7 @@ struct Window::Frame {
   std::vector<accessibility::Entry> accessibility;
   std::optional<Cursor> cursor;
   std::size_t cursor_sets = 0;  // calls of set_window_cursor this frame
-  std::vector<std::pair<GlobalElementId, Style>> styles;
+  std::vector<RecordedStyle> styles;
   HitIndex index;
   std::vector<FrameLayer> layers;
   WidthBand band;                                   // every width query of the frame
@@ -273,6 +280,11 @@ struct Window::Impl {
   std::size_t deferred_sequence = 0;
   std::unordered_set<HitboxId> hovered;
   std::uint64_t next_hitbox = 1;
+  // Hitboxes of the last drawn frame whose hover looks are painted as variants: a hover change
+  // presents again. And those whose hover changes are told to a listener between frames.
+  std::unordered_set<HitboxId> hover_painted;
+  std::unordered_map<HitboxId, Window::HoverWatch> hover_watches;
+  bool presented_stale = false;  // hover variants changed what the scene shows since it was read
   WindowPhase phase = WindowPhase::Idle;
   std::vector<EntityId> dirty_after_frame;
   bool redraw_after_frame = false;

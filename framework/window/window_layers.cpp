@@ -143,9 +143,13 @@ void Window::present_frame(App& app) {
   auto& im = *impl_;
   auto& frame = im.rendered;
   if (frame.layers.empty()) {
+    // Hover variants alone: the scene is filtered when it is read, so frames nobody looks at
+    // copy nothing.
     im.presented.primitives.clear();
+    im.presented_stale = !im.hover_painted.empty();
     return;
   }
+  im.presented_stale = false;
   sample_layers(false, 0, app);
   std::vector<const LayerEffect*> effects(frame.layers.size(), nullptr);
   for (std::size_t i = 0; i < frame.layers.size(); ++i) {
@@ -158,7 +162,9 @@ void Window::present_frame(App& app) {
   out.clear();
   out.reserve(frame.scene.primitives.size());
   for (const Primitive& p : frame.scene.primitives) {
+    if (p.hover && !shown_by_hover(*p.hover)) continue;
     out.push_back(p);
+    if (p.hover) apply_hover_colors(out.back(), *p.hover);
     if (p.layer == 0 || p.layer > frame.layers.size()) continue;
     Primitive& q = out.back();
     const FrameLayer& layer = frame.layers[p.layer - 1];
@@ -183,6 +189,22 @@ void Window::present_frame(App& app) {
   if (moved) {
     frame.index = {};
     recompute_hover(true);
+  }
+}
+
+bool Window::shown_by_hover(const HoverVariant& variant) const {
+  for (const HoverVariant* v = &variant; v; v = v->outer.get()) {
+    if (v->show == HoverVariant::Show::Always) continue;
+    if (is_hovered(HitboxId{v->hitbox}) != (v->show == HoverVariant::Show::Hovered)) return false;
+  }
+  return true;
+}
+
+void Window::apply_hover_colors(Primitive& p, const HoverVariant& variant) const {
+  for (const HoverVariant* v = &variant; v; v = v->outer.get()) {
+    if (!v->colors.empty() && is_hovered(HitboxId{v->hitbox})) {
+      remap_colors(std::span(&p, 1), v->colors, 1);
+    }
   }
 }
 

@@ -36,9 +36,8 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
     const std::string link_id = content_link_id(entry.value, i);
     const std::string child_key = nav_item_value(child.value, i, entry.value, 1, 0, 1);
     const bool active = child.active || (ctx.active_value && *ctx.active_value == child_key);
-    const bool hovered = !active && ctx.hovered_link == link_id;
     fw::Hsla label = t.text_body, icon = t.text_faint;
-    if (active || hovered) {
+    if (active) {
       label = t.text_strong;
       icon = t.text_body;
     }
@@ -65,8 +64,12 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
                        .line_height(content_line_px(20))
                        .text_color(label)
                        .accessibility(std::move(props));
-    if (active) link.bg(t.surface_raised);
-    if (hovered) link.bg(fw::with_alpha(t.surface_raised, t.surface_raised.a * 0.5f));
+    if (active) {
+      link.bg(t.surface_raised);
+    } else {
+      link = with_link_hover(std::move(link), label, t.text_strong, icon, t.text_body,
+                             fw::with_alpha(t.surface_raised, t.surface_raised.a * 0.5f));
+    }
     if (child.disabled) {
       link.opacity(0.75f).cursor(fw::Cursor::NotAllowed);
     } else {
@@ -78,15 +81,16 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
                            close_after(handle, select, w, a);
                          }));
     }
-    link = fw::Div(
-        std::move(link)
-            .on_hover([state = ctx.handle.state, link_id](bool on, fw::Window&, fw::App& a) {
-              on_link_hover(state, link_id, on, a);
-            })
-            .on_key_down([keys = NavContentKeys{select, enabled, entry.value, ctx.handle}](
-                             const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-              on_nav_content_key(keys, e, w, a);
-            }));
+    link =
+        fw::Div(std::move(link)
+                    .on_hover_without_render(
+                        [state = ctx.handle.state, link_id](bool on, fw::Window&, fw::App& a) {
+                          on_link_hover(state, link_id, on, a);
+                        })
+                    .on_key_down([keys = NavContentKeys{select, enabled, entry.value, ctx.handle}](
+                                     const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+                      on_nav_content_key(keys, e, w, a);
+                    }));
     if (child.icon) {
       link.child(fw::AnyElement(
           fw::div().flex_shrink(0).child(fw::AnyElement(Icon(*child.icon).size(20).color(icon)))));

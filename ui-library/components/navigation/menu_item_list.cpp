@@ -23,6 +23,8 @@ using namespace std::chrono_literals;
 using fw::accessibility::Role;
 
 constexpr fw::Duration kNavExpandDuration = 200ms;
+// The hover group of a menu link: its background layer lights up with it.
+constexpr const char* kNavLinkGroup = "nav-link";
 
 NavAction nav_action(std::function<void(fw::Window&, fw::App&)> f) {
   return std::make_shared<const std::function<void(fw::Window&, fw::App&)>>(std::move(f));
@@ -61,9 +63,8 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
     const std::string select_value = child.value.empty() ? child_key : child.value;
     const bool active = nav_item_is_active(ctx, child, child_key) ||
                         (ctx.active_value && *ctx.active_value == child.value);
-    const bool hovered = !active && ctx.hovered_link == child_key;
     fw::Hsla text = t.text_body, icon = t.text_faint;
-    if (active || hovered) {
+    if (active) {
       text = t.text_strong;
       icon = t.text_body;
     }
@@ -73,26 +74,30 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
     if (child.to) props.value = router::fmt_link_target(*child.to);
     props.disabled = child.disabled;
     props.current = active;
-    fw::Div link =
-        fw::div()
-            .id(nav_child_id(ctx, "popover-link", child_key))
-            .relative()
-            .w_full()
-            .flex()
-            .flex_row()
-            .items_start()
-            .gap(fw::px(6))
-            .p(fw::px(6))
-            .rounded(t.radius_px)
-            .text_size(fw::rems(0.875f))
-            .line_height(nav_line_px(20))
-            .text_color(text)
-            .accessibility(std::move(props))
-            .on_hover([state = ctx.handle.state, child_key](bool on, fw::Window&, fw::App& a) {
-              on_link_hover(state, child_key, on, a);
-            });
-    if (active) link.bg(t.surface_raised);
-    if (hovered) link.bg(nav_scaled_alpha(t.surface_raised, 0.5f));
+    fw::Div link = fw::div()
+                       .id(nav_child_id(ctx, "popover-link", child_key))
+                       .relative()
+                       .w_full()
+                       .flex()
+                       .flex_row()
+                       .items_start()
+                       .gap(fw::px(6))
+                       .p(fw::px(6))
+                       .rounded(t.radius_px)
+                       .text_size(fw::rems(0.875f))
+                       .line_height(nav_line_px(20))
+                       .text_color(text)
+                       .accessibility(std::move(props))
+                       .on_hover_without_render(
+                           [state = ctx.handle.state, child_key](bool on, fw::Window&, fw::App& a) {
+                             on_link_hover(state, child_key, on, a);
+                           });
+    if (active) {
+      link.bg(t.surface_raised);
+    } else {
+      link = with_link_hover(std::move(link), text, t.text_strong, icon, t.text_body,
+                             nav_scaled_alpha(t.surface_raised, 0.5f));
+    }
     const fw::FocusHandle focus = focus_handle_for(ctx.handle.state, child_key, app);
     if (child.disabled) {
       link.opacity(0.75f);
@@ -228,6 +233,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
     open = nav_values_have(ctx.expanded_values, key);
   }
   const bool active = nav_item_is_active(ctx, item, key);
+  // Custom slots see the link under the pointer; the built-in look follows it without a render.
   const bool hovered = ctx.hovered_link == key;
   const bool disabled = item.disabled || (expands_in_place && ctx.disable_triggers);
 
@@ -270,10 +276,11 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
   fw::Hsla icon_color = t.text_faint, text_color = t.text_muted;
   if (active) {
     icon_color = text_color = nav_active_color(t, ctx.color);
-  } else if (!disabled && (hovered || (horizontal && open))) {
+  } else if (!disabled && horizontal && open) {
     icon_color = t.text_body;
     text_color = t.text_strong;
   }
+  const bool hover_recolours = !active && !disabled && !(horizontal && open);
 
   // 5. The background layer.
   float bg_factor = 0;
@@ -283,9 +290,10 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
     bg_factor = 1;
   } else if (disabled) {
     bg_factor = 0;
-  } else if ((horizontal && open) || hovered) {
+  } else if (horizontal && open) {
     bg_factor = 0.5f;
   }
+  const bool hover_background = bg_factor == 0 && ctx.variant != NavMenuVariant::Link && !disabled;
   fw::Div background = fw::div().absolute().rounded(t.radius_px);
   if (horizontal) {
     background.top(fw::px(0)).bottom(fw::px(0)).left(fw::px(1)).right(fw::px(1));
@@ -293,6 +301,11 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
     background.left(fw::px(0)).right(fw::px(0)).top(fw::px(1)).bottom(fw::px(1));
   }
   if (bg_factor > 0) background.bg(nav_scaled_alpha(t.surface_raised, bg_factor));
+  if (hover_background) {
+    fw::StyleRefinement look;
+    look.background = fw::Fill(nav_scaled_alpha(t.surface_raised, 0.5f));
+    background = fw::Div(std::move(background).group_hover(kNavLinkGroup, std::move(look)));
+  }
 
   // 8. The press action.
   const bool has_target = item.to && item.kind != NavItemKind::Action && !opens_viewport;
@@ -338,6 +351,11 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
                      .line_height(nav_line_px(20))
                      .font_weight(500)
                      .text_color(text_color);
+  if (hover_background) link = fw::Div(std::move(link).group(kNavLinkGroup));
+  if (hover_recolours) {
+    link = with_link_hover(std::move(link), text_color, t.text_strong, icon_color, t.text_body,
+                           std::nullopt);
+  }
   if (compact) {
     link.flex_col();
   } else {
@@ -402,10 +420,11 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
   }
   link = fw::Div(
       std::move(link)
-          .on_hover([state = ctx.handle.state, key, intent](bool on, fw::Window&, fw::App& a) {
-            set_hovered_link(state, key, on, a);
-            if (intent) router::set_intent(intent, on, a);
-          })
+          .on_hover_without_render(
+              [state = ctx.handle.state, key, intent](bool on, fw::Window&, fw::App& a) {
+                set_hovered_link(state, key, on, a);
+                if (intent) router::set_intent(intent, on, a);
+              })
           .on_key_down(
               [keys = NavItemKeys{
                    press,
@@ -469,7 +488,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
 
   // 14. Hover opening of horizontal triggers.
   if (opens_viewport && !disabled && !ctx.disable_hover_open) {
-    wrapper = fw::Div(std::move(wrapper).on_hover(
+    wrapper = fw::Div(std::move(wrapper).on_hover_without_render(
         [handle = ctx.handle, key, delay = ctx.open_delay, schedules = !ctx.keep_open_on_leave](
             bool on, fw::Window& w, fw::App& a) {
           nav_menu_state_update(handle, key, delay, schedules, on, w, a);

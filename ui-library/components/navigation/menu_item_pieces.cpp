@@ -235,6 +235,16 @@ fw::Div with_focus_ring(fw::Div element, fw::Hsla color) {
   return fw::Div(std::move(element).focus_visible(std::move(ring)));
 }
 
+fw::Div with_link_hover(fw::Div link, fw::Hsla rest_text, fw::Hsla hover_text, fw::Hsla rest_icon,
+                        fw::Hsla hover_icon, std::optional<fw::Hsla> background) {
+  if (background) {
+    fw::StyleRefinement look;
+    look.background = fw::Fill(*background);
+    link = fw::Div(std::move(link).hover(std::move(look)));
+  }
+  return fw::Div(std::move(link).hover_colors({{rest_text, hover_text}, {rest_icon, hover_icon}}));
+}
+
 fw::Hsla nav_active_color(const theme::ResolvedTheme& theme, theme::ColorRole role) {
   return nav_role_color(theme, role, theme.text_strong);
 }

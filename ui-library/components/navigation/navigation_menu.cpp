@@ -192,6 +192,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     if (!vertical && !ctx.open.empty()) s.last_open_value = ctx.open.front();
     ctx.expanded_values = s.expanded_values;
     ctx.hovered_link = s.hovered_link;
+    s.hover_renders = !slots.empty();
     ctx.tooltip_value = s.tooltip_value;
     ctx.popover_value = s.popover_value;
     last_open = s.last_open_value;

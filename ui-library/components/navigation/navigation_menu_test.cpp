@@ -83,6 +83,45 @@ TEST(NavigationMenuVertical, SidebarShapeSeparatesGroupsOnceAndMarksTheCurrentPa
   EXPECT_LE(*frames, 2) << "measurements settle";
 }
 
+TEST(NavigationMenuVertical, HoverLookFollowsThePointerWithoutARender) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  int renders = 0;
+  NavWindow f(
+      [&] {
+        ++renders;
+        return sidebar(log);
+      },
+      "/library");
+  f.win->draw();
+  const int first = renders;
+  const auto& theme = theme::current_resolved_theme(f.app());
+  const fw::ElementId browse = nav_part("link", "group-0-item-1");
+  const fw::Bounds link = *f.win->find(browse);
+  const fw::Hsla raised = fw::with_alpha(theme.surface_raised, theme.surface_raised.a * 0.5f);
+  auto lit = [&] {
+    for (const auto& p : f.window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (q && q->background == fw::Fill(raised) && link.contains(q->bounds.center())) return true;
+    }
+    return false;
+  };
+  auto text_color = [&] { return painted_texts(f.window(), "Browse").at(0)->style.color; };
+  EXPECT_FALSE(lit());
+  EXPECT_EQ(text_color(), theme.text_muted);
+
+  f.win->move_to(f.win->center_of(browse));
+  f.win->draw();
+  EXPECT_EQ(renders, first);
+  EXPECT_TRUE(lit());
+  EXPECT_EQ(text_color(), theme.text_strong);
+
+  f.win->move_to({470, 470});
+  f.win->draw();
+  EXPECT_EQ(renders, first);
+  EXPECT_FALSE(lit());
+  EXPECT_EQ(text_color(), theme.text_muted);
+}
+
 TEST(NavigationMenuVertical, AClickSelectsTheItemThenTheMenuThenNavigates) {
   Log log = std::make_shared<std::vector<std::string>>();
   NavWindow f([&] { return sidebar(log); }, "/browse");

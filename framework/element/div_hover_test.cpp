@@ -1,0 +1,124 @@
+// Hover looks of a div: those that only recolour are shown by presenting the last frame again,
+// without a render; the others draw the view again.
+#include <gtest/gtest.h>
+
+#include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "framework/window/testing/test_window.h"
+
+namespace fw {
+namespace {
+
+const Hsla kWhite = rgb(0xffffff), kRed = rgb(0xff0000), kBlue = rgb(0x0000ff),
+           kGrey = rgb(0x808080), kBlack = rgb(0x000000), kGreen = rgb(0x00ff00);
+
+StyleRefinement recolour(Hsla background, Hsla border) {
+  StyleRefinement look;
+  look.background = Fill(background);
+  look.border_color = border;
+  return look;
+}
+
+struct HoverFixture {
+  TestApp t;
+  int renders = 0;
+  std::vector<bool> told;
+  testing::TestWindow w{
+      t, {400, 200}, [this](Window&, App&) {
+        ++renders;
+        Div root = div().size_full();
+        auto box = [](const char* id, float left) {
+          return div().id(id).absolute().left(px(left)).top(px(10)).size(px(50));
+        };
+        root.child(
+            box("card", 10)
+                .bg(kWhite)
+                .border(1)
+                .border_color(kGrey)
+                .hover(recolour(kRed, kBlue))
+                .on_hover_without_render([this](bool on, Window&, App&) { told.push_back(on); }));
+        root.child(box("row", 80)
+                       .bg(kGrey)
+                       .text_color(kBlack)
+                       .hover_colors({{kGrey, kGreen}})
+                       .child(text("Go")));
+        root.child(box("group", 150)
+                       .group("g")
+                       .child(div().id("layer").size(px(20)).bg(kWhite).group_hover(
+                           "g", recolour(kBlue, kBlue))));
+        StyleRefinement faded;
+        faded.opacity = 0.5f;
+        root.child(box("fading", 220).bg(kWhite).hover(std::move(faded)));
+        return AnyElement(std::move(root));
+      }};
+
+  // The backgrounds of the quads drawn over `at`, in paint order.
+  std::vector<Hsla> backgrounds_at(Point at) {
+    std::vector<Hsla> out;
+    for (const auto& p : w.window().scene().primitives) {
+      const auto* q = std::get_if<PaintQuad>(&p.kind);
+      if (q && q->bounds.contains(at) && q->background &&
+          std::holds_alternative<Hsla>(*q->background))
+        out.push_back(std::get<Hsla>(*q->background));
+    }
+    return out;
+  }
+};
+
+TEST(DivHover, RecolouringLooksFollowThePointerWithoutARender) {
+  HoverFixture f;
+  f.w.draw();
+  const int first = f.renders;
+  EXPECT_EQ(f.backgrounds_at({35, 35}), std::vector<Hsla>{kWhite});
+
+  f.w.move_to({35, 35});
+  f.w.draw();
+  EXPECT_EQ(f.renders, first);
+  EXPECT_EQ(f.backgrounds_at({35, 35}), std::vector<Hsla>{kRed});
+  EXPECT_EQ(f.w.style_of("card")->border_color, kBlue);
+  // The hover listener is told between frames, once.
+  EXPECT_EQ(f.told, std::vector<bool>{true});
+
+  // Colours of the subtree: the box and the text.
+  f.w.move_to({100, 30});
+  f.w.draw();
+  EXPECT_EQ(f.renders, first);
+  EXPECT_EQ(f.backgrounds_at({35, 35}), std::vector<Hsla>{kWhite});
+  EXPECT_EQ(f.w.style_of("card")->border_color, kGrey);
+  EXPECT_EQ(f.backgrounds_at({100, 30}), std::vector<Hsla>{kGreen});
+  EXPECT_EQ(f.told, (std::vector<bool>{true, false}));
+
+  // A group's member follows the group's hitbox.
+  f.w.move_to({190, 50});
+  f.w.draw();
+  EXPECT_EQ(f.renders, first);
+  EXPECT_EQ(f.backgrounds_at({160, 20}), std::vector<Hsla>{kBlue});
+  EXPECT_EQ(f.backgrounds_at({100, 30}), std::vector<Hsla>{kGrey});
+
+  // A render for another reason keeps the look under the pointer.
+  f.w.refresh();
+  EXPECT_EQ(f.renders, first + 1);
+  EXPECT_EQ(f.backgrounds_at({160, 20}), std::vector<Hsla>{kBlue});
+  f.w.leave();
+  f.w.draw();
+  EXPECT_EQ(f.backgrounds_at({160, 20}), std::vector<Hsla>{kWhite});
+  EXPECT_EQ(f.renders, first + 1);
+}
+
+TEST(DivHover, ALookBeyondColoursDrawsTheViewAgain) {
+  HoverFixture f;
+  f.w.draw();
+  const int first = f.renders;
+  f.w.move_to({245, 35});
+  f.w.draw();
+  EXPECT_EQ(f.renders, first + 1);
+  EXPECT_FLOAT_EQ(f.w.style_of("fading")->opacity, 0.5f);
+  for (const auto& p : f.w.window().scene().primitives) {
+    const auto* q = std::get_if<PaintQuad>(&p.kind);
+    if (q && q->bounds.contains({245, 35})) EXPECT_FLOAT_EQ(p.opacity, 0.5f);
+  }
+}
+
+}  // namespace
+}  // namespace fw
