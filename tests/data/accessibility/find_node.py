@@ -3,7 +3,9 @@
 "<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates; the
 states among checkable, checked, indeterminate and pressed, comma-separated in that order ("-" for
 none); the value interface's "current minimum maximum" ("-" without one). Waits up to argv[2]
-seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
+seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing.
+With argv[1] "--focused" it looks for the innermost focused node instead and adds a sixth field: the node's
+ancestors, nearest first, as "<role name>:<name>" joined by "/"."""
 import sys
 import time
 
@@ -14,6 +16,7 @@ except ImportError:
     sys.exit(2)
 
 wanted = sys.argv[1]
+focused_only = wanted == "--focused"
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
 STATES = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED),
           ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED)]
@@ -23,12 +26,15 @@ def search(node, depth):
     if node is None or depth > 32:
         return None
     try:
-        if node.name == wanted:
+        if not focused_only and node.name == wanted:
             return node
         for i in range(node.childCount):
             found = search(node.getChildAtIndex(i), depth + 1)
             if found is not None:
                 return found
+        # The innermost focused node: the active window itself holds the state too.
+        if focused_only and node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
     except Exception:  # a node that went while we looked
         return None
     return None
@@ -61,8 +67,15 @@ while True:
             ext = found.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
             states = found.getState()
             held = ",".join(name for name, s in STATES if states.contains(s)) or "-"
-            print(f"{found.getRoleName()}\t{found.name}\t{ext.x} {ext.y} {ext.width} {ext.height}"
-                  f"\t{held}\t{value_of(found)}")
+            line = (f"{found.getRoleName()}\t{found.name}\t{ext.x} {ext.y} {ext.width} {ext.height}"
+                    f"\t{held}\t{value_of(found)}")
+            if focused_only:
+                up, chain = found.parent, []
+                while up is not None and len(chain) < 32:
+                    chain.append(f"{up.getRoleName()}:{up.name}")
+                    up = up.parent
+                line += "\t" + "/".join(chain)
+            print(line)
             sys.exit(0)
     if time.monotonic() > deadline:
         print("not found; the tree:", file=sys.stderr)
