@@ -2,20 +2,32 @@
 // 1180 × 760 window, each taken through the whole placement path of a frame (the boundary from
 // the window's insets, right-to-left mirroring, the side rule, the arrow offset and the anchored
 // origin kept 8 px inside the window). "allocs" counts allocations per iteration (none expected).
-// Also the allocations of a steady render of an open overlay's presence, focus and open state.
+// Also the allocations of a steady render of an open overlay's presence, focus and open state, and
+// the frames of a modal open over the 60-card page of the frame benchmarks (off-screen Qt, the
+// shadow cache warm): the modal's share of building a frame, the frame that opens it and a frame
+// of its closing animation, each built and painted (goal: share under 1 ms, frames under 8 ms).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
+#include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
+
+#include "bench/card_grid.h"
+#include "bench/offscreen_app.h"
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/element/layers.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
+#include "ui-library/components/action/button.h"
 #include "ui-library/components/overlay/floating.h"
+#include "ui-library/components/overlay/modal.h"
 #include "ui-library/components/overlay/open_state.h"
 #include "ui-library/components/overlay/presence.h"
 // This program counts allocations with the test programs' counting allocator, taken in whole.
@@ -137,6 +149,191 @@ void BM_SteadyOverlayStateRender(benchmark::State& state) {
 }
 BENCHMARK(BM_SteadyOverlayStateRender)->Unit(benchmark::kMicrosecond);
 
+// ---- A modal over the card page ----
+
+struct ModalFrameState {
+  bool with_modal = false;
+  bool open = false;
+};
+
+struct ModalFramePage {
+  std::shared_ptr<ModalFrameState> s;
+  fw::AnyElement render(fw::Window& w, fw::Context<ModalFramePage>& cx) {
+    fw::App& a = cx.app();
+    fw::Div page = fw::div().size_full().relative().child(card_grid::render());
+    if (s->with_modal) {
+      Modal m{"bench-modal"};
+      m.open = s->open;
+      m.on_open_change = [](bool, fw::Window&, fw::App&) {};
+      m.title = "Reading settings";
+      m.description = "How pages are laid out and turned.";
+      for (const char* row : {"Fit to width", "Pages turn from right to left", "Two pages"}) {
+        m.body.push_back(fw::AnyElement(fw::div().h(fw::px(28)).child(row)));
+      }
+      m.footer = fw::AnyElement(fw::div()
+                                    .flex()
+                                    .gap(fw::px(8))
+                                    .child(new_button("cancel", "Cancel").render(w, a))
+                                    .child(new_button("save", "Save").render(w, a)));
+      page.child(std::move(m).render(w, a));
+    }
+    return fw::AnyElement(std::move(page));
+  }
+};
+
+struct ModalFrames : OffscreenApp {
+  ModalFrames() : OffscreenApp(card_grid::kViewport) {
+    app->update([](fw::App& a) { card_grid::install_cover_loaders(a); });
+  }
+
+  struct Page {
+    std::unique_ptr<fw::Window> window;
+    std::shared_ptr<ModalFrameState> state = std::make_shared<ModalFrameState>();
+  };
+  // A window of the page with its covers loaded.
+  Page page(bool with_modal, bool open) {
+    Page p;
+    p.state->with_modal = with_modal;
+    p.state->open = open;
+    p.window = std::make_unique<fw::Window>(
+        *app, fw::WindowOptions{card_grid::kViewport, 16, 1, fw::layout::Direction::Ltr, text});
+    auto root = app->update(
+        [&](fw::App& a) { return a.new_entity<ModalFramePage>(ModalFramePage{p.state}); });
+    p.window->set_root(fw::AnyView(root));
+    settle(*p.window, std::chrono::milliseconds(400));
+    return p;
+  }
+  // Draws whenever the window asks, for `span` of real time (covers load, motion settles).
+  void settle(fw::Window& w, std::chrono::milliseconds span) {
+    const auto until = app->now() + span;
+    draw(w, true);
+    while (app->now() < until) {
+      platform->run_until([&] { return w.needs_draw(); }, until);
+      if (w.needs_draw()) draw(w, false);
+    }
+  }
+  void draw(fw::Window& w, bool refresh) {
+    if (refresh) w.refresh();
+    app->update([&](fw::App& a) { w.draw(a); });
+  }
+};
+
+// Ended before `main` returns: an open modal gives its back claim back when the app shuts down,
+// which must happen while the thread's state still exists.
+std::unique_ptr<ModalFrames>& modal_frames_slot() {
+  static std::unique_ptr<ModalFrames> f;
+  return f;
+}
+ModalFrames& modal_frames() {
+  auto& f = modal_frames_slot();
+  if (!f) f = std::make_unique<ModalFrames>();
+  return *f;
+}
+
+double ms_since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
+}
+
+// The modal's share of building a frame (every view renders, lays out, prepaints and paints into
+// the scene): the page with the settled modal against the page alone, frame by frame. The time
+// shown is the frame with the modal; "modal_share_ms" the difference.
+void BM_ModalOverCardGrid_BuildShare(benchmark::State& state) {
+  auto& f = modal_frames();
+  auto alone = f.page(false, false);
+  auto with = f.page(true, true);
+  double page_ms = 0, with_ms = 0;
+  for (auto _ : state) {
+    auto start = std::chrono::steady_clock::now();
+    f.draw(*alone.window, true);
+    page_ms += ms_since(start);
+    start = std::chrono::steady_clock::now();
+    f.draw(*with.window, true);
+    const double ms = ms_since(start);
+    with_ms += ms;
+    state.SetIterationTime(ms / 1000);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["page_ms"] = page_ms / n;
+  state.counters["modal_share_ms"] = (with_ms - page_ms) / n;
+}
+BENCHMARK(BM_ModalOverCardGrid_BuildShare)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The frame in which a closed modal opens, built and painted; its entry animation starts.
+void BM_ModalOverCardGrid_OpeningFrame(benchmark::State& state) {
+  auto& f = modal_frames();
+  auto p = f.page(true, true);  // painted once: the shadows are in the cache
+  f.paint(*p.window);
+  double build_ms = 0, paint_ms = 0;
+  for (auto _ : state) {
+    p.state->with_modal = false;  // not drawn: its state goes
+    f.draw(*p.window, true);
+    p.state->with_modal = true;
+    p.state->open = false;
+    f.draw(*p.window, true);
+    p.state->open = true;
+    const auto start = std::chrono::steady_clock::now();
+    f.draw(*p.window, true);
+    const double built = ms_since(start);
+    f.paint(*p.window);
+    const double ms = ms_since(start);
+    build_ms += built;
+    paint_ms += ms - built;
+    state.SetIterationTime(ms / 1000);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_ms"] = build_ms / n;
+  state.counters["paint_ms"] = paint_ms / n;
+}
+BENCHMARK(BM_ModalOverCardGrid_OpeningFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Closing a settled modal: with 0 the frame that starts the close (the page renders), with 1 a
+// frame of the exit 16 ms later (the animated layers only), each built and painted. Every
+// iteration opens the modal again and lets it settle, untimed.
+void BM_ModalOverCardGrid_ClosingFrame(benchmark::State& state) {
+  auto& f = modal_frames();
+  auto p = f.page(true, true);
+  f.paint(*p.window);
+  double build_ms = 0, paint_ms = 0;
+  const auto frame = [&](bool refresh) {
+    const auto start = std::chrono::steady_clock::now();
+    f.draw(*p.window, refresh);
+    const double built = ms_since(start);
+    f.paint(*p.window);
+    const double ms = ms_since(start);
+    return std::pair(built, ms - built);
+  };
+  for (auto _ : state) {
+    p.state->open = false;
+    auto [built, painted] = frame(true);
+    if (state.range(0) == 1) {
+      f.platform->run_until([] { return false; }, f.app->now() + std::chrono::milliseconds(16));
+      std::tie(built, painted) = frame(false);
+    }
+    build_ms += built;
+    paint_ms += painted;
+    state.SetIterationTime((built + painted) / 1000);
+    p.state->open = true;
+    f.settle(*p.window, std::chrono::milliseconds(260));
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["build_ms"] = build_ms / n;
+  state.counters["paint_ms"] = paint_ms / n;
+}
+BENCHMARK(BM_ModalOverCardGrid_ClosingFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  modal_frames_slot().reset();
+  return 0;
+}

@@ -128,19 +128,25 @@ void blur_alpha(QImage& mask, double sigma) {
 // Draws a picture made at `scale` device pixels per px with its top-left at `origin`. Moved by
 // whole device pixels only, it is copied rather than resampled, which is many times faster (Qt
 // resamples any picture drawn with antialiasing or smoothing on); the shift is under half a pixel.
-void blit(QPainter& p, QPointF origin, const QImage& img, float scale) {
-  if (p.transform().type() <= QTransform::TxTranslate) {
+// `unfiltered` draws it under a scale with nearest pixels too: right for a picture as smooth as a
+// blurred shadow, which Qt then scales in one pass rather than filtering span by span.
+void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfiltered = false) {
+  const auto type = p.transform().type();
+  const QSizeF size(img.width() / scale, img.height() / scale);
+  if (type > QTransform::TxTranslate && !(unfiltered && type == QTransform::TxScale)) {
+    p.drawImage(QRectF(origin, size), img);
+    return;
+  }
+  if (type <= QTransform::TxTranslate) {
     const QTransform to_device = p.deviceTransform();
     QPointF device = to_device.map(origin);
     origin = to_device.inverted().map(QPointF(std::round(device.x()), std::round(device.y())));
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, false);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-    p.drawImage(QRectF(origin, QSizeF(img.width() / scale, img.height() / scale)), img);
-    p.restore();
-    return;
   }
-  p.drawImage(QRectF(origin, QSizeF(img.width() / scale, img.height() / scale)), img);
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+  p.drawImage(QRectF(origin, size), img);
+  p.restore();
 }
 
 std::string hex_color(const Hsla& c) {
@@ -276,7 +282,10 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p) {
   QRectF r = qrect(q.bounds);
   if (r.isEmpty()) return;
   QPainterPath outer = rounded(r, q.corner_radii);
-  if (q.background) p.fillPath(outer, brush(*q.background, r));
+  // A square box is filled as a rectangle: Qt fills it directly instead of rasterizing a path,
+  // which matters for the window-sized backdrops faded over a page.
+  if (q.background && q.corner_radii == Corners<float>{}) p.fillRect(r, brush(*q.background, r));
+  else if (q.background) p.fillPath(outer, brush(*q.background, r));
   const auto& w = q.border_widths;
   if (!(w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) || q.border_color.a <= 0) return;
   QColor color = qcolor(q.border_color);
@@ -401,7 +410,7 @@ void ScenePainter::paint_shadow(const PaintShadow& s, QPainter& p, float scale) 
                        ? box.topLeft()
                        : inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y).topLeft();
   origin -= QPointF(margin, margin);
-  blit(p, origin, img, scale);
+  blit(p, origin, img, scale, true);
 }
 
 // ---- Paths ----------------------------------------------------------------------------------

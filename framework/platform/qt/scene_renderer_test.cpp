@@ -182,6 +182,23 @@ TEST_F(Render, ShadowMasksAreBlurredOnceAndKeptWhileDrawn) {
   EXPECT_EQ(renderer.caches().shadow_masks, 1u);
 }
 
+TEST_F(Render, AScaledShadowShrinksAboutItsBox) {
+  Scene scene;
+  PaintShadow s{{{20, 20}, {40, 30}}, {6, 6, 6, 6}, BoxShadow{{0, 4}, 12, 0, rgba(0x000000aa)}};
+  auto halved = prim(s);
+  halved.transform = Transform::scale(0.5f, 0.5f);  // the box lands at 10,10 – 30,25
+  scene.primitives.push_back(halved);
+  auto img = render(scene, {60, 50});
+  EXPECT_EQ(pixel(img, 20, 17).a, 0);  // nothing beneath the box
+  EXPECT_GT(pixel(img, 20, 27).a, pixel(img, 20, 32).a);
+  EXPECT_GT(pixel(img, 20, 32).a, 0);
+  EXPECT_EQ(pixel(img, 20, 45).a, 0);
+  // As soft on the left as on the right (drawn with nearest pixels, it may sit under half a pixel
+  // off).
+  EXPECT_TRUE(near(pixel(img, 8, 18), pixel(img, 31, 18), 12));
+  EXPECT_TRUE(near(pixel(img, 9, 18), pixel(img, 30, 18), 12));
+}
+
 // ---- Reference pictures -----------------------------------------------------------------------
 
 TEST_F(Render, QuadsWithBordersMatchReference) {

@@ -5,8 +5,10 @@ for a node without a place, such as a live region); the states among checkable, 
 indeterminate, pressed, expandable and expanded, comma-separated in that order ("-" for none);
 the value interface's "current minimum maximum", else the text interface's text ("-" without
 either). With argv[3] "text" it prints "<role name>\t<name>\t<text>\t<caret>\t<selection>"
-instead, from the text interface (the selection "start end", "-" for none). Waits up to argv[2]
-seconds for the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
+instead, from the text interface (the selection "start end", "-" for none). With argv[1]
+"--focused" it looks for the innermost focused node instead and adds a sixth field: the node's
+ancestors, nearest first, as "<role name>:<name>" joined by "/". Waits up to argv[2] seconds for
+the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
 import sys
 import time
 
@@ -18,6 +20,7 @@ except ImportError:
 
 wanted = sys.argv[1]
 text_mode = len(sys.argv) > 3 and sys.argv[3] == "text"
+focused_only = wanted == "--focused"
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
 STATES = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED),
           ("indeterminate", pyatspi.STATE_INDETERMINATE), ("pressed", pyatspi.STATE_PRESSED),
@@ -28,12 +31,15 @@ def search(node, depth):
     if node is None or depth > 32:
         return None
     try:
-        if node.name == wanted:
+        if not focused_only and node.name == wanted:
             return node
         for i in range(node.childCount):
             found = search(node.getChildAtIndex(i), depth + 1)
             if found is not None:
                 return found
+        # The innermost focused node: the active window itself holds the state too.
+        if focused_only and node.getState().contains(pyatspi.STATE_FOCUSED):
+            return node
     except Exception:  # a node that went while we looked
         return None
     return None
@@ -89,7 +95,14 @@ while True:
                 where = "- - - -"
             states = found.getState()
             held = ",".join(name for name, s in STATES if states.contains(s)) or "-"
-            print(f"{found.getRoleName()}\t{found.name}\t{where}\t{held}\t{value_of(found)}")
+            line = f"{found.getRoleName()}\t{found.name}\t{where}\t{held}\t{value_of(found)}"
+            if focused_only:
+                up, chain = found.parent, []
+                while up is not None and len(chain) < 32:
+                    chain.append(f"{up.getRoleName()}:{up.name}")
+                    up = up.parent
+                line += "\t" + "/".join(chain)
+            print(line)
             sys.exit(0)
     if time.monotonic() > deadline:
         print("not found; the tree:", file=sys.stderr)

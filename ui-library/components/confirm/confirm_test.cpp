@@ -2,12 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/focus.h"
+#include "ui-library/components/overlay/modal.h"
 #include "ui-library/launch/launch.h"
 #include "ui-library/router/guards.h"
 #include "ui-library/router/testing/router_fixture.h"
@@ -25,6 +33,7 @@ std::string dialog(std::uint64_t n, std::string_view part = {}) {
 struct ConfirmWindow {
   fw::TestApp& t;
   fw::FocusHandle page_field;
+  std::function<fw::AnyElement(fw::Window&, fw::App&)> also;  // more of the page
   std::optional<fw::testing::TestWindow> win;
 
   // With `at_launch` the library's own start-up step installs the dialog.
@@ -40,10 +49,11 @@ struct ConfirmWindow {
     register_library_actions(t.app());
     register_focus_bindings(t.app());
     win.emplace(t, fw::Size{800, 600}, [this](fw::Window& w, fw::App& a) -> fw::AnyElement {
-      return App{}
-          .child(fw::AnyElement(
-              fw::div().id("field").w(fw::px(100)).h(fw::px(20)).track_focus(page_field)))
-          .render(w, a);
+      App root;
+      root.children.push_back(fw::AnyElement(
+          fw::div().id("field").w(fw::px(100)).h(fw::px(20)).track_focus(page_field)));
+      if (also) root.children.push_back(also(w, a));
+      return std::move(root).render(w, a);
     });
   }
   bool shown(std::uint64_t n) { return win->find(fw::ElementId(dialog(n))).has_value(); }
@@ -178,6 +188,144 @@ TEST(Confirmation, DroppingTheWaitingTaskClosesTheDialog) {
   w.settle();
   EXPECT_FALSE(w.shown(asked.id));
   EXPECT_EQ(w.entries(), 0u);
+}
+
+TEST(Confirmation, AQuestionAskedOverAnOpenModalIsDrawnAboveItAndGivesItTheFocusBack) {
+  fw::TestApp t;
+  ConfirmWindow w(t);
+  w.also = [](fw::Window& win, fw::App& a) {
+    Modal m{"m"};
+    m.default_open = true;
+    m.title = "Settings";
+    m.body.push_back(fw::AnyElement(fw::div().h(fw::px(40)).child("Fit to width")));
+    return std::move(m).render(win, a);
+  };
+  w.win->refresh();
+  w.opened();
+  const fw::ElementId modal = fw::child_id("m", "content");
+  ASSERT_TRUE(w.win->find(modal));
+
+  // The question's buttons take the click over the modal's backdrop.
+  auto clicked = w.ask(question());
+  w.click(dialog(clicked.id, "-confirm"));
+  EXPECT_EQ(*clicked.answer, true);
+  w.t.advance_clock(200ms);
+  w.settle();
+
+  // Escape reaches the question, not the modal; the next one reaches the modal.
+  auto escaped = w.ask(question());
+  w.win->keystroke("escape");
+  w.settle();
+  EXPECT_EQ(*escaped.answer, false);
+  w.t.advance_clock(200ms);
+  w.settle();
+  EXPECT_TRUE(w.win->find(modal));
+  w.win->keystroke("escape");
+  w.t.advance_clock(200ms);
+  w.settle();
+  EXPECT_FALSE(w.win->find(modal));
+}
+
+// A page rooted in the library's `App` with a field of its own.
+struct FieldPage {
+  fw::FocusHandle field;
+  fw::AnyElement render(fw::Window& w, fw::Context<FieldPage>& cx) {
+    return App{}
+        .child(fw::AnyElement(fw::div().id("field").w(fw::px(100)).h(fw::px(20)).track_focus(field)))
+        .render(w, cx.app());
+  }
+};
+
+// Whether a frame's tree holds the dialog titled `title`, and whether the focus is inside it.
+struct DialogSeen {
+  bool drawn = false, focused_inside = false;
+  friend bool operator==(const DialogSeen&, const DialogSeen&) = default;
+};
+DialogSeen dialog_seen(const fw::accessibility::Tree& tree, std::string_view title) {
+  DialogSeen seen;
+  for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+    if (tree.nodes[i].role == fw::accessibility::Role::Dialog && tree.nodes[i].name == title) {
+      seen.drawn = true;
+    }
+    if (!tree.nodes[i].focused) continue;
+    for (std::optional<std::size_t> up = i; up; up = tree.nodes[*up].parent) {
+      if (tree.nodes[*up].role == fw::accessibility::Role::Dialog) seen.focused_inside = true;
+    }
+  }
+  return seen;
+}
+
+TEST(Confirmation, AQuestionShowsAndTakesFocusOnlyInTheWindowItWasAskedFor) {
+  fw::TestApp t;
+  auto platform = fw::testing::install_fake_windows(t.app(), {.size = {800, 600}});
+  install_confirmations(t.app());
+  register_library_actions(t.app());
+  register_focus_bindings(t.app());
+  struct Opened {
+    fw::WindowHandle handle;
+    fw::testing::FakePlatformWindow* native = nullptr;
+    fw::FocusHandle field;
+  };
+  std::vector<Opened> windows(2);
+  for (auto& w : windows) {
+    w.field.tab_stop(true);
+    auto opened = t.update([&](fw::App& a) {
+      return fw::open_window(a, {}, [field = w.field](fw::Window&, fw::App& a) {
+        return fw::AnyView(a.new_entity<FieldPage>(FieldPage{field}));
+      });
+    });
+    ASSERT_TRUE(opened);
+    w.handle = *opened;
+    w.native = platform->last();
+  }
+  auto settle = [&] {
+    for (int round = 0; round < 3; ++round) {
+      t.run_until_parked();
+      for (auto& w : windows) w.native->refresh();
+    }
+  };
+  auto opened = [&] {
+    settle();
+    t.advance_clock(200ms);
+    settle();
+  };
+  settle();
+  for (auto& w : windows) {
+    fw::update_window(t.app(), w.handle, [&](fw::Window& win, fw::PlatformWindow&, fw::App&) {
+      w.field.focus(win);
+    });
+  }
+  settle();
+  windows[1].native->report_active(false);  // A is the active window
+  const std::string title = question().title;
+  auto seen = [&](std::size_t i) {
+    return dialog_seen(windows[i].native->accessibility_tree(), title);
+  };
+  auto field_focused = [&](std::size_t i) {
+    return *fw::update_window(
+        t.app(), windows[i].handle,
+        [&](fw::Window& win, fw::PlatformWindow&, fw::App&) { return windows[i].field.is_focused(win); });
+  };
+
+  ASSERT_TRUE(field_focused(0) && field_focused(1));
+  const Confirmation for_b = confirm(t.app(), question(), windows[1].handle.id);
+  opened();
+  EXPECT_EQ(seen(0), DialogSeen{});
+  EXPECT_EQ(seen(1), (DialogSeen{true, true}));
+  EXPECT_TRUE(field_focused(0)) << "the active window keeps its focus";
+  t.update([&](fw::App& a) { answer_overlay(a, for_b.id, std::any(false)); });
+  opened();
+  EXPECT_EQ(seen(1), DialogSeen{});
+  EXPECT_TRUE(field_focused(1)) << "focus back in B";
+
+  // Asked for no window in particular: the active one.
+  const Confirmation for_active = confirm(t.app(), question());
+  opened();
+  EXPECT_EQ(seen(0), (DialogSeen{true, true}));
+  EXPECT_EQ(seen(1), DialogSeen{});
+  EXPECT_TRUE(field_focused(1));
+  t.update([&](fw::App& a) { answer_overlay(a, for_active.id, std::any(false)); });
+  opened();
 }
 
 // ---- The leave prompt ----
