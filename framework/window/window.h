@@ -496,6 +496,17 @@ class Window {
   // the newly focused element into view).
   void focus_next();
   void focus_prev();
+  // A tab stop of the last frame, marked when it lies inside the element tracking the container
+  // asked for.
+  struct TabStop {
+    FocusId id;
+    bool inside = false;
+  };
+  // The last frame's tab stops in Tab order, in one pass over its elements.
+  std::vector<TabStop> tab_stops(std::optional<FocusId> container = std::nullopt) const;
+  // Focuses `id` as Tab would: the focus shows as keyboard focus and the next frame scrolls it
+  // into view.
+  void focus_as_tab(FocusId id);
   // The focus path: the focused element's id and those of the focusable elements around it.
   std::vector<FocusId> focus_path() const;
   // The focus path of the element tracking `id` (just `id` when it was not drawn).

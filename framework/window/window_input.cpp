@@ -243,20 +243,43 @@ void Window::apply_pending_focus() {
 
 void Window::blur() { set_focus(std::nullopt); }
 
-void Window::move_focus(int step) {
-  struct Stop {
-    FocusId id;
+std::vector<Window::TabStop> Window::tab_stops(std::optional<FocusId> container) const {
+  const auto& nodes = impl_->rendered.nodes;
+  struct Ordered {
+    TabStop stop;
     int index;
   };
-  std::vector<Stop> stops;
-  for (const auto& n : impl_->rendered.nodes) {
-    if (n.focus && n.tab_stop) stops.push_back({*n.focus, n.tab_index});
+  std::vector<Ordered> stops;
+  // Parents come before their children, so one pass knows which nodes lie inside.
+  std::vector<char> inside(container ? nodes.size() : 0, 0);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const auto& n = nodes[i];
+    bool within = false;
+    if (container) {
+      within = n.focus == container || (n.parent && inside[*n.parent]);
+      inside[i] = within;
+    }
+    if (n.focus && n.tab_stop) stops.push_back({{*n.focus, within}, n.tab_index});
   }
   std::stable_sort(stops.begin(), stops.end(),
-                   [](const Stop& a, const Stop& b) { return a.index < b.index; });
+                   [](const Ordered& a, const Ordered& b) { return a.index < b.index; });
+  std::vector<TabStop> out;
+  out.reserve(stops.size());
+  for (const auto& s : stops) out.push_back(s.stop);
+  return out;
+}
+
+void Window::focus_as_tab(FocusId id) {
+  last_input_ = InputKind::Keyboard;
+  set_focus(id);
+  reveal_focused();
+}
+
+void Window::move_focus(int step) {
+  const auto stops = tab_stops();
   if (stops.empty()) return;
   auto at = std::find_if(stops.begin(), stops.end(),
-                         [&](const Stop& s) { return focused_ && s.id == *focused_; });
+                         [&](const TabStop& s) { return focused_ && s.id == *focused_; });
   std::size_t n = stops.size();
   std::size_t next;
   if (at == stops.end()) {
@@ -265,9 +288,7 @@ void Window::move_focus(int step) {
     auto i = static_cast<std::size_t>(at - stops.begin());
     next = step > 0 ? (i + 1) % n : (i + n - 1) % n;
   }
-  last_input_ = InputKind::Keyboard;
-  set_focus(stops[next].id);
-  reveal_focused();
+  focus_as_tab(stops[next].id);
 }
 
 void Window::focus_next() { move_focus(1); }

@@ -21,22 +21,23 @@ void register_focus_bindings(fw::App& app) {
 
 void move_focus_within(const fw::FocusHandle& container, bool forward, fw::Window& window,
                        fw::App&) {
+  // The stop a run of Tabs would reach first inside the container, found in one pass instead of
+  // focusing every stop on the way.
+  const auto stops = window.tab_stops(container.id());
+  const std::size_t n = stops.size();
+  if (n == 0) return;
   const std::optional<fw::FocusId> start = window.focused();
-  std::optional<fw::FocusId> first_reached;
-  for (int moves = 0; moves < kMaxFocusMoves; ++moves) {
-    if (forward) {
-      window.focus_next();
-    } else {
-      window.focus_prev();
-    }
-    const std::optional<fw::FocusId> now = window.focused();
-    if (!now) break;
-    if (container.contains_focused(window)) return;
-    // A full cycle, or back where it began: nothing inside can be reached.
-    if (now == first_reached || now == start) break;
-    if (!first_reached) first_reached = now;
+  std::size_t at = forward ? n - 1 : 0;  // unfocused: the first move lands on an end
+  for (std::size_t i = 0; i < n; ++i) {
+    if (start && stops[i].id == *start) at = i;
   }
-  window.restore_focus(start);
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::size_t i = forward ? (at + k) % n : (at + n - k % n) % n;
+    if (stops[i].inside) {
+      window.focus_as_tab(stops[i].id);
+      return;
+    }
+  }
 }
 
 fw::Div trap_focus(fw::Div div, const fw::FocusHandle& handle) {

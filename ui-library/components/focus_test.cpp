@@ -87,6 +87,20 @@ TEST(FocusTrap, TabAndShiftTabCycleInside) {
   EXPECT_TRUE(f.inside[1].is_focused(f.window()));
 }
 
+TEST(FocusTrap, ShiftTabOutOfTheFirstLandsOnTheLastWithoutFocusingAnythingOnTheWay) {
+  TrapFixture f;
+  f.inside[0].focus(f.window());
+  f.win->draw();
+  std::vector<fw::FocusChange> changes;
+  auto watch = f.window().on_focus_change(
+      [&](const fw::FocusChange& change, fw::Window&, fw::App&) { changes.push_back(change); });
+  f.win->keystroke("shift-tab");
+  f.t.run_until_parked();
+  EXPECT_TRUE(f.inside[2].is_focused(f.window()));
+  ASSERT_EQ(changes.size(), 1u) << "the stops outside the trap were never focused";
+  EXPECT_TRUE(f.window().is_focus_visible_id(f.inside[2].id()));
+}
+
 TEST(FocusTrap, ATrapWithoutFocusablesKeepsFocusWhereItWas) {
   TrapFixture f;
   f.trap_has_focusables = false;
