@@ -8,16 +8,14 @@
 #include "ui-library/components/data_display/avatar.h"
 #include "ui-library/components/files/preview.h"
 #include "ui-library/components/motion/easing.h"
+#include "ui-library/theme/design.h"
 
 namespace vorl::components {
 
 float line_height_for_text_size(float size_px) {
-  static constexpr std::pair<float, float> kSteps[] = {{12, 16}, {14, 20}, {16, 24}, {18, 28},
-                                                       {20, 28}, {24, 32}, {30, 36}, {36, 40}};
+  // The theme's steps, for sizes that round to one of them.
   const float rounded = std::round(size_px);
-  for (auto [size, line] : kSteps) {
-    if (rounded == size) return line;
-  }
+  if (auto step = theme::theme_line_height_step(rounded)) return *step;
   return rounded < 48 ? std::round(size_px * 1.5f) : size_px;
 }
 
