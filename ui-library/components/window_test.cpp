@@ -11,9 +11,11 @@
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/scene/scene.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/view.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/icon_collection.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/theme/design.h"
 
@@ -361,6 +363,31 @@ TEST(TitleBar, RoundBarMovesAndZoomsUnlessInertOrFixedInSize) {
   f.release(minimise);
   EXPECT_EQ(f.native->requests().size(), quiet);
   EXPECT_EQ(*closed, 1);
+}
+
+TEST(TitleBar, ARoundMaximiseButtonShowsTheRestoreIconOnceMaximised) {
+  FrameFixture f(with_bar([] {
+    TitleBar bar;
+    bar.controls_style = ControlsStyle::Round;
+    return bar;
+  }));
+  f.t.update([](fw::App& app) { install_builtin_icons(app); });
+  auto drawn = [&](const char* name) {
+    const SharedSvg want = f.t.update([&](fw::App& app) { return lookup_icon_svg(app, name); });
+    EXPECT_TRUE(want) << name;
+    const fw::Scene scene = f.with([](fw::Window& w) { return w.scene(); });
+    return want && std::ranges::any_of(scene.primitives, [&](const fw::Primitive& p) {
+             const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+             return svg && svg->document.text() == want->text();
+           });
+  };
+  f.redraw();
+  EXPECT_TRUE(drawn("i-lucide-square"));
+  EXPECT_FALSE(drawn("i-lucide-copy"));
+  f.native->maximize();
+  f.redraw();
+  EXPECT_TRUE(drawn("i-lucide-copy"));
+  EXPECT_FALSE(drawn("i-lucide-square"));
 }
 
 TEST(TitleBar, InertCaptionBarMarksNoAreasAndTitleColoursFollowActivation) {
