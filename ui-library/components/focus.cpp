@@ -1,5 +1,6 @@
 #include "ui-library/components/focus.h"
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
@@ -31,7 +32,8 @@ void move_focus_within(const fw::FocusHandle& container, bool forward, fw::Windo
   for (std::size_t i = 0; i < n; ++i) {
     if (start && stops[i].id == *start) at = i;
   }
-  for (std::size_t k = 1; k <= n; ++k) {
+  const std::size_t moves = std::min(n, static_cast<std::size_t>(kMaxFocusMoves));
+  for (std::size_t k = 1; k <= moves; ++k) {
     const std::size_t i = forward ? (at + k) % n : (at + n - k % n) % n;
     if (stops[i].inside) {
       window.focus_as_tab(stops[i].id);

@@ -19,6 +19,8 @@ namespace vorl::components {
 
 inline constexpr std::string_view kFocusNextAction = "vorl_focus::FocusNext";
 inline constexpr std::string_view kFocusPreviousAction = "vorl_focus::FocusPrevious";
+// The most tab stops one contained move passes before it gives up.
+inline constexpr int kMaxFocusMoves = 4096;
 
 // Binds "tab" and "shift-tab" to the two actions in every context. Once, at start-up.
 void register_focus_bindings(fw::App& app);
