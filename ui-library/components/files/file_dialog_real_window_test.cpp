@@ -139,6 +139,8 @@ TEST(FileDialogRealWindow, WithoutAPortalTheLibrarysDialogOpensAndAnswers) {
     return x.started.app->update(
         [&](fw::App& a) { return browser->read(a).current_dir == work / "sub"; });
   })) << "the typed folder is shown";
+  // Tab leaves the path field, which closes its suggestions, so they cover no row.
+  ASSERT_TRUE(xdotool(d, "key Tab"));
   const auto row = fw::format_element_id("file-explorer-row", 0);
   ASSERT_TRUE(x.run_until([&] { return x.drawn(row); }));
   ASSERT_TRUE(xdotool(d, "search --name velpra-file-dialog mousemove --window %1 " + x.at(row) +
