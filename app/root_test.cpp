@@ -21,6 +21,7 @@
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/query/client.h"
 #include "ui-library/router/deep_links.h"
@@ -439,6 +440,38 @@ TEST(RootNotificationAnswers, ADeepLinkMovesTheLastActiveWindowWithoutRaisingIt)
   EXPECT_TRUE(loading(0) || at(0) == "/series?source=mangadex&manga=abc");
   EXPECT_FALSE(loading(1));
   EXPECT_EQ(at(1), "/");
+}
+
+// The shell reads the window's bottom cover again after each resize or move; while it is above 0
+// the touch tab bar gives way to it.
+TEST_F(RootWindowFixture, TheTabBarGivesWayToABottomCoverTheWindowReports) {
+  t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  native->report_resize({700, 600}, 1);
+  refresh();
+  ASSERT_TRUE(drawn("tab-bar"));
+  const auto report_cover = [&](float bottom) {
+    t.update([&](fw::App& app) {
+      static_cast<void>(
+          fw::update_window(app, handle, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+            w.set_content_insets({}, {.bottom = bottom});
+          }));
+    });
+  };
+  report_cover(30);
+  refresh();
+  EXPECT_TRUE(drawn("tab-bar")) << "read only after the window's bounds change";
+  native->report_moved_or_mode_changed();
+  refresh();
+  EXPECT_FALSE(drawn("tab-bar"));
+  for (const float none : {-4.0f, -0.0f}) {
+    report_cover(30);
+    native->report_moved_or_mode_changed();
+    refresh();
+    report_cover(none);
+    native->report_moved_or_mode_changed();
+    refresh();
+    EXPECT_TRUE(drawn("tab-bar")) << none << " counts as no cover";
+  }
 }
 
 TEST_F(RootWindowFixture, EachActivationAsksTheScannerOnceWithALibraryFolderSet) {

@@ -1,5 +1,6 @@
 #include "app/shell/page_search.h"
 
+#include <atomic>
 #include <string>
 #include <utility>
 
@@ -43,12 +44,19 @@ std::optional<vorl::components::CommandPaletteGroup> library_search_group(
   return group;
 }
 
+namespace {
+std::atomic<std::uint64_t> all_builds{0};
+}  // namespace
+
+std::uint64_t library_search_builds() { return all_builds.load(std::memory_order_relaxed); }
+
 const std::optional<vorl::components::CommandPaletteGroup>& library_search_group_for(
     LibrarySearchCache& cache, std::shared_ptr<const std::vector<records::LibraryEntry>> library) {
   if (library == cache.source && cache.builds > 0) return cache.group;
   cache.group = library ? library_search_group(*library) : std::nullopt;
   cache.source = std::move(library);
   ++cache.builds;
+  all_builds.fetch_add(1, std::memory_order_relaxed);
   return cache.group;
 }
 

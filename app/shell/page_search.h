@@ -33,4 +33,7 @@ struct LibrarySearchCache {
 const std::optional<vorl::components::CommandPaletteGroup>& library_search_group_for(
     LibrarySearchCache& cache, std::shared_ptr<const std::vector<records::LibraryEntry>> library);
 
+// How often any shell built a library group, for the benchmarks.
+std::uint64_t library_search_builds();
+
 }  // namespace velpra::ui::shell

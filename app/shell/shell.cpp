@@ -16,6 +16,7 @@
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
 #include "framework/window/window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/dashboard/group.h"
 #include "ui-library/components/dashboard/search.h"
 #include "ui-library/components/dashboard/sidebar.h"
@@ -88,8 +89,7 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
       data::library_query(app), app);
   auto unseen = ShellObserver<data::UnseenUpdatesKey, std::uint32_t>::observe(
       data::unseen_updates_query(app), app);
-  // No platform of this program reports a second inset set, so the cover starts (and stays) 0.
-  vorl::use::Signal<float> bottom_cover(0.0f, app);
+  vorl::use::Signal<float> bottom_cover(window_bottom_cover(window), app);
   auto hide_tab_bar = vorl::use::Signal<bool>::computed(
       [bottom_cover](fw::App& a) { return bottom_cover.get(a) > 0; }, app);
   auto entity = app.new_entity<Shell>(Shell{
@@ -104,7 +104,28 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
       .hide_tab_bar = std::move(hide_tab_bar),
   });
   vorl::use::dispose_on_release(close_drawer_on_navigation(*route.router, app), entity, app);
+  if (const auto handle = fw::window_handle_of(app, window)) {
+    auto listener = fw::observe_window_bounds(
+        app, *handle, [weak = entity.downgrade(), handle = *handle](fw::App& a) {
+          static_cast<void>(fw::update_window(
+              a, handle, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app2) {
+                static_cast<void>(weak.update(app2, [&](Shell& s, fw::Context<Shell>&) {
+                  refresh_bottom_cover(s, w, app2);
+                }));
+              }));
+        });
+    entity.update(app, [&](Shell& s, fw::Context<Shell>&) { s.bounds_listener = std::move(listener); });
+  }
   return entity;
+}
+
+float window_bottom_cover(const fw::Window& window) {
+  const float bottom = window.second_content_insets().bottom;
+  return bottom > 0.0f ? bottom : 0.0f;
+}
+
+void refresh_bottom_cover(Shell& shell, const fw::Window& window, fw::App& app) {
+  shell.bottom_cover.set(window_bottom_cover(window), app);
 }
 
 fw::AnyElement Shell::render(fw::Window& window, fw::Context<Shell>& cx) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/data/query_keys.h"
@@ -38,6 +39,8 @@ struct Shell {
   // the tab bar.
   vorl::use::Signal<float> bottom_cover;
   vorl::use::Signal<bool> hide_tab_bar;
+  // Reads the cover again after each resize or move of the window; ends with the shell.
+  std::optional<fw::Subscription> bounds_listener;
   std::uint8_t last_tab = 0;           // the tab that stays marked
   std::uint8_t dismissed_trouble = 0;  // the connection state whose notice was closed
   // The search's library group with the library list it was built from.
@@ -54,6 +57,13 @@ inline constexpr std::string_view kShellSearchPlaceholder =
 // History, Downloads and Settings (Bookmarks and Stats have none). Each pushes the page's
 // location, unless the focus path holds the reader's key context.
 vorl::components::ShortcutSet shell_chords(std::weak_ptr<vorl::router::RouterState> router);
+
+// The bottom of the window's second inset set, or 0 when it is not above 0 (negative values and
+// negative zero too).
+float window_bottom_cover(const fw::Window& window);
+
+// Sets the shell's cover from the window's report again; an equal value notifies nobody.
+void refresh_bottom_cover(Shell& shell, const fw::Window& window, fw::App& app);
 
 fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::Window& window,
                             fw::App& app);

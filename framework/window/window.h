@@ -231,6 +231,8 @@ class Window {
   Bounds visible_area() const;
   // The larger of the two content-inset sets on each side, negative values as 0 (the safe area).
   Edges<float> content_insets() const;
+  // The second set as the platform reported it (the bottom cover of on-screen keyboards and bars).
+  const Edges<float>& second_content_insets() const { return insets_b_; }
   Edges<float> frame_insets() const { return frame_insets_; }
   void set_frame_insets(const Edges<float>& insets) { frame_insets_ = insets; }
 
