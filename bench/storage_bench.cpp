@@ -32,6 +32,7 @@
 #include <thread>
 
 #include "bench/generated_library.h"
+#include "bench/process_memory.h"
 #include "src/storage/backup.h"
 #include "src/storage/database.h"
 #include "src/storage/library.h"
@@ -190,22 +191,10 @@ BENCHMARK(BM_History500Checking)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// Peak resident memory per benchmark: the process's high-water mark is reset (Linux
-// clear_refs) before the timed calls and read after them.
-void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
-double peak_memory_mb() {
-  std::ifstream status("/proc/self/status");
-  std::string word;
-  while (status >> word) {
-    if (word == "VmHWM:") {
-      double kb = 0;
-      status >> kb;
-      return kb / 1024;
-    }
-  }
-  return 0;
-}
+// Peak resident memory per benchmark: the process's high-water mark is reset before the timed
+// calls and read after them.
+using velpra::bench::peak_memory_mb;
+using velpra::bench::reset_peak_memory;
 
 // The 10,000-series library and a backup of it, written once.
 struct BackupFixture {

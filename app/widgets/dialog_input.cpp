@@ -1,27 +1,13 @@
 #include "app/widgets/dialog_input.h"
 
+#include "base/text/code_points.h"
 #include "base/text/white_space.h"
 #include "framework/window/window.h"
 
 namespace velpra::ui::widgets {
 
-namespace {
-
-// The first `limit` characters (a continuation byte never starts one).
-std::string_view first_characters(std::string_view text, std::size_t limit) {
-  std::size_t seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (seen == limit) return text.substr(0, i);
-    ++seen;
-  }
-  return text;
-}
-
-}  // namespace
-
 std::optional<std::string> normalize_shelf_name(std::string_view text) {
-  std::string name = std::string(first_characters(
+  std::string name = std::string(text::first_code_points(
       text::collapse_white_space(text::controls_as_spaces(text)), kShelfNameLimit));
   // Cutting may leave a blank at the end.
   name = std::string(text::trim_white_space(name));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text/code_points.h"
+
 namespace velpra::text {
 namespace {
 
@@ -31,6 +33,13 @@ TEST(Utf8, LossyFormReplacesEachBadSubpart) {
   EXPECT_EQ(to_valid_utf8("\xE2\x82x"), "\xEF\xBF\xBDx");
   EXPECT_EQ(to_valid_utf8("end\xF0\x9F"), "end\xEF\xBF\xBD");
   EXPECT_EQ(to_valid_utf8("\xC3\xA9"), "\xC3\xA9");
+}
+
+TEST(CodePoints, FirstCodePointsNeverCutsACharacter) {
+  EXPECT_EQ(first_code_points("caf\xC3\xA9s", 4), "caf\xC3\xA9");
+  EXPECT_EQ(first_code_points("\xF0\x9F\x98\x80x", 1), "\xF0\x9F\x98\x80");
+  EXPECT_EQ(first_code_points("abc", 3), "abc");
+  EXPECT_EQ(first_code_points("abc", 0), "");
 }
 
 TEST(Utf8, TellsWellFormedTextFromEveryKindOfMalformedSequence) {

@@ -28,7 +28,10 @@ FieldResult ProtoReader::next_field() {
   const std::size_t key_start = position_;
   std::uint64_t key = 0;
   if (!read_varint(key)) return malformed();
-  if (position_ - key_start >= 2 && key >= (std::uint64_t{1} << 35)) return malformed();
+  // A key is a 32-bit varint, read as protoc reads it: at most five bytes, the bits past 32
+  // dropped (field numbers up to 2^29 - 1).
+  if (position_ - key_start > 5) return malformed();
+  key &= 0xFFFF'FFFFu;
   const auto wire_type = static_cast<unsigned>(key & 0x07u);
   const std::uint64_t number = key >> 3;
   const std::size_t remaining_after_key = buffer_.size() - position_;
@@ -68,7 +71,7 @@ FieldResult ProtoReader::next_field() {
     default:
       return malformed();
   }
-  if (number == 0) return malformed();  // keys below 2^35 keep the number within u32
+  if (number == 0) return malformed();
   return ProtoField{static_cast<std::uint32_t>(number), value};
 }
 

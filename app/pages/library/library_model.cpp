@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
 
 #include "app/widgets/card_grid.h"
 #include "src/records/library_status.h"
@@ -111,13 +114,54 @@ std::vector<std::size_t> library_tab_counts(const LibraryRows& rows,
                                             const records::Shelves* shelves,
                                             const LibraryTabSets& sets) {
   std::vector<std::size_t> counts(tabs.size(), 0);
+  // The tabs of series sets (shelves, stalled, grouped) walk their members against the rows' keys,
+  // made once, instead of making every row's key again for each such tab.
+  // The keys point into the rows: nothing is copied.
+  using RowKey = std::pair<std::string_view, std::string_view>;
+  struct RowKeyHash {
+    std::size_t operator()(const RowKey& k) const {
+      const std::hash<std::string_view> h;
+      return h(k.first) * 31 + h(k.second);
+    }
+  };
+  std::unordered_map<RowKey, std::size_t, RowKeyHash> row_keys;
+  const auto members_in_rows = [&](const auto& members) {
+    if (row_keys.empty() && !rows.empty()) {
+      row_keys.reserve(rows.size());
+      for (const auto& row : rows) ++row_keys[{row.manga.attribution.source.text, row.manga.id.text}];
+    }
+    std::size_t count = 0;
+    for (const records::SeriesRef& member : members) {
+      const auto found = row_keys.find(RowKey{member.first.text, member.second.text});
+      if (found != row_keys.end()) count += found->second;
+    }
+    return count;
+  };
   for (std::size_t t = 0; t < tabs.size(); ++t) {
     const auto& tab = tabs[t];
-    if (tab.kind == LibraryTabKind::All) {
-      counts[t] = rows.size();
-      continue;
+    switch (tab.kind) {
+      case LibraryTabKind::All:
+        counts[t] = rows.size();
+        break;
+      case LibraryTabKind::Shelf:
+        if (shelves) {
+          if (const auto found = shelves->members.find(tab.shelf_id);
+              found != shelves->members.end()) {
+            counts[t] = members_in_rows(found->second);
+          }
+        }
+        break;
+      case LibraryTabKind::Stalled:
+        counts[t] = members_in_rows(sets.stalled);
+        break;
+      case LibraryTabKind::Duplicates:
+        counts[t] = members_in_rows(sets.grouped);
+        break;
+      case LibraryTabKind::Favorites:
+      case LibraryTabKind::Status:
+        for (const auto& row : rows) counts[t] += row_in_tab(row, tab, shelves, sets) ? 1 : 0;
+        break;
     }
-    for (const auto& row : rows) counts[t] += row_in_tab(row, tab, shelves, sets) ? 1 : 0;
   }
   return counts;
 }

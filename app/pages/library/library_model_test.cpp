@@ -55,7 +55,8 @@ TEST(LibraryTabs, MatchingCountsAndTheFilterText) {
   rows[1].status = LibraryStatus::Dropped;
   records::Shelves shelves;
   shelves.shelves = {{1, "A", 0}, {2, "B", 0}, {3, "Empty", 0}};
-  shelves.members[1] = {key("md", "1"), key("wc", "1")};
+  // A member outside the library counts nowhere.
+  shelves.members[1] = {key("md", "1"), key("wc", "1"), key("md", "9")};
   shelves.members[2] = {key("md", "1")};
   records::Rhythms rhythms;
   rhythms.stalled = {key("wc", "1")};

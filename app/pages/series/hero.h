@@ -30,8 +30,6 @@
 
 namespace velpra::ui::pages::series {
 
-using DuplicatesObserver =
-    vorl::query::QueryObserver<data::DuplicatesKey, records::Duplicates, std::string>;
 using ShelvesObserver = vorl::query::QueryObserver<data::ShelvesKey, records::Shelves, std::string>;
 using HeroSize = std::pair<float, float>;
 

@@ -9,6 +9,7 @@
 #include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/focus.h"
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/overlay/modal.h"
 
@@ -142,6 +143,12 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
   modal.body.push_back(std::move(input).render(window, app));
   modal.footer = fw::AnyElement(std::move(footer));
 
+  fw::AnyElement drawn = std::move(modal).render(window, app);
+  // The name field takes the focus each time the dialog opens, after the modal focused itself.
+  if (open.get(app)) {
+    use_autofocus(fw::ElementId("shelf-name-autofocus"), name.read(app).focus_handle,
+                  fw::Duration{}, window, app);
+  }
   return fw::AnyElement(
       fw::div()
           .on_key_down([self](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
@@ -151,7 +158,7 @@ fw::AnyElement ShelfDialog::render(fw::Window& window, fw::Context<ShelfDialog>&
             if (auto strong = self.upgrade()) save_shelf_dialog(*strong, a);
             w.stop_propagation();
           })
-          .child(std::move(modal).render(window, app)));
+          .child(std::move(drawn)));
 }
 
 }  // namespace velpra::ui::widgets

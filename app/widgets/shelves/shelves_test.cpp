@@ -204,6 +204,24 @@ TEST_F(ShelvesTest, NewShelfFromTheMenuPutsTheSeriesOnTheCleanedName) {
   EXPECT_EQ(members->begin()->second, std::set<records::SeriesRef>{a});
 }
 
+TEST_F(ShelvesTest, EachOpeningFocusesTheName) {
+  show();
+  const auto name_focused = [&] {
+    return f.t.update([&](fw::App& app) {
+      return dialog.read(app).name.read(app).focus_handle.is_focused(win->window());
+    });
+  };
+  for (int opening = 0; opening < 2; ++opening) {
+    f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {}, app); });
+    settle();
+    ASSERT_TRUE(is_open());
+    EXPECT_TRUE(name_focused()) << "opening " << opening;
+    win->keystroke("escape");
+    settle();
+    ASSERT_FALSE(is_open());
+  }
+}
+
 TEST_F(ShelvesTest, EnterSavesAndAnEmptyNameKeepsTheDialogOpen) {
   show();
   f.t.update([&](fw::App& app) { shelf_dialog_open_create(dialog, {}, app); });

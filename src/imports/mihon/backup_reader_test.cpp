@@ -11,9 +11,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <iterator>
+#include <random>
+#include <sstream>
 
 #include "src/imports/mihon/testing/wire_writer.h"
+#include "src/proto/proto_reader.h"
 
 namespace velpra::imports::mihon {
 namespace {
@@ -359,6 +363,152 @@ TEST(MihonBackupReader, ManyEmptySeriesAreRefusedAtTheProgramsBound) {
   EXPECT_EQ(failure(gzip_bytes(bytes)), Kind::TooLarge);
   bytes.resize(bytes.size() - 2);
   EXPECT_TRUE(parse(bytes));
+}
+
+// The top level of a message as the backup reader walks it.
+struct TopLevel {
+  bool accepted = false;
+  std::vector<std::uint32_t> numbers;
+  // Refused at a group or at field number 0, where protoc's rules differ from ours on purpose.
+  bool by_design = false;
+};
+
+TopLevel walk_top_level(std::string_view bytes) {
+  proto::ProtoReader reader(std::as_bytes(std::span(bytes.data(), bytes.size())));
+  TopLevel out;
+  for (;;) {
+    const std::size_t at = reader.position();
+    const auto next = reader.next_field();
+    if (std::holds_alternative<proto::End>(next)) {
+      out.accepted = true;
+      return out;
+    }
+    if (std::holds_alternative<proto::Malformed>(next)) {
+      std::uint64_t key = 0;
+      for (std::size_t i = at, shift = 0; i < bytes.size() && shift < 64; ++i, shift += 7) {
+        key |= std::uint64_t{static_cast<std::uint8_t>(bytes[i]) & 0x7Fu} << shift;
+        if ((static_cast<std::uint8_t>(bytes[i]) & 0x80u) == 0) break;
+      }
+      key &= 0xFFFF'FFFFu;  // as the reader keeps it
+      out.by_design = (key & 7) == 3 || (key & 7) == 4 || (key >> 3) == 0;
+      return out;
+    }
+    out.numbers.push_back(std::get<proto::ProtoField>(next).number);
+  }
+}
+
+// A random message: fields of every wire type but groups, length-delimited ones holding text,
+// random bytes or a nested message.
+std::string random_message(std::mt19937& rng, int depth) {
+  static constexpr std::uint32_t kNumbers[] = {1, 2, 3, 16, 17, 100, 101, 104, 2047, 536870911};
+  Wire w;
+  const int fields = std::uniform_int_distribution(0, 6)(rng);
+  for (int i = 0; i < fields; ++i) {
+    const std::uint32_t number = kNumbers[std::uniform_int_distribution(0, 9)(rng)];
+    switch (std::uniform_int_distribution(0, 4)(rng)) {
+      case 0: w.varint(number, rng() * std::uint64_t{rng()}); break;
+      case 1: w.fixed32(number, static_cast<std::uint32_t>(rng())); break;
+      case 2: w.fixed64(number, rng() * std::uint64_t{rng()}); break;
+      case 3: {
+        std::string bytes(std::uniform_int_distribution(0, 12)(rng), '\0');
+        for (char& c : bytes) c = static_cast<char>(rng());
+        w.text(number, bytes);
+        break;
+      }
+      default: w.message(number, Wire().raw(depth < 2 ? random_message(rng, depth + 1) : "")); break;
+    }
+  }
+  return w.bytes();
+}
+
+// Changes a few bytes: flips, insertions, deletions, a cut or a repeated slice.
+std::string mutate(std::string bytes, std::mt19937& rng) {
+  const int changes = std::uniform_int_distribution(0, 3)(rng);
+  for (int i = 0; i < changes && !bytes.empty(); ++i) {
+    const std::size_t at = std::uniform_int_distribution<std::size_t>(0, bytes.size() - 1)(rng);
+    switch (std::uniform_int_distribution(0, 4)(rng)) {
+      case 0: bytes[at] = static_cast<char>(bytes[at] ^ (1 << (rng() % 8))); break;
+      case 1: bytes.insert(at, 1, static_cast<char>(rng())); break;
+      case 2: bytes.erase(at, 1); break;
+      case 3: bytes.resize(at); break;
+      default: bytes.insert(at, bytes.substr(at, rng() % 8)); break;
+    }
+  }
+  return bytes;
+}
+
+// protoc --decode_raw on each input: the top-level field numbers of what it accepted (lines
+// that start with a number), none for what it refused.
+std::vector<std::optional<std::vector<std::uint32_t>>> decode_raw(
+    const std::vector<std::string>& inputs) {
+  const std::filesystem::path folder =
+      std::filesystem::path(::testing::TempDir()) / ("decode-raw-" + std::to_string(getpid()));
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    std::ofstream(folder / (std::to_string(i) + ".bin"), std::ios::binary) << inputs[i];
+  }
+  const std::string command =
+      "cd '" + folder.string() +
+      "' && ls | xargs -P 4 -n 100 sh -c 'for f; do protoc --decode_raw < \"$f\" > \"$f.out\" "
+      "2>/dev/null; echo $? > \"$f.rc\"; done' sh";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  std::vector<std::optional<std::vector<std::uint32_t>>> out;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const auto base = folder / (std::to_string(i) + ".bin");
+    int rc = -1;
+    std::ifstream(base.string() + ".rc") >> rc;
+    if (rc != 0) {
+      out.emplace_back();
+      continue;
+    }
+    std::vector<std::uint32_t> numbers;
+    std::ifstream text(base.string() + ".out");
+    for (std::string line; std::getline(text, line);) {
+      if (line.empty() || line[0] < '0' || line[0] > '9') continue;
+      numbers.push_back(static_cast<std::uint32_t>(std::stoul(line)));
+    }
+    out.emplace_back(std::move(numbers));
+  }
+  std::filesystem::remove_all(folder);
+  return out;
+}
+
+TEST(MihonBackupWire, TheTopLevelWalkAgreesWithProtoc) {
+  if (std::system("command -v protoc > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "protoc is not installed: no differential check";
+  }
+  std::vector<std::string> seeds;
+  for (const char* name : {"case-library", "case-sources-only"}) {
+    if (auto bytes = encode_fixture(name)) seeds.push_back(*bytes);
+  }
+  ASSERT_EQ(seeds.size(), 2u);
+  std::mt19937 rng(20261219);
+  std::vector<std::string> inputs;
+  while (inputs.size() < 2000) {
+    const bool from_fixture = inputs.size() % 4 == 0;
+    std::string seed = from_fixture ? seeds[inputs.size() / 4 % 2] : random_message(rng, 0);
+    inputs.push_back(inputs.size() % 10 == 1 ? seed : mutate(std::move(seed), rng));
+  }
+  const auto theirs = decode_raw(inputs);
+  int compared = 0, accepted = 0, refused = 0;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const TopLevel ours = walk_top_level(inputs[i]);
+    if (!ours.accepted && ours.by_design) continue;
+    ++compared;
+    if (theirs[i]) {
+      ++accepted;
+      EXPECT_TRUE(ours.accepted) << "input " << i << " accepted by protoc only";
+      if (ours.accepted) EXPECT_EQ(ours.numbers, *theirs[i]) << "input " << i;
+    } else {
+      ++refused;
+      EXPECT_FALSE(ours.accepted) << "input " << i << " refused by protoc only";
+    }
+  }
+  // Both answers must be common for the check to mean anything.
+  EXPECT_GT(compared, 1500);
+  EXPECT_GT(accepted, 300);
+  EXPECT_GT(refused, 300);
 }
 
 }  // namespace

@@ -7,10 +7,12 @@
 
 #include "app/data/observed_queries.h"
 #include "app/data/writes.h"
+#include "app/pages/series/hero.h"
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
 #include "app/widgets/write_failure.h"
+#include "base/text/code_points.h"
 #include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -155,7 +157,61 @@ fw::Task<void> run_count_task(fw::WeakEntity<MoveDialog> dialog,
   }));
 }
 
+// A candidate's row: its cover, its title over a line of facts, and its "Choose" button.
+fw::AnyElement move_series_row(fw::ElementId id, const records::Manga& candidate,
+                               std::string_view source, std::string facts, Button choose,
+                               fw::Window& window, fw::App& app) {
+  const auto& theme = vorl::theme::current_resolved_theme(app);
+  choose.accessible_label = "Move to " + candidate.title + " on " + std::string(source);
+  return fw::AnyElement(
+      fw::div()
+          .id(std::move(id))
+          .flex()
+          .items_center()
+          .gap(fw::rems(0.75f))
+          .py(fw::rems(0.25f))
+          .child(fw::div().w(fw::px(40)).flex_none().child(
+              cover_image(candidate.cover, 40, window, app)))
+          .child(fw::div()
+                     .flex()
+                     .flex_col()
+                     .flex_1()
+                     .min_w(fw::px(0))
+                     .gap(fw::rems(0.25f))
+                     .child(fw::div()
+                                .line_clamp(2)
+                                .text_size(fw::rems(0.875f))
+                                .line_height(fw::LineHeight{fw::LineHeight::Unit::Rem, 1.25f})
+                                .font_weight(500)
+                                .child(fw::text(move_row_text(candidate.title))))
+                     .child(fw::div()
+                                .truncate()
+                                .text_size(fw::rems(0.75f))
+                                .text_color(theme.text_muted)
+                                .child(fw::text(std::move(facts)))))
+          .child(std::move(choose)
+                     .with_color(vorl::theme::ColorRole::Neutral)
+                     .with_variant(vorl::theme::ColorVariant::Outline)
+                     .render(window, app)));
+}
+
+// The facts under a look-alike's title: its source, how far it was read, and whether it is
+// almost surely the same series.
+std::string lookalike_facts(const LibraryLookalike& found) {
+  std::string facts = found.entry.manga.attribution.source_name;
+  if (const auto& counts = found.entry.chapters) {
+    facts += fmt::format(" · {} of {} read", counts->read, counts->total);
+  }
+  if (found.score >= kAlsoInLibraryThreshold) facts += " · Probably the same";
+  return facts;
+}
+
 }  // namespace
+
+std::string move_row_text(std::string_view text) {
+  const std::string spaced = text::controls_as_spaces(text);
+  return std::string(text::trim_white_space(text::first_code_points(spaced, kMoveRowTextLimit)));
+}
 
 fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> router,
                                        fw::App& app) {
@@ -170,6 +226,7 @@ fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> 
                  vorl::query::QueryObserver<data::SeriesKey, records::Series>::create(app),
                  std::nullopt, nullptr, std::nullopt,
                  vorl::components::new_input_state(app, "Title to search for"), nullptr,
+                 DuplicatesObserver::observe(data::duplicates_query(app), app),
                  vorl::use::create_bool_signal(false, app), false, std::move(router)});
   const fw::WeakEntity<MoveDialog> weak = dialog.downgrade();
   auto search = std::make_shared<widgets::DebouncedSearch>(widgets::DebouncedSearch{
@@ -317,6 +374,33 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
                    .child(fw::div().flex_1().child(std::move(input).render(window, app)))
                    .child(std::move(search_now).render(window, app)));
 
+    if (const auto library = duplicates->data(app)) {
+      const auto kept = lookalikes.get({library, records::series_ref(*series)}, true, [&] {
+        auto found = find_library_lookalikes(*series, *library, kMoveLookalikeThreshold);
+        if (found.size() > kMoveLookalikesShown) found.resize(kMoveLookalikesShown);
+        return found;
+      });
+      const auto& found = *kept;
+      if (!found.empty()) {
+        fw::Div section = fw::div().flex().flex_col().gap(fw::rems(0.25f));
+        section.child(heading("IN YOUR LIBRARY", {}));
+        for (std::size_t i = 0; i < found.size(); ++i) {
+          const auto n = static_cast<std::int64_t>(i);
+          Button choose = button_on_click(
+              new_button(fw::ElementId("move-library-choose", n), "Choose"),
+              [self, manga = found[i].entry.manga](const fw::ClickEvent&, fw::Window&,
+                                                    fw::App& a) {
+                if (auto d = self.upgrade()) pick_move_target(*d, manga, a);
+              });
+          const records::Manga& manga = found[i].entry.manga;
+          section.child(move_series_row(fw::ElementId("move-library", n), manga,
+                                        manga.attribution.source_name, lookalike_facts(found[i]),
+                                        std::move(choose), window, app));
+        }
+        body.child(std::move(section));
+      }
+    }
+
     bool any_section = false;
     const auto own = records::series_ref(*series);
     for (std::size_t p = 0; p < providers.size(); ++p) {
@@ -338,33 +422,13 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
             [self, result](const fw::ClickEvent&, fw::Window&, fw::App& a) {
               if (auto d = self.upgrade()) pick_move_target(*d, result, a);
             });
-        choose.accessible_label =
-            "Move to " + result.title + " on " + std::string(provider.provider.name);
-        std::string line = std::string(provider.provider.name);
-        if (!result.authors.empty() && !result.authors.front().empty()) {
-          line += " · " + result.authors.front();
+        const std::string source(provider.provider.name);
+        std::string facts = source;
+        if (!result.authors.empty() && !move_row_text(result.authors.front()).empty()) {
+          facts += " · " + move_row_text(result.authors.front());
         }
-        section.child(fw::div()
-                          .id(fw::ElementId("move-result", id))
-                          .flex()
-                          .items_center()
-                          .gap(fw::rems(0.75f))
-                          .child(fw::div()
-                                     .flex()
-                                     .flex_col()
-                                     .flex_1()
-                                     .min_w(fw::px(0))
-                                     .child(fw::div().truncate().font_weight(500).child(
-                                         fw::text(result.title)))
-                                     .child(fw::div()
-                                                .truncate()
-                                                .text_size(fw::rems(0.75f))
-                                                .text_color(theme.text_muted)
-                                                .child(fw::text(std::move(line)))))
-                          .child(std::move(choose)
-                                     .with_color(ColorRole::Neutral)
-                                     .with_variant(ColorVariant::Outline)
-                                     .render(window, app)));
+        section.child(move_series_row(fw::ElementId("move-result", id), result, source,
+                                      std::move(facts), std::move(choose), window, app));
       }
       body.child(std::move(section));
     }
@@ -403,7 +467,7 @@ fw::AnyElement MoveDialog::render(fw::Window& window, fw::Context<MoveDialog>& c
                    .flex()
                    .flex_col()
                    .gap(fw::rems(0.125f))
-                   .child(fw::div().font_weight(500).child(fw::text(picked->title)))
+                   .child(fw::div().font_weight(500).child(fw::text(move_row_text(picked->title))))
                    .child(fw::div()
                               .text_size(fw::rems(0.75f))
                               .text_color(theme.text_muted)

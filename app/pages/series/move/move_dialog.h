@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "app/data/queries.h"
+#include "app/pages/memo_cell.h"
+#include "app/pages/series/lookalikes.h"
 #include "app/pages/series/move/move_target.h"
 #include "app/pages/series/sources/provider_search.h"
 #include "app/widgets/dialog_input.h"
@@ -32,8 +34,15 @@ class RouterState;
 
 namespace velpra::ui::pages::series {
 
+// The duplicates query, read for the library's look-alikes of a series.
+using DuplicatesObserver =
+    vorl::query::QueryObserver<data::DuplicatesKey, records::Duplicates, std::string>;
+
 inline constexpr float kMoveDialogWidth = 560;
 inline constexpr std::size_t kMoveResultsShown = 6;
+inline constexpr std::size_t kMoveLookalikesShown = 5;
+// Titles and names in the rows are cut to this many characters.
+inline constexpr std::size_t kMoveRowTextLimit = 120;
 inline constexpr std::chrono::milliseconds kMoveSearchDelay{600};
 
 // A count of what carries over, for one snapshot object.
@@ -53,12 +62,21 @@ struct MoveDialog {
   std::optional<fw::Task<void>> count_task;   // dropping it cancels the count
   fw::Entity<vorl::components::InputState> query;
   std::shared_ptr<widgets::DebouncedSearch> search;
+  std::shared_ptr<DuplicatesObserver> duplicates;  // the library, for its look-alikes
   vorl::use::Signal<bool> keep;
   bool moving = false;
   std::weak_ptr<vorl::router::RouterState> router;
+  // The look-alikes, kept per duplicates snapshot (by identity) and series.
+  MemoCell<std::pair<std::shared_ptr<const records::Duplicates>, records::SeriesRef>,
+           std::vector<LibraryLookalike>>
+      lookalikes;
 
   fw::AnyElement render(fw::Window& window, fw::Context<MoveDialog>& cx);
 };
+
+// A title or name as the rows show it: each control character a space, at most
+// `kMoveRowTextLimit` characters, trimmed.
+std::string move_row_text(std::string_view text);
 
 // A closed dialog with nothing to move.
 fw::Entity<MoveDialog> new_move_dialog(std::weak_ptr<vorl::router::RouterState> router,

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "app/data/chapter_label.h"
+#include "app/data/observed_queries.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/route_query.h"
 #include "framework/element/div.h"
 #include "framework/accessibility/accessibility.h"
+#include "src/storage/library.h"
 #include "src/storage/manifests.h"
 #include "ui-library/components/toasts/store.h"
 
@@ -62,6 +64,21 @@ TEST(MoveTarget, CarryOverLines) {
             (Lines{"- Where you are: that chapter isn't on Guya",
                    "+ Library status, favorite, pin and date added", "+ Its 2 shelves",
                    "- What isn't on Guya stays with Blue on MangaDex"}));
+}
+
+TEST(MoveRows, TextsLoseControlsAndStopAt120Characters) {
+  std::string accents;
+  for (int i = 0; i < 130; ++i) accents += "\xC3\xA9";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"Blue\x01Tower", "Blue Tower"},
+      {" \x7F Blue \xC2\x9F\n", "Blue"},
+      {accents, accents.substr(0, 240)},
+      {std::string(119, 'a') + "  b", std::string(119, 'a')},
+      {"\x1B\x1B", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(move_row_text(c.in), c.out) << c.in;
 }
 
 // The series page's move against the library database in a temporary file.
@@ -254,6 +271,46 @@ TEST_F(MoveDialogTest, OpeningShowsTheSearchStepWithoutSearching) {
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"-", "weebcentral:blue tower",
                                               "mangakatana:blue tower"}));
+  });
+}
+
+TEST_F(MoveDialogTest, TheLibrarysLookalikesComeFirstFiveAtMost) {
+  // The series' own row as the library stores it (the fixture's has no record).
+  records::LibraryEntry own;
+  own.manga = series;
+  ASSERT_TRUE(storage::add_to_library(*db, own));
+  for (int i = 0; i < 7; ++i) {
+    records::LibraryEntry entry;
+    entry.manga = storage::testing::manga("guya", "l" + std::to_string(i), "Blue");
+    entry.manga.attribution.source_name = "Guya";
+    entry.added_at_unix = 100 + i;
+    ASSERT_TRUE(storage::add_to_library(*db, entry));
+  }
+  // Written behind the queries' back: the dialog's duplicates query reads the library again.
+  t.update([&](fw::App& app) { data::invalidate_db_queries(app); });
+  t.update([&](fw::App& app) { open_move_dialog(dialog_entity(), series, std::nullopt, app); });
+  settle();
+  // The duplicates are read on the query threads.
+  ASSERT_TRUE(t.run_until([&] {
+    return t.update([&](fw::App& app) {
+      const auto library = dialog_entity().read(app).duplicates->data(app);
+      return library && library->entries.size() == 8;
+    });
+  }));
+  settle();
+  const auto& texts = win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "IN YOUR LIBRARY"), texts.end());
+  EXPECT_EQ(std::ranges::count(texts, "Guya \u00B7 Probably the same"), 5);
+  for (std::int64_t n = 0; n < 5; ++n) EXPECT_TRUE(win.find(fw::ElementId("move-library", n))) << n;
+  EXPECT_FALSE(win.find(fw::ElementId("move-library", 5)));
+  EXPECT_LT(win.find(fw::ElementId("move-query"))->origin.y,
+            win.find(fw::ElementId("move-library", 0))->origin.y);
+  win.click(win.center_of(fw::ElementId("move-library-choose", 0)));
+  settle();
+  t.update([&](fw::App& app) {
+    const auto& picked_now = dialog_entity().read(app).picked;
+    ASSERT_TRUE(picked_now.has_value());
+    EXPECT_EQ(picked_now->attribution.source.text, "guya");
   });
 }
 

@@ -22,6 +22,11 @@ class Wire {
     for (int i = 0; i < 4; ++i) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
     return *this;
   }
+  Wire& fixed64(std::uint32_t field, std::uint64_t value) {
+    tag(field, 1);
+    for (int i = 0; i < 8; ++i) out_.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    return *this;
+  }
   Wire& text(std::uint32_t field, std::string_view value) {
     tag(field, 2);
     put_varint(value.size());
