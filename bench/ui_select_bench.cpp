@@ -200,6 +200,8 @@ void BM_ListboxTypedCharacterFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ListboxTypedCharacterFrame)->Unit(benchmark::kMillisecond);
 
+// Argument 2: 0, the select's search over the items its caller keeps (it picks them by
+// address); 1, the stand-alone listbox's over items handed to it by value.
 void BM_ListboxFilterKeystroke(benchmark::State& state) {
   const bool accented = state.range(0) != 0;
   const std::vector<ListboxGroup> items = select_bench_items(10000, accented);
@@ -208,7 +210,12 @@ void BM_ListboxFilterKeystroke(benchmark::State& state) {
   const char* const accents[] = {"é", "été", "été Ångstr"};
   const std::size_t which = state.range(1) == 1 ? 0 : state.range(1) == 3 ? 1 : 2;
   const std::string term = accented ? accents[which] : ascii[which];
+  const bool by_value = state.range(2) != 0;
   for (auto _ : state) {
+    if (!by_value) {
+      benchmark::DoNotOptimize(filter_and_rank_group_refs(items, term));
+      continue;
+    }
     // The caller hands its items over by value; the copy is its own, not the keystroke's.
     state.PauseTiming();
     std::vector<ListboxGroup> copy = items;
@@ -217,22 +224,20 @@ void BM_ListboxFilterKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListboxFilterKeystroke)
-    ->Args({0, 1})
-    ->Args({0, 3})
-    ->Args({0, 10})
-    ->Args({1, 1})
-    ->Args({1, 3})
-    ->Args({1, 10})
+    ->ArgsProduct({{0, 1}, {1, 3, 10}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
-// A select menu over 10,000 options with its virtual list, as the reader's chapter select.
+// A select menu over 10,000 options with its virtual list, as the reader's chapter select: the
+// caller shares its items, or hands the select a copy on every render.
 struct SelectMenuPage {
   fw::TestApp t;
   std::vector<ListboxGroup> items;
+  std::shared_ptr<const std::vector<ListboxGroup>> shared;
   std::optional<fw::testing::TestWindow> win;
   bool shown = false;
 
-  explicit SelectMenuPage(bool accented) : items(select_bench_items(10000, accented)) {
+  SelectMenuPage(bool accented, bool copied) : items(select_bench_items(10000, accented)) {
+    if (!copied) shared = std::make_shared<const std::vector<ListboxGroup>>(items);
     t.update([](fw::App& app) {
       register_library_actions(app);
       register_focus_bindings(app);
@@ -243,7 +248,11 @@ struct SelectMenuPage {
       fw::Div root = fw::div().id("root").size_full();
       if (!shown) return root;
       SelectProps p = select_menu_props(fw::ElementId("bench-select"));
-      p.items = items;
+      if (shared) {
+        p.shared_items = shared;
+      } else {
+        p.items = items;
+      }
       p.virtualize = true;
       p.width = 300;
       root.child(render_select(std::move(p), w, a));
@@ -257,8 +266,9 @@ struct SelectMenuPage {
 };
 
 // From a drawn, closed select to the first frame with the popup (render, layout, paint).
+// Argument: 0 shared items, 1 copied.
 void BM_SelectMenuOpenFrame(benchmark::State& state) {
-  SelectMenuPage page(false);
+  SelectMenuPage page(false, state.range(0) != 0);
   page.shown = true;
   page.win->refresh();
   page.win->keystroke("tab");  // the trigger takes the focus
@@ -270,12 +280,12 @@ void BM_SelectMenuOpenFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_SelectMenuOpenFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectMenuOpenFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One character typed into the open menu's search field, with the frame after it: every
-// option filtered and ranked. ASCII and accented labels.
+// option filtered and ranked. ASCII and accented labels; shared items (0) or copied (1).
 void BM_SelectMenuTypedCharacterFrame(benchmark::State& state) {
-  SelectMenuPage page(state.range(0) != 0);
+  SelectMenuPage page(state.range(0) != 0, state.range(1) != 0);
   page.shown = true;
   page.win->refresh();
   page.win->click(page.trigger());
@@ -291,7 +301,9 @@ void BM_SelectMenuTypedCharacterFrame(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(vorl::testing::allocation_count() - before),
                          benchmark::Counter::kAvgIterations);
 }
-BENCHMARK(BM_SelectMenuTypedCharacterFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SelectMenuTypedCharacterFrame)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 // The path field's input menu over 10,000 suggestions (free text, no filter, virtual list): one
 // typed character end to end (the observer, opening, the highlight, render and frame).

@@ -54,14 +54,22 @@ float listbox_row_height(const ListboxItem& item, ComponentSize size, bool embed
   return kListboxSeparatorHeight;
 }
 
-std::vector<ListboxRowSpan> listbox_navigable_spans(const std::vector<ListboxGroup>& groups,
-                                                    ComponentSize size, bool embedded) {
+namespace {
+
+const ListboxItem& listbox_entry(const ListboxItem& entry) { return entry; }
+const ListboxItem& listbox_entry(const ListboxItem* entry) { return *entry; }
+
+// Over groups of entries or of entries by address.
+template <class Groups>
+std::vector<ListboxRowSpan> listbox_spans_of(const Groups& groups, ComponentSize size,
+                                             bool embedded) {
   std::vector<ListboxRowSpan> spans;
   float y = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (g > 0) y += 1;
     y += kListboxGroupPadding;
-    for (const ListboxItem& item : groups[g]) {
+    for (const auto& row : groups[g]) {
+      const ListboxItem& item = listbox_entry(row);
       const float top = y;
       y += listbox_row_height(item, size, embedded);
       if (item.navigable()) spans.push_back({top, y});
@@ -71,6 +79,34 @@ std::vector<ListboxRowSpan> listbox_navigable_spans(const std::vector<ListboxGro
   return spans;
 }
 
+template <class Rows>
+ListboxFlatModel listbox_flat_model_of(const Rows& rows, ComponentSize size, bool embedded) {
+  const std::size_t n = rows.size();
+  ListboxFlatModel m;
+  m.tops.resize(n + 1);
+  m.navigable_before.resize(n + 1);
+  m.items_before.resize(n + 1);
+  for (std::size_t i = 0; i < n; ++i) {
+    const ListboxItem& row = listbox_entry(rows[i]);
+    m.tops[i + 1] = m.tops[i] + listbox_row_height(row, size, embedded);
+    m.navigable_before[i + 1] = m.navigable_before[i] + (row.navigable() ? 1 : 0);
+    m.items_before[i + 1] = m.items_before[i] + (row.kind == ListboxItemKind::Item ? 1 : 0);
+  }
+  return m;
+}
+
+}  // namespace
+
+std::vector<ListboxRowSpan> listbox_navigable_spans(const std::vector<ListboxGroup>& groups,
+                                                    ComponentSize size, bool embedded) {
+  return listbox_spans_of(groups, size, embedded);
+}
+
+std::vector<ListboxRowSpan> listbox_navigable_spans(const std::vector<ListboxItemRefs>& groups,
+                                                    ComponentSize size, bool embedded) {
+  return listbox_spans_of(groups, size, embedded);
+}
+
 std::optional<float> listbox_keep_in_view(ListboxRowSpan row, float position, float view) {
   if (row.top < position) return row.top;
   if (row.bottom > position + view) return row.bottom - view;
@@ -78,18 +114,12 @@ std::optional<float> listbox_keep_in_view(ListboxRowSpan row, float position, fl
 }
 
 ListboxFlatModel listbox_flat_model(const ListboxGroup& rows, ComponentSize size, bool embedded) {
-  const std::size_t n = rows.size();
-  ListboxFlatModel m;
-  m.tops.resize(n + 1);
-  m.navigable_before.resize(n + 1);
-  m.items_before.resize(n + 1);
-  for (std::size_t i = 0; i < n; ++i) {
-    const ListboxItem& row = rows[i];
-    m.tops[i + 1] = m.tops[i] + listbox_row_height(row, size, embedded);
-    m.navigable_before[i + 1] = m.navigable_before[i] + (row.navigable() ? 1 : 0);
-    m.items_before[i + 1] = m.items_before[i] + (row.kind == ListboxItemKind::Item ? 1 : 0);
-  }
-  return m;
+  return listbox_flat_model_of(rows, size, embedded);
+}
+
+ListboxFlatModel listbox_flat_model(const ListboxItemRefs& rows, ComponentSize size,
+                                    bool embedded) {
+  return listbox_flat_model_of(rows, size, embedded);
 }
 
 ListboxWindow listbox_virtual_window(const ListboxGroup& rows, ComponentSize size, bool embedded,

@@ -43,6 +43,8 @@ struct ListboxRowSpan {
 };
 std::vector<ListboxRowSpan> listbox_navigable_spans(const std::vector<ListboxGroup>& groups,
                                                     ComponentSize size, bool embedded);
+std::vector<ListboxRowSpan> listbox_navigable_spans(const std::vector<ListboxItemRefs>& groups,
+                                                    ComponentSize size, bool embedded);
 
 // The scroll position that brings [top, bottom) into a view of height `view` at `position`;
 // none when it is already inside.
@@ -69,6 +71,8 @@ struct ListboxFlatModel {
   std::vector<std::size_t> items_before;
 };
 ListboxFlatModel listbox_flat_model(const ListboxGroup& rows, ComponentSize size, bool embedded);
+ListboxFlatModel listbox_flat_model(const ListboxItemRefs& rows, ComponentSize size,
+                                    bool embedded);
 ListboxWindow listbox_virtual_window(const ListboxFlatModel& model, float offset, float view);
 
 }  // namespace vorl::components

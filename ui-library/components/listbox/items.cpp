@@ -1,6 +1,8 @@
 #include "ui-library/components/listbox/items.h"
 
 #include <algorithm>
+#include <array>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -23,11 +25,29 @@ struct ListboxLoweredHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// `text` lower-cased into `out` when every character is ASCII or a two-byte one whose mapping is a
-// single two-byte character (accented Latin, Greek, Cyrillic): there the full mapping is the
-// per-character one, as only a capital sigma (U+03A3) depends on its neighbours and only U+0130
-// maps to two characters. False for any other text, with `out` unspecified.
+// The lower-case letter of each two-byte character (U+0080 to U+07FF) whose full mapping is a
+// single two-byte character; 0 for the others. Worked out once, so a search over thousands of
+// accented labels does not ask the Unicode tables again for every letter.
+const std::array<char16_t, 0x800>& listbox_two_byte_lower() {
+  static const std::array<char16_t, 0x800> table = [] {
+    std::array<char16_t, 0x800> t{};
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) {
+      // A capital sigma depends on its neighbours; U+0130 maps to two characters.
+      if (cp == 0x130 || cp == 0x3A3) continue;
+      char32_t lowered[3];
+      if (velpra::text::lowercase_code_point(cp, lowered) != 1) continue;
+      if (lowered[0] >= 0x80 && lowered[0] <= 0x7FF) t[cp] = static_cast<char16_t>(lowered[0]);
+    }
+    return t;
+  }();
+  return table;
+}
+
+// `text` lower-cased into `out` when every character is ASCII or a two-byte one of the table
+// above (accented Latin, Greek, Cyrillic): there the full mapping is the per-character one. False
+// for any other text, with `out` unspecified.
 bool listbox_lowered_two_byte(std::string_view text, std::string& out) {
+  const std::array<char16_t, 0x800>& table = listbox_two_byte_lower();
   out.clear();
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
@@ -38,12 +58,8 @@ bool listbox_lowered_two_byte(std::string_view text, std::string& out) {
     if (b < 0xC2 || b > 0xDF || i + 1 >= text.size()) return false;
     const auto c = static_cast<unsigned char>(text[i + 1]);
     if ((c & 0xC0) != 0x80) return false;
-    const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (c & 0x3F);
-    if (cp == 0x130 || cp == 0x3A3) return false;
-    char32_t lowered[3];
-    if (velpra::text::lowercase_code_point(cp, lowered) != 1) return false;
-    const char32_t l = lowered[0];
-    if (l < 0x80 || l > 0x7FF) return false;
+    const char32_t l = table[(static_cast<char32_t>(b & 0x1F) << 6) | (c & 0x3F)];
+    if (l == 0) return false;
     out.push_back(static_cast<char>(0xC0 | (l >> 6)));
     out.push_back(static_cast<char>(0x80 | (l & 0x3F)));
     ++i;
@@ -95,22 +111,43 @@ std::optional<int> listbox_item_rank(const ListboxItem& item, std::string_view l
   return best;
 }
 
-// A matched entry of the current run: its rank and its place in the group.
+// A matched entry of the current run and its rank.
 struct RankedListboxEntry {
   int rank;
-  std::size_t index;
+  const ListboxItem* entry;
 };
 
-// A stable sort by rank: with only three ranks, one pass per rank moves each entry once. The run
-// keeps places, not entries, so a large list is moved only into its final vector.
-void flush_listbox_run(std::vector<RankedListboxEntry>& run, ListboxGroup& group,
-                       ListboxGroup& out) {
+// A stable sort by rank: with only three ranks, one pass per rank takes each entry once.
+void flush_listbox_run(std::vector<RankedListboxEntry>& run, ListboxItemRefs& out) {
   for (int rank = 0; rank <= 2; ++rank) {
     for (const RankedListboxEntry& r : run) {
-      if (r.rank == rank) out.push_back(std::move(group[r.index]));
+      if (r.rank == rank) out.push_back(r.entry);
     }
   }
   run.clear();
+}
+
+// The entries `refs` points at, moved out of `groups` (which they point into, group by group in
+// order).
+std::vector<ListboxGroup> listbox_take_refs(std::vector<ListboxGroup>& groups,
+                                            const std::vector<ListboxItemRefs>& refs) {
+  std::vector<ListboxGroup> out;
+  out.reserve(refs.size());
+  const std::less<const ListboxItem*> before;
+  std::size_t g = 0;
+  for (const ListboxItemRefs& shown : refs) {
+    ListboxGroup group;
+    group.reserve(shown.size());
+    for (const ListboxItem* entry : shown) {
+      while (before(entry, groups[g].data()) ||
+             !before(entry, groups[g].data() + groups[g].size())) {
+        ++g;
+      }
+      group.push_back(std::move(groups[g][static_cast<std::size_t>(entry - groups[g].data())]));
+    }
+    out.push_back(std::move(group));
+  }
+  return out;
 }
 
 }  // namespace
@@ -119,40 +156,64 @@ std::optional<int> listbox_match_rank(std::string_view text, std::string_view te
   return listbox_rank_lowered(velpra::text::lowercase(text), velpra::text::lowercase(term));
 }
 
-std::vector<ListboxGroup> rank_groups_by(std::vector<ListboxGroup> groups,
-                                         const ListboxItemRank& rank_of) {
-  std::vector<ListboxGroup> kept;
+std::vector<ListboxItemRefs> listbox_group_refs(const std::vector<ListboxGroup>& groups) {
+  std::vector<ListboxItemRefs> out;
+  out.reserve(groups.size());
+  for (const ListboxGroup& group : groups) {
+    ListboxItemRefs refs;
+    refs.reserve(group.size());
+    for (const ListboxItem& entry : group) refs.push_back(&entry);
+    out.push_back(std::move(refs));
+  }
+  return out;
+}
+
+std::vector<ListboxItemRefs> rank_group_refs_by(const std::vector<ListboxGroup>& groups,
+                                                const ListboxItemRank& rank_of) {
+  std::vector<ListboxItemRefs> kept;
   std::vector<RankedListboxEntry> run;
-  for (ListboxGroup& group : groups) {
-    ListboxGroup out;
+  for (const ListboxGroup& group : groups) {
+    ListboxItemRefs out;
     bool has_item = false;
-    for (std::size_t i = 0; i < group.size(); ++i) {
-      ListboxItem& entry = group[i];
+    for (const ListboxItem& entry : group) {
       if (entry.kind == ListboxItemKind::Item) {
         if (auto rank = rank_of(entry)) {
           if (!has_item) out.reserve(group.size());
-          run.push_back({*rank, i});
+          run.push_back({*rank, &entry});
           has_item = true;
         }
         continue;
       }
-      flush_listbox_run(run, group, out);
-      out.push_back(std::move(entry));
+      flush_listbox_run(run, out);
+      out.push_back(&entry);
     }
-    flush_listbox_run(run, group, out);
+    flush_listbox_run(run, out);
     if (has_item) kept.push_back(std::move(out));
   }
   return kept;
 }
 
+std::vector<ListboxItemRefs> filter_and_rank_group_refs(const std::vector<ListboxGroup>& groups,
+                                                        std::string_view term) {
+  if (term.empty()) return listbox_group_refs(groups);
+  const std::string lowered_term = velpra::text::lowercase(term);
+  std::string scratch;
+  return rank_group_refs_by(groups, [&](const ListboxItem& item) {
+    return listbox_item_rank(item, lowered_term, scratch);
+  });
+}
+
+std::vector<ListboxGroup> rank_groups_by(std::vector<ListboxGroup> groups,
+                                         const ListboxItemRank& rank_of) {
+  const std::vector<ListboxItemRefs> refs = rank_group_refs_by(groups, rank_of);
+  return listbox_take_refs(groups, refs);
+}
+
 std::vector<ListboxGroup> filter_and_rank_groups(std::vector<ListboxGroup> groups,
                                                  std::string_view term) {
   if (term.empty()) return groups;
-  const std::string lowered_term = velpra::text::lowercase(term);
-  std::string scratch;
-  return rank_groups_by(std::move(groups), [&](const ListboxItem& item) {
-    return listbox_item_rank(item, lowered_term, scratch);
-  });
+  const std::vector<ListboxItemRefs> refs = filter_and_rank_group_refs(groups, term);
+  return listbox_take_refs(groups, refs);
 }
 
 std::vector<ListboxItem> navigable_items(const std::vector<ListboxGroup>& groups) {

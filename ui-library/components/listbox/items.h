@@ -97,6 +97,23 @@ using ListboxItemRank = std::function<std::optional<int>(const ListboxItem&)>;
 std::vector<ListboxGroup> rank_groups_by(std::vector<ListboxGroup> groups,
                                          const ListboxItemRank& rank);
 
+// Entries by address, grouped as shown: what a search keeps of groups that someone else holds,
+// so a list of thousands is filtered and drawn without copying its entries.
+using ListboxItemRefs = std::vector<const ListboxItem*>;
+struct ListboxShownGroups {
+  std::shared_ptr<const void> keep;  // holds what `groups` points at
+  std::vector<ListboxItemRefs> groups;
+};
+
+// Every entry of `groups`, by address.
+std::vector<ListboxItemRefs> listbox_group_refs(const std::vector<ListboxGroup>& groups);
+// `filter_and_rank_groups` and `rank_groups_by` over groups kept by the caller: the same entries
+// in the same order, by address. An empty term keeps everything.
+std::vector<ListboxItemRefs> filter_and_rank_group_refs(const std::vector<ListboxGroup>& groups,
+                                                        std::string_view term);
+std::vector<ListboxItemRefs> rank_group_refs_by(const std::vector<ListboxGroup>& groups,
+                                                const ListboxItemRank& rank);
+
 // The entries of kind Item that are not disabled, in list order.
 std::vector<ListboxItem> navigable_items(const std::vector<ListboxGroup>& groups);
 // Every entry of every group, in list order.

@@ -47,7 +47,8 @@ struct HighlightContext {
 // element state while the caller shares the same groups, so a highlight move over 100,000 rows
 // does not walk all of them again.
 struct ListboxListModel {
-  std::shared_ptr<const std::vector<ListboxGroup>> groups;  // the list described
+  std::shared_ptr<const void> source;                // what the caller shared; none: its own copy
+  std::shared_ptr<const ListboxShownGroups> groups;  // as drawn: one group in virtual mode
   ComponentSize size = ComponentSize::Md;
   bool embedded = false;
   bool virtualize = false;
@@ -57,19 +58,21 @@ struct ListboxListModel {
   ListboxFlatModel flat;              // virtual mode only
 };
 
-ListboxListModel listbox_list_model(std::shared_ptr<const std::vector<ListboxGroup>> groups,
+ListboxListModel listbox_list_model(std::shared_ptr<const void> source,
+                                    std::shared_ptr<const ListboxShownGroups> groups,
                                     ComponentSize size, bool embedded, bool virtualize) {
   ListboxListModel m;
   auto navigable = std::make_shared<std::vector<const ListboxItem*>>();
-  for (const ListboxGroup& g : *groups) {
-    for (const ListboxItem& e : g) {
-      m.any_item = m.any_item || e.kind == ListboxItemKind::Item;
-      if (e.navigable()) navigable->push_back(&e);
+  for (const ListboxItemRefs& g : groups->groups) {
+    for (const ListboxItem* e : g) {
+      m.any_item = m.any_item || e->kind == ListboxItemKind::Item;
+      if (e->navigable()) navigable->push_back(e);
     }
   }
   m.navigable = std::move(navigable);
-  m.spans = listbox_navigable_spans(*groups, size, embedded);
-  if (virtualize) m.flat = listbox_flat_model(groups->front(), size, embedded);
+  m.spans = listbox_navigable_spans(groups->groups, size, embedded);
+  if (virtualize) m.flat = listbox_flat_model(groups->groups.front(), size, embedded);
+  m.source = std::move(source);
   m.groups = std::move(groups);
   m.size = size;
   m.embedded = embedded;
@@ -79,7 +82,7 @@ ListboxListModel listbox_list_model(std::shared_ptr<const std::vector<ListboxGro
 
 struct SelectionContext {
   // The groups as drawn, shared by every listener, and their navigable entries in order.
-  std::shared_ptr<const std::vector<ListboxGroup>> groups;
+  std::shared_ptr<const ListboxShownGroups> groups;
   std::shared_ptr<const std::vector<const ListboxItem*>> navigable;
   ListboxValues selected;
   ControllableSetter<ListboxValues> setter;
@@ -151,7 +154,7 @@ fw::AnyElement render_listbox_leading(const ItemLeading& leading, const RowEnvir
 }
 
 fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view row_id,
-                                  std::size_t position, std::size_t set_size, ListboxItem item,
+                                  std::size_t position, std::size_t set_size, const ListboxItem& item,
                                   bool navigable, std::size_t navigable_index, fw::Window& window,
                                   fw::App& app) {
   const ListboxRowMetrics& m = *env.metrics;
@@ -166,7 +169,7 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
                               .line_height(listbox_line(m.label_line_height))
                               .font_weight(600)
                               .text_color(theme.text_strong)
-                              .child(listbox_one_line().child(std::move(item.label))));
+                              .child(listbox_one_line().child(item.label)));
   }
   if (item.kind == ListboxItemKind::Separator) {
     return fw::AnyElement(fw::div()
@@ -263,11 +266,12 @@ fw::AnyElement render_listbox_row(const RowEnvironment& env, std::string_view ro
 }
 
 // Position and set size count only the options of the group (of the flat list when virtual).
-std::vector<std::size_t> listbox_option_positions(const ListboxGroup& group, std::size_t& count) {
+std::vector<std::size_t> listbox_option_positions(const ListboxItemRefs& group,
+                                                  std::size_t& count) {
   std::vector<std::size_t> positions(group.size(), 0);
   count = 0;
   for (std::size_t i = 0; i < group.size(); ++i) {
-    if (group[i].kind == ListboxItemKind::Item) positions[i] = count++;
+    if (group[i]->kind == ListboxItemKind::Item) positions[i] = count++;
   }
   return positions;
 }
@@ -303,37 +307,47 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
   auto [selected, setter] = resolve_controllable_value<ListboxValues>(
       id, value_binding, value, default_value, on_change, window, app);
 
-  // 4. Items.
-  // The navigable entries by address: copying ten thousand entries every render costs more than
-  // the rest of the frame.
-  std::shared_ptr<const std::vector<ListboxGroup>> shared_groups;
-  if (shared_items && (!virtualize || shared_items->size() == 1)) {
-    shared_groups = shared_items;
-  } else {
-    std::vector<ListboxGroup> groups = shared_items ? *shared_items : std::move(items);
-    if (!ignore_filter && !shared_items) {
-      groups = filter_and_rank_groups(std::move(groups), search_term);
-    }
-    if (virtualize) {
-      ListboxGroup flat = flatten_groups(std::move(groups));
-      groups.clear();
-      groups.push_back(std::move(flat));
-    }
-    shared_groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
+  // 4. Items, by address: copying ten thousand entries every render costs more than the rest of
+  // the frame. A list the caller shares keeps its model from the render that first saw it.
+  std::shared_ptr<const void> source;
+  if (shown_groups) {
+    source = shown_groups;
+  } else if (shared_items) {
+    source = shared_items;
   }
-  const std::vector<ListboxGroup>& shown = *shared_groups;
-  // A list the caller shares keeps its model from the render that first saw it.
   using SharedListModel = std::shared_ptr<const ListboxListModel>;
   fw::Entity<SharedListModel> model_state =
       window.with_keyed_state<SharedListModel>(fw::child_id(id, "model"), app, SharedListModel{});
   SharedListModel model = model_state.read(app);
-  if (!model || model->groups != shared_groups || model->size != size ||
+  if (!model || !source || model->source != source || model->size != size ||
       model->embedded != embedded || model->virtualize != virtualize) {
+    ListboxShownGroups drawn;
+    std::shared_ptr<const ListboxShownGroups> as_given;
+    if (shown_groups && (!virtualize || shown_groups->groups.size() == 1)) {
+      as_given = shown_groups;
+    } else if (shown_groups) {
+      drawn = *shown_groups;
+    } else if (shared_items) {
+      drawn = {shared_items, listbox_group_refs(*shared_items)};
+    } else {
+      std::vector<ListboxGroup> groups = std::move(items);
+      if (!ignore_filter) groups = filter_and_rank_groups(std::move(groups), search_term);
+      auto owned = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
+      drawn = {owned, listbox_group_refs(*owned)};
+    }
+    if (!as_given && virtualize && drawn.groups.size() != 1) {
+      ListboxItemRefs flat;
+      for (const ListboxItemRefs& g : drawn.groups) flat.insert(flat.end(), g.begin(), g.end());
+      drawn.groups.assign(1, std::move(flat));
+    }
+    if (!as_given) as_given = std::make_shared<const ListboxShownGroups>(std::move(drawn));
     model = std::make_shared<const ListboxListModel>(
-        listbox_list_model(shared_groups, size, embedded, virtualize));
+        listbox_list_model(source, std::move(as_given), size, embedded, virtualize));
     // A render-time write: it asks for no new frame.
     model_state.update(app, [&](SharedListModel& m, fw::Context<SharedListModel>&) { m = model; });
   }
+  const std::shared_ptr<const ListboxShownGroups>& shared_groups = model->groups;
+  const std::vector<ListboxItemRefs>& shown = shared_groups->groups;
   std::shared_ptr<const std::vector<const ListboxItem*>> navigable = model->navigable;
   const bool any_item = model->any_item;
   const std::size_t count = navigable->size();
@@ -528,16 +542,16 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
 
     std::size_t next_navigable = 0;
     if (virtualize) {
-      const ListboxGroup& flat = shown.front();
+      const ListboxItemRefs& flat = shown.front();
       const ListboxWindow win = listbox_virtual_window(model->flat, scroll.offset().y, view);
       const std::size_t options = model->flat.items_before.back();
       next_navigable = win.first_navigable;
       fw::Div list = fw::div().flex().flex_col().flex_none().py(fw::px(kListboxGroupPad));
       list.child(fw::div().flex_none().h(fw::px(win.top_spacer)));
       for (std::size_t i = win.start; i < win.end; ++i) {
-        const bool nav = flat[i].navigable();
+        const bool nav = flat[i]->navigable();
         list.child(render_listbox_row(env, "0-" + std::to_string(i), model->flat.items_before[i],
-                                      options, flat[i], nav, next_navigable, window, app));
+                                      options, *flat[i], nav, next_navigable, window, app));
         if (nav) ++next_navigable;
       }
       list.child(fw::div().flex_none().h(fw::px(win.bottom_spacer)));
@@ -549,9 +563,9 @@ fw::AnyElement Listbox::render(fw::Window& window, fw::App& app) && {
         std::size_t options = 0;
         const auto positions = listbox_option_positions(shown[g], options);
         for (std::size_t i = 0; i < shown[g].size(); ++i) {
-          const bool nav = shown[g][i].navigable();
+          const bool nav = shown[g][i]->navigable();
           box.child(render_listbox_row(env, std::to_string(g) + "-" + std::to_string(i),
-                                       positions[i], options, shown[g][i], nav, next_navigable,
+                                       positions[i], options, *shown[g][i], nav, next_navigable,
                                        window, app));
           if (nav) ++next_navigable;
         }

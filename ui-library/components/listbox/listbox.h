@@ -42,6 +42,9 @@ struct Listbox {
   // Groups the caller has already filtered and keeps for its own listeners: drawn as they are,
   // in place of `items`, without a copy.
   std::shared_ptr<const std::vector<ListboxGroup>> shared_items;
+  // Entries picked from lists the caller keeps (a search it ran): drawn as they are, in place of
+  // `items` and `shared_items`, without a copy.
+  std::shared_ptr<const ListboxShownGroups> shown_groups;
   std::optional<std::size_t> highlighted;
   ListboxValues default_value;
   std::optional<ListboxValues> value;

@@ -78,6 +78,15 @@ TEST(ListboxRanking, FilterKeepsRunsGroupsAndOrder) {
   ListboxGroup lost{ListboxItem::heading("Gone"), ListboxItem("z", "z")};
   EXPECT_EQ(listbox_shown(filter_and_rank_groups({runs, lost}, "y")),
             (std::vector<std::string>{"H", "--", "y1"}));
+  // By address, the same entries of the caller's own groups, nothing copied.
+  const std::vector<ListboxGroup> kept_by_caller{lost, runs, listbox_labels({"cab", "ab"})};
+  const auto refs = filter_and_rank_group_refs(kept_by_caller, "y");
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_EQ(refs[0], (ListboxItemRefs{&kept_by_caller[1][0], &kept_by_caller[1][2],
+                                      &kept_by_caller[1][3]}));
+  EXPECT_EQ(filter_and_rank_group_refs(kept_by_caller, "ab")[0],
+            (ListboxItemRefs{&kept_by_caller[2][1], &kept_by_caller[2][0]}));
+  EXPECT_EQ(filter_and_rank_group_refs(kept_by_caller, "").size(), 3u);
 
   // An empty term changes nothing, even groups of only headings; a space is not trimmed.
   ListboxGroup only_heading{ListboxItem::heading("Alone")};

@@ -7,6 +7,7 @@
 // text; snippet ranges are UTF-8 byte ranges of the snippet text.
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -53,7 +54,9 @@ struct MatchSnippet {
 
 // What one result row shows; a value copy is a deep copy of the item and snippets.
 struct PaletteResultRow {
-  CommandPaletteItem item;
+  // In the groups searched, or in its group's `owned` items: rows point, never copy, so a list of
+  // thousands of results is built without copying the items.
+  const CommandPaletteItem* item = nullptr;
   std::optional<MatchSnippet> label;
   std::optional<MatchSnippet> suffix;
   std::optional<MatchSnippet> description;
@@ -62,6 +65,8 @@ struct PaletteResultRow {
 struct PaletteResultGroup {
   std::size_t group = 0;  // position among the groups passed in
   std::vector<PaletteResultRow> rows;
+  // What a post filter returned: the items of rows it made anew.
+  std::shared_ptr<const std::vector<CommandPaletteItem>> owned;
 };
 
 // The approximate end of `term` in `text` (both already lower-cased scalar values): the least

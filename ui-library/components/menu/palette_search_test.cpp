@@ -33,7 +33,7 @@ std::string palette_test_layout(const std::vector<PaletteResultGroup>& groups) {
     if (!out.empty()) out += "|";
     out += std::to_string(group.group) + ":";
     for (std::size_t i = 0; i < group.rows.size(); ++i) {
-      out += (i ? "," : "") + group.rows[i].item.value;
+      out += (i ? "," : "") + group.rows[i].item->value;
     }
   }
   return out;
@@ -162,7 +162,7 @@ TEST(PaletteSearch, KeysChooseTheFields) {
     options.keys = {key, "no-such-field"};
     const auto result = search_palette_items(groups, "open-set", options, false);
     ASSERT_EQ(palette_test_layout(result), "0:open-settings") << key;
-    EXPECT_EQ(result[0].rows[0].item.label, "Preferences");
+    EXPECT_EQ(result[0].rows[0].item->label, "Preferences");
   }
   // "to" reads the link's path or address; a history step has no text.
   CommandPaletteItem linked = palette_test_item("Linked");

@@ -91,7 +91,7 @@ struct SelectRenderContext {
   fw::FocusHandle trigger_focus;
   bool open = false;  // effective
   std::optional<std::size_t> highlight;
-  std::shared_ptr<const std::vector<ListboxGroup>> shown;
+  std::shared_ptr<const ListboxShownGroups> shown;  // holds what `navigable` points at
   std::vector<const ListboxItem*> navigable;
   SelectValues selected;
   std::string search_text;
@@ -166,6 +166,38 @@ std::function<void(fw::Window&, fw::App&)> select_keep_focus_on_blur(
   };
 }
 
+// What the popup shows, kept under "shown" while the caller shares its items: renders with the
+// same term (a highlight move, the frames of an open menu) neither search nor rebuild the
+// listbox's model again.
+struct SelectShownOwner {
+  std::shared_ptr<const std::vector<ListboxGroup>> items;
+  ListboxItem create;
+};
+struct SelectShownCache {
+  std::shared_ptr<const std::vector<ListboxGroup>> items;
+  std::string term;
+  bool no_filter = false;
+  SelectCreateMode mode = SelectCreateMode::Off;
+  bool create_at_end = true;
+  std::string create_label;
+  std::shared_ptr<const ListboxShownGroups> shown;
+
+  bool same(const SelectShownCache& o) const {
+    return items == o.items && term == o.term && no_filter == o.no_filter && mode == o.mode &&
+           create_at_end == o.create_at_end && create_label == o.create_label;
+  }
+};
+
+std::shared_ptr<const ListboxShownGroups> select_shown(const SelectShownCache& wanted) {
+  auto owner = std::make_shared<const SelectShownOwner>(
+      SelectShownOwner{wanted.items, ListboxItem(listbox_create_value(), wanted.create_label)});
+  std::vector<ListboxItemRefs> refs =
+      select_shown_refs(*wanted.items, wanted.term, wanted.no_filter, wanted.mode,
+                        wanted.create_at_end, owner->create);
+  return std::make_shared<const ListboxShownGroups>(
+      ListboxShownGroups{std::move(owner), std::move(refs)});
+}
+
 fw::AnyElement select_side_box(fw::AnyElement content, bool start, float padding) {
   fw::Div box = fw::div().absolute().top(fw::px(0)).bottom(fw::px(0)).flex().items_center().gap(
       fw::px(4));
@@ -197,27 +229,40 @@ float select_estimated_height(float row_height, std::size_t entries, bool search
   return std::min(h, kSelectMaxPopupHeight);
 }
 
+std::vector<ListboxItemRefs> select_shown_refs(const std::vector<ListboxGroup>& groups,
+                                               const std::string& term, bool no_filter,
+                                               SelectCreateMode mode, bool create_at_end,
+                                               const ListboxItem& create) {
+  std::vector<ListboxItemRefs> shown =
+      no_filter ? listbox_group_refs(groups) : filter_and_rank_group_refs(groups, term);
+  if (term.empty() || mode == SelectCreateMode::Off) return shown;
+  for (const ListboxItemRefs& g : shown) {
+    for (const ListboxItem* e : g) {
+      if (e->kind != ListboxItemKind::Item) continue;
+      if (mode == SelectCreateMode::WhenNoMatch || e->value == term) return shown;
+    }
+  }
+  if (create_at_end) {
+    shown.push_back({&create});
+  } else {
+    shown.insert(shown.begin(), ListboxItemRefs{&create});
+  }
+  return shown;
+}
+
 std::vector<ListboxGroup> select_shown_groups(std::vector<ListboxGroup> groups,
                                               const std::string& term, bool no_filter,
                                               SelectCreateMode mode, bool create_at_end,
                                               const std::string& create_label) {
-  if (!no_filter) groups = filter_and_rank_groups(std::move(groups), term);
-  if (term.empty() || mode == SelectCreateMode::Off) return groups;
-  bool add = true;
-  for (const ListboxGroup& g : groups) {
-    for (const ListboxItem& e : g) {
-      if (e.kind != ListboxItemKind::Item) continue;
-      if (mode == SelectCreateMode::WhenNoMatch || e.value == term) add = false;
-    }
+  const ListboxItem create(listbox_create_value(), create_label);
+  std::vector<ListboxGroup> out;
+  for (const ListboxItemRefs& g :
+       select_shown_refs(groups, term, no_filter, mode, create_at_end, create)) {
+    ListboxGroup& copy = out.emplace_back();
+    copy.reserve(g.size());
+    for (const ListboxItem* e : g) copy.push_back(*e);
   }
-  if (!add) return groups;
-  ListboxGroup create{ListboxItem(listbox_create_value(), create_label)};
-  if (create_at_end) {
-    groups.push_back(std::move(create));
-  } else {
-    groups.insert(groups.begin(), std::move(create));
-  }
-  return groups;
+  return out;
 }
 
 std::string select_trigger_text(const std::vector<ListboxGroup>& groups,
@@ -287,6 +332,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
     query_state = use_items_query_state(*p.items_query, id, window, app);
     ItemsSnapshot<ListboxItem> snapshot = items_query_snapshot(*query_state, app);
     p.items = {ListboxGroup(snapshot.items->begin(), snapshot.items->end())};
+    p.shared_items.reset();
     if (snapshot.is_loading) {
       p.list_loading = true;
       if (snapshot.is_pending) p.loading = true;
@@ -339,17 +385,39 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
                                        app);
   }();
   // A plain select never filters and never offers to create.
-  // The trigger's labels come from all items, so they are read before the items move on.
-  std::string trigger_text = p.value_element ? std::string() : select_trigger_text(p.items, selected);
-  auto shown = std::make_shared<const std::vector<ListboxGroup>>(select_shown_groups(
-      std::move(p.items), search_text, p.no_filter || !p.searchable,
-      p.searchable ? p.create_mode : SelectCreateMode::Off, p.create_at_end, create_label));
+  const bool shared = p.shared_items != nullptr;
+  SelectShownCache wanted{
+      shared ? std::move(p.shared_items)
+             : std::make_shared<const std::vector<ListboxGroup>>(std::move(p.items)),
+      search_text,
+      p.no_filter || !p.searchable,
+      p.searchable ? p.create_mode : SelectCreateMode::Off,
+      p.create_at_end,
+      create_label,
+      nullptr};
+  std::string trigger_text =
+      p.value_element ? std::string() : select_trigger_text(*wanted.items, selected);
+  std::shared_ptr<const ListboxShownGroups> shown;
+  if (shared) {
+    auto cache = window.with_keyed_state<SelectShownCache>(fw::child_id(id, "shown"), app,
+                                                           SelectShownCache{});
+    // A render-time write: it asks for no new frame.
+    cache.update(app, [&](SelectShownCache& c, fw::Context<SelectShownCache>&) {
+      if (!c.shown || !c.same(wanted)) {
+        wanted.shown = select_shown(wanted);
+        c = wanted;
+      }
+      shown = c.shown;
+    });
+  } else {
+    shown = select_shown(wanted);
+  }
   std::vector<const ListboxItem*> navigable;
   std::size_t shown_entries = 0;
-  for (const ListboxGroup& g : *shown) {
+  for (const ListboxItemRefs& g : shown->groups) {
     shown_entries += g.size();
-    for (const ListboxItem& e : g) {
-      if (e.navigable()) navigable.push_back(&e);
+    for (const ListboxItem* e : g) {
+      if (e->navigable()) navigable.push_back(e);
     }
   }
   std::optional<std::size_t> selected_index;
@@ -666,7 +734,7 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
   }
 
   Listbox box(fw::child_id(id, "listbox"));
-  box.shared_items = shown;
+  box.shown_groups = shown;
   box.ignore_filter = true;
   box.value = selected;
   box.highlighted = highlight;

@@ -60,6 +60,9 @@ struct SelectSearchField {
 struct SelectProps {
   fw::ElementId id;
   std::vector<ListboxGroup> items;
+  // Items the caller keeps and shares, in place of `items`: searched and drawn without a copy,
+  // and searched again only when they or the term change.
+  std::shared_ptr<const std::vector<ListboxGroup>> shared_items;
   std::optional<ItemsQuery<ListboxItem>> items_query;
   std::optional<SelectValues> value;
   SelectValues default_value;
@@ -166,6 +169,11 @@ float select_estimated_height(float row_height, std::size_t entries, bool search
 
 // The groups the popup shows: filtered and ranked by `term` unless `no_filter`, with the create
 // entry (labelled `create_label`) in a group of its own when the mode and the term ask for one.
+// `select_shown_refs` gives the same by address, into `groups` and `create`.
+std::vector<ListboxItemRefs> select_shown_refs(const std::vector<ListboxGroup>& groups,
+                                               const std::string& term, bool no_filter,
+                                               SelectCreateMode mode, bool create_at_end,
+                                               const ListboxItem& create);
 std::vector<ListboxGroup> select_shown_groups(std::vector<ListboxGroup> groups,
                                               const std::string& term, bool no_filter,
                                               SelectCreateMode mode, bool create_at_end,

@@ -417,6 +417,42 @@ TEST(SelectMenu, CreateEntryCallsOnlyTheCreateCallback) {
   EXPECT_TRUE(f.is_open());
 }
 
+TEST(SelectMenu, SharedItemsAreSearchedAndFollowTheCallersList) {
+  // The caller keeps its items and shares them: the popup picks what it shows by address, and a
+  // new list or a new term shows at once.
+  auto shared = std::make_shared<const std::vector<ListboxGroup>>(
+      std::vector<ListboxGroup>{select_test_group({{"a", "Alpha"}, {"b", "Beta"}, {"c", "Gamma"}})});
+  SelectFixture f(true);
+  f.configure = [&](SelectProps& p) {
+    p.items.clear();
+    p.shared_items = shared;
+    p.create_mode = SelectCreateMode::WhenNoMatch;
+  };
+  f.redraw();
+  f.h.win->click(f.trigger_center());
+  f.settle();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"Alpha", "Beta", "Gamma"}));
+  f.h.win->type_text("ta");
+  f.redraw();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"Beta"}));
+  shared = std::make_shared<const std::vector<ListboxGroup>>(std::vector<ListboxGroup>{
+      select_test_group({{"a", "Alpha"}, {"b", "Beta"}, {"c", "Gamma"}, {"d", "Delta"}})});
+  f.redraw();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"Beta", "Delta"}));
+  f.h.win->type_text("x");
+  f.redraw();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"Create \"tax\""}));
+  f.h.win->keystroke("backspace");
+  f.redraw();
+  EXPECT_EQ(f.option_names(), (std::vector<std::string>{"Beta", "Delta"}));
+  f.h.win->keystroke("down");
+  f.h.win->keystroke("enter");
+  f.settle();
+  EXPECT_EQ(f.changes, (std::vector<SelectValues>{{"d"}}));
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(f.node(Role::ComboBox)->properties.value, "Delta");
+}
+
 TEST(Select, PlainSelectNeverFiltersNorCreates) {
   SelectFixture f;
   std::optional<fw::Entity<InputState>> field;
