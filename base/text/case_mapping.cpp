@@ -59,9 +59,45 @@ std::string map_case(std::string_view text, F map) {
 
 }  // namespace
 
+bool append_lowercase_per_character(std::string_view text, std::string& out) {
+  const std::size_t start = out.size();
+  out.reserve(start + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(ascii_lower(text[i]));
+      continue;
+    }
+    // Only a capital sigma (U+03A3) depends on its neighbours, and only U+0130 maps to two
+    // characters.
+    bool simple = b >= 0xC2 && b <= 0xDF && i + 1 < text.size();
+    char32_t lowered[3] = {0, 0, 0};
+    if (simple) {
+      const auto c = static_cast<unsigned char>(text[i + 1]);
+      const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (c & 0x3F);
+      simple = (c & 0xC0) == 0x80 && cp != 0x130 && cp != 0x3A3 &&
+               lowercase_code_point(cp, lowered) == 1 && lowered[0] >= 0x80 && lowered[0] <= 0x7FF;
+    }
+    if (!simple) {
+      out.resize(start);
+      return false;
+    }
+    out.push_back(static_cast<char>(0xC0 | (lowered[0] >> 6)));
+    out.push_back(static_cast<char>(0x80 | (lowered[0] & 0x3F)));
+    ++i;
+  }
+  return true;
+}
+
+void append_lowercase(std::string_view text, std::string& out) {
+  if (append_lowercase_per_character(text, out)) return;
+  out += map_case(text, [](icu::UnicodeString& s) { s.toLower(icu::Locale::getRoot()); });
+}
+
 std::string lowercase(std::string_view text) {
-  if (is_ascii(text)) return ascii_lowercase(text);
-  return map_case(text, [](icu::UnicodeString& s) { s.toLower(icu::Locale::getRoot()); });
+  std::string out;
+  append_lowercase(text, out);
+  return out;
 }
 
 std::size_t lowercase_code_point(char32_t code_point, char32_t (&out)[3]) {

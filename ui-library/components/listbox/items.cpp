@@ -23,39 +23,11 @@ struct ListboxLoweredHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// `text` lower-cased into `out` when every character is ASCII or a two-byte one whose mapping is a
-// single two-byte character (accented Latin, Greek, Cyrillic): there the full mapping is the
-// per-character one, as only a capital sigma (U+03A3) depends on its neighbours and only U+0130
-// maps to two characters. False for any other text, with `out` unspecified.
-bool listbox_lowered_two_byte(std::string_view text, std::string& out) {
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : text[i]);
-      continue;
-    }
-    if (b < 0xC2 || b > 0xDF || i + 1 >= text.size()) return false;
-    const auto c = static_cast<unsigned char>(text[i + 1]);
-    if ((c & 0xC0) != 0x80) return false;
-    const char32_t cp = (static_cast<char32_t>(b & 0x1F) << 6) | (c & 0x3F);
-    if (cp == 0x130 || cp == 0x3A3) return false;
-    char32_t lowered[3];
-    if (velpra::text::lowercase_code_point(cp, lowered) != 1) return false;
-    const char32_t l = lowered[0];
-    if (l < 0x80 || l > 0x7FF) return false;
-    out.push_back(static_cast<char>(0xC0 | (l >> 6)));
-    out.push_back(static_cast<char>(0x80 | (l & 0x3F)));
-    ++i;
-  }
-  return true;
-}
-
 // `text` lower-cased with the full mapping. ASCII text maps letter by letter into `scratch` (the
 // full mapping changes nothing else there), or is its own result when it has no capital; so does
-// text of two-byte characters, above. Other text is looked up in a per-thread table of the
-// mapping's results, so an open select menu does not map its thousands of labels again on every
-// render. The table is emptied when it grows past its bound.
+// text of two-byte letters, mapped one by one. Other text is looked up in a per-thread table of
+// the mapping's results, so an open select menu does not map its thousands of labels again on
+// every render. The table is emptied when it grows past its bound.
 std::string_view listbox_lowered(std::string_view text, std::string& scratch) {
   bool ascii = true;
   bool upper = false;
@@ -75,7 +47,8 @@ std::string_view listbox_lowered(std::string_view text, std::string& scratch) {
     }
     return scratch;
   }
-  if (listbox_lowered_two_byte(text, scratch)) return scratch;
+  scratch.clear();
+  if (velpra::text::append_lowercase_per_character(text, scratch)) return scratch;
   constexpr std::size_t kListboxLoweredLimit = 65536;
   thread_local std::unordered_map<std::string, std::string, ListboxLoweredHash, std::equal_to<>>
       lowered;
