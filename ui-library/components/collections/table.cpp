@@ -75,10 +75,11 @@ struct DirectRowsKey {
   bool virtualized = false;
 };
 
-bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b) {
+// `b` without its expanded set, which is compared with `expanded` rather than copied each render.
+bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b, const RowKeys& expanded) {
   return a.needle == b.needle && a.skipped == b.skipped && same_filters(a.filters, b.filters) &&
          a.sort == b.sort && a.virtualized == b.virtualized && a.pins == b.pins &&
-         a.expanded == b.expanded;
+         a.expanded == expanded;
 }
 
 // A shown row by its place in the preorder walk of the rows as given, with what the table
@@ -1056,7 +1057,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     std::uint64_t order_hash = 0;
     if (keep_order) {
       order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
-                                current_sort, *expanded_shared, {}, virtual_on};
+                                current_sort, {}, {}, virtual_on};
       order_key->pins.reserve(given.size());
       for (const TableRow& r : given) {
         order_key->pins.push_back(!r.pin ? 0 : (*r.pin == RowPin::Top ? 1 : 2));
@@ -1077,7 +1078,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     DirectRowsEntry derived;
     // During a drag the rows are not hashed: the kept order stands while the settings do.
     if (order_key && kept_order != order_cache.end() &&
-        same_direct_rows_key(kept_order->second.key, *order_key) &&
+        same_direct_rows_key(kept_order->second.key, *order_key, *expanded_shared) &&
         (drag || kept_order->second.rows_hash == order_hash)) {
       order = &kept_order->second;
       if (shared_rows) {
@@ -1114,6 +1115,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (TableRow& r : *list) by_place[r.place] = &r;
       }
+      if (order_key) order_key->expanded = *expanded_shared;
       derived = DirectRowsEntry{order_key ? std::move(*order_key) : DirectRowsKey{}, order_hash,
                                 shared_rows, placed_rows(top_rows), placed_rows(body_rows),
                                 placed_rows(bottom_rows)};
