@@ -7,8 +7,9 @@
 //   10,000, 100,000 and 1,000,000 rows, with the allocations a frame.
 // - Search typing over 100,000 source rows (4 searchable columns), and the sort change after it.
 // - 10,000 rows given directly with pages (flat and as trees of depth 3): a render with no input
-//   change.
-// - A column-resize drag over 10,000 rows given directly: one pointer move a frame.
+//   change, with the rows handed as a copy each render or as the list the caller keeps.
+// - A column-resize drag over 10,000 rows given directly (a copy, or the kept list): one pointer
+//   move a frame.
 // - The virtual row window at 1,000,000 rows.
 // The values of the first 100,000 rows are made once, outside the timing.
 
@@ -287,15 +288,23 @@ std::vector<TableRow> table_bench_tree(std::size_t n, bool trees) {
   return rows;
 }
 
+// `kept`: the caller keeps its rows and hands the same list again; otherwise it hands a copy.
+Table table_bench_with_rows(Table table, const std::shared_ptr<const std::vector<TableRow>>& rows,
+                            bool kept) {
+  if (kept) return std::move(table).with_rows(rows);
+  return std::move(table).with_rows(*rows);
+}
+
 void BM_TableDirectRender(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
-  const std::vector<TableRow> rows = table_bench_tree(10000, trees);
+  const bool kept = state.range(1) != 0;
+  const auto rows =
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
   RowKeys expanded;
-  for (const TableRow& r : rows) expanded.insert(r.key);
+  for (const TableRow& r : *rows) expanded.insert(r.key);
   TableBenchPage page([&] {
-    return fw::AnyElement(Table("bench-direct")
+    return fw::AnyElement(table_bench_with_rows(Table("bench-direct"), rows, kept)
                               .with_columns(table_bench_columns())
-                              .with_rows(rows)
                               .with_search("e")
                               .with_sort(ColumnSort{"n1", SortDirection::Ascending})
                               .with_default_expanded(expanded)
@@ -303,16 +312,23 @@ void BM_TableDirectRender(benchmark::State& state) {
   });
   for (auto _ : state) page.win->refresh();
 }
-BENCHMARK(BM_TableDirectRender)->Arg(0)->Arg(1)->ArgName("trees")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableDirectRender)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"trees", "kept"})
+    ->Unit(benchmark::kMillisecond);
 
 // ---- A column-resize drag ----
 
 void BM_TableResizeDragFrame(benchmark::State& state) {
-  const std::vector<TableRow> rows = table_bench_tree(10000, false);
+  const bool kept = state.range(0) != 0;
+  const auto rows =
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, false));
   TableBenchPage page([&] {
-    return fw::AnyElement(Table("bench-resize")
+    return fw::AnyElement(table_bench_with_rows(Table("bench-resize"), rows, kept)
                               .with_columns(table_bench_columns())
-                              .with_rows(rows)
                               .with_sort(ColumnSort{"t0", SortDirection::Ascending})
                               .with_resizable_columns(true)
                               .with_live_resize(true)
@@ -332,7 +348,7 @@ void BM_TableResizeDragFrame(benchmark::State& state) {
   }
   w.release({start.x + 4 + dx, start.y});
 }
-BENCHMARK(BM_TableResizeDragFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableResizeDragFrame)->Arg(0)->Arg(1)->ArgName("kept")->Unit(benchmark::kMillisecond);
 
 // ---- The virtual row window ----
 

@@ -3,6 +3,7 @@
 // cannot be guessed from the input (the device id is made this way from the clock).
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -22,5 +23,23 @@ SipKey sip_key_from_bytes(std::span<const std::uint8_t, 16> bytes);
 // under the key, as the 64-bit number the algorithm's final state gives.
 std::uint64_t siphash13(const SipKey& key, std::span<const std::uint8_t> bytes);
 std::uint64_t siphash13(const SipKey& key, std::string_view bytes);
+
+// SipHash-1-3 of bytes given in pieces: the value `siphash13` gives for them all at once.
+class SipHasher13 {
+ public:
+  explicit SipHasher13(const SipKey& key);
+  void write(std::span<const std::uint8_t> bytes);
+  void write(std::string_view bytes);
+  // One 64-bit number as its 8 bytes, least significant first.
+  void write_u64_le(std::uint64_t v);
+  std::uint64_t finish() const;
+
+ private:
+  void compress(std::uint64_t m);
+  std::uint64_t v0_, v1_, v2_, v3_;
+  std::uint64_t tail_ = 0;  // the bytes of a block not yet full, least significant first
+  std::size_t tail_bytes_ = 0;
+  std::uint64_t length_ = 0;
+};
 
 }  // namespace velpra::hash

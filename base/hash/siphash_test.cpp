@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -61,6 +62,27 @@ TEST(SipHash13, TextAndByteFormsAgree) {
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   EXPECT_EQ(siphash13(key, text), siphash13(key, bytes));
   EXPECT_NE(siphash13(key, text), siphash13(SipKey{key.k1, key.k0}, text));
+}
+
+// Bytes written in pieces of every size, and as 64-bit numbers, hash as they do at once.
+TEST(SipHash13, PiecesHashAsTheWholeDoes) {
+  const SipKey key{0x0706050403020100u, 0x0f0e0d0c0b0a0908u};
+  const std::vector<std::uint8_t> bytes = counting_bytes(61);
+  for (std::size_t piece = 1; piece <= 17; ++piece) {
+    SipHasher13 h(key);
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+      h.write(std::span(bytes).subspan(at, std::min(piece, bytes.size() - at)));
+    }
+    EXPECT_EQ(h.finish(), siphash13(key, bytes)) << piece;
+  }
+  for (std::size_t lead = 0; lead < 8; ++lead) {
+    SipHasher13 h(key);
+    std::vector<std::uint8_t> whole = counting_bytes(lead);
+    h.write(whole);
+    h.write_u64_le(0x1122334455667788u);
+    for (int i = 0; i < 8; ++i) whole.push_back(static_cast<std::uint8_t>(0x88 - 0x11 * i));
+    EXPECT_EQ(h.finish(), siphash13(key, whole)) << lead;
+  }
 }
 
 }  // namespace

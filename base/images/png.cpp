@@ -85,13 +85,13 @@ Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options) {
 
 std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage& image,
                                                                 PngCompression compression,
-                                                                PngGrey grey) {
+                                                                PngGrey grey, PngAlpha alpha) {
   const std::size_t count = std::size_t{image.width} * image.height;
   if (count == 0) return encode_failure("the picture has no pixels");
   if (image.pixels.size() != count * 4) {
     return encode_failure("the pixel buffer does not match the picture's size");
   }
-  bool opaque = true;
+  bool opaque = alpha == PngAlpha::WhenNeeded;
   for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) {
     opaque = image.pixels[i] == 255;
   }

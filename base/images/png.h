@@ -20,13 +20,18 @@ enum class PngGrey {
   WhenAllGrey, // a picture whose every pixel has red = green = blue is written as grey
 };
 
+enum class PngAlpha {
+  WhenNeeded,  // a fully opaque picture is written without its alpha channel
+  Always,      // always red, green, blue and alpha (colour type 6)
+};
+
 // A complete PNG file of the picture, 8 bits per channel, every row filter tried. A fully opaque
-// picture is written without its alpha channel, and with `PngGrey::WhenAllGrey` a grey one with
-// one channel for colour (black-and-white page tiles shrink to about a third); the pixels read
-// back unchanged either way. Fails with EncodeFailed for an empty picture or a pixel buffer of
+// picture is written without its alpha channel unless `alpha` keeps it, and with
+// `PngGrey::WhenAllGrey` a grey one with one channel for colour (black-and-white page tiles shrink
+// to about a third); the pixels read back unchanged either way. Fails with EncodeFailed for an empty picture or a pixel buffer of
 // the wrong length.
 std::expected<std::vector<std::uint8_t>, CodecError> encode_png(
     const RgbaImage& image, PngCompression compression = PngCompression::Default,
-    PngGrey grey = PngGrey::AsColour);
+    PngGrey grey = PngGrey::AsColour, PngAlpha alpha = PngAlpha::WhenNeeded);
 
 }  // namespace velpra::images

@@ -34,6 +34,12 @@ TEST(EncodePng, OpaquePicturesAreWrittenWithoutAlpha) {
   // The IHDR colour type: 2 is RGB, 6 is RGBA.
   EXPECT_EQ(encode_png(opaque->frames[0].image)->at(25), 2);
   EXPECT_EQ(encode_png(translucent->frames[0].image)->at(25), 6);
+  // Kept when asked for, and the pixels still read back.
+  const auto kept = encode_png(opaque->frames[0].image, PngCompression::Fast, PngGrey::AsColour,
+                               PngAlpha::Always);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->at(25), 6);
+  EXPECT_EQ(decode(*kept)->frames[0].image, opaque->frames[0].image);
 }
 
 TEST(EncodePng, GreyPicturesAreWrittenAsGreyOnlyWhenAsked) {

@@ -6,6 +6,7 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 
 namespace velpra::text {
 
@@ -59,9 +60,63 @@ std::string map_case(std::string_view text, F map) {
 
 }  // namespace
 
+namespace {
+
+// The lower-case letter of each two-byte character (U+0080 to U+07FF) whose full mapping is a
+// single two-byte character; 0 for the others. Worked out once, so a search over thousands of
+// accented labels does not ask the Unicode tables again for every letter.
+const std::array<char16_t, 0x800>& two_byte_lower() {
+  static const std::array<char16_t, 0x800> table = [] {
+    std::array<char16_t, 0x800> t{};
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) {
+      // Only a capital sigma depends on its neighbours, and only U+0130 maps to two characters.
+      if (cp == 0x130 || cp == 0x3A3) continue;
+      char32_t lowered[3];
+      if (lowercase_code_point(cp, lowered) != 1) continue;
+      if (lowered[0] >= 0x80 && lowered[0] <= 0x7FF) t[cp] = static_cast<char16_t>(lowered[0]);
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+bool append_lowercase_per_character(std::string_view text, std::string& out) {
+  const std::array<char16_t, 0x800>& table = two_byte_lower();
+  const std::size_t start = out.size();
+  out.reserve(start + text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out.push_back(ascii_lower(text[i]));
+      continue;
+    }
+    char32_t lowered = 0;
+    if (b >= 0xC2 && b <= 0xDF && i + 1 < text.size()) {
+      const auto c = static_cast<unsigned char>(text[i + 1]);
+      if ((c & 0xC0) == 0x80) lowered = table[(static_cast<char32_t>(b & 0x1F) << 6) | (c & 0x3F)];
+    }
+    if (lowered == 0) {
+      out.resize(start);
+      return false;
+    }
+    out.push_back(static_cast<char>(0xC0 | (lowered >> 6)));
+    out.push_back(static_cast<char>(0x80 | (lowered & 0x3F)));
+    ++i;
+  }
+  return true;
+}
+
+void append_lowercase(std::string_view text, std::string& out) {
+  if (append_lowercase_per_character(text, out)) return;
+  out += map_case(text, [](icu::UnicodeString& s) { s.toLower(icu::Locale::getRoot()); });
+}
+
 std::string lowercase(std::string_view text) {
-  if (is_ascii(text)) return ascii_lowercase(text);
-  return map_case(text, [](icu::UnicodeString& s) { s.toLower(icu::Locale::getRoot()); });
+  std::string out;
+  append_lowercase(text, out);
+  return out;
 }
 
 std::size_t lowercase_code_point(char32_t code_point, char32_t (&out)[3]) {

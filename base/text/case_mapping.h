@@ -18,6 +18,14 @@ std::string lowercase(std::string_view text);
 // The whole text in upper case ("ß" becomes "SS"). Ill-formed UTF-8 comes out as U+FFFD.
 std::string uppercase(std::string_view text);
 
+// Appends `text` lower-cased to `out` when every character is ASCII or a two-byte one whose
+// mapping is a single two-byte character (accented Latin, Greek, Cyrillic): there the full mapping
+// is the per-character one. Otherwise gives false and leaves `out` as it was.
+bool append_lowercase_per_character(std::string_view text, std::string& out);
+
+// Appends `lowercase(text)` to `out`.
+void append_lowercase(std::string_view text, std::string& out);
+
 // The full lower-case mapping of one code point (up to three code points) written to `out`;
 // gives how many were written.
 std::size_t lowercase_code_point(char32_t code_point, char32_t (&out)[3]);

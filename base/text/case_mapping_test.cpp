@@ -76,3 +76,25 @@ TEST(CaseMapping, LowercaseCodePointAgreesWithTheFullMapping) {
     ASSERT_EQ(mapped, velpra::text::lowercase(encode(c))) << std::hex << static_cast<unsigned>(c);
   }
 }
+
+// Letter by letter only where that is the full mapping; other texts are refused and left to
+// the full mapping.
+TEST(CaseMapping, PerCharacterLowercasingAppendsOrRefuses) {
+  struct Case {
+    const char* text;
+    const char* lowered;
+    bool per_character;
+  } cases[] = {{"ÉCOLE Ōoku", "école ōoku", true}, {"ÆRØ ДОМ", "ærø дом", true},
+               {"Ǆemal", "ǆemal", true},           {"ΟΔΟΣ", "οδος", false},
+               {"İSTANBUL", "i̇stanbul", false},    {"ȺB", "ⱥb", false},
+               {"日本", "日本", false}};
+  for (const Case& c : cases) {
+    std::string out = "x";
+    EXPECT_EQ(velpra::text::append_lowercase_per_character(c.text, out), c.per_character)
+        << c.text;
+    EXPECT_EQ(out, c.per_character ? std::string("x") + c.lowered : "x") << c.text;
+    std::string full = "x";
+    velpra::text::append_lowercase(c.text, full);
+    EXPECT_EQ(full, std::string("x") + c.lowered) << c.text;
+  }
+}

@@ -227,6 +227,12 @@ void FakePlatformWindow::close() {
 
 void FakePlatformWindow::present(const Scene&) { ++presents_; }
 
+std::expected<RgbaImage, std::string> FakePlatformWindow::capture_frame(const Scene&, Size,
+                                                                         float) {
+  if (frame_picture_) return *frame_picture_;
+  return std::unexpected(std::string("this window cannot render its frame off-screen"));
+}
+
 std::shared_ptr<FakeWindowPlatform> install_fake_windows(App& app, FakeWindowOptions options,
                                                          std::shared_ptr<TextMeasurer> text) {
   auto platform = std::make_shared<FakeWindowPlatform>(std::move(options));

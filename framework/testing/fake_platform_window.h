@@ -17,13 +17,14 @@
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/app.h"
 #include "framework/text/text_measurer.h"
+#include "framework/window/frame_capture.h"
 #include "framework/window/platform_window.h"
 
 namespace fw::testing {
 
 class FakeWindowPlatform;
 
-class FakePlatformWindow final : public PlatformWindow {
+class FakePlatformWindow final : public PlatformWindow, public FrameCapture {
  public:
   FakePlatformWindow(const WindowOpenOptions& options, Size default_size, float scale,
                      std::weak_ptr<FakeWindowPlatform> platform);
@@ -37,6 +38,9 @@ class FakePlatformWindow final : public PlatformWindow {
   Cursor cursor() const { return cursor_; }
   // The tree of the last drawn frame.
   const accessibility::Tree& accessibility_tree() const { return tree_; }
+
+  // What `capture_frame` answers from now on (none: that it cannot).
+  void set_frame_picture(std::optional<RgbaImage> picture) { frame_picture_ = std::move(picture); }
 
   // ---- Events the test raises ----
   // A display refresh: draws the frame that was asked for; false when none was.
@@ -108,6 +112,9 @@ class FakePlatformWindow final : public PlatformWindow {
   void close() override;
   void request_frame() override { frame_requested_ = true; }
   void present(const Scene& scene) override;
+  // The picture set by `set_frame_picture`, else the error of a window that cannot.
+  std::expected<RgbaImage, std::string> capture_frame(const Scene& scene, Size viewport,
+                                                      float scale) override;
   bool wants_accessibility() const override { return true; }
   void update_accessibility(const accessibility::Tree& tree) override { tree_ = tree; }
 
@@ -133,6 +140,7 @@ class FakePlatformWindow final : public PlatformWindow {
   bool hidden_ = false;
   bool closed_ = false;
   bool frame_requested_ = false;
+  std::optional<RgbaImage> frame_picture_;
   std::uint64_t presents_ = 0;
   accessibility::Tree tree_;
 };

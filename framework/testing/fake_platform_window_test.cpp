@@ -5,6 +5,7 @@
 
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
+#include "framework/window/frame_capture.h"
 #include "framework/window/window_host.h"
 
 namespace fw::testing {
@@ -71,6 +72,24 @@ class FakeWindowsTest : public ::testing::Test {
   std::shared_ptr<FakeWindowPlatform> platform;
   WindowHandle handle;
 };
+
+// A fake window cannot render its frame until the test gives it a picture; a window the app did
+// not open has no native window to ask.
+TEST_F(FakeWindowsTest, AFrameCaptureAnswersThePictureTheTestSet) {
+  ASSERT_TRUE(native().refresh());
+  auto capture = [&] {
+    return *update_window(t.app(), handle,
+                          [](Window& w, auto&, App& a) { return capture_window_frame(a, w); });
+  };
+  ASSERT_FALSE(capture());
+  EXPECT_EQ(capture().error(), "this window cannot render its frame off-screen");
+  const RgbaImage picture{2, 1, {1, 2, 3, 4, 5, 6, 7, 8}};
+  native().set_frame_picture(picture);
+  ASSERT_TRUE(capture());
+  EXPECT_EQ(*capture(), picture);
+  Window loose(t.app(), WindowOptions{});
+  EXPECT_EQ(capture_window_frame(t.app(), loose).error(), "the window has no native window");
+}
 
 TEST_F(FakeWindowsTest, AFrameIsDrawnOnRefreshAndItsTreeHandedOver) {
   ASSERT_EQ(platform->windows().size(), 1u);

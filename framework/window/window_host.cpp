@@ -4,6 +4,7 @@
 
 #include "framework/app/detail/subscriber_set.h"
 #include "framework/asset/asset_cache.h"
+#include "framework/window/frame_capture.h"
 
 namespace fw {
 namespace {
@@ -304,6 +305,16 @@ PlatformWindow* platform_window_of(App& app, const Window& window) {
     if (h->window.get() == &window && !h->closing) return h->native.get();
   }
   return nullptr;
+}
+
+std::expected<RgbaImage, std::string> capture_window_frame(App& app, const Window& window) {
+  PlatformWindow* native = platform_window_of(app, window);
+  if (!native) return std::unexpected(std::string("the window has no native window"));
+  auto* capture = dynamic_cast<FrameCapture*>(native);
+  if (!capture) {
+    return std::unexpected(std::string("this window cannot render its frame off-screen"));
+  }
+  return capture->capture_frame(window.scene(), window.viewport_size(), window.scale_factor());
 }
 
 std::optional<WindowHandle> active_window(App& app) {

@@ -45,6 +45,7 @@
 #include "framework/platform/qt/scene_renderer.h"
 #include "framework/platform/qt/touch_hold.h"
 #include "framework/platform/uri_list.h"
+#include "framework/window/frame_capture.h"
 
 namespace fw::platform {
 namespace {
@@ -222,7 +223,7 @@ struct ReaderWatch final : QAccessible::ActivationObserver {
   }
 };
 
-class QtWindow final : public PlatformWindow {
+class QtWindow final : public PlatformWindow, public FrameCapture {
  public:
   QtWindow(const WindowOpenOptions& options, std::shared_ptr<TextSystem> text)
       : win_(new NativeWindow), renderer_(std::move(text)), decorations_(options.decorations) {
@@ -556,6 +557,13 @@ class QtWindow final : public PlatformWindow {
     }
     store.endPaint();
     store.flush(rect);
+  }
+
+  std::expected<RgbaImage, std::string> capture_frame(const Scene& scene, Size viewport,
+                                                      float scale) override {
+    auto image = renderer_.render(scene, viewport, scale);
+    if (!image) return std::unexpected(image.error().display());
+    return std::move(*image);
   }
 
   // ---- From the native window ----

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QInputMethodQueryEvent>
@@ -13,6 +15,7 @@
 #include "framework/element/div.h"
 #include "framework/platform/qt/testing/offscreen.h"
 #include "framework/window/testing/test_field.h"
+#include "framework/window/frame_capture.h"
 #include "framework/window/window_host.h"
 
 namespace fw::platform {
@@ -105,6 +108,26 @@ TEST_F(QtWindows, OpenDrawsAFrameAndResizingDrawsAgain) {
     return w.window_control_area_at({480, 10});
   });
   EXPECT_EQ(*area, WindowControlArea::Close);
+}
+
+// The window's own frame, rendered off-screen: its size at the scale factor, the title bar's
+// grey at the top and the white page below.
+TEST_F(QtWindows, TheCurrentFrameRendersToPixels) {
+  auto h = open({.title = "captures"});
+  ASSERT_TRUE(qt.run_until([&] { return frames(h) >= 1; }));
+  auto image = *update_window(qt.app(), h, [](Window& w, PlatformWindow&, App& a) {
+    return capture_window_frame(a, w);
+  });
+  ASSERT_TRUE(image) << image.error();
+  const float scale = native(h, [](PlatformWindow& n) { return n.scale_factor(); });
+  EXPECT_EQ(image->width, static_cast<std::uint32_t>(400 * scale));
+  EXPECT_EQ(image->height, static_cast<std::uint32_t>(300 * scale));
+  auto at = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = &image->pixels[(std::size_t{y} * image->width + x) * 4];
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(at(10, 10), (std::array<int, 4>{0xe4, 0xe4, 0xe7, 255}));
+  EXPECT_EQ(at(10, image->height - 10), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
 TEST_F(QtWindows, CloseRequestsMayBeRefusedAndClosedWindowsAreGone) {

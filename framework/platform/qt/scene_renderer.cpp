@@ -300,8 +300,11 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p) {
                         std::max(0.0f, c.top_right - std::max(w.top, w.right)),
                         std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
                         std::max(0.0f, c.bottom_left - std::max(w.bottom, w.left))};
-      ring.addPath(rounded(inner, ir));
-      ring.setFillRule(Qt::OddEvenFill);
+      // The hole winds the other way: where a side has no width its edges coincide with the
+      // outer ones, and an odd-even fill would count a pixel they both cut twice, leaving a
+      // faint line at a fractional x.
+      ring.addPath(rounded(inner, ir).toReversed());
+      ring.setFillRule(Qt::WindingFill);
     }
     p.fillPath(ring, color);
     return;

@@ -217,6 +217,20 @@ TEST_F(Render, QuadsWithBordersMatchReference) {
   expect_matches_reference(render(scene, {300, 100}), "quads");
 }
 
+// A box bordered on one side only, at fractional x: its sides without a border stay unpainted.
+TEST_F(Render, ABorderOnOneSideLeavesTheOtherSidesOfAFractionalBoxBare) {
+  Scene scene;
+  for (float x : {10.5f, 60.25f}) {
+    scene.primitives.push_back(prim(PaintQuad{{{x, 4}, {30.3f, 20}}, {}, std::nullopt,
+                                              {1, 0, 0, 0}, rgb(0x000000), BorderStyle::Solid}));
+  }
+  auto img = render(scene, {100, 30});
+  for (std::uint32_t x : {10u, 40u, 60u, 90u}) {
+    EXPECT_EQ(pixel(img, x, 15).a, 0) << "x " << x;
+  }
+  EXPECT_GT(pixel(img, 20, 4).a, 200);
+}
+
 TEST_F(Render, InsetRingAndBlurredShadowMatchReference) {
   Scene scene;
   scene.primitives.push_back(prim(box({{0, 0}, {220, 100}}, rgb(0xf4f4f5))));

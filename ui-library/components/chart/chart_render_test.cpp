@@ -169,12 +169,13 @@ CartesianChart reading_chart(ChartKind kind) {
 
 TEST(ChartRender, LinesAreasAndScatter) {
   // Two monotone areas fading toward the baseline, a dashed grid, axis lines, a reference line and
-  // band with their labels, an x title and the legend on top.
+  // band with their labels, an x title, a y-axis title and the legend on top.
   expect_picture("area", {560, 280}, false, false, [](fw::Window&, fw::App&) {
     CartesianChart c = reading_chart(ChartKind::Area);
     c.dashed_grid = true;
     c.axis_lines = true;
     c.x_title = "Week";
+    c.y_axis_title = "Pages read";
     c.marks = {{50, 50, false, "Goal", std::nullopt},
                {3, 5, true, "Holiday", ColorSpec::semantic(theme::ColorRole::Warning)}};
     return fw::AnyElement(std::move(c));

@@ -60,11 +60,12 @@ std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValu
                                             std::span<const std::string> searched,
                                             std::span<const ResolvedFilter> filters) {
   std::vector<std::size_t> out;
+  std::string scratch;
   for (std::size_t i = 0; i < row_count; ++i) {
     if (!search.empty()) {
       bool found = false;
       for (const std::string& column : searched) {
-        if (value_contains_text(value(i, column), search.needle)) {
+        if (value_contains_text(value(i, column), search.needle, scratch)) {
           found = true;
           break;
         }
@@ -86,17 +87,12 @@ std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValu
 void sort_source_rows(std::vector<std::size_t>& indices, const RowValueFn& value,
                       const ColumnSort& sort) {
   if (indices.size() < 2) return;
-  std::vector<std::optional<CellValue>> values;
-  values.reserve(indices.size());
+  SortKeyTable keys(indices.size());
   for (std::size_t i : indices) {
-    CellValue v = value(i, sort.column);
-    if (v.is_empty()) {
-      values.emplace_back(std::nullopt);
-    } else {
-      values.emplace_back(std::move(v));
-    }
+    const CellValue v = value(i, sort.column);
+    keys.add(&v);
   }
-  std::vector<std::size_t> order = sorted_positions(values, sort.direction);
+  const std::vector<std::size_t> order = keys.take_order(sort.direction);
   std::vector<std::size_t> sorted;
   sorted.reserve(indices.size());
   for (std::size_t p : order) sorted.push_back(indices[p]);

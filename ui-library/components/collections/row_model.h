@@ -40,6 +40,7 @@ bool row_passes(const Values& values, const RowSearch& search,
                 std::span<const ResolvedFilter> filters) {
   if (!search.empty()) {
     bool found = false;
+    std::string scratch;
     for (const auto& [key, value] : values) {
       bool skipped = false;
       for (const std::string& s : search.skipped_columns) {
@@ -48,7 +49,7 @@ bool row_passes(const Values& values, const RowSearch& search,
           break;
         }
       }
-      if (!skipped && value_contains_text(value, search.needle)) {
+      if (!skipped && value_contains_text(value, search.needle, scratch)) {
         found = true;
         break;
       }

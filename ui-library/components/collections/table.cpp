@@ -64,72 +64,77 @@ struct SourceRowsEntry {
   std::vector<std::size_t> sorted;
 };
 
-// What the order of rows given directly was derived from.
+// What the order of rows given directly was derived from, besides the rows hash.
 struct DirectRowsKey {
   std::string needle;
   std::vector<std::string> skipped;
   TableColumnFilters filters;
   std::optional<ColumnSort> sort;
   RowKeys expanded;
-  std::size_t top_level = 0;
+  std::vector<std::uint8_t> pins;  // of the top-level rows: 0 none, 1 top, 2 bottom
   bool virtualized = false;
 };
 
-bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b) {
+// `b` without its expanded set, which is compared with `expanded` rather than copied each render.
+bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b, const RowKeys& expanded) {
   return a.needle == b.needle && a.skipped == b.skipped && same_filters(a.filters, b.filters) &&
-         a.sort == b.sort && a.top_level == b.top_level && a.virtualized == b.virtualized &&
-         a.expanded == b.expanded;
+         a.sort == b.sort && a.virtualized == b.virtualized && a.pins == b.pins &&
+         a.expanded == expanded;
 }
 
-// A derived row by its key, depth and whether it had children.
+// A shown row by its place in the preorder walk of the rows as given, with what the table
+// filled in.
 struct PlacedRow {
-  std::string key;
+  std::size_t place = 0;
   std::size_t depth = 0;
   bool has_children = false;
+  SharedKeyList descendant_keys;
 };
 
+// The rows shown for a key and rows hash, kept so that a render whose rows and settings did not
+// change (a hover) neither filters, sorts nor flattens again.
 struct DirectRowsEntry {
   DirectRowsKey key;
+  std::uint64_t rows_hash = 0;
+  std::shared_ptr<const std::vector<TableRow>> source;  // the caller's kept list, if it was one
   std::vector<PlacedRow> top, body, bottom;
 };
 
 std::vector<PlacedRow> placed_rows(const std::vector<TableRow>& rows) {
   std::vector<PlacedRow> out;
   out.reserve(rows.size());
-  for (const TableRow& r : rows) out.push_back({r.key, r.depth, r.has_children});
+  for (const TableRow& r : rows) out.push_back({r.place, r.depth, r.has_children, r.descendant_keys});
   return out;
 }
 
-// Hands the current rows out in the kept order. Rows are found by key over the whole tree (with
-// their children detached); a kept key that no longer exists is skipped.
-void reuse_direct_rows(std::vector<TableRow>& rows, const DirectRowsEntry& kept,
-                       std::vector<TableRow>& top, std::vector<TableRow>& body,
-                       std::vector<TableRow>& bottom) {
-  std::unordered_map<std::string, std::vector<TableRow>> by_key;
-  auto index = [&](auto& self, std::vector<TableRow>& list) -> void {
-    for (TableRow& r : list) {
-      std::vector<TableRow> children = std::move(r.children);
-      r.children.clear();
-      by_key[r.key].push_back(std::move(r));
-      self(self, children);
-    }
-  };
-  index(index, rows);
-  auto take = [&](const std::vector<PlacedRow>& placed, std::vector<TableRow>& out) {
-    out.reserve(placed.size());
-    for (const PlacedRow& p : placed) {
-      auto found = by_key.find(p.key);
-      if (found == by_key.end() || found->second.empty()) continue;
-      TableRow r = std::move(found->second.back());
-      found->second.pop_back();
-      r.depth = p.depth;
-      r.has_children = p.has_children;
-      out.push_back(std::move(r));
-    }
-  };
-  take(kept.top, top);
-  take(kept.body, body);
-  take(kept.bottom, bottom);
+// Numbers every row by its place in the preorder walk.
+void number_rows(std::vector<TableRow>& rows, std::size_t& next) {
+  for (TableRow& r : rows) {
+    r.place = next++;
+    number_rows(r.children, next);
+  }
+}
+
+// The rows in preorder.
+template <class List, class Pointer>
+void preorder_rows(List& rows, std::vector<Pointer>& out) {
+  for (auto& r : rows) {
+    out.push_back(&r);
+    preorder_rows(r.children, out);
+  }
+}
+
+// A shown row copied out of a list the caller keeps: what the render draws, without its values
+// and children.
+TableRow shown_row_copy(const TableRow& r) {
+  TableRow out(r.key);
+  out.disabled = r.disabled;
+  out.cells = r.cells;
+  out.expanded_content = r.expanded_content;
+  out.background = r.background;
+  out.pin = r.pin;
+  out.place = r.place;
+  return out;
 }
 
 // The longest row span a row source has shown: how far above its drawn window a span may start.
@@ -769,6 +774,22 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   const bool source = row_builder && *row_builder;
   const bool virtual_on = virtualization.has_value();
 
+  // Rows given directly: the caller's list, or the one it keeps and hands again, whose hash is
+  // the one worked out when it was first handed.
+  const std::vector<TableRow>& given = shared_rows ? *shared_rows : rows;
+  auto hash_given = [&] {
+    if (shared_rows) {
+      const auto& cache = table_caches().direct_rows;
+      if (auto found = cache.find(identity);
+          found != cache.end() && found->second.source == shared_rows) {
+        return found->second.rows_hash;
+      }
+    }
+    RowsHasher h;
+    hash_row_list(h, given);
+    return h.finish();
+  };
+
   // The page reset: the rows hash, then the key against the one kept.
   std::optional<PageResetKey> kept_key;
   std::uint64_t rows_hash = 0;
@@ -776,14 +797,14 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     if (drag) {
       rows_hash = UINT64_MAX;  // replaced by the kept hash below
     } else {
-      RowsHasher h;
       if (source) {
+        RowsHasher h;
         h.add_u64(row_count);
         h.add_u64(row_revision);
+        rows_hash = h.finish();
       } else {
-        hash_row_list(h, rows);
+        rows_hash = hash_given();
       }
-      rows_hash = h.finish();
     }
   }
   {
@@ -1024,23 +1045,52 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       window_end = body_count;
     }
   } else {
-    const bool trees = std::any_of(rows.begin(), rows.end(),
+    const bool trees = std::any_of(given.begin(), given.end(),
                                    [](const TableRow& r) { return !r.children.empty(); });
-    if (trees) (void)collect_descendant_keys(rows);
-    // With resizable columns the derived order is kept; a resize drag reuses it instead of
-    // filtering, sorting and flattening on every move.
+    // The derived order is kept for the rows hash and the settings it came from; a render with
+    // neither changed (a hover, a resize drag) reuses it. A column's own filter test cannot be
+    // compared, so with one the rows are derived every time.
+    const bool keep_order = std::none_of(filters.begin(), filters.end(), [](const ResolvedFilter& f) {
+      return f.test && *f.test;
+    });
     std::optional<DirectRowsKey> order_key;
-    if (resizable_columns) {
+    std::uint64_t order_hash = 0;
+    if (keep_order) {
       order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
-                                current_sort, *expanded_shared, rows.size(), virtual_on};
+                                current_sort, {}, {}, virtual_on};
+      order_key->pins.reserve(given.size());
+      for (const TableRow& r : given) {
+        order_key->pins.push_back(!r.pin ? 0 : (*r.pin == RowPin::Top ? 1 : 2));
+      }
+      if (!drag) {
+        if (!paginated) rows_hash = hash_given();
+        order_hash = rows_hash;
+      }
     }
     auto& order_cache = table_caches().direct_rows;
     auto kept_order = order_key ? order_cache.find(identity) : order_cache.end();
-    if (drag && order_key && kept_order != order_cache.end() &&
-        same_direct_rows_key(kept_order->second.key, *order_key)) {
-      reuse_direct_rows(rows, kept_order->second, top_rows, body_rows, bottom_rows);
-      rows.clear();
+    // Rows by their place in the walk of the rows as given; the shown ones are moved out of it
+    // once the page and the drawn window are known.
+    std::vector<TableRow*> by_place;
+    // Of the caller's kept list: the shown rows are copied out of it rather than moved.
+    std::vector<const TableRow*> kept_places;
+    const DirectRowsEntry* order = nullptr;
+    DirectRowsEntry derived;
+    // During a drag the rows are not hashed: the kept order stands while the settings do.
+    if (order_key && kept_order != order_cache.end() &&
+        same_direct_rows_key(kept_order->second.key, *order_key, *expanded_shared) &&
+        (drag || kept_order->second.rows_hash == order_hash)) {
+      order = &kept_order->second;
+      if (shared_rows) {
+        preorder_rows(*shared_rows, kept_places);
+      } else {
+        preorder_rows(rows, by_place);
+      }
     } else {
+      if (shared_rows) rows = *shared_rows;
+      std::size_t next_place = 0;
+      number_rows(rows, next_place);
+      if (trees) (void)collect_descendant_keys(rows);
       for (TableRow& r : rows) {
         if (!virtual_on && r.pin) {
           (*r.pin == RowPin::Top ? top_rows : bottom_rows).push_back(std::move(r));
@@ -1061,14 +1111,26 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         flatten(body_rows);
         flatten(bottom_rows);
       }
-      if (order_key) {
+      by_place.assign(next_place, nullptr);
+      for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
+        for (TableRow& r : *list) by_place[r.place] = &r;
+      }
+      if (order_key) order_key->expanded = *expanded_shared;
+      derived = DirectRowsEntry{order_key ? std::move(*order_key) : DirectRowsKey{}, order_hash,
+                                shared_rows, placed_rows(top_rows), placed_rows(body_rows),
+                                placed_rows(bottom_rows)};
+      order = &derived;
+      if (order_key && !drag) {
         make_room_for(order_cache, identity, kTableRowCacheLimit);
-        order_cache[identity] =
-            DirectRowsEntry{std::move(*order_key), placed_rows(top_rows), placed_rows(body_rows),
-                            placed_rows(bottom_rows)};
+        auto& kept = order_cache[identity];
+        kept = std::move(derived);
+        order = &kept;
       }
     }
-    n_rows = body_rows.size();
+    const std::vector<PlacedRow>& placed_body = order->body;
+    n_rows = placed_body.size();
+    std::size_t page_start = 0;
+    std::size_t page_end = placed_body.size();
     if (paginated) {
       PageClamp clamp = clamp_page(n_rows, page_state);
       if (clamp.target) {
@@ -1090,30 +1152,63 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       }
       page_state = clamp.shown;
       const PageRange range = page_range(n_rows, page_state);
-      std::vector<TableRow> page;
-      page.reserve(static_cast<std::size_t>(range.end - range.start));
-      for (std::uint64_t i = range.start; i < range.end; ++i) {
-        page.push_back(std::move(body_rows[static_cast<std::size_t>(i)]));
-      }
-      body_rows = std::move(page);
+      page_start = static_cast<std::size_t>(range.start);
+      page_end = static_cast<std::size_t>(range.end);
     }
-    body_count = body_rows.size();
+    body_count = page_end - page_start;
     cut_window(body_count);
+    auto row_at = [&](std::size_t place) -> const TableRow* {
+      if (!kept_places.empty()) return place < kept_places.size() ? kept_places[place] : nullptr;
+      return place < by_place.size() ? by_place[place] : nullptr;
+    };
+    auto page_row = [&](std::size_t i) { return row_at(placed_body[page_start + i].place); };
     if (virtual_on && window_start > 0) {
       std::size_t longest = 1;
-      for (std::size_t i = 0; i < window_start; ++i) longest = longest_span(body_rows[i], longest);
+      for (std::size_t i = 0; i < window_start; ++i) {
+        if (const TableRow* r = page_row(i)) longest = longest_span(*r, longest);
+      }
       if (longest > 1) {
-        spans_above = rows_reaching([&](std::size_t i) { return row_spans(body_rows[i].cells); },
-                                    window_start, longest)
+        spans_above = rows_reaching(
+                          [&](std::size_t i) {
+                            const TableRow* r = page_row(i);
+                            return r ? row_spans(r->cells) : row_spans({});
+                          },
+                          window_start, longest)
                           .spans;
       }
     }
-    if (virtual_on) {
-      std::vector<TableRow> drawn;
-      drawn.reserve(window_end - window_start);
-      for (std::size_t i = window_start; i < window_end; ++i) drawn.push_back(std::move(body_rows[i]));
-      body_rows = std::move(drawn);
-    }
+    // The shown rows leave the walk; children are parked rather than dropped, as a child shown
+    // after its parent still lives in the parent's list.
+    std::vector<std::vector<TableRow>> parked;
+    auto take = [&](const PlacedRow& p, std::vector<TableRow>& out) {
+      TableRow r;
+      if (!kept_places.empty()) {
+        const TableRow* kept = row_at(p.place);
+        if (!kept) return;
+        r = shown_row_copy(*kept);
+      } else {
+        if (p.place >= by_place.size() || !by_place[p.place]) return;
+        r = std::move(*by_place[p.place]);
+        by_place[p.place] = nullptr;
+      }
+      if (!r.children.empty()) parked.push_back(std::move(r.children));
+      r.children.clear();
+      r.depth = p.depth;
+      r.has_children = p.has_children;
+      r.descendant_keys = p.descendant_keys;
+      out.push_back(std::move(r));
+    };
+    std::vector<TableRow> top_out, body_out, bottom_out;
+    for (const PlacedRow& p : order->top) take(p, top_out);
+    const std::size_t first = virtual_on ? window_start : 0;
+    const std::size_t last = virtual_on ? window_end : body_count;
+    body_out.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) take(placed_body[page_start + i], body_out);
+    for (const PlacedRow& p : order->bottom) take(p, bottom_out);
+    top_rows = std::move(top_out);
+    body_rows = std::move(body_out);
+    bottom_rows = std::move(bottom_out);
+    rows.clear();
     if (trees) {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (const TableRow& r : *list) {

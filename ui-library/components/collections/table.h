@@ -73,6 +73,7 @@ struct TableRow {
   std::size_t depth = 0;
   bool has_children = false;
   SharedKeyList descendant_keys;
+  std::size_t place = 0;  // in the preorder walk of the rows as given
 
   TableRow() = default;
   explicit TableRow(std::string k) : key(std::move(k)) {}
@@ -213,6 +214,9 @@ struct Table {
   std::vector<TableColumn> columns;
   std::optional<TableColumnDefaults> column_defaults;
   std::vector<TableRow> rows;
+  // Rows the caller keeps between renders: handed again unchanged, they are neither hashed nor
+  // derived again.
+  std::shared_ptr<const std::vector<TableRow>> shared_rows;
   std::size_t row_count = 0;
   std::shared_ptr<const RowBuilder> row_builder;
   std::shared_ptr<const RowKeyFn> row_key;
@@ -254,6 +258,9 @@ struct Table {
     return (column_defaults = std::move(d), std::move(*this));
   }
   Table&& with_rows(std::vector<TableRow> r) && { return (rows = std::move(r), std::move(*this)); }
+  Table&& with_rows(std::shared_ptr<const std::vector<TableRow>> r) && {
+    return (shared_rows = std::move(r), std::move(*this));
+  }
   Table&& with_row_count(std::size_t n) && { return (row_count = n, std::move(*this)); }
   Table&& with_row_builder(RowBuilder f) && {
     return (row_builder = std::make_shared<const RowBuilder>(std::move(f)), std::move(*this));

@@ -68,9 +68,12 @@ TEST(TableSearch, ValuesMatchByTheirLowerCasedText) {
       {txt("ΟΔΟΣ"), "οδος", true},  // the final sigma
       {txt("abc"), "", true},
   };
+  // One scratch for the whole pass: what an earlier value left in it never matches.
+  std::string scratch = "leftover ab";
   for (const Case& c : cases) {
-    EXPECT_EQ(value_contains_text(c.value, c.needle), c.found) << c.needle;
+    EXPECT_EQ(value_contains_text(c.value, c.needle, scratch), c.found) << c.needle;
   }
+  EXPECT_FALSE(value_contains_text(txt("x"), "ab", scratch));
   EXPECT_EQ(table_lowercase("ΟΔΟΣ"), "οδος");
   EXPECT_EQ(table_lowercase("MiXeD 42"), "mixed 42");
 }
@@ -217,6 +220,9 @@ TEST(TableSort, ShuffledMixesSortOrderedAndStable) {
   std::mt19937 rng(7);
   const std::vector<CellValue> pool = {num(3),     num(-0.0), num(0),    num(kNaN), num(-2.5),
                                        txt("b"),  txt("B"),  txt("ä"), txt("a10"), txt("a9"),
+                                       // Texts alike in their first 8 bytes.
+                                       txt("chapter 10"), txt("Chapter 9"), txt("chapter"),
+                                       txt("chapter\x01"), num(1e300), num(-1e-300),
                                        CellValue::empty()};
   for (int round = 0; round < 200; ++round) {
     std::vector<std::optional<CellValue>> values;

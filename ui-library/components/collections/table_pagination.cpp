@@ -4,7 +4,6 @@
 #include <bit>
 #include <limits>
 
-#include "base/hash/siphash.h"
 
 namespace vorl::components {
 
@@ -40,15 +39,13 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b) {
          a.rows_hash == b.rows_hash;
 }
 
-void RowsHasher::add_u64(std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) bytes_.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
+void RowsHasher::add_u64(std::uint64_t v) { hasher_.write_u64_le(v); }
 
 void RowsHasher::add_f64(double v) { add_u64(std::bit_cast<std::uint64_t>(v)); }
 
 void RowsHasher::add_text(std::string_view text) {
   add_u64(text.size());
-  bytes_.append(text);
+  hasher_.write(text);
 }
 
 void RowsHasher::add_value(const CellValue& v) {
@@ -56,7 +53,5 @@ void RowsHasher::add_value(const CellValue& v) {
   if (v.kind == CellValue::Kind::Number) add_f64(v.number);
   if (v.kind == CellValue::Kind::Text) add_text(v.text);
 }
-
-std::uint64_t RowsHasher::finish() const { return velpra::hash::siphash13({}, bytes_); }
 
 }  // namespace vorl::components

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/hash/siphash.h"
 #include "ui-library/components/collections/table_values.h"
 #include "ui-library/components/data_table/column_sort.h"
 
@@ -55,10 +56,10 @@ class RowsHasher {
   void add_text(std::string_view text);
   void add_bool(bool v) { add_u64(v ? 1 : 0); }
   void add_value(const CellValue& v);
-  std::uint64_t finish() const;
+  std::uint64_t finish() const { return hasher_.finish(); }
 
  private:
-  std::string bytes_;
+  velpra::hash::SipHasher13 hasher_{velpra::hash::SipKey{}};
 };
 
 // Hashes rows given directly: the count, then each row's key, disabled flag, values and

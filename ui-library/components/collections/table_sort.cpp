@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <string_view>
+
+#include "base/text/case_mapping.h"
 
 namespace vorl::components {
 
@@ -50,22 +53,77 @@ bool sort_key_before(const SortKey& a, const SortKey& b, SortDirection direction
   return direction == SortDirection::Ascending ? c < 0 : c > 0;
 }
 
+SortKeyTable::SortKeyTable(std::size_t expected) {
+  numbers_.reserve(expected);
+  texts_.reserve(expected);
+}
+
+void SortKeyTable::add(const CellValue* value) {
+  const std::size_t position = count_++;
+  if (!value || value->is_empty()) {
+    empties_.push_back(position);
+    return;
+  }
+  if (value->kind == CellValue::Kind::Number) {
+    if (std::isnan(value->number)) {
+      nans_.push_back(position);
+    } else {
+      numbers_.push_back({value->number, position});
+    }
+    return;
+  }
+  const std::size_t offset = bytes_.size();
+  velpra::text::append_lowercase(value->text, bytes_);
+  const std::size_t length = bytes_.size() - offset;
+  std::uint64_t prefix = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const auto byte = i < length ? static_cast<unsigned char>(bytes_[offset + i]) : 0u;
+    prefix = (prefix << 8) | byte;
+  }
+  texts_.push_back({prefix, position, offset, length});
+}
+
+std::vector<std::size_t> SortKeyTable::take_order(SortDirection direction) {
+  const bool up = direction == SortDirection::Ascending;
+  // Equal keys keep their input order in both directions.
+  std::sort(numbers_.begin(), numbers_.end(), [up](const NumberKey& a, const NumberKey& b) {
+    if (a.value != b.value) return up ? a.value < b.value : a.value > b.value;
+    return a.position < b.position;
+  });
+  const std::string_view bytes = bytes_;
+  std::sort(texts_.begin(), texts_.end(), [up, bytes](const TextKey& a, const TextKey& b) {
+    if (a.prefix != b.prefix) return up ? a.prefix < b.prefix : a.prefix > b.prefix;
+    const int c = bytes.substr(a.offset, a.length).compare(bytes.substr(b.offset, b.length));
+    if (c != 0) return up ? c < 0 : c > 0;
+    return a.position < b.position;
+  });
+  std::vector<std::size_t> order;
+  order.reserve(count_);
+  auto put_numbers = [&] {
+    for (const NumberKey& k : numbers_) order.push_back(k.position);
+  };
+  auto put_texts = [&] {
+    for (const TextKey& k : texts_) order.push_back(k.position);
+  };
+  if (up) {
+    put_numbers();
+    order.insert(order.end(), nans_.begin(), nans_.end());
+    put_texts();
+  } else {
+    put_texts();
+    order.insert(order.end(), nans_.begin(), nans_.end());
+    put_numbers();
+  }
+  order.insert(order.end(), empties_.begin(), empties_.end());
+  *this = SortKeyTable();
+  return order;
+}
+
 std::vector<std::size_t> sorted_positions(std::span<const std::optional<CellValue>> values,
                                           SortDirection direction) {
-  std::vector<std::size_t> order(values.size());
-  std::iota(order.begin(), order.end(), std::size_t{0});
-  std::vector<SortKey> keys;
-  keys.reserve(values.size());
-  bool any = false;
-  for (const auto& v : values) {
-    keys.push_back(v ? make_sort_key(*v) : SortKey{});
-    any = any || keys.back().rank != 3;
-  }
-  if (!any || values.size() < 2) return order;
-  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-    return sort_key_before(keys[a], keys[b], direction);
-  });
-  return order;
+  SortKeyTable keys(values.size());
+  for (const auto& v : values) keys.add(v ? &*v : nullptr);
+  return keys.take_order(direction);
 }
 
 }  // namespace vorl::components

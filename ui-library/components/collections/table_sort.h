@@ -5,6 +5,7 @@
 // lower-cased once per sort, and every sort is stable.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -32,6 +33,36 @@ SortKey make_sort_key(const CellValue& value);
 // Strictly before under `direction`, empty keys last.
 bool sort_key_before(const SortKey& a, const SortKey& b, SortDirection direction);
 
+// The keys of one sort, made once: each value's class and number, or its lower-cased text in one
+// shared buffer, with its position. Sorting then compares plain numbers, or an 8-byte prefix of
+// the text before the whole text.
+class SortKeyTable {
+ public:
+  explicit SortKeyTable(std::size_t expected = 0);
+  // The value of the next position; none or an empty value sorts last.
+  void add(const CellValue* value);
+  // Whether some value is not empty.
+  bool any() const { return count_ > empties_.size(); }
+  // Positions 0..n−1 in order, stable; the table is spent.
+  std::vector<std::size_t> take_order(SortDirection direction);
+
+ private:
+  struct NumberKey {
+    double value;
+    std::size_t position;
+  };
+  struct TextKey {
+    std::uint64_t prefix;  // the first 8 bytes, big-endian, zero-padded
+    std::size_t position;
+    std::size_t offset, length;
+  };
+  std::vector<NumberKey> numbers_;
+  std::vector<TextKey> texts_;
+  std::vector<std::size_t> nans_, empties_;
+  std::string bytes_;
+  std::size_t count_ = 0;
+};
+
 // The stable order of positions 0..n−1 of `values`; the identity when every value is empty.
 std::vector<std::size_t> sorted_positions(std::span<const std::optional<CellValue>> values,
                                           SortDirection direction);
@@ -49,20 +80,10 @@ const CellValue* row_value_of(const Row& row, const std::string& key) {
 template <class Row>
 void sort_row_list(std::vector<Row>& rows, const ColumnSort& sort) {
   if (rows.size() > 1) {
-    std::vector<std::optional<CellValue>> values;
-    values.reserve(rows.size());
-    bool any = false;
-    for (const Row& r : rows) {
-      const CellValue* v = row_value_of(r, sort.column);
-      if (v && !v->is_empty()) {
-        values.emplace_back(*v);
-        any = true;
-      } else {
-        values.emplace_back(std::nullopt);
-      }
-    }
-    if (any) {
-      std::vector<std::size_t> order = sorted_positions(values, sort.direction);
+    SortKeyTable keys(rows.size());
+    for (const Row& r : rows) keys.add(row_value_of(r, sort.column));
+    if (keys.any()) {
+      const std::vector<std::size_t> order = keys.take_order(sort.direction);
       std::vector<Row> sorted;
       sorted.reserve(rows.size());
       for (std::size_t i : order) sorted.push_back(std::move(rows[i]));

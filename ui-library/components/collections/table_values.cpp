@@ -22,13 +22,7 @@ bool same_filters(const TableColumnFilters& a, const TableColumnFilters& b) {
   return true;
 }
 
-std::string table_lowercase(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(),
-                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-    return velpra::text::ascii_lowercase(text);
-  }
-  return velpra::text::lowercase(text);
-}
+std::string table_lowercase(std::string_view text) { return velpra::text::lowercase(text); }
 
 std::string cell_value_text(const CellValue& value) {
   switch (value.kind) {
@@ -42,10 +36,16 @@ std::string cell_value_text(const CellValue& value) {
   return {};
 }
 
-bool value_contains_text(const CellValue& value, std::string_view needle) {
+bool value_contains_text(const CellValue& value, std::string_view needle, std::string& scratch) {
   if (value.is_empty()) return false;
   if (needle.empty()) return true;
-  return table_lowercase(cell_value_text(value)).find(needle) != std::string::npos;
+  scratch.clear();
+  if (value.kind == CellValue::Kind::Text) {
+    velpra::text::append_lowercase(value.text, scratch);
+  } else {
+    velpra::text::append_lowercase(velpra::text::plain_decimal(value.number), scratch);
+  }
+  return scratch.find(needle) != std::string::npos;
 }
 
 bool filter_value_matches(const std::optional<CellValue>& value, const FilterValue& filter) {

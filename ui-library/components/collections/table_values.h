@@ -53,15 +53,15 @@ struct ResolvedFilter {
   std::shared_ptr<const ColumnFilterTest> test;
 };
 
-// Lower case by the Unicode default mapping (final sigma included); ASCII text takes a fast path
-// that gives the same bytes.
+// Lower case by the Unicode default mapping (final sigma included).
 std::string table_lowercase(std::string_view text);
 
 // A value's text: the text itself, a number's plain decimal, "" for nothing.
 std::string cell_value_text(const CellValue& value);
 
 // The value's lower-cased text contains `needle` (already lower-cased); nothing never does.
-bool value_contains_text(const CellValue& value, std::string_view needle);
+// `scratch` holds the lower-cased text, so a pass over many values allocates little.
+bool value_contains_text(const CellValue& value, std::string_view needle, std::string& scratch);
 
 // The built-in filter test.
 bool filter_value_matches(const std::optional<CellValue>& value, const FilterValue& filter);

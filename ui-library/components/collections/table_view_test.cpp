@@ -865,5 +865,39 @@ TEST(TableView, AResizeDragKeepsTheDerivedRowOrder) {
   EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r2", "r1", "r0"}));
 }
 
+// Renders whose rows and settings did not change reuse the derived order; a changed value, pin
+// or child shows in the same frame.
+TEST(TableView, TheKeptOrderFollowsValuesPinsAndChildren) {
+  std::vector<double> values = {1, 2, 3};
+  std::optional<RowPin> pin;
+  bool child = false;
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < 3; ++i) rows.push_back(text_row("r" + std::to_string(i), "x", values[i]));
+    if (pin) rows[1].pin = *pin;
+    if (child) rows[1].children.push_back(text_row("c", "child", 0));
+    return fw::AnyElement(Table("kept")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows(std::move(rows))
+                              .with_default_sort(ColumnSort{"n", SortDirection::Descending})
+                              .with_default_expanded({"r1"}));
+  });
+  w.settle();
+  const std::vector<std::string> keys = {"r0", "r1", "r2", "c"};
+  using Keys = std::vector<std::string>;
+  EXPECT_EQ(w.order(keys), (Keys{"r2", "r1", "r0"}));
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r2", "r1", "r0"}));
+  values = {5, 2, 3};
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r0", "r2", "r1"}));
+  pin = RowPin::Top;
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r1", "r0", "r2"}));
+  child = true;
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r1", "c", "r0", "r2"}));
+}
+
 }  // namespace
 }  // namespace vorl::components

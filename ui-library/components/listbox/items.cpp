@@ -25,53 +25,11 @@ struct ListboxLoweredHash {
   std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
 };
 
-// The lower-case letter of each two-byte character (U+0080 to U+07FF) whose full mapping is a
-// single two-byte character; 0 for the others. Worked out once, so a search over thousands of
-// accented labels does not ask the Unicode tables again for every letter.
-const std::array<char16_t, 0x800>& listbox_two_byte_lower() {
-  static const std::array<char16_t, 0x800> table = [] {
-    std::array<char16_t, 0x800> t{};
-    for (char32_t cp = 0x80; cp < 0x800; ++cp) {
-      // A capital sigma depends on its neighbours; U+0130 maps to two characters.
-      if (cp == 0x130 || cp == 0x3A3) continue;
-      char32_t lowered[3];
-      if (velpra::text::lowercase_code_point(cp, lowered) != 1) continue;
-      if (lowered[0] >= 0x80 && lowered[0] <= 0x7FF) t[cp] = static_cast<char16_t>(lowered[0]);
-    }
-    return t;
-  }();
-  return table;
-}
-
-// `text` lower-cased into `out` when every character is ASCII or a two-byte one of the table
-// above (accented Latin, Greek, Cyrillic): there the full mapping is the per-character one. False
-// for any other text, with `out` unspecified.
-bool listbox_lowered_two_byte(std::string_view text, std::string& out) {
-  const std::array<char16_t, 0x800>& table = listbox_two_byte_lower();
-  out.clear();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out.push_back(b >= 'A' && b <= 'Z' ? static_cast<char>(b - 'A' + 'a') : text[i]);
-      continue;
-    }
-    if (b < 0xC2 || b > 0xDF || i + 1 >= text.size()) return false;
-    const auto c = static_cast<unsigned char>(text[i + 1]);
-    if ((c & 0xC0) != 0x80) return false;
-    const char32_t l = table[(static_cast<char32_t>(b & 0x1F) << 6) | (c & 0x3F)];
-    if (l == 0) return false;
-    out.push_back(static_cast<char>(0xC0 | (l >> 6)));
-    out.push_back(static_cast<char>(0x80 | (l & 0x3F)));
-    ++i;
-  }
-  return true;
-}
-
 // `text` lower-cased with the full mapping. ASCII text maps letter by letter into `scratch` (the
 // full mapping changes nothing else there), or is its own result when it has no capital; so does
-// text of two-byte characters, above. Other text is looked up in a per-thread table of the
-// mapping's results, so an open select menu does not map its thousands of labels again on every
-// render. The table is emptied when it grows past its bound.
+// text of two-byte letters, mapped one by one. Other text is looked up in a per-thread table of
+// the mapping's results, so an open select menu does not map its thousands of labels again on
+// every render. The table is emptied when it grows past its bound.
 std::string_view listbox_lowered(std::string_view text, std::string& scratch) {
   bool ascii = true;
   bool upper = false;
@@ -91,7 +49,8 @@ std::string_view listbox_lowered(std::string_view text, std::string& scratch) {
     }
     return scratch;
   }
-  if (listbox_lowered_two_byte(text, scratch)) return scratch;
+  scratch.clear();
+  if (velpra::text::append_lowercase_per_character(text, scratch)) return scratch;
   constexpr std::size_t kListboxLoweredLimit = 65536;
   thread_local std::unordered_map<std::string, std::string, ListboxLoweredHash, std::equal_to<>>
       lowered;

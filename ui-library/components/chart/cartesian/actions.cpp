@@ -5,6 +5,7 @@
 
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/chart/cartesian/image_copy.h"
 #include "ui-library/components/collections/table.h"
 #include "ui-library/components/menu/root.h"
 #include "ui-library/use/system.h"
@@ -89,6 +90,7 @@ fw::AnyElement chart_table_toggle(const fw::ElementId& chart_id, bool table_mode
 }
 
 fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource csv,
+                                  std::shared_ptr<ChartGeometryCell> cell,
                                   std::optional<bool> table_mode,
                                   std::function<void(fw::Window&, fw::App&)> toggle_view) {
   Button trigger = new_button(fw::child_id(chart_id, "actions-trigger"), "")
@@ -112,6 +114,12 @@ fw::AnyElement chart_actions_menu(const fw::ElementId& chart_id, ChartCsvSource 
     if (auto* clipboard = use::installed_clipboard(a)) clipboard->write_text(chart_csv(csv));
   };
   items.push_back(std::move(copy));
+  MenuItem image = menu_item("Copy as image", "image");
+  image.icon = "i-lucide-image";
+  image.on_select = [cell = std::move(cell)](const std::string&, fw::Window& w, fw::App& a) {
+    spawn_chart_image_copy(cell, w, a);
+  };
+  items.push_back(std::move(image));
   content.groups = {std::move(items)};
   DropdownMenu menu(fw::child_id(chart_id, "actions"), fw::AnyElement(std::move(trigger)),
                     std::move(content));

@@ -93,6 +93,39 @@ fw::TextStyle chart_label_style(const theme::ResolvedTheme& t, float size) {
   return s;
 }
 
+// The y-axis title: a column `line` px wide whose text is painted turned a quarter anticlockwise,
+// centred on the data area above the x-axis band (`band` px). The text's unturned box starts at
+// the column's edge and runs over the plot beside it, so the clips in force, which apply to it
+// unturned, hold all of it.
+fw::AnyElement chart_y_axis_title(std::string text, fw::TextStyle style, float font_size,
+                                  float line, float band) {
+  style.font_weight = 500;
+  style.line_height = {fw::LineHeight::Unit::Px, line};
+  auto column = fw::canvas(
+      [](const fw::Bounds&, fw::Window&, fw::App&) { return 0; },
+      [text = std::move(text), style, font_size, line, band](const fw::Bounds& b, int,
+                                                             fw::Window& w, fw::App&) {
+        const fw::ResolvedTextStyle rs{&style, font_size, line, nullptr};
+        const float width = w.text_measurer().measure(text, rs, {}).width;
+        // Turned about (px, py): a point right of it goes up.
+        const float px = b.origin.x + b.size.width / 2;
+        const float centre = b.origin.y + std::max(0.0f, b.size.height - band) / 2;
+        const float py = centre + width / 2 - line / 2;
+        const fw::Transform turn{0, -1, 1, 0, px - py, px + py};
+        w.with_transform(turn, [&] {
+          fw::PaintText label;
+          label.bounds = fw::Bounds{{px - line / 2, py - line / 2}, {width, line}};
+          label.text = text;
+          label.style = style;
+          label.font_size = font_size;
+          label.line_height = line;
+          w.paint_text(std::move(label));
+        });
+      });
+  column.flex_none().w(fw::px(line)).h_full();
+  return fw::AnyElement(std::move(column));
+}
+
 // The series nearest the pointer on the value axis at `row` (the grouped slot when the pointer
 // lies in one).
 std::optional<std::size_t> nearest_bar_series(const PlotLayout& l, std::size_t row, float y,
@@ -707,20 +740,32 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   std::optional<fw::Div> header;
   if (show_actions || show_table_toggle) {
     header = fw::div().flex().flex_row().items_start().gap(fw::rems(0.25f));
-    fw::Div cell = fw::div().flex_1().min_w(fw::px(0));
+    fw::Div legend_cell = fw::div().flex_1().min_w(fw::px(0));
     if (legend && !legend_bottom) {
-      cell.child(std::move(*legend));
+      legend_cell.child(std::move(*legend));
       legend.reset();
     }
-    header->child(std::move(cell));
+    header->child(std::move(legend_cell));
     if (show_table_toggle) header->child(chart_table_toggle(id, table_mode, toggle_view));
     if (show_actions) {
-      header->child(chart_actions_menu(id, chart_csv_source(self, visible),
+      header->child(chart_actions_menu(id, chart_csv_source(self, visible), cell,
                                        show_table_toggle ? std::optional(table_mode) : std::nullopt,
                                        toggle_view));
     }
   }
   const auto fill_root = [&](fw::Div& root, fw::AnyElement body) {
+    // The chart's outer box, for "Copy as image": an empty layer over the whole root.
+    if (show_actions || table_mode) {
+      root.child(fw::AnyElement(std::move(
+          fw::canvas(
+              [cell](const fw::Bounds& b, fw::Window&, fw::App&) {
+                cell->chart_bounds = b;
+                return 0;
+              },
+              [](const fw::Bounds&, int, fw::Window&, fw::App&) {})
+              .absolute()
+              .inset(fw::px(0)))));
+    }
     if (header) {
       root.child(std::move(*header));
     } else if (legend && !legend_bottom) {
@@ -875,7 +920,12 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   clip.transition = reveal_curve;
   if (clip_from) clip.initial = *clip_from;
 
-  fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative().w_full().h(fw::px(height));
+  fw::Div plot = fw::div().id(fw::child_id(id, "plot")).relative();
+  if (y_axis_title) {
+    plot = fw::Div(std::move(plot).h_full().flex_1().min_w(fw::px(0)));
+  } else {
+    plot = fw::Div(std::move(plot).w_full().h(fw::px(height)));
+  }
   plot.child(std::move(clip).into_element());
   if (zoom) {
     // "Reset zoom" at the plot's top end; its press stays with the button.
@@ -1077,7 +1127,15 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   }
 
   fw::Div root = root_width(fw::div().id(id).relative().flex().flex_col().gap(fw::rems(0.75f)));
-  fill_root(root, fw::AnyElement(std::move(plot)));
+  if (y_axis_title) {
+    fw::Div row = fw::div().flex().flex_row().w_full().h(fw::px(height));
+    row.child(chart_y_axis_title(*y_axis_title, chart_label_style(t, font_size), font_size,
+                                 window.rem_size(), plot_bottom_inset(*input, font_size * 4 / 3)));
+    row.child(std::move(plot));
+    fill_root(root, fw::AnyElement(std::move(row)));
+  } else {
+    fill_root(root, fw::AnyElement(std::move(plot)));
+  }
   return root;
 }
 

@@ -142,6 +142,7 @@ struct CartesianChart {
   std::optional<std::pair<double, double>> y_domain;
   std::vector<ReferenceMark> marks;
   std::optional<std::string> x_title;  // under the x axis
+  std::optional<std::string> y_axis_title;  // beside the value axis, turned a quarter
   bool bar_value_labels = false;       // value texts at the bars (bar charts)
   float line_width = 2;
   float bar_radius = 4;
@@ -168,6 +169,8 @@ struct ChartGeometryCell {
   SharedChartData data;
   float tooltip_height = 0;
   BlockSummaryCache summaries;
+  // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
+  std::optional<fw::Bounds> chart_bounds;
 };
 
 // A press-and-drag across the plot choosing a zoom window: pixel x of the press and the pointer.

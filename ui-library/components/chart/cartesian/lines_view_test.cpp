@@ -246,6 +246,69 @@ TEST(ChartActions, CopyAsCsvWritesTheVisibleSeries) {
             want);
 }
 
+// The y-axis title stands in a 1 rem column before the plot, turned a quarter anticlockwise and
+// centred on the data area; its unturned box lies over the plot row, inside the window's clip.
+TEST(ChartLayout, TheYAxisTitleIsTurnedBesideThePlot) {
+  LinesFixture plain(ChartKind::Line);
+  const fw::Bounds plain_plot = plain.plot();
+  LinesFixture f(ChartKind::Line, [](CartesianChart& c) { c.y_axis_title = "Pages read"; });
+  const fw::Bounds plot = f.plot();
+  EXPECT_FLOAT_EQ(plot.origin.x, plain_plot.origin.x + 16);
+  EXPECT_FLOAT_EQ(plot.size.width, plain_plot.size.width - 16);
+  EXPECT_FLOAT_EQ(plot.size.height, 240);
+  const fw::Primitive* title = nullptr;
+  for (const fw::Primitive& p : f.h.window().scene().primitives) {
+    if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == "Pages read") title = &p;
+  }
+  ASSERT_NE(title, nullptr);
+  const fw::Bounds box = std::get<fw::PaintText>(title->kind).bounds;
+  const fw::Transform& m = title->transform;
+  EXPECT_EQ(m.a, 0);
+  EXPECT_EQ(m.b, -1);  // a quarter turn anticlockwise
+  // The turned box: 16 px wide in the column, centred on the plot's height above the x band.
+  const fw::Point top_left{m.a * box.origin.x + m.c * box.origin.y + m.tx,
+                           m.b * box.origin.x + m.d * box.origin.y + m.ty};
+  const fw::Point far{m.a * box.right() + m.c * box.bottom() + m.tx,
+                      m.b * box.right() + m.d * box.bottom() + m.ty};
+  EXPECT_FLOAT_EQ(std::min(top_left.x, far.x), plot.origin.x - 16);
+  EXPECT_FLOAT_EQ(std::max(top_left.x, far.x), plot.origin.x);
+  const float middle = (top_left.y + far.y) / 2;
+  EXPECT_LT(middle, plot.origin.y + plot.size.height / 2);
+  EXPECT_GT(middle, plot.origin.y + plot.size.height / 2 - 30);
+  // Unturned, the text lies inside the window: nothing of it is clipped.
+  EXPECT_GE(box.origin.x, 0);
+  EXPECT_TRUE(title->clip.origin.x <= box.origin.x && title->clip.right() >= box.right());
+}
+
+// "Copy as image" follows "Copy as CSV"; chosen, it takes the chart's recorded box and asks the
+// window for its frame 250 ms later. The test window has no native window to render it, which
+// is reported as the one failure line.
+TEST(ChartActions, CopyAsImageAsksTheWindowForItsFrameAfterTheWait) {
+  auto clipboard = std::make_shared<fw::testing::FakeClipboard>();
+  LinesFixture f(ChartKind::Bar, [&](CartesianChart& c) { c.show_actions = true; });
+  use::set_clipboard(f.h.app(), clipboard);
+  f.h.win->click(f.h.win->center_of(fw::child_id("reading", "actions-trigger")));
+  f.h.advance(200ms);
+  std::vector<std::string> items;
+  std::optional<fw::Bounds> image;
+  for (const auto& n : f.h.window().accessibility_tree().nodes) {
+    if (n.role != fw::accessibility::Role::MenuItem) continue;
+    items.push_back(n.properties.name.empty() ? n.name : n.properties.name);
+    if (items.back() == "Copy as image") image = n.bounds;
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"Copy as CSV", "Copy as image"}));
+  ASSERT_TRUE(image);
+  ::testing::internal::CaptureStderr();
+  f.h.win->click(f.centre(*image));
+  f.h.advance(249ms);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ::testing::internal::CaptureStderr();
+  f.h.advance(1ms);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "copying the chart as an image failed: the window has no native window\n");
+  EXPECT_TRUE(clipboard->writes().empty());
+}
+
 TEST(ChartZoomKeys, ZoomResetAndTheClip) {
   std::vector<ChartZoom> ranges;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
