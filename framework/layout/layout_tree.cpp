@@ -72,6 +72,34 @@ AvailableSpace shrink(AvailableSpace a, float by) {
   return a;
 }
 
+// A list borrowed from the thread's spares for one pass and given back at its end, so that a
+// tree laid out again allocates no lists. Nested passes borrow lists of their own.
+template <class T>
+class Scratch {
+ public:
+  Scratch() {
+    auto& spare = spares();
+    if (!spare.empty()) {
+      list_ = std::move(spare.back());
+      spare.pop_back();
+    }
+  }
+  ~Scratch() {
+    list_.clear();
+    spares().push_back(std::move(list_));
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::vector<T>& operator*() { return list_; }
+
+ private:
+  static std::vector<std::vector<T>>& spares() {
+    thread_local std::vector<std::vector<T>> lists;
+    return lists;
+  }
+  std::vector<T> list_;
+};
+
 bool is_row(FlexDirection d) { return d == FlexDirection::Row || d == FlexDirection::RowReverse; }
 bool is_reverse(FlexDirection d) {
   return d == FlexDirection::RowReverse || d == FlexDirection::ColumnReverse;
@@ -197,7 +225,9 @@ class LayoutTree::Engine {
 
   Node& node(NodeId id) { return nodes_[static_cast<std::uint32_t>(id)]; }
 
-  std::optional<float> resolve(Length l, std::optional<float> basis) const {
+  // Inlined: returned through memory, the optional costs a store-forwarding stall per call, and
+  // layout calls this tens of thousands of times a frame.
+  [[gnu::always_inline]] std::optional<float> resolve(Length l, std::optional<float> basis) const {
     switch (l.unit) {
       case Length::Unit::Auto:
         return std::nullopt;
@@ -211,7 +241,7 @@ class LayoutTree::Engine {
     }
     return std::nullopt;
   }
-  float resolve0(Length l, std::optional<float> basis) const {
+  [[gnu::always_inline]] float resolve0(Length l, std::optional<float> basis) const {
     return resolve(l, basis).value_or(0);
   }
 
@@ -426,7 +456,10 @@ float LayoutTree::Engine::intrinsic_width(NodeId child, const ChildSizes& cs,
 
 Size LayoutTree::Engine::block(Box& b) {
   Node& n = node(b.id);
-  const auto children = n.children;  // the vector is stable, but a copy keeps this obviously safe
+  // A copy, into a borrowed list: the node's own is not relied on across the children's passes.
+  Scratch<NodeId> child_list;
+  const auto& children = *child_list;
+  (*child_list).assign(n.children.begin(), n.children.end());
   float width;
   if (b.known.width) {
     width = *b.known.width;
@@ -681,9 +714,13 @@ Size LayoutTree::Engine::flex(Box& b) {
   const float gap_cross = resolve0(row ? s.row_gap : s.column_gap, inner_cross_known);
 
   // Items.
-  std::vector<Item> items;
-  std::vector<NodeId> absolutes;
-  const auto children = n.children;
+  Scratch<Item> item_list;
+  Scratch<NodeId> absolute_list;
+  auto& items = *item_list;
+  auto& absolutes = *absolute_list;
+  Scratch<NodeId> child_list;
+  const auto& children = *child_list;
+  (*child_list).assign(n.children.begin(), n.children.end());
   items.reserve(children.size());
   for (NodeId c : children) {
     const auto& cst = node(c).style;
@@ -810,7 +847,8 @@ Size LayoutTree::Engine::flex(Box& b) {
   }
 
   // Lines.
-  std::vector<Line> lines;
+  Scratch<Line> line_list;
+  auto& lines = *line_list;
   {
     std::size_t begin = 0;
     float used = 0;
@@ -877,7 +915,9 @@ Size LayoutTree::Engine::flex(Box& b) {
         }
       }
       float total = 0;
-      std::vector<float> clamped(count);
+      Scratch<float> clamped_list;
+      auto& clamped = *clamped_list;
+      clamped.assign(count, 0.0f);
       for (std::size_t i = line.begin; i < line.end; ++i) {
         auto& it = items[i];
         if (it.frozen) continue;
@@ -1185,7 +1225,9 @@ Size LayoutTree::Engine::flex(Box& b) {
 Size LayoutTree::Engine::grid(Box& b) {
   Node& n = node(b.id);
   const LayoutStyle& s = n.style;
-  const auto children = n.children;
+  Scratch<NodeId> child_list;
+  const auto& children = *child_list;
+  (*child_list).assign(n.children.begin(), n.children.end());
   const std::size_t columns = std::max<std::size_t>(1, s.grid_columns);
   std::optional<float> inner_w, inner_h;
   if (b.known.width) inner_w = std::max(0.0f, *b.known.width - b.pb_w);
