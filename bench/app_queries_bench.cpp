@@ -8,7 +8,14 @@
 // Over the generated library of 10,000 series: a library write from `mutate` to its settled state
 // takes under 0.5 ms of the UI thread, and a bulk "mark read" of 1,000 series never holds the
 // database lock longer than 8 ms at a time (`lock_hold_max_ms`).
+// On Qt's off-screen platform, whose fetches run on real background threads, over that library:
+// with the library page's four queries observed and every "db" query invalidated every 1.5 s for
+// 60 s, at most one read of each entry runs at any time (`*_reads_at_once`) and no frame of the
+// window takes over 16.7 ms (`frame_max_ms`); with every "db" query observed, a library write
+// keeps the UI thread's longest busy stretch under 8 ms until every refetch has settled
+// (`ui_busy_max_ms`).
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -19,20 +26,29 @@
 #include <expected>
 #include <memory>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "app/data/mutations.h"
+#include "app/data/observed_queries.h"
+#include "app/data/queries.h"
 #include "app/data/writes.h"
 #include "app/reader/page_load_order.h"
 #include "app/start/services.h"
 #include "bench/generated_library.h"
+#include "bench/offscreen_app.h"
 #include "src/storage/database.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
 #include "ui-library/query/client.h"
 #include "ui-library/query/entry.h"
 #include "ui-library/query/focus.h"
@@ -236,15 +252,21 @@ struct WriteBench {
   }
 };
 
+// The shared library, or none with the benchmark skipped.
+WriteBench* library_or_skip(benchmark::State& state) {
+  WriteBench& bench = WriteBench::get();
+  if (bench.ready()) return &bench;
+  state.SkipWithError("the library could not be made");
+  return nullptr;
+}
+
 // One library entry's favourite flag flipped through its mutation, from `mutate` until the run
 // and its invalidations have settled. On the test platform the write itself runs on this thread
 // as background work: that time is taken out and shown apart.
 void BM_LibraryWriteUiShare(benchmark::State& state) {
-  WriteBench& bench = WriteBench::get();
-  if (!bench.ready()) {
-    state.SkipWithError("the library could not be made");
-    return;
-  }
+  WriteBench* made = library_or_skip(state);
+  if (made == nullptr) return;
+  WriteBench& bench = *made;
   auto& t = bench.t;
   const auto mutations =
       t.update([](fw::App& app) { return ui::data::new_library_entry_mutations(app); });
@@ -279,11 +301,9 @@ BENCHMARK(BM_LibraryWriteUiShare)->Iterations(50)->Unit(benchmark::kMillisecond)
 // "Mark read" over 1,000 series, run as the bulk mutation's write runs it, while another thread
 // asks for the database lock again and again: the longest it waits is the longest hold.
 void BM_BulkMarkReadLockHold(benchmark::State& state) {
-  WriteBench& bench = WriteBench::get();
-  if (!bench.ready()) {
-    state.SkipWithError("the library could not be made");
-    return;
-  }
+  WriteBench* made = library_or_skip(state);
+  if (made == nullptr) return;
+  WriteBench& bench = *made;
   ui::data::Bulk::MarkRead mark;
   for (int i = 0; i < kMarkedSeries; ++i) mark.series.push_back(bench.series(i));
   const ui::data::Bulk bulk{mark};
@@ -317,7 +337,274 @@ void BM_BulkMarkReadLockHold(benchmark::State& state) {
 }
 BENCHMARK(BM_BulkMarkReadLockHold)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// ---- The live app: Qt's off-screen platform, its fetches on real background threads ----
+
+using BenchClock = std::chrono::steady_clock;
+using velpra::ui::data::Query;
+
+// How many reads of one entry run at once: a fetch's background job counts from its start until
+// its read ends; a superseded job runs on until then, its answer dropped.
+struct Jobs {
+  std::atomic<int> running = 0;
+  std::atomic<int> most = 0;
+  std::atomic<int> started = 0;
+};
+
+template <class D>
+fw::Task<std::expected<D, std::string>> counted_job(fw::Task<std::expected<D, std::string>> read,
+                                                    std::shared_ptr<Jobs> jobs) {
+  struct Running {
+    Jobs& jobs;
+    explicit Running(Jobs& j) : jobs(j) {
+      const int now = ++jobs.running;
+      ++jobs.started;
+      int seen = jobs.most.load();
+      while (now > seen && !jobs.most.compare_exchange_weak(seen, now)) {
+      }
+    }
+    ~Running() { --jobs.running; }
+  } running(*jobs);
+  co_return co_await std::move(read);
+}
+
+// The app's query with its own fetcher, its jobs counted.
+template <class K, class D>
+Query<K, D> counted(Query<K, D> query, const std::shared_ptr<Jobs>& jobs) {
+  auto options = std::make_shared<QueryOptions<K, D, std::string>>(*query.options);
+  options->fetch_background = [read = query.options->fetch_background, jobs](
+                                  std::shared_ptr<const K> key, FetcherContext context) {
+    return counted_job<D>(read(std::move(key), std::move(context)), jobs);
+  };
+  return {std::move(query.key), std::move(options)};
+}
+
+// The window's one view reads every observed query, so each answer redraws it.
+struct QueryReadout {
+  std::vector<std::function<bool(fw::App&)>> reads;
+  fw::AnyElement render(fw::Window&, fw::Context<QueryReadout>& cx) {
+    std::string line;
+    for (const auto& read : reads) line += read(cx.app()) ? '+' : '-';
+    return fw::AnyElement(fw::div().size_full().p(fw::px(8)).child(fw::text(line)));
+  }
+};
+
+constexpr fw::Size kLiveViewport = {1180, 760};
+constexpr auto kFrame = std::chrono::microseconds(16'667);
+
+struct LiveApp : OffscreenApp {
+  std::vector<std::shared_ptr<void>> observers;
+  std::vector<std::function<bool(fw::App&)>> reads;
+  std::vector<std::function<bool(fw::App&)>> settled;  // no fetch running, nothing invalidated
+  std::vector<std::pair<std::string, std::shared_ptr<Jobs>>> jobs;
+  std::unique_ptr<fw::Window> window;
+
+  explicit LiveApp(WriteBench& bench) : OffscreenApp(kLiveViewport) {
+    app->update([&](fw::App& a) {
+      ui::start::install_services(
+          a, bench.db, bench.folder,
+          [](const fs::path&, std::shared_ptr<storage::LibraryDatabase>)
+              -> std::expected<ui::start::SharedNetworkStack, std::string> {
+            return std::unexpected(std::string("no network in this benchmark"));
+          });
+    });
+  }
+  ~LiveApp() { clear(); }
+
+  void clear() {
+    app->update([&](fw::App&) {
+      window.reset();
+      reads.clear();
+      settled.clear();
+      observers.clear();
+      jobs.clear();
+    });
+  }
+  template <class K, class D>
+  void observe(std::string name, Query<K, D> query) {
+    auto count = std::make_shared<Jobs>();
+    jobs.emplace_back(std::move(name), count);
+    auto observer = app->update([&](fw::App& a) {
+      return QueryObserver<K, D>::observe(counted(std::move(query), count), a);
+    });
+    reads.push_back([observer](fw::App& a) { return observer->data(a) != nullptr; });
+    settled.push_back([observer](fw::App& a) {
+      const auto entry = observer->entry(a);
+      return entry && entry->fetch_state().status == FetchStatus::Idle &&
+             !entry->is_invalidated() && observer->peek_data(a) != nullptr;
+    });
+    observers.push_back(std::move(observer));
+  }
+  void open_window() {
+    window = std::make_unique<fw::Window>(
+        *app, fw::WindowOptions{kLiveViewport, 16, 1, fw::layout::Direction::Ltr, text});
+    auto root = app->update(
+        [&](fw::App& a) { return a.new_entity<QueryReadout>(QueryReadout{reads}); });
+    window->set_root(fw::AnyView(root));
+  }
+  bool all_settled() {
+    return app->update([&](fw::App& a) {
+      return std::all_of(settled.begin(), settled.end(), [&](const auto& s) { return s(a); });
+    });
+  }
+  // One frame: the work handed to the UI thread since the last one, then the window's draw.
+  template <class Before>
+  double frame(Before&& before) {
+    const auto began = BenchClock::now();
+    before();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    app->update([&](fw::App& a) { window->draw(a); });
+    return std::chrono::duration<double, std::milli>(BenchClock::now() - began).count();
+  }
+  // Frames at 60 a second until `done` holds after one or `limit` has passed; their lengths.
+  template <class Done, class Before>
+  std::vector<double> frames_until(Done&& done, std::chrono::milliseconds limit, Before&& before) {
+    std::vector<double> lengths;
+    const auto end = BenchClock::now() + limit;
+    auto next = BenchClock::now();
+    while (BenchClock::now() < end) {
+      lengths.push_back(frame(before));
+      if (done()) break;
+      next += kFrame;
+      std::this_thread::sleep_until(next);
+    }
+    return lengths;
+  }
+  template <class Done>
+  std::vector<double> frames_until(Done&& done, std::chrono::milliseconds limit) {
+    return frames_until(std::forward<Done>(done), limit, [] {});
+  }
+};
+
+// Ended before `main` returns, while Qt's application object still exists.
+std::unique_ptr<LiveApp>& live_slot() {
+  static std::unique_ptr<LiveApp> live;
+  return live;
+}
+LiveApp& live_app(WriteBench& bench) {
+  auto& live = live_slot();
+  if (!live) live = std::make_unique<LiveApp>(bench);
+  return *live;
+}
+
+double largest(const std::vector<double>& values) {
+  return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// The library page's four queries observed while every "db" query is invalidated every 1.5 s
+// for 60 s: how many reads of one entry ever ran at once, and the longest frame of the window.
+void BM_InvalidationStorm(benchmark::State& state) {
+  WriteBench* made = library_or_skip(state);
+  if (made == nullptr) return;
+  WriteBench& bench = *made;
+  LiveApp& live = live_app(bench);
+  for (auto _ : state) {
+    live.clear();
+    auto& a = *live.app;
+    live.observe("library", a.update([](fw::App& app) { return ui::data::library_query(app); }));
+    live.observe("shelves", a.update([](fw::App& app) { return ui::data::shelves_query(app); }));
+    live.observe("rhythms", a.update([](fw::App& app) { return ui::data::rhythms_query(app); }));
+    live.observe("duplicates",
+                 a.update([](fw::App& app) { return ui::data::duplicates_query(app); }));
+    live.open_window();
+    live.frames_until([&] { return live.all_settled(); }, std::chrono::minutes(2));
+    constexpr auto kLength = std::chrono::seconds(60);
+    constexpr auto kEvery = std::chrono::milliseconds(1500);
+    const auto began = BenchClock::now();
+    auto next = began + kEvery;
+    int storms = 0;
+    const auto frames = live.frames_until([] { return false; }, kLength, [&] {
+      if (BenchClock::now() < next) return;
+      next += kEvery;
+      ++storms;
+      a.update([](fw::App& app) { ui::data::invalidate_db_queries(app); });
+    });
+    live.frames_until([&] { return live.all_settled(); }, std::chrono::minutes(1));
+    std::vector<double> sorted = frames;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["frame_max_ms"] = sorted.back();
+    state.counters["frame_p99_ms"] = sorted[sorted.size() * 99 / 100];
+    state.counters["frames_over_16.7"] = static_cast<double>(
+        std::count_if(sorted.begin(), sorted.end(), [](double ms) { return ms > 16.7; }));
+    state.counters["invalidations"] = storms;
+    for (const auto& [name, count] : live.jobs) {
+      state.counters[name + "_reads_at_once"] = count->most.load();
+      state.counters[name + "_reads"] = count->started.load();
+    }
+  }
+}
+BENCHMARK(BM_InvalidationStorm)->Iterations(1)->Unit(benchmark::kSecond);
+
+// One library write with every "db" query observed: from `mutate` until every refetch it caused
+// has settled, the longest stretch the UI thread was busy (one frame's work and draw).
+void BM_WriteWithEveryDbKeyObserved(benchmark::State& state) {
+  WriteBench* made = library_or_skip(state);
+  if (made == nullptr) return;
+  WriteBench& bench = *made;
+  LiveApp& live = live_app(bench);
+  live.clear();
+  auto& a = *live.app;
+  const auto series = bench.series(kMarkedSeries + 2);
+  const std::string source = series.first.text;
+  const std::string manga = series.second.text;
+  namespace data = ui::data;
+  live.observe("history", a.update([](fw::App& app) { return data::history_query(app); }));
+  live.observe("library", a.update([](fw::App& app) { return data::library_query(app); }));
+  live.observe("rhythms", a.update([](fw::App& app) { return data::rhythms_query(app); }));
+  live.observe("shelves", a.update([](fw::App& app) { return data::shelves_query(app); }));
+  live.observe("updates", a.update([](fw::App& app) { return data::updates_query(app); }));
+  live.observe("bookmarks", a.update([](fw::App& app) { return data::bookmarks_query(app); }));
+  live.observe("downloads", a.update([](fw::App& app) { return data::downloads_query(app); }));
+  live.observe("duplicates", a.update([](fw::App& app) { return data::duplicates_query(app); }));
+  live.observe("unseen", a.update([](fw::App& app) { return data::unseen_updates_query(app); }));
+  live.observe("stats", a.update([](fw::App& app) { return data::stats_query(app); }));
+  live.observe("series_state",
+               a.update([&](fw::App& app) { return data::series_state_query(source, manga, app); }));
+  live.observe("linked",
+               a.update([&](fw::App& app) { return data::linked_query(source, manga, app); }));
+  live.open_window();
+  live.frames_until([&] { return live.all_settled(); }, std::chrono::minutes(2));
+  const auto mutations =
+      a.update([](fw::App& app) { return ui::data::new_library_entry_mutations(app); });
+  auto entry = storage::get_library_entry(*bench.db, series);
+  if (!entry || !*entry) {
+    state.SkipWithError("the generated entry is missing");
+    return;
+  }
+  ui::data::LibraryEntryChange change{**entry, storage::LibraryField::Favorite};
+  std::vector<double> busiest, settle_ms;
+  for (auto _ : state) {
+    change.entry.favorite = !change.entry.favorite;
+    const auto began = BenchClock::now();
+    std::optional<fw::Task<vorl::query::MutationOutcome<std::monostate, std::string>>> outcome;
+    auto frames = live.frames_until(
+        [&] { return outcome && outcome->is_finished() && live.all_settled(); },
+        std::chrono::seconds(30), [&] {
+          if (!outcome) {
+            outcome = a.update(
+                [&](fw::App& app) { return vorl::query::mutate(mutations.save, change, app); });
+          }
+        });
+    settle_ms.push_back(
+        std::chrono::duration<double, std::milli>(BenchClock::now() - began).count());
+    if (!outcome->is_finished()) state.SkipWithError("the write did not settle");
+    busiest.push_back(largest(frames));
+  }
+  std::sort(busiest.begin(), busiest.end());
+  std::sort(settle_ms.begin(), settle_ms.end());
+  state.counters["ui_busy_max_ms"] = busiest.back();
+  state.counters["ui_busy_median_ms"] = busiest[busiest.size() / 2];
+  state.counters["settled_median_ms"] = settle_ms[settle_ms.size() / 2];
+  live.clear();
+}
+BENCHMARK(BM_WriteWithEveryDbKeyObserved)->Iterations(10)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
-BENCHMARK_MAIN();
-
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  live_slot().reset();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -263,5 +263,40 @@ TEST_F(QueryConformanceTest, TheAppsKeysOfOneSeriesAreThreeEntriesAndPrefixesSto
   EXPECT_TRUE(matching.empty()) << "(\"db\", \"updates\") does not reach the unseen count";
 }
 
+TEST_F(QueryConformanceTest, OnlyTheNewestRefreshsStaleTimerActs) {
+  auto chapter = observe(pages());
+  pages_answers.answer(records::ChapterPages{});
+  t.run_until_parked();
+  auto entry = chapter->entry(t.app());
+  t.advance_clock(kPagesStaleTime / 2);
+  t.update([&](fw::App& app) { chapter->refetch(app); });
+  t.run_until_parked();
+  records::ChapterPages again;
+  again.pages.emplace_back();
+  pages_answers.answer(again);
+  t.run_until_parked();
+  t.advance_clock(kPagesStaleTime / 2 + 1s);
+  EXPECT_FALSE(entry->is_stale()) << "the first refresh's timer finds newer data";
+  t.advance_clock(kPagesStaleTime / 2);
+  EXPECT_TRUE(entry->is_stale());
+  EXPECT_EQ(pages_answers.started, 2);
+}
+
+TEST_F(QueryConformanceTest, SnapshotsNameTheAppsKeysByTheirFields) {
+  auto client = t.update([](fw::App& app) { return vorl::query::query_client(app); });
+  const auto key_text = [&]<class K>(K key) {
+    return t.update([&](fw::App& app) {
+      auto made = vorl::query::get_or_create_entry<K, int, std::string>(
+          *client, std::move(key),
+          std::make_shared<const vorl::query::QueryOptions<K, int, std::string>>(), app);
+      return made.first->snapshot(false, app).key_text;
+    });
+  };
+  EXPECT_EQ(key_text(HistoryKey{}), "HistoryKey");
+  EXPECT_EQ(key_text(SeriesStateKey{"a", "b"}), R"(SeriesStateKey { source: "a", manga: "b" })");
+  EXPECT_EQ(key_text(SearchKey{"a", "b", true}),
+            R"(SearchKey { provider: "a", query: "b", adult: true })");
+}
+
 }  // namespace
 }  // namespace velpra::ui::data

@@ -1,11 +1,14 @@
 #pragma once
 // The library database handle: one SQLite connection behind one lock. Start-up opens it once
 // (falling back to an in-memory database when the file cannot be opened) and shares it; every
-// operation of the storage module holds the lock for its whole run.
+// operation of the storage module holds the lock for its whole run. A file's write-ahead log is
+// synced to disk and checkpointed outside that lock.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <type_traits>
@@ -15,6 +18,8 @@
 #include "src/storage/sql.h"
 
 namespace velpra::storage {
+
+class WalKeeper;
 
 inline constexpr std::string_view kMemoryFallbackMessage =
     "failed to open persistent database; using memory storage";
@@ -38,12 +43,23 @@ class LibraryDatabase {
 
   bool poisoned() const;
 
+  // Waits until the log checkpoint the last commits asked for has run, beside the lock; gives
+  // how many have run so far (always 0 for an in-memory database).
+  std::uint64_t settle_checkpoints();
+
  private:
+  // The file's commits so far (under the lock), and the disk sync of what they wrote.
+  std::uint64_t commits() const;
+  void sync_commits() const noexcept;
+
   struct Shared {
-    explicit Shared(Connection c) : connection(std::move(c)) {}
+    explicit Shared(Connection c);
+    ~Shared();
     mutable FairMutex mutex;  // waiters are served in order, between one operation and the next
     bool poisoned = false;
     Connection connection;
+    // Syncs and checkpoints a file's log outside the lock; gone before the connection closes.
+    std::unique_ptr<WalKeeper> log;
   };
   std::unique_ptr<Shared> shared_;
 };
@@ -78,10 +94,17 @@ OpenedDatabase open_database_or_memory();
 
 template <class F>
 auto LibraryDatabase::with_connection(F&& work) -> std::invoke_result_t<F&, Connection&> {
-  std::lock_guard lock(shared_->mutex);
+  std::unique_lock lock(shared_->mutex);
   if (shared_->poisoned) return std::unexpected(StorageError{StorageError::Poisoned{}});
+  const std::uint64_t commits_before = commits();
   try {
-    return work(shared_->connection);
+    auto result = work(shared_->connection);
+    const bool committed = commits() != commits_before;
+    lock.unlock();
+    // What this call committed is on disk before its caller hears of it; the others need not
+    // wait for the disk meanwhile.
+    if (committed) sync_commits();
+    return result;
   } catch (...) {
     if (shared_->connection.in_transaction()) {
       (void)shared_->connection.execute_batch("ROLLBACK");

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <string>
 
+#include "src/storage/try.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -108,6 +111,53 @@ TEST(LibraryDatabase, AFailureWhileHoldingTheLockPoisonsItForGood) {
   auto reopened = open_database_at(path);
   ASSERT_TRUE(reopened);
   EXPECT_EQ(rows(*reopened, "SELECT key, value FROM local_meta"), Rows{"k|v"});
+}
+
+// About 1,200 pages of the log: past the limit at which a commit asks for a checkpoint.
+std::string fill_batch(int batch) {
+  return "INSERT INTO local_meta (key, value) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT "
+         "i + 1 FROM n WHERE i < 1200) SELECT '" +
+         std::to_string(batch) + "-' || i, hex(randomblob(2000)) FROM n";
+}
+
+TEST(WriteAheadLog, CheckpointsRunBesideTheLockKeepTheLogSmallAndLoseNothing) {
+  TempFolder folder;
+  const fs::path path = folder.path() / "velpra.sqlite3";
+  {
+    auto db = open_library_database(path);
+    ASSERT_TRUE(db) << display(db.error());
+    EXPECT_EQ(rows(*db, "PRAGMA wal_autocheckpoint"), Rows{"0"}) << "commits never checkpoint";
+    EXPECT_EQ(rows(*db, "PRAGMA synchronous"), Rows{"1"}) << "each call syncs after the lock";
+
+    // The commit asks; the checkpoint runs to its end while the writer still holds the lock.
+    auto held = db->with_connection([&](Connection& c) -> std::expected<std::uint64_t, StorageError> {
+      VELPRA_TRY(c.execute_batch(fill_batch(0)));
+      return db->settle_checkpoints();
+    });
+    ASSERT_TRUE(held);
+    EXPECT_EQ(*held, 1u);
+
+    // Each later batch starts the log over, since the last checkpoint copied all of it.
+    std::uintmax_t largest = 0;
+    for (int batch = 1; batch <= 8; ++batch) {
+      testing::exec(*db, fill_batch(batch));
+      db->settle_checkpoints();
+      largest = std::max(largest, fs::file_size(path.string() + "-wal"));
+    }
+    EXPECT_EQ(db->settle_checkpoints(), 9u);
+    EXPECT_LT(largest, 3u * 1200u * 4096u) << "the log grows to one batch, not nine";
+  }
+  auto reopened = open_database_at(path);
+  ASSERT_TRUE(reopened);
+  EXPECT_EQ(rows(*reopened, "SELECT COUNT(*) FROM local_meta"), Rows{"10800"});
+  EXPECT_EQ(rows(*reopened, "PRAGMA quick_check"), Rows{"ok"});
+}
+
+TEST(WriteAheadLog, AnInMemoryDatabaseHasNoCheckpoints) {
+  auto db = open_memory_database();
+  ASSERT_TRUE(db);
+  testing::exec(*db, fill_batch(0));
+  EXPECT_EQ(db->settle_checkpoints(), 0u);
 }
 
 }  // namespace

@@ -298,10 +298,11 @@ std::expected<void, StorageError> apply_connection_settings(Connection& connecti
       "PRAGMA foreign_keys = 1;\n"
       "PRAGMA journal_mode = WAL;\n"
       "PRAGMA busy_timeout = 5000;\n"
-      // The library page reads every series' chapter list: keep the file's pages in memory
-      // and read them through a mapping instead of a copy per page.
-      "PRAGMA cache_size = -65536;\n"
-      "PRAGMA mmap_size = 268435456;\n");
+      // No file mapping: the library's first reading touches every page of the file, and a
+      // mapping keeps all of them resident for the program's life. The pages the library page
+      // reads again fit in this cache; the rest come from the system's file cache.
+      "PRAGMA cache_size = -16384;\n"
+      "PRAGMA mmap_size = 0;\n");
 }
 
 std::expected<LibraryDatabase, StorageError> migrate_library_database(Connection connection) {

@@ -252,6 +252,12 @@ class Connection {
   std::int64_t last_insert_rowid() const;
   // How many prepared statements the cache holds now.
   std::size_t cached_statements() const;
+  // The file the main database lives in; empty for an in-memory database.
+  std::string file_path() const;
+  // Calls on_commit(context, pages in the write-ahead log) after each commit in WAL mode, in
+  // place of SQLite's own checkpoint after commits; a null on_commit brings that back.
+  using WalCommitHook = void (*)(void* context, int pages);
+  void set_wal_commit_hook(WalCommitHook on_commit, void* context);
 
  private:
   explicit Connection(std::unique_ptr<detail::ConnectionState> state);
