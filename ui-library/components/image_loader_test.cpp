@@ -11,6 +11,7 @@
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/image_file_reader.h"
 #include "ui-library/testing/frames.h"
 
 namespace vorl::components {
@@ -100,6 +101,41 @@ TEST_F(ImageLoader, ErrorsOfEachOrigin) {
   EXPECT_FALSE(error(3).empty());
   EXPECT_EQ(error(3).find("too large"), std::string::npos);
   EXPECT_EQ(error(4), "Unsupported image format Qoi");
+}
+
+// A provider whose reads are counted; a path under /broken fails.
+struct CountingReader : ImageFileReader {
+  int reads = 0;
+  std::uint64_t last_limit = 0;
+  fw::Task<ImageFileBytes> read_image_file(std::filesystem::path path,
+                                           std::uint64_t limit) override {
+    ++reads;
+    last_limit = limit;
+    if (path.native().starts_with("/broken")) co_return std::unexpected(path.native() + " is gone");
+    co_return png(300, 300);
+  }
+};
+
+TEST_F(ImageLoader, FilesOfTheBrowserAreReadOnceThroughTheirProvider) {
+  auto reader = std::make_shared<CountingReader>();
+  const ImageOrigin file = FileSystemFile{reader, "/d/cover.png", 1234, 7};
+  auto answers = load({{file, 40}, {file, 100}});
+  EXPECT_EQ(reader->reads, 1) << "one read for both sizes";
+  EXPECT_EQ(reader->last_limit, 1234u) << "limited to the recorded size";
+  ASSERT_TRUE(answers[0] && *answers[0] && answers[1] && *answers[1]);
+  EXPECT_EQ(answers[0]->value()->width, 64u);
+  EXPECT_EQ(answers[1]->value()->width, 128u);
+  load({{file, 200}});
+  EXPECT_EQ(reader->reads, 1) << "another size decodes the kept bytes";
+
+  answers = load({{FileSystemFile{reader, "/broken/x.png", 10, 7}, 40},
+                  {FileSystemFile{reader, "/d/huge.png", kMaxPreviewBytes + 1, 7}, 40},
+                  {FileSystemFile{reader, "/d/at-cap.png", kMaxPreviewBytes, 7}, 40}});
+  EXPECT_EQ(reader->reads, 3) << "the file over the cap is never read";
+  ASSERT_TRUE(answers[0] && !*answers[0] && answers[1] && !*answers[1]);
+  EXPECT_EQ(answers[0]->error(), "/broken/x.png is gone");
+  EXPECT_EQ(answers[1]->error(), "/d/huge.png is too large to preview");
+  EXPECT_TRUE(answers[2] && *answers[2]);
 }
 
 TEST_F(ImageLoader, EmbeddedAssetsAndTheSweepWithNoWindowOpen) {
