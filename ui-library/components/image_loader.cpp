@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "base/images/decode.h"
 #include "base/images/resample.h"
 #include "framework/asset/image_asset.h"
 #include "framework/platform/svg_raster.h"
@@ -87,6 +88,21 @@ std::shared_ptr<const fw::RenderImage> from_rgba(velpra::images::RgbaImage image
                                {fw::ImageFrame{std::move(image.pixels), {}}});
 }
 
+// A JPEG that will be made smaller decodes at the smallest DCT scale that still covers its smaller
+// size and is resampled to exactly that size, never at full size first; others decode whole.
+Picture decode_at_most_needed(std::span<const std::uint8_t> bytes, ImageFormat format,
+                              std::uint32_t tw, std::uint32_t th) {
+  if (format == ImageFormat::Jpeg) {
+    if (auto info = velpra::images::read_info(bytes)) {
+      if (auto size = downscaled_size(info->size.width, info->size.height, 1, tw, th)) {
+        return fw::prepare_image(bytes, fw::DrawnImage{size->first, size->second,
+                                                       fw::ObjectFit::Fill});
+      }
+    }
+  }
+  return fw::decode_image(bytes);
+}
+
 // The load task's work, on the background executor.
 fw::AssetResult<LoadedPicture> load_picture(
     const ImageOrigin& origin, std::uint32_t tw, std::uint32_t th,
@@ -142,7 +158,7 @@ fw::AssetResult<LoadedPicture> load_picture(
           ? fw::rasterize_svg(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), tw,
                 th)
-          : fw::decode_image(*bytes);
+          : decode_at_most_needed(*bytes, format, tw, th);
   if (!picture) return std::unexpected(std::move(picture.error()));
 
   std::shared_ptr<const fw::RenderImage> image = *picture;

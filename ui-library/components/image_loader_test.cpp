@@ -6,6 +6,8 @@
 #include <fstream>
 
 #include "base/images/png.h"
+// The JPEG encoder of the framework's tests, taken whole.
+#include "framework/asset/testing/test_pictures.cpp"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/testing/fake_platform_window.h"
@@ -76,6 +78,19 @@ TEST_F(ImageLoader, TwoSizesInOneKeyShareOneFetchAndThePictureIsMadeSmaller) {
   // Another size of the same origin reuses the kept bytes.
   load({{uri, 100}});
   EXPECT_EQ(fetches, 1);
+}
+
+TEST_F(ImageLoader, JpegsAreMadeSmallerOnlyToTheSizeThatCoversTheirKey) {
+  auto jpeg = [](std::uint32_t w, std::uint32_t h, std::uint64_t id) -> ImageOrigin {
+    return ImageBytes{std::make_shared<const std::vector<std::uint8_t>>(
+                          fw::testing::encode_test_jpeg(fw::testing::busy_page(w, h))),
+                      id};
+  };
+  auto answers = load({{jpeg(2000, 3000, 1), 160}, {jpeg(190, 190, 2), 160}});
+  ASSERT_TRUE(answers[0] && *answers[0] && answers[1] && *answers[1]);
+  EXPECT_EQ(answers[0]->value()->width, 160u);
+  EXPECT_EQ(answers[0]->value()->height, 240u);
+  EXPECT_EQ(answers[1]->value()->width, 190u) << "within four fifths of the key: kept whole";
 }
 
 TEST_F(ImageLoader, ErrorsOfEachOrigin) {
