@@ -31,9 +31,11 @@ struct FilePath {
 struct AssetName {
   std::string name;
 };
+class ImageFileReader;  // image_file_reader.h
+
 // A file of the file browser, read through its provider (compared by identity).
 struct FileSystemFile {
-  std::shared_ptr<const void> provider;
+  std::shared_ptr<ImageFileReader> provider;
   std::filesystem::path path;
   std::uint64_t size = 0;
   std::optional<std::int64_t> modified;

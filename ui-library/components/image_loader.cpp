@@ -6,10 +6,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "base/images/decode.h"
 #include "base/images/resample.h"
 #include "framework/asset/image_asset.h"
 #include "framework/platform/svg_raster.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/image_file_reader.h"
 
 namespace vorl::components {
 namespace {
@@ -29,8 +31,15 @@ struct Fetcher {
 struct EmbeddedAssets {
   std::shared_ptr<const std::unordered_map<std::string, std::span<const std::uint8_t>>> table;
 };
+// A provider's read of a file of the file browser, until its bytes are kept in the books.
+using SharedBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+struct FileRead {
+  std::optional<std::expected<SharedBytes, std::string>> result;
+  fw::Task<void> task;
+};
 struct Books {
   ImageCacheState state;
+  std::unordered_map<ImageOrigin, fw::Entity<FileRead>, OriginHash, OriginEqual> file_reads;
   std::optional<ImageCacheLimits> limits;
   fw::Task<void> sweep;
   bool sweep_scheduled = false;
@@ -79,14 +88,30 @@ std::shared_ptr<const fw::RenderImage> from_rgba(velpra::images::RgbaImage image
                                {fw::ImageFrame{std::move(image.pixels), {}}});
 }
 
+// A JPEG that will be made smaller decodes at the smallest DCT scale that still covers its smaller
+// size and is resampled to exactly that size, never at full size first; others decode whole.
+Picture decode_at_most_needed(std::span<const std::uint8_t> bytes, ImageFormat format,
+                              std::uint32_t tw, std::uint32_t th) {
+  if (format == ImageFormat::Jpeg) {
+    if (auto info = velpra::images::read_info(bytes)) {
+      if (auto size = downscaled_size(info->size.width, info->size.height, 1, tw, th)) {
+        return fw::prepare_image(bytes, fw::DrawnImage{size->first, size->second,
+                                                       fw::ObjectFit::Fill});
+      }
+    }
+  }
+  return fw::decode_image(bytes);
+}
+
 // The load task's work, on the background executor.
 fw::AssetResult<LoadedPicture> load_picture(
     const ImageOrigin& origin, std::uint32_t tw, std::uint32_t th,
-    std::shared_ptr<const std::vector<std::uint8_t>> reused,
-    std::shared_ptr<const ImageFetcher> fetcher,
+    std::shared_ptr<const std::vector<std::uint8_t>> reused, bool reused_fresh,
+    std::optional<std::string> read_failure, std::shared_ptr<const ImageFetcher> fetcher,
     std::shared_ptr<const std::unordered_map<std::string, std::span<const std::uint8_t>>> assets) {
+  if (read_failure) return std::unexpected(std::move(*read_failure));
   std::shared_ptr<const std::vector<std::uint8_t>> bytes = reused;
-  bool fetched = false;
+  bool fetched = reused && reused_fresh;
   if (!bytes) {
     std::expected<std::vector<std::uint8_t>, std::string> read = std::visit(
         [&](const auto& o) -> std::expected<std::vector<std::uint8_t>, std::string> {
@@ -114,11 +139,10 @@ fw::AssetResult<LoadedPicture> load_picture(
             }
             return std::unexpected("Embedded resource not found: " + o.name);
           } else {
+            // The provider's read came before the load (`read_file_once`).
             if (o.size > kMaxPreviewBytes)
               return std::unexpected(too_large_message(o.path.string()));
-            const auto* reader = static_cast<const FileReader*>(o.provider.get());
-            if (reader == nullptr) return std::unexpected(o.path.string() + ": no file reader");
-            return reader->read(o.path, o.size);
+            return std::unexpected(o.path.string() + ": no file reader");
           }
         },
         origin);
@@ -134,7 +158,7 @@ fw::AssetResult<LoadedPicture> load_picture(
           ? fw::rasterize_svg(
                 std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()), tw,
                 th)
-          : fw::decode_image(*bytes);
+          : decode_at_most_needed(*bytes, format, tw, th);
   if (!picture) return std::unexpected(std::move(picture.error()));
 
   std::shared_ptr<const fw::RenderImage> image = *picture;
@@ -149,12 +173,45 @@ fw::AssetResult<LoadedPicture> load_picture(
 
 std::uint64_t key_hash(const ImageLoadKey& key) { return ImageLoadKeyHash{}(key); }
 
+// The provider's read of `file`, started on first ask and shared by all its sizes; none while it
+// runs (the view drawing waits for it).
+const std::expected<SharedBytes, std::string>* read_file_once(Books& books, const ImageOrigin& origin,
+                                     const FileSystemFile& file, fw::Window& window,
+                                     fw::App& app) {
+  auto found = books.file_reads.find(origin);
+  if (found == books.file_reads.end()) {
+    auto read = file.provider->read_image_file(file.path, file.size);
+    auto entity = app.new_entity<FileRead>(FileRead{});
+    entity.update(app, [&](FileRead& r, fw::Context<FileRead>& cx) {
+      r.task = cx.spawn([read = std::move(read)](fw::WeakEntity<FileRead> weak,
+                                                 fw::AsyncApp async) mutable -> fw::Task<void> {
+        ImageFileBytes bytes = co_await std::move(read);
+        static_cast<void>(weak.update(async, [&](FileRead& done, fw::Context<FileRead>& c) {
+          if (bytes) {
+            done.result = std::make_shared<const std::vector<std::uint8_t>>(std::move(*bytes));
+          } else {
+            done.result = std::unexpected(std::move(bytes.error()));
+          }
+          c.notify();
+        }));
+      });
+    });
+    found = books.file_reads.emplace(origin, std::move(entity)).first;
+  }
+  window.depend_on(found->second.id());
+  const FileRead& r = found->second.read(app);
+  return r.result ? &*r.result : nullptr;
+}
+
 void schedule_image_sweep(fw::Instant deadline, fw::App& app);
 
 void run_sweep(fw::Instant marker, fw::App& app) {
   Books& books = app.global_or_default<Books>();
   const ImageCacheLimits limits = books.limits.value_or(ImageCacheLimits{});
   SweepOutcome out = sweep_images(books.state, marker, app.now(), limits);
+  // Finished reads whose pictures were not drawn again are not kept past a sweep.
+  std::erase_if(books.file_reads,
+                [&](const auto& read) { return read.second.read(app).result.has_value(); });
   for (const ImageLoadKey& key : out.removed) fw::remove_asset<ImageLoadTag>(app, key_hash(key));
   if (out.next_sweep) schedule_image_sweep(*out.next_sweep, app);
   // Freed picture memory goes back to the system.
@@ -241,17 +298,42 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrig
   const float scale = window.scale_factor();
   const ImageLoadKey key{origin, image_key_pixels(width, scale), image_key_pixels(height, scale)};
   Books& books = app.global_or_default<Books>();
+  const std::uint64_t hash = key_hash(key);
   std::shared_ptr<const std::vector<std::uint8_t>> reused;
   if (auto it = books.state.source_bytes.find(origin); it != books.state.source_bytes.end()) {
     reused = it->second.bytes;
   }
+  bool reused_fresh = false;
+  std::optional<std::string> read_failure;
+  if (const auto* file = std::get_if<FileSystemFile>(&origin);
+      file && file->provider && file->size <= kMaxPreviewBytes) {
+    if (reused) {
+      books.file_reads.erase(origin);
+    } else if (!fw::has_asset<ImageLoadTag>(app, hash)) {
+      const auto* read = read_file_once(books, origin, *file, window, app);
+      if (read == nullptr) {
+        if (note_image_drawn(books.state, key, nullptr, nullptr, app.now())) {
+          schedule_image_sweep(app.now() + std::chrono::seconds(5), app);
+        }
+        return std::nullopt;
+      }
+      if (*read) {
+        reused = **read;
+        reused_fresh = true;
+      } else {
+        read_failure = read->error();
+      }
+    }
+  }
   auto* fetcher = app.try_global<Fetcher>();
   auto* assets = app.try_global<EmbeddedAssets>();
   auto answer = fw::use_asset<ImageLoadTag, LoadedPicture>(
-      window, app, key_hash(key),
-      [origin, tw = key.width, th = key.height, reused, fetch = fetcher ? fetcher->fetch : nullptr,
+      window, app, hash,
+      [origin, tw = key.width, th = key.height, reused, reused_fresh, read_failure,
+       fetch = fetcher ? fetcher->fetch : nullptr,
        table = assets ? assets->table : nullptr]() mutable {
-        return load_picture(origin, tw, th, std::move(reused), std::move(fetch), std::move(table));
+        return load_picture(origin, tw, th, std::move(reused), reused_fresh,
+                            std::move(read_failure), std::move(fetch), std::move(table));
       });
 
   std::shared_ptr<const fw::RenderImage> picture;

@@ -45,16 +45,9 @@ void register_embedded_assets(
 // The budgets of the books; 8 MiB and 16 MiB until installed.
 void install_image_cache_limits(fw::App& app, ImageCacheLimits limits);
 
-// What a file of the file browser is read through (its provider implements it).
-class FileReader {
- public:
-  virtual ~FileReader() = default;
-  virtual std::expected<std::vector<std::uint8_t>, std::string> read(
-      const std::filesystem::path& path, std::uint64_t limit) const = 0;
-};
-
 // The picture of `origin` for a `width` × `height` box in the window being drawn: none while it
-// loads, else the picture or the error text. Keeps the books.
+// loads, else the picture or the error text. Keeps the books. A file of the file browser is read
+// through its provider's asynchronous read first (once for all its sizes), then decoded.
 std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrigin& origin,
                                                                  float width, float height,
                                                                  fw::Window& window, fw::App& app);

@@ -6,11 +6,14 @@
 #include <fstream>
 
 #include "base/images/png.h"
+// The JPEG encoder of the framework's tests, taken whole.
+#include "framework/asset/testing/test_pictures.cpp"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "ui-library/components/image_file_reader.h"
 #include "ui-library/testing/frames.h"
 
 namespace vorl::components {
@@ -77,6 +80,19 @@ TEST_F(ImageLoader, TwoSizesInOneKeyShareOneFetchAndThePictureIsMadeSmaller) {
   EXPECT_EQ(fetches, 1);
 }
 
+TEST_F(ImageLoader, JpegsAreMadeSmallerOnlyToTheSizeThatCoversTheirKey) {
+  auto jpeg = [](std::uint32_t w, std::uint32_t h, std::uint64_t id) -> ImageOrigin {
+    return ImageBytes{std::make_shared<const std::vector<std::uint8_t>>(
+                          fw::testing::encode_test_jpeg(fw::testing::busy_page(w, h))),
+                      id};
+  };
+  auto answers = load({{jpeg(2000, 3000, 1), 160}, {jpeg(190, 190, 2), 160}});
+  ASSERT_TRUE(answers[0] && *answers[0] && answers[1] && *answers[1]);
+  EXPECT_EQ(answers[0]->value()->width, 160u);
+  EXPECT_EQ(answers[0]->value()->height, 240u);
+  EXPECT_EQ(answers[1]->value()->width, 190u) << "within four fifths of the key: kept whole";
+}
+
 TEST_F(ImageLoader, ErrorsOfEachOrigin) {
   const auto dir = std::filesystem::temp_directory_path() / "velpra-image-loader-test";
   std::filesystem::create_directories(dir);
@@ -100,6 +116,41 @@ TEST_F(ImageLoader, ErrorsOfEachOrigin) {
   EXPECT_FALSE(error(3).empty());
   EXPECT_EQ(error(3).find("too large"), std::string::npos);
   EXPECT_EQ(error(4), "Unsupported image format Qoi");
+}
+
+// A provider whose reads are counted; a path under /broken fails.
+struct CountingReader : ImageFileReader {
+  int reads = 0;
+  std::uint64_t last_limit = 0;
+  fw::Task<ImageFileBytes> read_image_file(std::filesystem::path path,
+                                           std::uint64_t limit) override {
+    ++reads;
+    last_limit = limit;
+    if (path.native().starts_with("/broken")) co_return std::unexpected(path.native() + " is gone");
+    co_return png(300, 300);
+  }
+};
+
+TEST_F(ImageLoader, FilesOfTheBrowserAreReadOnceThroughTheirProvider) {
+  auto reader = std::make_shared<CountingReader>();
+  const ImageOrigin file = FileSystemFile{reader, "/d/cover.png", 1234, 7};
+  auto answers = load({{file, 40}, {file, 100}});
+  EXPECT_EQ(reader->reads, 1) << "one read for both sizes";
+  EXPECT_EQ(reader->last_limit, 1234u) << "limited to the recorded size";
+  ASSERT_TRUE(answers[0] && *answers[0] && answers[1] && *answers[1]);
+  EXPECT_EQ(answers[0]->value()->width, 64u);
+  EXPECT_EQ(answers[1]->value()->width, 128u);
+  load({{file, 200}});
+  EXPECT_EQ(reader->reads, 1) << "another size decodes the kept bytes";
+
+  answers = load({{FileSystemFile{reader, "/broken/x.png", 10, 7}, 40},
+                  {FileSystemFile{reader, "/d/huge.png", kMaxPreviewBytes + 1, 7}, 40},
+                  {FileSystemFile{reader, "/d/at-cap.png", kMaxPreviewBytes, 7}, 40}});
+  EXPECT_EQ(reader->reads, 3) << "the file over the cap is never read";
+  ASSERT_TRUE(answers[0] && !*answers[0] && answers[1] && !*answers[1]);
+  EXPECT_EQ(answers[0]->error(), "/broken/x.png is gone");
+  EXPECT_EQ(answers[1]->error(), "/d/huge.png is too large to preview");
+  EXPECT_TRUE(answers[2] && *answers[2]);
 }
 
 TEST_F(ImageLoader, EmbeddedAssetsAndTheSweepWithNoWindowOpen) {

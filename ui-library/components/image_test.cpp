@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "ui-library/components/image_file_reader.h"
+
 namespace vorl::components {
 namespace {
 
@@ -22,8 +24,13 @@ TEST(ImageKeys, RoundUpToMultiplesOf32DevicePixels) {
 }
 
 TEST(ImageKeys, OriginsCompareByTheirOwnRules) {
-  auto provider = std::make_shared<int>(1);
-  auto other = std::make_shared<int>(1);
+  struct NoReader : ImageFileReader {
+    fw::Task<ImageFileBytes> read_image_file(std::filesystem::path, std::uint64_t) override {
+      co_return std::unexpected(std::string("unused"));
+    }
+  };
+  auto provider = std::make_shared<NoReader>();
+  auto other = std::make_shared<NoReader>();
   auto bytes_a = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{1});
   auto bytes_b = std::make_shared<const std::vector<std::uint8_t>>(std::vector<std::uint8_t>{2});
   EXPECT_TRUE(same_origin(RemoteUri{"https://a/x"}, RemoteUri{"https://a/x"}));

@@ -9,15 +9,13 @@
 
 #include "base/text/utf8.h"
 #include "framework/element/div.h"
-#include "framework/element/media.h"
 #include "framework/element/text.h"
 #include "ui-library/components/files/explorer/file_icons.h"
+#include "ui-library/components/files/file_image.h"
 #include "ui-library/components/files/filters.h"
 #include "ui-library/components/files/fs/paths.h"
 #include "ui-library/components/files/preview.h"
 #include "ui-library/components/icon.h"
-#include "ui-library/components/image.h"
-#include "ui-library/components/image_loader.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -57,12 +55,7 @@ struct PreviewBooks {
 };
 
 using SharedPreviewText = std::shared_ptr<const std::string>;
-using SharedPreviewBytes = std::shared_ptr<const std::vector<std::uint8_t>>;
 struct TextPreviewBooks : PreviewBooks<SharedPreviewText> {};
-struct ImagePreviewBooks : PreviewBooks<SharedPreviewBytes> {};
-
-// Pictures stay loaded for the few most recently shown.
-constexpr std::size_t kRecentImagePreviews = 8;
 
 // The slot of `entry` in `books`, made and its read started on first ask; the entry moves to the
 // front of the recent list and what falls off past `keep` is forgotten.
@@ -112,28 +105,6 @@ fw::Task<std::optional<SharedPreviewText>> read_preview_text(FsTask<std::string>
   auto text = decode_preview_text(*bytes);
   if (!text) co_return std::nullopt;
   co_return std::make_shared<const std::string>(std::move(*text));
-}
-
-fw::Task<std::optional<SharedPreviewBytes>> read_preview_bytes(FsTask<std::string> read) {
-  auto bytes = co_await std::move(read);
-  if (!bytes) co_return std::nullopt;
-  co_return std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
-}
-
-// The picture's bytes once read, with the identity the image books know them by.
-std::optional<ImageBytes> use_image_bytes(const std::shared_ptr<FileSystem>& fs,
-                                          const DirEntry& entry, fw::Window& window,
-                                          fw::App& app) {
-  auto& books = app.global_or_default<ImagePreviewBooks>();
-  const auto& slot = preview_slot<SharedPreviewBytes>(
-      books, fs, entry, kRecentImagePreviews, app,
-      [](const std::shared_ptr<FileSystem>& f, const DirEntry& e) {
-        return read_preview_bytes(f->read_limited(e.path, kMaxPreviewBytes));
-      });
-  window.depend_on(slot.id());
-  const auto& s = slot.read(app);
-  if (!s.result || !*s.result) return std::nullopt;
-  return ImageBytes{**s.result, s.identity};
 }
 
 fw::AnyElement preview_icon(std::string_view name, float px, fw::Hsla color, fw::Window& window,
@@ -226,9 +197,19 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
   const bool wants_text = layout == FilePreviewLayout::Card || layout == FilePreviewLayout::Pane;
   if (kind == PreviewKind::Text && entry.size > 0 && wants_text)
     text = use_text_preview(provider, entry, window, app);
-  std::optional<ImageBytes> picture;
-  if (kind == PreviewKind::Image && wants_text && entry.size > 0 && entry.size <= kMaxPreviewBytes)
-    picture = use_image_bytes(provider, entry, window, app);
+  const FileThumbnail thumb{
+      .is_image = kind == PreviewKind::Image,
+      .image_placeholder = {icon, theme.text_muted},
+      .image_placeholder_size = dims.icon,
+      .provider = provider,
+      .entry = entry,
+      .text = text ? *text : nullptr,
+      .font_family = theme.mono_font,
+      .text_color = theme.text_muted,
+      .background = theme.surface_subtle,
+      .icon = {icon, theme.text_muted},
+      .icon_size = dims.icon,
+  };
 
   fw::Div outer = fw::div().id(id);
   if (on_click) {
@@ -238,35 +219,6 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
                 })
                 .cursor(theme.arrow_cursor ? fw::Cursor::Arrow : fw::Cursor::PointingHand);
   }
-
-  // The picture (fitted) or, for the card, a few lines of text, else the icon.
-  auto thumbnail = [&](float w, float h, bool snippet, float icon_px) -> fw::AnyElement {
-    fw::Div box = fw::div()
-                      .w(fw::px(w))
-                      .h(fw::px(h))
-                      .flex()
-                      .items_center()
-                      .justify_center()
-                      .overflow_hidden()
-                      .bg(theme.surface_subtle);
-    if (picture) {
-      box.child(fw::AnyElement(image_element_sized(*picture, w, h)
-                                   .object_fit(fw::ObjectFit::Cover)
-                                   .w(fw::px(w))
-                                   .h(fw::px(h))));
-    } else if (snippet && text) {
-      box = preview_text_rows(**text, std::move(box)
-                                          .flex_col()
-                                          .items_start()
-                                          .p(fw::px(6))
-                                          .font_family(theme.mono_font)
-                                          .text_size(fw::px(7))
-                                          .text_color(theme.text_muted));
-    } else {
-      box.child(preview_icon(icon, icon_px, theme.text_muted, window, app));
-    }
-    return fw::AnyElement(std::move(box));
-  };
 
   switch (layout) {
     case FilePreviewLayout::Tile:
@@ -281,7 +233,8 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
               .border(1)
               .border_color(border)
               .rounded(8)
-              .child(preview_icon(icon, dims.icon, theme.text_muted, window, app)));
+              .child(render_image_preview(thumb, dims.tile_edge - 2, dims.tile_edge - 2, false,
+                                          ThumbnailCorners::Normal, window, app)));
     case FilePreviewLayout::Card: {
       const float inner = dims.card_width - 2;
       return fw::AnyElement(
@@ -296,7 +249,8 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
               .rounded(8)
               .overflow_hidden()
               .child(fw::AnyElement(fw::div().border_b(1).border_color(theme.line).child(
-                  thumbnail(inner, inner * 0.75f, true, dims.icon))))
+                  render_image_preview(thumb, inner, inner * 0.75f, true,
+                                       ThumbnailCorners::Square, window, app))))
               .child(fw::AnyElement(
                   fw::div()
                       .py(fw::rems(0.5f))
@@ -317,14 +271,8 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
               .border(1)
               .border_color(border)
               .text_size(fw::rems(0.75f))
-              .child(fw::AnyElement(fw::div()
-                                        .w(fw::px(dims.row_thumbnail))
-                                        .h(fw::px(dims.row_thumbnail))
-                                        .flex()
-                                        .items_center()
-                                        .justify_center()
-                                        .child(preview_icon(icon, dims.icon, theme.text_muted,
-                                                            window, app))))
+              .child(render_image_preview(thumb, dims.row_thumbnail, dims.row_thumbnail, false,
+                                          ThumbnailCorners::Small, window, app))
               .child(fw::AnyElement(fw::div()
                                         .flex()
                                         .flex_col()
@@ -344,26 +292,11 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
               .rounded(8)
               .bg(theme.surface_subtle)
               .overflow_hidden();
-  if (picture) {
-    const float w = std::max(preview_width - 32, 1.0f);
-    const float h = std::max(preview_height - 32, 1.0f);
-    const std::string fallback = icon;
-    const float icon_px = dims.icon;
-    const fw::Hsla muted = theme.text_muted;
+  if (thumb.is_image) {
     return fw::AnyElement(std::move(outer).child(fw::AnyElement(
-        fw::div()
-            .absolute()
-            .inset(fw::rems(1))
-            .flex()
-            .items_center()
-            .justify_center()
-            .child(fw::AnyElement(image_element_sized(*picture, w, h)
-                                      .object_fit(fw::ObjectFit::Contain)
-                                      .size_full()
-                                      .failure([fallback, icon_px, muted](fw::Window& win,
-                                                                          fw::App& a) {
-                                        return preview_icon(fallback, icon_px, muted, win, a);
-                                      }))))));
+        fw::div().absolute().inset(fw::rems(1)).child(render_image_element(
+            thumb.image_placeholder, dims.icon, provider, entry, preview_width, preview_height,
+            fw::ObjectFit::Contain)))));
   }
   if (text) {
     return fw::AnyElement(std::move(outer).child(fw::AnyElement(

@@ -7,10 +7,12 @@
 
 #include <algorithm>
 
+#include "base/images/png.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/window/testing/test_window.h"
 #include "ui-library/components/files/fs/local_file_system.h"
 #include "ui-library/components/files/testing/fake_file_system.h"
+#include "ui-library/components/image_loader.h"
 #include "ui-library/testing/scratch.h"
 
 namespace vorl::components {
@@ -18,6 +20,12 @@ namespace {
 
 using std::filesystem::path;
 using testing::FakeFileSystem;
+
+std::string png_bytes(std::uint32_t w, std::uint32_t h) {
+  velpra::images::RgbaImage image{w, h, std::vector<std::uint8_t>(std::size_t(w) * h * 4, 180)};
+  const auto bytes = *velpra::images::encode_png(image);
+  return std::string(bytes.begin(), bytes.end());
+}
 
 DirEntry preview_test_entry(const FakeFileSystem& fs, const path& p) {
   DirEntry e;
@@ -53,6 +61,16 @@ class FilePreviewTest : public ::testing::Test {
     win_->refresh();
   }
   std::size_t reads() { return fake_->calls("read_limited"); }
+  // The sizes of the files' decoded pictures in the image books (icons aside), smallest first.
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> pictures_drawn() {
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+    for (const auto& [key, entry] : image_cache_state(t_.app()).sized) {
+      if (entry.picture && std::holds_alternative<FileSystemFile>(key.origin))
+        out.emplace_back(entry.picture->width, entry.picture->height);
+    }
+    std::ranges::sort(out);
+    return out;
+  }
   std::vector<std::string> texts() { return win_->window().accessibility_tree().texts; }
   bool shows(std::string_view text) {
     const auto all = texts();
@@ -138,13 +156,23 @@ TEST_F(FilePreviewTest, WhatCannotBeShownAsTextShowsTheIconBlock) {
   }
 }
 
-TEST_F(FilePreviewTest, TilesAndRowsNeverRead) {
+TEST_F(FilePreviewTest, TilesAndRowsReadNoTextButShowPictures) {
   fake_->add_file("/d/notes.txt", "notes");
   show(preview_test_entry(*fake_, "/d/notes.txt"), FilePreviewLayout::Tile);
   show(preview_test_entry(*fake_, "/d/notes.txt"), FilePreviewLayout::Row);
   EXPECT_EQ(reads(), 0u);
   show(preview_test_entry(*fake_, "/d/notes.txt"), FilePreviewLayout::Card);
   EXPECT_EQ(reads(), 1u);
+
+  fake_->add_file("/d/cover.png", png_bytes(300, 400));
+  show(preview_test_entry(*fake_, "/d/cover.png"), FilePreviewLayout::Tile);
+  EXPECT_EQ(reads(), 2u) << "the tile's picture, through the file system";
+  // The row's thumbnail is another size of the same file: decoded from the kept bytes.
+  show(preview_test_entry(*fake_, "/d/cover.png"), FilePreviewLayout::Row);
+  EXPECT_EQ(reads(), 2u);
+  EXPECT_EQ(pictures_drawn(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{
+                                  {32, 43}, {64, 86}}))
+      << "each decoded at its key's size (62 and 32 px), cropped to fill";
 }
 
 TEST_F(FilePreviewTest, TheRecentListKeepsFortyEightTexts) {
@@ -169,14 +197,18 @@ TEST_F(FilePreviewTest, TheRecentListKeepsFortyEightTexts) {
 }
 
 TEST_F(FilePreviewTest, PicturesAreReadThroughTheFileSystemWithinTheLimit) {
-  fake_->add_file("/d/big.png", "not really a picture");
+  fake_->add_file("/d/big.png", png_bytes(40, 30));
   DirEntry big = preview_test_entry(*fake_, "/d/big.png");
   big.size = (64ull << 20) + 1;
   show(big);
-  EXPECT_EQ(reads(), 0u);
-  EXPECT_TRUE(shows("big.png"));
+  EXPECT_EQ(reads(), 0u) << "over 64 MiB: the icon, nothing read";
+  EXPECT_TRUE(pictures_drawn().empty());
   show(preview_test_entry(*fake_, "/d/big.png"));
   EXPECT_EQ(reads(), 1u);
+  // Decoded at the pane's preview size; small pictures stay as they are.
+  EXPECT_EQ(pictures_drawn(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{40, 30}}));
+  show(preview_test_entry(*fake_, "/d/big.png"));
+  EXPECT_EQ(reads(), 1u) << "shown again from what was loaded";
 }
 
 TEST(FilePreviewFifo, AFifoNamedLikeTextIsNeverOpened) {

@@ -393,7 +393,7 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
       if (auto row = entry_row_of(e, *e.reveal)) {
         e.cursor = *e.reveal;
         e.reveal.reset();
-        e.scroll.scroll_to_item(*row);
+        e.scroll_reveal = *row;
       }
     }
   }
@@ -463,7 +463,7 @@ void select_row(FileExplorer& e, ExplorerCx& cx, std::size_t index, bool extend)
   } else {
     select_only(e, cx, e.rows[index].path);
   }
-  e.scroll.scroll_to_item(index);
+  e.scroll_reveal = index;
   cx.notify();
 }
 

@@ -20,8 +20,8 @@
 #include <vector>
 
 #include "framework/app/app.h"
-#include "framework/element/uniform_list.h"
 #include "framework/window/focus.h"
+#include "framework/window/scroll.h"
 #include "framework/window/window.h"
 #include "ui-library/components/files/fs/file_system.h"
 #include "ui-library/components/files/ops/file_operations.h"
@@ -141,7 +141,8 @@ class FileExplorer {
   bool read_only = true;
   std::string label = "Files";
   fw::FocusHandle focus_handle;
-  fw::UniformListScrollHandle scroll;
+  fw::ScrollHandle scroll;                   // the rows list's; the wheel moves it on the spring
+  std::optional<std::size_t> scroll_reveal;  // a row the list brings into view when it draws next
   std::vector<fw::Subscription> subscriptions;
   std::string type_ahead;
   std::optional<fw::Instant> type_ahead_at;

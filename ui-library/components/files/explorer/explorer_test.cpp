@@ -398,7 +398,7 @@ TEST_F(ExplorerModel, TheSelectionLeavesOnlyWhatAFinishedListingLostAndRevealWai
   EXPECT_FALSE(e().reveal);
   EXPECT_EQ(e().cursor, path("/w/later/deeper/found.txt"));
   EXPECT_TRUE(is_expanded(e(), "/w/later/deeper"));
-  EXPECT_EQ(e().scroll.state().reveal, row_of("/w/later/deeper/found.txt"));
+  EXPECT_EQ(e().scroll_reveal, row_of("/w/later/deeper/found.txt"));
 }
 
 TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {

@@ -7,14 +7,16 @@
 
 #include "base/text/case_mapping.h"
 #include "framework/accessibility/accessibility.h"
-#include "framework/element/uniform_list.h"
 #include "framework/window/drag.h"
 #include "framework/window/keymap.h"
 #include "ui-library/components/files/explorer/file_icons.h"
 #include "ui-library/components/files/fs/paths.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/input/input.h"
+#include "ui-library/components/layout/scroll_area.h"
 #include "ui-library/components/menu/root.h"
+#include "ui-library/components/scroll_spring.h"
+#include "ui-library/components/virtual_list.h"
 #include "ui-library/theme/design.h"
 
 namespace vorl::components {
@@ -633,6 +635,38 @@ std::vector<MenuGroup> explorer_menu_groups(const FileExplorer& e,
 
 // ---- The view ----
 
+namespace {
+
+// Brings the row the model asked for into view, with the least move, once the list has been
+// measured; before that the request waits for the frame after the first layout.
+void apply_scroll_reveal(FileExplorer& e, ExplorerCx& cx, float row_height, fw::Window& window) {
+  if (!e.scroll_reveal) return;
+  if (*e.scroll_reveal >= e.rows.size()) {
+    e.scroll_reveal.reset();
+    return;
+  }
+  const float viewport = e.scroll.bounds().size.height;
+  if (viewport <= 0) {
+    window.defer_after_draw([weak = cx.weak_entity(), scroll = e.scroll](fw::Window&, fw::App& a) {
+      if (scroll.bounds().size.height <= 0) return;
+      with_explorer(weak, a, [](FileExplorer&, ExplorerCx& scx) { scx.notify(); });
+    });
+    return;
+  }
+  const std::size_t row = *std::exchange(e.scroll_reveal, std::nullopt);
+  const float total = row_height * static_cast<float>(e.rows.size());
+  const float position = scroll_position(e.scroll, 0);
+  const float target =
+      scroll_request_position(row_height * static_cast<float>(row), row_height, ScrollAlign::Auto,
+                              position, viewport, 0, std::max(0.0f, total - viewport));
+  if (target != position) {
+    cancel_spring_scroll(cx.app(), e.scroll);
+    set_scroll_position(e.scroll, 0, target);
+  }
+}
+
+}  // namespace
+
 fw::AnyElement FileExplorer::render(fw::Window& window, ExplorerCx& cx) {
   rebuild_rows(*this, cx);
   fw::App& app = cx.app();
@@ -708,29 +742,39 @@ fw::AnyElement FileExplorer::render(fw::Window& window, ExplorerCx& cx) {
   if (rows.empty() && root_slot && root_slot->settled) {
     tree.child(notice("This folder is empty.", theme.text_faint));
   }
-  auto list = fw::uniform_list(
-                  "file-explorer-rows", rows.size(), metrics.row_height,
-                  [weak](std::size_t begin, std::size_t end, fw::Window& w, fw::App& a) {
-                    std::vector<fw::AnyElement> out;
-                    with_explorer(weak, a, [&](FileExplorer& self, ExplorerCx& scx) {
-                      const auto context = explorer_render_context(self, scx, w);
-                      for (std::size_t i = begin; i < end; ++i) {
-                        if (auto row = render_explorer_row(self, scx, context, i, w)) {
-                          out.push_back(std::move(*row));
-                        }
-                      }
-                    });
-                    return out;
-                  })
-                  .track_scroll(scroll);
-  list.w_full().flex_grow().min_h(fw::px(0));
+  apply_scroll_reveal(*this, cx, metrics.row_height, window);
+  VirtualItems items;
+  items.reading = scroll;
+  items.count = rows.size();
+  items.options.estimate_size = metrics.row_height;
+  // One render context for all rows built after this layout.
+  items.build = [weak, context = std::make_shared<std::optional<ExplorerRenderContext>>()](
+                    std::size_t i, fw::Window& w, fw::App& a) {
+    fw::AnyElement out;
+    with_explorer(weak, a, [&](FileExplorer& self, ExplorerCx& scx) {
+      if (!*context) *context = explorer_render_context(self, scx, w);
+      if (auto row = render_explorer_row(self, scx, **context, i, w)) out = std::move(*row);
+    });
+    return out;
+  };
+  fw::Div list = fw::div()
+                     .id("file-explorer-rows")
+                     .w_full()
+                     .flex_grow()
+                     .min_h(fw::px(0))
+                     .overflow_y_scroll()
+                     .track_scroll(scroll);
+  list = attach_spring_scroll(std::move(list), scroll, 0, window);
+  list.child(virtual_items_element(std::move(items)));
   tree.child(fw::AnyElement(std::move(list)));
 
   auto content = new_menu_props_with_static_id("file-explorer-menu");
   content.groups = explorer_menu_groups(*this, weak);
-  auto menu = ContextMenu(fw::ElementId("file-explorer-context"), fw::AnyElement(std::move(tree)),
-                          std::move(content))
-                  .render(window, app);
+  ContextMenu context(fw::ElementId("file-explorer-context"), fw::AnyElement(std::move(tree)),
+                      std::move(content));
+  // The tree fills the list area, so the rows list scrolls inside it.
+  context.fill_trigger = true;
+  auto menu = std::move(context).render(window, app);
 
   fw::Div column = fw::div().size_full().flex().flex_col();
   column.child(fw::AnyElement(fw::div().flex_grow().min_h(fw::px(0)).child(std::move(menu))));

@@ -17,6 +17,7 @@
 #include "ui-library/components/files/testing/trash_scratch.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/scroll_spring.h"
 #include "ui-library/launch/launch.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/use/system.h"
@@ -178,6 +179,42 @@ TEST_F(ExplorerView, KeysMoveTheCursorThroughTheTree) {
   EXPECT_EQ(activated_, (Paths{"/w/f100"}));
   key("right");  // a file: nothing
   EXPECT_EQ(cursor(), 1u);
+}
+
+TEST_F(ExplorerView, TheWheelMovesTheRowsOnTheSpringAndTheCursorIsKeptInView) {
+  for (int i = 0; i < 200; ++i) fake_->add_file("/w/f" + std::to_string(100 + i), "f");
+  make();
+  const fw::ScrollHandle scroll = e().scroll;
+  const float max = scroll.max_offset().height;
+  ASSERT_GT(max, 0.0f);
+  ASSERT_FALSE(win_->find(row_id(150))) << "only the rows in view are built";
+
+  win_->scroll(win_->center_of("file-explorer-rows"), {fw::ScrollDelta::Kind::Lines, {0, -3}});
+  win_->draw();
+  const float target = spring_scroll_target(app_.app(), scroll, 0);
+  ASSERT_GT(target, 0.0f);
+  std::vector<float> seen{scroll_position(scroll, 0)};
+  for (int i = 0; i < 60; ++i) {
+    win_->advance_clock(16ms);
+    seen.push_back(scroll_position(scroll, 0));
+  }
+  EXPECT_LT(seen.front(), target) << "the notch does not jump";
+  EXPECT_GT(std::ranges::count_if(seen, [&](float p) { return p > seen.front() && p < target; }),
+            3)
+      << "it eases over several frames";
+  EXPECT_TRUE(std::ranges::is_sorted(seen));
+  EXPECT_FLOAT_EQ(seen.back(), target);
+
+  // Keys move the cursor and the list follows it at once.
+  const float row_height = explorer_row_metrics(e().size).row_height;
+  click_row(static_cast<std::size_t>(target / row_height) + 2);  // a row now in view
+  key("end");
+  EXPECT_EQ(cursor(), 199u);
+  EXPECT_FLOAT_EQ(scroll_position(scroll, 0), max);
+  EXPECT_TRUE(win_->find(row_id(199)));
+  key("home");
+  EXPECT_EQ(scroll_position(scroll, 0), 0.0f);
+  EXPECT_TRUE(win_->find(row_id(0)));
 }
 
 TEST_F(ExplorerView, BindingsActOnlyWithTheFocusInside) {

@@ -17,6 +17,7 @@
 #include "framework/async/channel.h"
 #include "framework/async/task.h"
 #include "ui-library/components/files/fs/dir_entry.h"
+#include "ui-library/components/image_file_reader.h"
 
 namespace fw {
 class App;
@@ -44,9 +45,9 @@ struct FolderWatch {
   WatchHandle handle;  // empty when the folder could not be watched (the stream never yields)
 };
 
-class FileSystem {
+// Also the reader the image loader reads the browser's pictures through (`read_limited`).
+class FileSystem : public ImageFileReader {
  public:
-  virtual ~FileSystem() = default;
 
   // The entries of a folder, unsorted, hidden ones included; entries that cannot be examined are
   // left out. Fails only when the folder cannot be opened.
@@ -86,6 +87,9 @@ class FileSystem {
   // Changes of one folder (not its subfolders).
   virtual FolderWatch watch(const std::filesystem::path& dir) = 0;
   virtual FileSystemCapabilities capabilities() const = 0;
+
+  fw::Task<ImageFileBytes> read_image_file(std::filesystem::path path,
+                                           std::uint64_t limit) final;
 };
 
 // App-wide file system, looked up by type.

@@ -78,6 +78,12 @@ FolderWatch LocalFileSystem::watch(const path& dir) {
   return FolderWatch{std::move(receiver), std::move(handle)};
 }
 
+fw::Task<ImageFileBytes> FileSystem::read_image_file(path p, std::uint64_t limit) {
+  auto bytes = co_await read_limited(p, limit);
+  if (!bytes) co_return std::unexpected(display(bytes.error()));
+  co_return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
+}
+
 std::shared_ptr<FileSystem> global_file_system(fw::App& app) {
   if (auto* global = app.try_global<GlobalFileSystem>(); global != nullptr && global->fs) {
     return global->fs;
