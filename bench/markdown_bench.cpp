@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -164,12 +165,14 @@ void BM_MarkdownAppendParse(benchmark::State& state) {
           : std::string("\n\nA streamed sentence of one hundred bytes, with `code` and *emphasis*, ") +
                 std::string(29, 'x');
   const std::string grown = document() + more.substr(0, 100);
+  std::optional<MarkdownState> s;
   for (auto _ : state) {
+    // The copy, and the previous copy's release, are not part of the step.
     state.PauseTiming();
-    MarkdownState s = base;
+    s.emplace(base);
     state.ResumeTiming();
-    parse_markdown_source(s, grown);
-    benchmark::DoNotOptimize(s.blocks.size());
+    parse_markdown_source(*s, grown);
+    benchmark::DoNotOptimize(s->blocks.size());
   }
   state.SetLabel(state.range(0) != 0 ? "with ]: (full parse)" : "plain text");
 }

@@ -512,37 +512,24 @@ fw::AnyElement render_node(ProseContext& cx, const Node& node, fw::Window& windo
   return fw::AnyElement(fw::div());
 }
 
-namespace {
-
-template <class Get>
-std::vector<fw::AnyElement> prose_render_sequence(ProseContext& cx, std::size_t count, Get get,
-                                                  bool tight, fw::Window& window, fw::App& app) {
-  std::vector<fw::AnyElement> out;
-  out.reserve(count);
-  float previous_bottom = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Node& node = get(i);
-    const BlockMargins margins = block_margins(node, tight);
-    const float top = i == 0 ? 0 : std::max(previous_bottom, margins.top);
-    previous_bottom = margins.bottom;
-    out.push_back(fw::AnyElement(fw::div().w_full().min_w(px(0)).mt(px(top)).child(
-        render_node(cx, node, window, app))));
-  }
-  return out;
+fw::AnyElement render_spaced_block(ProseContext& cx, const Node& node, float top,
+                                   fw::Window& window, fw::App& app) {
+  return fw::AnyElement(
+      fw::div().w_full().min_w(px(0)).mt(px(top)).child(render_node(cx, node, window, app)));
 }
-
-}  // namespace
 
 std::vector<fw::AnyElement> render_blocks(ProseContext& cx, const std::vector<Node>& nodes,
                                           bool tight, fw::Window& window, fw::App& app) {
-  return prose_render_sequence(
-      cx, nodes.size(), [&](std::size_t i) -> const Node& { return nodes[i]; }, tight, window, app);
-}
-
-std::vector<fw::AnyElement> render_block_list(ProseContext& cx, const std::vector<const Node*>& nodes,
-                                              bool tight, fw::Window& window, fw::App& app) {
-  return prose_render_sequence(
-      cx, nodes.size(), [&](std::size_t i) -> const Node& { return *nodes[i]; }, tight, window, app);
+  std::vector<fw::AnyElement> out;
+  out.reserve(nodes.size());
+  float previous_bottom = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const BlockMargins margins = block_margins(nodes[i], tight);
+    out.push_back(render_spaced_block(
+        cx, nodes[i], i == 0 ? 0 : std::max(previous_bottom, margins.top), window, app));
+    previous_bottom = margins.bottom;
+  }
+  return out;
 }
 
 }  // namespace vorl::components

@@ -17,9 +17,9 @@ namespace vorl::components {
 fw::AnyElement render_node(ProseContext& cx, const Node& node, fw::Window& window, fw::App& app);
 std::vector<fw::AnyElement> render_blocks(ProseContext& cx, const std::vector<Node>& nodes,
                                           bool tight, fw::Window& window, fw::App& app);
-// The same over nodes held elsewhere (the document's blocks).
-std::vector<fw::AnyElement> render_block_list(ProseContext& cx, const std::vector<const Node*>& nodes,
-                                              bool tight, fw::Window& window, fw::App& app);
+// One block of such a list in its box, `top` px below the block before it.
+fw::AnyElement render_spaced_block(ProseContext& cx, const Node& node, float top,
+                                   fw::Window& window, fw::App& app);
 
 // "name-n" under the document's id; no counter moves.
 fw::ElementId named_child_id(const ProseContext& cx, std::string_view name, std::size_t n);

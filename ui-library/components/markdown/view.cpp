@@ -105,12 +105,16 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     s.cut = cut;
     const std::uint64_t generation = s.parse.generation;
     const std::size_t old_count = s.parse.blocks.size();
+    const bool append = generation != 0 && text.size() > s.parse.source.size() &&
+                        text.starts_with(s.parse.source);
     parse_markdown_source(s.parse, text);
     if (s.parse.generation != generation) {
-      // Heights stay for the blocks an append keeps; anything else is measured again.
-      const std::size_t count = s.parse.blocks.size();
-      const std::size_t kept = count + 2 >= old_count && old_count >= 2 ? old_count - 2 : 0;
+      // What is known of the blocks an append keeps stays (not the last two, which it parses
+      // again); anything else is built and measured again.
+      const std::size_t kept =
+          append && !s.parse.has_reference_definitions && old_count >= 2 ? old_count - 2 : 0;
       if (s.layout->heights.size() > kept) s.layout->heights.resize(kept);
+      if (s.layout->built.size() > kept) s.layout->built.resize(kept);
     }
     if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
   });
@@ -134,16 +138,12 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     nodes.push_back(&too_long);
   }
   cx.code_runs = s.code_runs;
-  // Every block is built (its text takes its place in the selection's registry, so selecting
-  // and copying cover the whole document), but only those near the visible part are laid out.
-  std::vector<fw::AnyElement> blocks = render_block_list(cx, nodes, false, window, app);
-  selection->text_blocks.resize(cx.text_block_counter);
-  cx.code_runs->end_render();
   const std::shared_ptr<MarkdownLayoutMemo> memo = s.layout;
   const float width = memo->width > 0 ? memo->width : window.viewport_size().width;
   const MarkdownBlockRange range =
       markdown_layout_range(memo->top, window.viewport_size().height);
-  memo->heights.resize(blocks.size(), 0);
+  memo->heights.resize(nodes.size(), 0);
+  memo->built.resize(nodes.size());
   memo->built_from = range.from;
   memo->built_to = range.to;
   memo->space_before = memo->space_after = false;
@@ -175,8 +175,10 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
                           [selection](const fw::Action&, fw::Window& w, fw::App&) {
                             select_all_text(*selection, w);
                           });
+  // Every block is built once (its text takes its place in the selection's registry, so selecting
+  // and copying cover the whole document), but only those near the visible part are laid out.
   float y = pad_top, space = 0, previous_bottom = 0;
-  for (std::size_t i = 0; i < blocks.size(); ++i) {
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
     const BlockMargins margins = block_margins(*nodes[i], false);
     const float top_margin = i == 0 ? 0 : std::max(previous_bottom, margins.top);
     previous_bottom = margins.bottom;
@@ -184,6 +186,28 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
                                               : top_margin + estimate_block_height(*nodes[i], width);
     const bool near = y + height >= range.from && y <= range.to;
     y += height;
+    MarkdownLayoutMemo::Built& built = memo->built[i];
+    const bool kept = built.text_start == cx.text_block_counter &&
+                      built.id_start == cx.element_id_counter;
+    if (!near && kept) {
+      // Its registry entries from the build that made them stay; they are no longer placed.
+      for (std::size_t k = built.text_start;
+           k < built.text_start + built.text_count && k < selection->text_blocks.size(); ++k) {
+        if (auto& entry = selection->text_blocks[k]; entry && entry->layout) {
+          entry->layout->placed = false;
+        }
+      }
+      cx.text_block_counter += built.text_count;
+      cx.element_id_counter += built.id_count;
+    }
+    fw::AnyElement block(fw::div());
+    if (near || !kept) {
+      built.text_start = cx.text_block_counter;
+      built.id_start = cx.element_id_counter;
+      block = render_spaced_block(cx, *nodes[i], top_margin, window, app);
+      built.text_count = cx.text_block_counter - built.text_start;
+      built.id_count = cx.element_id_counter - built.id_start;
+    }
     if (!near) {
       space += height;
       if (y <= range.from) {
@@ -202,12 +226,14 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
             .w_full()
             .min_w(fw::px(0))
             .flex_none()
-            .child(std::move(blocks[i]))
+            .child(std::move(block))
             .on_bounds([memo, i](const fw::Bounds& b, fw::Window&, fw::App&) {
               if (i < memo->heights.size()) memo->heights[i] = b.size.height;
             })));
   }
   if (space > 0) column.child(fw::AnyElement(fw::div().w_full().flex_none().h(fw::px(space))));
+  selection->text_blocks.resize(cx.text_block_counter);
+  cx.code_runs->end_render();
 
   // The overlay over the whole document hears the pointer for selections and link clicks; its
   // hitbox does not block, so buttons beneath it still hover and click.

@@ -5,6 +5,7 @@
 // re-renders. It does not scroll by itself: callers put it into a scrolling container.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,13 @@ inline constexpr const char* kSelectAllTextAction = "vorl_markdown::SelectAllTex
 // the others stand in as space of their last measured height (with their top margin), or of a
 // height estimated from their text and the width until they are first laid out.
 struct MarkdownLayoutMemo {
+  // Where a block's text elements and element ids started and how many it took when last built.
+  // A block left out whose starts still hold is not built again: its texts keep their places in
+  // the selection's registry.
+  struct Built {
+    std::size_t text_start = SIZE_MAX, text_count = 0, id_start = 0, id_count = 0;
+  };
+  std::vector<Built> built;
   std::vector<float> heights;  // per top-level block; 0 until measured
   float top = 0;               // the document's top in the window, last frame
   float width = 0;             // 0 until laid out once
