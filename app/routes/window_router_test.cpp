@@ -440,8 +440,9 @@ TEST_F(AppRoutesTest, OfSeveralOpenedLinksTheLastThatOpensAPageWins) {
   };
   for (const Case& c : std::vector<Case>{
            {{"velpra://app/updates", "not a link"}, "/updates"},
-           {{"velpra://app/updates", "velpra://app/series?source=s&manga=m"},
-            vorl::router::fmt_location(series_route_path("s", "m"))},
+           // (A series link would wait for its series to load; a page that opens at once shows
+           // the order as well.)
+           {{"velpra://app/updates", "velpra://explore?q=a"}, "/explore?q=a"},
            {{"velpra://explore?q=a", "velpra://app/updates", "velpra://APP/x"}, "/updates"}}) {
     t.update([&](fw::App& app) { vorl::use::deliver_opened_urls({.urls = c.urls}, app); });
     settle();
