@@ -22,6 +22,7 @@
 #include "ui-library/router/testing/router_fixture.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/effect.h"
+#include "ui-library/use/links.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui {
@@ -429,6 +430,27 @@ TEST_F(AppRoutesTest, VelpraLinksFromTheDesktopOpenInTheWindow) {
       [](fw::App& app) { return vorl::router::deliver_deep_link("VELPRA://app/updates", app); }));
   settle();
   EXPECT_EQ(at(), "/updates");
+}
+
+TEST_F(AppRoutesTest, OfSeveralOpenedLinksTheLastThatOpensAPageWins) {
+  open("/");
+  struct Case {
+    std::vector<std::string> urls;
+    std::string page;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{"velpra://app/updates", "not a link"}, "/updates"},
+           // (A series link would wait for its series to load; a page that opens at once shows
+           // the order as well.)
+           {{"velpra://app/updates", "velpra://explore?q=a"}, "/explore?q=a"},
+           {{"velpra://explore?q=a", "velpra://app/updates", "velpra://APP/x"}, "/updates"}}) {
+    t.update([&](fw::App& app) { vorl::use::deliver_opened_urls({.urls = c.urls}, app); });
+    settle();
+    EXPECT_EQ(at(), c.page) << c.urls.back();
+    // Only the winner was opened: one step back is where the event found the window.
+    back();
+    EXPECT_EQ(at(), "/") << c.urls.back();
+  }
 }
 
 TEST_F(AppRoutesTest, TheReaderAndSeriesHandlersGetTheirLoadedSeries) {

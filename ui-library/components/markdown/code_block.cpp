@@ -12,19 +12,32 @@ namespace {
 
 constexpr float kCodeRadius = 0.375f * 16;
 
-fw::Entity<use::ClipboardState> code_copy_state(const fw::ElementId& block_id, fw::Window& window,
-                                                fw::App& app) {
-  using Stored = std::optional<fw::Entity<use::Clipboard>>;
-  const auto view = window.current_view();
-  return window.with_element_state<Stored>(
-      child_id(block_id, "copy"), [&](std::optional<Stored> existing, fw::Window&) {
-        Stored stored = existing ? *existing : Stored{};
-        auto handles = use::clipboard_for_element(app, view.value_or(fw::EntityId{}), stored);
-        return std::pair{handles.state, Stored{handles.clipboard}};
-      });
+}  // namespace
+
+std::vector<fw::HighlightRun> CodeRunsCache::runs(std::string_view language, const std::string& code,
+                                                  const SyntaxPalette& palette, bool dark) {
+  std::string key;
+  key.reserve(language.size() + code.size() + 2);
+  key.push_back(dark ? 'd' : 'l');
+  key.append(language);
+  key.push_back('\0');
+  key.append(code);
+  if (auto it = current_.find(key); it != current_.end()) return it->second;
+  if (auto it = previous_.find(key); it != previous_.end()) {
+    auto runs = it->second;
+    current_.emplace(std::move(key), std::move(it->second));
+    previous_.erase(it);
+    return runs;
+  }
+  auto runs = highlight_code(language, code, palette);
+  current_.emplace(std::move(key), runs);
+  return runs;
 }
 
-}  // namespace
+void CodeRunsCache::end_render() {
+  previous_ = std::move(current_);
+  current_.clear();
+}
 
 fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std::string>& language,
                                        std::optional<std::string> filename, const std::string& code,
@@ -36,7 +49,10 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
 
   SelectableTextProps props;
   props.text = code;
-  if (language) props.runs = highlight_code(*language, code, cx.syntax_palette);
+  if (language) {
+    props.runs = cx.code_runs ? cx.code_runs->runs(*language, code, cx.syntax_palette, cx.dark)
+                              : highlight_code(*language, code, cx.syntax_palette);
+  }
   props.selection = cx.selection;
   props.block_index = n;
   props.selection_color = cx.selection_color;
@@ -45,7 +61,7 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
   props.link_underline_color = cx.link_color;
   props.code_box_height = 0;
 
-  const auto state = code_copy_state(id, window, app);
+  const auto state = prose_copy_state(id, window, app);
   const bool copied = use::is_copied(state, app);
 
   fw::Div root = fw::div().id(id).group(to_string(id) + "-group").relative().flex().flex_col().min_w(

@@ -12,6 +12,7 @@ namespace vorl::components {
 struct CodeTreeNode {
   std::string name;
   std::optional<std::vector<CodeTreeNode>> children;
+  std::string path;  // the names from the root down, joined with "/"
   friend bool operator==(const CodeTreeNode&, const CodeTreeNode&) = default;
 };
 

@@ -4,6 +4,7 @@
 #include <cmark-gfm.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 
@@ -743,7 +744,14 @@ void push_component_text(RichText& rich, std::string_view piece, const TextStyle
   if (at < piece.size()) push_autolinked_text(rich, piece.substr(at), style);
 }
 
+namespace {
+std::atomic<std::uint64_t> md_tokenized_bytes{0};
+}  // namespace
+
+std::uint64_t markdown_tokenized_bytes() { return md_tokenized_bytes.load(std::memory_order_relaxed); }
+
 std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t base_offset) {
+  md_tokenized_bytes.fetch_add(text.size(), std::memory_order_relaxed);
   static const bool registered = [] {
     cmark_gfm_core_extensions_ensure_registered();
     return true;

@@ -32,6 +32,9 @@ void parse_markdown_source(MarkdownState& state, std::string_view text);
 // The blocks of a plain markdown segment; `base_offset` is added to every range.
 std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t base_offset);
 
+// How many bytes of text this process has handed to the tokenizer so far (all threads).
+std::uint64_t markdown_tokenized_bytes();
+
 // The text with invalid UTF-8 and NUL bytes as U+FFFD (one per byte, so short sequences grow)
 // and each carriage return not followed by a line feed as a line feed; none when already clean.
 std::optional<std::string> clean_markdown_text(std::string_view text);

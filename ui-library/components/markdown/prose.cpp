@@ -12,6 +12,7 @@
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/markdown/code_block.h"
 #include "ui-library/components/markdown/mdc.h"
+#include "ui-library/components/markdown/prose_components.h"
 #include "ui-library/components/scroll_spring.h"
 #include "ui-library/theme/variant_colors.h"
 
@@ -26,24 +27,6 @@ fw::LineHeight prose_lh_px(float v) { return {fw::LineHeight::Unit::Px, v}; }
 fw::LineHeight prose_lh_rem(float v) { return {fw::LineHeight::Unit::Rem, v}; }
 
 void prose_italic(fw::Div& d, fw::FontStyle style) { d.style().text.font_style = style; }
-
-// The four text metrics of the context, replaced for one text and put back after it.
-struct ProseMetrics {
-  float text_size, code_size, code_line_height, code_weight;
-};
-ProseMetrics prose_swap_metrics(ProseContext& cx, ProseMetrics next) {
-  ProseMetrics old{cx.text_size, cx.code_size, cx.code_line_height, cx.code_weight};
-  cx.text_size = next.text_size;
-  cx.code_size = next.code_size;
-  cx.code_line_height = next.code_line_height;
-  cx.code_weight = next.code_weight;
-  return old;
-}
-
-fw::Hsla prose_alpha(fw::Hsla c, float factor) {
-  c.a *= factor;
-  return c;
-}
 
 fw::AnyElement prose_paragraph(ProseContext& cx, const RichText& text) {
   return fw::AnyElement(fw::div().child(fw::AnyElement(build_text_element(cx, text, 0))));
@@ -115,8 +98,7 @@ fw::AnyElement prose_alert(ProseContext& cx, const AlertQuoteNode& a, fw::Window
       icon = map_icon_to_set(cx.icon_set, "i-lucide-circle-alert");
       break;
   }
-  fw::Hsla text = color;
-  text.l = cx.dark ? color.l + (1 - color.l) * 0.45f : color.l * 0.8f;
+  const fw::Hsla text = prose_note_text_color(color, cx.dark);
   const std::size_t n = cx.text_block_counter;
   fw::accessibility::Properties props;
   props.role = fw::accessibility::Role::Note;
@@ -134,8 +116,8 @@ fw::AnyElement prose_alert(ProseContext& cx, const AlertQuoteNode& a, fw::Window
           .px_(rems(1))
           .border(1)
           .rounded(0.375f * 16)
-          .border_color(prose_alpha(color, 0.25f))
-          .bg(prose_alpha(color, 0.1f))
+          .border_color(prose_tinted(color, 0.25f))
+          .bg(prose_tinted(color, 0.1f))
           .text_color(text)
           .text_size(rems(0.875f))
           .line_height(prose_lh_px(24))
@@ -267,11 +249,7 @@ fw::AnyElement prose_table(ProseContext& cx, const TableNode& table, fw::Window&
                      .min_w(percent(100));
   prose_italic(grid, fw::FontStyle::Normal);
   for (auto& cell : cells) grid.child(std::move(cell));
-  const fw::ScrollHandle handle = window.with_element_state<fw::ScrollHandle>(
-      child_id(scroll_id, "scroll"), [](std::optional<fw::ScrollHandle> existing, fw::Window&) {
-        fw::ScrollHandle h = existing ? *existing : fw::ScrollHandle();
-        return std::pair{h, h};
-      });
+  const fw::ScrollHandle handle = prose_scroll_handle(child_id(scroll_id, "scroll"), window);
   fw::accessibility::Properties props;
   props.role = fw::accessibility::Role::Table;
   fw::Div scroll = fw::div()
@@ -382,12 +360,83 @@ fw::AnyElement prose_component(ProseContext& cx, const ComponentNode& c, fw::Win
     }
     return fw::AnyElement(fw::div().flex().flex_col().children(std::move(children)));
   }
+  if (name == "accordion") return render_prose_accordion(cx, c, window, app);
+  if (name == "collapsible") return render_prose_collapsible(cx, c, window, app);
+  if (name == "tabs") return render_prose_tabs(cx, c, window, app);
+  if (name == "code-group") return render_prose_code_group(cx, c, window, app);
+  if (name == "code-collapse") return render_prose_code_collapse(cx, c, window, app);
+  if (name == "code-preview") return render_prose_code_preview(cx, c, window, app);
+  if (name == "code-tree") return prose_code_tree(cx, c, window, app);
+  if (name == "card") return prose_card(cx, c, window, app);
+  if (name == "field") return render_prose_field(cx, c, window, app);
+  if (name == "steps") return render_prose_steps(cx, c, window, app);
+  if (name == "prompt") return render_prose_prompt(cx, c, window, app);
+  if (name == "callout") {
+    std::optional<theme::SemanticColor> color;
+    if (auto prop = find_prop(c.props, "color")) color = theme::parse_color_name(*prop);
+    return render_prose_callout(cx, color, find_prop(c.props, "icon"), c, window, app);
+  }
+  struct Alias {
+    const char* name;
+    theme::SemanticColor color;
+    const char* icon;
+  };
+  static constexpr Alias kAliases[] = {
+      {"note", theme::ColorRole::Info, "i-lucide-info"},
+      {"tip", theme::ColorRole::Success, "i-lucide-lightbulb"},
+      {"warning", theme::ColorRole::Warning, "i-lucide-triangle-alert"},
+      {"caution", theme::ColorRole::Error, "i-lucide-circle-alert"},
+  };
+  for (const Alias& alias : kAliases) {
+    if (name != alias.name) continue;
+    std::string icon = find_prop(c.props, "icon").value_or(map_icon_to_set(cx.icon_set, alias.icon));
+    return render_prose_callout(cx, alias.color, std::move(icon), c, window, app);
+  }
   // Names without a renderer here: the default slot's blocks.
   return fw::AnyElement(fw::div().flex().flex_col().children(
       render_blocks(cx, default_slot_children(c.slots), false, window, app)));
 }
 
 }  // namespace
+
+ProseMetrics prose_swap_metrics(ProseContext& cx, ProseMetrics next) {
+  ProseMetrics old{cx.text_size, cx.code_size, cx.code_line_height, cx.code_weight};
+  cx.text_size = next.text_size;
+  cx.code_size = next.code_size;
+  cx.code_line_height = next.code_line_height;
+  cx.code_weight = next.code_weight;
+  return old;
+}
+
+fw::Hsla prose_tinted(fw::Hsla c, float factor) {
+  c.a *= factor;
+  return c;
+}
+
+fw::Hsla prose_note_text_color(fw::Hsla c, bool dark) {
+  c.l = dark ? c.l + (1 - c.l) * 0.45f : c.l * 0.8f;
+  return c;
+}
+
+fw::Entity<use::ClipboardState> prose_copy_state(const fw::ElementId& id, fw::Window& window,
+                                                 fw::App& app) {
+  using Stored = std::optional<fw::Entity<use::Clipboard>>;
+  const auto view = window.current_view();
+  return window.with_element_state<Stored>(
+      child_id(id, "copy"), [&](std::optional<Stored> existing, fw::Window&) {
+        Stored stored = existing ? *existing : Stored{};
+        auto handles = use::clipboard_for_element(app, view.value_or(fw::EntityId{}), stored);
+        return std::pair{handles.state, Stored{handles.clipboard}};
+      });
+}
+
+fw::ScrollHandle prose_scroll_handle(const fw::ElementId& key, fw::Window& window) {
+  return window.with_element_state<fw::ScrollHandle>(
+      key, [](std::optional<fw::ScrollHandle> existing, fw::Window&) {
+        fw::ScrollHandle h = existing ? *existing : fw::ScrollHandle();
+        return std::pair{h, h};
+      });
+}
 
 bool markdown_image_allowed(std::string_view url) {
   if (url.size() < 9) return false;
@@ -463,37 +512,24 @@ fw::AnyElement render_node(ProseContext& cx, const Node& node, fw::Window& windo
   return fw::AnyElement(fw::div());
 }
 
-namespace {
-
-template <class Get>
-std::vector<fw::AnyElement> prose_render_sequence(ProseContext& cx, std::size_t count, Get get,
-                                                  bool tight, fw::Window& window, fw::App& app) {
-  std::vector<fw::AnyElement> out;
-  out.reserve(count);
-  float previous_bottom = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    const Node& node = get(i);
-    const BlockMargins margins = block_margins(node, tight);
-    const float top = i == 0 ? 0 : std::max(previous_bottom, margins.top);
-    previous_bottom = margins.bottom;
-    out.push_back(fw::AnyElement(fw::div().w_full().min_w(px(0)).mt(px(top)).child(
-        render_node(cx, node, window, app))));
-  }
-  return out;
+fw::AnyElement render_spaced_block(ProseContext& cx, const Node& node, float top,
+                                   fw::Window& window, fw::App& app) {
+  return fw::AnyElement(
+      fw::div().w_full().min_w(px(0)).mt(px(top)).child(render_node(cx, node, window, app)));
 }
-
-}  // namespace
 
 std::vector<fw::AnyElement> render_blocks(ProseContext& cx, const std::vector<Node>& nodes,
                                           bool tight, fw::Window& window, fw::App& app) {
-  return prose_render_sequence(
-      cx, nodes.size(), [&](std::size_t i) -> const Node& { return nodes[i]; }, tight, window, app);
-}
-
-std::vector<fw::AnyElement> render_block_list(ProseContext& cx, const std::vector<const Node*>& nodes,
-                                              bool tight, fw::Window& window, fw::App& app) {
-  return prose_render_sequence(
-      cx, nodes.size(), [&](std::size_t i) -> const Node& { return *nodes[i]; }, tight, window, app);
+  std::vector<fw::AnyElement> out;
+  out.reserve(nodes.size());
+  float previous_bottom = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const BlockMargins margins = block_margins(nodes[i], tight);
+    out.push_back(render_spaced_block(
+        cx, nodes[i], i == 0 ? 0 : std::max(previous_bottom, margins.top), window, app));
+    previous_bottom = margins.bottom;
+  }
+  return out;
 }
 
 }  // namespace vorl::components

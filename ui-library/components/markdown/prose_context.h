@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,19 @@ namespace vorl::components {
 
 // Code is set in the theme's mono family, then these (a proportional fallback would misalign it).
 inline constexpr const char* kMonoFallbacks[] = {"DejaVu Sans Mono", "monospace"};
+
+// The highlighted runs of a view's code blocks by palette, language and code, kept between its
+// renders: a render that does not change a block's code does not scan it again.
+class CodeRunsCache {
+ public:
+  std::vector<fw::HighlightRun> runs(std::string_view language, const std::string& code,
+                                     const SyntaxPalette& palette, bool dark);
+  // Forgets the entries the render that just ended did not ask for.
+  void end_render();
+
+ private:
+  std::unordered_map<std::string, std::vector<fw::HighlightRun>> current_, previous_;
+};
 
 struct ProseContext {
   fw::Hsla selection_color, code_background, code_border, link_color;
@@ -43,6 +58,7 @@ struct ProseContext {
   std::uint8_t icon_set = 0;
   bool dark = false;
   fw::App* app = nullptr;  // for icon look-ups
+  std::shared_ptr<CodeRunsCache> code_runs;  // none: every render highlights afresh
 };
 
 // The context of one render: colours and fonts from `theme`, both counters at 0.

@@ -1,6 +1,8 @@
 #include "ui-library/components/markdown/view.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "framework/app/app.h"
 #include "framework/element/canvas.h"
@@ -26,6 +28,47 @@ std::string_view markdown_parsed_text(std::string_view source, std::size_t limit
   if (!*cut) return source;
   const std::size_t lf = limit == 0 ? std::string_view::npos : source.rfind('\n', limit - 1);
   return source.substr(0, lf == std::string_view::npos ? 0 : lf + 1);
+}
+
+MarkdownBlockRange markdown_layout_range(float top, float viewport_height) {
+  // `top` is the document's top in the window: negative once scrolled past it.
+  return {-top - viewport_height, -top + 2 * viewport_height};
+}
+
+float estimate_block_height(const Node& node, float width) {
+  const float per_line = std::max(20.0f, width / 7.5f);  // characters of body text per line
+  auto lines = [&](std::size_t bytes) {
+    return std::max(1.0f, std::ceil(static_cast<float>(bytes) / per_line));
+  };
+  switch (node.kind()) {
+    case NodeKind::Paragraph:
+      return lines(node.as<ParagraphNode>()->text.text.size()) * 28;
+    case NodeKind::Heading:
+      return 40;
+    case NodeKind::CodeBlock: {
+      const auto& code = *node.as<CodeBlockNode>();
+      const auto rows = static_cast<float>(std::count(code.code.begin(), code.code.end(), '\n') + 1);
+      return rows * 24 + 26 + (code.filename ? 49 : 0);
+    }
+    case NodeKind::List: {
+      float total = 0;
+      for (const ListEntry& entry : node.as<ListNode>()->items) {
+        float entry_height = 0;
+        for (const Node& child : entry.children) entry_height += estimate_block_height(child, width - 24);
+        total += std::max(28.0f, entry_height) + 8;
+      }
+      return total;
+    }
+    case NodeKind::PipeTable:
+      return static_cast<float>(node.as<TableNode>()->rows.size() + 1) * 45 + 2;
+    case NodeKind::Component: {
+      std::size_t bytes = 0;
+      for (const Slot& slot : node.as<ComponentNode>()->slots) bytes += slot.source.size();
+      return lines(bytes) * 28 + 48;
+    }
+    default:
+      return 60;
+  }
 }
 
 void open_markdown_link(const std::string& url, fw::Window&, fw::App& app) {
@@ -60,7 +103,20 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     bool cut = false;
     const std::string_view text = markdown_parsed_text(source, kMarkdownSizeLimit, &cut);
     s.cut = cut;
+    const std::uint64_t generation = s.parse.generation;
+    const std::size_t old_count = s.parse.blocks.size();
+    const bool append = generation != 0 && text.size() > s.parse.source.size() &&
+                        text.starts_with(s.parse.source);
     parse_markdown_source(s.parse, text);
+    if (s.parse.generation != generation) {
+      // What is known of the blocks an append keeps stays (not the last two, which it parses
+      // again); anything else is built and measured again.
+      const std::size_t kept =
+          append && !s.parse.has_reference_definitions && old_count >= 2 ? old_count - 2 : 0;
+      if (s.layout->heights.size() > kept) s.layout->heights.resize(kept);
+      if (s.layout->built.size() > kept) s.layout->built.resize(kept);
+    }
+    if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
   });
   const MarkdownViewState& s = state.read(app);
   const fw::FocusHandle focus_handle = s.focus_handle;
@@ -81,8 +137,16 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     too_long.payload = std::move(note);
     nodes.push_back(&too_long);
   }
-  std::vector<fw::AnyElement> blocks = render_block_list(cx, nodes, false, window, app);
-  selection->text_blocks.resize(cx.text_block_counter);
+  cx.code_runs = s.code_runs;
+  const std::shared_ptr<MarkdownLayoutMemo> memo = s.layout;
+  const float width = memo->width > 0 ? memo->width : window.viewport_size().width;
+  const MarkdownBlockRange range =
+      markdown_layout_range(memo->top, window.viewport_size().height);
+  memo->heights.resize(nodes.size(), 0);
+  memo->built.resize(nodes.size());
+  memo->built_from = range.from;
+  memo->built_to = range.to;
+  memo->space_before = memo->space_after = false;
 
   float pad_top = 0, pad_bottom = 0;
   if (outer_spacing && !nodes.empty()) {
@@ -111,7 +175,65 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
                           [selection](const fw::Action&, fw::Window& w, fw::App&) {
                             select_all_text(*selection, w);
                           });
-  for (auto& block : blocks) column.child(std::move(block));
+  // Every block is built once (its text takes its place in the selection's registry, so selecting
+  // and copying cover the whole document), but only those near the visible part are laid out.
+  float y = pad_top, space = 0, previous_bottom = 0;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const BlockMargins margins = block_margins(*nodes[i], false);
+    const float top_margin = i == 0 ? 0 : std::max(previous_bottom, margins.top);
+    previous_bottom = margins.bottom;
+    const float height = memo->heights[i] > 0 ? memo->heights[i]
+                                              : top_margin + estimate_block_height(*nodes[i], width);
+    const bool near = y + height >= range.from && y <= range.to;
+    y += height;
+    MarkdownLayoutMemo::Built& built = memo->built[i];
+    const bool kept = built.text_start == cx.text_block_counter &&
+                      built.id_start == cx.element_id_counter;
+    if (!near && kept) {
+      // Its registry entries from the build that made them stay; they are no longer placed.
+      for (std::size_t k = built.text_start;
+           k < built.text_start + built.text_count && k < selection->text_blocks.size(); ++k) {
+        if (auto& entry = selection->text_blocks[k]; entry && entry->layout) {
+          entry->layout->placed = false;
+        }
+      }
+      cx.text_block_counter += built.text_count;
+      cx.element_id_counter += built.id_count;
+    }
+    fw::AnyElement block(fw::div());
+    if (near || !kept) {
+      built.text_start = cx.text_block_counter;
+      built.id_start = cx.element_id_counter;
+      block = render_spaced_block(cx, *nodes[i], top_margin, window, app);
+      built.text_count = cx.text_block_counter - built.text_start;
+      built.id_count = cx.element_id_counter - built.id_start;
+    }
+    if (!near) {
+      space += height;
+      if (y <= range.from) {
+        memo->space_before = true;
+      } else {
+        memo->space_after = true;
+      }
+      continue;
+    }
+    if (space > 0) {
+      column.child(fw::AnyElement(fw::div().w_full().flex_none().h(fw::px(space))));
+      space = 0;
+    }
+    column.child(fw::AnyElement(
+        fw::div()
+            .w_full()
+            .min_w(fw::px(0))
+            .flex_none()
+            .child(std::move(block))
+            .on_bounds([memo, i](const fw::Bounds& b, fw::Window&, fw::App&) {
+              if (i < memo->heights.size()) memo->heights[i] = b.size.height;
+            })));
+  }
+  if (space > 0) column.child(fw::AnyElement(fw::div().w_full().flex_none().h(fw::px(space))));
+  selection->text_blocks.resize(cx.text_block_counter);
+  cx.code_runs->end_render();
 
   // The overlay over the whole document hears the pointer for selections and link clicks; its
   // hitbox does not block, so buttons beneath it still hover and click.
@@ -143,7 +265,21 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
             std::nullopt, fw::DispatchPhase::Bubble);
       });
   column.child(fw::AnyElement(std::move(overlay).absolute().inset(fw::px(0))));
-  return fw::AnyElement(std::move(column));
+  return fw::AnyElement(std::move(column).on_bounds(
+      [memo, state_id = state.id()](const fw::Bounds& b, fw::Window& w, fw::App& a) {
+        memo->top = b.origin.y;
+        const bool new_width = memo->width != b.size.width;
+        memo->width = b.size.width;
+        const MarkdownBlockRange needed = markdown_layout_range(b.origin.y, w.viewport_size().height);
+        // Half a screen of slack either way, so steady scrolling renders now and then.
+        const float slack = w.viewport_size().height / 2;
+        const bool short_above = memo->space_before && needed.from < memo->built_from - slack;
+        const bool short_below = memo->space_after && needed.to > memo->built_to + slack;
+        // Told after this frame, so the view renders again in the next one.
+        if (short_above || short_below || (new_width && (memo->space_before || memo->space_after))) {
+          a.notify(state_id);
+        }
+      }));
 }
 
 }  // namespace vorl::components

@@ -5,9 +5,11 @@
 // re-renders. It does not scroll by itself: callers put it into a scrolling container.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/element/element.h"
 #include "framework/window/focus.h"
@@ -35,12 +37,43 @@ inline constexpr const char* kMarkdownKeyContext = "VorlMarkdown";
 inline constexpr const char* kCopySelectionAction = "vorl_markdown::CopySelection";
 inline constexpr const char* kSelectAllTextAction = "vorl_markdown::SelectAllText";
 
+// What a view remembers of its last layout. Only the blocks near the visible part are laid out;
+// the others stand in as space of their last measured height (with their top margin), or of a
+// height estimated from their text and the width until they are first laid out.
+struct MarkdownLayoutMemo {
+  // Where a block's text elements and element ids started and how many it took when last built.
+  // A block left out whose starts still hold is not built again: its texts keep their places in
+  // the selection's registry.
+  struct Built {
+    std::size_t text_start = SIZE_MAX, text_count = 0, id_start = 0, id_count = 0;
+  };
+  std::vector<Built> built;
+  std::vector<float> heights;  // per top-level block; 0 until measured
+  float top = 0;               // the document's top in the window, last frame
+  float width = 0;             // 0 until laid out once
+  float built_from = 0, built_to = 0;  // the document's y range whose blocks were laid out
+  bool space_before = false, space_after = false;  // blocks were left out above / below
+};
+
+// The document's y range to lay out: a screen above and below the visible part.
+struct MarkdownBlockRange {
+  float from = 0, to = 0;
+};
+MarkdownBlockRange markdown_layout_range(float top, float viewport_height);
+
+// The height a block is given before it has been laid out (its top margin not included).
+float estimate_block_height(const Node& node, float width);
+
+class CodeRunsCache;
+
 // What a view keeps between renders.
 struct MarkdownViewState {
   MarkdownState parse;
   bool cut = false;  // the text was longer than the limit
   fw::FocusHandle focus_handle;
   SharedSelection selection = std::make_shared<TextSelection>();
+  std::shared_ptr<MarkdownLayoutMemo> layout = std::make_shared<MarkdownLayoutMemo>();
+  std::shared_ptr<CodeRunsCache> code_runs;
 };
 
 struct Markdown {

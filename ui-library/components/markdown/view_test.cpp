@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 
 #include "ui-library/components/image_loader.h"
+#include "ui-library/components/markdown/parse.h"
 #include "ui-library/components/markdown/testing/markdown_window.h"
 
 namespace vorl::components {
@@ -435,6 +437,68 @@ TEST(MarkdownView, GrowingTextKeepsTheSelection) {
   // The selection still covers the first three blocks as they were selected.
   EXPECT_EQ(m.clipboard_text(), "Alpha link end\nBeta code and K end\nGamma");
   EXPECT_EQ(m.lines().size(), 4u);
+}
+
+TEST(MarkdownView, StreamingHandsTheTokenizerOnlyTheLastTwoBlocksAndTheTail) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "Block " + std::to_string(i) + " text\n\n";
+  text += "Last";
+  MarkdownWindow m(text, {800, 600});
+  auto& w = *m.win;
+  w.click(m.lines()[0].center());
+  w.keystroke("ctrl-a");
+  // What the last two blocks cover once the text has grown by `extra` bytes.
+  const std::string second_last = "Block 4999 text\n\n";
+  for (int frame = 0; frame < 12; ++frame) {
+    const std::uint64_t before = markdown_tokenized_bytes();
+    text += static_cast<char>('a' + frame % 26);
+    m.set_source(text);
+    const std::uint64_t handed = markdown_tokenized_bytes() - before;
+    EXPECT_EQ(handed, second_last.size() + std::string_view("Last").size() + frame + 1)
+        << "frame " << frame;
+  }
+  w.keystroke("ctrl-c");
+  // The selection made before the text grew still covers every block it covered.
+  const std::string copied = m.clipboard_text();
+  EXPECT_EQ(copied.substr(0, 13), "Block 0 text\n");
+  EXPECT_NE(copied.find("Block 4999 text\nLast"), std::string::npos);
+}
+
+TEST(MarkdownView, LongDocumentsLayOutOnlyTheBlocksNearTheVisiblePart) {
+  std::string text;
+  for (int i = 0; i < 1500; ++i) text += "Paragraph " + std::to_string(i) + " with a few words.\n\n";
+  MarkdownWindow m(text, {800, 600}, false, {}, true);
+  auto& w = *m.win;
+  auto painted = [&] {
+    const auto lines = m.lines();
+    for (const auto& l : lines) {
+      EXPECT_GT(l.origin.y, -700);
+      EXPECT_LT(l.origin.y, 1300);
+    }
+    return lines.size();
+  };
+  const std::size_t at_top = painted();
+  EXPECT_GT(at_top, 10u);
+  EXPECT_LT(at_top, 100u);
+  // The space of the blocks left out is there: the document scrolls far.
+  const float full = m.scroll.max_offset().height;
+  EXPECT_GT(full, 1500 * 40);
+  // Deep down, the blocks there are laid out in the frames that follow the scroll.
+  w.scroll({400, 300}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -30000}});
+  EXPECT_FLOAT_EQ(m.scroll.offset().y, -30000);
+  EXPECT_GT(painted(), 10u);
+  // Selecting and copying still cover every block, laid out or not.
+  const auto lines = m.lines();
+  const auto shown = std::find_if(lines.begin(), lines.end(), [](const MarkdownWindow::Line& l) {
+    return l.origin.y > 100 && l.origin.y < 500;
+  });
+  ASSERT_NE(shown, lines.end());
+  w.click(shown->center());
+  w.keystroke("ctrl-a");
+  w.keystroke("ctrl-c");
+  const std::string copied = m.clipboard_text();
+  EXPECT_EQ(copied.substr(0, 31), "Paragraph 0 with a few words.\nP");
+  EXPECT_NE(copied.find("Paragraph 1499 with a few words."), std::string::npos);
 }
 
 TEST(MarkdownLayout, CardGroupColumnsFollowTheBreakpoint) {

@@ -24,9 +24,10 @@ namespace vorl::components::testing {
 
 class MarkdownWindow {
  public:
-  // `setup` runs in the app before the first frame.
+  // `setup` runs in the app before the first frame; with `scroller` the document sits in a
+  // vertically scrolling box that fills the rest of the window.
   explicit MarkdownWindow(std::string source, fw::Size size = {800, 600}, bool dark = false,
-                          std::function<void(fw::App&)> setup = {})
+                          std::function<void(fw::App&)> setup = {}, bool scroller = false)
       : source_(std::move(source)) {
     t.update([&](fw::App& app) {
       if (setup) setup(app);
@@ -44,7 +45,7 @@ class MarkdownWindow {
     use::set_clipboard(t.app(), clipboard);
     win.emplace(
         t, size,
-        [this](fw::Window&, fw::App&) -> fw::AnyElement {
+        [this, scroller](fw::Window&, fw::App&) -> fw::AnyElement {
           Markdown doc(doc_id, source_);
           if (handler) doc.on_link_click = std::make_shared<const LinkHandler>(*handler);
           doc.outer_spacing = outer_spacing;
@@ -57,7 +58,17 @@ class MarkdownWindow {
                              .track_focus(outside)
                              .child(fw::AnyElement(
                                  fw::div().id("elsewhere").track_focus(other).h(fw::px(10))));
-          page.child(fw::AnyElement(std::move(doc)));
+          if (scroller) {
+            page.child(fw::AnyElement(fw::div()
+                                          .id("scroller")
+                                          .flex_1()
+                                          .min_h(fw::px(0))
+                                          .overflow_y_scroll()
+                                          .track_scroll(scroll)
+                                          .child(fw::AnyElement(std::move(doc)))));
+          } else {
+            page.child(fw::AnyElement(std::move(doc)));
+          }
           return fw::AnyElement(std::move(page));
         },
         1, fw::testing::bundled_text_system());
@@ -104,6 +115,7 @@ class MarkdownWindow {
   bool outer_spacing = false;
   fw::ElementId doc_id{"doc"};
   fw::FocusHandle outside, other;
+  fw::ScrollHandle scroll;
   std::optional<fw::testing::TestWindow> win;
 
  private:
