@@ -8,6 +8,7 @@
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/diag/panic.h"
+#include "framework/window/render_alone.h"
 #include "framework/window/view.h"
 #include "framework/window/window_impl.h"
 
@@ -151,6 +152,16 @@ void Window::Impl::use_state(StateMap::value_type& state, std::uint64_t frame) {
   next.accessed.push_back(state.first);
 }
 
+void Window::Impl::use_states_again(std::size_t from, std::size_t to, std::uint64_t frame) {
+  accessed_at.clear();
+  for (std::size_t i = from; i < to; ++i) {
+    accessed_at.push_back(next.accessed.size());
+    auto state = states.find(rendered.accessed[i]);
+    if (state != states.end()) use_state(*state, frame);
+  }
+  accessed_at.push_back(next.accessed.size());
+}
+
 StateMap::iterator Window::Impl::add_state(StateKey key, StateSlot slot) {
   auto at = states.emplace(std::move(key), std::move(slot)).first;
   state_order.insert(&at->first);
@@ -237,12 +248,22 @@ void Window::invalidate() {
 }
 
 void Window::mark_dirty_chain(EntityId view) {
+  auto& im = *impl_;
+  auto parent_of = [&](EntityId v) -> std::optional<EntityId> {
+    auto parent = im.view_parent.find(v);
+    return parent == im.view_parent.end() ? std::nullopt : parent->second;
+  };
+  // The view renders, and so does every view it is drawn in up to the nearest cached one that
+  // renders alone: nothing around that one reads it, and its box does not depend on it.
   std::optional<EntityId> at = view;
   while (at) {
-    impl_->dirty.insert(*at);
-    auto parent = impl_->view_parent.find(*at);
-    at = parent == impl_->view_parent.end() ? std::nullopt : parent->second;
+    im.dirty.insert(*at);
+    const bool alone = im.rendered.records.contains(*at) && renders_alone(*im.app, *at);
+    at = parent_of(*at);
+    if (alone) break;
   }
+  // The views around that one are reused, with it drawn anew in its place.
+  while (at && im.dirty_within.insert(*at).second) at = parent_of(*at);
   invalidate();
 }
 
@@ -458,7 +479,10 @@ void Window::draw(App& app) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
     for (EntityId entity : list) im.dependents[entity].push_back(view);
   }
+  std::erase_if(im.focus_readers, [&](EntityId view) { return !im.view_parent.contains(view); });
   im.dirty.clear();
+  im.dirty_within.clear();
+  im.spliced.clear();
   collect_hover_hitboxes();
   needs_draw_ = false;
   full_draw_ = false;
@@ -1002,8 +1026,28 @@ void Window::set_mouse_position(std::optional<Point> position) {
 
 void Window::set_active_element(std::optional<GlobalElementId> id) {
   if (id == active_) return;
+  // The active look is the element's own: the views that drew the one that was active and the
+  // one that is render again (every view when one of them was not drawn by a view).
+  auto& im = *impl_;
+  auto mark_drawn = [&](const std::optional<GlobalElementId>& element) {
+    if (!element) return true;
+    const std::size_t owner = hash_value(*element);
+    bool found = false;
+    for (const Hitbox& h : im.rendered.hitboxes) {
+      if (h.owner != owner) continue;
+      if (!h.view) return false;
+      mark_dirty_chain(*h.view);
+      found = true;
+    }
+    return found;
+  };
+  const bool marked = im.phase == WindowPhase::Idle && mark_drawn(active_) && mark_drawn(id);
   active_ = std::move(id);
-  refresh();
+  if (marked) {
+    invalidate();
+  } else {
+    refresh();
+  }
 }
 
 void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
@@ -1180,6 +1224,7 @@ void Window::exit_view() {
 AnyElement Window::render_view(const AnyView& view, App& app) {
   auto id = view.entity_id();
   impl_->view_deps[id].clear();
+  impl_->focus_readers.erase(id);
   ++impl_->render_counts[id];
   ++layout_requests_;
   struct Done {
@@ -1204,6 +1249,29 @@ void Window::carry_width_band(EntityId view) {
   }
 }
 
+namespace {
+
+// Where an old index of one of a reused view's lists landed, when it lies in a part copied.
+std::optional<std::size_t> landed(const std::vector<Stretch>& stretches,
+                                  std::size_t FrameMarks::*list, std::size_t old) {
+  for (const auto& s : stretches) {
+    if (old >= s.from.*list && old < s.to.*list) return old - s.from.*list + s.at.*list;
+  }
+  return std::nullopt;
+}
+
+// An index into the reused view's old list: where it landed if it lies inside the view, else
+// what is in force around the view now.
+std::optional<std::size_t> landed_or(const std::vector<Stretch>& stretches, const ViewRecord& old,
+                                     std::size_t FrameMarks::*list, std::optional<std::size_t> at,
+                                     std::optional<std::size_t> around) {
+  if (!at || *at < old.begin.*list || *at >= old.end.*list) return around;
+  if (auto found = landed(stretches, list, *at)) return found;
+  return around;
+}
+
+}  // namespace
+
 bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   auto& im = *impl_;
   if (im.dirty.contains(view)) return false;
@@ -1218,100 +1286,55 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   // depends on where it is beyond its coordinates.
   const Point d = bounds.origin - old.bounds.origin;
   if (d != Point{} && (!old.movable || !transform_.is_identity())) return false;
+  // Cached views inside it that changed are drawn anew in their places, in the context they had.
+  std::vector<EntityId> children;
+  if (im.dirty_within.contains(view)) {
+    if (d != Point{}) return false;
+    const auto& last = im.rendered;
+    for (std::size_t v = old.begin.views; v < old.end.views;) {
+      const EntityId id = last.views[v].first;
+      auto record = last.records.find(id);
+      if (record == last.records.end()) {
+        ++v;
+        continue;
+      }
+      const ViewRecord& r = record->second;
+      if (im.dirty.contains(id) || im.dirty_within.contains(id)) {
+        // Inside an animated layer of the view, or no longer there: the view renders.
+        if (!r.context || !r.context->view || !r.context->view->alive() || r.layer != old.layer ||
+            r.begin.views != v + 1) {
+          return false;
+        }
+        children.push_back(id);
+      }
+      v = std::max(v + 1, r.end.views);
+    }
+  }
   note_view_drawn(view);
-  auto& next = im.next;
-  const auto& last = im.rendered;
-  FrameMarks begin{next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
-                   next.views.size(),    im.deferred.size(),   next.listeners.size(),
-                   next.nodes.size(),    next.inputs.size(),   next.accessibility.size(),
-                   next.layers.size()};
-  // Animated layers keep their nesting; the view's top layers hang in the layer in force here.
-  std::uint32_t here_layer = current_layer();
-  auto move_layer = [&](std::uint32_t layer) -> std::uint32_t {
-    if (layer > old.begin.layers && layer <= old.end.layers) {
-      return static_cast<std::uint32_t>(layer - old.begin.layers + begin.layers);
+  const Around around{im.node_stack.empty() ? std::nullopt : std::optional(im.node_stack.back()),
+                      im.accessibility_open.empty()
+                          ? std::nullopt
+                          : std::optional(im.accessibility_open.back()),
+                      current_layer(), clip_};
+  const FrameMarks begin = im.marks();
+  SplicedView spliced;
+  if (children.empty()) {
+    im.stretch_scratch.clear();
+    replay_prepaint(old, old.begin, old.end, d, im.relative_clips(old, false), around,
+                    im.stretch_scratch);
+  } else {
+    // A copy: drawing the views inside uses the scratch.
+    const std::vector<Bounds> clips = im.relative_clips(old, false);
+    FrameMarks from = old.begin;
+    for (EntityId child : children) {
+      const ViewRecord& r = im.rendered.records.find(child)->second;
+      FrameMarks to = r.begin;
+      to.views = r.begin.views - 1;  // its own entry comes with its drawing
+      replay_prepaint(old, from, to, d, clips, around, spliced.stretches);
+      spliced.children.emplace_back(child, splice_prepaint(old, r, around, spliced.stretches));
+      from = r.end;
     }
-    return here_layer;
-  };
-  for (std::size_t i = old.begin.layers; i < old.end.layers; ++i) {
-    FrameLayer layer = last.layers[i];
-    layer.parent = move_layer(layer.parent);
-    next.layers.push_back(std::move(layer));
-  }
-  sample_layers(true, begin.layers, *im.app);
-  const auto& clips = im.relative_clips(old, false);
-  for (std::size_t i = old.begin.hitboxes; i < old.end.hitboxes; ++i) {
-    Hitbox h = last.hitboxes[i];
-    h.layer = move_layer(h.layer);
-    h.layer_transform = h.layer == 0 ? Transform{} : next.layers[h.layer - 1].presented;
-    h.bounds.origin = h.bounds.origin + d;
-    h.clip = intersect(clip_, translated(clips[i - old.begin.hitboxes], d));
-    next.hitboxes.push_back(h);
-    next.hitbox_clips.push_back(translated(last.hitbox_clips[i], d));
-  }
-  for (std::size_t i = old.begin.listeners; i < old.end.listeners; ++i) {
-    next.listeners.push_back(last.listeners[i]);
-    next.listeners.back().shift = next.listeners.back().shift + d;
-  }
-  // Input handlers registered in prepaint (those of paint come with the paint).
-  next.inputs.insert(next.inputs.end(), last.inputs.begin() + old.begin.inputs,
-                     last.inputs.begin() + old.end.inputs);
-  // Dispatch nodes keep their shape; the view's top nodes hang below the node in force here.
-  std::optional<std::size_t> here =
-      im.node_stack.empty() ? std::nullopt : std::optional(im.node_stack.back());
-  for (std::size_t i = old.begin.nodes; i < old.end.nodes; ++i) {
-    DispatchNode node = last.nodes[i];
-    node.bounds.origin = node.bounds.origin + d;
-    if (node.parent && *node.parent >= old.begin.nodes && *node.parent < old.end.nodes) {
-      node.parent = *node.parent - old.begin.nodes + begin.nodes;
-    } else {
-      node.parent = here;
-    }
-    next.nodes.push_back(std::move(node));
-  }
-  const std::uint64_t frame = im.building_frame(frame_);
-  for (std::size_t i = old.begin.accessed; i < old.end.accessed; ++i) {
-    auto found = im.states.find(last.accessed[i]);
-    if (found != im.states.end()) im.use_state(*found, frame);
-  }
-  for (std::size_t i = old.begin.bounds; i < old.end.bounds; ++i) {
-    const auto& [id, box] = last.bounds[i];
-    next.bounds.emplace_back(id, translated(box, d));
-  }
-  for (std::size_t i = old.begin.accessibility; i < old.end.accessibility; ++i) {
-    next.accessibility.push_back(last.accessibility[i]);
-    auto& entry = next.accessibility.back();
-    if (entry.kind == accessibility::Entry::Kind::Open) entry.bounds = translated(entry.bounds, d);
-  }
-  for (std::size_t i = old.begin.views; i < old.end.views; ++i) {
-    const auto& [nested, parent] = last.views[i];
-    if (!next.noted.insert(nested).second) continue;
-    next.views.emplace_back(nested, parent);
-    carry_width_band(nested);
-    auto record = last.records.find(nested);
-    if (record == last.records.end()) continue;
-    ViewRecord moved = record->second;
-    auto shift = [](std::size_t& v, std::size_t from, std::size_t to) { v = v - from + to; };
-    shift(moved.begin.hitboxes, old.begin.hitboxes, begin.hitboxes);
-    shift(moved.end.hitboxes, old.begin.hitboxes, begin.hitboxes);
-    shift(moved.begin.bounds, old.begin.bounds, begin.bounds);
-    shift(moved.end.bounds, old.begin.bounds, begin.bounds);
-    shift(moved.begin.views, old.begin.views, begin.views);
-    shift(moved.end.views, old.begin.views, begin.views);
-    shift(moved.begin.accessibility, old.begin.accessibility, begin.accessibility);
-    shift(moved.end.accessibility, old.begin.accessibility, begin.accessibility);
-    shift(moved.begin.listeners, old.begin.listeners, begin.listeners);
-    shift(moved.end.listeners, old.begin.listeners, begin.listeners);
-    shift(moved.begin.nodes, old.begin.nodes, begin.nodes);
-    shift(moved.end.nodes, old.begin.nodes, begin.nodes);
-    shift(moved.begin.inputs, old.begin.inputs, begin.inputs);
-    shift(moved.end.inputs, old.begin.inputs, begin.inputs);
-    shift(moved.begin.layers, old.begin.layers, begin.layers);
-    shift(moved.end.layers, old.begin.layers, begin.layers);
-    // Keys are re-listed in order; a nested view's keys move with them.
-    moved.begin.accessed = begin.accessed;
-    moved.end.accessed = next.accessed.size();
-    next.records[nested] = moved;
+    replay_prepaint(old, from, old.end, d, clips, around, spliced.stretches);
   }
   carry_width_band(view);
   ViewRecord record = old;
@@ -1319,15 +1342,152 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   record.clip = clip_;
   record.moved = d;
   record.begin = begin;
-  record.end = {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
-                next.views.size(),    im.deferred.size(),   next.listeners.size(),
-                next.nodes.size(),    next.inputs.size(),   next.accessibility.size(),
-                next.layers.size()};
-  next.records[view] = record;
+  record.end = im.marks();
+  record.dispatch_parent = around.node;
+  record.accessibility_parent = around.accessibility;
+  record.layer = around.layer;
+  // Moved, it no longer knows the context it was drawn in.
+  if (d != Point{}) record.context.reset();
+  if (record.end.deferred != record.begin.deferred) record.reusable = false;
+  im.next.records[view] = std::move(record);
+  if (!children.empty()) im.spliced[view] = std::move(spliced);
   return true;
 }
 
-void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
+void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, const FrameMarks& to,
+                             Point d, const std::vector<Bounds>& clips, const Around& around,
+                             std::vector<Stretch>& stretches) {
+  auto& im = *impl_;
+  auto& next = im.next;
+  const auto& last = im.rendered;
+  stretches.push_back(Stretch{from, to, im.marks()});
+  const Stretch part = stretches.back();
+  auto landed_in = [&](std::size_t FrameMarks::*list, std::optional<std::size_t> at,
+                       std::optional<std::size_t> outside) {
+    return landed_or(stretches, old, list, at, outside);
+  };
+  // Animated layers keep their nesting; the view's top layers hang in the layer in force here.
+  auto move_layer = [&](std::uint32_t layer) -> std::uint32_t {
+    if (layer == 0) return around.layer;
+    auto at = landed_in(&FrameMarks::layers, layer - 1, std::nullopt);
+    return at ? static_cast<std::uint32_t>(*at + 1) : around.layer;
+  };
+  for (std::size_t i = from.layers; i < to.layers; ++i) {
+    FrameLayer layer = last.layers[i];
+    layer.parent = move_layer(layer.parent);
+    next.layers.push_back(std::move(layer));
+  }
+  sample_layers(true, part.at.layers, *im.app);
+  for (std::size_t i = from.hitboxes; i < to.hitboxes; ++i) {
+    Hitbox h = last.hitboxes[i];
+    h.layer = move_layer(h.layer);
+    h.layer_transform = h.layer == 0 ? Transform{} : next.layers[h.layer - 1].presented;
+    h.bounds.origin = h.bounds.origin + d;
+    h.clip = intersect(around.clip, translated(clips[i - old.begin.hitboxes], d));
+    next.hitboxes.push_back(h);
+    next.hitbox_clips.push_back(translated(last.hitbox_clips[i], d));
+  }
+  for (std::size_t i = from.listeners; i < to.listeners; ++i) {
+    next.listeners.push_back(last.listeners[i]);
+    next.listeners.back().shift = next.listeners.back().shift + d;
+  }
+  // Input handlers registered in prepaint (those of paint come with the paint).
+  next.inputs.insert(next.inputs.end(), last.inputs.begin() + from.inputs,
+                     last.inputs.begin() + to.inputs);
+  // Dispatch nodes keep their shape; the view's top nodes hang below the node in force here.
+  for (std::size_t i = from.nodes; i < to.nodes; ++i) {
+    DispatchNode node = last.nodes[i];
+    node.bounds.origin = node.bounds.origin + d;
+    node.parent = landed_in(&FrameMarks::nodes, node.parent, around.node);
+    next.nodes.push_back(std::move(node));
+  }
+  im.use_states_again(from.accessed, to.accessed, im.building_frame(frame_));
+  auto accessed_landed = [&](std::size_t i) {
+    return im.landed_state(i, from.accessed, to.accessed);
+  };
+  for (std::size_t i = from.bounds; i < to.bounds; ++i) {
+    const auto& [id, box] = last.bounds[i];
+    next.bounds.emplace_back(id, translated(box, d));
+  }
+  for (std::size_t i = from.accessibility; i < to.accessibility; ++i) {
+    next.accessibility.push_back(last.accessibility[i]);
+    auto& entry = next.accessibility.back();
+    if (entry.kind == accessibility::Entry::Kind::Open) entry.bounds = translated(entry.bounds, d);
+  }
+  for (std::size_t i = from.views; i < to.views; ++i) {
+    const auto& [nested, parent] = last.views[i];
+    if (!next.noted.insert(nested).second) continue;
+    next.views.emplace_back(nested, parent);
+    carry_width_band(nested);
+    auto record = last.records.find(nested);
+    if (record == last.records.end()) continue;
+    ViewRecord moved = record->second;
+    auto shift = [&](std::size_t FrameMarks::*list) {
+      moved.begin.*list = moved.begin.*list - from.*list + part.at.*list;
+      moved.end.*list = moved.end.*list - from.*list + part.at.*list;
+    };
+    for (auto list : {&FrameMarks::hitboxes, &FrameMarks::bounds, &FrameMarks::views,
+                      &FrameMarks::accessibility, &FrameMarks::listeners, &FrameMarks::nodes,
+                      &FrameMarks::inputs, &FrameMarks::layers}) {
+      shift(list);
+    }
+    moved.begin.accessed = accessed_landed(moved.begin.accessed);
+    moved.end.accessed = accessed_landed(moved.end.accessed);
+    moved.dispatch_parent = landed_in(&FrameMarks::nodes, moved.dispatch_parent, around.node);
+    moved.accessibility_parent =
+        landed_in(&FrameMarks::accessibility, moved.accessibility_parent, around.accessibility);
+    moved.layer = move_layer(moved.layer);
+    next.records[nested] = std::move(moved);
+  }
+}
+
+std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, const ViewRecord& r,
+                                                     const Around& around,
+                                                     const std::vector<Stretch>& stretches) {
+  auto& im = *impl_;
+  const ViewContext& context = *r.context;
+  auto path = std::exchange(id_path_, context.path);
+  auto directions = std::exchange(directions_, context.directions);
+  auto scrolls = std::exchange(scroll_stack_, context.scrolls);
+  auto groups = std::exchange(groups_, context.groups);
+  auto nodes = std::exchange(im.node_stack, {});
+  auto open = std::exchange(im.accessibility_open, {});
+  const Point offset = std::exchange(offset_, context.offset);
+  const Bounds clip = std::exchange(clip_, r.clip);
+  const Transform transform = std::exchange(transform_, r.transform);
+  const float opacity = std::exchange(opacity_, r.opacity);
+  text_styles_.push_back(context.text);
+  if (auto node = landed_or(stretches, old, &FrameMarks::nodes, r.dispatch_parent, around.node)) {
+    im.node_stack.push_back(*node);
+  }
+  if (auto entry = landed_or(stretches, old, &FrameMarks::accessibility, r.accessibility_parent,
+                             around.accessibility)) {
+    im.accessibility_open.push_back(*entry);
+  }
+  const std::optional<EntityId> parent = im.rendered.views[r.begin.views - 1].second;
+  if (parent) im.view_stack.push_back(*parent);
+  const std::size_t hitboxes = im.next.hitboxes.size();
+  auto element = std::make_unique<ViewElement>(*context.view);
+  element->prepaint(r.bounds, *this, *im.app);
+  for (std::size_t i = hitboxes; i < im.next.hitboxes.size(); ++i) {
+    im.next.hitboxes[i].clip = intersect(clip, im.next.hitboxes[i].clip);
+  }
+  if (parent) im.view_stack.pop_back();
+  text_styles_.pop_back();
+  id_path_ = std::move(path);
+  directions_ = std::move(directions);
+  scroll_stack_ = std::move(scrolls);
+  groups_ = std::move(groups);
+  im.node_stack = std::move(nodes);
+  im.accessibility_open = std::move(open);
+  offset_ = offset;
+  clip_ = clip;
+  transform_ = transform;
+  opacity_ = opacity;
+  return element;
+}
+
+void Window::begin_cached_prepaint(const AnyView& view, const Bounds& bounds) {
   auto& im = *impl_;
   ViewRecord record;
   record.bounds = bounds;
@@ -1335,21 +1495,20 @@ void Window::begin_cached_prepaint(EntityId view, const Bounds& bounds) {
   record.transform = transform_;
   record.opacity = opacity_;
   record.cursor_sets_begin = im.next.cursor_sets;
-  record.begin = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                  im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
-                  im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size(),
-                  im.next.layers.size()};
-  im.next.records[view] = record;
+  record.begin = im.marks();
+  if (!im.node_stack.empty()) record.dispatch_parent = im.node_stack.back();
+  if (!im.accessibility_open.empty()) record.accessibility_parent = im.accessibility_open.back();
+  record.layer = current_layer();
+  record.context = std::make_shared<ViewContext>(ViewContext{
+      view.weak(), id_path_, offset_, {}, text_style(), directions_, scroll_stack_, groups_});
+  im.next.records[view.entity_id()] = std::move(record);
   clip_ = kOpenClip;
 }
 
 void Window::end_cached_prepaint(EntityId view) {
   auto& im = *impl_;
   auto& record = im.next.records[view];
-  record.end = {im.next.hitboxes.size(), im.next.accessed.size(), im.next.bounds.size(),
-                im.next.views.size(),    im.deferred.size(),      im.next.listeners.size(),
-                im.next.nodes.size(),    im.next.inputs.size(),   im.next.accessibility.size(),
-                im.next.layers.size()};
+  record.end = im.marks();
   clip_ = record.clip;
   for (std::size_t i = record.begin.hitboxes; i < record.end.hitboxes; ++i) {
     auto& h = im.next.hitboxes[i];
@@ -1375,6 +1534,12 @@ void Window::begin_cached_paint(EntityId view) {
   record.paint_inputs_begin = im.next.inputs.size();
   record.paint_styles_begin = im.next.styles.size();
   record.paint_clip = clip_;
+  if (record.context) {
+    record.context->paint_offset = offset_;
+    record.context->paint_transform = transform_;
+    record.context->paint_opacity = opacity_;
+    record.context->hover = hover_variant_;
+  }
   clip_ = kOpenClip;
 }
 
@@ -1402,81 +1567,141 @@ void Window::reuse_view_paint(EntityId view) {
   if (found == im.rendered.records.end()) return;
   const ViewRecord& old = found->second;
   auto& next = im.next;
-  if (old.cursor) set_window_cursor(*old.cursor);
-  std::size_t scene_begin = next.scene.primitives.size();
-  const auto& prims = im.rendered.scene.primitives;
-  {
-    // Layer references move with the view's layers (its record in this frame says where).
-    const auto& now_record = next.records[view];
-    const Point d = now_record.moved;
-    const auto& clips = im.relative_clips(old, true);
-    std::uint32_t here_layer = current_layer();
-    for (std::size_t i = old.scene_begin; i < old.scene_end; ++i) {
-      Primitive p = prims[i];
-      if (p.layer > old.begin.layers && p.layer <= old.end.layers) {
-        p.layer = static_cast<std::uint32_t>(p.layer - old.begin.layers + now_record.begin.layers);
-      } else {
-        p.layer = here_layer;
-      }
-      if (d != Point{}) translate_primitive(p, d);
-      p.clip = intersect(clip_, translated(clips[i - old.scene_begin], d));
-      next.scene.primitives.push_back(std::move(p));
-      next.scene_clips.push_back(translated(im.rendered.scene_clips[i], d));
+  auto spliced = im.spliced.find(view);
+  // The cursor it set, unless a view drawn anew inside may have set it: that one sets its own.
+  bool cursor_inside = false;
+  if (spliced != im.spliced.end()) {
+    for (const auto& [child, element] : spliced->second.children) {
+      cursor_inside = cursor_inside || im.rendered.records.find(child)->second.cursor.has_value();
     }
-    im.paint_layer_cursor = std::max(im.paint_layer_cursor, now_record.end.layers);
   }
-  std::size_t accessed_begin = next.accessed.size();
-  const std::uint64_t frame = im.building_frame(frame_);
-  for (std::size_t i = old.paint_accessed_begin; i < old.paint_accessed_end; ++i) {
-    auto found = im.states.find(im.rendered.accessed[i]);
-    if (found != im.states.end()) im.use_state(*found, frame);
+  const std::size_t cursor_sets = next.cursor_sets;
+  if (old.cursor && !cursor_inside) set_window_cursor(*old.cursor);
+  const PaintMarks begin{next.scene.primitives.size(), next.accessed.size(), next.listeners.size(),
+                         next.inputs.size(), next.styles.size()};
+  const Point d = next.records[view].moved;
+  if (spliced == im.spliced.end()) {
+    auto& one = im.stretch_scratch;
+    one.assign(1, Stretch{old.begin, old.end, next.records[view].begin});
+    replay_paint(old, paint_begin(old), paint_end(old), one[0], im.relative_clips(old, true), one,
+                 d);
+  } else {
+    // The views drawn anew are painted between the parts, where they were.
+    const std::vector<Bounds> clips = im.relative_clips(old, true);
+    const auto& stretches = spliced->second.stretches;
+    PaintMarks from = paint_begin(old);
+    for (std::size_t k = 0; k < spliced->second.children.size(); ++k) {
+      auto& [child, element] = spliced->second.children[k];
+      const ViewRecord& r = im.rendered.records.find(child)->second;
+      replay_paint(old, from, paint_begin(r), stretches[k], clips, stretches, d);
+      splice_paint(child, r, *element);
+      from = paint_end(r);
+    }
+    replay_paint(old, from, paint_end(old), stretches.back(), clips, stretches, d);
   }
-  std::size_t listeners_begin = next.listeners.size();
-  for (std::size_t i = old.paint_listeners_begin; i < old.paint_listeners_end; ++i) {
-    next.listeners.push_back(im.rendered.listeners[i]);
-    next.listeners.back().shift = next.listeners.back().shift + next.records[view].moved;
-  }
-  std::size_t styles_begin = next.styles.size();
-  next.styles.insert(next.styles.end(), im.rendered.styles.begin() + old.paint_styles_begin,
-                     im.rendered.styles.begin() + old.paint_styles_end);
-  std::size_t inputs_begin = next.inputs.size();
-  next.inputs.insert(next.inputs.end(), im.rendered.inputs.begin() + old.paint_inputs_begin,
-                     im.rendered.inputs.begin() + old.paint_inputs_end);
   auto& record = next.records[view];
-  // The nested cached views' paint ranges move by the same amount.
-  const auto& views = next.views;
-  for (std::size_t i = record.begin.views; i < record.end.views && i < views.size(); ++i) {
-    auto nested = next.records.find(views[i].first);
-    auto was = im.rendered.records.find(views[i].first);
-    if (nested == next.records.end() || was == im.rendered.records.end()) continue;
-    nested->second.scene_begin = was->second.scene_begin - old.scene_begin + scene_begin;
-    nested->second.scene_end = was->second.scene_end - old.scene_begin + scene_begin;
-    nested->second.paint_accessed_begin = accessed_begin;
-    nested->second.paint_accessed_end = next.accessed.size();
-    nested->second.paint_listeners_begin =
-        was->second.paint_listeners_begin - old.paint_listeners_begin + listeners_begin;
-    nested->second.paint_listeners_end =
-        was->second.paint_listeners_end - old.paint_listeners_begin + listeners_begin;
-    nested->second.paint_inputs_begin =
-        was->second.paint_inputs_begin - old.paint_inputs_begin + inputs_begin;
-    nested->second.paint_inputs_end =
-        was->second.paint_inputs_end - old.paint_inputs_begin + inputs_begin;
-    nested->second.paint_styles_begin =
-        was->second.paint_styles_begin - old.paint_styles_begin + styles_begin;
-    nested->second.paint_styles_end =
-        was->second.paint_styles_end - old.paint_styles_begin + styles_begin;
-  }
-  record.scene_begin = scene_begin;
+  record.scene_begin = begin.scene;
   record.scene_end = next.scene.primitives.size();
-  record.paint_accessed_begin = accessed_begin;
+  record.paint_accessed_begin = begin.accessed;
   record.paint_accessed_end = next.accessed.size();
-  record.paint_listeners_begin = listeners_begin;
+  record.paint_listeners_begin = begin.listeners;
   record.paint_listeners_end = next.listeners.size();
-  record.paint_inputs_begin = inputs_begin;
+  record.paint_inputs_begin = begin.inputs;
   record.paint_inputs_end = next.inputs.size();
-  record.paint_styles_begin = styles_begin;
+  record.paint_styles_begin = begin.styles;
   record.paint_styles_end = next.styles.size();
   record.paint_clip = clip_;
+  record.cursor = next.cursor_sets != cursor_sets ? next.cursor : std::nullopt;
+  im.paint_layer_cursor = std::max(im.paint_layer_cursor, record.end.layers);
+}
+
+void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const PaintMarks& to,
+                          const Stretch& part, const std::vector<Bounds>& clips,
+                          const std::vector<Stretch>& stretches, Point d) {
+  auto& im = *impl_;
+  auto& next = im.next;
+  const auto& last = im.rendered;
+  const PaintMarks at{next.scene.primitives.size(), next.accessed.size(), next.listeners.size(),
+                      next.inputs.size(), next.styles.size()};
+  // Layer references move with the view's layers.
+  const std::uint32_t here_layer = current_layer();
+  const auto& prims = last.scene.primitives;
+  for (std::size_t i = from.scene; i < to.scene; ++i) {
+    Primitive p = prims[i];
+    auto layer = p.layer == 0 ? std::nullopt
+                              : landed_or(stretches, old, &FrameMarks::layers, p.layer - 1,
+                                          std::nullopt);
+    p.layer = layer ? static_cast<std::uint32_t>(*layer + 1) : here_layer;
+    if (d != Point{}) translate_primitive(p, d);
+    p.clip = intersect(clip_, translated(clips[i - old.scene_begin], d));
+    next.scene.primitives.push_back(std::move(p));
+    next.scene_clips.push_back(translated(last.scene_clips[i], d));
+  }
+  im.use_states_again(from.accessed, to.accessed, im.building_frame(frame_));
+  auto accessed_landed = [&](std::size_t i) {
+    return im.landed_state(i, from.accessed, to.accessed);
+  };
+  for (std::size_t i = from.listeners; i < to.listeners; ++i) {
+    next.listeners.push_back(last.listeners[i]);
+    next.listeners.back().shift = next.listeners.back().shift + d;
+  }
+  next.styles.insert(next.styles.end(), last.styles.begin() + from.styles,
+                     last.styles.begin() + to.styles);
+  next.inputs.insert(next.inputs.end(), last.inputs.begin() + from.inputs,
+                     last.inputs.begin() + to.inputs);
+  // The cached views inside this part: their paint ranges move with it.
+  for (std::size_t v = part.from.views; v < part.to.views; ++v) {
+    auto nested = next.records.find(last.views[v].first);
+    auto was = last.records.find(last.views[v].first);
+    if (nested == next.records.end() || was == last.records.end()) continue;
+    ViewRecord& n = nested->second;
+    const ViewRecord& w = was->second;
+    n.scene_begin = w.scene_begin - from.scene + at.scene;
+    n.scene_end = w.scene_end - from.scene + at.scene;
+    n.paint_accessed_begin = accessed_landed(w.paint_accessed_begin);
+    n.paint_accessed_end = accessed_landed(w.paint_accessed_end);
+    n.paint_listeners_begin = w.paint_listeners_begin - from.listeners + at.listeners;
+    n.paint_listeners_end = w.paint_listeners_end - from.listeners + at.listeners;
+    n.paint_inputs_begin = w.paint_inputs_begin - from.inputs + at.inputs;
+    n.paint_inputs_end = w.paint_inputs_end - from.inputs + at.inputs;
+    n.paint_styles_begin = w.paint_styles_begin - from.styles + at.styles;
+    n.paint_styles_end = w.paint_styles_end - from.styles + at.styles;
+  }
+}
+
+void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& element) {
+  auto& im = *impl_;
+  const ViewContext& context = *r.context;
+  auto path = std::exchange(id_path_, context.path);
+  auto directions = std::exchange(directions_, context.directions);
+  auto scrolls = std::exchange(scroll_stack_, context.scrolls);
+  auto groups = std::exchange(groups_, context.groups);
+  auto hover = std::exchange(hover_variant_, context.hover);
+  const Point offset = std::exchange(offset_, context.paint_offset);
+  const Bounds clip = std::exchange(clip_, r.paint_clip);
+  const Transform transform = std::exchange(transform_, context.paint_transform);
+  const float opacity = std::exchange(opacity_, context.paint_opacity);
+  text_styles_.push_back(context.text);
+  const std::optional<EntityId> parent = im.rendered.views[r.begin.views - 1].second;
+  if (parent) im.view_stack.push_back(*parent);
+  im.paint_layer_cursor = im.next.records[view].begin.layers;
+  const std::size_t scene = im.next.scene.primitives.size();
+  element.paint(r.bounds, *this, *im.app);
+  for (std::size_t i = scene; i < im.next.scene.primitives.size(); ++i) {
+    auto& p = im.next.scene.primitives[i];
+    p.clip = intersect(clip, p.clip);
+  }
+  if (parent) im.view_stack.pop_back();
+  text_styles_.pop_back();
+  id_path_ = std::move(path);
+  directions_ = std::move(directions);
+  scroll_stack_ = std::move(scrolls);
+  groups_ = std::move(groups);
+  hover_variant_ = std::move(hover);
+  offset_ = offset;
+  clip_ = clip;
+  transform_ = transform;
+  opacity_ = opacity;
 }
 
 }  // namespace fw

@@ -49,6 +49,11 @@
 namespace fw {
 
 class AnyView;
+struct FrameMarks;
+struct PaintMarks;
+class ViewElement;
+struct Stretch;
+struct ViewRecord;
 namespace accessibility {
 struct Action;
 struct Actions;
@@ -424,7 +429,10 @@ class Window {
   bool is_window_active() const { return window_active_; }
   void set_window_active(bool active) { window_active_ = active; }
   // The focused element was drawn in the last frame (false when nothing is focused).
-  bool is_focus_drawn() const { return !focused_node_path().empty(); }
+  bool is_focus_drawn() const {
+    note_focus_read();
+    return !focused_node_path().empty();
+  }
   Modifiers modifiers() const { return modifiers_; }
   HeldButtons held_buttons() const { return held_; }
   // Who took the pointer gesture under way (see `PointerGestureEvent`); empty once it ends.
@@ -482,7 +490,10 @@ class Window {
 
   // ---- Focus ----
 
-  std::optional<FocusId> focused() const { return focused_; }
+  std::optional<FocusId> focused() const {
+    note_focus_read();
+    return focused_;
+  }
   // The handle the focused element tracks; none when nothing has focus (or its element was never
   // drawn), so that focus can be given back later.
   std::optional<FocusHandle> focused_handle() const;
@@ -516,6 +527,7 @@ class Window {
   // An element drawn in the last frame tracks `id`.
   bool is_focus_tracked(FocusId id) const;
   bool is_focus_visible_id(FocusId id) const {
+    note_focus_read();
     return focused_ == id && last_input_ == InputKind::Keyboard;
   }
   // Listens to focus changes, from the end of the current update on.
@@ -625,7 +637,7 @@ class Window {
   void exit_view();
   AnyElement render_view(const AnyView& view, App& app);
   bool try_reuse_view(EntityId view, const Bounds& bounds);
-  void begin_cached_prepaint(EntityId view, const Bounds& bounds);
+  void begin_cached_prepaint(const AnyView& view, const Bounds& bounds);
   void end_cached_prepaint(EntityId view);
   void reuse_view_paint(EntityId view);
   void begin_cached_paint(EntityId view);
@@ -654,6 +666,18 @@ class Window {
   void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);
   void carry_width_band(EntityId view);
+  // Reused views: copying parts of their last output, and drawing a view inside one anew.
+  struct Around;
+  void replay_prepaint(const ViewRecord& old, const FrameMarks& from, const FrameMarks& to,
+                       Point d, const std::vector<Bounds>& clips, const Around& around,
+                       std::vector<Stretch>& stretches);
+  std::unique_ptr<ViewElement> splice_prepaint(const ViewRecord& old, const ViewRecord& r,
+                                               const Around& around,
+                                               const std::vector<Stretch>& stretches);
+  void splice_paint(EntityId view, const ViewRecord& r, ViewElement& element);
+  void replay_paint(const ViewRecord& old, const PaintMarks& from, const PaintMarks& to,
+                    const Stretch& part, const std::vector<Bounds>& clips,
+                    const std::vector<Stretch>& stretches, Point d);
   void record_element_bounds(const Bounds& bounds);
   void mark_dirty_chain(EntityId view);
   void drop_entry(ElementStateEntry& entry);
@@ -667,6 +691,8 @@ class Window {
   bool dispatch_action_on_path(const Action& action, const std::vector<std::size_t>& path,
                                App& app);
   std::vector<std::size_t> focused_node_path() const;
+  // The view being drawn reads the focus: it renders again when the focus moves.
+  void note_focus_read() const;
   void set_focus(std::optional<FocusId> id);
   void move_focus(int step);
   void push_dispatch_node();

@@ -2,6 +2,7 @@
 // The window's private records, shared by its two source files (frames and input). Not for use
 // outside window/.
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -19,6 +20,21 @@
 namespace fw {
 
 enum class WindowPhase { Idle, Layout, Prepaint, Paint };
+
+// A view as a child element: rendered inside its parent, or laid out in a box of its own and
+// reused while unchanged (cached).
+class ViewElement final : public Element {
+ public:
+  explicit ViewElement(AnyView view) : view_(std::move(view)) {}
+  layout::NodeId request_layout(Window& window, App& app) override;
+  void prepaint(const Bounds& bounds, Window& window, App& app) override;
+  void paint(const Bounds& bounds, Window& window, App& app) override;
+
+ private:
+  AnyView view_;
+  AnyElement element_;
+  bool reused_ = false;
+};
 
 // The window's key of an element state: the global id (shared, so that the frame's lists of used
 // states copy keys without allocating), the state's type and the hash of both.
@@ -66,6 +82,12 @@ struct FrameMarks {
               nodes = 0, inputs = 0, accessibility = 0, layers = 0;
 };
 
+// An element's layer animation, and the last frame that drew its layer.
+struct LayerSlot {
+  LayerAnimation animation;
+  std::uint64_t drawn = 0;
+};
+
 // An animated layer drawn in a frame: its element, the layer around it, the element's bounds and
 // the transform in force where it began, and what was last presented for it.
 struct FrameLayer {
@@ -76,6 +98,8 @@ struct FrameLayer {
   Transform presented;  // the whole transform added to what is drawn inside
   float opacity = 1;    // with the layers around it
   float effect = 0;
+  // Its animation, found when it was drawn (the table's entries stay while their layer is drawn).
+  LayerSlot* slot = nullptr;
 };
 
 struct DragOffsetEntry {
@@ -125,6 +149,21 @@ struct HitIndex {
   const std::vector<std::uint32_t>* cell_at(Point p) const;
 };
 
+// Where a cached view was drawn, so that it can be drawn again alone inside its reused parent.
+struct ViewContext {
+  std::optional<AnyView> view;  // weak
+  GlobalElementId path;
+  Point offset, paint_offset;
+  TextStyle text;
+  std::vector<layout::Direction> directions;
+  std::vector<ScrollHandle> scrolls;
+  std::vector<std::pair<std::string, HitboxId>> groups;
+  // Set at paint.
+  Transform paint_transform;
+  float paint_opacity = 1;
+  std::shared_ptr<const HoverVariant> hover;
+};
+
 // What a cached view drew, to be reused while it has not changed.
 struct ViewRecord {
   Bounds bounds, clip;
@@ -146,6 +185,45 @@ struct ViewRecord {
   // own: it can be replayed moved, by `moved` in this frame.
   bool movable = true;
   Point moved;
+  // Where it hangs in the frame: the dispatch node, accessibility record and animated layer in
+  // force around it; and how it was drawn (none once it was replayed moved).
+  std::optional<std::size_t> dispatch_parent, accessibility_parent;
+  std::uint32_t layer = 0;
+  std::shared_ptr<ViewContext> context;
+};
+
+// A part [from, to) of a reused view's last prepaint output, copied to `at` in the frame being
+// built.
+struct Stretch {
+  FrameMarks from, to, at;
+};
+
+// Positions in a frame's paint lists.
+struct PaintMarks {
+  std::size_t scene = 0, accessed = 0, listeners = 0, inputs = 0, styles = 0;
+};
+inline PaintMarks paint_begin(const ViewRecord& r) {
+  return {r.scene_begin, r.paint_accessed_begin, r.paint_listeners_begin, r.paint_inputs_begin,
+          r.paint_styles_begin};
+}
+inline PaintMarks paint_end(const ViewRecord& r) {
+  return {r.scene_end, r.paint_accessed_end, r.paint_listeners_end, r.paint_inputs_end,
+          r.paint_styles_end};
+}
+
+// What is in force where a reused view is replayed: the dispatch node, the open accessibility
+// record, the animated layer and the clip.
+struct Window::Around {
+  std::optional<std::size_t> node, accessibility;
+  std::uint32_t layer = 0;
+  Bounds clip;
+};
+
+// A reused view with views inside it drawn anew: the parts of its old output copied around them,
+// and those views, to be painted in order.
+struct SplicedView {
+  std::vector<Stretch> stretches;
+  std::vector<std::pair<EntityId, std::unique_ptr<ViewElement>>> children;
 };
 
 // The clip a cached view draws its content in: open, so that what it records does not depend on
@@ -268,12 +346,33 @@ struct Window::Impl {
   const std::vector<Bounds>& relative_clips(const ViewRecord& view, bool scene);
   std::vector<Bounds> clip_scratch;
   std::unordered_set<EntityId> dirty;
+  // Views with a dirty view inside them: reused, with that view drawn anew in its place.
+  std::unordered_set<EntityId> dirty_within;
+  std::unordered_map<EntityId, SplicedView> spliced;  // this frame's, from prepaint to paint
+  // Marks the last frame's used states [from, to) used in `frame` again; `landed_state` then
+  // tells where the key at an old index (or a range's end) landed in this frame's list.
+  void use_states_again(std::size_t from, std::size_t to, std::uint64_t frame);
+  std::size_t landed_state(std::size_t i, std::size_t from, std::size_t to) const {
+    return accessed_at[std::clamp(i, from, to) - from];
+  }
+  std::vector<std::size_t> accessed_at;
+  std::vector<Stretch> stretch_scratch;
+  // Where the frame being built has got to in each list.
+  FrameMarks marks() const {
+    return {next.hitboxes.size(), next.accessed.size(), next.bounds.size(),
+            next.views.size(),    deferred.size(),      next.listeners.size(),
+            next.nodes.size(),    next.inputs.size(),   next.accessibility.size(),
+            next.layers.size()};
+  }
   // Entities each view depends on; a list (deduplicated after each frame) so that re-rendering
   // a view and depending on the same entities again allocates nothing.
   std::unordered_map<EntityId, std::vector<EntityId>> view_deps;
   std::unordered_map<EntityId, std::vector<EntityId>> dependents;
   std::unordered_map<EntityId, std::optional<EntityId>> view_parent;
   std::unordered_map<EntityId, std::uint64_t> render_counts;
+  // Views that read the focus when they last rendered; or a read outside every view.
+  std::unordered_set<EntityId> focus_readers;
+  bool focus_read_outside_views = false;
   std::vector<EntityId> view_stack;
   std::vector<std::unique_ptr<App::ViewScope>> view_scopes;
   std::vector<Deferred> deferred;
@@ -316,7 +415,13 @@ struct Window::Impl {
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it
 
   // Layer animation.
-  std::unordered_map<GlobalElementId, LayerAnimation> layer_table;
+  std::unordered_map<GlobalElementId, LayerSlot> layer_table;
+  // A drawn layer's animation: the one it found when drawn, else looked up.
+  LayerSlot* slot_of(const FrameLayer& layer) {
+    if (layer.slot) return layer.slot;
+    auto found = layer_table.find(layer.id);
+    return found == layer_table.end() ? nullptr : &found->second;
+  }
   std::unordered_map<GlobalElementId, DragOffsetEntry> drag_offsets;
   std::vector<std::move_only_function<void(Window&, App&)>> next_frame, next_frame_running;
   Scene presented;

@@ -163,11 +163,13 @@ std::vector<FocusId> Window::focus_path_of(FocusId id) const {
 }
 
 std::vector<FocusId> Window::focus_path() const {
+  note_focus_read();
   if (!focused_) return {};
   return focus_path_of(*focused_);
 }
 
 std::vector<std::string> Window::key_context_stack() const {
+  note_focus_read();
   std::vector<std::string> out;
   for (std::size_t i : focused_node_path()) {
     if (impl_->rendered.nodes[i].context) out.push_back(*impl_->rendered.nodes[i].context);
@@ -177,13 +179,31 @@ std::vector<std::string> Window::key_context_stack() const {
 
 // ---- Focus ----------------------------------------------------------------------------------
 
+void Window::note_focus_read() const {
+  auto& im = *impl_;
+  // Only reads while drawing shape what is drawn.
+  if (im.phase == WindowPhase::Idle) return;
+  if (im.view_stack.empty()) {
+    im.focus_read_outside_views = true;
+  } else {
+    im.focus_readers.insert(im.view_stack.back());
+  }
+}
+
 void Window::set_focus(std::optional<FocusId> id) {
   if (id == focused_) return;
   auto previous = focus_path();
   focused_ = id;
   impl_->accessibility_tree.reset();
   auto current = focus_path();
-  refresh();
+  // The views that read the focus render again, not every view.
+  auto& im = *impl_;
+  if (im.focus_read_outside_views || im.phase != WindowPhase::Idle) {
+    refresh();
+  } else {
+    for (EntityId view : im.focus_readers) mark_dirty_chain(view);
+    invalidate();
+  }
   auto app = impl_->weak_app.lock();
   if (!app || app->ended()) return;
   // Listeners hear it in the flush after the current update; those made in the update that
@@ -219,6 +239,7 @@ bool Window::is_focus_tracked(FocusId id) const {
 }
 
 std::optional<FocusHandle> Window::focused_handle() const {
+  note_focus_read();
   if (!focused_) return std::nullopt;
   if (impl_->focused_handle && impl_->focused_handle->id() == *focused_) {
     return impl_->focused_handle;

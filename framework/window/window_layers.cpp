@@ -74,26 +74,30 @@ bool binding_running(const ChannelBinding& b, Instant now,
 }  // namespace
 
 void Window::set_layer_animation(const GlobalElementId& id, LayerAnimation animation) {
-  impl_->layer_table.insert_or_assign(id, std::move(animation));
+  auto [at, added] = impl_->layer_table.try_emplace(id);
+  at->second.animation = std::move(animation);
 }
 
 std::optional<LayerValues> Window::layer_values(const GlobalElementId& id, App& app) const {
   auto found = impl_->layer_table.find(id);
   if (found == impl_->layer_table.end()) return std::nullopt;
-  return sample_animation(id, found->second, animation_now(app), impl_->drag_offsets);
+  return sample_animation(id, found->second.animation, animation_now(app), impl_->drag_offsets);
 }
 
 std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bounds) {
   auto& im = *impl_;
   std::uint32_t index = 0;
   if (im.phase == WindowPhase::Prepaint) {
-    im.next.layers.push_back(FrameLayer{id, current_layer(), bounds, transform_, {}, 1, 0});
+    auto found = im.layer_table.find(id);
+    LayerSlot* slot = found == im.layer_table.end() ? nullptr : &found->second;
+    im.next.layers.push_back(FrameLayer{id, current_layer(), bounds, transform_, {}, 1, 0, slot});
     index = static_cast<std::uint32_t>(im.next.layers.size());
     sample_layers(true, index - 1, *im.app);
     // Floating content inside reads the layer's sampled translation and scale.
-    if (auto v = layer_values(id, *im.app)) {
-      layer_transform_ = compose(layer_transform_, compose(Transform::translation(v->x, v->y),
-                                                           Transform::scale(v->scale, v->scale)));
+    if (slot) {
+      LayerValues v = sample_animation(id, slot->animation, animation_now(*im.app), im.drag_offsets);
+      layer_transform_ = compose(layer_transform_, compose(Transform::translation(v.x, v.y),
+                                                           Transform::scale(v.scale, v.scale)));
     }
   } else if (im.phase == WindowPhase::Paint) {
     // Paint meets the layers in prepaint's order; a subtree prepainted but not painted is skipped.
@@ -125,9 +129,9 @@ void Window::sample_layers(bool next, std::size_t from, App& app) {
     FrameLayer& layer = layers[i];
     LayerValues values;
     Point origin{0.5f, 0.5f};
-    if (auto found = im.layer_table.find(layer.id); found != im.layer_table.end()) {
-      values = sample_animation(layer.id, found->second, now, im.drag_offsets);
-      origin = found->second.origin;
+    if (const LayerSlot* slot = im.slot_of(layer)) {
+      values = sample_animation(layer.id, slot->animation, now, im.drag_offsets);
+      origin = slot->animation.origin;
     }
     Transform own = compose(
         layer.outer, compose(layer_transform(values, layer.bounds, origin), inverse(layer.outer)));
@@ -153,9 +157,9 @@ void Window::present_frame(App& app) {
   sample_layers(false, 0, app);
   std::vector<const LayerEffect*> effects(frame.layers.size(), nullptr);
   for (std::size_t i = 0; i < frame.layers.size(); ++i) {
-    auto found = im.layer_table.find(frame.layers[i].id);
-    if (found != im.layer_table.end() && found->second.effect && frame.layers[i].effect > 0) {
-      effects[i] = &*found->second.effect;
+    const LayerSlot* slot = im.slot_of(frame.layers[i]);
+    if (slot && slot->animation.effect && frame.layers[i].effect > 0) {
+      effects[i] = &*slot->animation.effect;
     }
   }
   auto& out = im.presented.primitives;
@@ -218,9 +222,9 @@ bool Window::layers_running(App& app) const {
     if (track_running(entry.track, now)) return true;
   }
   for (const FrameLayer& layer : im.rendered.layers) {
-    auto found = im.layer_table.find(layer.id);
-    if (found == im.layer_table.end()) continue;
-    const LayerAnimation& a = found->second;
+    const LayerSlot* slot = im.slot_of(layer);
+    if (!slot) continue;
+    const LayerAnimation& a = slot->animation;
     for (std::size_t c = 0; c < kLayerChannels; ++c) {
       if (a.bindings[c] ? binding_running(*a.bindings[c], now, im.drag_offsets)
                         : track_running(a.tracks[c], now)) {
@@ -233,9 +237,13 @@ bool Window::layers_running(App& app) const {
 
 void Window::forget_undrawn_layers() {
   auto& im = *impl_;
+  for (const FrameLayer& layer : im.rendered.layers) {
+    if (LayerSlot* slot = im.slot_of(layer)) slot->drawn = frame_;
+  }
+  std::erase_if(im.layer_table, [&](const auto& kv) { return kv.second.drawn != frame_; });
+  if (im.drag_offsets.empty()) return;
   std::unordered_set<GlobalElementId> drawn;
   for (const FrameLayer& layer : im.rendered.layers) drawn.insert(layer.id);
-  std::erase_if(im.layer_table, [&](const auto& kv) { return !drawn.contains(kv.first); });
   std::erase_if(im.drag_offsets, [&](const auto& kv) { return !drawn.contains(kv.first); });
 }
 

@@ -13,6 +13,7 @@
 #include "framework/element/layers.h"
 #include "framework/element/text.h"
 #include "framework/element/uniform_list.h"
+#include "framework/window/render_alone.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/view.h"
 
@@ -559,6 +560,234 @@ TEST_F(WindowTest, NestedCachedViewsAreReusedAndRedrawnIndependently) {
     EXPECT_EQ(window.element_state_count(), states);
     EXPECT_TRUE(window.drawn_views().contains(inner.id()));
   }
+}
+
+// A cached swatch with a labelled button at the left or the right of its box; it keeps an extra
+// state while `extra` is on.
+struct Swatch {
+  int* renders;
+  std::vector<std::string>* clicks;
+  FocusHandle focus;
+  std::string label = "Old";
+  bool right = false, extra = false;
+  AnyElement render(Window& w, Context<Swatch>& cx) {
+    ++*renders;
+    if (extra) (void)w.with_keyed_state<Counter>("extra", cx.app(), Counter{});
+    return div()
+        .id("swatch")
+        .size_full()
+        .flex()
+        .flex_row()
+        .child(div().flex_none().w(px(right ? 60 : 0)))
+        .child(div()
+                   .id("swatch-button")
+                   .flex_none()
+                   .w(px(40))
+                   .h(px(20))
+                   .bg(Fill(rgb(right ? 0x884422 : 0x224488)))
+                   .role(accessibility::Role::Button)
+                   .accessible_name(label)
+                   .track_focus(focus)
+                   .on_click([clicks = clicks, label = label](const ClickEvent&, Window&, App&) {
+                     clicks->push_back(label);
+                   }));
+  }
+};
+
+// A plain view of a given height.
+struct Note {
+  float height = 10;
+  AnyElement render(Window&, Context<Note>&) {
+    return div().id("note").h(px(height)).bg(Fill(rgb(0x999999)));
+  }
+};
+
+// A panel (cached in the root) with a button, the cached swatch, the plain note and a button.
+class SplicedViews : public ::testing::Test {
+ protected:
+  SplicedViews()
+      : swatch(t.app().new_entity<Swatch>(
+            Swatch{&swatch_renders, &clicks, FocusHandle().tab_stop(true)})),
+        note(t.app().new_entity<Note>(Note{})) {
+    before.tab_stop(true);
+    after.tab_stop(true);
+    render_alone(t.app(), swatch.id());
+    panel = t.app().new_entity<Scripted>(Scripted{[this](Window& w, App& app) -> AnyElement {
+      ++panel_renders;
+      (void)w.with_keyed_state<Counter>("panel-state", app, Counter{});
+      StyleRefinement box;
+      box.width = px(100);
+      box.height = px(20);
+      auto button = [this](const char* id, const char* name, const FocusHandle& focus) {
+        return div()
+            .id(id)
+            .h(px(20))
+            .role(accessibility::Role::Button)
+            .accessible_name(name)
+            .track_focus(focus)
+            .on_click([this, name](const ClickEvent&, Window&, App&) { clicks.push_back(name); });
+      };
+      return div()
+          .id("panel")
+          .size_full()
+          .flex()
+          .flex_col()
+          .child(button("before", "Before", before))
+          .child(AnyView(swatch).cached(box))
+          .child(AnyView(note))
+          .child(button("after", "After", after));
+    }});
+    tw.emplace(t, Size{200, 200}, [this](Window&, App&) -> AnyElement {
+      StyleRefinement box;
+      box.width = px(200);
+      box.height = px(200);
+      return div().child(AnyView(*panel).cached(box));
+    });
+    tw->draw();
+  }
+  void change_swatch(std::string label, bool right, bool extra) {
+    t.update([&](App& app) {
+      swatch.update(app, [&](Swatch& s, Context<Swatch>& cx) {
+        s.label = std::move(label);
+        s.right = right;
+        s.extra = extra;
+        cx.notify();
+      });
+    });
+    tw->draw();
+  }
+  // Pointer events straight to the window, with no frame between them.
+  void click(Point at) {
+    for (PlatformInput input : {PlatformInput(MouseMoveEvent{at, {}, {}}),
+                                PlatformInput(MouseDownEvent{MouseButton::Left, at, {}, 1}),
+                                PlatformInput(MouseUpEvent{MouseButton::Left, at, {}, 1})}) {
+      tw->window().dispatch_event(input, t.app());
+    }
+  }
+  std::vector<std::string> button_names() {
+    std::vector<std::string> names;
+    for (const auto& node : tw->window().accessibility_tree().nodes) {
+      if (node.role == accessibility::Role::Button) names.push_back(node.name);
+    }
+    return names;
+  }
+
+  TestApp t;
+  int swatch_renders = 0, panel_renders = 0;
+  std::vector<std::string> clicks;
+  FocusHandle before, after;
+  Entity<Swatch> swatch;
+  Entity<Note> note;
+  std::optional<Entity<Scripted>> panel;
+  std::optional<testing::TestWindow> tw;
+};
+
+TEST_F(SplicedViews, ADirtyCachedViewRendersAloneInsideItsReusedParent) {
+  ASSERT_EQ(swatch_renders, 1);
+  const auto states = tw->window().element_state_count();
+  change_swatch("New", true, true);
+  EXPECT_EQ(swatch_renders, 2);
+  EXPECT_EQ(panel_renders, 1);
+  EXPECT_EQ(tw->window().element_state_count(), states + 1);
+
+  // What the frame shows is what a frame drawn from scratch shows.
+  const auto scene = tw->window().scene().primitives;
+  const auto tree = tw->window().accessibility_tree();
+  EXPECT_EQ(button_names(), (std::vector<std::string>{"Before", "New", "After"}));
+  EXPECT_EQ(tw->find("swatch-button"), (Bounds{{60, 20}, {40, 20}}));
+  EXPECT_EQ(tw->find("after"), (Bounds{{0, 50}, {200, 20}}));
+
+  // Tab order runs through the new content in document order.
+  std::vector<std::optional<FocusId>> order;
+  for (int i = 0; i < 3; ++i) {
+    tw->window().focus_next();
+    order.push_back(tw->window().focused());
+  }
+  EXPECT_EQ(order, (std::vector<std::optional<FocusId>>{before.id(), swatch.read(t.app()).focus.id(),
+                                                       after.id()}));
+
+  // Clicks reach the new button where it is now, and the parent's replayed buttons.
+  click({80, 30});
+  click({20, 30});  // where the button was
+  click({20, 60});
+  EXPECT_EQ(clicks, (std::vector<std::string>{"New", "After"}));
+
+  tw->window().blur();
+  tw->refresh();
+  tw->draw();
+  EXPECT_EQ(tw->window().scene().primitives, scene);
+  EXPECT_EQ(tw->window().accessibility_tree(), tree);
+
+  // The state the swatch no longer uses goes with the frame that renders it without it; the
+  // parent's stays.
+  change_swatch("Old", false, false);
+  EXPECT_EQ(tw->window().element_state_count(), states);
+  EXPECT_EQ(button_names(), (std::vector<std::string>{"Before", "Old", "After"}));
+}
+
+TEST_F(SplicedViews, APlainViewThatChangesItsSizeLaysItsParentOutAgain) {
+  t.update([&](App& app) {
+    note.update(app, [](Note& n, Context<Note>& cx) {
+      n.height = 30;
+      cx.notify();
+    });
+  });
+  tw->draw();
+  EXPECT_EQ(panel_renders, 2);
+  EXPECT_EQ(swatch_renders, 1);  // its box kept its size
+  EXPECT_EQ(tw->find("note"), (Bounds{{0, 40}, {200, 30}}));
+  EXPECT_EQ(tw->find("after"), (Bounds{{0, 70}, {200, 20}}));
+}
+
+// A cached box that reads the focus of its handle (or not) and has a pressed look.
+struct Tile {
+  int* renders;
+  const char* id;
+  FocusHandle focus;
+  bool reads_focus = false;
+  AnyElement render(Window& w, Context<Tile>&) {
+    ++*renders;
+    StyleRefinement pressed;
+    pressed.background = Fill(rgb(0x000000));
+    const bool focused = reads_focus && focus.is_focused(w);
+    return div()
+        .id(id)
+        .size_full()
+        .bg(Fill(rgb(focused ? 0xffffff : 0x808080)))
+        .active(std::move(pressed))
+        .on_click([](const ClickEvent&, Window&, App&) {});
+  }
+};
+
+// Moving the focus renders the views that read it, and a press the view of the pressed element;
+// the others are reused.
+TEST(FocusAndPress, OnlyTheViewsThatDependOnThemRenderAgain) {
+  TestApp t;
+  int reader_renders = 0, other_renders = 0;
+  auto reader = t.app().new_entity<Tile>(Tile{&reader_renders, "reader", FocusHandle(), true});
+  auto other = t.app().new_entity<Tile>(Tile{&other_renders, "other", FocusHandle(), false});
+  testing::TestWindow tw(t, {200, 100}, [&](Window&, App&) -> AnyElement {
+    StyleRefinement box;
+    box.width = px(100);
+    box.height = px(100);
+    return div().flex().flex_row().child(AnyView(reader).cached(box)).child(
+        AnyView(other).cached(box));
+  });
+  tw.draw();
+  tw.window().focus(reader.read(t.app()).focus);
+  tw.draw();
+  EXPECT_EQ(reader_renders, 2);
+  EXPECT_EQ(other_renders, 1);
+  tw.window().blur();
+  tw.draw();
+  EXPECT_EQ(reader_renders, 3);
+
+  tw.press({150, 50});
+  EXPECT_EQ(other_renders, 2);  // its pressed look
+  EXPECT_EQ(reader_renders, 3);
+  tw.release({150, 50});
+  EXPECT_EQ(other_renders, 3);
+  EXPECT_EQ(reader_renders, 3);
 }
 
 // Three deferred layers out of order: painted and hit-tested by priority.

@@ -2,6 +2,7 @@
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
+#include "framework/window/render_alone.h"
 
 namespace vorl::components {
 namespace {
@@ -26,6 +27,21 @@ fw::AnyElement live_region(std::string_view id, const std::string& text, Politen
   fw::Div region;
   region.id(fw::ElementId(id));
   return fw::AnyElement(std::move(region).accessibility(std::move(properties)));
+}
+
+// A zero-size box at the top left: the regions take no room and move nothing. Cached in it and
+// read by nothing around them, an announcement renders the regions alone.
+const fw::StyleRefinement& live_regions_box() {
+  static const fw::StyleRefinement box = [] {
+    fw::StyleRefinement b;
+    b.position = fw::layout::Position::Absolute;
+    b.inset.top = fw::layout::px(0);
+    b.inset.left = fw::layout::px(0);
+    b.width = fw::layout::px(0);
+    b.height = fw::layout::px(0);
+    return b;
+  }();
+  return box;
 }
 
 }  // namespace
@@ -55,11 +71,7 @@ void announce(std::string_view text, fw::App& app) {
 fw::AnyElement LiveRegions::render(fw::Window&, fw::Context<LiveRegions>& cx) {
   const Announcer& a = announcer.read(cx);
   fw::Div container;
-  container.style().position = fw::layout::Position::Absolute;
-  container.style().inset.top = fw::layout::px(0);
-  container.style().inset.left = fw::layout::px(0);
-  container.style().width = fw::layout::px(0);
-  container.style().height = fw::layout::px(0);
+  fw::refine(container.style(), live_regions_box());
   container.style().overflow_x = fw::layout::Overflow::Hidden;
   container.style().overflow_y = fw::layout::Overflow::Hidden;
   container.child(live_region(kPoliteRegionId, *a.polite, Politeness::Polite));
@@ -68,7 +80,9 @@ fw::AnyElement LiveRegions::render(fw::Window&, fw::Context<LiveRegions>& cx) {
 }
 
 fw::AnyView live_regions_for_app(fw::App& app) {
-  if (auto* global = app.try_global<AppLiveRegions>()) return fw::AnyView(global->entity);
+  if (auto* global = app.try_global<AppLiveRegions>()) {
+    return fw::AnyView(global->entity).cached(live_regions_box());
+  }
   auto announcer = announcer_for_app(app);
   auto view = app.new_entity<LiveRegions>([&](fw::Context<LiveRegions>& cx) {
     return LiveRegions{.announcer = announcer,
@@ -77,7 +91,8 @@ fw::AnyView live_regions_for_app(fw::App& app) {
                                          fw::Context<LiveRegions>& inner) { inner.notify(); })};
   });
   app.set_global(AppLiveRegions{view});
-  return fw::AnyView(view);
+  fw::render_alone(app, view.id());
+  return fw::AnyView(view).cached(live_regions_box());
 }
 
 }  // namespace vorl::components

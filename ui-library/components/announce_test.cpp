@@ -85,8 +85,21 @@ TEST(Announce, AnAnnouncementMovesNothingElse) {
   const auto before = win.window().accessibility_tree();
   const auto box_before = win.find("box");
   ASSERT_TRUE(box_before.has_value());
+  std::optional<fw::EntityId> regions;
+  t.update([&](fw::App& app) { regions = live_regions_for_app(app).entity_id(); });
+  auto renders = [&](bool of_regions) {
+    std::uint64_t n = 0;
+    for (fw::EntityId view : win.window().drawn_views()) {
+      if ((view == *regions) == of_regions) n += win.window().render_count(view);
+    }
+    return n;
+  };
+  const auto region_renders = renders(true), other_renders = renders(false);
   t.update([](fw::App& app) { announce("A long text that a screen reader reads out", app); });
   win.draw();
+  // The live regions render alone.
+  EXPECT_EQ(renders(true), region_renders + 1);
+  EXPECT_EQ(renders(false), other_renders);
   const auto& after = win.window().accessibility_tree();
   ASSERT_EQ(before.nodes.size(), after.nodes.size());
   for (std::size_t i = 0; i < before.nodes.size(); ++i)

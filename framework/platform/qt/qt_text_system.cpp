@@ -23,7 +23,11 @@ namespace {
 constexpr float kScale = 16;
 // Qt's fixed-point positions hold about 2^25 px; an unwrapped line is laid out this wide.
 constexpr float kUnbounded = 1.5e6f * kScale;
+// A generation of the block cache holds this many entries at first; it doubles (up to the most)
+// when texts it dropped are asked for again, so a frame that draws more texts than a generation
+// holds does not shape every one of them again each frame.
 constexpr std::size_t kCacheGeneration = 2048;
+constexpr std::size_t kMostCacheGeneration = 65536;
 // Layout arithmetic may lose the last bits of a measured width: text measured to fit a width
 // must not wrap or be cut in it for that.
 constexpr float kWidthSlack = 0.01f;
@@ -299,6 +303,8 @@ const QRawFont& QtTextSystem::raw_font(FontId id) const {
 void QtTextSystem::clear_cache() {
   blocks_.clear();
   old_blocks_.clear();
+  dropped_.clear();
+  recalled_ = 0;
 }
 
 std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float font_size,
@@ -455,11 +461,17 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   if (auto old = old_blocks_.find(key); old != old_blocks_.end()) {
     block = old->second;
   } else {
+    if (dropped_.contains(std::hash<std::string>()(key))) ++recalled_;
     block = build_block(text, style, runs, wrap);
   }
-  if (blocks_.size() >= kCacheGeneration) {
+  if (generation_ == 0) generation_ = kCacheGeneration;
+  if (blocks_.size() >= generation_) {
+    if (recalled_ > generation_ / 4) generation_ = std::min(generation_ * 2, kMostCacheGeneration);
+    if (dropped_.size() > kMostCacheGeneration) dropped_.clear();
+    for (const auto& [k, b] : old_blocks_) dropped_.insert(std::hash<std::string>()(k));
     old_blocks_ = std::move(blocks_);
     blocks_.clear();
+    recalled_ = 0;
   }
   blocks_.emplace(std::move(key), block);
   return block;

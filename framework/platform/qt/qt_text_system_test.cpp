@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "framework/platform/qt/testing/offscreen.h"
 #include "framework/text/bundled_fonts.h"
@@ -185,6 +187,26 @@ TEST_F(QtText, BlocksClampAndTruncateWithTheMark) {
   EXPECT_GT(whole->size.width, 300);
   // Repeated layouts come from the cache.
   EXPECT_EQ(text->layout_block(s, rl, {}, {TextWrap::Kind::Width, 100}), cut);
+}
+
+// Frames that draw more texts than a generation of the cache holds (a long menu): after a few
+// frames every text is found again instead of being shaped anew each frame.
+TEST_F(QtText, TextsInUseBeyondOneGenerationStayCached) {
+  TextStyle style;
+  ResolvedTextStyle r{&style, 14, 20};
+  std::vector<std::string> texts;
+  for (int i = 0; i < 5000; ++i) texts.push_back("item " + std::to_string(i));
+  std::vector<std::shared_ptr<const TextBlock>> last(texts.size());
+  for (int frame = 0; frame < 5; ++frame) {
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      last[i] = text->layout_block(texts[i], r, {}, {TextWrap::Kind::None, 0});
+    }
+  }
+  std::size_t found = 0;
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    found += text->layout_block(texts[i], r, {}, {TextWrap::Kind::None, 0}) == last[i];
+  }
+  EXPECT_EQ(found, texts.size());
 }
 
 TEST_F(QtText, MinContentIsTheLongestWord) {

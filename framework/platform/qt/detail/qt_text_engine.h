@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "framework/text/text_system.h"
@@ -56,6 +57,10 @@ class QtTextSystem final : public TextSystem {
   // Layouts by key, in two generations: a full current one becomes the previous one, so what is
   // still in use moves back and the rest goes.
   std::unordered_map<std::string, std::shared_ptr<const TextBlock>> blocks_, old_blocks_;
+  // Entries a generation holds; hashes of keys dropped lately, and how many of those were asked
+  // for again since the last turn (the texts in use outgrow a generation).
+  std::size_t generation_ = 0, recalled_ = 0;
+  std::unordered_set<std::size_t> dropped_;
 };
 
 }  // namespace fw::platform
