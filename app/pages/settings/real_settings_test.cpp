@@ -1,8 +1,8 @@
 // The settings page of the built program as a user meets it, on an X server and a session bus of
 // the test's own, in fresh folders: "Back up" saves through the in-app save dialog (no portal
 // answers on the private bus) into the typed name with the backup's ending, a file sqlite3 reads
-// with its meta row and the ten settings. Skipped with a message where Xvfb, xdotool, the AT-SPI
-// bus, pyatspi or sqlite3 is missing.
+// with its meta row and the ten settings, and a screen reader finds the toast "Backed up".
+// Skipped with a message where Xvfb, xdotool, the AT-SPI bus, pyatspi or sqlite3 is missing.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -34,16 +34,20 @@ struct SettingsRun {
   RealProgram& program;
   std::string window;
 
+  // A field of `xdotool getwindowgeometry --shell`: "X", "Y", "WIDTH" or "HEIGHT".
+  int geometry(const std::string& field) {
+    std::istringstream lines(program.xdotool("getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(field + "=")) return std::stoi(line.substr(field.size() + 1));
+    }
+    return 0;
+  }
+  int width() { return geometry("WIDTH"); }
+  int height() { return geometry("HEIGHT"); }
+
   // A node by name, scrolled into the window when the page holds it below (or above) the fold.
   std::optional<SeenNode> reach(const std::string& name) {
-    int top = 0, height = 0;
-    {
-      std::istringstream geometry(program.xdotool("getwindowgeometry --shell " + window));
-      for (std::string line; std::getline(geometry, line);) {
-        if (line.starts_with("Y=")) top = std::stoi(line.substr(2));
-        if (line.starts_with("HEIGHT=")) height = std::stoi(line.substr(7));
-      }
-    }
+    const int top = geometry("Y"), height = geometry("HEIGHT");
     bool no_pyatspi = false;
     for (int turn = 0; turn < 20; ++turn) {
       auto node = program.seen(name, no_pyatspi, 5);
@@ -113,12 +117,17 @@ TEST(RealSettingsPage, BacksUpThroughTheInAppSaveDialog) {
   program.xdotool("key ctrl+a");
   program.xdotool("type --delay 15 weekly-copy");
   std::this_thread::sleep_for(300ms);
+  // The pointer rests where the toaster shows at the bottom right, so the toast waits there: its
+  // countdown's frames would slow every answer a screen reader gets past the toast's 5 s.
+  program.xdotool("mousemove --window " + *window + " " + std::to_string(run.width() - 200) + " " +
+                  std::to_string(run.height() - 60));
   program.xdotool("key Return");
   const std::filesystem::path backup = home / "weekly-copy.velpra-backup";
   ASSERT_TRUE(eventually([&] { return std::filesystem::exists(backup); }, 15s))
       << "no weekly-copy.velpra-backup";
   EXPECT_EQ(sqlite(backup, "SELECT count(*) > 0 FROM backup_meta"), "1");
   EXPECT_EQ(sqlite(backup, "SELECT count(*) FROM backup_settings"), "10");
+  EXPECT_TRUE(run.shown("Backed up")) << "a screen reader finds no \"Backed up\" toast";
 
   ASSERT_EQ(::kill(pid, SIGTERM), 0);
   EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
