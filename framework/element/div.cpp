@@ -561,9 +561,6 @@ void Div::report_hover(Window& window) {
 // The div's look with its conditional styles; `variant_hovered` says whether a hover look painted
 // as a variant is in force. None when no conditional style applies.
 std::optional<Style> Div::conditional_look(Window& window, bool variant_hovered) const {
-  if (!hover_ && !group_hover_ && !active_ && drag_over_.empty() && !focus_visible_) {
-    return std::nullopt;
-  }
   std::optional<Style> look;
   auto apply = [&](const StyleRefinement& r) {
     if (!look) look = style_;
@@ -584,11 +581,9 @@ std::optional<Style> Div::conditional_look(Window& window, bool variant_hovered)
       }
     }
   }
-  if (focus_visible_) {
-    const bool focus_visible = focus_ ? window.is_focus_visible_id(focus_->id())
-                                      : id_ && window.is_focus_visible(window.current_global_id());
-    if (focus_visible) apply(*focus_visible_);
-  }
+  bool focus_visible = focus_ ? window.is_focus_visible_id(focus_->id())
+                              : id_ && window.is_focus_visible(window.current_global_id());
+  if (focus_visible_ && focus_visible) apply(*focus_visible_);
   // Conditional styles change painting only; the text and opacity of the subtree follow them.
   if (look) look->layout = style_.layout;
   return look;
