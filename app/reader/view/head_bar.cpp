@@ -337,6 +337,21 @@ std::vector<c::ListboxItem> chapter_options(const Reader& reader, bool list_open
   return options;
 }
 
+std::shared_ptr<const std::vector<c::ListboxGroup>> shared_chapter_options(Reader& reader,
+                                                                          fw::App& app) {
+  std::shared_ptr<const void> series, state;
+  if (reader.series_query) series = reader.series_query->data(app);
+  if (reader.series_state_query) state = reader.series_state_query->data(app);
+  auto& kept = reader.chapter_menu_options;
+  if (!kept.groups || kept.series != series || kept.state != state) {
+    kept.groups = std::make_shared<const std::vector<c::ListboxGroup>>(
+        std::vector<c::ListboxGroup>{chapter_options(reader, true, app)});
+    kept.series = std::move(series);
+    kept.state = std::move(state);
+  }
+  return kept.groups;
+}
+
 fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
                                          fw::Context<Reader>& cx) {
   auto bar = reader_floating_bar(fw::ElementId("reader-chapters"), cx);
@@ -356,7 +371,11 @@ fw::AnyElement render_chapter_navigation(Reader& reader, fw::Window& window,
 
   auto chapters = c::select_menu_props(fw::ElementId("reader-chapter"));
   chapters.searchable = true;
-  chapters.items = {chapter_options(reader, reader.chapters_menu_open.get(cx), cx)};
+  if (reader.chapters_menu_open.get(cx)) {
+    chapters.shared_items = shared_chapter_options(reader, cx);
+  } else {
+    chapters.items = {chapter_options(reader, false, cx)};
+  }
   chapters.value = c::SelectValues{std::to_string(reader.open->chapter_index)};
   chapters.placeholder = "Chapter";
   chapters.search_placeholder = "Find a chapter";

@@ -30,5 +30,8 @@ ChapterDownloadLook chapter_download_look(const Reader& reader, fw::App& app);
 // open; closed, only the open chapter's (all the trigger shows).
 std::vector<vorl::components::ListboxItem> chapter_options(const Reader& reader, bool list_open,
                                                            fw::App& app);
+// The open menu's options, made again only when the series or its read state changed.
+std::shared_ptr<const std::vector<std::vector<vorl::components::ListboxItem>>>
+shared_chapter_options(Reader& reader, fw::App& app);
 
 }  // namespace velpra::ui::reader

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
 #include <vector>
 
 #include "app/data/observed_queries.h"
@@ -167,6 +168,23 @@ TEST_F(ChapterNavigation, OptionsCarryVolumesAndReadMarksOnlyWhileOpen) {
   EXPECT_EQ(all[2].description, std::nullopt);
   EXPECT_TRUE(all[0].leading.has_value());  // c1 is read
   EXPECT_FALSE(all[2].leading.has_value());
+}
+
+TEST_F(ChapterNavigation, TheOpenMenusOptionsAreKeptWhileTheirDataIsTheSame) {
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  const auto [first, again, all] = with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
+    return std::tuple(reader::shared_chapter_options(r, cx), reader::shared_chapter_options(r, cx),
+                      reader::chapter_options(r, true, cx));
+  });
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first, again) << "the same data: the same list, not built again";
+  ASSERT_EQ(first->size(), 1u);
+  ASSERT_EQ((*first)[0].size(), all.size());
+  const auto remade = with(*shown_reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.chapter_menu_options.state = std::make_shared<int>(0);  // as after a new read state
+    return reader::shared_chapter_options(r, cx);
+  });
+  EXPECT_NE(remade, first);
 }
 
 TEST_F(ChapterNavigation, GroupSelectOnlyForSeveralGroups) {

@@ -309,7 +309,8 @@ void reload_explorer(FileBrowser& b, BrowserCx& cx) {
   b.explorer = std::move(made.explorer);
   b.explorer_subscription = std::move(made.events);
   sync_path_input_text(b, cx, folder_display_text(b.current_dir));
-  if (b.focus_on_open) ++b.focus_generation;
+  // Typing a path opens each folder on the way: the focus stays in the field meanwhile.
+  if (b.focus_on_open && !*b.path_field_focused) ++b.focus_generation;
   cx.notify();
 }
 

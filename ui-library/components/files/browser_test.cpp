@@ -275,9 +275,12 @@ TEST_F(BrowserModel, TypingAFolderPathOpensItAndTheFieldIsLeftAloneWhileFocused)
   settle();
   EXPECT_EQ(b().current_dir, path("/w/sub"));
   *b().path_field_focused = true;
+  with([](FileBrowser& x, BrowserCx&) { x.focus_on_open = true; });
+  const auto generation = b().focus_generation;
   with([](FileBrowser& x, BrowserCx& cx) { navigate_to(x, cx, "/a"); });
   t_.run_until_parked();
   EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/sub/");
+  EXPECT_EQ(b().focus_generation, generation) << "the focus stays in the field being typed in";
 }
 
 TEST_F(BrowserModel, ActivatingAFileAnswersWithTheSelectionItBelongsTo) {
