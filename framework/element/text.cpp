@@ -23,14 +23,16 @@ Text styled_text(std::string s, std::vector<HighlightRun> runs) {
 
 layout::NodeId Text::request_layout(Window& window, App&) {
   style_ = window.text_style();
-  ResolvedTextStyle resolved{nullptr, window.font_size(), window.line_height()};
-  auto measurer = &window.text_measurer();
+  // The element outlives the frame's layout, so the measure reads its text and style in place
+  // rather than copying them; what it holds fits the measure's own storage, so it allocates
+  // nothing either.
+  const float font_size = window.font_size();
+  const float line_height = window.line_height();
+  TextMeasurer* measurer = &window.text_measurer();
   return window.request_measured_layout(
-      Style{}, [text = text_, style = style_, runs = runs_, resolved, measurer](
-                   layout::KnownSize known, layout::AvailableSize avail) {
-        ResolvedTextStyle r = resolved;
-        r.style = &style;
-        if (!runs.empty()) r.runs = &runs;
+      Style{}, [this, font_size, line_height, measurer](layout::KnownSize known,
+                                                        layout::AvailableSize avail) {
+        ResolvedTextStyle r{&style_, font_size, line_height, runs_.empty() ? nullptr : &runs_};
         TextWrap wrap;
         if (known.width) {
           wrap = {TextWrap::Kind::Width, *known.width};
@@ -39,7 +41,7 @@ layout::NodeId Text::request_layout(Window& window, App&) {
         } else if (avail.width.kind == layout::AvailableSpace::Kind::MinContent) {
           wrap = {TextWrap::Kind::MinContent, 0};
         }
-        auto metrics = measurer->measure_text(text, r, wrap);
+        auto metrics = measurer->measure_text(text_, r, wrap);
         return layout::Measured{metrics.size, metrics.first_baseline};
       });
 }

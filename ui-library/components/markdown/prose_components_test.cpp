@@ -192,8 +192,10 @@ TEST(ProseCollapsible, TriggerTextFollowsTheState) {
   EXPECT_TRUE(pc_has_text(w.window(), "More details"));
   const auto triggers = pc_nodes(w.window(), fw::accessibility::Role::Button);
   ASSERT_EQ(triggers.size(), 2u);
-  w.click(triggers[0]->bounds.center());
-  w.click(triggers[1]->bounds.center());
+  // The nodes go with the tree a click may build again: take both places first.
+  const fw::Point first = triggers[0]->bounds.center(), second = triggers[1]->bounds.center();
+  w.click(first);
+  w.click(second);
   w.advance_clock(std::chrono::seconds(1));
   w.draw();
   EXPECT_TRUE(pc_has_text(w.window(), "Hide properties"));
