@@ -64,8 +64,15 @@ function(velpra_layer name)
     target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
     velpra_unity(${name}_tests)
     target_precompile_headers(${name}_tests PRIVATE ${VELPRA_TEST_PCH})
-    target_compile_definitions(${name}_tests PRIVATE
-      VELPRA_TESTDATA_DIR="${PROJECT_SOURCE_DIR}/tests/data")
+    # The data folder's path is compiled in one generated file (base/testing/testdata_dir.h), not
+    # passed as a definition to every test source, which would keep the compiler cache from
+    # sharing them between checkouts.
+    set(testdata ${PROJECT_BINARY_DIR}/generated/testdata_dir.cpp)
+    file(CONFIGURE OUTPUT ${testdata}
+      CONTENT "const char* velpra_testdata_dir() { return \"${PROJECT_SOURCE_DIR}/tests/data\"; }\n")
+    target_sources(${name}_tests PRIVATE ${testdata})
+    set_source_files_properties(${testdata} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON
+      SKIP_PRECOMPILE_HEADERS ON)
     gtest_discover_tests(${name}_tests DISCOVERY_TIMEOUT 60
       PROPERTIES TIMEOUT 300)
   endif()

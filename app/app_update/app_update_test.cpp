@@ -8,6 +8,7 @@
 
 #include "app/settings/persisted.h"
 #include "app/shell/sidebar_open.h"
+#include "base/testing/testdata_dir.h"
 #include "framework/app/test_app.h"
 #include "framework/io/asio_bridge.h"
 #include "src/net/testing/https_test_server.h"
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 constexpr std::int64_t kStart = 1'800'000'000;
 
 std::string update_vector(const std::string& name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/minisign/" + name, std::ios::binary);
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/minisign/" + name, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   return all.str();

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "base/json/json.h"
+#include "base/testing/testdata_dir.h"
 
 namespace velpra::json {
 namespace {

@@ -1,4 +1,5 @@
 #include "base/testing/image_fixtures.h"
+#include "base/testing/testdata_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@
 namespace velpra::images::fixtures {
 
 std::vector<std::uint8_t> fixture(std::string_view name) {
-  const std::string path = std::string(VELPRA_TESTDATA_DIR) + "/images/" + std::string(name);
+  const std::string path = VELPRA_TESTDATA_DIR + "/images/" + std::string(name);
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in.good()) << "missing fixture " << path;
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "base/url/url.h"
 
 #include <fmt/format.h>
@@ -40,7 +41,7 @@ bool shortcut_agrees(std::string_view text) {
 }
 
 json load(const std::string& name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/url/" + name);
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/url/" + name);
   return json::parse(in);
 }
 

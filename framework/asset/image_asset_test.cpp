@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "framework/asset/image_asset.h"
 
 #include <gtest/gtest.h>
@@ -322,7 +323,7 @@ TEST(ImageDecoding, PremultipliesByMultiplyAndShiftExactly) {
 TEST(ImageDecoding, JpegsDecodeStraightToBgra) {
   for (const char* name : {"jpeg-page.jpg", "jpeg-grey.jpg", "jpeg-cmyk.jpg", "jpeg-progressive.jpg"}) {
     SCOPED_TRACE(name);
-    auto bytes = read_image_file(std::string(VELPRA_TESTDATA_DIR) + "/images/" + name);
+    auto bytes = read_image_file(VELPRA_TESTDATA_DIR + "/images/" + name);
     ASSERT_TRUE(bytes) << bytes.error();
     auto rgba = images::decode(*bytes);
     ASSERT_TRUE(rgba);
@@ -352,7 +353,7 @@ TEST(ImageDecoding, APageComesAtItsDrawnSizeCloseToTheFullDecodeResampled) {
 }
 
 TEST(ImageDecoding, FitsGiveTheirSizesAndCoverKeepsTheCentre) {
-  auto bytes = read_image_file(std::string(VELPRA_TESTDATA_DIR) + "/images/jpeg-page.jpg");
+  auto bytes = read_image_file(VELPRA_TESTDATA_DIR + "/images/jpeg-page.jpg");
   ASSERT_TRUE(bytes);
   auto full = images::decode(*bytes);  // 64 × 48
   ASSERT_TRUE(full);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/testdata_dir.h"
 #include "framework/layout/layout_tree.h"
 
 namespace fw::layout {

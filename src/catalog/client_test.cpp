@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/catalog/client.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ using net::testing::RecordedRequest;
 using net::testing::TestAnswer;
 
 std::string fixture(const char* name) {
-  std::ifstream file(std::string(VELPRA_TESTDATA_DIR "/catalog/") + name, std::ios::binary);
+  std::ifstream file(VELPRA_TESTDATA_DIR + "/catalog/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
 }
 

@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/catalog/search_page.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace velpra::catalog {
 namespace {
 
 std::string fixture(const char* name) {
-  std::ifstream file(std::string(VELPRA_TESTDATA_DIR "/catalog/") + name, std::ios::binary);
+  std::ifstream file(VELPRA_TESTDATA_DIR + "/catalog/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
 }
 

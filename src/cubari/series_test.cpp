@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/cubari/series.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace velpra::cubari {
 namespace {
 
 std::string fixture(const char* name) {
-  std::ifstream file(std::string(VELPRA_TESTDATA_DIR "/cubari/") + name, std::ios::binary);
+  std::ifstream file(VELPRA_TESTDATA_DIR + "/cubari/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(file), {}};
 }
 

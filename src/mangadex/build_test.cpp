@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/mangadex/build.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,7 @@ namespace {
 using payloads::ChapterEntity;
 
 std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/payloads/" + name, std::ios::binary);
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/payloads/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 

@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/mangadex/client.h"
 
 #include <fmt/format.h>
@@ -248,7 +249,7 @@ TEST_F(MangaDexClientTest, ImageServerLookupsAreLimitedPerMinuteOnTheirOwn) {
 }
 
 std::string read_fixture(const char* name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/payloads/" + name, std::ios::binary);
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/payloads/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 

@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/proto/proto_reader.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(ProtoReader, SplitsWireFormat) {
 }
 
 TEST(ProtoReader, ReadsNestedMessagesEncodedByProtoc) {
-  std::ifstream file(VELPRA_TESTDATA_DIR "/proto/sample.bin", std::ios::binary);
+  std::ifstream file(VELPRA_TESTDATA_DIR + "/proto/sample.bin", std::ios::binary);
   ASSERT_TRUE(file);
   std::vector<char> raw((std::istreambuf_iterator<char>(file)), {});
   std::span<const std::byte> data(reinterpret_cast<const std::byte*>(raw.data()), raw.size());

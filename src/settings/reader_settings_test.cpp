@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/settings/reader_settings.h"
 
 #include "base/json/codec.h"
@@ -71,7 +72,7 @@ namespace velpra::settings {
 namespace {
 
 std::string golden(const char* name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/settings/" + name, std::ios::binary);
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/settings/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

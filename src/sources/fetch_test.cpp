@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/sources/fetch.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +20,7 @@ using net::testing::HttpsTestServer;
 using net::testing::TestAnswer;
 
 std::string read_fixture(const char* name, const char* area = "payloads") {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/" + area + "/" + name, std::ios::binary);
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/" + area + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
 }
 

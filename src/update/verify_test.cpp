@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/update/verify.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,7 @@ namespace velpra::update {
 namespace {
 
 std::string read_vector(const std::string& name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/minisign/" + name, std::ios::binary);
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/minisign/" + name, std::ios::binary);
   std::stringstream all;
   all << in.rdbuf();
   return all.str();

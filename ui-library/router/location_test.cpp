@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "ui-library/router/location.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +172,7 @@ TEST(PathIsActive, PrefixesCountUnlessExactAndTheRootOnlyExactly) {
 
 // The fragment form agrees with the URL Standard's UTF-8 vectors from web-platform-tests.
 TEST(FmtLocation, EncodesFragmentsLikeTheWebPlatformVectors) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/url/percent-encoding.json");
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/url/percent-encoding.json");
   std::stringstream text;
   text << in.rdbuf();
   const auto cases = velpra::json::parse(text.str());

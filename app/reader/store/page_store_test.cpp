@@ -11,6 +11,7 @@
 #include "app/reader/store/tiles.h"
 #include "base/images/decode.h"
 #include "base/images/png.h"
+#include "base/testing/testdata_dir.h"
 #include "src/crypto/sha256.h"
 #include "src/testing/storage/test_database.h"
 

@@ -4,6 +4,7 @@
 // of it (tests/data/accessibility/find_node.py). The test binary defines VELPRA_PROGRAM and
 // VELPRA_TESTDATA_DIR.
 
+#include "base/testing/testdata_dir.h"
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -131,7 +132,7 @@ class RealProgram {
   std::optional<SeenNode> seen(const std::string& name, bool& no_pyatspi, int seconds = 15) const {
     const std::string python =
         ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-    const std::string script = VELPRA_TESTDATA_DIR "/accessibility/find_node.py";
+    const std::string script = VELPRA_TESTDATA_DIR + "/accessibility/find_node.py";
     // A look without waiting checks an absence: no tree dump when nothing is found.
     const std::string quiet = seconds == 0 ? " 2>/dev/null" : "";
     const std::string out =

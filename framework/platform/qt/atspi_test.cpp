@@ -13,6 +13,7 @@
 #include <chrono>
 #include <string>
 
+#include "base/testing/testdata_dir.h"
 #include "framework/app/app.h"
 #include "framework/element/div.h"
 #include "framework/platform/qt/qt_platform.h"
@@ -88,7 +89,7 @@ TEST(AtSpi, AButtonIsSeenWithItsRoleNameAndPlace) {
   // Debian's python, for which python3-pyatspi is installed (not one found earlier on the path).
   std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   ASSERT_TRUE(script.start(
-      {python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", "Save changes", "20"}));
+      {python, VELPRA_TESTDATA_DIR + "/accessibility/find_node.py", "Save changes", "20"}));
   ASSERT_TRUE(run_until([&] { return script.finished(); }, 30));
   std::string out = script.output();
   if (script.status == 2) GTEST_SKIP() << "python3-pyatspi is not installed";

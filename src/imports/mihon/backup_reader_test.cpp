@@ -1,5 +1,6 @@
 // The backup reader on bytes made here (a small wire writer) and on fixtures that protoc encodes
 // from text at test time.
+#include "base/testing/testdata_dir.h"
 #include "src/imports/mihon/backup_reader.h"
 
 #include <gtest/gtest.h>
@@ -56,7 +57,7 @@ std::string one_series(const Wire& series_fields) {
 // protoc encodes a fixture of tests/data/tachibk; none without protoc.
 std::optional<std::string> encode_fixture(std::string_view name) {
   if (std::system("command -v protoc > /dev/null 2>&1") != 0) return std::nullopt;
-  const std::string folder = VELPRA_TESTDATA_DIR "/tachibk";
+  const std::string folder = VELPRA_TESTDATA_DIR + "/tachibk";
   const std::string out = ::testing::TempDir() + "mihon-" + std::string(name) + ".bin";
   const std::string command = "protoc --proto_path='" + folder + "' --encode=Backup '" + folder +
                               "/backup.proto' < '" + folder + "/" + std::string(name) +

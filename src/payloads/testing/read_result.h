@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json/json.h"
+#include "base/testing/testdata_dir.h"
 #include "src/payloads/error.h"
 
 namespace velpra::payloads::testing {
@@ -34,7 +35,7 @@ inline std::string json_text(const std::optional<json::Value>& value) {
 
 // The bytes of a file under the payload test data.
 inline std::string read_test_file(std::string_view name) {
-  std::ifstream in(std::string(VELPRA_TESTDATA_DIR) + "/payloads/" + std::string(name),
+  std::ifstream in(VELPRA_TESTDATA_DIR + "/payloads/" + std::string(name),
                    std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -1,5 +1,7 @@
 #include "src/remote_storage/testing/node_process.h"
 
+#include "base/testing/testdata_dir.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

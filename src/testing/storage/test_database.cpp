@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "src/testing/storage/test_database.h"
 
 #include <fmt/format.h>

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/testdata_dir.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/platform/qt/testing/child_process.h"
@@ -111,7 +112,7 @@ TEST(TableRealWindow, AScreenReaderReadsRowsSortOrderTheHandleAndScrolling) {
   };
   // "<rows>\t<columns>\t<name of the first body row's first cell>\t<first drawn row>"
   auto read_table = [&] {
-    return run_script({VELPRA_TESTDATA_DIR "/accessibility/read_table.py", "Series", "1", "0", "20"});
+    return run_script({VELPRA_TESTDATA_DIR + "/accessibility/read_table.py", "Series", "1", "0", "20"});
   };
   const auto before = read_table();
   if (before == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";
@@ -149,7 +150,7 @@ TEST(TableRealWindow, AScreenReaderReadsRowsSortOrderTheHandleAndScrolling) {
   }
   ASSERT_TRUE(handle_focused());
   auto handle_value = [&]() -> std::optional<std::string> {
-    auto out = run_script({VELPRA_TESTDATA_DIR "/accessibility/find_node.py", "Resize Name", "20"});
+    auto out = run_script({VELPRA_TESTDATA_DIR + "/accessibility/find_node.py", "Resize Name", "20"});
     if (!out) return std::nullopt;
     // Role, name, place, states, value: the value's current number.
     const std::string value = out->substr(out->rfind('\t') + 1);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/testdata_dir.h"
 #include "framework/platform/qt/testing/child_process.h"
 
 namespace fw::testing {
@@ -23,7 +24,7 @@ std::optional<std::string> find_node_over_atspi(const std::string& name, const c
   // Debian's python, for which python3-pyatspi is installed (not one found earlier on the path).
   const std::string python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
   ChildProcess script;
-  std::vector<std::string> argv = {python, VELPRA_TESTDATA_DIR "/accessibility/find_node.py", name,
+  std::vector<std::string> argv = {python, VELPRA_TESTDATA_DIR + "/accessibility/find_node.py", name,
                                    wait_seconds};
   if (text) argv.emplace_back("text");
   if (!script.start(argv)) {

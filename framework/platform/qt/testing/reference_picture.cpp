@@ -1,3 +1,4 @@
+#include "base/testing/testdata_dir.h"
 #include "framework/platform/qt/testing/reference_picture.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@
 namespace fw::testing {
 
 void expect_matches_reference(const fw::RgbaImage& image, const std::string& name) {
-  const std::string path = std::string(VELPRA_TESTDATA_DIR) + "/render/" + name + ".png";
+  const std::string path = VELPRA_TESTDATA_DIR + "/render/" + name + ".png";
   const velpra::images::RgbaImage actual{image.width, image.height, image.pixels};
   if (std::getenv("VELPRA_UPDATE_RENDER_REFERENCES")) {
     auto encoded = velpra::images::encode_png(actual);
