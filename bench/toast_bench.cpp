@@ -3,8 +3,9 @@
 // hovering the stack (it expands) and leaving (it collapses), one toast swiped out, ten dismissed
 // with their exits and one raised again (a pulse). Every step is a whole frame: input, render,
 // layout, prepaint and paint into the scene (with the argument 1 every view renders again each
-// frame; with 0 only what asked for a frame is drawn), then the scene painted with QPainter into
-// an off-screen image. The scenario runs once to warm the caches
+// frame; with 0 only what asked for a frame is drawn; with 2 that, and only what changed since the
+// last frame is painted, as the window does), then the scene painted with QPainter into an
+// off-screen image. The scenario runs once to warm the caches
 // (shadows, text), then is measured. The toaster's own share is the median frame of this page less
 // that of the same page without a toaster.
 #include <benchmark/benchmark.h>
@@ -113,10 +114,21 @@ struct ToastBenchApp {
     if (every_view) window.refresh();
     if (!window.needs_draw()) return;
     t.update([&](fw::App& a) { window.draw(a); });
-    backing.fill(Qt::white);
     QPainter p(&backing);
+    if (partial) {
+      // As the window paints: only what changed since the frame it shows.
+      const QSize size = backing.size();
+      const QRegion region = shown ? renderer.painter().changed_region(*shown, window.scene(), size)
+                                   : QRegion(QRect(QPoint(0, 0), size));
+      if (!region.isEmpty()) renderer.painter().paint_within(window.scene(), p, 1, region, Qt::white);
+      shown = window.scene();
+      return;
+    }
+    backing.fill(Qt::white);
     renderer.painter().paint(window.scene(), p, 1);
   }
+  bool partial = false;
+  std::optional<fw::Scene> shown;
   bool send(const fw::PlatformInput& input) {
     return t.update([&](fw::App& a) { return window.dispatch_event(input, a); });
   }
@@ -217,12 +229,14 @@ double median_of(std::vector<double> v) {
 void BM_ToasterScenarioFrames(benchmark::State& state) {
   for (auto _ : state) {
     ToastBenchApp with(true);
-    with.every_view = state.range(0) != 0;
+    with.every_view = state.range(0) == 1;
+    with.partial = state.range(0) == 2;
     run_toast_scenario(with, "warm-");
     with.frame_ms.clear();
     run_toast_scenario(with, "toast-");
     ToastBenchApp without(false);
     without.every_view = with.every_view;
+    without.partial = with.partial;
     for (int i = 0; i < 60; ++i) without.step();
     without.frame_ms.clear();
     for (int i = 0; i < 200; ++i) without.step();
@@ -241,10 +255,12 @@ void BM_ToasterScenarioFrames(benchmark::State& state) {
         static_cast<double>(ms.end() - std::upper_bound(ms.begin(), ms.end(), 16.7));
     state.counters["page_only_median_ms"] = median_of(without.frame_ms);
     state.counters["toaster_share_ms"] = median_of(ms) - median_of(without.frame_ms);
-    state.SetLabel(state.range(0) != 0 ? "every view rendered each frame" : "as drawn when asked");
+    state.SetLabel(state.range(0) == 1   ? "every view rendered each frame"
+                   : state.range(0) == 0 ? "as drawn when asked"
+                                         : "as drawn when asked, painting only what changed");
   }
 }
-BENCHMARK(BM_ToasterScenarioFrames)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToasterScenarioFrames)->Arg(1)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

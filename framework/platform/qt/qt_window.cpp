@@ -540,23 +540,36 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
     if (win_->isExposed()) win_->requestUpdate();
   }
 
+  // Paints and hands the desktop only what changed since the last frame shown, so a small
+  // animation (a toast's countdown, a spinner) does not repaint and copy the whole window.
   void present(const Scene& scene) override {
     if (!win_->isExposed()) return;
-    QRect rect(QPoint(0, 0), win_->size());
+    const QRect whole(QPoint(0, 0), win_->size());
     auto& store = win_->store;
-    if (store.size() != win_->size()) store.resize(win_->size());
-    store.beginPaint(rect);
+    const float scale = scale_factor();
+    const QColor ground = translucent_                     ? QColor(Qt::transparent)
+                          : appearance_ == Appearance::Dark ? QColor(Qt::black)
+                                                            : QColor(Qt::white);
+    if (store.size() != win_->size() || scale != shown_scale_ || ground != shown_ground_) {
+      store.resize(win_->size());
+      shown_valid_ = false;
+    }
+    QRegion region(whole);
+    if (shown_valid_) {
+      region = renderer_.painter().changed_region(shown_, scene, whole.size());
+      if (region.isEmpty()) return;
+    }
+    store.beginPaint(region);
     if (QPaintDevice* device = store.paintDevice()) {
       QPainter p(device);
-      p.setCompositionMode(QPainter::CompositionMode_Source);
-      p.fillRect(rect, translucent_                     ? Qt::transparent
-                       : appearance_ == Appearance::Dark ? Qt::black
-                                                         : Qt::white);
-      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-      renderer_.painter().paint(scene, p, scale_factor());
+      renderer_.painter().paint_within(scene, p, scale, region, ground);
     }
     store.endPaint();
-    store.flush(rect);
+    store.flush(region);
+    shown_ = scene;
+    shown_valid_ = true;
+    shown_scale_ = scale;
+    shown_ground_ = ground;
   }
 
   std::expected<RgbaImage, std::string> capture_frame(const Scene& scene, Size viewport,
@@ -580,6 +593,8 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
 
   void on_expose() {
     if (!win_->isExposed()) return;
+    // What the desktop shows of an exposed window is not ours to trust: all of it is painted.
+    shown_valid_ = false;
     frame_pending_ = false;
     if (ev_.frame) ev_.frame(true);
   }
@@ -757,6 +772,11 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
   std::optional<WindowButtonLayout> button_layout_;
   float client_inset_ = 0;
   bool translucent_ = false;
+  // The frame on screen, which the next one is compared with.
+  Scene shown_;
+  bool shown_valid_ = false;
+  float shown_scale_ = 0;
+  QColor shown_ground_;
   bool hidden_ = true;
   bool frame_pending_ = false;
   bool force_close_ = false;

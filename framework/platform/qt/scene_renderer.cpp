@@ -15,6 +15,7 @@
 #include "framework/asset/svg_document.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/detail/qt_svg.h"
+#include "framework/scene/scene_damage.h"
 #include "framework/window/window.h"
 
 namespace fw::platform {
@@ -223,6 +224,33 @@ V& ScenePainter::Cache<V>::put(const std::string& key, V value) {
   return current[key] = std::move(value);
 }
 
+QRegion ScenePainter::changed_region(const Scene& before, const Scene& after, QSize size) {
+  const Bounds viewport{{0, 0},
+                        {static_cast<float>(size.width()), static_cast<float>(size.height())}};
+  auto reach = [this](const Primitive& p) {
+    if (const auto* t = std::get_if<PaintText>(&p.kind)) return placed_reach(p, text_reach(*t));
+    return primitive_reach(p);
+  };
+  QRegion region;
+  for (const Bounds& b : scene_damage(before, after, viewport, reach)) {
+    region += QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
+  }
+  return region & QRect(QPoint(0, 0), size);
+}
+
+void ScenePainter::paint_within(const Scene& scene, QPainter& p, float scale,
+                                const QRegion& region, const QColor& ground) {
+  p.save();
+  p.setClipRegion(region);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  // Filled past the region's edge: the clip alone decides which device pixels are painted
+  // again, so none is left holding the last frame under a fractional scale.
+  p.fillRect(region.boundingRect().adjusted(-1, -1, 1, 1), ground);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  paint(scene, p, scale);
+  p.restore();
+}
+
 RendererCaches ScenePainter::caches() const {
   return {shadows_.size(), svgs_.size(), svg_rasterisations_,
           textures_.size() + drawn_textures_.size(), picture_copies_};
@@ -248,7 +276,8 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
     // far more than the glyph: a clip that holds the whole glyph is left out.
     const auto* svg = std::get_if<PaintSvg>(&prim.kind);
     if (!(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg))) {
-      p.setClipRect(qrect(prim.clip));
+      // Intersected: the window may have cut the frame to what changed.
+      p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
     }
     p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
     std::visit(
@@ -536,6 +565,26 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p) {
       y += t.line_height;
     }
   }
+}
+
+Bounds ScenePainter::text_reach(const PaintText& t) {
+  ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
+  auto block =
+      text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
+  float widest = 0;
+  std::size_t rows = 0;
+  for (const auto& line : block->lines) {
+    for (const auto& row : line.layout()->rows) {
+      widest = std::max(widest, row.width);
+      ++rows;
+    }
+  }
+  // A row wider than the box overhangs it on either side, as its alignment puts it.
+  const float wide = std::max(0.0f, widest - t.bounds.size.width);
+  const float height = static_cast<float>(rows) * t.line_height;
+  return glyph_overhang({{t.bounds.left() - wide, t.bounds.top()},
+                         {t.bounds.size.width + 2 * wide, height}},
+                        t.font_size, t.line_height);
 }
 
 void ScenePainter::paint_line(const PaintLine& l, QPainter& p) {

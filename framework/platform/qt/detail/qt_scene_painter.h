@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QRegion>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,15 @@ class ScenePainter {
   // rasters at `scale` device pixels per px; then drops cached pictures this frame did not draw.
   void paint(const Scene& scene, QPainter& painter, float scale);
 
+  // Paints `scene` inside `region` only (logical px, as `painter` maps them), over a ground of
+  // `ground`; what the device shows outside it is left alone.
+  void paint_within(const Scene& scene, QPainter& painter, float scale, const QRegion& region,
+                    const QColor& ground);
+
+  // What differs between a device showing `before` and one showing `after`, in logical px
+  // within `size`; empty when they look alike.
+  QRegion changed_region(const Scene& before, const Scene& after, QSize size);
+
   RendererCaches caches() const;
 
  private:
@@ -29,6 +39,8 @@ class ScenePainter {
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
   void paint_path(const PaintPath& path, QPainter& p);
   void paint_text(const PaintText& text, QPainter& p);
+  // Where a text's laid-out rows reach, in its own space.
+  Bounds text_reach(const PaintText& text);
   void paint_line(const PaintLine& line, QPainter& p);
   void paint_image(const PaintImage& image, QPainter& p, float scale);
   // A picture made for its box, drawn from its own pixels.

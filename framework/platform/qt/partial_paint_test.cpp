@@ -1,0 +1,165 @@
+// A window paints only what changed since the frame it shows. What it shows must then be, pixel
+// for pixel, what painting the whole frame gives.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QPainter>
+#include <functional>
+#include <string>
+
+#include "framework/element/div.h"
+#include "framework/element/media.h"
+#include "framework/element/text.h"
+#include "framework/platform/qt/detail/qt_scene_painter.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/offscreen.h"
+#include "framework/window/view.h"
+#include "framework/window/window.h"
+
+namespace fw::platform {
+namespace {
+
+// What a screen of a reader's shelf looks like, at one step of a few small animations.
+struct Look {
+  float countdown = 1;     // a toast's bar, shrinking
+  float spinner = 0;       // radians
+  bool hovered = false;    // a card's hover tint
+  float card_shift = 0;    // a card sliding in
+  std::string status = "Downloading 3 of 12";
+  bool badge = true;
+};
+
+constexpr const char* kIcon =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" )"
+    R"(fill="none" stroke="currentColor" stroke-width="2"><path d="M21 12a9 9 0 1 1-6.2-8.6"/></svg>)";
+
+AnyElement shelf(const Look& look) {
+  auto cards = div().flex().gap(px(12)).p(px(12));
+  for (int i = 0; i < 4; ++i) {
+    auto card = div()
+                    .w(px(90))
+                    .h(px(120))
+                    .rounded(8)
+                    .bg(rgb(i == 1 && look.hovered ? 0xdbeafe : 0xf4f4f5))
+                    .shadow({BoxShadow{{0, 4}, 10, 0, rgba(0x00000040)}})
+                    .p(px(6))
+                    .text_size(px(12))
+                    .text_color(rgb(0x18181b))
+                    .child("Volume " + std::to_string(i + 1));
+    if (i == 3) card.transform(StyleTransform{.translate = {look.card_shift, 0}});
+    if (i == 2 && look.badge) {
+      card.child(div().bg(rgb(0xdc2626)).rounded(6).px_(px(4)).child("New"));
+    }
+    cards.child(std::move(card));
+  }
+  auto toast = div()
+                   .absolute()
+                   .right(px(12))
+                   .bottom(px(12))
+                   .w(px(220))
+                   .p(px(10))
+                   .rounded(10)
+                   .bg(rgb(0x27272a))
+                   .text_color(rgb(0xfafafa))
+                   .text_size(px(13))
+                   .flex()
+                   .flex_col()
+                   .gap(px(6))
+                   .child(div().flex().gap(px(8)).items_center()
+                              .child(Svg(kIcon).color(rgb(0x60a5fa)).rotation(look.spinner)
+                                         .w(px(16)).h(px(16)))
+                              .child(look.status))
+                   .child(div().h(px(3)).w(px(200 * look.countdown)).bg(rgb(0x60a5fa)));
+  return AnyElement(div()
+                        .relative()
+                        .size_full()
+                        .bg(rgb(0xffffff))
+                        .child(std::move(cards))
+                        .child(std::move(toast)));
+}
+
+struct Scripted {
+  std::function<AnyElement()> build;
+  AnyElement render(Window&, Context<Scripted>&) { return build(); }
+};
+
+class PartialPaint : public ::testing::Test {
+ protected:
+  testing::OffscreenApp qt;
+  std::shared_ptr<TextSystem> text = testing::bundled_text_system();
+  SceneRenderer renderer{text};
+  static constexpr Size kSize{480, 260};
+
+  Scene scene_of(const Look& look) {
+    Window window(qt.app(), WindowOptions{kSize, 16, 1, layout::Direction::Ltr, text});
+    auto root = qt.app().update([&](App& app) {
+      return app.new_entity<Scripted>(Scripted{[look] { return shelf(look); }});
+    });
+    window.set_root(AnyView(root));
+    qt.app().update([&](App& app) { window.draw(app); });
+    return window.scene();
+  }
+
+  QImage blank(float scale) {
+    QImage img(static_cast<int>(std::ceil(kSize.width * scale)),
+               static_cast<int>(std::ceil(kSize.height * scale)),
+               QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    img.setDevicePixelRatio(scale);
+    return img;
+  }
+
+  QRegion whole() const {
+    return QRegion(0, 0, static_cast<int>(kSize.width), static_cast<int>(kSize.height));
+  }
+
+  void paint(QImage& img, const Scene& scene, const QRegion& region, float scale) {
+    QPainter p(&img);
+    renderer.painter().paint_within(scene, p, scale, region, Qt::white);
+  }
+};
+
+TEST_F(PartialPaint, PaintingOnlyTheChangeGivesTheWholeFrame) {
+  const Look rest;
+  struct Step {
+    const char* name;
+    Look look;
+    double max_share;  // of the window the change may repaint
+  };
+  Look countdown = rest, spinner = rest, hover = rest, slide = rest, status = rest, badge = rest;
+  countdown.countdown = 0.6f;
+  spinner.spinner = 1.3f;
+  hover.hovered = true;
+  slide.card_shift = 37.5f;
+  status.status = "Downloading 4 of 12";
+  badge.badge = false;
+  const Step steps[] = {
+      {"toast countdown", countdown, 0.03}, {"spinner turn", spinner, 0.03},
+      {"card hover tint", hover, 0.15},     {"card slides", slide, 0.4},
+      {"status text", status, 0.1},         {"badge removed", badge, 0.08},
+  };
+  const Scene before = scene_of(rest);
+  for (float scale : {1.0f, 1.5f}) {
+    for (const Step& step : steps) {
+      const Scene after = scene_of(step.look);
+      const QRegion changed = renderer.painter().changed_region(before, after, QSize(480, 260));
+      ASSERT_FALSE(changed.isEmpty()) << step.name;
+      double area = 0;
+      for (const QRect& r : changed) area += double(r.width()) * r.height();
+      EXPECT_LT(area / (kSize.width * kSize.height), step.max_share) << step.name;
+
+      QImage shown = blank(scale);
+      paint(shown, before, whole(), scale);
+      paint(shown, after, changed, scale);
+      QImage fresh = blank(scale);
+      paint(fresh, after, whole(), scale);
+      EXPECT_TRUE(shown == fresh) << step.name << " at scale " << scale;
+    }
+  }
+  EXPECT_TRUE(renderer.painter().changed_region(before, scene_of(rest), QSize(480, 260)).isEmpty())
+      << "a frame drawn again alike changes nothing";
+}
+
+}  // namespace
+}  // namespace fw::platform

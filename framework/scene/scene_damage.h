@@ -1,0 +1,37 @@
+#pragma once
+// What changed on screen between two frames, so a window can paint and hand over only that.
+
+#include <functional>
+#include <vector>
+
+#include "framework/geometry/geometry.h"
+#include "framework/scene/scene.h"
+
+namespace fw {
+
+// The area a primitive's own shape can paint, in its own space (before its clip and
+// transform): its box with what it draws beyond it (a shadow's blur, glyphs past their box). A
+// text's rows are only known once it is laid out, so its reach runs down to its clip's end.
+Bounds shape_reach(const Primitive& p);
+
+// The window area (logical px, before the device scale) that `shape`, painted as `p` is, can
+// touch: cut by its clip, carried through its transform, with its anti-aliased edge.
+Bounds placed_reach(const Primitive& p, const Bounds& shape);
+
+// `rows` of text grown by what glyphs may draw past their advances and line boxes (italics,
+// accents, marks stacked above a tight line height).
+Bounds glyph_overhang(const Bounds& rows, float font_size, float line_height);
+
+// `placed_reach` of `shape_reach`.
+Bounds primitive_reach(const Primitive& p);
+
+// Rectangles of `viewport` holding every pixel that may differ between a window showing
+// `before` and one showing `after` (none: the frames look alike), with `reach` giving what a
+// primitive touches. Primitives are matched in paint order, so a change in the middle of the
+// list damages what was there and what is now. Many scattered changes merge into fewer,
+// larger rectangles.
+std::vector<Bounds> scene_damage(const Scene& before, const Scene& after, Bounds viewport,
+                                 const std::function<Bounds(const Primitive&)>& reach);
+std::vector<Bounds> scene_damage(const Scene& before, const Scene& after, Bounds viewport);
+
+}  // namespace fw

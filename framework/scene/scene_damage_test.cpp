@@ -1,0 +1,117 @@
+#include "framework/scene/scene_damage.h"
+
+#include <gtest/gtest.h>
+
+namespace fw {
+namespace {
+
+constexpr Bounds kViewport{{0, 0}, {400, 300}};
+
+Primitive quad(Bounds b, std::uint32_t color = 0x336699) {
+  return Primitive{PaintQuad{b, {}, Fill{rgb(color)}, {}, {}, {}}, kViewport, {}, 1};
+}
+
+bool holds(const std::vector<Bounds>& rects, const Bounds& b) {
+  for (const Bounds& r : rects) {
+    if (r.left() <= b.left() && r.top() <= b.top() && r.right() >= b.right() &&
+        r.bottom() >= b.bottom()) {
+      return true;
+    }
+  }
+  return false;
+}
+
+float total_area(const std::vector<Bounds>& rects) {
+  float sum = 0;
+  for (const Bounds& r : rects) sum += r.size.width * r.size.height;
+  return sum;
+}
+
+TEST(SceneDamage, AlikeFramesHaveNoneAndAChangeCoversWhatWasAndWhatIs) {
+  Scene before;
+  for (int i = 0; i < 10; ++i) {
+    before.primitives.push_back(quad({{10.0f * i, 10}, {8, 8}}));
+  }
+  EXPECT_TRUE(scene_damage(before, before, kViewport).empty());
+
+  // A countdown bar shrinks: only its old extent is damaged, not the rest.
+  Scene after = before;
+  std::get<PaintQuad>(after.primitives[4].kind).bounds.size.width = 3;
+  auto rects = scene_damage(before, after, kViewport);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_TRUE(holds(rects, {{40, 10}, {8, 8}}));
+  EXPECT_LT(total_area(rects), 200);
+
+  // Moved: both places.
+  after = before;
+  std::get<PaintQuad>(after.primitives[0].kind).bounds.origin = {300, 200};
+  rects = scene_damage(before, after, kViewport);
+  EXPECT_TRUE(holds(rects, {{0, 10}, {8, 8}}));
+  EXPECT_TRUE(holds(rects, {{300, 200}, {8, 8}}));
+  EXPECT_LT(total_area(rects), 1000) << "two small pieces, not their union";
+}
+
+TEST(SceneDamage, InsertedAndRemovedPrimitivesDamageOnlyThemselves) {
+  Scene before;
+  for (int i = 0; i < 20; ++i) before.primitives.push_back(quad({{15.0f * i, 50}, {10, 10}}));
+  Scene after = before;
+  const Primitive hover = quad({{100, 100}, {30, 20}}, 0xff0000);
+  after.primitives.insert(after.primitives.begin() + 7, hover);
+  for (const auto& [from, to] : {std::pair{&before, &after}, std::pair{&after, &before}}) {
+    auto rects = scene_damage(*from, *to, kViewport);
+    EXPECT_TRUE(holds(rects, {{100, 100}, {30, 20}}));
+    EXPECT_LT(total_area(rects), 1000);
+  }
+}
+
+TEST(SceneDamage, ReachFollowsShadowsClipsTransformsAndOpacity) {
+  struct Case {
+    const char* name;
+    Primitive p;
+    Bounds must_hold;      // painted there
+    Bounds must_not_hold;  // never painted there
+  };
+  Primitive shadow{PaintShadow{{{100, 100}, {40, 40}}, {}, BoxShadow{{0, 8}, 12, 2, rgb(0)}},
+                   kViewport, {}, 1};
+  Primitive clipped = quad({{0, 0}, {200, 200}});
+  clipped.clip = {{10, 10}, {20, 20}};
+  Primitive moved = quad({{0, 0}, {10, 10}});
+  moved.transform = Transform::translation(200, 100);
+  Primitive turned{PaintSvg{{{50, 50}, {20, 20}}, "<svg/>", rgb(0), 0.7f}, kViewport, {}, 1};
+  const Case cases[] = {
+      {"shadow blurs below and around its box", shadow, {{82, 90}, {76, 76}}, {{0, 0}, {50, 50}}},
+      {"clip cuts the quad", clipped, {{10, 10}, {20, 20}}, {{40, 40}, {100, 100}}},
+      {"transform carries it", moved, {{200, 100}, {10, 10}}, {{0, 0}, {10, 10}}},
+      {"a turned glyph covers its circle", turned, {{46, 46}, {28, 28}}, {{100, 100}, {5, 5}}},
+  };
+  for (const Case& c : cases) {
+    const Bounds reach = primitive_reach(c.p);
+    EXPECT_TRUE(holds({reach}, c.must_hold)) << c.name;
+    EXPECT_TRUE(intersect(reach, c.must_not_hold).size.width == 0 ||
+                intersect(reach, c.must_not_hold).size.height == 0)
+        << c.name;
+  }
+  Primitive hidden = quad({{0, 0}, {10, 10}});
+  hidden.opacity = 0;
+  EXPECT_EQ(primitive_reach(hidden).size.width, 0) << "nothing painted, nothing damaged";
+}
+
+TEST(SceneDamage, ManyScatteredChangesMergeIntoAFewRectanglesHoldingThemAll) {
+  Scene before, after;
+  for (int i = 0; i < 40; ++i) {
+    const Bounds b{{static_cast<float>((i * 37) % 390), static_cast<float>((i * 53) % 290)}, {6, 6}};
+    before.primitives.push_back(quad(b, 0x000000));
+    after.primitives.push_back(quad(b, 0xffffff));
+  }
+  auto rects = scene_damage(before, after, kViewport);
+  EXPECT_LE(rects.size(), 8u);
+  for (const Primitive& p : after.primitives) {
+    EXPECT_TRUE(holds(rects, intersect(std::get<PaintQuad>(p.kind).bounds, kViewport)));
+  }
+  for (const Bounds& r : rects) {
+    EXPECT_TRUE(holds({kViewport}, r)) << "kept inside the window";
+  }
+}
+
+}  // namespace
+}  // namespace fw
