@@ -81,6 +81,8 @@ class QueryEntry final : public ErasedEntry,
   using ErrorPtr = std::shared_ptr<const E>;
   using Outcome = FetchOutcome<D, E>;
   using Result = std::expected<D, E>;
+  // A result wrapped for the entry, on the thread that made it.
+  using SharedResult = std::expected<DataPtr, E>;
 
   // A constrained friend template is not matched the same way by every compiler, so the key is
   // made from a tag only the creation names.
@@ -171,6 +173,8 @@ class QueryEntry final : public ErasedEntry,
     bool paused = false;
     bool first_chunk_seen = false;
     PageDirection direction = PageDirection::Refetch;
+    // The data a background attempt compares its result with (identity only, never read).
+    const D* compared_with = nullptr;
   };
   struct Watch {
     fw::Task<void> forwarder;
@@ -240,8 +244,13 @@ class QueryEntry final : public ErasedEntry,
   void start_attempt(std::uint32_t attempt, fw::App& app);
   void start_stream_attempt(std::uint32_t attempt, fw::App& app);
   void resume_attempt(std::uint64_t fetch_id, fw::App& app);
-  void complete(std::uint64_t fetch_id, Result result, fw::App& app);
+  void complete(std::uint64_t fetch_id, SharedResult result, fw::App& app);
   void store_data(D data, bool keep_equal, fw::App& app, bool& changed);
+  // `data` may be the pointer the entry holds already: a background fetch hands that back
+  // when its result equals it, having compared it with `compared_with` on its own thread, so
+  // while the entry still holds that, nothing is compared here.
+  void store_shared(DataPtr data, bool keep_equal, fw::App& app, bool& changed,
+                    const D* compared_with = nullptr);
   void settle_error(std::uint64_t fetch_id, E error, fw::App& app);
   void after_settle(fw::App& app);
   void cancel_fetch(fw::App& app);
@@ -252,7 +261,11 @@ class QueryEntry final : public ErasedEntry,
 
   static fw::Task<void> fetch_task(std::weak_ptr<QueryEntry> entry,
                                    std::weak_ptr<QueryClient> client, std::uint64_t fetch_id,
-                                   fw::Task<Result> work, fw::AsyncApp app);
+                                   fw::Task<SharedResult> work, fw::AsyncApp app);
+  // On the background thread: the fetch's result, or `previous` itself when the result equals
+  // it, so the UI thread neither compares the two nor frees the copy.
+  static fw::Task<SharedResult> shared_result(fw::Task<Result> work, DataPtr previous);
+  static fw::Task<SharedResult> shared_result(fw::Task<Result> work);
   static fw::Task<void> stream_task(std::weak_ptr<QueryEntry> entry,
                                     std::weak_ptr<QueryClient> client, std::uint64_t fetch_id,
                                     fw::Receiver<StreamItem<D, E>> items, fw::AsyncApp app);
@@ -611,10 +624,29 @@ std::optional<fw::OneshotReceiver<FetchOutcome<D, E>>> QueryEntry<K, D, E>::fetc
 }
 
 template <QueryKey K, class D, class E>
+fw::Task<typename QueryEntry<K, D, E>::SharedResult> QueryEntry<K, D, E>::shared_result(
+    fw::Task<Result> work, DataPtr previous) {
+  Result result = co_await std::move(work);
+  if (!result) co_return std::unexpected(std::move(result.error()));
+  if constexpr (std::equality_comparable<D>) {
+    if (previous && *previous == *result) co_return previous;
+  }
+  co_return std::make_shared<const D>(std::move(*result));
+}
+
+template <QueryKey K, class D, class E>
+fw::Task<typename QueryEntry<K, D, E>::SharedResult> QueryEntry<K, D, E>::shared_result(
+    fw::Task<Result> work) {
+  Result result = co_await std::move(work);
+  if (!result) co_return std::unexpected(std::move(result.error()));
+  co_return std::make_shared<const D>(std::move(*result));
+}
+
+template <QueryKey K, class D, class E>
 fw::Task<void> QueryEntry<K, D, E>::fetch_task(std::weak_ptr<QueryEntry> entry,
                                                std::weak_ptr<QueryClient> client,
-                                               std::uint64_t fetch_id, fw::Task<Result> work,
-                                               fw::AsyncApp app) {
+                                               std::uint64_t fetch_id,
+                                               fw::Task<SharedResult> work, fw::AsyncApp app) {
   auto joined = co_await std::move(work).join();
   if (!joined) {
     if (joined.error().kind == fw::TaskErrorKind::Panicked) {
@@ -639,14 +671,17 @@ void QueryEntry<K, D, E>::start_attempt(std::uint32_t attempt, fw::App& app) {
   if (!c || kind == Fetcher::None) return;
   const std::uint64_t fetch_id = inner_.fetch->fetch_id;
   FetcherContext context{inner_.fetch->context, c->callback_queue(), attempt};
-  fw::Task<Result> work;
+  fw::Task<SharedResult> work;
   if (kind == Fetcher::Background) {
     auto call = inner_.options->fetch_background(key_, std::move(context));
-    work = app.background().spawn(detail::await_holding(inner_.options, std::move(call)));
+    DataPtr previous = data_untracked(app);
+    inner_.fetch->compared_with = previous.get();
+    work = app.background().spawn(
+        shared_result(detail::await_holding(inner_.options, std::move(call)), std::move(previous)));
   } else {
     auto call = inner_.options->fetch_foreground(key_, std::move(context), data_untracked(app),
                                                  inner_.fetch->direction, app.to_async());
-    work = detail::await_holding(inner_.options, std::move(call));
+    work = shared_result(detail::await_holding(inner_.options, std::move(call)));
   }
   auto task = app.foreground().spawn(
       fetch_task(this->weak_from_this(), client_, fetch_id, std::move(work), app.to_async()));
@@ -677,11 +712,18 @@ void QueryEntry<K, D, E>::resume_attempt(std::uint64_t fetch_id, fw::App& app) {
 
 template <QueryKey K, class D, class E>
 void QueryEntry<K, D, E>::store_data(D data, bool keep_equal, fw::App& app, bool& changed) {
+  store_shared(std::make_shared<const D>(std::move(data)), keep_equal, app, changed);
+}
+
+template <QueryKey K, class D, class E>
+void QueryEntry<K, D, E>::store_shared(DataPtr data, bool keep_equal, fw::App& app,
+                                       bool& changed, const D* compared_with) {
   const fw::Instant now = query_clock_now(app);
-  const State current = state_.get_untracked(app);
-  bool equal = false;
+  State current = state_.get_untracked(app);
+  bool equal = keep_equal && current.data && current.data == data;
   if constexpr (std::equality_comparable<D>) {
-    equal = keep_equal && current.data && *current.data == data;
+    const bool compared = compared_with && compared_with == current.data.get();
+    equal = equal || (keep_equal && !compared && current.data && *current.data == *data);
   }
   if (equal) {
     changed = false;
@@ -695,17 +737,21 @@ void QueryEntry<K, D, E>::store_data(D data, bool keep_equal, fw::App& app, bool
     return;
   }
   changed = true;
-  auto shared = std::make_shared<const D>(std::move(data));
   state_.update(app, [&](State& s) {
-    s.data = std::move(shared);
+    s.data = std::move(data);
     s.status = QueryStatus::Success;
     s.error.reset();
     s.data_updated_at = now;
   });
+  // A background fetcher's data is plain data made off the UI thread: a large old value is
+  // freed there as well.
+  if (current.data && current.data.use_count() == 1 && fetcher() == Fetcher::Background) {
+    app.background().spawn([old = std::move(current.data)]() mutable { old.reset(); }).detach();
+  }
 }
 
 template <QueryKey K, class D, class E>
-void QueryEntry<K, D, E>::complete(std::uint64_t fetch_id, Result result, fw::App& app) {
+void QueryEntry<K, D, E>::complete(std::uint64_t fetch_id, SharedResult result, fw::App& app) {
   if (!result) {
     settle_error(fetch_id, std::move(result.error()), app);
     return;
@@ -717,7 +763,7 @@ void QueryEntry<K, D, E>::complete(std::uint64_t fetch_id, Result result, fw::Ap
   inner_.invalidated = inner_.refetch_after_settle;
   record.ui_task.detach();  // the task running this step
   bool changed = false;
-  store_data(std::move(*result), true, app, changed);
+  store_shared(std::move(*result), true, app, changed, record.compared_with);
   if (changed) recompute_size(app);
   recompute_tags(app);
   set_fetch_state(FetchState{0, FetchStatus::Idle, fetch_state_.reason}, app);
