@@ -9,9 +9,9 @@
 // Goals: the whole check keeps the (scaled) MangaDex spacing and uses under 50 MiB more memory at
 // its peak than before; the selection under 20 ms; the description under 1 µs; the estimate under
 // 1 ms. The check's figure is mostly the driving loop's waits; its counters are what it is for.
+// The MangaDex client waits for its spacing on its own timer, as in the program.
 
 #include <benchmark/benchmark.h>
-#include <asio/steady_timer.hpp>
 #include <stdlib.h>
 
 #include <cstdlib>
@@ -250,14 +250,6 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
             config.http.allow_loopback = true;
             config.http.extra_ca_pem = ca;
             config.mangadex.spacing = kScaledSpacing;
-            // The spacing waits through the client's sleep seam: its own timer wait crashes when
-            // the fetch runs under an I/O task's cancellation on the two I/O threads, a fault of
-            // the network layer not mended here.
-            config.mangadex.sleep = [](std::chrono::steady_clock::duration delay,
-                                       std::function<void()> done) {
-              auto timer = std::make_shared<asio::steady_timer>(fw::io::io_context(), delay);
-              timer->async_wait([timer, done = std::move(done)](const std::error_code&) { done(); });
-            };
             auto built = sources::build_source_stack(fw::io::io_context(),
                                                      fw::io::io_context().get_executor(), config);
             if (!built) return std::unexpected(built.error());
