@@ -30,6 +30,9 @@
 #include "ui-library/launch/launch.h"
 #include "ui-library/use/framework_window_system.h"
 #include "ui-library/use/system.h"
+#ifdef VELPRA_TEST_COPY
+#include "app/app_update/testing/test_copy_feed.h"
+#endif
 
 namespace {
 
@@ -83,6 +86,10 @@ int main(int argc, char** argv) {
   config.single_instance = false;  // taken above
   config.icon = window_icon_png();
   config.icon_collections = {velpra::ui::assets::app_icon_collection()};
+#ifdef VELPRA_TEST_COPY
+  // Before the launch steps, which read the feed.
+  config.on_launch.push_back(&velpra::ui::app_update::testing::use_test_copy_feed);
+#endif
   config.on_launch.push_back([](fw::App& app) {
     quit_on_termination_signals(app);
     on_app_launch(app);

@@ -183,6 +183,15 @@ AppUpdateBackEnd program_app_update_back_end() {
   return back_end;
 }
 
+AppUpdateBackEnd program_app_update_back_end(fw::App& app) {
+  AppUpdateBackEnd back_end = program_app_update_back_end();
+  if (const auto* test_copy = app.try_global<TestCopyFeed>()) {
+    back_end.feed = test_copy->feed;
+    back_end.http = test_copy->http;
+  }
+  return back_end;
+}
+
 void AppUpdate::check(bool manual, fw::App& app) {
   if (!back_end.feed || !enabled) return;
   const Kind kind = state.get_untracked(app).kind;

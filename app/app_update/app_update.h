@@ -88,6 +88,16 @@ struct AppUpdateBackEnd {
 // The program's: release_feed(), the path captured at launch, posix_spawn and quitting the app.
 AppUpdateBackEnd program_app_update_back_end();
 
+// The feed and HTTP configuration a test copy of the program (a test target, never the release
+// build) is given as a global before the launch steps run.
+struct TestCopyFeed {
+  ReleaseFeed feed;
+  net::HttpClientConfig http;
+};
+// The program's back end, with the test copy's feed in place of the build's when the app holds
+// one.
+AppUpdateBackEnd program_app_update_back_end(fw::App& app);
+
 struct AppUpdate {
   vorl::use::Signal<UpdateState> state;
   vorl::use::Signal<bool> dialog_open;

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/app_update/testing/release_files.h"
 #include "app/settings/persisted.h"
 #include "app/shell/sidebar_open.h"
 #include "base/testing/testdata_dir.h"
@@ -24,22 +25,7 @@ namespace fs = std::filesystem;
 
 constexpr std::int64_t kStart = 1'800'000'000;
 
-std::string update_vector(const std::string& name) {
-  std::ifstream in(VELPRA_TESTDATA_DIR + "/minisign/" + name, std::ios::binary);
-  std::stringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
-
-std::string json_text(const std::string& text) {
-  std::string out = "\"";
-  for (const char c : text) {
-    if (c == '\n') out += "\\n";
-    else if (c == '"' || c == '\\') out += std::string("\\") + c;
-    else out += c;
-  }
-  return out + "\"";
-}
+using testing::minisign_file;
 
 class AppUpdateTest : public ::testing::Test {
  protected:
@@ -57,10 +43,10 @@ class AppUpdateTest : public ::testing::Test {
     fs::create_directories(dir);
     // Settings stay in the test's folder.
     vorl::use::set_storage_folder(t.app(), dir / "settings");
-    std::ofstream(exe) << update_vector("build-v1");
+    std::ofstream(exe) << minisign_file("build-v1");
     ::chmod(exe.c_str(), 0755);
     serve_feed("0.4.0");
-    server.route("/velpra", net::testing::TestAnswer{.body = update_vector("build-v2")});
+    server.route("/velpra", net::testing::TestAnswer{.body = minisign_file("build-v2")});
   }
   ~AppUpdateTest() override {
     t.quit();
@@ -68,18 +54,16 @@ class AppUpdateTest : public ::testing::Test {
   }
 
   void serve_feed(const std::string& version, const std::string& signature_file = "v2.minisig") {
-    const std::string build = update_vector("build-v2");
+    const std::string build = minisign_file("build-v2");
     server.route("/latest.json",
-                 net::testing::TestAnswer{
-                     .body = R"({"version":")" + version + R"(","date":"2025-07-01","notes":"Faster.",)" +
-                             R"("builds":{"linux-x64":{"url":")" + server.base_url() +
-                             R"(/velpra","size":)" + std::to_string(build.size()) +
-                             R"(,"signature":)" + json_text(update_vector(signature_file)) + "}}}"});
+                 net::testing::TestAnswer{.body = testing::feed_body(version, server.base_url() + "/velpra",
+                                                                     build.size(),
+                                                                     minisign_file(signature_file))});
   }
 
   AppUpdateBackEnd back_end(bool with_feed = true) {
     AppUpdateBackEnd b;
-    std::string key = update_vector("test.pub.line");
+    std::string key = minisign_file("test.pub.line");
     key.pop_back();
     if (with_feed) b.feed = release_feed_from(server.base_url() + "/latest.json", key);
     b.executable = exe;
@@ -232,7 +216,7 @@ TEST_F(AppUpdateTest, InstallsTheSignedBuildAndRestartsIntoTheLaunchPath) {
   std::ifstream in(exe);
   std::stringstream now;
   now << in.rdbuf();
-  EXPECT_EQ(now.str(), update_vector("build-v2"));
+  EXPECT_EQ(now.str(), minisign_file("build-v2"));
   struct stat info {};
   ASSERT_EQ(::stat(exe.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 07777, 0755u);
@@ -271,7 +255,7 @@ TEST_F(AppUpdateTest, ABuildSignedForAnOlderVersionIsNotInstalled) {
   std::ifstream in(exe);
   std::stringstream now;
   now << in.rdbuf();
-  EXPECT_EQ(now.str(), update_vector("build-v1"));
+  EXPECT_EQ(now.str(), minisign_file("build-v1"));
   EXPECT_FALSE(prefs().installed);
 }
 
@@ -285,7 +269,7 @@ TEST_F(AppUpdateTest, ADownloadThatFailsKeepsTheReleaseSoItCanBeTriedAgain) {
   EXPECT_EQ(state().kind, Kind::Failed);
   EXPECT_EQ(state().message, kDownloadUnfinished);
   ASSERT_TRUE(state().release);
-  server.route("/velpra", net::testing::TestAnswer{.body = update_vector("build-v2")});
+  server.route("/velpra", net::testing::TestAnswer{.body = minisign_file("build-v2")});
   act([](AppUpdate& u, fw::App& app) { u.install(app); });
   settle();
   EXPECT_EQ(state().kind, Kind::ReadyToRestart);

@@ -383,7 +383,9 @@ fw::AnyElement render_update_dialog(AppUpdate& update, fw::Window& window, fw::A
                                     .font_weight(600)
                                     .text_color(secondary)
                                     .child(fw::AnyElement(fw::text("WHAT'S NEW")))))
-          .child(fw::AnyElement(fw::div().id("update-notes").child(std::move(notes))))));
+          // The dialog sits outside the pages' panel, so the notes take the body colour here.
+          .child(fw::AnyElement(
+              fw::div().id("update-notes").text_color(theme.text_body).child(std::move(notes))))));
 
   const auto close = [](const fw::ClickEvent&, fw::Window&, fw::App& a) {
     with_update(a, [](AppUpdate& u, fw::App& b) { u.close_dialog(b); });

@@ -78,7 +78,7 @@ void install_app_update_checker(fw::App& app, const LaunchContext&) {
 }
 
 void install_app_self_update(fw::App& app, const LaunchContext&) {
-  app_update::install_app_update(app, true);
+  app_update::install_app_update(app, true, app_update::program_app_update_back_end(app));
 }
 
 void install_app_download_folder(fw::App& app, const LaunchContext&) {

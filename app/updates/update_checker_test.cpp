@@ -9,7 +9,11 @@
 #include "framework/app/test_app.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/testing/fake_notifications.h"
+#include "src/archives/local_series.h"
 #include "src/sources/adapter.h"
+#include "src/storage/chapter_updates.h"
+#include "src/storage/local_sources.h"
+#include "src/testing/archives/local_files.h"
 #include "src/sources/network_stack.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
@@ -153,6 +157,36 @@ TEST_F(UpdateCheckerTest, WalksNeverStoredThenOldestAndSkipsRecentlyChecked) {
   EXPECT_EQ(status().last_checked, end);
   // B's two new chapters are counted in the end toast.
   EXPECT_EQ(toast_titles(), std::vector<std::string>{"2 new chapters"});
+}
+
+TEST_F(UpdateCheckerTest, ALocalSeriesIsReadFromItsFilesAndANewArchiveIsANewChapter) {
+  install();
+  const auto folder = temp.path() / "comics" / "Harbour";
+  archives::testing::write_cbz(folder / "Harbour 001.cbz", 2);
+  const storage::LocalSource local{storage::LocalSource::Series{folder}};
+  const std::string id = archives::local_series_id(local);
+  ASSERT_TRUE(storage::save_local_source(*db, id, local, kCheckStart - 90'000));
+  // In the library as stored two hours ago, from its one archive.
+  auto stored = archives::read_local_source(local, temp.path() / "local");
+  ASSERT_TRUE(stored) << archives::display(stored.error());
+  ASSERT_EQ(stored->chapters.size(), 1u);
+  ASSERT_TRUE(storage::add_to_library(
+      *db, records::LibraryEntry{.manga = stored->manga, .status = records::LibraryStatus::Reading}));
+  ASSERT_TRUE(storage::save_series_manifest(*db, *stored, kCheckStart - 7'200));
+
+  archives::testing::write_cbz(folder / "Harbour 002.cbz", 2);
+  t.update([](fw::App& app) { check_now(app); });
+  t.run_until_parked();
+  until(1);
+  t.advance_clock(3s);
+  until(std::nullopt);
+  EXPECT_TRUE(asked().empty()) << "a local series is never fetched";
+  const auto updates = storage::list_chapter_updates(*db, 10);
+  ASSERT_TRUE(updates);
+  ASSERT_EQ(updates->size(), 1u);
+  EXPECT_EQ((*updates)[0].manga.id.text, id);
+  EXPECT_NE((*updates)[0].chapter_id, stored->chapters[0].id) << "the new archive is the update";
+  EXPECT_EQ(toast_titles(), std::vector<std::string>{"1 new chapter"});
 }
 
 TEST_F(UpdateCheckerTest, QuittingMidCheckLeavesTheLastCheckTimeAlone) {

@@ -56,26 +56,25 @@ class MangaDexAdapter final : public SourceAdapter {
   }
   bool searches(std::string_view provider) const override { return provider == "mangadex"; }
 
+  // The client's coroutines are awaited in place: spawned apart and awaited, a request that
+  // waited for the spacing on the other I/O thread found its cancellation slot freed (a crash).
   asio::awaitable<TextResult<records::ParsedManifest>> series(std::string,
                                                               std::string manga_id) const override {
-    auto op = mangadex::fetch_series_details(client_, std::move(manga_id), asio::use_awaitable);
-    co_return as_text(co_await std::move(op));
+    co_return as_text(co_await mangadex::detail::details(client_, std::move(manga_id)));
   }
 
   asio::awaitable<TextResult<records::SearchPage>> search(
       std::string, std::string query, bool adult,
       std::optional<std::string> cursor) const override {
-    auto op = mangadex::search_mangadex(client_, std::move(query), std::move(cursor), adult,
-                                        asio::use_awaitable);
-    co_return as_text(co_await std::move(op));
+    co_return as_text(
+        co_await mangadex::detail::search(client_, std::move(query), std::move(cursor), adult));
   }
 
   // A MangaDex group's endpoint is its chapter id, looked up on the image servers.
   asio::awaitable<TextResult<std::vector<records::Page>>> endpoint_pages(
       std::string, std::string endpoint) const override {
     if (!is_mangadex_id(endpoint)) co_return std::unexpected(std::string(kInvalidChapterText));
-    auto op = mangadex::fetch_mangadex_pages(client_, std::move(endpoint), asio::use_awaitable);
-    co_return as_text(co_await std::move(op));
+    co_return as_text(co_await mangadex::detail::pages(client_, std::move(endpoint)));
   }
 
  private:

@@ -21,67 +21,13 @@ namespace velpra::ui::pages::settings {
 namespace {
 
 using namespace std::chrono_literals;
+using ui::testing::eventually;
+using ui::testing::ProgramWindow;
 using ui::testing::RealProgram;
-using ui::testing::SeenNode;
 using ui::testing::shell_output;
 
 bool have(const char* program) {
   return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
-}
-
-// The program's window and what a screen reader finds in it.
-struct SettingsRun {
-  RealProgram& program;
-  std::string window;
-
-  // A field of `xdotool getwindowgeometry --shell`: "X", "Y", "WIDTH" or "HEIGHT".
-  int geometry(const std::string& field) {
-    std::istringstream lines(program.xdotool("getwindowgeometry --shell " + window));
-    for (std::string line; std::getline(lines, line);) {
-      if (line.starts_with(field + "=")) return std::stoi(line.substr(field.size() + 1));
-    }
-    return 0;
-  }
-  int width() { return geometry("WIDTH"); }
-  int height() { return geometry("HEIGHT"); }
-
-  // A node by name, scrolled into the window when the page holds it below (or above) the fold.
-  std::optional<SeenNode> reach(const std::string& name) {
-    const int top = geometry("Y"), height = geometry("HEIGHT");
-    bool no_pyatspi = false;
-    for (int turn = 0; turn < 20; ++turn) {
-      auto node = program.seen(name, no_pyatspi, 5);
-      if (!node) return std::nullopt;
-      if (node->h > 0 && node->y >= top + 60 && node->y + node->h <= top + height - 10) return node;
-      const bool below = node->y + node->h > top + height - 10;
-      program.xdotool("mousemove --window " + window + " 700 400 click --repeat 3 " +
-                      (below ? "5" : "4"));
-      std::this_thread::sleep_for(300ms);
-    }
-    return std::nullopt;
-  }
-
-  bool press(const std::string& name) {
-    auto node = reach(name);
-    if (!node) return false;
-    return program.click_centre(*node);
-  }
-
-  bool shown(const std::string& name, int seconds = 15) {
-    bool no_pyatspi = false;
-    return program.seen(name, no_pyatspi, seconds).has_value();
-  }
-};
-
-// Whether `done` holds within `limit`, looked at every 200 ms.
-template <class F>
-bool eventually(F done, std::chrono::milliseconds limit) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(200ms);
-  }
-  return true;
 }
 
 std::string sqlite(const std::filesystem::path& file, const std::string& query) {
@@ -102,7 +48,7 @@ TEST(RealSettingsPage, BacksUpThroughTheInAppSaveDialog) {
   ASSERT_GT(pid, 0);
   const auto window = program.wait_window("^Home · Velpra$", 30s);
   ASSERT_TRUE(window) << "no window titled \"Home · Velpra\" appeared";
-  SettingsRun run{program, *window};
+  ProgramWindow run{program, *window};
   bool no_pyatspi = false;
   const auto settings = program.seen("Settings", no_pyatspi);
   if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";

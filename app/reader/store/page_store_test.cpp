@@ -1,5 +1,7 @@
 #include "app/reader/store/page_store.h"
 
+#include <fmt/core.h>
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace velpra::ui::testing {
@@ -71,19 +73,23 @@ class RealProgram {
   bool ready() const { return !home_.empty(); }
   std::filesystem::path data() const { return std::filesystem::path(home_) / "data" / "velpra"; }
 
-  pid_t start(const std::vector<std::string>& arguments) {
+  // Starts the program at `program` (the built one unless given), with `environment`'s
+  // variables set on top of the folders'.
+  pid_t start(const std::vector<std::string>& arguments, const std::string& program = VELPRA_PROGRAM,
+              const std::vector<std::pair<std::string, std::string>>& environment = {}) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+      for (const auto& [name, value] : environment) ::setenv(name.c_str(), value.c_str(), 1);
       ::setenv("HOME", home_.c_str(), 1);
       ::setenv("XDG_DATA_HOME", (home_ + "/data").c_str(), 1);
       ::setenv("XDG_CONFIG_HOME", (home_ + "/config").c_str(), 1);
       ::setenv("XDG_RUNTIME_DIR", (home_ + "/run").c_str(), 1);
       // On the test's X server, whatever platform the test program itself was told to use.
       ::unsetenv("QT_QPA_PLATFORM");
-      std::vector<char*> argv{const_cast<char*>(VELPRA_PROGRAM)};
+      std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const auto& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
       argv.push_back(nullptr);
-      ::execv(VELPRA_PROGRAM, argv.data());
+      ::execv(program.c_str(), argv.data());
       ::_exit(127);
     }
     if (pid > 0) started_.push_back(pid);
@@ -135,8 +141,10 @@ class RealProgram {
     const std::string script = VELPRA_TESTDATA_DIR + "/accessibility/find_node.py";
     // A look without waiting checks an absence: no tree dump when nothing is found.
     const std::string quiet = seconds == 0 ? " 2>/dev/null" : "";
+    std::string quoted;  // inside single quotes, each ' as '\''
+    for (const char c : name) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
     const std::string out =
-        shell_output(python + " " + script + " '" + name + "' " + std::to_string(seconds) + quiet +
+        shell_output(python + " " + script + " '" + quoted + "' " + std::to_string(seconds) + quiet +
                      "; echo \"" + "\\nstatus=$?\"");
     const auto at = out.rfind("status=");
     const int status = at == std::string::npos ? 1 : std::atoi(out.c_str() + at + 7);
@@ -163,5 +171,64 @@ class RealProgram {
   std::string home_;
   std::vector<pid_t> started_;
 };
+
+// One window of the program and what a screen reader finds in it.
+struct ProgramWindow {
+  RealProgram& program;
+  std::string window;
+
+  // A field of `xdotool getwindowgeometry --shell`: "X", "Y", "WIDTH" or "HEIGHT".
+  int geometry(const std::string& field) {
+    std::istringstream lines(program.xdotool("getwindowgeometry --shell " + window));
+    for (std::string line; std::getline(lines, line);) {
+      if (line.starts_with(field + "=")) return std::stoi(line.substr(field.size() + 1));
+    }
+    return 0;
+  }
+  int width() { return geometry("WIDTH"); }
+  int height() { return geometry("HEIGHT"); }
+
+  // A node by name, scrolled into the window when the page holds it below (or above) the fold.
+  std::optional<SeenNode> reach(const std::string& name) {
+    using namespace std::chrono_literals;
+    const int top = geometry("Y"), height = geometry("HEIGHT");
+    bool no_pyatspi = false;
+    for (int turn = 0; turn < 20; ++turn) {
+      auto node = program.seen(name, no_pyatspi, 5);
+      if (!node) return std::nullopt;
+      if (node->h > 0 && node->y >= top + 60 && node->y + node->h <= top + height - 10) return node;
+      const bool below = node->y + node->h > top + height - 10;
+      // A wheel click moves about 60 px; far nodes take more clicks a turn.
+      const int distance = below ? node->y + node->h - (top + height) : top - node->y;
+      const int clicks = std::clamp(distance / 60, 3, 40);
+      program.xdotool("mousemove --window " + window + " 700 400 click --repeat " +
+                      std::to_string(clicks) + " " + (below ? "5" : "4"));
+      std::this_thread::sleep_for(300ms);
+    }
+    return std::nullopt;
+  }
+
+  bool press(const std::string& name) {
+    auto node = reach(name);
+    if (!node) return false;
+    return program.click_centre(*node);
+  }
+
+  bool shown(const std::string& name, int seconds = 15) {
+    bool no_pyatspi = false;
+    return program.seen(name, no_pyatspi, seconds).has_value();
+  }
+};
+
+// Whether `done` holds within `limit`, looked at every 200 ms.
+template <class F>
+bool eventually(F done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return true;
+}
 
 }  // namespace velpra::ui::testing

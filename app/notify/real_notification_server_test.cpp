@@ -1,0 +1,171 @@
+// New-chapter notifications on a real notification server: Debian's dunst on an X server and a
+// session bus of the test's own shows the notification with its texts and the program's icon, and
+// `dunstctl action 0` (a click on it) comes back as an answer whose link opens the reader at the
+// chapter. Skipped
+// with a message where dunst, dunstctl, Xvfb or dbus-daemon is missing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/notify/chapter_notices.h"
+#include "app/notify/deep_link.h"
+#include "app/notify/notification_icon.h"
+#include "app/routes/route_query.h"
+#include "app/start/brand.h"
+#include "framework/app/test_app.h"
+#include "framework/platform/qt/dbus_notifications.h"
+#include "framework/platform/qt/testing/offscreen.h"
+#include "framework/platform/qt/testing/private_bus.h"
+#include "framework/platform/qt/testing/xvfb.h"
+#include "ui-library/use/notification.h"
+
+namespace velpra::ui::notify {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+bool on_path(const char* program) {
+  return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+// dunst on `display` and `bus`, keeping every notification on screen until it is answered.
+class Dunst {
+ public:
+  Dunst(const std::string& display, const std::string& bus) : bus_(bus) {
+    folder_ = fs::temp_directory_path() / ("velpra-dunst-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    std::ofstream(folder_ / "dunstrc") << "[global]\n"
+                                          "    idle_threshold = 0\n"
+                                          "[urgency_low]\n    timeout = 0\n"
+                                          "[urgency_normal]\n    timeout = 0\n"
+                                          "[urgency_critical]\n    timeout = 0\n";
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::setenv("DISPLAY", display.c_str(), 1);
+      ::setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+      ::setenv("HOME", folder_.c_str(), 1);
+      const std::string config = (folder_ / "dunstrc").string();
+      ::execlp("dunst", "dunst", "-config", config.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+  }
+  ~Dunst() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+    fs::remove_all(folder_);
+  }
+
+  // dunstctl's output on the test's bus, with its exit status appended as "status=N".
+  std::string ctl(const std::string& arguments) const {
+    std::string out;
+    const std::string command = "DBUS_SESSION_BUS_ADDRESS='" + bus_ + "' timeout 5 dunstctl " +
+                                arguments + " 2>&1; echo status=$?";
+    if (std::FILE* p = ::popen(command.c_str(), "r")) {
+      char buffer[512];
+      while (std::size_t n = std::fread(buffer, 1, sizeof buffer, p)) out.append(buffer, n);
+      ::pclose(p);
+    }
+    return out;
+  }
+
+  // Whether `done` holds within 10 s.
+  template <class F>
+  static bool within(F done) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > deadline) return false;
+      std::this_thread::sleep_for(50ms);
+    }
+    return true;
+  }
+
+ private:
+  std::string bus_;
+  fs::path folder_;
+  pid_t pid_ = -1;
+};
+
+records::ChapterUpdate found_chapter(std::string number) {
+  records::ChapterUpdate update;
+  update.manga.id = {"blue-harbour"};
+  update.manga.title = "Blue Harbour";
+  update.manga.attribution.source = {"mangadex"};
+  update.chapter_id = {"ch-" + number};
+  update.number = std::move(number);
+  update.found_at = 200;
+  return update;
+}
+
+TEST(RealNotificationServer, ShowsTheNewChaptersAndAClickOpensTheChapter) {
+  if (!on_path("dunst") || !on_path("dunstctl")) GTEST_SKIP() << "dunst is not installed";
+  fw::testing::Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb is not available";
+  fw::testing::offscreen_platform();
+  fw::testing::PrivateBus bus;
+  if (bus.address().empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  Dunst dunst(x.display(), bus.address());
+  ASSERT_TRUE(Dunst::within([&] { return dunst.ctl("is-paused").find("status=0") != std::string::npos; }))
+      << "dunst did not come up: " << dunst.ctl("is-paused");
+
+  vorl::use::set_notification_service(fw::platform::make_dbus_notifications(bus.address()));
+  fw::TestApp t;
+  auto responses = t.update([](fw::App& app) { return vorl::use::notification_responses_list(app); });
+
+  // A check found chapters 12 and 11 of a series the user reads.
+  const std::vector<records::ChapterUpdate> found{found_chapter("12"), found_chapter("11")};
+  const LibraryLookup in_library = [](const records::SeriesRef&) {
+    return std::optional<records::LibraryEntry>(records::LibraryEntry{});
+  };
+  const auto notices = select_notified_chapters(in_library, found, 100, settings::NotifyFor::All);
+  ASSERT_EQ(notices.size(), 1u);
+  // The program's icon, as the launch writes it into the data folder.
+  const fs::path data = fs::temp_directory_path() / ("velpra-dunst-data-" + std::to_string(::getpid()));
+  register_notification_identity(data, start::window_icon_png());
+  EXPECT_EQ(show_notifications(notices, notification_icon_path(data)), 1u);
+  ASSERT_TRUE(Dunst::within([&] { return dunst.ctl("count displayed").starts_with("1\n"); }))
+      << dunst.ctl("count displayed");
+
+  // A click on it: dunst answers with its default action, and the answer's link opens the reader
+  // at the lowest new chapter.
+  EXPECT_NE(dunst.ctl("action 0").find("status=0"), std::string::npos);
+  const auto answered = [&] {
+    t.run_until_parked();
+    return !responses.get_untracked(t.app()).empty();
+  };
+  ASSERT_TRUE(Dunst::within(answered)) << "no answer came back from the click";
+  const auto got = responses.get_untracked(t.app());
+  ASSERT_EQ(got.size(), 1u);
+  ASSERT_TRUE(got[0].payload);
+  const auto opened = parse_app_deep_link(*got[0].payload);
+  ASSERT_TRUE(opened) << *got[0].payload;
+  EXPECT_EQ(*opened, reader_route_path("mangadex", "blue-harbour", "ch-11", std::nullopt));
+
+  // Closed, it is in dunst's history with its texts and the program's name and icon.
+  EXPECT_NE(dunst.ctl("close").find("status=0"), std::string::npos);
+  ASSERT_TRUE(Dunst::within([&] { return dunst.ctl("count history").starts_with("1\n"); }));
+  const std::string history = dunst.ctl("history");
+  EXPECT_NE(history.find("\"Blue Harbour\""), std::string::npos) << history;
+  EXPECT_NE(history.find("\"2 new chapters, from chapter 11\""), std::string::npos) << history;
+  EXPECT_NE(history.find("\"Velpra\""), std::string::npos) << history;
+  EXPECT_NE(history.find(notification_icon_path(data).string()), std::string::npos) << history;
+
+  vorl::use::set_notification_service(nullptr);
+  t.quit();
+  fs::remove_all(data);
+}
+
+}  // namespace
+}  // namespace velpra::ui::notify

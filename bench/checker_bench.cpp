@@ -1,0 +1,312 @@
+// The chapter check and the rhythm line: a whole check of 2,000 followed series (1,000 on
+// MangaDex, 500 on a scanlator site, 500 Cubari proxy series, 200 chapters each) served by the
+// loopback HTTPS server, the MangaDex spacing scaled down 50 times and the checker's 3 s pause on
+// the test app's virtual clock; `select_notified_chapters` over 1,000 found chapters of 300
+// library series, looked up in a library database file as the background step does (off the UI
+// thread); `describe_release_rhythm`; and the shared rhythm estimate of a series of 2,000
+// chapters.
+//
+// Goals: the whole check keeps the (scaled) MangaDex spacing and uses under 50 MiB more memory at
+// its peak than before; the selection under 20 ms; the description under 1 µs; the estimate under
+// 1 ms. The check's figure is mostly the driving loop's waits; its counters are what it is for.
+// The MangaDex client waits for its spacing on its own timer, as in the program.
+
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/notify/chapter_notices.h"
+#include "app/rhythm/rhythm_text.h"
+#include "app/settings/persisted.h"
+#include "app/start/services.h"
+#include "app/updates/update_checker.h"
+#include "bench/generated_library.h"
+#include "bench/process_memory.h"
+#include "framework/app/test_app.h"
+#include "framework/io/asio_bridge.h"
+#include "src/net/testing/https_test_server.h"
+#include "src/records/rhythm.h"
+#include "src/sources/network_stack.h"
+#include "src/storage/database.h"
+#include "src/storage/library.h"
+#include "ui-library/use/storage.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace velpra;
+namespace notify = velpra::ui::notify;
+namespace rhythm = velpra::ui::rhythm;
+namespace updates = velpra::ui::updates;
+using net::testing::RecordedRequest;
+using net::testing::TestAnswer;
+
+constexpr int kLibrarySeries = 300;
+constexpr int kFoundChapters = 1'000;
+constexpr std::int64_t kNow = 1'800'000'000;
+
+struct Library {
+  fs::path folder;
+  std::unique_ptr<storage::LibraryDatabase> db;
+  ~Library() {
+    db.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+Library& library() {
+  static Library made;
+  if (made.db) return made;
+  std::string pattern = (fs::temp_directory_path() / "velpra-checker-bench-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+  made.folder = pattern;
+  auto opened = storage::open_library_database(made.folder / "velpra.sqlite3");
+  if (!opened) std::abort();
+  made.db = std::make_unique<storage::LibraryDatabase>(std::move(*opened));
+  auto filled = made.db->with_connection([](storage::Connection& c) {
+    return storage::transaction(c, [&] { return bench::fill_library(c, kLibrarySeries, false); });
+  });
+  if (!filled) std::abort();
+  return made;
+}
+
+// 1,000 chapters found by one check, spread over the library's 300 series in check order.
+std::vector<records::ChapterUpdate> found_chapters() {
+  std::vector<records::ChapterUpdate> found;
+  for (int i = 0; i < kFoundChapters; ++i) {
+    const int series = i % kLibrarySeries;
+    const char* source = bench::kSources[series % 3];
+    records::ChapterUpdate update;
+    update.manga = bench::series_record(source, series);
+    update.chapter_id = records::ChapterId{bench::chapter_id(source, 41 + i / kLibrarySeries)};
+    update.number = std::to_string(41 + i / kLibrarySeries);
+    update.found_at = kNow;
+    found.push_back(std::move(update));
+  }
+  return found;
+}
+
+void BM_SelectNotifiedChapters(benchmark::State& state) {
+  auto& l = library();
+  const auto found = found_chapters();
+  std::size_t notices = 0;
+  for (auto _ : state) {
+    const auto selected =
+        notify::select_notified_chapters(*l.db, found, kNow - 60, settings::NotifyFor::Reading);
+    notices = selected.size();
+    benchmark::DoNotOptimize(selected);
+  }
+  state.counters["notifications"] = static_cast<double>(notices);
+}
+BENCHMARK(BM_SelectNotifiedChapters)->Unit(benchmark::kMillisecond);
+
+void BM_DescribeReleaseRhythm(benchmark::State& state) {
+  const records::Rhythm rhythm{.cadence = records::Cadence::weekly(),
+                               .interval = 604'800,
+                               .last_release = kNow - 3 * 86'400,
+                               .next_expected = kNow + 4 * 86'400,
+                               .stalled = false};
+  for (auto _ : state) {
+    auto line = rhythm::describe_release_rhythm(rhythm, kNow);
+    benchmark::DoNotOptimize(line);
+  }
+}
+BENCHMARK(BM_DescribeReleaseRhythm)->Unit(benchmark::kNanosecond);
+
+// 2,000 weekly chapters, a few with extras and repeats, and 200 found updates.
+void BM_EstimateRhythm2000Chapters(benchmark::State& state) {
+  std::vector<records::ChapterTime> chapters;
+  for (int i = 0; i < 2'000; ++i) {
+    const std::int64_t at = kNow - static_cast<std::int64_t>(2'000 - i) * 604'800;
+    chapters.emplace_back(i % 50 == 0 ? "Extra " + std::to_string(i) : std::to_string(i + 1), at);
+    if (i % 100 == 0) chapters.emplace_back(std::to_string(i + 1) + ".0", at + 3'600);
+  }
+  std::vector<records::ChapterTime> updates;
+  for (int i = 0; i < 200; ++i) {
+    updates.emplace_back(std::to_string(1'801 + i), kNow - static_cast<std::int64_t>(200 - i) * 604'800);
+  }
+  for (auto _ : state) {
+    auto rhythm = records::estimate_rhythm("mangadex", chapters, updates, kNow);
+    benchmark::DoNotOptimize(rhythm);
+  }
+}
+BENCHMARK(BM_EstimateRhythm2000Chapters)->Unit(benchmark::kMicrosecond);
+
+
+// The MangaDex, scanlator-site and Cubari proxy answers for series of 200 chapters.
+constexpr int kChaptersEach = 200;
+
+std::string md_manga(const std::string& id) {
+  return R"({"result":"ok","response":"entity","data":{"id":")" + id +
+         R"(","type":"manga","attributes":{"title":{"en":"Series )" + id +
+         R"("},"altTitles":[],"description":{"en":"A long road."},"originalLanguage":"ja",)"
+         R"("status":"ongoing","year":2021,"contentRating":"safe","tags":[],"state":"published",)"
+         R"("createdAt":"2021-04-02T10:11:12+00:00","updatedAt":"2024-11-30T08:00:00+00:00",)"
+         R"("version":1,"availableTranslatedLanguages":["en"]},"relationships":[]}})";
+}
+
+std::string md_feed(const std::string& id, int offset) {
+  std::string body = R"({"result":"ok","response":"collection","data":[)";
+  for (int n = offset; n < std::min(offset + 100, kChaptersEach); ++n) {
+    if (n > offset) body += ',';
+    body += fmt::format(
+        R"({{"id":"{}-c{:04}","type":"chapter","attributes":{{"volume":null,"chapter":"{}",)"
+        R"("title":null,"translatedLanguage":"en","externalUrl":null,"isUnavailable":false,)"
+        R"("publishAt":"2021-04-03T12:00:00+00:00","readableAt":"2021-04-03T12:00:00+00:00",)"
+        R"("createdAt":"2021-04-03T11:58:00+00:00","updatedAt":"2021-04-03T12:00:00+00:00",)"
+        R"("pages":20,"version":1}},"relationships":[]}})",
+        id, n, n + 1);
+  }
+  return body + fmt::format(R"(],"limit":100,"offset":{},"total":{}}})", offset, kChaptersEach);
+}
+
+std::string guya_series(const std::string& slug) {
+  std::string body = R"({"title":"Series )" + slug + R"(","chapters":{)";
+  for (int n = 1; n <= kChaptersEach; ++n) {
+    if (n > 1) body += ',';
+    body += fmt::format(R"("{}":{{"folder":"f{}","groups":{{"2":["01.png"]}}}})", n, n);
+  }
+  return body + "}}";
+}
+
+std::string cubari_series(const std::string& slug) {
+  std::string body = R"({"slug":")" + slug + R"(","title":"Series )" + slug + R"(","chapters":{)";
+  for (int n = 1; n <= kChaptersEach; ++n) {
+    if (n > 1) body += ',';
+    body += fmt::format(R"("{}":{{"groups":{{"g":"/read/api/mk/chapter/{}/"}}}})", n, n);
+  }
+  return body + "}}";
+}
+
+// The last path segment before an optional trailing "/".
+std::string segment(std::string path, std::size_t from_end = 0) {
+  if (path.ends_with('/')) path.pop_back();
+  for (std::size_t i = 0; i < from_end; ++i) path.resize(path.rfind('/'));
+  return path.substr(path.rfind('/') + 1);
+}
+
+void BM_CheckerOver2000Series(benchmark::State& state) {
+  constexpr auto kScaledSpacing = std::chrono::milliseconds(5);  // 250 ms / 50
+  for (auto _ : state) {
+    state.PauseTiming();
+    fw::TestApp t;
+    net::testing::HttpsTestServer server(fw::io::io_context());
+    server.route_under("/md/manga/", [](const RecordedRequest& r) {
+      const std::string path = r.path();
+      if (path.ends_with("/feed")) {
+        const auto at = r.target.find("offset=");
+        const int offset = at == std::string::npos ? 0 : std::atoi(r.target.c_str() + at + 7);
+        return TestAnswer{.body = md_feed(segment(path, 1), offset)};
+      }
+      return TestAnswer{.body = md_manga(segment(path))};
+    });
+    server.route_under("/guya/api/series/",
+                       [](const RecordedRequest& r) { return TestAnswer{.body = guya_series(segment(r.path()))}; });
+    server.route_under("/read/api/mk/series/",
+                       [](const RecordedRequest& r) { return TestAnswer{.body = cubari_series(segment(r.path()))}; });
+
+    std::string pattern = (fs::temp_directory_path() / "velpra-check-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+    const fs::path folder = pattern;
+    auto opened = storage::open_library_database(folder / "velpra.sqlite3");
+    if (!opened) std::abort();
+    auto db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+    for (int i = 0; i < 2'000; ++i) {
+      records::LibraryEntry entry{.status = records::LibraryStatus::Reading};
+      if (i < 1'000) {
+        entry.manga.id = {fmt::format("4f1c2a9e-7b3d-4c5e-9a1b-{:012}", i)};
+        entry.manga.attribution.source = {"mangadex"};
+      } else if (i < 1'500) {
+        entry.manga.id = {fmt::format("series-{}", i)};
+        entry.manga.attribution.source = {"guya"};
+      } else {
+        entry.manga.id = {fmt::format("mk:series-{}", i)};
+        entry.manga.attribution.source = {"cubari-proxy:mk"};
+      }
+      entry.manga.title = "Series " + std::to_string(i);
+      if (!storage::add_to_library(*db, entry)) std::abort();
+    }
+    const std::string base = server.base_url();
+    const std::string ca = server.ca_pem();
+    vorl::use::set_storage_folder(t.app(), folder / "settings");
+    t.set_wall_clock(fw::WallTime(std::chrono::seconds(kNow)));
+    t.update([&](fw::App& app) {
+      ui::start::install_services(
+          app, db, folder,
+          [&](const fs::path& data, std::shared_ptr<storage::LibraryDatabase> database)
+              -> std::expected<ui::start::SharedNetworkStack, std::string> {
+            sources::StackConfig config{.data_folder = data, .database = std::move(database)};
+            config.hosts.mangadex.api = base + "/md";
+            config.hosts.cubari.site = base;
+            config.hosts.cubari.proxy_api = base + "/read/api";
+            config.hosts.scanlator_sites = {
+                {"guya", "Guya", *url::parse(base + "/guya"), scanlators::SiteApi::Guya}};
+            config.http.allow_loopback = true;
+            config.http.extra_ca_pem = ca;
+            config.mangadex.spacing = kScaledSpacing;
+            auto built = sources::build_source_stack(fw::io::io_context(),
+                                                     fw::io::io_context().get_executor(), config);
+            if (!built) return std::unexpected(built.error());
+            return ui::start::SharedNetworkStack(*built);
+          });
+      updates::install_update_checker(app, false);
+    });
+    const double before = velpra::bench::current_memory_mb();
+    velpra::bench::reset_peak_memory();
+    state.ResumeTiming();
+
+    t.update([](fw::App& app) { updates::check_now(app); });
+    const auto running = [&] {
+      return t.update([](fw::App& app) { return updates::checker_status(app)->get_untracked(app).state != 0; });
+    };
+    if (!t.run_until(running, std::chrono::seconds(10))) state.SkipWithError("no check started");
+    // The virtual clock moves on only once a series is saved and its pause has begun: the
+    // request count stops moving and nothing is left to run.
+    std::size_t seen_requests = 0;
+    while (running()) {
+      t.run_until_parked();
+      const std::size_t now_requests = server.requests().size();
+      if (now_requests != seen_requests) {
+        seen_requests = now_requests;
+        t.run_until([] { return false; }, std::chrono::milliseconds(20));
+        continue;
+      }
+      t.run_until([] { return false; }, std::chrono::milliseconds(20));
+      if (server.requests().size() == seen_requests) t.advance_clock(std::chrono::seconds(3));
+    }
+
+    state.PauseTiming();
+    const double peak_above = velpra::bench::peak_memory_mb() - before;
+    std::vector<std::chrono::steady_clock::time_point> md;
+    std::size_t others = 0;
+    for (const auto& r : server.requests()) {
+      if (r.path().starts_with("/md/")) md.push_back(r.at);
+      else ++others;
+    }
+    std::sort(md.begin(), md.end());
+    auto closest = std::chrono::steady_clock::duration::max();
+    for (std::size_t i = 1; i < md.size(); ++i) closest = std::min(closest, md[i] - md[i - 1]);
+    state.counters["mangadex_requests"] = static_cast<double>(md.size());
+    state.counters["other_requests"] = static_cast<double>(others);
+    state.counters["closest_md_gap_ms"] =
+        std::chrono::duration<double, std::milli>(closest).count();
+    state.counters["peak_above_mib"] = peak_above;
+    state.counters["checked_at_set"] =
+        t.update([](fw::App& app) { return ui::settings::persisted_updates_checked_at(app).get_untracked(app); }) > 0;
+    t.quit();
+    db.reset();
+    fs::remove_all(folder);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_CheckerOver2000Series)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();
