@@ -5,7 +5,8 @@
 // toast's text is made from it on the UI thread; nothing else is left). Beside it the reader's
 // share alone. While the import runs, a stand-in for the UI thread reads one library entry every
 // 16.7 ms, as a page's frame does; its longest read is the longest the UI would wait for the
-// database (`ui_read_max_ms`), which is the longest time the import holds the lock.
+// database (`ui_read_max_ms`); a second reader every millisecond finds the longest time the
+// import holds the lock (`hold_max_ms`).
 // `peak_growth_mb` is how far the process's peak memory rose over the import, beside the size of
 // the decompressed backup (`inflated_mb`).
 //
@@ -142,12 +143,14 @@ using bench::current_memory_mb;
 using bench::peak_memory_mb;
 using bench::reset_peak_memory;
 
-// Reads one library entry every 16.7 ms until stopped, as a page's frames do on the UI thread,
-// and keeps the longest read.
+// Reads one library entry every `period` until stopped and keeps the longest read: every
+// 16.7 ms, as a page's frames do on the UI thread; every millisecond, which finds the longest
+// time the import holds the database lock.
 class FrameReader {
  public:
-  explicit FrameReader(storage::LibraryDatabase& db)
-      : thread_([this, &db] {
+  explicit FrameReader(storage::LibraryDatabase& db,
+                       std::chrono::microseconds period = std::chrono::microseconds(16'667))
+      : thread_([this, &db, period] {
           records::SeriesRef ref{records::SourceId{"mangadex"},
                                  records::MangaId{series_uuid(kSeries / 2)}};
           auto next = std::chrono::steady_clock::now();
@@ -156,7 +159,7 @@ class FrameReader {
             auto entry = storage::get_library_entry(db, ref);
             benchmark::DoNotOptimize(entry);
             longest_ = std::max(longest_, std::chrono::steady_clock::now() - begun);
-            next += std::chrono::microseconds(16'667);
+            next += period;
             std::this_thread::sleep_until(next);
           }
         }) {}
@@ -176,16 +179,19 @@ class FrameReader {
 void BM_MihonImport(benchmark::State& state) {
   BackupFile& file = backup_file();
   double ui_read_max = 0;
+  double hold_max = 0;
   double peak_growth = 0;
   for (auto _ : state) {
     auto db = fresh_database(file.folder);
     const double before = current_memory_mb();
     reset_peak_memory();
     FrameReader frames(*db);
+    FrameReader probe(*db, std::chrono::microseconds(1'000));
     const auto begun = std::chrono::steady_clock::now();
     auto result = ui::import::run_mihon_import(file.path, *db);
     const auto took = std::chrono::steady_clock::now() - begun;
     ui_read_max = std::max(ui_read_max, frames.stop());
+    hold_max = std::max(hold_max, probe.stop());
     peak_growth = std::max(peak_growth, peak_memory_mb() - before);
     if (!result) {
       state.SkipWithError(result.error().c_str());
@@ -195,6 +201,7 @@ void BM_MihonImport(benchmark::State& state) {
     state.SetIterationTime(std::chrono::duration<double>(took).count());
   }
   state.counters["ui_read_max_ms"] = ui_read_max;
+  state.counters["hold_max_ms"] = hold_max;
   state.counters["peak_growth_mb"] = peak_growth;
   state.counters["inflated_mb"] = static_cast<double>(file.inflated) / (1 << 20);
   state.counters["file_mb"] = static_cast<double>(fs::file_size(file.path)) / (1 << 20);
