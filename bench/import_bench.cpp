@@ -5,8 +5,8 @@
 // toast's text is made from it on the UI thread; nothing else is left). Beside it the reader's
 // share alone. While the import runs, a stand-in for the UI thread reads one library entry every
 // 16.7 ms, as a page's frame does; its longest read is the longest the UI would wait for the
-// database (`ui_read_max_ms`); a second reader every millisecond finds the longest time the
-// import holds the lock (`hold_max_ms`).
+// database (`ui_read_max_ms`). The import itself tells the longest time it held the lock
+// (`hold_max_ms`).
 // `peak_growth_mb` is how far the process's peak memory rose over the import, beside the size of
 // the decompressed backup (`inflated_mb`).
 //
@@ -143,14 +143,12 @@ using bench::current_memory_mb;
 using bench::peak_memory_mb;
 using bench::reset_peak_memory;
 
-// Reads one library entry every `period` until stopped and keeps the longest read: every
-// 16.7 ms, as a page's frames do on the UI thread; every millisecond, which finds the longest
-// time the import holds the database lock.
+// Reads one library entry every 16.7 ms until stopped, as a page's frames do on the UI thread,
+// and keeps the longest read.
 class FrameReader {
  public:
-  explicit FrameReader(storage::LibraryDatabase& db,
-                       std::chrono::microseconds period = std::chrono::microseconds(16'667))
-      : thread_([this, &db, period] {
+  explicit FrameReader(storage::LibraryDatabase& db)
+      : thread_([this, &db] {
           records::SeriesRef ref{records::SourceId{"mangadex"},
                                  records::MangaId{series_uuid(kSeries / 2)}};
           auto next = std::chrono::steady_clock::now();
@@ -159,7 +157,7 @@ class FrameReader {
             auto entry = storage::get_library_entry(db, ref);
             benchmark::DoNotOptimize(entry);
             longest_ = std::max(longest_, std::chrono::steady_clock::now() - begun);
-            next += period;
+            next += std::chrono::microseconds(16'667);
             std::this_thread::sleep_until(next);
           }
         }) {}
@@ -186,12 +184,16 @@ void BM_MihonImport(benchmark::State& state) {
     const double before = current_memory_mb();
     reset_peak_memory();
     FrameReader frames(*db);
-    FrameReader probe(*db, std::chrono::microseconds(1'000));
+    std::chrono::steady_clock::duration held{};
+    imports::mihon::ImportOptions options;
+    options.groups.held = [&held](std::chrono::steady_clock::duration d) {
+      held = std::max(held, d);
+    };
     const auto begun = std::chrono::steady_clock::now();
-    auto result = ui::import::run_mihon_import(file.path, *db);
+    auto result = ui::import::run_mihon_import(file.path, *db, options);
     const auto took = std::chrono::steady_clock::now() - begun;
     ui_read_max = std::max(ui_read_max, frames.stop());
-    hold_max = std::max(hold_max, probe.stop());
+    hold_max = std::max(hold_max, std::chrono::duration<double, std::milli>(held).count());
     peak_growth = std::max(peak_growth, peak_memory_mb() - before);
     if (!result) {
       state.SkipWithError(result.error().c_str());

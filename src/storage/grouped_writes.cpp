@@ -15,6 +15,7 @@ std::expected<void, StorageError> write_in_groups(LibraryDatabase& db, std::size
   while (next < count && !failed) {
     Clock::time_point worked{};
     auto group = db.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
+      const Clock::time_point locked = groups.held ? groups.clock() : Clock::time_point{};
       auto done = transaction(c, [&]() -> std::expected<void, StorageError> {
         const Clock::time_point started = groups.clock();
         Clock::time_point item_began = started;
@@ -45,6 +46,7 @@ std::expected<void, StorageError> write_in_groups(LibraryDatabase& db, std::size
         return {};
       });
       if (done && groups.time) last_commit = groups.clock() - worked;
+      if (groups.held) groups.held(groups.clock() - locked);
       return done;
     });
     if (!group) return std::unexpected(failed ? std::move(*failed) : std::move(group.error()));

@@ -29,6 +29,8 @@ struct WriteGroups {
   std::function<std::chrono::steady_clock::time_point()> clock = [] {
     return std::chrono::steady_clock::now();
   };
+  // Told, after each group, how long it held the lock (on the clock above); none: not told.
+  std::function<void(std::chrono::steady_clock::duration)> held;
 };
 
 // Writes one item inside the group's transaction: true when it wrote (it counts toward the
