@@ -2,8 +2,6 @@
 
 #include <fmt/format.h>
 
-#include <chrono>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,6 +16,7 @@
 #include "src/mangadex/client_async.h"
 #include "src/records/time.h"
 #include "src/sources/source_error.h"
+#include "src/storage/grouped_writes.h"
 #include "src/storage/library.h"
 #include "src/storage/sql.h"
 #include "ui-library/components/action/button.h"
@@ -125,64 +124,41 @@ fw::AnyElement credential_field(std::string label, std::string id,
   return std::move(field).render(window, app);
 }
 
-// A group of the write ends after this many series or this much time.
-constexpr std::size_t kFollowsGroupSeries = 64;
-constexpr std::chrono::milliseconds kFollowsGroupTime{8};
-
 }  // namespace
 
 std::expected<FollowsImportSummary, storage::StorageError> import_followed_series(
     storage::LibraryDatabase& db, std::span<const mangadex::FollowedSeries> follows,
     bool adult_allowed, std::int64_t now) {
   FollowsImportSummary summary;
-  std::optional<storage::StorageError> failed;
-  std::size_t next = 0;
   // Groups of series share one transaction (a commit each would cost most of the time), and the
-  // database is free between groups for the UI's reads. Each series has a savepoint of its own,
-  // so a failing one leaves nothing of itself while the series before it stay.
-  const auto write_one = [&](storage::Connection& c, const mangadex::FollowedSeries& followed)
-      -> std::expected<void, storage::StorageError> {
-    auto stored = storage::get_library_entry(c, records::series_ref(followed.manga));
-    if (!stored) return std::unexpected(std::move(stored.error()));
-    if (*stored) {
-      ++summary.already_in_library;
-      return {};
-    }
-    records::LibraryEntry entry;
-    entry.manga = followed.manga;
-    entry.status = library_status_of(followed.status);
-    entry.added_at_unix = now;
-    if (auto added = storage::add_to_library(c, entry); !added)
-      return std::unexpected(std::move(added.error()));
-    ++summary.added;
-    return {};
-  };
-  while (next < follows.size() && !failed) {
-    const auto started = std::chrono::steady_clock::now();
-    auto group = db.with_connection([&](storage::Connection& c) {
-      return storage::transaction(c, [&]() -> std::expected<void, storage::StorageError> {
-        for (std::size_t written = 0; next < follows.size();) {
-          const mangadex::FollowedSeries& followed = follows[next++];
-          if (!adult_allowed && followed.adult) {
-            ++summary.left_out_adult;
-            continue;
-          }
-          if (auto begun = c.execute_batch("SAVEPOINT follow"); !begun) return begun;
-          if (auto one = write_one(c, followed); !one) {
-            failed = std::move(one.error());
-            return c.execute_batch("ROLLBACK TO follow; RELEASE follow");
-          }
-          if (auto kept = c.execute_batch("RELEASE follow"); !kept) return kept;
-          if (++written >= kFollowsGroupSeries ||
-              std::chrono::steady_clock::now() - started >= kFollowsGroupTime)
-            break;
+  // database is free between groups for the UI's reads. A failing series leaves nothing of
+  // itself while the series before it stay.
+  storage::WriteGroups groups;
+  groups.on_failure = storage::GroupFailure::UndoItem;
+  auto written = storage::write_in_groups(
+      db, follows.size(), groups,
+      [&](storage::Connection& c, std::size_t i) -> std::expected<bool, storage::StorageError> {
+        const mangadex::FollowedSeries& followed = follows[i];
+        if (!adult_allowed && followed.adult) {
+          ++summary.left_out_adult;
+          return false;
         }
-        return {};
+        auto stored = storage::get_library_entry(c, records::series_ref(followed.manga));
+        if (!stored) return std::unexpected(std::move(stored.error()));
+        if (*stored) {
+          ++summary.already_in_library;
+          return true;
+        }
+        records::LibraryEntry entry;
+        entry.manga = followed.manga;
+        entry.status = library_status_of(followed.status);
+        entry.added_at_unix = now;
+        if (auto added = storage::add_to_library(c, entry); !added)
+          return std::unexpected(std::move(added.error()));
+        ++summary.added;
+        return true;
       });
-    });
-    if (!group) return std::unexpected(std::move(group.error()));
-  }
-  if (failed) return std::unexpected(std::move(*failed));
+  if (!written) return std::unexpected(std::move(written.error()));
   return summary;
 }
 

@@ -55,12 +55,12 @@ void start_mihon_import(std::filesystem::path path, fw::App& app) {
   app.foreground().spawn(finish_when_done(app.to_async(), std::move(work))).detach();
 }
 
-MihonImportResult run_mihon_import(const std::filesystem::path& path,
-                                   storage::LibraryDatabase& db) {
+MihonImportResult run_mihon_import(const std::filesystem::path& path, storage::LibraryDatabase& db,
+                                   const imports::mihon::ImportOptions& options) {
   auto backup = imports::mihon::read_mihon_backup(path);
   if (!backup) return std::unexpected(imports::mihon::display(backup.error()));
   const std::int64_t now = std::max<std::int64_t>(0, records::now_unix_seconds());
-  auto summary = imports::mihon::import_mihon_backup(db, *backup, now);
+  auto summary = imports::mihon::import_mihon_backup(db, *backup, now, options);
   if (!summary) return std::unexpected(storage::display(summary.error()));
   return *std::move(summary);
 }

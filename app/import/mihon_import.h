@@ -31,8 +31,8 @@ void pick_mihon_backup(fw::Window& window, fw::App& app);
 void start_mihon_import(std::filesystem::path path, fw::App& app);
 
 // Reads and imports on the calling (background) thread, as of the system clock's now.
-MihonImportResult run_mihon_import(const std::filesystem::path& path,
-                                   storage::LibraryDatabase& db);
+MihonImportResult run_mihon_import(const std::filesystem::path& path, storage::LibraryDatabase& db,
+                                   const imports::mihon::ImportOptions& options = {});
 
 // The success toast's description: "2 series added (1 already in the library), 5 chapters read,
 // 1 shelf. Not on a source Velpra reads: A (Other), B (Source 4) and 3 more."

@@ -218,6 +218,27 @@ struct ProgramWindow {
     bool no_pyatspi = false;
     return program.seen(name, no_pyatspi, seconds).has_value();
   }
+
+  // Rests the pointer where the toaster shows at the bottom right, so that a toast waits there
+  // while a screen reader looks for it.
+  void hold_toasts() {
+    program.xdotool("mousemove --window " + window + " " + std::to_string(width() - 200) + " " +
+                    std::to_string(height() - 60));
+  }
+  // Moves the pointer off the toaster and waits out the toast it held.
+  void let_toasts_go() {
+    program.xdotool("mousemove --window " + window + " 700 300");
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+  }
+  // Opens the file named `name` from the in-app open dialog, which starts in the home folder.
+  bool open_in_dialog(const std::string& name) {
+    bool no_pyatspi = false;
+    auto row = program.seen(name, no_pyatspi, 15);
+    if (!row) return false;
+    program.xdotool("mousemove " + std::to_string(row->x + row->w / 2) + " " +
+                    std::to_string(row->y + row->h / 2) + " click --repeat 2 --delay 60 1");
+    return true;
+  }
 };
 
 // Whether `done` holds within `limit`, looked at every 200 ms.

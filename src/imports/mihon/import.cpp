@@ -245,32 +245,20 @@ std::expected<MihonImportSummary, storage::StorageError> import_mihon_backup(
     storage::LibraryDatabase& db, const MihonBackup& backup, std::int64_t now,
     const ImportOptions& options) {
   ImportRun run{backup, now, options, {}, {}, {}};
-  std::size_t next = 0;
-  const std::size_t total = backup.series.size();
-  while (next < total) {
-    // One group: series written whole until the group is full or has taken its time.
-    auto group = db.with_connection([&](Connection& c) {
-      return storage::transaction(c, [&]() -> std::expected<void, StorageError> {
-        const auto started = options.clock();
-        std::size_t written = 0;
-        while (next < total) {
-          const MihonSeries& series = backup.series[next];
-          ++next;
-          if (!series.favorite) continue;
-          auto mapped = map_series(backup, series, options);
-          if (!mapped) {
-            run.summary.left_out.push_back({series.title, source_label(backup, series.source)});
-            continue;
-          }
-          VELPRA_TRY(write_series(c, run, series, *mapped));
-          if (++written >= options.group_series) break;
-          if (options.group_time && options.clock() - started >= *options.group_time) break;
+  auto written = storage::write_in_groups(
+      db, backup.series.size(), options.groups,
+      [&](Connection& c, std::size_t i) -> std::expected<bool, StorageError> {
+        const MihonSeries& series = backup.series[i];
+        if (!series.favorite) return false;
+        auto mapped = map_series(backup, series, options);
+        if (!mapped) {
+          run.summary.left_out.push_back({series.title, source_label(backup, series.source)});
+          return false;
         }
-        return {};
+        VELPRA_TRY(write_series(c, run, series, *mapped));
+        return true;
       });
-    });
-    if (!group) return std::unexpected(std::move(group.error()));
-  }
+  if (!written) return std::unexpected(std::move(written.error()));
   run.summary.shelves_used = run.shelves_used.size();
   return std::move(run.summary);
 }

@@ -7,14 +7,12 @@
 // backup's stays.
 //
 // Series are written whole, in groups that each take one transaction (a group ends after a number
-// of series or a span of work), with the database free between groups for the UI's reads and
-// other writers. A storage failure undoes its group and keeps every earlier one. Runs on a
-// background thread.
+// of series, or before the lock would be held past a span of time), with the database free
+// between groups for the UI's reads and other writers. A storage failure undoes its group and
+// keeps every earlier one. Runs on a background thread.
 
-#include <chrono>
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "src/mangadex/build.h"
 #include "src/storage/database.h"
 #include "src/storage/error.h"
+#include "src/storage/grouped_writes.h"
 
 namespace velpra::imports::mihon {
 
@@ -45,12 +44,8 @@ struct ImportOptions {
   // Where the sources' sites are, for the series' addresses.
   mangadex::Hosts mangadex_hosts;
   catalog::Hosts catalog_hosts;
-  // A group's bounds: this many written series, or this much time spent on it.
-  std::size_t group_series = 64;
-  std::optional<std::chrono::nanoseconds> group_time = std::chrono::milliseconds(8);
-  std::function<std::chrono::steady_clock::time_point()> clock = [] {
-    return std::chrono::steady_clock::now();
-  };
+  // A group's bounds: 64 written series, or the lock held for 8 ms; a failure undoes its group.
+  storage::WriteGroups groups;
 };
 
 // Writes the backup's series into the library as of `now` (Unix seconds). The first storage

@@ -252,7 +252,7 @@ TEST_F(MihonImportTest, AFailureUndoesItsGroupAndKeepsTheEarlierOnes) {
                                           "BEGIN SELECT RAISE(ABORT, 'refused'); END",
                                           uuid(130)));
   ImportOptions options;
-  options.group_time.reset();
+  options.groups.time.reset();
   const auto failed = import_mihon_backup(*db, backup, kNow, options);
   ASSERT_FALSE(failed);
   EXPECT_NE(storage::display(failed.error()).find("refused"), std::string::npos);
@@ -261,18 +261,31 @@ TEST_F(MihonImportTest, AFailureUndoesItsGroupAndKeepsTheEarlierOnes) {
   EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM read_chapters"), std::vector<std::string>{"128"});
 }
 
-TEST_F(MihonImportTest, AGroupEndsWhenItsTimeIsUp) {
-  for (int i = 1; i <= 5; ++i) add_mangadex(uuid(i));
-  storage::testing::exec(*db, fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON library "
-                                          "WHEN NEW.manga_id = '{}' "
-                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END",
-                                          uuid(4)));
-  // Every reading of the clock is 5 ms later: each group holds two series.
-  auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-  ImportOptions options;
-  options.clock = [now] { return *now += std::chrono::milliseconds(5); };
-  ASSERT_FALSE(import_mihon_backup(*db, backup, kNow, options));
-  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM library"), std::vector<std::string>{"2"});
+TEST_F(MihonImportTest, AGroupEndsBeforeItsNextSeriesAndCommitWouldPassItsTime) {
+  for (int i = 1; i <= 7; ++i) add_mangadex(uuid(i));
+  // Every reading of the clock is 2 ms later: a series takes 2 ms and so does a commit. Of the
+  // 8 ms, the first group takes three series (no commit seen yet), the next ones two.
+  struct Case {
+    int refused;
+    int kept;
+  };
+  for (const Case c : {Case{4, 3}, Case{6, 5}}) {
+    storage::testing::TempFolder own;
+    auto opened = storage::open_database_at(own.path() / "library.sqlite3");
+    ASSERT_TRUE(opened);
+    storage::LibraryDatabase fresh(*std::move(opened));
+    storage::testing::exec(fresh, fmt::format("CREATE TRIGGER refuse BEFORE INSERT ON library "
+                                              "WHEN NEW.manga_id = '{}' "
+                                              "BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                                              uuid(c.refused)));
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    ImportOptions options;
+    options.groups.clock = [now] { return *now += std::chrono::milliseconds(2); };
+    ASSERT_FALSE(import_mihon_backup(fresh, backup, kNow, options));
+    EXPECT_EQ(rows(fresh, "SELECT COUNT(*) FROM library"),
+              std::vector<std::string>{std::to_string(c.kept)})
+        << "refused " << c.refused;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// Many items written in groups of short transactions (the imports): a commit for each item would
+// cost most of the time, one transaction for all would keep the library lock, and with it the
+// UI's reads, for seconds. A group ends after a number of written items, or before the next item
+// and the commit would take the lock past a span of time: the last item's and the last commit's
+// times stand for the next ones. The lock is free between groups. Any thread but the UI's.
+
+#include <chrono>
+#include <cstddef>
+#include <expected>
+#include <functional>
+#include <optional>
+
+#include "src/storage/database.h"
+#include "src/storage/error.h"
+#include "src/storage/sql.h"
+
+namespace velpra::storage {
+
+// What a failing item leaves: nothing of its group, or only nothing of itself (each item then
+// runs in a savepoint of its own, and the items before it in the group are kept).
+enum class GroupFailure : std::uint8_t { UndoGroup, UndoItem };
+
+struct WriteGroups {
+  std::size_t items = 64;
+  // The longest the lock is held for one group; none: groups end by their item count alone.
+  std::optional<std::chrono::nanoseconds> time = std::chrono::milliseconds(8);
+  GroupFailure on_failure = GroupFailure::UndoGroup;
+  std::function<std::chrono::steady_clock::time_point()> clock = [] {
+    return std::chrono::steady_clock::now();
+  };
+  // Told, after each group, how long it held the lock (on the clock above); none: not told.
+  std::function<void(std::chrono::steady_clock::duration)> held;
+};
+
+// Writes one item inside the group's transaction: true when it wrote (it counts toward the
+// group's items), false when it left the item out.
+using GroupedWrite = std::function<std::expected<bool, StorageError>(Connection&, std::size_t)>;
+
+// Runs write(connection, i) for i from 0 to count − 1 in groups. The first failure ends it all:
+// the groups committed before stay, and so do the items before it in its group with UndoItem.
+std::expected<void, StorageError> write_in_groups(LibraryDatabase& db, std::size_t count,
+                                                  const WriteGroups& groups,
+                                                  const GroupedWrite& write);
+
+}  // namespace velpra::storage
