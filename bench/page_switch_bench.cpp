@@ -29,6 +29,7 @@
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
 #include "bench/generated_library.h"
+#include "bench/offline_app.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/window/testing/test_window.cpp"
@@ -77,12 +78,10 @@ struct SwitchBench {
   std::optional<fw::testing::TestWindow> win;
 
   bool prepare() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-switch-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
-    auto opened = storage::open_library_database(folder / "velpra.sqlite3");
-    if (!opened) return false;
-    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+    auto library = bench::open_bench_library("velpra-switch");
+    if (!library) return false;
+    folder = library->folder;
+    db = library->db;
     auto filled = db->with_connection([](storage::Connection& c) {
       return storage::transaction(c, [&] { return bench::fill_library(c, kSeries, false); });
     });
