@@ -30,6 +30,7 @@
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
 #include "bench/generated_library.h"
+#include "bench/offline_app.h"
 #include "bench/offscreen_app.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
@@ -74,28 +75,17 @@ struct ShellBench {
   std::optional<fw::Entity<ui::Root>> root;
 
   bool prepare() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-shell-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
-    auto opened = storage::open_library_database(folder / "velpra.sqlite3");
-    if (!opened) return false;
-    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+    auto library = bench::open_bench_library("velpra-shell");
+    if (!library) return false;
+    folder = library->folder;
+    db = library->db;
     auto filled = db->with_connection([](storage::Connection& c) {
       return storage::transaction(c, [&] { return bench::fill_library(c, kSeries, false); });
     });
     if (!filled) return false;
     fw::App& app = *off.app;
-    vorl::use::set_storage_folder(app, folder / "settings");
+    bench::install_offline_services(app, *library);
     app.update([&](fw::App& a) {
-      ui::start::install_services(
-          a, db, folder,
-          [](const fs::path&, std::shared_ptr<storage::LibraryDatabase>)
-              -> std::expected<ui::start::SharedNetworkStack, std::string> {
-            return std::unexpected(std::string("no network in this benchmark"));
-          });
-      auto windows = std::make_shared<vorl::router::testing::FakeRouterWindows>();
-      windows->open = {vorl::router::WindowId{0}};
-      vorl::router::set_router_windows(windows, a);
       vorl::components::register_library_actions(a);
       // The services the shell reads, without their timers and network work; the download
       // queue is a state signal the benchmark sets.

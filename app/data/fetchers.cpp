@@ -1,5 +1,6 @@
 #include "app/data/fetchers.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -46,7 +47,10 @@ DataResult<std::vector<T>> capped(std::expected<std::vector<T>, storage::Storage
 }  // namespace
 
 DataResult<std::vector<records::HistoryEntry>> fetch_history(storage::LibraryDatabase& db) {
-  return capped(storage::list_history(db, kHistoryCap), kHistoryCap, "history");
+  auto out = capped(storage::list_history(db, kHistoryCap), kHistoryCap, "history");
+  // Home's first twelve and the history page both start with the pinned entries.
+  if (out) std::ranges::stable_partition(*out, [](const auto& entry) { return entry.pinned; });
+  return out;
 }
 
 DataResult<std::vector<records::LibraryEntry>> fetch_library(storage::LibraryDatabase& db) {

@@ -34,7 +34,8 @@ inline constexpr std::uint32_t kStatsDays = 182;
 inline constexpr std::uint32_t kStatsWeeks = 12;
 inline constexpr std::uint32_t kStatsTop = 8;
 
-// The history, one entry per linked title, pinned kept first when cut.
+// The history, one entry per linked title: the pinned entries first (and kept first when cut),
+// each part newest first.
 DataResult<std::vector<records::HistoryEntry>> fetch_history(storage::LibraryDatabase& db);
 // The library in its order: pinned, then latest read or added, then title.
 DataResult<std::vector<records::LibraryEntry>> fetch_library(storage::LibraryDatabase& db);

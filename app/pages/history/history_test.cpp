@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "app/pages/history/continue_target.h"
 #include "app/pages/library/library.h"
@@ -231,6 +232,37 @@ TEST_F(HistoryPageTest, NarrowRowsShowAnIconOnlyResumeButton) {
             f.win.window().accessibility_tree().texts.end());
   EXPECT_TRUE(centre_of(Role::Link, "Continue T a") || centre_of(Role::Button, "Continue T a"));
   EXPECT_TRUE(f.win.find(fw::ElementId("history-resume", 0))) << "the narrow button keeps its id";
+}
+
+TEST_F(HistoryPageTest, TabReachesEveryRowsResumeButtonAndMenu) {
+  visit("a", kToday + 60);
+  visit("b", kToday - 86'400);
+  visit("c", kToday + 120, true);
+  show();
+  std::vector<std::string> stops;
+  for (int i = 0; i < 30; ++i) {
+    f.win.keystroke("tab");
+    f.win.refresh();
+    std::string stop;
+    for (const auto& node : f.win.window().accessibility_tree().nodes) {
+      if (node.focused) stop = node.name;
+    }
+    if (!stops.empty() && stop == stops.front()) break;
+    if (!stop.empty()) stops.push_back(stop);
+  }
+  const auto at = [&](std::string_view name) {
+    return std::ranges::find(stops, name) - stops.begin();
+  };
+  const auto end = static_cast<std::ptrdiff_t>(stops.size());
+  // Each row's resume before its menu, the rows in the page's order: pinned, today, yesterday.
+  std::ptrdiff_t last = -1;
+  for (const char* id : {"c", "a", "b"}) {
+    const std::string title = std::string("T ") + id;
+    EXPECT_GT(at("Continue " + title), last) << fmt::format("{}", fmt::join(stops, " | "));
+    EXPECT_GT(at("Actions for " + title), at("Continue " + title)) << title;
+    EXPECT_LT(at("Actions for " + title), end) << title;
+    last = at("Actions for " + title);
+  }
 }
 
 TEST_F(HistoryPageTest, ClearHistoryIsDisabledWhenEveryEntryIsPinned) {

@@ -195,6 +195,7 @@ TEST_F(HomePageTest, PinningMarksTheSeriesPinned) {
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 2u);
   for (const auto& entry : *list) EXPECT_EQ(entry.pinned, entry.manga.id.text == "b");
+  EXPECT_EQ(list->front().manga.id.text, "b") << "the pinned entry moves first though older";
 }
 
 TEST_F(HomePageTest, TheCornerButtonRemovesWithoutOpeningAndIsGoneInTheResponsiveLayout) {

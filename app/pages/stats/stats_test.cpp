@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/pages/stats/stats_model.h"
 #include "app/pages/testing/page_fixture.h"
@@ -45,6 +46,10 @@ TEST(StatsRoute, ThePageObservesTheOneStatisticsEntryAndDrawsUnderItsTitle) {
 
 class StatsPageTest : public ::testing::Test {
  protected:
+  // A day years from the real one, so only the app's clock can make it today.
+  StatsPageTest() {
+    f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(20'000 * 86'400 + 3'600)));
+  }
   // Reading time `days_ago` before the day the statistics fetch counts as today.
   void read_on(std::string_view manga, std::int64_t days_ago, std::int64_t seconds,
                std::int64_t chapters, std::string_view device = "") {
@@ -161,6 +166,28 @@ TEST_F(StatsPageTest, TilesCalendarChartAndListsFromTheStoredReading) {
   const auto read = node_named("Minutes read each day of the last 15 weeks")->properties.value_text;
   ASSERT_TRUE(read);
   EXPECT_TRUE(read->ends_with(std::string("Mon, ") + monday)) << *read;
+}
+
+TEST_F(StatsPageTest, TheStreakEndsOnTheAppsDayNotTheSystemOne) {
+  read_on("a", 0, 600, 1);
+  read_on("a", 1, 600, 1);
+  const auto show_again = [&] {
+    f.shown.reset();
+    f.win.refresh();
+    show(700);
+  };
+  show(700);
+  EXPECT_TRUE(has_text("2 days"));
+  EXPECT_TRUE(has_text("In a row, up to today"));
+
+  // A day later the run still reaches yesterday; a day after that it is over.
+  f.t.advance_clock(std::chrono::hours(24));
+  show_again();
+  EXPECT_TRUE(has_text("In a row, up to today"));
+  f.t.advance_clock(std::chrono::hours(24));
+  show_again();
+  EXPECT_TRUE(has_text("Read today to start one"));
+  EXPECT_TRUE(has_text("2 days")) << "the longest run stays";
 }
 
 TEST_F(StatsPageTest, OneDeviceHasNoReadOnCard) {

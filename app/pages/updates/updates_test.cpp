@@ -159,11 +159,8 @@ TEST_F(UpdatesTest, ANewUpdateShowsNewUntilTheNextOpeningAndClearAllAsksNothing)
 }
 
 TEST_F(UpdatesTest, RhythmSectionsAndTheStalledListOpensInFull) {
-  // The rhythms are fetched against the system clock: the page's clock follows it here.
-  const std::int64_t now =
-      std::chrono::floor<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
-          .count();
-  f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(now)));
+  // On the fixture's day, years from the real one: the rhythms count on the app's clock.
+  const std::int64_t now = kToday + 3'600;
   // "soon" released 6 days ago weekly; six series quiet for 70 days and more.
   const auto follow = [&](std::string id, std::int64_t last) {
     records::LibraryEntry entry;

@@ -1,0 +1,155 @@
+// The explore page with answers: the sources on a loopback HTTPS server, MangaDex answering nine
+// series and the other sources nothing. The Tab order through the page, and the MangaDex
+// row with its chunks against the committed pictures tests/data/render/explore-row-{light,dark}.png
+// (VELPRA_UPDATE_RENDER_REFERENCES writes them instead; check them by eye then).
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/assets/icons.h"
+#include "app/pages/explore/explore.h"
+#include "app/pages/testing/loopback_sources.h"
+#include "app/pages/testing/routed_page_fixture.h"
+#include "app/pages/testing/themed_frame.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/offscreen.h"
+#include "framework/platform/qt/testing/reference_picture.h"
+#include "framework/window/window_host.h"
+#include "src/net/testing/https_test_server.h"
+#include "ui-library/components/icon_collection.h"
+#include "ui-library/theme/design.h"
+
+namespace velpra::ui::pages::explore {
+namespace {
+
+using net::testing::HttpsTestServer;
+using net::testing::TestAnswer;
+
+// Until MangaDex's cards show and no row searches any more: the server answers on its own
+// threads, the failing sites' retries wait on the virtual clock.
+bool rows_settled(fw::TestApp& t, fw::Window& window, const std::function<void()>& draw) {
+  return t.run_until([&] {
+    t.advance_clock(std::chrono::milliseconds(250));
+    draw();
+    const auto tree = window.accessibility_tree();
+    const bool card =
+        std::ranges::any_of(tree.nodes, [](const auto& n) { return n.name == "Harbour Lights 9"; });
+    return card && std::ranges::find(tree.texts, "Searching\xE2\x80\xA6") == tree.texts.end();
+  });
+}
+
+class ExploreResultsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server.route("/md/manga",
+                 TestAnswer{.body = testing::mangadex_series_page("Harbour Lights", 9)});
+    // The scanlator sites list nothing; the catalog sites make no request for an empty search.
+    server.route("/guya/api/get_all_series/", TestAnswer{.body = "{}"});
+    server.route("/danke/api/get_all_series/", TestAnswer{.body = "{}"});
+    server.route("/assortedscans/api/v2/series", TestAnswer{.body = R"({"results":[]})"});
+    auto built =
+        testing::loopback_source_stack(server.base_url(), server.ca_pem(), f.folder.path(), f.db);
+    ASSERT_TRUE(built) << built.error();
+    stack = *built;
+    f.t.update([&](fw::App& app) {
+      testing::install_services_with_network(app, f.db, f.folder.path(), stack);
+      static_cast<void>(
+          vorl::components::register_icon_collection(app, assets::app_icon_collection()));
+      fw::set_reduced_motion(app, true);
+    });
+    f.navigate("/explore");
+  }
+
+  const fw::accessibility::Node* focused() {
+    tree = f.win.window().accessibility_tree();
+    for (const auto& n : tree.nodes) {
+      if (n.focused) return &n;
+    }
+    return nullptr;
+  }
+
+  testing::RoutedPageFixture f;
+  HttpsTestServer server{fw::io::io_context()};
+  std::shared_ptr<const sources::NetworkStack> stack;
+  fw::accessibility::Tree tree;
+};
+
+TEST_F(ExploreResultsTest, TabReachesTheBoxTheRankingTheChipsAndOneCardPerRow) {
+  f.win.resize({1'200, 1'400});
+  const auto page = f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
+  f.shown = fw::AnyView(page);
+  ASSERT_TRUE(rows_settled(f.t, f.win.window(), [&] { f.win.refresh(); }));
+  // Where the focus is: the search box, a card of the first row, or a node's name.
+  const auto where = [&]() -> std::string {
+    const Explore& e = page.read(f.t.app());
+    if (e.input.read(f.t.app()).focus_handle.is_focused(f.win.window())) return "search box";
+    const auto& cards = *e.rows[0].focus.handles;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+      if (cards[i].is_focused(f.win.window())) return fmt::format("card {}", i + 1);
+    }
+    const auto* at = focused();
+    return at ? at->name : "";
+  };
+  const auto press = [&](std::string_view key) {
+    f.win.keystroke(key);
+    f.settle();
+    f.win.refresh();
+    f.win.refresh();
+    return where();
+  };
+
+  // Tab from the box (it took the focus on the first show): each stop once, in page order.
+  ASSERT_EQ(where(), "search box");
+  std::vector<std::string> stops{"search box"};
+  for (int i = 0; i < 60; ++i) {
+    const std::string stop = press("tab");
+    if (stop == stops.front()) break;
+    stops.push_back(stop);
+  }
+  const auto position = [&](std::string_view name) {
+    return std::find(stops.begin(), stops.end(), name) - stops.begin();
+  };
+  const auto end = static_cast<std::ptrdiff_t>(stops.size());
+  const std::string all = fmt::format("{}", fmt::join(stops, " | "));
+  EXPECT_LT(position("Rank the sources"), end) << all;
+  EXPECT_LT(position("Search MangaDex"), position("Search MangaKatana")) << all;
+  EXPECT_LT(position("Search MangaKatana"), position("card 1")) << all;
+  EXPECT_LT(position("card 1"), end) << all;
+  EXPECT_EQ(position("card 2"), end) << "a row is one stop";
+}
+
+TEST_F(ExploreResultsTest, TheMangaDexRowWithItsChunksMatchesTheReferences) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  for (const bool dark : {false, true}) {
+    fw::Window w(f.t.app(),
+                 fw::WindowOptions{{1'200, 560}, 16, 1, fw::layout::Direction::Ltr, text});
+    auto page = f.t.update([&](fw::App& app) {
+      vorl::theme::swap_resolved_theme(
+          app, vorl::theme::resolve_theme(vorl::theme::default_theme(), dark));
+      return testing::themed_frame(explore_route_handler(f.route(), w, app), app);
+    });
+    w.set_root(page);
+    const auto draw = [&] { f.t.update([&](fw::App& app) { w.draw(app); }); };
+    ASSERT_TRUE(rows_settled(f.t, w, draw));
+    // Twice more: the chunks measure themselves, then draw as cached views.
+    for (int i = 0; i < 3; ++i) {
+      f.settle();
+      draw();
+    }
+    fw::platform::SceneRenderer renderer(text);
+    auto img = fw::platform::render_window(w, renderer);
+    ASSERT_TRUE(img);
+    fw::testing::expect_matches_reference(*img, dark ? "explore-row-dark" : "explore-row-light");
+  }
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::explore

@@ -1,0 +1,54 @@
+#pragma once
+// What the page benchmarks share (header only): a library database in a fresh temporary folder,
+// and the app's services over it with no network side, one open router window and its settings
+// in the folder.
+
+#include <stdlib.h>
+
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/start/services.h"
+#include "framework/app/app.h"
+#include "src/storage/database.h"
+#include "ui-library/router/testing/router_fixture.h"
+#include "ui-library/router/windows.h"
+#include "ui-library/use/storage.h"
+
+namespace velpra::bench {
+
+struct BenchLibrary {
+  std::filesystem::path folder;
+  std::shared_ptr<storage::LibraryDatabase> db;
+};
+
+// A database file in a new folder named from `prefix` ("velpra-shell"); none when either fails.
+inline std::optional<BenchLibrary> open_bench_library(const std::string& prefix) {
+  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
+  BenchLibrary out{pattern, nullptr};
+  auto opened = storage::open_library_database(out.folder / "velpra.sqlite3");
+  if (!opened) return std::nullopt;
+  out.db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+  return out;
+}
+
+// The services hub over the library without a network, window 0 as the one open window.
+inline void install_offline_services(fw::App& app, const BenchLibrary& library) {
+  vorl::use::set_storage_folder(app, library.folder / "settings");
+  app.update([&](fw::App& a) {
+    ui::start::install_services(
+        a, library.db, library.folder,
+        [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
+            -> std::expected<ui::start::SharedNetworkStack, std::string> {
+          return std::unexpected(std::string("no network in this benchmark"));
+        });
+    auto windows = std::make_shared<vorl::router::testing::FakeRouterWindows>();
+    windows->open = {vorl::router::WindowId{0}};
+    vorl::router::set_router_windows(windows, a);
+  });
+}
+
+}  // namespace velpra::bench
