@@ -27,6 +27,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/log/log.h"
+#include "framework/platform/path_reveal.h"
 #include "framework/window/window.h"
 #include "src/records/rhythm.h"
 #include "ui-library/components/action/button.h"
@@ -603,8 +604,7 @@ void open_source_link(const records::Manga& manga, bool local, fw::App& app) {
                     address.href());
       return;
     }
-    auto folder = url::file_url_from_path(std::filesystem::path(*path).parent_path().string());
-    if (!folder || !vorl::router::open_external_url(folder->href(), app)) {
+    if (!fw::reveal_path(*path, app)) {
       fw::log::warn(kHeroLog, "could not show the series folder path={}", *path);
     }
     return;
