@@ -19,23 +19,11 @@
 #include <string>
 #include <vector>
 
-#include "app/app_update/app_update.h"
-#include "app/root.h"
-#include "app/services/covers.h"
-#include "app/services/cubari_sync.h"
-#include "app/services/download_queue.h"
-#include "app/services/tamsel_sync.h"
 #include "app/shell/pages.h"
-#include "app/start/services.h"
-#include "app/updates/update_checker.h"
+#include "bench/app_window.h"
 #include "bench/generated_library.h"
 #include "framework/accessibility/accessibility.h"
-#include "framework/app/test_app.h"
 #include "framework/window/testing/test_window.cpp"
-#include "framework/window/testing/test_window.h"
-#include "src/storage/database.h"
-#include "ui-library/router/windows.h"
-#include "ui-library/use/storage.h"
 
 namespace {
 
@@ -44,78 +32,11 @@ using namespace velpra;
 
 constexpr int kSeries = 10'000;
 
-// One window, always open and in front; titles are dropped.
-class BenchWindows final : public vorl::router::RouterWindows {
- public:
-  std::vector<vorl::router::WindowId> open_windows(fw::App&) override {
-    return {vorl::router::WindowId{0}};
-  }
-  std::optional<vorl::router::WindowId> active_window(fw::App&) override {
-    return vorl::router::WindowId{0};
-  }
-  std::vector<vorl::router::WindowId> window_stack(fw::App&) override {
-    return {vorl::router::WindowId{0}};
-  }
-  bool set_title(vorl::router::WindowId, std::string_view, fw::App&) override { return true; }
-  bool activate(vorl::router::WindowId, fw::App&) override { return true; }
-  bool close(vorl::router::WindowId, fw::App&) override { return false; }
-  std::optional<fw::Task<std::optional<std::size_t>>> prompt(vorl::router::WindowId, std::string,
-                                                             std::vector<std::string>,
-                                                             fw::App&) override {
-    return std::nullopt;
-  }
-  bool open_routed_window(const vorl::router::Location&, fw::App&) override { return false; }
-  void set_close_handler(vorl::router::WindowId, std::function<bool(fw::App&)>, fw::App&) override {
-  }
-};
-
-struct SwitchBench {
-  fs::path folder;
-  std::shared_ptr<storage::LibraryDatabase> db;
-  fw::TestApp t;
-  std::optional<fw::Entity<ui::Root>> root;
-  std::optional<fw::testing::TestWindow> win;
-
+struct SwitchBench : bench::AppWindowBench {
   bool prepare() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-switch-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
-    auto opened = storage::open_library_database(folder / "velpra.sqlite3");
-    if (!opened) return false;
-    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
-    auto filled = db->with_connection([](storage::Connection& c) {
-      return storage::transaction(c, [&] { return bench::fill_library(c, kSeries, false); });
-    });
-    if (!filled) return false;
-    vorl::use::set_storage_folder(t.app(), folder / "settings");
-    t.update([&](fw::App& app) {
-      ui::start::install_services(
-          app, db, folder,
-          [](const fs::path&, std::shared_ptr<storage::LibraryDatabase>)
-              -> std::expected<ui::start::SharedNetworkStack, std::string> {
-            return std::unexpected(std::string("no network in this benchmark"));
-          });
-      vorl::router::set_router_windows(std::make_shared<BenchWindows>(), app);
-      // The services the shell reads, without their timers and network work.
-      ui::services::install_covers(app);
-      ui::services::install_download_queue(app);
-      ui::services::install_cubari_sync(app, false);
-      ui::services::install_tamsel_sync(app, false);
-      ui::updates::install_update_checker(app, false);
-      ui::app_update::install_app_update(app, false);
-    });
-    win.emplace(t, fw::Size{1180, 760}, [this](fw::Window& window, fw::App& app) {
-      if (!root) root = ui::new_root(window, true, app);
-      return fw::AnyView(*root).into_element();
-    });
-    settle();
-    return true;
-  }
-  void settle() {
-    for (int i = 0; i < 3; ++i) {
-      t.run_until_parked();
-      win->draw();
-    }
+    return AppWindowBench::prepare(
+        [](storage::Connection& c) { return bench::fill_library(c, kSeries, false); },
+        fw::Size{1180, 760});
   }
   // The centre of the sidebar link named `label`, from the accessibility tree.
   std::optional<fw::Point> link(std::string_view label) {
@@ -125,12 +46,6 @@ struct SwitchBench {
       }
     }
     return std::nullopt;
-  }
-  ~SwitchBench() {
-    win.reset();
-    root.reset();
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
   }
 };
 

@@ -131,6 +131,8 @@ TEST_F(SeriesPageTest, ARenderWithTheSameDataDoesNoPerChapterWork) {
   const auto rows = state().rows_computed;
   const auto texts = state().chapter_list->read(f.t.app()).texts_built;
   const auto heads = state().hero->read(f.t.app()).updates;
+  const auto scans = state().hero->read(f.t.app()).lookalike_scans;
+  EXPECT_EQ(scans, 1u) << "the library was scanned for look-alikes once";
   for (int i = 0; i < 3; ++i) {
     f.t.update([&](fw::App& app) {
       entity().update(app, [](SeriesPage&, fw::Context<SeriesPage>& cx) { cx.notify(); });
@@ -140,6 +142,7 @@ TEST_F(SeriesPageTest, ARenderWithTheSameDataDoesNoPerChapterWork) {
   EXPECT_EQ(state().rows_computed, rows);
   EXPECT_EQ(state().chapter_list->read(f.t.app()).texts_built, texts);
   EXPECT_EQ(state().hero->read(f.t.app()).updates, heads) << "the head keeps its pair";
+  EXPECT_EQ(state().hero->read(f.t.app()).lookalike_scans, scans);
 }
 
 // Only web addresses go to the browser; a local series' file is shown in the file manager when it
