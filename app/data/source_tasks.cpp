@@ -3,7 +3,9 @@
 #include <exception>
 #include <tuple>
 
+#include "base/text/utf8.h"
 #include "base/url/file_url.h"
+#include "base/variant/overloaded.h"
 #include "framework/io/asio_bridge.h"
 #include "framework/log/log.h"
 #include "src/archives/local_library.h"
@@ -48,29 +50,27 @@ DataResult<records::Series> saved_copy_or(storage::LibraryDatabase& db,
 
 DataResult<records::Series> load_local_series(const start::Services& services,
                                               const std::string& manga) {
-  auto& db = *services.storage;
-  auto source = storage::find_local_source(db, manga);
-  DataResult<records::ParsedManifest> read = std::unexpected(std::string(kLocalNotAdded));
-  if (!source) {
-    read = std::unexpected(storage::display(source.error()));
-  } else if (*source) {
-    auto manifest = archives::read_local_source(**source, services.local_folder);
-    if (manifest) {
-      read = *std::move(manifest);
-    } else {
-      read = std::unexpected(archives::display(manifest.error()));
-    }
-  }
-  if (read) {
-    save_for_offline(db, *read, "could not save a local series");
-    return records::Series{*std::move(read), std::nullopt};
-  }
-  auto copy =
-      storage::get_series_manifest(db, series_ref(std::string(archives::kLocalSourceId), manga));
+  auto read = reload_local_series_files(services, manga);
+  if (read) return records::Series{*std::move(read), std::nullopt};
+  auto copy = storage::get_series_manifest(
+      *services.storage, series_ref(std::string(archives::kLocalSourceId), manga));
   if (copy && *copy) {
     return records::Series{**std::move(copy), std::string(kLocalFilesUnreadable) + read.error()};
   }
   return std::unexpected(std::move(read.error()));
+}
+
+// Where the series' files are: the archive or folder, or the library folder of a group.
+std::string local_location_text(const storage::LocalSource& source) {
+  const auto& path = std::visit(
+      Overloaded{[](const storage::LocalSource::Series& s) -> const std::filesystem::path& {
+                   return s.path;
+                 },
+                 [](const storage::LocalSource::Group& g) -> const std::filesystem::path& {
+                   return g.folder;
+                 }},
+      source.kind);
+  return text::to_valid_utf8(path.native());
 }
 
 std::vector<records::ReaderPage> file_pages(const std::vector<std::filesystem::path>& files) {
@@ -140,6 +140,19 @@ fw::Task<DataResult<records::ParsedManifest>> fetch_series_on_io(start::SharedNe
   });
   if (thrown) std::rethrow_exception(thrown);
   co_return std::move(result);
+}
+
+DataResult<records::ParsedManifest> reload_local_series_files(const start::Services& services,
+                                                              const std::string& manga) {
+  auto source = storage::find_local_source(*services.storage, manga);
+  if (!source) return std::unexpected(storage::display(source.error()));
+  if (!*source) return std::unexpected(std::string(kLocalNotAdded));
+  auto manifest = archives::read_local_source(**source, services.local_folder);
+  if (!manifest) {
+    return std::unexpected(local_location_text(**source) + ": " +
+                           archives::display(manifest.error()));
+  }
+  return *std::move(manifest);
 }
 
 fw::Task<DataResult<records::Series>> load_series(start::Services services, bool adult,

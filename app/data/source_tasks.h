@@ -1,7 +1,8 @@
 #pragma once
 // The tasks behind the three keys that reach past the library database: a series with its
-// chapters (saved for offline reading, and shown from the saved copy when its source fails), the
-// pages of one chapter in one group (files on this machine first), and one page of a search.
+// chapters (a web series saved for offline reading, and shown from the saved copy when its
+// source fails), the pages of one chapter in one group (files on this machine first), and one
+// page of a search.
 // Work that needs the network runs on the I/O runtime through `run_io`; database reads and file
 // listings run in the task itself.
 
@@ -40,9 +41,14 @@ fw::Task<DataResult<T>> run_io(fw::Task<DataResult<T>> work);
 // The group of a chapter the pages query asks for: absent, or where its pages come from.
 using GroupSource = std::optional<records::GroupPages>;
 
-// The series from its source (source "local": from its files), saved with the time for offline
-// reading. When the source cannot answer, the saved copy with the reason, else the error; with
-// adult content off, an adult-only source's refusal comes without the copy.
+// A local series read again from the files its stored source names; nothing is written. Fails
+// with kLocalNotAdded for an id never recorded, else "{where the files are}: {why}".
+DataResult<records::ParsedManifest> reload_local_series_files(const start::Services& services,
+                                                              const std::string& manga);
+
+// The series from its source, saved with the time for offline reading (source "local": from its
+// files, saving nothing). When the source cannot answer, the saved copy with the reason, else the
+// error; with adult content off, an adult-only source's refusal comes without the copy.
 fw::Task<DataResult<records::Series>> load_series(start::Services services, bool adult,
                                                   std::string source, std::string manga);
 

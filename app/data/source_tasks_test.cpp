@@ -106,7 +106,7 @@ TEST_F(SourceTasksTest, AnUnreadableCopyIsNamedInTheError) {
   EXPECT_FALSE(saved_series(offline(), "mangadex", "x"));
 }
 
-TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndSaved) {
+TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndNothingIsWritten) {
   const auto folder = data / "pictures" / "Series";
   write_file(folder / "1.png");
   write_file(folder / "2.png");
@@ -117,7 +117,7 @@ TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndSaved) {
   ASSERT_TRUE(series) << series.error();
   EXPECT_FALSE(series->offline_reason);
   ASSERT_EQ(series->manifest.chapters.size(), 1u);
-  EXPECT_TRUE(saved_series(services, "local", id)) << "saved for offline reading";
+  EXPECT_FALSE(saved_series(services, "local", id)) << "the fetch stores nothing";
 
   const auto chapter = series->manifest.chapters[0].id.text;
   const auto pages = run(load_chapter_pages(services, "local", id, chapter, std::nullopt));
@@ -126,13 +126,24 @@ TEST_F(SourceTasksTest, ALocalSeriesIsReadFromItsFilesAndSaved) {
   ASSERT_EQ(pages->pages.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<records::PageImage::Local>(pages->pages[0].image.value));
 
-  // Files gone: the copy, with why.
+  // Files gone: where they were and the system's text; with a copy from the import, the copy.
   std::filesystem::remove_all(folder);
+  const std::string where = folder.string() + ": ";
+  const auto gone = run(load_series(services, true, "local", id));
+  ASSERT_FALSE(gone);
+  EXPECT_TRUE(gone.error().starts_with(where)) << gone.error();
+  EXPECT_GT(gone.error().size(), where.size());
+  ASSERT_TRUE(storage::save_series_manifest(
+      *db, storage::testing::manifest("local", id, {{"c1", "1"}}), 100));
   const auto again = run(load_series(services, true, "local", id));
   ASSERT_TRUE(again);
   ASSERT_TRUE(again->offline_reason);
-  EXPECT_TRUE(again->offline_reason->starts_with("The files can't be read: "));
+  EXPECT_TRUE(again->offline_reason->starts_with("The files can't be read: " + where))
+      << *again->offline_reason;
 
+  const auto unrecorded = run(load_series(services, true, "local", "s2"));
+  ASSERT_FALSE(unrecorded);
+  EXPECT_EQ(unrecorded.error(), "This series' files were not added to Velpra.");
   const auto unknown = run(load_chapter_pages(services, "local", "s2", chapter, std::nullopt));
   EXPECT_EQ(unknown.error(), "This series' files were not added to Velpra.");
 }

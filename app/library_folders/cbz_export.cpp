@@ -10,13 +10,12 @@
 #include "app/start/services.h"
 #include "base/text/file_name_safe.h"
 #include "base/text/utf8.h"
-#include "base/url/file_url.h"
+#include "framework/platform/path_reveal.h"
 #include "framework/window/window_host.h"
 #include "src/archives/cbz_export.h"
 #include "src/downloads/downloads_manager.h"
 #include "ui-library/components/feedback/toast.h"
 #include "ui-library/components/toasts/store.h"
-#include "ui-library/router/links.h"
 
 namespace velpra::ui::library_folders {
 namespace {
@@ -132,8 +131,7 @@ fw::Task<void> export_download_as_cbz(records::DownloadRecord record, fw::Window
 }
 
 void show_in_folder(const fs::path& file, fw::App& app) {
-  const auto url = url::file_url_from_path(file.parent_path().string());
-  if (url) static_cast<void>(vorl::router::open_external_url(url->href(), app));
+  static_cast<void>(fw::reveal_path(file, app));
 }
 
 }  // namespace velpra::ui::library_folders

@@ -22,7 +22,7 @@ std::string cbz_suggested_name(const records::DownloadRecord& record);
 fw::Task<void> export_download_as_cbz(records::DownloadRecord record, fw::Window& window,
                                       fw::App& app);
 
-// Shows the file in the desktop's file manager: its folder opened with the system.
+// Shows the file selected in the desktop's file manager (its folder, without one).
 void show_in_folder(const std::filesystem::path& file, fw::App& app);
 
 }  // namespace velpra::ui::library_folders

@@ -18,6 +18,7 @@
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "framework/testing/fake_file_chooser.h"
+#include "framework/testing/fake_path_revealer.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/window_host.h"
 #include "framework/window/testing/test_window.h"
@@ -226,12 +227,7 @@ class CbzExportTest : public LibraryFoldersFixture {
     services::testing::install_services_with_served_images(t, db, temp.path() / "net", served);
     t.update([&](fw::App& app) {
       vorl::components::install_file_chooser(app, dialogs);
-      vorl::router::set_url_opener(
-          [this](std::string_view url) {
-            opened.emplace_back(url);
-            return true;
-          },
-          app);
+      revealer.install(app);
     });
     record.source_id = records::SourceId{"mangadex"};
     record.manga_id = records::MangaId{"m"};
@@ -268,7 +264,7 @@ class CbzExportTest : public LibraryFoldersFixture {
   services::testing::ServedImages served;
   std::shared_ptr<fw::testing::FakeFileChooser> dialogs =
       std::make_shared<fw::testing::FakeFileChooser>();
-  std::vector<std::string> opened;
+  fw::testing::FakePathRevealer revealer;
   records::DownloadRecord record;
   std::shared_ptr<fw::testing::FakeWindowPlatform> platform =
       fw::testing::install_fake_windows(t.app());
@@ -313,16 +309,14 @@ TEST_F(CbzExportTest, ADownloadedChapterIsSavedPageForPage) {
     EXPECT_EQ(std::system(("unzip -tqq '" + out.string() + "'").c_str()), 0);
   }
 
-  // "Show in folder" opens the file's folder.
+  // "Show in folder" shows the file in the file manager.
   ASSERT_EQ(toasts().back().actions.size(), 1u);
   EXPECT_EQ(toasts().back().actions[0].label, "Show in folder");
   static_cast<void>(fw::update_window(
       t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& app) {
         (*toasts().back().actions[0].on_click)(w, app);
       }));
-  ASSERT_EQ(opened.size(), 1u);
-  EXPECT_TRUE(opened[0].starts_with("file://")) << opened[0];
-  EXPECT_TRUE(opened[0].ends_with("/out")) << opened[0];
+  EXPECT_EQ(revealer.revealed(), std::vector<fs::path>{out});
 }
 
 TEST_F(CbzExportTest, FailuresAndCancelsTable) {

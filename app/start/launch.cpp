@@ -24,6 +24,7 @@
 #include "app/updates/update_checker.h"
 #include "framework/app/app.h"
 #include "framework/log/log.h"
+#include "framework/platform/path_reveal.h"
 #include "framework/platform/url_opener.h"
 #include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
@@ -177,6 +178,9 @@ void on_app_launch(fw::App& app) {
                         .settings_folder = settings_folder_override()};
   if (folder) remove_at_quit(app, *folder);
   vorl::router::set_url_opener(&fw::platform::open_url_on_desktop, app);
+  fw::set_path_revealer(app, [](const std::filesystem::path& path) {
+    return fw::platform::reveal_path_on_desktop(path);
+  });
   // File inputs and the settings' folder buttons ask through the file dialogs.
   vorl::components::install_file_dialogs(app);
   log_second_starts(app);

@@ -35,17 +35,6 @@ struct CheckList {
   std::uint32_t baseline = 0;  // unseen updates before the check
 };
 
-// A local series read from its files, as its stored source says.
-data::DataResult<records::ParsedManifest> read_local_series_files(const start::Services& services,
-                                                                  const std::string& manga) {
-  auto source = storage::find_local_source(*services.storage, manga);
-  if (!source) return std::unexpected(storage::display(source.error()));
-  if (!*source) return std::unexpected(std::string(data::kLocalNotAdded));
-  auto manifest = archives::read_local_source(**source, services.local_folder);
-  if (!manifest) return std::unexpected(archives::display(manifest.error()));
-  return *std::move(manifest);
-}
-
 fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
                          start::Services services, bool adult, std::int64_t started_at) {
   // Listing and counting wait for the database lock, so they leave the UI thread.
@@ -86,7 +75,7 @@ fw::Task<void> run_check(fw::AsyncApp cx, fw::WeakEntity<UpdateChecker> self,
     data::DataResult<records::ParsedManifest> fetched;
     if (source == archives::kLocalSourceId) {
       auto reading_task =
-          cx.background().spawn([services, manga] { return read_local_series_files(services, manga); });
+          cx.background().spawn([services, manga] { return data::reload_local_series_files(services, manga); });
       auto reading = co_await std::move(reading_task).join();
       fetched = reading ? std::move(*reading)
                         : std::unexpected(std::string(data::kBackgroundTaskFailed) +

@@ -28,6 +28,8 @@ using fw::px;
 using fw::layout::percent;
 using fw::layout::rems;
 
+std::uint64_t row_views_made = 0;  // UI thread only
+
 fw::Hsla chapter_row_faded(fw::Hsla colour, float share) {
   colour.a *= share;
   return colour;
@@ -316,6 +318,8 @@ bool update_chapter_list(ChapterList& list, fw::Context<ChapterList>& cx, Series
   return true;
 }
 
+std::uint64_t chapter_row_views_made() { return row_views_made; }
+
 void set_chapter_list_header(ChapterList& list, float head_height, fw::AnyView header) {
   list.header = std::make_pair(head_height + kChapterToolbarHeight, std::move(header));
 }
@@ -342,6 +346,7 @@ fw::AnyElement ChapterList::render(fw::Window& window, fw::Context<ChapterList>&
       [visible](std::size_t i) { return (*visible)[i]; });
   list.row = std::make_shared<std::function<ChapterRowView(std::size_t, fw::Context<ChapterRowView>&)>>(
       [visible, context = context](std::size_t i, fw::Context<ChapterRowView>&) {
+        ++row_views_made;
         return ChapterRowView{(*visible)[i], context};
       });
   if (header) {

@@ -101,6 +101,9 @@ bool update_chapter_list(ChapterList& list, fw::Context<ChapterList>& cx, Series
 void set_chapter_list_header(ChapterList& list, float head_height, fw::AnyView header);
 void clear_chapter_list_header(ChapterList& list);
 
+// How many chapter row views this process has made, for benchmarks (UI thread).
+std::uint64_t chapter_row_views_made();
+
 // `view` in a full-width box exactly `height` px high.
 fw::AnyElement fixed_height_header(fw::AnyView view, float height);
 

@@ -27,6 +27,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "framework/log/log.h"
+#include "framework/platform/path_reveal.h"
 #include "framework/window/window.h"
 #include "src/records/rhythm.h"
 #include "ui-library/components/action/button.h"
@@ -161,13 +162,23 @@ fw::AnyElement stat_row(const records::Series& series, const records::SeriesStat
   return fw::AnyElement(std::move(row));
 }
 
-fw::AnyElement also_in_library(const SeriesHero& hero, const records::Manga& manga,
+// The library's look-alikes of the head's series, scanned once per duplicates snapshot and series.
+std::shared_ptr<const std::vector<records::LibraryEntry>> also_in_library_entries(
+    SeriesHero& hero, fw::App& app) {
+  auto duplicates = hero.duplicates ? hero.duplicates->data(app) : nullptr;
+  if (!duplicates || !hero.data) return nullptr;
+  const SeriesData& series = hero.data->first;
+  return hero.also_in_library_rows.get({duplicates, series}, true, [&] {
+    ++hero.lookalike_scans;
+    return similar_library_entries(*duplicates, series->manifest.manga);
+  });
+}
+
+fw::AnyElement also_in_library(const SeriesHero& hero,
+                               const std::shared_ptr<const std::vector<records::LibraryEntry>>& found,
                                fw::Window& window, fw::App& app) {
-  if (!hero.duplicates) return fw::AnyElement(fw::div());
-  auto duplicates = hero.duplicates->data(app);
-  if (!duplicates) return fw::AnyElement(fw::div());
-  const auto entries = similar_library_entries(*duplicates, manga);
-  if (entries.empty()) return fw::AnyElement(fw::div());
+  if (!found || found->empty()) return fw::AnyElement(fw::div());
+  const auto& entries = *found;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const records::SeriesRef key{records::SourceId{hero.source}, records::MangaId{hero.manga}};
   auto column = fw::div().id("series-also-list").flex().flex_col().gap(rems(0.25f));
@@ -217,8 +228,9 @@ fw::AnyElement also_in_library(const SeriesHero& hero, const records::Manga& man
 }
 
 fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series,
-                           const records::SeriesState& state, bool compact, fw::Window& window,
-                           fw::App& app) {
+                           const records::SeriesState& state,
+                           const std::shared_ptr<const std::vector<records::LibraryEntry>>& also,
+                           bool compact, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const auto& manga = series.manifest.manga;
   auto badges = fw::div()
@@ -280,7 +292,7 @@ fw::AnyElement title_block(const SeriesHero& hero, const records::Series& series
             .child(fw::AnyElement(
                 fw::text(rhythm::describe_release_rhythm(rhythm, hero.rhythm->at)))))));
   }
-  block = take(std::move(block).child(also_in_library(hero, manga, window, app)));
+  block = take(std::move(block).child(also_in_library(hero, also, window, app)));
   return fw::AnyElement(std::move(block));
 }
 
@@ -603,8 +615,7 @@ void open_source_link(const records::Manga& manga, bool local, fw::App& app) {
                     address.href());
       return;
     }
-    auto folder = url::file_url_from_path(std::filesystem::path(*path).parent_path().string());
-    if (!folder || !vorl::router::open_external_url(folder->href(), app)) {
+    if (!fw::reveal_path(*path, app)) {
       fw::log::warn(kHeroLog, "could not show the series folder path={}", *path);
     }
     return;
@@ -801,7 +812,8 @@ fw::AnyElement SeriesHero::render(fw::Window& window, fw::Context<SeriesHero>& c
   }
   column.push_back(actions_row(*this, series, state, window, app));
 
-  fw::AnyElement head = title_block(*this, series, state, compact, window, app);
+  fw::AnyElement head =
+      title_block(*this, series, state, also_in_library_entries(*this, app), compact, window, app);
   fw::Div content = fw::div().relative().flex().gap(px(compact ? 16 : 24)).p(px(compact ? 16 : 32));
   if (compact) {
     content = take(std::move(content).flex_col().child(

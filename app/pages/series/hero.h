@@ -51,8 +51,13 @@ struct SeriesHero {
     std::int64_t at = 0;
   };
   std::optional<KeptRhythm> rhythm;
+  // The also-in-library rows, kept per duplicates snapshot and series (both by identity).
+  MemoCell<std::pair<std::shared_ptr<const records::Duplicates>, SeriesData>,
+           std::vector<records::LibraryEntry>>
+      also_in_library_rows;
   bool synopsis_expanded = false;
-  std::uint64_t updates = 0;  // how many pairs it took, for tests
+  std::uint64_t updates = 0;         // how many pairs it took, for tests
+  std::uint64_t lookalike_scans = 0;  // how many times the library was scanned, for tests
 
   fw::AnyElement render(fw::Window& window, fw::Context<SeriesHero>& cx);
 };

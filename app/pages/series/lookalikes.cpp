@@ -2,25 +2,11 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 
 #include "src/net/title_match.h"
 
 namespace velpra::ui::pages::series {
-
-namespace {
-
-bool known_apart(const records::duplicates::DuplicateFacts& facts, const records::SeriesRef& a,
-                 const records::SeriesRef& b) {
-  const auto title_a = facts.titles.find(a);
-  const auto title_b = facts.titles.find(b);
-  if (title_a != facts.titles.end() && title_b != facts.titles.end() &&
-      title_a->second == title_b->second) {
-    return true;
-  }
-  return facts.dismissed.contains({a, b}) || facts.dismissed.contains({b, a});
-}
-
-}  // namespace
 
 std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& series,
                                                       const records::Duplicates& duplicates,
@@ -31,11 +17,26 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
     mal_id = found->second;
   }
   const auto matcher = net::build_title_matcher(series, mal_id);
+  // What keeps a row apart from the series, looked up once: its link title and the series
+  // dismissed as a pair with it (either order).
+  const auto& facts = duplicates.facts;
+  const auto own_title = facts.titles.find(key);
+  std::set<records::SeriesRef> dismissed;
+  for (const auto& [a, b] : facts.dismissed) {
+    if (a == key) dismissed.insert(b);
+    if (b == key) dismissed.insert(a);
+  }
   std::vector<LibraryLookalike> kept;
   for (const auto& [entry, match_key] : duplicates.entries) {
-    const records::SeriesRef row = records::series_ref(entry.manga);
-    if (row.first == key.first) continue;
-    if (known_apart(duplicates.facts, key, row)) continue;
+    if (entry.manga.attribution.source == key.first) continue;
+    if (own_title != facts.titles.end() || !dismissed.empty()) {
+      const records::SeriesRef row = records::series_ref(entry.manga);
+      if (own_title != facts.titles.end()) {
+        const auto title = facts.titles.find(row);
+        if (title != facts.titles.end() && title->second == own_title->second) continue;
+      }
+      if (dismissed.contains(row)) continue;
+    }
     const float score = net::score_title_match(matcher, match_key);
     if (score >= threshold) kept.push_back({entry, score});
   }

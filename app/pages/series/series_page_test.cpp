@@ -7,13 +7,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "app/pages/series_pending.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/routes/testing/series_fetch_stand_in.h"
+#include "base/url/file_url.h"
 #include "framework/accessibility/accessibility.h"
+#include "framework/testing/fake_path_revealer.h"
+#include "framework/testing/fake_url_opener.h"
 #include "framework/window/testing/test_window.h"
 #include "src/storage/library.h"
 #include "src/storage/manifests.h"
@@ -22,6 +27,7 @@
 #include "ui-library/components/input/state.h"
 #include "src/storage/read_marks.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/router/links.h"
 #include "ui-library/testing/scratch.h"
 
 namespace velpra::ui::pages::series {
@@ -45,13 +51,14 @@ records::Series series_with(int chapters, std::string title = "Blue Period") {
 }
 
 struct SeriesPageHarness {
-  // Opens the page of (mangadex, m1) answering the series with `series`, in a window of `size`.
-  void open(records::Series series, fw::Size size = {1200, 900}, bool touch = false) {
+  // Opens the page of (`source`, m1) answering the series with `series`, in a window of `size`.
+  void open(records::Series series, fw::Size size = {1200, 900}, bool touch = false,
+            const std::string& source = "mangadex") {
     f.t.update([&](fw::App& app) {
       app.set_global(vorl::components::ResponsiveLayout{static_cast<std::uint8_t>(touch ? 1 : 0)});
     });
-    f.navigate("/series?source=mangadex&manga=m1");
-    auto query = f.t.update([&](fw::App& app) { return fetches.maker()("mangadex", "m1", app); });
+    f.navigate("/series?source=" + source + "&manga=m1");
+    auto query = f.t.update([&](fw::App& app) { return fetches.maker()(source, "m1", app); });
     loaded = f.t.update([&](fw::App& app) { return std::make_shared<LoadedSeries>(query, app); });
     f.settle();
     fetches.answer(std::move(series));
@@ -124,6 +131,8 @@ TEST_F(SeriesPageTest, ARenderWithTheSameDataDoesNoPerChapterWork) {
   const auto rows = state().rows_computed;
   const auto texts = state().chapter_list->read(f.t.app()).texts_built;
   const auto heads = state().hero->read(f.t.app()).updates;
+  const auto scans = state().hero->read(f.t.app()).lookalike_scans;
+  EXPECT_EQ(scans, 1u) << "the library was scanned for look-alikes once";
   for (int i = 0; i < 3; ++i) {
     f.t.update([&](fw::App& app) {
       entity().update(app, [](SeriesPage&, fw::Context<SeriesPage>& cx) { cx.notify(); });
@@ -133,6 +142,51 @@ TEST_F(SeriesPageTest, ARenderWithTheSameDataDoesNoPerChapterWork) {
   EXPECT_EQ(state().rows_computed, rows);
   EXPECT_EQ(state().chapter_list->read(f.t.app()).texts_built, texts);
   EXPECT_EQ(state().hero->read(f.t.app()).updates, heads) << "the head keeps its pair";
+  EXPECT_EQ(state().hero->read(f.t.app()).lookalike_scans, scans);
+}
+
+// Only web addresses go to the browser; a local series' file is shown in the file manager when it
+// is there. Anything else does nothing.
+TEST(SeriesSourceButton, OpensWebAddressesAndShowsLocalFilesOnly) {
+  vorl::testing::ScratchFolder files;
+  const auto archive = files.path() / "Blue Period.cbz";
+  std::ofstream(archive) << "zip";
+  const std::string archive_url(url::file_url_from_path(archive.string())->href());
+  struct Case {
+    std::string source;
+    std::string address;
+    std::vector<std::string> opened;
+    std::vector<std::filesystem::path> revealed;
+  };
+  const Case cases[] = {
+      {"mangadex", "https://mangadex.org/title/m1", {"https://mangadex.org/title/m1"}, {}},
+      {"mangadex", "http://example.com/m1", {"http://example.com/m1"}, {}},
+      {"mangadex", archive_url, {}, {}},
+      {"mangadex", "ftp://example.com/m1", {}, {}},
+      {"local", archive_url, {}, {archive}},
+      {"local", std::string(url::file_url_from_path((files.path() / "gone.cbz").string())->href()),
+       {},
+       {}},
+      {"local", "https://mangadex.org/title/m1", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SeriesPageHarness h;
+    fw::testing::FakeUrlOpener opener;
+    fw::testing::FakePathRevealer revealer;
+    h.f.t.update([&](fw::App& app) {
+      vorl::router::set_url_opener(opener.opener(), app);
+      revealer.install(app);
+    });
+    auto series = series_with(1);
+    series.manifest.manga.attribution.source = records::SourceId{c.source};
+    series.manifest.manga.attribution.original_url = *url::parse(c.address);
+    h.open(std::move(series), {1200, 900}, false, c.source);
+    ASSERT_TRUE(h.shows("series-original")) << c.address;
+    h.window->click(h.window->center_of("series-original"));
+    h.settle();
+    EXPECT_EQ(opener.opened(), c.opened) << c.source << " " << c.address;
+    EXPECT_EQ(revealer.revealed(), c.revealed) << c.source << " " << c.address;
+  }
 }
 
 TEST_F(SeriesPageTest, FilteringReusesTheRowViewsAndTexts) {

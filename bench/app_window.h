@@ -1,0 +1,125 @@
+#pragma once
+// The program's window root in the framework's test window over a generated library in a
+// temporary folder, without the network (header only; the including benchmark compiles the test
+// window's source once): the services the shell reads are installed without their timers and
+// network work.
+
+#include <stdlib.h>
+
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_update/app_update.h"
+#include "app/root.h"
+#include "app/services/covers.h"
+#include "app/services/cubari_sync.h"
+#include "app/services/download_queue.h"
+#include "app/services/tamsel_sync.h"
+#include "app/start/services.h"
+#include "app/updates/update_checker.h"
+#include "framework/app/test_app.h"
+#include "framework/window/testing/test_window.h"
+#include "src/storage/database.h"
+#include "ui-library/router/location.h"
+#include "ui-library/router/outlet.h"
+#include "ui-library/router/windows.h"
+#include "ui-library/use/storage.h"
+
+namespace velpra::bench {
+
+// One window, always open and in front; titles are dropped.
+class BenchWindows final : public vorl::router::RouterWindows {
+ public:
+  std::vector<vorl::router::WindowId> open_windows(fw::App&) override {
+    return {vorl::router::WindowId{0}};
+  }
+  std::optional<vorl::router::WindowId> active_window(fw::App&) override {
+    return vorl::router::WindowId{0};
+  }
+  std::vector<vorl::router::WindowId> window_stack(fw::App&) override {
+    return {vorl::router::WindowId{0}};
+  }
+  bool set_title(vorl::router::WindowId, std::string_view, fw::App&) override { return true; }
+  bool activate(vorl::router::WindowId, fw::App&) override { return true; }
+  bool close(vorl::router::WindowId, fw::App&) override { return false; }
+  std::optional<fw::Task<std::optional<std::size_t>>> prompt(vorl::router::WindowId, std::string,
+                                                             std::vector<std::string>,
+                                                             fw::App&) override {
+    return std::nullopt;
+  }
+  bool open_routed_window(const vorl::router::Location&, fw::App&) override { return false; }
+  void set_close_handler(vorl::router::WindowId, std::function<bool(fw::App&)>, fw::App&) override {
+  }
+};
+
+struct AppWindowBench {
+  std::filesystem::path folder;
+  std::shared_ptr<storage::LibraryDatabase> db;
+  fw::TestApp t;
+  std::optional<fw::Entity<ui::Root>> root;
+  std::optional<fw::testing::TestWindow> win;
+
+  // The library made by `fill` inside one transaction, then the window of `size` on "/".
+  bool prepare(
+      const std::function<std::expected<void, storage::StorageError>(storage::Connection&)>& fill,
+      fw::Size size) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velpra-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    folder = pattern;
+    auto opened = storage::open_library_database(folder / "velpra.sqlite3");
+    if (!opened) return false;
+    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+    auto filled = db->with_connection(
+        [&](storage::Connection& c) { return storage::transaction(c, [&] { return fill(c); }); });
+    if (!filled) return false;
+    vorl::use::set_storage_folder(t.app(), folder / "settings");
+    t.update([&](fw::App& app) {
+      ui::start::install_services(
+          app, db, folder,
+          [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
+              -> std::expected<ui::start::SharedNetworkStack, std::string> {
+            return std::unexpected(std::string("no network in this benchmark"));
+          });
+      vorl::router::set_router_windows(std::make_shared<BenchWindows>(), app);
+      ui::services::install_covers(app);
+      ui::services::install_download_queue(app);
+      ui::services::install_cubari_sync(app, false);
+      ui::services::install_tamsel_sync(app, false);
+      ui::updates::install_update_checker(app, false);
+      ui::app_update::install_app_update(app, false);
+    });
+    win.emplace(t, size, [this](fw::Window& window, fw::App& app) {
+      if (!root) root = ui::new_root(window, true, app);
+      return fw::AnyView(*root).into_element();
+    });
+    settle();
+    return true;
+  }
+  void settle() {
+    for (int i = 0; i < 3; ++i) {
+      t.run_until_parked();
+      win->draw();
+    }
+  }
+  // Moves the window's router to `href` (the draw is the caller's).
+  void navigate(const std::string& href) {
+    t.update([&](fw::App& app) {
+      const auto router = root->read(app).outlet.read(app).router;
+      router->navigate(vorl::router::parse_path_location(href), vorl::router::HistoryMode::push(),
+                       app);
+    });
+  }
+  ~AppWindowBench() {
+    win.reset();
+    root.reset();
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+  }
+};
+
+}  // namespace velpra::bench
