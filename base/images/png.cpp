@@ -21,7 +21,7 @@ struct BufferDeleter {
 };
 
 std::unexpected<CodecError> png_failure(int code) {
-  if (code == SPNG_EOF) return detail::ends_early(ImageFormat::Png);
+  if (code == SPNG_EOF || code == SPNG_IO_EOF) return detail::ends_early(ImageFormat::Png);
   return detail::corrupt(ImageFormat::Png, spng_strerror(code));
 }
 
@@ -79,6 +79,62 @@ Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options) {
     image.pixels[i] = static_cast<std::uint8_t>((samples[i] * 255u + 32767u) / 65535u);
   }
   return image;
+}
+
+namespace {
+
+class PngRows final : public RowSource {
+ public:
+  PngRows(Context context, const spng_ihdr& ihdr)
+      : context_(std::move(context)), width_(ihdr.width), wide_(ihdr.bit_depth == 16) {
+    if (wide_) samples_.resize(std::size_t{width_} * 4);
+  }
+
+  Result<void> start() {
+    const int code = spng_decode_image(context_.get(), nullptr, 0,
+                                       wide_ ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8,
+                                       SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    if (code != 0) return png_failure(code);
+    return {};
+  }
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    const std::size_t stride = std::size_t{width_} * 4;
+    for (std::uint32_t y = 0; y < rows; ++y, out += stride) {
+      // spng answers the last row with SPNG_EOI; asking past it is an error.
+      if (finished_) return ends_early(ImageFormat::Png);
+      const int code = wide_ ? spng_decode_row(context_.get(), samples_.data(), samples_.size() * 2)
+                             : spng_decode_row(context_.get(), out, stride);
+      if (code != 0 && code != SPNG_EOI) return png_failure(code);
+      finished_ = code == SPNG_EOI;
+      // Rounded as the whole-picture decode rounds 16-bit samples.
+      if (wide_) {
+        for (std::size_t i = 0; i < stride; ++i) {
+          out[i] = static_cast<std::uint8_t>((samples_[i] * 255u + 32767u) / 65535u);
+        }
+      }
+    }
+    return {};
+  }
+
+ private:
+  Context context_;
+  std::uint32_t width_;
+  bool wide_;
+  bool finished_ = false;
+  std::vector<std::uint16_t> samples_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options) {
+  spng_ihdr ihdr{};
+  Result<Context> context = open_png(bytes, options.byte_budget, ihdr);
+  if (!context) return std::unexpected(std::move(context.error()));
+  if (ihdr.interlace_method != SPNG_INTERLACE_NONE) return std::unique_ptr<RowSource>{};
+  auto rows = std::make_unique<PngRows>(std::move(*context), ihdr);
+  if (auto started = rows->start(); !started) return std::unexpected(started.error());
+  return std::unique_ptr<RowSource>(std::move(rows));
 }
 
 }  // namespace detail

@@ -9,13 +9,12 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <functional>
-#include <mutex>
 #include <system_error>
 #include <optional>
 #include <thread>
 
 #include "app/reader/store/page_file.h"
-#include "base/images/decode.h"
+#include "base/images/bands.h"
 #include "base/images/png.h"
 #include "base/text/utf8.h"
 #include "src/crypto/sha256.h"
@@ -74,22 +73,13 @@ std::error_code write_whole_file(const std::filesystem::path& path,
   return error;
 }
 
-constexpr std::uint32_t kTileWriters = 3;
-
-// Encodes tile `index` of the picture and moves it into place; the error, if any.
-std::optional<images::ImageError> write_tile(const images::RgbaImage& image, std::uint32_t index,
+// Encodes one tile's pixels and moves the file into place; the error, if any.
+std::optional<images::ImageError> write_tile(const images::RgbaImage& tile,
                                              const std::filesystem::path& folder,
-                                             const std::string& key,
-                                             const std::filesystem::path& tile) {
-  const std::size_t row_bytes = std::size_t{image.width} * 4;
-  const std::uint32_t top = index * kTileRows;
-  const std::uint32_t rows = std::min(kTileRows, image.height - top);
-  images::RgbaImage crop{image.width, rows, {}};
-  const auto begin = image.pixels.begin() + static_cast<std::ptrdiff_t>(top * row_bytes);
-  crop.pixels.assign(begin, begin + static_cast<std::ptrdiff_t>(rows * row_bytes));
-  auto png = images::encode_png(crop, images::PngCompression::Fast, images::PngGrey::WhenAllGrey);
+                                             const std::string& key, std::uint32_t index,
+                                             const std::filesystem::path& path) {
+  auto png = images::encode_png(tile, images::PngCompression::Fast, images::PngGrey::WhenAllGrey);
   if (!png) return tiles_image_error(std::move(png.error()));
-  crop = {};
   const std::filesystem::path temporary = temporary_tile_path(folder, key, index);
   if (std::error_code written = write_whole_file(temporary, *png)) {
     std::error_code ignored;
@@ -98,12 +88,12 @@ std::optional<images::ImageError> write_tile(const images::RgbaImage& image, std
   }
   // An empty folder standing where a tile belongs would refuse the rename for ever.
   std::error_code ignored_folder;
-  if (std::filesystem::symlink_status(tile, ignored_folder).type() ==
+  if (std::filesystem::symlink_status(path, ignored_folder).type() ==
       std::filesystem::file_type::directory) {
-    std::filesystem::remove(tile, ignored_folder);
+    std::filesystem::remove(path, ignored_folder);
   }
   std::error_code renamed;
-  std::filesystem::rename(temporary, tile, renamed);
+  std::filesystem::rename(temporary, path, renamed);
   if (renamed) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
@@ -111,6 +101,40 @@ std::optional<images::ImageError> write_tile(const images::RgbaImage& image, std
   }
   return std::nullopt;
 }
+
+// Encodes a tile on a thread of its own while the caller decodes the next band; encoded in place
+// when no thread can be had.
+class TileWriter {
+ public:
+  void start(images::RgbaImage tile, const std::filesystem::path& folder, const std::string& key,
+             std::uint32_t index, const std::filesystem::path& path) {
+    tile_ = std::move(tile);
+    const auto work = [this, &folder, &key, index, &path] {
+      failure_ = write_tile(tile_, folder, key, index, path);
+    };
+    try {
+      thread_ = std::jthread(work);
+    } catch (const std::system_error&) {
+      work();
+    }
+  }
+
+  // Waits for the tile and gives its pixel buffer back for the next band.
+  std::optional<images::ImageError> finish(images::RgbaImage& buffer) {
+    if (thread_.joinable()) thread_.join();
+    buffer = std::move(tile_);
+    return std::exchange(failure_, std::nullopt);
+  }
+
+  ~TileWriter() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  images::RgbaImage tile_;
+  std::optional<images::ImageError> failure_;
+  std::jthread thread_;
+};
 
 }  // namespace
 
@@ -153,54 +177,34 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
 
   auto bytes = read_page_file(file);
   if (!bytes) return std::unexpected(tiles_io_error(bytes.error()));
-  auto decoded = images::decode(*bytes);
-  if (!decoded) return std::unexpected(tiles_image_error(std::move(decoded.error())));
-  bytes->clear();
-  bytes->shrink_to_fit();
-  const images::RgbaImage& image = decoded->frames.front().image;
+  auto reader = images::BandReader::open(*bytes);
+  if (!reader) return std::unexpected(tiles_image_error(std::move(reader.error())));
+  // The tiles follow the picture, whose header the caller may have read from an older file.
+  if (tile_count(reader->size().height) != count) {
+    return std::unexpected(tiles_image_error(images::CodecError{
+        images::CodecErrorKind::Corrupt, reader->format(),
+        fmt::format("the header says {} rows but the picture has {}", height,
+                    reader->size().height)}));
+  }
   std::error_code made;
   std::filesystem::create_directories(folder, made);
   if (made) return std::unexpected(tiles_io_error(made));
 
-  // The tiles follow the decoded picture, which a header may have misstated.
-  const std::uint32_t decoded_count = (image.height + kTileRows - 1) / kTileRows;
-  if (decoded_count != count) {
-    return std::unexpected(tiles_image_error(images::CodecError{
-        images::CodecErrorKind::Corrupt, decoded->format,
-        fmt::format("the header says {} rows but the picture has {}", height, image.height)}));
+  // One band of a tile's rows is decoded while the tile before it is encoded, so a cut holds one
+  // band and one tile of pixels however tall the page.
+  images::RgbaImage band;
+  images::RgbaImage spare;
+  TileWriter writer;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    auto read = reader->read(kTileRows, band);
+    std::optional<images::ImageError> failure;
+    if (i > 0) failure = writer.finish(spare);
+    if (!read) return std::unexpected(tiles_image_error(std::move(read.error())));
+    if (failure) return std::unexpected(std::move(*failure));
+    writer.start(std::move(band), folder, *key, i, tiles[i]);
+    band = std::move(spare);
   }
-  // Encoding dominates a cut; up to three threads share the tiles.
-  std::atomic<std::uint32_t> next{0};
-  std::mutex failure_lock;
-  std::optional<std::pair<std::uint32_t, images::ImageError>> failure;  // the lowest tile's
-  const auto fail = [&](std::uint32_t index, images::ImageError error) {
-    std::lock_guard guard(failure_lock);
-    if (!failure || index < failure->first) failure.emplace(index, std::move(error));
-  };
-  const auto work = [&] {
-    for (std::uint32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-      {
-        std::lock_guard guard(failure_lock);
-        if (failure) return;
-      }
-      if (auto error = write_tile(image, i, folder, *key, tiles[i])) {
-        fail(i, std::move(*error));
-        return;
-      }
-    }
-  };
-  {
-    std::vector<std::jthread> helpers;
-    for (std::uint32_t t = 1; t < std::min<std::uint32_t>(kTileWriters, count); ++t) {
-      try {
-        helpers.emplace_back(work);
-      } catch (const std::system_error&) {
-        break;  // no thread to spare: fewer writers do the same work
-      }
-    }
-    work();
-  }
-  if (failure) return std::unexpected(std::move(failure->second));
+  if (auto failure = writer.finish(spare)) return std::unexpected(std::move(*failure));
   return tiles;
 }
 

@@ -23,10 +23,11 @@ std::uint32_t tile_count(std::uint32_t height);
 std::expected<std::string, std::error_code> tile_key(const std::filesystem::path& file);
 
 // The tile files of the page, top to bottom; empty for pages of 4,096 rows or fewer. Tiles found
-// complete on disk (regular files, not links) are returned without decoding; otherwise the page is
-// decoded and every tile rewritten, each through a temporary file of its own renamed over the
-// tile, so concurrent writers of one page never mix their bytes. Up to three threads encode the
-// tiles of one page.
+// complete on disk (regular files, not links) are returned without decoding; otherwise every tile
+// is rewritten, each through a temporary file of its own renamed over the tile, so concurrent
+// writers of one page never mix their bytes. JPEG and PNG pages are decoded a tile's rows at a
+// time, the next band beside the encoding of the tile before it: a cut holds one band and one
+// tile of pixels, not the whole page.
 std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_into_tiles(
     const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder);
 
