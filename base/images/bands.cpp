@@ -7,6 +7,18 @@
 
 namespace velpra::images {
 
+namespace detail {
+
+Result<void> RowSource::skip_rows(std::uint32_t rows, std::uint32_t width) {
+  std::vector<std::uint8_t> scratch(std::size_t{width} * 4);
+  for (std::uint32_t i = 0; i < rows; ++i) {
+    if (auto read = read_rows(scratch.data(), 1); !read) return read;
+  }
+  return {};
+}
+
+}  // namespace detail
+
 namespace {
 
 using detail::Result;
@@ -19,6 +31,10 @@ class WholePicture final : public detail::RowSource {
   Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
     const std::size_t stride = std::size_t{image_.width} * 4;
     std::memcpy(out, image_.pixels.data() + std::size_t{next_} * stride, rows * stride);
+    next_ += rows;
+    return {};
+  }
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
     next_ += rows;
     return {};
   }
@@ -87,6 +103,18 @@ std::expected<void, CodecError> BandReader::read(std::uint32_t rows, RgbaImage& 
   if (auto read = source_->read_rows(band.pixels.data(), rows); !read) {
     failed_ = true;
     return std::unexpected(std::move(read.error()));
+  }
+  rows_read_ += rows;
+  return {};
+}
+
+std::expected<void, CodecError> BandReader::skip(std::uint32_t rows) {
+  if (failed_) return detail::corrupt(format_, "an earlier band failed");
+  rows = std::min(rows, size_.height - rows_read_);
+  if (rows == 0) return {};
+  if (auto skipped = source_->skip_rows(rows, size_.width); !skipped) {
+    failed_ = true;
+    return std::unexpected(std::move(skipped.error()));
   }
   rows_read_ += rows;
   return {};

@@ -42,6 +42,9 @@ class BandReader {
   // to the picture's width and the rows given. Fails on damaged or truncated data; after a failure
   // the reader gives nothing more.
   std::expected<void, CodecError> read(std::uint32_t rows, RgbaImage& band);
+  // Passes over the next `rows` rows (fewer at the bottom) without handing them out; a JPEG
+  // skips their colour conversion and most of their decoding.
+  std::expected<void, CodecError> skip(std::uint32_t rows);
 
  private:
   BandReader() = default;

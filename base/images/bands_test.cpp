@@ -98,6 +98,33 @@ TEST(BandReader, ATallJpegStreamsInBandsEqualToTheWholeDecode) {
   EXPECT_EQ(*banded, whole->frames.front().image);
 }
 
+TEST(BandReader, SkippedRowsLeaveTheReaderAtTheRowsAfterThem) {
+  const RgbaImage picture = striped(48, 9000);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {{"jpeg", jpeg_of(picture)}, {"png", *encode_png(picture)}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto whole = decode(c.bytes);
+    ASSERT_TRUE(whole);
+    const RgbaImage& all = whole->frames.front().image;
+    for (const std::uint32_t top : {4096u, 8192u, 8999u, 37u}) {
+      auto reader = BandReader::open(c.bytes);
+      ASSERT_TRUE(reader);
+      ASSERT_TRUE(reader->skip(top));
+      RgbaImage band;
+      ASSERT_TRUE(reader->read(100, band));
+      const std::size_t stride = std::size_t{all.width} * 4;
+      const std::vector<std::uint8_t> expected(
+          all.pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
+          all.pixels.begin() + static_cast<std::ptrdiff_t>(std::min(top + 100, 9000u) * stride));
+      EXPECT_EQ(band.pixels, expected) << "from row " << top;
+    }
+  }
+}
+
 TEST(BandReader, DamagedDataFailsTheBandAndEverythingAfterIt) {
   const std::vector<std::uint8_t> jpeg = jpeg_of(striped(64, 600));
   const std::vector<std::uint8_t> png = *encode_png(striped(64, 600));

@@ -47,6 +47,9 @@ class RowSource {
   virtual ~RowSource() = default;
   // The next `rows` rows as RGBA, one after the other with no padding, at `out`.
   virtual Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) = 0;
+  // Passes over the next `rows` rows of a picture `width` wide; by default decodes them one at a
+  // time into a row of scratch.
+  virtual Result<void> skip_rows(std::uint32_t rows, std::uint32_t width);
 };
 
 // Row by row readers of a JPEG and of a PNG; a PNG that is interlaced gives no reader (nullptr).

@@ -57,6 +57,12 @@ class JpegRows final : public RowSource {
     return {};
   }
 
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    if (!skip_scanlines(rows)) return failure();
+    if (errors_.ended_early) return ends_early(ImageFormat::Jpeg);
+    return {};
+  }
+
   Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
     if (!read_scanlines(out, rows)) return failure();
     if (errors_.ended_early) return ends_early(ImageFormat::Jpeg);
@@ -92,6 +98,12 @@ class JpegRows final : public RowSource {
       }
       done += got;
     }
+    return true;
+  }
+
+  bool skip_scanlines(std::uint32_t rows) {
+    if (setjmp(errors_.jump) != 0) return false;
+    if (jpeg_skip_scanlines(&info_, rows) != rows) errors_.ended_early = true;
     return true;
   }
 

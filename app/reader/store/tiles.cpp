@@ -9,8 +9,10 @@
 #include <cstring>
 #include <fmt/format.h>
 #include <functional>
+#include <mutex>
 #include <system_error>
 #include <optional>
+#include <span>
 #include <thread>
 
 #include "app/reader/store/page_file.h"
@@ -73,15 +75,13 @@ std::error_code write_whole_file(const std::filesystem::path& path,
   return error;
 }
 
-// Encodes one tile's pixels and moves the file into place; the error, if any.
-std::optional<images::ImageError> write_tile(const images::RgbaImage& tile,
+// Moves an encoded tile into place through a temporary file of its own; the error, if any.
+std::optional<images::ImageError> store_tile(const std::vector<std::uint8_t>& png,
                                              const std::filesystem::path& folder,
                                              const std::string& key, std::uint32_t index,
                                              const std::filesystem::path& path) {
-  auto png = images::encode_png(tile, images::PngCompression::Fast, images::PngGrey::WhenAllGrey);
-  if (!png) return tiles_image_error(std::move(png.error()));
   const std::filesystem::path temporary = temporary_tile_path(folder, key, index);
-  if (std::error_code written = write_whole_file(temporary, *png)) {
+  if (std::error_code written = write_whole_file(temporary, png)) {
     std::error_code ignored;
     std::filesystem::remove(temporary, ignored);
     return tiles_io_error(written);
@@ -102,39 +102,80 @@ std::optional<images::ImageError> write_tile(const images::RgbaImage& tile,
   return std::nullopt;
 }
 
-// Encodes a tile on a thread of its own while the caller decodes the next band; encoded in place
-// when no thread can be had.
-class TileWriter {
- public:
-  void start(images::RgbaImage tile, const std::filesystem::path& folder, const std::string& key,
-             std::uint32_t index, const std::filesystem::path& path) {
-    tile_ = std::move(tile);
-    const auto work = [this, &folder, &key, index, &path] {
-      failure_ = write_tile(tile_, folder, key, index, path);
-    };
-    try {
-      thread_ = std::jthread(work);
-    } catch (const std::system_error&) {
-      work();
+constexpr std::uint32_t kTileWriters = 3;
+constexpr std::uint32_t kBandRows = 64;
+
+struct TileJob {
+  std::span<const std::uint8_t> bytes;  // the page file
+  images::PixelSize size;
+  bool jpeg = false;  // always opaque
+  const std::filesystem::path& folder;
+  const std::string& key;
+};
+
+// A reader of the page standing at the first row of tile `index`.
+std::expected<images::BandReader, images::ImageError> reader_at(const TileJob& job,
+                                                                std::uint32_t index) {
+  auto reader = images::BandReader::open(job.bytes);
+  if (!reader) return std::unexpected(tiles_image_error(std::move(reader.error())));
+  if (auto skipped = reader->skip(index * kTileRows); !skipped) {
+    return std::unexpected(tiles_image_error(std::move(skipped.error())));
+  }
+  return std::move(*reader);
+}
+
+// Tile `index` of a page whose rows can be decoded in bands, from a reader of its own: one pass
+// finds whether its rows are grey and opaque (stopping at the first band that says no to both),
+// the next encodes the rows as they are decoded. Holds one band of rows, not the tile.
+std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::uint32_t index,
+                                                      const std::filesystem::path& path) {
+  const std::uint32_t rows = std::min(kTileRows, job.size.height - index * kTileRows);
+  images::RgbaImage band;
+  bool grey = true;
+  bool opaque = true;
+  {
+    auto reader = reader_at(job, index);
+    if (!reader) return std::move(reader.error());
+    for (std::uint32_t done = 0; done < rows && (grey || (opaque && !job.jpeg)); done += band.height) {
+      if (auto read = reader->read(std::min(kBandRows, rows - done), band); !read) {
+        return tiles_image_error(std::move(read.error()));
+      }
+      grey = grey && images::all_grey(band.pixels);
+      opaque = opaque && (job.jpeg || images::all_opaque(band.pixels));
     }
   }
-
-  // Waits for the tile and gives its pixel buffer back for the next band.
-  std::optional<images::ImageError> finish(images::RgbaImage& buffer) {
-    if (thread_.joinable()) thread_.join();
-    buffer = std::move(tile_);
-    return std::exchange(failure_, std::nullopt);
+  auto reader = reader_at(job, index);
+  if (!reader) return std::move(reader.error());
+  auto writer = images::PngRowWriter::start({job.size.width, rows}, images::PngCompression::Fast,
+                                            grey, opaque);
+  if (!writer) return tiles_image_error(std::move(writer.error()));
+  for (std::uint32_t done = 0; done < rows; done += band.height) {
+    if (auto read = reader->read(std::min(kBandRows, rows - done), band); !read) {
+      return tiles_image_error(std::move(read.error()));
+    }
+    if (auto written = writer->write_rows(band.pixels.data(), band.height); !written) {
+      return tiles_image_error(std::move(written.error()));
+    }
   }
+  auto png = writer->finish();
+  if (!png) return tiles_image_error(std::move(png.error()));
+  return store_tile(*png, job.folder, job.key, index, path);
+}
 
-  ~TileWriter() {
-    if (thread_.joinable()) thread_.join();
+// The tiles of a page decoded whole (the formats without a band decoder), one after the other.
+std::optional<images::ImageError> write_whole_tiles(images::BandReader& reader, const TileJob& job,
+                                                    const std::vector<std::filesystem::path>& tiles) {
+  images::RgbaImage band;
+  for (std::uint32_t i = 0; i < tiles.size(); ++i) {
+    if (auto read = reader.read(kTileRows, band); !read) {
+      return tiles_image_error(std::move(read.error()));
+    }
+    auto png = images::encode_png(band, images::PngCompression::Fast, images::PngGrey::WhenAllGrey);
+    if (!png) return tiles_image_error(std::move(png.error()));
+    if (auto failure = store_tile(*png, job.folder, job.key, i, tiles[i])) return failure;
   }
-
- private:
-  images::RgbaImage tile_;
-  std::optional<images::ImageError> failure_;
-  std::jthread thread_;
-};
+  return std::nullopt;
+}
 
 }  // namespace
 
@@ -190,21 +231,42 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
   std::filesystem::create_directories(folder, made);
   if (made) return std::unexpected(tiles_io_error(made));
 
-  // One band of a tile's rows is decoded while the tile before it is encoded, so a cut holds one
-  // band and one tile of pixels however tall the page.
-  images::RgbaImage band;
-  images::RgbaImage spare;
-  TileWriter writer;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    auto read = reader->read(kTileRows, band);
-    std::optional<images::ImageError> failure;
-    if (i > 0) failure = writer.finish(spare);
-    if (!read) return std::unexpected(tiles_image_error(std::move(read.error())));
-    if (failure) return std::unexpected(std::move(*failure));
-    writer.start(std::move(band), folder, *key, i, tiles[i]);
-    band = std::move(spare);
+  const TileJob job{*bytes, reader->size(), reader->format() == images::ImageFormat::Jpeg,
+                    folder, *key};
+  if (!reader->streams()) {
+    if (auto failure = write_whole_tiles(*reader, job, tiles)) return std::unexpected(*failure);
+    return tiles;
   }
-  if (auto failure = writer.finish(spare)) return std::unexpected(std::move(*failure));
+  // Each writer decodes the rows of its own tiles: encoding dominates a cut, and no tile's pixels
+  // are ever held whole.
+  std::atomic<std::uint32_t> next{0};
+  std::mutex failure_lock;
+  std::optional<std::pair<std::uint32_t, images::ImageError>> failure;  // the lowest tile's
+  const auto work = [&] {
+    for (std::uint32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
+      {
+        std::lock_guard guard(failure_lock);
+        if (failure) return;
+      }
+      if (auto error = write_streamed_tile(job, i, tiles[i])) {
+        std::lock_guard guard(failure_lock);
+        if (!failure || i < failure->first) failure.emplace(i, std::move(*error));
+        return;
+      }
+    }
+  };
+  {
+    std::vector<std::jthread> helpers;
+    for (std::uint32_t t = 1; t < std::min<std::uint32_t>(kTileWriters, count); ++t) {
+      try {
+        helpers.emplace_back(work);
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: fewer writers do the same work
+      }
+    }
+    work();
+  }
+  if (failure) return std::unexpected(std::move(failure->second));
   return tiles;
 }
 
