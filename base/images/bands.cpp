@@ -81,6 +81,10 @@ std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint
   return reader;
 }
 
+bool BandReader::buffers_whole_picture() const {
+  return !streams_ || source_->buffers_whole_picture();
+}
+
 BandReader::BandReader(BandReader&&) noexcept = default;
 BandReader& BandReader::operator=(BandReader&&) noexcept = default;
 BandReader::~BandReader() = default;

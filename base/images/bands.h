@@ -37,6 +37,9 @@ class BandReader {
   std::uint32_t rows_read() const { return rows_read_; }
   // Whether rows are decoded as they are asked for rather than all at the opening.
   bool streams() const { return streams_; }
+  // Whether the decoder holds data of the whole picture all the same (a progressive JPEG keeps its
+  // coefficients), so that more readers of one picture cost more than one whole decode.
+  bool buffers_whole_picture() const;
 
   // The next `rows` rows (fewer at the bottom, none past it) as RGBA into `band`, which is resized
   // to the picture's width and the rows given. Fails on damaged or truncated data; after a failure

@@ -86,6 +86,9 @@ TEST(BandReader, BandsJoinIntoTheWholeDecodeOfEveryFormat) {
       EXPECT_EQ(*banded, whole->frames.front().image) << rows << " rows a band";
       EXPECT_EQ(streams, c.streams);
     }
+    const std::string name = c.file;
+    EXPECT_EQ(BandReader::open(bytes)->buffers_whole_picture(),
+              !c.streams || name == "jpeg-progressive.jpg");
   }
 }
 
@@ -104,22 +107,26 @@ TEST(BandReader, SkippedRowsLeaveTheReaderAtTheRowsAfterThem) {
     const char* name;
     std::vector<std::uint8_t> bytes;
   };
-  const Case cases[] = {{"jpeg", jpeg_of(picture)}, {"png", *encode_png(picture)}};
+  const Case cases[] = {{"jpeg", jpeg_of(picture)},
+                        {"png", *encode_png(picture)},
+                        {"progressive jpeg", fixture("jpeg-progressive.jpg")}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto whole = decode(c.bytes);
     ASSERT_TRUE(whole);
     const RgbaImage& all = whole->frames.front().image;
-    for (const std::uint32_t top : {4096u, 8192u, 8999u, 37u}) {
+    for (const std::uint32_t top : {4096u, 8192u, 8999u, 37u, 16u}) {
       auto reader = BandReader::open(c.bytes);
       ASSERT_TRUE(reader);
       ASSERT_TRUE(reader->skip(top));
       RgbaImage band;
       ASSERT_TRUE(reader->read(100, band));
       const std::size_t stride = std::size_t{all.width} * 4;
+      const std::uint32_t from = std::min(top, all.height);
+      const std::uint32_t to = std::min(from + 100, all.height);
       const std::vector<std::uint8_t> expected(
-          all.pixels.begin() + static_cast<std::ptrdiff_t>(top * stride),
-          all.pixels.begin() + static_cast<std::ptrdiff_t>(std::min(top + 100, 9000u) * stride));
+          all.pixels.begin() + static_cast<std::ptrdiff_t>(from * stride),
+          all.pixels.begin() + static_cast<std::ptrdiff_t>(to * stride));
       EXPECT_EQ(band.pixels, expected) << "from row " << top;
     }
   }

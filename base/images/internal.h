@@ -50,6 +50,9 @@ class RowSource {
   // Passes over the next `rows` rows of a picture `width` wide; by default decodes them one at a
   // time into a row of scratch.
   virtual Result<void> skip_rows(std::uint32_t rows, std::uint32_t width);
+  // Whether the decoder keeps data of the whole picture while it hands out rows (a progressive
+  // JPEG's coefficients).
+  virtual bool buffers_whole_picture() const { return false; }
 };
 
 // Row by row readers of a JPEG and of a PNG; a PNG that is interlaced gives no reader (nullptr).

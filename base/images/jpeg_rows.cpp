@@ -57,6 +57,8 @@ class JpegRows final : public RowSource {
     return {};
   }
 
+  bool buffers_whole_picture() const override { return info_.progressive_mode != 0; }
+
   Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
     if (!skip_scanlines(rows)) return failure();
     if (errors_.ended_early) return ends_early(ImageFormat::Jpeg);

@@ -238,7 +238,9 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
     return tiles;
   }
   // Each writer decodes the rows of its own tiles: encoding dominates a cut, and no tile's pixels
-  // are ever held whole.
+  // are ever held whole. A decoder that buffers the whole picture gets no second copy.
+  const std::uint32_t writers = reader->buffers_whole_picture() ? 1 : kTileWriters;
+  reader = std::unexpected(images::CodecError{});  // the writers open decoders of their own
   std::atomic<std::uint32_t> next{0};
   std::mutex failure_lock;
   std::optional<std::pair<std::uint32_t, images::ImageError>> failure;  // the lowest tile's
@@ -257,7 +259,7 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
   };
   {
     std::vector<std::jthread> helpers;
-    for (std::uint32_t t = 1; t < std::min<std::uint32_t>(kTileWriters, count); ++t) {
+    for (std::uint32_t t = 1; t < std::min<std::uint32_t>(writers, count); ++t) {
       try {
         helpers.emplace_back(work);
       } catch (const std::system_error&) {
