@@ -184,7 +184,12 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
     code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL,
                            compression == PngCompression::Fast ? 1 : 6);
   }
-  if (code == 0) code = spng_set_option(context, SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
+  // Each row takes the filter that suits it best. Trying all five costs a fast write more than
+  // its deflate does, and on scanned pages Sub or Up alone compress as well.
+  const int filters = compression == PngCompression::Fast
+                          ? SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP
+                          : SPNG_FILTER_CHOICE_ALL;
+  if (code == 0) code = spng_set_option(context, SPNG_FILTER_CHOICE, filters);
   if (code == 0) code = spng_set_ihdr(context, &ihdr);
   if (code == 0) {
     code = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,

@@ -13,7 +13,7 @@
 namespace velpra::images {
 
 enum class PngCompression {
-  Fast,     // quick to write, larger (tiles written while a page opens)
+  Fast,     // quick to write, larger (tiles written while a page opens); Sub or Up per row
   Default,  // zlib's usual balance
 };
 
@@ -55,7 +55,7 @@ class PngRowWriter {
 bool all_grey(std::span<const std::uint8_t> rgba);
 bool all_opaque(std::span<const std::uint8_t> rgba);
 
-// A complete PNG file of the picture, 8 bits per channel, every row filter tried. A fully opaque
+// A complete PNG file of the picture, 8 bits per channel, filtered row by row. A fully opaque
 // picture is written without its alpha channel unless `alpha` keeps it, and with
 // `PngGrey::WhenAllGrey` a grey one with one channel for colour (black-and-white page tiles shrink
 // to about a third); the pixels read back unchanged either way. Fails with EncodeFailed for an empty picture or a pixel buffer of

@@ -113,43 +113,67 @@ struct TileJob {
   const std::string& key;
 };
 
-// A reader of the page standing at the first row of tile `index`.
-std::expected<images::BandReader, images::ImageError> reader_at(const TileJob& job,
-                                                                std::uint32_t index) {
-  auto reader = images::BandReader::open(job.bytes);
+// A reader of the page standing at the first row of tile `index`: `kept` moved on when it has not
+// passed that row yet, else a new one.
+std::expected<images::BandReader, images::ImageError> reader_at(
+    const TileJob& job, std::uint32_t index, std::optional<images::BandReader>& kept) {
+  const std::uint32_t top = index * kTileRows;
+  std::expected<images::BandReader, images::CodecError> reader =
+      std::unexpected(images::CodecError{});
+  if (kept && kept->rows_read() <= top) {
+    reader = std::move(*kept);
+  } else {
+    reader = images::BandReader::open(job.bytes);
+  }
+  kept.reset();
   if (!reader) return std::unexpected(tiles_image_error(std::move(reader.error())));
-  if (auto skipped = reader->skip(index * kTileRows); !skipped) {
+  if (auto skipped = reader->skip(top - reader->rows_read()); !skipped) {
     return std::unexpected(tiles_image_error(std::move(skipped.error())));
   }
   return std::move(*reader);
 }
 
-// Tile `index` of a page whose rows can be decoded in bands, from a reader of its own: one pass
-// finds whether its rows are grey and opaque (stopping at the first band that says no to both),
-// the next encodes the rows as they are decoded. Holds one band of rows, not the tile.
+// Tile `index` of a page whose rows can be decoded in bands, from a reader of its own, encoded as
+// its rows are decoded; holds one band of rows, not the tile. The colour type is settled first:
+// a colour band settles it at once and its reader goes on; otherwise the rows are read until one
+// says otherwise (or all are read), and a second reader encodes them.
+// `kept` is the writer's reader from its last tile, taken on when this tile lies further down, and
+// left standing after this one for the next.
 std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::uint32_t index,
-                                                      const std::filesystem::path& path) {
+                                                      const std::filesystem::path& path,
+                                                      std::optional<images::BandReader>& kept) {
   const std::uint32_t rows = std::min(kTileRows, job.size.height - index * kTileRows);
   images::RgbaImage band;
   bool grey = true;
   bool opaque = true;
-  {
-    auto reader = reader_at(job, index);
-    if (!reader) return std::move(reader.error());
-    for (std::uint32_t done = 0; done < rows && (grey || (opaque && !job.jpeg)); done += band.height) {
-      if (auto read = reader->read(std::min(kBandRows, rows - done), band); !read) {
-        return tiles_image_error(std::move(read.error()));
-      }
-      grey = grey && images::all_grey(band.pixels);
-      opaque = opaque && (job.jpeg || images::all_opaque(band.pixels));
-    }
-  }
-  auto reader = reader_at(job, index);
+  const auto settled = [&] { return !grey && (job.jpeg || !opaque); };
+  auto reader = reader_at(job, index, kept);
   if (!reader) return std::move(reader.error());
+  std::uint32_t done = 0;
+  while (done < rows && !settled()) {
+    if (auto read = reader->read(std::min(kBandRows, rows - done), band); !read) {
+      return tiles_image_error(std::move(read.error()));
+    }
+    grey = grey && images::all_grey(band.pixels);
+    opaque = opaque && (job.jpeg || images::all_opaque(band.pixels));
+    done += band.height;
+  }
   auto writer = images::PngRowWriter::start({job.size.width, rows}, images::PngCompression::Fast,
                                             grey, opaque);
   if (!writer) return tiles_image_error(std::move(writer.error()));
-  for (std::uint32_t done = 0; done < rows; done += band.height) {
+  if (done == band.height) {
+    // Settled by the first band: it is written, and the reader goes on from there.
+    if (auto written = writer->write_rows(band.pixels.data(), band.height); !written) {
+      return tiles_image_error(std::move(written.error()));
+    }
+  } else {
+    std::optional<images::BandReader> none;
+    reader = std::unexpected(images::ImageError{});  // one decoder at a time
+    reader = reader_at(job, index, none);
+    if (!reader) return std::move(reader.error());
+    done = 0;
+  }
+  for (; done < rows; done += band.height) {
     if (auto read = reader->read(std::min(kBandRows, rows - done), band); !read) {
       return tiles_image_error(std::move(read.error()));
     }
@@ -157,6 +181,7 @@ std::optional<images::ImageError> write_streamed_tile(const TileJob& job, std::u
       return tiles_image_error(std::move(written.error()));
     }
   }
+  kept = std::move(*reader);
   auto png = writer->finish();
   if (!png) return tiles_image_error(std::move(png.error()));
   return store_tile(*png, job.folder, job.key, index, path);
@@ -245,12 +270,13 @@ std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_i
   std::mutex failure_lock;
   std::optional<std::pair<std::uint32_t, images::ImageError>> failure;  // the lowest tile's
   const auto work = [&] {
+    std::optional<images::BandReader> kept;  // each writer's tiles come in increasing order
     for (std::uint32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       {
         std::lock_guard guard(failure_lock);
         if (failure) return;
       }
-      if (auto error = write_streamed_tile(job, i, tiles[i])) {
+      if (auto error = write_streamed_tile(job, i, tiles[i], kept)) {
         std::lock_guard guard(failure_lock);
         if (!failure || i < failure->first) failure.emplace(i, std::move(*error));
         return;
