@@ -2,6 +2,7 @@
 // (libjpeg-turbo-progs) and vips (libvips-tools) on the same file, and an 800 × 12,000 webtoon
 // strip as JPEG and PNG, with the steps that follow decoding (tent resampling, grey conversion,
 // PNG tiles). The pictures are drawn and encoded when the program starts; nothing is committed.
+// TurboJPEG in this process, with tjbench's default flags, is the yardstick of the page rows.
 // The tools run as their own processes, so their figures include starting up: the "startup"
 // rows run them on a 16 × 16 picture to show that part. vips runs with one worker thread.
 #include <benchmark/benchmark.h>
@@ -165,6 +166,40 @@ void BM_Page_Ours_Half(benchmark::State& state) {
   decode(state, fixtures().page_jpeg, images::PixelSize{750, 1100});
 }
 
+// The picture the painter draws: opaque BGRA straight from the decoder.
+void BM_Page_OursPainter_Full(benchmark::State& state) {
+  images::DecodeOptions options;
+  options.jpeg_bgra = true;
+  for (auto _ : state) benchmark::DoNotOptimize(images::decode(fixtures().page_jpeg, options));
+}
+void BM_Page_OursPainter_Half(benchmark::State& state) {
+  images::DecodeOptions options;
+  options.jpeg_bgra = true;
+  options.cover_size = images::PixelSize{750, 1100};
+  for (auto _ : state) benchmark::DoNotOptimize(images::decode(fixtures().page_jpeg, options));
+}
+
+// TurboJPEG in this process with tjbench's default flags, the yardstick of the two rows above
+// (goal: ours within 1.10 times of it).
+void turbojpeg(benchmark::State& state, int scale_denominator) {
+  tjhandle handle = tjInitDecompress();
+  const Bytes& jpeg = fixtures().page_jpeg;
+  const int width = TJSCALED(1500, (tjscalingfactor{1, scale_denominator}));
+  const int height = TJSCALED(2200, (tjscalingfactor{1, scale_denominator}));
+  Bytes out(static_cast<std::size_t>(width) * height * 4);
+  for (auto _ : state) {
+    if (tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), width, 0, height, TJPF_BGRA,
+                      0) != 0) {
+      state.SkipWithError(tjGetErrorStr2(handle));
+      break;
+    }
+    benchmark::DoNotOptimize(out.data());
+  }
+  tjDestroy(handle);
+}
+void BM_Page_TurboJpeg_Full(benchmark::State& state) { turbojpeg(state, 1); }
+void BM_Page_TurboJpeg_Half(benchmark::State& state) { turbojpeg(state, 2); }
+
 // Runs a program with its output thrown away; its exit status, or -1 when it could not start.
 int run(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -253,6 +288,10 @@ void BM_Strip_EncodeTilePngFast(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Page_Ours_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Page_OursPainter_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Page_TurboJpeg_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Page_OursPainter_Half)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Page_TurboJpeg_Half)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_Djpeg_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_Vips_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_Ours_Half)->Unit(benchmark::kMillisecond)->UseRealTime();

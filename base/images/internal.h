@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -35,6 +36,28 @@ Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options);
 
 Result<PixelSize> jpeg_size(Bytes bytes);
 Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options);
+
+// Adobe's inverted CMYK (0 is full ink), as libjpeg hands it back, made opaque RGBA (or BGRA) in
+// place.
+void cmyk_to_rgba(std::span<std::uint8_t> pixels, bool bgra);
+
+// A decoder handing out the rows of one picture top to bottom, for bands.h.
+class RowSource {
+ public:
+  virtual ~RowSource() = default;
+  // The next `rows` rows as RGBA, one after the other with no padding, at `out`.
+  virtual Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) = 0;
+  // Passes over the next `rows` rows of a picture `width` wide; by default decodes them one at a
+  // time into a row of scratch.
+  virtual Result<void> skip_rows(std::uint32_t rows, std::uint32_t width);
+  // Whether the decoder keeps data of the whole picture while it hands out rows (a progressive
+  // JPEG's coefficients).
+  virtual bool buffers_whole_picture() const { return false; }
+};
+
+// Row by row readers of a JPEG and of a PNG; a PNG that is interlaced gives no reader (nullptr).
+Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes);
+Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options);
 
 Result<PixelSize> gif_size(Bytes bytes);
 Result<std::vector<Frame>> decode_gif(Bytes bytes, const DecodeOptions& options);

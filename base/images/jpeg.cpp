@@ -17,12 +17,12 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<void, HandleDeleter>;
 
-struct Header {
+struct JpegHeader {
   PixelSize size;
   int colorspace = TJCS_RGB;
 };
 
-Result<Header> read_header(tjhandle handle, Bytes bytes) {
+Result<JpegHeader> read_header(tjhandle handle, Bytes bytes) {
   int width = 0;
   int height = 0;
   int subsampling = 0;
@@ -32,7 +32,7 @@ Result<Header> read_header(tjhandle handle, Bytes bytes) {
     return corrupt(ImageFormat::Jpeg, tjGetErrorStr2(handle));
   }
   if (width <= 0 || height <= 0) return corrupt(ImageFormat::Jpeg, "the picture has no pixels");
-  return Header{PixelSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
+  return JpegHeader{PixelSize{static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)},
                 colorspace};
 }
 
@@ -55,8 +55,10 @@ PixelSize scaled_size(PixelSize full, PixelSize cover) {
   return best;
 }
 
+}  // namespace
+
 // Adobe writes CMYK JPEGs inverted (0 is full ink), which is what libjpeg hands back.
-void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool bgra) {
+void cmyk_to_rgba(std::span<std::uint8_t> pixels, bool bgra) {
   for (std::size_t i = 0; i < pixels.size(); i += 4) {
     const unsigned k = pixels[i + 3];
     for (std::size_t c = 0; c < 3; ++c) {
@@ -67,12 +69,10 @@ void cmyk_to_rgba(std::vector<std::uint8_t>& pixels, bool bgra) {
   }
 }
 
-}  // namespace
-
 Result<PixelSize> jpeg_size(Bytes bytes) {
   Handle handle(tjInitDecompress());
   if (!handle) return corrupt(ImageFormat::Jpeg, "no memory for the decoder");
-  Result<Header> header = read_header(handle.get(), bytes);
+  Result<JpegHeader> header = read_header(handle.get(), bytes);
   if (!header) return std::unexpected(std::move(header.error()));
   return header->size;
 }
@@ -80,7 +80,7 @@ Result<PixelSize> jpeg_size(Bytes bytes) {
 Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
   Handle handle(tjInitDecompress());
   if (!handle) return corrupt(ImageFormat::Jpeg, "no memory for the decoder");
-  Result<Header> header = read_header(handle.get(), bytes);
+  Result<JpegHeader> header = read_header(handle.get(), bytes);
   if (!header) return std::unexpected(std::move(header.error()));
   const PixelSize size =
       options.cover_size ? scaled_size(header->size, *options.cover_size) : header->size;

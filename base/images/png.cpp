@@ -21,7 +21,7 @@ struct BufferDeleter {
 };
 
 std::unexpected<CodecError> png_failure(int code) {
-  if (code == SPNG_EOF) return detail::ends_early(ImageFormat::Png);
+  if (code == SPNG_EOF || code == SPNG_IO_EOF) return detail::ends_early(ImageFormat::Png);
   return detail::corrupt(ImageFormat::Png, spng_strerror(code));
 }
 
@@ -81,7 +81,175 @@ Result<RgbaImage> decode_png(Bytes bytes, const DecodeOptions& options) {
   return image;
 }
 
+namespace {
+
+class PngRows final : public RowSource {
+ public:
+  PngRows(Context context, const spng_ihdr& ihdr)
+      : context_(std::move(context)), width_(ihdr.width), wide_(ihdr.bit_depth == 16) {
+    if (wide_) samples_.resize(std::size_t{width_} * 4);
+  }
+
+  Result<void> start() {
+    const int code = spng_decode_image(context_.get(), nullptr, 0,
+                                       wide_ ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8,
+                                       SPNG_DECODE_TRNS | SPNG_DECODE_PROGRESSIVE);
+    if (code != 0) return png_failure(code);
+    return {};
+  }
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    const std::size_t stride = std::size_t{width_} * 4;
+    for (std::uint32_t y = 0; y < rows; ++y, out += stride) {
+      // spng answers the last row with SPNG_EOI; asking past it is an error.
+      if (finished_) return ends_early(ImageFormat::Png);
+      const int code = wide_ ? spng_decode_row(context_.get(), samples_.data(), samples_.size() * 2)
+                             : spng_decode_row(context_.get(), out, stride);
+      if (code != 0 && code != SPNG_EOI) return png_failure(code);
+      finished_ = code == SPNG_EOI;
+      // Rounded as the whole-picture decode rounds 16-bit samples.
+      if (wide_) {
+        for (std::size_t i = 0; i < stride; ++i) {
+          out[i] = static_cast<std::uint8_t>((samples_[i] * 255u + 32767u) / 65535u);
+        }
+      }
+    }
+    return {};
+  }
+
+ private:
+  Context context_;
+  std::uint32_t width_;
+  bool wide_;
+  bool finished_ = false;
+  std::vector<std::uint16_t> samples_;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RowSource>> png_rows(Bytes bytes, const DecodeOptions& options) {
+  spng_ihdr ihdr{};
+  Result<Context> context = open_png(bytes, options.byte_budget, ihdr);
+  if (!context) return std::unexpected(std::move(context.error()));
+  if (ihdr.interlace_method != SPNG_INTERLACE_NONE) return std::unique_ptr<RowSource>{};
+  auto rows = std::make_unique<PngRows>(std::move(*context), ihdr);
+  if (auto started = rows->start(); !started) return std::unexpected(started.error());
+  return std::unique_ptr<RowSource>(std::move(rows));
+}
+
 }  // namespace detail
+
+struct PngRowWriter::State {
+  Context context;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t written = 0;
+  std::size_t channels = 4;
+  bool grey = false;
+  bool opaque = false;
+  std::vector<std::uint8_t> row;
+  int last = 0;
+};
+
+PngRowWriter::PngRowWriter(std::unique_ptr<State> state) : state_(std::move(state)) {}
+PngRowWriter::PngRowWriter(PngRowWriter&&) noexcept = default;
+PngRowWriter& PngRowWriter::operator=(PngRowWriter&&) noexcept = default;
+PngRowWriter::~PngRowWriter() = default;
+
+std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
+                                                            PngCompression compression, bool grey,
+                                                            bool opaque) {
+  if (std::size_t{size.width} * size.height == 0) return encode_failure("the picture has no pixels");
+  auto state = std::make_unique<State>();
+  state->context.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+  if (!state->context) return encode_failure("no memory for the encoder");
+  state->width = size.width;
+  state->height = size.height;
+  state->grey = grey;
+  state->opaque = opaque;
+  state->channels = grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
+  state->row.resize(std::size_t{size.width} * state->channels);
+  spng_ihdr ihdr{};
+  ihdr.width = size.width;
+  ihdr.height = size.height;
+  ihdr.bit_depth = 8;
+  if (grey) {
+    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
+  } else {
+    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  }
+  spng_ctx* context = state->context.get();
+  int code = spng_set_option(context, SPNG_ENCODE_TO_BUFFER, 1);
+  if (code == 0) {
+    code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL,
+                           compression == PngCompression::Fast ? 1 : 6);
+  }
+  // Each row takes the filter that suits it best. Trying all five costs a fast write more than
+  // its deflate does, and on scanned pages Sub or Up alone compress as well.
+  const int filters = compression == PngCompression::Fast
+                          ? SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP
+                          : SPNG_FILTER_CHOICE_ALL;
+  if (code == 0) code = spng_set_option(context, SPNG_FILTER_CHOICE, filters);
+  if (code == 0) code = spng_set_ihdr(context, &ihdr);
+  if (code == 0) {
+    code = spng_encode_image(context, nullptr, 0, SPNG_FMT_PNG,
+                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+  }
+  if (code != 0) return encode_failure(spng_strerror(code));
+  return PngRowWriter(std::move(state));
+}
+
+std::expected<void, CodecError> PngRowWriter::write_rows(const std::uint8_t* rgba,
+                                                         std::uint32_t rows) {
+  State& s = *state_;
+  if (rows > s.height - s.written) return encode_failure("more rows than the picture has");
+  for (std::uint32_t y = 0; y < rows; ++y) {
+    const std::uint8_t* in = rgba + std::size_t{y} * s.width * 4;
+    if (s.grey) {
+      for (std::size_t x = 0; x < s.width; ++x) {
+        s.row[x * s.channels] = in[x * 4];
+        if (!s.opaque) s.row[x * 2 + 1] = in[x * 4 + 3];
+      }
+    } else if (s.opaque) {
+      for (std::size_t x = 0; x < s.width; ++x) {
+        s.row[x * 3] = in[x * 4];
+        s.row[x * 3 + 1] = in[x * 4 + 1];
+        s.row[x * 3 + 2] = in[x * 4 + 2];
+      }
+    }
+    s.last = spng_encode_row(s.context.get(), s.channels == 4 ? in : s.row.data(), s.row.size());
+    if (s.last != 0 && s.last != SPNG_EOI) return encode_failure(spng_strerror(s.last));
+    ++s.written;
+  }
+  return {};
+}
+
+std::expected<std::vector<std::uint8_t>, CodecError> PngRowWriter::finish() {
+  State& s = *state_;
+  if (s.written != s.height || s.last != SPNG_EOI) {
+    return encode_failure("the encoder did not finish the file");
+  }
+  std::size_t length = 0;
+  int error = 0;
+  std::unique_ptr<void, BufferDeleter> buffer(spng_get_png_buffer(s.context.get(), &length, &error));
+  if (!buffer) return encode_failure(spng_strerror(error));
+  const auto* begin = static_cast<const std::uint8_t*>(buffer.get());
+  return std::vector<std::uint8_t>(begin, begin + length);
+}
+
+bool all_grey(std::span<const std::uint8_t> rgba) {
+  for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
+    if (rgba[i] != rgba[i + 1] || rgba[i] != rgba[i + 2]) return false;
+  }
+  return true;
+}
+
+bool all_opaque(std::span<const std::uint8_t> rgba) {
+  for (std::size_t i = 3; i < rgba.size(); i += 4) {
+    if (rgba[i] != 255) return false;
+  }
+  return true;
+}
 
 std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage& image,
                                                                 PngCompression compression,
@@ -91,66 +259,15 @@ std::expected<std::vector<std::uint8_t>, CodecError> encode_png(const RgbaImage&
   if (image.pixels.size() != count * 4) {
     return encode_failure("the pixel buffer does not match the picture's size");
   }
-  bool opaque = alpha == PngAlpha::WhenNeeded;
-  for (std::size_t i = 3; i < image.pixels.size() && opaque; i += 4) {
-    opaque = image.pixels[i] == 255;
+  auto writer = PngRowWriter::start(
+      {image.width, image.height}, compression,
+      grey == PngGrey::WhenAllGrey && all_grey(image.pixels),
+      alpha == PngAlpha::WhenNeeded && all_opaque(image.pixels));
+  if (!writer) return std::unexpected(std::move(writer.error()));
+  if (auto written = writer->write_rows(image.pixels.data(), image.height); !written) {
+    return std::unexpected(std::move(written.error()));
   }
-  bool all_grey = grey == PngGrey::WhenAllGrey;
-  for (std::size_t i = 0; i < image.pixels.size() && all_grey; i += 4) {
-    all_grey = image.pixels[i] == image.pixels[i + 1] && image.pixels[i] == image.pixels[i + 2];
-  }
-
-  Context context(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!context) return encode_failure("no memory for the encoder");
-  spng_ihdr ihdr{};
-  ihdr.width = image.width;
-  ihdr.height = image.height;
-  ihdr.bit_depth = 8;
-  if (all_grey) {
-    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_GRAYSCALE : SPNG_COLOR_TYPE_GRAYSCALE_ALPHA;
-  } else {
-    ihdr.color_type = opaque ? SPNG_COLOR_TYPE_TRUECOLOR : SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  }
-  int code = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
-  if (code == 0) {
-    code = spng_set_option(context.get(), SPNG_IMG_COMPRESSION_LEVEL,
-                           compression == PngCompression::Fast ? 1 : 6);
-  }
-  if (code == 0) code = spng_set_option(context.get(), SPNG_FILTER_CHOICE, SPNG_FILTER_CHOICE_ALL);
-  if (code == 0) code = spng_set_ihdr(context.get(), &ihdr);
-  if (code == 0) {
-    code = spng_encode_image(context.get(), nullptr, 0, SPNG_FMT_PNG,
-                             SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-  }
-  if (code != 0) return encode_failure(spng_strerror(code));
-
-  const std::size_t channels = all_grey ? (opaque ? 1 : 2) : (opaque ? 3 : 4);
-  std::vector<std::uint8_t> row(std::size_t{image.width} * channels);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const std::uint8_t* in = image.pixels.data() + std::size_t{y} * image.width * 4;
-    if (all_grey) {
-      for (std::size_t x = 0; x < image.width; ++x) {
-        row[x * channels] = in[x * 4];
-        if (!opaque) row[x * 2 + 1] = in[x * 4 + 3];
-      }
-    } else if (opaque) {
-      for (std::size_t x = 0; x < image.width; ++x) {
-        row[x * 3] = in[x * 4];
-        row[x * 3 + 1] = in[x * 4 + 1];
-        row[x * 3 + 2] = in[x * 4 + 2];
-      }
-    }
-    code = spng_encode_row(context.get(), channels == 4 ? in : row.data(), row.size());
-    if (code != 0 && code != SPNG_EOI) return encode_failure(spng_strerror(code));
-  }
-  if (code != SPNG_EOI) return encode_failure("the encoder did not finish the file");
-
-  std::size_t length = 0;
-  int error = 0;
-  std::unique_ptr<void, BufferDeleter> buffer(spng_get_png_buffer(context.get(), &length, &error));
-  if (!buffer) return encode_failure(spng_strerror(error));
-  const auto* begin = static_cast<const std::uint8_t*>(buffer.get());
-  return std::vector<std::uint8_t>(begin, begin + length);
+  return writer->finish();
 }
 
 }  // namespace velpra::images

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <span>
 #include <vector>
 
 #include "base/images/codec_error.h"
@@ -11,7 +13,7 @@
 namespace velpra::images {
 
 enum class PngCompression {
-  Fast,     // quick to write, larger (tiles written while a page opens)
+  Fast,     // quick to write, larger (tiles written while a page opens); Sub or Up per row
   Default,  // zlib's usual balance
 };
 
@@ -25,7 +27,35 @@ enum class PngAlpha {
   Always,      // always red, green, blue and alpha (colour type 6)
 };
 
-// A complete PNG file of the picture, 8 bits per channel, every row filter tried. A fully opaque
+// A PNG written a band of rows at a time, top to bottom, for pictures whose rows are not all in
+// memory at once (tiles of a tall page decoded in bands). The colour type is chosen up front.
+class PngRowWriter {
+ public:
+  // `grey`: written with one colour channel (the rows must have red = green = blue); `opaque`:
+  // written without alpha (the rows' alpha is ignored).
+  static std::expected<PngRowWriter, CodecError> start(PixelSize size, PngCompression compression,
+                                                       bool grey, bool opaque);
+  PngRowWriter(PngRowWriter&&) noexcept;
+  PngRowWriter& operator=(PngRowWriter&&) noexcept;
+  ~PngRowWriter();
+
+  // The next `rows` rows of RGBA, width × 4 bytes each with no padding.
+  std::expected<void, CodecError> write_rows(const std::uint8_t* rgba, std::uint32_t rows);
+  // The file, once every row was written.
+  std::expected<std::vector<std::uint8_t>, CodecError> finish();
+
+  struct State;
+
+ private:
+  explicit PngRowWriter(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+// Whether every pixel has red = green = blue, and whether every pixel is opaque.
+bool all_grey(std::span<const std::uint8_t> rgba);
+bool all_opaque(std::span<const std::uint8_t> rgba);
+
+// A complete PNG file of the picture, 8 bits per channel, filtered row by row. A fully opaque
 // picture is written without its alpha channel unless `alpha` keeps it, and with
 // `PngGrey::WhenAllGrey` a grey one with one channel for colour (black-and-white page tiles shrink
 // to about a third); the pixels read back unchanged either way. Fails with EncodeFailed for an empty picture or a pixel buffer of

@@ -64,6 +64,24 @@ TEST(EncodePng, GreyPicturesAreWrittenAsGreyOnlyWhenAsked) {
   }
 }
 
+TEST(PngRowWriter, RowsWrittenInBandsReadBackAsOnePicture) {
+  const auto source = decode(fixture("png-rgba.png"));
+  ASSERT_TRUE(source);
+  const RgbaImage& image = source->frames[0].image;  // 32 × 24 with alpha
+  auto writer = PngRowWriter::start({image.width, image.height}, PngCompression::Fast, false, false);
+  ASSERT_TRUE(writer);
+  const std::size_t stride = std::size_t{image.width} * 4;
+  ASSERT_TRUE(writer->write_rows(image.pixels.data(), 5));
+  EXPECT_FALSE(writer->finish()) << "not every row was written";
+  ASSERT_TRUE(writer->write_rows(image.pixels.data() + 5 * stride, 19));
+  EXPECT_FALSE(writer->write_rows(image.pixels.data(), 1)) << "no row past the bottom";
+  const auto png = writer->finish();
+  ASSERT_TRUE(png);
+  const auto back = decode(*png);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->frames[0].image, image);
+}
+
 TEST(EncodePng, RefusesEmptyOrMismatchedPictures) {
   EXPECT_EQ(display(encode_png(RgbaImage{}).error()),
             "The PNG could not be encoded: the picture has no pixels");

@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <fmt/format.h>
 #include <fstream>
 #include <thread>
 
@@ -14,6 +17,7 @@
 #include "base/images/decode.h"
 #include "base/images/png.h"
 #include "base/testing/testdata_dir.h"
+#include "framework/asset/testing/test_pictures.h"
 #include "src/crypto/sha256.h"
 #include "src/testing/storage/test_database.h"
 
@@ -249,6 +253,74 @@ TEST(CutPageIntoTiles, ConcurrentWritersOfOnePageLeaveWholeTiles) {
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(tiles_folder)) ++files;
     EXPECT_EQ(files, tiles->size()) << "temporary files left behind";
+  }
+}
+
+// A line of /proc/self/status ("VmRSS:", "VmHWM:") in KiB.
+long store_status_kib(std::string_view field) {
+  std::ifstream status("/proc/self/status");
+  std::string word;
+  while (status >> word) {
+    if (word == field) {
+      long kib = 0;
+      status >> kib;
+      return kib;
+    }
+  }
+  return -1;
+}
+
+// A cut holds one band and one tile of pixels, never the page: an 800 × 30,000 JPEG (96 MB of
+// pixels) is cut in a child process, whose peak memory is its own; its tiles are the rows of the
+// whole decode.
+TEST(CutPageIntoTiles, ATallJpegIsCutWithinOneBandAndOneTileOfMemory) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "strip.jpg";
+  store_write_bytes(file, fw::testing::encode_test_jpeg(fw::testing::busy_page(800, 30000), 85));
+  const fs::path tiles_folder = folder.path() / "images";
+  int report[2];
+  ASSERT_EQ(::pipe(report), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(report[0]);
+    std::ofstream("/proc/self/clear_refs") << "5";  // the high-water mark starts again from here
+    const long before = store_status_kib("VmRSS:");
+    const bool cut = cut_page_into_tiles(file, 30000, tiles_folder).has_value();
+    const std::string line =
+        fmt::format("{} {}", cut ? 1 : 0, store_status_kib("VmHWM:") - before);
+    [[maybe_unused]] const auto sent = ::write(report[1], line.data(), line.size());
+    ::_exit(0);
+  }
+  ::close(report[1]);
+  std::string line(64, '\0');
+  const auto got = ::read(report[0], line.data(), line.size());
+  ::close(report[0]);
+  ::waitpid(child, nullptr, 0);
+  ASSERT_GT(got, 0) << "the child reported nothing";
+  int cut = 0;
+  long extra_kib = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "%d %ld", &cut, &extra_kib), 2);
+  ASSERT_EQ(cut, 1);
+
+  const auto tiles = cut_page_into_tiles(file, 30000, tiles_folder);
+  ASSERT_TRUE(tiles);
+  ASSERT_EQ(tiles->size(), 8u);
+  std::uintmax_t largest_tile = 0;
+  for (const fs::path& tile : *tiles) largest_tile = std::max(largest_tile, fs::file_size(tile));
+  // A band and a tile of pixels, the file, the encoded tile twice (the encoder's and ours) and a
+  // little for the libraries.
+  const std::uint64_t band = 800ull * 4096 * 4;
+  const std::uint64_t bound = 2 * band + fs::file_size(file) + 2 * largest_tile + (4u << 20);
+  EXPECT_LE(static_cast<std::uint64_t>(extra_kib) * 1024, bound)
+      << "the whole page alone holds " << 800ull * 30000 * 4 << " bytes";
+
+  const images::RgbaImage whole = store_decode_file(file);
+  for (std::size_t i = 0; i < tiles->size(); ++i) {
+    const std::uint32_t top = 4096 * static_cast<std::uint32_t>(i);
+    EXPECT_EQ(store_decode_file((*tiles)[i]),
+              store_crop(whole, top, std::min<std::uint32_t>(4096, 30000 - top)))
+        << "tile " << i;
   }
 }
 

@@ -23,10 +23,12 @@ std::uint32_t tile_count(std::uint32_t height);
 std::expected<std::string, std::error_code> tile_key(const std::filesystem::path& file);
 
 // The tile files of the page, top to bottom; empty for pages of 4,096 rows or fewer. Tiles found
-// complete on disk (regular files, not links) are returned without decoding; otherwise the page is
-// decoded and every tile rewritten, each through a temporary file of its own renamed over the
-// tile, so concurrent writers of one page never mix their bytes. Up to three threads encode the
-// tiles of one page.
+// complete on disk (regular files, not links) are returned without decoding; otherwise every tile
+// is rewritten, each through a temporary file of its own renamed over the tile, so concurrent
+// writers of one page never mix their bytes. JPEG and PNG pages are decoded in bands of rows and
+// each tile is encoded as its rows arrive, up to three tiles at once, each from a decoder of its
+// own: a cut holds a few bands of pixels, never a whole tile or the page. Other formats are
+// decoded whole.
 std::expected<std::vector<std::filesystem::path>, images::ImageError> cut_page_into_tiles(
     const std::filesystem::path& file, std::uint32_t height, const std::filesystem::path& folder);
 

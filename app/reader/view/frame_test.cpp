@@ -6,9 +6,11 @@
 #include "app/reader/timers.h"
 #include "app/reader/view/root.h"
 #include "app/reader/view/testing/view_fixture.h"
+#include "app/shell/shell.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/shortcuts.h"
 #include "ui-library/theme/design.h"
 
 namespace velpra::ui::reader {
@@ -125,6 +127,28 @@ TEST_F(ReaderFrameTest, HidingEverythingLeavesTheBackgroundAndTheHKey) {
   EXPECT_FALSE(f.win.find("reader-stage"));
   f.win.keystroke("h");
   EXPECT_TRUE(f.win.find("reader-stage")) << "the root still takes the reader's keys";
+}
+
+// The shell's two-key chords stay out of the reader: g then h there opens the page overview, the
+// h (arriving while the overview is open) hides nothing, and no chord goes to the home page.
+TEST_F(ReaderFrameTest, TheShellsChordsStayOutOfTheReader) {
+  auto reader = show(kFrameChapter);
+  auto chords = f.t.update([&](fw::App& app) {
+    return vorl::components::attach_shortcuts(shell::shell_chords(router), f.win.window(), app);
+  });
+  const vorl::router::Location before = router->location();
+  f.win.keystroke("g");
+  f.t.advance_clock(300ms);
+  f.win.keystroke("h");
+  settle();
+  f.t.advance_clock(1s);
+  settle();
+  EXPECT_TRUE(with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    return r.overview_open.get_untracked(cx);
+  }));
+  EXPECT_FALSE(with(reader, [](Reader& r, fw::Context<Reader>&) { return r.hide_everything; }));
+  EXPECT_TRUE(f.win.find("reader-stage")) << "nothing of the reader was hidden";
+  EXPECT_EQ(router->location(), before) << "no chord navigated";
 }
 
 TEST_F(ReaderFrameTest, TheFocusComesBackUnlessAnOverlayIsOpen) {

@@ -1,0 +1,127 @@
+#include "base/images/bands.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/images/internal.h"
+
+namespace velpra::images {
+
+namespace detail {
+
+Result<void> RowSource::skip_rows(std::uint32_t rows, std::uint32_t width) {
+  std::vector<std::uint8_t> scratch(std::size_t{width} * 4);
+  for (std::uint32_t i = 0; i < rows; ++i) {
+    if (auto read = read_rows(scratch.data(), 1); !read) return read;
+  }
+  return {};
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::Result;
+
+// A picture decoded whole, handed out in bands: the formats without a row decoder.
+class WholePicture final : public detail::RowSource {
+ public:
+  explicit WholePicture(RgbaImage image) : image_(std::move(image)) {}
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    const std::size_t stride = std::size_t{image_.width} * 4;
+    std::memcpy(out, image_.pixels.data() + std::size_t{next_} * stride, rows * stride);
+    next_ += rows;
+    return {};
+  }
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    next_ += rows;
+    return {};
+  }
+
+ private:
+  RgbaImage image_;
+  std::uint32_t next_ = 0;
+};
+
+Result<std::unique_ptr<detail::RowSource>> whole_picture(std::span<const std::uint8_t> bytes,
+                                                         const DecodeOptions& options) {
+  DecodeOptions whole = options;
+  whole.cover_size.reset();
+  whole.jpeg_bgra = false;
+  auto decoded = decode(bytes, whole);
+  if (!decoded) return std::unexpected(std::move(decoded.error()));
+  return std::unique_ptr<detail::RowSource>(
+      std::make_unique<WholePicture>(std::move(decoded->frames.front().image)));
+}
+
+}  // namespace
+
+std::expected<BandReader, CodecError> BandReader::open(std::span<const std::uint8_t> bytes,
+                                                       const DecodeOptions& options) {
+  auto info = read_info(bytes);
+  if (!info) return std::unexpected(std::move(info.error()));
+  if (auto row = detail::check_budget(info->format, {info->size.width, 1}, 4, 1, options); !row) {
+    return std::unexpected(std::move(row.error()));
+  }
+  BandReader reader;
+  reader.format_ = info->format;
+  reader.size_ = info->size;
+  reader.byte_budget_ = options.byte_budget;
+  Result<std::unique_ptr<detail::RowSource>> source = std::unique_ptr<detail::RowSource>{};
+  if (info->format == ImageFormat::Jpeg) source = detail::jpeg_rows(bytes);
+  if (info->format == ImageFormat::Png) source = detail::png_rows(bytes, options);
+  if (!source) return std::unexpected(std::move(source.error()));
+  reader.streams_ = *source != nullptr;
+  if (!*source) {
+    source = whole_picture(bytes, options);
+    if (!source) return std::unexpected(std::move(source.error()));
+  }
+  reader.source_ = std::move(*source);
+  return reader;
+}
+
+bool BandReader::buffers_whole_picture() const {
+  return !streams_ || source_->buffers_whole_picture();
+}
+
+BandReader::BandReader(BandReader&&) noexcept = default;
+BandReader& BandReader::operator=(BandReader&&) noexcept = default;
+BandReader::~BandReader() = default;
+
+std::expected<void, CodecError> BandReader::read(std::uint32_t rows, RgbaImage& band) {
+  if (failed_) return detail::corrupt(format_, "an earlier band failed");
+  rows = std::min(rows, size_.height - rows_read_);
+  DecodeOptions budget;
+  budget.byte_budget = byte_budget_;
+  if (rows > 0) {
+    if (auto fits = detail::check_budget(format_, {size_.width, rows}, 4, 1, budget); !fits) {
+      failed_ = true;
+      return std::unexpected(std::move(fits.error()));
+    }
+  }
+  band.width = size_.width;
+  band.height = rows;
+  band.pixels.resize(std::size_t{size_.width} * rows * 4);
+  if (rows == 0) return {};
+  if (auto read = source_->read_rows(band.pixels.data(), rows); !read) {
+    failed_ = true;
+    return std::unexpected(std::move(read.error()));
+  }
+  rows_read_ += rows;
+  return {};
+}
+
+std::expected<void, CodecError> BandReader::skip(std::uint32_t rows) {
+  if (failed_) return detail::corrupt(format_, "an earlier band failed");
+  rows = std::min(rows, size_.height - rows_read_);
+  if (rows == 0) return {};
+  if (auto skipped = source_->skip_rows(rows, size_.width); !skipped) {
+    failed_ = true;
+    return std::unexpected(std::move(skipped.error()));
+  }
+  rows_read_ += rows;
+  return {};
+}
+
+}  // namespace velpra::images

@@ -1,0 +1,63 @@
+#pragma once
+// Decoding a picture a band of rows at a time, top to bottom, so that a tall page can be cut into
+// tiles without ever holding all of its pixels: JPEG by scanlines and PNG without interlacing by
+// rows. Other formats, and interlaced PNGs, are decoded whole when opened and handed out in bands
+// from that picture. The rows equal those of `decode` at full size. A reader belongs to one
+// thread at a time.
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+
+#include "base/images/codec_error.h"
+#include "base/images/decode.h"
+#include "base/images/image_format.h"
+#include "base/images/pixels.h"
+
+namespace velpra::images {
+
+namespace detail {
+class RowSource;
+}
+
+class BandReader {
+ public:
+  // Reads the header of the picture in `bytes`, which must outlive the reader. The budget of
+  // `options` bounds one band (or the whole picture where it is decoded whole).
+  static std::expected<BandReader, CodecError> open(std::span<const std::uint8_t> bytes,
+                                                    const DecodeOptions& options = {});
+
+  BandReader(BandReader&&) noexcept;
+  BandReader& operator=(BandReader&&) noexcept;
+  ~BandReader();
+
+  ImageFormat format() const { return format_; }
+  PixelSize size() const { return size_; }
+  std::uint32_t rows_read() const { return rows_read_; }
+  // Whether rows are decoded as they are asked for rather than all at the opening.
+  bool streams() const { return streams_; }
+  // Whether the decoder holds data of the whole picture all the same (a progressive JPEG keeps its
+  // coefficients), so that more readers of one picture cost more than one whole decode.
+  bool buffers_whole_picture() const;
+
+  // The next `rows` rows (fewer at the bottom, none past it) as RGBA into `band`, which is resized
+  // to the picture's width and the rows given. Fails on damaged or truncated data; after a failure
+  // the reader gives nothing more.
+  std::expected<void, CodecError> read(std::uint32_t rows, RgbaImage& band);
+  // Passes over the next `rows` rows (fewer at the bottom) without handing them out; a JPEG
+  // skips their colour conversion and most of their decoding.
+  std::expected<void, CodecError> skip(std::uint32_t rows);
+
+ private:
+  BandReader() = default;
+  std::unique_ptr<detail::RowSource> source_;
+  ImageFormat format_ = ImageFormat::Png;
+  PixelSize size_;
+  std::uint32_t rows_read_ = 0;
+  bool streams_ = false;
+  bool failed_ = false;
+  std::uint64_t byte_budget_ = kDecodeByteBudget;
+};
+
+}  // namespace velpra::images

@@ -1,0 +1,185 @@
+#include "base/images/bands.h"
+
+#include <gtest/gtest.h>
+#include <turbojpeg.h>
+
+#include <string>
+
+#include "base/images/png.h"
+#include "base/testing/image_fixtures.h"
+
+namespace velpra::images {
+namespace {
+
+using fixtures::fixture;
+
+// Every band read in turn, joined into one picture.
+std::expected<RgbaImage, CodecError> read_in_bands(std::span<const std::uint8_t> bytes,
+                                                   std::uint32_t rows, bool* streams = nullptr) {
+  auto reader = BandReader::open(bytes);
+  if (!reader) return std::unexpected(reader.error());
+  if (streams) *streams = reader->streams();
+  RgbaImage whole{reader->size().width, reader->size().height, {}};
+  RgbaImage band;
+  while (reader->rows_read() < reader->size().height) {
+    if (auto read = reader->read(rows, band); !read) return std::unexpected(read.error());
+    if (band.height == 0) break;
+    whole.pixels.insert(whole.pixels.end(), band.pixels.begin(), band.pixels.end());
+  }
+  if (auto after = reader->read(rows, band); !after || band.height != 0) {
+    return std::unexpected(CodecError{CodecErrorKind::Corrupt, reader->format(),
+                                      "rows were given past the bottom"});
+  }
+  return whole;
+}
+
+// A picture whose rows all differ, so a band from the wrong rows shows.
+RgbaImage striped(std::uint32_t width, std::uint32_t height) {
+  RgbaImage image{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t x = 0; x < width; ++x) {
+      std::uint8_t* p = &image.pixels[(std::size_t{y} * width + x) * 4];
+      p[0] = static_cast<std::uint8_t>(y * 5 + x);
+      p[1] = static_cast<std::uint8_t>(y >> 3);
+      p[2] = static_cast<std::uint8_t>(x * 9);
+      p[3] = 255;
+    }
+  }
+  return image;
+}
+
+std::vector<std::uint8_t> jpeg_of(const RgbaImage& image) {
+  tjhandle handle = tjInitCompress();
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  const int failed = tjCompress2(handle, image.pixels.data(), static_cast<int>(image.width), 0,
+                                 static_cast<int>(image.height), TJPF_RGBA, &out, &size,
+                                 TJSAMP_420, 85, 0);
+  std::vector<std::uint8_t> bytes;
+  if (failed == 0) bytes.assign(out, out + size);
+  tjFree(out);
+  tjDestroy(handle);
+  return bytes;
+}
+
+TEST(BandReader, BandsJoinIntoTheWholeDecodeOfEveryFormat) {
+  struct Case {
+    const char* file;
+    bool streams;  // decoded row by row rather than whole at the opening
+  };
+  const Case cases[] = {
+      {"jpeg-page.jpg", true},       {"jpeg-progressive.jpg", true}, {"jpeg-grey.jpg", true},
+      {"jpeg-cmyk.jpg", true},       {"png-rgba.png", true},         {"png-palette.png", true},
+      {"png-grey2.png", true},       {"png-rgb16.png", true},        {"png-interlaced.png", false},
+      {"gif-anim.gif", false},       {"webp-lossy.webp", false},     {"tiff-rgb.tif", false},
+      {"bmp-rgb24.bmp", false},      {"pnm-p6.ppm", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::vector<std::uint8_t> bytes = fixture(c.file);
+    const auto whole = decode(bytes);
+    ASSERT_TRUE(whole);
+    for (const std::uint32_t rows : {1u, 7u, 1000u}) {
+      bool streams = false;
+      const auto banded = read_in_bands(bytes, rows, &streams);
+      ASSERT_TRUE(banded) << display(banded.error());
+      EXPECT_EQ(*banded, whole->frames.front().image) << rows << " rows a band";
+      EXPECT_EQ(streams, c.streams);
+    }
+    const std::string name = c.file;
+    EXPECT_EQ(BandReader::open(bytes)->buffers_whole_picture(),
+              !c.streams || name == "jpeg-progressive.jpg");
+  }
+}
+
+TEST(BandReader, ATallJpegStreamsInBandsEqualToTheWholeDecode) {
+  const std::vector<std::uint8_t> bytes = jpeg_of(striped(40, 9000));
+  const auto whole = decode(bytes);
+  ASSERT_TRUE(whole);
+  const auto banded = read_in_bands(bytes, 4096);
+  ASSERT_TRUE(banded) << display(banded.error());
+  EXPECT_EQ(*banded, whole->frames.front().image);
+}
+
+TEST(BandReader, SkippedRowsLeaveTheReaderAtTheRowsAfterThem) {
+  const RgbaImage picture = striped(48, 9000);
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+  };
+  const Case cases[] = {{"jpeg", jpeg_of(picture)},
+                        {"png", *encode_png(picture)},
+                        {"progressive jpeg", fixture("jpeg-progressive.jpg")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto whole = decode(c.bytes);
+    ASSERT_TRUE(whole);
+    const RgbaImage& all = whole->frames.front().image;
+    for (const std::uint32_t top : {4096u, 8192u, 8999u, 37u, 16u}) {
+      auto reader = BandReader::open(c.bytes);
+      ASSERT_TRUE(reader);
+      ASSERT_TRUE(reader->skip(top));
+      RgbaImage band;
+      ASSERT_TRUE(reader->read(100, band));
+      const std::size_t stride = std::size_t{all.width} * 4;
+      const std::uint32_t from = std::min(top, all.height);
+      const std::uint32_t to = std::min(from + 100, all.height);
+      const std::vector<std::uint8_t> expected(
+          all.pixels.begin() + static_cast<std::ptrdiff_t>(from * stride),
+          all.pixels.begin() + static_cast<std::ptrdiff_t>(to * stride));
+      EXPECT_EQ(band.pixels, expected) << "from row " << top;
+    }
+  }
+}
+
+TEST(BandReader, DamagedDataFailsTheBandAndEverythingAfterIt) {
+  const std::vector<std::uint8_t> jpeg = jpeg_of(striped(64, 600));
+  const std::vector<std::uint8_t> png = *encode_png(striped(64, 600));
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> bytes;
+    const char* text;
+  };
+  const auto half = [](const std::vector<std::uint8_t>& bytes) {
+    return std::vector<std::uint8_t>(bytes.begin(),
+                                     bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2));
+  };
+  const Case cases[] = {
+      {"jpeg cut in half", half(jpeg), "The Jpeg data is corrupt: the data ends too early"},
+      {"png cut in half", half(png), "The Png data is corrupt: the data ends too early"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Refused at the opening (spng checks the first data chunk whole) or at a band, never padded.
+    auto reader = BandReader::open(c.bytes);
+    if (!reader) {
+      EXPECT_EQ(display(reader.error()), c.text);
+      continue;
+    }
+    ASSERT_TRUE(reader->streams());
+    RgbaImage band;
+    std::expected<void, CodecError> read;
+    for (int i = 0; i < 10 && read; ++i) read = reader->read(100, band);
+    ASSERT_FALSE(read) << "a picture cut short is refused, not padded";
+    EXPECT_EQ(display(read.error()), c.text);
+    EXPECT_FALSE(reader->read(100, band)) << "nothing more after a failure";
+  }
+  EXPECT_FALSE(BandReader::open(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o'}));
+}
+
+TEST(BandReader, ABandPastTheBudgetIsRefusedBeforeItIsAllocated) {
+  const std::vector<std::uint8_t> bytes = jpeg_of(striped(100, 100));
+  DecodeOptions options;
+  options.byte_budget = 100 * 4 * 10;  // ten rows
+  auto reader = BandReader::open(bytes, options);
+  ASSERT_TRUE(reader);
+  RgbaImage band;
+  EXPECT_TRUE(reader->read(10, band));
+  const auto refused = reader->read(11, band);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, CodecErrorKind::TooLarge);
+  EXPECT_EQ(band.height, 10u) << "the band before is left alone";
+}
+
+}  // namespace
+}  // namespace velpra::images

@@ -1,0 +1,131 @@
+// JPEG scanlines through libjpeg (the same libjpeg-turbo as TurboJPEG, whose whole-picture call
+// has no way to stop after some rows). Its errors jump back with longjmp, so every call into it
+// sits in a function of its own whose frame holds nothing with a destructor.
+
+#include <cstdio>  // jpeglib.h needs FILE and size_t first
+
+#include <jerror.h>
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "base/images/internal.h"
+
+namespace velpra::images::detail {
+
+namespace {
+
+struct JpegErrors {
+  jpeg_error_mgr manager{};  // first, so libjpeg's pointer to it is a pointer to the whole
+  std::jmp_buf jump{};
+  char text[JMSG_LENGTH_MAX] = {};
+  bool ended_early = false;
+};
+
+[[noreturn]] void jump_on_error(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrors*>(info->err);
+  info->err->format_message(info, errors->text);
+  std::longjmp(errors->jump, 1);
+}
+
+// Warnings still give whole rows (TurboJPEG lets them pass too), except a file cut short, whose
+// missing rows libjpeg fills with grey.
+void note_message(j_common_ptr info, int level) {
+  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+    reinterpret_cast<JpegErrors*>(info->err)->ended_early = true;
+  }
+}
+
+class JpegRows final : public RowSource {
+ public:
+  JpegRows() {
+    info_.err = jpeg_std_error(&errors_.manager);
+    errors_.manager.error_exit = jump_on_error;
+    errors_.manager.emit_message = note_message;
+  }
+  ~JpegRows() override {
+    if (created_) jpeg_destroy_decompress(&info_);
+  }
+  JpegRows(const JpegRows&) = delete;
+  JpegRows& operator=(const JpegRows&) = delete;
+
+  Result<void> start(Bytes bytes) {
+    if (!start_decoder(bytes)) return failure();
+    return {};
+  }
+
+  bool buffers_whole_picture() const override { return info_.progressive_mode != 0; }
+
+  Result<void> skip_rows(std::uint32_t rows, std::uint32_t) override {
+    if (!skip_scanlines(rows)) return failure();
+    if (errors_.ended_early) return ends_early(ImageFormat::Jpeg);
+    return {};
+  }
+
+  Result<void> read_rows(std::uint8_t* out, std::uint32_t rows) override {
+    if (!read_scanlines(out, rows)) return failure();
+    if (errors_.ended_early) return ends_early(ImageFormat::Jpeg);
+    if (cmyk_) cmyk_to_rgba({out, std::size_t{rows} * info_.output_width * 4}, false);
+    return {};
+  }
+
+ private:
+  bool start_decoder(Bytes bytes) {
+    if (setjmp(errors_.jump) != 0) return false;
+    jpeg_create_decompress(&info_);
+    created_ = true;
+    jpeg_mem_src(&info_, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&info_, TRUE);
+    cmyk_ = info_.jpeg_color_space == JCS_CMYK || info_.jpeg_color_space == JCS_YCCK;
+    info_.out_color_space = cmyk_ ? JCS_CMYK : JCS_EXT_RGBA;
+    jpeg_start_decompress(&info_);
+    return true;
+  }
+
+  bool read_scanlines(std::uint8_t* out, std::uint32_t rows) {
+    if (setjmp(errors_.jump) != 0) return false;
+    const std::size_t stride = std::size_t{info_.output_width} * 4;
+    std::uint32_t done = 0;
+    while (done < rows) {
+      JSAMPROW pointers[16];
+      const std::uint32_t ask = std::min<std::uint32_t>(rows - done, 16);
+      for (std::uint32_t i = 0; i < ask; ++i) pointers[i] = out + (done + i) * stride;
+      const JDIMENSION got = jpeg_read_scanlines(&info_, pointers, ask);
+      if (got == 0) {
+        errors_.ended_early = true;  // a memory source never suspends: the data ran out
+        return true;
+      }
+      done += got;
+    }
+    return true;
+  }
+
+  bool skip_scanlines(std::uint32_t rows) {
+    if (setjmp(errors_.jump) != 0) return false;
+    if (jpeg_skip_scanlines(&info_, rows) != rows) errors_.ended_early = true;
+    return true;
+  }
+
+  std::unexpected<CodecError> failure() const {
+    return corrupt(ImageFormat::Jpeg, errors_.text[0] != 0 ? std::string(errors_.text)
+                                                           : std::string("the decoder failed"));
+  }
+
+  jpeg_decompress_struct info_{};
+  JpegErrors errors_;
+  bool created_ = false;
+  bool cmyk_ = false;
+};
+
+}  // namespace
+
+Result<std::unique_ptr<RowSource>> jpeg_rows(Bytes bytes) {
+  auto rows = std::make_unique<JpegRows>();
+  if (auto started = rows->start(bytes); !started) return std::unexpected(started.error());
+  return std::unique_ptr<RowSource>(std::move(rows));
+}
+
+}  // namespace velpra::images::detail

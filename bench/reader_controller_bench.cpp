@@ -1,0 +1,144 @@
+// The reader controller's per-frame and per-key work, on a reader opened over the test app's
+// services and database (no window is painted; page loads are held by the benchmark):
+// - `open_chapter` when nothing changed (it runs every frame); goal 2 µs;
+// - `schedule_page_loads` on a 500-page webtoon strip with four loads running, so nothing is due
+//   (the view runs it on every scroll frame); goal 10 µs, and 40 µs with the page overview open;
+// - `compute_spreads` over 500 pages in double-page mode; goal 10 µs;
+// - `visible_page_range` in the strip; goal 1 µs;
+// - a key turn on the UI thread (`handle_reader_key` with "right", through the page change and the
+//   scheduling it runs); goal 50 µs. The position write it queues runs off the UI thread.
+// Each case prints its goal as the counter `goal_us`.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "app/reader/keys.h"
+#include "app/reader/loads.h"
+#include "app/reader/testing/reader_fixture.h"
+
+namespace bench {
+namespace {
+
+namespace reader = velpra::ui::reader;
+using velpra::settings::ReaderMode;
+using velpra::settings::SpreadMode;
+using velpra::ui::testing::OpenReaderFixture;
+
+// A reader on a 500-page first chapter, opened at page 250; its first four loads stay running.
+struct LongChapter : OpenReaderFixture {
+  fw::Entity<reader::Reader> reader;
+
+  explicit LongChapter(ReaderMode mode, SpreadMode spread = SpreadMode::Single)
+      : reader(open_long()) {
+    with(reader, [&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+      auto s = r.settings.get_untracked(cx);
+      s.mode = mode;
+      s.spread = spread;
+      r.settings.set(s, cx);
+      // The strip as the view lays it out: 500 pages of 1,200 px in an 800 × 1,200 stage.
+      r.zoom.page_tops.clear();
+      r.zoom.page_heights.assign(500, 1200);
+      r.zoom.page_widths.assign(500, 800);
+      for (int i = 0; i < 500; ++i) r.zoom.page_tops.push_back(1200.0f * static_cast<float>(i));
+      r.strip_height = 1200.0f * 500;
+      r.viewport.viewport_size = {800, 1200};
+      r.scroll.set_offset({0, -1200.0f * 249});
+      reader::schedule_page_loads(r, cx);
+      return 0;
+    });
+    f.t.run_until_parked();
+  }
+
+  fw::Entity<reader::Reader> open_long() {
+    series.manifest.chapters[0] = velpra::ui::testing::chapter_of("c1", "1", {{"G", 500}});
+    return open_at("/read?source=mangadex&manga=m1&chapter=c1&page=250");
+  }
+
+  template <class F>
+  void inside(F&& body) {
+    with(reader, [&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+      body(r, cx);
+      return 0;
+    });
+  }
+};
+
+void BM_OpenChapter_NothingChanged(benchmark::State& state) {
+  LongChapter c(ReaderMode::Paged);
+  c.inside([&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+    for (auto _ : state) reader::open_chapter(r, cx);
+  });
+  state.counters["goal_us"] = 2;
+}
+
+void BM_SchedulePageLoads_500PageStrip(benchmark::State& state) {
+  const bool overview = state.range(0) != 0;
+  LongChapter c(ReaderMode::Webtoon);
+  c.inside([&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+    if (overview) r.overview_open.set(true, cx);
+    reader::schedule_page_loads(r, cx);
+  });
+  c.f.t.run_until_parked();
+  const std::size_t running = c.loads.live().size();
+  const std::size_t started = c.loads.started.size();
+  c.inside([&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+    for (auto _ : state) reader::schedule_page_loads(r, cx);
+  });
+  c.f.t.run_until_parked();
+  state.counters["loads_running"] = static_cast<double>(running);
+  state.counters["loads_started_while_measured"] =
+      static_cast<double>(c.loads.started.size() - started);
+  state.counters["goal_us"] = overview ? 40 : 10;
+}
+
+void BM_ComputeSpreads_500Pages(benchmark::State& state) {
+  LongChapter c(ReaderMode::Paged, SpreadMode::Double);
+  c.inside([&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+    const reader::ReaderSettings settings = r.settings.get_untracked(cx);
+    for (auto _ : state) benchmark::DoNotOptimize(reader::compute_spreads(r, settings));
+  });
+  state.counters["goal_us"] = 10;
+}
+
+void BM_VisiblePageRange_Strip(benchmark::State& state) {
+  LongChapter c(ReaderMode::Webtoon);
+  c.inside([&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+    const reader::ReaderSettings settings = r.settings.get_untracked(cx);
+    for (auto _ : state) benchmark::DoNotOptimize(reader::visible_page_range(r, settings));
+  });
+  state.counters["goal_us"] = 1;
+}
+
+void BM_KeyTurn_Paged(benchmark::State& state) {
+  LongChapter c(ReaderMode::Paged);
+  const fw::KeyDownEvent right{.keystroke = {.modifiers = {}, .key = "right", .key_char = {}},
+                               .is_held = false};
+  const fw::KeyDownEvent left{.keystroke = {.modifiers = {}, .key = "left", .key_char = {}},
+                              .is_held = false};
+  bool forward = true;
+  std::size_t turns = 0;
+  c.inside([&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+    for (auto _ : state) {
+      // Back and forth, so every turn lands on a page of the same chapter.
+      const std::uint32_t before = r.current_page;
+      reader::handle_reader_key(r, forward ? right : left, c.f.win.window(), cx);
+      turns += r.current_page != before ? 1 : 0;
+      forward = !forward;
+    }
+  });
+  c.f.t.run_until_parked();
+  state.counters["turned_share"] = static_cast<double>(turns) / static_cast<double>(state.iterations());
+  state.counters["goal_us"] = 50;
+}
+
+BENCHMARK(BM_OpenChapter_NothingChanged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SchedulePageLoads_500PageStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ComputeSpreads_500Pages)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_VisiblePageRange_Strip)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyTurn_Paged)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace bench
+
+BENCHMARK_MAIN();
