@@ -1,7 +1,9 @@
 // Frames of buttons on the off-screen Qt backend at 1180 × 760: 200 buttons (mixed sizes, colours
 // and variants, half with a leading icon, twenty with a tooltip, ten loading) each with its hover
 // tint; an animation frame while one tint runs; pointer moves sweeping across them; and 500
-// unstyled links with the active-route test and preload intents.
+// unstyled links with the active-route test and preload intents. "allocs" counts the
+// allocations of a frame into the scene, "allocs_per_item" the same per button or card;
+// "div_bytes" is the size of a div, which every element built is made of.
 
 #include <benchmark/benchmark.h>
 
@@ -25,6 +27,9 @@
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/router/links.h"
 #include "ui-library/theme/design.h"
+
+// This program counts allocations with the test programs' counting allocator, taken in whole.
+#include "ui-library/testing/alloc_count.cpp"
 
 namespace {
 
@@ -115,6 +120,13 @@ Fixture& fixture() {
   return f;
 }
 
+void count_allocations(benchmark::State& state, std::size_t before, double items) {
+  const auto frames = static_cast<double>(state.iterations());
+  const auto made = static_cast<double>(vorl::testing::allocation_count() - before);
+  state.counters["allocs"] = made / frames;
+  state.counters["allocs_per_item"] = made / frames / items;
+}
+
 void BM_ButtonFrame(benchmark::State& state) {
   auto& f = fixture();
   auto w = f.window({});
@@ -129,7 +141,10 @@ BENCHMARK(BM_ButtonFrame)->Unit(benchmark::kMillisecond);
 void BM_ButtonFrameIntoScene(benchmark::State& state) {
   auto& f = fixture();
   auto w = f.window({});
+  const auto before = vorl::testing::allocation_count();
   for (auto _ : state) f.draw(*w);
+  count_allocations(state, before, 200);
+  state.counters["div_bytes"] = static_cast<double>(sizeof(fw::Div));
 }
 BENCHMARK(BM_ButtonFrameIntoScene)->Unit(benchmark::kMillisecond);
 
@@ -166,7 +181,9 @@ BENCHMARK(BM_ButtonPointerSweep)->Unit(benchmark::kMicrosecond);
 void BM_LinkCardsFrame(benchmark::State& state) {
   auto& f = fixture();
   auto w = f.window({true, 500, state.range(0) == 0});
+  const auto before = vorl::testing::allocation_count();
   for (auto _ : state) f.draw(*w);
+  count_allocations(state, before, 500);
   state.SetLabel(state.range(0) != 0 ? "500 links" : "500 plain cards");
 }
 BENCHMARK(BM_LinkCardsFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

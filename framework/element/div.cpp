@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -72,8 +73,8 @@ bool same_box(const Style& a, const Style& b) {
 }  // namespace
 
 layout::NodeId Div::request_layout(Window& window, App& app) {
-  style_ = to_style(refinement_);
-  if (tooltip_ && id_) {
+  style_.emplace<Style>(to_style(std::move(std::get<StyleRefinement>(style_))));
+  if (rare_ && rare_->tooltip && id_) {
     auto& slots = app.global_or_default<ElementTooltips>().windows;
     auto rest = slots.find(&window);
     if (rest != slots.end() && rest->second.shown && rest->second.owner == window.current_global_id()) {
@@ -84,7 +85,7 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
                          .top(percent(100))
                          .anchor(AnchorCorner::TopCenter)
                          .offset({0, 8})
-                         .child((*tooltip_->second)(window, app))),
+                         .child((*rare_->tooltip->second)(window, app))),
           3)));
     }
   }
@@ -92,8 +93,8 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
   // the end before returning), so a div allocates no list of its own.
   thread_local std::vector<layout::NodeId> nodes;
   const std::size_t mark = nodes.size();
-  window.with_direction(style_.layout.direction, [&] {
-    window.with_text_style(&style_.text, [&] {
+  window.with_direction(resolved().layout.direction, [&] {
+    window.with_text_style(&resolved().text, [&] {
       for (auto& c : children_) {
         layout::NodeId child = c.request_layout(window, app);
         nodes.push_back(child);
@@ -105,12 +106,12 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
     std::size_t mark;
     ~Release() { list.resize(mark); }
   } release{nodes, mark};
-  if (style_.layout.display == layout::Display::None) {
+  if (resolved().layout.display == layout::Display::None) {
     // Built but not laid out: the children's nodes stay detached and nothing is drawn.
     if (id_) window.keep_element_states(window.current_global_id());
-    return window.request_layout(style_, {});
+    return window.request_layout(resolved(), {});
   }
-  node_ = window.request_layout(style_, std::span(nodes).subspan(mark));
+  node_ = window.request_layout(resolved(), std::span(nodes).subspan(mark));
   return node_;
 }
 
@@ -141,8 +142,13 @@ InputListener typed_key(EventHandler<E> f) {
 
 }  // namespace
 
+const std::optional<accessibility::Properties>& Div::accessibility_properties() const {
+  static const std::optional<accessibility::Properties> none;
+  return rare_ ? rare_->accessibility : none;
+}
+
 Div&& Div::add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) && {
-  mouse_.push_back({phase, over, std::move(f)});
+  rare().mouse.push_back({phase, over, std::move(f)});
   return std::move(*this);
 }
 
@@ -178,66 +184,71 @@ Div&& Div::on_any_mouse_event(InputListener f) && {
 }
 // The `_out` listeners test the hover themselves: they want the events the div does not get.
 Div&& Div::on_mouse_down_out(EventHandler<MouseDownEvent> f) && {
-  mouse_.push_back({DispatchPhase::Capture, false, typed(std::move(f))});
-  mouse_.back().over = false;
-  outside_.push_back(mouse_.size() - 1);
+  auto& r = rare();
+  r.mouse.push_back({DispatchPhase::Capture, false, typed(std::move(f))});
+  r.outside.push_back(r.mouse.size() - 1);
   return std::move(*this);
 }
 Div&& Div::on_mouse_up_out(MouseButton button, EventHandler<MouseUpEvent> f) && {
-  mouse_.push_back({DispatchPhase::Capture, false, typed(std::move(f), button)});
-  outside_.push_back(mouse_.size() - 1);
+  auto& r = rare();
+  r.mouse.push_back({DispatchPhase::Capture, false, typed(std::move(f), button)});
+  r.outside.push_back(r.mouse.size() - 1);
   return std::move(*this);
 }
 Div&& Div::on_click(EventHandler<ClickEvent> f) && {
-  click_ = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
+  rare().click = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
   return std::move(*this);
 }
 Div&& Div::on_aux_click(EventHandler<ClickEvent> f) && {
-  aux_click_ = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
+  rare().aux_click = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
   return std::move(*this);
 }
-Div&& Div::on_hover(HoverHandler f) && { return (on_hover_ = std::move(f), std::move(*this)); }
+Div&& Div::on_hover(HoverHandler f) && {
+  return (rare().on_hover = std::move(f), std::move(*this));
+}
 Div&& Div::on_key_down(EventHandler<KeyDownEvent> f) && {
-  keys_.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
+  rare().keys.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::capture_key_down(EventHandler<KeyDownEvent> f) && {
-  keys_.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
+  rare().keys.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::on_key_up(EventHandler<KeyUpEvent> f) && {
-  keys_.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
+  rare().keys.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::capture_key_up(EventHandler<KeyUpEvent> f) && {
-  keys_.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
+  rare().keys.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::on_action(std::string action, ActionListener f) && {
-  actions_.emplace_back(std::move(action), DispatchPhase::Bubble, std::move(f));
+  rare().actions.emplace_back(std::move(action), DispatchPhase::Bubble, std::move(f));
   return std::move(*this);
 }
 Div&& Div::capture_action(std::string action, ActionListener f) && {
-  actions_.emplace_back(std::move(action), DispatchPhase::Capture, std::move(f));
+  rare().actions.emplace_back(std::move(action), DispatchPhase::Capture, std::move(f));
   return std::move(*this);
 }
 
 Div&& Div::tooltip(Duration delay, std::function<AnyElement(Window&, App&)> build) && {
-  tooltip_.emplace(delay, std::make_shared<const std::function<AnyElement(Window&, App&)>>(
+  rare().tooltip.emplace(delay, std::make_shared<const std::function<AnyElement(Window&, App&)>>(
                               std::move(build)));
   return std::move(*this);
 }
 
 bool Div::takes_input() const {
-  return !mouse_.empty() || click_ || aux_click_ || on_hover_ || tooltip_ || focus_ || scrolls() ||
-         drag_ ||
-         !drops_.empty() || !drag_over_.empty() || !drag_moves_.empty();
+  if (scrolls()) return true;
+  if (!rare_) return false;
+  const Rare& r = *rare_;
+  return !r.mouse.empty() || r.click || r.aux_click || r.on_hover || r.tooltip || r.focus ||
+         r.drag || !r.drops.empty() || !r.drag_over.empty() || !r.drag_moves.empty();
 }
 
 bool Div::scrolls() const {
-  return (style_.layout.overflow_x == layout::Overflow::Scroll ||
-          style_.layout.overflow_y == layout::Overflow::Scroll) &&
-         (scroll_ || id_);
+  return (resolved().layout.overflow_x == layout::Overflow::Scroll ||
+          resolved().layout.overflow_y == layout::Overflow::Scroll) &&
+         ((rare_ && rare_->scroll) || id_);
 }
 
 // Registers the div's pointer listeners. Bubble listeners run in reverse registration order, so
@@ -245,9 +256,10 @@ bool Div::scrolls() const {
 // wheel's scrolling (registered last) runs before them.
 void Div::register_input(const Bounds& bounds, Window& window) {
   HitboxId hitbox = *hitbox_;
-  if (focus_) {
+  Rare& r = rare();
+  if (r.focus) {
     window.on_mouse_event(
-        [handle = *focus_](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+        [handle = *r.focus](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           auto* down = std::get_if<MouseDownEvent>(&input);
           if (!down || down->button != MouseButton::Left || w.default_prevented()) return;
           w.focus(handle);
@@ -256,7 +268,7 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Bubble);
   }
-  if (tooltip_ && id_) {
+  if (r.tooltip && id_) {
     GlobalElementId gid = window.current_global_id();
     window.on_mouse_event(
         [gid](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
@@ -269,23 +281,24 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Capture);
   }
-  if (click_ || aux_click_) {
+  if (r.click || r.aux_click) {
     if (!id_) diag::panic("a div with a click listener needs an id");
-    GlobalElementId gid = window.current_global_id();
+    // The press and release listeners share one copy of the id path.
+    auto gid = std::make_shared<const GlobalElementId>(window.current_global_id());
     window.on_mouse_event(
         [gid](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           if (auto* down = std::get_if<MouseDownEvent>(&input)) {
-            w.note_press(gid, *down);
-            if (!w.active_element()) w.set_active_element(gid);
+            w.note_press(*gid, *down);
+            if (!w.active_element()) w.set_active_element(*gid);
           }
         },
         hitbox, DispatchPhase::Bubble);
     window.on_mouse_event(
-        [gid, click = click_, aux = aux_click_](const PlatformInput& input, DispatchPhase,
-                                                Window& w, App& a) {
+        [gid, click = r.click, aux = r.aux_click](const PlatformInput& input, DispatchPhase,
+                                                  Window& w, App& a) {
           auto* up = std::get_if<MouseUpEvent>(&input);
           if (!up) return;
-          auto press = w.pending_press(gid);
+          auto press = w.pending_press(*gid);
           if (!press) return;
           ClickEvent e{up->button,    press->button,      up->position,
                        up->modifiers, press->click_count, false};
@@ -295,9 +308,9 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Bubble);
   }
-  for (std::size_t i = 0; i < mouse_.size(); ++i) {
-    auto& m = mouse_[i];
-    bool outside = std::find(outside_.begin(), outside_.end(), i) != outside_.end();
+  for (std::size_t i = 0; i < r.mouse.size(); ++i) {
+    auto& m = r.mouse[i];
+    bool outside = std::find(r.outside.begin(), r.outside.end(), i) != r.outside.end();
     if (outside) {
       window.on_mouse_event(
           [hitbox, f = std::move(m.f)](const PlatformInput& input, DispatchPhase phase, Window& w,
@@ -309,8 +322,8 @@ void Div::register_input(const Bounds& bounds, Window& window) {
       window.on_mouse_event(std::move(m.f), m.over ? std::optional(hitbox) : std::nullopt, m.phase);
     }
   }
-  if (drag_) {
-    ActiveDrag drag = *drag_;
+  if (r.drag) {
+    ActiveDrag drag = *r.drag;
     window.on_mouse_event(
         [drag, origin = bounds.origin](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           auto* down = std::get_if<MouseDownEvent>(&input);
@@ -321,7 +334,7 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Bubble);
   }
-  for (auto& [type, f] : drops_) {
+  for (auto& [type, f] : r.drops) {
     window.on_mouse_event(
         [type, f = std::move(f)](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
           const ActiveDrag* drag = w.active_drag();
@@ -332,7 +345,7 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Bubble);
   }
-  for (auto& [type, f] : drag_moves_) {
+  for (auto& [type, f] : r.drag_moves) {
     window.on_mouse_event(
         [type, f = std::move(f), bounds](const PlatformInput& input, DispatchPhase, Window& w,
                                          App& a) {
@@ -345,10 +358,10 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         std::nullopt, DispatchPhase::Bubble);
   }
   if (scrolls()) {
-    ScrollHandle handle = *scroll_;
+    ScrollHandle handle = *r.scroll;
     auto view = window.current_view();
-    bool x = style_.layout.overflow_x == layout::Overflow::Scroll;
-    bool y = style_.layout.overflow_y == layout::Overflow::Scroll;
+    bool x = resolved().layout.overflow_x == layout::Overflow::Scroll;
+    bool y = resolved().layout.overflow_y == layout::Overflow::Scroll;
     window.on_mouse_event(
         [handle, view, x, y](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           auto* wheel = std::get_if<ScrollWheelEvent>(&input);
@@ -370,35 +383,39 @@ void Div::register_input(const Bounds& bounds, Window& window) {
 template <class F>
 void Div::in_scope(const Bounds& bounds, Window& window, F&& f) {
   auto body = [&] {
-    window.with_opacity(style_.opacity, [&] {
-      window.with_direction(style_.layout.direction,
-                            [&] { window.with_text_style(&style_.text, std::forward<F>(f)); });
+    window.with_opacity(resolved().opacity, [&] {
+      window.with_direction(resolved().layout.direction,
+                            [&] { window.with_text_style(&resolved().text, std::forward<F>(f)); });
     });
   };
-  if (style_.transform) {
-    window.with_transform(to_matrix(*style_.transform, bounds), body);
+  if (resolved().transform) {
+    window.with_transform(to_matrix(*resolved().transform, bounds), body);
   } else {
     body();
   }
 }
 
 void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
-  if (style_.layout.display == layout::Display::None) return;
-  if (on_bounds_) on_bounds_(bounds, window, app);
-  if (on_children_bounds_) {
-    std::vector<Bounds> list;
-    list.reserve(children_.size());
-    for (const auto& c : children_) list.push_back(c.bounds(window));
-    on_children_bounds_(list, window, app);
+  if (resolved().layout.display == layout::Display::None) return;
+  if (rare_) {
+    Rare& r = *rare_;
+    if (r.on_bounds) r.on_bounds(bounds, window, app);
+    if (r.on_children_bounds) {
+      std::vector<Bounds> list;
+      list.reserve(children_.size());
+      for (const auto& c : children_) list.push_back(c.bounds(window));
+      r.on_children_bounds(list, window, app);
+    }
   }
-  if (!scroll_ && id_ && scrolls()) {
-    scroll_ = window.with_element_state<ScrollHandle>(
+  if (!(rare_ && rare_->scroll) && id_ && scrolls()) {
+    rare().scroll = window.with_element_state<ScrollHandle>(
         "scroll", [](std::optional<ScrollHandle> kept, Window&) {
           ScrollHandle h = kept.value_or(ScrollHandle{});
           return std::pair<ScrollHandle, ScrollHandle>(h, h);
         });
   }
-  bool node = focus_ || key_context_ || !keys_.empty() || !actions_.empty();
+  bool node = rare_ && (rare_->focus || rare_->key_context || !rare_->keys.empty() ||
+                        !rare_->actions.empty());
   if (node) {
     window.with_dispatch_node([&] { prepaint_inner(bounds, window, app); });
   } else {
@@ -406,46 +423,56 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
   }
 }
 
-void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
-  if (key_context_) window.set_key_context(*key_context_);
-  if (focus_) window.set_focus_handle(*focus_, bounds);
-  for (auto& [phase, f] : keys_) window.on_key_event(std::move(f), phase);
-  for (auto& [name, phase, f] : actions_) window.on_action(std::move(name), phase, std::move(f));
-  if (focus_ && click_) {
+// The dispatch node's listeners, the accessibility node and the hitbox with its listeners.
+void Div::prepaint_rare(const Bounds& bounds, Window& window, App&) {
+  Rare& r = *rare_;
+  if (r.key_context) window.set_key_context(*r.key_context);
+  if (r.focus) window.set_focus_handle(*r.focus, bounds);
+  for (auto& [phase, f] : r.keys) window.on_key_event(std::move(f), phase);
+  for (auto& [name, phase, f] : r.actions) window.on_action(std::move(name), phase, std::move(f));
+  if (r.focus && r.click) {
     window.set_keyboard_click(
-        [click = click_](const ClickEvent& e, Window& w, App& a) { (*click)(e, w, a); });
+        [click = r.click](const ClickEvent& e, Window& w, App& a) { (*click)(e, w, a); });
   }
+}
+
+void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
+  if (rare_) prepaint_rare(bounds, window, app);
+  Rare* r = rare_.get();
   in_scope(bounds, window, [&] {
     // The node takes the div's own transform, as its painting does.
-    if (accessibility_) {
-      window.begin_accessibility_node(*accessibility_, bounds, id_.has_value());
-      if (accessibility_actions_.handler) window.set_accessibility_actions(accessibility_actions_);
+    if (r && r->accessibility) {
+      window.begin_accessibility_node(*r->accessibility, bounds, id_.has_value());
+      if (r->accessibility_actions.handler) window.set_accessibility_actions(r->accessibility_actions);
     }
     // A hover look that only recolours is painted as a variant the window shows by the pointer;
     // any other draws the view again when the hover changes. A group's look is its descendants':
     // each of them says which of the two its group's hitbox needs.
-    const bool own_hover = hover_ || !hover_colors_.empty();
-    if (group_hover_) group_hitbox_ = window.group_hitbox(group_hover_->first);
-    hover_variant_ = own_hover && !group_hover_ && (!hover_ || recolours_box_only(*hover_));
-    group_hover_variant_ =
-        group_hover_ && group_hitbox_ && !own_hover && recolours_box_only(group_hover_->second);
-    if (group_hitbox_ && !group_hover_variant_) window.mark_hover_styled(*group_hitbox_);
-    if (own_hover || active_ || focus_visible_ || block_mouse_ || style_.cursor || group_ ||
-        control_area_ || takes_input()) {
-      hitbox_ =
-          window.insert_hitbox(bounds,
-                               !block_mouse_          ? HitboxBehavior::Normal
-                               : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
-                                                      : HitboxBehavior::BlockMouse,
-                               (own_hover && !hover_variant_) || (on_hover_ && hover_renders_) ||
-                                   tooltip_.has_value() || !drag_over_.empty(),
-                               style_.cursor);
-      if (control_area_) window.set_window_control_area(*hitbox_, *control_area_);
-      if (takes_input()) register_input(bounds, window);
+    const bool own_hover = r && (r->hover || !r->hover_colors.empty());
+    const bool group_hover = r && r->group_hover;
+    if (group_hover) r->group_hitbox = window.group_hitbox(r->group_hover->first);
+    hover_variant_ = own_hover && !group_hover && (!r->hover || recolours_box_only(*r->hover));
+    group_hover_variant_ = group_hover && r->group_hitbox && !own_hover &&
+                           recolours_box_only(r->group_hover->second);
+    if (r && r->group_hitbox && !group_hover_variant_) window.mark_hover_styled(*r->group_hitbox);
+    const bool input = takes_input();
+    if (block_mouse_ || resolved().cursor || input ||
+        (r && (own_hover || r->active || r->focus_visible || r->group || r->control_area))) {
+      const bool hover_renders = r && ((own_hover && !hover_variant_) ||
+                                       (r->on_hover && hover_renders_) || r->tooltip.has_value() ||
+                                       !r->drag_over.empty());
+      hitbox_ = window.insert_hitbox(bounds,
+                                     !block_mouse_          ? HitboxBehavior::Normal
+                                     : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
+                                                            : HitboxBehavior::BlockMouse,
+                                     hover_renders, resolved().cursor);
+      if (r && r->control_area) window.set_window_control_area(*hitbox_, *r->control_area);
+      if (input) register_input(bounds, window);
     }
-    if (scrolls()) {
+    const bool scrolling = scrolls();
+    if (scrolling) {
       // Keep the offset in range of what the children now take, then move them by it.
-      auto& s = scroll_->state();
+      auto& s = rare().scroll->state();
       s.bounds = bounds;
       s.rtl = window.layout_direction() == layout::Direction::Rtl;
       Size content = window.node_layout(node_).content_size;
@@ -465,21 +492,21 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
       s.offset = clamp_scroll_offset(s.offset, s.max_offset, s.rtl);
       scroll_offset_ = s.offset;
     }
-    auto mask = child_mask(style_, bounds);
+    auto mask = child_mask(resolved(), bounds);
     auto run = [&] {
-      if (!scrolls()) {
+      if (!scrolling) {
         for (auto& c : children_) c.prepaint(window, app);
         return;
       }
-      window.with_scroll_handle(*scroll_, [&] {
+      window.with_scroll_handle(*rare_->scroll, [&] {
         window.with_element_offset(scroll_offset_, [&] {
           for (auto& c : children_) c.prepaint(window, app);
         });
       });
     };
     auto grouped = [&] {
-      if (group_ && hitbox_) {
-        window.with_group(*group_, *hitbox_, run);
+      if (r && r->group && hitbox_) {
+        window.with_group(*r->group, *hitbox_, run);
       } else {
         run();
       }
@@ -489,7 +516,7 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
     } else {
       grouped();
     }
-    if (accessibility_) window.end_accessibility_node();
+    if (r && r->accessibility) window.end_accessibility_node();
   });
 }
 
@@ -525,14 +552,14 @@ void Div::update_tooltip_rest(Window& window, App& app) {
     rest.painted_frame = frame;
     AsyncApp cx = app.to_async();
     rest.wake = std::make_shared<Task<void>>(
-        cx.foreground().spawn(wake_for_tooltip(cx, window.lifetime(), &window, tooltip_->first)));
+        cx.foreground().spawn(wake_for_tooltip(cx, window.lifetime(), &window, rare_->tooltip->first)));
     slots[&window] = std::move(rest);
     return;
   }
   TooltipRest& rest = found->second;
   if (rest.owner != me) return;
   rest.painted_frame = frame;
-  const bool show = !rest.dismissed && now - rest.since >= tooltip_->first;
+  const bool show = !rest.dismissed && now - rest.since >= rare_->tooltip->first;
   if (show != rest.shown) {
     rest.shown = show;
     window.request_animation_frame();  // the view is added or removed by the next layout
@@ -548,8 +575,10 @@ void Div::report_hover(Window& window) {
         auto flag = kept ? std::move(*kept) : std::make_shared<bool>(false);
         return std::pair(flag, flag);
       });
-  auto f = std::make_shared<HoverHandler>(std::move(on_hover_));
-  if (*told != now) {
+  const bool changed = *told != now;
+  if (!changed && hover_renders_) return;
+  auto f = std::make_shared<HoverHandler>(std::move(rare_->on_hover));
+  if (changed) {
     *told = now;
     // Told after the frame, in the flush, like every other effect.
     window.defer_after_draw([f, now](Window& w, App& a) { (*f)(now, w, a); });
@@ -561,76 +590,91 @@ void Div::report_hover(Window& window) {
 // The div's look with its conditional styles; `variant_hovered` says whether a hover look painted
 // as a variant is in force. None when no conditional style applies.
 std::optional<Style> Div::conditional_look(Window& window, bool variant_hovered) const {
+  // The focus is read even without a focus look: a view draws again on a focus change only when
+  // its draw read the focus.
+  const bool focus_visible =
+      rare_ && rare_->focus ? window.is_focus_visible_id(rare_->focus->id())
+                            : id_ && window.is_focus_visible(window.current_global_id());
+  if (!rare_) return std::nullopt;
+  const Rare& rs = *rare_;
   std::optional<Style> look;
   auto apply = [&](const StyleRefinement& r) {
-    if (!look) look = style_;
+    if (!look) look = resolved();
     refine(*look, r);
   };
   auto hovered = [&](HitboxId h, bool variant) {
     return variant ? variant_hovered : window.is_hovered(h);
   };
-  if (hover_ && hitbox_ && hovered(*hitbox_, hover_variant_)) apply(*hover_);
-  if (group_hover_ && group_hitbox_ && hovered(*group_hitbox_, group_hover_variant_)) {
-    apply(group_hover_->second);
+  if (rs.hover && hitbox_ && hovered(*hitbox_, hover_variant_)) apply(*rs.hover);
+  if (rs.group_hover && rs.group_hitbox && hovered(*rs.group_hitbox, group_hover_variant_)) {
+    apply(rs.group_hover->second);
   }
-  if (active_ && id_ && window.is_active(window.current_global_id())) apply(*active_);
-  if (hitbox_ && !drag_over_.empty() && window.is_hovered(*hitbox_)) {
+  if (rs.active && id_ && window.is_active(window.current_global_id())) apply(*rs.active);
+  if (hitbox_ && !rs.drag_over.empty() && window.is_hovered(*hitbox_)) {
     if (const ActiveDrag* drag = window.active_drag()) {
-      for (const auto& [type, r] : drag_over_) {
+      for (const auto& [type, r] : rs.drag_over) {
         if (type == drag->type) apply(r);
       }
     }
   }
-  bool focus_visible = focus_ ? window.is_focus_visible_id(focus_->id())
-                              : id_ && window.is_focus_visible(window.current_global_id());
-  if (focus_visible_ && focus_visible) apply(*focus_visible_);
+  if (rs.focus_visible && focus_visible) apply(*rs.focus_visible);
   // Conditional styles change painting only; the text and opacity of the subtree follow them.
-  if (look) look->layout = style_.layout;
+  if (look) look->layout = resolved().layout;
   return look;
 }
 
 void Div::paint_box(const Bounds& bounds, const Style& look, Window& window) {
+  // Outer shadows go under the box and inset ones over it; a list of one kind is used as it is.
+  const auto& shadows = look.box_shadow;
+  const auto insets = static_cast<std::size_t>(
+      std::count_if(shadows.begin(), shadows.end(), [](const BoxShadow& s) { return s.inset; }));
   std::vector<BoxShadow> outer, inner;
-  for (const auto& s : look.box_shadow) (s.inset ? inner : outer).push_back(s);
-  if (!outer.empty()) window.paint_shadows(bounds, look.corner_radii, outer);
+  if (insets != 0 && insets != shadows.size()) {
+    for (const auto& s : shadows) (s.inset ? inner : outer).push_back(s);
+  }
+  const auto& under = insets == 0 ? shadows : outer;
+  const auto& over = insets == shadows.size() ? shadows : inner;
+  if (!under.empty()) window.paint_shadows(bounds, look.corner_radii, under);
   const auto& b = look.layout.border;
   bool border = b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0;
   if (look.background || border) {
     window.paint_quad(PaintQuad{bounds, look.corner_radii, look.background, b, look.border_color,
                                 look.border_style});
   }
-  if (!inner.empty()) window.paint_shadows(bounds, look.corner_radii, inner);
+  if (!over.empty()) window.paint_shadows(bounds, look.corner_radii, over);
 }
 
 void Div::paint(const Bounds& bounds, Window& window, App& app) {
-  if (style_.layout.display == layout::Display::None) return;
-  if (on_hover_ && hitbox_ && id_) report_hover(window);
-  if (tooltip_ && hitbox_ && id_) update_tooltip_rest(window, app);
+  if (resolved().layout.display == layout::Display::None) return;
+  if (rare_ && hitbox_ && id_) {
+    if (rare_->on_hover) report_hover(window);
+    if (rare_->tooltip) update_tooltip_rest(window, app);
+  }
   const bool variant = hover_variant_ || group_hover_variant_;
   std::optional<Style> hovered_look;
   if (variant) hovered_look = conditional_look(window, true);
-  if (auto look = conditional_look(window, false)) style_ = std::move(*look);
+  if (auto look = conditional_look(window, false)) resolved() = std::move(*look);
   const std::optional<HitboxId> on = !variant         ? std::nullopt
                                      : hover_variant_ ? hitbox_
-                                                      : group_hitbox_;
+                                                      : rare_->group_hitbox;
   if (id_ && window.recording_styles()) {
     if (on && hovered_look) {
-      window.record_element_style(style_, std::pair(*on, *hovered_look));
+      window.record_element_style(resolved(), std::pair(*on, *hovered_look));
     } else {
-      window.record_element_style(style_);
+      window.record_element_style(resolved());
     }
   }
   in_scope(bounds, window, [&] {
     auto body = [&] {
-      if (on && hovered_look && !same_box(style_, *hovered_look)) {
+      if (on && hovered_look && !same_box(resolved(), *hovered_look)) {
         window.with_hover_variant(*on, HoverVariant::Show::AtRest, {},
-                                  [&] { paint_box(bounds, style_, window); });
+                                  [&] { paint_box(bounds, resolved(), window); });
         window.with_hover_variant(*on, HoverVariant::Show::Hovered, {},
                                   [&] { paint_box(bounds, *hovered_look, window); });
       } else {
-        paint_box(bounds, style_, window);
+        paint_box(bounds, resolved(), window);
       }
-      auto mask = child_mask(style_, bounds);
+      auto mask = child_mask(resolved(), bounds);
       auto run = [&] {
         window.with_element_offset(scroll_offset_, [&] {
           for (auto& c : children_) c.paint(window, app);
@@ -642,8 +686,8 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
         run();
       }
     };
-    if (hover_variant_ && !hover_colors_.empty()) {
-      window.with_hover_variant(*hitbox_, HoverVariant::Show::Always, hover_colors_, body);
+    if (hover_variant_ && !rare_->hover_colors.empty()) {
+      window.with_hover_variant(*hitbox_, HoverVariant::Show::Always, rare_->hover_colors, body);
     } else {
       body();
     }

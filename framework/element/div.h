@@ -12,6 +12,7 @@
 #include <string>
 #include <tuple>
 #include <typeindex>
+#include <variant>
 #include <vector>
 
 #include "framework/accessibility/accessibility.h"
@@ -51,34 +52,34 @@ class Div final : public Element, public Styled<Div> {
     return std::move(*this);
   }
 
-  Div&& hover(StyleRefinement r) && { return (hover_ = std::move(r), std::move(*this)); }
+  Div&& hover(StyleRefinement r) && { return (rare().hover = std::move(r), std::move(*this)); }
   // While the pointer is over the div, colours it and its subtree paint equal to a pair's rest
   // show as the pair's active. Like a hover style that recolours only the div's own box, this is
   // a look the window shows without drawing the view again.
   Div&& hover_colors(std::vector<ColorPair> pairs) && {
-    return (hover_colors_ = std::move(pairs), std::move(*this));
+    return (rare().hover_colors = std::move(pairs), std::move(*this));
   }
   // Names this div a hover group: descendants' group_hover styles follow the pointer over it.
-  Div&& group(std::string name) && { return (group_ = std::move(name), std::move(*this)); }
+  Div&& group(std::string name) && { return (rare().group = std::move(name), std::move(*this)); }
   // Applies while the pointer is over the nearest enclosing div of group `name`.
   Div&& group_hover(std::string name, StyleRefinement r) && {
-    group_hover_ = std::pair(std::move(name), std::move(r));
+    rare().group_hover = std::pair(std::move(name), std::move(r));
     return std::move(*this);
   }
-  Div&& active(StyleRefinement r) && { return (active_ = std::move(r), std::move(*this)); }
+  Div&& active(StyleRefinement r) && { return (rare().active = std::move(r), std::move(*this)); }
   Div&& focus_visible(StyleRefinement r) && {
-    return (focus_visible_ = std::move(r), std::move(*this));
+    return (rare().focus_visible = std::move(r), std::move(*this));
   }
   // Marks the div as a part of a client-drawn title bar (drag, minimise, maximise, close).
   Div&& window_control_area(WindowControlArea area) && {
-    return (control_area_ = area, std::move(*this));
+    return (rare().control_area = area, std::move(*this));
   }
   // Pointer events stop here: nothing beneath is hovered (a blocker).
   Div&& block_mouse() && { return (block_mouse_ = true, std::move(*this)); }
   // What assistive technology is told of the div: its node's role, name, states and values. A
   // div without them has no node of its own.
   Div&& accessibility(accessibility::Properties properties) && {
-    return (accessibility_ = std::move(properties), std::move(*this));
+    return (rare().accessibility = std::move(properties), std::move(*this));
   }
   Div&& role(accessibility::Role role) && { return (props().role = role, std::move(*this)); }
   Div&& accessible_name(std::string name) && {
@@ -90,21 +91,21 @@ class Div final : public Element, public Styled<Div> {
   // The actions assistive technology may ask of the div (it needs properties to have a node).
   Div&& on_accessibility_action(std::vector<accessibility::Action::Kind> kinds,
                                 accessibility::ActionHandler handler) && {
-    accessibility_actions_ = {
+    rare().accessibility_actions = {
         std::move(kinds), std::make_shared<const accessibility::ActionHandler>(std::move(handler))};
     return std::move(*this);
   }
-  const std::optional<accessibility::Properties>& accessibility_properties() const {
-    return accessibility_;
-  }
+  const std::optional<accessibility::Properties>& accessibility_properties() const;
 
   // Like block_mouse, but wheel events reach what lies beneath (scrolling passes through).
   Div&& block_mouse_except_scroll() && {
     return (block_mouse_ = true, block_except_scroll_ = true, std::move(*this));
   }
-  Div&& on_bounds(BoundsCallback f) && { return (on_bounds_ = std::move(f), std::move(*this)); }
+  Div&& on_bounds(BoundsCallback f) && {
+    return (rare().on_bounds = std::move(f), std::move(*this));
+  }
   Div&& on_children_bounds(ChildrenBoundsCallback f) && {
-    return (on_children_bounds_ = std::move(f), std::move(*this));
+    return (rare().on_children_bounds = std::move(f), std::move(*this));
   }
 
   // ---- Input ----
@@ -156,14 +157,16 @@ class Div final : public Element, public Styled<Div> {
   Div&& capture_action(std::string action, ActionListener f) &&;
   // Bindings of this context apply while the focus is on the div or inside it.
   Div&& key_context(std::string context) && {
-    return (key_context_ = std::move(context), std::move(*this));
+    return (rare().key_context = std::move(context), std::move(*this));
   }
   // The div can take the focus (a press focuses it unless a listener prevents the default).
-  Div&& track_focus(const FocusHandle& handle) && { return (focus_ = handle, std::move(*this)); }
+  Div&& track_focus(const FocusHandle& handle) && {
+    return (rare().focus = handle, std::move(*this));
+  }
   // The div's scroll offset lives in `handle` (else, with an id, in its element state "scroll").
   // Only axes with overflow scroll move.
   Div&& track_scroll(const ScrollHandle& handle) && {
-    return (scroll_ = handle, std::move(*this));
+    return (rare().scroll = handle, std::move(*this));
   }
 
   std::optional<ElementId> id() const override { return id_; }
@@ -181,7 +184,7 @@ class Div final : public Element, public Styled<Div> {
   // Applies while a drag of type T is over the div.
   template <class T>
   Div&& drag_over(StyleRefinement r) && {
-    drag_over_.emplace_back(typeid(T), std::move(r));
+    rare().drag_over.emplace_back(typeid(T), std::move(r));
     return std::move(*this);
   }
   // Hears every pointer move while a drag of type T is under way, wherever the pointer is.
@@ -199,65 +202,81 @@ class Div final : public Element, public Styled<Div> {
 
  private:
   friend class Styled<Div>;
-  StyleRefinement& style_refinement() { return refinement_; }
+  StyleRefinement& style_refinement() { return std::get<StyleRefinement>(style_); }
+  // The style of this frame, once the layout request has resolved the refinement.
+  Style& resolved() { return *std::get_if<Style>(&style_); }
+  const Style& resolved() const { return *std::get_if<Style>(&style_); }
+
+  using DropFn = std::function<void(const void*, Window&, App&)>;
+  using DragMoveFn = std::function<void(const DragMoveEvent&, const void*, Window&, App&)>;
+  // What most divs never use, allocated by the first setter that needs it: most divs are boxes
+  // with a style and children, and a small div is cheap to build and move.
+  struct Rare {
+    std::optional<
+        std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
+        tooltip;
+    std::optional<StyleRefinement> hover, active, focus_visible;
+    std::vector<ColorPair> hover_colors;
+    std::optional<std::string> group;
+    std::optional<std::pair<std::string, StyleRefinement>> group_hover;
+    std::optional<HitboxId> group_hitbox;
+    std::optional<WindowControlArea> control_area;
+    BoundsCallback on_bounds;
+    ChildrenBoundsCallback on_children_bounds;
+    std::optional<accessibility::Properties> accessibility;
+    accessibility::Actions accessibility_actions;
+    std::vector<MouseEntry> mouse;
+    std::vector<std::size_t> outside;  // entries of mouse that hear events outside the div
+    std::vector<std::pair<DispatchPhase, InputListener>> keys;
+    std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions;
+    std::optional<std::string> key_context;
+    std::optional<FocusHandle> focus;
+    std::shared_ptr<EventHandler<ClickEvent>> click, aux_click;
+    HoverHandler on_hover;
+    std::optional<ScrollHandle> scroll;
+    std::optional<ActiveDrag> drag;
+    std::vector<std::pair<std::type_index, DropFn>> drops;
+    std::vector<std::pair<std::type_index, StyleRefinement>> drag_over;
+    std::vector<std::pair<std::type_index, DragMoveFn>> drag_moves;
+  };
+  Rare& rare() {
+    if (!rare_) rare_ = std::make_unique<Rare>();
+    return *rare_;
+  }
 
   template <class F>
   void in_scope(const Bounds& bounds, Window& window, F&& f);
   accessibility::Properties& props() {
-    if (!accessibility_) accessibility_.emplace();
-    return *accessibility_;
+    auto& a = rare().accessibility;
+    if (!a) a.emplace();
+    return *a;
   }
 
   Div&& add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) &&;
   bool takes_input() const;
   bool scrolls() const;
   void prepaint_inner(const Bounds& bounds, Window& window, App& app);
+  void prepaint_rare(const Bounds& bounds, Window& window, App& app);
   void register_input(const Bounds& bounds, Window& window);
   void update_tooltip_rest(Window& window, App& app);
-  void prepaint_children(const Bounds& bounds, Window& window, App& app);
   void report_hover(Window& window);
   std::optional<Style> conditional_look(Window& window, bool variant_hovered) const;
   void paint_box(const Bounds& bounds, const Style& look, Window& window);
 
   std::optional<ElementId> id_;
-  std::optional<std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
-      tooltip_;
-  StyleRefinement refinement_;
-  std::optional<StyleRefinement> hover_, active_, focus_visible_;
-  std::vector<ColorPair> hover_colors_;
+  // The refinement the setters build, until the layout request turns it into the style: a div
+  // is laid out once, and never holds both.
+  std::variant<StyleRefinement, Style> style_;
+  std::vector<AnyElement> children_;
+  std::unique_ptr<Rare> rare_;
+  std::optional<HitboxId> hitbox_;
+  Point scroll_offset_;  // applied to the children this frame
+  layout::NodeId node_{};
   // Set at prepaint: the hover look is painted as a variant the window shows by the pointer.
   bool hover_variant_ = false, group_hover_variant_ = false;
-  std::optional<std::string> group_;
-  std::optional<std::pair<std::string, StyleRefinement>> group_hover_;
-  std::optional<HitboxId> group_hitbox_;
   bool block_mouse_ = false;
   bool block_except_scroll_ = false;
-  std::optional<WindowControlArea> control_area_;
-  BoundsCallback on_bounds_;
-  ChildrenBoundsCallback on_children_bounds_;
-  std::vector<AnyElement> children_;
-  std::optional<accessibility::Properties> accessibility_;
-  accessibility::Actions accessibility_actions_;
-  Style style_;
-  std::optional<HitboxId> hitbox_;
-  layout::NodeId node_{};
-  std::vector<MouseEntry> mouse_;
-  std::vector<std::size_t> outside_;  // entries of mouse_ that hear events outside the div
-  std::vector<std::pair<DispatchPhase, InputListener>> keys_;
-  std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions_;
-  std::optional<std::string> key_context_;
-  std::optional<FocusHandle> focus_;
-  std::shared_ptr<EventHandler<ClickEvent>> click_, aux_click_;
-  HoverHandler on_hover_;
   bool hover_renders_ = true;
-  std::optional<ScrollHandle> scroll_;
-  Point scroll_offset_;  // applied to the children this frame
-  using DropFn = std::function<void(const void*, Window&, App&)>;
-  using DragMoveFn = std::function<void(const DragMoveEvent&, const void*, Window&, App&)>;
-  std::optional<ActiveDrag> drag_;
-  std::vector<std::pair<std::type_index, DropFn>> drops_;
-  std::vector<std::pair<std::type_index, StyleRefinement>> drag_over_;
-  std::vector<std::pair<std::type_index, DragMoveFn>> drag_moves_;
 };
 
 inline Div div() { return Div(); }
@@ -272,13 +291,13 @@ Div&& Div::on_drag(T value, std::function<AnyElement(const T&, Window&, App&)> p
           return preview(*payload, w, a);
         });
   }
-  drag_ = std::move(d);
+  rare().drag = std::move(d);
   return std::move(*this);
 }
 
 template <class T>
 Div&& Div::on_drop(std::function<void(const T&, Window&, App&)> f) && {
-  drops_.emplace_back(typeid(T), [f = std::move(f)](const void* p, Window& w, App& a) {
+  rare().drops.emplace_back(typeid(T), [f = std::move(f)](const void* p, Window& w, App& a) {
     f(*static_cast<const T*>(p), w, a);
   });
   return std::move(*this);
@@ -286,8 +305,8 @@ Div&& Div::on_drop(std::function<void(const T&, Window&, App&)> f) && {
 
 template <class T>
 Div&& Div::on_drag_move(std::function<void(const DragMoveEvent&, const T&, Window&, App&)> f) && {
-  drag_moves_.emplace_back(typeid(T), [f = std::move(f)](const DragMoveEvent& e, const void* p,
-                                                         Window& w, App& a) {
+  rare().drag_moves.emplace_back(typeid(T), [f = std::move(f)](const DragMoveEvent& e,
+                                                               const void* p, Window& w, App& a) {
     f(e, *static_cast<const T*>(p), w, a);
   });
   return std::move(*this);

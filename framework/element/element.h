@@ -12,6 +12,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "framework/element/element_id.h"
 #include "framework/geometry/geometry.h"
@@ -59,8 +61,11 @@ class AnyElement {
  public:
   AnyElement() = default;
   explicit AnyElement(std::unique_ptr<Element> element) : element_(std::move(element)) {}
-  template <std::derived_from<Element> E>
-  AnyElement(E element) : element_(std::make_unique<E>(std::move(element))) {}
+  // Taken by reference so that an element built in place is moved once, into its box.
+  template <class E>
+    requires std::derived_from<std::remove_cvref_t<E>, Element>
+  AnyElement(E&& element)  // NOLINT: any element converts
+      : element_(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element))) {}
   template <Component C>
   AnyElement(C component);
   template <IntoElement T>

@@ -245,6 +245,16 @@ Style to_style(const StyleRefinement& refinement) {
   return style;
 }
 
+Style to_style(StyleRefinement&& refinement) {
+  auto shadows = std::move(refinement.box_shadow);
+  auto text = std::move(refinement.text);
+  // What was moved out is left empty, so refining copies nothing of size.
+  Style style = to_style(refinement);
+  if (shadows) style.box_shadow = std::move(*shadows);
+  style.text = std::move(text);
+  return style;
+}
+
 bool paints_box(const Style& style) {
   const auto& b = style.layout.border;
   bool border =

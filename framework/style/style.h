@@ -209,6 +209,8 @@ void refine(TextStyle& base, const TextStyleRefinement& with);
 
 // The style the refinement makes over the defaults.
 Style to_style(const StyleRefinement& refinement);
+// The same, taking the refinement's lists and texts instead of copying them.
+Style to_style(StyleRefinement&& refinement);
 
 // True when the style paints anything of its own (background, border, shadow).
 bool paints_box(const Style& style);

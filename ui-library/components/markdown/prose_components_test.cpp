@@ -326,11 +326,13 @@ TEST(ProsePrompt, ButtonsLinksAndCopy) {
   EXPECT_EQ(pc_names(w.window(), fw::accessibility::Role::Button),
             (std::vector<std::string>{"Copy prompt", "Open in Cursor", "Open in Windsurf",
                                       "Open in Claude", "Copy prompt"}));
+  // Both places are taken before clicking: a click may build the accessibility tree again.
   const auto buttons = pc_nodes(w.window(), fw::accessibility::Role::Button);
-  w.click(buttons[3]->bounds.center());
+  const fw::Point claude = buttons[3]->bounds.center(), copy = buttons[0]->bounds.center();
+  w.click(claude);
   EXPECT_EQ(m.opened, (std::vector<std::string>{"claude://claude.ai/new?q=a%20b"}));
   EXPECT_EQ(m.clipboard->writes().size(), 0u);
-  w.click(buttons[0]->bounds.center());
+  w.click(copy);
   EXPECT_EQ(m.clipboard_text(), "a b");  // trimmed
   EXPECT_EQ(m.opened.size(), 1u);
 }
