@@ -77,13 +77,8 @@ struct ShellBench {
     std::string pattern = (fs::temp_directory_path() / "velpra-shell-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     folder = pattern;
-    auto opened = storage::open_library_database(folder / "velpra.sqlite3");
-    if (!opened) return false;
-    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
-    auto filled = db->with_connection([](storage::Connection& c) {
-      return storage::transaction(c, [&] { return bench::fill_library(c, kSeries, false); });
-    });
-    if (!filled) return false;
+    db = bench::open_generated_library(folder, kSeries);
+    if (!db) return false;
     fw::App& app = *off.app;
     vorl::use::set_storage_folder(app, folder / "settings");
     app.update([&](fw::App& a) {
