@@ -8,6 +8,8 @@
 
 #include <cstdint>
 #include <expected>
+#include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -104,6 +106,20 @@ inline std::expected<void, storage::StorageError> fill_library(storage::Connecti
     }
   }
   return {};
+}
+
+// A library database "velpra.sqlite3" in `folder` filled with `count` series of library rows;
+// none when it cannot be made.
+inline std::shared_ptr<storage::LibraryDatabase> open_generated_library(
+    const std::filesystem::path& folder, int count) {
+  auto opened = storage::open_library_database(folder / "velpra.sqlite3");
+  if (!opened) return nullptr;
+  auto db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+  auto filled = db->with_connection([&](storage::Connection& c) {
+    return storage::transaction(c, [&] { return fill_library(c, count, false); });
+  });
+  if (!filled) return nullptr;
+  return db;
 }
 
 }  // namespace velpra::bench

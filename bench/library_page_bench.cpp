@@ -1,21 +1,64 @@
-// What the library page decides from its snapshots, over 10,000 series on 30 shelves (37 tabs):
-// the shown order as a memo hit (a render with nothing changed), as a miss (a keystroke in the
-// filter, the title keys kept from the snapshot) and as a first sort (title keys made too), and
-// the tab counts of one snapshot. The page's first frame over the same library is measured by
-// page_switch_bench (its "/library" case), the page query by storage_bench.
+// The library page over 10,000 series on 30 shelves (37 tabs).
 //
-// Goals: a memo hit under 10 µs; a filter keystroke under 5 ms; the tab counts under 3 ms.
+// What the page decides from its snapshots: the shown order as a memo hit (a render with nothing
+// changed), as a miss (a keystroke in the filter, the title keys kept from the snapshot) and as a
+// first sort (title keys made too), and the tab counts of one snapshot. Goals: a memo hit under
+// 10 µs; a filter keystroke under 5 ms; the tab counts under 3 ms.
+//
+// The page in the program's window root, at 1180 × 760 on Qt's off-screen platform with the
+// bundled fonts, over a file database of the generated library (40 chapters each, half read, one
+// in ten linked) and covers as 600 × 900 JPEG files:
+// - the first visit of "/library", from the navigation to the first painted frame that shows the
+//   cards of the first screen: under 100 ms, of which the UI thread's part (everything but the
+//   database read) under 30 ms;
+// - scrolling the grid and the list from the top to the last series: every frame under 4 ms;
+// - the duplicates query over the library: under 300 ms;
+// - an announced scan of a library folder of 2,000 series folders: no UI-thread frame above
+//   8 ms while it runs, and its result shown within a frame of its end.
+// The page query alone is measured by storage_bench.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app/app_update/app_update.h"
+#include "app/data/fetchers.h"
+#include "app/data/queries.h"
+#include "app/library_folders/folder_scanner.h"
 #include "app/pages/library/library_model.h"
 #include "app/pages/library/library_order.h"
+#include "app/root.h"
+#include "app/services/covers.h"
+#include "app/services/cubari_sync.h"
+#include "app/services/download_queue.h"
+#include "app/services/tamsel_sync.h"
+#include "app/settings/persisted.h"
+#include "app/start/services.h"
+#include "app/updates/update_checker.h"
 #include "base/text/case_mapping.h"
+#include "bench/generated_library.h"
+#include "bench/library_folder_tree.h"
+#include "bench/offscreen_app.h"
+#include "framework/accessibility/accessibility.h"
+#include "framework/asset/testing/test_pictures.h"
+#include "src/storage/database.h"
+#include "src/storage/shelves.h"
+#include "ui-library/router/location.h"
+#include "ui-library/router/outlet.h"
+#include "ui-library/router/router.h"
+#include "ui-library/router/testing/router_fixture.h"
+#include "ui-library/query/observer.h"
+#include "ui-library/router/windows.h"
+#include "ui-library/use/storage.h"
 
 namespace {
 
@@ -127,6 +170,393 @@ void BM_LibraryTabCounts(benchmark::State& state) {
   state.counters["tabs"] = static_cast<double>(s.tabs.size());
 }
 BENCHMARK(BM_LibraryTabCounts)->Unit(benchmark::kMillisecond);
+
+
+// ---- The page in the program's window ----
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr fw::Size kViewport{1180, 760};
+constexpr int kCoverFiles = 50;
+
+double ms_since(Clock::time_point began) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+}
+
+// How many series of the generated library a window shows, by their accessible names.
+std::size_t shown_series(const fw::Window& window) {
+  std::size_t n = 0;
+  for (const auto& node : window.accessibility_tree().nodes) {
+    if (node.name.find("Chronicles of the Long Road") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+struct PageBench {
+  OffscreenApp off{kViewport};
+  fs::path folder;
+  std::shared_ptr<storage::LibraryDatabase> db;
+  std::unique_ptr<fw::Window> window;
+  std::optional<fw::Entity<ui::Root>> root;
+
+  bool prepare() {
+    std::string pattern = (fs::temp_directory_path() / "velpra-library-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) return false;
+    folder = pattern;
+    db = bench::open_generated_library(folder, kSeries);
+    if (!db) return false;
+    for (int shelf = 1; shelf <= kShelves; ++shelf) {
+      auto id = storage::create_shelf(*db, fmt::format("Shelf {}", shelf));
+      if (!id) return false;
+      std::vector<records::SeriesRef> members;
+      for (int i = shelf; i < kSeries; i += 37) {
+        const auto m = bench::series_record(bench::kSources[i % 3], i);
+        members.push_back(records::series_ref(m));
+      }
+      if (!storage::set_series_shelves(*db, *id, members, true)) return false;
+    }
+    if (!make_covers()) return false;
+    fw::App& app = *off.app;
+    vorl::use::set_storage_folder(app, folder / "settings");
+    app.update([&](fw::App& a) {
+      ui::start::install_services(
+          a, db, folder,
+          [](const fs::path&, std::shared_ptr<storage::LibraryDatabase>)
+              -> std::expected<ui::start::SharedNetworkStack, std::string> {
+            return std::unexpected(std::string("no network in this benchmark"));
+          });
+      auto windows = std::make_shared<vorl::router::testing::FakeRouterWindows>();
+      windows->open = {vorl::router::WindowId{0}};
+      vorl::router::set_router_windows(windows, a);
+      ui::services::install_covers(a);
+      ui::services::install_download_queue(a);
+      ui::services::install_cubari_sync(a, false);
+      ui::services::install_tamsel_sync(a, false);
+      ui::updates::install_update_checker(a, false);
+      ui::app_update::install_app_update(a, false);
+      // Every series' cover is a file of the image cache already.
+      auto& covers = a.global<ui::services::Covers>();
+      for (int i = 0; i < kSeries; ++i) {
+        const auto m = bench::series_record(bench::kSources[i % 3], i);
+        covers.states[std::string(m.cover->href())] =
+            ui::services::CoverReady{folder / "covers" / fmt::format("{}.jpg", i)};
+      }
+    });
+    open_at_library();
+    settle(std::chrono::seconds(20));
+    return true;
+  }
+
+  // The window opened at "/library" with nothing of the library read yet, drawn until a painted
+  // frame shows the first screen's cards: the time in all, and the UI thread's part of it (the
+  // window's set-up and every frame drawn meanwhile; the rest is waiting for the database).
+  double open_ms = 0, open_ui_ms = 0;
+  int open_frames = 0;
+  void open_at_library() {
+    fw::App& app = *off.app;
+    const auto began = Clock::now();
+    window = std::make_unique<fw::Window>(
+        app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, off.text});
+    root = app.update([&](fw::App& a) {
+      return ui::new_root_around(ui::create_window_outlet(*window, "/library", a), *window, true,
+                                 a);
+    });
+    window->set_root(fw::AnyView(*root));
+    open_ui_ms = ms_since(began);
+    while (ms_since(began) < 20'000) {
+      const auto step = Clock::now();
+      frame();
+      ++open_frames;
+      open_ui_ms += ms_since(step);
+      if (shown_series(*window) >= 8) break;
+      pump_until(step + std::chrono::milliseconds(16));
+    }
+    open_ms = ms_since(began);
+  }
+
+  // 600 × 900 JPEGs of the size a cover has, one file per series (hard links to a few, so that
+  // each series' picture is read and decoded on its own).
+  bool make_covers() {
+    const fs::path dir = folder / "covers";
+    fs::create_directories(dir);
+    std::vector<fs::path> made;
+    for (int k = 0; k < kCoverFiles; ++k) {
+      auto page = fw::testing::busy_page(600, 900);
+      for (std::size_t p = 0; p + 3 < page.pixels.size(); p += 4) {
+        page.pixels[p] = static_cast<std::uint8_t>(page.pixels[p] + k * 5);
+      }
+      const auto jpeg = fw::testing::encode_test_jpeg(page, 85);
+      if (jpeg.empty()) return false;
+      made.push_back(dir / fmt::format("base-{}.jpg", k));
+      std::ofstream(made.back(), std::ios::binary)
+          .write(reinterpret_cast<const char*>(jpeg.data()),
+                 static_cast<std::streamsize>(jpeg.size()));
+    }
+    std::error_code error;
+    for (int i = 0; i < kSeries; ++i) {
+      fs::create_hard_link(made[i % kCoverFiles], dir / fmt::format("{}.jpg", i), error);
+      if (error) return false;
+    }
+    return true;
+  }
+
+  void frame() {
+    window->refresh();
+    off.app->update([&](fw::App& a) { window->draw(a); });
+    off.paint(*window);
+  }
+  // Draws until nothing is left to draw for 300 ms, for at most `limit`.
+  void settle(std::chrono::milliseconds limit = std::chrono::seconds(2)) {
+    const auto ends = Clock::now() + limit;
+    while (Clock::now() < ends) {
+      const auto began = Clock::now();
+      frame();
+      pump_until(began + std::chrono::milliseconds(16));
+      off.platform->run_until([&] { return window->needs_draw(); },
+                              off.app->now() + std::chrono::milliseconds(300));
+      if (!window->needs_draw()) return;
+    }
+  }
+  // Runs the event loop (finished background work, timers) until `until`, as the program does
+  // between frames; the loop alone would return at once while a frame is due.
+  void pump_until(Clock::time_point until) {
+    const auto left = until - Clock::now();
+    if (left <= Clock::duration::zero()) {
+      off.platform->run_until([] { return false; }, off.app->now() + std::chrono::milliseconds(1));
+      return;
+    }
+    off.platform->run_until(
+        [] { return false; },
+        off.app->now() + std::chrono::duration_cast<std::chrono::nanoseconds>(left));
+  }
+  void navigate(std::string_view path) {
+    off.app->update([&](fw::App& a) {
+      root->read(a).outlet.read(a).router->navigate(vorl::router::parse_path_location(path),
+                                                    vorl::router::HistoryMode::push(), a);
+    });
+  }
+  void set_view(settings::LibraryView view) {
+    off.app->update([&](fw::App& a) {
+      auto prefs = ui::settings::persisted_library_prefs(a);
+      auto now = prefs.get_untracked(a);
+      now.view = view;
+      prefs.set(now, a);
+    });
+  }
+  void wheel(float dy) {
+    off.app->update([&](fw::App& a) {
+      window->dispatch_event(
+          fw::ScrollWheelEvent{{700, 500}, {fw::ScrollDelta::Kind::Pixels, {0, dy}}, {}, {}}, a);
+    });
+  }
+  ~PageBench() {
+    if (window) off.app->update([&](fw::App&) { window.reset(); });
+    root.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+PageBench& page_bench() {
+  static PageBench* b = [] {
+    auto* made = new PageBench;
+    if (!made->prepare()) std::abort();
+    return made;
+  }();
+  return *b;
+}
+
+// The page as the program opens it at "/library" (once per process: run it several times for a
+// median). `ui_ms` is the UI thread's part.
+void BM_LibraryOpen(benchmark::State& state) {
+  auto& b = page_bench();
+  for (auto _ : state) state.SetIterationTime(b.open_ms / 1000.0);
+  state.counters["ui_ms"] = b.open_ui_ms;
+  state.counters["frames"] = b.open_frames;
+  state.counters["cards"] = static_cast<double>(shown_series(*b.window));
+}
+BENCHMARK(BM_LibraryOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// A visit of the page from the home page while its data is cached (as the sidebar switches):
+// from the navigation to the painted frame with the first screen's cards, frames at 60 Hz, and
+// the UI thread's part (`ui_ms`).
+void BM_LibraryRevisit(benchmark::State& state) {
+  auto& b = page_bench();
+  std::vector<double> ui;
+  int frames = 0;
+  for (auto _ : state) {
+    b.navigate("/");
+    b.settle();
+    const auto began = Clock::now();
+    double ui_ms = 0;
+    auto step = Clock::now();
+    b.navigate("/library");
+    ui_ms += ms_since(step);
+    frames = 0;
+    while (ms_since(began) < 10'000) {
+      step = Clock::now();
+      b.frame();
+      ++frames;
+      ui_ms += ms_since(step);
+      if (shown_series(*b.window) >= 8) break;
+      b.pump_until(step + std::chrono::milliseconds(16));
+    }
+    state.SetIterationTime(ms_since(began) / 1000.0);
+    ui.push_back(ui_ms);
+    if (shown_series(*b.window) < 8) return state.SkipWithError("the page showed no cards");
+  }
+  std::sort(ui.begin(), ui.end());
+  state.counters["ui_ms_median"] = ui[ui.size() / 2];
+  state.counters["frames_last"] = frames;
+}
+BENCHMARK(BM_LibraryRevisit)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// From the top to the end of the library in steps of 400 px (a fast wheel), one frame each at
+// 60 Hz, the covers loading meanwhile. Reports the median, the 99th-percentile and the slowest
+// frame.
+void scroll_through(benchmark::State& state, settings::LibraryView view) {
+  auto& b = page_bench();
+  b.set_view(view);
+  b.navigate("/library");
+  b.settle(std::chrono::seconds(5));
+  std::vector<double> frames;
+  for (auto _ : state) {
+    // The end: the first series shown stayed the same for five steps.
+    std::string first_seen;
+    int unmoved = 0;
+    while (unmoved < 5 && frames.size() < 20'000) {
+      b.wheel(-400);
+      const auto began = Clock::now();
+      b.frame();
+      frames.push_back(ms_since(began));
+      b.pump_until(began + std::chrono::milliseconds(16));
+      std::string first;
+      for (const auto& node : b.window->accessibility_tree().nodes) {
+        if (node.name.find("Chronicles of the Long Road") != std::string::npos) {
+          first = node.name;
+          break;
+        }
+      }
+      unmoved = first == first_seen ? unmoved + 1 : 0;
+      first_seen = std::move(first);
+    }
+    frames.resize(frames.size() - static_cast<std::size_t>(unmoved));
+    state.PauseTiming();
+    b.wheel(1e7);
+    b.settle();
+    state.ResumeTiming();
+  }
+  std::sort(frames.begin(), frames.end());
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["median_ms"] = frames[frames.size() / 2];
+  state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
+  state.counters["max_ms"] = frames.back();
+  state.counters["over_4ms"] = static_cast<double>(
+      std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 4; }));
+  b.set_view(settings::LibraryView::Grid);
+}
+void BM_LibraryScrollGrid(benchmark::State& state) {
+  scroll_through(state, settings::LibraryView::Grid);
+}
+BENCHMARK(BM_LibraryScrollGrid)->Iterations(1)->Unit(benchmark::kMillisecond);
+void BM_LibraryScrollList(benchmark::State& state) {
+  scroll_through(state, settings::LibraryView::List);
+}
+BENCHMARK(BM_LibraryScrollList)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The duplicates query's fetch over the page's library, as the I/O thread runs it.
+void BM_LibraryDuplicatesQuery(benchmark::State& state) {
+  auto& b = page_bench();
+  std::size_t groups = 0;
+  for (auto _ : state) {
+    auto found = ui::data::fetch_duplicates(*b.db);
+    if (!found) return state.SkipWithError("the duplicates could not be read");
+    groups = found->groups.size();
+  }
+  state.counters["groups"] = static_cast<double>(groups);
+}
+BENCHMARK(BM_LibraryDuplicatesQuery)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// The same read after a write that left every matching profile as it was: the app's memo gives
+// the groups without matching again.
+void BM_LibraryDuplicatesQueryUnchanged(benchmark::State& state) {
+  auto& b = page_bench();
+  ui::data::DuplicateMatchMemo memo;
+  if (!ui::data::fetch_duplicates(*b.db, &memo)) {
+    return state.SkipWithError("the duplicates could not be read");
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(ui::data::fetch_duplicates(*b.db, &memo));
+}
+BENCHMARK(BM_LibraryDuplicatesQueryUnchanged)->Iterations(5)->Unit(benchmark::kMillisecond);
+
+// An announced scan of the scan benchmarks' library folder (2,000 series folders, 20,000
+// archives) into this library while the page shows: every UI-thread frame drawn at 60 Hz until
+// the scan's end, and then how many frames until the folder's status is there and until the
+// library query holds the scan's series.
+void BM_LibraryFramesDuringFolderScan(benchmark::State& state) {
+  auto& b = page_bench();
+  fw::App& app = *b.off.app;
+  const fs::path& tree = bench::scan_library_folder_tree();
+  b.set_view(settings::LibraryView::Grid);
+  b.navigate("/library");
+  b.settle();
+  auto library = app.update([](fw::App& a) {
+    return vorl::query::QueryObserver<ui::data::LibraryKey, std::vector<records::LibraryEntry>>::
+        observe(ui::data::library_query(a), a);
+  });
+  const auto rows_before = app.update([&](fw::App& a) { return library->data(a); });
+  std::vector<double> frames;
+  int frames_to_status = -1, frames_to_rows = -1;
+  double scan_ms = 0;
+  for (auto _ : state) {
+    app.update([&](fw::App& a) { ui::library_folders::install_folder_scanner(a, false); });
+    const auto began = Clock::now();
+    if (!app.update([&](fw::App& a) { return ui::library_folders::add_library_folder(tree, a); })) {
+      return state.SkipWithError("the folder could not be added");
+    }
+    const auto scan_state = [&] {
+      return app.update([](fw::App& a) {
+        return ui::library_folders::folder_scan_state(a)->get_untracked(a);
+      });
+    };
+    while (scan_state().scanning && ms_since(began) < 600'000) {
+      const auto step = Clock::now();
+      b.frame();
+      frames.push_back(ms_since(step));
+      b.pump_until(step + std::chrono::milliseconds(16));
+    }
+    scan_ms = ms_since(began);
+    for (int f = 1; f <= 600 && (frames_to_status < 0 || frames_to_rows < 0); ++f) {
+      b.frame();
+      if (frames_to_status < 0 && scan_state().results.contains(tree.string())) frames_to_status = f;
+      if (frames_to_rows < 0 && app.update([&](fw::App& a) { return library->data(a); }) !=
+                                    rows_before) {
+        frames_to_rows = f;
+      }
+      b.pump_until(Clock::now() + std::chrono::milliseconds(16));
+    }
+    state.SetIterationTime(scan_ms / 1000.0);
+  }
+  const auto status = app.update([&](fw::App& a) {
+    return ui::library_folders::folder_scan_state(a)->get_untracked(a).results[tree.string()];
+  });
+  std::sort(frames.begin(), frames.end());
+  state.counters["frames"] = static_cast<double>(frames.size());
+  if (!frames.empty()) {
+    state.counters["median_ms"] = frames[frames.size() / 2];
+    state.counters["max_ms"] = frames.back();
+    state.counters["over_8ms"] = static_cast<double>(
+        std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 8; }));
+  }
+  state.counters["added"] = static_cast<double>(status.added);
+  state.counters["frames_to_status"] = frames_to_status;
+  state.counters["frames_to_rows"] = frames_to_rows;
+}
+BENCHMARK(BM_LibraryFramesDuringFolderScan)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 }  // namespace
 

@@ -1,21 +1,31 @@
-// Scanning a library folder: 2,000 series folders of 10 archives each (20,000 archives, never
+// Scanning a library folder, and saving a chapter as CBZ.
+//
+// Scanning: 2,000 series folders of 10 archives each (20,000 archives, never
 // opened by the walk: they are chapters) and 200 archives lying in the library folder itself,
 // each opened once for its ComicInfo.xml (100 of them group into 10 series). The walk alone, the
 // walk a second time with its memory, and the scanner storing into a library database a first
 // time (every series read and added) and a second time with nothing changed; side by side with a
-// plain `find` over the same folder, which only lists it.
+// plain `find` over the same folder, which only lists it. (The UI thread's frames during the same
+// scan in the program's window are measured by library_page_bench.)
+//
+// Saving a downloaded chapter of 200 pages of 1 MB as CBZ, side by side with `zip -0 -q` over
+// the same files in the same run. Goal: within 1.5 times zip's time.
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
-#include <zip.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "bench/library_folder_tree.h"
+#include "src/archives/cbz_export.h"
 #include "src/archives/folder_scanner.h"
 #include "src/archives/library_scan.h"
 #include "src/storage/database.h"
@@ -24,56 +34,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct TempLibrary {
-  fs::path dir;
-  ~TempLibrary() {
-    std::error_code ignored;
-    fs::remove_all(dir, ignored);
-  }
-};
-
-// A small archive with one page and, when `series` is not empty, a ComicInfo.xml naming it.
-std::string small_archive(const fs::path& scratch, const std::string& series) {
-  const fs::path file = scratch / "one.cbz";
-  int code = 0;
-  zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-  static const std::string page(2000, 'p');
-  zip_file_add(za, "001.jpg", zip_source_buffer(za, page.data(), page.size(), 0), 0);
-  const std::string info = fmt::format("<ComicInfo><Series>{}</Series></ComicInfo>", series);
-  if (!series.empty()) {
-    zip_file_add(za, "ComicInfo.xml", zip_source_buffer(za, info.data(), info.size(), 0), 0);
-  }
-  zip_close(za);
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_bytes(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-const fs::path& library() {
-  static const TempLibrary lib = [] {
-    std::string templ = (fs::temp_directory_path() / "velpra-bench-XXXXXX").string();
-    const fs::path dir = mkdtemp(templ.data());
-    const fs::path root = dir / "Library";
-    fs::create_directories(root);
-    const std::string plain = small_archive(dir, "");
-    for (int s = 1; s <= 2000; ++s) {
-      const fs::path series = root / fmt::format("Series {}", s);
-      fs::create_directory(series);
-      for (int c = 1; c <= 10; ++c) write_bytes(series / fmt::format("Ch {}.cbz", c), plain);
-    }
-    for (int i = 1; i <= 200; ++i) {
-      const std::string series = i <= 100 ? fmt::format("Group {}", i % 10) : "";
-      write_bytes(root / fmt::format("Loose {}.cbz", i), small_archive(dir, series));
-    }
-    return TempLibrary{dir};
-  }();
-  static const fs::path root = lib.dir / "Library";
-  return root;
-}
+const fs::path& library() { return velpra::bench::scan_library_folder_tree(); }
 
 void BM_ScanLibraryFolder(benchmark::State& state) {
   const fs::path& root = library();
@@ -176,6 +137,72 @@ void BM_FindSameFolder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_FindSameFolder)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+
+// ---- CBZ export ----
+
+struct Chapter {
+  std::vector<fs::path> pages;
+  fs::path out;
+};
+
+// 200 page files of 1 MB that do not compress (as JPEGs), in a chapter folder of their own.
+const Chapter& chapter() {
+  static const Chapter made = [] {
+    Chapter c;
+    const fs::path dir = library().parent_path() / "chapter";
+    fs::create_directories(dir);
+    std::mt19937_64 random(7);
+    std::string bytes(1 << 20, '\0');
+    for (int p = 1; p <= 200; ++p) {
+      for (std::size_t i = 0; i + 8 <= bytes.size(); i += 8) {
+        const std::uint64_t v = random();
+        std::memcpy(bytes.data() + i, &v, 8);
+      }
+      c.pages.push_back(dir / fmt::format("{:04}.jpg", p));
+      velpra::bench::folder_tree::write_bytes(c.pages.back(), bytes);
+    }
+    c.out = library().parent_path() / "export";
+    fs::create_directories(c.out);
+    return c;
+  }();
+  return made;
+}
+
+void BM_CbzExport200Pages(benchmark::State& state) {
+  const Chapter& c = chapter();
+  const fs::path destination = c.out / "Series - Chapter 1.cbz";
+  for (auto _ : state) {
+    if (!archives::write_cbz_export(c.pages, destination)) {
+      return state.SkipWithError("the export failed");
+    }
+    state.PauseTiming();
+    fs::remove(destination);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * 200 * (1 << 20));
+}
+BENCHMARK(BM_CbzExport200Pages)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// The yardstick: zip storing the same files (process start included), run from their folder.
+void BM_ZipStoredSamePages(benchmark::State& state) {
+  const Chapter& c = chapter();
+  if (std::system("command -v zip >/dev/null 2>&1") != 0) {
+    return state.SkipWithError("zip is not installed");
+  }
+  const fs::path destination = c.out / "zip.cbz";
+  const std::string command = fmt::format("cd '{}' && zip -0 -q '{}' *.jpg",
+                                          c.pages.front().parent_path().string(),
+                                          destination.string());
+  for (auto _ : state) {
+    if (std::system(command.c_str()) != 0) return state.SkipWithError("zip failed");
+    state.PauseTiming();
+    fs::remove(destination);
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * 200 * (1 << 20));
+}
+BENCHMARK(BM_ZipStoredSamePages)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 }  // namespace
 

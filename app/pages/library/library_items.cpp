@@ -10,6 +10,7 @@
 #include "app/pages/library/library.h"
 #include "app/pages/series/hero.h"
 #include "app/routes/route_query.h"
+#include "app/services/covers.h"
 #include "app/widgets/cards.h"
 #include "app/widgets/library_status.h"
 #include "app/widgets/series_link.h"
@@ -180,9 +181,16 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   const auto i = static_cast<std::int64_t>(index);
   const auto progress = library_progress(row);
   auto body = fw::div().flex().flex_col().gap(fw::px(6)).w(fw::px(width));
-  body.child(widgets::series_card_frame(widgets::series_link_of(row.manga),
-                                        std::string(records::status_label(row.status)), width,
-                                        window, app));
+  // The cover comes from the covers service, as the row's does: it reads local series' covers
+  // from their files and remembers which covers failed, for the covers notice.
+  auto card = widgets::series_link_of(row.manga);
+  card.cover.reset();
+  if (row.manga.cover) {
+    if (auto file = services::cover_path(*row.manga.cover, app))
+      card.cover = vorl::components::FilePath{std::move(*file)};
+  }
+  body.child(widgets::series_card_frame(card, std::string(records::status_label(row.status)),
+                                        width, window, app));
   if (progress) {
     vorl::components::Progress bar(fw::ElementId("library-card-progress", i));
     bar.value = *progress * 100.0f;

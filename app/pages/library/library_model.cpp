@@ -1,9 +1,12 @@
 #include "app/pages/library/library_model.h"
 
 #include <algorithm>
+#include <array>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <cmath>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 
 #include "app/widgets/card_grid.h"
@@ -109,32 +112,114 @@ Positions library_filtered_positions(const LibraryRows& rows, const LibraryTab& 
   return out;
 }
 
+namespace {
+
+// The rows' series keys in one open-addressed table, for the tabs that count members of a series
+// set (shelves, stalled, grouped): each member is looked up once. The keys are copied into one
+// text, so that a lookup compares against it and not against rows scattered over the heap; the
+// full hash is kept to compare first. A key the query lists twice counts twice, as its rows are
+// shown twice.
+class RowKeyTable {
+ public:
+  explicit RowKeyTable(const LibraryRows& rows) {
+    std::size_t size = 16;
+    while (size < rows.size() * 2) size *= 2;
+    mask_ = size - 1;
+    slots_.assign(size, Slot{});
+    keys_.reserve(rows.size());
+    counts_.reserve(rows.size());
+    for (const auto& row : rows) {
+      const auto& m = row.manga;
+      const std::size_t h = hash(m.attribution.source.text, m.id.text);
+      Slot* slot = find(h, m.attribution.source.text, m.id.text);
+      if (slot->key == kEmpty) {
+        *slot = {h, static_cast<std::uint32_t>(counts_.size())};
+        keys_.push_back({static_cast<std::uint32_t>(text_.size()),
+                         static_cast<std::uint32_t>(m.attribution.source.text.size()),
+                         static_cast<std::uint32_t>(m.id.text.size())});
+        text_ += m.attribution.source.text;
+        text_ += m.id.text;
+        counts_.push_back(0);
+      }
+      ++counts_[slot->key];
+    }
+  }
+
+  std::size_t count(const records::SeriesRef& key) {
+    const std::size_t h = hash(key.first.text, key.second.text);
+    const Slot* slot = find(h, key.first.text, key.second.text);
+    return slot->key == kEmpty ? 0 : counts_[slot->key];
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  struct Slot {
+    std::size_t hash = 0;
+    std::uint32_t key = kEmpty;
+  };
+  // Ids are short: eight bytes at a time with a multiply, inline, costs a fraction of the
+  // library's byte hash. The source's length is mixed in, so ("ab", "c") and ("a", "bc") differ.
+  static std::uint64_t mix_in(std::uint64_t h, std::string_view bytes) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= bytes.size(); i += 8) {
+      std::uint64_t chunk;
+      std::memcpy(&chunk, bytes.data() + i, 8);
+      h = (h ^ chunk) * kMul;
+      h ^= h >> 29;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, bytes.data() + i, bytes.size() - i);
+    h = (h ^ tail ^ (std::uint64_t{bytes.size()} << 56)) * kMul;
+    return h ^ (h >> 32);
+  }
+  static std::size_t hash(std::string_view source, std::string_view id) {
+    return mix_in(mix_in(0x243F6A8885A308D3ULL, source), id);
+  }
+  // The slot holding the key, else the empty slot where it would go.
+  Slot* find(std::size_t h, std::string_view source, std::string_view id) {
+    for (std::size_t at = h & mask_;; at = (at + 1) & mask_) {
+      Slot& slot = slots_[at];
+      if (slot.key == kEmpty) return &slot;
+      if (slot.hash == h && same(slot.key, source, id)) return &slot;
+    }
+  }
+  bool same(std::uint32_t key, std::string_view source, std::string_view id) const {
+    const Key& k = keys_[key];
+    const std::string_view text(text_);
+    return k.source == source.size() && k.id == id.size() &&
+           text.substr(k.start, k.source) == source && text.substr(k.start + k.source, k.id) == id;
+  }
+  std::size_t mask_ = 0;
+  std::vector<Slot> slots_;
+  struct Key {
+    std::uint32_t start, source, id;  // in `text_`: the source's bytes, then the id's
+  };
+  std::string text_;
+  std::vector<Key> keys_;
+  std::vector<std::uint32_t> counts_;
+};
+
+}  // namespace
+
 std::vector<std::size_t> library_tab_counts(const LibraryRows& rows,
                                             const std::vector<LibraryTab>& tabs,
                                             const records::Shelves* shelves,
                                             const LibraryTabSets& sets) {
   std::vector<std::size_t> counts(tabs.size(), 0);
-  // The tabs of series sets (shelves, stalled, grouped) walk their members against the rows' keys,
-  // made once, instead of making every row's key again for each such tab.
-  // The keys point into the rows: nothing is copied.
-  using RowKey = std::pair<std::string_view, std::string_view>;
-  struct RowKeyHash {
-    std::size_t operator()(const RowKey& k) const {
-      const std::hash<std::string_view> h;
-      return h(k.first) * 31 + h(k.second);
-    }
-  };
-  std::unordered_map<RowKey, std::size_t, RowKeyHash> row_keys;
+  // Favorites and the statuses from one walk over the rows.
+  std::size_t favorites = 0;
+  std::array<std::size_t, 8> by_status{};
+  for (const auto& row : rows) {
+    favorites += row.favorite ? 1 : 0;
+    const auto s = static_cast<std::size_t>(row.status);
+    if (s < by_status.size()) ++by_status[s];
+  }
+  std::optional<RowKeyTable> keys;
   const auto members_in_rows = [&](const auto& members) {
-    if (row_keys.empty() && !rows.empty()) {
-      row_keys.reserve(rows.size());
-      for (const auto& row : rows) ++row_keys[{row.manga.attribution.source.text, row.manga.id.text}];
-    }
+    if (!keys) keys.emplace(rows);
     std::size_t count = 0;
-    for (const records::SeriesRef& member : members) {
-      const auto found = row_keys.find(RowKey{member.first.text, member.second.text});
-      if (found != row_keys.end()) count += found->second;
-    }
+    for (const records::SeriesRef& member : members) count += keys->count(member);
     return count;
   };
   for (std::size_t t = 0; t < tabs.size(); ++t) {
@@ -142,6 +227,13 @@ std::vector<std::size_t> library_tab_counts(const LibraryRows& rows,
     switch (tab.kind) {
       case LibraryTabKind::All:
         counts[t] = rows.size();
+        break;
+      case LibraryTabKind::Favorites:
+        counts[t] = favorites;
+        break;
+      case LibraryTabKind::Status:
+        if (const auto s = static_cast<std::size_t>(tab.status); s < by_status.size())
+          counts[t] = by_status[s];
         break;
       case LibraryTabKind::Shelf:
         if (shelves) {
@@ -156,10 +248,6 @@ std::vector<std::size_t> library_tab_counts(const LibraryRows& rows,
         break;
       case LibraryTabKind::Duplicates:
         counts[t] = members_in_rows(sets.grouped);
-        break;
-      case LibraryTabKind::Favorites:
-      case LibraryTabKind::Status:
-        for (const auto& row : rows) counts[t] += row_in_tab(row, tab, shelves, sets) ? 1 : 0;
         break;
     }
   }

@@ -48,6 +48,41 @@ TEST(LibraryTabs, ListFollowsTheDataAndAStoredPositionPastTheEndNamesTheLastTab)
   EXPECT_EQ(seven[clamp_tab(9, seven.size())].label, "Dropped");
 }
 
+// The counts look series up by key; ids whose joined texts agree ("ab" + "c1", "a" + "bc1") are
+// still different series, and a key listed twice counts twice.
+TEST(LibraryTabs, CountsAgreeWithTheMatchRuleOnEveryTab) {
+  LibraryRows rows;
+  records::Shelves shelves;
+  shelves.shelves = {{1, "Odd", 0}, {2, "Thirds", 0}};
+  records::Rhythms rhythms;
+  records::Duplicates duplicates;
+  for (int i = 0; i < 300; ++i) {
+    const bool odd = i % 2 == 1;
+    const std::string id = (odd ? "c" : "bc") + std::to_string(i / 2);
+    rows.push_back(model_row(odd ? "ab" : "a", id, "Title"));
+    rows.back().favorite = i % 3 == 0;
+    rows.back().status = static_cast<LibraryStatus>(i % 5);
+    const auto k = key(odd ? "ab" : "a", id);
+    if (odd) shelves.members[1].insert(k);
+    if (i % 3 == 0) shelves.members[2].insert(k);
+    if (i % 7 == 0) rhythms.stalled.push_back(k);
+    if (i % 11 == 0) duplicates.grouped.push_back(k);
+  }
+  duplicates.groups.push_back({rows[0], rows[11]});
+  rows.push_back(rows[1]);
+  shelves.members[1].insert(key("a", "c0"));
+  const auto tabs = library_filter_items(&shelves, &rhythms, &duplicates);
+  const auto sets = library_tab_sets(&rhythms, &duplicates);
+  const auto counts = library_tab_counts(rows, tabs, &shelves, sets);
+  ASSERT_EQ(counts.size(), tabs.size());
+  for (std::size_t t = 0; t < tabs.size(); ++t) {
+    std::size_t expected = 0;
+    for (const auto& row : rows) expected += row_in_tab(row, tabs[t], &shelves, sets) ? 1 : 0;
+    EXPECT_EQ(counts[t], expected) << tabs[t].label;
+  }
+  EXPECT_EQ(counts[7], 151u) << "the odd rows and the second copy of one";
+}
+
 TEST(LibraryTabs, MatchingCountsAndTheFilterText) {
   LibraryRows rows = {model_row("md", "1", "Blue Period"), model_row("md", "2", "İstanbul Days"),
                       model_row("wc", "1", "Period Blue"), model_row("md", "3", "Straße")};

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fmt/format.h>
 #include <fstream>
 #include <thread>
 

@@ -1,0 +1,270 @@
+// The library page of the built program as a user meets it, on an X server and a session bus of
+// the test's own, in fresh folders: "Add files" → "A library folder…" → the in-app folder dialog
+// (no portal answers on the private bus) → a folder of CBZs; after the scan a screen reader finds
+// one card per series, and the screen shows each card's cover in its first page's colour, not
+// the placeholder. Then select mode removes two of them. Skipped with a message where Xvfb,
+// xdotool, the AT-SPI bus, pyatspi or xwd is missing.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/start/testing/real_program.h"
+#include "base/images/png.h"
+#include "framework/platform/qt/testing/real_window_session.h"
+#include "src/testing/archives/zip_writer.h"
+
+namespace velpra::ui::pages::library {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using ui::testing::file_text;
+using ui::testing::RealProgram;
+using ui::testing::SeenNode;
+using ui::testing::shell_output;
+
+bool have(const char* program) {
+  return std::system(("command -v " + std::string(program) + " > /dev/null 2>&1").c_str()) == 0;
+}
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// A CBZ of two pages of one solid colour and, with a series, a ComicInfo.xml naming it.
+void write_coloured_cbz(const fs::path& path, Rgb colour, const std::string& series) {
+  images::RgbaImage page{60, 90, {}};
+  for (std::uint32_t i = 0; i < page.width * page.height; ++i) {
+    page.pixels.insert(page.pixels.end(), {static_cast<std::uint8_t>(colour.r),
+                                           static_cast<std::uint8_t>(colour.g),
+                                           static_cast<std::uint8_t>(colour.b), 255});
+  }
+  const auto png = images::encode_png(page);
+  ASSERT_TRUE(png);
+  const std::string bytes(png->begin(), png->end());
+  std::vector<archives::testing::ZipEntry> entries{{.name = "001.png", .bytes = bytes},
+                                                   {.name = "002.png", .bytes = bytes}};
+  if (!series.empty()) {
+    entries.push_back({.name = "ComicInfo.xml",
+                       .bytes = "<ComicInfo><Series>" + series + "</Series></ComicInfo>"});
+  }
+  archives::testing::write_zip(path, entries);
+}
+
+// The screen as xwd writes it (ZPixmap, 24 or 32 bits a pixel), read by its masks.
+class Screen {
+ public:
+  static std::optional<Screen> grab(const std::string& display, const fs::path& file) {
+    shell_output("DISPLAY=" + display + " xwd -root -silent -out '" + file.native() + "'");
+    Screen s;
+    s.bytes_ = file_text(file);
+    if (s.bytes_.size() < 100) return std::nullopt;
+    const auto field = [&](int i) { return s.word(static_cast<std::size_t>(i) * 4); };
+    const std::uint32_t header = field(0);
+    s.format_ = field(2);
+    s.width_ = field(4);
+    s.height_ = field(5);
+    s.lsb_first_ = field(7) == 0;
+    s.bits_ = field(11);
+    s.line_ = field(12);
+    s.masks_ = {field(14), field(15), field(16)};
+    const std::uint32_t colours = field(19);
+    s.data_ = header + colours * 12;
+    if (s.format_ != 2 || (s.bits_ != 32 && s.bits_ != 24) ||
+        s.data_ + std::size_t{s.line_} * s.height_ > s.bytes_.size()) {
+      return std::nullopt;
+    }
+    return s;
+  }
+
+  Rgb at(int x, int y) const {
+    const std::size_t at = data_ + std::size_t{line_} * static_cast<std::size_t>(y) +
+                           static_cast<std::size_t>(x) * (bits_ / 8);
+    std::uint32_t v = 0;
+    for (std::uint32_t k = 0; k < bits_ / 8; ++k) {
+      const auto byte = static_cast<std::uint8_t>(bytes_[at + k]);
+      v = lsb_first_ ? v | std::uint32_t{byte} << (8 * k) : (v << 8) | byte;
+    }
+    return {channel(v, masks_[0]), channel(v, masks_[1]), channel(v, masks_[2])};
+  }
+  std::uint32_t width() const { return width_; }
+  std::uint32_t height() const { return height_; }
+
+ private:
+  std::uint32_t word(std::size_t at) const {
+    std::uint32_t v = 0;
+    for (int k = 0; k < 4; ++k) v = (v << 8) | static_cast<std::uint8_t>(bytes_[at + k]);
+    return v;
+  }
+  static int channel(std::uint32_t v, std::uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (((mask >> shift) & 1) == 0) ++shift;
+    return static_cast<int>((v & mask) >> shift);
+  }
+  std::string bytes_;
+  std::uint32_t format_ = 0, width_ = 0, height_ = 0, bits_ = 0, line_ = 0, data_ = 0;
+  bool lsb_first_ = true;
+  std::array<std::uint32_t, 3> masks_{};
+};
+
+bool close_to(Rgb a, Rgb b) {
+  return std::abs(a.r - b.r) <= 16 && std::abs(a.g - b.g) <= 16 && std::abs(a.b - b.b) <= 16;
+}
+
+std::string text_of(Rgb c) {
+  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ")";
+}
+
+// Whether `done` holds within `limit`, looked at every 200 ms.
+template <class F>
+bool eventually(F done, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(200ms);
+  }
+  return true;
+}
+
+struct Series {
+  std::string title;
+  Rgb colour;
+};
+
+TEST(RealLibraryPage, ALibraryFolderShowsItsSeriesWithCoversAndSelectModeRemovesTwo) {
+  if (!have("xwd")) GTEST_SKIP() << "xwd (x11-apps) is not installed";
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const fs::path home = program.data().parent_path().parent_path();
+
+  // Ten CBZs naming five series, two chapters each, and two without ComicInfo, which are series
+  // of their own under their file names.
+  const fs::path comics = home / "Comics";
+  fs::create_directories(comics);
+  const std::vector<Series> series{
+      {"Amber Coast", {200, 40, 40}},  {"Blue Hour", {40, 60, 210}},
+      {"Cedar Road", {30, 160, 60}},   {"Dune Song", {220, 180, 30}},
+      {"Ember Tide", {150, 40, 170}},  {"Stray Tales", {20, 170, 170}},
+      {"Night Market", {240, 120, 20}}};
+  for (std::size_t s = 0; s < 5; ++s) {
+    for (int chapter = 1; chapter <= 2; ++chapter) {
+      write_coloured_cbz(comics / (series[s].title + " " + std::to_string(chapter) + ".cbz"),
+                         series[s].colour, series[s].title);
+    }
+  }
+  write_coloured_cbz(comics / "Stray Tales.cbz", series[5].colour, "");
+  write_coloured_cbz(comics / "Night Market.cbz", series[6].colour, "");
+
+  const pid_t pid = program.start({});
+  ASSERT_GT(pid, 0);
+  const auto window = program.wait_window("^Home · Velpra$", 30s);
+  ASSERT_TRUE(window) << "no window titled \"Home · Velpra\" appeared";
+  program.xdotool("windowmove " + *window + " 0 0");
+  program.xdotool("windowsize " + *window + " 1270 1000");
+  bool no_pyatspi = false;
+  const auto library_link = program.seen("Library", no_pyatspi);
+  if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
+  ASSERT_TRUE(library_link) << "a screen reader finds no \"Library\"";
+  program.click_centre(*library_link);
+  ASSERT_TRUE(program.wait_window("^Library · Velpra$", 5s));
+
+  const auto click = [&](const std::string& name) {
+    const auto node = program.seen(name, no_pyatspi);
+    if (!node) return false;
+    return program.click_centre(*node);
+  };
+  ASSERT_TRUE(click("Add series from your files")) << "no \"Add files\" button";
+  ASSERT_TRUE(click("A library folder\u2026")) << "no \"A library folder…\" item";
+  ASSERT_TRUE(click("Location")) << "the folder dialog did not open";
+  std::this_thread::sleep_for(300ms);
+  program.xdotool("key ctrl+a");
+  program.xdotool("type --delay 15 '" + comics.native() + "/'");
+  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(click("Add as a library folder")) << "no \"Add as a library folder\" button";
+
+  // One card per series once the scan is done.
+  std::vector<SeenNode> cards;
+  for (const auto& s : series) {
+    const auto card = program.seen(s.title, no_pyatspi, 30);
+    ASSERT_TRUE(card) << "a screen reader finds no card \"" << s.title << "\"";
+    cards.push_back(*card);
+  }
+
+  // Each cover shows its first page's colour once the covers are drawn: the middle of the
+  // cover's upper half (the cover is the card's width wide and 1.5 times as tall).
+  program.xdotool("mousemove 5 995");
+  const fs::path shot = home / "screen.xwd";
+  std::vector<std::string> wrong;
+  const bool covers_shown = eventually(
+      [&] {
+        const auto screen = Screen::grab(session.display(), shot);
+        if (!screen) return false;
+        wrong.clear();
+        for (std::size_t i = 0; i < series.size(); ++i) {
+          const int x = cards[i].x + cards[i].w / 2, y = cards[i].y + cards[i].w / 2;
+          if (x < 0 || y < 0 || x >= static_cast<int>(screen->width()) ||
+              y >= static_cast<int>(screen->height())) {
+            wrong.push_back(series[i].title + " is off the screen");
+            continue;
+          }
+          const Rgb seen = screen->at(x, y);
+          if (!close_to(seen, series[i].colour)) {
+            wrong.push_back(series[i].title + " shows " + text_of(seen) + ", not " +
+                            text_of(series[i].colour));
+          }
+        }
+        return wrong.empty();
+      },
+      20s);
+  ASSERT_TRUE(covers_shown) << ::testing::PrintToString(wrong);
+
+  // Select mode: pick two, remove them, confirm.
+  // The toolbar scrolls sideways where it is wider than the page; with the sidebar collapsed
+  // the whole of it fits on this screen.
+  ASSERT_TRUE(click("Collapse sidebar"));
+  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(click("Select series")) << "no \"Select\" button";
+  // In select mode each card is a check box named for its series.
+  ASSERT_TRUE(click("Select " + series[0].title)) << "select mode did not start";
+  ASSERT_TRUE(click("Select " + series[6].title));
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(click("Remove")) << "no \"Remove\" button";
+  ASSERT_TRUE(program.seen("Remove 2 series from the library?", no_pyatspi, 10))
+      << "no removal question";
+  ASSERT_TRUE(click("Remove from library")) << "no \"Remove from library\" button";
+  // Select mode stays on after the removal; "Done" leaves it.
+  EXPECT_TRUE(eventually(
+      [&] {
+        return !program.seen("Select " + series[0].title, no_pyatspi, 0) &&
+               !program.seen("Select " + series[6].title, no_pyatspi, 0);
+      },
+      15s))
+      << "the removed series still show";
+  ASSERT_TRUE(click("Done"));
+  for (std::size_t i = 1; i < 6; ++i) {
+    EXPECT_TRUE(program.seen(series[i].title, no_pyatspi, 5))
+        << "\"" << series[i].title << "\" went too";
+  }
+  EXPECT_FALSE(program.seen(series[0].title, no_pyatspi, 0));
+  EXPECT_FALSE(program.seen(series[6].title, no_pyatspi, 0));
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(RealProgram::wait_exit(pid, 10s), 0);
+}
+
+}  // namespace
+}  // namespace velpra::ui::pages::library
