@@ -1,5 +1,6 @@
 #include "app/reader/store/page_store.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
