@@ -6,7 +6,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -48,34 +47,32 @@ velpra::sync::SyncError remote(remote_storage::RemoteStorageError error) {
   return velpra::sync::SyncError{velpra::sync::SyncError::Remote{std::move(error)}};
 }
 
-// A pass caught in its mirror writes: it blocks its I/O thread until released, then writes a
-// row into both mirrors. No cancel can stop it before it ends. Shared with its frame, which may
-// outlive the test.
+// A pass held just before its mirror writes until released, then writing a row into both
+// mirrors. Shared with its frame, which may outlive the test.
 struct MirrorWriteHold {
   std::mutex mutex;
-  std::condition_variable released_cv;
-  bool released = false;
+  std::optional<fw::OneshotSender<bool>> release_sender;
   std::atomic<bool> entered{false};
   std::atomic<bool> gone{false};
   std::shared_ptr<storage::LibraryDatabase> db;
 
   void release() {
-    {
-      std::lock_guard lock(mutex);
-      released = true;
-    }
-    released_cv.notify_all();
+    std::lock_guard lock(mutex);
+    if (release_sender) static_cast<void>(release_sender->send(true));
+    release_sender.reset();
   }
   static fw::Task<CubariRunResult> pass(std::shared_ptr<MirrorWriteHold> hold) {
+    auto [sender, receiver] = fw::oneshot<bool>();
+    {
+      std::lock_guard lock(hold->mutex);
+      hold->release_sender.emplace(std::move(sender));
+    }
     hold->entered = true;
     struct Gone {
       MirrorWriteHold& hold;
       ~Gone() { hold.gone = true; }
     } gone{*hold};
-    {
-      std::unique_lock lock(hold->mutex);
-      hold->released_cv.wait_for(lock, 20s, [&] { return hold->released; });
-    }
+    static_cast<void>(co_await std::move(receiver));
     static_cast<void>(storage::save_cubari_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
     static_cast<void>(storage::save_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
     co_return CubariSyncOutcome{{1, 0}, velpra::sync::SyncCounts{}};
@@ -456,29 +453,26 @@ TEST_F(CubariSyncTest, AFailedMirrorClearKeepsTheOldAccount) {
   EXPECT_EQ(passes.tokens.back(), "t1") << "the old link still syncs";
 }
 
-// A run cancelled by a sign-in with another account, still writing its mirror rows: the new
-// account's mirrors are emptied only after it ended, and its first run starts only then.
-TEST_F(CubariSyncTest, ACancelledRunEndsBeforeTheMirrorsAreEmptiedForAnotherAccount) {
+// A run held before its mirror writes and cancelled by a sign-in with another account: it is
+// gone before the mirrors are emptied and the new account's first run starts, and released
+// afterwards it writes nothing.
+TEST_F(CubariSyncTest, ACancelledRunIsGoneBeforeTheMirrorsAreEmptiedForAnotherAccount) {
   install(false);
   auto writes = std::make_shared<MirrorWriteHold>();
   writes->db = db;
   passes.next_in_mirror_writes = writes;
   connect("alice@storage.example.com", "t1");
-  ASSERT_TRUE(t.run_until([&] { return writes->entered.load(); }));
+  // Entering posts nothing to the UI thread: look now and then.
+  ASSERT_TRUE(testing::eventually(t, [&] { return writes->entered.load(); }));
   ASSERT_TRUE(storage::save_cubari_sync_doc(*db, "a", storage::SyncDocState{"e", "{}"}));
 
   t.update([](fw::App& app) { cubari_sign_in(app, "bob@storage.example.com"); });
   ASSERT_TRUE(t.run_until([&] { return browser.waiting() == 2; }));
   browser.grant(1, "t2");
-  settle();
-  EXPECT_EQ(storage::list_cubari_sync_docs(*db)->size(), 1u)
-      << "nothing is emptied while the cancelled run may still write";
-  EXPECT_EQ(passes.started, 1) << "no run beside the cancelled one";
-  EXPECT_EQ(saved_address(), "alice@storage.example.com");
-
-  writes->release();
   ASSERT_TRUE(t.run_until([&] { return passes.started == 2; }));
   EXPECT_TRUE(writes->gone) << "the cancelled run was gone before the next started";
+  writes->release();
+  settle();
   EXPECT_TRUE(storage::list_cubari_sync_docs(*db)->empty());
   EXPECT_TRUE(storage::list_sync_docs(*db)->empty());
   EXPECT_EQ(saved_address(), "bob@storage.example.com");
