@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 #include "app/pages/testing/page_fixture.h"
 #include "app/services/covers_notice.h"
 #include "app/services/testing/served_images.h"
+#include "app/widgets/cards.h"
+#include "framework/asset/testing/test_pictures.h"
 #include "framework/element/div.h"
+#include "framework/io/io_runtime.h"
+#include "framework/platform/qt/scene_renderer.h"
+#include "framework/platform/qt/testing/offscreen.h"
 #include "framework/window/testing/test_window.h"
+#include "src/net/testing/https_test_server.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::ui::services {
@@ -272,6 +281,144 @@ TEST_F(CoversTest, TheNoticeInAWindowRetriesAndLeavesWhenAllAreBack) {
   window.draw();
   EXPECT_FALSE(window.find(fw::ElementId("covers-back-library")).has_value());
   EXPECT_FALSE(window.find(fw::ElementId("covers-missing-library")).has_value());
+}
+
+}  // namespace
+}  // namespace velpra::ui::services
+
+namespace velpra::ui::services {
+namespace {
+
+// A page of 40 covers at 150 × 225 under the "library" notice, the covers coming from a
+// loopback HTTPS server through the program's network side. Six fail at first; once the server
+// sends them, "Fetch them again" (reached with Tab and Enter) brings them back and the notice
+// says so, then leaves.
+class CoverPageTest : public ::testing::Test {
+ protected:
+  static constexpr int kCovers = 40;
+  static constexpr int kFailing = 6;
+  static constexpr float kWidth = 150, kHeight = 225;
+
+  fw::TestApp t;
+  storage::testing::TempFolder temp;
+  std::shared_ptr<storage::LibraryDatabase> db =
+      std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  velpra::net::testing::HttpsTestServer server{fw::io::io_context()};
+  std::atomic<bool> broken{true};
+  std::vector<std::vector<std::uint8_t>> jpegs;
+  std::vector<std::string> urls;
+
+  // A colour of its own for each cover: red by column, green by row of the 8-wide grid.
+  static std::array<std::uint8_t, 3> colour(int i) {
+    return {static_cast<std::uint8_t>(20 + i % 8 * 30), static_cast<std::uint8_t>(20 + i / 8 * 50),
+            static_cast<std::uint8_t>(200 - i * 4)};
+  }
+
+  void SetUp() override {
+    for (int i = 0; i < kCovers; ++i) {
+      velpra::images::RgbaImage solid{300, 450, std::vector<std::uint8_t>(300 * 450 * 4)};
+      const auto c = colour(i);
+      for (std::size_t p = 0; p < solid.pixels.size(); p += 4) {
+        solid.pixels[p] = c[0];
+        solid.pixels[p + 1] = c[1];
+        solid.pixels[p + 2] = c[2];
+        solid.pixels[p + 3] = 255;
+      }
+      jpegs.push_back(fw::testing::encode_test_jpeg(solid));
+      urls.push_back(server.base_url() + "/cover/" + std::to_string(i) + ".jpg");
+    }
+    server.route_under("/cover/", [this](const velpra::net::testing::RecordedRequest& r) {
+      const int i = std::stoi(r.path().substr(7));
+      if (broken && i % 7 == 0 && i / 7 < kFailing) return velpra::net::testing::TestAnswer{.status = 503};
+      return velpra::net::testing::TestAnswer{
+          .headers = {{"Content-Type", "image/jpeg"}},
+          .body = std::string(jpegs[i].begin(), jpegs[i].end())};
+    });
+    testing::install_services_over_https(t, db, temp.path(), server.ca_pem());
+    t.update([](fw::App& app) { install_covers(app); });
+  }
+  ~CoverPageTest() override {
+    testing::eventually(t, [&] { return counts().second == 0; });
+  }
+
+  std::pair<std::size_t, std::size_t> counts() {
+    return t.update([&](fw::App& app) { return count_cover_states(urls, app); });
+  }
+
+  fw::AnyElement page(fw::Window& window, fw::App& app) {
+    auto grid = fw::div().flex().flex_row().flex_wrap().gap(fw::px(8));
+    for (const auto& url : urls) {
+      auto cell = fw::div()
+                      .id("cover-" + std::to_string(&url - urls.data()))
+                      .w(fw::px(kWidth))
+                      .h(fw::px(kHeight))
+                      .flex_none()
+                      .overflow_hidden();
+      if (auto file = cover_path(std::string_view(url), app)) {
+        cell.child(widgets::sized_image_element(vorl::components::FilePath{*file},
+                                                {.width = kWidth, .height = kHeight, .fill_parent = true}));
+      }
+      grid.child(fw::AnyElement(std::move(cell)));
+    }
+    auto root = fw::div().flex().flex_col().gap(fw::px(12)).p(fw::px(8));
+    if (auto notice = render_covers_panel("library", urls, window, app)) root.child(std::move(*notice));
+    root.child(fw::AnyElement(std::move(grid)));
+    return fw::AnyElement(std::move(root));
+  }
+
+  static std::string texts(fw::testing::TestWindow& win) {
+    std::string out;
+    for (const auto& text : win.window().accessibility_tree().texts) out += text + "\n";
+    return out;
+  }
+  // Every fetch settled, the 60 ms wake-up past and the pictures loaded and drawn.
+  void settle(fw::testing::TestWindow& win) {
+    ASSERT_TRUE(testing::eventually(t, [&] { return counts().second == 0; }));
+    win.advance_clock(60ms);
+    for (int i = 0; i < 50; ++i) {
+      win.draw();
+      t.run_until_parked();
+      std::this_thread::sleep_for(2ms);
+    }
+    win.draw();
+  }
+};
+
+TEST_F(CoverPageTest, FailedCoversComeBackThroughTheNoticeAndShowTheirPictures) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  fw::testing::TestWindow win(
+      t, {1300, 1400}, [this](fw::Window& w, fw::App& app) { return page(w, app); }, 1, text);
+  win.draw();
+  settle(win);
+  EXPECT_EQ(counts(), (std::pair<std::size_t, std::size_t>{kFailing, 0}));
+  EXPECT_NE(texts(win).find("6 covers didn't load"), std::string::npos) << texts(win);
+
+  broken = false;
+  ASSERT_TRUE(win.keystroke("tab"));
+  ASSERT_TRUE(win.keystroke("enter"));
+  win.draw();
+  settle(win);
+  EXPECT_EQ(counts(), (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_NE(texts(win).find("All 6 covers are back"), std::string::npos) << texts(win);
+
+  fw::platform::SceneRenderer renderer(text);
+  auto picture = fw::platform::render_window(win.window(), renderer);
+  ASSERT_TRUE(picture);
+  for (int i = 0; i < kCovers; ++i) {
+    SCOPED_TRACE(i);
+    const auto cell = win.find(fw::ElementId("cover-" + std::to_string(i)));
+    ASSERT_TRUE(cell);
+    const auto x = static_cast<std::uint32_t>(cell->origin.x + cell->size.width / 2);
+    const auto y = static_cast<std::uint32_t>(cell->origin.y + cell->size.height / 2);
+    ASSERT_LT(x, picture->width);
+    ASSERT_LT(y, picture->height);
+    const std::uint8_t* px = picture->pixels.data() + (std::size_t{y} * picture->width + x) * 4;
+    const auto want = colour(i);
+    for (int c = 0; c < 3; ++c) EXPECT_NEAR(px[c], want[c], 6) << "channel " << c;
+  }
+  win.advance_clock(3500ms);
+  win.draw();
+  EXPECT_EQ(texts(win).find("covers are back"), std::string::npos);
 }
 
 }  // namespace

@@ -36,11 +36,15 @@ fw::Task<CubariRunResult> run_both_passes(start::SharedNetworkStack stack,
                                           std::shared_ptr<storage::LibraryDatabase> db,
                                           CubariLink link, bool allow_adult) {
   const remote_storage::StorageAccess access{stack->http, link.endpoints.root, link.token};
-  auto cubari =
-      co_await await_asio_pass(*stack->io, cubari_sync::run_cubari_sync(*db, access, allow_adult));
+  // The options are handed over as named values: g++ 12 destroys a defaulted temporary argument
+  // of a coroutine twice.
+  cubari_sync::CubariSyncOptions cubari_options;
+  auto cubari = co_await await_asio_pass(
+      *stack->io, cubari_sync::run_cubari_sync(*db, access, allow_adult, std::move(cubari_options)));
   if (!cubari) co_return std::unexpected(std::move(cubari.error()));
-  auto own =
-      co_await await_asio_pass(*stack->io, own_sync::run_velpra_sync(*db, access, allow_adult));
+  own_sync::OwnSyncOptions own_options;
+  auto own = co_await await_asio_pass(
+      *stack->io, own_sync::run_velpra_sync(*db, access, allow_adult, std::move(own_options)));
   co_return CubariSyncOutcome{*cubari, std::move(own)};
 }
 

@@ -10,11 +10,26 @@
 #include <mutex>
 #include <thread>
 
+#include <fstream>
+#include <sstream>
+
 #include "app/credentials/keyring.h"
 #include "app/pages/testing/page_fixture.h"
+#include "app/services/sync_job.h"
 #include "app/services/sync_notice.h"
+#include "app/services/testing/served_images.h"
 #include "app/settings/persisted.h"
+#include "app/sync/cubari_tasks.h"
 #include "framework/async/channel.h"
+#include "src/remote_storage/discovery.h"
+#include "src/remote_storage/documents.h"
+#include "src/remote_storage/sign_in.h"
+#include "src/remote_storage/testing/fake_storage.h"
+#include "src/remote_storage/testing/node_process.h"
+#include "src/remote_storage/testing/real_server.h"
+#include "src/storage/history.h"
+#include "src/storage/library.h"
+#include "src/storage/read_marks.h"
 #include "src/storage/sync_mirror.h"
 #include "src/testing/storage/test_database.h"
 
@@ -32,22 +47,58 @@ velpra::sync::SyncError remote(remote_storage::RemoteStorageError error) {
   return velpra::sync::SyncError{velpra::sync::SyncError::Remote{std::move(error)}};
 }
 
+// A pass held just before its mirror writes until released, then writing a row into both
+// mirrors. Shared with its frame, which may outlive the test.
+struct MirrorWriteHold {
+  std::mutex mutex;
+  std::optional<fw::OneshotSender<bool>> release_sender;
+  std::atomic<bool> entered{false};
+  std::atomic<bool> gone{false};
+  std::shared_ptr<storage::LibraryDatabase> db;
+
+  void release() {
+    std::lock_guard lock(mutex);
+    if (release_sender) static_cast<void>(release_sender->send(true));
+    release_sender.reset();
+  }
+  static fw::Task<CubariRunResult> pass(std::shared_ptr<MirrorWriteHold> hold) {
+    auto [sender, receiver] = fw::oneshot<bool>();
+    {
+      std::lock_guard lock(hold->mutex);
+      hold->release_sender.emplace(std::move(sender));
+    }
+    hold->entered = true;
+    struct Gone {
+      MirrorWriteHold& hold;
+      ~Gone() { hold.gone = true; }
+    } gone{*hold};
+    static_cast<void>(co_await std::move(receiver));
+    static_cast<void>(storage::save_cubari_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
+    static_cast<void>(storage::save_sync_doc(*hold->db, "orphan", storage::SyncDocState{"e", "{}"}));
+    co_return CubariSyncOutcome{{1, 0}, velpra::sync::SyncCounts{}};
+  }
+};
+
 // Passes the test answers one at a time; each holds until the test hands it its result.
 struct StandInPasses {
   std::mutex mutex;
   std::vector<fw::OneshotSender<CubariRunResult>> held;
   std::vector<std::string> tokens;
   std::atomic<int> started{0};
+  std::shared_ptr<MirrorWriteHold> next_in_mirror_writes;  // the next pass, when set
 
   CubariPasses passes() {
     return [this](CubariLink link, bool) {
       auto [sender, receiver] = fw::oneshot<CubariRunResult>();
+      std::shared_ptr<MirrorWriteHold> writes;
       {
         std::lock_guard lock(mutex);
         held.push_back(std::move(sender));
         tokens.push_back(link.token);
+        writes = std::exchange(next_in_mirror_writes, nullptr);
       }
       ++started;
+      if (writes) return MirrorWriteHold::pass(std::move(writes));
       return hold(std::move(receiver));
     };
   }
@@ -402,6 +453,32 @@ TEST_F(CubariSyncTest, AFailedMirrorClearKeepsTheOldAccount) {
   EXPECT_EQ(passes.tokens.back(), "t1") << "the old link still syncs";
 }
 
+// A run held before its mirror writes and cancelled by a sign-in with another account: it is
+// gone before the mirrors are emptied and the new account's first run starts, and released
+// afterwards it writes nothing.
+TEST_F(CubariSyncTest, ACancelledRunIsGoneBeforeTheMirrorsAreEmptiedForAnotherAccount) {
+  install(false);
+  auto writes = std::make_shared<MirrorWriteHold>();
+  writes->db = db;
+  passes.next_in_mirror_writes = writes;
+  connect("alice@storage.example.com", "t1");
+  // Entering posts nothing to the UI thread: look now and then.
+  ASSERT_TRUE(testing::eventually(t, [&] { return writes->entered.load(); }));
+  ASSERT_TRUE(storage::save_cubari_sync_doc(*db, "a", storage::SyncDocState{"e", "{}"}));
+
+  t.update([](fw::App& app) { cubari_sign_in(app, "bob@storage.example.com"); });
+  ASSERT_TRUE(t.run_until([&] { return browser.waiting() == 2; }));
+  browser.grant(1, "t2");
+  ASSERT_TRUE(t.run_until([&] { return passes.started == 2; }));
+  EXPECT_TRUE(writes->gone) << "the cancelled run was gone before the next started";
+  writes->release();
+  settle();
+  EXPECT_TRUE(storage::list_cubari_sync_docs(*db)->empty());
+  EXPECT_TRUE(storage::list_sync_docs(*db)->empty());
+  EXPECT_EQ(saved_address(), "bob@storage.example.com");
+  EXPECT_EQ(passes.tokens.back(), "t2");
+}
+
 TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   install(false);
   t.update([](fw::App& app) { cubari_cancel_sign_in(app); });
@@ -435,6 +512,175 @@ TEST_F(CubariSyncTest, CancelOnlyStopsASignInAndDisconnectAlwaysResets) {
   t.advance_clock(300s);
   settle();
   EXPECT_EQ(passes.started, 3);
+}
+
+}  // namespace
+}  // namespace velpra::ui::services
+
+namespace velpra::ui::services {
+namespace {
+
+// The controller with the program's passes and sign-in against a real remoteStorage server
+// (armadietto run by node on 127.0.0.1 over https with a test CA), the browser's part played by
+// a script that grants the access with the account's password. Skipped when node or the npm
+// packages are missing.
+class CubariRealServerTest : public ::testing::Test {
+ protected:
+  asio::io_context checks;  // the server's start and the reads of what it holds
+  std::unique_ptr<remote_storage::testing::RealServer> real;
+  fw::TestApp t;
+  storage::testing::TempFolder temp;
+  std::shared_ptr<storage::LibraryDatabase> db =
+      std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
+  MapKeyring keyring;
+  std::atomic<int> runs{0};
+  std::mutex browsers_mutex;
+  std::vector<std::thread> browsers;
+
+  void SetUp() override {
+    auto started = remote_storage::testing::start_real_server(checks);
+    if (!started && started.error().skip) {
+      GTEST_SKIP() << "no real remoteStorage server: " << started.error().reason;
+    }
+    ASSERT_TRUE(started) << started.error().reason;
+    real = std::move(*started);
+    std::ifstream ca_file(real->folder / "ca.pem");
+    std::stringstream ca;
+    ca << ca_file.rdbuf();
+    testing::install_services_over_https(t, db, temp.path(), ca.str());
+  }
+  ~CubariRealServerTest() override {
+    std::lock_guard lock(browsers_mutex);
+    for (auto& browser : browsers) browser.join();
+  }
+
+  // The provider listens on its own port, not 443; everything else is the program's.
+  CubariSyncBackEnd back_end() {
+    auto out = program_cubari_back_end();
+    out.passes = [this, program = out.passes](fw::App& app) -> std::expected<CubariPasses, std::string> {
+      auto passes = program(app);
+      if (!passes) return passes;
+      return [this, run = *passes](CubariLink link, bool adult) {
+        ++runs;
+        return run(std::move(link), adult);
+      };
+    };
+    const auto port = static_cast<std::uint16_t>(std::stoi(real->port));
+    out.steps = [port](fw::App& app) -> std::expected<ui::sync::CubariSteps, std::string> {
+      auto services = start::app_services(app);
+      auto steps = ui::sync::program_cubari_steps(services);
+      if (!steps) return steps;
+      auto stack = *services.network;
+      steps->discover = [stack, port](std::string address) {
+        return await_asio_pass(*stack->io,
+                               remote_storage::discover_storage(stack->http, std::move(address), port));
+      };
+      steps->begin_sign_in = [stack, port](std::string address) {
+        return await_asio_pass(*stack->io, remote_storage::begin_browser_sign_in(
+                                               stack->http, std::move(address), port));
+      };
+      return steps;
+    };
+    out.sign_in_context.queue_busy = [](fw::App&) { return false; };
+    out.sign_in_context.open_url = [this](std::string_view url, fw::App&) {
+      std::lock_guard lock(browsers_mutex);
+      browsers.emplace_back([this, authorize = std::string(url)] { grant_in_browser(authorize); });
+      return true;
+    };
+    out.open_credentials = keyring.opener();
+    return out;
+  }
+
+  // The provider's page grants the access and redirects to the listener with the token.
+  void grant_in_browser(const std::string& authorize) {
+    auto granted = remote_storage::testing::run_node(
+        real->setup.folder, {"rs_browser.js", authorize, "velpra", real->password},
+        {"NODE_EXTRA_CA_CERTS=" + (real->folder / "ca.pem").string()});
+    if (granted.exit_code != 0) {
+      ADD_FAILURE() << "the browser script failed: " << granted.err;
+      return;
+    }
+    const std::string location = granted.out.substr(0, granted.out.find('\n'));
+    const std::string head = "http://127.0.0.1:";
+    const auto fragment = location.find("/#");
+    if (!location.starts_with(head) || fragment == std::string::npos) {
+      ADD_FAILURE() << "redirected to " << location;
+      return;
+    }
+    const auto listener =
+        static_cast<std::uint16_t>(std::stoi(location.substr(head.size(), fragment - head.size())));
+    remote_storage::testing::browser_get(listener, "/");
+    remote_storage::testing::browser_get(listener, "/done?" + location.substr(fragment + 2));
+  }
+
+  CubariStatus status() {
+    return t.update([](fw::App& app) { return cubari_status(app)->get_untracked(app); });
+  }
+  bool idle_after(int run) {
+    return t.run_until(
+        [&] {
+          const auto activity = status().state.activity;
+          return runs >= run && activity != CubariActivity::SigningIn &&
+                 activity != CubariActivity::Syncing;
+        },
+        60s);
+  }
+  std::size_t documents_in(const std::string& folder) {
+    auto listed = remote_storage::testing::run_awaitable(
+        checks, remote_storage::list_folder(*real->access, folder));
+    EXPECT_TRUE(listed) << folder << ": " << remote_storage::display(listed.error());
+    return listed ? listed->size() : 0;
+  }
+  void read_chapter(const records::Manga& manga, const std::string& chapter, std::int64_t at) {
+    std::vector<records::ChapterId> read{{chapter}};
+    ASSERT_TRUE(storage::set_chapter_read(*db, records::series_ref(manga), read, true, at));
+    ASSERT_TRUE(storage::save_history_entry(*db, manga, {chapter}, "Ch. " + chapter, true, at));
+  }
+};
+
+TEST_F(CubariRealServerTest, ConnectRunsBothPassesANoticeSendsMoreAndAStaleTokenExpires) {
+  records::Manga manga;
+  manga.attribution.source.text = "mangadex";
+  manga.attribution.source_name = "MangaDex";
+  manga.attribution.original_url = *url::parse("https://mangadex.org/title/ours");
+  manga.id.text = "ours";
+  manga.title = "Ours";
+  records::LibraryEntry entry;
+  entry.manga = manga;
+  entry.status = records::LibraryStatus::Reading;
+  ASSERT_TRUE(storage::add_to_library(*db, entry));
+  read_chapter(manga, "ch-1", 1000);
+  t.update([&](fw::App& app) { install_cubari_sync(app, false, back_end()); });
+
+  t.update([](fw::App& app) { cubari_sign_in(app, "velpra@127.0.0.1"); });
+  ASSERT_TRUE(idle_after(1)) << status().state.text;
+  EXPECT_EQ(status().state, CubariState{}) << status().state.text;
+  EXPECT_EQ(status().own_data, OwnDataAccess::Granted);
+  ASSERT_TRUE(status().last);
+  EXPECT_GT(status().last->sent, 0u);
+  EXPECT_EQ(documents_in("cubari/series/"), 1u);
+  EXPECT_EQ(documents_in("velpra/v1/series/"), 1u);
+  ASSERT_TRUE(t.run_until([&] { return keyring.get("velpra@127.0.0.1").has_value(); }));
+
+  // A change, and the run 15 s after its notice sends it.
+  read_chapter(manga, "ch-2", 2000);
+  t.update([](fw::App& app) { notify_sync_of_change(app); });
+  t.advance_clock(15s);
+  ASSERT_TRUE(idle_after(2)) << status().state.text;
+  EXPECT_EQ(runs, 2);
+  EXPECT_GT(status().last->sent, 0u);
+
+  // The server no longer takes the token.
+  t.update([](fw::App& app) {
+    global_cubari_sync(app)->update(app, [](CubariSync& sync, fw::Context<CubariSync>& cx) {
+      sync.link->token = "not-a-token";
+      sync_now(sync, cx.app());
+    });
+  });
+  ASSERT_TRUE(idle_after(3));
+  EXPECT_EQ(status().state.activity, CubariActivity::Expired);
+  EXPECT_EQ(status().account, "velpra@127.0.0.1");
+  EXPECT_FALSE(t.update([](fw::App& app) { return global_cubari_sync(app)->read(app).link.has_value(); }));
 }
 
 }  // namespace

@@ -38,24 +38,6 @@ using namespace std::chrono_literals;
 using remote_storage::testing::run_awaitable;
 using NodeRunResult = remote_storage::testing::NodeRun;
 
-// A browser's plain GET to the sign-in listener, on its own thread: the whole answer.
-// What a browser gets for `target`: the whole answer, or what came before 30 s passed.
-std::string browser_get(std::uint16_t port, const std::string& target) {
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
-  std::string answer;
-  socket.async_connect({asio::ip::make_address("127.0.0.1"), port}, [&](std::error_code ec) {
-    if (ec) return;
-    asio::async_write(socket, asio::buffer(head), [&](std::error_code ec, std::size_t) {
-      if (ec) return;
-      asio::async_read(socket, asio::dynamic_buffer(answer), [](std::error_code, std::size_t) {});
-    });
-  });
-  io.run_for(30s);
-  return answer;
-}
-
 records::Manga mangadex(std::string id) {
   records::Manga m;
   m.attribution.source.text = "mangadex";
@@ -204,6 +186,7 @@ TEST_F(RealServerTest, BrowserSignInAtTheProvider) {
   ASSERT_TRUE(location.starts_with(prefix)) << location;
   std::string fragment = location.substr(prefix.size());
 
+  using remote_storage::testing::browser_get;
   std::string page, done;
   std::atomic<bool> browser_finished = false;
   std::thread browser([&] {

@@ -37,20 +37,24 @@ std::expected<Jrd, PayloadError> parse_jrd(std::string_view body) {
 std::optional<StorageDiscovery> discover_storage(std::string_view body) {
   const auto jrd = parse_jrd(body);
   if (!jrd) return std::nullopt;
-  for (const Link& link : jrd->links) {
-    if (link.rel != kRemoteStorageRel) continue;
-    if (!link.href) return std::nullopt;
-    auto root = https_url(*link.href);
-    if (!root) return std::nullopt;
-    for (const json::Member& property : link.properties) {
-      if (property.key != kImplicitGrantProperty) continue;
-      const std::string* text = property.value.as_string();
-      if (!text) return std::nullopt;
-      auto endpoint = https_url(*text);
-      if (!endpoint) return std::nullopt;
-      return StorageDiscovery{std::move(*root), std::move(*endpoint)};
+  const auto first_with = [&](std::string_view rel) -> const Link* {
+    for (const Link& link : jrd->links) {
+      if (link.rel == rel) return &link;
     }
-    return std::nullopt;
+    return nullptr;
+  };
+  const Link* chosen = first_with(kRemoteStorageRel);
+  if (!chosen) chosen = first_with(kOlderRemoteStorageRel);
+  if (!chosen || !chosen->href) return std::nullopt;
+  auto root = https_url(*chosen->href);
+  if (!root) return std::nullopt;
+  for (const json::Member& property : chosen->properties) {
+    if (property.key != kImplicitGrantProperty) continue;
+    const std::string* text = property.value.as_string();
+    if (!text) return std::nullopt;
+    auto endpoint = https_url(*text);
+    if (!endpoint) return std::nullopt;
+    return StorageDiscovery{std::move(*root), std::move(*endpoint)};
   }
   return std::nullopt;
 }

@@ -106,6 +106,30 @@ TEST(WebFinger, DiscoveryFindsOnlyACompleteFirstStorageLink) {
   for (const auto& c : cases) EXPECT_EQ(discovered(c.body), c.found) << c.body;
 }
 
+// Servers of the earlier drafts name the link "remotestorage"; the current relation wins when
+// both are there, wherever it stands.
+TEST(WebFinger, TheOlderRelationIsTakenWhenTheCurrentOneIsMissing) {
+  const auto link = [](std::string_view rel, std::string_view root) {
+    return fmt::format(R"({{"rel":"{}","href":"{}","properties":{{"{}":"https://s.example/auth"}}}})",
+                       rel, root, kAuth);
+  };
+  const std::string older = link("remotestorage", "https://s.example/old");
+  const std::string current = link(kRel, "https://s.example/new");
+  struct Case {
+    std::string body;
+    const char* found;
+  } cases[] = {
+      {with_links(older), "https://s.example/old https://s.example/auth"},
+      {with_links(older + "," + current), "https://s.example/new https://s.example/auth"},
+      {with_links(current + "," + older), "https://s.example/new https://s.example/auth"},
+      {with_links(R"({"rel":"remotestorage"},)" + current),
+       "https://s.example/new https://s.example/auth"},
+      {with_links(R"({"rel":"remotestorage"},)" + older), "nothing"},
+      {with_links(link("RemoteStorage", "https://s.example/old")), "nothing"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(discovered(c.body), c.found) << c.body;
+}
+
 TEST(WebFinger, ReadRules) {
   struct Case {
     std::string body;

@@ -1,9 +1,11 @@
 #pragma once
 // What the services' tests share (header only): images served from memory through a real image
 // pipeline on the I/O runtime, with chosen URLs held until the test answers them, and the
-// services hub installed over that pipeline.
+// services hub installed over that pipeline or over the program's network side speaking to a
+// loopback HTTPS server.
 
 #include <asio/post.hpp>
+#include <asio/thread_pool.hpp>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,7 @@
 #include "framework/io/asio_bridge.h"
 #include "src/downloads/downloads_manager.h"
 #include "src/images/image_pipeline.h"
+#include "src/net/http_client.h"
 #include "src/sources/network_stack.h"
 #include "ui-library/use/storage.h"
 
@@ -123,6 +126,30 @@ inline void install_services_with_served_images(fw::TestApp& t,
           stack->downloads = downloads::build_downloads_manager(data / "downloads", stack->images,
                                                                 std::move(db));
           return start::SharedNetworkStack(stack);
+        });
+  });
+}
+
+// The hub over `database` with the program's network side (HTTP client, image pipeline and
+// downloads manager on the I/O runtime, file work on a pool of its own), its client admitting
+// loopback addresses and trusting the test CA `ca_pem`.
+inline void install_services_over_https(fw::TestApp& t,
+                                        std::shared_ptr<storage::LibraryDatabase> database,
+                                        const std::filesystem::path& folder, std::string ca_pem) {
+  vorl::use::set_storage_folder(t.app(), folder / "settings");
+  t.update([&](fw::App& app) {
+    start::install_services(
+        app, database, folder,
+        [ca_pem = std::move(ca_pem)](const std::filesystem::path& data,
+                                     std::shared_ptr<storage::LibraryDatabase> db) {
+          static asio::thread_pool blocking(2);
+          net::HttpClientConfig http;
+          http.allow_loopback = true;
+          http.extra_ca_pem = ca_pem;
+          http.timeout = std::chrono::seconds(60);
+          return sources::build_source_stack(
+              fw::io::io_context(), blocking.get_executor(),
+              sources::StackConfig{.data_folder = data, .database = std::move(db), .http = http});
         });
   });
 }

@@ -2,6 +2,9 @@
 
 #include <stdlib.h>
 
+#include <asio/ip/tcp.hpp>
+#include <asio/read.hpp>
+#include <asio/write.hpp>
 #include <chrono>
 #include <fstream>
 
@@ -72,6 +75,22 @@ std::expected<std::unique_ptr<RealServer>, RealServerUnavailable> start_real_ser
   if (!endpoints) return failed("discovery: " + display(endpoints.error()));
   server->access.emplace(StorageAccess{*client, endpoints->root, *token->as_string()});
   return server;
+}
+
+std::string browser_get(std::uint16_t port, const std::string& target) {
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  const std::string head = "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+  std::string answer;
+  socket.async_connect({asio::ip::make_address("127.0.0.1"), port}, [&](std::error_code ec) {
+    if (ec) return;
+    asio::async_write(socket, asio::buffer(head), [&](std::error_code ec, std::size_t) {
+      if (ec) return;
+      asio::async_read(socket, asio::dynamic_buffer(answer), [](std::error_code, std::size_t) {});
+    });
+  });
+  io.run_for(std::chrono::seconds(30));
+  return answer;
 }
 
 }  // namespace velpra::remote_storage::testing

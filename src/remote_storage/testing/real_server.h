@@ -4,6 +4,7 @@
 // account "velpra" found by discovery with a client that admits loopback and trusts the test CA.
 
 #include <asio/io_context.hpp>
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <memory>
@@ -33,6 +34,10 @@ struct RealServerUnavailable {
   bool skip = false;    // node or its packages are missing here: not a failure
   std::string reason;
 };
+
+// What a browser gets for a plain GET of `target` from the sign-in listener on 127.0.0.1:`port`:
+// the whole answer, or what came before 30 s passed.
+std::string browser_get(std::uint16_t port, const std::string& target);
 
 // Starts the server and discovers the account's storage.
 std::expected<std::unique_ptr<RealServer>, RealServerUnavailable> start_real_server(
