@@ -7,6 +7,7 @@
 
 #include <stdlib.h>
 
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +29,8 @@
 #include "framework/app/test_app.h"
 #include "framework/window/testing/test_window.h"
 #include "src/storage/database.h"
+#include "ui-library/router/location.h"
+#include "ui-library/router/outlet.h"
 #include "ui-library/router/windows.h"
 #include "ui-library/use/storage.h"
 
@@ -65,19 +68,28 @@ struct RoutedApp {
   std::optional<fw::Entity<ui::Root>> root;
   std::optional<fw::testing::TestWindow> win;
 
-  // Makes the library and the window; `before_root` installs what else the app needs first.
-  // `text` measures and shapes the window's text (none: the test window's fixed advances).
+  // Makes a library of `series` generated series and the window at 1180 × 760; `before_root`
+  // installs what else the app needs first. `text` measures and shapes the window's text (none:
+  // the test window's fixed advances).
   bool prepare(int series, const std::function<void(fw::App&)>& before_root = {},
                std::shared_ptr<fw::TextMeasurer> text = nullptr) {
+    return prepare(
+        [series](storage::Connection& c) { return fill_library(c, series, false); },
+        fw::Size{1180, 760}, before_root, std::move(text));
+  }
+  // The library made by `fill` inside one transaction, then the window of `size` on "/".
+  bool prepare(
+      const std::function<std::expected<void, storage::StorageError>(storage::Connection&)>& fill,
+      fw::Size size, const std::function<void(fw::App&)>& before_root = {},
+      std::shared_ptr<fw::TextMeasurer> text = nullptr) {
     std::string pattern = (std::filesystem::temp_directory_path() / "velpra-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) return false;
     folder = pattern;
     auto opened = storage::open_library_database(folder / "velpra.sqlite3");
     if (!opened) return false;
     db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
-    auto filled = db->with_connection([series](storage::Connection& c) {
-      return storage::transaction(c, [&] { return fill_library(c, series, false); });
-    });
+    auto filled = db->with_connection(
+        [&](storage::Connection& c) { return storage::transaction(c, [&] { return fill(c); }); });
     if (!filled) return false;
     vorl::use::set_storage_folder(t.app(), folder / "settings");
     t.update([&](fw::App& app) {
@@ -97,7 +109,7 @@ struct RoutedApp {
       ui::app_update::install_app_update(app, false);
     });
     win.emplace(
-        t, fw::Size{1180, 760},
+        t, size,
         [this](fw::Window& window, fw::App& app) {
           if (!root) root = ui::new_root(window, true, app);
           return fw::AnyView(*root).into_element();
@@ -105,6 +117,14 @@ struct RoutedApp {
         1, std::move(text));
     settle();
     return true;
+  }
+  // Moves the window's router to `href` (the draw is the caller's).
+  void navigate(const std::string& href) {
+    t.update([&](fw::App& app) {
+      const auto router = root->read(app).outlet.read(app).router;
+      router->navigate(vorl::router::parse_path_location(href), vorl::router::HistoryMode::push(),
+                       app);
+    });
   }
   void settle() {
     for (int i = 0; i < 3; ++i) {

@@ -26,9 +26,8 @@
 #include "app/pages/series/chapter_list.h"
 #include "app/pages/series/lookalikes.h"
 #include "app/pages/series/series_texts.h"
-#include "bench/app_window.h"
+#include "bench/routed_app.h"
 #include "bench/generated_library.h"
-#include "framework/window/testing/test_window.cpp"
 #include "src/net/title_match.h"
 #include "src/storage/bookmarks.h"
 #include "src/storage/downloads.h"
@@ -265,9 +264,9 @@ BENCHMARK(BM_MoveSeries)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program's window at 1,200×900 over 10,000 library series and the series "big-a" and
 // "big-b" of 2,000 chapters each.
-struct PageWindow : bench::AppWindowBench {
+struct PageWindow : bench::RoutedApp {
   bool prepare() {
-    if (!AppWindowBench::prepare(
+    if (!RoutedApp::prepare(
             [](storage::Connection& c) { return bench::fill_library(c, 10'000, false); },
             fw::Size{1200, 900})) {
       return false;
