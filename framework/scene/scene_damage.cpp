@@ -13,6 +13,9 @@ constexpr float kEdge = 2;
 // Past this many rectangles the nearest pairs merge: a region of many small pieces costs the
 // painter more than the few pixels it spares.
 constexpr std::size_t kMaxRects = 8;
+// Past this many pieces the change is one rectangle round them all: merging them one by one
+// would cost more than the paint it spares (a page switch changes thousands of primitives).
+constexpr std::size_t kMaxPieces = 32;
 
 Bounds inflate(const Bounds& b, float by) {
   return {{b.left() - by, b.top() - by},
@@ -162,7 +165,17 @@ std::vector<Bounds> scene_damage(const Scene& before, const Scene& after, Bounds
   std::vector<Bounds> rects;
   auto add = [&](const Primitive& p) {
     const Bounds r = intersect(reach(p), viewport);
-    if (!empty(r)) rects.push_back(r);
+    if (empty(r)) return;
+    if (rects.size() < kMaxPieces) {
+      rects.push_back(r);
+      return;
+    }
+    if (rects.size() > 1) {
+      Bounds all = rects.front();
+      for (const Bounds& b : rects) all = union_of(all, b);
+      rects = {all};
+    }
+    rects.front() = union_of(rects.front(), r);
   };
   // Matched in order while both lists run alike; a difference in length is placed after the
   // longest run of equal primitives at the end.

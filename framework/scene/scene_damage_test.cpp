@@ -111,6 +111,17 @@ TEST(SceneDamage, ManyScatteredChangesMergeIntoAFewRectanglesHoldingThemAll) {
   for (const Bounds& r : rects) {
     EXPECT_TRUE(holds({kViewport}, r)) << "kept inside the window";
   }
+
+  // A page switch changes everything: one rectangle, found without merging pieces pairwise.
+  Scene page, other;
+  for (int i = 0; i < 20'000; ++i) {
+    const Bounds b{{static_cast<float>(i % 390), static_cast<float>((i / 390) % 290)}, {4, 4}};
+    page.primitives.push_back(quad(b, 0x000000));
+    other.primitives.push_back(quad(b, 0x00ff00));
+  }
+  rects = scene_damage(page, other, kViewport);
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_TRUE(holds(rects, {{0, 0}, {394, 55}}));
 }
 
 }  // namespace
