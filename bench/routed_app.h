@@ -5,8 +5,6 @@
 // router window. On the test platform background work shares the thread; the dispatcher's
 // `background_busy()` tells how much of a span it took.
 
-#include <stdlib.h>
-
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -25,6 +23,7 @@
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
 #include "bench/generated_library.h"
+#include "bench/offline_app.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
 #include "framework/window/testing/test_window.h"
@@ -82,12 +81,10 @@ struct RoutedApp {
       const std::function<std::expected<void, storage::StorageError>(storage::Connection&)>& fill,
       fw::Size size, const std::function<void(fw::App&)>& before_root = {},
       std::shared_ptr<fw::TextMeasurer> text = nullptr) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "velpra-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
-    auto opened = storage::open_library_database(folder / "velpra.sqlite3");
-    if (!opened) return false;
-    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+    auto library = open_bench_library("velpra-bench");
+    if (!library) return false;
+    folder = library->folder;
+    db = library->db;
     auto filled = db->with_connection(
         [&](storage::Connection& c) { return storage::transaction(c, [&] { return fill(c); }); });
     if (!filled) return false;
