@@ -34,16 +34,18 @@ using net::testing::HttpsTestServer;
 using net::testing::TestAnswer;
 
 // Until MangaDex's cards show and no row searches any more: the server answers on its own
-// threads, the failing sites' retries wait on the virtual clock.
+// threads, the failing sites' retries wait on the virtual clock. The answers come on real time,
+// which a loaded machine (the whole suite in parallel) stretches well past the usual wait.
 bool rows_settled(fw::TestApp& t, fw::Window& window, const std::function<void()>& draw) {
-  return t.run_until([&] {
+  const auto settled = [&] {
     t.advance_clock(std::chrono::milliseconds(250));
     draw();
     const auto tree = window.accessibility_tree();
     const bool card =
         std::ranges::any_of(tree.nodes, [](const auto& n) { return n.name == "Harbour Lights 9"; });
     return card && std::ranges::find(tree.texts, "Searching\xE2\x80\xA6") == tree.texts.end();
-  });
+  };
+  return t.run_until(settled, std::chrono::seconds(45));
 }
 
 class ExploreResultsTest : public ::testing::Test {
