@@ -229,7 +229,8 @@ TEST(RealLibraryPage, ALibraryFolderShowsItsSeriesWithCoversAndSelectModeRemoves
         }
         return wrong.empty();
       },
-      20s);
+      // The covers are decoded off the UI thread, which the whole suite in parallel slows.
+      60s);
   ASSERT_TRUE(covers_shown) << ::testing::PrintToString(wrong);
 
   // Select mode: pick two, remove them, confirm.
