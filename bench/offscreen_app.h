@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "framework/app/app.h"
+#include "framework/platform/qt/detail/presented_frame.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
@@ -47,5 +48,15 @@ struct OffscreenApp {
     backing.fill(Qt::white);
     QPainter p(&backing);
     renderer->painter().paint(w.scene(), p, 1);
+    presented.forget();
   }
+  // Paints into the backing image what changed since the frame it shows, as a window does.
+  void present(const fw::Window& w) {
+    const fw::platform::PresentedFrame::Surface surface{backing.size(), 1, Qt::white};
+    if (presented.prepare(renderer->painter(), w.scene(), surface, &backing).isEmpty()) return;
+    QPainter p(&backing);
+    presented.paint(renderer->painter(), w.scene(), p);
+  }
+
+  fw::platform::PresentedFrame presented;
 };

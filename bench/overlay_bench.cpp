@@ -203,13 +203,17 @@ struct ModalFrames : OffscreenApp {
     settle(*p.window, std::chrono::milliseconds(400));
     return p;
   }
-  // Draws whenever the window asks, for `span` of real time (covers load, motion settles).
-  void settle(fw::Window& w, std::chrono::milliseconds span) {
+  // Draws whenever the window asks, for `span` of real time (covers load, motion settles); with
+  // `shown`, presents every frame as a window would.
+  void settle(fw::Window& w, std::chrono::milliseconds span, bool shown = false) {
     const auto until = app->now() + span;
     draw(w, true);
+    if (shown) present(w);
     while (app->now() < until) {
       platform->run_until([&] { return w.needs_draw(); }, until);
-      if (w.needs_draw()) draw(w, false);
+      if (!w.needs_draw()) continue;
+      draw(w, false);
+      if (shown) present(w);
     }
   }
   void draw(fw::Window& w, bool refresh) {
@@ -259,7 +263,8 @@ void BM_ModalOverCardGrid_BuildShare(benchmark::State& state) {
 }
 BENCHMARK(BM_ModalOverCardGrid_BuildShare)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The frame in which a closed modal opens, built and painted; its entry animation starts.
+// The frame in which a closed modal opens, built and painted the way a window paints it (what
+// changed, over the page's kept pixels); its entry animation starts.
 void BM_ModalOverCardGrid_OpeningFrame(benchmark::State& state) {
   auto& f = modal_frames();
   auto p = f.page(true, true);  // painted once: the shadows are in the cache
@@ -268,14 +273,16 @@ void BM_ModalOverCardGrid_OpeningFrame(benchmark::State& state) {
   for (auto _ : state) {
     p.state->with_modal = false;  // not drawn: its state goes
     f.draw(*p.window, true);
+    f.present(*p.window);
     p.state->with_modal = true;
     p.state->open = false;
     f.draw(*p.window, true);
+    f.present(*p.window);
     p.state->open = true;
     const auto start = std::chrono::steady_clock::now();
     f.draw(*p.window, true);
     const double built = ms_since(start);
-    f.paint(*p.window);
+    f.present(*p.window);
     const double ms = ms_since(start);
     build_ms += built;
     paint_ms += ms - built;
@@ -288,18 +295,21 @@ void BM_ModalOverCardGrid_OpeningFrame(benchmark::State& state) {
 BENCHMARK(BM_ModalOverCardGrid_OpeningFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Closing a settled modal: with 0 the frame that starts the close (the page renders), with 1 a
-// frame of the exit 16 ms later (the animated layers only), each built and painted. Every
-// iteration opens the modal again and lets it settle, untimed.
+// frame of the exit 16 ms later (the animated layers only), each built and painted as a window
+// paints them. Every iteration opens the modal again and lets it settle, untimed, every frame
+// presented.
 void BM_ModalOverCardGrid_ClosingFrame(benchmark::State& state) {
   auto& f = modal_frames();
-  auto p = f.page(true, true);
-  f.paint(*p.window);
+  auto p = f.page(true, false);
+  f.present(*p.window);
+  p.state->open = true;
+  f.settle(*p.window, std::chrono::milliseconds(260), true);
   double build_ms = 0, paint_ms = 0;
   const auto frame = [&](bool refresh) {
     const auto start = std::chrono::steady_clock::now();
     f.draw(*p.window, refresh);
     const double built = ms_since(start);
-    f.paint(*p.window);
+    f.present(*p.window);
     const double ms = ms_since(start);
     return std::pair(built, ms - built);
   };
@@ -313,8 +323,9 @@ void BM_ModalOverCardGrid_ClosingFrame(benchmark::State& state) {
     build_ms += built;
     paint_ms += painted;
     state.SetIterationTime((built + painted) / 1000);
+    f.settle(*p.window, std::chrono::milliseconds(260), true);
     p.state->open = true;
-    f.settle(*p.window, std::chrono::milliseconds(260));
+    f.settle(*p.window, std::chrono::milliseconds(260), true);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["build_ms"] = build_ms / n;

@@ -11,6 +11,7 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
+#include "framework/platform/qt/detail/presented_frame.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/scene_renderer.h"
 #include "framework/platform/qt/testing/offscreen.h"
@@ -79,6 +80,42 @@ AnyElement shelf(const Look& look) {
                         .child(std::move(toast)));
 }
 
+// A page of covers, and maybe a dialog fading in over it (`dialog` its opacity; none below 0).
+AnyElement page_with_dialog(bool hovered, float dialog) {
+  auto grid = div().flex().flex_wrap().gap(px(8)).p(px(8));
+  for (int i = 0; i < 48; ++i) {
+    grid.child(div()
+                   .w(px(48))
+                   .h(px(64))
+                   .rounded(6)
+                   .bg(rgb(i == 5 && hovered ? 0xdbeafe : 0xe4e4e7))
+                   .shadow({BoxShadow{{0, 2}, 6, 0, rgba(0x00000030)}})
+                   .text_size(px(10))
+                   .text_color(rgb(0x18181b))
+                   .child(std::to_string(i + 1)));
+  }
+  auto page = div().relative().size_full().bg(rgb(0xffffff)).child(std::move(grid));
+  if (dialog >= 0) {
+    page.child(div().absolute().inset(px(0)).bg(rgba(0x00000060)).opacity(dialog));
+    page.child(div()
+                   .absolute()
+                   .left(px(120))
+                   .top(px(50))
+                   .w(px(240))
+                   .p(px(14))
+                   .rounded(12)
+                   .bg(rgb(0xfafafa))
+                   .shadow({BoxShadow{{0, 12}, 30, 0, rgba(0x00000050)}})
+                   .opacity(dialog)
+                   .transform(StyleTransform{.translate = {0, 12 * (1 - dialog)}})
+                   .text_size(px(13))
+                   .text_color(rgb(0x18181b))
+                   .child("Reading settings")
+                   .child(div().h(px(28)).child("Pages turn from right to left")));
+  }
+  return AnyElement(std::move(page));
+}
+
 struct Scripted {
   std::function<AnyElement()> build;
   AnyElement render(Window&, Context<Scripted>&) { return build(); }
@@ -92,10 +129,12 @@ class PartialPaint : public ::testing::Test {
   static constexpr Size kSize{480, 260};
 
   Scene scene_of(const Look& look) {
+    return scene_of([look] { return shelf(look); });
+  }
+  Scene scene_of(std::function<AnyElement()> build) {
     Window window(qt.app(), WindowOptions{kSize, 16, 1, layout::Direction::Ltr, text});
-    auto root = qt.app().update([&](App& app) {
-      return app.new_entity<Scripted>(Scripted{[look] { return shelf(look); }});
-    });
+    auto root = qt.app().update(
+        [&](App& app) { return app.new_entity<Scripted>(Scripted{std::move(build)}); });
     window.set_root(AnyView(root));
     qt.app().update([&](App& app) { window.draw(app); });
     return window.scene();
@@ -159,6 +198,42 @@ TEST_F(PartialPaint, PaintingOnlyTheChangeGivesTheWholeFrame) {
   }
   EXPECT_TRUE(renderer.painter().changed_region(before, scene_of(rest), QSize(480, 260)).isEmpty())
       << "a frame drawn again alike changes nothing";
+}
+
+// While a dialog fades in and out over a page that stays, the page's pixels are kept and only
+// the dialog is painted over them; what the window shows must still be the whole frame's pixels.
+TEST_F(PartialPaint, ADialogOverAStillPageIsPaintedOverTheKeptPage) {
+  struct Step {
+    const char* name;
+    bool hovered;
+    float dialog;
+    bool kept;  // whether the page's pixels are kept for it
+  };
+  const Step steps[] = {
+      {"the page", false, -1, false},         {"the dialog appears", false, 0.1f, true},
+      {"it fades in", false, 0.4f, true},     {"it is in", false, 1, true},
+      {"it fades out", false, 0.5f, true},    {"it is gone", false, -1, true},
+      {"it comes back", false, 0.3f, true},   {"the page changes under it", true, 0.3f, false},
+      {"it leaves again", true, -1, false},
+  };
+  for (float scale : {1.0f, 1.5f}) {
+    PresentedFrame frame;
+    const PresentedFrame::Surface surface{QSize(480, 260), scale, Qt::white};
+    QImage shown = blank(scale);
+    for (const Step& step : steps) {
+      const Scene scene =
+          scene_of([step] { return page_with_dialog(step.hovered, step.dialog); });
+      const QRegion region = frame.prepare(renderer.painter(), scene, surface, &shown);
+      EXPECT_EQ(frame.kept_primitives() > 0, step.kept) << step.name;
+      if (!region.isEmpty()) {
+        QPainter p(&shown);
+        frame.paint(renderer.painter(), scene, p);
+      }
+      QImage fresh = blank(scale);
+      paint(fresh, scene, whole(), scale);
+      EXPECT_TRUE(shown == fresh) << step.name << " at scale " << scale;
+    }
+  }
 }
 
 }  // namespace

@@ -40,6 +40,7 @@
 
 #include "framework/platform/qt/desktop_settings.h"
 #include "framework/platform/qt/detail/qt_accessibility.h"
+#include "framework/platform/qt/detail/presented_frame.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/qt_input.h"
 #include "framework/platform/qt/scene_renderer.h"
@@ -544,32 +545,30 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
   // animation (a toast's countdown, a spinner) does not repaint and copy the whole window.
   void present(const Scene& scene) override {
     if (!win_->isExposed()) return;
-    const QRect whole(QPoint(0, 0), win_->size());
     auto& store = win_->store;
-    const float scale = scale_factor();
-    const QColor ground = translucent_                     ? QColor(Qt::transparent)
-                          : appearance_ == Appearance::Dark ? QColor(Qt::black)
-                                                            : QColor(Qt::white);
-    if (store.size() != win_->size() || scale != shown_scale_ || ground != shown_ground_) {
+    const PresentedFrame::Surface surface{
+        win_->size(), scale_factor(),
+        translucent_                     ? QColor(Qt::transparent)
+        : appearance_ == Appearance::Dark ? QColor(Qt::black)
+                                          : QColor(Qt::white)};
+    if (store.size() != win_->size()) {
       store.resize(win_->size());
-      shown_valid_ = false;
+      presented_.forget();
     }
-    QRegion region(whole);
-    if (shown_valid_) {
-      region = renderer_.painter().changed_region(shown_, scene, whole.size());
-      if (region.isEmpty()) return;
-    }
+    // Read before painting starts: a translucent store clears what it is about to paint.
+    const QPaintDevice* device = store.paintDevice();
+    const auto* pixels = device && device->devType() == QInternal::Image
+                             ? static_cast<const QImage*>(device)
+                             : nullptr;
+    const QRegion region = presented_.prepare(renderer_.painter(), scene, surface, pixels);
+    if (region.isEmpty()) return;
     store.beginPaint(region);
-    if (QPaintDevice* device = store.paintDevice()) {
-      QPainter p(device);
-      renderer_.painter().paint_within(scene, p, scale, region, ground);
+    if (QPaintDevice* target = store.paintDevice()) {
+      QPainter p(target);
+      presented_.paint(renderer_.painter(), scene, p);
     }
     store.endPaint();
     store.flush(region);
-    shown_ = scene;
-    shown_valid_ = true;
-    shown_scale_ = scale;
-    shown_ground_ = ground;
   }
 
   std::expected<RgbaImage, std::string> capture_frame(const Scene& scene, Size viewport,
@@ -594,7 +593,7 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
   void on_expose() {
     if (!win_->isExposed()) return;
     // What the desktop shows of an exposed window is not ours to trust: all of it is painted.
-    shown_valid_ = false;
+    presented_.forget();
     frame_pending_ = false;
     if (ev_.frame) ev_.frame(true);
   }
@@ -773,10 +772,7 @@ class QtWindow final : public PlatformWindow, public FrameCapture {
   float client_inset_ = 0;
   bool translucent_ = false;
   // The frame on screen, which the next one is compared with.
-  Scene shown_;
-  bool shown_valid_ = false;
-  float shown_scale_ = 0;
-  QColor shown_ground_;
+  PresentedFrame presented_;
   bool hidden_ = true;
   bool frame_pending_ = false;
   bool force_close_ = false;

@@ -258,7 +258,7 @@ RendererCaches ScenePainter::caches() const {
 
 // ---- Frame ----------------------------------------------------------------------------------
 
-void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
+void ScenePainter::paint(const Scene& scene, QPainter& p, float scale, std::size_t first) {
   p.setRenderHint(QPainter::Antialiasing);
   p.setRenderHint(QPainter::TextAntialiasing);
   p.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -266,8 +266,10 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
   // rasters made here are resolved.
   const QTransform base = p.transform();
   ++frame_;
-  prefetch_svgs(scene, scale);
-  for (const auto& prim : scene.primitives) {
+  prefetch_svgs(scene, scale, first);
+  const auto& primitives = scene.primitives;
+  for (std::size_t i = std::min(first, primitives.size()); i < primitives.size(); ++i) {
+    const Primitive& prim = primitives[i];
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
     const auto& t = prim.transform;
     p.save();
@@ -293,6 +295,12 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale) {
         },
         prim.kind);
     p.restore();
+  }
+  if (first > 0) {
+    // What lies under `first` is still on screen, only not painted again: nothing it uses goes.
+    for (auto& [key, texture] : drawn_textures_) textures_.insert_or_assign(key, std::move(texture));
+    drawn_textures_.clear();
+    return;
   }
   shadows_.end_frame();
   // Rasters stay one frame past their last draw, as the other caches do.
@@ -756,14 +764,16 @@ std::pair<int, int> ScenePainter::svg_pixels(const PaintSvg& s, float scale) {
           std::clamp(static_cast<int>(std::ceil(s.bounds.size.height * scale)), 1, kMaxSide)};
 }
 
-void ScenePainter::prefetch_svgs(const Scene& scene, float scale) {
+void ScenePainter::prefetch_svgs(const Scene& scene, float scale, std::size_t first) {
   struct Job {
     SvgKey key;
     const SvgDocument* document;
     SvgRaster raster;
   };
   std::vector<Job> jobs;
-  for (const auto& prim : scene.primitives) {
+  const auto& primitives = scene.primitives;
+  for (std::size_t i = std::min(first, primitives.size()); i < primitives.size(); ++i) {
+    const Primitive& prim = primitives[i];
     const auto* s = std::get_if<PaintSvg>(&prim.kind);
     if (!s || s->bounds.size.width <= 0 || s->bounds.size.height <= 0 || s->color.a <= 0) continue;
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;

@@ -21,7 +21,8 @@ class ScenePainter {
 
   // Paints `scene` with `painter` (which maps logical px to its device already), resolving
   // rasters at `scale` device pixels per px; then drops cached pictures this frame did not draw.
-  void paint(const Scene& scene, QPainter& painter, float scale);
+  // From `first` on, over pixels that hold the primitives before it: then nothing cached goes.
+  void paint(const Scene& scene, QPainter& painter, float scale, std::size_t first = 0);
 
   // Paints `scene` inside `region` only (logical px, as `painter` maps them), over a ground of
   // `ground`; what the device shows outside it is left alone.
@@ -50,7 +51,7 @@ class ScenePainter {
   const QImage* svg_raster(const PaintSvg& svg, int w, int h);
   static std::pair<int, int> svg_pixels(const PaintSvg& svg, float scale);
   // Makes the scene's missing rasters before painting, on several threads when there are many.
-  void prefetch_svgs(const Scene& scene, float scale);
+  void prefetch_svgs(const Scene& scene, float scale, std::size_t first);
 
   const QImage& shadow_mask(const PaintShadow& shadow, float scale);
   // The picture as drawn in its box at `scale`: fitted, scaled once, corners cut.
