@@ -822,21 +822,14 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
   return out;
 }
 
-void parse_markdown_source(MarkdownState& state, std::string_view raw) {
-  auto cleaned = clean_markdown_text(raw);
-  std::string_view text = cleaned ? std::string_view(*cleaned) : raw;
-  const std::string& old = state.source;
-  if (state.generation != 0 && text == old) return;
-  bool append = state.generation != 0 && text.size() > old.size() && text.starts_with(old);
+namespace {
+
+// `added` (clean text) appended to the parsed text: the last two blocks and the tail are parsed
+// again, or everything once the text holds a reference definition.
+void parse_appended(MarkdownState& state, std::string_view added) {
   ++state.generation;
-  if (!append) {
-    state.source.assign(text);
-    state.has_reference_definitions = text.find("]:") != std::string_view::npos;
-    state.blocks = split_components(state.source, 0);
-    return;
-  }
-  std::size_t old_end = old.size();
-  state.source.append(text.substr(old_end));
+  std::size_t old_end = state.source.size();
+  state.source.append(added);
   std::size_t search = old_end >= 3 ? old_end - 2 : 0;
   while (search > 0 && (static_cast<unsigned char>(state.source[search]) & 0xc0) == 0x80) --search;
   if (state.source.find("]:", search) != std::string::npos) state.has_reference_definitions = true;
@@ -868,6 +861,33 @@ void parse_markdown_source(MarkdownState& state, std::string_view raw) {
   auto tail = split_components(std::string_view(state.source).substr(restart), restart, 0,
                                previous_blank);
   for (auto& b : tail) state.blocks.push_back(std::move(b));
+}
+
+}  // namespace
+
+void parse_markdown_source(MarkdownState& state, std::string_view raw) {
+  const std::string& old = state.source;
+  // Text that starts with what was parsed needs only its new part cleaned: the parsed text is
+  // clean, holds no lone carriage return or cut sequence at its end, and cleaning leaves it as
+  // it is. So the unchanged text of every render is compared, not scanned.
+  if (state.generation != 0 && raw.starts_with(old)) {
+    if (raw.size() == old.size()) return;
+    const std::string_view added = raw.substr(old.size());
+    auto cleaned = clean_markdown_text(added);
+    parse_appended(state, cleaned ? std::string_view(*cleaned) : added);
+    return;
+  }
+  auto cleaned = clean_markdown_text(raw);
+  std::string_view text = cleaned ? std::string_view(*cleaned) : raw;
+  if (state.generation != 0 && text == old) return;
+  if (state.generation != 0 && text.size() > old.size() && text.starts_with(old)) {
+    parse_appended(state, text.substr(old.size()));
+    return;
+  }
+  ++state.generation;
+  state.source.assign(text);
+  state.has_reference_definitions = text.find("]:") != std::string_view::npos;
+  state.blocks = split_components(state.source, 0);
 }
 
 }  // namespace vorl::components

@@ -455,6 +455,20 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
   MarkdownState state;
   parse_markdown_source(state, "one\rtwo");
   EXPECT_EQ(state.source, "one\ntwo");
+
+  // Text growing a byte at a time, cut between a carriage return and its line feed and inside
+  // multi-byte characters: every step ends as a fresh parse of the cleaned text would.
+  const std::string grown = std::string("a\r\nb\rc \xe2\x82\xac d\xf0\x9f\x98\x80\n\n") +
+                            std::string("x\0y\xff\r\r\n\xc3\xa9\n", 13);
+  MarkdownState growing;
+  for (std::size_t end = 1; end <= grown.size(); ++end) {
+    const std::string_view raw = std::string_view(grown).substr(0, end);
+    parse_markdown_source(growing, raw);
+    const auto clean = clean_markdown_text(raw);
+    const std::string_view expected = clean ? std::string_view(*clean) : raw;
+    ASSERT_EQ(growing.source, expected) << "after " << end << " bytes";
+    ASSERT_EQ(growing.blocks, parse_full(raw)) << "after " << end << " bytes";
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "framework/app/app.h"
 #include "framework/text/text_measurer.h"
@@ -450,10 +451,17 @@ void select_all_text(TextSelection& selection, fw::Window& window) {
 // ---- The element ----
 
 SelectableText::SelectableText(SelectableTextProps props)
-    : props_(std::move(props)),
-      shared_text_(std::make_shared<const std::string>(props_.text)),
-      layout_(std::make_shared<SelectableLayout>()) {
-  layout_->line_starts = sel_line_starts(*shared_text_);
+    : props_(std::move(props)), layout_(std::make_shared<SelectableLayout>()) {
+  if (props_.selection && props_.block_index < props_.selection->text_blocks.size()) {
+    const auto& was = props_.selection->text_blocks[props_.block_index];
+    if (was && was->text && was->layout && *was->text == props_.text) {
+      shared_text_ = was->text;
+      prior_ = was->layout;
+    }
+  }
+  if (!shared_text_) shared_text_ = std::make_shared<const std::string>(props_.text);
+  layout_->line_starts = prior_ ? prior_->line_starts : sel_line_starts(*shared_text_);
+  layout_->runs = std::make_shared<const std::vector<fw::HighlightRun>>(props_.runs);
   layout_->align = props_.text_align == 1   ? fw::RowAlign::Center
                    : props_.text_align == 2 ? fw::RowAlign::Right
                                             : fw::RowAlign::Left;
@@ -472,13 +480,18 @@ fw::layout::NodeId SelectableText::request_layout(fw::Window& window, fw::App&) 
   font_size_ = window.font_size();
   line_height_ = window.line_height();
   text_system_ = dynamic_cast<fw::TextSystem*>(&window.text_measurer());
-  auto runs = std::make_shared<const std::vector<fw::HighlightRun>>(props_.runs);
+  layout_->style = style_;
+  layout_->font_size = font_size_;
+  layout_->line_height = line_height_;
+  if (prior_ && !(prior_->style == style_ && prior_->font_size == font_size_ &&
+                  prior_->line_height == line_height_ && prior_->runs &&
+                  *prior_->runs == *layout_->runs)) {
+    prior_.reset();
+  }
   fw::TextMeasurer* measurer = &window.text_measurer();
   return window.request_measured_layout(
-      fw::Style{}, [text = shared_text_, style = style_, runs, font_size = font_size_,
-                    line_height = line_height_, measurer](fw::layout::KnownSize known,
-                                                          fw::layout::AvailableSize avail) {
-        fw::ResolvedTextStyle r{&style, font_size, line_height, runs->empty() ? nullptr : runs.get()};
+      fw::Style{}, [text = shared_text_, layout = layout_, prior = prior_,
+                    measurer](fw::layout::KnownSize known, fw::layout::AvailableSize avail) {
         fw::TextWrap wrap;
         if (known.width) {
           wrap = {fw::TextWrap::Kind::Width, *known.width};
@@ -487,8 +500,23 @@ fw::layout::NodeId SelectableText::request_layout(fw::Window& window, fw::App&) 
         } else if (avail.width.kind == fw::layout::AvailableSpace::Kind::MinContent) {
           wrap = {fw::TextWrap::Kind::MinContent, 0};
         }
-        const auto metrics = measurer->measure_text(*text, r, wrap);
-        return fw::layout::Measured{metrics.size, metrics.first_baseline};
+        auto same_wrap = [&](const auto& m) {
+          return m.first.kind == wrap.kind && m.first.width == wrap.width;
+        };
+        std::optional<fw::TextMetrics> metrics;
+        if (prior) {
+          auto it = std::find_if(prior->measured.begin(), prior->measured.end(), same_wrap);
+          if (it != prior->measured.end()) metrics = it->second;
+        }
+        if (!metrics) {
+          const auto* runs = layout->runs->empty() ? nullptr : layout->runs.get();
+          fw::ResolvedTextStyle r{&layout->style, layout->font_size, layout->line_height, runs};
+          metrics = measurer->measure_text(*text, r, wrap);
+        }
+        if (std::none_of(layout->measured.begin(), layout->measured.end(), same_wrap)) {
+          layout->measured.emplace_back(wrap, *metrics);
+        }
+        return fw::layout::Measured{metrics->size, metrics->first_baseline};
       });
 }
 
@@ -497,12 +525,18 @@ void SelectableText::prepaint(const fw::Bounds& bounds, fw::Window& window, fw::
   layout_->font_size = font_size_;
   layout_->line_height = line_height_;
   if (text_system_) {
-    fw::ResolvedTextStyle r{&style_, font_size_, line_height_,
-                            props_.runs.empty() ? nullptr : &props_.runs};
-    layout_->block = text_system_->layout_block(
-        *shared_text_, r, props_.runs, fw::TextWrap{fw::TextWrap::Kind::Width, bounds.size.width});
+    if (prior_ && prior_->block && prior_->bounds.size.width == bounds.size.width) {
+      layout_->block = prior_->block;
+    } else {
+      fw::ResolvedTextStyle r{&style_, font_size_, line_height_,
+                              props_.runs.empty() ? nullptr : &props_.runs};
+      layout_->block = text_system_->layout_block(
+          *shared_text_, r, props_.runs,
+          fw::TextWrap{fw::TextWrap::Kind::Width, bounds.size.width});
+    }
     layout_->placed = layout_->block != nullptr;
   }
+  prior_.reset();
   if (props_.selection && props_.block_index < props_.selection->text_blocks.size()) {
     props_.selection->text_blocks[props_.block_index] =
         SelectableBlock{shared_text_, layout_, props_.spacers, props_.links};

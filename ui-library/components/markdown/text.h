@@ -43,6 +43,11 @@ struct SelectableLayout {
   float line_height = 24;
   fw::RowAlign align = fw::RowAlign::Left;
   bool placed = false;
+  // What the text was shaped with and the sizes it measured: the same text built again alike
+  // takes them instead of being measured and shaped anew.
+  fw::TextStyle style;
+  std::shared_ptr<const std::vector<fw::HighlightRun>> runs;
+  std::vector<std::pair<fw::TextWrap, fw::TextMetrics>> measured;
 
   // The nearest caret offset to a window point, clamped to the text.
   std::size_t closest_index(fw::Point p) const;
@@ -126,6 +131,9 @@ class SelectableText final : public fw::Element {
   SelectableTextProps props_;
   SharedText shared_text_;
   std::shared_ptr<SelectableLayout> layout_;
+  // The layout of the last build of this block, while it holds the same text; once the style
+  // proves alike too (request_layout), its measures and shape serve again.
+  std::shared_ptr<const SelectableLayout> prior_;
   fw::TextStyle style_;
   float font_size_ = 16, line_height_ = 24;
   fw::TextSystem* text_system_ = nullptr;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "framework/app/app.h"
 #include "framework/element/canvas.h"
@@ -115,6 +116,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
           append && !s.parse.has_reference_definitions && old_count >= 2 ? old_count - 2 : 0;
       if (s.layout->heights.size() > kept) s.layout->heights.resize(kept);
       if (s.layout->built.size() > kept) s.layout->built.resize(kept);
+      if (s.layout->estimates.size() > kept) s.layout->estimates.resize(kept);
     }
     if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
   });
@@ -143,6 +145,11 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
   const MarkdownBlockRange range =
       markdown_layout_range(memo->top, window.viewport_size().height);
   memo->heights.resize(nodes.size(), 0);
+  if (memo->estimated_width != width) {
+    memo->estimates.clear();
+    memo->estimated_width = width;
+  }
+  memo->estimates.resize(nodes.size(), -1);
   memo->built.resize(nodes.size());
   memo->built_from = range.from;
   memo->built_to = range.to;
@@ -182,8 +189,9 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     const BlockMargins margins = block_margins(*nodes[i], false);
     const float top_margin = i == 0 ? 0 : std::max(previous_bottom, margins.top);
     previous_bottom = margins.bottom;
-    const float height = memo->heights[i] > 0 ? memo->heights[i]
-                                              : top_margin + estimate_block_height(*nodes[i], width);
+    float& estimate = memo->estimates[i];
+    if (memo->heights[i] <= 0 && estimate < 0) estimate = estimate_block_height(*nodes[i], width);
+    const float height = memo->heights[i] > 0 ? memo->heights[i] : top_margin + estimate;
     const bool near = y + height >= range.from && y <= range.to;
     y += height;
     MarkdownLayoutMemo::Built& built = memo->built[i];
@@ -200,7 +208,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       cx.text_block_counter += built.text_count;
       cx.element_id_counter += built.id_count;
     }
-    fw::AnyElement block(fw::div());
+    std::optional<fw::AnyElement> block;
     if (near || !kept) {
       built.text_start = cx.text_block_counter;
       built.id_start = cx.element_id_counter;
@@ -226,7 +234,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
             .w_full()
             .min_w(fw::px(0))
             .flex_none()
-            .child(std::move(block))
+            .child(std::move(*block))
             .on_bounds([memo, i](const fw::Bounds& b, fw::Window&, fw::App&) {
               if (i < memo->heights.size()) memo->heights[i] = b.size.height;
             })));

@@ -49,6 +49,9 @@ struct MarkdownLayoutMemo {
   };
   std::vector<Built> built;
   std::vector<float> heights;  // per top-level block; 0 until measured
+  // Per block, its estimated height at `estimated_width` (below 0: not yet estimated).
+  std::vector<float> estimates;
+  float estimated_width = -1;
   float top = 0;               // the document's top in the window, last frame
   float width = 0;             // 0 until laid out once
   float built_from = 0, built_to = 0;  // the document's y range whose blocks were laid out

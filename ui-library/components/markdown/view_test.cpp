@@ -426,6 +426,44 @@ TEST(MarkdownView, LongTextIsCutAtALineFeedWithinTheLimit) {
   EXPECT_EQ(kMarkdownSizeLimit, 4u * 1024 * 1024);
 }
 
+// A block built again alike keeps its shape; a new width or a new look shapes it anew.
+TEST(MarkdownView, ABlockBuiltAgainFollowsANewWidthAndANewLook) {
+  // A link, so that its colour comes from the theme.
+  std::string text = "[";
+  for (int i = 0; i < 40; ++i) text += "word" + std::to_string(i) + " ";
+  text += "end](https://example.org/x)";
+  MarkdownWindow m(text, {800, 600});
+  auto glyph_color_of = [](MarkdownWindow& w) {
+    for (const auto& p : w.win->window().scene().primitives) {
+      if (const auto* line = std::get_if<fw::PaintLine>(&p.kind)) {
+        if (line->layout && !line->layout->rows.empty() &&
+            !line->layout->rows.front().glyphs.empty()) {
+          return line->layout->rows.front().glyphs.front().color;
+        }
+      }
+    }
+    return fw::Hsla{};
+  };
+  auto glyph_color = [&] { return glyph_color_of(m); };
+  const std::size_t wide_rows = m.lines().at(0).rows;
+  const fw::Hsla light = glyph_color();
+  m.win->refresh();
+  EXPECT_EQ(m.lines().at(0).rows, wide_rows);
+
+  m.win->resize({300, 600});
+  m.win->draw();
+  EXPECT_GT(m.lines().at(0).rows, wide_rows);
+
+  m.t.update([](fw::App& app) {
+    theme::swap_resolved_theme(app, theme::resolve_theme(theme::default_theme(), true));
+  });
+  m.win->refresh();
+  const fw::Hsla dark = glyph_color();
+  EXPECT_NE(dark, light);
+  MarkdownWindow fresh(text, {300, 600}, true);
+  EXPECT_EQ(dark, glyph_color_of(fresh));
+}
+
 TEST(MarkdownView, GrowingTextKeepsTheSelection) {
   MarkdownWindow m(kThreeParagraphs);
   auto& w = *m.win;
