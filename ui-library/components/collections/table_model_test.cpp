@@ -245,6 +245,35 @@ TEST(TableSort, ShuffledMixesSortOrderedAndStable) {
   }
 }
 
+// Long lists of texts sharing long beginnings, some a beginning of others, some holding zero
+// bytes: the order is exactly a stable sort by the keys.
+TEST(TableSort, TextsSharingLongBeginningsSortAsWholeTexts) {
+  std::mt19937 rng(49);
+  const std::vector<std::string> stems = {"", "the ", "the long way home ", "the long way home, part ",
+                                          std::string("ze\0ro\0", 7), "ÉTOILE ÉTOILE ÉTOILE "};
+  for (int round = 0; round < 20; ++round) {
+    std::vector<std::optional<CellValue>> values;
+    const std::size_t n = 100 + rng() % 2000;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::string t = stems[rng() % stems.size()];
+      const std::size_t tail = rng() % 5;
+      for (std::size_t k = 0; k < tail; ++k) t += stems[rng() % stems.size()];
+      if (rng() % 3 != 0) t += std::to_string(rng() % 50);
+      values.push_back(rng() % 25 == 0 ? std::nullopt : std::optional(txt(t)));
+    }
+    std::vector<SortKey> keys;
+    for (const auto& v : values) keys.push_back(v ? make_sort_key(*v) : SortKey{});
+    for (SortDirection dir : {SortDirection::Ascending, SortDirection::Descending}) {
+      std::vector<std::size_t> expected(n);
+      std::iota(expected.begin(), expected.end(), std::size_t{0});
+      std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return sort_key_before(keys[a], keys[b], dir);
+      });
+      ASSERT_EQ(sorted_positions(values, dir), expected) << "round " << round;
+    }
+  }
+}
+
 TEST(TableTrees, FlattenFollowsTheExpandedSetAndKeepsInnerExpansion) {
   auto tree = [] {
     return std::vector<ModelRow>{

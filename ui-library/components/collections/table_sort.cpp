@@ -1,8 +1,11 @@
 #include "ui-library/components/collections/table_sort.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <numeric>
+#include <span>
 #include <string_view>
 
 #include "base/text/case_mapping.h"
@@ -75,13 +78,76 @@ void SortKeyTable::add(const CellValue* value) {
   const std::size_t offset = bytes_.size();
   velpra::text::append_lowercase(value->text, bytes_);
   const std::size_t length = bytes_.size() - offset;
-  std::uint64_t prefix = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    const auto byte = i < length ? static_cast<unsigned char>(bytes_[offset + i]) : 0u;
-    prefix = (prefix << 8) | byte;
-  }
-  texts_.push_back({prefix, position, offset, length});
+  texts_.push_back({0, position, offset, length});
 }
+
+namespace {
+
+using TextKey = SortKeyTable::TextKey;
+
+// Bytes 8·depth .. 8·depth + 7 of a key's text, big-endian, zero-padded.
+std::uint64_t chunk_of(std::string_view bytes, const TextKey& k, std::size_t depth) {
+  std::uint64_t chunk = 0;
+  const std::size_t from = depth * 8;
+  if (k.length >= from + 8) {
+    std::memcpy(&chunk, bytes.data() + k.offset + from, 8);
+    if constexpr (std::endian::native == std::endian::little) chunk = __builtin_bswap64(chunk);
+    return chunk;
+  }
+  for (std::size_t i = from; i < from + 8; ++i) {
+    const auto byte = i < k.length ? static_cast<unsigned char>(bytes[k.offset + i]) : 0u;
+    chunk = (chunk << 8) | byte;
+  }
+  return chunk;
+}
+
+// Texts that share their first 8·depth bytes go in order by comparing whole 8-byte chunks, a
+// round a chunk: far fewer byte comparisons than comparing the texts, which in a column share
+// long beginnings ("The …", a series' name). Past a few rounds, or in small groups, the rest of
+// the text is compared at once, which keeps many equal long texts from taking a round a chunk.
+void sort_texts(std::span<TextKey> keys, std::string_view bytes, bool up) {
+  constexpr std::size_t kChunkRounds = 4, kSmallGroup = 16;
+  struct Group {
+    std::size_t begin, end, depth;
+  };
+  std::vector<Group> groups{{0, keys.size(), 0}};
+  while (!groups.empty()) {
+    const Group g = groups.back();
+    groups.pop_back();
+    const auto first = keys.begin() + static_cast<std::ptrdiff_t>(g.begin);
+    const auto last = keys.begin() + static_cast<std::ptrdiff_t>(g.end);
+    const std::size_t from = g.depth * 8;
+    if (g.depth >= kChunkRounds || g.end - g.begin <= kSmallGroup) {
+      std::sort(first, last, [&](const TextKey& a, const TextKey& b) {
+        const int c = bytes.substr(a.offset + from, a.length - from)
+                          .compare(bytes.substr(b.offset + from, b.length - from));
+        if (c != 0) return up ? c < 0 : c > 0;
+        return a.position < b.position;
+      });
+      continue;
+    }
+    for (auto it = first; it != last; ++it) it->prefix = chunk_of(bytes, *it, g.depth);
+    // With equal chunks, a text that ends within this one is a beginning of the others.
+    auto ended = [&](const TextKey& k) { return k.length <= from + 8 ? k.length : SIZE_MAX; };
+    std::sort(first, last, [&](const TextKey& a, const TextKey& b) {
+      if (a.prefix != b.prefix) return up ? a.prefix < b.prefix : a.prefix > b.prefix;
+      const std::size_t ea = ended(a), eb = ended(b);
+      if (ea != eb) return up ? ea < eb : ea > eb;
+      return a.position < b.position;
+    });
+    for (std::size_t i = g.begin; i < g.end;) {
+      std::size_t j = i + 1;
+      while (j < g.end && keys[j].prefix == keys[i].prefix && ended(keys[j]) == SIZE_MAX &&
+             ended(keys[i]) == SIZE_MAX) {
+        ++j;
+      }
+      if (j - i > 1) groups.push_back({i, j, g.depth + 1});
+      i = j;
+    }
+  }
+}
+
+}  // namespace
 
 std::vector<std::size_t> SortKeyTable::take_order(SortDirection direction) {
   const bool up = direction == SortDirection::Ascending;
@@ -90,13 +156,7 @@ std::vector<std::size_t> SortKeyTable::take_order(SortDirection direction) {
     if (a.value != b.value) return up ? a.value < b.value : a.value > b.value;
     return a.position < b.position;
   });
-  const std::string_view bytes = bytes_;
-  std::sort(texts_.begin(), texts_.end(), [up, bytes](const TextKey& a, const TextKey& b) {
-    if (a.prefix != b.prefix) return up ? a.prefix < b.prefix : a.prefix > b.prefix;
-    const int c = bytes.substr(a.offset, a.length).compare(bytes.substr(b.offset, b.length));
-    if (c != 0) return up ? c < 0 : c > 0;
-    return a.position < b.position;
-  });
+  sort_texts(texts_, bytes_, up);
   std::vector<std::size_t> order;
   order.reserve(count_);
   auto put_numbers = [&] {

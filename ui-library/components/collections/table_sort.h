@@ -34,8 +34,8 @@ SortKey make_sort_key(const CellValue& value);
 bool sort_key_before(const SortKey& a, const SortKey& b, SortDirection direction);
 
 // The keys of one sort, made once: each value's class and number, or its lower-cased text in one
-// shared buffer, with its position. Sorting then compares plain numbers, or an 8-byte prefix of
-// the text before the whole text.
+// shared buffer, with its position. Sorting then compares plain numbers, or texts 8 bytes at a
+// time as whole numbers.
 class SortKeyTable {
  public:
   explicit SortKeyTable(std::size_t expected = 0);
@@ -46,15 +46,16 @@ class SortKeyTable {
   // Positions 0..n−1 in order, stable; the table is spent.
   std::vector<std::size_t> take_order(SortDirection direction);
 
+  struct TextKey {
+    std::uint64_t prefix;  // 8 bytes of the text being compared, big-endian, zero-padded
+    std::size_t position;
+    std::size_t offset, length;
+  };
+
  private:
   struct NumberKey {
     double value;
     std::size_t position;
-  };
-  struct TextKey {
-    std::uint64_t prefix;  // the first 8 bytes, big-endian, zero-padded
-    std::size_t position;
-    std::size_t offset, length;
   };
   std::vector<NumberKey> numbers_;
   std::vector<TextKey> texts_;
