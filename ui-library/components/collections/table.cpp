@@ -936,7 +936,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     const bool filtering = value && (!row_search.empty() || !filters.empty());
     const bool sorting = value && current_sort.has_value();
-    std::vector<std::size_t> order;
+    // Into the kept entry, which stays while this render runs: 100,000 rows are not copied.
+    static const std::vector<std::size_t> kNoOrder;
+    const std::vector<std::size_t>* order = &kNoOrder;
     bool identity_order = !filtering && !sorting;
     if (!identity_order) {
       auto& cache = table_caches().source_rows;
@@ -966,13 +968,13 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
           e.sort = current_sort;
           e.sorted_valid = true;
         }
-        order = e.sorted;
+        order = &e.sorted;
       } else {
         identity_order = e.all;
-        if (!e.all) order = e.filtered;
+        if (!e.all) order = &e.filtered;
       }
     }
-    n_rows = identity_order ? row_count : order.size();
+    n_rows = identity_order ? row_count : order->size();
     PageRange range{0, n_rows};
     if (paginated) {
       PageClamp clamp = clamp_page(n_rows, page_state);
@@ -1001,7 +1003,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     cut_window(body_count);
     auto index_at = [&](std::size_t position) {
       const std::size_t p = static_cast<std::size_t>(range.start) + position;
-      return identity_order ? p : order[p];
+      return identity_order ? p : (*order)[p];
     };
     for (std::size_t pos = window_start; pos < window_end; ++pos) {
       TableRow r = (*row_builder)(index_at(pos), window, app);
