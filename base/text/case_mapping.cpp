@@ -85,11 +85,13 @@ const std::array<char16_t, 0x800>& two_byte_lower() {
 bool append_lowercase_per_character(std::string_view text, std::string& out) {
   const std::array<char16_t, 0x800>& table = two_byte_lower();
   const std::size_t start = out.size();
-  out.reserve(start + text.size());
+  // Written in place: every character handled here keeps its length.
+  out.resize(start + text.size());
+  char* to = out.data() + start;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
-      out.push_back(ascii_lower(text[i]));
+      *to++ = ascii_lower(text[i]);
       continue;
     }
     char32_t lowered = 0;
@@ -101,8 +103,8 @@ bool append_lowercase_per_character(std::string_view text, std::string& out) {
       out.resize(start);
       return false;
     }
-    out.push_back(static_cast<char>(0xC0 | (lowered >> 6)));
-    out.push_back(static_cast<char>(0x80 | (lowered & 0x3F)));
+    *to++ = static_cast<char>(0xC0 | (lowered >> 6));
+    *to++ = static_cast<char>(0x80 | (lowered & 0x3F));
     ++i;
   }
   return true;

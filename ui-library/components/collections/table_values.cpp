@@ -61,8 +61,9 @@ bool filter_value_matches(const std::optional<CellValue>& value, const FilterVal
 }
 
 bool passes_filter(const std::optional<CellValue>& value, const ResolvedFilter& filter) {
-  std::optional<CellValue> given = value;
-  if (given && given->is_empty()) given.reset();
+  // An empty value is given as none; any other is passed as it is, not copied.
+  static const std::optional<CellValue> kNone;
+  const std::optional<CellValue>& given = value && value->is_empty() ? kNone : value;
   if (filter.test && *filter.test) return (*filter.test)(given, filter.value);
   return filter_value_matches(given, filter.value);
 }
