@@ -1,12 +1,14 @@
 #include "ui-library/components/collections/table_sort.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <cmath>
 #include <numeric>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "base/text/case_mapping.h"
 
@@ -147,15 +149,55 @@ void sort_texts(std::span<TextKey> keys, std::string_view bytes, bool up) {
   }
 }
 
+// An unsigned whole number ordered as the double is (−0 as 0); its complement under a
+// descending sort.
+std::uint64_t number_order(double value, bool up) {
+  if (value == 0) value = 0;  // −0 sorts with 0
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+  return up ? bits : ~bits;
+}
+
+// Numbers sorted byte by byte from the lowest (a stable radix sort): equal values keep their
+// input order in both directions, and no comparison branches. Bytes that every key shares are
+// skipped.
+void sort_numbers(std::vector<SortKeyTable::NumberKey>& keys, bool up) {
+  constexpr std::size_t kRadixFrom = 256;
+  if (keys.size() < kRadixFrom) {
+    std::sort(keys.begin(), keys.end(), [up](const auto& a, const auto& b) {
+      const std::uint64_t ka = number_order(a.value, up), kb = number_order(b.value, up);
+      if (ka != kb) return ka < kb;
+      return a.position < b.position;
+    });
+    return;
+  }
+  struct Item {
+    std::uint64_t key;
+    std::size_t at;  // index into `keys`
+  };
+  std::vector<Item> items(keys.size()), spare(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) items[i] = {number_order(keys[i].value, up), i};
+  for (unsigned shift = 0; shift < 64; shift += 8) {
+    std::array<std::size_t, 256> counts{};
+    for (const Item& it : items) ++counts[(it.key >> shift) & 0xff];
+    if (counts[(items.front().key >> shift) & 0xff] == items.size()) continue;
+    std::size_t sum = 0;
+    for (std::size_t& c : counts) sum += std::exchange(c, sum);
+    for (const Item& it : items) spare[counts[(it.key >> shift) & 0xff]++] = it;
+    items.swap(spare);
+  }
+  std::vector<SortKeyTable::NumberKey> sorted;
+  sorted.reserve(keys.size());
+  for (const Item& it : items) sorted.push_back(keys[it.at]);
+  keys = std::move(sorted);
+}
+
 }  // namespace
 
 std::vector<std::size_t> SortKeyTable::take_order(SortDirection direction) {
   const bool up = direction == SortDirection::Ascending;
   // Equal keys keep their input order in both directions.
-  std::sort(numbers_.begin(), numbers_.end(), [up](const NumberKey& a, const NumberKey& b) {
-    if (a.value != b.value) return up ? a.value < b.value : a.value > b.value;
-    return a.position < b.position;
-  });
+  sort_numbers(numbers_, up);
   sort_texts(texts_, bytes_, up);
   std::vector<std::size_t> order;
   order.reserve(count_);

@@ -46,6 +46,10 @@ class SortKeyTable {
   // Positions 0..n−1 in order, stable; the table is spent.
   std::vector<std::size_t> take_order(SortDirection direction);
 
+  struct NumberKey {
+    double value;
+    std::size_t position;
+  };
   struct TextKey {
     std::uint64_t prefix;  // 8 bytes of the text being compared, big-endian, zero-padded
     std::size_t position;
@@ -53,10 +57,6 @@ class SortKeyTable {
   };
 
  private:
-  struct NumberKey {
-    double value;
-    std::size_t position;
-  };
   std::vector<NumberKey> numbers_;
   std::vector<TextKey> texts_;
   std::vector<std::size_t> nans_, empties_;
