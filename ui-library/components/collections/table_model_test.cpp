@@ -245,9 +245,10 @@ TEST(TableSort, ShuffledMixesSortOrderedAndStable) {
   }
 }
 
-// Long lists of texts sharing long beginnings, some a beginning of others, some holding zero
-// bytes: the order is exactly a stable sort by the keys.
-TEST(TableSort, TextsSharingLongBeginningsSortAsWholeTexts) {
+// Long lists of numbers with many equal values, −0 and infinities, and of texts sharing long
+// beginnings, some a beginning of others, some holding zero bytes: the order is exactly a stable
+// sort by the keys.
+TEST(TableSort, LongListsSortExactlyAsAStableSortByTheKeys) {
   std::mt19937 rng(49);
   const std::vector<std::string> stems = {"", "the ", "the long way home ", "the long way home, part ",
                                           std::string("ze\0ro\0", 7), "ÉTOILE ÉTOILE ÉTOILE "};
@@ -259,7 +260,11 @@ TEST(TableSort, TextsSharingLongBeginningsSortAsWholeTexts) {
       const std::size_t tail = rng() % 5;
       for (std::size_t k = 0; k < tail; ++k) t += stems[rng() % stems.size()];
       if (rng() % 3 != 0) t += std::to_string(rng() % 50);
-      values.push_back(rng() % 25 == 0 ? std::nullopt : std::optional(txt(t)));
+      const double numbers[] = {-0.0, 0, 1e-300, -1e-300, 2.5, -2.5, 1e300, -INFINITY, INFINITY};
+      const double number = rng() % 2 ? numbers[rng() % 9] : static_cast<double>(rng() % 40) - 20;
+      values.push_back(rng() % 25 == 0   ? std::nullopt
+                       : rng() % 2 == 0 ? std::optional(num(number))
+                                        : std::optional(txt(t)));
     }
     std::vector<SortKey> keys;
     for (const auto& v : values) keys.push_back(v ? make_sort_key(*v) : SortKey{});
