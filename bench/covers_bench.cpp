@@ -1,6 +1,7 @@
 // The covers service: `cover_path` for a cover it knows, 200 fetches settling together (how many
 // times the views following the covers are woken), and a 600 × 900 JPEG cover made at its drawn
-// 150 × 225 on the background executor (DCT-scaled decode, then the tent resampler).
+// 150 × 225 on the background executor (DCT-scaled decode, then the tent resampler), with how
+// many decodes of each path it took.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <ctime>
 
 #include "app/services/covers.h"
+#include "base/images/decode_counts.h"
 #include "app/services/testing/served_images.h"
 #include "framework/app/test_app.h"
 #include "framework/asset/image_asset.h"
@@ -102,6 +104,7 @@ BENCHMARK(BM_TwoHundredCoversSettleTogether)->Unit(benchmark::kMillisecond)->Use
 void BM_CoverDecodedAtDrawnSize(benchmark::State& state) {
   static const std::vector<std::uint8_t> cover =
       fw::testing::encode_test_jpeg(fw::testing::busy_page(600, 900), 90);
+  const auto before = velpra::images::jpeg_decode_counts();
   for (auto _ : state) {
     auto picture = fw::prepare_image(cover, fw::DrawnImage{150, 225, fw::ObjectFit::Fill});
     if (!picture || (*picture)->width != 150 || (*picture)->height != 225) {
@@ -110,6 +113,11 @@ void BM_CoverDecodedAtDrawnSize(benchmark::State& state) {
     }
     benchmark::DoNotOptimize(picture);
   }
+  // Every picture took the scaled decode, none the whole one.
+  const auto after = velpra::images::jpeg_decode_counts();
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["scaled_decodes_each"] = static_cast<double>(after.scaled - before.scaled) / n;
+  state.counters["full_decodes_each"] = static_cast<double>(after.full - before.full) / n;
 }
 BENCHMARK(BM_CoverDecodedAtDrawnSize)->Unit(benchmark::kMillisecond);
 

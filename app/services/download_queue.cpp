@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <exception>
+#include <map>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -19,6 +21,7 @@
 #include "framework/log/log.h"
 #include "src/downloads/chapter_download.h"
 #include "src/storage/downloads.h"
+#include "src/storage/grouped_writes.h"
 #include "src/storage/manifests.h"
 #include "ui-library/components/toasts/store.h"
 
@@ -26,31 +29,102 @@ namespace velpra::ui::services {
 
 constexpr std::string_view kQueueLog = "velpra::ui::download_queue";
 
-// Status rows land in call order on the background executor: each write awaits the one before.
+// One status row to write: the chapter's current row (or a new one from the stored manifest)
+// with this status.
+struct StatusRow {
+  ChapterKey key;
+  records::DownloadStatus status;
+  std::optional<std::string> error;
+  std::int64_t now = 0;
+};
+
+namespace {
+void write_status_rows(storage::LibraryDatabase& db, const std::vector<StatusRow>& rows);
+}  // namespace
+
+// Status rows land in call order on the background executor. Rows asked for while the writes
+// before them still run wait together and are written as one batch, in groups of short
+// transactions: a commit (and a disk sync) for each of 300 rows would take seconds.
 class StatusWriter {
  public:
   explicit StatusWriter(fw::BackgroundExecutor background) : background_(std::move(background)) {}
 
   // `before`, when given, is awaited after the earlier writes and before this one: a write that
   // must wait for something keeps its place in the order.
-  void submit(std::move_only_function<void()> work, fw::Task<void> before = {}) {
-    auto previous = std::move(tail_);
-    tail_ = background_.spawn([previous = std::move(previous), before = std::move(before),
-                               work = std::move(work)]() mutable -> fw::Task<void> {
-      if (previous.valid()) co_await std::move(previous).join();
-      if (before.valid()) co_await std::move(before).join();
-      work();
+  void submit(std::shared_ptr<storage::LibraryDatabase> db, StatusRow row,
+              fw::Task<void> before = {}) {
+    // A row never joins a batch after a marker: the marker's waiter would wait for it too.
+    if (!before.valid() && join_open([&](Batch& batch) {
+          if (!batch.after.empty() || (batch.db && batch.db != db)) return false;
+          batch.db = db;
+          batch.rows.push_back(std::move(row));
+          return true;
+        })) {
+      return;
+    }
+    open_batch(std::move(before), [&](Batch& batch) {
+      batch.db = std::move(db);
+      batch.rows.push_back(std::move(row));
     });
   }
 
   // Resolves once every write submitted before it has landed.
   fw::Task<void> landed() {
     auto [sender, receiver] = fw::oneshot<bool>();
-    submit([sender = std::move(sender)]() mutable { sender.send(true); });
+    auto tell = [sender = std::move(sender)]() mutable { sender.send(true); };
+    auto add = [&](Batch& batch) {
+      batch.after.push_back(std::move(tell));
+      return true;
+    };
+    if (!join_open(add)) open_batch({}, add);
     return wait_for(std::move(receiver));
   }
 
  private:
+  // Rows and markers that start together once the batch before has landed.
+  struct Batch {
+    std::mutex mutex;
+    bool started = false;
+    std::shared_ptr<storage::LibraryDatabase> db;
+    std::vector<StatusRow> rows;
+    std::vector<std::move_only_function<void()>> after;  // once the rows have landed
+  };
+
+  // Adds to the newest batch while it has not started; false when it has (or there is none).
+  template <class F>
+  bool join_open(F&& add) {
+    if (!open_) return false;
+    std::lock_guard guard(open_->mutex);
+    return !open_->started && add(*open_);
+  }
+
+  // A new batch after the others, filled by `fill` before it can start.
+  template <class F>
+  void open_batch(fw::Task<void> before, F&& fill) {
+    auto batch = std::make_shared<Batch>();
+    std::lock_guard guard(batch->mutex);
+    fill(*batch);
+    auto previous = std::move(tail_);
+    tail_ = background_.spawn([previous = std::move(previous), before = std::move(before),
+                               batch]() mutable -> fw::Task<void> {
+      if (previous.valid()) co_await std::move(previous).join();
+      if (before.valid()) co_await std::move(before).join();
+      std::vector<StatusRow> rows;
+      std::vector<std::move_only_function<void()>> after;
+      std::shared_ptr<storage::LibraryDatabase> db;
+      {
+        std::lock_guard started(batch->mutex);
+        batch->started = true;
+        rows = std::move(batch->rows);
+        after = std::move(batch->after);
+        db = std::move(batch->db);
+      }
+      if (db && !rows.empty()) write_status_rows(*db, rows);
+      for (auto& tell : after) tell();
+    });
+    open_ = std::move(batch);
+  }
+
   static fw::Task<void> wait_for(fw::OneshotReceiver<bool> receiver) {
     auto got = co_await std::move(receiver);
     static_cast<void>(got);
@@ -58,6 +132,7 @@ class StatusWriter {
 
   fw::BackgroundExecutor background_;
   fw::Task<void> tail_;
+  std::shared_ptr<Batch> open_;  // the newest batch, UI thread only
 };
 
 // Where the running job puts the abort of its I/O work.
@@ -85,41 +160,72 @@ void show_alert_toast(fw::App& app, std::string_view title, std::string text) {
   vorl::components::add_toast(std::move(toast), app);
 }
 
-// The row write itself, on the writer's thread.
-void write_status_row(const std::shared_ptr<storage::LibraryDatabase>& db, const ChapterKey& key,
-                      records::DownloadStatus status, const std::optional<std::string>& error,
-                      std::int64_t now) {
-  auto series = series_of(key);
-  std::optional<records::DownloadRecord> row;
-  auto listed = storage::list_series_downloads(*db, series);
-  if (!listed) {
-    fw::log::warn(kQueueLog, "could not read the downloads error={}",
-                  storage::display(listed.error()));
-  } else {
-    for (auto& record : *listed) {
-      if (record.chapter_id.text == key.chapter_id) {
-        row = std::move(record);
-        break;
-      }
+using Manifests = std::map<records::SeriesRef, std::optional<records::ParsedManifest>>;
+
+// The series' stored manifest, read once per batch; none when it is missing or does not read.
+const records::ParsedManifest* batch_manifest(storage::Connection& c,
+                                              const records::SeriesRef& series,
+                                              Manifests& manifests) {
+  auto [entry, added] = manifests.try_emplace(series);
+  if (added) {
+    auto text = storage::stored_manifest_text(c, series);
+    if (text && *text) {
+      if (auto parsed = records::parse_stored_manifest(**text)) entry->second = std::move(*parsed);
     }
+  }
+  return entry->second ? &*entry->second : nullptr;
+}
+
+// One row, inside the batch's transaction: false when there is no row and no manifest lists the
+// chapter, so that nothing is written.
+std::expected<bool, storage::StorageError> write_status_row(storage::Connection& c,
+                                                            const StatusRow& status,
+                                                            Manifests& manifests) {
+  const auto series = series_of(status.key);
+  std::optional<records::DownloadRecord> row;
+  auto found = storage::find_download_row(c, series, records::ChapterId{status.key.chapter_id});
+  if (!found) {
+    fw::log::warn(kQueueLog, "could not read the downloads error={}",
+                  storage::display(found.error()));
+  } else {
+    row = std::move(*found);
   }
   if (!row) {
-    auto manifest = storage::get_series_manifest(*db, series);
-    if (!manifest || !*manifest) return;
-    for (const auto& chapter : (*manifest)->chapters) {
-      if (chapter.id.text == key.chapter_id) {
-        row = downloads::new_download_job((*manifest)->manga, chapter, 0);
+    const auto* manifest = batch_manifest(c, series, manifests);
+    if (!manifest) return false;
+    for (const auto& chapter : manifest->chapters) {
+      if (chapter.id.text == status.key.chapter_id) {
+        row = downloads::new_download_job(manifest->manga, chapter, 0);
         break;
       }
     }
-    if (!row) return;
+    if (!row) return false;
   }
-  row->status = status;
-  row->error = error;
-  row->updated_at_unix = now;
-  if (auto saved = storage::save_download_record(*db, *row); !saved) {
+  row->status = status.status;
+  row->error = status.error;
+  row->updated_at_unix = status.now;
+  if (auto saved = storage::save_download_row(c, *row); !saved) {
+    return std::unexpected(std::move(saved.error()));
+  }
+  return true;
+}
+
+// The rows in order, in groups of short transactions; a row that cannot be saved is logged and
+// left out, and the rows after it are still written.
+void write_status_rows(storage::LibraryDatabase& db, const std::vector<StatusRow>& rows) {
+  Manifests manifests;
+  const storage::WriteGroups groups{.on_failure = storage::GroupFailure::UndoItem};
+  for (std::size_t next = 0; next < rows.size();) {
+    std::size_t at = next;
+    auto written = storage::write_in_groups(
+        db, rows.size() - next, groups, [&](storage::Connection& c, std::size_t i) {
+          at = next + i;
+          return write_status_row(c, rows[at], manifests);
+        });
+    if (written) return;
     fw::log::warn(kQueueLog, "could not save the download error={}",
-                  storage::display(saved.error()));
+                  storage::display(written.error()));
+    next = at + 1;
   }
 }
 
@@ -293,13 +399,9 @@ void pause(DownloadQueue& queue, const ChapterKey& key, fw::App& app) {
   if (stopped) {
     // "paused" only once the job's I/O work is gone, so no late save of the job overwrites it;
     // the write keeps its place among the others (a resume right after lands after it).
-    auto db = start::app_services(app).storage;
-    std::int64_t now = unix_now(app);
-    queue.writer->submit(
-        [db, key, now] {
-          write_status_row(db, key, records::DownloadStatus::Paused, std::nullopt, now);
-        },
-        drain_job(stopped->abort));
+    queue.writer->submit(start::app_services(app).storage,
+                         StatusRow{key, records::DownloadStatus::Paused, std::nullopt, unix_now(app)},
+                         drain_job(stopped->abort));
   } else {
     record_status(queue, item, records::DownloadStatus::Paused, std::nullopt, app);
   }
@@ -357,11 +459,8 @@ void pump(DownloadQueue& queue, fw::App& app) {
 
 void record_status(DownloadQueue& queue, const QueuedDownload& item, records::DownloadStatus status,
                    std::optional<std::string> error, fw::App& app) {
-  auto db = start::app_services(app).storage;
-  std::int64_t now = unix_now(app);
-  queue.writer->submit([db, key = item.key, status, error = std::move(error), now] {
-    write_status_row(db, key, status, error, now);
-  });
+  queue.writer->submit(start::app_services(app).storage,
+                       StatusRow{item.key, status, std::move(error), unix_now(app)});
 }
 
 void finish_current(DownloadQueue& queue, std::optional<std::string> error, fw::App& app) {

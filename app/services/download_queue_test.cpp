@@ -410,6 +410,53 @@ TEST_F(DownloadQueueTest, DownloadUnreadQueuesTheChaptersNeitherReadNorDownloade
   ASSERT_TRUE(eventually([&] { return !download_queue_busy(state()); }));
 }
 
+// The rows of one batch: in call order, each on its own (a row that cannot be saved loses no
+// other), built from the manifest when the stored row does not read, and none for a chapter that
+// no manifest lists.
+TEST_F(DownloadQueueTest, StatusRowsLandInCallOrderAndAFailingRowLosesNoOther) {
+  install();
+  save_series(5);
+  storage::testing::exec(
+      *db,
+      "INSERT INTO downloads (source_id, manga_id, chapter_id, manga_title, chapter_title, status, "
+      "downloaded_pages, page_count, updated_at) "
+      "VALUES ('src', 'm1', 'c4', 'Series', 'Chapter 4', 'paused', 'many', 2, 1);"
+      "CREATE TRIGGER refuse_c2 BEFORE INSERT ON downloads WHEN NEW.chapter_id = 'c2' "
+      "BEGIN SELECT RAISE(ABORT, 'refused'); END;");
+  vorl::testing::LogCapture log;
+  t.update([&](fw::App& app) {
+    global_queue(app)->update(app, [&](DownloadQueue& q, fw::Context<DownloadQueue>& cx) {
+      auto write = [&](const ChapterKey& k, DownloadStatus s, std::optional<std::string> e = {}) {
+        record_status(q, QueuedDownload{k, std::nullopt}, s, std::move(e), cx.app());
+      };
+      write(key("c1"), DownloadStatus::Queued);
+      write(key("c2"), DownloadStatus::Queued);
+      write(key("c1"), DownloadStatus::Paused);
+      write(key("c3"), DownloadStatus::Failed, "broke");
+      write(key("c4"), DownloadStatus::Queued);
+      write(key("c9"), DownloadStatus::Queued);
+      write(key("c1", "m2"), DownloadStatus::Queued);
+    });
+  });
+  writes_landed();
+  EXPECT_EQ(status("c1"), DownloadStatus::Paused);
+  EXPECT_EQ(status("c2"), std::nullopt);
+  EXPECT_EQ(status("c3"), DownloadStatus::Failed);
+  EXPECT_EQ(row("c3")->error, "broke");
+  ASSERT_TRUE(row("c4"));
+  EXPECT_EQ(row("c4")->status, DownloadStatus::Queued);
+  EXPECT_EQ(row("c4")->downloaded_pages, 0u);
+  EXPECT_EQ(status("c9"), std::nullopt);
+  EXPECT_EQ(row("c1", "m2"), std::nullopt);
+  std::size_t unsaved = 0, unread = 0;
+  for (const auto& message : log.messages()) {
+    if (message.find("could not save the download") != std::string::npos) ++unsaved;
+    if (message.find("could not read the downloads") != std::string::npos) ++unread;
+  }
+  EXPECT_EQ(unsaved, 1u);
+  EXPECT_EQ(unread, 1u);
+}
+
 }  // namespace
 }  // namespace velpra::ui::services
 

@@ -2,11 +2,26 @@
 
 #include <turbojpeg.h>
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <string_view>
 
+#include "base/images/decode_counts.h"
 #include "base/images/internal.h"
+
+namespace velpra::images {
+namespace {
+std::atomic<std::uint64_t> full_decodes{0};
+std::atomic<std::uint64_t> scaled_decodes{0};
+}  // namespace
+
+JpegDecodeCounts jpeg_decode_counts() {
+  return {full_decodes.load(std::memory_order_relaxed),
+          scaled_decodes.load(std::memory_order_relaxed)};
+}
+
+}  // namespace velpra::images
 
 namespace velpra::images::detail {
 
@@ -101,6 +116,7 @@ Result<RgbaImage> decode_jpeg(Bytes bytes, const DecodeOptions& options) {
     if (message.starts_with("Premature end of JPEG file")) return ends_early(ImageFormat::Jpeg);
   }
   if (cmyk) cmyk_to_rgba(image.pixels, options.jpeg_bgra);
+  (size == header->size ? full_decodes : scaled_decodes).fetch_add(1, std::memory_order_relaxed);
   return image;
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "base/images/decode.h"
+#include "base/images/decode_counts.h"
 #include "base/images/png.h"
 #include "base/images/resample.h"
 #include "framework/app/test_app.h"
@@ -350,6 +351,38 @@ TEST(ImageDecoding, APageComesAtItsDrawnSizeCloseToTheFullDecodeResampled) {
   ASSERT_TRUE(full);
   EXPECT_LT(steps(**picture, images::resize_tent(full->frames[0].image, {545, 800})).mean, 3.5);
   EXPECT_FALSE(prepare_image(bytes, {0, 10, ObjectFit::Fill}));
+}
+
+// A 600 × 900 cover (smooth shading, as covers mostly are) drawn at 150 × 225: one decode, on the
+// 1/4 DCT scale's path, close to the whole decode resampled.
+TEST(ImageDecoding, ACoverAtAQuarterOfItsSizeTakesTheScaledDecode) {
+  images::RgbaImage shading{600, 900, std::vector<std::uint8_t>(600 * 900 * 4)};
+  for (std::uint32_t y = 0; y < 900; ++y) {
+    for (std::uint32_t x = 0; x < 600; ++x) {
+      auto* px = &shading.pixels[(std::size_t{y} * 600 + x) * 4];
+      px[0] = static_cast<std::uint8_t>(x * 255 / 599);
+      px[1] = static_cast<std::uint8_t>(y * 255 / 899);
+      px[2] = static_cast<std::uint8_t>(128 + 100 * std::sin((x + y) / 150.0));
+      px[3] = 255;
+    }
+  }
+  const auto bytes = testing::encode_test_jpeg(shading, 90);
+  ASSERT_FALSE(bytes.empty());
+  const auto before = images::jpeg_decode_counts();
+  auto picture = prepare_image(bytes, {150, 225, ObjectFit::Fill});
+  ASSERT_TRUE(picture) << picture.error();
+  const auto scaled = images::jpeg_decode_counts();
+  EXPECT_EQ(scaled.scaled - before.scaled, 1u);
+  EXPECT_EQ(scaled.full - before.full, 0u);
+  EXPECT_EQ((*picture)->width, 150u);
+  EXPECT_EQ((*picture)->height, 225u);
+  auto full = images::decode(bytes);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(images::jpeg_decode_counts().full - scaled.full, 1u);
+  const auto off = steps(**picture, images::resize_tent(full->frames[0].image, {150, 225}));
+  // The DCT's and the tent's rounding part by a step on average less than one, two at most.
+  EXPECT_LT(off.mean, 1.0);
+  EXPECT_LE(off.largest, 2);
 }
 
 TEST(ImageDecoding, FitsGiveTheirSizesAndCoverKeepsTheCentre) {

@@ -18,7 +18,10 @@ Task<void> IoAbort::abort() const {
   auto core = core_;
   if (!core) co_return;
   core->cancel();
-  co_await GoneAwaiter{core};
+  // A named awaiter: g++ 12 destroys a temporary one twice, releasing the task's core once too
+  // often.
+  GoneAwaiter gone{core};
+  co_await gone;
 }
 
 bool IoAbort::gone() const { return !core_ || core_->is_gone(); }

@@ -83,6 +83,9 @@ TEST(IoAbort, WaitsForTheFrameAndTheHeldCompletion) {
   ASSERT_TRUE(t.run_until([&] { return first.is_finished() && second.is_finished(); }));
   EXPECT_TRUE(op.completed);
   EXPECT_TRUE(abort.gone());
+  // The aborts let go of exactly what they took of the task: the handle, the abort and this copy
+  // hold it now.
+  EXPECT_EQ(task.shared_core().use_count(), 3);
   // Aborting a task that is gone returns at once.
   auto again = t.app().foreground().spawn(abort.abort());
   ASSERT_TRUE(t.run_until([&] { return again.is_finished(); }));

@@ -1,5 +1,6 @@
 #include "src/downloads/chapter_download.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <asio/this_coro.hpp>
@@ -30,6 +31,55 @@ DownloadResult save(storage::LibraryDatabase& db, DownloadRecord& record) {
   return {};
 }
 
+// A page count: lost in a crash it only sets the row back, and the pages already in the folder
+// are not fetched again.
+DownloadResult save_progress(storage::LibraryDatabase& db, DownloadRecord& record) {
+  record.updated_at_unix = records::now_unix_seconds();
+  auto saved = storage::save_download_progress(db, record);
+  if (!saved) return std::unexpected(database_error(std::move(saved.error())));
+  return {};
+}
+
+std::error_code system_sync(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {errno, std::system_category()};
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  // A file system that keeps nothing to sync (some refuse it on folders) has nothing to lose.
+  if (synced || error == EINVAL || error == ENOTSUP) return {};
+  return {error, std::system_category()};
+}
+
+// Starts writing the file's data to disk without waiting for it, so that the sync at the
+// chapter's end finds little left to write.
+void start_writeback(const fs::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+  ::close(fd);
+}
+
+// A chapter counts as downloaded only once a crash can no longer take it back: every page file's
+// data, the chapter folder's entries and the folders above it up to the download folder.
+std::error_code sync_chapter_files(const DownloadsManager& manager, const fs::path& folder,
+                                   const fs::path& root) {
+  const auto sync = [&](const fs::path& path) {
+    return manager.sync_to_disk ? manager.sync_to_disk(path) : system_sync(path);
+  };
+  for (const auto& [index, page] : existing_page_files(folder)) {
+    if (auto ec = sync(page)) return ec;
+  }
+  // The folder's own entry lives in its parent; further up only within the download folder.
+  fs::path dir = folder;
+  for (bool first = true;; first = false) {
+    if (auto ec = sync(dir)) return ec;
+    fs::path up = dir.parent_path();
+    if (up == dir || (!first && !path_within(up, root))) return {};
+    dir = std::move(up);
+  }
+}
+
 asio::awaitable<bool> cancelled() {
   auto state = co_await asio::this_coro::cancellation_state;
   co_return state.cancelled() != asio::cancellation_type::none;
@@ -44,6 +94,7 @@ struct Placed {
 Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::uint64_t index) {
   const fs::path destination = folder / page_file_name(index, page_file_extension(cached));
   Placed placed{.error = place_page_file(cached, destination)};
+  if (!placed.error) start_writeback(destination);
   if (placed.error) {
     std::error_code ec;
     placed.source_gone = !fs::exists(cached, ec) && !ec;
@@ -175,8 +226,15 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
       }
     }
     record.downloaded_pages = static_cast<std::uint32_t>(i + 1);
-    if (auto saved = save(db, record); !saved) co_return saved;
+    if (auto saved = save_progress(db, record); !saved) co_return saved;
   }
+
+  auto sync_files = [manager, folder, root = download_folder(manager)] {
+    return sync_chapter_files(manager, folder, root);
+  };
+  auto syncing = on_blocking(blocking, std::move(sync_files));
+  const std::error_code synced = co_await std::move(syncing);
+  if (synced) co_return std::unexpected(io_error(synced));
 
   record.status = DownloadStatus::Complete;
   record.error.reset();
@@ -235,10 +293,12 @@ asio::awaitable<DownloadResult> relocate_chapter_download(DownloadsManager manag
 
   auto chosen = readable_chapter_directory(manager, record, current);
   if (!chosen) co_return std::unexpected(std::move(chosen.error()));
-  auto move = [pages = *pages, to = *chosen] {
+  // The copies are on disk before the row points at them and the old files go.
+  auto move = [manager, pages = *pages, to = *chosen, current] {
     std::error_code ec;
     fs::create_directories(to, ec);
-    return ec ? ec : copy_pages(pages, to);
+    if (!ec) ec = copy_pages(pages, to);
+    return ec ? ec : sync_chapter_files(manager, to, current);
   };
   auto moving = on_blocking(blocking, std::move(move));
   const std::error_code moved = co_await std::move(moving);

@@ -37,6 +37,9 @@ asio::io_context& manager_io(const DownloadsManager& manager);
 // Puts every page of the chapter into its folder, fetching through the image pipeline only the
 // pages whose files are missing, and saves the row after every page: downloading at the start,
 // complete at the end, failed with the pipeline's text when a page cannot be fetched (`Image`).
+// The page counts in between are not waited for on disk; "complete" is saved only after the page
+// files and the folders holding them are synced, so a crash never leaves a complete row over
+// pages that did not reach the disk (a failing sync is `Io`).
 // A row that records a folder keeps it; otherwise a readable folder in the current download
 // folder is chosen. `Database` and `Io` leave the row as last saved.
 template <class Token>
@@ -74,9 +77,10 @@ auto delete_chapter_download(DownloadsManager manager, records::DownloadRecord r
 
 // Brings a complete chapter into the current download folder, keeping each page's number and
 // extension (pages are linked or copied there), then points the row at the new folder and removes
-// the old files. Until the row is saved the old folder stays whole. Nothing to do when
-// the recorded folder already lies inside the current one. `MissingPage` when the chapter is not
-// complete or a page file is missing (nothing changed), else `Database` or `Io`.
+// the old files. Until the row is saved the old folder stays whole, and the copies are synced to
+// disk before it is. Nothing to do when the recorded folder already lies inside the current one.
+// `MissingPage` when the chapter is not complete or a page file is missing (nothing changed),
+// else `Database` or `Io`.
 template <class Token>
 auto relocate_chapter_download(DownloadsManager manager, records::DownloadRecord record,
                                Token&& token) {

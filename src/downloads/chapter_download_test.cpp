@@ -181,6 +181,47 @@ TEST_F(ChapterDownloadTest, AFailingPageMarksTheChapterFailedAndARestartResumes)
   EXPECT_FALSE(r.error);
 }
 
+// Crash safety: "complete" is saved only after every page file and the folders holding them were
+// put on disk; a sync that fails leaves the chapter unfinished.
+TEST_F(ChapterDownloadTest, AChapterIsCompleteOnlyAfterItsPagesAndFoldersAreSynced) {
+  struct Synced {
+    fs::path path;
+    DownloadStatus status;
+  };
+  std::vector<Synced> synced;
+  std::optional<fs::path> failing;
+  manager.sync_to_disk = [&](const fs::path& path) -> std::error_code {
+    synced.push_back({path, row().status});
+    if (path == failing) return std::make_error_code(std::errc::io_error);
+    return {};
+  };
+  write(chapter_folder() / "0001.jpg", kJpeg);  // from an earlier run: synced all the same
+  serve(2, 3, kPng);
+  auto out = download(job(3), 3);
+  ASSERT_TRUE(out.result) << display(out.result.error());
+  EXPECT_EQ(row().status, DownloadStatus::Complete);
+  std::vector<fs::path> paths;
+  for (const auto& s : synced) {
+    paths.push_back(s.path);
+    EXPECT_EQ(s.status, DownloadStatus::Downloading) << s.path;
+  }
+  EXPECT_EQ(paths, (std::vector<fs::path>{chapter_folder() / "0001.jpg",
+                                          chapter_folder() / "0002.png",
+                                          chapter_folder() / "0003.png", chapter_folder(),
+                                          chapter_folder().parent_path(),
+                                          temp.path() / "downloads"}));
+
+  // The folder's sync fails: the pages are all there, the row is not complete.
+  storage::testing::exec(*db, "DELETE FROM downloads");
+  synced.clear();
+  failing = chapter_folder();
+  out = download(job(3), 3);
+  ASSERT_FALSE(out.result);
+  EXPECT_EQ(out.result.error().kind, DownloadErrorKind::Io);
+  EXPECT_EQ(row().status, DownloadStatus::Downloading);
+  EXPECT_EQ(row().downloaded_pages, 3u);
+}
+
 TEST_F(ChapterDownloadTest, AnUnknownKindOfPictureIsStillAListedPage) {
   serve(1, 11, kPng);
   serve(12, 12, kTiff);
@@ -370,8 +411,16 @@ TEST_F(ChapterDownloadTest, AMoveThatStopsHalfWayLeavesTheChapterReadable) {
   const auto pages = list_downloaded_pages(manager, row());
   ASSERT_TRUE(pages);
   EXPECT_EQ(pages->size(), 2u);
-  // Once the obstacle is gone, the move completes.
+  // The copies cannot be synced: the row and the old folder stay as they were.
   fs::remove(chapter_folder() / "0002.png");
+  manager.sync_to_disk = [](const fs::path&) { return std::make_error_code(std::errc::io_error); };
+  out =
+      run<DownloadResult>([&](auto h) { relocate_chapter_download(manager, row(), std::move(h)); });
+  ASSERT_FALSE(out.result);
+  EXPECT_EQ(row().directory, record.directory);
+  EXPECT_TRUE(list_downloaded_pages(manager, row()));
+  // Once the obstacles are gone, the move completes.
+  manager.sync_to_disk = nullptr;
   out =
       run<DownloadResult>([&](auto h) { relocate_chapter_download(manager, row(), std::move(h)); });
   ASSERT_TRUE(out.result) << display(out.result.error());

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -55,6 +56,8 @@ struct DownloadsManager {
   std::shared_ptr<CurrentFolder> current_folder;  // where new downloads go
   std::shared_ptr<images::ImagePipeline> images;
   std::shared_ptr<storage::LibraryDatabase> database;
+  // Puts a file's or a folder's data on disk (fsync); empty: the system's. Tests watch or fail it.
+  std::function<std::error_code(const std::filesystem::path&)> sync_to_disk;
 };
 
 // The manager with the default folder as its current folder.

@@ -41,6 +41,12 @@ class LibraryDatabase {
   template <class F>
   auto with_connection(F&& work) -> std::invoke_result_t<F&, Connection&>;
 
+  // As with_connection, but what work commits is not synced before it returns: a crash may lose
+  // it whole (never part of it), and the next synced commit or checkpoint puts it on disk. For
+  // writes that cost little to lose and come often, such as a download's page count.
+  template <class F>
+  auto with_connection_unsynced(F&& work) -> std::invoke_result_t<F&, Connection&>;
+
   bool poisoned() const;
 
   // Waits until the log checkpoint the last commits asked for has run, beside the lock; gives
@@ -51,6 +57,8 @@ class LibraryDatabase {
   // The file's commits so far (under the lock), and the disk sync of what they wrote.
   std::uint64_t commits() const;
   void sync_commits() const noexcept;
+  template <class F>
+  auto run_locked(F& work, bool sync) -> std::invoke_result_t<F&, Connection&>;
 
   struct Shared {
     explicit Shared(Connection c);
@@ -94,12 +102,23 @@ OpenedDatabase open_database_or_memory();
 
 template <class F>
 auto LibraryDatabase::with_connection(F&& work) -> std::invoke_result_t<F&, Connection&> {
+  return run_locked(work, true);
+}
+
+template <class F>
+auto LibraryDatabase::with_connection_unsynced(F&& work)
+    -> std::invoke_result_t<F&, Connection&> {
+  return run_locked(work, false);
+}
+
+template <class F>
+auto LibraryDatabase::run_locked(F& work, bool sync) -> std::invoke_result_t<F&, Connection&> {
   std::unique_lock lock(shared_->mutex);
   if (shared_->poisoned) return std::unexpected(StorageError{StorageError::Poisoned{}});
   const std::uint64_t commits_before = commits();
   try {
     auto result = work(shared_->connection);
-    const bool committed = commits() != commits_before;
+    const bool committed = sync && commits() != commits_before;
     lock.unlock();
     // What this call committed is on disk before its caller hears of it; the others need not
     // wait for the disk meanwhile.

@@ -29,31 +29,45 @@ std::expected<std::vector<records::DownloadRecord>, StorageError> list_downloads
 
 }  // namespace
 
+std::expected<void, StorageError> save_download_row(Connection& c,
+                                                    const records::DownloadRecord& r) {
+  return as_void(c.execute(
+      "INSERT INTO downloads (source_id, manga_id, chapter_id, manga_title, chapter_title, "
+      "status, downloaded_pages, page_count, error, updated_at, directory) "
+      "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
+      "ON CONFLICT(source_id, manga_id, chapter_id) DO UPDATE SET "
+      "directory = COALESCE(excluded.directory, downloads.directory), "
+      "manga_title = excluded.manga_title, chapter_title = excluded.chapter_title, "
+      "status = excluded.status, downloaded_pages = excluded.downloaded_pages, "
+      "page_count = excluded.page_count, error = excluded.error, "
+      "updated_at = excluded.updated_at",
+      r.source_id.text, r.manga_id.text, r.chapter_id.text, r.manga_title, r.chapter_title,
+      records::stored_text(r.status), r.downloaded_pages, r.page_count, r.error,
+      r.updated_at_unix, r.directory));
+}
+
 std::expected<void, StorageError> save_download_record(LibraryDatabase& db,
                                                        const records::DownloadRecord& r) {
-  return db.with_connection([&](Connection& c) {
-    return as_void(c.execute(
-        "INSERT INTO downloads (source_id, manga_id, chapter_id, manga_title, chapter_title, "
-        "status, downloaded_pages, page_count, error, updated_at, directory) "
-        "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11) "
-        "ON CONFLICT(source_id, manga_id, chapter_id) DO UPDATE SET "
-        "directory = COALESCE(excluded.directory, downloads.directory), "
-        "manga_title = excluded.manga_title, chapter_title = excluded.chapter_title, "
-        "status = excluded.status, downloaded_pages = excluded.downloaded_pages, "
-        "page_count = excluded.page_count, error = excluded.error, "
-        "updated_at = excluded.updated_at",
-        r.source_id.text, r.manga_id.text, r.chapter_id.text, r.manga_title, r.chapter_title,
-        records::stored_text(r.status), r.downloaded_pages, r.page_count, r.error,
-        r.updated_at_unix, r.directory));
-  });
+  return db.with_connection([&](Connection& c) { return save_download_row(c, r); });
+}
+
+std::expected<void, StorageError> save_download_progress(LibraryDatabase& db,
+                                                         const records::DownloadRecord& r) {
+  return db.with_connection_unsynced([&](Connection& c) { return save_download_row(c, r); });
+}
+
+std::expected<std::optional<records::DownloadRecord>, StorageError> find_download_row(
+    Connection& c, const records::SeriesRef& series, const records::ChapterId& chapter) {
+  VELPRA_TRY_ASSIGN(auto found, c.query_mapped(kOneDownload, read_download_row,
+                                               series.first.text, series.second.text,
+                                               chapter.text));
+  if (found.empty()) return std::nullopt;
+  return std::move(found.front());
 }
 
 std::expected<std::optional<records::DownloadRecord>, StorageError> get_download_record(
     LibraryDatabase& db, const records::SeriesRef& series, const records::ChapterId& chapter) {
-  VELPRA_TRY_ASSIGN(auto found, list_downloads(db, kOneDownload, series.first.text,
-                                               series.second.text, chapter.text));
-  if (found.empty()) return std::nullopt;
-  return std::move(found.front());
+  return db.with_connection([&](Connection& c) { return find_download_row(c, series, chapter); });
 }
 
 std::expected<std::vector<records::DownloadRecord>, StorageError> list_series_downloads(

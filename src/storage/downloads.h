@@ -21,10 +21,20 @@ namespace velpra::storage {
 // too (none clears it), except the folder, which a record without one leaves as stored.
 std::expected<void, StorageError> save_download_record(LibraryDatabase& db,
                                                        const records::DownloadRecord& record);
+// The same without waiting for the disk (LibraryDatabase::with_connection_unsynced): for a
+// running download's page count, which a crash may set back to an earlier count.
+std::expected<void, StorageError> save_download_progress(LibraryDatabase& db,
+                                                         const records::DownloadRecord& record);
+// The same under the caller's lock, inside its transaction.
+std::expected<void, StorageError> save_download_row(Connection& connection,
+                                                    const records::DownloadRecord& record);
 
 // The chapter's download, or none.
 std::expected<std::optional<records::DownloadRecord>, StorageError> get_download_record(
     LibraryDatabase& db, const records::SeriesRef& series, const records::ChapterId& chapter);
+// The same under the caller's lock.
+std::expected<std::optional<records::DownloadRecord>, StorageError> find_download_row(
+    Connection& connection, const records::SeriesRef& series, const records::ChapterId& chapter);
 
 // The series' downloads in no set order; callers that show them sort them.
 std::expected<std::vector<records::DownloadRecord>, StorageError> list_series_downloads(
