@@ -7,15 +7,28 @@
 // - `visible_page_range` in the strip; goal 1 µs;
 // - a key turn on the UI thread (`handle_reader_key` with "right", through the page change and the
 //   scheduling it runs); goal 50 µs. The position write it queues runs off the UI thread.
-// Each case prints its goal as the counter `goal_us`.
+// - with another thread holding the database for 1.5 s, the longest UI-thread stall of a position
+//   save, a bookmark toggle and a chapter open (goal 1 ms; on the test platform the database work
+//   shares the thread, and the dispatcher's background time is taken off), and whether the
+//   writes landed in order once the database was free (`writes_in_order`).
+// Each case prints its goal as the counter `goal_us` (or `goal_ms`).
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <latch>
 #include <string>
+#include <thread>
 
 #include "app/reader/keys.h"
 #include "app/reader/loads.h"
+#include "app/reader/marks.h"
+#include "app/reader/navigation.h"
+#include "app/reader/saving.h"
 #include "app/reader/testing/reader_fixture.h"
+#include "src/storage/bookmarks.h"
+#include "src/storage/library.h"
 
 namespace bench {
 namespace {
@@ -132,11 +145,93 @@ void BM_KeyTurn_Paged(benchmark::State& state) {
   state.counters["goal_us"] = 50;
 }
 
+void BM_LockedDatabase_LongestUiStall(benchmark::State& state) {
+  using namespace std::chrono_literals;
+  double save_ms = 0, bookmark_ms = 0, open_ms = 0;
+  bool in_order = true;
+  for (auto _ : state) {
+    OpenReaderFixture c;
+    auto reader = c.open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+    c.f.t.advance_clock(1600ms);
+    c.f.t.run_until_parked();
+    // The UI thread's own time of `step`: the span less the background work run inside it.
+    auto ui_time = [&](double& longest, auto&& step) {
+      const auto background = c.f.t.dispatcher().background_busy();
+      const auto start = std::chrono::steady_clock::now();
+      step();
+      const auto span = std::chrono::steady_clock::now() - start;
+      const auto own = span - (c.f.t.dispatcher().background_busy() - background);
+      longest = std::max(longest, std::chrono::duration<double, std::milli>(own).count());
+    };
+    auto act = [&](auto&& body) {
+      c.with(reader, [&](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+        body(r, cx);
+        return 0;
+      });
+    };
+    std::latch held(1);
+    std::jthread writer([&] {
+      (void)c.f.database->with_connection(
+          [&](velpra::storage::Connection&) -> std::expected<void, velpra::storage::StorageError> {
+            held.count_down();
+            std::this_thread::sleep_for(1500ms);
+            return {};
+          });
+    });
+    held.wait();
+    ui_time(save_ms, [&] {
+      act([](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+        reader::note_page_changed(r, 9, cx);
+      });
+      c.f.t.advance_clock(1600ms);  // the save's timer
+    });
+    ui_time(bookmark_ms, [&] {
+      act([](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+        reader::toggle_page_bookmark(r, cx);
+      });
+    });
+    // The open and the first frame that shows the new chapter.
+    ui_time(open_ms, [&] {
+      act([](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+        reader::open_chapter_at(r, 1, false, cx);
+      });
+      c.f.t.run_until_parked();
+      act([](reader::Reader& r, fw::Context<reader::Reader>& cx) { reader::open_chapter(r, cx); });
+    });
+    writer.join();
+    c.render(reader);
+    act([](reader::Reader& r, fw::Context<reader::Reader>& cx) {
+      reader::note_page_changed(r, 1, cx);
+    });
+    c.f.t.advance_clock(1600ms);
+    c.f.t.run_until_parked();
+    c.f.t.run_until([] { return false; }, 20ms);
+    c.f.t.run_until_parked();
+    const velpra::records::SeriesRef ref{velpra::records::SourceId{"mangadex"},
+                                         velpra::records::MangaId{"m1"}};
+    auto saved = velpra::storage::get_reading_progress(*c.f.database, ref);
+    auto marks = velpra::storage::list_series_bookmarks(*c.f.database, ref);
+    in_order = in_order && saved && *saved && (*saved)->chapter_id.text == "c2" && marks &&
+               marks->size() == 1 && (*marks)[0].page == 9;
+  }
+  const double longest_ms = std::max({save_ms, bookmark_ms, open_ms});
+  state.counters["save_ms"] = save_ms;
+  state.counters["bookmark_ms"] = bookmark_ms;
+  state.counters["chapter_open_ms"] = open_ms;
+  state.counters["longest_ui_stall_ms"] = longest_ms;
+  state.counters["writes_in_order"] = in_order ? 1 : 0;
+  state.counters["goal_ms"] = 1;
+}
+
 BENCHMARK(BM_OpenChapter_NothingChanged)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SchedulePageLoads_500PageStrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ComputeSpreads_500Pages)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_VisiblePageRange_Strip)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyTurn_Paged)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LockedDatabase_LongestUiStall)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 }  // namespace bench

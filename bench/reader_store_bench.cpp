@@ -6,13 +6,21 @@
 //   250 ms and 600 ms of wall time), with the peak memory one cut adds in a process of its own
 //   (`extra_peak_mb`, against one band and one tile and the file, `band_and_tile_mb`, and the
 //   whole page's pixels, `whole_page_mb`), and loading a cut page again (goal 0.5 ms);
-// - `analyse_page` of a 1500 × 2200 page (goal 20 ms) and a cache hit (goal 2 µs).
+// - `analyse_page` of a 1500 × 2200 page (goal 20 ms) and a cache hit (goal 2 µs);
+// - a local chapter of 200 such pages in a deflated CBZ (bench/comic_archive.h) never opened before
+// (the file in the
+//   system's page cache): its page list (goal 10 ms), page 0's file ready after the request
+//   (20 ms) and page 150's, a saved position (25 ms); the whole page-by-page extraction beside
+//   the one-shot extraction it replaced, every entry copied in a row (goal: within 5 %), and a
+//   reopen of the extracted chapter (3 ms).
 // Each case prints its goal as the counter `goal_ms` (or `goal_us`).
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <asio/io_context.hpp>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,9 +34,11 @@
 #include "app/reader/store/page_load.h"
 #include "app/reader/store/page_store.h"
 #include "app/reader/store/tiles.h"
+#include "bench/comic_archive.h"
 #include "bench/process_memory.h"
 #include "framework/app/test_app.h"
 #include "framework/asset/testing/test_pictures.h"
+#include "src/archives/local_pages.h"
 
 namespace bench {
 namespace {
@@ -199,6 +209,160 @@ void BM_AnalysePage_CacheHit(benchmark::State& state) {
   state.counters["goal_us"] = 2;
 }
 
+namespace archives = velpra::archives;
+
+// The 200-page chapter of bench/comic_archive.h in a series folder of its own.
+struct ChapterArchive {
+  fs::path series;
+  std::string chapter = "Chapter 1.cbz";
+
+  ChapterArchive() : series(corpus().folder / "series") {
+    fs::create_directories(series);
+    if (!velpra::bench::write_deflated_cbz(series / chapter,
+                                           velpra::bench::marked_page_jpegs(200))) {
+      std::fprintf(stderr, "reader_store_bench: the archive was not written\n");
+      std::exit(1);
+    }
+  }
+  archives::LocalSource source() const { return {archives::LocalSource::Series{series}}; }
+  fs::path file() const { return series / chapter; }
+};
+
+const ChapterArchive& chapter_archive() {
+  static const ChapterArchive instance;
+  return instance;
+}
+
+// A fresh extraction root per run: the archive is one Velpra never opened.
+fs::path fresh_root() {
+  static int runs = 0;
+  const fs::path root = corpus().folder / fmt::format("local-{}", runs++);
+  std::error_code ignored;
+  fs::remove_all(corpus().folder / fmt::format("local-{}", runs - 2), ignored);
+  return root;
+}
+
+// The archive's bytes read once so that they are in the page cache, as the goals assume.
+void warm_archive() {
+  std::ifstream in(chapter_archive().file(), std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  while (in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()))) {
+  }
+}
+
+void BM_LocalChapter_PageListNeverExtracted(benchmark::State& state) {
+  warm_archive();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path root = fresh_root();
+    asio::io_context held;  // the extraction is not run: the list alone is timed
+    state.ResumeTiming();
+    auto pages =
+        archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root,
+                                      archives::open_local_archive, held.get_executor());
+    if (!pages || pages->size() != 200) {
+      state.SkipWithError("the page list did not come");
+      return;
+    }
+  }
+  state.counters["goal_ms"] = 10;
+}
+
+// From the request to the page's file in place, the extraction on its own threads.
+void page_ready(benchmark::State& state, std::size_t page, double goal_ms) {
+  warm_archive();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path root = fresh_root();
+    state.ResumeTiming();
+    auto pages =
+        archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root);
+    if (!pages || !archives::await_local_page((*pages)[page])) {
+      state.SkipWithError("the page did not come");
+      return;
+    }
+    state.PauseTiming();
+    // The rest of the extraction ends before its folder goes.
+    for (const fs::path& file : *pages) (void)archives::await_local_page(file);
+    state.ResumeTiming();
+  }
+  state.counters["goal_ms"] = goal_ms;
+}
+
+void BM_LocalChapter_Page0Ready(benchmark::State& state) { page_ready(state, 0, 20); }
+void BM_LocalChapter_Page150Ready(benchmark::State& state) { page_ready(state, 149, 25); }
+
+// The whole extraction on this thread, page by page, to ".complete".
+void BM_LocalChapter_WholeExtraction(benchmark::State& state) {
+  warm_archive();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path root = fresh_root();
+    state.ResumeTiming();
+    asio::io_context here;
+    auto pages =
+        archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root,
+                                      archives::open_local_archive, here.get_executor());
+    here.run();
+    if (!pages || !fs::exists(pages->front().parent_path() / ".complete")) {
+      state.SkipWithError("the extraction did not end");
+      return;
+    }
+  }
+  state.counters["goal_ratio_to_one_shot"] = 1.05;
+}
+
+// The one-shot extraction the page-by-page one replaced: every entry copied in a row into a
+// staging folder, then the folder marked and renamed.
+void BM_LocalChapter_OneShotExtraction(benchmark::State& state) {
+  warm_archive();
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path root = fresh_root();
+    state.ResumeTiming();
+    const fs::path staging = root / "staging.partial";
+    fs::create_directories(staging);
+    auto archive = archives::open_local_archive(chapter_archive().file());
+    if (!archive) {
+      state.SkipWithError("the archive did not open");
+      return;
+    }
+    auto pages = archives::list_archive_pages(*archive);
+    if (!pages) {
+      state.SkipWithError("the archive was not listed");
+      return;
+    }
+    for (std::size_t k = 1; k <= pages->size(); ++k) {
+      auto stream = archives::open_archive_entry(*archive, (*pages)[k - 1].index);
+      if (!stream || !archives::copy_page_capped(*stream, staging / fmt::format("{:04}.jpg", k))) {
+        state.SkipWithError("a page was not copied");
+        return;
+      }
+    }
+    std::ofstream(staging / ".complete").close();
+    fs::rename(staging, root / "final");
+  }
+}
+
+void BM_LocalChapter_Reopen(benchmark::State& state) {
+  const fs::path root = fresh_root();
+  {
+    asio::io_context here;
+    (void)archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root,
+                                        archives::open_local_archive, here.get_executor());
+    here.run();
+  }
+  for (auto _ : state) {
+    auto pages =
+        archives::local_chapter_pages(chapter_archive().source(), chapter_archive().chapter, root);
+    if (!pages || pages->size() != 200) {
+      state.SkipWithError("the page list did not come");
+      return;
+    }
+  }
+  state.counters["goal_ms"] = 3;
+}
+
 BENCHMARK(BM_DecodePage_HeaderOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadReaderPage_Local)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CutStrip_800x12000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -206,6 +370,25 @@ BENCHMARK(BM_CutStrip_800x30000_FirstTime)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_LoadCutPageAgain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AnalysePage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AnalysePage_CacheHit)->Unit(benchmark::kNanosecond);
+// Every run of these extracts the whole chapter (while paused where it is not measured).
+BENCHMARK(BM_LocalChapter_PageListNeverExtracted)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LocalChapter_Page0Ready)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LocalChapter_Page150Ready)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LocalChapter_WholeExtraction)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LocalChapter_OneShotExtraction)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_LocalChapter_Reopen)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace bench

@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <latch>
+#include <thread>
+
 #include "app/data/fetchers.h"
 #include "app/reader/marks.h"
+#include "app/reader/navigation.h"
 #include "app/reader/testing/reader_fixture.h"
 #include "app/settings/persisted.h"
 #include "framework/testing/fake_clipboard.h"
@@ -303,6 +308,54 @@ TEST_F(ReaderSavingTest, ABookmarkToggledTwiceWithARefetchBetweenIsAddedThenRemo
   EXPECT_EQ(vorl::components::toast_plain_text(*shown[1].title), "Bookmark removed");
   auto state = series_state();
   EXPECT_TRUE(state->bookmarks.empty());
+}
+
+TEST_F(ReaderSavingTest, ALockedDatabaseHoldsUpNoTurnBookmarkOrChapterOpenAndTheWritesLandInOrder) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=3");
+  f.t.advance_clock(1600ms);
+  settle();
+  ASSERT_EQ(saved_page(), 2u);
+
+  // Another writer holds the database (a bulk write, a backup) until the test lets it go; a
+  // reader's call that waited for it would wait out the bound and be seen.
+  std::promise<void> release;
+  std::latch held(1);
+  bool waited_out = false;
+  std::jthread writer([&, let_go = release.get_future()] {
+    (void)f.database->with_connection(
+        [&](storage::Connection&) -> std::expected<void, storage::StorageError> {
+          held.count_down();
+          waited_out = let_go.wait_for(10s) == std::future_status::timeout;
+          return {};
+        });
+  });
+  held.wait();
+  turn(reader, 9);
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    toggle_page_bookmark(r, cx);
+    open_chapter_at(r, 1, false, cx);  // the next chapter; the save before it is queued first
+    return 0;
+  });
+  release.set_value();
+  writer.join();
+  EXPECT_FALSE(waited_out) << "a reader's call waited for the database";
+
+  settle();
+  render(reader);
+  EXPECT_EQ(saved(),
+            (records::ReadingProgress{records::SourceId{"mangadex"}, records::MangaId{"m1"},
+                                      records::ChapterId{"c1"}, 9, 20, saved()->updated_at_unix}))
+      << "the turn's page, saved before the chapter changed";
+  auto state = series_state();
+  ASSERT_TRUE(state);
+  ASSERT_EQ(state->bookmarks.size(), 1u);
+  EXPECT_EQ(state->bookmarks[0].page, 9u);
+  turn(reader, 1);
+  f.t.advance_clock(1600ms);
+  settle();
+  ASSERT_TRUE(saved());
+  EXPECT_EQ(saved()->chapter_id.text, "c2")
+      << "the new chapter's position lands after the old one's";
 }
 
 TEST(ReaderPageLink, CubariLinksForMangaDexAndTheProxyElseTheSeriesAddress) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/images/decode.h"
 #include "base/testing/image_fixtures.h"
 
@@ -64,6 +67,88 @@ TEST(ResizeTent, SameSizeIsUnchangedAndEmptySizesGiveEmptyPictures) {
     EXPECT_EQ(
         std::vector<std::uint8_t>(taller.pixels.begin() + y * 8, taller.pixels.begin() + y * 8 + 8),
         (std::vector<std::uint8_t>{10, 20, 30, 40, 50, 60, 70, 80}));
+  }
+}
+
+// The tent of the header's comment in doubles, one output pixel at a time, with colours weighted
+// by alpha: the yardstick for the fast passes below.
+RgbaImage reference_tent(const RgbaImage& image, PixelSize size) {
+  auto weights = [](std::uint32_t from, std::uint32_t to, std::uint32_t i) {
+    const double scale = double(to) / from;
+    const double radius = scale < 1 ? 1 / scale : 1;
+    const double centre = (i + 0.5) / scale;
+    std::vector<double> w(from);
+    double sum = 0;
+    for (std::uint32_t j = 0; j < from; ++j) {
+      w[j] = std::max(0.0, 1 - std::abs(j + 0.5 - centre) / radius);
+      sum += w[j];
+    }
+    for (double& v : w) v /= sum;
+    return w;
+  };
+  RgbaImage out{size.width, size.height, std::vector<std::uint8_t>(size.width * size.height * 4)};
+  for (std::uint32_t y = 0; y < size.height; ++y) {
+    const auto wy = weights(image.height, size.height, y);
+    for (std::uint32_t x = 0; x < size.width; ++x) {
+      const auto wx = weights(image.width, size.width, x);
+      double c[4] = {0, 0, 0, 0};
+      for (std::uint32_t j = 0; j < image.height; ++j) {
+        if (wy[j] == 0) continue;
+        for (std::uint32_t i = 0; i < image.width; ++i) {
+          if (wx[i] == 0) continue;
+          const std::uint8_t* px = &image.pixels[(j * image.width + i) * 4];
+          const double w = wy[j] * wx[i], a = px[3];
+          for (int k = 0; k < 3; ++k) c[k] += w * px[k] * a / 255;
+          c[3] += w * a;
+        }
+      }
+      std::uint8_t* o = &out.pixels[(y * size.width + x) * 4];
+      if (c[3] <= 0) continue;
+      for (int k = 0; k < 3; ++k)
+        o[k] = static_cast<std::uint8_t>(std::min(255.0, c[k] * 255 / c[3] + 0.5));
+      o[3] = static_cast<std::uint8_t>(std::min(255.0, c[3] + 0.5));
+    }
+  }
+  return out;
+}
+
+TEST(ResizeTent, OpaqueAndTranslucentRowsAgreeWithTheTentInDoubles) {
+  // Noise whose rows 30 to 41 are translucent (one of them fully transparent): opaque rows take
+  // the fast integer pass down, output rows that reach a translucent one the weighted pass.
+  RgbaImage image{64, 96, std::vector<std::uint8_t>(64 * 96 * 4)};
+  std::uint32_t seed = 7;
+  for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+    seed = seed * 1664525 + 1013904223;
+    const std::size_t row = i / (64 * 4);
+    const bool alpha = i % 4 == 3;
+    image.pixels[i] = static_cast<std::uint8_t>(seed >> 24);
+    if (alpha) image.pixels[i] = row < 30 || row > 41 ? 255 : row == 35 ? 0 : image.pixels[i];
+  }
+  for (const PixelSize size :
+       {PixelSize{23, 37}, PixelSize{32, 48}, PixelSize{130, 200}, PixelSize{17, 150}}) {
+    SCOPED_TRACE(::testing::Message() << size.width << "x" << size.height);
+    const RgbaImage fast = resize_tent(image, size);
+    const RgbaImage want = reference_tent(image, size);
+    ASSERT_EQ(fast.pixels.size(), want.pixels.size());
+    for (std::size_t i = 0; i < want.pixels.size(); ++i) {
+      ASSERT_LE(std::abs(int(fast.pixels[i]) - int(want.pixels[i])), 1) << "byte " << i;
+    }
+  }
+}
+
+TEST(ResizeTent, AFlatColourStaysExactlyItself) {
+  RgbaImage flat{50, 333, {}};
+  for (std::size_t i = 0; i < std::size_t{50} * 333; ++i) {
+    flat.pixels.insert(flat.pixels.end(), {7, 200, 13, 255});
+  }
+  for (const PixelSize size : {PixelSize{25, 166}, PixelSize{7, 3}, PixelSize{101, 1000}}) {
+    const RgbaImage resized = resize_tent(flat, size);
+    for (std::size_t i = 0; i < resized.pixels.size(); i += 4) {
+      ASSERT_EQ(
+          (std::vector<std::uint8_t>(resized.pixels.begin() + i, resized.pixels.begin() + i + 4)),
+          (std::vector<std::uint8_t>{7, 200, 13, 255}))
+          << size.width << "x" << size.height << " pixel " << i / 4;
+    }
   }
 }
 

@@ -53,7 +53,10 @@ void archives(Bytes data) {
       .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   const ar::LocalSource source{ar::LocalSource::Series{zip}};
   (void)ar::read_local_source(source, cache);
-  (void)ar::local_chapter_pages(source, "input.cbz", cache);
+  // The pages come into place behind the list; all of them are awaited before the cache goes.
+  if (auto pages = ar::local_chapter_pages(source, "input.cbz", cache)) {
+    for (const fs::path& page : *pages) (void)ar::await_local_page(page);
+  }
   std::error_code ignored;
   fs::remove_all(cache, ignored);
 

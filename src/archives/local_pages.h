@@ -1,23 +1,22 @@
 #pragma once
 // The page files of a local series' chapter. A folder chapter is listed; an archive chapter is
 // extracted once per archive version (path, size and modification time) into a cache folder under
-// the extraction root, root / series id / key, which appears under that name only once every page
-// is in it. Reads of one archive version take turns across the process, so two readers never
-// fill or replace each other's folders.
+// the extraction root, root / series id / key. The page list answers as soon as the archive's
+// central directory is read: the pages come into place one by one behind it, each written under
+// a temporary name and renamed, pages someone waits for first, and ".complete" marks the folder
+// once every page is in it. One extraction runs per folder in the process, shared by every read.
 
 #include <asio/any_io_executor.hpp>
 #include <asio/associated_executor.hpp>
 #include <asio/post.hpp>
 #include <cstdint>
-#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "src/archives/archive_pages.h"
@@ -28,22 +27,8 @@ namespace velpra::archives {
 
 using LocalPagesResult = std::expected<std::vector<std::filesystem::path>, LocalError>;
 
-// One holder per key at a time; the others wait in arrival order without holding a thread.
-class PathTurns {
- public:
-  // Runs `go` now when the key is free (on this thread), else when the holder before leaves (on
-  // that holder's thread). `go` should be short: it posts the real work somewhere.
-  void enter(const std::string& key, std::function<void()> go);
-  // Hands the key to the next waiter, or frees it.
-  void leave(const std::string& key);
-
- private:
-  std::mutex mutex_;
-  std::unordered_map<std::string, std::deque<std::function<void()>>> waiting_;  // held keys
-};
-
-// The turns of every extraction in the process, keyed by the final folder's path.
-PathTurns& extraction_turns();
+// Where extractions run unless told otherwise: two threads of their own, one page per step.
+asio::any_io_executor extraction_executor();
 
 // Where the archive's current version is extracted for the series: root / series id / the first
 // 20 hexadecimal digits of SHA-256 of "path:size:seconds". Io when the archive cannot be read.
@@ -51,22 +36,35 @@ std::expected<std::filesystem::path, LocalError> extraction_folder(
     const LocalSource& source, const std::filesystem::path& archive,
     const std::filesystem::path& root);
 
-// The chapter's page files in page order (blocking; waiting for another read's turn blocks this
-// thread). NoSuchChapter when the source has no entry of that id, NoPages when it has no pages.
+// The chapter's page files in page order (blocking). An archive not yet extracted answers once
+// its central directory is read, and its pages are then written on `extraction` (see
+// await_local_page); a folder left without ".complete" (the program stopped half-way) is
+// finished, keeping the pages already in place. NoSuchChapter when the source has no entry of
+// that id, NoPages when it has no pages.
 LocalPagesResult local_chapter_pages(const LocalSource& source, std::string_view chapter_id,
                                      const std::filesystem::path& root,
-                                     const ArchiveOpener& open_archive = open_local_archive);
+                                     const ArchiveOpener& open_archive = open_local_archive,
+                                     asio::any_io_executor extraction = extraction_executor());
+
+// Moves these pages, in this order, to the front of their folders' running extractions. Pages
+// already in place, and files no extraction is writing, are left alone.
+void prefer_local_pages(std::span<const std::filesystem::path> pages);
+
+// Blocks until the page file given by local_chapter_pages is in place, extracting it next when it
+// is not. At once for a file no extraction is writing. The archive's failure for an entry that
+// could not be extracted (that page only), or Io when the extraction stopped before reaching it.
+std::expected<void, LocalError> await_local_page(const std::filesystem::path& page);
 
 namespace detail {
-// Runs the read on `blocking`; `done` runs there too.
+// Runs the read on `blocking`, the extraction too; `done` runs there.
 void start_local_chapter_pages(asio::any_io_executor blocking, LocalSource source,
                                std::string chapter_id, std::filesystem::path root,
                                ArchiveOpener open_archive,
                                std::function<void(LocalPagesResult)> done);
 }  // namespace detail
 
-// The same read with the file work on the `blocking` executor; a read waiting for its turn holds
-// no thread. The handler gets a LocalPagesResult on its associated executor (else `blocking`).
+// The same read with the file work, the extraction included, on the `blocking` executor. The
+// handler gets a LocalPagesResult on its associated executor (else `blocking`).
 template <class Handler>
 void async_local_chapter_pages(asio::any_io_executor blocking, LocalSource source,
                                std::string chapter_id, std::filesystem::path root,

@@ -5,9 +5,12 @@
 
 #include <asio/io_context.hpp>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "src/testing/archives/local_files.h"
+#include "src/testing/archives/zip_writer.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::archives {
@@ -35,8 +38,15 @@ class LocalPages : public ::testing::Test {
       return open_local_archive(path);
     };
   }
+  // Reads with the extraction on `extraction_`, which the test runs.
   LocalPagesResult read(std::string_view chapter) {
-    return local_chapter_pages(source(), chapter, root(), counting_opener());
+    return local_chapter_pages(source(), chapter, root(), counting_opener(),
+                               extraction_->get_executor());
+  }
+  // Runs the extraction to its end.
+  void extract() {
+    extraction_->run();
+    extraction_->restart();
   }
   fs::path final_folder(std::string_view chapter) {
     return *extraction_folder(source(), series() / chapter, root());
@@ -44,12 +54,16 @@ class LocalPages : public ::testing::Test {
 
   storage::testing::TempFolder dir_;
   std::atomic<int> opens_ = 0;
+  std::unique_ptr<asio::io_context> extraction_ = std::make_unique<asio::io_context>();
 };
+
+bool on_disk(const fs::path& file) { return fs::exists(file); }
 
 TEST_F(LocalPages, AnArchiveChapterIsExtractedOnceInPageOrder) {
   write_cbz(series() / "c1.cbz", 12);
   auto first = read("c1.cbz");
   ASSERT_TRUE(first) << display(first.error());
+  extract();
   std::vector<std::string> expected;
   for (int k = 1; k <= 12; ++k) expected.push_back(fmt::format("{:04}.jpg", k));
   EXPECT_EQ(names(*first), expected);
@@ -70,22 +84,98 @@ TEST_F(LocalPages, AnArchiveChapterIsExtractedOnceInPageOrder) {
                       fs::last_write_time(series() / "c1.cbz") + std::chrono::hours(1));
   auto third = read("c1.cbz");
   ASSERT_TRUE(third);
+  extract();
   EXPECT_EQ(opens_, 2);
   EXPECT_NE(final_folder("c1.cbz"), final);
   EXPECT_EQ(names(*third), expected);
 }
 
-TEST_F(LocalPages, AnInterruptedExtractionIsDiscardedAndDoneAgain) {
-  write_cbz(series() / "c1.cbz", 2);
-  fs::path partial = final_folder("c1.cbz");
-  partial += ".partial";
-  write_file(partial / "0001.jpg", "half");
-  write_file(partial / "stale.jpg");
+TEST_F(LocalPages, ThePageListComesBeforeThePagesAndWantedPagesComeFirst) {
+  write_cbz(series() / "c1.cbz", 200);
   auto pages = read("c1.cbz");
   ASSERT_TRUE(pages) << display(pages.error());
-  EXPECT_EQ(names(*pages), (std::vector<std::string>{"0001.jpg", "0002.jpg"}));
-  EXPECT_EQ(storage::testing::read_file(pages->front()), "page 1");
-  EXPECT_FALSE(fs::exists(partial));
+  ASSERT_EQ(pages->size(), 200u);
+  EXPECT_EQ(names(*pages).back(), "0200.jpg");
+  EXPECT_FALSE(on_disk(pages->front()));
+
+  // Held after three pages: those are there and can be read, the rest is not.
+  for (int i = 0; i < 3; ++i) extraction_->run_one();
+  EXPECT_TRUE(await_local_page((*pages)[0]));
+  EXPECT_EQ(storage::testing::read_file((*pages)[2]), "page 3");
+  EXPECT_FALSE(on_disk((*pages)[3]));
+
+  // A reader at page 150 gets it next, before the pages between.
+  const std::vector<fs::path> wanted{(*pages)[149], (*pages)[160]};
+  prefer_local_pages(wanted);
+  extraction_->run_one();
+  EXPECT_EQ(storage::testing::read_file((*pages)[149]), "page 150");
+  EXPECT_FALSE(on_disk((*pages)[3]));
+  extraction_->run_one();
+  EXPECT_TRUE(on_disk((*pages)[160]));
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz") / ".complete"));
+
+  // A reader waiting for a page gets it once it is written.
+  std::expected<void, LocalError> waited;
+  {
+    std::jthread reader([&] { waited = await_local_page((*pages)[120]); });
+    extract();
+  }
+  EXPECT_TRUE(waited);
+  EXPECT_TRUE(on_disk(final_folder("c1.cbz") / ".complete"));
+  EXPECT_EQ(storage::testing::read_file((*pages)[199]), "page 200");
+  EXPECT_EQ(opens_, 1);
+}
+
+TEST_F(LocalPages, AStoppedExtractionIsFinishedByTheNextOpenKeepingThePagesInPlace) {
+  write_cbz(series() / "c1.cbz", 10);
+  fs::path staging = final_folder("c1.cbz");
+  staging += ".partial";  // the way extraction used to work
+  write_file(staging / "0001.jpg", "half");
+  auto pages = read("c1.cbz");
+  ASSERT_TRUE(pages) << display(pages.error());
+  for (int i = 0; i < 3; ++i) extraction_->run_one();
+  write_file((*pages)[0], "kept");
+  extraction_.reset();  // the program stops half-way
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz") / ".complete"));
+  (void)await_local_page((*pages)[5]);  // answers, though nothing writes it any more
+  EXPECT_FALSE(on_disk((*pages)[5]));
+
+  extraction_ = std::make_unique<asio::io_context>();
+  auto again = read("c1.cbz");
+  ASSERT_TRUE(again) << display(again.error());
+  EXPECT_EQ(*again, *pages);
+  extract();
+  EXPECT_TRUE(on_disk(final_folder("c1.cbz") / ".complete"));
+  EXPECT_EQ(storage::testing::read_file((*pages)[0]), "kept");
+  EXPECT_EQ(storage::testing::read_file((*pages)[9]), "page 10");
+  EXPECT_FALSE(on_disk(staging));
+  EXPECT_EQ(names(*read("c1.cbz")).size(), 10u);  // no temporary files left among the pages
+}
+
+TEST_F(LocalPages, ADamagedEntryFailsItsOwnPageOnly) {
+  fs::create_directories(series());
+  testing::write_zip(series() / "c1.cbz",
+                     {{.name = "001.jpg", .bytes = "page 1", .deflate = false},
+                      {.name = "002.jpg", .bytes = "page 2", .deflate = false},
+                      {.name = "003.jpg", .bytes = "page 3", .deflate = false}});
+  {
+    // The stored bytes of page 2 no longer match their checksum.
+    std::string bytes = storage::testing::read_file(series() / "c1.cbz");
+    const std::size_t at = bytes.find("page 2");
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 1] = 'b';
+    std::ofstream(series() / "c1.cbz", std::ios::binary | std::ios::trunc) << bytes;
+  }
+  auto pages = read("c1.cbz");
+  ASSERT_TRUE(pages) << display(pages.error());
+  extract();
+  auto damaged = await_local_page((*pages)[1]);
+  ASSERT_FALSE(damaged);
+  EXPECT_NE(display(damaged.error()).find("CRC"), std::string::npos) << display(damaged.error());
+  EXPECT_FALSE(on_disk((*pages)[1]));
+  EXPECT_TRUE(await_local_page((*pages)[0]));
+  EXPECT_EQ(storage::testing::read_file((*pages)[2]), "page 3");
+  EXPECT_FALSE(on_disk(final_folder("c1.cbz") / ".complete"));
 }
 
 TEST_F(LocalPages, FolderChaptersAreListedAndMissingOnesRefused) {
@@ -112,11 +202,15 @@ TEST_F(LocalPages, FolderChaptersAreListedAndMissingOnesRefused) {
 TEST_F(LocalPages, GroupChaptersAreArchivesOfTheFolder) {
   write_cbz(series() / "A1.cbz", 3, "<Series>Alpha</Series>");
   const LocalSource group{LocalSource::Group{series(), "Alpha"}};
-  auto pages = local_chapter_pages(group, "A1.cbz", root());
+  auto pages =
+      local_chapter_pages(group, "A1.cbz", root(), open_local_archive, extraction_->get_executor());
   ASSERT_TRUE(pages) << display(pages.error());
   EXPECT_EQ(pages->size(), 3u);
   EXPECT_EQ(pages->front().parent_path().parent_path(), root() / local_series_id(group));
-  EXPECT_TRUE(local_chapter_pages(group, "a1.cbz", root()).error().is<LocalError::NoSuchChapter>());
+  EXPECT_TRUE(
+      local_chapter_pages(group, "a1.cbz", root(), open_local_archive, extraction_->get_executor())
+          .error()
+          .is<LocalError::NoSuchChapter>());
 }
 
 TEST_F(LocalPages, TwoReadsAtOnceExtractOnceAndBothGetEveryPage) {
@@ -129,32 +223,24 @@ TEST_F(LocalPages, TwoReadsAtOnceExtractOnceAndBothGetEveryPage) {
   ASSERT_TRUE(a && b);
   EXPECT_EQ(a->size(), 40u);
   EXPECT_EQ(*a, *b);
+  extract();
+  EXPECT_EQ(storage::testing::read_file(a->back()), "page 40");
   EXPECT_EQ(opens_, 1);
 }
 
-TEST_F(LocalPages, ReadsWaitingForTheirTurnHoldNoThreadAndFindTheFinishedFolder) {
+TEST_F(LocalPages, TheAsynchronousReadExtractsOnItsExecutor) {
   write_cbz(series() / "c1.cbz", 5);
   asio::io_context blocking;
-  const std::string key = final_folder("c1.cbz").native();
-  extraction_turns().enter(key, [] {});  // another read holds the turn
   std::vector<LocalPagesResult> results;
-  for (int i = 0; i < 2; ++i) {
-    async_local_chapter_pages(
-        blocking.get_executor(), source(), "c1.cbz", root(),
-        [&](LocalPagesResult r) { results.push_back(std::move(r)); }, counting_opener());
-  }
-  blocking.run();  // both found the archive and now wait
-  EXPECT_TRUE(results.empty());
-  EXPECT_EQ(opens_, 0);
-
-  extraction_turns().leave(key);
-  blocking.restart();
+  async_local_chapter_pages(
+      blocking.get_executor(), source(), "c1.cbz", root(),
+      [&](LocalPagesResult r) { results.push_back(std::move(r)); }, counting_opener());
   blocking.run();
-  ASSERT_EQ(results.size(), 2u);
-  ASSERT_TRUE(results[0] && results[1]);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_TRUE(results[0]) << display(results[0].error());
   EXPECT_EQ(results[0]->size(), 5u);
-  EXPECT_EQ(*results[0], *results[1]);
-  EXPECT_EQ(opens_, 1);
+  EXPECT_EQ(storage::testing::read_file(results[0]->back()), "page 5");
+  EXPECT_TRUE(on_disk(final_folder("c1.cbz") / ".complete"));
 }
 
 }  // namespace

@@ -2,12 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "base/url/file_url.h"
 #include "src/archives/local_library.h"
+#include "src/archives/local_pages.h"
 #include "src/storage/local_sources.h"
 #include "src/storage/manifests.h"
 #include "src/testing/archives/local_files.h"
 #include "src/testing/storage/test_database.h"
-#include "base/url/file_url.h"
 
 namespace velpra::archives {
 namespace {
@@ -190,6 +191,7 @@ TEST_F(LocalSeries, ImportStoresTheSourceAndTheManifest) {
   ASSERT_EQ(pages->size(), 1u);
   const auto page_file = url::path_from_file_url(pages->front().url);
   ASSERT_TRUE(page_file);
+  ASSERT_TRUE(await_local_page(*page_file));  // extracted behind the list
   EXPECT_EQ(storage::testing::read_file(*page_file), "page 1");
   EXPECT_EQ(fs::path(*page_file).parent_path().parent_path(), covers() / id);
   auto unknown = load_local_chapter_pages(db, records::MangaId{"none"},

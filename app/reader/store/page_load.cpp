@@ -2,6 +2,7 @@
 
 #include "app/data/source_tasks.h"
 #include "framework/io/asio_bridge.h"
+#include "src/archives/local_pages.h"
 #include "src/images/image_pipeline.h"
 #include "src/sources/network_stack.h"
 
@@ -29,8 +30,9 @@ fw::Task<PageLoadResult> load_reader_page(PageRequest request,
                                           PageLoadOptions options,
                                           fw::BackgroundExecutor background) {
   std::filesystem::path file;
-  if (const auto* local = std::get_if<records::PageImage::Local>(&request.source.value)) {
-    file = local->path;
+  const bool local = std::holds_alternative<records::PageImage::Local>(request.source.value);
+  if (local) {
+    file = std::get<records::PageImage::Local>(request.source.value).path;
   } else {
     const url::Url& url = std::get<records::PageImage::Remote>(request.source.value).url;
     if (!services || !services->network || !*services->network) {
@@ -46,7 +48,13 @@ fw::Task<PageLoadResult> load_reader_page(PageRequest request,
   }
   // Named locals rather than temporaries inside the co_await: g++ 12 destroys temporaries of a
   // co_await expression twice in some cases.
-  auto decode = [file, tiles = page_tile_folder(services), options]() {
+  auto decode = [file, local, tiles = page_tile_folder(services), options]() -> PageLoadResult {
+    // A page of an archive still being extracted comes first in its extraction.
+    if (local) {
+      if (auto extracted = archives::await_local_page(file); !extracted) {
+        return std::unexpected(std::string(kPageUnreadable) + archives::display(extracted.error()));
+      }
+    }
     return decode_page(file, tiles, options);
   };
   fw::Task<PageLoadResult> decoding = background.spawn(std::move(decode));

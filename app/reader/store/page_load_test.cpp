@@ -4,13 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <asio/io_context.hpp>
 #include <fstream>
+#include <future>
 
 #include "base/images/png.h"
 #include "framework/async/blocking_io.h"
 #include "framework/io/asio_bridge.h"
+#include "src/archives/local_pages.h"
 #include "src/images/image_pipeline.h"
 #include "src/sources/network_stack.h"
+#include "src/testing/archives/zip_writer.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::ui::reader {
@@ -77,6 +81,49 @@ TEST_F(PageLoadTest, LocalPagesAreReadInPlace) {
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->file, file);
   EXPECT_EQ(page->size, (std::array<float, 2>{30, 50}));
+}
+
+TEST_F(PageLoadTest, APageOfAnArchiveStillBeingExtractedIsAwaitedAndADamagedEntryFailsAlone) {
+  // Three stored pages; the second one's bytes no longer match their checksum.
+  const fs::path cbz = folder.path() / "Series" / "c1.cbz";
+  fs::create_directories(cbz.parent_path());
+  archives::testing::write_zip(
+      cbz, {{.name = "001.png", .bytes = load_test_png(30, 50), .deflate = false},
+            {.name = "002.png", .bytes = load_test_png(31, 50), .deflate = false},
+            {.name = "003.png", .bytes = load_test_png(32, 50), .deflate = false}});
+  {
+    std::ifstream in(cbz, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::size_t second = bytes.find("002.png");
+    ASSERT_NE(second, std::string::npos);
+    bytes[second + 7 + 200] ^= 0x5a;  // well inside the entry's data
+    std::ofstream(cbz, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  asio::io_context extraction;
+  const archives::LocalSource source{archives::LocalSource::Series{cbz.parent_path()}};
+  auto pages =
+      archives::local_chapter_pages(source, "c1.cbz", folder.path() / "local",
+                                    archives::open_local_archive, extraction.get_executor());
+  ASSERT_TRUE(pages) << archives::display(pages.error());
+  auto local = [&](std::size_t i) {
+    return records::PageImage{records::PageImage::Local{(*pages)[i]}};
+  };
+  extraction.run_one();  // page 1 only
+  const auto first = load(local(0), std::nullopt);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->size, (std::array<float, 2>{30, 50}));
+
+  // Page 3 is not there yet: its load waits for the extraction, then reads it.
+  auto third = std::async(std::launch::async, [&] { return load(local(2), std::nullopt); });
+  extraction.run();
+  const auto third_page = third.get();
+  ASSERT_TRUE(third_page) << third_page.error();
+  EXPECT_EQ(third_page->size, (std::array<float, 2>{32, 50}));
+
+  const auto damaged = load(local(1), std::nullopt);
+  ASSERT_FALSE(damaged);
+  EXPECT_TRUE(damaged.error().starts_with("The page could not be read: ")) << damaged.error();
+  EXPECT_NE(damaged.error().find("CRC"), std::string::npos) << damaged.error();
 }
 
 TEST_F(PageLoadTest, RemotePagesComeFromTheImageCacheAndTheirTilesGoBesideThem) {

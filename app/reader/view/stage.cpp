@@ -196,9 +196,9 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
                      .items_center()
                      .justify_center()
                      .w(fw::px(std::max(size.width, stage.width)))
-                     .h(fw::px(std::max(size.height, stage.height)))
-                     .child(build_spread(reader, self, settings, pages, true, cx.app()));
+                     .h(fw::px(std::max(size.height, stage.height)));
   // The neighbours are never seen: they hold their pictures so that a turn shows them at once.
+  // They come before the shown spread, whose pictures, asked for last, are decoded first.
   const auto hidden = [&](std::size_t index, bool second_half) {
     const auto neighbour = spread_page_sizes(reader, settings, spreads[index], stage, second_half);
     return fw::div()
@@ -210,6 +210,7 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
   };
   if (at + 1 < spreads.size()) content.child(hidden(at + 1, false));
   if (at > 0) content.child(hidden(at - 1, true));
+  content.child(build_spread(reader, self, settings, pages, true, cx.app()));
 
   const std::int64_t key = 2 * static_cast<std::int64_t>(at) + (second ? 1 : 0);
   vorl::motion::AnimatedElement entry =
