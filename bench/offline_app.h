@@ -10,7 +10,13 @@
 #include <memory>
 #include <string>
 
+#include "app/app_update/app_update.h"
+#include "app/services/covers.h"
+#include "app/services/cubari_sync.h"
+#include "app/services/download_queue.h"
+#include "app/services/tamsel_sync.h"
 #include "app/start/services.h"
+#include "app/updates/update_checker.h"
 #include "framework/app/app.h"
 #include "src/storage/database.h"
 #include "ui-library/router/testing/router_fixture.h"
@@ -49,6 +55,16 @@ inline void install_offline_services(fw::App& app, const BenchLibrary& library) 
     windows->open = {vorl::router::WindowId{0}};
     vorl::router::set_router_windows(windows, a);
   });
+}
+
+// The shell's services without their timers and network work.
+inline void install_quiet_shell_services(fw::App& app) {
+  ui::services::install_covers(app);
+  ui::services::install_download_queue(app);
+  ui::services::install_cubari_sync(app, false);
+  ui::services::install_tamsel_sync(app, false);
+  ui::updates::install_update_checker(app, false);
+  ui::app_update::install_app_update(app, false);
 }
 
 }  // namespace velpra::bench

@@ -98,12 +98,7 @@ struct RoutedApp {
             return std::unexpected(std::string("no network in this benchmark"));
           });
       vorl::router::set_router_windows(std::make_shared<BenchWindows>(), app);
-      ui::services::install_covers(app);
-      ui::services::install_download_queue(app);
-      ui::services::install_cubari_sync(app, false);
-      ui::services::install_tamsel_sync(app, false);
-      ui::updates::install_update_checker(app, false);
-      ui::app_update::install_app_update(app, false);
+      install_quiet_shell_services(app);
     });
     win.emplace(
         t, size,

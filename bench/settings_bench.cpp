@@ -1,17 +1,21 @@
 // The settings page in the whole app at 1180 × 760 over a library file of 10,000 series, its text
 // shaped with the bundled fonts and each frame painted with QPainter into a window-sized image:
-// - open: from the press on the sidebar's "Settings" until the page's first frame is painted
-//   (the route change, the page with its 13 sections, layout, the scene and its paint);
+// - open: from the release on the sidebar's "Settings" until the page's first frame is painted
+//   (the route change, the page with its 13 sections, layout, the scene and its paint), and until
+//   the frames that first frame asks for are drawn and the last is painted (`settled_ms`);
 // - switch: a click on the "Show adult series" switch until the next frame is drawn, and painted;
 // - swatch: a click on a primary colour swatch until the next painted frame (the theme resolved
 //   again and the window drawn anew);
 // - the weekly backup's hourly check on the UI thread, when nothing is due and when a backup is;
-// - the UI thread's share of a backup of the library and of its restore.
+// - the UI thread's share of a backup of the library and of its restore;
+// - the frames of the open page while that backup and restore run, on Qt's off-screen platform
+//   with its thread pool (the program's threads), each frame drawn and painted at 60 Hz.
 // On the test platform background work shares the thread; its time is taken out of every figure.
 // `cpu_ms` is the thread's processor time over the same span, background work included.
 //
 // Goals: open under 16.7 ms; the switch's re-render under 8 ms; the swatch under 16.7 ms; the
-// hourly check under 100 µs; the UI thread's share of a backup and of a restore under 2 ms.
+// hourly check under 100 µs; the UI thread's share of a backup and of a restore under 2 ms, and
+// no frame over 16.7 ms while they run.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -30,7 +34,11 @@
 #include "app/appearance/look_service.h"
 #include "app/backup/backup_tasks.h"
 #include "app/backup/weekly_backup.h"
+#include "app/root.h"
 #include "app/settings/persisted.h"
+#include "bench/generated_library.h"
+#include "bench/offline_app.h"
+#include "bench/offscreen_app.h"
 #include "bench/routed_app.h"
 #include "framework/window/window_host.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
@@ -139,13 +147,15 @@ void report(benchmark::State& state, const std::vector<double>& wall,
   state.counters["cpu_ms"] = median(cpu);
 }
 
-void BM_SettingsOpen(benchmark::State& state) {
+// From `from`: the library page of 10,000 series, whose teardown falls in the same frame, or the
+// bookmarks page, which has none.
+void BM_SettingsOpen(benchmark::State& state, const char* from) {
   SettingsBench b;
-  if (!b.prepare() || !b.go("Settings") || !b.go("Library")) {
+  if (!b.prepare() || !b.go("Settings") || !b.go(from)) {
     state.SkipWithError("the app could not be made");
     return;
   }
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, settled;
   for (auto _ : state) {
     const auto at = b.app.link("Settings");
     if (!at) {
@@ -156,19 +166,36 @@ void BM_SettingsOpen(benchmark::State& state) {
     // release.
     b.app.win->move_to(*at);
     b.app.win->press(*at);
+    fw::Window& window = b.app.win->window();
     Span span(b.app.t);
-    b.app.win->release(*at);
+    // The release as the platform hands it over, then one frame: the test window's own release
+    // would draw the frames after it too.
+    window.dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, *at, {}, 1}, b.app.t.app());
     b.app.t.run_until_parked();
-    b.app.win->draw();
+    window.draw(b.app.t.app());
     b.paint();
     wall.push_back(span.wall_ms());
     cpu.push_back(span.cpu_ms());
+    // The frames the first asks for (the measured width, the sections then in view), to the
+    // last one painted.
+    for (int i = 0; i < 8 && window.needs_draw(); ++i) {
+      window.draw(b.app.t.app());
+      b.app.t.run_until_parked();
+    }
+    b.paint();
+    settled.push_back(span.wall_ms());
     b.app.settle();
-    if (!b.go("Library")) state.SkipWithError("no \"Library\" link");
+    if (!b.go(from)) state.SkipWithError("no link to go back by");
   }
   report(state, wall, cpu, "open");
+  state.counters["settled_ms"] = median(settled);
 }
-BENCHMARK(BM_SettingsOpen)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SettingsOpen, from_library, "Library")
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_SettingsOpen, from_bookmarks, "Bookmarks")
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_SettingsSwitchToggle(benchmark::State& state) {
   SettingsBench b;
@@ -318,6 +345,124 @@ void BM_BackupAndRestoreUiShare(benchmark::State& state) {
   state.counters["restore_total_ms"] = median(restore_all);
 }
 BENCHMARK(BM_BackupAndRestoreUiShare)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// The settings page in the app on Qt's off-screen platform, where background work runs on the
+// thread pool as in the program: a frame drawn (and painted) every 16.7 ms while a backup of the
+// 10,000-series library and then its restore run, each frame timed on the UI thread.
+struct RealSettingsApp {
+  OffscreenApp off{fw::Size{1180, 760}};
+  std::optional<bench::BenchLibrary> library;
+  std::unique_ptr<fw::Window> window;
+  std::optional<fw::Entity<ui::Root>> root;
+
+  bool prepare() {
+    if (!off.text->add_fonts(ui::appearance::look_font_files())) return false;
+    library = bench::open_bench_library("velpra-settings-frames");
+    if (!library) return false;
+    auto filled = library->db->with_connection([](storage::Connection& c) {
+      return storage::transaction(c, [&] { return bench::fill_library(c, kSeries, false); });
+    });
+    if (!filled) return false;
+    bench::install_offline_services(*off.app, *library);
+    off.app->update([](fw::App& a) {
+      ui::appearance::install_appearance(a);
+      fw::set_reduced_motion(a, true);
+      bench::install_quiet_shell_services(a);
+    });
+    window = std::make_unique<fw::Window>(
+        *off.app, fw::WindowOptions{{1180, 760}, 16, 1, fw::layout::Direction::Ltr, off.text});
+    root = off.app->update([&](fw::App& a) {
+      return ui::new_root_around(ui::create_window_outlet(*window, "/settings", a), *window, true,
+                                 a);
+    });
+    window->set_root(fw::AnyView(*root));
+    for (int i = 0; i < 120; ++i) frame_then_wait();
+    return true;
+  }
+  // One frame drawn and painted; its time in milliseconds.
+  double frame() {
+    const auto began = Clock::now();
+    window->refresh();
+    off.app->update([&](fw::App& a) { window->draw(a); });
+    off.paint(*window);
+    return ms(Clock::now() - began);
+  }
+  // A frame, then the event loop (finished background work, timers) until the next is due.
+  double frame_then_wait() {
+    const auto due = Clock::now() + std::chrono::microseconds(16'667);
+    const double took = frame();
+    const auto left = due - Clock::now();
+    off.platform->run_until(
+        [] { return false; },
+        off.app->now() + std::max<std::chrono::nanoseconds>(
+                             std::chrono::milliseconds(1),
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(left)));
+    return took;
+  }
+  // Frames until the task `start` makes has finished; false when it failed.
+  template <class Start>
+  bool frames_while(Start start, std::vector<double>& frames, double& took_ms) {
+    const auto began = Clock::now();
+    auto task = off.app->update([&](fw::App& a) { return a.foreground().spawn(start(a)); });
+    while (!task.is_finished() && Clock::now() - began < std::chrono::minutes(5))
+      frames.push_back(frame_then_wait());
+    took_ms = ms(Clock::now() - began);
+    return task.is_finished() && task.get().has_value();
+  }
+  ~RealSettingsApp() {
+    if (window) off.app->update([&](fw::App&) { window.reset(); });
+    root.reset();
+    std::error_code ignored;
+    if (library) std::filesystem::remove_all(library->folder, ignored);
+  }
+};
+
+void frame_counters(benchmark::State& state, std::vector<double> frames, const char* name) {
+  std::sort(frames.begin(), frames.end());
+  const std::string prefix(name);
+  state.counters[prefix + "_frames"] = static_cast<double>(frames.size());
+  if (frames.empty()) return;
+  state.counters[prefix + "_frame_median_ms"] = frames[frames.size() / 2];
+  state.counters[prefix + "_frame_max_ms"] = frames.back();
+  state.counters[prefix + "_over_16ms"] = static_cast<double>(
+      std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.7; }));
+}
+
+void BM_SettingsFramesDuringBackupAndRestore(benchmark::State& state) {
+  RealSettingsApp b;
+  if (!b.prepare()) {
+    state.SkipWithError("the app could not be made");
+    return;
+  }
+  const auto file = b.library->folder / "frames.velpra-backup";
+  std::vector<double> idle_frames, backup_frames, restore_frames;
+  double backup_ms = 0, restore_ms = 0;
+  // The same frames with nothing running, to set them against.
+  for (int i = 0; i < 120; ++i) idle_frames.push_back(b.frame_then_wait());
+  for (auto _ : state) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    const bool done =
+        b.frames_while([&](fw::App& a) { return ui::backup::start_backup(file, a); },
+                       backup_frames, backup_ms) &&
+        b.frames_while([&](fw::App& a) { return ui::backup::restore_from_backup(file, a); },
+                       restore_frames, restore_ms);
+    if (!done) {
+      state.SkipWithError("the backup or the restore failed");
+      return;
+    }
+    state.SetIterationTime((backup_ms + restore_ms) / 1000);
+  }
+  frame_counters(state, idle_frames, "idle");
+  frame_counters(state, backup_frames, "backup");
+  frame_counters(state, restore_frames, "restore");
+  state.counters["backup_ms"] = backup_ms;
+  state.counters["restore_ms"] = restore_ms;
+}
+BENCHMARK(BM_SettingsFramesDuringBackupAndRestore)
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -67,6 +67,19 @@ struct ListPage {
   }
 };
 
+TEST(VirtualListHeader, TheHeaderHasItsOwnHeightAndEveryOtherItemTheRowHeight) {
+  using vorl::components::item_top;
+  // Header 40, rows 28: items of 40, 28, 28 … start at 0, 40, 68, 96.
+  EXPECT_EQ(item_top(0, 28, 40.0f), 0);
+  EXPECT_EQ(item_top(1, 28, 40.0f), 40);
+  EXPECT_EQ(item_top(2, 28, 40.0f), 68);
+  EXPECT_EQ(item_top(3, 28, 40.0f), 96);
+  // A header of height 0 takes no room.
+  EXPECT_EQ(item_top(1, 28, 0.0f), 0);
+  EXPECT_EQ(item_top(2, 28, 0.0f), 28);
+  EXPECT_EQ(item_top(2, 28, std::nullopt), 56);
+}
+
 TEST(VirtualListWindow, WheelNotchesAndThumbDragsInARealWindow) {
   fw::testing::RealWindowSession session({.xdotool = true});
   if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();

@@ -1,5 +1,6 @@
 #include "src/storage/grouped_writes.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace velpra::storage {
@@ -11,8 +12,17 @@ std::expected<void, StorageError> write_in_groups(LibraryDatabase& db, std::size
   const bool per_item = groups.on_failure == GroupFailure::UndoItem;
   std::optional<StorageError> failed;
   std::size_t next = 0;
+  std::size_t prepared = 0;  // with `prepare`: the end of the items handed out
   Clock::duration last_item{}, last_commit{};
   while (next < count && !failed) {
+    if (groups.prepare) {
+      const std::size_t end = std::min(count, next + std::max<std::size_t>(groups.items, 1));
+      if (end > prepared) {
+        groups.prepare(std::max(prepared, next), end);
+        prepared = end;
+      }
+    }
+    const std::size_t group_end = groups.prepare ? prepared : count;
     Clock::time_point worked{};
     auto group = db.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
       const Clock::time_point locked = groups.held ? groups.clock() : Clock::time_point{};
@@ -20,7 +30,7 @@ std::expected<void, StorageError> write_in_groups(LibraryDatabase& db, std::size
         const Clock::time_point started = groups.clock();
         Clock::time_point item_began = started;
         worked = started;
-        for (std::size_t written = 0; next < count;) {
+        for (std::size_t written = 0; next < group_end;) {
           const std::size_t item = next++;
           if (per_item) {
             if (auto begun = c.execute_batch("SAVEPOINT grouped_item"); !begun) return begun;

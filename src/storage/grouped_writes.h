@@ -23,14 +23,20 @@ enum class GroupFailure : std::uint8_t { UndoGroup, UndoItem };
 
 struct WriteGroups {
   std::size_t items = 64;
-  // The longest the lock is held for one group; none: groups end by their item count alone.
-  std::optional<std::chrono::nanoseconds> time = std::chrono::milliseconds(8);
+  // The longest the lock is meant to be held for one group; none: groups end by their item count
+  // alone. Half of the 8 ms a UI read may wait, since a busy machine stretches a group past its
+  // forecast.
+  std::optional<std::chrono::nanoseconds> time = std::chrono::milliseconds(4);
   GroupFailure on_failure = GroupFailure::UndoGroup;
   std::function<std::chrono::steady_clock::time_point()> clock = [] {
     return std::chrono::steady_clock::now();
   };
   // Told, after each group, how long it held the lock (on the clock above); none: not told.
   std::function<void(std::chrono::steady_clock::duration)> held;
+  // Called before each group, outside the lock, with the items [first, end) the group may write
+  // that were not handed to it before, so that work without the database is not done while the
+  // lock is held. With it, a group never goes past the last item handed out.
+  std::function<void(std::size_t first, std::size_t end)> prepare;
 };
 
 // Writes one item inside the group's transaction: true when it wrote (it counts toward the

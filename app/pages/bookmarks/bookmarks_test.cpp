@@ -25,6 +25,21 @@ records::BookmarkItem bookmark_item(std::string chapter, std::uint32_t page, std
   return item;
 }
 
+TEST(BookmarksParts, OneRowPerFullSetOfColumns) {
+  struct Case {
+    float width;
+    std::size_t bookmarks;
+    std::size_t rows;
+  };
+  // 648 px holds four columns of 150 px with 16 px gaps; 647 px three; 100 px not even one.
+  const Case cases[] = {{648, 8, 2}, {648, 9, 3}, {647, 8, 3}, {647, 9, 3}, {100, 5, 5},
+                        {648, 0, 1}};
+  for (const Case& c : cases) {
+    const std::vector<records::BookmarkItem> list(c.bookmarks, bookmark_item("Ch. 3", 0, 0));
+    EXPECT_EQ(bookmark_part_count(&list, c.width, false), c.rows) << c.width << " " << c.bookmarks;
+  }
+}
+
 TEST(BookmarksParts, RowsCountsAndLines) {
   const std::vector<records::BookmarkItem> seven(7, bookmark_item("Ch. 3", 0, 0));
   // 700 px: floor(716 / 166) = 4 columns, so rows of 4 and 3.

@@ -80,6 +80,11 @@ constexpr std::array<SectionRow, kSectionCount> kSectionTable = {{
 constexpr float kRowFrameWidth = 900;
 constexpr float kNarrowPanelWidth = 560;
 
+// Each section's height in its column frame at a common window width, for the first frame's
+// placeholders; the real height replaces it once the section is built.
+constexpr std::array<float, kSectionCount> kEstimatedSectionHeight = {
+    640, 900, 150, 150, 260, 260, 300, 420, 280, 200, 220, 320, 900};
+
 fw::AnyElement setting_switch(std::string id, std::string label, std::string description,
                               vorl::use::Signal<bool> setting, fw::Window& window, fw::App& app) {
   const bool on = setting.get(app);
@@ -142,24 +147,10 @@ fw::AnyElement section_body(Settings& page, std::size_t index, bool measured, fl
   }
 }
 
-}  // namespace
-
-SectionText settings_section_text(std::size_t index, bool responsive) {
-  const SectionRow& row = kSectionTable[std::min(index, kSectionCount - 1)];
-  return {responsive && !row.responsive_title.empty() ? row.responsive_title : row.title,
-          responsive && !row.responsive_description.empty() ? row.responsive_description
-                                                            : row.description};
-}
-
-fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool measured,
-                                       float width, fw::Window& window,
-                                       fw::Context<Settings>& cx) {
-  fw::App& app = cx.app();
-  index = std::min(index, kSectionCount - 1);
+// A section's frame: its header beside the body from `row` on (the width allows it), else above.
+fw::AnyElement section_frame(std::size_t index, bool row, fw::AnyElement body, fw::App& app) {
   const SectionText text = settings_section_text(index, vorl::components::touch_layout(app));
   const auto& theme = vorl::theme::current_resolved_theme(app);
-  const bool row = measured && width >= kRowFrameWidth;
-
   auto header = fw::div()
                     .id(fw::ElementId(fmt::format("settings-section-{}-header", index)))
                     .flex()
@@ -175,25 +166,52 @@ fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool m
                                .text_color(theme.text_muted)
                                .child(fw::AnyElement(fw::text(std::string(text.description)))));
   if (row) header.w(fw::px(320)).flex_none();
-  auto body = fw::div()
-                  .flex()
-                  .flex_col()
-                  .flex_1()
-                  .min_w(fw::px(0))
-                  .child(section_body(page, index, measured, width, window, cx));
   auto frame = fw::div()
                    .id(fw::ElementId(fmt::format("settings-section-{}", index)))
                    .flex()
                    .w_full()
                    .max_w(fw::px(1280))
                    .child(std::move(header))
-                   .child(std::move(body));
+                   .child(fw::div().flex().flex_col().flex_1().min_w(fw::px(0)).child(
+                       std::move(body)));
   if (row) {
     frame.flex_row().gap(fw::rems(2.5f));
   } else {
     frame.flex_col().gap(fw::rems(1.0f));
   }
   return fw::AnyElement(std::move(frame));
+}
+
+}  // namespace
+
+SectionText settings_section_text(std::size_t index, bool responsive) {
+  const SectionRow& row = kSectionTable[std::min(index, kSectionCount - 1)];
+  return {responsive && !row.responsive_title.empty() ? row.responsive_title : row.title,
+          responsive && !row.responsive_description.empty() ? row.responsive_description
+                                                            : row.description};
+}
+
+fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool measured,
+                                       float width, fw::Window& window,
+                                       fw::Context<Settings>& cx) {
+  index = std::min(index, kSectionCount - 1);
+  return section_frame(index, measured && width >= kRowFrameWidth,
+                       section_body(page, index, measured, width, window, cx), cx.app());
+}
+
+float estimated_section_top(std::size_t part) {
+  float top = 0;
+  for (std::size_t i = 0; i < std::min(part, kShownSections.size()); ++i)
+    top += kEstimatedSectionHeight[kShownSections[i]] + kSectionGap;
+  return top;
+}
+
+fw::AnyElement render_settings_section_placeholder(std::size_t index, fw::Window&,
+                                                   fw::Context<Settings>& cx) {
+  index = std::min(index, kSectionCount - 1);
+  return section_frame(index, false,
+                       fw::AnyElement(fw::div().h(fw::px(kEstimatedSectionHeight[index]))),
+                       cx.app());
 }
 
 }  // namespace velpra::ui::pages::settings

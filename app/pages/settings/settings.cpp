@@ -73,20 +73,43 @@ fw::Task<void> run_rename(fw::WeakEntity<Settings> page, fw::AsyncApp app,
   }));
 }
 
-// The backups folder is listed off the UI thread; the page takes the list when it is still open.
-void list_page_backups(const fw::WeakEntity<Settings>& page, fw::App& app) {
-  fw::Task<std::vector<backup::BackupListing>> listing = app.background().spawn(
-      [folder = backup::backups_folder(app)] { return backup::list_backups(folder); });
+// Runs `work` off the UI thread; `apply` takes its result on the page when it is still open.
+template <class T, class Apply>
+void load_into_page(const fw::WeakEntity<Settings>& page, fw::App& app, fw::Task<T> work,
+                    Apply apply) {
   app.foreground()
-      .spawn([](fw::WeakEntity<Settings> weak, fw::AsyncApp async,
-                fw::Task<std::vector<backup::BackupListing>> work) -> fw::Task<void> {
-        std::vector<backup::BackupListing> found = co_await std::move(work);
+      .spawn([](fw::WeakEntity<Settings> weak, fw::AsyncApp async, fw::Task<T> task,
+                Apply take) -> fw::Task<void> {
+        T found = co_await std::move(task);
         static_cast<void>(async.update([&](fw::App& a) {
-          on_settings_page(
-              weak, a, [&](Settings& s, fw::Context<Settings>&) { s.backups = std::move(found); });
+          on_settings_page(weak, a,
+                           [&](Settings& s, fw::Context<Settings>& cx) { take(s, found, cx); });
         }));
-      }(page, app.to_async(), std::move(listing)))
+      }(page, app.to_async(), std::move(work), std::move(apply)))
       .detach();
+}
+
+// The backups folder's listing, and the device name (its first read stores a new id): neither
+// waits on the disk or the library lock while the page opens.
+void load_page_state(const fw::WeakEntity<Settings>& page, fw::App& app) {
+  load_into_page(page, app,
+                 app.background().spawn([folder = backup::backups_folder(app)] {
+                   return backup::list_backups(folder);
+                 }),
+                 [](Settings& s, std::vector<backup::BackupListing>& found,
+                    fw::Context<Settings>&) { s.backups = std::move(found); });
+  load_into_page(page, app,
+                 app.background().spawn(
+                     [db = start::app_services(app).storage]() -> std::optional<std::string> {
+                       auto identity = storage::get_device_id(*db);
+                       if (!identity) return std::nullopt;
+                       return std::move(identity->name);
+                     }),
+                 [](Settings& s, std::optional<std::string>& name, fw::Context<Settings>& cx) {
+                   // What was typed meanwhile stays.
+                   if (name && s.device_name_input.read(cx.app()).text->empty())
+                     vorl::components::update_input_text(s.device_name_input, cx.app(), *name);
+                 });
 }
 
 }  // namespace
@@ -115,7 +138,7 @@ fw::AnyElement Settings::render(fw::Window& window, fw::Context<Settings>& cx) {
                      .flex_1()
                      .min_h(fw::px(0))
                      .px_(fw::rems(1.5f))
-                     .child(std::move(scroll).with_gap(48).render(window, app))));
+                     .child(std::move(scroll).with_gap(kSectionGap).render(window, app))));
 }
 
 std::size_t Settings::part_count(std::optional<float>, fw::Context<Settings>&) const {
@@ -124,9 +147,15 @@ std::size_t Settings::part_count(std::optional<float>, fw::Context<Settings>&) c
 
 fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> width,
                                      fw::Window& window, fw::Context<Settings>& cx) {
-  const std::size_t index = kShownSections[std::min(part, kShownSections.size() - 1)];
-  auto section =
-      render_settings_section(*this, index, width.has_value(), width.value_or(0), window, cx);
+  part = std::min(part, kShownSections.size() - 1);
+  const std::size_t index = kShownSections[part];
+  // The first frame, before anything has a height, would build every section: those below the
+  // window wait as blocks of their usual height until the scroll asks for them.
+  const bool deferred = !width && !window.accessibility_active() &&
+                        estimated_section_top(part) >= window.viewport_size().height;
+  auto section = deferred ? render_settings_section_placeholder(index, window, cx)
+                          : render_settings_section(*this, index, width.has_value(),
+                                                    width.value_or(0), window, cx);
   // The first and last parts keep a little room from the page's edges.
   return fw::AnyElement(fw::div()
                             .w_full()
@@ -150,16 +179,14 @@ fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto list_server = filled_input(app, kListServerPlaceholder,
                                   ui::settings::persisted_tamsel(app).get_untracked(app).address);
   auto token = vorl::components::new_input_state(app, kTokenPlaceholder);
-  const start::Services services = start::app_services(app);
-  auto identity = storage::get_device_id(*services.storage);
-  auto device = filled_input(app, kDeviceNamePlaceholder, identity ? identity->name : "");
+  auto device = vorl::components::new_input_state(app, kDeviceNamePlaceholder);
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
   Settings settings{std::move(cubari), std::move(list_server), std::move(token), std::move(device),
                     std::move(downloads), import::mangadex_client_form_state(app)};
   auto page = app.insert_entity(std::move(slot), std::move(settings));
   page.update(app, [](Settings& s, fw::Context<Settings>& cx) { s.self = cx.weak_entity(); });
   refresh_image_cache_size(page.downgrade(), app);
-  list_page_backups(page.downgrade(), app);
+  load_page_state(page.downgrade(), app);
   return page;
 }
 

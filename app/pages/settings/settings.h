@@ -87,8 +87,8 @@ struct Settings {
                              fw::Context<Settings>& cx);
 };
 
-// The page as the settings route opens it: the inputs filled, the image cache measured and the
-// backups folder listed in the background.
+// The page as the settings route opens it: the inputs filled from the stored settings, and in the
+// background the image cache measured, the backups folder listed and the device name read.
 fw::Entity<Settings> new_settings_page(const RouteContext& route, fw::App& app);
 fw::AnyView settings_route_handler(const RouteContext& route, fw::Window& window, fw::App& app);
 
@@ -101,6 +101,17 @@ fw::AnyElement settings_navbar(fw::Window& window, fw::App& app);
 fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool measured,
                                        float width, fw::Window& window,
                                        fw::Context<Settings>& cx);
+
+// The space between two sections.
+inline constexpr float kSectionGap = 48;
+
+// Where part `part` starts on the page, from the sections' usual heights: the first frame builds
+// only what this puts inside the window.
+float estimated_section_top(std::size_t part);
+
+// A section not built yet: its header above a block of its usual height.
+fw::AnyElement render_settings_section_placeholder(std::size_t index, fw::Window& window,
+                                                   fw::Context<Settings>& cx);
 
 // A section's title and its description (the responsive-layout variant when `responsive`).
 struct SectionText {

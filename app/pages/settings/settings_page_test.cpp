@@ -245,5 +245,40 @@ TEST_F(SettingsPageTest, TheRouteDrawsThePageUnderItsNavbar) {
   EXPECT_FLOAT_EQ(win.find("settings-section-0-header")->size.width, 320.0f);
 }
 
+TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt) {
+  // The first frame, which builds every section, has no width yet.
+  auto part_window = [this](std::size_t part, std::optional<float> width) {
+    return fw::testing::TestWindow(
+        f.t, {1180, 760}, [this, part, width](fw::Window& window, fw::App& app) {
+          return page.update(app, [&](Settings& s, fw::Context<Settings>& cx) {
+            return s.render_part(part, width, window, cx);
+          });
+        });
+  };
+  auto first = part_window(section::kAppearance, std::nullopt);
+  first.draw();
+  EXPECT_TRUE(first.find("settings-theme-primary-red"));
+  // Further down: the title holds the section's place, its controls wait.
+  auto later = part_window(section::kBackup, std::nullopt);
+  later.draw();
+  EXPECT_TRUE(later.find("settings-section-8-header"));
+  EXPECT_FALSE(later.find("backup-now"));
+  auto measured = part_window(section::kBackup, 1000.0f);
+  measured.draw();
+  EXPECT_TRUE(measured.find("backup-now"));
+
+  // On the page, scrolled down to, the section is built whole.
+  fw::testing::TestWindow win(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
+    return fw::AnyView(page).into_element();
+  });
+  win.draw();
+  for (int turn = 0; turn < 40 && !win.find("backup-now"); ++turn) {
+    win.scroll({600, 400}, fw::pixel_delta(0, -300));
+    f.settle();
+    win.draw();
+  }
+  EXPECT_TRUE(win.find("backup-now"));
+}
+
 }  // namespace
 }  // namespace velpra::ui::pages::settings

@@ -71,6 +71,8 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
     ui::settings::persisted_tamsel(app).set(velpra::settings::TamselPrefs{"list.example.org"}, app);
   });
   auto settings = open();
+  // The device name is read in the background.
+  f.settle();
   const Settings& state = page(settings);
   struct Case {
     const fw::Entity<InputState>* input;
@@ -87,7 +89,6 @@ TEST_F(SettingsTest, InputsStartFromTheStoredSettingsAndTheHostName) {
     EXPECT_EQ(*c.input->read(f.t.app()).placeholder, c.placeholder);
     EXPECT_EQ(text_of(*c.input), c.text) << c.placeholder;
   }
-  f.settle();
   EXPECT_TRUE(state.downloads->peek_data(f.t.app()));
 }
 

@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -246,17 +247,25 @@ TEST(MihonBackupReader, SizeBoundsAreExactAndNothingIsKeptPastThem) {
   EXPECT_EQ(failure(gzip_bytes(padded), inflated), Kind::TooLarge);
 }
 
+// `message` with the head of one unknown length-delimited field that pads it to `total` bytes
+// (a tag of two bytes and a length of four); the caller adds the `pad` bytes of its value.
+struct PaddedHead {
+  std::string head;
+  std::size_t pad = 0;
+};
+PaddedHead padded_head(const std::string& message, std::size_t total) {
+  PaddedHead out{message + Wire().raw("\xC2\x3E").bytes(), total - message.size() - 2 - 4};
+  for (std::size_t rest = out.pad, i = 0; i < 4; ++i) {
+    out.head.push_back(static_cast<char>((rest & 0x7F) | (i < 3 ? 0x80 : 0)));
+    rest >>= 7;
+  }
+  return out;
+}
+
 TEST(MihonBackupReader, AFileOfTheFullSizeReadsAndOneByteMoreIsRefused) {
   const std::string message = one_series(Wire().text(3, "T"));
   const std::size_t limit = BackupLimits{}.file_bytes;
-  // One unknown length-delimited field pads the message to the limit: a tag of two bytes and a
-  // length of four.
-  const std::size_t pad = limit - message.size() - 2 - 4;
-  std::string bytes = message + Wire().raw("\xC2\x3E").bytes();  // field 1000, wire type 2
-  for (std::size_t rest = pad, i = 0; i < 4; ++i) {
-    bytes.push_back(static_cast<char>((rest & 0x7F) | (i < 3 ? 0x80 : 0)));
-    rest >>= 7;
-  }
+  auto [bytes, pad] = padded_head(message, limit);
   bytes.append(pad, 'p');
   ASSERT_EQ(bytes.size(), limit);
   const std::string path = ::testing::TempDir() + "mihon-full.tachibk";
@@ -278,6 +287,63 @@ TEST(MihonBackupReader, AFileOfTheFullSizeReadsAndOneByteMoreIsRefused) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(display(missing.error()),
             "the file couldn't be read: No such file or directory");
+}
+
+// A gzip file of `message` padded to inflate to `total` bytes, deflated a slice at a time so the
+// plain bytes are never held whole.
+std::string gzip_file_inflating_to(const std::string& message, std::size_t total,
+                                   const std::string& name) {
+  const auto [head, pad] = padded_head(message, total);
+  z_stream stream{};
+  deflateInit2(&stream, 1, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+  std::string out;
+  std::string buffer(1 << 16, '\0');
+  auto feed = [&](std::string_view data, int flush) {
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    do {
+      stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
+      stream.avail_out = static_cast<uInt>(buffer.size());
+      deflate(&stream, flush);
+      out.append(buffer.data(), buffer.size() - stream.avail_out);
+    } while (stream.avail_out == 0);
+  };
+  feed(head, Z_NO_FLUSH);
+  const std::string slice(1 << 20, 'p');
+  for (std::size_t left = pad; left > 0;) {
+    const std::size_t n = std::min(left, slice.size());
+    left -= n;
+    feed(std::string_view(slice).substr(0, n), left == 0 ? Z_FINISH : Z_NO_FLUSH);
+  }
+  deflateEnd(&stream);
+  const std::string path = ::testing::TempDir() + name;
+  std::ofstream(path, std::ios::binary) << out;
+  return path;
+}
+
+TEST(MihonBackupReader, AGzipOfTheFullInflatedSizeReadsAndOneByteMoreIsRefused) {
+  const std::string message = one_series(Wire().text(3, "T"));
+  const std::size_t limit = BackupLimits{}.inflated_bytes;
+  const std::string at_limit = gzip_file_inflating_to(message, limit, "mihon-inflated.tachibk");
+  const std::string past = gzip_file_inflating_to(message, limit + 1, "mihon-inflated-1.tachibk");
+  const auto file_size = std::filesystem::file_size(at_limit);
+  ASSERT_LT(file_size, BackupLimits{}.file_bytes);
+
+  rusage before{};
+  getrusage(RUSAGE_SELF, &before);
+  const auto read = read_mihon_backup(at_limit);
+  ASSERT_TRUE(read) << display(read.error());
+  EXPECT_EQ(read->series.size(), 1u);
+  rusage after{};
+  getrusage(RUSAGE_SELF, &after);
+  const long allowed_kb = static_cast<long>((file_size + limit) / 1024) + 64 * 1024;
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, allowed_kb) << "kilobytes more at the peak";
+
+  const auto refused = read_mihon_backup(past);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(display(refused.error()), "the file is larger than a backup can be");
+  std::remove(at_limit.c_str());
+  std::remove(past.c_str());
 }
 
 TEST(MihonBackupReader, CountBoundsGiveTooLarge) {

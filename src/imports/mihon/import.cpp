@@ -146,6 +146,45 @@ bool all_read(const MihonSeries& series) {
          std::ranges::all_of(series.chapters, [](const MihonChapter& c) { return c.read; });
 }
 
+// A series as it will be written, made before its group takes the lock.
+struct PreparedSeries {
+  std::optional<MappedSeries> mapped;  // none: left out
+  std::vector<ChapterId> read_keys;
+  std::optional<std::int64_t> read_time;  // the latest visit's
+  std::optional<ChapterId> visited;       // the latest visit's chapter, when it has a key
+  std::string visited_label;
+  records::LibraryStatus status = records::LibraryStatus::Reading;
+  std::int64_t added_at = 0;
+};
+
+PreparedSeries prepare_series(const MihonBackup& backup, const MihonSeries& series,
+                              std::int64_t now, const ImportOptions& options) {
+  PreparedSeries out;
+  out.mapped = map_series(backup, series, options);
+  if (!out.mapped) return out;
+  const bool mangadex = out.mapped->mangadex;
+  for (const MihonChapter& chapter : series.chapters) {
+    if (!chapter.read) continue;
+    if (auto id = chapter_key_from_number(chapter.number, mangadex))
+      out.read_keys.push_back(ChapterId{*std::move(id)});
+  }
+  if (const MihonVisit* visit = latest_visit(series, now)) {
+    out.read_time = visit->last_read_ms / 1000;
+    const auto chapter = std::ranges::find(series.chapters, visit->chapter_url, &MihonChapter::url);
+    if (chapter != series.chapters.end()) {
+      if (auto id = chapter_key_from_number(chapter->number, mangadex)) {
+        out.visited_label = "Chapter " + id->substr(mangadex ? 3 : 0);
+        out.visited = ChapterId{*std::move(id)};
+      }
+    }
+  }
+  out.status = (series.status == 2 || series.status == 4) && all_read(series)
+                   ? records::LibraryStatus::Completed
+                   : records::LibraryStatus::Reading;
+  out.added_at = series.date_added_ms > 0 ? std::min(series.date_added_ms / 1000, now) : now;
+  return out;
+}
+
 // The state one import keeps across its groups.
 struct ImportRun {
   const MihonBackup& backup;
@@ -154,24 +193,16 @@ struct ImportRun {
   MihonImportSummary summary;
   std::map<std::int64_t, std::int64_t> shelf_of_order;
   std::set<std::int64_t> shelves_used;
+  // The series prepared for the coming groups, by their place in the backup.
+  std::map<std::size_t, PreparedSeries> ahead;
 };
 
-// Writes one mapped series whole inside the caller's transaction.
+// Writes one prepared series whole inside the caller's transaction.
 std::expected<void, StorageError> write_series(Connection& c, ImportRun& run,
                                                const MihonSeries& series,
-                                               const MappedSeries& mapped) {
-  const records::Manga& manga = mapped.manga;
+                                               const PreparedSeries& prepared) {
+  const records::Manga& manga = prepared.mapped->manga;
   const SeriesRef key = records::series_ref(manga);
-
-  std::vector<ChapterId> keys;
-  for (const MihonChapter& chapter : series.chapters) {
-    if (!chapter.read) continue;
-    if (auto id = chapter_key_from_number(chapter.number, mapped.mangadex))
-      keys.push_back(ChapterId{*std::move(id)});
-  }
-  const MihonVisit* visit = latest_visit(series, run.now);
-  std::optional<std::int64_t> read_time;
-  if (visit) read_time = visit->last_read_ms / 1000;
 
   VELPRA_TRY_ASSIGN(const auto stored, storage::get_library_entry(c, key));
   if (stored) {
@@ -179,34 +210,22 @@ std::expected<void, StorageError> write_series(Connection& c, ImportRun& run,
   } else {
     records::LibraryEntry entry;
     entry.manga = manga;
-    entry.status = (series.status == 2 || series.status == 4) && all_read(series)
-                       ? records::LibraryStatus::Completed
-                       : records::LibraryStatus::Reading;
-    entry.added_at_unix = series.date_added_ms > 0
-                              ? std::min(series.date_added_ms / 1000, run.now)
-                              : run.now;
-    entry.last_read_at_unix = read_time;
+    entry.status = prepared.status;
+    entry.added_at_unix = prepared.added_at;
+    entry.last_read_at_unix = prepared.read_time;
     VELPRA_TRY(storage::add_to_library(c, entry));
-    if (visit) {
-      const auto chapter = std::ranges::find(series.chapters, visit->chapter_url,
-                                             &MihonChapter::url);
-      if (chapter != series.chapters.end()) {
-        if (auto id = chapter_key_from_number(chapter->number, mapped.mangadex)) {
-          const std::string_view number =
-              std::string_view(*id).substr(mapped.mangadex ? 3 : 0);
-          // A newer visit stored meanwhile stays: the backup never moves history back.
-          VELPRA_TRY(storage::save_history_entry(c, manga, ChapterId{*id},
-                                                 "Chapter " + std::string(number), false,
-                                                 *read_time));
-        }
-      }
+    if (prepared.visited) {
+      // A newer visit stored meanwhile stays: the backup never moves history back.
+      VELPRA_TRY(storage::save_history_entry(c, manga, *prepared.visited, prepared.visited_label,
+                                             false, *prepared.read_time));
     }
     ++run.summary.imported;
   }
 
-  if (!keys.empty()) {
-    VELPRA_TRY(storage::mark_chapters_read(c, key, keys, read_time.value_or(run.now)));
-    run.summary.chapters_read += keys.size();
+  if (!prepared.read_keys.empty()) {
+    VELPRA_TRY(storage::mark_chapters_read(c, key, prepared.read_keys,
+                                           prepared.read_time.value_or(run.now)));
+    run.summary.chapters_read += prepared.read_keys.size();
   }
 
   for (const std::int64_t order : series.categories) {
@@ -244,18 +263,26 @@ std::optional<std::string> chapter_key_from_number(float number, bool prefixed) 
 std::expected<MihonImportSummary, storage::StorageError> import_mihon_backup(
     storage::LibraryDatabase& db, const MihonBackup& backup, std::int64_t now,
     const ImportOptions& options) {
-  ImportRun run{backup, now, options, {}, {}, {}};
+  ImportRun run{backup, now, options, {}, {}, {}, {}};
+  storage::WriteGroups groups = options.groups;
+  groups.prepare = [&run](std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
+      const MihonSeries& series = run.backup.series[i];
+      if (series.favorite)
+        run.ahead.emplace(i, prepare_series(run.backup, series, run.now, run.options));
+    }
+  };
   auto written = storage::write_in_groups(
-      db, backup.series.size(), options.groups,
+      db, backup.series.size(), groups,
       [&](Connection& c, std::size_t i) -> std::expected<bool, StorageError> {
+        auto node = run.ahead.extract(i);
+        if (node.empty()) return false;  // not a favourite
         const MihonSeries& series = backup.series[i];
-        if (!series.favorite) return false;
-        auto mapped = map_series(backup, series, options);
-        if (!mapped) {
+        if (!node.mapped().mapped) {
           run.summary.left_out.push_back({series.title, source_label(backup, series.source)});
           return false;
         }
-        VELPRA_TRY(write_series(c, run, series, *mapped));
+        VELPRA_TRY(write_series(c, run, series, node.mapped()));
         return true;
       });
   if (!written) return std::unexpected(std::move(written.error()));

@@ -44,7 +44,7 @@ struct ImportOptions {
   // Where the sources' sites are, for the series' addresses.
   mangadex::Hosts mangadex_hosts;
   catalog::Hosts catalog_hosts;
-  // A group's bounds: 64 written series, or the lock held for 8 ms; a failure undoes its group.
+  // A group's bounds: 64 written series, or the lock held for 4 ms; a failure undoes its group.
   storage::WriteGroups groups;
 };
 

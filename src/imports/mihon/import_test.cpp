@@ -280,12 +280,36 @@ TEST_F(MihonImportTest, AGroupEndsBeforeItsNextSeriesAndCommitWouldPassItsTime) 
                                               uuid(c.refused)));
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
     ImportOptions options;
+    options.groups.time = std::chrono::milliseconds(8);
     options.groups.clock = [now] { return *now += std::chrono::milliseconds(2); };
     ASSERT_FALSE(import_mihon_backup(fresh, backup, kNow, options));
     EXPECT_EQ(rows(fresh, "SELECT COUNT(*) FROM library"),
               std::vector<std::string>{std::to_string(c.kept)})
         << "refused " << c.refused;
   }
+}
+
+TEST_F(MihonImportTest, EachGroupsItemsArePreparedBeforeItTakesTheLock) {
+  storage::WriteGroups groups;
+  groups.items = 4;
+  groups.time.reset();
+  std::vector<std::string> seen;
+  groups.prepare = [&](std::size_t first, std::size_t end) {
+    // The lock is free here: a read of the library goes through at once.
+    ASSERT_TRUE(storage::get_library_entry(*db, key("mangadex", uuid(1))));
+    seen.push_back(fmt::format("prepare {}-{}", first, end));
+  };
+  // Every third item is left out: a group still ends at the items handed to it.
+  const auto written = storage::write_in_groups(
+      *db, 10, groups, [&](storage::Connection&, std::size_t i) -> std::expected<bool, storage::StorageError> {
+        seen.push_back(fmt::format("write {}", i));
+        return i % 3 != 2;
+      });
+  ASSERT_TRUE(written);
+  EXPECT_EQ(seen, (std::vector<std::string>{"prepare 0-4", "write 0", "write 1", "write 2",
+                                            "write 3", "prepare 4-8", "write 4", "write 5",
+                                            "write 6", "write 7", "prepare 8-10", "write 8",
+                                            "write 9"}));
 }
 
 }  // namespace
