@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -217,11 +218,25 @@ class ExploreSiteMissingTest : public ExploreResultsTest {
 };
 
 TEST_F(ExploreSiteMissingTest, AScanlatorSiteAnsweringNotFoundShowsItsRowAsUnavailable) {
-  const auto page = show_settled_page();
+  f.win.resize({1'200, 1'400});
+  const auto page = f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
+  f.shown = fw::AnyView(page);
+  // A missing listing is not asked for again; the answers come on real time.
+  const auto failed = [&] {
+    f.t.advance_clock(std::chrono::milliseconds(250));
+    f.win.refresh();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto tree = f.win.window().accessibility_tree();
+    return std::ranges::find(tree.texts, "Guya could not be reached") != tree.texts.end();
+  };
+  ASSERT_TRUE(f.t.run_until(failed, std::chrono::seconds(45)));
   const auto& texts = f.win.window().accessibility_tree().texts;
   EXPECT_NE(std::ranges::find(texts, "Guya could not be reached"), texts.end());
   EXPECT_NE(std::ranges::find(texts, "Unavailable"), texts.end());
   EXPECT_TRUE(f.win.find(fw::ElementId("explore-retry", 1)));
+  EXPECT_EQ(std::ranges::count_if(server.requests(),
+                                  [](const auto& r) { return r.target.starts_with("/guya/"); }),
+            1);
 }
 
 TEST_F(ExploreResultsTest, TheMangaDexRowWithItsChunksMatchesTheReferences) {
