@@ -338,7 +338,7 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
     };
     fw::Div results = fw::div();
     if (!expanded) {
-      // The chunks take the arrow keys themselves: a cached chunk's cards are not reached from here.
+      // Each chunk takes the arrow keys for its own cards, inside its cached view.
       results = fw::div()
                     .id(fw::ElementId("explore-row", static_cast<std::int64_t>(row_index)))
                     .w_full()
