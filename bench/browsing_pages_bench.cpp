@@ -471,7 +471,8 @@ void BM_ExploreRowScroll(benchmark::State& state) {
     const bool forward = step++ % 18 < 9;
     bench.t.update(
         [&](fw::App& app) { ui::pages::explore::scroll_row(*bench.page, 0, forward, app); });
-    bench.win->refresh();
+    // The frame the scroll asks for (a refresh would redraw every view, cached or not).
+    bench.win->draw();
   }
   state.counters["cards_rebuilt"] = static_cast<double>(bench.card_renders() - built);
 }

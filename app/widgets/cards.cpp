@@ -178,7 +178,7 @@ fw::AnyElement render_series_card(const SeriesLinkData& series,
 
 fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std::size_t index,
                                  std::size_t count, fw::AnyElement card, fw::Window& window,
-                                 fw::App& app) {
+                                 fw::App& app, std::optional<vorl::router::LinkTarget> opens) {
   const fw::FocusHandle handle = vorl::components::roving_item_handle(group, index, count, app);
   const fw::Hsla ring = vorl::theme::current_resolved_theme(app).primary;
   const bool focused = handle.is_focused(window);
@@ -193,6 +193,15 @@ fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std
                                     if (group.active.get_untracked(app) != index)
                                       group.active.set(index, app);
                                   });
+  if (opens) {
+    outer = fw::Div(std::move(outer).on_key_down([target = std::move(*opens), window_id = vorl::components::link_window_id(
+                                                       window, app)](
+                          const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+      if (event.keystroke.key != "enter" || event.keystroke.modifiers != fw::Modifiers{}) return;
+      vorl::router::activate_link_target(target, nullptr, window_id, a);
+      w.stop_propagation();
+    }));
+  }
   if (focused) {
     inner.shadow({fw::BoxShadow{.spread = 2, .color = ring}});
     outer.shadow({fw::BoxShadow{.spread = 3, .color = faded(ring, 0.5f)}});

@@ -47,10 +47,12 @@ fw::AnyElement render_series_card(const SeriesLinkData& series,
 
 // `card` as item `index` of `count` in the group: the group's one tab stop when it is the active
 // item (clamped to the last), arrow keys of the group move focus through it, a left press makes it
-// active, and focus shows as a 2 px ring inside a fainter 3 px one.
+// active, and focus shows as a 2 px ring inside a fainter 3 px one. With `opens`, Enter on the
+// focused card follows it (the focus sits on this frame, not on the card's own link).
 fw::AnyElement roving_focus_card(const vorl::components::RovingFocus& group, std::size_t index,
                                  std::size_t count, fw::AnyElement card, fw::Window& window,
-                                 fw::App& app);
+                                 fw::App& app,
+                                 std::optional<vorl::router::LinkTarget> opens = std::nullopt);
 
 // A container with the pointing hand that follows `location` when clicked, through the window's
 // navigator (an outside URL goes to the platform). `label` names it to assistive technology.

@@ -75,37 +75,50 @@ std::string_view download_row_label(DownloadRowState state) {
 
 DownloadRows build_download_rows(const DownloadsList& downloads,
                                  const services::DownloadQueueState& queue, std::uint32_t tab) {
-  // The waiting items in a set, so thousands of rows against thousands of queued chapters stay
-  // linear.
+  // The waiting items by chapter id alone, so most rows cost one hash and a miss; the full key is
+  // compared only on a hit. Thousands of rows against thousands of queued chapters stay linear.
+  std::unordered_set<std::string_view> waiting_chapters;
   std::unordered_set<QueueTriple, QueueTripleHash> waiting;
+  waiting_chapters.reserve(queue.queued.size());
   waiting.reserve(queue.queued.size());
-  for (const auto& item : queue.queued) waiting.insert(triple_of(item));
+  for (const auto& item : queue.queued) {
+    waiting_chapters.insert(item.chapter_id);
+    waiting.insert(triple_of(item));
+  }
   const std::optional<QueueTriple> current =
       queue.current ? std::optional(triple_of(*queue.current)) : std::nullopt;
 
   DownloadRows out;
-  out.states.reserve(downloads.size());
-  for (const auto& row : downloads) {
-    const auto key = triple_of(row);
-    if (current && key == *current) {
-      out.states.push_back(DownloadRowState::Downloading);
-    } else if (waiting.contains(key)) {
-      out.states.push_back(DownloadRowState::Queued);
-    } else {
-      out.states.push_back(state_from_status(row.status));
+  out.states.resize(downloads.size());
+  std::size_t done = 0;
+  for (std::size_t i = 0; i < downloads.size(); ++i) {
+    const auto& row = downloads[i];
+    DownloadRowState state = state_from_status(row.status);
+    if (current && row.chapter_id.text == current->chapter && triple_of(row) == *current) {
+      state = DownloadRowState::Downloading;
+    } else if (!waiting_chapters.empty() && waiting_chapters.contains(row.chapter_id.text) &&
+               waiting.contains(triple_of(row))) {
+      state = DownloadRowState::Queued;
     }
+    out.states[i] = state;
+    done += state == DownloadRowState::Downloaded ? 1 : 0;
   }
 
+  // "All" lists the unfinished rows and then the finished ones, each in list order.
   const auto which = capped_tab(tab);
-  for (std::size_t i = 0; i < out.states.size(); ++i) {
-    const bool done = out.states[i] == DownloadRowState::Downloaded;
-    if (which == kDownloadsTabAll || (which == kDownloadsTabInProgress) != done) {
-      out.shown.push_back(i);
+  const std::size_t unfinished = out.states.size() - done;
+  out.shown.reserve(which == kDownloadsTabAll          ? out.states.size()
+                    : which == kDownloadsTabInProgress ? unfinished
+                                                       : done);
+  if (which != kDownloadsTabDownloaded) {
+    for (std::size_t i = 0; i < out.states.size(); ++i) {
+      if (out.states[i] != DownloadRowState::Downloaded) out.shown.push_back(i);
     }
   }
-  if (which == kDownloadsTabAll) {
-    std::ranges::stable_partition(
-        out.shown, [&](std::size_t p) { return out.states[p] != DownloadRowState::Downloaded; });
+  if (which != kDownloadsTabInProgress) {
+    for (std::size_t i = 0; i < out.states.size(); ++i) {
+      if (out.states[i] == DownloadRowState::Downloaded) out.shown.push_back(i);
+    }
   }
   return out;
 }

@@ -127,12 +127,12 @@ fw::AnyElement explore_card(const Explore& page, std::size_t row, std::size_t po
   body.push_back(widgets::series_card_frame(
       link, result.authors.empty() ? std::nullopt : std::optional<std::string>(result.authors[0]),
       kExploreCardWidth, window, app));
+  const vorl::router::LinkTarget target(series_route_path(link.source_id, link.series_id));
   auto frame = widgets::clickable_card_frame(
-      fw::ElementId("explore-card", static_cast<std::int64_t>(row * 10000 + position)),
-      vorl::router::LinkTarget(series_route_path(link.source_id, link.series_id)), std::move(body),
-      result.title, window, app);
+      fw::ElementId("explore-card", static_cast<std::int64_t>(row * 10000 + position)), target,
+      std::move(body), result.title, window, app);
   return widgets::roving_focus_card(page.rows[row].focus, position, n, std::move(frame), window,
-                                    app);
+                                    app, target);
 }
 
 fw::AnyElement skeleton_card(std::size_t row, std::size_t position, fw::Window& window,
@@ -184,6 +184,8 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
   const RowReads reads = read_row(row, app);
   const std::size_t n = reads.items.size();
   const fw::WeakEntity<Explore> weak = cx.weak_entity();
+  // The arrow keys move among the cards shown.
+  row.focus.count = n;
 
   std::vector<fw::AnyElement> chunk_elements;
   if (!expanded) {
@@ -336,13 +338,15 @@ fw::AnyElement render_explore_row(Explore& page, std::size_t row_index, const st
     };
     fw::Div results = fw::div();
     if (!expanded) {
+      // Each chunk takes the arrow keys for its own cards, inside its cached view.
       results = fw::div()
                     .id(fw::ElementId("explore-row", static_cast<std::int64_t>(row_index)))
                     .w_full()
+                    .flex()
                     .overflow_x_scroll()
-                    .track_scroll(row.scroll)
-                    .on_key_down(std::move(keys));
-      auto line = fw::div().flex().flex_row().gap(rems(1));
+                    .track_scroll(row.scroll);
+      // As wide as its cards, so the strip's scroll range spans them all.
+      auto line = fw::div().flex().flex_row().flex_none().gap(rems(1));
       for (auto& chunk : chunk_elements) line.child(std::move(chunk));
       if (reads.further) {
         line.child(fw::AnyElement(
@@ -735,6 +739,13 @@ fw::AnyElement RowChunk::render(fw::Window& window, fw::Context<RowChunk>& cx) {
   auto line = fw::div().flex().flex_row().gap(rems(1)).relative();
   page->update(app, [&](Explore& e, fw::Context<Explore>&) {
     if (row >= e.rows.size()) return;
+    line = fw::Div(std::move(line).on_key_down(
+        [weak = explore, at = row](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+          auto alive = weak.upgrade();
+          if (!alive) return;
+          const auto& rows = alive->read(a).rows;
+          if (at < rows.size()) vorl::components::handle_roving_key(rows[at].focus, event, w, a);
+        }));
     const auto data = e.rows[row].results->data(app);
     const auto items = distinct_results(data.get());
     const std::size_t n = items.size();

@@ -11,6 +11,9 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,8 @@
 #include "framework/window/window_host.h"
 #include "src/net/testing/https_test_server.h"
 #include "ui-library/components/icon_collection.h"
+#include "ui-library/components/roving.h"
+#include "ui-library/router/links.h"
 #include "ui-library/theme/design.h"
 
 namespace velpra::ui::pages::explore {
@@ -54,7 +59,7 @@ class ExploreResultsTest : public ::testing::Test {
     server.route("/md/manga",
                  TestAnswer{.body = testing::mangadex_series_page("Harbour Lights", 9)});
     // The scanlator sites list nothing; the catalog sites make no request for an empty search.
-    server.route("/guya/api/get_all_series/", TestAnswer{.body = "{}"});
+    if (guya_lists) server.route("/guya/api/get_all_series/", TestAnswer{.body = "{}"});
     server.route("/danke/api/get_all_series/", TestAnswer{.body = "{}"});
     server.route("/assortedscans/api/v2/series", TestAnswer{.body = R"({"results":[]})"});
     auto built =
@@ -78,6 +83,27 @@ class ExploreResultsTest : public ::testing::Test {
     return nullptr;
   }
 
+  // The page in the fixture's window, its rows answered and its chunks drawn cached.
+  fw::Entity<Explore> show_settled_page() {
+    f.win.resize({1'200, 1'400});
+    auto page = f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
+    f.shown = fw::AnyView(page);
+    EXPECT_TRUE(rows_settled(f.t, f.win.window(), [&] { f.win.refresh(); }));
+    for (int i = 0; i < 3; ++i) {
+      f.settle();
+      f.win.draw();
+    }
+    return page;
+  }
+  std::uint64_t card_renders(const fw::Entity<Explore>& page) {
+    std::uint64_t sum = 0;
+    for (const auto& chunk : page.read(f.t.app()).rows[0].chunks) {
+      sum += chunk.read(f.t.app()).renders;
+    }
+    return sum;
+  }
+
+  bool guya_lists = true;  // Guya answers its listing; otherwise its server has no such page
   testing::RoutedPageFixture f;
   HttpsTestServer server{fw::io::io_context()};
   std::shared_ptr<const sources::NetworkStack> stack;
@@ -126,6 +152,91 @@ TEST_F(ExploreResultsTest, TabReachesTheBoxTheRankingTheChipsAndOneCardPerRow) {
   EXPECT_LT(position("Search MangaKatana"), position("card 1")) << all;
   EXPECT_LT(position("card 1"), end) << all;
   EXPECT_EQ(position("card 2"), end) << "a row is one stop";
+}
+
+TEST_F(ExploreResultsTest, ArrowKeysMoveAcrossCachedChunksAndEnterOpensTheCard) {
+  const auto page = show_settled_page();
+  const vorl::router::WindowId id{0};
+  f.t.update([&](fw::App& app) {
+    vorl::router::register_link_navigator(id, f.router->navigator(), std::span(&id, 1), app);
+  });
+  const auto& row = page.read(f.t.app()).rows[0];
+  ASSERT_EQ(row.chunks.size(), 3u);
+  f.t.update([&](fw::App& app) {
+    vorl::components::focus_roving_item(row.focus, 0, f.win.window(), app);
+  });
+  f.win.draw();
+  const auto focused_card = [&]() -> std::optional<std::size_t> {
+    const auto& cards = *row.focus.handles;
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+      if (cards[i].is_focused(f.win.window())) return i;
+    }
+    return std::nullopt;
+  };
+  ASSERT_EQ(focused_card(), 0u);
+  // Across the first chunk into the second, and back.
+  for (std::size_t to : {1u, 2u, 3u, 4u}) {
+    f.win.keystroke("right");
+    f.settle();
+    f.win.draw();
+    EXPECT_EQ(focused_card(), to);
+  }
+  f.win.keystroke("left");
+  f.settle();
+  f.win.draw();
+  EXPECT_EQ(focused_card(), 3u);
+  f.win.keystroke("end");
+  f.settle();
+  f.win.draw();
+  EXPECT_EQ(focused_card(), 8u);
+  f.win.keystroke("enter");
+  f.settle();
+  const auto at = f.router->location();
+  EXPECT_EQ(at.path, "/series");
+  EXPECT_NE(at.query.find("000000000009"), std::string::npos) << at.query;
+}
+
+TEST_F(ExploreResultsTest, ScrollingARowRebuildsNoCard) {
+  const auto page = show_settled_page();
+  const auto built = card_renders(page);
+  ASSERT_GT(built, 0u);
+  for (const bool forward : {true, false, true}) {
+    f.t.update([&](fw::App& app) { scroll_row(page, 0, forward, app); });
+    f.win.draw();
+  }
+  // Nine cards are wider than the strip: it scrolled to its end.
+  EXPECT_LT(page.read(f.t.app()).rows[0].scroll.offset().x, 0.0f);
+  EXPECT_EQ(card_renders(page), built);
+}
+
+class ExploreSiteMissingTest : public ExploreResultsTest {
+ protected:
+  void SetUp() override {
+    guya_lists = false;
+    ExploreResultsTest::SetUp();
+  }
+};
+
+TEST_F(ExploreSiteMissingTest, AScanlatorSiteAnsweringNotFoundShowsItsRowAsUnavailable) {
+  f.win.resize({1'200, 1'400});
+  const auto page = f.t.update([&](fw::App& app) { return new_explore_page(f.route(), app); });
+  f.shown = fw::AnyView(page);
+  // A missing listing is not asked for again; the answers come on real time.
+  const auto failed = [&] {
+    f.t.advance_clock(std::chrono::milliseconds(250));
+    f.win.refresh();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const auto tree = f.win.window().accessibility_tree();
+    return std::ranges::find(tree.texts, "Guya could not be reached") != tree.texts.end();
+  };
+  ASSERT_TRUE(f.t.run_until(failed, std::chrono::seconds(45)));
+  const auto& texts = f.win.window().accessibility_tree().texts;
+  EXPECT_NE(std::ranges::find(texts, "Guya could not be reached"), texts.end());
+  EXPECT_NE(std::ranges::find(texts, "Unavailable"), texts.end());
+  EXPECT_TRUE(f.win.find(fw::ElementId("explore-retry", 1)));
+  EXPECT_EQ(std::ranges::count_if(server.requests(),
+                                  [](const auto& r) { return r.target.starts_with("/guya/"); }),
+            1);
 }
 
 TEST_F(ExploreResultsTest, TheMangaDexRowWithItsChunksMatchesTheReferences) {

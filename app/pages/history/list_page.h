@@ -27,6 +27,9 @@ namespace velpra::ui::pages {
 
 // Left and right padding of a list page's parts, px; the parts get the width inside it.
 inline constexpr float kListPagePadding = 24;
+// What a part counts as before any is measured, about a heading and a block of rows together:
+// the first frame of a long list builds the parts that fill the view, not a fixed number.
+inline constexpr float kListPartEstimate = 400;
 
 // The wall clock in whole seconds since 1970 (0 before it): what the pages' day groups and "ago"
 // texts are read against.
@@ -109,6 +112,7 @@ fw::AnyElement render_list_page(std::string_view key, const fw::Entity<P>& page,
   scroll.style.flex_shrink = 1;
   scroll.style.min_height = fw::px(0);
   scroll.style.width = fw::layout::percent(100);
+  scroll.estimate = kListPartEstimate;
   static_cast<void>(std::move(scroll).builder(
       [parts](const fw::ElementId& id, std::optional<float> width, fw::Window& window, fw::App& a) {
         std::optional<float> inner;

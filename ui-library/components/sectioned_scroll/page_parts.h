@@ -68,6 +68,7 @@ void set_part_width(const fw::Entity<PartView<P>>& part, std::optional<float> wi
 // The part views of a page, in part order, kept under the sectioned scroll's id.
 template <class P>
 struct PartViewList {
+  std::optional<fw::EntityId> page;  // whose parts `views` are
   std::vector<fw::Entity<PartView<P>>> views;
   bool borrowed = false;
 };
@@ -89,6 +90,11 @@ SectionsBuilder page_sections(fw::Entity<P> page) {
     if (list->borrowed) fw::diag::panic("the part view list of a page was re-entered");
     list->borrowed = true;
     auto& views = list->views;
+    // A new page under the same id (a route opened again) gets its own part views.
+    if (list->page != page.id()) {
+      views.clear();
+      list->page = page.id();
+    }
     if (views.size() > count)
       views.erase(views.begin() + static_cast<std::ptrdiff_t>(count), views.end());
     while (views.size() < count) {
@@ -112,6 +118,7 @@ SectionsBuilder page_sections(fw::Entity<P> page) {
 
 // The kept state of a `PagePart`: its measuring view and the last reported height.
 struct PartState {
+  fw::EntityId page;
   fw::Entity<Measured> measured;
   std::shared_ptr<std::optional<float>> height;
 };
@@ -123,7 +130,8 @@ inline bool report_part_height(std::optional<float>& cell, float height) {
 }
 
 // One part of a page shown outside a sectioned scroll, measured like a section; its renderer is
-// always called without a width. The view and renderer of the first render are kept.
+// always called without a width. The view and renderer of the first render are kept while the
+// page stays the same entity.
 template <class P>
 struct PagePart {
   fw::ElementId id;
@@ -133,11 +141,12 @@ struct PagePart {
   fw::AnyElement render(fw::Window& window, fw::App& app) && {
     PartState state =
         window.with_element_state<PartState>(id, [&](std::optional<PartState> kept, fw::Window&) {
-          if (!kept) {
+          if (!kept || kept->page != page.id()) {
             auto part = app.new_entity<PartView<P>>(
                 PartView<P>{std::nullopt, page.downgrade(), render_part});
             auto measured = app.new_entity<Measured>(Measured{fw::AnyView(part)});
-            kept.emplace(PartState{std::move(measured), std::make_shared<std::optional<float>>()});
+            kept.emplace(PartState{page.id(), std::move(measured),
+                                   std::make_shared<std::optional<float>>()});
           }
           PartState copy = *kept;
           return std::pair(copy, std::move(*kept));

@@ -184,6 +184,25 @@ TEST(PageParts, APartWhosePageIsGoneRendersAnEmptyBlock) {
   EXPECT_FALSE(win.find(fw::ElementId("part", 0)));
 }
 
+TEST(PageParts, APageSwappedForANewInstanceDrawsTheNewOnesHeaderAndParts) {
+  PageWindow pw;
+  const auto old_views = pw.last_views;
+  // The route opened again: a new page under the same ids, the old one released in that frame.
+  pw.page = pw.t.app().new_entity<CountingPage>(CountingPage{.version = 9, .header_height = 44});
+  pw.t.run_until_parked();
+  pw.win->refresh();
+  pw.settle();
+  ASSERT_EQ(pw.last_views.size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(pw.last_views[i], old_views[i]) << i;
+  EXPECT_TRUE(pw.win->find(fw::ElementId("part", 0)));
+  EXPECT_EQ(pw.win->find("home-header")->size.height, 44.0f);
+  bool shows_new = false;
+  for (const auto& p : pw.win->window().scene().primitives) {
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) shows_new |= text->text == "v9";
+  }
+  EXPECT_TRUE(shows_new);
+}
+
 TEST(PageParts, PartHeightReports) {
   std::optional<float> cell;
   EXPECT_TRUE(report_part_height(cell, 40));

@@ -140,11 +140,16 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     }
     const fw::ScrollHandle scroll = handle.scroll_handle();
     const float oy = scroll.offset().y;
-    const float vh = scroll.bounds().size.height;
+    float vh = scroll.bounds().size.height;
+    std::optional<float> estimate = estimated_section_height(slots);
+    if (!estimate && p.estimate && *p.estimate > 0) {
+      estimate = p.estimate;
+      // Not laid out yet: the window's height bounds what the first frame can show.
+      if (!(vh > 0)) vh = static_cast<float>(window.viewport_size().height);
+    }
     const float top = -oy - p.overscan;
     const float bottom = vh - oy + p.overscan;
     const bool build_all = window.accessibility_active() || !(vh > 0);
-    const std::optional<float> estimate = estimated_section_height(slots);
     std::size_t fresh = 0;
 
     float y = 0;

@@ -3,10 +3,10 @@
 // area, measures each section's height, builds in full only the sections near the viewport (and
 // the focused one with its neighbours) and replaces the others by blocks of their measured
 // heights. A section not measured yet counts at the mean measured height; while nothing has a
-// height, a frame builds a few of them and the page fills in over the next frames. A replaced
-// section's element states are taken out of the window and put back when it is built again, so its
-// text fields and inner scroll positions survive. The content width is measured too and handed to
-// the sections builder on the next frame. UI thread.
+// height, at the caller's estimate, or else a frame builds a few of them and the page fills in
+// over the next frames. A replaced section's element states are taken out of the window and put
+// back when it is built again, so its text fields and inner scroll positions survive. The content
+// width is measured too and handed to the sections builder on the next frame. UI thread.
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +38,9 @@ struct SectionedScroll {
   std::optional<float> gap;
   std::optional<ScrollAreaHandle> handle;
   float overscan = 600;
+  // The height a section counts at while none is measured, the first frame bounded by the
+  // window's height; without it a frame builds a few (the first one every section).
+  std::optional<float> estimate;
 
   explicit SectionedScroll(fw::ElementId scroll_id) : id(std::move(scroll_id)) {}
   SectionedScroll&& views(std::vector<fw::AnyView> list) && {
@@ -52,6 +55,7 @@ struct SectionedScroll {
     return (handle = std::move(h), std::move(*this));
   }
   SectionedScroll&& with_overscan(float px) && { return (overscan = px, std::move(*this)); }
+  SectionedScroll&& with_estimate(float px) && { return (estimate = px, std::move(*this)); }
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;
 };

@@ -67,6 +67,7 @@ struct PageFixture {
   std::vector<fw::Entity<Section>> sections;
   std::optional<float> gap;
   float overscan = 100;
+  std::optional<float> estimate;
   ScrollAreaHandle handle;
   bool own_handle = false;  // leave the handle to the sectioned scroll
   std::vector<std::optional<float>> widths_seen;
@@ -85,6 +86,7 @@ struct PageFixture {
       scroll.style.height = fw::layout::percent(100);
       scroll.gap = gap;
       scroll.overscan = overscan;
+      scroll.estimate = estimate;
       if (!own_handle) scroll.handle = handle;
       scroll.sections = std::make_shared<const SectionsBuilder>(
           [this](const fw::ElementId&, std::optional<float> width, fw::Window&, fw::App&) {
@@ -151,6 +153,16 @@ TEST(SectionedScroll, FirstFrameBuildsEverySectionThenOnlyThoseNearTheViewport) 
   EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 10 * 300.0f - 300);
   f.scroll_to(1500);
   EXPECT_EQ(f.built(), span(4, 6));
+}
+
+TEST(SectionedScroll, WithAnEstimateTheFirstFrameBuildsOnlyWhatItCouldShow) {
+  PageFixture f(40);
+  f.estimate = 300;
+  f.open();
+  for (std::size_t i = 0; i < f.sections.size(); ++i) {
+    EXPECT_EQ(f.win->window().render_count(f.sections[i].id()) > 0, i <= 1) << i;
+  }
+  EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 40 * 300.0f - 300);
 }
 
 TEST(SectionedScroll, AccessibilityBuildsEverySection) {
