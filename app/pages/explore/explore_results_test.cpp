@@ -41,7 +41,8 @@ using net::testing::TestAnswer;
 // Until MangaDex's cards show and no row searches any more: the server answers on its own
 // threads, the failing sites' retries wait on the virtual clock. The answers come on real time,
 // which a loaded machine (the whole suite in parallel) stretches well past the usual wait.
-bool rows_settled(fw::TestApp& t, fw::Window& window, const std::function<void()>& draw) {
+::testing::AssertionResult rows_settled(fw::TestApp& t, fw::Window& window,
+                                       const std::function<void()>& draw) {
   const auto settled = [&] {
     t.advance_clock(std::chrono::milliseconds(250));
     draw();
@@ -50,7 +51,11 @@ bool rows_settled(fw::TestApp& t, fw::Window& window, const std::function<void()
         std::ranges::any_of(tree.nodes, [](const auto& n) { return n.name == "Harbour Lights 9"; });
     return card && std::ranges::find(tree.texts, "Searching\xE2\x80\xA6") == tree.texts.end();
   };
-  return t.run_until(settled, std::chrono::seconds(45));
+  if (t.run_until(settled, std::chrono::seconds(45))) return ::testing::AssertionSuccess();
+  // What the page still shows says which row hangs.
+  return ::testing::AssertionFailure()
+         << "the rows did not settle; the page shows: "
+         << fmt::format("{}", fmt::join(window.accessibility_tree().texts, " | "));
 }
 
 class ExploreResultsTest : public ::testing::Test {
