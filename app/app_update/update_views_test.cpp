@@ -6,6 +6,7 @@
 
 #include "app/settings/persisted.h"
 #include "app/app_update/app_update.h"
+#include "app/app_update/testing/release_files.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
@@ -109,21 +110,37 @@ TEST(SetAutomaticChecks, ChangesOnlyThatField) {
 // The dialog in the test window: what each state draws and offers.
 class UpdateDialogWindow : public ::testing::Test {
  protected:
-  UpdateDialogWindow() {
+  explicit UpdateDialogWindow(bool with_feed = false) {
     vorl::use::set_storage_folder(t.app(), folder.path());
-    t.update([](fw::App& app) {
+    t.update([&](fw::App& app) {
       AppUpdateBackEnd back_end;
       back_end.running_version = "0.3.1";
+      if (with_feed) {
+        std::string key = testing::minisign_file("test.pub.line");
+        key.pop_back();
+        // Never asked: the tests set the states themselves.
+        back_end.feed = release_feed_from("https://releases.example.org/latest.json", key);
+      }
       install_app_update(app, false, std::move(back_end));
     });
   }
   ~UpdateDialogWindow() override { t.quit(); }
+  void click(const char* id) {
+    win.click(win.center_of(fw::ElementId(id)));
+    win.advance_clock(std::chrono::seconds(1));
+  }
+  UpdateState state() {
+    return t.update([](fw::App& app) { return global_update(app)->read(app).state.get_untracked(app); });
+  }
+  settings::UpdatePrefs prefs() {
+    return t.update([](fw::App& app) { return settings::persisted_app_update_prefs(app).get_untracked(app); });
+  }
 
-  void show(UpdateState state) {
+  void show(UpdateState state, bool dialog = true) {
     t.update([&](fw::App& app) {
       auto& update = global_update(app)->read(app);
       update.state.set(std::move(state), app);
-      update.dialog_open.set(true, app);
+      update.dialog_open.set(dialog, app);
     });
     win.refresh();
     win.advance_clock(std::chrono::seconds(1));
@@ -151,12 +168,50 @@ class UpdateDialogWindow : public ::testing::Test {
 
   fw::TestApp t;
   storage::testing::TempFolder folder;
-  fw::testing::TestWindow win{t, {900, 700}, [](fw::Window&, fw::App& app) {
-                                auto root = fw::div().size_full();
-                                if (auto update = global_update(app)) root.child(fw::AnyView(*update));
+  // The settings section above, the dialog over it.
+  fw::testing::TestWindow win{t, {900, 700}, [](fw::Window& w, fw::App& app) {
+                                auto root = fw::div().size_full().p(fw::px(16));
+                                if (auto update = global_update(app)) {
+                                  root.child(app_update_settings_section(w, app));
+                                  root.child(fw::AnyView(*update));
+                                }
                                 return fw::AnyElement(std::move(root));
                               }};
 };
+
+class UpdateSectionWindow : public UpdateDialogWindow {
+ protected:
+  UpdateSectionWindow() : UpdateDialogWindow(true) {}
+};
+
+TEST_F(UpdateDialogWindow, WithoutAFeedTheSectionSaysSoAndItsControlsDoNothing) {
+  win.refresh();
+  EXPECT_TRUE(drawn("No release feed yet"));
+  const auto before = prefs();
+  click("update-check");
+  click("update-automatic");
+  EXPECT_EQ(state().kind, Kind::Idle);
+  EXPECT_EQ(prefs(), before);
+}
+
+TEST_F(UpdateSectionWindow, TheSectionOffersTheReleaseOrAFreshCheckAndTheSwitchWritesItsField) {
+  win.refresh();
+  EXPECT_FALSE(drawn("No release feed yet"));
+  const auto before = prefs();
+  click("update-automatic");
+  auto expected = before;
+  expected.automatic = !before.automatic;
+  EXPECT_EQ(prefs(), expected);
+
+  show(UpdateState::failed("x", release_with("", std::nullopt)), false);
+  EXPECT_TRUE(showing("update-check")) << "a failure offers a fresh check";
+  EXPECT_FALSE(showing("update-open"));
+  show(UpdateState::of(Kind::Available, release_with("2025-07-01", 10'485'760)), false);
+  EXPECT_FALSE(showing("update-check"));
+  click("update-open");
+  EXPECT_TRUE(dialog_open());
+  EXPECT_TRUE(showing("app-update"));
+}
 
 TEST_F(UpdateDialogWindow, EachStateDrawsItsPartsAndOffersItsButtons) {
   using Strings = std::vector<std::string>;
