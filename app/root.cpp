@@ -109,6 +109,9 @@ void register_root_router(fw::WindowHandle handle,
            const vorl::use::ReceivedShare& share, fw::App& a) { open_received_share(share, a); },
         app);
   }
+  // The desktop's answers and shares wait in their inboxes until their lists are first asked for.
+  static_cast<void>(vorl::use::notification_responses_list(app));
+  static_cast<void>(vorl::use::received_shares_list(app));
 }
 
 }  // namespace

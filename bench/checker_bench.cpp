@@ -6,8 +6,8 @@
 // thread); `describe_release_rhythm`; and the shared rhythm estimate of a series of 2,000
 // chapters.
 //
-// Goals: the whole check keeps the (scaled) MangaDex spacing and uses under 50 MiB more memory at
-// its peak than before; the selection under 20 ms; the description under 1 µs; the estimate under
+// Goals: the whole check keeps the (scaled) MangaDex spacing, makes at most 40 image-server
+// lookups a minute (a check makes none) and uses under 50 MiB more memory at its peak than before; the selection under 20 ms; the description under 1 µs; the estimate under
 // 1 ms. The check's figure is mostly the driving loop's waits; its counters are what it is for.
 // The MangaDex client waits for its spacing on its own timer, as in the program.
 
@@ -285,7 +285,9 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
     const double peak_above = velpra::bench::peak_memory_mb() - before;
     std::vector<std::chrono::steady_clock::time_point> md;
     std::size_t others = 0;
+    std::size_t image_server_lookups = 0;
     for (const auto& r : server.requests()) {
+      if (r.path().starts_with("/md/at-home/")) ++image_server_lookups;
       if (r.path().starts_with("/md/")) md.push_back(r.at);
       else ++others;
     }
@@ -297,6 +299,7 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
     state.counters["closest_md_gap_ms"] =
         std::chrono::duration<double, std::milli>(closest).count();
     state.counters["peak_above_mib"] = peak_above;
+    state.counters["image_server_lookups"] = static_cast<double>(image_server_lookups);
     state.counters["checked_at_set"] =
         t.update([](fw::App& app) { return ui::settings::persisted_updates_checked_at(app).get_untracked(app); }) > 0;
     t.quit();

@@ -85,22 +85,6 @@ fw::Task<void> finish_download(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
   }));
 }
 
-fw::Task<void> track_download_progress(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
-                                       std::shared_ptr<std::atomic<std::uint64_t>> received) {
-  while (true) {
-    co_await cx.foreground().timer(kProgressEvery);
-    auto going = self.update(cx, [&](AppUpdate& entity, fw::Context<AppUpdate>& c) {
-      const UpdateState now = entity.state.get_untracked(c.app());
-      if (now.kind != Kind::Downloading) return false;
-      // Equal counts write nothing, so the views draw only when the count moved.
-      entity.state.set(UpdateState::downloading(now.release, received->load(), now.total),
-                       c.app());
-      return true;
-    });
-    if (!going || !*going) co_return;
-  }
-}
-
 fw::Task<void> run_automatic_checks(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self) {
   co_await cx.foreground().timer(kFirstAutomaticCheck);
   bool first_pass = true;
@@ -361,6 +345,22 @@ bool app_update_pending(fw::App& app) {
   if (!entity) return false;
   const Kind kind = entity->read(app).state.get(app).kind;
   return kind == Kind::Available || kind == Kind::Downloading || kind == Kind::ReadyToRestart;
+}
+
+fw::Task<void> track_download_progress(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
+                                       std::shared_ptr<std::atomic<std::uint64_t>> received) {
+  while (true) {
+    co_await cx.foreground().timer(kProgressEvery);
+    auto going = self.update(cx, [&](AppUpdate& entity, fw::Context<AppUpdate>& c) {
+      const UpdateState now = entity.state.get_untracked(c.app());
+      if (now.kind != Kind::Downloading) return false;
+      // Equal counts write nothing, so the views draw only when the count moved.
+      entity.state.set(UpdateState::downloading(now.release, received->load(), now.total),
+                       c.app());
+      return true;
+    });
+    if (!going || !*going) co_return;
+  }
 }
 
 fw::Task<std::expected<std::string, std::string>> download_build(

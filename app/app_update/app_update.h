@@ -154,6 +154,11 @@ std::optional<fw::Entity<AppUpdate>> global_update(fw::App& app);
 // True while an update needs the user: Available, Downloading or ReadyToRestart (read tracked).
 bool app_update_pending(fw::App& app);
 
+// Copies `received` into the Downloading state every 250 ms until the state leaves Downloading or
+// the entity goes; an unmoved count writes nothing.
+fw::Task<void> track_download_progress(fw::AsyncApp cx, fw::WeakEntity<AppUpdate> self,
+                                       std::shared_ptr<std::atomic<std::uint64_t>> received);
+
 // Reads the build over a client of its own (1,800 s, 8 s) with a 300 MiB cap, storing the bytes
 // received so far into `received`. The failure's text on any error. Runs on the I/O runtime.
 fw::Task<std::expected<std::string, std::string>> download_build(

@@ -14,6 +14,9 @@
 #include "framework/io/asio_bridge.h"
 #include "src/net/testing/https_test_server.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/testing/alloc_count.h"
+#include "ui-library/testing/scratch.h"
+#include "ui-library/use/effect.h"
 #include "ui-library/use/storage.h"
 
 namespace velpra::ui::app_update {
@@ -273,6 +276,85 @@ TEST_F(AppUpdateTest, ADownloadThatFailsKeepsTheReleaseSoItCanBeTriedAgain) {
   act([](AppUpdate& u, fw::App& app) { u.install(app); });
   settle();
   EXPECT_EQ(state().kind, Kind::ReadyToRestart);
+}
+
+TEST_F(AppUpdateTest, DownloadProgressIsCopiedEveryQuarterSecondWhenItMoved) {
+  install();
+  const auto release = std::make_shared<const Release>(Release{"0.4.0"});
+  auto received = std::make_shared<std::atomic<std::uint64_t>>(0);
+  std::vector<std::uint64_t> written;  // the count of each write; a write of another state as -1
+  auto watching = t.update([&](fw::App& app) {
+    auto& update = global_update(app)->read(app);
+    update.state.set(UpdateState::downloading(release, 0, 1'000), app);
+    return vorl::use::watch(
+        update.state,
+        [&](const UpdateState& s, fw::App&) {
+          written.push_back(s.kind == Kind::Downloading ? s.downloaded : std::uint64_t(-1));
+        },
+        app);
+  });
+  auto tracking = t.update([&](fw::App& app) {
+    return app.to_async().foreground().spawn(
+        track_download_progress(app.to_async(), global_update(app)->read(app).self, received));
+  });
+  received->store(100);
+  t.advance_clock(249ms);
+  EXPECT_TRUE(written.empty());
+  t.advance_clock(1ms);
+  EXPECT_EQ(written, std::vector<std::uint64_t>{100});
+  // An unmoved count writes nothing; counts between two ticks are never seen.
+  t.advance_clock(250ms);
+  received->store(200);
+  received->store(300);
+  t.advance_clock(250ms);
+  EXPECT_EQ(written, (std::vector<std::uint64_t>{100, 300}));
+  // Once the download is over the copying ends and never touches the new state.
+  act([](AppUpdate& u, fw::App& app) { u.state.set(UpdateState::of(Kind::ReadyToRestart, nullptr), app); });
+  received->store(400);
+  t.advance_clock(500ms);
+  EXPECT_EQ(written, (std::vector<std::uint64_t>{100, 300, std::uint64_t(-1)}));
+  EXPECT_EQ(state().kind, Kind::ReadyToRestart);
+}
+
+TEST_F(AppUpdateTest, ABuildOverTheCapIsNotKeptAndTheReleaseStays) {
+  // The feed states a size within the cap; the server sends one byte more than the cap.
+  server.route("/velpra", net::testing::TestAnswer{.generated_bytes = kMaxBuildSize + 1});
+  vorl::testing::LogCapture log;
+  install();
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  settle();
+  EXPECT_TRUE(update_state_eq(state(), UpdateState::failed(std::string(kDownloadUnfinished),
+                                                           state().release)));
+  ASSERT_TRUE(state().release);
+  EXPECT_EQ(state().release->version, "0.4.0");
+  EXPECT_EQ(fs::file_size(exe), minisign_file("build-v1").size());
+  bool warned = false;
+  for (const auto& record : log.records()) {
+    warned = warned || (record.level == fw::log::Level::Warn &&
+                        record.message.starts_with("the update download failed error="));
+  }
+  EXPECT_TRUE(warned);
+}
+
+TEST_F(AppUpdateTest, TheDownloadedBuildIsMovedIntoPlaceNeverCopied) {
+  // 8 MiB of "x", as the server generates it, signed by the test key.
+  constexpr std::uint64_t kSize = 8 * 1024 * 1024;
+  server.route("/velpra", net::testing::TestAnswer{.generated_bytes = kSize});
+  server.route("/latest.json",
+               net::testing::TestAnswer{.body = testing::feed_body("0.4.0", server.base_url() + "/velpra", kSize,
+                                                                   minisign_file("large-build.minisig"))});
+  install();
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  vorl::testing::watch_allocations_from(kSize);
+  act([](AppUpdate& u, fw::App& app) { u.install(app); });
+  settle();
+  const std::size_t buffers = vorl::testing::watched_allocation_count();
+  ASSERT_EQ(state().kind, Kind::ReadyToRestart) << state().message;
+  EXPECT_EQ(fs::file_size(exe), kSize);
+  EXPECT_EQ(buffers, 1u) << "the body was copied on its way to the swap";
 }
 
 TEST_F(AppUpdateTest, AFolderThatCannotBeWrittenFailsBeforeTheDownload) {

@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/settings/persisted.h"
+#include "app/app_update/app_update.h"
+#include "app/app_update/testing/release_files.h"
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/window/testing/test_window.h"
+#include "framework/window/view.h"
 #include "src/testing/storage/test_database.h"
 #include "ui-library/use/storage.h"
 
@@ -98,6 +105,172 @@ TEST(SetAutomaticChecks, ChangesOnlyThatField) {
     return settings::persisted_app_update_prefs(app).get_untracked(app);
   }),
             before);
+}
+
+// The dialog in the test window: what each state draws and offers.
+class UpdateDialogWindow : public ::testing::Test {
+ protected:
+  explicit UpdateDialogWindow(bool with_feed = false) {
+    vorl::use::set_storage_folder(t.app(), folder.path());
+    t.update([&](fw::App& app) {
+      AppUpdateBackEnd back_end;
+      back_end.running_version = "0.3.1";
+      if (with_feed) {
+        std::string key = testing::minisign_file("test.pub.line");
+        key.pop_back();
+        // Never asked: the tests set the states themselves.
+        back_end.feed = release_feed_from("https://releases.example.org/latest.json", key);
+      }
+      install_app_update(app, false, std::move(back_end));
+    });
+  }
+  ~UpdateDialogWindow() override { t.quit(); }
+  void click(const char* id) {
+    win.click(win.center_of(fw::ElementId(id)));
+    win.advance_clock(std::chrono::seconds(1));
+  }
+  UpdateState state() {
+    return t.update([](fw::App& app) { return global_update(app)->read(app).state.get_untracked(app); });
+  }
+  settings::UpdatePrefs prefs() {
+    return t.update([](fw::App& app) { return settings::persisted_app_update_prefs(app).get_untracked(app); });
+  }
+
+  void show(UpdateState state, bool dialog = true) {
+    t.update([&](fw::App& app) {
+      auto& update = global_update(app)->read(app);
+      update.state.set(std::move(state), app);
+      update.dialog_open.set(dialog, app);
+    });
+    win.refresh();
+    win.advance_clock(std::chrono::seconds(1));
+  }
+  bool showing(const char* id) { return win.find(fw::ElementId(id)).has_value(); }
+  // The footer's buttons, in order of their ids' list.
+  std::vector<std::string> buttons() {
+    std::vector<std::string> out;
+    for (const char* id : {"update-hide", "update-skip", "update-later", "update-restart",
+                           "update-close", "update-install"}) {
+      if (showing(id)) out.emplace_back(id);
+    }
+    return out;
+  }
+  bool drawn(std::string_view text) {
+    const auto& tree = win.window().accessibility_tree();
+    for (const auto& node : tree.nodes) {
+      if (node.name == text) return true;
+    }
+    return std::ranges::find(tree.texts, text) != tree.texts.end();
+  }
+  bool dialog_open() {
+    return t.update([](fw::App& app) { return global_update(app)->read(app).dialog_open.get_untracked(app); });
+  }
+
+  fw::TestApp t;
+  storage::testing::TempFolder folder;
+  // The settings section above, the dialog over it.
+  fw::testing::TestWindow win{t, {900, 700}, [](fw::Window& w, fw::App& app) {
+                                auto root = fw::div().size_full().p(fw::px(16));
+                                if (auto update = global_update(app)) {
+                                  root.child(app_update_settings_section(w, app));
+                                  root.child(fw::AnyView(*update));
+                                }
+                                return fw::AnyElement(std::move(root));
+                              }};
+};
+
+class UpdateSectionWindow : public UpdateDialogWindow {
+ protected:
+  UpdateSectionWindow() : UpdateDialogWindow(true) {}
+};
+
+TEST_F(UpdateDialogWindow, WithoutAFeedTheSectionSaysSoAndItsControlsDoNothing) {
+  win.refresh();
+  EXPECT_TRUE(drawn("No release feed yet"));
+  const auto before = prefs();
+  click("update-check");
+  click("update-automatic");
+  EXPECT_EQ(state().kind, Kind::Idle);
+  EXPECT_EQ(prefs(), before);
+}
+
+TEST_F(UpdateSectionWindow, TheSectionOffersTheReleaseOrAFreshCheckAndTheSwitchWritesItsField) {
+  win.refresh();
+  EXPECT_FALSE(drawn("No release feed yet"));
+  const auto before = prefs();
+  click("update-automatic");
+  auto expected = before;
+  expected.automatic = !before.automatic;
+  EXPECT_EQ(prefs(), expected);
+
+  show(UpdateState::failed("x", release_with("", std::nullopt)), false);
+  EXPECT_TRUE(showing("update-check")) << "a failure offers a fresh check";
+  EXPECT_FALSE(showing("update-open"));
+  show(UpdateState::of(Kind::Available, release_with("2025-07-01", 10'485'760)), false);
+  EXPECT_FALSE(showing("update-check"));
+  click("update-open");
+  EXPECT_TRUE(dialog_open());
+  EXPECT_TRUE(showing("app-update"));
+}
+
+TEST_F(UpdateDialogWindow, EachStateDrawsItsPartsAndOffersItsButtons) {
+  using Strings = std::vector<std::string>;
+  const auto with_build = release_with("2025-07-01", 10'485'760);
+  struct Case {
+    UpdateState state;
+    Strings buttons;
+    const char* part;      // an element only this state draws
+    std::string_view text;  // a text it draws
+  };
+  const Case cases[] = {
+      {UpdateState::of(Kind::Available, with_build), {"update-skip", "update-later", "update-install"},
+       "update-notes", "Update now"},
+      {UpdateState::of(Kind::Available, release_with("", std::nullopt)),
+       {"update-skip", "update-later", "update-install"}, "update-no-build",
+       "This release has no build for your system."},
+      {UpdateState::downloading(with_build, 5'242'880, 10'485'760), {"update-hide"},
+       "update-progress", "Downloading\u2026 5 of 10 MB"},
+      {UpdateState::of(Kind::ReadyToRestart, with_build), {"update-later", "update-restart"},
+       "update-installed", "Ready to go"},
+      {UpdateState::failed("the download broke", with_build),
+       {"update-skip", "update-later", "update-install"}, "update-failed", "Try again"},
+      {UpdateState::of(Kind::JustUpdated, release_with("", std::nullopt)), {"update-close"},
+       "update-notes", "What's new in Velpra 0.4.0"},
+  };
+  for (const auto& c : cases) {
+    show(c.state);
+    const auto kind = static_cast<int>(c.state.kind);
+    EXPECT_EQ(buttons(), c.buttons) << kind;
+    EXPECT_TRUE(showing(c.part)) << kind << " " << c.part;
+    EXPECT_TRUE(drawn(c.text)) << kind << " " << c.text;
+  }
+  // Notes of nothing but white space read as the usual line; others go through the markdown view.
+  Release blank{.version = "0.4.0", .notes = " \n\n  "};
+  show(UpdateState::of(Kind::Available, std::make_shared<const Release>(blank)));
+  EXPECT_TRUE(drawn("Fixes and improvements."));
+  EXPECT_FALSE(showing("update-notes-0.4.0"));
+  Release noted{.version = "0.4.0", .notes = "Pages open sooner."};
+  show(UpdateState::of(Kind::Available, std::make_shared<const Release>(noted)));
+  EXPECT_FALSE(drawn("Fixes and improvements."));
+  EXPECT_TRUE(showing("update-notes-0.4.0"));
+  // Without a release the open dialog draws nothing.
+  for (const Kind kind : {Kind::Idle, Kind::Checking, Kind::UpToDate}) {
+    show(UpdateState::of(kind));
+    EXPECT_FALSE(showing("app-update")) << static_cast<int>(kind);
+  }
+}
+
+TEST_F(UpdateDialogWindow, NoBuildDisablesUpdateNowAndLaterCloses) {
+  show(UpdateState::of(Kind::Available, release_with("", std::nullopt)));
+  win.click(win.center_of(fw::ElementId("update-install")));
+  win.advance_clock(std::chrono::seconds(1));
+  EXPECT_EQ(t.update([](fw::App& app) { return global_update(app)->read(app).state.get_untracked(app).kind; }),
+            Kind::Available);
+  EXPECT_TRUE(dialog_open());
+  win.click(win.center_of(fw::ElementId("update-later")));
+  win.advance_clock(std::chrono::seconds(1));
+  EXPECT_FALSE(dialog_open());
+  EXPECT_FALSE(showing("update-notes"));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // New-chapter notifications on a real notification server: Debian's dunst on an X server and a
 // session bus of the test's own shows the notification with its texts and the program's icon, and
 // `dunstctl action 0` (a click on it) comes back as an answer whose link opens the reader at the
-// chapter. Skipped
-// with a message where dunst, dunstctl, Xvfb or dbus-daemon is missing.
+// chapter; then the same through the built program, whose chapter check finds two new archives of
+// a local series. Skipped with a message where dunst, dunstctl, Xvfb, dbus-daemon, xdotool or the
+// AT-SPI bus is missing.
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -22,10 +24,17 @@
 #include "app/notify/notification_icon.h"
 #include "app/routes/route_query.h"
 #include "app/start/brand.h"
+#include "app/start/testing/real_program.h"
+#include "src/archives/local_series.h"
+#include "src/storage/library.h"
+#include "src/storage/local_sources.h"
+#include "src/storage/manifests.h"
+#include "src/testing/archives/local_files.h"
 #include "framework/app/test_app.h"
 #include "framework/platform/qt/dbus_notifications.h"
 #include "framework/platform/qt/testing/offscreen.h"
 #include "framework/platform/qt/testing/private_bus.h"
+#include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/platform/qt/testing/xvfb.h"
 #include "ui-library/use/notification.h"
 
@@ -81,10 +90,10 @@ class Dunst {
     return out;
   }
 
-  // Whether `done` holds within 10 s.
+  // Whether `done` holds within `limit`.
   template <class F>
-  static bool within(F done) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+  static bool within(F done, std::chrono::seconds limit = 10s) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!done()) {
       if (std::chrono::steady_clock::now() > deadline) return false;
       std::this_thread::sleep_for(50ms);
@@ -165,6 +174,80 @@ TEST(RealNotificationServer, ShowsTheNewChaptersAndAClickOpensTheChapter) {
   vorl::use::set_notification_service(nullptr);
   t.quit();
   fs::remove_all(data);
+}
+
+// The program's data folder holds a local series of ten archives, stored two hours ago; two more
+// archives have come since. "Check for new chapters" on the updates page finds them, dunst shows
+// them, and a click opens the reader at the lower one in the program's window.
+TEST(RealNotificationServer, TheProgramsCheckShowsNewChaptersAndAClickOpensTheReader) {
+  if (!on_path("dunst") || !on_path("dunstctl")) GTEST_SKIP() << "dunst is not installed";
+  fw::testing::RealWindowSession session({.xdotool = true, .screen_reader = true});
+  if (!session.skip_reason().empty()) GTEST_SKIP() << session.skip_reason();
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");  // NOLINT(concurrency-mt-unsafe)
+  ASSERT_NE(bus, nullptr);
+  Dunst dunst(session.display(), bus);
+  ASSERT_TRUE(Dunst::within([&] { return dunst.ctl("is-paused").find("status=0") != std::string::npos; }))
+      << "dunst did not come up: " << dunst.ctl("is-paused");
+
+  ui::testing::RealProgram program(session.display());
+  ASSERT_TRUE(program.ready());
+  const fs::path series = program.data().parent_path() / "comics" / "Blue Harbour";
+  const auto archive = [&](int n) {
+    archives::testing::write_cbz(series / fmt::format("Blue Harbour {:03}.cbz", n), 1);
+  };
+  for (int n = 1; n <= 10; ++n) archive(n);
+  {
+    fs::create_directories(program.data());
+    auto db = storage::open_library_database(program.data() / "velpra.sqlite3");
+    ASSERT_TRUE(db);
+    const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const storage::LocalSource local{storage::LocalSource::Series{series}};
+    const std::string id = archives::local_series_id(local);
+    ASSERT_TRUE(storage::save_local_source(*db, id, local, now - 90'000));
+    auto stored = archives::read_local_source(local, program.data() / "local");
+    ASSERT_TRUE(stored) << archives::display(stored.error());
+    ASSERT_EQ(stored->chapters.size(), 10u);
+    ASSERT_TRUE(storage::add_to_library(
+        *db, records::LibraryEntry{.manga = stored->manga, .status = records::LibraryStatus::Reading}));
+    ASSERT_TRUE(storage::save_series_manifest(*db, *stored, now - 7'200));
+  }
+  archive(11);
+  archive(12);
+
+  const pid_t pid = program.start({});
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(program.wait_window("^Home · Velpra$", 30s)) << "the program's window did not show";
+  bool no_pyatspi = false;
+  const auto updates = program.seen("Updates", no_pyatspi);
+  if (no_pyatspi) GTEST_SKIP() << "python3-pyatspi is not installed";
+  ASSERT_TRUE(updates) << "no \"Updates\" in the sidebar";
+  program.click_centre(*updates);
+  ASSERT_TRUE(program.wait_window("^Updates · Velpra$", 10s));
+  const auto check = program.seen("Check for new chapters", no_pyatspi);
+  ASSERT_TRUE(check) << "no \"Check for new chapters\" button";
+  program.click_centre(*check);
+
+  // The check reads the folder, saves the series, waits its pause and announces.
+  ASSERT_TRUE(Dunst::within([&] { return dunst.ctl("count displayed").starts_with("1\n"); }, 30s))
+      << "no notification: " << dunst.ctl("count displayed");
+  EXPECT_NE(dunst.ctl("action 0").find("status=0"), std::string::npos);
+  const std::string title = "Blue Harbour \u2013 Ch. 11 \u00b7 Velpra";
+  EXPECT_TRUE(program.wait_window("^Blue Harbour .* Ch\\. 11 .* Velpra$", 15s))
+      << "the reader did not open at chapter 11";
+  EXPECT_TRUE(program.seen(title, no_pyatspi, 10)) << "a screen reader does not see " << title;
+
+  EXPECT_NE(dunst.ctl("close").find("status=0"), std::string::npos);
+  ASSERT_TRUE(Dunst::within([&] { return dunst.ctl("count history").starts_with("1\n"); }));
+  const std::string history = dunst.ctl("history");
+  EXPECT_NE(history.find("\"Blue Harbour\""), std::string::npos) << history;
+  EXPECT_NE(history.find("\"2 new chapters, from chapter 11\""), std::string::npos) << history;
+  EXPECT_NE(history.find((program.data() / "notification-icon.png").string()), std::string::npos)
+      << history;
+
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  EXPECT_EQ(ui::testing::RealProgram::wait_exit(pid, 10s), 0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/library_folders/testing_fixture.h"
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
 #include "framework/app/test_app.h"
@@ -104,6 +105,36 @@ TEST_F(SharesTest, AMangaDexChapterIsLookedUpAndOpensOrShowsTheLookupsText) {
   lookup_answer = reader_route_path("mangadex", "m", std::string(kSharedChapterId), std::nullopt);
   share({.url = link});
   EXPECT_EQ(opened, std::vector<vorl::router::Location>{*lookup_answer});
+}
+
+// The window's own share path: shared archives become local series of the library through the
+// library's import, which reports as it does for picked files.
+class RouterSharesTest : public library_folders::testing::LibraryFoldersFixture {
+ protected:
+  RouterSharesTest() {
+    vorl::router::RouterOptions options;
+    options.routes = std::make_shared<ui::testing::AnyPathRoutes>("Page");
+    options.initial = vorl::router::parse_path_location("/library");
+    router = *t.update([&](fw::App& app) { return vorl::router::create_router_state(options, app); });
+    t.run_until_parked();
+  }
+  std::shared_ptr<vorl::router::RouterState> router;
+};
+
+TEST_F(RouterSharesTest, SharedArchivesAreAddedToTheLibrary) {
+  const auto in = dir("shared");
+  cbz(in / "Kestrel.zip", "Kestrel");
+  cbz(in / "Heron.CBZ", "Heron");
+  archives::testing::write_file(in / "notes.pdf", "not a comic");
+  t.update([&](fw::App& app) {
+    handle_received_share({.files = {in / "Kestrel.zip", in / "notes.pdf", in / "Heron.CBZ"}},
+                          router_share_window(router), app);
+  });
+  ASSERT_TRUE(t.run_until([&] { return !toast_titles().empty(); }));
+  EXPECT_EQ(toast_titles(), std::vector<std::string>{"Added 2 series"});
+  EXPECT_EQ(storage::testing::rows(*db, "SELECT title FROM library WHERE source_id = 'local' ORDER BY title"),
+            (std::vector<std::string>{"Heron", "Kestrel"}));
+  EXPECT_EQ(local_rows(), 2u);
 }
 
 }  // namespace

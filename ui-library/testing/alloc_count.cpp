@@ -7,9 +7,14 @@
 namespace {
 
 std::atomic<std::size_t> allocations{0};
+std::atomic<std::size_t> watched_from{static_cast<std::size_t>(-1)};
+std::atomic<std::size_t> watched{0};
 
 void* counted(std::size_t size, std::size_t alignment = 0) {
   allocations.fetch_add(1, std::memory_order_relaxed);
+  if (size >= watched_from.load(std::memory_order_relaxed)) {
+    watched.fetch_add(1, std::memory_order_relaxed);
+  }
   if (size == 0) size = 1;
   void* p = alignment > alignof(std::max_align_t)
                 ? std::aligned_alloc(alignment, (size + alignment - 1) / alignment * alignment)
@@ -22,6 +27,11 @@ void* counted(std::size_t size, std::size_t alignment = 0) {
 
 namespace vorl::testing {
 std::size_t allocation_count() { return allocations.load(std::memory_order_relaxed); }
+void watch_allocations_from(std::size_t bytes) {
+  watched.store(0, std::memory_order_relaxed);
+  watched_from.store(bytes, std::memory_order_relaxed);
+}
+std::size_t watched_allocation_count() { return watched.load(std::memory_order_relaxed); }
 }  // namespace vorl::testing
 
 void* operator new(std::size_t size) { return counted(size); }
