@@ -301,8 +301,10 @@ struct PageBench {
     return true;
   }
 
-  void frame() {
-    window->refresh();
+  // A frame as the program draws one: the views something invalidated render again (a wheel
+  // step, covers that settled, a query's new data); `full` renders every view, as a resize does.
+  void frame(bool full = false) {
+    if (full) window->refresh();
     off.app->update([&](fw::App& a) { window->draw(a); });
     off.paint(*window);
   }
@@ -414,13 +416,14 @@ BENCHMARK(BM_LibraryRevisit)->Iterations(10)->Unit(benchmark::kMillisecond)->Use
 
 // From the top to the end of the library in steps of 400 px (a fast wheel), one frame each at
 // 60 Hz, the covers loading meanwhile. Reports the median, the 99th-percentile and the slowest
-// frame.
+// frame, and the median of a frame that renders every view again (one in 25 steps, not counted
+// with the others).
 void scroll_through(benchmark::State& state, settings::LibraryView view) {
   auto& b = page_bench();
   b.set_view(view);
   b.navigate("/library");
   b.settle(std::chrono::seconds(5));
-  std::vector<double> frames;
+  std::vector<double> frames, full_frames;
   for (auto _ : state) {
     // The end: the first series shown stayed the same for five steps.
     std::string first_seen;
@@ -430,6 +433,11 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
       const auto began = Clock::now();
       b.frame();
       frames.push_back(ms_since(began));
+      if (frames.size() % 25 == 0) {
+        const auto full = Clock::now();
+        b.frame(true);
+        full_frames.push_back(ms_since(full));
+      }
       b.pump_until(began + std::chrono::milliseconds(16));
       std::string first;
       for (const auto& node : b.window->accessibility_tree().nodes) {
@@ -454,6 +462,10 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   state.counters["max_ms"] = frames.back();
   state.counters["over_4ms"] = static_cast<double>(
       std::count_if(frames.begin(), frames.end(), [](double ms) { return ms > 4; }));
+  if (!full_frames.empty()) {
+    std::sort(full_frames.begin(), full_frames.end());
+    state.counters["full_redraw_median_ms"] = full_frames[full_frames.size() / 2];
+  }
   b.set_view(settings::LibraryView::Grid);
 }
 void BM_LibraryScrollGrid(benchmark::State& state) {

@@ -40,7 +40,7 @@ fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> 
 }
 
 fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
-                                        vorl::components::SectionsBuilder sections,
+                                        vorl::components::LazySectionsBuilder sections,
                                         fw::Window& window, fw::App& app,
                                         std::optional<float> gap) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
@@ -51,7 +51,7 @@ fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::An
   // Bounded by the frame, so that it scrolls and builds only what is near its viewport.
   scroll.style.width = fw::layout::percent(100);
   scroll.style.height = fw::layout::percent(100);
-  auto body = std::move(scroll).builder(std::move(sections)).render(window, app);
+  auto body = std::move(scroll).lazy_builder(std::move(sections)).render(window, app);
   return fw::AnyElement(
       fw::div()
           .id(std::string(key))

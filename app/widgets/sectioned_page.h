@@ -36,7 +36,7 @@ fw::AnyElement section_heading(std::string title, std::optional<fw::AnyElement> 
 // The frame around a sections builder; `render_page_frame` is the one pages call. `gap` spaces
 // the parts (none: the sectioned scroll's own spacing).
 fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::AnyElement> header,
-                                        vorl::components::SectionsBuilder sections,
+                                        vorl::components::LazySectionsBuilder sections,
                                         fw::Window& window, fw::App& app,
                                         std::optional<float> gap = std::nullopt);
 
@@ -45,7 +45,7 @@ fw::AnyElement render_page_frame(std::string_view key, std::vector<fw::AnyElemen
                                  fw::Entity<P> page, fw::Window& window, fw::App& app,
                                  std::optional<float> gap = std::nullopt) {
   return page_frame_with_sections(key, std::move(header),
-                                  vorl::components::page_sections(std::move(page)), window, app,
+                                  vorl::components::lazy_page_sections(std::move(page)), window, app,
                                   gap);
 }
 

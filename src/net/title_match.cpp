@@ -3,8 +3,9 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <map>
+#include <iterator>
 #include <numeric>
+#include <unordered_map>
 
 #include "src/net/title_text.h"
 
@@ -106,11 +107,30 @@ float bigram_part(const Title& a, const Title& b) {
          static_cast<float>(a.bigrams.size() + b.bigrams.size());
 }
 
+std::vector<std::string_view> distinct_words(const Title& title) {
+  std::vector<std::string_view> words(title.tokens.begin(), title.tokens.end());
+  std::ranges::sort(words);
+  words.erase(std::unique(words.begin(), words.end()), words.end());
+  return words;
+}
+
 float word_part(const Title& a, const Title& b) {
-  std::set<std::string_view> wa(a.tokens.begin(), a.tokens.end());
-  std::set<std::string_view> wb(b.tokens.begin(), b.tokens.end());
+  const auto wa = distinct_words(a);
+  const auto wb = distinct_words(b);
   std::size_t shared = 0;
-  for (auto w : wa) shared += wb.contains(w) ? 1 : 0;
+  auto i = wa.begin();
+  auto j = wb.begin();
+  while (i != wa.end() && j != wb.end()) {
+    if (*i == *j) {
+      ++shared;
+      ++i;
+      ++j;
+    } else if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
   std::size_t all = wa.size() + wb.size() - shared;
   return all == 0 ? 0.0f : static_cast<float>(shared) / static_cast<float>(all);
 }
@@ -194,12 +214,51 @@ float score_title_match(const Series& matcher, const Series& key) {
 // Titles sharing one word beyond which the word no longer proposes pairs.
 constexpr std::size_t kCommonWordTitles = 200;
 
+namespace {
+
+// Whether `a` and `b` (sorted) hold a common value.
+bool intersects(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+  auto i = a.begin();
+  auto j = b.begin();
+  while (i != a.end() && j != b.end()) {
+    if (*i == *j) return true;
+    if (*i < *j) {
+      ++i;
+    } else {
+      ++j;
+    }
+  }
+  return false;
+}
+
+// Whether no pair of titles can reach `floor`, from the bigram counts alone: the shared pairs are
+// at most the shorter count and the word part at most 1. Float rounding is monotone, so the bound
+// never drops below a score the full comparison would give.
+bool titles_fall_short(const Series& a, const Series& b, float floor) {
+  for (const auto& ta : a.titles) {
+    for (const auto& tb : b.titles) {
+      const std::size_t sa = ta.bigrams.size(), sb = tb.bigrams.size();
+      if (sa + sb == 0) return false;
+      const float bound = 2.0f * static_cast<float>(std::min(sa, sb)) / static_cast<float>(sa + sb);
+      if (0.7f * bound + 0.3f >= floor) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::vector<std::size_t>> match_series(std::span<const Series> series,
                                                    std::span<const records::SeriesRef> refs,
                                                    const DuplicateFacts& facts) {
+  constexpr float kSameTitle = 0.85f;
   const std::size_t n = std::min(series.size(), refs.size());
-  // Candidates: positions that share a long word, a joined title or a MyAnimeList id.
-  std::map<std::string, std::vector<std::size_t>> by_key;
+  // Candidates: positions that share a long word, a joined title or a MyAnimeList id. Each key
+  // keeps its positions ascending.
+  std::unordered_map<std::string, std::uint32_t> key_ids;
+  std::vector<std::vector<std::uint32_t>> holders;
+  std::vector<bool> word_key;
+  std::vector<std::vector<std::uint32_t>> keys_of(n);
   for (std::size_t i = 0; i < n; ++i) {
     std::set<std::string> keys;
     for (const auto& title : series[i].titles) {
@@ -209,53 +268,87 @@ std::vector<std::vector<std::size_t>> match_series(std::span<const Series> serie
       keys.insert("j:" + title.joined);
     }
     if (series[i].mal_id) keys.insert("m:" + std::to_string(*series[i].mal_id));
-    for (const auto& key : keys) by_key[key].push_back(i);
+    for (const auto& key : keys) {
+      const auto [at, added] = key_ids.try_emplace(key, static_cast<std::uint32_t>(holders.size()));
+      if (added) {
+        holders.emplace_back();
+        word_key.push_back(key.starts_with("w:"));
+      }
+      holders[at->second].push_back(static_cast<std::uint32_t>(i));
+      keys_of[i].push_back(at->second);
+    }
   }
   // A word that many titles share ("the", "volume") says nothing about sameness, and its pairs
   // grow with the square of the library: 10,000 titles sharing one word are 50 million pairs.
   // Copies of one series still meet through their rarer words, joined title or id.
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  for (const auto& [key, positions] : by_key) {
-    if (key.starts_with("w:") && positions.size() > kCommonWordTitles) continue;
-    for (std::size_t a = 0; a < positions.size(); ++a) {
-      for (std::size_t b = a + 1; b < positions.size(); ++b) {
-        pairs.emplace_back(positions[a], positions[b]);
-      }
-    }
+  for (auto& keys : keys_of) {
+    std::erase_if(keys, [&](std::uint32_t k) {
+      return word_key[k] && holders[k].size() > kCommonWordTitles;
+    });
   }
-  std::ranges::sort(pairs);
-  pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+
+  // The sources as small numbers, and the link group of each position.
+  std::unordered_map<std::string_view, std::uint32_t> source_ids;
+  std::vector<std::uint32_t> source_of(n);
+  std::vector<std::optional<std::int64_t>> link_of(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    source_of[i] = source_ids
+                       .try_emplace(refs[i].first.text, static_cast<std::uint32_t>(source_ids.size()))
+                       .first->second;
+    if (auto t = facts.titles.find(refs[i]); t != facts.titles.end()) link_of[i] = t->second;
+  }
 
   std::vector<std::size_t> root(n);
   std::iota(root.begin(), root.end(), 0);
   std::vector<std::vector<std::size_t>> members(n);
-  for (std::size_t i = 0; i < n; ++i) members[i] = {i};
+  std::vector<std::vector<std::uint32_t>> sources(n);  // of each group, sorted
+  for (std::size_t i = 0; i < n; ++i) {
+    members[i] = {i};
+    sources[i] = {source_of[i]};
+  }
 
+  // Two groups whose members share a source are kept apart; the rest is checked per pair.
   auto kept_apart = [&](std::size_t a, std::size_t b) {
-    if (refs[a].first == refs[b].first) return true;
-    auto ta = facts.titles.find(refs[a]);
-    auto tb = facts.titles.find(refs[b]);
-    if (ta != facts.titles.end() && tb != facts.titles.end() && ta->second == tb->second)
-      return true;
-    return facts.dismissed.contains({refs[a], refs[b]}) ||
-           facts.dismissed.contains({refs[b], refs[a]});
+    if (link_of[a] && link_of[b] && *link_of[a] == *link_of[b]) return true;
+    return !facts.dismissed.empty() && (facts.dismissed.contains({refs[a], refs[b]}) ||
+                                        facts.dismissed.contains({refs[b], refs[a]}));
   };
-
-  for (const auto& [i, j] : pairs) {
-    std::size_t ri = root[i];
-    std::size_t rj = root[j];
-    if (ri == rj) continue;
-    if (series_similarity(series[i], series[j]).score < 0.85f) continue;
-    bool apart = false;
+  auto try_merge = [&](std::size_t i, std::size_t j) {
+    const std::size_t ri = root[i];
+    const std::size_t rj = root[j];
+    if (ri == rj || intersects(sources[ri], sources[rj])) return;
+    const bool by_id = series[i].mal_id && series[j].mal_id;
+    if (!by_id && titles_fall_short(series[i], series[j], kSameTitle)) return;
+    if (series_similarity(series[i], series[j]).score < kSameTitle) return;
     for (std::size_t a : members[ri]) {
-      for (std::size_t b : members[rj]) apart = apart || kept_apart(a, b);
+      for (std::size_t b : members[rj]) {
+        if (kept_apart(a, b)) return;
+      }
     }
-    if (apart) continue;
-    std::size_t keep = std::min(ri, rj);
-    std::size_t gone = std::max(ri, rj);
+    const std::size_t keep = std::min(ri, rj);
+    const std::size_t gone = std::max(ri, rj);
     for (std::size_t m : members[gone]) root[m] = keep;
     members[keep].insert(members[keep].end(), members[gone].begin(), members[gone].end());
     members[gone].clear();
+    std::vector<std::uint32_t> united;
+    std::ranges::set_union(sources[keep], sources[gone], std::back_inserter(united));
+    sources[keep] = std::move(united);
+    sources[gone].clear();
+  };
+
+  // The pairs in ascending order, each once: a position meets the later holders of its keys.
+  std::vector<std::uint32_t> later;
+  for (std::size_t i = 0; i < n; ++i) {
+    later.clear();
+    for (const std::uint32_t k : keys_of[i]) {
+      const auto& list = holders[k];
+      later.insert(later.end(), std::upper_bound(list.begin(), list.end(), i), list.end());
+    }
+    if (keys_of[i].size() > 1) {
+      std::ranges::sort(later);
+      later.erase(std::unique(later.begin(), later.end()), later.end());
+    }
+    for (const std::uint32_t j : later) try_merge(i, j);
   }
 
   std::vector<std::vector<std::size_t>> groups;

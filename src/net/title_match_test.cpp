@@ -157,3 +157,37 @@ TEST(MatchSeries, CommonWordsOfALargeLibraryStillLeaveTheRealCopiesGrouped) {
 }
 
 }  // namespace velpra::net
+
+namespace velpra::net {
+namespace {
+
+// Hundreds of series with one title spread over three sources: each pair of a joined title is a
+// candidate, and every source takes part in a group once. Positions 0, 1, 2 are the first
+// copies on three sources, so they form the first group, and so on; a dismissed pair and a link
+// each keep their two apart while the rest still group.
+TEST(MatchSeries, ManyCopiesOfOneTitleGroupOncePerSourceInOrder) {
+  using records::SeriesRef;
+  constexpr const char* kSources[] = {"mangadex", "guya", "danke"};
+  std::vector<Series> series;
+  std::vector<SeriesRef> refs;
+  for (int i = 0; i < 600; ++i) {
+    refs.push_back(ref(kSources[i % 3], "m" + std::to_string(i)));
+    series.push_back(series_match_profile(manga("Blue Tower, volume " + std::to_string(i)), {}));
+  }
+  std::vector<std::vector<std::size_t>> expected;
+  for (std::size_t g = 0; g < 200; ++g) expected.push_back({3 * g, 3 * g + 1, 3 * g + 2});
+  EXPECT_EQ(match_series(series, refs, DuplicateFacts{}), expected);
+
+  DuplicateFacts facts;
+  facts.dismissed.insert({refs[1], refs[0]});
+  facts.titles[refs[3]] = 7;
+  facts.titles[refs[5]] = 7;
+  const auto groups = match_series(series, refs, facts);
+  ASSERT_GE(groups.size(), 2u);
+  // 0 meets 2 first, then 4 (1 is dismissed with it); 3 and 5 are linked, so 3 takes 7 and 8.
+  EXPECT_EQ(groups[0], (std::vector<std::size_t>{0, 2, 4}));
+  EXPECT_EQ(groups[1], (std::vector<std::size_t>{1, 3, 8}));
+}
+
+}  // namespace
+}  // namespace velpra::net

@@ -266,6 +266,7 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                {},
                {},
                {},
+               {},
                {}};
   return app.insert_entity(std::move(slot), std::move(page));
 }

@@ -89,6 +89,8 @@ struct Library {
   MemoCell<std::tuple<RowsPtr, ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<std::size_t>>
       tab_counts;
   MemoCell<RowsPtr, std::vector<std::string>> cover_urls;  // for the covers notice
+  // Whether the covers notice shows, per list of rows and covers version.
+  MemoCell<std::pair<RowsPtr, std::uint64_t>, bool> covers_noticed;
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,

@@ -412,6 +412,35 @@ TEST_F(LibraryPageTest, AShelfTabOffersItsMenuAndDeletingItGoesBackToAll) {
             (std::vector<std::string>{"2"}));
 }
 
+// The page gets 1,030 px of a 1,270 px window beside the open sidebar: the tabs give way and
+// scroll sideways, while the filter, sort, view and select controls stay inside the window.
+TEST_F(LibraryPageTest, ANarrowPageKeepsTheToolbarControlsInsideTheWindow) {
+  add("md", "1", "Blue Period", 300);
+  for (const char* name : {"Later", "Weekend", "Favourites of 2024", "Borrowed"}) {
+    auto made = f.t.update([&](fw::App& app) {
+      return vorl::query::mutate(data::shelf_change_mutation(app),
+                                 data::ShelfChange{data::ShelfChange::Create{name, {}}}, app);
+    });
+    f.settle();
+    ASSERT_TRUE(made.get().has_value());
+  }
+  constexpr float kPageWidth = 1030;
+  f.win.resize({kPageWidth, 800});
+  show();
+  for (const char* id : {"library-filter", "library-sort", "view-grid", "view-list",
+                         "library-select"}) {
+    const auto bounds = f.win.find(fw::ElementId(id));
+    ASSERT_TRUE(bounds) << id;
+    EXPECT_LE(bounds->origin.x + bounds->size.width, kPageWidth) << id;
+    EXPECT_GE(bounds->origin.x, 0.0f) << id;
+  }
+  // Every tab is still there to scroll to, and the first one shows.
+  EXPECT_EQ(tab_texts().size(), 11u);
+  EXPECT_TRUE(named(tree(), "Select series"));
+  click(fw::ElementId("library-select"));
+  EXPECT_TRUE(page().select_mode.get_untracked(f.t.app()));
+}
+
 TEST_F(LibraryPageTest, PartsAreTwentyFourPixelsApartInTheGridAndFourInTheList) {
   for (int i = 0; i < 10; ++i) add("md", std::to_string(i), "Series " + std::to_string(i), 100 - i);
   show();

@@ -24,6 +24,7 @@
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/menu/root.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/scrolling.h"
 #include "ui-library/components/select/select.h"
 #include "ui-library/query/mutation.h"
 #include "ui-library/theme/design.h"
@@ -244,6 +245,27 @@ fw::AnyElement render_library_toolbar(Library& page, const LibraryShown& view, f
         mode.set(true, a);
       });
   bar.right.push_back(std::move(select).render(window, app));
+  // The tabs give way when the window narrows: they scroll sideways in the room the filter, sort,
+  // view and select controls leave, so those stay whole and in reach.
+  fw::ScrollHandle tabs_scroll;
+  auto strip = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
+  for (auto& element : bar.left) strip.child(std::move(element));
+  auto tabs_area = make_scrollable(fw::div()
+                                       .id("library-tabs-area")
+                                       .relative()
+                                       .flex_1()
+                                       .min_w(fw::px(0))
+                                       .child(fw::AnyElement(std::move(strip))),
+                                   1, window, &tabs_scroll);
+  tabs_area.child(
+      Scrollbar{tabs_scroll, fw::ElementId("library-tabs-scrollbar"), std::nullopt, 1}
+          .into_element());
+  auto controls = fw::div().flex().flex_row().items_center().gap(fw::px(6)).flex_none();
+  for (auto& element : bar.right) controls.child(std::move(element));
+  bar.left.clear();
+  bar.right.clear();
+  bar.children.push_back(fw::AnyElement(std::move(tabs_area)));
+  bar.children.push_back(fw::AnyElement(std::move(controls)));
   return std::move(bar).render(window, app);
 }
 
@@ -426,8 +448,16 @@ std::vector<fw::AnyElement> render_library_header(Library& page, const LibrarySh
       }
       return urls;
     });
-    if (auto notice = services::render_covers_panel("library", *covers, window, app)) {
-      header.push_back(shell::padded_toolbar_row(std::move(*notice)));
+    // Counting the states of every cover costs more than a frame in a large library; it is done
+    // again only when a cover settled. The retry set's read follows the covers' version.
+    static_cast<void>(services::cover_retry_set("library", app));
+    const auto noticed = page.covers_noticed.get(
+        {view.rows, services::covers_version(app)}, !view.loading,
+        [&] { return services::covers_notice("library", *covers, app).has_value(); });
+    if (*noticed) {
+      if (auto notice = services::render_covers_panel("library", *covers, window, app)) {
+        header.push_back(shell::padded_toolbar_row(std::move(*notice)));
+      }
     }
   }
   return header;

@@ -65,18 +65,19 @@ void set_part_width(const fw::Entity<PartView<P>>& part, std::optional<float> wi
   });
 }
 
-// The part views of a page, in part order, kept under the sectioned scroll's id.
+// The part views of a page, in part order, kept under the sectioned scroll's id; a part's view
+// is made the first time it is asked for.
 template <class P>
 struct PartViewList {
   std::optional<fw::EntityId> page;  // whose parts `views` are
-  std::vector<fw::Entity<PartView<P>>> views;
+  std::vector<std::optional<fw::Entity<PartView<P>>>> views;
   bool borrowed = false;
 };
 
-// The sections builder of a page: one part view per part, the same entity for a part while the
-// count keeps it, each with the measured width.
+// The sections of a page made on demand: one part view per part, the same entity for a part
+// while the count keeps it, each given the measured width when it is asked for.
 template <SectionedPage P>
-SectionsBuilder page_sections(fw::Entity<P> page) {
+LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
   return [page](const fw::ElementId& id, std::optional<float> width, fw::Window& window,
                 fw::App& app) {
     const std::size_t count =
@@ -88,30 +89,45 @@ SectionsBuilder page_sections(fw::Entity<P> page) {
           return std::pair(l, l);
         });
     if (list->borrowed) fw::diag::panic("the part view list of a page was re-entered");
-    list->borrowed = true;
-    auto& views = list->views;
     // A new page under the same id (a route opened again) gets its own part views.
     if (list->page != page.id()) {
-      views.clear();
+      list->views.clear();
       list->page = page.id();
     }
-    if (views.size() > count)
-      views.erase(views.begin() + static_cast<std::ptrdiff_t>(count), views.end());
-    while (views.size() < count) {
-      const std::size_t index = views.size();
-      auto render = std::make_shared<const typename PartRenderer<P>::element_type>(
-          [index](P& p, std::optional<float> w, fw::Window& win, fw::Context<P>& cx) {
-            return fw::AnyElement(p.render_part(index, w, win, cx));
-          });
-      views.push_back(app.new_entity<PartView<P>>(PartView<P>{width, page.downgrade(), render}));
-    }
-    std::vector<fw::AnyView> out;
-    out.reserve(count);
-    for (const auto& view : views) {
+    list->views.resize(count);
+    fw::WeakEntity<P> weak = page.downgrade();
+    SectionViews out;
+    out.count = count;
+    out.view = [list, weak, width, &app](std::size_t index) {
+      if (list->borrowed) fw::diag::panic("the part view list of a page was re-entered");
+      list->borrowed = true;
+      auto& slot = list->views[index];
+      if (!slot) {
+        auto render = std::make_shared<const typename PartRenderer<P>::element_type>(
+            [index](P& p, std::optional<float> w, fw::Window& win, fw::Context<P>& cx) {
+              return fw::AnyElement(p.render_part(index, w, win, cx));
+            });
+        slot = app.new_entity<PartView<P>>(PartView<P>{width, weak, render});
+      }
+      auto view = *slot;
+      list->borrowed = false;
       set_part_width(view, width, app);
-      out.emplace_back(view);
-    }
-    list->borrowed = false;
+      return fw::AnyView(view);
+    };
+    return out;
+  };
+}
+
+// The same as a list of every part's view.
+template <SectionedPage P>
+SectionsBuilder page_sections(fw::Entity<P> page) {
+  return [lazy = lazy_page_sections(std::move(page))](const fw::ElementId& id,
+                                                      std::optional<float> width,
+                                                      fw::Window& window, fw::App& app) {
+    const SectionViews sections = lazy(id, width, window, app);
+    std::vector<fw::AnyView> out;
+    out.reserve(sections.count);
+    for (std::size_t i = 0; i < sections.count; ++i) out.push_back(sections.view(i));
     return out;
   };
 }

@@ -213,3 +213,51 @@ TEST(PageParts, PartHeightReports) {
 
 }  // namespace
 }  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+// A page of thousands of parts made on demand: only the parts near the viewport get a view and
+// render, and the far placeholders are one block, so a frame never walks the whole page; the
+// scroll extent still counts every part.
+TEST(PageParts, ALongPageMadeOnDemandRendersAndLaysOutOnlyWhatIsNearTheViewport) {
+  fw::TestApp t;
+  fw::Entity<CountingPage> page = t.app().new_entity<CountingPage>(CountingPage{});
+  ScrollAreaHandle handle;
+  fw::testing::TestWindow win(t, fw::Size{400, 300}, [&](fw::Window& w, fw::App& app) {
+    SectionedScroll scroll("long-sections");
+    scroll.style.width = fw::layout::percent(100);
+    scroll.style.height = fw::px(250);
+    scroll.overscan = 100;
+    return std::move(scroll).with_handle(handle).lazy_builder(lazy_page_sections(page)).render(
+        w, app);
+  });
+  const auto blocks = [&] {
+    std::size_t n = 0;
+    for (const auto& [id, bounds] : win.window().drawn_elements()) n += id.path.size() > 0;
+    return n;
+  };
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  // The first frame, before the scroller has a height, builds every part: the page grows after.
+  page.update(t.app(), [](CountingPage& p, fw::Context<CountingPage>& cx) {
+    p.parts = 5000;
+    p.own_states.clear();
+    cx.notify();
+  });
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  const auto rendered = [&] { return page.read(t.app()).own_states.size(); };
+  EXPECT_LE(rendered(), 16u);
+  EXPECT_FLOAT_EQ(handle.scroll_handle().max_offset().height, 5000 * 100.0f - 250);
+  const std::size_t drawn_at_top = blocks();
+  handle.scroll_handle().set_offset({0, -250'000});
+  win.refresh();
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  EXPECT_TRUE(win.find(fw::ElementId("part", 2500)).has_value());
+  EXPECT_FALSE(win.find(fw::ElementId("part", 100)).has_value());
+  // The parts drawn in the middle are the few in view, not the 2,500 scrolled past.
+  EXPECT_LE(rendered(), 32u);
+  EXPECT_LE(blocks(), drawn_at_top + 64);
+}
+
+}  // namespace
+}  // namespace vorl::components

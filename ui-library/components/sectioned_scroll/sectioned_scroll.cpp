@@ -55,6 +55,9 @@ bool order_le(float a, float b) { return section_order_key(a) <= section_order_k
 // How many sections of unknown height one frame builds while none has a height yet.
 constexpr std::size_t kFreshSectionsPerFrame = 16;
 
+// Placeholders within this many sections of a built one are blocks of their own.
+constexpr std::size_t kSeparatePlaceholders = 16;
+
 // The mean height of the sections measured with some height; none when there are none.
 std::optional<float> estimated_section_height(const std::vector<SectionSlot>& slots) {
   double sum = 0;
@@ -110,16 +113,25 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       });
   const ScrollAreaHandle handle = p.handle ? *p.handle : state->handle;
 
-  std::vector<fw::AnyView> views;
+  std::optional<float> measured_width;
+  {
+    PageBorrow borrow(*state);
+    measured_width = state->width;
+  }
+  SectionViews sections;
+  // Eager lists name every section's view, so a replaced view resets its slot even out of view.
+  std::optional<std::vector<fw::AnyView>> eager;
   if (auto* list = std::get_if<std::vector<fw::AnyView>>(&p.sections)) {
-    views = *list;
-  } else if (const auto& builder = std::get<std::shared_ptr<const SectionsBuilder>>(p.sections)) {
-    std::optional<float> width;
-    {
-      PageBorrow borrow(*state);
-      width = state->width;
-    }
-    views = (*builder)(p.id, width, window, app);
+    eager = *list;
+  } else if (auto* builder = std::get_if<std::shared_ptr<const SectionsBuilder>>(&p.sections)) {
+    if (*builder) eager = (**builder)(p.id, measured_width, window, app);
+  } else if (const auto& lazy = std::get<std::shared_ptr<const LazySectionsBuilder>>(p.sections)) {
+    sections = (*lazy)(p.id, measured_width, window, app);
+  }
+  if (eager) {
+    auto list = std::make_shared<const std::vector<fw::AnyView>>(std::move(*eager));
+    sections.count = list->size();
+    sections.view = [list](std::size_t i) { return (*list)[i]; };
   }
 
   const float gap = p.gap.value_or(0);
@@ -127,12 +139,16 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   {
     PageBorrow borrow(*state);
     auto& slots = state->slots;
-    slots.resize(views.size());
-    for (std::size_t i = 0; i < views.size(); ++i) {
-      if (!slots[i].view_id || *slots[i].view_id != views[i].entity_id()) {
-        slots[i] = SectionSlot{};
-        slots[i].view_id = views[i].entity_id();
+    slots.resize(sections.count);
+    const auto adopt = [&](SectionSlot& slot, const fw::AnyView& view) {
+      if (!slot.view_id || *slot.view_id != view.entity_id()) {
+        slot = SectionSlot{};
+        slot.view_id = view.entity_id();
       }
+    };
+    if (sections.view && !std::holds_alternative<std::shared_ptr<const LazySectionsBuilder>>(
+                             p.sections)) {
+      for (std::size_t i = 0; i < slots.size(); ++i) adopt(slots[i], sections.view(i));
     }
     std::optional<std::size_t> anchor;
     for (std::size_t i = 0; i < slots.size() && !anchor; ++i) {
@@ -152,31 +168,75 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const bool build_all = window.accessibility_active() || !(vh > 0);
     std::size_t fresh = 0;
 
+    std::vector<bool> built(slots.size(), true);
     float y = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-      SectionSlot& slot = slots[i];
-      bool built = true;
+      const SectionSlot& slot = slots[i];
       const bool near_anchor = anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
       if (slot.height) {
         const float h = *slot.height;
         const float next = y + (h + gap);
-        built = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
+        built[i] = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
         y = next;
       } else if (estimate) {
         // Not measured yet: it takes the others' mean height, so a page of a thousand parts
         // builds only those that could be in view.
         const float h = *estimate;
-        built = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
+        built[i] = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
         y = y + (h + gap);
       } else {
         // Nothing measured: a bounded number per frame, so a long page fills in over a few
         // frames instead of stalling one.
-        built = build_all || near_anchor || fresh < kFreshSectionsPerFrame;
-        fresh += built ? 1 : 0;
+        built[i] = build_all || near_anchor || fresh < kFreshSectionsPerFrame;
+        fresh += built[i] ? 1 : 0;
         y = y + gap;
       }
+    }
+    // How far each section is from the nearest built one, in sections.
+    constexpr std::size_t kFar = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> distance(slots.size(), kFar);
+    for (std::size_t i = 0, last = kFar; i < slots.size(); ++i) {
+      if (built[i]) last = i;
+      if (last != kFar) distance[i] = i - last;
+    }
+    for (std::size_t i = slots.size(), next = kFar; i-- > 0;) {
+      if (built[i]) next = i;
+      if (next != kFar) distance[i] = std::min(distance[i], next - i);
+    }
+    // Placeholders near the built sections are one block each; farther ones in a row stand in as
+    // one block as high as they are with their gaps, so the layout holds a bounded number of
+    // boxes however long the page is.
+    std::optional<float> spacer;
+    const auto flush_spacer = [&] {
+      if (!spacer) return;
+      elements.push_back(fw::AnyElement(fw::div().w_full().h(fw::px(*spacer)).flex_none()));
+      spacer.reset();
+    };
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+      SectionSlot& slot = slots[i];
+      if (!built[i]) {
+        if (!slot.stash && slot.state_prefix) {
+          slot.stash = window.take_element_states(*slot.state_prefix);
+        }
+        const float h = slot.height ? *slot.height : estimate.value_or(0.0f);
+        if (distance[i] > kSeparatePlaceholders) {
+          spacer = spacer ? *spacer + gap + h : h;
+          continue;
+        }
+        flush_spacer();
+        elements.push_back(fw::AnyElement(
+            fw::div()
+                .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
+                .w_full()
+                .h(fw::px(h))
+                .flex_none()));
+        continue;
+      }
+      flush_spacer();
+      const fw::AnyView view = sections.view(i);
+      adopt(slot, view);
       if (!slot.measured) {
-        slot.measured = app.new_entity<Measured>(Measured{views[i]});
+        slot.measured = app.new_entity<Measured>(Measured{view});
       }
       slot.measured->update(app, [&](Measured& m, fw::Context<Measured>&) {
         m.notify = host_id;
@@ -186,31 +246,23 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       });
       const auto wrapper_id =
           fw::ElementId("section", static_cast<std::int64_t>(fw::to_u64(slot.measured->id())));
-      if (built) {
-        if (slot.stash) {
-          window.put_back_element_states(std::move(*slot.stash));
-          slot.stash.reset();
-        }
-        if (!slot.focus) slot.focus.emplace();
-        std::weak_ptr<PageState> weak = state;
-        elements.push_back(fw::AnyElement(
-            fw::Div(section_wrapper(*slot.measured, slot.height)
-                        .id(wrapper_id)
-                        .track_focus(*slot.focus)
-                        .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
-                          auto s = weak.lock();
-                          if (!s || s->borrowed || i >= s->slots.size()) return;
-                          s->slots[i].state_prefix = w.current_global_id();
-                        }))));
-      } else {
-        if (!slot.stash && slot.state_prefix) {
-          slot.stash = window.take_element_states(*slot.state_prefix);
-        }
-        const float h = slot.height ? *slot.height : estimate.value_or(0.0f);
-        elements.push_back(
-            fw::AnyElement(fw::div().id(wrapper_id).w_full().h(fw::px(h)).flex_none()));
+      if (slot.stash) {
+        window.put_back_element_states(std::move(*slot.stash));
+        slot.stash.reset();
       }
+      if (!slot.focus) slot.focus.emplace();
+      std::weak_ptr<PageState> weak = state;
+      elements.push_back(fw::AnyElement(
+          fw::Div(section_wrapper(*slot.measured, slot.height)
+                      .id(wrapper_id)
+                      .track_focus(*slot.focus)
+                      .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {
+                        auto s = weak.lock();
+                        if (!s || s->borrowed || i >= s->slots.size()) return;
+                        s->slots[i].state_prefix = w.current_global_id();
+                      }))));
     }
+    flush_spacer();
   }
 
   // The width probe spans the content width.

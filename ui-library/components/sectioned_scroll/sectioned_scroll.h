@@ -31,10 +31,22 @@ namespace vorl::components {
 using SectionsBuilder = std::function<std::vector<fw::AnyView>(
     const fw::ElementId& id, std::optional<float> width, fw::Window&, fw::App&)>;
 
+// Sections made on demand: how many there are, and the view of section `i`, asked for only
+// while that section is built. A page of thousands of sections then costs per frame only the few
+// near the viewport; the view of an index must stay the same entity while the count keeps it.
+struct SectionViews {
+  std::size_t count = 0;
+  std::function<fw::AnyView(std::size_t)> view;
+};
+using LazySectionsBuilder = std::function<SectionViews(
+    const fw::ElementId& id, std::optional<float> width, fw::Window&, fw::App&)>;
+
 struct SectionedScroll {
   fw::ElementId id;
   fw::StyleRefinement style;  // the scroll area's
-  std::variant<std::vector<fw::AnyView>, std::shared_ptr<const SectionsBuilder>> sections;
+  std::variant<std::vector<fw::AnyView>, std::shared_ptr<const SectionsBuilder>,
+               std::shared_ptr<const LazySectionsBuilder>>
+      sections;
   std::optional<float> gap;
   std::optional<ScrollAreaHandle> handle;
   float overscan = 600;
@@ -48,6 +60,10 @@ struct SectionedScroll {
   }
   SectionedScroll&& builder(SectionsBuilder f) && {
     sections = std::make_shared<const SectionsBuilder>(std::move(f));
+    return std::move(*this);
+  }
+  SectionedScroll&& lazy_builder(LazySectionsBuilder f) && {
+    sections = std::make_shared<const LazySectionsBuilder>(std::move(f));
     return std::move(*this);
   }
   SectionedScroll&& with_gap(float px) && { return (gap = px, std::move(*this)); }
