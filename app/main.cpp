@@ -32,6 +32,7 @@
 #include "ui-library/use/system.h"
 #ifdef VELPRA_TEST_COPY
 #include "app/app_update/testing/test_copy_feed.h"
+#include "app/start/testing/test_copy_sources.h"
 #endif
 
 namespace {
@@ -87,8 +88,9 @@ int main(int argc, char** argv) {
   config.icon = window_icon_png();
   config.icon_collections = {velpra::ui::assets::app_icon_collection()};
 #ifdef VELPRA_TEST_COPY
-  // Before the launch steps, which read the feed.
+  // Before the launch steps, which read the feed and build the sources.
   config.on_launch.push_back(&velpra::ui::app_update::testing::use_test_copy_feed);
+  config.on_launch.push_back(&velpra::ui::start::testing::use_test_copy_sources);
 #endif
   config.on_launch.push_back([](fw::App& app) {
     quit_on_termination_signals(app);

@@ -1,8 +1,9 @@
 // The series page: its per-chapter and per-library work without drawing (the row texts of 2,000
 // chapters with three groups each, a filter keystroke over 3,000 chapters, the library's
-// look-alikes of a series over 10,000 library series as a miss and as the head's kept hit), its
-// writes and counts on a library database file (marking 3,000 chapters read, counting what a move
-// of a series with 2,000 read chapters carries over, and the move itself), and its frames in the
+// look-alikes of a series over 10,000 library series as a miss, for the move dialog and for the
+// head, and as the head's kept hit), its writes and counts on a library database file (marking
+// 3,000 chapters read, counting what a move of a series with 2,000 read chapters carries over,
+// and the move itself), and its frames in the
 // framework's test window over a library of 10,000 series and two series of 2,000 chapters (half
 // read, 200 downloads, 30 bookmarks): from navigation to the first drawn frame with the series
 // already cached, and every frame of a wheel scroll down a stretch of the chapter list and back
@@ -25,6 +26,7 @@
 #include "app/pages/memo_cell.h"
 #include "app/pages/series/chapter_list.h"
 #include "app/pages/series/lookalikes.h"
+#include "app/pages/series/move/move_dialog.h"
 #include "app/pages/series/series_texts.h"
 #include "bench/routed_app.h"
 #include "bench/generated_library.h"
@@ -130,14 +132,24 @@ records::Manga lookalike_series() {
   return series;
 }
 
+// The move dialog's: the first five above 0.6.
 void BM_LibraryLookalikes(benchmark::State& state) {
   const auto data = library_of_10000();
   const auto series = lookalike_series();
   for (auto _ : state) {
-    benchmark::DoNotOptimize(find_library_lookalikes(series, *data, kMoveLookalikeThreshold));
+    benchmark::DoNotOptimize(find_library_lookalikes(series, *data, kMoveLookalikeThreshold,
+                                                     kMoveLookalikesShown));
   }
 }
 BENCHMARK(BM_LibraryLookalikes)->Unit(benchmark::kMillisecond);
+
+// The head's also-in-library rows: every one above 0.85.
+void BM_LibraryLookalikesHead(benchmark::State& state) {
+  const auto data = library_of_10000();
+  const auto series = lookalike_series();
+  for (auto _ : state) benchmark::DoNotOptimize(similar_library_entries(*data, series));
+}
+BENCHMARK(BM_LibraryLookalikesHead)->Unit(benchmark::kMillisecond);
 
 // The head's kept rows handed out again for the same snapshot and series.
 void BM_LibraryLookalikesKept(benchmark::State& state) {

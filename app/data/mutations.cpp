@@ -165,10 +165,13 @@ std::optional<UpToHere> mark_up_to_here(
     out.marks.chapters.push_back(chapters[at]);
   }
   if (!earlier_differs) return std::nullopt;
-  const std::size_t n = out.marks.chapters.size();
-  out.label = fmt::format("{} up to here ({} {})", read ? "Mark read" : "Mark unread", n,
-                          n == 1 ? "chapter" : "chapters");
+  out.label = up_to_here_label(read, out.marks.chapters.size());
   return out;
+}
+
+std::string up_to_here_label(bool read, std::size_t count) {
+  return fmt::format("{} up to here ({} {})", read ? "Mark read" : "Mark unread", count,
+                     count == 1 ? "chapter" : "chapters");
 }
 
 std::uint64_t history_clear_count(std::span<const records::HistoryEntry> loaded,

@@ -133,6 +133,8 @@ std::optional<UpToHere> mark_up_to_here(std::span<const records::ChapterId> chap
                                         std::size_t index,
                                         const std::function<bool(const records::ChapterId&)>& is_read,
                                         bool read);
+// That item's label for `count` chapters: "Mark read up to here (3 chapters)".
+std::string up_to_here_label(bool read, std::size_t count);
 
 // How many entries "Clear history" removes: counted in the loaded list unless the list was cut at
 // its cap, when only the stored count (`stored`, asked for then) is right.

@@ -1,6 +1,7 @@
 #include "app/start/services.h"
 
 #include <asio/thread_pool.hpp>
+#include <optional>
 
 #include "framework/app/app.h"
 #include "framework/io/asio_bridge.h"
@@ -17,15 +18,27 @@ asio::thread_pool& blocking_pool() {
   return *pool;
 }
 
+SourceStackBuilder source_stack_with(std::optional<TestCopySources> test_copy) {
+  return [test_copy = std::move(test_copy)](const std::filesystem::path& data_folder,
+                                            std::shared_ptr<storage::LibraryDatabase> database) {
+    sources::StackConfig config{.data_folder = data_folder, .database = std::move(database)};
+    if (test_copy) {
+      config.hosts = test_copy->hosts;
+      config.http.allow_loopback = true;
+      config.http.extra_ca_pem = test_copy->ca_pem;
+    }
+    return sources::build_source_stack(fw::io::io_context(), blocking_pool().get_executor(),
+                                       std::move(config));
+  };
+}
+
 }  // namespace
 
-SourceStackBuilder program_source_stack() {
-  return [](const std::filesystem::path& data_folder,
-            std::shared_ptr<storage::LibraryDatabase> database) {
-    return sources::build_source_stack(
-        fw::io::io_context(), blocking_pool().get_executor(),
-        sources::StackConfig{.data_folder = data_folder, .database = std::move(database)});
-  };
+SourceStackBuilder program_source_stack() { return source_stack_with(std::nullopt); }
+
+SourceStackBuilder program_source_stack(fw::App& app) {
+  const auto* test_copy = app.try_global<TestCopySources>();
+  return source_stack_with(test_copy ? std::optional(*test_copy) : std::nullopt);
 }
 
 Services build_services(std::shared_ptr<storage::LibraryDatabase> database,

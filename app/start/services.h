@@ -36,6 +36,17 @@ using SourceStackBuilder = std::function<std::expected<SharedNetworkStack, std::
 // client at 20 s / 8 s / 8 MiB, images in "images" (1 GiB, 64 MiB), downloads in "downloads".
 SourceStackBuilder program_source_stack();
 
+// The source hosts and the extra CA a test copy of the program (a test target, never the release
+// build) is given as a global before the launch steps run: its sources then answer from a
+// loopback server whose certificate that CA signed.
+struct TestCopySources {
+  sources::SourceHosts hosts;
+  std::string ca_pem;
+};
+// The program's builder, with the test copy's hosts and CA in place of the build's when the app
+// holds them.
+SourceStackBuilder program_source_stack(fw::App& app);
+
 // Builds the hub; a network side that cannot be built is logged as "networking is unavailable"
 // with its text, and the hub holds that text. The folders are not created here.
 Services build_services(std::shared_ptr<storage::LibraryDatabase> database,

@@ -107,31 +107,22 @@ float bigram_part(const Title& a, const Title& b) {
          static_cast<float>(a.bigrams.size() + b.bigrams.size());
 }
 
-std::vector<std::string_view> distinct_words(const Title& title) {
-  std::vector<std::string_view> words(title.tokens.begin(), title.tokens.end());
-  std::ranges::sort(words);
-  words.erase(std::unique(words.begin(), words.end()), words.end());
-  return words;
+// Titles have a handful of words: comparing them pairwise costs less than building sets of them,
+// and a library's look-alikes compare one title with thousands.
+bool first_of_its_word(const std::vector<std::string>& words, std::size_t at) {
+  return std::find(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(at), words[at]) ==
+         words.begin() + static_cast<std::ptrdiff_t>(at);
 }
 
 float word_part(const Title& a, const Title& b) {
-  const auto wa = distinct_words(a);
-  const auto wb = distinct_words(b);
-  std::size_t shared = 0;
-  auto i = wa.begin();
-  auto j = wb.begin();
-  while (i != wa.end() && j != wb.end()) {
-    if (*i == *j) {
-      ++shared;
-      ++i;
-      ++j;
-    } else if (*i < *j) {
-      ++i;
-    } else {
-      ++j;
-    }
+  std::size_t distinct_a = 0, distinct_b = 0, shared = 0;
+  for (std::size_t i = 0; i < a.tokens.size(); ++i) {
+    if (!first_of_its_word(a.tokens, i)) continue;
+    ++distinct_a;
+    shared += std::ranges::find(b.tokens, a.tokens[i]) != b.tokens.end() ? 1 : 0;
   }
-  std::size_t all = wa.size() + wb.size() - shared;
+  for (std::size_t j = 0; j < b.tokens.size(); ++j) distinct_b += first_of_its_word(b.tokens, j);
+  const std::size_t all = distinct_a + distinct_b - shared;
   return all == 0 ? 0.0f : static_cast<float>(shared) / static_cast<float>(all);
 }
 

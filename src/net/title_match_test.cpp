@@ -98,6 +98,11 @@ TEST(SeriesSimilarity, MalIdKindAndTitleBlend) {
                              series_match_profile(manga("abce"), {}));
   EXPECT_EQ(t.kind, MatchKind::Title);
   EXPECT_FLOAT_EQ(t.score, 0.7f * (4.0f / 6.0f));
+  // A repeated word counts once: "mon mon sun" and "mon star" share one of three words; of
+  // their 8 and 6 pairs they share mo, on and ns.
+  auto u = series_similarity(series_match_profile(manga("Mon Mon Sun"), {}),
+                             series_match_profile(manga("Mon Star"), {}));
+  EXPECT_FLOAT_EQ(u.score, 0.7f * (6.0f / 14.0f) + 0.3f * (1.0f / 3.0f));
 }
 
 TEST(MatchSeries, GroupsLookAlikesButRespectsSourcesLinksAndDismissals) {

@@ -213,7 +213,9 @@ SweepOutcome sweep_images(ImageCacheState& state, fw::Instant marker, fw::Instan
     state.sized_total += e.size;
     if (e.last_drawn < marker && (!earliest || e.last_drawn < *earliest)) earliest = e.last_drawn;
   }
-  if (earliest) out.next_sweep = *earliest + kStale;
+  // The first instant at which the oldest is more than kStale old: a sweep due at exactly
+  // kStale would remove nothing and ask for itself again at once, without end while time stands.
+  if (earliest) out.next_sweep = *earliest + kStale + fw::Duration{1};
 
   if (state.source_bytes_total > limits.encoded_budget) {
     using BytesIt = decltype(state.source_bytes)::iterator;

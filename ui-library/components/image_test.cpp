@@ -143,7 +143,11 @@ TEST_F(ImageSweep, NewestFirstWithinTheBudgetAndTheStaleOnesGo) {
   EXPECT_TRUE(out.removed_picture);
   EXPECT_EQ(state.sized_total, 2 * kFour + kFour * 4);
   ASSERT_TRUE(out.next_sweep);
-  EXPECT_EQ(*out.next_sweep, t0 + 1s + 5s);  // the oldest kept entry from before the marker
+  // When the oldest kept entry from before the marker is more than 5 s old: that sweep removes it.
+  EXPECT_EQ(*out.next_sweep, t0 + 1s + 5s + fw::Duration{1});
+  EXPECT_GT(*out.next_sweep, t0 + 6s) << "a sweep due now would find nothing to do, again";
+  out = sweep_images(state, marker, *out.next_sweep, {});
+  EXPECT_FALSE(kept("failed"));
 }
 
 TEST_F(ImageSweep, ASmallerOlderPictureStillFitsAfterARemoval) {

@@ -95,9 +95,9 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
     (*mark)({id}, read, app);
   };
   group.push_back(std::move(self));
-  const auto ids = chapter_ids_of(*context.series);
-  const auto& read_set = context.state->read;
-  const auto is_read = [&read_set](const records::ChapterId& id) { return read_set.contains(id); };
+  // Counted from the context's prefix counts on every render; the chapters themselves are only
+  // gathered when the item is chosen.
+  const auto& read_before = *context.read_before;
   struct Earlier {
     bool read;
     std::string_view key;
@@ -105,14 +105,20 @@ vorl::components::MenuContentOptions chapter_menu_content(std::size_t index, con
   };
   for (const Earlier earlier : {Earlier{true, "read-earlier", "i-lucide-check-check"},
                                 Earlier{false, "unread-earlier", "i-lucide-rotate-ccw"}}) {
-    auto found = data::mark_up_to_here(ids, index, is_read, earlier.read);
-    if (!found) continue;
-    MenuItem item =
-        menu_item(found->label, fmt::format("chapter-menu-{}-{}", earlier.key, index));
+    const auto differing = [&](std::size_t count) -> std::size_t {
+      return earlier.read ? count - read_before[count] : read_before[count];
+    };
+    if (differing(index) == 0) continue;
+    MenuItem item = menu_item(data::up_to_here_label(earlier.read, differing(index + 1)),
+                              fmt::format("chapter-menu-{}-{}", earlier.key, index));
     item.icon = std::string(earlier.icon);
-    item.on_select = [mark, marks = std::move(found->marks)](const std::string&, fw::Window&,
-                                                             fw::App& app) {
-      (*mark)(marks.chapters, marks.read, app);
+    item.on_select = [mark, series = context.series, state = context.state, index,
+                      read = earlier.read](const std::string&, fw::Window&, fw::App& app) {
+      const auto& read_set = state->read;
+      auto found = data::mark_up_to_here(
+          chapter_ids_of(*series), index,
+          [&read_set](const records::ChapterId& id) { return read_set.contains(id); }, read);
+      if (found) (*mark)(found->marks.chapters, read, app);
     };
     group.push_back(std::move(item));
   }
@@ -303,8 +309,14 @@ bool update_chapter_list(ChapterList& list, fw::Context<ChapterList>& cx, Series
     ++list.texts_built;
   }
   if (!list.context || list.context->series != series || list.context->state != state) {
-    auto context = std::make_shared<const RowContext>(
-        RowContext{list.source, list.manga, series, state, list.texts, list.mark_read});
+    auto read_before = std::make_shared<std::vector<std::uint32_t>>();
+    read_before->reserve(series->manifest.chapters.size() + 1);
+    read_before->push_back(0);
+    for (const auto& chapter : series->manifest.chapters) {
+      read_before->push_back(read_before->back() + (state->read.contains(chapter.id) ? 1 : 0));
+    }
+    auto context = std::make_shared<const RowContext>(RowContext{
+        list.source, list.manga, series, state, list.texts, list.mark_read, std::move(read_before)});
     list.context = context;
     for (auto& [index, view] : list.rows->views) {
       view.update(cx.app(), [&](ChapterRowView& row, fw::Context<ChapterRowView>& row_cx) {

@@ -43,6 +43,9 @@ struct RowContext {
   StateData state;
   std::shared_ptr<const std::vector<ChapterRowTexts>> texts;
   MarkChaptersRead mark_read;
+  // How many of the first i chapters are read, for i = 0…n: a row's menu counts its earlier
+  // chapters without walking the list.
+  std::shared_ptr<const std::vector<std::uint32_t>> read_before;
 };
 
 // What one row shows, computed on each of its renders.

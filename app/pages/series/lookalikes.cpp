@@ -10,7 +10,7 @@ namespace velpra::ui::pages::series {
 
 std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& series,
                                                       const records::Duplicates& duplicates,
-                                                      float threshold) {
+                                                      float threshold, std::size_t limit) {
   const records::SeriesRef key = records::series_ref(series);
   std::optional<std::uint64_t> mal_id;
   if (auto found = duplicates.facts.mal_ids.find(key); found != duplicates.facts.mal_ids.end()) {
@@ -26,8 +26,14 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
     if (a == key) dismissed.insert(b);
     if (b == key) dismissed.insert(a);
   }
-  std::vector<LibraryLookalike> kept;
-  for (const auto& [entry, match_key] : duplicates.entries) {
+  // Positions and scores first: only the entries handed out are copied.
+  struct Scored {
+    std::size_t at;
+    float score;
+  };
+  std::vector<Scored> scored;
+  for (std::size_t at = 0; at < duplicates.entries.size(); ++at) {
+    const auto& [entry, match_key] = duplicates.entries[at];
     if (entry.manga.attribution.source == key.first) continue;
     if (own_title != facts.titles.end() || !dismissed.empty()) {
       const records::SeriesRef row = records::series_ref(entry.manga);
@@ -38,11 +44,20 @@ std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& seri
       if (dismissed.contains(row)) continue;
     }
     const float score = net::score_title_match(matcher, match_key);
-    if (score >= threshold) kept.push_back({entry, score});
+    if (score >= threshold) scored.push_back({at, score});
   }
-  std::ranges::stable_sort(kept, [](const LibraryLookalike& a, const LibraryLookalike& b) {
-    return std::strong_order(a.score, b.score) > 0;
-  });
+  // Best first, then library order: a total order, so the first `limit` need no full sort.
+  const auto better = [](const Scored& a, const Scored& b) {
+    const auto order = std::strong_order(a.score, b.score);
+    return order != 0 ? order > 0 : a.at < b.at;
+  };
+  const std::size_t count = std::min(limit, scored.size());
+  std::ranges::partial_sort(scored, scored.begin() + static_cast<std::ptrdiff_t>(count), better);
+  std::vector<LibraryLookalike> kept;
+  kept.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    kept.push_back({duplicates.entries[scored[i].at].first, scored[i].score});
+  }
   return kept;
 }
 

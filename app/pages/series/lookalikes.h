@@ -2,6 +2,8 @@
 // The library's series on other sources that look like one series: the head's also-in-library
 // rows (threshold 0.85) and the move dialog's look-alikes (0.6) use the one finder. Pure.
 
+#include <cstddef>
+#include <limits>
 #include <vector>
 
 #include "src/records/library_records.h"
@@ -20,10 +22,10 @@ struct LibraryLookalike {
 
 // The library entries on another source than `series`, neither linked to it as one title nor
 // dismissed as a pair with it (either order), scoring at least `threshold`; best first, equal
-// scores in library order.
-std::vector<LibraryLookalike> find_library_lookalikes(const records::Manga& series,
-                                                      const records::Duplicates& duplicates,
-                                                      float threshold);
+// scores in library order; the first `limit` of them.
+std::vector<LibraryLookalike> find_library_lookalikes(
+    const records::Manga& series, const records::Duplicates& duplicates, float threshold,
+    std::size_t limit = std::numeric_limits<std::size_t>::max());
 
 // The entries alone, for the head's rows.
 std::vector<records::LibraryEntry> similar_library_entries(const records::Duplicates& duplicates,

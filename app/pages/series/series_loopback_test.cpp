@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/pages/series/series.h"
+#include "app/pages/testing/loopback_sources.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/routes/route_table.h"
 #include "app/services/covers.h"
@@ -20,7 +21,6 @@
 #include "framework/io/io_runtime.h"
 #include "framework/window/testing/test_window.h"
 #include "src/net/testing/https_test_server.h"
-#include "src/scanlators/site.h"
 #include "src/sources/network_stack.h"
 #include "src/storage/downloads.h"
 #include "src/storage/library.h"
@@ -77,28 +77,7 @@ class SeriesLoopbackTest : public ::testing::Test {
           [base, ca = server->ca_pem()](const std::filesystem::path& data,
                                         std::shared_ptr<storage::LibraryDatabase> db)
               -> std::expected<start::SharedNetworkStack, std::string> {
-            sources::StackConfig config;
-            config.data_folder = data;
-            config.database = std::move(db);
-            config.hosts.mangadex.api = base + "/md";
-            config.hosts.catalog.weebcentral = base + "/wc";
-            config.hosts.catalog.mangakatana = base + "/mk";
-            config.hosts.cubari.site = base;
-            config.hosts.cubari.proxy_api = base + "/read/api";
-            config.hosts.scanlator_sites = {
-                {"guya", "Guya", *url::parse(base + "/guya"), scanlators::SiteApi::Guya},
-                {"danke", "Danke fürs Lesen", *url::parse(base + "/danke"),
-                 scanlators::SiteApi::Guya},
-                {"assortedscans", "Assorted Scans", *url::parse(base + "/ma"),
-                 scanlators::SiteApi::Ma},
-            };
-            config.http.allow_loopback = true;
-            config.http.extra_ca_pem = ca;
-            config.mangadex.spacing = 0ms;
-            auto built = sources::build_source_stack(fw::io::io_context(),
-                                                     fw::io::io_context().get_executor(), config);
-            if (!built) return std::unexpected(built.error());
-            return start::SharedNetworkStack(*std::move(built));
+            return ui::testing::loopback_source_stack(base, ca, data, std::move(db));
           });
       services::install_covers(app);
       services::install_download_queue(app);

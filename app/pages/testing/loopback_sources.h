@@ -1,8 +1,8 @@
 #pragma once
 // What tests and benchmarks of pages with sources share (header only): the program's source stack
-// with every host below one loopback HTTPS server, and the services hub installed over it.
-// MangaDex is "/md", Cubari the server itself with its proxy API "/read/api", the catalog sites
-// "/wc" and "/mk", each scanlator site "/<its source id>".
+// with every host below one loopback HTTPS server, laid out as for the test copy of the program
+// (MangaDex "/md", Cubari the server itself with its proxy API "/read/api", the catalog sites
+// "/wc" and "/mk", each scanlator site "/<its source id>"), and the services hub installed over it.
 
 #include <fmt/format.h>
 
@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "app/start/services.h"
-#include "base/url/url.h"
+#include "app/start/testing/test_copy_sources.h"
 #include "framework/app/app.h"
 #include "framework/io/asio_bridge.h"
 #include "src/sources/network_stack.h"
@@ -30,14 +30,7 @@ loopback_source_stack(const std::string& base, const std::string& ca_pem,
   sources::StackConfig config;
   config.data_folder = data_folder;
   config.database = std::move(database);
-  config.hosts.mangadex.api = base + "/md";
-  config.hosts.cubari.site = base;
-  config.hosts.cubari.proxy_api = base + "/read/api";
-  config.hosts.catalog.weebcentral = base + "/wc";
-  config.hosts.catalog.mangakatana = base + "/mk";
-  for (auto& site : config.hosts.scanlator_sites) {
-    if (auto root = url::parse(base + "/" + site.source_id)) site.root = *root;
-  }
+  config.hosts = start::testing::source_hosts_below(base);
   config.http.allow_loopback = true;
   config.http.extra_ca_pem = ca_pem;
   config.mangadex.spacing = std::chrono::milliseconds(0);

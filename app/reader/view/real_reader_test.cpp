@@ -55,9 +55,8 @@ constexpr std::array<std::uint32_t, kRealPages> kPageColours = {
 // White side margins, so that automatic pairing finds nothing that tells the pages apart.
 constexpr std::uint32_t kMargin = 40;
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-};
+using testing::Rgb;
+using testing::screen_pixel;
 
 Rgb rgb_of(std::uint32_t colour) {
   return {static_cast<int>(colour >> 16 & 0xff), static_cast<int>(colour >> 8 & 0xff),
@@ -95,22 +94,6 @@ fs::path write_page(const fs::path& folder, std::size_t index) {
                static_cast<std::streamsize>(bytes->size()));
   }
   return path;
-}
-
-// The screen's pixel at (x, y), read through GDK; none when it can't be read.
-std::optional<Rgb> screen_pixel(int x, int y) {
-  const std::string script =
-      "import sys, gi\n"
-      "gi.require_version('Gdk', '3.0')\n"
-      "from gi.repository import Gdk\n"
-      "p = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), " +
-      std::to_string(x) + ", " + std::to_string(y) +
-      ", 1, 1)\n"
-      "print(*p.get_pixels()[:3])\n";
-  std::istringstream out(shell_output("/usr/bin/python3 -c \"" + script + "\" 2>/dev/null"));
-  Rgb rgb;
-  if (!(out >> rgb.r >> rgb.g >> rgb.b)) return std::nullopt;
-  return rgb;
 }
 
 // The centre of what shows of `node` within the screen's 1180 × 760 window at the origin.

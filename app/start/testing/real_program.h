@@ -42,6 +42,27 @@ inline std::string file_text(const std::filesystem::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// A colour read from the screen.
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+// The screen's pixel at (x, y), read through GDK; none when it can't be read (no python3-gi).
+inline std::optional<Rgb> screen_pixel(int x, int y) {
+  const std::string script =
+      "import gi\n"
+      "gi.require_version('Gdk', '3.0')\n"
+      "from gi.repository import Gdk\n"
+      "p = Gdk.pixbuf_get_from_window(Gdk.get_default_root_window(), " +
+      std::to_string(x) + ", " + std::to_string(y) +
+      ", 1, 1)\n"
+      "print(*p.get_pixels()[:3])\n";
+  std::istringstream out(shell_output("/usr/bin/python3 -c \"" + script + "\" 2>/dev/null"));
+  Rgb rgb;
+  if (!(out >> rgb.r >> rgb.g >> rgb.b)) return std::nullopt;
+  return rgb;
+}
+
 // A node as find_node.py prints it: role, name and screen extents.
 struct SeenNode {
   std::string role;

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Looks through the desktop's accessibility tree for a node named argv[1] and prints
+"""Looks through the desktop's accessibility tree for a node named argv[1] (a name ending in "*":
+one that begins with the rest) and prints
 "<role name>\t<name>\t<x> <y> <width> <height>\t<states>\t<value>": screen coordinates ("- - - -"
 for a node without a place, such as a live region); the states among checkable, checked,
 indeterminate, pressed, expandable and expanded, comma-separated in that order ("-" for none);
@@ -19,6 +20,8 @@ except ImportError:
     sys.exit(2)
 
 wanted = sys.argv[1]
+# A name ending in "*" is a prefix: alerts and toasts name their whole text.
+prefix = wanted[:-1] if wanted.endswith("*") and len(wanted) > 1 else None
 text_mode = len(sys.argv) > 3 and sys.argv[3] == "text"
 focused_only = wanted == "--focused"
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
@@ -31,7 +34,8 @@ def search(node, depth):
     if node is None or depth > 32:
         return None
     try:
-        if not focused_only and node.name == wanted:
+        if not focused_only and (node.name == wanted if prefix is None
+                                 else (node.name or "").startswith(prefix)):
             return node
         for i in range(node.childCount):
             found = search(node.getChildAtIndex(i), depth + 1)
