@@ -1410,6 +1410,7 @@ void LayoutTree::set_children(NodeId node, std::span<const NodeId> children) {
     nodes_[ci].parent = index;
   }
   nodes_[index].children.assign(children.begin(), children.end());
+  ++generation_;
   mark_dirty(node);
 }
 
@@ -1456,10 +1457,34 @@ void LayoutTree::compute(NodeId root, AvailableSize available, const LayoutOptio
   if (available.height.is_definite()) parent.height = available.height.value;
   engine.compute(root, known, available, parent, Mode::Layout, options.direction);
   nodes_[static_cast<std::uint32_t>(root)].layout.location = {};
+  ++generation_;
 }
 
 const NodeLayout& LayoutTree::layout(NodeId node) const {
   return nodes_.at(static_cast<std::uint32_t>(node)).layout;
+}
+
+LayoutTree::Placement LayoutTree::placement(NodeId node) const {
+  const auto index = static_cast<std::uint32_t>(node);
+  (void)nodes_.at(index);
+  if (placed_.size() < nodes_.size()) placed_.resize(nodes_.size());
+  // Up to the first ancestor already summed (or the top), then down again summing.
+  placing_.clear();
+  for (std::uint32_t at = index; at != kNoParent && placed_[at].generation != generation_;
+       at = nodes_[at].parent) {
+    placing_.push_back(at);
+  }
+  for (auto it = placing_.rbegin(); it != placing_.rend(); ++it) {
+    const Node& n = nodes_[*it];
+    Placed& p = placed_[*it];
+    if (n.parent == kNoParent) {
+      p = {n.layout.location, static_cast<NodeId>(*it), generation_};
+    } else {
+      const Placed& up = placed_[n.parent];
+      p = {up.origin + n.layout.location, up.top, generation_};
+    }
+  }
+  return {placed_[index].origin, placed_[index].top};
 }
 
 void LayoutTree::clear() {
@@ -1469,6 +1494,7 @@ void LayoutTree::clear() {
     spare_children_.push_back(std::move(n.children));
   }
   nodes_.clear();
+  ++generation_;
 }
 
 }  // namespace fw::layout
