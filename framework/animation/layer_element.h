@@ -25,7 +25,7 @@ class LayerElement final : public Element {
  public:
   LayerElement(ElementId id, AnyElement child, LayerHooks hooks)
       : id_(std::move(id)), child_(std::move(child)), hooks_(std::move(hooks)) {}
-  std::optional<ElementId> id() const override { return id_; }
+  const ElementId* id() const override { return &id_; }
   layout::NodeId request_layout(Window& window, App& app) override;
   void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;

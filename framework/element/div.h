@@ -52,7 +52,7 @@ class Div final : public Element, public Styled<Div> {
     return std::move(*this);
   }
 
-  Div&& hover(StyleRefinement r) && { return (rare().hover = std::move(r), std::move(*this)); }
+  Div&& hover(StyleRefinement r) && { return (rare().hover = boxed(std::move(r)), std::move(*this)); }
   // While the pointer is over the div, colours it and its subtree paint equal to a pair's rest
   // show as the pair's active. Like a hover style that recolours only the div's own box, this is
   // a look the window shows without drawing the view again.
@@ -63,12 +63,13 @@ class Div final : public Element, public Styled<Div> {
   Div&& group(std::string name) && { return (rare().group = std::move(name), std::move(*this)); }
   // Applies while the pointer is over the nearest enclosing div of group `name`.
   Div&& group_hover(std::string name, StyleRefinement r) && {
-    rare().group_hover = std::pair(std::move(name), std::move(r));
+    rare().group_hover =
+        std::make_unique<std::pair<std::string, StyleRefinement>>(std::move(name), std::move(r));
     return std::move(*this);
   }
-  Div&& active(StyleRefinement r) && { return (rare().active = std::move(r), std::move(*this)); }
+  Div&& active(StyleRefinement r) && { return (rare().active = boxed(std::move(r)), std::move(*this)); }
   Div&& focus_visible(StyleRefinement r) && {
-    return (rare().focus_visible = std::move(r), std::move(*this));
+    return (rare().focus_visible = boxed(std::move(r)), std::move(*this));
   }
   // Marks the div as a part of a client-drawn title bar (drag, minimise, maximise, close).
   Div&& window_control_area(WindowControlArea area) && {
@@ -169,7 +170,7 @@ class Div final : public Element, public Styled<Div> {
     return (rare().scroll = handle, std::move(*this));
   }
 
-  std::optional<ElementId> id() const override { return id_; }
+  const ElementId* id() const override { return id_ ? &*id_ : nullptr; }
   layout::NodeId request_layout(Window& window, App& app) override;
   void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;
@@ -215,10 +216,11 @@ class Div final : public Element, public Styled<Div> {
     std::optional<
         std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
         tooltip;
-    std::optional<StyleRefinement> hover, active, focus_visible;
+    // Boxed: a refinement is large, and most divs that have a rare part set none of these.
+    std::unique_ptr<StyleRefinement> hover, active, focus_visible;
     std::vector<ColorPair> hover_colors;
     std::optional<std::string> group;
-    std::optional<std::pair<std::string, StyleRefinement>> group_hover;
+    std::unique_ptr<std::pair<std::string, StyleRefinement>> group_hover;
     std::optional<HitboxId> group_hitbox;
     std::optional<WindowControlArea> control_area;
     BoundsCallback on_bounds;
@@ -239,6 +241,9 @@ class Div final : public Element, public Styled<Div> {
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over;
     std::vector<std::pair<std::type_index, DragMoveFn>> drag_moves;
   };
+  static std::unique_ptr<StyleRefinement> boxed(StyleRefinement r) {
+    return std::make_unique<StyleRefinement>(std::move(r));
+  }
   Rare& rare() {
     if (!rare_) rare_ = std::make_unique<Rare>();
     return *rare_;

@@ -29,7 +29,7 @@ layout::NodeId AnyElement::request_layout(Window& window, App& app) {
 void AnyElement::prepaint(Window& window, App& app) {
   if (!element_ || !node_) return;
   Bounds bounds = window.layout_bounds(*node_);
-  auto id = element_->id();
+  const ElementId* id = element_->id();
   window.with_id(id, [&] {
     if (id) window.record_element_bounds(bounds);
     element_->prepaint(bounds, window, app);

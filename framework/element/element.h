@@ -29,8 +29,9 @@ class Element {
  public:
   virtual ~Element() = default;
 
-  // The element's own id, if it has one.
-  virtual std::optional<ElementId> id() const { return std::nullopt; }
+  // The element's own id, if it has one; it lives as long as the element (asked in every phase,
+  // so it is not copied).
+  virtual const ElementId* id() const { return nullptr; }
 
   // Renders what the element still has to render and returns its layout node.
   virtual layout::NodeId request_layout(Window& window, App& app) = 0;

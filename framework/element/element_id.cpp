@@ -14,7 +14,8 @@ std::size_t mix(std::size_t seed, std::size_t v) {
 }  // namespace
 
 ElementId child_id(const ElementId& parent, std::string_view name) {
-  return ElementId(ElementId::Child{std::make_shared<const ElementId>(parent), std::string(name)});
+  return ElementId(ElementId::Child{std::make_shared<const ElementId>(parent), std::string(name),
+                                    hash_value(parent)});
 }
 
 ElementId format_element_id(std::string_view name, std::int64_t n) {
@@ -45,7 +46,7 @@ std::size_t hash_value(const ElementId& id) {
       return mix(mix(3, std::hash<std::string>()(n.name)), std::hash<std::int64_t>()(n.key));
     }
     std::size_t operator()(const ElementId::Child& c) const {
-      return mix(mix(4, hash_value(*c.parent)), std::hash<std::string>()(c.name));
+      return mix(mix(4, c.parent_hash), std::hash<std::string>()(c.name));
     }
   };
   return std::visit(Visitor{}, id.value());

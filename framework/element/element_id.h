@@ -23,8 +23,12 @@ class ElementId {
   struct Child {
     std::shared_ptr<const ElementId> parent;
     std::string name;
+    // The parent's hash, kept so that hashing and comparing a child id does not walk its
+    // parents each time (ids are hashed and compared for every keyed state, every frame).
+    std::size_t parent_hash = 0;
     friend bool operator==(const Child& a, const Child& b) {
-      return a.name == b.name && *a.parent == *b.parent;
+      return a.name == b.name &&
+             (a.parent == b.parent || (a.parent_hash == b.parent_hash && *a.parent == *b.parent));
     }
   };
 

@@ -76,7 +76,7 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
     return (failure_ = std::move(build), std::move(*this));
   }
 
-  std::optional<ElementId> id() const override { return id_; }
+  const ElementId* id() const override { return &id_; }
   layout::NodeId request_layout(Window& window, App& app) override;
   void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;

@@ -60,7 +60,7 @@ class UniformList final : public Element, public Styled<UniformList> {
     return std::move(*this);
   }
 
-  std::optional<ElementId> id() const override { return id_; }
+  const ElementId* id() const override { return &id_; }
   layout::NodeId request_layout(Window& window, App& app) override;
   void prepaint(const Bounds& bounds, Window& window, App& app) override;
   void paint(const Bounds& bounds, Window& window, App& app) override;

@@ -1398,9 +1398,18 @@ void LayoutTree::set_style(NodeId node, const LayoutStyle& style) {
 
 void LayoutTree::set_children(NodeId node, std::span<const NodeId> children) {
   auto index = static_cast<std::uint32_t>(node);
+  // Kept sums change only for a child that has one (its descendants' sums pass through it); a
+  // new subtree being built has none, so building does not drop the others.
+  auto placed_now = [&](NodeId n) {
+    const auto i = static_cast<std::uint32_t>(n);
+    return i < placed_.size() && placed_[i].generation == generation_;
+  };
+  bool moved = false;
   for (NodeId old : nodes_.at(index).children) {
+    moved = moved || placed_now(old);
     nodes_[static_cast<std::uint32_t>(old)].parent = kNoParent;
   }
+  for (NodeId c : children) moved = moved || placed_now(c);
   for (NodeId c : children) {
     auto ci = static_cast<std::uint32_t>(c);
     if (ci >= nodes_.size() || ci == index) diag::panic("a layout node was given a bad child");
@@ -1410,6 +1419,7 @@ void LayoutTree::set_children(NodeId node, std::span<const NodeId> children) {
     nodes_[ci].parent = index;
   }
   nodes_[index].children.assign(children.begin(), children.end());
+  if (moved) ++generation_;
   mark_dirty(node);
 }
 
@@ -1456,10 +1466,36 @@ void LayoutTree::compute(NodeId root, AvailableSize available, const LayoutOptio
   if (available.height.is_definite()) parent.height = available.height.value;
   engine.compute(root, known, available, parent, Mode::Layout, options.direction);
   nodes_[static_cast<std::uint32_t>(root)].layout.location = {};
+  // Only this subtree moved; a kept sum inside it means the root's sum is kept too.
+  const auto r = static_cast<std::uint32_t>(root);
+  if (r < placed_.size() && placed_[r].generation == generation_) ++generation_;
 }
 
 const NodeLayout& LayoutTree::layout(NodeId node) const {
   return nodes_.at(static_cast<std::uint32_t>(node)).layout;
+}
+
+LayoutTree::Placement LayoutTree::placement(NodeId node) const {
+  const auto index = static_cast<std::uint32_t>(node);
+  (void)nodes_.at(index);
+  if (placed_.size() < nodes_.size()) placed_.resize(nodes_.size());
+  // Up to the first ancestor already summed (or the top), then down again summing.
+  placing_.clear();
+  for (std::uint32_t at = index; at != kNoParent && placed_[at].generation != generation_;
+       at = nodes_[at].parent) {
+    placing_.push_back(at);
+  }
+  for (auto it = placing_.rbegin(); it != placing_.rend(); ++it) {
+    const Node& n = nodes_[*it];
+    Placed& p = placed_[*it];
+    if (n.parent == kNoParent) {
+      p = {n.layout.location, static_cast<NodeId>(*it), generation_};
+    } else {
+      const Placed& up = placed_[n.parent];
+      p = {up.origin + n.layout.location, up.top, generation_};
+    }
+  }
+  return {placed_[index].origin, placed_[index].top};
 }
 
 void LayoutTree::clear() {
@@ -1469,6 +1505,7 @@ void LayoutTree::clear() {
     spare_children_.push_back(std::move(n.children));
   }
   nodes_.clear();
+  ++generation_;
 }
 
 }  // namespace fw::layout

@@ -108,6 +108,15 @@ class LayoutTree {
   // The result of the last compute() that reached the node.
   const NodeLayout& layout(NodeId node) const;
 
+  // The node's border box origin relative to its topmost ancestor (the locations summed up the
+  // tree), and that ancestor. Sums are kept until the tree next changes, so asking for every
+  // node of a frame costs one step per node, not one per ancestor.
+  struct Placement {
+    Point origin;
+    NodeId top{};
+  };
+  Placement placement(NodeId node) const;
+
   // Removes every node; ids start again from 0.
   void clear();
 
@@ -117,6 +126,14 @@ class LayoutTree {
   std::vector<Node> nodes_;
   // Child lists of cleared nodes, kept for new ones: a tree rebuilt every frame allocates nothing.
   std::vector<std::vector<NodeId>> spare_children_;
+  struct Placed {
+    Point origin;
+    NodeId top{};
+    std::uint32_t generation = 0;
+  };
+  mutable std::vector<Placed> placed_;
+  mutable std::vector<std::uint32_t> placing_;
+  std::uint32_t generation_ = 1;  // bumped whenever a location or a parent may change
 };
 
 }  // namespace fw::layout

@@ -140,5 +140,41 @@ TEST(LayoutTree, ContentSizeCountsOverflowOnEitherSide) {
   }
 }
 
+// The placement is the sum of the locations up the tree, also after the tree moved its nodes
+// (wrapping differently) or was given other children.
+TEST(LayoutTree, APlacementFollowsEveryRelayoutAndNewChildren) {
+  Cards c(6);
+  auto summed = [&](NodeId n) {
+    Point at = c.tree.layout(n).location;
+    for (auto p = c.tree.parent(n); p; p = c.tree.parent(*p)) at = at + c.tree.layout(*p).location;
+    return at;
+  };
+  auto expect_placements = [&] {
+    for (std::size_t i = 0; i < c.tree.node_count(); ++i) {
+      const auto n = static_cast<NodeId>(i);
+      const auto placed = c.tree.placement(n);
+      const Point want = summed(n);
+      EXPECT_EQ(placed.origin.x, want.x) << i;
+      EXPECT_EQ(placed.origin.y, want.y) << i;
+    }
+  };
+  c.tree.compute(c.root, kRoom);
+  expect_placements();
+  const Point last = c.tree.placement(c.titles.back()).origin;
+  c.tree.compute(c.root, {AvailableSpace::definite(210), AvailableSpace::definite(400)});
+  expect_placements();
+  EXPECT_NE(c.tree.placement(c.titles.back()).origin.y, last.y);
+
+  // A node taken out of the tree is its own top; a new parent places it again.
+  const auto kids = c.tree.children(c.root);
+  std::vector<NodeId> kept(kids.begin() + 1, kids.end());
+  const NodeId dropped = kids.front();
+  c.tree.set_children(c.root, kept);
+  EXPECT_EQ(c.tree.placement(dropped).top, dropped);
+  c.tree.compute(c.root, kRoom);
+  expect_placements();
+  EXPECT_EQ(c.tree.placement(c.titles.back()).top, c.root);
+}
+
 }  // namespace
 }  // namespace fw::layout

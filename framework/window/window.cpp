@@ -773,12 +773,8 @@ void Window::compute_layout(layout::NodeId root, layout::AvailableSize available
 
 Bounds Window::layout_bounds(layout::NodeId node) const {
   const auto& tree = impl_->tree;
-  Point origin = tree.layout(node).location;
-  layout::NodeId at = node;
-  while (auto parent = tree.parent(at)) {
-    at = *parent;
-    origin = origin + tree.layout(at).location;
-  }
+  const auto [placed, at] = tree.placement(node);
+  Point origin = placed;
   auto root = impl_->root_origins.find(static_cast<std::uint32_t>(at));
   if (root != impl_->root_origins.end()) origin = origin + root->second;
   return {origin + offset_, tree.layout(node).size};

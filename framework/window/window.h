@@ -252,6 +252,8 @@ class Window {
   // Runs `f()` with `id` (if any) appended to the global id path.
   template <class F>
   decltype(auto) with_id(const std::optional<ElementId>& id, F&& f);
+  template <class F>
+  decltype(auto) with_id(const ElementId* id, F&& f);
   const GlobalElementId& current_global_id() const { return id_path_; }
 
   // Runs `f(std::optional<S>, Window&) -> std::pair<R, S>` with the state of type S kept under
@@ -753,6 +755,11 @@ class Window {
 
 template <class F>
 decltype(auto) Window::with_id(const std::optional<ElementId>& id, F&& f) {
+  return with_id(id ? &*id : nullptr, std::forward<F>(f));
+}
+
+template <class F>
+decltype(auto) Window::with_id(const ElementId* id, F&& f) {
   if (!id) return std::forward<F>(f)();
   id_path_.path.push_back(*id);
   struct Pop {

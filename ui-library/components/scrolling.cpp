@@ -76,7 +76,7 @@ void write_axis(const fw::ScrollHandle& handle, std::uint8_t axis, float value) 
 class ScrollbarElement final : public fw::Element {
  public:
   explicit ScrollbarElement(Scrollbar bar) : bar_(std::move(bar)) {}
-  std::optional<fw::ElementId> id() const override { return bar_.id; }
+  const fw::ElementId* id() const override { return &bar_.id; }
 
   fw::layout::NodeId request_layout(fw::Window& window, fw::App&) override {
     fw::Style style;

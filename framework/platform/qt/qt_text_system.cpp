@@ -198,51 +198,73 @@ float apply_widening(TextRow& row, std::vector<Widened>& widened) {
   return total;
 }
 
+// Keys are bytes, not text: each part is written as it is stored (texts with their length), so
+// building a key formats nothing and two different styles never make the same key.
+template <class T>
+  requires std::is_trivially_copyable_v<T>
+void add_key(std::string& key, const T& v) {
+  key.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
 void add_key(std::string& key, std::string_view part) {
+  add_key(key, static_cast<std::uint32_t>(part.size()));
   key += part;
-  key += '\x1f';
 }
 
-void add_key(std::string& key, float v) { add_key(key, fmt::format("{}", v)); }
-
-void add_key(std::string& key, const Hsla& c) {
-  add_key(key, fmt::format("{},{},{},{}", c.h, c.s, c.l, c.a));
+template <class T>
+void add_key(std::string& key, const std::optional<T>& v) {
+  add_key(key, v.has_value());
+  if (v) add_key(key, *v);
 }
 
-std::string block_key(std::string_view text, const ResolvedTextStyle& r, const TextStyle& s,
-                      std::span<const HighlightRun> runs, TextWrap wrap) {
-  std::string key;
-  key.reserve(text.size() + 128);
+void add_key(std::string& key, const std::vector<std::string>& parts) {
+  add_key(key, static_cast<std::uint32_t>(parts.size()));
+  for (const auto& p : parts) add_key(key, std::string_view(p));
+}
+
+// Writes the key of a block into `key` (a buffer kept between calls).
+void block_key(std::string& key, std::string_view text, const ResolvedTextStyle& r,
+               const TextStyle& s, std::span<const HighlightRun> runs, TextWrap wrap) {
+  key.clear();
   add_key(key, text);
   add_key(key, r.font_size);
   add_key(key, r.line_height);
-  add_key(key, s.font_family);
-  for (const auto& f : s.font_features) add_key(key, f);
-  add_key(key, "|");
-  for (const auto& f : s.font_fallbacks) add_key(key, f);
-  add_key(key, fmt::format("{}|{}|{}|{}|{}|{}", s.font_weight, static_cast<int>(s.font_style),
-                           static_cast<int>(s.white_space), s.line_clamp.value_or(0), s.underline,
-                           s.strikethrough));
+  add_key(key, std::string_view(s.font_family));
+  add_key(key, s.font_features);
+  add_key(key, s.font_fallbacks);
+  add_key(key, s.font_weight);
+  add_key(key, s.font_style);
+  add_key(key, s.white_space);
+  add_key(key, s.line_clamp);
+  add_key(key, s.underline);
+  add_key(key, s.strikethrough);
   add_key(key, s.color);
-  add_key(key, s.truncation ? "t" + *s.truncation : std::string("-"));
-  add_key(key, fmt::format("{}|{}", static_cast<int>(wrap.kind), wrap.width));
+  add_key(key, s.truncation.has_value());
+  if (s.truncation) add_key(key, std::string_view(*s.truncation));
+  add_key(key, wrap.kind);
+  add_key(key, wrap.width);
+  add_key(key, static_cast<std::uint32_t>(runs.size()));
   for (const auto& h : runs) {
-    add_key(key, fmt::format("{}-{}|{}|{}|{}|{}", h.begin, h.end, h.font_weight.value_or(0),
-                             h.font_style ? static_cast<int>(*h.font_style) : -1,
-                             h.underline ? static_cast<int>(*h.underline) : -1,
-                             h.strikethrough ? static_cast<int>(*h.strikethrough) : -1));
-    if (h.color) add_key(key, *h.color);
-    if (h.background) add_key(key, *h.background);
+    add_key(key, h.begin);
+    add_key(key, h.end);
+    add_key(key, h.font_weight);
+    add_key(key, h.font_style);
+    add_key(key, h.underline);
+    add_key(key, h.strikethrough);
+    add_key(key, h.color);
+    add_key(key, h.background);
+    add_key(key, h.font_family.has_value());
     if (h.font_family) {
-      add_key(key, *h.font_family);
-      for (const auto& f : h.font_fallbacks) add_key(key, f);
+      add_key(key, std::string_view(*h.font_family));
+      add_key(key, h.font_fallbacks);
     }
+    add_key(key, h.script.has_value());
     if (h.script) {
-      add_key(key, fmt::format("s{}|{}|{}", static_cast<int>(h.script->kind), h.script->size,
-                               h.script->shift));
+      add_key(key, h.script->kind);
+      add_key(key, h.script->size);
+      add_key(key, h.script->shift);
     }
   }
-  return key;
 }
 
 }  // namespace
@@ -455,20 +477,22 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
                                                             TextWrap wrap) {
   static const TextStyle default_style;
   const TextStyle& s = style.style ? *style.style : default_style;
-  auto key = block_key(text, style, s, runs, wrap);
-  if (auto found = blocks_.find(key); found != blocks_.end()) return found->second;
+  block_key(key_scratch_, text, style, s, runs, wrap);
+  const std::string_view probe = key_scratch_;
+  if (auto found = blocks_.find(probe); found != blocks_.end()) return found->second;
+  std::string key(probe);
   std::shared_ptr<const TextBlock> block;
-  if (auto old = old_blocks_.find(key); old != old_blocks_.end()) {
+  if (auto old = old_blocks_.find(probe); old != old_blocks_.end()) {
     block = old->second;
   } else {
-    if (dropped_.contains(std::hash<std::string>()(key))) ++recalled_;
+    if (dropped_.contains(std::hash<std::string_view>()(probe))) ++recalled_;
     block = build_block(text, style, runs, wrap);
   }
   if (generation_ == 0) generation_ = kCacheGeneration;
   if (blocks_.size() >= generation_) {
     if (recalled_ > generation_ / 4) generation_ = std::min(generation_ * 2, kMostCacheGeneration);
     if (dropped_.size() > kMostCacheGeneration) dropped_.clear();
-    for (const auto& [k, b] : old_blocks_) dropped_.insert(std::hash<std::string>()(k));
+    for (const auto& [k, b] : old_blocks_) dropped_.insert(std::hash<std::string_view>()(k));
     old_blocks_ = std::move(blocks_);
     blocks_.clear();
     recalled_ = 0;

@@ -133,7 +133,8 @@ TEST(FormFocusEvents, ApplyFieldMergesFlagsAndId) {
                                FormFieldContext{.invalid = true, .disabled = true, .id = "email"});
   EXPECT_TRUE(field.accessibility_properties()->invalid);
   EXPECT_TRUE(field.accessibility_properties()->disabled);
-  EXPECT_EQ(field.id(), fw::ElementId("email"));
+  ASSERT_NE(field.id(), nullptr);
+  EXPECT_EQ(*field.id(), fw::ElementId("email"));
 }
 
 }  // namespace

@@ -56,7 +56,15 @@ class QtTextSystem final : public TextSystem {
   QHash<QRawFont, FontId> font_ids_;
   // Layouts by key, in two generations: a full current one becomes the previous one, so what is
   // still in use moves back and the rest goes.
-  std::unordered_map<std::string, std::shared_ptr<const TextBlock>> blocks_, old_blocks_;
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>()(key);
+    }
+  };
+  std::unordered_map<std::string, std::shared_ptr<const TextBlock>, KeyHash, std::equal_to<>>
+      blocks_, old_blocks_;
+  std::string key_scratch_;  // the key being looked up, kept so a hit allocates nothing
   // Entries a generation holds; hashes of keys dropped lately, and how many of those were asked
   // for again since the last turn (the texts in use outgrow a generation).
   std::size_t generation_ = 0, recalled_ = 0;
