@@ -8,10 +8,12 @@
 
 #include "framework/accessibility/accessibility.h"
 #include "ui-library/components/action/catalog.h"
+#include "ui-library/components/controllable.h"
 #include "ui-library/components/focus.h"
 #include "ui-library/components/overlay/overlay_testing.h"
 #include "ui-library/components/overlay/slideover.h"
 #include "ui-library/use/back.h"
+#include "ui-library/use/signal.h"
 
 namespace vorl::components {
 namespace {
@@ -152,6 +154,28 @@ TEST(ModalDismiss, EscapeAndBackdropCloseThroughTheBackClaimAndGiveFocusBack) {
   p.h.advance(200ms);
   EXPECT_EQ(p.left, 2);
   use::release_back_claim(page);
+}
+
+// A modal bound to a signal opens and closes when the signal is written from outside, with no
+// other redraw asked for; its exit ends as a dismissal's does.
+TEST(ModalOpenState, ASignalWrittenFromOutsideOpensAndClosesTheModal) {
+  ModalPage p;
+  auto open = p.h.t.update([](fw::App& app) { return use::Signal<bool>(false, app); });
+  p.set([open](Modal& m) { m.open_model = signal_value_callbacks(open); });
+  p.h.win->draw();
+  EXPECT_FALSE(p.shown());
+  p.h.t.update([&](fw::App& app) { open.set(true, app); });
+  p.h.win->draw();
+  p.h.advance(200ms);
+  p.h.win->draw();
+  EXPECT_TRUE(p.shown());
+  p.h.t.update([&](fw::App& app) { open.set(false, app); });
+  p.h.win->draw();
+  EXPECT_TRUE(p.shown());  // the exit runs
+  p.h.advance(200ms);
+  p.h.win->draw();
+  EXPECT_FALSE(p.shown());
+  EXPECT_EQ(p.left, 1);
 }
 
 TEST(ModalDismiss, ANonDismissibleModalRefusesEscapeAndTheBackdropButItsCloseButtonCloses) {
