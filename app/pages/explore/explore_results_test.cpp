@@ -39,8 +39,10 @@ using net::testing::HttpsTestServer;
 using net::testing::TestAnswer;
 
 // Until MangaDex's cards show and no row searches any more: the server answers on its own
-// threads, the failing sites' retries wait on the virtual clock. The answers come on real time,
-// which a loaded machine (the whole suite in parallel) stretches well past the usual wait.
+// threads, while retries and the clients' request spacing wait on the virtual clock. The answers
+// come on real time, which a loaded machine (the whole suite in parallel) stretches well past the
+// usual wait. The clock is moved in short slices of real time, not only when an answer is posted:
+// a search waiting on a timer alone posts nothing.
 ::testing::AssertionResult rows_settled(fw::TestApp& t, fw::Window& window,
                                        const std::function<void()>& draw) {
   const auto settled = [&] {
@@ -51,7 +53,10 @@ using net::testing::TestAnswer;
         std::ranges::any_of(tree.nodes, [](const auto& n) { return n.name == "Harbour Lights 9"; });
     return card && std::ranges::find(tree.texts, "Searching\xE2\x80\xA6") == tree.texts.end();
   };
-  if (t.run_until(settled, std::chrono::seconds(45))) return ::testing::AssertionSuccess();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(45);
+  while (std::chrono::steady_clock::now() < give_up) {
+    if (t.run_until(settled, std::chrono::milliseconds(20))) return ::testing::AssertionSuccess();
+  }
   // What the page still shows says which row hangs.
   return ::testing::AssertionFailure()
          << "the rows did not settle; the page shows: "
