@@ -39,10 +39,10 @@ TEST(WebFinger, ReadsARealDescriptor) {
         "type": "text/html", "titles": {{"en": "Profile"}}}},
       {{"rel": "{}", "href": "https://storage.example/storage/ana",
         "properties": {{
-          "http://remotestorage.io/spec/version": "draft-dejong-remotestorage-22",
+          "http://tools.ietf.org/html/rfc7233": "GET",
           "{}": "https://storage.example/oauth/ana",
           "http://tools.ietf.org/html/rfc6750#section-2.3": null,
-          "http://remotestorage.io/spec/web-authoring": null
+          "https://storage.example/ns/quota": null
         }}}}
     ]
   }})",
@@ -55,7 +55,7 @@ TEST(WebFinger, ReadsARealDescriptor) {
   const Link& storage = jrd->links[1];
   EXPECT_EQ(storage.rel, kRel);
   ASSERT_EQ(storage.properties.size(), 4u);
-  EXPECT_EQ(storage.properties[0].key, "http://remotestorage.io/spec/version");
+  EXPECT_EQ(storage.properties[0].key, "http://tools.ietf.org/html/rfc7233");
   EXPECT_EQ(storage.properties[1].key, kAuth);
   EXPECT_EQ(discovered(body),
             "https://storage.example/storage/ana https://storage.example/oauth/ana");
