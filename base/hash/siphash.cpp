@@ -1,13 +1,27 @@
 #include "base/hash/siphash.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 namespace velpra::hash {
 namespace {
 
+// Up to 8 bytes, least significant first.
 std::uint64_t load_le(const std::uint8_t* p, std::size_t n) {
   std::uint64_t v = 0;
-  for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{p[i]} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(&v, p, n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{p[i]} << (8 * i);
+  }
+  return v;
+}
+
+std::uint64_t load_le8(const std::uint8_t* p) {
+  std::uint64_t v;
+  std::memcpy(&v, p, 8);
+  if constexpr (std::endian::native == std::endian::big) v = std::byteswap(v);
   return v;
 }
 
@@ -72,18 +86,23 @@ void SipHasher13::compress(std::uint64_t m) {
 
 void SipHasher13::write(std::span<const std::uint8_t> bytes) {
   length_ += bytes.size();
-  std::size_t i = 0;
+  const std::uint8_t* p = bytes.data();
+  std::size_t n = bytes.size();
   // Fill the pending block first.
-  while (tail_bytes_ != 0 && i < bytes.size()) {
-    tail_ |= std::uint64_t{bytes[i++]} << (8 * tail_bytes_);
-    if (++tail_bytes_ == 8) {
-      compress(tail_);
-      tail_ = 0;
-      tail_bytes_ = 0;
-    }
+  if (tail_bytes_ != 0) {
+    const std::size_t take = std::min(n, 8 - tail_bytes_);
+    tail_ |= load_le(p, take) << (8 * tail_bytes_);
+    tail_bytes_ += take;
+    p += take;
+    n -= take;
+    if (tail_bytes_ < 8) return;
+    compress(tail_);
+    tail_ = 0;
+    tail_bytes_ = 0;
   }
-  for (; i + 8 <= bytes.size(); i += 8) compress(load_le(bytes.data() + i, 8));
-  for (; i < bytes.size(); ++i) tail_ |= std::uint64_t{bytes[i]} << (8 * tail_bytes_++);
+  for (; n >= 8; p += 8, n -= 8) compress(load_le8(p));
+  tail_ = load_le(p, n);
+  tail_bytes_ = n;
 }
 
 void SipHasher13::write(std::string_view bytes) {
@@ -96,9 +115,11 @@ void SipHasher13::write_u64_le(std::uint64_t v) {
     compress(v);
     return;
   }
-  std::uint8_t le[8];
-  for (int i = 0; i < 8; ++i) le[i] = static_cast<std::uint8_t>(v >> (8 * i));
-  write(std::span<const std::uint8_t>(le, 8));
+  // The number's low bytes complete the pending block; its high bytes stay pending.
+  length_ += 8;
+  const unsigned shift = static_cast<unsigned>(8 * tail_bytes_);
+  compress(tail_ | v << shift);
+  tail_ = v >> (64 - shift);
 }
 
 std::uint64_t SipHasher13::finish() const {

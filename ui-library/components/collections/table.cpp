@@ -468,6 +468,33 @@ std::pair<T, ControllableSetter<T>> resolve_table_value(const fw::ElementId& tab
 template <class T>
 using SharedSetter = std::shared_ptr<const ControllableSetter<T>>;
 
+// A key set the table shows (selection, expanded rows) and its setter, without copying the set
+// each render: an owned set is read where its entity keeps it, and a caller's set moves out of
+// the props, copied once for the setter's comparison.
+template <class T>
+std::pair<std::shared_ptr<const T>, ControllableSetter<T>> resolve_table_set(
+    const fw::ElementId& table_id, std::string_view name, TableValue<T>& v, fw::Window& window,
+    fw::App& app) {
+  if (v.binding) {
+    auto [shown, setter] = resolve_table_value(table_id, name, v, T{}, window, app);
+    return {share_value(std::move(shown)), std::move(setter)};
+  }
+  ControllableSetter<T> setter;
+  setter.on_change = v.on_change;
+  if (v.value) {
+    setter.rendered = *v.value;
+    return {share_value(std::move(*v.value)), std::move(setter)};
+  }
+  static const T none{};
+  const T& start = v.start ? *v.start : none;
+  setter.owned = window.with_keyed_state<T>(
+      fw::child_id(fw::child_id(table_id, std::string(name)), "value"), app, start);
+  // The owned setter compares with its entity, never with `rendered`.
+  std::shared_ptr<const T> shown(std::make_shared<const fw::Entity<T>>(*setter.owned),
+                                 &setter.owned->read(app));
+  return {std::move(shown), std::move(setter)};
+}
+
 struct ResizeContext {
   std::optional<fw::Entity<std::optional<TableResizeDrag>>> drag_state;
   std::optional<TableResizeDrag> drag;
@@ -720,14 +747,12 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
   const bool selectable = !selection_columns.empty();
 
   // Values the caller may control.
-  auto [selected, selection_setter] =
-      resolve_table_value(id, "selection", selection, RowKeys{}, window, app);
+  auto [selection_shared, selection_setter] =
+      resolve_table_set(id, "selection", selection, window, app);
   auto [current_sort, sort_setter] = resolve_table_value<std::optional<ColumnSort>>(
       id, "sorting", sort, std::nullopt, window, app);
-  auto [expanded_keys, expanded_setter] =
-      resolve_table_value(id, "expanded", expanded, RowKeys{}, window, app);
-  const auto selection_shared = share_value(std::move(selected));
-  const auto expanded_shared = share_value(std::move(expanded_keys));
+  auto [expanded_shared, expanded_setter] =
+      resolve_table_set(id, "expanded", expanded, window, app);
   const auto set_selection = share_value(std::move(selection_setter));
   const auto set_sort = share_value(std::move(sort_setter));
   const auto set_expanded = share_value(std::move(expanded_setter));

@@ -641,7 +641,7 @@ TEST(TableLoading, IndicatorOffsetsOverOneCycle) {
   EXPECT_GT(swing_easing(0.25f), 0.5f);  // the bezier leaves fast and settles
 }
 
-TEST(TableLayoutMerge, HalfAPixelMovesAndVirtualWidthsOnlyGrow) {
+TEST(TableLayoutMerge, HalfAPixelMovesVirtualWidthsOnlyGrowAndExplicitWidthsStand) {
   const TableLayout base{{100, 80}, {false, true}, {40, 40}, 48, 0};
   struct Case {
     const char* name;
@@ -659,8 +659,14 @@ TEST(TableLayoutMerge, HalfAPixelMovesAndVirtualWidthsOnlyGrow) {
        {100, 80}, {40, 40}},
       {"narrower without virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, false, true,
        {60, 70}, {40, 40}},
-      {"narrower under virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, true, true,
-       {100, 70}, {40, 40}},  // the automatic column keeps its width, the explicit one follows
+      {"narrower under virtualisation", {{60, 70}, {false, true}, {40, 40}, 48, 0}, true, false,
+       {100, 80}, {40, 40}},  // the automatic column keeps its width
+      // A column drawn at its explicit width: its cells' measure alone moves nothing, and is
+      // stored along with a change that does.
+      {"an explicit column's measure alone", {{100, 95}, {false, true}, {40, 40}, 48, 0}, false,
+       false, {100, 80}, {40, 40}},
+      {"an explicit column's measure with a new height",
+       {{100, 95}, {false, true}, {40, 41}, 48, 0}, true, true, {100, 95}, {40, 41}},
       {"an unmeasured row keeps its height", {{100, 80}, {false, true}, {0, 50}, 48, 0}, false,
        true, {100, 80}, {40, 50}},
       {"a flag change", {{100, 80}, {false, false}, {40, 40}, 48, 0}, false, true, {100, 80},

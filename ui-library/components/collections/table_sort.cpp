@@ -103,12 +103,47 @@ std::uint64_t chunk_of(std::string_view bytes, const TextKey& k, std::size_t dep
   return chunk;
 }
 
+// Keys of one group, which share their first `from` bytes and stand in input order, ordered by
+// their chunk, then the shorter of texts ending inside it first, then input order: a stable
+// radix sort a byte at a time from the lowest, which takes no comparison branches. Bytes every
+// key shares are skipped.
+void radix_sort_chunks(std::span<TextKey> keys, std::size_t from, bool up,
+                       std::vector<TextKey>& spare) {
+  // The end class: 0..8 bytes of the chunk for a text ending in it, 9 for one going on.
+  auto end_class = [&](const TextKey& k) -> unsigned {
+    const std::size_t left = k.length - from;
+    const unsigned c = left <= 8 ? static_cast<unsigned>(left) : 9u;
+    return up ? c : 9u - c;
+  };
+  auto digit = [&](const TextKey& k, unsigned pass) -> unsigned {
+    if (pass == 0) return end_class(k);
+    const std::uint64_t chunk = up ? k.prefix : ~k.prefix;
+    return static_cast<unsigned>(chunk >> (8 * (pass - 1))) & 0xffu;
+  };
+  std::array<std::array<std::size_t, 256>, 9> counts{};
+  for (const TextKey& k : keys) {
+    for (unsigned pass = 0; pass < 9; ++pass) ++counts[pass][digit(k, pass)];
+  }
+  spare.resize(keys.size());
+  std::span<TextKey> in = keys, out(spare.data(), keys.size());
+  for (unsigned pass = 0; pass < 9; ++pass) {
+    std::array<std::size_t, 256>& c = counts[pass];
+    if (c[digit(in.front(), pass)] == in.size()) continue;
+    std::size_t sum = 0;
+    for (std::size_t& n : c) sum += std::exchange(n, sum);
+    for (const TextKey& k : in) out[c[digit(k, pass)]++] = k;
+    std::swap(in, out);
+  }
+  if (in.data() != keys.data()) std::copy(in.begin(), in.end(), keys.begin());
+}
+
 // Texts that share their first 8·depth bytes go in order by comparing whole 8-byte chunks, a
 // round a chunk: far fewer byte comparisons than comparing the texts, which in a column share
 // long beginnings ("The …", a series' name). Past a few rounds, or in small groups, the rest of
 // the text is compared at once, which keeps many equal long texts from taking a round a chunk.
 void sort_texts(std::span<TextKey> keys, std::string_view bytes, bool up) {
-  constexpr std::size_t kChunkRounds = 4, kSmallGroup = 16;
+  constexpr std::size_t kChunkRounds = 4, kSmallGroup = 16, kRadixGroup = 256;
+  std::vector<TextKey> spare;
   struct Group {
     std::size_t begin, end, depth;
   };
@@ -131,12 +166,16 @@ void sort_texts(std::span<TextKey> keys, std::string_view bytes, bool up) {
     for (auto it = first; it != last; ++it) it->prefix = chunk_of(bytes, *it, g.depth);
     // With equal chunks, a text that ends within this one is a beginning of the others.
     auto ended = [&](const TextKey& k) { return k.length <= from + 8 ? k.length : SIZE_MAX; };
-    std::sort(first, last, [&](const TextKey& a, const TextKey& b) {
-      if (a.prefix != b.prefix) return up ? a.prefix < b.prefix : a.prefix > b.prefix;
-      const std::size_t ea = ended(a), eb = ended(b);
-      if (ea != eb) return up ? ea < eb : ea > eb;
-      return a.position < b.position;
-    });
+    if (g.end - g.begin >= kRadixGroup) {
+      radix_sort_chunks(std::span<TextKey>(first, last), from, up, spare);
+    } else {
+      std::sort(first, last, [&](const TextKey& a, const TextKey& b) {
+        if (a.prefix != b.prefix) return up ? a.prefix < b.prefix : a.prefix > b.prefix;
+        const std::size_t ea = ended(a), eb = ended(b);
+        if (ea != eb) return up ? ea < eb : ea > eb;
+        return a.position < b.position;
+      });
+    }
     for (std::size_t i = g.begin; i < g.end;) {
       std::size_t j = i + 1;
       while (j < g.end && keys[j].prefix == keys[i].prefix && ended(keys[j]) == SIZE_MAX &&
@@ -162,7 +201,7 @@ std::uint64_t number_order(double value, bool up) {
 // input order in both directions, and no comparison branches. Bytes that every key shares are
 // skipped.
 void sort_numbers(std::vector<SortKeyTable::NumberKey>& keys, bool up) {
-  constexpr std::size_t kRadixFrom = 256;
+  constexpr std::size_t kRadixFrom = 256, kKeptItems = std::size_t{1} << 20;
   if (keys.size() < kRadixFrom) {
     std::sort(keys.begin(), keys.end(), [up](const auto& a, const auto& b) {
       const std::uint64_t ka = number_order(a.value, up), kb = number_order(b.value, up);
@@ -175,21 +214,35 @@ void sort_numbers(std::vector<SortKeyTable::NumberKey>& keys, bool up) {
     std::uint64_t key;
     std::size_t at;  // index into `keys`
   };
-  std::vector<Item> items(keys.size()), spare(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i) items[i] = {number_order(keys[i].value, up), i};
-  for (unsigned shift = 0; shift < 64; shift += 8) {
-    std::array<std::size_t, 256> counts{};
-    for (const Item& it : items) ++counts[(it.key >> shift) & 0xff];
-    if (counts[(items.front().key >> shift) & 0xff] == items.size()) continue;
+  // Kept between sorts: fresh buffers this large come from the system each time, page by page.
+  thread_local std::vector<Item> items, spare;
+  items.resize(keys.size());
+  spare.resize(keys.size());
+  // Every byte's counts in one reading.
+  std::array<std::array<std::size_t, 256>, 8> counts{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::uint64_t key = number_order(keys[i].value, up);
+    items[i] = {key, i};
+    for (unsigned b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xff];
+  }
+  for (unsigned b = 0; b < 8; ++b) {
+    const unsigned shift = 8 * b;
+    std::array<std::size_t, 256>& c = counts[b];
+    if (c[(items.front().key >> shift) & 0xff] == items.size()) continue;
     std::size_t sum = 0;
-    for (std::size_t& c : counts) sum += std::exchange(c, sum);
-    for (const Item& it : items) spare[counts[(it.key >> shift) & 0xff]++] = it;
+    for (std::size_t& n : c) sum += std::exchange(n, sum);
+    for (const Item& it : items) spare[c[(it.key >> shift) & 0xff]++] = it;
     items.swap(spare);
   }
   std::vector<SortKeyTable::NumberKey> sorted;
   sorted.reserve(keys.size());
   for (const Item& it : items) sorted.push_back(keys[it.at]);
   keys = std::move(sorted);
+  // Large lists give their room back rather than keep it.
+  if (items.capacity() > kKeptItems) {
+    items = {};
+    spare = {};
+  }
 }
 
 }  // namespace

@@ -77,21 +77,52 @@ const CellValue* row_value_of(const Row& row, const std::string& key) {
   return nullptr;
 }
 
+// The row's value under `key`, trying the entry at `hint` first and leaving there the entry found:
+// rows of one table hold their values in the same order.
+template <class Row>
+const CellValue* row_value_near(const Row& row, const std::string& key, std::size_t& hint) {
+  if (hint < row.values.size() && row.values[hint].first == key) return &row.values[hint].second;
+  for (std::size_t i = 0; i < row.values.size(); ++i) {
+    if (row.values[i].first == key) {
+      hint = i;
+      return &row.values[i].second;
+    }
+  }
+  return nullptr;
+}
+
 // Sorts `rows` in place by `sort`, and every child list below, each by itself.
 template <class Row>
 void sort_row_list(std::vector<Row>& rows, const ColumnSort& sort) {
-  if (rows.size() > 1) {
-    SortKeyTable keys(rows.size());
-    for (const Row& r : rows) keys.add(row_value_of(r, sort.column));
+  const std::size_t n = rows.size();
+  if (n > 1) {
+    // Each row's values, and a long text's bytes, sit in blocks of their own that are rarely in
+    // the rows' order; asking for them a few rows ahead hides the wait for memory.
+    constexpr std::size_t kAhead = 16;
+    SortKeyTable keys(n);
+    std::size_t hint = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(rows[i + kAhead].values.data());
+      if (i + kAhead / 2 < n) {
+        const auto& ahead = rows[i + kAhead / 2].values;
+        if (hint < ahead.size()) __builtin_prefetch(ahead[hint].second.text.data());
+      }
+      keys.add(row_value_near(rows[i], sort.column, hint));
+    }
     if (keys.any()) {
       const std::vector<std::size_t> order = keys.take_order(sort.direction);
       std::vector<Row> sorted;
-      sorted.reserve(rows.size());
-      for (std::size_t i : order) sorted.push_back(std::move(rows[i]));
+      sorted.reserve(n);
+      for (std::size_t j = 0; j < n; ++j) {
+        if (j + kAhead < n) __builtin_prefetch(&rows[order[j + kAhead]]);
+        sorted.push_back(std::move(rows[order[j]]));
+      }
       rows = std::move(sorted);
     }
   }
-  for (Row& r : rows) sort_row_list(r.children, sort);
+  for (Row& r : rows) {
+    if (!r.children.empty()) sort_row_list(r.children, sort);
+  }
 }
 
 }  // namespace vorl::components
