@@ -1,4 +1,8 @@
-// The charts. Synthetic data.
+// The charts. Synthetic data, W = 1000 px.
+// - A line chart of 10⁴, 10⁵ and 10⁶ points: the first frame after a data revision (extents,
+//   summaries, decimation, layout and paint), and a frame with nothing changed.
+// - Hover over 5,000 points (line, grouped bars, scatter): one pointer move to its drawn frame.
+// - The heatmap: 182 and 100,000 cells; a bar list of 1,000 rows.
 // - "Copy as CSV" of 100,000 rows × 4 series: the text built when the entry is chosen.
 // - "Copy as image" of a 1180 × 760 window showing a bar chart, at scale 1 and 2: the window's
 //   frame rendered off-screen, cropped to the chart with its margin, and encoded (the encode is
@@ -8,7 +12,9 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,6 +27,8 @@
 #include "ui-library/components/chart/cartesian/actions.h"
 #include "ui-library/components/chart/cartesian/chart.h"
 #include "ui-library/components/chart/cartesian/image_copy.h"
+#include "ui-library/components/chart/bar_list/bar_list.h"
+#include "ui-library/components/chart/heatmap/heatmap.h"
 #include "framework/window/testing/test_window.cpp"
 
 namespace {
@@ -95,6 +103,131 @@ void BM_ChartImageCopy(benchmark::State& state) {
   state.counters["encode_ms"] = benchmark::Counter(encode_seconds * 1000, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ChartImageCopy)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMillisecond);
+
+// Numeric x and `series` columns of a wave with some noise, so that decimation keeps peaks.
+SharedChartData chart_bench_line_data(std::size_t n, int series, double phase) {
+  std::vector<double> xs(n);
+  for (std::size_t i = 0; i < n; ++i) xs[i] = static_cast<double>(i);
+  ChartData d = ChartData::with_numbers(std::move(xs));
+  for (int s = 0; s < series; ++s) {
+    std::vector<double> v(n);
+    for (std::size_t i = 0; i < n; ++i) {
+      const double t = static_cast<double>(i);
+      v[i] = std::sin(t * 0.001 * (s + 1) + phase) * 100 + static_cast<double>((i * 7919) % 23);
+    }
+    d.set_column("s" + std::to_string(s), std::move(v));
+  }
+  return std::make_shared<const ChartData>(std::move(d));
+}
+
+// A 1000 px wide window showing one element, drawn again on demand.
+struct ChartBenchPage {
+  fw::TestApp t;
+  std::optional<fw::testing::TestWindow> win;
+  std::function<fw::AnyElement(fw::Window&, fw::App&)> build;
+
+  explicit ChartBenchPage(std::function<fw::AnyElement(fw::Window&, fw::App&)> b)
+      : build(std::move(b)) {
+    win.emplace(t, fw::Size{1000, 700}, [this](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      return fw::AnyElement(fw::div().id("root").size_full().child(build(w, a)));
+    });
+    for (int i = 0; i < 4; ++i) win->draw();
+    win->advance_clock(std::chrono::seconds(2));
+  }
+};
+
+CartesianChart chart_bench_line(SharedChartData data) {
+  CartesianChart c = cartesian_chart_defaults("line", std::move(data), ChartKind::Line);
+  c.height = 400;
+  return c;
+}
+
+void BM_ChartLineFirstFrame(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  // Two data sets by turns: each frame meets a new id and revision.
+  const SharedChartData sets[] = {chart_bench_line_data(n, 1, 0), chart_bench_line_data(n, 1, 1)};
+  std::size_t k = 0;
+  ChartBenchPage page([&](fw::Window& w, fw::App& a) {
+    return chart_bench_line(sets[k % 2]).render(w, a);
+  });
+  for (auto _ : state) {
+    ++k;
+    page.win->refresh();
+  }
+}
+BENCHMARK(BM_ChartLineFirstFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_ChartLineStillFrame(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  const SharedChartData data = chart_bench_line_data(n, 1, 0);
+  ChartBenchPage page([&](fw::Window& w, fw::App& a) { return chart_bench_line(data).render(w, a); });
+  for (auto _ : state) page.win->refresh();
+}
+BENCHMARK(BM_ChartLineStillFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One pointer move over the plot a frame, between two rows, through the listener to the frame.
+void BM_ChartHover(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));  // 0 line, 1 grouped bars, 2 scatter
+  const std::size_t n = 5000;
+  SharedChartData data;
+  if (kind == 1) {
+    std::vector<std::string> cats(n);
+    for (std::size_t i = 0; i < n; ++i) cats[i] = "c" + std::to_string(i);
+    ChartData d = ChartData::with_categories(std::move(cats));
+    for (int s = 0; s < 2; ++s) {
+      std::vector<double> v(n);
+      for (std::size_t i = 0; i < n; ++i) v[i] = static_cast<double>((i * 31 + s * 17) % 97);
+      d.set_column("s" + std::to_string(s), std::move(v));
+    }
+    data = std::make_shared<const ChartData>(std::move(d));
+  } else {
+    data = chart_bench_line_data(n, 1, 0);
+  }
+  const ChartKind chart_kind = kind == 0 ? ChartKind::Line : kind == 1 ? ChartKind::Bar : ChartKind::Scatter;
+  ChartBenchPage page([&](fw::Window& w, fw::App& a) {
+    CartesianChart c = cartesian_chart_defaults("hover", data, chart_kind);
+    c.height = 400;
+    return std::move(c).render(w, a);
+  });
+  float x = 300;
+  for (auto _ : state) {
+    x = x == 300 ? 640 : 300;
+    page.win->move_to({x, 200});
+  }
+}
+BENCHMARK(BM_ChartHover)->Arg(0)->Arg(1)->Arg(2)->ArgName("kind")->Unit(benchmark::kMillisecond);
+
+void BM_HeatmapFrame(benchmark::State& state) {
+  const auto n = static_cast<std::size_t>(state.range(0));
+  auto values = std::make_shared<std::vector<double>>(n);
+  for (std::size_t i = 0; i < n; ++i) (*values)[i] = static_cast<double>((i * 13) % 11);
+  const std::shared_ptr<const std::vector<double>> shared = values;
+  ChartBenchPage page([&](fw::Window& w, fw::App& a) {
+    Heatmap h("heat");
+    h.values = shared;
+    h.row_labels = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    h.cell_size = n > 1000 ? 2 : 14;
+    h.gap = n > 1000 ? 0 : 3;
+    return std::move(h).render(w, a);
+  });
+  for (auto _ : state) page.win->refresh();
+}
+BENCHMARK(BM_HeatmapFrame)->Arg(182)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_BarListFrame(benchmark::State& state) {
+  std::vector<BarListItem> items(1000);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    items[i].label = "Source " + std::to_string(i);
+    items[i].value = static_cast<double>((i * 37) % 1000);
+  }
+  ChartBenchPage page([&](fw::Window& w, fw::App& a) {
+    BarList b("bars");
+    b.items = items;
+    return std::move(b).render(w, a);
+  });
+  for (auto _ : state) page.win->refresh();
+}
+BENCHMARK(BM_BarListFrame)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

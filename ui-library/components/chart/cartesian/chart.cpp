@@ -869,9 +869,13 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
           return w.text_measurer().measure(text, rs, {}).width;
         };
         input->summaries = &cell->summaries;
+        input->extents = &cell->extents;
+        input->geometry = &cell->geometry;
         cell->layout = build_plot_layout(*input, b);
         input->measure = nullptr;
         input->summaries = nullptr;
+        input->extents = nullptr;
+        input->geometry = nullptr;
         cell->input = *input;
         cell->data = data_keep;
         return std::make_shared<const PlotLayout>(*cell->layout);

@@ -169,6 +169,8 @@ struct ChartGeometryCell {
   SharedChartData data;
   float tooltip_height = 0;
   BlockSummaryCache summaries;
+  PlotExtentsCache extents;
+  SeriesGeometryCache geometry;
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
   std::optional<fw::Bounds> chart_bounds;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
+#include <tuple>
 
 #include "ui-library/components/chart/scale/labels.h"
 #include "ui-library/components/chart/scale/nice.h"
@@ -42,17 +44,20 @@ std::pair<double, double> chart_value_extent(const PlotInput& in, std::size_t fi
     }
     return {lo, hi};
   }
+  const bool zoomed_scatter = in.kind == ChartKind::Scatter && in.zoom.has_value();
   for (const std::string& k : in.keys) {
     if (is_right(k)) continue;
-    for (std::size_t r = first; r < end; ++r) {
-      const auto v = data.value(k, r);
-      if (!v || !std::isfinite(*v) || (in.log_scale && *v <= 0)) continue;
-      if (in.kind == ChartKind::Scatter && in.zoom) {
+    const std::span<const double> values = column_from_start(data, k);
+    const std::size_t stop = std::min(end, values.size());
+    for (std::size_t r = first; r < stop; ++r) {
+      const double v = values[r];
+      if (!std::isfinite(v) || (in.log_scale && v <= 0)) continue;
+      if (zoomed_scatter) {
         const double x = data.x_value(r);
         if (!(x >= in.zoom->first && x <= in.zoom->second)) continue;
       }
-      lo = std::min(lo, *v);
-      hi = std::max(hi, *v);
+      lo = std::min(lo, v);
+      hi = std::max(hi, v);
     }
   }
   return {lo, hi};
@@ -390,6 +395,58 @@ PlotLayout build_horizontal_bar_layout(const PlotInput& in, const fw::Bounds& bo
 
 }  // namespace
 
+namespace {
+
+PlotExtents scan_plot_extents(const PlotInput& in, std::size_t first, std::size_t end) {
+  const ChartData& data = *in.data;
+  PlotExtents e;
+  std::tie(e.min, e.max) = chart_value_extent(in, first, end);
+  if (in.kind == ChartKind::Bar && in.layout == SeriesLayout::Waterfall) {
+    // The running totals of the first series.
+    e.min = std::numeric_limits<double>::infinity();
+    e.max = -e.min;
+    for (const std::string& k : in.keys) {
+      if (!data.column(k)) continue;
+      const std::span<const double> values = column_from_start(data, k);
+      double total = 0;
+      for (std::size_t i = 0; i < std::min(values.size(), data.rows()); ++i) {
+        const double v = values[i];
+        if (!std::isfinite(v)) continue;
+        const bool is_total = std::find(in.totals.begin(), in.totals.end(), i) != in.totals.end();
+        total = is_total ? v : total + v;
+        e.min = std::min(e.min, total);
+        e.max = std::max(e.max, total);
+      }
+      break;
+    }
+  }
+  e.right_min = std::numeric_limits<double>::infinity();
+  e.right_max = -e.right_min;
+  for (const std::string& k : in.right_keys) {
+    const std::span<const double> values = column_from_start(data, k);
+    for (std::size_t r = first; r < std::min(end, values.size()); ++r) {
+      const double v = values[r];
+      if (std::isfinite(v)) e.right_min = std::min(e.right_min, v), e.right_max = std::max(e.right_max, v);
+    }
+  }
+  std::tie(e.x_min, e.x_max) = chart_x_extent(data, in.kind);
+  return e;
+}
+
+}  // namespace
+
+PlotExtents plot_extents(const PlotInput& in, std::size_t first, std::size_t end) {
+  if (!in.extents) return scan_plot_extents(in, first, end);
+  PlotExtentsKey key{in.data->id(), in.data->revision(), in.keys,  in.line_keys,
+                     in.right_keys, in.kind,           in.stacked, in.log_scale,
+                     in.zoom,       in.layout,         in.totals};
+  auto& entry = in.extents->entry;
+  if (entry && entry->first == key) return entry->second;
+  const PlotExtents e = scan_plot_extents(in, first, end);
+  entry.emplace(std::move(key), e);
+  return e;
+}
+
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   if (in.horizontal && in.kind == ChartKind::Bar && in.layout == SeriesLayout::Standard)
     return build_horizontal_bar_layout(in, bounds);
@@ -406,25 +463,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   const auto [first, end] = visible_index_range(data, in.kind, in.zoom);
 
   // Domain: the extent, with 0 inside unless the data alone decides, widened to nice steps.
-  auto [min, max] = chart_value_extent(in, first, end);
-  if (bar && in.layout == SeriesLayout::Waterfall) {
-    // The running totals of the first series.
-    min = std::numeric_limits<double>::infinity();
-    max = -min;
-    for (const std::string& k : in.keys) {
-      if (!data.column(k)) continue;
-      double total = 0;
-      for (std::size_t i = 0; i < rows; ++i) {
-        const auto v = data.value(k, i);
-        if (!v || !std::isfinite(*v)) continue;
-        const bool is_total = std::find(in.totals.begin(), in.totals.end(), i) != in.totals.end();
-        total = is_total ? *v : total + *v;
-        min = std::min(min, total);
-        max = std::max(max, total);
-      }
-      break;
-    }
-  }
+  const PlotExtents extents = plot_extents(in, first, end);
+  double min = extents.min, max = extents.max;
   for (const PlotMark& m : in.marks) {
     if (m.on_x) continue;
     if (std::isfinite(m.from)) min = std::min(min, m.from), max = std::max(max, m.from);
@@ -472,13 +512,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   std::vector<double> right_ticks;
   std::optional<std::pair<double, double>> right_domain;
   if (!in.right_keys.empty()) {
-    double rmin = std::numeric_limits<double>::infinity(), rmax = -rmin;
-    for (const std::string& k : in.right_keys) {
-      for (std::size_t r = first; r < end; ++r) {
-        const auto v = data.value(k, r);
-        if (v && std::isfinite(*v)) rmin = std::min(rmin, *v), rmax = std::max(rmax, *v);
-      }
-    }
+    double rmin = extents.right_min, rmax = extents.right_max;
     if (std::isfinite(rmin)) {
       if (!in.exclude_zero) rmin = std::min(rmin, 0.0), rmax = std::max(rmax, 0.0);
       const std::vector<double> left = nice_ticks(l.lo, l.hi, c);
@@ -527,7 +561,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
   f.band = bar;
   f.band_count = rows;
   if (!bar) {
-    auto [xlo, xhi] = chart_x_extent(data, in.kind);
+    double xlo = extents.x_min, xhi = extents.x_max;
     if (in.kind == ChartKind::Scatter && xlo < xhi) {
       const std::size_t cx = std::max<std::size_t>(
           static_cast<std::size_t>(std::max(std::floor(bounds.size.width / 96), 0.0f)), 2);
@@ -649,7 +683,7 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     g.summaries = in.summaries;
     g.right_keys = in.right_keys;
     g.right_frame = l.right_frame;
-    l.series = build_series_geometry(g, f);
+    l.series = cached_series_geometry(g, f, in.geometry);
   }
   l.marks = place_reference_marks(in.marks, f, in, L);
   if (in.x_title) {

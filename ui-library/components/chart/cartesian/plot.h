@@ -5,10 +5,12 @@
 // measurer keeps it free of the text system.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "framework/geometry/geometry.h"
@@ -59,6 +61,33 @@ struct MarkRect {
   std::optional<fw::Hsla> label_color;  // the mark's own colour; none: the label colour
 };
 
+// The scans of the data a layout needs: the value extent of the left axis (stacked sums or a
+// waterfall's running totals where they apply; ±infinity when nothing is usable), that of the
+// right axis, and the data's x extent.
+struct PlotExtents {
+  double min = 0, max = 0;
+  double right_min = 0, right_max = 0;
+  double x_min = 0, x_max = 0;
+};
+
+// Everything the scans read, compared field by field; the data by its (id, revision).
+struct PlotExtentsKey {
+  std::uint64_t data_id = 0, revision = 0;
+  std::vector<std::string> keys, line_keys, right_keys;
+  ChartKind kind = ChartKind::Bar;
+  bool stacked = false, log_scale = false;
+  ChartZoom zoom;
+  SeriesLayout layout = SeriesLayout::Standard;
+  std::vector<std::size_t> totals;
+  friend bool operator==(const PlotExtentsKey&, const PlotExtentsKey&) = default;
+};
+
+// The last scan of a chart, kept across layouts so that one with the same data and options (a
+// pointer move, a resize) reads no value again. One entry; a miss replaces it.
+struct PlotExtentsCache {
+  std::optional<std::pair<PlotExtentsKey, PlotExtents>> entry;
+};
+
 struct PlotInput {
   const ChartData* data = nullptr;
   std::vector<std::string> keys;  // the visible series, in order
@@ -93,6 +122,8 @@ struct PlotInput {
   // The text of a numeric x tick ticks `step` apart; compact numbers when unset.
   std::function<std::string(double, double)> x_tick_label;
   BlockSummaryCache* summaries = nullptr;  // kept across layouts by the chart
+  PlotExtentsCache* extents = nullptr;     // kept across layouts by the chart
+  SeriesGeometryCache* geometry = nullptr;  // kept across layouts by the chart
   std::vector<PlotMark> marks;
   fw::Hsla mark_line, mark_band;  // colours of marks without their own
   std::optional<std::string> x_title;  // under the x axis
@@ -169,6 +200,9 @@ float value_to_y(double v, double lo, double hi, const PlotRect& plot);
 float band_center(std::size_t index, std::size_t band_count, const PlotRect& plot, bool reversed);
 
 PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds);
+
+// The scans over rows [first, end) (the x extent over every row), through `in.extents` when set.
+PlotExtents plot_extents(const PlotInput& in, std::size_t first, std::size_t end);
 
 // The point of every series at `row` (stacked areas at their running sum), none where the value
 // is missing, not finite or not positive on a log axis. Scatter and bars are measured the same.

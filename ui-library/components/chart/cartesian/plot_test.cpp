@@ -442,5 +442,49 @@ TEST(PlotHorizontal, BarsRunAcrossCategoriesDownTheSide) {
   EXPECT_EQ(horizontal_band_at({10, 10}, l.plot, 2), std::nullopt);
 }
 
+// The kept scan and geometry give what a layout without them gives, through every change of the
+// data, the zoom, the series and the size, and are kept while nothing changes.
+TEST(PlotCaches, KeptScansAndGeometryFollowEveryChange) {
+  ChartData d = ChartData::with_numbers({0, 1, 2, 3, 4, 5, 6, 7, 8, 9});
+  d.set_column("v", {3, 1, 4, 1, 5, 9, 2, 6, 5, 3});
+  d.set_column("w", {-2, 7, 1, 8, 2, 8, 1, 8, 2, 8});
+  PlotInput in = input_over(d, {"v"});
+  in.kind = ChartKind::Line;
+  PlotExtentsCache extents;
+  SeriesGeometryCache geometry;
+  fw::Bounds bounds{{0, 0}, {400, 200}};
+  const auto check = [&](const char* step) {
+    PlotInput kept = in;
+    kept.extents = &extents;
+    kept.geometry = &geometry;
+    const PlotLayout a = build_plot_layout(kept, bounds);
+    const PlotLayout b = build_plot_layout(in, bounds);
+    EXPECT_EQ(a.lo, b.lo) << step;
+    EXPECT_EQ(a.hi, b.hi) << step;
+    EXPECT_EQ(a.frame, b.frame) << step;
+    ASSERT_EQ(a.series.size(), b.series.size()) << step;
+    for (std::size_t s = 0; s < a.series.size(); ++s) {
+      EXPECT_EQ(a.series[s].strokes, b.series[s].strokes) << step;
+    }
+    EXPECT_TRUE(extents.entry && geometry.entry) << step;
+  };
+  check("first");
+  const std::uint64_t revision = d.revision();
+  check("again");
+  EXPECT_EQ(geometry.entry->first.revision, revision);
+  d.set_column("v", {30, 10, 40, 10, 50, 90, 20, 60, 50, 30});  // same data, a new revision
+  check("new values");
+  in.zoom = std::pair{2.0, 6.0};
+  check("zoomed");
+  in.keys = {"v", "w"};
+  check("another series");
+  in.right_keys = {"w"};
+  check("on the right axis");
+  bounds.size.width = 250;
+  check("narrower");
+  in.curve = ChartCurve::Linear;
+  check("another curve");
+}
+
 }  // namespace
 }  // namespace vorl::components

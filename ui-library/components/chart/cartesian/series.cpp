@@ -380,7 +380,8 @@ std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
     const bool markers = in.show_points && !decimate &&
                          !(0.125f * r.width < static_cast<float>(visible));
     const bool stacked_area = in.kind == ChartKind::Area && in.stacked;
-    std::vector<double> running(count, 0.0);
+    // The stacked areas' running sums; other series never read them.
+    std::vector<double> running(stacked_area ? count : 0, 0.0);
     std::size_t key_at = 0;
     for (std::size_t s = 0; s < cols.size(); ++s) {
       while (key_at < in.keys.size() && !data.column(in.keys[key_at])) ++key_at;
@@ -466,6 +467,20 @@ std::optional<std::pair<std::size_t, std::size_t>> nearest_scatter_mark(
     }
   }
   return best;
+}
+
+std::vector<SeriesGeometry> cached_series_geometry(const SeriesGeometryInput& in,
+                                                   const PlotFrame& frame,
+                                                   SeriesGeometryCache* cache) {
+  if (!cache || !in.data) return build_series_geometry(in, frame);
+  SeriesGeometryCache::Key key{in.data->id(), in.data->revision(), in.keys,      in.right_keys,
+                               in.kind,       in.stacked,          in.curve,     in.line_width,
+                               in.show_points, in.zoom,            in.size_key,  in.right_frame,
+                               frame};
+  if (cache->entry && cache->entry->first == key) return cache->entry->second;
+  std::vector<SeriesGeometry> built = build_series_geometry(in, frame);
+  cache->entry.emplace(std::move(key), built);
+  return built;
 }
 
 }  // namespace vorl::components

@@ -123,6 +123,31 @@ struct SeriesGeometryInput {
 std::vector<SeriesGeometry> build_series_geometry(const SeriesGeometryInput& in,
                                                   const PlotFrame& frame);
 
+// The last series geometry of a chart, kept so that a layout with the same data, options and
+// frame (a pointer move, a repaint) builds no path again. One entry; a miss replaces it.
+struct SeriesGeometryCache {
+  struct Key {
+    std::uint64_t data_id = 0, revision = 0;
+    std::vector<std::string> keys, right_keys;
+    ChartKind kind = ChartKind::Line;
+    bool stacked = false;
+    ChartCurve curve = ChartCurve::Monotone;
+    float line_width = 2;
+    bool show_points = false;
+    ChartZoom zoom;
+    std::optional<std::string> size_key;
+    std::optional<PlotFrame> right_frame;
+    PlotFrame frame;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  std::optional<std::pair<Key, std::vector<SeriesGeometry>>> entry;
+};
+
+// `build_series_geometry` through `cache` when there is one.
+std::vector<SeriesGeometry> cached_series_geometry(const SeriesGeometryInput& in,
+                                                   const PlotFrame& frame,
+                                                   SeriesGeometryCache* cache);
+
 // The frame a series is measured in: the right axis's for a right-axis key, else `frame`.
 const PlotFrame& frame_for_key(const SeriesGeometryInput& in, const PlotFrame& frame,
                                const std::string& key);
