@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <optional>
+#include <set>
+
 #include <chrono>
 #include <limits>
 
@@ -109,9 +113,10 @@ struct HeatmapFixture {
   std::vector<Cell> changes;
   std::vector<HeatmapCell> clicks;
   std::function<void(Heatmap&)> adjust;
-  explicit HeatmapFixture(std::function<void(Heatmap&)> a = nullptr, bool settle = true)
+  explicit HeatmapFixture(std::function<void(Heatmap&)> a = nullptr, bool settle = true,
+                          std::optional<float> box = std::nullopt)
       : adjust(std::move(a)) {
-    h.set([this](fw::Window&, fw::App&) -> fw::AnyElement {
+    h.set([this, box](fw::Window&, fw::App&) -> fw::AnyElement {
       fw::Div root = overlay_testing::full_root();
       Heatmap m("calendar");
       auto values = std::make_shared<std::vector<double>>();
@@ -128,7 +133,11 @@ struct HeatmapFixture {
       m.on_cell_click = std::make_shared<const std::function<void(HeatmapCell, fw::Window&, fw::App&)>>(
           [this](HeatmapCell c, fw::Window&, fw::App&) { clicks.push_back(c); });
       if (adjust) adjust(m);
-      root.child(std::move(m));
+      if (box) {
+        root.child(fw::div().w(fw::px(*box)).child(std::move(m)));
+      } else {
+        root.child(std::move(m));
+      }
       return root;
     });
     if (settle) h.advance(1s);
@@ -179,6 +188,36 @@ TEST(HeatmapView, PaintsOneQuadPerCellAndTheActiveBorder) {
     }
   }
   EXPECT_EQ(bordered, 1);
+}
+
+// A grid wider than its box paints the cells the box shows, and only those.
+TEST(HeatmapView, AWideGridPaintsTheCellsInView) {
+  HeatmapFixture f(
+      [](Heatmap& m) {
+        m.values = std::make_shared<std::vector<double>>(7 * 100, 1.0);
+        m.column_labels = {};
+        m.show_legend = false;
+      },
+      true, 500.0f);
+  const auto painted_columns = [&] {
+    const fw::Bounds g = f.grid();
+    std::set<long> columns;
+    for (const fw::PaintQuad& q : f.cell_quads()) {
+      EXPECT_LT(q.bounds.origin.x, 500.0f);
+      EXPECT_GT(q.bounds.origin.x + q.bounds.size.width, 0.0f);
+      columns.insert(std::lround((q.bounds.origin.x - g.origin.x) / 15));
+    }
+    return columns;
+  };
+  std::set<long> shown = painted_columns();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_EQ(*shown.begin(), 0);
+  EXPECT_LT(shown.size(), 100u);
+  EXPECT_EQ(f.cell_quads().size(), 7 * shown.size());
+  // Every column reaching into the box is painted: the last one crosses its edge.
+  const fw::Bounds g = f.grid();
+  EXPECT_EQ(static_cast<std::size_t>(*shown.rbegin() + 1), shown.size());
+  EXPECT_GE(g.origin.x + static_cast<float>(*shown.rbegin()) * 15 + 12, 500.0f);
 }
 
 TEST(HeatmapView, HoverShowsTheCardAndTheAccessibleValue) {
