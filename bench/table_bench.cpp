@@ -216,6 +216,7 @@ BENCHMARK(BM_TableScrolledFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(be
 
 void BM_TableSearchKeystroke(benchmark::State& state) {
   const std::size_t n = 100000;
+  (void)table_bench_values();
   std::size_t calls = 0;
   RowValueFn value = [&](std::size_t i, const std::string& c) {
     ++calls;

@@ -1,5 +1,8 @@
 #include "base/text/case_mapping.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -82,16 +85,42 @@ const std::array<char16_t, 0x800>& two_byte_lower() {
 
 }  // namespace
 
+namespace {
+
+// Eight ASCII bytes lower-cased at once: a byte from 'A' to 'Z' gains 0x20. No sum carries into
+// the next byte, since every byte is below 0x80.
+std::uint64_t ascii_lower8(std::uint64_t x) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101, kHigh = kOnes * 0x80;
+  const std::uint64_t at_least_a = x + kOnes * (0x80 - 'A');
+  const std::uint64_t above_z = x + kOnes * (0x7F - 'Z');
+  return x | ((at_least_a & ~above_z & kHigh) >> 2);
+}
+
+}  // namespace
+
 bool append_lowercase_per_character(std::string_view text, std::string& out) {
   const std::array<char16_t, 0x800>& table = two_byte_lower();
   const std::size_t start = out.size();
   // Written in place: every character handled here keeps its length.
   out.resize(start + text.size());
   char* to = out.data() + start;
-  for (std::size_t i = 0; i < text.size(); ++i) {
+  constexpr std::uint64_t kHigh = 0x8080808080808080;
+  for (std::size_t i = 0; i < text.size();) {
+    if (i + 8 <= text.size()) {
+      std::uint64_t eight;
+      std::memcpy(&eight, text.data() + i, 8);
+      if ((eight & kHigh) == 0) {
+        eight = ascii_lower8(eight);
+        std::memcpy(to, &eight, 8);
+        to += 8;
+        i += 8;
+        continue;
+      }
+    }
     const auto b = static_cast<unsigned char>(text[i]);
     if (b < 0x80) {
       *to++ = ascii_lower(text[i]);
+      ++i;
       continue;
     }
     char32_t lowered = 0;
@@ -105,7 +134,7 @@ bool append_lowercase_per_character(std::string_view text, std::string& out) {
     }
     *to++ = static_cast<char>(0xC0 | (lowered >> 6));
     *to++ = static_cast<char>(0x80 | (lowered & 0x3F));
-    ++i;
+    i += 2;
   }
   return true;
 }

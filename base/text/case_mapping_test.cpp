@@ -97,4 +97,16 @@ TEST(CaseMapping, PerCharacterLowercasingAppendsOrRefuses) {
     velpra::text::append_lowercase(c.text, full);
     EXPECT_EQ(full, std::string("x") + c.lowered) << c.text;
   }
+  // Every ASCII byte, at every place in a run of eight and beside a two-byte letter.
+  std::string ascii;
+  for (int b = 0; b < 128; ++b) ascii.push_back(static_cast<char>(b));
+  for (std::size_t lead = 0; lead < 9; ++lead) {
+    const std::string text = ascii.substr(0, lead) + "É" + ascii.substr(lead) + "Ō" + ascii;
+    const std::string want = velpra::text::ascii_lowercase(ascii.substr(0, lead)) + "é" +
+                             velpra::text::ascii_lowercase(ascii.substr(lead)) + "ō" +
+                             velpra::text::ascii_lowercase(ascii);
+    std::string out;
+    EXPECT_TRUE(velpra::text::append_lowercase_per_character(text, out)) << lead;
+    EXPECT_EQ(out, want) << lead;
+  }
 }
