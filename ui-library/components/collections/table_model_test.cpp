@@ -491,6 +491,50 @@ TEST(TableVirtualWindow, DrawsTheViewPlusOverscan) {
   EXPECT_FLOAT_EQ(w.space_above, 90 + 53.0f * static_cast<float>(w.start - 3));
 }
 
+// Long measured runs, passed a run at a time, give the rows and spaces a row-by-row walk gives.
+TEST(TableVirtualWindow, LongMeasuredRunsAgreeWithARowByRowWalk) {
+  std::mt19937 random(7);
+  std::uniform_real_distribution<float> size(20, 90);
+  std::vector<float> heights(5000);
+  for (float& h : heights) h = random() % 9 == 0 ? 0.0f : size(random);  // some not measured
+  const auto height = [&](std::size_t i) {
+    return i < heights.size() && heights[i] > 0 ? static_cast<double>(heights[i]) : 53.0;
+  };
+  for (const std::size_t rows : {std::size_t{5000}, std::size_t{9000}}) {
+    double total = 0;
+    for (std::size_t i = 0; i < rows; ++i) total += height(i);
+    for (const float offset : {0.0f, 1234.5f, 60000.0f, 171234.0f, 260000.0f, 400000.0f}) {
+      std::size_t first = rows, last = rows - 1;
+      double top = 0;
+      for (std::size_t i = 0; i < rows; ++i) {
+        const double bottom = top + height(i);
+        if (first == rows && bottom > offset) first = i;
+        if (first != rows && bottom >= offset + 700.0) {
+          last = i;
+          break;
+        }
+        top = bottom;
+      }
+      const VirtualRowWindow w = virtual_row_window(rows, heights, 53, offset, 700, 8);
+      if (first == rows) {
+        EXPECT_EQ(w.start, rows) << rows << " " << offset;
+        continue;
+      }
+      const std::size_t start = first > 8 ? first - 8 : 0, end = std::min(rows, last + 9);
+      double above = 0;
+      for (std::size_t i = 0; i < start; ++i) above += height(i);
+      EXPECT_EQ(w.start, start) << rows << " " << offset;
+      EXPECT_EQ(w.end, end) << rows << " " << offset;
+      EXPECT_NEAR(w.space_above, above, 0.05) << rows << " " << offset;
+      EXPECT_NEAR(w.space_above + w.space_below, total - [&] {
+        double drawn = 0;
+        for (std::size_t i = start; i < end; ++i) drawn += height(i);
+        return drawn;
+      }(), 0.1) << rows << " " << offset;
+    }
+  }
+}
+
 // The windowed rule walks row by row where heights are known: compare with a plain walk.
 TEST(TableVirtualWindow, AgreesWithAPlainWalk) {
   std::mt19937 rng(3);

@@ -13,19 +13,29 @@ VirtualRowWindow virtual_row_window(std::size_t row_count, std::span<const float
   auto height = [&](std::size_t i) {
     return i < heights.size() && heights[i] > 0 ? heights[i] : estimated_height;
   };
-  // The rows past the measured ones all have the estimate: their sums are products.
+  // The rows past the measured ones all have the estimate: their sums are products. Four sums
+  // side by side keep the adds of a long run from waiting on each other.
   auto sum = [&](std::size_t from, std::size_t to) {
-    double s = 0;
+    double lanes[4] = {0, 0, 0, 0};
     const std::size_t measured_end = std::min(to, heights.size());
-    for (std::size_t i = from; i < measured_end; ++i) s += height(i);
+    std::size_t i = from;
+    for (; i + 4 <= measured_end; i += 4) {
+      for (std::size_t k = 0; k < 4; ++k) {
+        const float h = heights[i + k];
+        lanes[k] += h > 0 ? h : estimated_height;
+      }
+    }
+    double s = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    for (; i < measured_end; ++i) s += height(i);
     if (to > std::max(from, measured_end)) {
       s += static_cast<double>(to - std::max(from, measured_end)) * estimated_height;
     }
     return s;
   };
+  constexpr std::size_t kSkip = 256;
   const double view_end = static_cast<double>(scroll_offset) + std::max(viewport_height, 1.0f);
   std::optional<std::size_t> first, last;
-  double top = 0;
+  double top = 0, top_of_first = 0;
   std::size_t i = 0;
   while (i < row_count) {
     if (i >= heights.size()) {
@@ -36,6 +46,7 @@ VirtualRowWindow virtual_row_window(std::size_t row_count, std::span<const float
         return static_cast<std::size_t>(std::clamp(std::floor(distance / h), 0.0, left));
       };
       if (!first) {
+        top_of_first = top;
         // The first row whose bottom passes the offset.
         std::size_t k = rows_for(static_cast<double>(scroll_offset) - top);
         while (k > 0 && top + static_cast<double>(k) * h > scroll_offset) --k;
@@ -44,6 +55,7 @@ VirtualRowWindow virtual_row_window(std::size_t row_count, std::span<const float
         top += static_cast<double>(k) * h;
         i += k;
         first = i;
+        top_of_first = top;
       }
       // The first row from here whose bottom reaches the end of the view.
       std::size_t k = rows_for(view_end - top);
@@ -52,7 +64,17 @@ VirtualRowWindow virtual_row_window(std::size_t row_count, std::span<const float
       last = std::min(i + k, row_count - 1);
       break;
     }
+    // Whole runs of measured rows ending above the view are passed at once.
+    if (!first && i + kSkip <= heights.size()) {
+      const double run = sum(i, i + kSkip);
+      if (top + run <= scroll_offset) {
+        top += run;
+        i += kSkip;
+        continue;
+      }
+    }
     const double bottom = top + height(i);
+    if (!first) top_of_first = top;
     if (!first && bottom > scroll_offset) first = i;
     if (first && bottom >= view_end) {
       last = i;
@@ -68,7 +90,8 @@ VirtualRowWindow virtual_row_window(std::size_t row_count, std::span<const float
   VirtualRowWindow w;
   w.start = *first > overscan ? *first - overscan : 0;
   w.end = std::min(row_count, *last + 1 + overscan);
-  w.space_above = static_cast<float>(sum(0, w.start));
+  // The rows above the first in view were summed on the way: only the overscan is taken off.
+  w.space_above = static_cast<float>(top_of_first - sum(w.start, *first));
   w.space_below = static_cast<float>(sum(w.end, row_count));
   return w;
 }
