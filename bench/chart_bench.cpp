@@ -1,6 +1,7 @@
 // The charts. Synthetic data, W = 1000 px.
 // - A line chart of 10⁴, 10⁵ and 10⁶ points: the first frame after a data revision (extents,
 //   summaries, decimation, layout and paint), and a frame with nothing changed.
+// - Panning a 10⁶-point chart zoomed to 10⁵ points.
 // - Hover over 5,000 points (line, grouped bars, scatter): one pointer move to its drawn frame.
 // - The heatmap: 182 and 100,000 cells; a bar list of 1,000 rows.
 // - "Copy as CSV" of 100,000 rows × 4 series: the text built when the entry is chosen.
@@ -164,6 +165,23 @@ void BM_ChartLineStillFrame(benchmark::State& state) {
   for (auto _ : state) page.win->refresh();
 }
 BENCHMARK(BM_ChartLineStillFrame)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// A 10⁶-point chart zoomed to 10⁵ points, the window moved 1,000 points a frame.
+void BM_ChartPanZoomed(benchmark::State& state) {
+  const SharedChartData data = chart_bench_line_data(1000000, 1, 0);
+  double from = 0;
+  ChartBenchPage page([&](fw::Window& w, fw::App& a) {
+    CartesianChart c = chart_bench_line(data);
+    c.zoomable = true;
+    c.x_range = std::pair{from, from + 100000};
+    return std::move(c).render(w, a);
+  });
+  for (auto _ : state) {
+    from = from >= 800000 ? 0 : from + 1000;
+    page.win->refresh();
+  }
+}
+BENCHMARK(BM_ChartPanZoomed)->Unit(benchmark::kMillisecond);
 
 // One pointer move over the plot a frame, between two rows, through the listener to the frame.
 void BM_ChartHover(benchmark::State& state) {

@@ -288,15 +288,20 @@ std::pair<double, double> chart_x_extent(const ChartData& data, ChartKind kind) 
   const std::size_t n = data.rows();
   if (data.x_kind != ChartXKind::Numbers) return {0, n == 0 ? 0.0 : static_cast<double>(n - 1)};
   double lo = NAN, hi = NAN;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = data.x_value(i);
-    if (!std::isfinite(x)) continue;
-    if (kind == ChartKind::Scatter) {
+  if (kind == ChartKind::Scatter) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = data.x_value(i);
+      if (!std::isfinite(x)) continue;
       lo = std::isnan(lo) ? x : std::min(lo, x);
       hi = std::isnan(hi) ? x : std::max(hi, x);
-    } else {
-      if (std::isnan(lo)) lo = x;
-      hi = x;
+    }
+  } else {
+    // Ascending x: the first and the last usable value, looked for from each end.
+    for (std::size_t i = 0; i < n && std::isnan(lo); ++i) {
+      if (const double x = data.x_value(i); std::isfinite(x)) lo = x;
+    }
+    for (std::size_t i = n; i > 0 && std::isnan(hi); --i) {
+      if (const double x = data.x_value(i - 1); std::isfinite(x)) hi = x;
     }
   }
   if (std::isnan(lo)) return {0, 0};
