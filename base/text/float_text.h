@@ -20,6 +20,8 @@ ShortestDecimal shortest_decimal(float value);
 // The shortest text without exponent that reads back as the same value: 100, 0.1, 12.5, -0.
 // Whole values have no fraction part. Non-finite values give "inf", "-inf" or "NaN".
 std::string plain_decimal(double value);
+// The same text appended to `out`.
+void append_plain_decimal(double value, std::string& out);
 
 // JSON number text: fixed notation, with ".0" on whole values, for values from 1e-5 up to below
 // 1e16 (f64) or 1e13 (f32); outside that "1.5e20" or "1e-7" (no plus sign, no padding).

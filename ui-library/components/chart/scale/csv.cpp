@@ -28,8 +28,13 @@ std::string csv_text_field(std::string_view text) {
 }
 
 std::string csv_number_field(double value) {
-  if (!std::isfinite(value)) return {};
-  return velpra::text::plain_decimal(value);
+  std::string out;
+  append_csv_number_field(value, out);
+  return out;
+}
+
+void append_csv_number_field(double value, std::string& out) {
+  if (std::isfinite(value)) velpra::text::append_plain_decimal(value, out);
 }
 
 std::string chart_csv_text(const ChartData& data, std::string_view first_header,
@@ -45,12 +50,13 @@ std::string chart_csv_text(const ChartData& data, std::string_view first_header,
   }
   out += "\r\n";
   const std::size_t rows = data.rows();
+  out.reserve(out.size() + rows * (12 + 14 * columns.size()));
   for (std::size_t r = 0; r < rows; ++r) {
     out += csv_text_field(x_label(r));
     for (const ChartColumn* c : columns) {
       out += ',';
       const std::size_t i = data.start + r;
-      if (c && i < c->values.size()) out += csv_number_field(c->values[i]);
+      if (c && i < c->values.size()) append_csv_number_field(c->values[i], out);
     }
     out += "\r\n";
   }

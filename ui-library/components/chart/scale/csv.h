@@ -21,6 +21,7 @@ std::string csv_text_field(std::string_view text);
 // The shortest decimal that reads back as the same value, without exponent; empty when the
 // value is not finite.
 std::string csv_number_field(double value);
+void append_csv_number_field(double value, std::string& out);
 
 struct CsvSeries {
   std::string key;    // the value column
