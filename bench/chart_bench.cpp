@@ -1,7 +1,7 @@
 // The charts. Synthetic data, W = 1000 px.
 // - A line chart of 10⁴, 10⁵ and 10⁶ points: the first frame after a data revision (extents,
 //   summaries, decimation, layout and paint), and a frame with nothing changed.
-// - Panning a 10⁶-point chart zoomed to 10⁵ points.
+// - Panning a 10⁶-point chart zoomed to 10⁵ points; a morph of 2,000 points × 4 series.
 // - Hover over 5,000 points (line, grouped bars, scatter): one pointer move to its drawn frame.
 // - The heatmap: 182 and 100,000 cells; a bar list of 1,000 rows.
 // - "Copy as CSV" of 100,000 rows × 4 series: the text built when the entry is chosen.
@@ -182,6 +182,21 @@ void BM_ChartPanZoomed(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChartPanZoomed)->Unit(benchmark::kMillisecond);
+
+// 2,000 points × 4 series whose values change every frame: each frame morphs from the table
+// shown to the new one (a fresh table a frame, so no cache helps).
+void BM_ChartMorphFrame(benchmark::State& state) {
+  const SharedChartData sets[] = {chart_bench_line_data(2000, 4, 0), chart_bench_line_data(2000, 4, 2)};
+  std::size_t k = 0;
+  ChartBenchPage page([&](fw::Window& w, fw::App& a) {
+    return chart_bench_line(sets[k % 2]).render(w, a);
+  });
+  for (auto _ : state) {
+    ++k;
+    page.win->refresh();
+  }
+}
+BENCHMARK(BM_ChartMorphFrame)->Unit(benchmark::kMillisecond);
 
 // One pointer move over the plot a frame, between two rows, through the listener to the frame.
 void BM_ChartHover(benchmark::State& state) {

@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 
+#include "framework/animation/clock.h"
 #include "framework/element/canvas.h"
 #include "framework/element/div.h"
 #include "framework/element/layers.h"
@@ -176,7 +177,11 @@ void paint_chart_label(fw::Window& w, const PlacedLabel& lab, const fw::TextStyl
   text.style = style;
   text.font_size = font_size;
   text.line_height = line_height;
-  w.paint_text(std::move(text));
+  if (lab.opacity < 1) {
+    w.with_opacity(lab.opacity, [&] { w.paint_text(std::move(text)); });
+  } else {
+    w.paint_text(std::move(text));
+  }
 }
 
 // A dashed line 1 px thick across `length` from `at`, as a quad with one dashed border.
@@ -226,11 +231,20 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
   const PlotRect& r = l.plot;
   for (const MarkRect& m : l.marks)
     if (m.filled) w.paint_quad(fw::PaintQuad{m.rect, {}, fw::Fill{m.color}, {}, {}, {}});
-  for (float y : l.grid_y) {
-    if (p.dashed_grid) {
-      chart_dashed_line(w, {r.left, y}, r.width, false, p.grid_dashed);
+  for (std::size_t i = 0; i < l.grid_y.size(); ++i) {
+    const float y = l.grid_y[i];
+    const auto line = [&] {
+      if (p.dashed_grid) {
+        chart_dashed_line(w, {r.left, y}, r.width, false, p.grid_dashed);
+      } else {
+        w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, y}, {r.width, 1}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+      }
+    };
+    const float opacity = i < l.grid_y_opacity.size() ? l.grid_y_opacity[i] : 1.0f;
+    if (opacity < 1) {
+      w.with_opacity(opacity, line);
     } else {
-      w.paint_quad(fw::PaintQuad{fw::Bounds{{r.left, y}, {r.width, 1}}, {}, fw::Fill{p.grid}, {}, {}, {}});
+      line();
     }
   }
   for (float x : l.grid_x) {
@@ -274,7 +288,6 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
     paint_chart_label(w, *m.label, style, p.font_size, l.line_height);
   }
 
-  // While zoomed the series stay inside the plot's x extent.
   const auto series_layer = [&] {
     const std::size_t n = std::min(l.series.size(), p.colors.size());
     for (std::size_t s = 0; s < n; ++s)
@@ -341,7 +354,8 @@ void paint_chart_plot(const PlotLayout& l, const PlotInput& in, const PlotPaint&
       chart_circle(w, c, rad, p.colors[s], 2, p.surface);
     }
   };
-  if (p.zoomed) {
+  // While zoomed, or while the domains glide, the series stay inside the plot's x extent.
+  if (p.zoomed || l.transitioning) {
     w.with_content_mask(fw::Bounds{{r.left, l.bounds.origin.y}, {r.width, l.bounds.size.height}},
                         series_layer);
   } else {
@@ -861,9 +875,11 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.candles = layout == SeriesLayout::Candlestick;
   paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
                        paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
+  // Changes glide once the chart has been drawn, unless motion is off.
+  const bool animate = st.revealed && motion::motion_allowed(app);
   auto plot_canvas = fw::canvas(
-      [input, cell, label_style, font_size, data_keep = data](const fw::Bounds& b, fw::Window& w,
-                                                               fw::App&) {
+      [input, cell, label_style, font_size, animate, data_keep = data](
+          const fw::Bounds& b, fw::Window& w, fw::App& a) {
         const fw::ResolvedTextStyle rs{&label_style, font_size, font_size * 4 / 3, nullptr};
         input->measure = [&w, rs](const std::string& text) {
           return w.text_measurer().measure(text, rs, {}).width;
@@ -871,7 +887,14 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
         input->summaries = &cell->summaries;
         input->extents = &cell->extents;
         input->geometry = &cell->geometry;
+        input->transition = &cell->transition;
+        input->shared_data = data_keep;
+        input->animate = animate;
+        input->now = fw::animation_now(a);
         cell->layout = build_plot_layout(*input, b);
+        if (cell->layout->transitioning) w.request_animation_frame();
+        input->transition = nullptr;
+        input->shared_data = nullptr;
         input->measure = nullptr;
         input->summaries = nullptr;
         input->extents = nullptr;

@@ -171,6 +171,7 @@ struct ChartGeometryCell {
   BlockSummaryCache summaries;
   PlotExtentsCache extents;
   SeriesGeometryCache geometry;
+  ChartTransitionCell transition;
   // The chart's outer box in the window, recorded at every prepaint (for "Copy as image").
   std::optional<fw::Bounds> chart_bounds;
 };

@@ -535,6 +535,50 @@ TEST(ChartReveal, OnceOnTheFirstDrawingWithData) {
   EXPECT_FLOAT_EQ(bars.h.layer_of("reveal-clip")->x, 0);
 }
 
+// Hiding the series that sets the top: the domain glides down while the old tick labels fade
+// out and the new ones in, and the chart asks for the frames until it rests.
+TEST(ChartGlideView, HidingTheTallSeriesGlidesAndFadesTheTicks) {
+  Harness h{{600, 400}};
+  std::vector<std::string> hidden;
+  h.set([&](fw::Window&, fw::App&) -> fw::AnyElement {
+    ChartData d = ChartData::with_numbers({0, 1, 2, 3});
+    d.set_column("low", {10, 20, 30, 25});
+    d.set_column("high", {100, 200, 300, 250});
+    static const SharedChartData data = std::make_shared<const ChartData>(std::move(d));
+    CartesianChart chart = cartesian_chart_defaults("glide", data, ChartKind::Line);
+    chart.height = 240;
+    chart.hidden_series = hidden;
+    fw::Div root = overlay_testing::full_root();
+    root.child(fw::div().p(fw::px(20)).child(std::move(chart)));
+    return root;
+  });
+  h.refresh();
+  h.advance(1s);
+  h.refresh();
+  const auto label_opacity = [&](const std::string& text) -> std::optional<float> {
+    for (const fw::Primitive& p : h.window().scene().primitives)
+      if (const auto* t = std::get_if<fw::PaintText>(&p.kind); t && t->text == text) return p.opacity;
+    return std::nullopt;
+  };
+  ASSERT_EQ(label_opacity("300"), 1.0f);
+  EXPECT_FALSE(label_opacity("30"));
+
+  hidden = {"high"};
+  h.refresh();
+  h.advance(100ms);
+  // 100 ms in, the top is near 120: the old 100 still stands inside the plot.
+  const std::optional<float> leaving = label_opacity("100");
+  const std::optional<float> coming = label_opacity("30");
+  ASSERT_TRUE(leaving && coming);
+  EXPECT_GT(*leaving, 0.0f);
+  EXPECT_LT(*leaving, 1.0f);
+  EXPECT_GT(*coming, 0.0f);
+  EXPECT_LT(*coming, 1.0f);
+  h.advance(500ms);
+  EXPECT_FALSE(label_opacity("100"));
+  EXPECT_EQ(label_opacity("30"), 1.0f);
+}
+
 TEST(ChartLines, PointCallbacksInOrderAndOnlyOnChange) {
   std::vector<std::string> log;
   LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {

@@ -579,6 +579,39 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     f.x_max = xhi;
   }
 
+  // A change on screen glides: this frame shows the domains in between, and the table in
+  // between while values morph.
+  ChartTransitionFrame glide;
+  if (in.transition && in.shared_data) {
+    ChartDomains domains;
+    domains.x = bar ? ChartXScale{true, rows, 0, 0} : ChartXScale{false, 0, f.x_min, f.x_max};
+    domains.primary = {l.lo, l.hi};
+    domains.secondary = right_domain;
+    glide = update_domain_transition(*in.transition, domains, ticks, l.step, in.shared_data,
+                                     in.keys, in.animate, in.now);
+    l.transitioning = glide.progress.has_value();
+    std::tie(l.lo, l.hi) = glide.domains.primary;
+    f.lo = l.lo;
+    f.hi = l.hi;
+    right_domain = glide.domains.secondary;
+    if (!bar) {
+      f.x_min = glide.domains.x.lo;
+      f.x_max = glide.domains.x.hi;
+    }
+  }
+  // Ticks that are new this glide fade in; those of the layout left fade out.
+  const auto new_tick_opacity = [&](double t) {
+    if (!glide.progress) return 1.0f;
+    const bool kept = std::find(glide.old_ticks.begin(), glide.old_ticks.end(), t) != glide.old_ticks.end();
+    return kept ? 1.0f : static_cast<float>(*glide.progress);
+  };
+  std::vector<double> leaving;
+  if (glide.progress) {
+    for (double t : glide.old_ticks)
+      if (std::find(ticks.begin(), ticks.end(), t) == ticks.end()) leaving.push_back(t);
+  }
+  const float leaving_opacity = glide.progress ? 1.0f - static_cast<float>(*glide.progress) : 0.0f;
+
   if (right_domain) {
     PlotFrame rf = f;
     rf.lo = right_domain->first;
@@ -593,18 +626,32 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     lab.origin = {in.reversed ? pr.left - 8 - lab.width : pr.left + pr.width + 8, y - L / 2};
     l.labels.push_back(std::move(lab));
   }
-  for (std::size_t i = 0; i < value_labels.size(); ++i) {
-    const float y = frame_value_position(f, ticks[i]);
-    if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) continue;
-    PlacedLabel lab = std::move(value_labels[i]);
+  const auto place_value_label = [&](PlacedLabel lab, double t, float opacity) {
+    const float y = frame_value_position(f, t);
+    if (y < pr.top - 0.5f || y > pr.top + pr.height + 0.5f) return;
     lab.origin = {in.reversed ? pr.left + pr.width + 8 : pr.left - 8 - lab.width, y - L / 2};
+    lab.opacity = opacity;
     l.labels.push_back(std::move(lab));
+  };
+  for (std::size_t i = 0; i < value_labels.size(); ++i)
+    place_value_label(std::move(value_labels[i]), ticks[i], new_tick_opacity(ticks[i]));
+  if (in.show_y_axis) {
+    for (double t : leaving) {
+      PlacedLabel lab;
+      lab.text = format_compact_number(t, glide.old_step);
+      lab.width = in.measure(lab.text);
+      place_value_label(std::move(lab), t, leaving_opacity);
+    }
   }
   if (in.show_grid) {
-    for (double t : ticks) {
+    const auto add_grid = [&](double t, float opacity) {
       const float y = std::round(frame_value_position(f, t));
-      if (y >= pr.top - 0.5f && y <= pr.top + pr.height + 0.5f) l.grid_y.push_back(y);
-    }
+      if (!(y >= pr.top - 0.5f && y <= pr.top + pr.height + 0.5f)) return;
+      l.grid_y.push_back(y);
+      if (glide.progress) l.grid_y_opacity.push_back(opacity);
+    };
+    for (double t : ticks) add_grid(t, new_tick_opacity(t));
+    for (double t : leaving) add_grid(t, leaving_opacity);
   }
 
   const auto place_x_label = [&](std::string text, float x) {
@@ -654,29 +701,38 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     }
   }
 
+  // The marks are built from the table in between while values morph.
+  PlotInput morphed;
+  if (glide.morph) {
+    morphed = in;
+    morphed.data = glide.morph.get();
+  }
+  const PlotInput& marks_in = glide.morph ? morphed : in;
+  const ChartData& marks_data = *marks_in.data;
   if (in.layout == SeriesLayout::Candlestick) {
-    build_candles(in, l);
+    build_candles(marks_in, l);
   } else if (bar && in.layout == SeriesLayout::Waterfall) {
-    build_waterfall(in, l);
+    build_waterfall(marks_in, l);
   } else if (bar) {
-    l.bars = bar_marks(in, l);
+    l.bars = bar_marks(marks_in, l);
     // Combo lines over the bars, with markers while there is room for them.
     l.series.resize(l.bars.size());
     std::size_t s = 0;
     for (const std::string& k : in.keys) {
-      if (!data.column(k)) continue;
+      if (!marks_data.column(k)) continue;
       if (std::find(in.line_keys.begin(), in.line_keys.end(), k) != in.line_keys.end()) {
         const bool markers = static_cast<float>(rows) <= pr.width / 12;
         const bool right = l.right_frame && std::find(in.right_keys.begin(), in.right_keys.end(),
                                                       k) != in.right_keys.end();
-        l.series[s] = combo_line_geometry(right ? *l.right_frame : f, data, column_from_start(data, k),
-                                          in.curve, in.line_width, markers);
+        l.series[s] = combo_line_geometry(right ? *l.right_frame : f, marks_data,
+                                          column_from_start(marks_data, k), in.curve,
+                                          in.line_width, markers);
       }
       ++s;
     }
   } else {
     SeriesGeometryInput g;
-    g.data = in.data;
+    g.data = marks_in.data;
     g.keys = in.keys;
     g.kind = in.kind;
     g.stacked = in.stacked;
@@ -688,7 +744,8 @@ PlotLayout build_plot_layout(const PlotInput& in, const fw::Bounds& bounds) {
     g.summaries = in.summaries;
     g.right_keys = in.right_keys;
     g.right_frame = l.right_frame;
-    l.series = cached_series_geometry(g, f, in.geometry);
+    // Every frame of a glide differs: its geometry is not kept.
+    l.series = cached_series_geometry(g, f, l.transitioning ? nullptr : in.geometry);
   }
   l.marks = place_reference_marks(in.marks, f, in, L);
   if (in.x_title) {

@@ -15,6 +15,7 @@
 
 #include "framework/geometry/geometry.h"
 #include "ui-library/components/chart/cartesian/series.h"
+#include "ui-library/components/chart/cartesian/transition.h"
 #include "ui-library/components/chart/data.h"
 
 namespace vorl::components {
@@ -42,6 +43,7 @@ struct PlacedLabel {
   std::string text;
   fw::Point origin;  // top-left of its line box
   float width = 0;
+  float opacity = 1;  // below 1 while a tick fades in or out
   friend bool operator==(const PlacedLabel&, const PlacedLabel&) = default;
 };
 
@@ -124,6 +126,12 @@ struct PlotInput {
   BlockSummaryCache* summaries = nullptr;  // kept across layouts by the chart
   PlotExtentsCache* extents = nullptr;     // kept across layouts by the chart
   SeriesGeometryCache* geometry = nullptr;  // kept across layouts by the chart
+  // Kept across layouts by the chart: domains glide while `animate` (the chart revealed and
+  // motion allowed), at the instant `now`. `shared_data` is the table `data` points at.
+  ChartTransitionCell* transition = nullptr;
+  SharedChartData shared_data;
+  bool animate = false;
+  fw::Instant now{};
   std::vector<PlotMark> marks;
   fw::Hsla mark_line, mark_band;  // colours of marks without their own
   std::optional<std::string> x_title;  // under the x axis
@@ -147,6 +155,8 @@ struct PlotLayout {
   float line_height = 16;
   std::vector<PlacedLabel> labels;  // value labels (tick order), then x labels
   std::vector<float> grid_y;        // whole pixels
+  std::vector<float> grid_y_opacity;  // beside `grid_y` while ticks fade; empty: all opaque
+  bool transitioning = false;       // a domain glide runs: another frame is wanted
   std::vector<float> grid_x;        // of horizontal bars
   std::vector<std::vector<BarMark>> bars;  // per visible series found in the data
   // Of the first series: waterfall 0 rise, 1 fall, 2 total; candles 0 rising, 1 falling.
