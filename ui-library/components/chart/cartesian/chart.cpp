@@ -68,9 +68,8 @@ void emit_chart_point(const HoverEmit& e, const ChartActive& before, const Chart
   }
   if (before == after || !e.on_point_hover || !*e.on_point_hover) return;
   std::optional<ChartPoint> point;
-  if (after.first && after.second && *after.second < e.keys.size() && e.data) {
-    const std::string& k = e.keys[*after.second];
-    point = ChartPoint{k, *after.first, e.data->value(k, *after.first).value_or(NAN)};
+  if (after.first && after.second && e.data) {
+    point = chart_hover_datum(*e.data, e.keys, *after.first, *after.second);
   }
   (*e.on_point_hover)(point, w, a);
 }
@@ -642,6 +641,14 @@ std::optional<std::size_t> synced_hover_row(const std::optional<ChartSyncPoint>&
   return nearest_x_index(data, point->x);
 }
 
+std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
+                                                 const std::vector<std::string>& keys,
+                                                 std::size_t row, std::size_t series) {
+  if (series >= keys.size()) return std::nullopt;
+  const std::string& k = keys[series];
+  return ChartHoverDatum{k, row, data.value(k, row).value_or(NAN)};
+}
+
 fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
   const std::size_t rows = data ? data->rows() : 0;
@@ -1135,7 +1142,18 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
       const float below = window.viewport_size().height - above;
       const bool put_below = above < below && above < card_h + 20;
       std::string title = point_title ? *point_title : format_chart_category_label(*this, hover_row);
-      fw::Div card = render_chart_tooltip(std::move(title), std::move(tip_rows), t, reversed);
+      fw::Div card;
+      if (render_tooltip && *render_tooltip) {
+        // The caller's content in the card's frame, with no title or rows of the chart's own.
+        ChartTooltipInput tip{std::move(tip_rows),
+                              chart_hover_datum(*data, input->keys, hover_row,
+                                                hovered_series.value_or(0))
+                                  .value_or(ChartHoverDatum{std::string(), hover_row, NAN}),
+                              std::make_shared<const std::string>(std::move(title))};
+        card = style_chart_tooltip_card(fw::div(), t).child((*render_tooltip)(tip, window, app));
+      } else {
+        card = render_chart_tooltip(std::move(title), std::move(tip_rows), t, reversed);
+      }
       // Absolute, so the card takes its own size rather than the window's width; its height is
       // kept for the next frame's choice of side.
       fw::Div measured = fw::div().absolute().on_children_bounds(

@@ -60,6 +60,24 @@ struct ChartPoint {
   double value = 0;
   friend bool operator==(const ChartPoint&, const ChartPoint&) = default;
 };
+// The point a hover stands on: the same record.
+using ChartHoverDatum = ChartPoint;
+
+// What a caller's own tooltip content is built from.
+struct ChartTooltipInput {
+  std::vector<ChartTooltipRow> rows;
+  ChartHoverDatum datum;
+  std::shared_ptr<const std::string> title;
+};
+using ChartTooltipRenderer = std::shared_ptr<
+    const std::function<fw::AnyElement(const ChartTooltipInput&, fw::Window&, fw::App&)>>;
+
+// The visible series `series` at `row`: its key, the row and its value (NaN when it has none);
+// nothing when there is no such series.
+std::optional<ChartHoverDatum> chart_hover_datum(const ChartData& data,
+                                                 const std::vector<std::string>& keys,
+                                                 std::size_t row, std::size_t series);
+
 using ChartPointCallback =
     std::shared_ptr<const std::function<void(const std::optional<ChartPoint>&, fw::Window&, fw::App&)>>;
 using ChartPointsCallback =
@@ -121,6 +139,7 @@ struct CartesianChart {
   ChartPointCallback on_point_hover;    // the new active point (row and series)
   std::optional<std::string> sync_id;  // charts of one group follow each other's hover
   bool show_tooltip = true;
+  ChartTooltipRenderer render_tooltip;  // the caller's own content inside the card
   std::optional<std::string> label;
   std::optional<std::string> kind_label;
   std::optional<std::string> description;

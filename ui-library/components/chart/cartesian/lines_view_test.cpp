@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "framework/element/text.h"
 #include "framework/testing/fake_clipboard.h"
 #include "ui-library/components/chart/cartesian/actions.h"
 #include "ui-library/components/chart/cartesian/chart.h"
@@ -118,6 +119,42 @@ TEST(ChartLines, StrokesFillsAndTheHoveredRow) {
   EXPECT_EQ(f.hovers.size(), 1u);
   f.h.win->move_to({590, 390});
   EXPECT_EQ(f.hovers.back(), std::nullopt);
+}
+
+// A caller's own tooltip content fills the card: it gets the rows, the point and the title, and
+// the chart adds nothing of its own.
+TEST(ChartLines, OwnTooltipContentGetsThePointTheRowsAndTheTitle) {
+  std::optional<ChartTooltipInput> seen;
+  LinesFixture f(ChartKind::Line, [&](CartesianChart& c) {
+    c.render_tooltip = std::make_shared<
+        const std::function<fw::AnyElement(const ChartTooltipInput&, fw::Window&, fw::App&)>>(
+        [&](const ChartTooltipInput& in, fw::Window&, fw::App&) {
+          seen = in;
+          return fw::AnyElement(fw::text("Own card"));
+        });
+  });
+  const fw::Bounds plot = f.plot();
+  f.h.win->move_to({plot.origin.x + plot.size.width * 0.74f, plot.origin.y + plot.size.height / 2});
+  f.h.refresh();
+  ASSERT_TRUE(seen);
+  EXPECT_EQ(seen->datum.key, "minutes");  // the series nearest the pointer
+  EXPECT_EQ(seen->datum.index, 3u);
+  EXPECT_EQ(seen->datum.value, 25);
+  ASSERT_TRUE(seen->title);
+  EXPECT_EQ(*seen->title, "30");
+  EXPECT_EQ(seen->rows.size(), 2u);
+  // The card holds the caller's text alone: no title or rows of the chart's.
+  const std::optional<fw::Bounds> card = f.h.win->find(fw::child_id("reading", "tooltip"));
+  ASSERT_TRUE(card);
+  std::vector<std::string> inside;
+  for (const fw::PaintText& t : chart_testing::painted_texts(f.h.window())) {
+    if (t.bounds.origin.x >= card->origin.x && t.bounds.origin.y >= card->origin.y &&
+        t.bounds.origin.x < card->origin.x + card->size.width &&
+        t.bounds.origin.y < card->origin.y + card->size.height) {
+      inside.push_back(t.text);
+    }
+  }
+  EXPECT_EQ(inside, std::vector<std::string>{"Own card"});
 }
 
 TEST(ChartLines, ScatterHoverReportsTheMarksOwnSeries) {
