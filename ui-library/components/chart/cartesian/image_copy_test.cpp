@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -123,6 +128,27 @@ TEST(ChartImageCopy, AfterTheWaitTheCropGoesToTheClipboardAsRgbaPng) {
   EXPECT_EQ(got.width, 636u);
   EXPECT_EQ(got.height, 486u);
   EXPECT_EQ(got.pixels, want.pixels);
+}
+
+// An outside checker reads the picture as a sound PNG.
+TEST(ChartImageCopy, PngcheckAcceptsThePicture) {
+  if (std::system("command -v pngcheck > /dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "pngcheck is not installed";
+  }
+  CopyFixture f({1180, 760}, 2);
+  f.copy(fw::Bounds{{4, 4}, {100, 100}});
+  f.t.advance_clock(250ms);
+  ASSERT_EQ(f.clipboard->writes().size(), 1u);
+  const std::vector<std::uint8_t>& png = f.clipboard->writes()[0].png;
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("velpra-chart-copy-" + std::to_string(::getpid()) + ".png");
+  {
+    std::ofstream out(file, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  }
+  const int status = std::system(("pngcheck -q '" + file.string() + "' > /dev/null 2>&1").c_str());
+  std::filesystem::remove(file);
+  EXPECT_EQ(status, 0);
 }
 
 TEST(ChartImageCopy, NothingHappensWithoutBoundsOrOnceTheWindowClosed) {
