@@ -6,7 +6,8 @@ for a node without a place, such as a live region); the states among checkable, 
 indeterminate, pressed, expandable and expanded, comma-separated in that order ("-" for none);
 the value interface's "current minimum maximum", else the text interface's text ("-" without
 either). With argv[3] "text" it prints "<role name>\t<name>\t<text>\t<caret>\t<selection>"
-instead, from the text interface (the selection "start end", "-" for none). With argv[1]
+instead, from the text interface (the selection "start end", "-" for none); with argv[3]
+"description", "<role name>\t<name>\t<description>". With argv[1]
 "--focused" it looks for the innermost focused node instead and adds a sixth field: the node's
 ancestors, nearest first, as "<role name>:<name>" joined by "/". Waits up to argv[2] seconds for
 the program to show it. Exit 0 when found, 1 when not, 2 when pyatspi is missing."""
@@ -23,6 +24,7 @@ wanted = sys.argv[1]
 # A name ending in "*" is a prefix: alerts and toasts name their whole text.
 prefix = wanted[:-1] if wanted.endswith("*") and len(wanted) > 1 else None
 text_mode = len(sys.argv) > 3 and sys.argv[3] == "text"
+description_mode = len(sys.argv) > 3 and sys.argv[3] == "description"
 focused_only = wanted == "--focused"
 deadline = time.monotonic() + float(sys.argv[2] if len(sys.argv) > 2 else 10)
 STATES = [("checkable", pyatspi.STATE_CHECKABLE), ("checked", pyatspi.STATE_CHECKED),
@@ -88,6 +90,9 @@ while True:
     desktop = pyatspi.Registry.getDesktop(0)
     for app in desktop:
         found = search(app, 0)
+        if found is not None and description_mode:
+            print(f"{found.getRoleName()}\t{found.name}\t{found.description}")
+            sys.exit(0)
         if found is not None and text_mode:
             print(f"{found.getRoleName()}\t{found.name}\t{text_of(found)}")
             sys.exit(0)
