@@ -1,13 +1,16 @@
 // The charts in a real window on an X server (Xvfb), read as a screen reader reads them over
 // AT-SPI (a session bus of the test's own): the bar chart is a figure with its summary as its
-// description, real Tab and Right keys move its readout along the rows, and the bar list's rows
-// are read with their values. Skipped with a message where the X server, xdotool, the bus or pyatspi is
+// description, a real pointer over a bar draws the band and the card in the window's own frame,
+// real Tab and Right keys move its readout along the rows, and the bar list's rows are read with
+// their values. Skipped with a message where the X server, xdotool, the bus or pyatspi is
 // missing, or when other tests run in the same process (Qt would stay on this server).
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,7 +19,9 @@
 
 #include "base/testing/testdata_dir.h"
 #include "framework/element/div.h"
+#include "framework/platform/qt/scene_renderer.h"
 #include "framework/platform/qt/testing/child_process.h"
+#include "framework/platform/qt/testing/offscreen.h"
 #include "framework/platform/qt/testing/real_window_app.h"
 #include "framework/platform/qt/testing/real_window_session.h"
 #include "framework/window/window_host.h"
@@ -121,6 +126,52 @@ TEST(ChartRealWindow, AScreenReaderReadsTheChartItsRowsAndTheBarList) {
   if (read == "no pyatspi") GTEST_SKIP() << "python3-pyatspi is not installed";
   ASSERT_TRUE(read) << "the chart was not seen over AT-SPI";
   EXPECT_EQ(read->substr(read->find('\t') + 1), "Bar chart\t" + shown->properties.description);
+
+  // The pointer over June's bar: the window's own frame draws the band and the card there.
+  fw::platform::SceneRenderer renderer(fw::testing::bundled_text_system());
+  auto grab = [&] {
+    return fw::update_window(*started.app, window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+             auto frame = fw::platform::render_window(w, renderer);
+             return frame ? std::optional<fw::RgbaImage>(std::move(*frame)) : std::nullopt;
+           }).value_or(std::nullopt);
+  };
+  const auto plot = fw::testing::drawn_bounds(*started.app, window, fw::child_id("stats", "plot"));
+  ASSERT_TRUE(plot);
+  const auto before = grab();
+  // June's band lies a little left of the middle of the plot (the value labels take the left).
+  const fw::Point june{plot->origin.x + plot->size.width * 0.49f, plot->origin.y + plot->size.height * 0.6f};
+  ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-charts mousemove --window %1 " +
+                                          std::to_string(static_cast<int>(june.x)) + " " +
+                                          std::to_string(static_cast<int>(june.y))));
+  std::optional<fw::Bounds> card;
+  EXPECT_TRUE(run_until(
+      [&] {
+        card = fw::testing::drawn_bounds(*started.app, window, fw::child_id("stats", "tooltip"));
+        return card.has_value();
+      },
+      10));
+  const auto after = grab();
+  ASSERT_TRUE(before && after && card);
+  ASSERT_EQ(before->pixels.size(), after->pixels.size());
+  EXPECT_LT(std::abs(card->origin.x + card->size.width / 2 - june.x), plot->size.width / 12)
+      << "the card is not over the bar";
+  // Pixels of the plot that changed: the band beside the bar and the card over the plot.
+  const float scale = static_cast<float>(after->width) / 760.0f;
+  std::size_t changed = 0;
+  for (auto y = static_cast<std::uint32_t>(plot->origin.y * scale);
+       y < static_cast<std::uint32_t>((plot->origin.y + plot->size.height) * scale) && y < after->height; ++y) {
+    for (auto x = static_cast<std::uint32_t>(plot->origin.x * scale);
+         x < static_cast<std::uint32_t>((plot->origin.x + plot->size.width) * scale) && x < after->width; ++x) {
+      const std::size_t at = (std::size_t{y} * after->width + x) * 4;
+      if (std::memcmp(&before->pixels[at], &after->pixels[at], 4) != 0) ++changed;
+    }
+  }
+  EXPECT_GT(changed, static_cast<std::size_t>(plot->size.height * scale * 20))
+      << "the band and the card were not drawn";
+  // Away from the chart, the card goes.
+  ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-charts mousemove --window %1 5 5"));
+  EXPECT_TRUE(run_until(
+      [&] { return !fw::testing::drawn_bounds(*started.app, window, fw::child_id("stats", "tooltip")); }, 10));
 
   // Tab to the plot, then Right three times: from no point, Right takes the first, so the readout
   // names the third row.
