@@ -181,7 +181,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
         *group.items_query, fw::child_id(p.id, palette_group_id(group, g)), window, app);
     set_items_query_term(query, term, app);
     const ItemsSnapshot<CommandPaletteItem> snapshot = items_query_snapshot(query, app);
-    group.items = *snapshot.items;
+    group.shared_items = snapshot.items;
     loading = loading || snapshot.is_loading;
   }
 
