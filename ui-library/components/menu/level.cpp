@@ -430,15 +430,19 @@ MenuRowMeasure& use_menu_row_measure(fw::App& app, std::uint64_t signature, std:
   return *e;
 }
 
-// Records the laid-out heights of one group's rows, from flat index `first` on.
-fw::ChildrenBoundsCallback record_menu_row_heights(std::uint64_t signature, std::size_t first) {
-  return [signature, first](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
+// Records the laid-out heights of one group's rows: `rows` gives each child's flat index, or
+// none for a box standing for rows out of view.
+fw::ChildrenBoundsCallback record_menu_row_heights(
+    std::uint64_t signature, std::vector<std::optional<std::size_t>> rows) {
+  return [signature, rows = std::move(rows)](std::span<const fw::Bounds> children, fw::Window&,
+                                             fw::App& a) {
     MenuRowMeasure* e = find_menu_row_measure(a, signature);
     if (!e) return;
-    for (std::size_t k = 0; k < children.size() && first + k < e->heights.size(); ++k) {
-      e->heights[first + k] = children[k].size.height;
-      if (!e->measured[first + k]) {
-        e->measured[first + k] = true;
+    for (std::size_t k = 0; k < children.size() && k < rows.size(); ++k) {
+      if (!rows[k] || *rows[k] >= e->heights.size()) continue;
+      e->heights[*rows[k]] = children[k].size.height;
+      if (!e->measured[*rows[k]]) {
+        e->measured[*rows[k]] = true;
         --e->unmeasured;
       }
     }
@@ -615,15 +619,25 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
                             .flex_col()
                             .p(fw::rems(0.25f));
     if (g > 0) container = fw::Div(std::move(container).border_t(1).border_color(theme.line));
-    const std::size_t group_first = flat;
+    // Rows out of view, one after another, stand as one box of their height.
+    std::vector<std::optional<std::size_t>> child_rows;
+    float far_run = 0;
+    const auto end_far_run = [&] {
+      if (far_run <= 0) return;
+      container.child(fw::div().flex_none().h(fw::px(far_run)));
+      child_rows.emplace_back();
+      far_run = 0;
+    };
     for (const MenuItem& item : groups[g]) {
       const std::size_t i = flat++;
       if (lazy && item.kind != MenuItemKind::Separator && scope.state.highlighted != i &&
           scope.state.open_child != i &&
           (tops[i] + heights[i] <= seen_from || tops[i] >= seen_to)) {
-        container.child(fw::div().flex_none().h(fw::px(heights[i])));
+        far_run += heights[i];
         continue;
       }
+      end_far_run();
+      child_rows.emplace_back(i);
       switch (item.kind) {
         case MenuItemKind::Label:
           container.child(render_label_row(scope, item, i, window, app));
@@ -636,9 +650,10 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
           break;
       }
     }
+    end_far_run();
     if (viewport) {
       container = fw::Div(std::move(container).on_children_bounds(
-          record_menu_row_heights(signature, group_first)));
+          record_menu_row_heights(signature, std::move(child_rows))));
     }
     group_elements.emplace_back(std::move(container));
   }

@@ -205,6 +205,8 @@ void activate_menu_item(const LevelContext& context, std::size_t index, bool fro
 void hover_menu_item(const LevelContext& context, std::size_t index, bool sheet, bool hovered,
                      fw::Window& window, fw::App& app) {
   if (index >= context.items.size()) return;
+  // Rows that keys scrolled under a resting pointer leave the highlight to the keys.
+  if (window.last_input_kind() != fw::InputKind::Pointer) return;
   if (!hovered) {
     context.state.update(app, [&](MenuLevelState& s, fw::Context<MenuLevelState>& cx) {
       if (s.open_child == index || s.highlighted != index) return;

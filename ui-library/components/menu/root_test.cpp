@@ -305,10 +305,23 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
   EXPECT_EQ(f.panel()->size.width, widest);
   f.h.win->keystroke("home");
   EXPECT_TRUE(in_view(0));
-  f.h.win->keystroke("a");  // type-ahead
+  // The wheel brings far rows in as well.
+  f.h.win->scroll(f.h.win->center_of(fw::child_id(kContent, "viewport")),
+                  fw::pixel_delta(0, -5000));
+  f.settle();
+  EXPECT_TRUE(in_view(119));
+  EXPECT_EQ(f.panel()->size.width, widest);
+  // Type-ahead scrolls the rows under the resting pointer, which leaves the highlight alone
+  // until it moves.
+  f.h.win->keystroke("a");
   EXPECT_TRUE(in_view(100));
   f.h.win->keystroke("enter");
   EXPECT_EQ(f.selected, (std::vector<std::string>{"100"}));
+  reopen();
+  f.h.win->keystroke("end");
+  f.h.win->move_to(f.row_centre(118));
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.selected, (std::vector<std::string>{"100", "118"}));
 }
 
 TEST(DropdownMenuRoot, WithoutModalNoBlockerAndTheTriggerKeepsItsPress) {
