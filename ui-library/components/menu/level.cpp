@@ -353,6 +353,8 @@ std::uint64_t menu_rows_signature(const std::vector<MenuGroup>& groups, const Me
   number(rtl ? 1 : 0);
   number(window.rem_size());
   number(window.viewport_size().width);
+  text(window.text_style().font_family);  // the rows' font is inherited
+  number(window.text_style().font_weight);
   number(level.min_width.value_or(-1));
   number(level.width.value_or(-1));
   number(level.search ? 1 : 0);

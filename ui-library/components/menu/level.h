@@ -5,7 +5,9 @@
 // open, floating beside that item (or, as a sheet, under a Back header). Its interaction state
 // (highlight, open sub-level, type-ahead, own search term) is keyed under the level's id
 // ("menu-state") and lives while the level is drawn, so a closed level reopens fresh. The handlers
-// below change it: keys, hover, presses and activation. UI thread only.
+// below change it: keys, hover, presses and activation; a key scrolls the row it highlights into
+// view. Once the app has laid out a level's rows (kept by what sizes them), rows far out of view
+// stand as boxes of their height and the viewport keeps the width of the widest. UI thread only.
 
 #include <cstddef>
 #include <cstdint>
