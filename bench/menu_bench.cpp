@@ -113,7 +113,7 @@ void BM_MenuOpenFrameItemsChanged(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_MenuOpenFrameItemsChanged)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MenuOpenFrameItemsChanged)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_MenuTypeaheadKeystroke(benchmark::State& state) {
   MenuPage page(200);
