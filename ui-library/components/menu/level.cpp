@@ -143,11 +143,11 @@ fw::AnyElement render_separator_row(const theme::ResolvedTheme& theme) {
       .bg(theme.line);
 }
 
-fw::AnyElement render_sub_level(const RowScope& scope, const MenuItem& item, std::size_t index,
-                                fw::Window& window, fw::App& app);
 
+// `bare`: a row far out of view, drawn only so that the level measures it: its box and content
+// without the accessibility node, listeners, press tint or sub-level, none of which sizes it.
 fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std::size_t index,
-                               fw::Window& window, fw::App& app) {
+                               bool bare, fw::Window& window, fw::App& app) {
   const MenuLevel& level = scope.level;
   const MenuSizeMetrics& m = scope.metrics;
   const bool highlighted = scope.state.highlighted == index && !item.disabled;
@@ -171,8 +171,8 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
   if (item.to) props.value = router::fmt_link_target(*item.to);
   props.disabled = item.disabled;
   const float vertical = m.row_padding + (level.sheet ? kSheetRowExtraPadding : 0);
+  if (!bare) row = fw::Div(std::move(row).accessibility(std::move(props)));
   row = fw::Div(std::move(row)
-                    .accessibility(std::move(props))
                     .relative()
                     .w_full()
                     .flex()
@@ -185,20 +185,24 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
                     .line_height(menu_px_line(m.line_height)));
   if (item.disabled) row = fw::Div(std::move(row).opacity(0.75f).cursor(fw::Cursor::NotAllowed));
 
-  row.child(fw::div()
-                .absolute()
-                .inset(fw::px(1))
-                .rounded(scope.theme.radius_px)
-                .bg(colors.highlight));
+  if (!bare) {
+    row.child(fw::div()
+                  .absolute()
+                  .inset(fw::px(1))
+                  .rounded(scope.theme.radius_px)
+                  .bg(colors.highlight));
+  }
   const fw::ElementId record_id = format_element_id(level.id, "highlight", index);
   if (const MenuSlot* slot = find_menu_slot(scope.look.slots, MenuItemPart::Item, item)) {
     row.child(slot->render(item, ctx, window, app));
   } else {
-    for (auto& c : render_menu_item_content(item, ctx, scope.look, scope.theme, &transitions,
-                                            scope.show_kbds, level.id, window, app)) {
+    for (auto& c : render_menu_item_content(item, ctx, scope.look, scope.theme,
+                                            bare ? nullptr : &transitions, scope.show_kbds,
+                                            level.id, window, app)) {
       row.child(std::move(c));
     }
   }
+  if (bare) return fw::AnyElement(std::move(row));
 
   const SharedLevelContext& context = scope.context;
   const bool sheet = level.sheet;
@@ -610,6 +614,11 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
   const float seen_from = -handle.offset().y - view_height / 4;
   const float seen_to = -handle.offset().y + view_height * 1.25f;
 
+  const bool measuring = !measured && viewport && !window.accessibility_active() &&
+                         shared.slots.empty() && !level.sheet;
+  const float least_row = 2 * m.row_padding + m.line_height;
+  float least_top = 0;
+
   // The groups with their rows.
   std::vector<fw::AnyElement> group_elements;
   std::size_t flat = 0;
@@ -630,16 +639,22 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
       child_rows.emplace_back();
       far_run = 0;
     };
+    if (g > 0) least_top += 1;
+    least_top += group_padding;
     for (const MenuItem& item : groups[g]) {
       const std::size_t i = flat++;
-      if (lazy && item.kind != MenuItemKind::Separator && scope.state.highlighted != i &&
-          scope.state.open_child != i &&
+      const bool kept = scope.state.highlighted == i || scope.state.open_child == i;
+      if (lazy && item.kind != MenuItemKind::Separator && !kept &&
           (tops[i] + heights[i] <= seen_from || tops[i] >= seen_to)) {
         far_run += heights[i];
         continue;
       }
       end_far_run();
       child_rows.emplace_back(i);
+      // Measured for the first time: a row surely below the view (its top counted with the
+      // least height every row has) is drawn bare.
+      const bool bare = measuring && !kept && least_top >= seen_to;
+      least_top += item.kind == MenuItemKind::Separator ? 1 + separator_margins : least_row;
       switch (item.kind) {
         case MenuItemKind::Label:
           container.child(render_label_row(scope, item, i, window, app));
@@ -648,10 +663,11 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
           container.child(render_separator_row(theme));
           break;
         default:
-          container.child(render_item_row(scope, item, i, window, app));
+          container.child(render_item_row(scope, item, i, bare, window, app));
           break;
       }
     }
+    least_top += group_padding;
     end_far_run();
     if (viewport) {
       container = fw::Div(std::move(container).on_children_bounds(

@@ -282,6 +282,11 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
            row->origin.y + row->size.height <= view->origin.y + view->size.height + 0.5f;
   };
 
+  // The first opening measures the rows; those far below the view are drawn bare.
+  reopen();
+  EXPECT_FALSE(f.h.win->find(root_row_id(100)));
+  const float first = f.panel()->size.width;
+
   // With a screen reader every row is built, far ones too: the width of them all.
   f.h.window().set_accessibility_active(true);
   reopen();
@@ -291,6 +296,7 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
   }
   EXPECT_EQ(named, 121u);
   const float widest = f.panel()->size.width;
+  EXPECT_EQ(first, widest);
 
   f.h.window().set_accessibility_active(false);
   reopen();
