@@ -1,7 +1,8 @@
 // Dropdown menus on a 1180 × 760 test window with the bundled fonts: the frame that shows an
 // opened menu of 200 items (10 groups with icons, key hints, a checkbox and a radio group), with
 // the time QPainter then takes for its scene beside it, and of 1,000 and 5,000 to show how it
-// grows; a type-ahead keystroke with its frame in an open 200-item menu; and the search
+// grows (and the frame when an item changed since the last opening, which measures every row
+// again); a type-ahead keystroke with its frame in an open 200-item menu; and the search
 // filter over 1,000 items per keystroke. The command palette's are in palette_bench.cpp.
 
 #include <benchmark/benchmark.h>
@@ -95,6 +96,24 @@ void BM_MenuOpenFrame(benchmark::State& state) {
   state.counters["paint_ms"] = benchmark::Counter(paint_ms, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_MenuOpenFrame)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same frame when an item changed since the menu was last open, so that every row is built
+// and measured again.
+void BM_MenuOpenFrameItemsChanged(benchmark::State& state) {
+  MenuPage page(static_cast<std::size_t>(state.range(0)));
+  const fw::Point at = page.trigger();
+  std::size_t opened = 0;
+  for (auto _ : state) {
+    page.win->press(at);
+    state.PauseTiming();
+    page.win->release(at);
+    page.win->keystroke("escape");
+    page.win->advance_clock(std::chrono::milliseconds(200));
+    page.groups[0][0].label = "open open " + std::to_string(++opened);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_MenuOpenFrameItemsChanged)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 void BM_MenuTypeaheadKeystroke(benchmark::State& state) {
   MenuPage page(200);

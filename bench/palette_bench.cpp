@@ -61,8 +61,17 @@ std::vector<CommandPaletteGroup> bench_palette_groups() {
   return groups;
 }
 
+// The items are shared with each render's copy of the groups, as the dashboard search's long
+// library group shares them.
 const std::vector<CommandPaletteGroup>& shared_groups() {
-  static const std::vector<CommandPaletteGroup> groups = bench_palette_groups();
+  static const std::vector<CommandPaletteGroup> groups = [] {
+    std::vector<CommandPaletteGroup> built = bench_palette_groups();
+    for (CommandPaletteGroup& g : built) {
+      g.shared_items = std::make_shared<const std::vector<CommandPaletteItem>>(std::move(g.items));
+      g.items.clear();
+    }
+    return built;
+  }();
   return groups;
 }
 

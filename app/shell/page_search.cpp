@@ -1,8 +1,10 @@
 #include "app/shell/page_search.h"
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/routes/route_query.h"
 #include "app/shell/pages.h"
@@ -30,7 +32,9 @@ std::optional<vorl::components::CommandPaletteGroup> library_search_group(
   vorl::components::CommandPaletteGroup group;
   group.id = "library";
   group.label = "Library";
-  group.items.reserve(library.size());
+  // Shared: the search copies its groups on every draw while open.
+  auto items = std::make_shared<std::vector<vorl::components::CommandPaletteItem>>();
+  items->reserve(library.size());
   for (const records::LibraryEntry& entry : library) {
     const std::string& source = entry.manga.attribution.source.text;
     const std::string& id = entry.manga.id.text;
@@ -39,8 +43,9 @@ std::optional<vorl::components::CommandPaletteGroup> library_search_group(
     item.label = entry.manga.title;
     item.icon = std::string("i-lucide-book");
     item.to = series_route_path(source, id);
-    group.items.push_back(std::move(item));
+    items->push_back(std::move(item));
   }
+  group.shared_items = std::move(items);
   return group;
 }
 

@@ -17,7 +17,7 @@ namespace velpra::ui::shell {
 vorl::components::CommandPaletteGroup pages_search_group();
 
 // "library" ("Library"): one item "series-{source}-{id}" per series, in the list's order, leading
-// to the series page; none for an empty library.
+// to the series page, in a list the group's copies share; none for an empty library.
 std::optional<vorl::components::CommandPaletteGroup> library_search_group(
     const std::vector<records::LibraryEntry>& library);
 

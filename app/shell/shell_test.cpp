@@ -628,11 +628,12 @@ TEST(ShellTables, SearchGroups) {
   ASSERT_TRUE(library);
   EXPECT_EQ(library->id, "library");
   EXPECT_EQ(library->label, "Library");
-  ASSERT_EQ(library->items.size(), 1u);
-  EXPECT_EQ(library->items[0].value, "series-local-x");
-  EXPECT_EQ(library->items[0].label, "X marks");
-  EXPECT_EQ(library->items[0].icon, "i-lucide-book");
-  EXPECT_EQ(vorl::router::fmt_link_target(*library->items[0].to), "/series?source=local&manga=x");
+  const auto& library_items = vorl::components::palette_group_items(*library);
+  ASSERT_EQ(library_items.size(), 1u);
+  EXPECT_EQ(library_items[0].value, "series-local-x");
+  EXPECT_EQ(library_items[0].label, "X marks");
+  EXPECT_EQ(library_items[0].icon, "i-lucide-book");
+  EXPECT_EQ(vorl::router::fmt_link_target(*library_items[0].to), "/series?source=local&manga=x");
 }
 
 TEST(ShellTables, TheLibraryGroupIsBuiltOncePerList) {

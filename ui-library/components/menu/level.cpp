@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <bit>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "base/hash/fnv.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
@@ -141,11 +143,11 @@ fw::AnyElement render_separator_row(const theme::ResolvedTheme& theme) {
       .bg(theme.line);
 }
 
-fw::AnyElement render_sub_level(const RowScope& scope, const MenuItem& item, std::size_t index,
-                                fw::Window& window, fw::App& app);
 
+// `bare`: a row far out of view, drawn only so that the level measures it: its box and content
+// without the accessibility node, listeners, press tint or sub-level, none of which sizes it.
 fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std::size_t index,
-                               fw::Window& window, fw::App& app) {
+                               bool bare, fw::Window& window, fw::App& app) {
   const MenuLevel& level = scope.level;
   const MenuSizeMetrics& m = scope.metrics;
   const bool highlighted = scope.state.highlighted == index && !item.disabled;
@@ -169,8 +171,8 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
   if (item.to) props.value = router::fmt_link_target(*item.to);
   props.disabled = item.disabled;
   const float vertical = m.row_padding + (level.sheet ? kSheetRowExtraPadding : 0);
+  if (!bare) row = fw::Div(std::move(row).accessibility(std::move(props)));
   row = fw::Div(std::move(row)
-                    .accessibility(std::move(props))
                     .relative()
                     .w_full()
                     .flex()
@@ -183,20 +185,24 @@ fw::AnyElement render_item_row(const RowScope& scope, const MenuItem& item, std:
                     .line_height(menu_px_line(m.line_height)));
   if (item.disabled) row = fw::Div(std::move(row).opacity(0.75f).cursor(fw::Cursor::NotAllowed));
 
-  row.child(fw::div()
-                .absolute()
-                .inset(fw::px(1))
-                .rounded(scope.theme.radius_px)
-                .bg(colors.highlight));
+  if (!bare) {
+    row.child(fw::div()
+                  .absolute()
+                  .inset(fw::px(1))
+                  .rounded(scope.theme.radius_px)
+                  .bg(colors.highlight));
+  }
   const fw::ElementId record_id = format_element_id(level.id, "highlight", index);
   if (const MenuSlot* slot = find_menu_slot(scope.look.slots, MenuItemPart::Item, item)) {
     row.child(slot->render(item, ctx, window, app));
   } else {
-    for (auto& c : render_menu_item_content(item, ctx, scope.look, scope.theme, &transitions,
-                                            scope.show_kbds, level.id, window, app)) {
+    for (auto& c : render_menu_item_content(item, ctx, scope.look, scope.theme,
+                                            bare ? nullptr : &transitions, scope.show_kbds,
+                                            level.id, window, app)) {
       row.child(std::move(c));
     }
   }
+  if (bare) return fw::AnyElement(std::move(row));
 
   const SharedLevelContext& context = scope.context;
   const bool sheet = level.sheet;
@@ -326,6 +332,129 @@ fw::AnyElement render_sheet_header_form(const RowScope& scope, const MenuItem& i
   return column;
 }
 
+
+// Everything that sizes the rows and the panel around them: a level whose signature is unchanged
+// lays its rows out as it did before.
+std::uint64_t menu_rows_signature(const std::vector<MenuGroup>& groups, const MenuLevel& level,
+                                  const MenuShared& shared, bool show_kbds, bool rtl,
+                                  fw::Window& window) {
+  using velpra::hash::fnv1a64_text;
+  std::uint64_t h = velpra::hash::kFnv1a64OffsetBasis;
+  const auto number = [&h](float v) {
+    const auto bits = std::bit_cast<std::uint32_t>(v);
+    const char bytes[4] = {static_cast<char>(bits), static_cast<char>(bits >> 8),
+                           static_cast<char>(bits >> 16), static_cast<char>(bits >> 24)};
+    h = velpra::hash::fnv1a64(std::string_view(bytes, 4), h);
+  };
+  const auto text = [&h](std::string_view t) { h = fnv1a64_text(t, h); };
+  const auto maybe = [&](const std::optional<std::string>& t) {
+    number(t ? 1.0f : 0.0f);
+    if (t) text(*t);
+  };
+  number(static_cast<float>(shared.size));
+  number(level.sheet ? 1 : 0);
+  number(show_kbds ? 1 : 0);
+  number(rtl ? 1 : 0);
+  number(window.rem_size());
+  number(window.viewport_size().width);
+  text(window.text_style().font_family);  // the rows' font is inherited
+  number(window.text_style().font_weight);
+  number(level.min_width.value_or(-1));
+  number(level.width.value_or(-1));
+  number(level.search ? 1 : 0);
+  if (level.search) {
+    maybe(level.search->placeholder);
+    maybe(level.search->icon);
+  }
+  number(shared.content_top ? 1 : 0);
+  number(shared.content_bottom ? 1 : 0);
+  number(level.extra ? 1 : 0);
+  number(shared.external_icon ? 1 : 0);
+  number(static_cast<float>(groups.size()));
+  for (const MenuGroup& group : groups) {
+    number(static_cast<float>(group.size()));
+    for (const MenuItem& item : group) {
+      number(static_cast<float>(item.kind));
+      text(item.label);
+      maybe(item.description);
+      maybe(item.icon);
+      number(item.avatar ? 1 : 0);
+      if (item.avatar) {
+        text(item.avatar->text);
+        maybe(item.avatar->source);
+      }
+      number(static_cast<float>(item.kbds.size()));
+      for (const std::string& k : item.kbds) text(k);
+      number(item.children.empty() ? 0 : 1);
+      maybe(item.slot);
+      number((item.external ? 1 : 0) + (item.loading ? 2 : 0) + (item.checked ? 4 : 0));
+    }
+  }
+  return h;
+}
+
+// What levels measured of their rows the last time they built them all, by the signature of
+// everything that sizes them: a menu opened again, or another menu with the same rows, builds only
+// the rows near its view and keeps the width of the widest. Per app, the last few signatures.
+struct MenuRowMeasure {
+  std::uint64_t signature = 0;
+  std::vector<float> heights;  // per flat index, as laid out
+  std::vector<bool> measured;
+  std::size_t unmeasured = 0;
+  std::optional<float> width;  // of the viewport, while every row was built
+  std::uint64_t used = 0;
+};
+struct MenuRowMeasures {
+  std::vector<MenuRowMeasure> entries;
+  std::uint64_t clock = 0;
+};
+constexpr std::size_t kMenuRowMeasuresKept = 32;
+
+MenuRowMeasure* find_menu_row_measure(fw::App& app, std::uint64_t signature) {
+  for (MenuRowMeasure& e : app.global_or_default<MenuRowMeasures>().entries) {
+    if (e.signature == signature) return &e;
+  }
+  return nullptr;
+}
+
+// The entry of `signature`, made (in the place of the least recently used) when there is none.
+MenuRowMeasure& use_menu_row_measure(fw::App& app, std::uint64_t signature, std::size_t rows) {
+  MenuRowMeasures& all = app.global_or_default<MenuRowMeasures>();
+  MenuRowMeasure* e = find_menu_row_measure(app, signature);
+  if (!e || e->heights.size() != rows) {
+    if (!e && all.entries.size() < kMenuRowMeasuresKept) {
+      e = &all.entries.emplace_back();
+    } else if (!e) {
+      e = &*std::min_element(
+          all.entries.begin(), all.entries.end(),
+          [](const MenuRowMeasure& a, const MenuRowMeasure& b) { return a.used < b.used; });
+    }
+    *e = MenuRowMeasure{signature, std::vector<float>(rows, 0.0f), std::vector<bool>(rows, false),
+                        rows, std::nullopt, 0};
+  }
+  e->used = ++all.clock;
+  return *e;
+}
+
+// Records the laid-out heights of one group's rows: `rows` gives each child's flat index, or
+// none for a box standing for rows out of view.
+fw::ChildrenBoundsCallback record_menu_row_heights(
+    std::uint64_t signature, std::vector<std::optional<std::size_t>> rows) {
+  return [signature, rows = std::move(rows)](std::span<const fw::Bounds> children, fw::Window&,
+                                             fw::App& a) {
+    MenuRowMeasure* e = find_menu_row_measure(a, signature);
+    if (!e) return;
+    for (std::size_t k = 0; k < children.size() && k < rows.size(); ++k) {
+      if (!rows[k] || *rows[k] >= e->heights.size()) continue;
+      e->heights[*rows[k]] = children[k].size.height;
+      if (!e->measured[*rows[k]]) {
+        e->measured[*rows[k]] = true;
+        --e->unmeasured;
+      }
+    }
+  };
+}
+
 }  // namespace
 
 fw::AnyElement MenuLevel::render(fw::Window& window, fw::App& app) && {
@@ -360,18 +489,19 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
     term = state.read(app).search_term;
   }
 
-  std::vector<MenuGroup> filtered;
   const bool filtering = level.search && !level.ignore_filter && !term.empty();
-  if (filtering) filtered = filter_menu_groups(level.groups, term, level.filter_fields);
-  const std::vector<MenuGroup>& groups = filtering ? filtered : level.groups;
+  const auto groups_ptr = std::make_shared<const std::vector<MenuGroup>>(
+      filtering ? filter_menu_groups(level.groups, term, level.filter_fields)
+                : std::move(level.groups));
+  const std::vector<MenuGroup>& groups = *groups_ptr;
 
   auto context = std::make_shared<LevelContext>(LevelContext{
-      {}, {}, focus, level.shared, state, level.close_child_level, level.search.has_value(),
-      window.layout_direction() == fw::layout::Direction::Rtl});
+      groups_ptr, {}, {}, focus, level.shared, state, level.close_child_level,
+      level.search.has_value(), window.layout_direction() == fw::layout::Direction::Rtl});
   bool has_items = false;
   for (const MenuGroup& g : groups) {
     for (const MenuItem& item : g) {
-      context->items.push_back(item);
+      context->items.push_back(&item);
       context->selectable.push_back(is_selectable_menu_item(item));
       has_items = has_items || is_menu_entry(item);
     }
@@ -391,16 +521,103 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
       window.defer_after_draw([handle = *target](fw::Window& w, fw::App&) { handle.focus(w); });
     }
   }
-  const SharedLevelContext shared_context = context;
-  const MenuLevelState& s = state.read(app);
-  RowScope scope{level, s, shared_context, theme, m, shared.row_look(),
-                 reached_breakpoint_width(window) >= 1024, context->rtl};
-
-  if (level.sheet && s.open_child && *s.open_child < context->items.size() &&
-      !context->items[*s.open_child].children.empty()) {
-    return render_sheet_header_form(scope, context->items[*s.open_child], *s.open_child, window,
-                                    app);
+  // A key moved the highlight: its row is brought into view below.
+  const bool reveal = state.read(app).reveal_highlight;
+  if (reveal) {
+    state.update(app, [](MenuLevelState& st, fw::Context<MenuLevelState>&) {
+      st.reveal_highlight = false;
+    });
   }
+  const SharedLevelContext shared_context = context;
+  const bool show_kbds = reached_breakpoint_width(window) >= 1024;
+  RowScope scope{level, state.read(app), shared_context, theme, m, shared.row_look(), show_kbds,
+                 context->rtl};
+
+  if (level.sheet && scope.state.open_child && *scope.state.open_child < context->items.size() &&
+      !context->items[*scope.state.open_child]->children.empty()) {
+    return render_sheet_header_form(scope, *context->items[*scope.state.open_child],
+                                    *scope.state.open_child, window, app);
+  }
+
+  const bool no_match = !term.empty() && !has_items;
+  std::optional<fw::Div> viewport;
+  fw::ScrollHandle handle;
+  if (!no_match) {
+    viewport = make_scrollable(fw::div()
+                                   .id(fw::child_id(level.id, "viewport"))
+                                   .flex_1()
+                                   .min_h(fw::px(0))
+                                   .rounded(theme.radius_px)
+                                   .flex()
+                                   .flex_col(),
+                               0, window, &handle);
+  }
+
+  // Rows as last laid out. Once every row was measured, rows far from the view are boxes of their
+  // height and the viewport keeps the measured width, so a long menu builds only what can show
+  // (everything while a screen reader listens, and with caller slots, whose rows may change).
+  const std::size_t row_count = context->items.size();
+  const std::uint64_t signature =
+      menu_rows_signature(groups, level, shared, show_kbds, context->rtl, window);
+  std::vector<float> heights;
+  std::optional<float> measured_width;
+  if (const MenuRowMeasure& e = use_menu_row_measure(app, signature, row_count);
+      e.unmeasured == 0) {
+    heights = e.heights;
+    measured_width = e.width;
+  }
+  const bool measured = viewport && heights.size() == row_count;
+  const bool lazy = measured && measured_width && !window.accessibility_active() &&
+                    shared.slots.empty() && !level.sheet;
+
+  // Each row's top in the viewport's content, as the groups stack them.
+  const float group_padding = 0.25f * window.rem_size();
+  const float separator_margins = 2 * 0.25f * window.rem_size();
+  std::vector<float> tops;
+  if (measured) {
+    tops.reserve(row_count);
+    float y = 0;
+    std::size_t i = 0;
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      y += (g > 0 ? 1.0f : 0.0f) + group_padding;
+      for (const MenuItem& item : groups[g]) {
+        tops.push_back(y);
+        y += heights[i++] + (item.kind == MenuItemKind::Separator ? separator_margins : 0.0f);
+      }
+      y += group_padding;
+    }
+  }
+
+  // The viewport moves so that the row a key highlighted lies inside it.
+  if (reveal) {
+    const std::optional<std::size_t> h = scope.state.highlighted;
+    const float view = handle.bounds().size.height;
+    if (measured && h && *h < row_count && view > 0) {
+      const float top = tops[*h];
+      const float bottom = top + heights[*h];
+      fw::Point offset = handle.offset();
+      if (top < -offset.y) {
+        offset.y = -top;
+      } else if (bottom > -offset.y + view) {
+        offset.y = view - bottom;
+      }
+      offset.y = std::clamp(offset.y, -handle.max_offset().height, 0.0f);
+      handle.set_offset(offset);
+    }
+  }
+  float view_height = handle.bounds().size.height;
+  if (view_height <= 0) {
+    view_height = std::min(level.max_height.value_or(window.viewport_size().height),
+                           window.viewport_size().height);
+  }
+  // Every scroll draws the level again, so a quarter of the view on either side is only slack.
+  const float seen_from = -handle.offset().y - view_height / 4;
+  const float seen_to = -handle.offset().y + view_height * 1.25f;
+
+  const bool measuring = !measured && viewport && !window.accessibility_active() &&
+                         shared.slots.empty() && !level.sheet;
+  const float least_row = 2 * m.row_padding + m.line_height;
+  float least_top = 0;
 
   // The groups with their rows.
   std::vector<fw::AnyElement> group_elements;
@@ -413,8 +630,31 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
                             .flex_col()
                             .p(fw::rems(0.25f));
     if (g > 0) container = fw::Div(std::move(container).border_t(1).border_color(theme.line));
+    // Rows out of view, one after another, stand as one box of their height.
+    std::vector<std::optional<std::size_t>> child_rows;
+    float far_run = 0;
+    const auto end_far_run = [&] {
+      if (far_run <= 0) return;
+      container.child(fw::div().flex_none().h(fw::px(far_run)));
+      child_rows.emplace_back();
+      far_run = 0;
+    };
+    if (g > 0) least_top += 1;
+    least_top += group_padding;
     for (const MenuItem& item : groups[g]) {
       const std::size_t i = flat++;
+      const bool kept = scope.state.highlighted == i || scope.state.open_child == i;
+      if (lazy && item.kind != MenuItemKind::Separator && !kept &&
+          (tops[i] + heights[i] <= seen_from || tops[i] >= seen_to)) {
+        far_run += heights[i];
+        continue;
+      }
+      end_far_run();
+      child_rows.emplace_back(i);
+      // Measured for the first time: a row surely below the view (its top counted with the
+      // least height every row has) is drawn bare.
+      const bool bare = measuring && !kept && least_top >= seen_to;
+      least_top += item.kind == MenuItemKind::Separator ? 1 + separator_margins : least_row;
       switch (item.kind) {
         case MenuItemKind::Label:
           container.child(render_label_row(scope, item, i, window, app));
@@ -423,12 +663,19 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
           container.child(render_separator_row(theme));
           break;
         default:
-          container.child(render_item_row(scope, item, i, window, app));
+          container.child(render_item_row(scope, item, i, bare, window, app));
           break;
       }
     }
+    least_top += group_padding;
+    end_far_run();
+    if (viewport) {
+      container = fw::Div(std::move(container).on_children_bounds(
+          record_menu_row_heights(signature, std::move(child_rows))));
+    }
     group_elements.emplace_back(std::move(container));
   }
+  const MenuLevelState& s = scope.state;
 
   fw::Div panel = fw::div()
                       .id(level.id)
@@ -471,21 +718,19 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
     panel.child(fw::div().border_b(1).border_color(theme.line).child(std::move(input)));
   }
   if (shared.content_top) panel.child(shared.content_top(level.depth > 0, window, app));
-  const bool no_match = !term.empty() && !has_items;
-  if (!no_match) {
-    fw::Div viewport = fw::div()
-                           .id(fw::child_id(level.id, "viewport"))
-                           .flex_1()
-                           .min_h(fw::px(0))
-                           .rounded(theme.radius_px)
-                           .flex()
-                           .flex_col();
-    fw::ScrollHandle handle;
-    viewport = make_scrollable(std::move(viewport), 0, window, &handle);
-    for (auto& g : group_elements) viewport.child(std::move(g));
-    viewport.child(
+  if (viewport) {
+    if (lazy) {
+      viewport = fw::Div(std::move(*viewport).min_w(fw::px(*measured_width)));
+    } else {
+      viewport = fw::Div(std::move(*viewport).on_bounds(
+          [signature](const fw::Bounds& b, fw::Window&, fw::App& a) {
+            if (MenuRowMeasure* e = find_menu_row_measure(a, signature)) e->width = b.size.width;
+          }));
+    }
+    for (auto& g : group_elements) viewport->child(std::move(g));
+    viewport->child(
         Scrollbar{handle, fw::child_id(level.id, "scrollbar"), std::nullopt, 0}.into_element());
-    panel.child(std::move(viewport));
+    panel.child(std::move(*viewport));
   } else if (shared.empty) {
     panel.child(shared.empty(term, window, app));
   } else {

@@ -5,7 +5,9 @@
 // open, floating beside that item (or, as a sheet, under a Back header). Its interaction state
 // (highlight, open sub-level, type-ahead, own search term) is keyed under the level's id
 // ("menu-state") and lives while the level is drawn, so a closed level reopens fresh. The handlers
-// below change it: keys, hover, presses and activation. UI thread only.
+// below change it: keys, hover, presses and activation; a key scrolls the row it highlights into
+// view. Once the app has laid out a level's rows (kept by what sizes them), rows far out of view
+// stand as boxes of their height and the viewport keeps the width of the widest. UI thread only.
 
 #include <cstddef>
 #include <cstdint>
@@ -109,6 +111,7 @@ struct MenuLevelState {
   std::optional<fw::Entity<InputState>> search_input;
   bool child_opened_by_keyboard = false;
   bool initialized = false;
+  bool reveal_highlight = false;  // a key moved the highlight: scroll it into view
 };
 
 fw::Entity<MenuLevelState> use_menu_level_state(const fw::ElementId& level_id, fw::Window& window,
@@ -116,7 +119,8 @@ fw::Entity<MenuLevelState> use_menu_level_state(const fw::ElementId& level_id, f
 
 // What the level's listeners share, rebuilt each render from the items as drawn.
 struct LevelContext {
-  std::vector<MenuItem> items;  // flat, after filtering; labels and separators included
+  std::shared_ptr<const std::vector<MenuGroup>> groups;  // as drawn, after filtering
+  std::vector<const MenuItem*> items;  // flat, into `groups`; labels and separators included
   std::vector<bool> selectable;
   fw::FocusHandle focus_handle;
   std::shared_ptr<const MenuShared> shared;
@@ -132,8 +136,9 @@ void move_highlight(const LevelContext& context, int step, fw::App& app);
 // The first (last) selectable item, or none when there is none.
 void highlight_first_item(const LevelContext& context, fw::App& app);
 void highlight_last_item(const LevelContext& context, fw::App& app);
+// `reveal`: the highlighted row is scrolled into view (a key moved it).
 void set_menu_highlight(const fw::Entity<MenuLevelState>& state, std::optional<std::size_t> index,
-                        fw::App& app);
+                        fw::App& app, bool reveal = false);
 void open_child_level(const fw::Entity<MenuLevelState>& state, std::size_t index,
                       bool from_keyboard, fw::App& app);
 // An item with children opens its sub-level; any other runs its callbacks, follows its link

@@ -96,8 +96,8 @@ bool menu_typeahead(const LevelContext& context, const fw::KeyDownEvent& event, 
   for (std::size_t step = 0; step < m; ++step) {
     const std::size_t i = (start + step) % m;
     if (!context.selectable[i]) continue;
-    if (velpra::text::lowercase(context.items[i].label).starts_with(search)) {
-      set_menu_highlight(context.state, i, app);
+    if (velpra::text::lowercase(context.items[i]->label).starts_with(search)) {
+      set_menu_highlight(context.state, i, app, true);
       break;
     }
   }
@@ -140,10 +140,11 @@ fw::Entity<MenuLevelState> use_menu_level_state(const fw::ElementId& level_id, f
 }
 
 void set_menu_highlight(const fw::Entity<MenuLevelState>& state, std::optional<std::size_t> index,
-                        fw::App& app) {
+                        fw::App& app, bool reveal) {
   state.update(app, [&](MenuLevelState& s, fw::Context<MenuLevelState>& cx) {
     if (s.highlighted == index) return;
     s.highlighted = index;
+    s.reveal_highlight = reveal && index.has_value();
     cx.notify();
   });
 }
@@ -154,18 +155,18 @@ void move_highlight(const LevelContext& context, int step, fw::App& app) {
   std::ptrdiff_t i = current ? static_cast<std::ptrdiff_t>(*current) + step : (step < 0 ? n - 1 : 0);
   for (; i >= 0 && i < n; i += step) {
     if (context.selectable[static_cast<std::size_t>(i)]) {
-      set_menu_highlight(context.state, static_cast<std::size_t>(i), app);
+      set_menu_highlight(context.state, static_cast<std::size_t>(i), app, true);
       return;
     }
   }
 }
 
 void highlight_first_item(const LevelContext& context, fw::App& app) {
-  set_menu_highlight(context.state, first_selectable(context), app);
+  set_menu_highlight(context.state, first_selectable(context), app, true);
 }
 
 void highlight_last_item(const LevelContext& context, fw::App& app) {
-  set_menu_highlight(context.state, last_selectable(context), app);
+  set_menu_highlight(context.state, last_selectable(context), app, true);
 }
 
 void open_child_level(const fw::Entity<MenuLevelState>& state, std::size_t index,
@@ -184,7 +185,7 @@ void activate_menu_item(const LevelContext& context, std::size_t index, bool fro
       !context.selectable[index]) {
     return;
   }
-  const MenuItem& item = context.items[index];
+  const MenuItem& item = *context.items[index];
   if (!item.children.empty()) {
     open_child_level(context.state, index, from_keyboard, app);
     return;
@@ -204,6 +205,8 @@ void activate_menu_item(const LevelContext& context, std::size_t index, bool fro
 void hover_menu_item(const LevelContext& context, std::size_t index, bool sheet, bool hovered,
                      fw::Window& window, fw::App& app) {
   if (index >= context.items.size()) return;
+  // Rows that keys scrolled under a resting pointer leave the highlight to the keys.
+  if (window.last_input_kind() != fw::InputKind::Pointer) return;
   if (!hovered) {
     context.state.update(app, [&](MenuLevelState& s, fw::Context<MenuLevelState>& cx) {
       if (s.open_child == index || s.highlighted != index) return;
@@ -216,7 +219,7 @@ void hover_menu_item(const LevelContext& context, std::size_t index, bool sheet,
     set_menu_highlight(context.state, std::nullopt, app);
     return;
   }
-  const bool has_children = !context.items[index].children.empty();
+  const bool has_children = !context.items[index]->children.empty();
   context.state.update(app, [&](MenuLevelState& s, fw::Context<MenuLevelState>& cx) {
     s.highlighted = index;
     s.child_opened_by_keyboard = false;
@@ -270,7 +273,7 @@ bool handle_menu_level_key(const LevelContext& context, const fw::KeyDownEvent& 
   }
   if (key == "right") {
     const std::optional<std::size_t> h = current_highlight(context, app);
-    if (h && *h < context.items.size() && !context.items[*h].children.empty() &&
+    if (h && *h < context.items.size() && !context.items[*h]->children.empty() &&
         *h < context.selectable.size() && context.selectable[*h]) {
       open_child_level(context.state, *h, true, app);
       return true;

@@ -181,7 +181,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
         *group.items_query, fw::child_id(p.id, palette_group_id(group, g)), window, app);
     set_items_query_term(query, term, app);
     const ItemsSnapshot<CommandPaletteItem> snapshot = items_query_snapshot(query, app);
-    group.items = *snapshot.items;
+    group.shared_items = snapshot.items;
     loading = loading || snapshot.is_loading;
   }
 
@@ -421,8 +421,9 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     const fw::ScrollHandle& scroll = s.viewport_scroll;
     const float view_height = scroll.bounds().size.height > 0 ? scroll.bounds().size.height
                                                               : window.viewport_size().height;
-    const float seen_from = -scroll.offset().y - view_height;
-    const float seen_to = -scroll.offset().y + 2 * view_height;
+    // Every scroll draws the palette again, so a quarter of the view on either side is slack.
+    const float seen_from = -scroll.offset().y - view_height / 4;
+    const float seen_to = -scroll.offset().y + view_height * 1.25f;
     const bool build_all = window.accessibility_active();
     const float group_padding = 0.25f * window.rem_size();
     float y = 0;  // the next row's top in the content, as estimated

@@ -54,6 +54,9 @@ struct CommandPaletteGroup {
   std::string id;  // empty: "group-" and the group's position
   std::string label;
   std::vector<CommandPaletteItem> items;
+  // Listed in place of `items` when set: a long list its owner keeps is shared, not copied into
+  // the palette on every render.
+  std::shared_ptr<const std::vector<CommandPaletteItem>> shared_items;
   std::optional<std::string> slot;              // renderer of items without their own
   std::optional<std::string> highlighted_icon;  // drawn at the end of the highlighted row
   PalettePostFilter post_filter;
@@ -61,5 +64,10 @@ struct CommandPaletteGroup {
   // Loaded items replace `items` (the palette keeps the query's state under the group's id).
   std::shared_ptr<const ItemsQuery<CommandPaletteItem>> items_query;
 };
+
+inline const std::vector<CommandPaletteItem>& palette_group_items(
+    const CommandPaletteGroup& group) {
+  return group.shared_items ? *group.shared_items : group.items;
+}
 
 }  // namespace vorl::components

@@ -150,7 +150,7 @@ PaletteResultGroup palette_whole_group(std::span<const CommandPaletteGroup> grou
                                        const PaletteSearchOptions& options, std::size_t term_length,
                                        std::size_t position) {
   PaletteResultGroup out{position, {}};
-  for (const CommandPaletteItem& item : groups[position].items) {
+  for (const CommandPaletteItem& item : palette_group_items(groups[position])) {
     out.rows.push_back(build_palette_result(options, term_length, item, {}));
   }
   return out;
@@ -406,7 +406,7 @@ std::optional<PaletteResultGroup> next_palette_group(std::span<const CommandPale
   while (cursor < groups.size()) {
     const std::size_t position = cursor++;
     const CommandPaletteGroup& group = groups[position];
-    if (group.items.empty()) continue;
+    if (palette_group_items(group).empty()) continue;
     std::vector<PaletteResultRow> rows;
     if (group.ignore_filter) {
       rows = palette_whole_group(groups, options, term_length, position).rows;
@@ -434,7 +434,7 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
       std::size_t order = 0;
       for (std::size_t g = 0; g < groups.size(); ++g) {
         if (groups[g].ignore_filter) continue;
-        for (const CommandPaletteItem& item : groups[g].items) {
+        for (const CommandPaletteItem& item : palette_group_items(groups[g])) {
           hits.push_back({&item, 0.0, order++, g, {}});
         }
       }
@@ -448,7 +448,7 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
     std::size_t order = 0;
     for (std::size_t g = 0; g < groups.size(); ++g) {
       if (groups[g].ignore_filter) continue;
-      for (const CommandPaletteItem& item : groups[g].items) {
+      for (const CommandPaletteItem& item : palette_group_items(groups[g])) {
         PaletteSearchHit hit{&item, 1.0, order++, g, {}};
         for (const std::string& key : options.keys) {
           const PaletteFieldText found = palette_field_text(item, key);
@@ -506,7 +506,7 @@ std::vector<PaletteResultGroup> search_palette_items(std::span<const CommandPale
     }
   }
   for (std::size_t g = 0; g < groups.size(); ++g) {
-    if (!groups[g].ignore_filter || groups[g].items.empty()) continue;
+    if (!groups[g].ignore_filter || palette_group_items(groups[g]).empty()) continue;
     auto group = filter_palette_group(groups, term, options, g,
                                       palette_whole_group(groups, options, term_length, g).rows);
     if (!group) continue;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -151,6 +152,25 @@ TEST(PaletteSearch, EmptyTermAndLimit) {
   options.limit = 0;
   EXPECT_EQ(palette_test_layout(search_palette_items(groups, "a", options, false)), "");
   EXPECT_EQ(palette_test_layout(search_palette_items(groups, "a", options, true)), "");
+}
+
+TEST(PaletteSearch, SharedItemsAreListedLikeAGroupsOwn) {
+  const std::vector<CommandPaletteGroup> own{
+      palette_test_group({"fixed"}, true), palette_test_group({"ab x", "zz"}),
+      palette_test_group({}), palette_test_group({"ab", "abc"})};
+  std::vector<CommandPaletteGroup> shared = own;
+  for (CommandPaletteGroup& g : shared) {
+    g.shared_items = std::make_shared<const std::vector<CommandPaletteItem>>(std::move(g.items));
+    g.items = {palette_test_item("never listed")};
+  }
+  PaletteSearchOptions options;
+  for (const char* term : {"", "ab", "zz", "never"}) {
+    for (const bool keep_order : {false, true}) {
+      EXPECT_EQ(palette_test_layout(search_palette_items(shared, term, options, keep_order)),
+                palette_test_layout(search_palette_items(own, term, options, keep_order)))
+          << term << keep_order;
+    }
+  }
 }
 
 TEST(PaletteSearch, KeysChooseTheFields) {

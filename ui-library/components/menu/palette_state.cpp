@@ -58,11 +58,9 @@ void reveal_palette_row(const PaletteState& s, std::size_t position, bool virtua
     reveal_palette_span(s.list_scroll, top, top + s.virtual_row_height, app);
     return;
   }
-  auto entry = std::find_if(s.row_bounds.begin(), s.row_bounds.end(),
-                            [&](const PaletteRowBounds& b) { return b.position == position; });
-  if (entry == s.row_bounds.end()) return;
-  reveal_palette_span(s.viewport_scroll, entry->bounds.origin.y,
-                      entry->bounds.origin.y + entry->bounds.size.height, app);
+  if (position >= s.row_bounds.size() || !s.row_bounds[position]) return;
+  const fw::Bounds& row = *s.row_bounds[position];
+  reveal_palette_span(s.viewport_scroll, row.origin.y, row.origin.y + row.size.height, app);
 }
 
 void clear_palette_field(const PaletteContext& context, fw::Window& window, fw::App& app) {
@@ -224,11 +222,11 @@ void record_palette_row_bounds(const fw::Entity<PaletteState>& state, std::size_
                                std::size_t skip, std::span<const fw::Bounds> bounds,
                                fw::App& app) {
   state.update(app, [&](PaletteState& s, fw::Context<PaletteState>&) {
+    if (bounds.size() <= skip) return;
+    const std::size_t end = first_position + (bounds.size() - skip);
+    if (s.row_bounds.size() < end) s.row_bounds.resize(end);
     for (std::size_t k = skip; k < bounds.size(); ++k) {
-      const std::size_t position = first_position + (k - skip);
-      std::erase_if(s.row_bounds,
-                    [&](const PaletteRowBounds& b) { return b.position == position; });
-      s.row_bounds.push_back({position, bounds[k]});
+      s.row_bounds[first_position + (k - skip)] = bounds[k];
     }
   });
 }

@@ -32,15 +32,11 @@ struct PaletteHistoryEntry {
   std::optional<std::string> placeholder;
 };
 
-struct PaletteRowBounds {
-  std::size_t position = 0;
-  fw::Bounds bounds;  // as laid out, window coordinates like the viewport's own bounds
-};
-
 struct PaletteState {
   std::optional<std::size_t> highlighted;  // a position among the visible rows
   std::vector<PaletteHistoryEntry> history;  // innermost last
-  std::vector<PaletteRowBounds> row_bounds;
+  // By position, as laid out: window coordinates like the viewport's own bounds.
+  std::vector<std::optional<fw::Bounds>> row_bounds;
   std::optional<std::vector<std::string>> last_values;  // the visible values of the last sync
   fw::FocusHandle focus_handle;
   fw::ScrollHandle viewport_scroll;

@@ -255,6 +255,81 @@ TEST(DropdownMenuRoot, HeightsAndWidthsFromTheContentAndTheTrigger) {
   EXPECT_EQ(build_root_menu_level(std::move(c), std::move(o), std::nullopt).min_width, 220.0f);
 }
 
+// Once measured, a long menu builds only the rows near its view; keys still reach every row and
+// bring it into view, a screen reader is still given every row, and the panel keeps the width
+// of its widest row, also when that row is far out of view.
+TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
+  RootFixture f;
+  f.count = 120;
+  f.adjust_dropdown = [](DropdownMenu& m) {
+    m.content.groups[0][100].label = "a label much longer than that of any other row";
+  };
+  f.h.refresh();
+  const auto reopen = [&] {
+    if (f.shown()) {
+      f.h.win->keystroke("escape");
+      f.settle();
+    }
+    f.h.win->click(f.trigger_centre());
+    f.settle();
+    ASSERT_TRUE(f.shown());
+  };
+  const auto in_view = [&](std::size_t i) {
+    const auto view = f.h.win->find(fw::child_id(kContent, "viewport"));
+    const auto row = f.h.win->find(root_row_id(i));
+    if (!view || !row) return false;
+    return row->origin.y >= view->origin.y - 0.5f &&
+           row->origin.y + row->size.height <= view->origin.y + view->size.height + 0.5f;
+  };
+
+  // The first opening measures the rows; those far below the view are drawn bare.
+  reopen();
+  EXPECT_FALSE(f.h.win->find(root_row_id(100)));
+  const float first = f.panel()->size.width;
+
+  // With a screen reader every row is built, far ones too: the width of them all.
+  f.h.window().set_accessibility_active(true);
+  reopen();
+  std::size_t named = 0;
+  for (const auto& n : f.h.window().accessibility_tree().nodes) {
+    if (n.role == fw::accessibility::Role::MenuItem && !n.name.empty()) ++named;
+  }
+  EXPECT_EQ(named, 121u);
+  const float widest = f.panel()->size.width;
+  EXPECT_EQ(first, widest);
+
+  f.h.window().set_accessibility_active(false);
+  reopen();
+  EXPECT_FALSE(f.h.win->find(root_row_id(100)));
+  EXPECT_EQ(f.panel()->size.width, widest);
+
+  f.h.win->keystroke("end");
+  EXPECT_TRUE(in_view(120));
+  for (int k = 0; k < 20; ++k) f.h.win->keystroke("up");
+  EXPECT_TRUE(in_view(100));
+  EXPECT_FALSE(in_view(120));
+  EXPECT_EQ(f.panel()->size.width, widest);
+  f.h.win->keystroke("home");
+  EXPECT_TRUE(in_view(0));
+  // The wheel brings far rows in as well.
+  f.h.win->scroll(f.h.win->center_of(fw::child_id(kContent, "viewport")),
+                  fw::pixel_delta(0, -5000));
+  f.settle();
+  EXPECT_TRUE(in_view(119));
+  EXPECT_EQ(f.panel()->size.width, widest);
+  // Type-ahead scrolls the rows under the resting pointer, which leaves the highlight alone
+  // until it moves.
+  f.h.win->keystroke("a");
+  EXPECT_TRUE(in_view(100));
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.selected, (std::vector<std::string>{"100"}));
+  reopen();
+  f.h.win->keystroke("end");
+  f.h.win->move_to(f.row_centre(118));
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.selected, (std::vector<std::string>{"100", "118"}));
+}
+
 TEST(DropdownMenuRoot, WithoutModalNoBlockerAndTheTriggerKeepsItsPress) {
   RootFixture f;
   f.adjust_dropdown = [](DropdownMenu& m) { m.modal = false; };
