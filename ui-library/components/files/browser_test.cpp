@@ -315,7 +315,7 @@ TEST_F(BrowserModel, SearchReachesTheExplorerTrimmedAndCarriesOver) {
   EXPECT_EQ(b().search_text, "  ONE ");
   auto names = [&] {
     std::vector<std::string> out;
-    for (const auto& row : b().explorer->read(t_.app()).rows) out.push_back(row.name);
+    for (const auto& row : b().explorer->read(t_.app()).rows) out.push_back(row_name(row));
     return out;
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"Comics", "Comics.cbz", "sub", "one.txt"}));

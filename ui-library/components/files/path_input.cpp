@@ -25,6 +25,13 @@ fw::ElementId path_input_element(std::string_view name, fw::EntityId id) {
   return fw::ElementId(name, static_cast<std::int64_t>(fw::to_u64(id)));
 }
 
+PathListing arranged_listing(std::vector<DirEntry> entries) {
+  sort_entries(entries);
+  auto folded = std::make_shared<const std::vector<std::string>>(fold_entry_names(entries));
+  return PathListing{{}, std::make_shared<const std::vector<DirEntry>>(std::move(entries)),
+                     std::move(folded)};
+}
+
 void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& folder_part) {
   const std::filesystem::path dir =
       folder_part.empty() ? *input.base : resolve_typed_path(input.base, folder_part);
@@ -36,11 +43,15 @@ void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& fo
         auto listed = co_await std::move(read);
         std::vector<DirEntry> entries;
         if (listed) entries = std::move(*listed);
-        sort_entries(entries);
-        auto shared = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
+        // The sort and the lower-cased names are made off the UI thread, once per listing.
+        auto held = std::make_shared<std::vector<DirEntry>>(std::move(entries));
+        fw::Task<PathListing> arranging =
+            app.background().spawn([held] { return arranged_listing(std::move(*held)); });
+        PathListing made = co_await std::move(arranging);
+        made.folder_part = folder_part;
         static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
           if (self.pending_listing != folder_part) return;
-          self.listing = PathListing{folder_part, std::move(shared)};
+          self.listing = std::move(made);
           self.pending_listing.reset();
           scx.notify();
         }));
@@ -148,6 +159,13 @@ std::optional<std::string> path_check_message(const FsResult<DirEntry>& looked_u
   return std::nullopt;
 }
 
+std::vector<std::string> fold_entry_names(const std::vector<DirEntry>& entries) {
+  std::vector<std::string> out;
+  out.reserve(entries.size());
+  for (const DirEntry& entry : entries) out.push_back(velpra::text::lowercase(entry.name));
+  return out;
+}
+
 ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
                                   const DirEntry& entry) {
   std::string value(folder_part);
@@ -167,11 +185,19 @@ std::vector<ListboxItem> path_suggestions(std::string_view text,
   if (!listing || !listing->entries || listing->folder_part != folder_part) return out;
   const std::string part = velpra::text::lowercase(path_name_part(text));
   const bool dot_part = part.starts_with('.');
+  const auto& entries = *listing->entries;
+  const bool folded = listing->folded && listing->folded->size() == entries.size();
+  std::string lowered;
   std::vector<const DirEntry*> later;
-  for (const DirEntry& entry : *listing->entries) {
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const DirEntry& entry = entries[i];
     if (entry.hidden && !show_hidden && !dot_part) continue;
     if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) continue;
-    const std::string name = velpra::text::lowercase(entry.name);
+    if (!folded) {
+      lowered.clear();
+      velpra::text::append_lowercase(entry.name, lowered);
+    }
+    const std::string_view name = folded ? std::string_view((*listing->folded)[i]) : lowered;
     if (name.starts_with(part)) {
       if (out.size() < kPathSuggestionLimit)
         out.push_back(path_suggestion_entry(folder_part, plain_icons, entry));
@@ -224,6 +250,28 @@ void browse_for_path(PathInput& input, PathInputCx& cx, fw::Window& window) {
     }).detach();
 }
 
+namespace {
+
+// The suggestions for `text`, made again only when the text, the listing or a setting changed.
+std::shared_ptr<const std::vector<ListboxGroup>> path_suggestion_groups(PathInput& input,
+                                                                        const std::string& text,
+                                                                        fw::App& app) {
+  const bool plain = path_input_plain_icons(input, app);
+  const auto entries = input.listing ? input.listing->entries : nullptr;
+  auto& made = input.suggestions;
+  if (!made || made->entries != entries || made->text != text ||
+      made->show_hidden != input.show_hidden || made->kind != input.kind ||
+      made->plain_icons != plain) {
+    made = PathSuggestionsMade{
+        entries, text, input.show_hidden, input.kind, plain,
+        std::make_shared<const std::vector<ListboxGroup>>(std::vector<ListboxGroup>{
+            path_suggestions(text, input.listing, input.show_hidden, input.kind, plain)})};
+  }
+  return made->groups;
+}
+
+}  // namespace
+
 fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Window& window) {
   fw::App& app = cx.app();
   const fw::EntityId id = cx.entity_id();
@@ -249,9 +297,7 @@ fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Win
   const std::string text = *input.input->read(app).text;
   // The field's text is the value: the menu never writes over what was typed or set.
   field.value = InputMenuValues{text};
-  field.shared_items = std::make_shared<const std::vector<ListboxGroup>>(
-      std::vector<ListboxGroup>{path_suggestions(text, input.listing, input.show_hidden,
-                                                 input.kind, path_input_plain_icons(input, app))});
+  field.shared_items = path_suggestion_groups(input, text, app);
 
   fw::Div column = fw::div().flex().flex_col().w_full().gap(fw::rems(0.25f));
   if (input.browse) {

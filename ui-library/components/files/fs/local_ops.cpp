@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <utility>
 
 #include "base/text/utf8.h"
+#include "ui-library/components/files/fs/in_parts.h"
 #include "ui-library/components/files/fs/paths.h"
 
 namespace vorl::components::local_fs {
@@ -401,16 +403,36 @@ FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
     ::close(fd);
     return std::unexpected(e);
   }
-  std::vector<DirEntry> entries;
+  std::vector<std::string> names;
   while (dirent* item = ::readdir(d)) {
     std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    if (auto entry = examine(::dirfd(d), item->d_name, dir / std::string(name),
-                             velpra::text::to_valid_utf8(name))) {
-      entries.push_back(std::move(*entry));
-    }
+    names.emplace_back(name);
   }
+  // Each entry costs a system call of a few microseconds: a large folder is examined by a few
+  // threads at once, each over its own run of names, and keeps the listing's order.
+  std::vector<DirEntry> entries(names.size());
+  std::vector<char> examined(names.size(), 0);
+  const int fd_of_dir = ::dirfd(d);
+  run_in_parts(names.size(), part_count(names.size(), 4096, 4),
+               [&](std::size_t, std::size_t from, std::size_t to) {
+                 for (std::size_t i = from; i < to; ++i) {
+                   if (auto entry = examine(fd_of_dir, names[i].c_str(), dir / names[i],
+                                            velpra::text::to_valid_utf8(names[i]))) {
+                     entries[i] = std::move(*entry);
+                     examined[i] = 1;
+                   }
+                 }
+               });
   ::closedir(d);
+  // An entry that could not be examined is left out.
+  if (std::ranges::find(examined, 0) != examined.end()) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (examined[i] != 0) entries[kept++] = std::move(entries[i]);
+    }
+    entries.resize(kept);
+  }
   return entries;
 }
 
