@@ -10,6 +10,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/files/explorer/explorer.h"
 #include "ui-library/components/files/explorer/file_icons.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/input/input.h"
@@ -25,33 +26,24 @@ fw::ElementId path_input_element(std::string_view name, fw::EntityId id) {
   return fw::ElementId(name, static_cast<std::int64_t>(fw::to_u64(id)));
 }
 
-PathListing arranged_listing(std::vector<DirEntry> entries) {
-  sort_entries(entries);
-  auto folded = std::make_shared<const std::vector<std::string>>(fold_entry_names(entries));
-  return PathListing{{}, std::make_shared<const std::vector<DirEntry>>(std::move(entries)),
-                     std::move(folded)};
-}
-
 void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& folder_part) {
   const std::filesystem::path dir =
       folder_part.empty() ? *input.base : resolve_typed_path(input.base, folder_part);
-  auto read = input.fs->read_dir(dir);
+  // The explorers' listing query: a dialog's field and its explorer read the folder once.
+  auto read = fetch_dir_listing(input.fs, dir, cx.app());
   input.pending_listing = folder_part;
   input.listing_task =
       cx.spawn([read = std::move(read), folder_part](fw::WeakEntity<PathInput> weak,
                                                      fw::AsyncApp app) mutable -> fw::Task<void> {
         auto listed = co_await std::move(read);
-        std::vector<DirEntry> entries;
-        if (listed) entries = std::move(*listed);
-        // The sort and the lower-cased names are made off the UI thread, once per listing.
-        auto held = std::make_shared<std::vector<DirEntry>>(std::move(entries));
-        fw::Task<PathListing> arranging =
-            app.background().spawn([held] { return arranged_listing(std::move(*held)); });
-        PathListing made = co_await std::move(arranging);
-        made.folder_part = folder_part;
+        auto entries = listed ? *listed : std::make_shared<const std::vector<DirEntry>>();
+        // The lower-cased names are made off the UI thread, once per listing.
+        fw::Task<std::vector<std::string>> folding =
+            app.background().spawn([entries] { return fold_entry_names(*entries); });
+        auto folded = std::make_shared<const std::vector<std::string>>(co_await std::move(folding));
         static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
           if (self.pending_listing != folder_part) return;
-          self.listing = std::move(made);
+          self.listing = PathListing{folder_part, std::move(entries), std::move(folded)};
           self.pending_listing.reset();
           scx.notify();
         }));

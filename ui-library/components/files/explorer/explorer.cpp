@@ -68,16 +68,17 @@ fw::Task<void> watch_dir_listing(fw::BackgroundExecutor executor,
 }
 
 query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
-    const FileExplorer& e, const path& dir, fw::App& app) {
+    const std::shared_ptr<FileSystem>& fs, const path& dir, fw::App& app) {
   auto options = std::make_shared<query::QueryOptions<DirListing, DirEntries, std::string>>();
   options->fetch_background = &list_dir_entries;
-  if (e.fs->capabilities().watch_changes) {
+  if (fs->capabilities().watch_changes) {
     options->watch = [executor = app.background()](std::shared_ptr<const DirListing> key,
                                                    query::NoticeSink sink) {
       return watch_dir_listing(executor, std::move(key), std::move(sink));
     };
   }
-  return {DirListing{e.fs, dir}, std::move(options)};
+  // One key per folder however it is spelt, so every reader of a folder shares its listing.
+  return {DirListing{fs, path(explorer_path_key(dir))}, std::move(options)};
 }
 
 void emit_selection(ExplorerCx& cx, const Paths& selection) {
@@ -242,6 +243,28 @@ NewFileExplorer new_writable_file_explorer_for_tests(const FileBrowserOptions& o
 
 // ---- Listings and the tree ----
 
+fw::Task<std::expected<std::shared_ptr<const DirEntries>, std::string>> fetch_dir_listing(
+    std::shared_ptr<FileSystem> fs, const path& dir, fw::App& app) {
+  auto handle = dir_listing_handle(fs, dir, app);
+  auto client = query::query_client(app);
+  auto [entry, created] = query::get_or_create_entry<DirListing, DirEntries, std::string>(
+      *client, handle.key, handle.options, app);
+  if (created) entry->cancel(app);  // nothing to cancel: starts its collection clock
+  // A listing an explorer shows is kept current by its watch and is taken as it is; any other
+  // may be old and is read again (a read already running is joined).
+  const bool current = entry->observers() > 0 && fs->capabilities().watch_changes;
+  if (!created && !current && !entry->has_fetch()) entry->mark_invalidated(app);
+  auto outcome = query::ensure_query_data(*client, handle.key, handle.options, app);
+  return app.foreground().spawn(
+      [](fw::Task<std::optional<query::FetchOutcome<DirEntries, std::string>>> pending)
+          -> fw::Task<std::expected<std::shared_ptr<const DirEntries>, std::string>> {
+        auto answer = co_await std::move(pending);
+        if (!answer) co_return std::unexpected(std::string("The folder could not be listed."));
+        if (!*answer) co_return std::unexpected(*answer->error());
+        co_return answer->value();
+      }(std::move(outcome)));
+}
+
 const ListingSlot* listing_slot(const FileExplorer& e, const path& folder) {
   auto it = e.listings.find(explorer_path_key(folder));
   return it == e.listings.end() ? nullptr : &it->second;
@@ -286,7 +309,7 @@ void observe_dir_listing_query(FileExplorer& e, ExplorerCx& cx, const path& dir)
     return;
   }
   if (is_shown_folder(e, dir)) {
-    slot.observer = DirListingObserver::observe(dir_listing_handle(e, slot.folder, cx.app()),
+    slot.observer = DirListingObserver::observe(dir_listing_handle(e.fs, slot.folder, cx.app()),
                                                 cx.app());
   }
 }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -192,6 +193,11 @@ NewFileExplorer new_writable_file_explorer_for_tests(const FileBrowserOptions& o
                                                      FileExplorerEventHandler on_event);
 
 // ---- Listings and the tree ----
+
+// The sorted listing of `dir` through the explorers' own query, so a path field and an explorer
+// over one folder share one read (a running one is joined).
+fw::Task<std::expected<std::shared_ptr<const DirEntries>, std::string>> fetch_dir_listing(
+    std::shared_ptr<FileSystem> fs, const std::filesystem::path& dir, fw::App& app);
 
 void observe_dir_listing_query(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& dir);
 void refresh_all(FileExplorer& e, ExplorerCx& cx);
