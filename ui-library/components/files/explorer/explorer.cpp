@@ -408,6 +408,7 @@ void collect_rows(const FileExplorer& e, const path& folder, int depth,
     row.index = rows.size() - first;
     row.kind = entry.kind;
     row.plain_path = slot->plain_paths;
+    row.lead = type_ahead_lead(entry.name);
     if (any_expanded && entry.kind == EntryKind::Dir) {
       row.expanded = slot->plain_paths ? e.expanded.contains(entry.path.native())
                                        : is_expanded(e, entry.path);
@@ -540,6 +541,19 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
 }
 
 std::string row_name(const ExplorerRow& row) { return display_text(row.entry->name); }
+
+std::uint8_t type_ahead_lead(std::string_view name) {
+  if (name.empty()) return 0;
+  const auto c = static_cast<unsigned char>(name[0]);
+  if (c < 32 || c == 127) return 0;  // shown as U+FFFD
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + 32) : c;
+  // U+0130 and the Kelvin sign lower-case to ASCII; C2 80 to C2 9F are control characters.
+  if (name.starts_with("\xC4\xB0") || name.starts_with("\xE2\x84\xAA") ||
+      (c == 0xC2 && name.size() > 1 && static_cast<unsigned char>(name[1]) <= 0x9F)) {
+    return 0;
+  }
+  return kLeadBeyondAscii;
+}
 
 std::optional<std::size_t> entry_row_of(const FileExplorer& e, const path& p) {
   const std::string key = explorer_path_key(p);

@@ -86,7 +86,15 @@ struct ExplorerRow {
   EntryKind kind = EntryKind::File;
   ExplorerRowKind row_kind = ExplorerRowKind::Entry;
   bool plain_path = false;  // the entry's path is lexically normal (see `ListingSlot`)
+  // The name's first character lower-cased when it is ASCII, `kLeadBeyondAscii` when it is one
+  // that cannot lower-case to ASCII, 0 when only the whole name tells: type-ahead passes over
+  // most rows without reading their entries.
+  std::uint8_t lead = 0;
 };
+
+inline constexpr std::uint8_t kLeadBeyondAscii = 0x80;
+// The `lead` of a row showing `name`.
+std::uint8_t type_ahead_lead(std::string_view name);
 
 // The row's path (a pending row's is its folder with a trailing "/").
 inline const std::filesystem::path& row_path(const ExplorerRow& row) { return row.entry->path; }

@@ -202,6 +202,14 @@ bool shown_name_starts_with(const ExplorerRow& row, std::string_view term, std::
   }
   if (i == term.size()) return true;
   if (i == name.size()) return false;
+  // Only U+0130 and the Kelvin sign (E2 84 AA) lower-case to ASCII: any other character beyond
+  // ASCII cannot match an ASCII letter of the term.
+  const auto lead = static_cast<unsigned char>(name[i]);
+  const auto wanted = static_cast<unsigned char>(term[i]);
+  if (lead >= 0x80 && wanted < 0x80 && !name.substr(i).starts_with("\xC4\xB0") &&
+      !name.substr(i).starts_with("\xE2\x84\xAA")) {
+    return false;
+  }
   folded.clear();
   velpra::text::append_lowercase(has_control_character(name) ? row_name(row) : name, folded);
   return folded.starts_with(term);
@@ -228,13 +236,20 @@ void type_ahead_key(FileExplorer& e, ExplorerCx& cx, const fw::KeyDownEvent& eve
   std::size_t start = cursor ? *cursor + (repeated ? 1 : 0) : 0;
   const std::size_t n = e.rows.size();
   std::string folded;  // one buffer for every name lower-cased on the way
-  for (std::size_t step = 0; step < n; ++step) {
-    const std::size_t i = (start + step) % n;
-    const auto& row = e.rows[i];
-    if (row.row_kind != ExplorerRowKind::Entry) continue;
-    if (shown_name_starts_with(row, term, folded)) {
-      select_row(e, cx, i, false);
-      return;
+  start = n == 0 ? 0 : start % n;
+  const auto want = static_cast<unsigned char>(term.front());
+  // From the start to the end, then from the top round to the start.
+  for (const auto [from, to] : {std::pair{start, n}, std::pair{std::size_t{0}, start}}) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto& row = e.rows[i];
+      if (row.row_kind != ExplorerRowKind::Entry) continue;
+      if (row.lead != 0 && (row.lead == kLeadBeyondAscii ? want < 0x80 : row.lead != want)) {
+        continue;
+      }
+      if (shown_name_starts_with(row, term, folded)) {
+        select_row(e, cx, i, false);
+        return;
+      }
     }
   }
 }

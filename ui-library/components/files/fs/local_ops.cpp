@@ -414,7 +414,7 @@ FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
   std::vector<DirEntry> entries(names.size());
   std::vector<char> examined(names.size(), 0);
   const int fd_of_dir = ::dirfd(d);
-  run_in_parts(names.size(), part_count(names.size(), 4096, 4),
+  run_in_parts(names.size(), part_count(names.size(), 2048, 4),
                [&](std::size_t, std::size_t from, std::size_t to) {
                  for (std::size_t i = from; i < to; ++i) {
                    if (auto entry = examine(fd_of_dir, names[i].c_str(), dir / names[i],
