@@ -408,7 +408,8 @@ void collect_rows(const FileExplorer& e, const path& folder, int depth,
     row.index = rows.size() - first;
     row.kind = entry.kind;
     row.plain_path = slot->plain_paths;
-    row.lead = type_ahead_lead(entry.name);
+    const auto at = static_cast<std::size_t>(&entry - slot->entries->data());
+    row.lead = at < slot->leads.size() ? slot->leads[at] : type_ahead_lead(entry.name);
     if (any_expanded && entry.kind == EntryKind::Dir) {
       row.expanded = slot->plain_paths ? e.expanded.contains(entry.path.native())
                                        : is_expanded(e, entry.path);
@@ -474,6 +475,9 @@ bool sync_slot(ListingSlot& slot, fw::App& app) {
       slot.plain_paths = std::ranges::all_of(*result, [&](const DirEntry& entry) {
         return is_plain_child(entry.path.native(), key);
       });
+      slot.leads.clear();
+      slot.leads.reserve(result->size());
+      for (const DirEntry& entry : *result) slot.leads.push_back(type_ahead_lead(entry.name));
     }
     slot.seen = result;
   }

@@ -70,6 +70,7 @@ struct ListingSlot {
   std::shared_ptr<const DirEntries> seen;        // the last query result seen
   // Every entry's path is the folder's key, "/" and one name, so rows compare paths by bytes.
   bool plain_paths = false;
+  std::vector<std::uint8_t> leads;  // `type_ahead_lead` of each entry's name, made once
 };
 
 enum class ExplorerRowKind : std::uint8_t { Entry = 0, PendingFile = 1, PendingFolder = 2 };
