@@ -1,6 +1,7 @@
 #include "ui-library/components/files/path_input.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -169,39 +170,66 @@ ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons
   return item;
 }
 
-std::vector<ListboxItem> path_suggestions(std::string_view text,
-                                          const std::optional<PathListing>& listing,
-                                          bool show_hidden, PathKind kind, bool plain_icons) {
-  std::vector<ListboxItem> out;
-  const std::string_view folder_part = path_folder_part(text);
-  if (!listing || !listing->entries || listing->folder_part != folder_part) return out;
-  const std::string part = velpra::text::lowercase(path_name_part(text));
+PathMatches match_path_entries(const PathListing& listing, std::string_view part,
+                               bool show_hidden, PathKind kind,
+                               const std::vector<std::uint32_t>* among) {
+  PathMatches out;
+  if (!listing.entries) return out;
   const bool dot_part = part.starts_with('.');
-  const auto& entries = *listing->entries;
-  const bool folded = listing->folded && listing->folded->size() == entries.size();
+  const auto& entries = *listing.entries;
+  const bool folded = listing.folded && listing.folded->size() == entries.size();
   std::string lowered;
-  std::vector<const DirEntry*> later;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  auto test = [&](std::uint32_t i) {
     const DirEntry& entry = entries[i];
-    if (entry.hidden && !show_hidden && !dot_part) continue;
-    if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) continue;
+    if (entry.hidden && !show_hidden && !dot_part) return;
+    if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) return;
     if (!folded) {
       lowered.clear();
       velpra::text::append_lowercase(entry.name, lowered);
     }
-    const std::string_view name = folded ? std::string_view((*listing->folded)[i]) : lowered;
+    const std::string_view name = folded ? std::string_view((*listing.folded)[i]) : lowered;
     if (name.starts_with(part)) {
-      if (out.size() < kPathSuggestionLimit)
-        out.push_back(path_suggestion_entry(folder_part, plain_icons, entry));
+      out.starting.push_back(i);
     } else if (path_name_contains_later(name, part)) {
-      if (out.size() + later.size() < kPathSuggestionLimit) later.push_back(&entry);
+      out.later.push_back(i);
     }
-  }
-  for (const DirEntry* entry : later) {
-    if (out.size() >= kPathSuggestionLimit) break;
-    out.push_back(path_suggestion_entry(folder_part, plain_icons, *entry));
+  };
+  if (among) {
+    for (const std::uint32_t i : *among) {
+      if (i < entries.size()) test(i);
+    }
+  } else {
+    for (std::uint32_t i = 0; i < entries.size(); ++i) test(i);
   }
   return out;
+}
+
+namespace {
+
+// The first suggestions of `matches`: the starting group, then the later one, up to the cap.
+std::vector<ListboxItem> path_match_items(std::string_view folder_part,
+                                          const std::vector<DirEntry>& entries,
+                                          const PathMatches& matches, bool plain_icons) {
+  std::vector<ListboxItem> out;
+  for (const auto* group : {&matches.starting, &matches.later}) {
+    for (const std::uint32_t i : *group) {
+      if (out.size() >= kPathSuggestionLimit) return out;
+      out.push_back(path_suggestion_entry(folder_part, plain_icons, entries[i]));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ListboxItem> path_suggestions(std::string_view text,
+                                          const std::optional<PathListing>& listing,
+                                          bool show_hidden, PathKind kind, bool plain_icons) {
+  const std::string_view folder_part = path_folder_part(text);
+  if (!listing || !listing->entries || listing->folder_part != folder_part) return {};
+  const std::string part = velpra::text::lowercase(path_name_part(text));
+  return path_match_items(folder_part, *listing->entries,
+                          match_path_entries(*listing, part, show_hidden, kind), plain_icons);
 }
 
 bool path_input_plain_icons(const PathInput& input, fw::App& app) {
@@ -251,14 +279,31 @@ std::shared_ptr<const std::vector<ListboxGroup>> path_suggestion_groups(PathInpu
   const bool plain = path_input_plain_icons(input, app);
   const auto entries = input.listing ? input.listing->entries : nullptr;
   auto& made = input.suggestions;
-  if (!made || made->entries != entries || made->text != text ||
-      made->show_hidden != input.show_hidden || made->kind != input.kind ||
-      made->plain_icons != plain) {
-    made = PathSuggestionsMade{
-        entries, text, input.show_hidden, input.kind, plain,
-        std::make_shared<const std::vector<ListboxGroup>>(std::vector<ListboxGroup>{
-            path_suggestions(text, input.listing, input.show_hidden, input.kind, plain)})};
+  const bool same_setting = made && made->entries == entries &&
+                            made->show_hidden == input.show_hidden && made->kind == input.kind;
+  if (same_setting && made->text == text && made->plain_icons == plain) return made->groups;
+
+  PathSuggestionsMade next{entries, text, input.show_hidden, input.kind, plain, {}, {}, nullptr};
+  const std::string_view folder_part = path_folder_part(text);
+  std::vector<ListboxItem> items;
+  if (input.listing && entries && input.listing->folder_part == folder_part) {
+    next.part = velpra::text::lowercase(path_name_part(text));
+    // Typed further in the same folder: only what the shorter part matched can match.
+    const bool narrower = same_setting && path_folder_part(made->text) == folder_part &&
+                          next.part.starts_with(made->part) &&
+                          next.part.starts_with('.') == made->part.starts_with('.');
+    std::vector<std::uint32_t> among;
+    if (narrower) {
+      among.reserve(made->matches.starting.size() + made->matches.later.size());
+      std::ranges::merge(made->matches.starting, made->matches.later, std::back_inserter(among));
+    }
+    next.matches = match_path_entries(*input.listing, next.part, input.show_hidden, input.kind,
+                                      narrower ? &among : nullptr);
+    items = path_match_items(folder_part, *entries, next.matches, plain);
   }
+  next.groups = std::make_shared<const std::vector<ListboxGroup>>(
+      std::vector<ListboxGroup>{std::move(items)});
+  made = std::move(next);
   return made->groups;
 }
 

@@ -314,6 +314,26 @@ TEST_F(PathInputTest, FramesReuseTheSuggestionsUntilTheTextOrTheListingChanges) 
   EXPECT_EQ(field().suggestions->groups->front().size(), 2u);
 }
 
+TEST_F(PathInputTest, SuggestionsTypedFurtherAreTheOnesMadeAfresh) {
+  for (const char* name : {"bon", "nob", "ono", "on", "no.txt", ".nob", "Onion"})
+    fake_->add_file(path("/m") / name, "x");
+  fake_->add_dir("/m/xNoy");
+  fw::testing::TestWindow win(t_, fw::Size{400, 100}, [this](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(fw::AnyView(*input_))));
+  });
+  for (const char* text : {"/m/", "/m/o", "/m/on", "/m/oni", "/m/o", "/m/n", "/m/no", "/m/.",
+                           "/m/.n", "/m/.no", "/m/no"}) {
+    type(text);
+    win.draw();
+    ASSERT_TRUE(field().suggestions) << text;
+    const auto expected = path_suggestions(text, field().listing, false, PathKind::Any, false);
+    EXPECT_EQ(suggestion_values(field().suggestions->groups->front()), suggestion_values(expected))
+        << text;
+  }
+  EXPECT_EQ(suggestion_values(field().suggestions->groups->front()),
+            (std::vector<std::string>{"/m/no.txt", "/m/nob", "/m/xNoy/", "/m/ono"}));
+}
+
 TEST_F(PathInputTest, IconStyleFallsBackToTheAppSettingThenColoured) {
   EXPECT_FALSE(path_input_plain_icons(field(), t_.app()));
   t_.app().set_global(PlainFileIcons{true});
