@@ -247,17 +247,25 @@ void sort_entries(std::vector<DirEntry>& entries) {
     std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
               order.begin() + static_cast<std::ptrdiff_t>(to), less);
   });
+  // Neighbouring parts are merged pairwise, the merges of one round side by side.
+  const auto at = [&](std::size_t q) {
+    return order.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(q, parts)]);
+  };
   for (std::size_t width = 1; width < parts; width *= 2) {
-    for (std::size_t p = 0; p + width < parts; p += 2 * width) {
-      const auto at = [&](std::size_t q) {
-        return order.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(q, parts)]);
-      };
-      std::inplace_merge(at(p), at(p + width), at(p + 2 * width), less);
-    }
+    const std::size_t merges = (parts - width + 2 * width - 1) / (2 * width);
+    run_in_parts(merges, merges, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t m = from; m < to; ++m) {
+        const std::size_t p = m * 2 * width;
+        std::inplace_merge(at(p), at(p + width), at(p + 2 * width), less);
+      }
+    });
   }
-  std::vector<DirEntry> sorted;
-  sorted.reserve(n);
-  for (const Slot& slot : order) sorted.push_back(std::move(entries[slot.index]));
+  // The entries are gathered in the new order by the same threads: each move reads an entry
+  // from anywhere in the old list.
+  std::vector<DirEntry> sorted(n);
+  run_in_parts(n, parts, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) sorted[i] = std::move(entries[order[i].index]);
+  });
   entries = std::move(sorted);
 }
 
