@@ -4,8 +4,8 @@
 // - a sweep over 2,000 entries; under 1 ms;
 // - a 2000 × 3000 JPEG to a 160 px key on one background thread (read, decode, downscale);
 //   under 20 ms;
-// - scrolling a grid of 1,000 covers (files of the file browser, 160 × 240 each) for 2 s and 6 s
-//   (the argument) on the virtual clock with the application's budget of 64 MiB: the most decoded bytes held, against
+// - scrolling a grid of 1,000 covers (files of the file browser, 160 × 240 each) for 2 s, 6 s and
+//   20 s (the argument) on the virtual clock with the application's budget of 64 MiB: the most decoded bytes held, against
 //   the budget plus what is on screen, loads a second, and reloads of a cover that stayed on
 //   screen (0 is the goal).
 
@@ -231,8 +231,7 @@ void BM_CoverGrid1000Scroll(benchmark::State& state) {
     state.counters["wall_s"] = spent;
   }
 }
-// Runs of 10 s and more do not finish yet; why is not known.
-BENCHMARK(BM_CoverGrid1000Scroll)->Arg(2)->Arg(6)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CoverGrid1000Scroll)->Arg(2)->Arg(6)->Arg(20)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

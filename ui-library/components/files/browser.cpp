@@ -597,13 +597,7 @@ std::string browser_status_text(const FileBrowser& b, const std::vector<path>& c
 }
 
 std::optional<DirEntry> explorer_entry_for_path(const FileExplorer& explorer, const path& p) {
-  const auto parent = parent_folder(browser_normal(p));
-  if (!parent) return std::nullopt;
-  const ListingSlot* slot = listing_slot(explorer, *parent);
-  if (slot == nullptr || !slot->entries) return std::nullopt;
-  for (const DirEntry& entry : *slot->entries) {
-    if (same_path(entry.path, p)) return entry;
-  }
+  if (const DirEntry* entry = listed_entry(explorer, p)) return *entry;
   return std::nullopt;
 }
 

@@ -283,6 +283,16 @@ TEST_F(BrowserModel, TypingAFolderPathOpensItAndTheFieldIsLeftAloneWhileFocused)
   EXPECT_EQ(b().focus_generation, generation) << "the focus stays in the field being typed in";
 }
 
+TEST_F(BrowserModel, TheExplorerAndTheLocationFieldReadTheFolderOnce) {
+  make({.files = true});
+  EXPECT_EQ(fake_->calls("read_dir"), 1u);
+  const auto& field = b().path_input->read(t_.app());
+  ASSERT_TRUE(field.listing);
+  EXPECT_EQ(field.listing->folder_part, "/w/");
+  EXPECT_EQ(field.listing->entries, listing_slot(b().explorer->read(t_.app()), "/w")->entries)
+      << "one shared list";
+}
+
 TEST_F(BrowserModel, ActivatingAFileAnswersWithTheSelectionItBelongsTo) {
   make({.files = true, .multiple = true});
   select({"/w/one.txt", "/w/two.txt", "/w/three.txt"});
@@ -315,7 +325,7 @@ TEST_F(BrowserModel, SearchReachesTheExplorerTrimmedAndCarriesOver) {
   EXPECT_EQ(b().search_text, "  ONE ");
   auto names = [&] {
     std::vector<std::string> out;
-    for (const auto& row : b().explorer->read(t_.app()).rows) out.push_back(row.name);
+    for (const auto& row : b().explorer->read(t_.app()).rows) out.push_back(row_name(row));
     return out;
   };
   EXPECT_EQ(names(), (std::vector<std::string>{"Comics", "Comics.cbz", "sub", "one.txt"}));

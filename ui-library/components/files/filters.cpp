@@ -28,12 +28,15 @@ std::vector<std::string> filter_items(std::span<const std::string> filters) {
 }
 
 bool matches_filters(std::span<const std::string> filters, const std::filesystem::path& path) {
-  auto items = filter_items(filters);
+  const auto items = filter_items(filters);
+  return matches_filter_items(items, file_name_bytes(path));
+}
+
+bool matches_filter_items(std::span<const std::string> items, std::string_view name) {
   if (items.empty()) return true;
   for (const auto& item : items) {
     if (item == "*" || item == "*/*") return true;
   }
-  std::string name = file_name_bytes(path);
   auto ext = icon_extension(name);
   auto mime = mime_type_for_name(name);
   for (const auto& item : items) {

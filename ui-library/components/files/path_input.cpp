@@ -1,6 +1,7 @@
 #include "ui-library/components/files/path_input.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/button.h"
+#include "ui-library/components/files/explorer/explorer.h"
 #include "ui-library/components/files/explorer/file_icons.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/input/input.h"
@@ -28,19 +30,21 @@ fw::ElementId path_input_element(std::string_view name, fw::EntityId id) {
 void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& folder_part) {
   const std::filesystem::path dir =
       folder_part.empty() ? *input.base : resolve_typed_path(input.base, folder_part);
-  auto read = input.fs->read_dir(dir);
+  // The explorers' listing query: a dialog's field and its explorer read the folder once.
+  auto read = fetch_dir_listing(input.fs, dir, cx.app());
   input.pending_listing = folder_part;
   input.listing_task =
       cx.spawn([read = std::move(read), folder_part](fw::WeakEntity<PathInput> weak,
                                                      fw::AsyncApp app) mutable -> fw::Task<void> {
         auto listed = co_await std::move(read);
-        std::vector<DirEntry> entries;
-        if (listed) entries = std::move(*listed);
-        sort_entries(entries);
-        auto shared = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
+        auto entries = listed ? *listed : std::make_shared<const std::vector<DirEntry>>();
+        // The lower-cased names are made off the UI thread, once per listing.
+        fw::Task<std::vector<std::string>> folding =
+            app.background().spawn([entries] { return fold_entry_names(*entries); });
+        auto folded = std::make_shared<const std::vector<std::string>>(co_await std::move(folding));
         static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
           if (self.pending_listing != folder_part) return;
-          self.listing = PathListing{folder_part, std::move(shared)};
+          self.listing = PathListing{folder_part, std::move(entries), std::move(folded)};
           self.pending_listing.reset();
           scx.notify();
         }));
@@ -148,6 +152,13 @@ std::optional<std::string> path_check_message(const FsResult<DirEntry>& looked_u
   return std::nullopt;
 }
 
+std::vector<std::string> fold_entry_names(const std::vector<DirEntry>& entries) {
+  std::vector<std::string> out;
+  out.reserve(entries.size());
+  for (const DirEntry& entry : entries) out.push_back(velpra::text::lowercase(entry.name));
+  return out;
+}
+
 ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
                                   const DirEntry& entry) {
   std::string value(folder_part);
@@ -159,31 +170,66 @@ ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons
   return item;
 }
 
+PathMatches match_path_entries(const PathListing& listing, std::string_view part,
+                               bool show_hidden, PathKind kind,
+                               const std::vector<std::uint32_t>* among) {
+  PathMatches out;
+  if (!listing.entries) return out;
+  const bool dot_part = part.starts_with('.');
+  const auto& entries = *listing.entries;
+  const bool folded = listing.folded && listing.folded->size() == entries.size();
+  std::string lowered;
+  auto test = [&](std::uint32_t i) {
+    const DirEntry& entry = entries[i];
+    if (entry.hidden && !show_hidden && !dot_part) return;
+    if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) return;
+    if (!folded) {
+      lowered.clear();
+      velpra::text::append_lowercase(entry.name, lowered);
+    }
+    const std::string_view name = folded ? std::string_view((*listing.folded)[i]) : lowered;
+    if (name.starts_with(part)) {
+      out.starting.push_back(i);
+    } else if (path_name_contains_later(name, part)) {
+      out.later.push_back(i);
+    }
+  };
+  if (among) {
+    for (const std::uint32_t i : *among) {
+      if (i < entries.size()) test(i);
+    }
+  } else {
+    for (std::uint32_t i = 0; i < entries.size(); ++i) test(i);
+  }
+  return out;
+}
+
+namespace {
+
+// The first suggestions of `matches`: the starting group, then the later one, up to the cap.
+std::vector<ListboxItem> path_match_items(std::string_view folder_part,
+                                          const std::vector<DirEntry>& entries,
+                                          const PathMatches& matches, bool plain_icons) {
+  std::vector<ListboxItem> out;
+  for (const auto* group : {&matches.starting, &matches.later}) {
+    for (const std::uint32_t i : *group) {
+      if (out.size() >= kPathSuggestionLimit) return out;
+      out.push_back(path_suggestion_entry(folder_part, plain_icons, entries[i]));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
 std::vector<ListboxItem> path_suggestions(std::string_view text,
                                           const std::optional<PathListing>& listing,
                                           bool show_hidden, PathKind kind, bool plain_icons) {
-  std::vector<ListboxItem> out;
   const std::string_view folder_part = path_folder_part(text);
-  if (!listing || !listing->entries || listing->folder_part != folder_part) return out;
+  if (!listing || !listing->entries || listing->folder_part != folder_part) return {};
   const std::string part = velpra::text::lowercase(path_name_part(text));
-  const bool dot_part = part.starts_with('.');
-  std::vector<const DirEntry*> later;
-  for (const DirEntry& entry : *listing->entries) {
-    if (entry.hidden && !show_hidden && !dot_part) continue;
-    if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) continue;
-    const std::string name = velpra::text::lowercase(entry.name);
-    if (name.starts_with(part)) {
-      if (out.size() < kPathSuggestionLimit)
-        out.push_back(path_suggestion_entry(folder_part, plain_icons, entry));
-    } else if (path_name_contains_later(name, part)) {
-      if (out.size() + later.size() < kPathSuggestionLimit) later.push_back(&entry);
-    }
-  }
-  for (const DirEntry* entry : later) {
-    if (out.size() >= kPathSuggestionLimit) break;
-    out.push_back(path_suggestion_entry(folder_part, plain_icons, *entry));
-  }
-  return out;
+  return path_match_items(folder_part, *listing->entries,
+                          match_path_entries(*listing, part, show_hidden, kind), plain_icons);
 }
 
 bool path_input_plain_icons(const PathInput& input, fw::App& app) {
@@ -224,6 +270,45 @@ void browse_for_path(PathInput& input, PathInputCx& cx, fw::Window& window) {
     }).detach();
 }
 
+namespace {
+
+// The suggestions for `text`, made again only when the text, the listing or a setting changed.
+std::shared_ptr<const std::vector<ListboxGroup>> path_suggestion_groups(PathInput& input,
+                                                                        const std::string& text,
+                                                                        fw::App& app) {
+  const bool plain = path_input_plain_icons(input, app);
+  const auto entries = input.listing ? input.listing->entries : nullptr;
+  auto& made = input.suggestions;
+  const bool same_setting = made && made->entries == entries &&
+                            made->show_hidden == input.show_hidden && made->kind == input.kind;
+  if (same_setting && made->text == text && made->plain_icons == plain) return made->groups;
+
+  PathSuggestionsMade next{entries, text, input.show_hidden, input.kind, plain, {}, {}, nullptr};
+  const std::string_view folder_part = path_folder_part(text);
+  std::vector<ListboxItem> items;
+  if (input.listing && entries && input.listing->folder_part == folder_part) {
+    next.part = velpra::text::lowercase(path_name_part(text));
+    // Typed further in the same folder: only what the shorter part matched can match.
+    const bool narrower = same_setting && path_folder_part(made->text) == folder_part &&
+                          next.part.starts_with(made->part) &&
+                          next.part.starts_with('.') == made->part.starts_with('.');
+    std::vector<std::uint32_t> among;
+    if (narrower) {
+      among.reserve(made->matches.starting.size() + made->matches.later.size());
+      std::ranges::merge(made->matches.starting, made->matches.later, std::back_inserter(among));
+    }
+    next.matches = match_path_entries(*input.listing, next.part, input.show_hidden, input.kind,
+                                      narrower ? &among : nullptr);
+    items = path_match_items(folder_part, *entries, next.matches, plain);
+  }
+  next.groups = std::make_shared<const std::vector<ListboxGroup>>(
+      std::vector<ListboxGroup>{std::move(items)});
+  made = std::move(next);
+  return made->groups;
+}
+
+}  // namespace
+
 fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Window& window) {
   fw::App& app = cx.app();
   const fw::EntityId id = cx.entity_id();
@@ -249,9 +334,7 @@ fw::AnyElement render_path_input_view(PathInput& input, PathInputCx& cx, fw::Win
   const std::string text = *input.input->read(app).text;
   // The field's text is the value: the menu never writes over what was typed or set.
   field.value = InputMenuValues{text};
-  field.shared_items = std::make_shared<const std::vector<ListboxGroup>>(
-      std::vector<ListboxGroup>{path_suggestions(text, input.listing, input.show_hidden,
-                                                 input.kind, path_input_plain_icons(input, app))});
+  field.shared_items = path_suggestion_groups(input, text, app);
 
   fw::Div column = fw::div().flex().flex_col().w_full().gap(fw::rems(0.25f));
   if (input.browse) {

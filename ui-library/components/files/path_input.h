@@ -31,6 +31,30 @@ enum class PathKind : std::uint8_t { Any = 0, File = 1, Folder = 2 };
 struct PathListing {
   std::string folder_part;
   std::shared_ptr<const std::vector<DirEntry>> entries;
+  // The entries' names lower-cased, in the same order, made with the listing off the UI thread;
+  // none: lower-cased when suggestions are made.
+  std::shared_ptr<const std::vector<std::string>> folded;
+};
+
+// The entries of a listing a name part matches, by index in listing order, without the cap:
+// those whose lower-cased name starts with it, and those containing it after the first byte.
+struct PathMatches {
+  std::vector<std::uint32_t> starting;
+  std::vector<std::uint32_t> later;
+};
+
+// The suggestions last drawn and what they were made from: frames whose text, listing and
+// settings are unchanged reuse them, and a name part typed further looks only at the entries
+// the shorter one matched.
+struct PathSuggestionsMade {
+  std::shared_ptr<const std::vector<DirEntry>> entries;
+  std::string text;
+  bool show_hidden = false;
+  PathKind kind = PathKind::Any;
+  bool plain_icons = false;
+  std::string part;  // the lower-cased name part
+  PathMatches matches;
+  std::shared_ptr<const std::vector<ListboxGroup>> groups;
 };
 
 // The path the field's text now stands for, once per change of the text.
@@ -48,6 +72,7 @@ using PathInputCx = fw::Context<PathInput>;
 struct PathInput {
   std::optional<std::filesystem::path> base;
   std::optional<PathListing> listing;
+  std::optional<PathSuggestionsMade> suggestions;
   std::optional<std::string> pending_listing;
   fw::Task<void> listing_task;
   fw::Task<void> check_task;
@@ -104,6 +129,13 @@ inline constexpr std::size_t kPathSuggestionLimit = 500;
 std::vector<ListboxItem> path_suggestions(std::string_view text,
                                           const std::optional<PathListing>& listing,
                                           bool show_hidden, PathKind kind, bool plain_icons);
+// The matches of the lower-cased `part` in `listing`, among the indices `among` (sorted) when
+// given, else among all entries.
+PathMatches match_path_entries(const PathListing& listing, std::string_view part,
+                               bool show_hidden, PathKind kind,
+                               const std::vector<std::uint32_t>* among = nullptr);
+// The names of `entries` lower-cased, in their order.
+std::vector<std::string> fold_entry_names(const std::vector<DirEntry>& entries);
 // One suggestion: value folder part + name (+ "/" for a folder), label the name, the entry's icon.
 ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
                                   const DirEntry& entry);

@@ -79,6 +79,8 @@ TEST_F(PathInputTest, ListsEachFolderPartOnceWhileTyping) {
   ASSERT_TRUE(field().listing);
   EXPECT_EQ(field().listing->folder_part, "/srv/data/");
   EXPECT_EQ(field().listing->entries->front().name, "Docs");  // folders first
+  ASSERT_TRUE(field().listing->folded);
+  EXPECT_EQ(*field().listing->folded, (std::vector<std::string>{"docs", "notes.txt"}));
 
   type("/srv/data/n");
   type("/srv/data/no");
@@ -284,6 +286,52 @@ TEST_F(PathInputTest, TheCheckShowsUnderTheField) {
   win.draw();
   const auto& texts = win.window().accessibility_tree().texts;
   EXPECT_NE(std::ranges::find(texts, "Not a folder"), texts.end());
+}
+
+TEST_F(PathInputTest, FramesReuseTheSuggestionsUntilTheTextOrTheListingChanges) {
+  fw::testing::TestWindow win(t_, fw::Size{400, 100}, [this](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(fw::AnyView(*input_))));
+  });
+  type("/srv/data/");
+  win.draw();
+  ASSERT_TRUE(field().suggestions);
+  const auto first = field().suggestions->groups;
+  ASSERT_EQ(first->size(), 1u);
+  EXPECT_EQ(first->front().size(), 2u);
+  win.refresh();
+  EXPECT_EQ(field().suggestions->groups, first) << "a frame without a change makes none";
+
+  type("/srv/data/no");
+  win.draw();
+  ASSERT_NE(field().suggestions->groups, first);
+  EXPECT_EQ(field().suggestions->groups->front().size(), 1u);
+
+  // A new listing of the same folder part counts as a change.
+  fake_->add_file("/srv/data/notes 2.txt", "n");
+  type("/srv/");
+  type("/srv/data/no");
+  win.draw();
+  EXPECT_EQ(field().suggestions->groups->front().size(), 2u);
+}
+
+TEST_F(PathInputTest, SuggestionsTypedFurtherAreTheOnesMadeAfresh) {
+  for (const char* name : {"bon", "nob", "ono", "on", "no.txt", ".nob", "Onion"})
+    fake_->add_file(path("/m") / name, "x");
+  fake_->add_dir("/m/xNoy");
+  fw::testing::TestWindow win(t_, fw::Size{400, 100}, [this](fw::Window&, fw::App&) {
+    return fw::AnyElement(fw::div().size_full().child(fw::AnyElement(fw::AnyView(*input_))));
+  });
+  for (const char* text : {"/m/", "/m/o", "/m/on", "/m/oni", "/m/o", "/m/n", "/m/no", "/m/.",
+                           "/m/.n", "/m/.no", "/m/no"}) {
+    type(text);
+    win.draw();
+    ASSERT_TRUE(field().suggestions) << text;
+    const auto expected = path_suggestions(text, field().listing, false, PathKind::Any, false);
+    EXPECT_EQ(suggestion_values(field().suggestions->groups->front()), suggestion_values(expected))
+        << text;
+  }
+  EXPECT_EQ(suggestion_values(field().suggestions->groups->front()),
+            (std::vector<std::string>{"/m/no.txt", "/m/nob", "/m/xNoy/", "/m/ono"}));
 }
 
 TEST_F(PathInputTest, IconStyleFallsBackToTheAppSettingThenColoured) {

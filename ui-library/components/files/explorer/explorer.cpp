@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <ranges>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/text/case_mapping.h"
@@ -67,16 +68,17 @@ fw::Task<void> watch_dir_listing(fw::BackgroundExecutor executor,
 }
 
 query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
-    const FileExplorer& e, const path& dir, fw::App& app) {
+    const std::shared_ptr<FileSystem>& fs, const path& dir, fw::App& app) {
   auto options = std::make_shared<query::QueryOptions<DirListing, DirEntries, std::string>>();
   options->fetch_background = &list_dir_entries;
-  if (e.fs->capabilities().watch_changes) {
+  if (fs->capabilities().watch_changes) {
     options->watch = [executor = app.background()](std::shared_ptr<const DirListing> key,
                                                    query::NoticeSink sink) {
       return watch_dir_listing(executor, std::move(key), std::move(sink));
     };
   }
-  return {DirListing{e.fs, dir}, std::move(options)};
+  // One key per folder however it is spelt, so every reader of a folder shares its listing.
+  return {DirListing{fs, path(explorer_path_key(dir))}, std::move(options)};
 }
 
 void emit_selection(ExplorerCx& cx, const Paths& selection) {
@@ -85,11 +87,62 @@ void emit_selection(ExplorerCx& cx, const Paths& selection) {
 
 bool is_root(const FileExplorer& e, const path& p) { return same_path(p, e.root); }
 
-std::optional<std::size_t> entry_row_of(const FileExplorer& e, const path& p) {
-  for (std::size_t i = 0; i < e.rows.size(); ++i) {
-    if (e.rows[i].row_kind == ExplorerRowKind::Entry && same_path(e.rows[i].path, p)) return i;
+// Whether an `Entry` row shows the path whose key is `key`: by bytes when its path is already
+// lexically normal, which is the rule, so a scan over many rows allocates nothing.
+bool row_shows_key(const ExplorerRow& row, std::string_view key) {
+  if (row.row_kind != ExplorerRowKind::Entry) return false;
+  if (row.plain_path) return row_path(row).native() == key;
+  return explorer_path_key(row_path(row)) == key;
+}
+
+// Calls `found(row, k)` for every `Entry` row showing `paths[k]`, in one pass over the rows.
+template <class F>
+void scan_rows_for(const FileExplorer& e, const Paths& paths, F&& found) {
+  if (paths.empty()) return;
+  std::vector<std::string> keys;
+  keys.reserve(paths.size());
+  for (const auto& p : paths) keys.push_back(explorer_path_key(p));
+  // Two spellings of one path share a key: `next` chains the later ones to the first.
+  constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  std::unordered_map<std::string_view, std::size_t> wanted;
+  std::vector<std::size_t> next(keys.size(), kNone);
+  std::size_t longest = 0;
+  for (std::size_t k = 0; k < keys.size(); ++k) {
+    auto [at, fresh] = wanted.try_emplace(keys[k], k);
+    if (!fresh) {
+      next[k] = next[at->second];
+      next[at->second] = k;
+    }
+    longest = std::max(longest, keys[k].size());
   }
-  return std::nullopt;
+  // Most rows differ from every wanted path in length alone.
+  std::vector<bool> lengths(longest + 1, false);
+  for (const auto& key : keys) lengths[key.size()] = true;
+  for (std::size_t i = 0; i < e.rows.size(); ++i) {
+    const auto& row = e.rows[i];
+    if (row.row_kind != ExplorerRowKind::Entry) continue;
+    std::unordered_map<std::string_view, std::size_t>::const_iterator it;
+    if (row.plain_path) {
+      const std::string& native = row_path(row).native();
+      if (native.size() > longest || !lengths[native.size()]) continue;
+      it = wanted.find(native);
+    } else {
+      it = wanted.find(explorer_path_key(row_path(row)));
+    }
+    if (it == wanted.end()) continue;
+    for (std::size_t k = it->second; k != kNone; k = next[k]) found(i, k);
+  }
+}
+
+// Whether `p` is `folder`'s key, "/" and one name other than "." and "..".
+bool is_plain_child(std::string_view p, std::string_view folder) {
+  if (!p.starts_with(folder)) return false;
+  std::string_view name = p.substr(folder.size());
+  if (folder != "/") {
+    if (!name.starts_with('/')) return false;
+    name.remove_prefix(1);
+  }
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
 }
 
 // The root, or an open folder whose every ancestor below the root is open too. A folder inside a
@@ -101,6 +154,13 @@ bool is_shown_folder(const FileExplorer& e, const path& dir) {
     if (!e.expanded.contains(explorer_path_key(*p))) return false;
   }
   return true;
+}
+
+// The last component's bytes of an entry's path, without a copy.
+std::string_view last_component(const path& p) {
+  std::string_view text = p.native();
+  const auto slash = text.rfind('/');
+  return slash == std::string_view::npos ? text : text.substr(slash + 1);
 }
 
 bool below_any(const path& p, const Paths& folders) {
@@ -131,6 +191,7 @@ NewFileExplorer make_explorer(const FileBrowserOptions& options,
     e.fs = fs;
     e.operations = operations;
     e.accept = options.filters;
+    e.accept_items = filter_items(e.accept);
     e.show_hidden = options.show_hidden;
     e.multiple = options.multiple;
     e.read_only = read_only;
@@ -182,9 +243,57 @@ NewFileExplorer new_writable_file_explorer_for_tests(const FileBrowserOptions& o
 
 // ---- Listings and the tree ----
 
+fw::Task<std::expected<std::shared_ptr<const DirEntries>, std::string>> fetch_dir_listing(
+    std::shared_ptr<FileSystem> fs, const path& dir, fw::App& app) {
+  auto handle = dir_listing_handle(fs, dir, app);
+  auto client = query::query_client(app);
+  auto [entry, created] = query::get_or_create_entry<DirListing, DirEntries, std::string>(
+      *client, handle.key, handle.options, app);
+  if (created) entry->cancel(app);  // nothing to cancel: starts its collection clock
+  // A listing an explorer shows is kept current by its watch and is taken as it is; any other
+  // may be old and is read again (a read already running is joined).
+  const bool current = entry->observers() > 0 && fs->capabilities().watch_changes;
+  if (!created && !current && !entry->has_fetch()) entry->mark_invalidated(app);
+  auto outcome = query::ensure_query_data(*client, handle.key, handle.options, app);
+  return app.foreground().spawn(
+      [](fw::Task<std::optional<query::FetchOutcome<DirEntries, std::string>>> pending)
+          -> fw::Task<std::expected<std::shared_ptr<const DirEntries>, std::string>> {
+        auto answer = co_await std::move(pending);
+        if (!answer) co_return std::unexpected(std::string("The folder could not be listed."));
+        if (!*answer) co_return std::unexpected(*answer->error());
+        co_return answer->value();
+      }(std::move(outcome)));
+}
+
 const ListingSlot* listing_slot(const FileExplorer& e, const path& folder) {
   auto it = e.listings.find(explorer_path_key(folder));
   return it == e.listings.end() ? nullptr : &it->second;
+}
+
+const DirEntry* listed_entry(const FileExplorer& e, const path& p) {
+  const auto parent = parent_folder(p);
+  if (!parent) return nullptr;
+  const ListingSlot* slot = listing_slot(e, *parent);
+  if (slot == nullptr || !slot->entries) return nullptr;
+  const DirEntries& entries = *slot->entries;
+  if (!slot->plain_paths) {
+    for (const DirEntry& entry : entries) {
+      if (same_path(entry.path, p)) return &entry;
+    }
+    return nullptr;
+  }
+  // Asked every frame for the same few paths: the last place is tried first.
+  const std::string key = explorer_path_key(p);
+  if (e.listed_hint < entries.size() && entries[e.listed_hint].path.native() == key) {
+    return &entries[e.listed_hint];
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].path.native() == key) {
+      e.listed_hint = i;
+      return &entries[i];
+    }
+  }
+  return nullptr;
 }
 
 bool is_expanded(const FileExplorer& e, const path& p) {
@@ -200,7 +309,7 @@ void observe_dir_listing_query(FileExplorer& e, ExplorerCx& cx, const path& dir)
     return;
   }
   if (is_shown_folder(e, dir)) {
-    slot.observer = DirListingObserver::observe(dir_listing_handle(e, slot.folder, cx.app()),
+    slot.observer = DirListingObserver::observe(dir_listing_handle(e.fs, slot.folder, cx.app()),
                                                 cx.app());
   }
 }
@@ -230,10 +339,10 @@ void activate_row(FileExplorer& e, ExplorerCx& cx, std::size_t index) {
   if (index >= e.rows.size()) return;
   const auto row = e.rows[index];
   if (row.kind == EntryKind::Dir) {
-    set_expanded(e, cx, row.path, !row.expanded);
+    set_expanded(e, cx, row_path(row), !row.expanded);
     return;
   }
-  cx.emit(FileExplorerEvent(ExplorerActivated{row.path}));
+  cx.emit(FileExplorerEvent(ExplorerActivated{row_path(row)}));
 }
 
 void reveal_path(FileExplorer& e, ExplorerCx& cx, const path& p) {
@@ -250,8 +359,8 @@ void reveal_path(FileExplorer& e, ExplorerCx& cx, const path& p) {
 
 bool next_shown_entry(const FileExplorer& e, const DirEntry& entry) {
   if (entry.hidden && !e.show_hidden) return false;
-  if (entry.kind != EntryKind::Dir && !e.accept.empty() &&
-      !matches_filters(std::span<const std::string>(e.accept), entry.path)) {
+  if (entry.kind != EntryKind::Dir && !e.accept_items.empty() &&
+      !matches_filter_items(e.accept_items, last_component(entry.path))) {
     return false;
   }
   if (e.filter && !e.filter(entry)) return false;
@@ -259,19 +368,25 @@ bool next_shown_entry(const FileExplorer& e, const DirEntry& entry) {
 }
 
 void collect_rows(const FileExplorer& e, const path& folder, int depth,
-                  std::vector<ExplorerRow>& rows, Paths& to_fetch) {
+                  std::vector<ExplorerRow>& rows, std::vector<std::shared_ptr<const DirEntries>>& lists,
+                  Paths& to_fetch) {
   if (e.edit) {
     if (const auto* create = std::get_if<CreateEdit>(&e.edit->mode);
         create && same_path(create->parent, folder)) {
+      DirEntry made;
+      made.path = folder / "";
+      made.kind = create->folder ? EntryKind::Dir : EntryKind::File;
+      auto own = std::make_shared<const DirEntries>(DirEntries{std::move(made)});
       ExplorerRow pending;
-      pending.path = folder / "";
+      pending.entry = &own->front();
       pending.depth = depth;
       pending.index = 0;
       pending.count = 1;
-      pending.kind = create->folder ? EntryKind::Dir : EntryKind::File;
+      pending.kind = pending.entry->kind;
       pending.row_kind =
           create->folder ? ExplorerRowKind::PendingFolder : ExplorerRowKind::PendingFile;
-      rows.push_back(std::move(pending));
+      rows.push_back(pending);
+      lists.push_back(std::move(own));
     }
   }
   const auto* slot = listing_slot(e, folder);
@@ -280,27 +395,44 @@ void collect_rows(const FileExplorer& e, const path& folder, int depth,
     return;
   }
   if (!slot->entries) return;
-  std::vector<const DirEntry*> shown;
+  lists.push_back(slot->entries);
+  // The rows of this folder first, then each open subfolder's below its row: the count of a
+  // level is known only once it is filtered.
+  const std::size_t first = rows.size();
+  const bool any_expanded = !e.expanded.empty();
   for (const auto& entry : *slot->entries) {
-    if (next_shown_entry(e, entry)) shown.push_back(&entry);
-  }
-  for (std::size_t i = 0; i < shown.size(); ++i) {
-    const auto& entry = *shown[i];
+    if (!next_shown_entry(e, entry)) continue;
     ExplorerRow row;
-    row.path = entry.path;
-    row.name = display_text(entry.name);
+    row.entry = &entry;
     row.depth = depth;
-    row.index = i;
-    row.count = shown.size();
+    row.index = rows.size() - first;
     row.kind = entry.kind;
-    row.expanded = entry.kind == EntryKind::Dir && is_expanded(e, entry.path);
+    row.plain_path = slot->plain_paths;
+    const auto at = static_cast<std::size_t>(&entry - slot->entries->data());
+    row.lead = at < slot->leads.size() ? slot->leads[at] : type_ahead_lead(entry.name);
+    if (any_expanded && entry.kind == EntryKind::Dir) {
+      row.expanded = slot->plain_paths ? e.expanded.contains(entry.path.native())
+                                       : is_expanded(e, entry.path);
+    }
+    rows.push_back(row);
+  }
+  const std::size_t count = rows.size() - first;
+  bool nested = false;
+  for (std::size_t i = first; i < rows.size(); ++i) {
+    rows[i].count = count;
+    nested = nested || rows[i].expanded;
+  }
+  if (!nested) return;
+  // Open subfolders: their rows go in below their own, so the level is spliced.
+  std::vector<ExplorerRow> level(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
+  rows.resize(first);
+  for (auto& row : level) {
     if (row.expanded) {
-      const auto* child = listing_slot(e, entry.path);
+      const auto* child = listing_slot(e, row_path(row));
       row.loading = child == nullptr || !child->settled;
     }
-    const bool recurse = row.expanded;
-    rows.push_back(std::move(row));
-    if (recurse) collect_rows(e, entry.path, depth + 1, rows, to_fetch);
+    rows.push_back(row);
+    if (row.expanded) collect_rows(e, row_path(row), depth + 1, rows, lists, to_fetch);
   }
 }
 
@@ -337,7 +469,16 @@ bool sync_slot(ListingSlot& slot, fw::App& app) {
     return false;
   }
   if (result && result != slot.seen) {
-    if (!slot.entries || *slot.entries != *result) slot.entries = result;
+    if (!slot.entries || *slot.entries != *result) {
+      slot.entries = result;
+      const std::string key = explorer_path_key(slot.folder);
+      slot.plain_paths = std::ranges::all_of(*result, [&](const DirEntry& entry) {
+        return is_plain_child(entry.path.native(), key);
+      });
+      slot.leads.clear();
+      slot.leads.reserve(result->size());
+      for (const DirEntry& entry : *result) slot.leads.push_back(type_ahead_lead(entry.name));
+    }
     slot.seen = result;
   }
   if (!result && error) {
@@ -361,32 +502,36 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
     e.rows_dirty = false;
 
     std::vector<ExplorerRow> rows;
+    rows.reserve(e.rows.size());
+    std::vector<std::shared_ptr<const DirEntries>> lists;
     Paths to_fetch;
-    collect_rows(e, e.root, 1, rows, to_fetch);
+    collect_rows(e, e.root, 1, rows, lists, to_fetch);
     e.rows = std::move(rows);
+    e.row_lists = std::move(lists);
     for (const auto& folder : to_fetch) observe_dir_listing_query(e, cx, folder);
     if (!to_fetch.empty()) e.rows_dirty = true;
 
     // Prune the selection: only paths gone from a finished listing leave it.
-    std::unordered_set<std::string> shown;
-    for (const auto& row : e.rows) {
-      if (row.row_kind == ExplorerRowKind::Entry) shown.insert(explorer_path_key(row.path));
-    }
-    Paths kept;
-    for (const auto& p : e.selection) {
-      bool keep = true;
-      if (!shown.contains(explorer_path_key(p))) {
-        auto parent = parent_folder(p);
-        if (parent && (is_root(e, *parent) || is_expanded(e, *parent))) {
-          const auto* slot = listing_slot(e, *parent);
-          keep = !(slot && slot->settled && !slot->busy);
+    if (!e.selection.empty()) {
+      std::vector<bool> found(e.selection.size(), false);
+      scan_rows_for(e, e.selection, [&](std::size_t, std::size_t k) { found[k] = true; });
+      Paths kept;
+      for (std::size_t k = 0; k < e.selection.size(); ++k) {
+        const auto& p = e.selection[k];
+        bool keep = true;
+        if (!found[k]) {
+          auto parent = parent_folder(p);
+          if (parent && (is_root(e, *parent) || is_expanded(e, *parent))) {
+            const auto* slot = listing_slot(e, *parent);
+            keep = !(slot && slot->settled && !slot->busy);
+          }
         }
+        if (keep) kept.push_back(p);
       }
-      if (keep) kept.push_back(p);
-    }
-    if (kept.size() != e.selection.size()) {
-      e.selection = std::move(kept);
-      emit_selection(cx, e.selection);
+      if (kept.size() != e.selection.size()) {
+        e.selection = std::move(kept);
+        emit_selection(cx, e.selection);
+      }
     }
 
     if (e.reveal) {
@@ -399,6 +544,35 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
   }
 }
 
+std::string row_name(const ExplorerRow& row) { return display_text(row.entry->name); }
+
+std::uint8_t type_ahead_lead(std::string_view name) {
+  if (name.empty()) return 0;
+  const auto c = static_cast<unsigned char>(name[0]);
+  if (c < 32 || c == 127) return 0;  // shown as U+FFFD
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? static_cast<std::uint8_t>(c + 32) : c;
+  // U+0130 and the Kelvin sign lower-case to ASCII; C2 80 to C2 9F are control characters.
+  if (name.starts_with("\xC4\xB0") || name.starts_with("\xE2\x84\xAA") ||
+      (c == 0xC2 && name.size() > 1 && static_cast<unsigned char>(name[1]) <= 0x9F)) {
+    return 0;
+  }
+  return kLeadBeyondAscii;
+}
+
+std::optional<std::size_t> entry_row_of(const FileExplorer& e, const path& p) {
+  const std::string key = explorer_path_key(p);
+  for (std::size_t i = 0; i < e.rows.size(); ++i) {
+    if (row_shows_key(e.rows[i], key)) return i;
+  }
+  return std::nullopt;
+}
+
+std::vector<bool> rows_showing(const FileExplorer& e, const Paths& paths) {
+  std::vector<bool> out(e.rows.size(), false);
+  scan_rows_for(e, paths, [&](std::size_t row, std::size_t) { out[row] = true; });
+  return out;
+}
+
 // ---- Selection ----
 
 bool is_selected(const FileExplorer& e, const path& p) {
@@ -407,7 +581,17 @@ bool is_selected(const FileExplorer& e, const path& p) {
 
 std::optional<std::size_t> cursor_row(const FileExplorer& e) {
   if (!e.cursor) return std::nullopt;
-  return entry_row_of(e, *e.cursor);
+  // The cursor rarely moves far between asks: its last row is tried first.
+  if (e.cursor_hint < e.rows.size()) {
+    const auto& row = e.rows[e.cursor_hint];
+    if (row.row_kind == ExplorerRowKind::Entry && row.plain_path &&
+        row_path(row).native() == explorer_path_key(*e.cursor)) {
+      return e.cursor_hint;
+    }
+  }
+  auto found = entry_row_of(e, *e.cursor);
+  if (found) e.cursor_hint = *found;
+  return found;
 }
 
 void select_only(FileExplorer& e, ExplorerCx& cx, const path& p) {
@@ -442,9 +626,9 @@ void select_range(FileExplorer& e, ExplorerCx& cx, std::size_t index) {
   const auto [lo, hi] = std::minmax(from, index);
   Paths next;
   for (std::size_t i = lo; i <= hi; ++i) {
-    if (e.rows[i].row_kind == ExplorerRowKind::Entry) next.push_back(e.rows[i].path);
+    if (e.rows[i].row_kind == ExplorerRowKind::Entry) next.push_back(row_path(e.rows[i]));
   }
-  e.cursor = e.rows[index].path;
+  e.cursor = row_path(e.rows[index]);
   const bool same = next.size() == e.selection.size() &&
                     std::ranges::equal(next, e.selection, [](const path& a, const path& b) {
                       return same_path(a, b);
@@ -461,8 +645,9 @@ void select_row(FileExplorer& e, ExplorerCx& cx, std::size_t index, bool extend)
   if (extend && e.multiple) {
     select_range(e, cx, index);
   } else {
-    select_only(e, cx, e.rows[index].path);
+    select_only(e, cx, row_path(e.rows[index]));
   }
+  e.cursor_hint = index;
   e.scroll_reveal = index;
   cx.notify();
 }
@@ -470,7 +655,7 @@ void select_row(FileExplorer& e, ExplorerCx& cx, std::size_t index, bool extend)
 void select_all(FileExplorer& e, ExplorerCx& cx) {
   Paths all;
   for (const auto& row : e.rows) {
-    if (row.row_kind == ExplorerRowKind::Entry) all.push_back(row.path);
+    if (row.row_kind == ExplorerRowKind::Entry) all.push_back(row_path(row));
   }
   e.selection = std::move(all);
   emit_selection(cx, e.selection);
@@ -534,19 +719,20 @@ void duplicate_selected(FileExplorer& e, ExplorerCx& cx) {
 }
 
 std::optional<path> next_after_delete(const FileExplorer& e) {
+  const auto selected = rows_showing(e, e.selection);
   std::optional<std::size_t> last;
   for (std::size_t i = 0; i < e.rows.size(); ++i) {
-    if (e.rows[i].row_kind == ExplorerRowKind::Entry && is_selected(e, e.rows[i].path)) last = i;
+    if (selected[i]) last = i;
   }
   if (!last) return std::nullopt;
   auto usable = [&](std::size_t i) {
-    return e.rows[i].row_kind == ExplorerRowKind::Entry && !below_any(e.rows[i].path, e.selection);
+    return e.rows[i].row_kind == ExplorerRowKind::Entry && !below_any(row_path(e.rows[i]), e.selection);
   };
   for (std::size_t i = *last + 1; i < e.rows.size(); ++i) {
-    if (usable(i)) return e.rows[i].path;
+    if (usable(i)) return row_path(e.rows[i]);
   }
   for (std::size_t i = *last; i-- > 0;) {
-    if (usable(i)) return e.rows[i].path;
+    if (usable(i)) return row_path(e.rows[i]);
   }
   return std::nullopt;
 }
@@ -662,7 +848,11 @@ bool name_filter_matches(const DirEntry& entry, std::string_view query, bool fol
   if (entry.kind == EntryKind::Dir) return true;
   if (folders_only) return false;
   if (query.empty()) return true;
-  return velpra::text::lowercase(entry.name).find(query) != std::string::npos;
+  // Called for every entry of a listing: one buffer per thread instead of a string per name.
+  thread_local std::string folded;
+  folded.clear();
+  velpra::text::append_lowercase(entry.name, folded);
+  return folded.find(query) != std::string::npos;
 }
 
 void set_entry_filter(FileExplorer& e, ExplorerCx& cx, std::string query, bool folders_only) {

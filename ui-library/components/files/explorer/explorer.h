@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -67,13 +68,17 @@ struct ListingSlot {
   bool busy = false;
   std::shared_ptr<DirListingObserver> observer;  // none while idle
   std::shared_ptr<const DirEntries> seen;        // the last query result seen
+  // Every entry's path is the folder's key, "/" and one name, so rows compare paths by bytes.
+  bool plain_paths = false;
+  std::vector<std::uint8_t> leads;  // `type_ahead_lead` of each entry's name, made once
 };
 
 enum class ExplorerRowKind : std::uint8_t { Entry = 0, PendingFile = 1, PendingFolder = 2 };
 
+// One row of the tree. It points into a listing the explorer keeps alive with its rows (or into
+// the pending row's own entry), so a rebuild copies no paths or names.
 struct ExplorerRow {
-  std::filesystem::path path;
-  std::string name;
+  const DirEntry* entry = nullptr;
   int depth = 1;  // 1 for the root's entries
   std::size_t index = 0;
   std::size_t count = 0;
@@ -81,7 +86,21 @@ struct ExplorerRow {
   bool loading = false;
   EntryKind kind = EntryKind::File;
   ExplorerRowKind row_kind = ExplorerRowKind::Entry;
+  bool plain_path = false;  // the entry's path is lexically normal (see `ListingSlot`)
+  // The name's first character lower-cased when it is ASCII, `kLeadBeyondAscii` when it is one
+  // that cannot lower-case to ASCII, 0 when only the whole name tells: type-ahead passes over
+  // most rows without reading their entries.
+  std::uint8_t lead = 0;
 };
+
+inline constexpr std::uint8_t kLeadBeyondAscii = 0x80;
+// The `lead` of a row showing `name`.
+std::uint8_t type_ahead_lead(std::string_view name);
+
+// The row's path (a pending row's is its folder with a trailing "/").
+inline const std::filesystem::path& row_path(const ExplorerRow& row) { return row.entry->path; }
+// The row's name as shown: control characters as U+FFFD.
+std::string row_name(const ExplorerRow& row);
 
 struct ExplorerClipboard {
   std::vector<std::filesystem::path> paths;
@@ -127,6 +146,7 @@ class FileExplorer {
   std::map<std::string, ListingSlot> listings;  // by `explorer_path_key`
   std::set<std::string> expanded;               // by `explorer_path_key`
   std::vector<ExplorerRow> rows;
+  std::vector<std::shared_ptr<const DirEntries>> row_lists;  // what `rows` point into
   bool rows_dirty = true;
   std::vector<std::filesystem::path> selection;
   std::optional<std::filesystem::path> cursor;
@@ -135,6 +155,7 @@ class FileExplorer {
   std::optional<ExplorerClipboard> clipboard;
   std::optional<ExplorerEdit> edit;
   std::vector<std::string> accept;
+  std::vector<std::string> accept_items;  // `accept` split into lower-cased items, once
   EntryFilter filter;
   bool show_hidden = false;
   bool multiple = false;
@@ -146,6 +167,8 @@ class FileExplorer {
   std::vector<fw::Subscription> subscriptions;
   std::string type_ahead;
   std::optional<fw::Instant> type_ahead_at;
+  mutable std::size_t cursor_hint = 0;  // where the cursor's row was last found
+  mutable std::size_t listed_hint = 0;  // where `listed_entry` last found its entry
   std::optional<bool> plain_icons;
   int size = 2;
   theme::ColorRole color = theme::ColorRole::Primary;
@@ -180,15 +203,23 @@ NewFileExplorer new_writable_file_explorer_for_tests(const FileBrowserOptions& o
 
 // ---- Listings and the tree ----
 
+// The sorted listing of `dir` through the explorers' own query, so a path field and an explorer
+// over one folder share one read (a running one is joined).
+fw::Task<std::expected<std::shared_ptr<const DirEntries>, std::string>> fetch_dir_listing(
+    std::shared_ptr<FileSystem> fs, const std::filesystem::path& dir, fw::App& app);
+
 void observe_dir_listing_query(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& dir);
 void refresh_all(FileExplorer& e, ExplorerCx& cx);
 void set_expanded(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& path, bool expand);
 bool is_expanded(const FileExplorer& e, const std::filesystem::path& path);
 void activate_row(FileExplorer& e, ExplorerCx& cx, std::size_t index);
 void reveal_path(FileExplorer& e, ExplorerCx& cx, const std::filesystem::path& path);
-// Appends the rows of `folder` at `depth`; folders shown without a slot go to `to_fetch`.
+// Appends the rows of `folder` at `depth`, and the listings they point into to `lists`; folders
+// shown without a slot go to `to_fetch`.
 void collect_rows(const FileExplorer& e, const std::filesystem::path& folder, int depth,
-                  std::vector<ExplorerRow>& rows, std::vector<std::filesystem::path>& to_fetch);
+                  std::vector<ExplorerRow>& rows,
+                  std::vector<std::shared_ptr<const DirEntries>>& lists,
+                  std::vector<std::filesystem::path>& to_fetch);
 bool next_shown_entry(const FileExplorer& e, const DirEntry& entry);
 // Brings the slots in step with their queries and rebuilds the rows when needed; the view's
 // pre-pass, the only place the rows are rebuilt.
@@ -196,6 +227,8 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx);
 
 // The slot of a folder, if it has one.
 const ListingSlot* listing_slot(const FileExplorer& e, const std::filesystem::path& folder);
+// The entry of `path` in its folder's cached listing, if it is there (shown or not).
+const DirEntry* listed_entry(const FileExplorer& e, const std::filesystem::path& path);
 
 // ---- Selection ----
 
@@ -206,6 +239,10 @@ void select_row(FileExplorer& e, ExplorerCx& cx, std::size_t index, bool extend)
 void select_all(FileExplorer& e, ExplorerCx& cx);
 // The first `Entry` row showing the cursor.
 std::optional<std::size_t> cursor_row(const FileExplorer& e);
+// The first `Entry` row showing `path`.
+std::optional<std::size_t> entry_row_of(const FileExplorer& e, const std::filesystem::path& path);
+// For each row, whether it is an `Entry` row showing one of `paths`.
+std::vector<bool> rows_showing(const FileExplorer& e, const std::vector<std::filesystem::path>& paths);
 bool is_selected(const FileExplorer& e, const std::filesystem::path& path);
 
 // ---- Commands ----

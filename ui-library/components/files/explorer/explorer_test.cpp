@@ -59,14 +59,14 @@ class ExplorerModel : public ::testing::Test {
     std::vector<std::string> out;
     for (const auto& r : e().rows) {
       std::string prefix(static_cast<std::size_t>(r.depth - 1) * 2, ' ');
-      out.push_back(prefix + (r.row_kind == ExplorerRowKind::Entry ? r.name : "<new>") +
+      out.push_back(prefix + (r.row_kind == ExplorerRowKind::Entry ? row_name(r) : "<new>") +
                     (r.expanded ? "/" : ""));
     }
     return out;
   }
   std::size_t row_of(const path& p) {
     for (std::size_t i = 0; i < e().rows.size(); ++i)
-      if (e().rows[i].path == p) return i;
+      if (row_path(e().rows[i]) == p) return i;
     ADD_FAILURE() << "no row for " << p;
     return 0;
   }
@@ -399,6 +399,39 @@ TEST_F(ExplorerModel, TheSelectionLeavesOnlyWhatAFinishedListingLostAndRevealWai
   EXPECT_EQ(e().cursor, path("/w/later/deeper/found.txt"));
   EXPECT_TRUE(is_expanded(e(), "/w/later/deeper"));
   EXPECT_EQ(e().scroll_reveal, row_of("/w/later/deeper/found.txt"));
+}
+
+TEST_F(ExplorerModel, CursorAndSelectionFollowTheirPathsWhenTheRowsShift) {
+  fake_->add_file("/w/b.txt", "b");
+  fake_->add_file("/w/c.txt", "c");
+  FileBrowserOptions options;
+  options.multiple = true;
+  make(options);
+  // Other spellings of one path find its row.
+  with([](FileExplorer& x, ExplorerCx& cx) {
+    select_only(x, cx, "/w/./c.txt");
+    toggle_selected(x, cx, "/w/b.txt/");
+  });
+  EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(0));
+  EXPECT_EQ(rows_showing(e(), e().selection), (std::vector<bool>{true, true}));
+  with([](FileExplorer& x, ExplorerCx& cx) { select_row(x, cx, 1, false); });
+  EXPECT_EQ(e().cursor, path("/w/c.txt"));
+
+  // A new first entry moves every row down: the cursor's row is found again, and the selection
+  // and its events are as they were.
+  with([](FileExplorer& x, ExplorerCx& cx) { select_all(x, cx); });
+  const auto events = selections_.size();
+  fake_->add_file("/w/a.txt", "a");
+  with([](FileExplorer& x, ExplorerCx& cx) { refresh_all(x, cx); });
+  settle();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+  EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(2));
+  EXPECT_EQ(e().selection, (Paths{"/w/b.txt", "/w/c.txt"}));
+  EXPECT_EQ(rows_showing(e(), e().selection), (std::vector<bool>{false, true, true}));
+  EXPECT_EQ(selections_.size(), events);
+  ASSERT_NE(listed_entry(e(), "/w/b.txt"), nullptr);
+  EXPECT_EQ(listed_entry(e(), "/w/b.txt")->name, "b.txt");
+  EXPECT_EQ(listed_entry(e(), "/w/gone.txt"), nullptr);
 }
 
 TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {

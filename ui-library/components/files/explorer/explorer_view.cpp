@@ -72,8 +72,8 @@ fw::Hsla explorer_role_color(const theme::ResolvedTheme& theme, theme::ColorRole
 
 // The folder a drop on this row lands in.
 path row_drop_folder(const FileExplorer& e, const ExplorerRow& row) {
-  if (row.kind == EntryKind::Dir) return row.path;
-  return parent_folder(row.path).value_or(e.root);
+  if (row.kind == EntryKind::Dir) return row_path(row);
+  return parent_folder(row_path(row)).value_or(e.root);
 }
 
 Paths to_paths(const fw::ExternalPaths& external) {
@@ -115,22 +115,22 @@ void on_row_click(FileExplorer& e, ExplorerCx& cx, std::size_t index, const fw::
   e.focus_handle.focus(window);
   const auto row = e.rows[index];
   if (!event.from_keyboard && event.click_count >= 2 && row.kind != EntryKind::Dir) {
-    cx.emit(FileExplorerEvent(ExplorerActivated{row.path}));
+    cx.emit(FileExplorerEvent(ExplorerActivated{row_path(row)}));
     return;
   }
   if (!event.from_keyboard && event.modifiers.control && e.multiple) {
-    toggle_selected(e, cx, row.path);
+    toggle_selected(e, cx, row_path(row));
     return;
   }
   if (!event.from_keyboard && event.modifiers.shift && e.multiple) {
     select_range(e, cx, index);
     return;
   }
-  select_only(e, cx, row.path);
+  select_only(e, cx, row_path(row));
   if (event.from_keyboard) {
     activate_row(e, cx, index);
   } else if (row.kind == EntryKind::Dir) {
-    set_expanded(e, cx, row.path, !row.expanded);
+    set_expanded(e, cx, row_path(row), !row.expanded);
   }
 }
 
@@ -138,7 +138,7 @@ void on_row_right_mouse_down(FileExplorer& e, ExplorerCx& cx, std::size_t index,
                              fw::Window& window) {
   if (index >= e.rows.size()) return;
   e.focus_handle.focus(window);
-  const auto p = e.rows[index].path;
+  const auto p = row_path(e.rows[index]);
   if (is_selected(e, p)) {
     e.cursor = p;
     cx.notify();
@@ -188,6 +188,33 @@ bool all_same_character(std::string_view text, std::string& first) {
   return true;
 }
 
+// Whether the row's shown name, lower-cased, starts with `term` (lower-cased). A leading run of
+// plain ASCII is compared in place, which settles almost every row without lower-casing it:
+// there the full mapping is the ASCII one.
+bool shown_name_starts_with(const ExplorerRow& row, std::string_view term, std::string& folded) {
+  const std::string& name = row.entry->name;
+  std::size_t i = 0;
+  for (; i < term.size() && i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c >= 0x80 || c < 32 || c == 127) break;
+    const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : static_cast<char>(c);
+    if (lower != term[i]) return false;
+  }
+  if (i == term.size()) return true;
+  if (i == name.size()) return false;
+  // Only U+0130 and the Kelvin sign (E2 84 AA) lower-case to ASCII: any other character beyond
+  // ASCII cannot match an ASCII letter of the term.
+  const auto lead = static_cast<unsigned char>(name[i]);
+  const auto wanted = static_cast<unsigned char>(term[i]);
+  if (lead >= 0x80 && wanted < 0x80 && !name.substr(i).starts_with("\xC4\xB0") &&
+      !name.substr(i).starts_with("\xE2\x84\xAA")) {
+    return false;
+  }
+  folded.clear();
+  velpra::text::append_lowercase(has_control_character(name) ? row_name(row) : name, folded);
+  return folded.starts_with(term);
+}
+
 void type_ahead_key(FileExplorer& e, ExplorerCx& cx, const fw::KeyDownEvent& event,
                     fw::Window& window) {
   const auto& stroke = event.keystroke;
@@ -208,13 +235,21 @@ void type_ahead_key(FileExplorer& e, ExplorerCx& cx, const fw::KeyDownEvent& eve
   const auto cursor = cursor_row(e);
   std::size_t start = cursor ? *cursor + (repeated ? 1 : 0) : 0;
   const std::size_t n = e.rows.size();
-  for (std::size_t step = 0; step < n; ++step) {
-    const std::size_t i = (start + step) % n;
-    const auto& row = e.rows[i];
-    if (row.row_kind != ExplorerRowKind::Entry) continue;
-    if (velpra::text::lowercase(row.name).starts_with(term)) {
-      select_row(e, cx, i, false);
-      return;
+  std::string folded;  // one buffer for every name lower-cased on the way
+  start = n == 0 ? 0 : start % n;
+  const auto want = static_cast<unsigned char>(term.front());
+  // From the start to the end, then from the top round to the start.
+  for (const auto [from, to] : {std::pair{start, n}, std::pair{std::size_t{0}, start}}) {
+    for (std::size_t i = from; i < to; ++i) {
+      const auto& row = e.rows[i];
+      if (row.row_kind != ExplorerRowKind::Entry) continue;
+      if (row.lead != 0 && (row.lead == kLeadBeyondAscii ? want < 0x80 : row.lead != want)) {
+        continue;
+      }
+      if (shown_name_starts_with(row, term, folded)) {
+        select_row(e, cx, i, false);
+        return;
+      }
     }
   }
 }
@@ -286,13 +321,14 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
   fw::App& app = cx.app();
   const auto& theme = theme::current_resolved_theme(app);
   const ExplorerRow row = e.rows[index];
+  const std::string row_text = row_name(row);
   const auto& m = context.metrics;
   const bool entry = row.row_kind == ExplorerRowKind::Entry;
-  const bool selected = entry && is_selected(e, row.path);
+  const bool selected = entry && is_selected(e, row_path(row));
   bool edit_here = false;
   if (e.edit) {
     const auto* rename = std::get_if<RenameEdit>(&e.edit->mode);
-    edit_here = !entry || (rename && same_path(rename->path, row.path));
+    edit_here = !entry || (rename && same_path(rename->path, row_path(row)));
   }
   const fw::Hsla text_color = selected ? context.color : theme.text_muted;
   const auto weak = cx.weak_entity();
@@ -327,7 +363,7 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
   }
 
   // The icon is drawn as it is: a multicolour file-type icon ignores the colour.
-  div.child(Icon(std::string(file_icon_for_name(context.plain_icons, row.name, row.kind,
+  div.child(Icon(std::string(file_icon_for_name(context.plain_icons, row_text, row.kind,
                                                 row.expanded)))
                 .size(m.icon)
                 .color(text_color)
@@ -359,8 +395,10 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
                        .min_w(fw::px(0))
                        .overflow_hidden()
                        .truncate();
-    if (context.cut.contains(explorer_path_key(row.path))) name.opacity(0.6f);
-    name.child(fw::AnyElement(row.name));
+    if (!context.cut.empty() && context.cut.contains(explorer_path_key(row_path(row)))) {
+      name.opacity(0.6f);
+    }
+    name.child(fw::AnyElement(row_text));
     div.child(fw::AnyElement(std::move(name)));
   }
 
@@ -381,7 +419,7 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
 
   fw::accessibility::Properties a11y;
   a11y.role = fw::accessibility::Role::TreeItem;
-  a11y.name = row.name;
+  a11y.name = row_text;
   a11y.level = row.depth;
   a11y.position_in_set = static_cast<int>(row.index) + 1;
   a11y.set_size = static_cast<int>(row.count);
@@ -406,8 +444,8 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
                          });
     });
     if (!context.read_only) {
-      ExplorerDrag drag{selected ? e.selection : Paths{row.path}, context.explorer};
-      const std::string label = explorer_drag_label(drag.paths, row.name);
+      ExplorerDrag drag{selected ? e.selection : Paths{row_path(row)}, context.explorer};
+      const std::string label = explorer_drag_label(drag.paths, row_text);
       rebuild_div(div, [&](fw::Div d) {
         return std::move(d).on_drag<ExplorerDrag>(
             std::move(drag), [label](const ExplorerDrag&, fw::Window&, fw::App& a) {
@@ -470,7 +508,7 @@ void on_explorer_key_down(FileExplorer& e, ExplorerCx& cx, const fw::KeyDownEven
   } else if (key == "left") {
     const auto& row = e.rows[std::min(n, last)];
     if (row.kind == EntryKind::Dir && row.expanded && row.row_kind == ExplorerRowKind::Entry) {
-      set_expanded(e, cx, row.path, false);
+      set_expanded(e, cx, row_path(row), false);
     } else {
       target = find_parent_row(e.rows, std::min(n, last), row.depth);
     }
@@ -478,7 +516,7 @@ void on_explorer_key_down(FileExplorer& e, ExplorerCx& cx, const fw::KeyDownEven
     const auto& row = e.rows[std::min(n, last)];
     if (row.kind == EntryKind::Dir && row.row_kind == ExplorerRowKind::Entry) {
       if (!row.expanded) {
-        set_expanded(e, cx, row.path, true);
+        set_expanded(e, cx, row_path(row), true);
       } else if (n + 1 <= last && e.rows[n + 1].depth > row.depth) {
         target = n + 1;
       }
@@ -486,7 +524,7 @@ void on_explorer_key_down(FileExplorer& e, ExplorerCx& cx, const fw::KeyDownEven
   } else if (key == "enter") {
     activate_row(e, cx, n);
   } else if (key == "space" && stroke.modifiers.control && e.multiple) {
-    toggle_selected(e, cx, e.rows[std::min(n, last)].path);
+    toggle_selected(e, cx, row_path(e.rows[std::min(n, last)]));
   } else if (key == "escape" && e.clipboard) {
     e.clipboard.reset();
     cx.notify();

@@ -279,6 +279,32 @@ TEST_F(ExplorerView, TypeAheadCyclesSearchesAndRestartsAfterASecond) {
   EXPECT_EQ(e().cursor, path("/w/apple")) << "a new term after a pause";
 }
 
+TEST_F(ExplorerView, TypeAheadLowerCasesNamesThatAreNotPlainAscii) {
+  // "\u212A" (the Kelvin sign) lower-cases to "k", "\u0130" to "i" and a combining dot.
+  for (auto name : {"apple", "\xC3\x89" "clair", "\xC4\xB0nci", "kelvin", "\xE2\x84\xAA" "ey", "zebra"})
+    fake_->add_file(path("/w") / name, "x");
+  make();
+  click_row(0);
+  struct Case {
+    const char* typed;
+    const char* cursor;
+  };
+  const Case cases[] = {
+      {"\xC3\xA9", "/w/\xC3\x89" "clair"},
+      {"i", "/w/\xC4\xB0nci"},
+      {"ke", "/w/kelvin"},
+      {"key", "/w/\xE2\x84\xAA" "ey"},
+      {"Z", "/w/zebra"},
+      {"q", "/w/zebra"},  // no match: the cursor stays
+  };
+  for (const auto& c : cases) {
+    app_.advance_clock(1001ms);
+    win_->type_text(c.typed);
+    settle();
+    EXPECT_EQ(e().cursor, path(c.cursor)) << c.typed;
+  }
+}
+
 TEST_F(ExplorerView, AccessibilityShowsTheTreeAndItsItems) {
   fake_->add_dir("/w/docs");
   fake_->add_file("/w/docs/a.txt", "a");
@@ -331,7 +357,7 @@ TEST_F(ExplorerView, CutNamesDimFocusRingFollowsTheKeyboardAndControlCharactersS
   fake_->add_file("/w/a.txt", "a");
   fake_->add_file("/w/line\nfeed.txt", "b");
   make();
-  EXPECT_EQ(e().rows[1].name, "line\xEF\xBF\xBD" "feed.txt");
+  EXPECT_EQ(row_name(e().rows[1]), "line\xEF\xBF\xBD" "feed.txt");
   click_row(0);
   auto ring = [&](std::size_t i) {
     auto style = win_->style_of(row_id(i));
@@ -409,7 +435,7 @@ TEST_F(ExplorerView, DragsCarryTheRightPathsAndDropsLandInTheRightFolder) {
 
   // A drag from another explorer is refused; files from the desktop are always copied.
   settle();
-  ASSERT_EQ(e().rows[1].path, path("/w/dest/b"));
+  ASSERT_EQ(row_path(e().rows[1]), path("/w/dest/b"));
   auto drop_on = [&](std::size_t row, fw::ActiveDrag d) {
     win_->window().start_drag(std::move(d));
     auto at = win_->center_of(row_id(row));

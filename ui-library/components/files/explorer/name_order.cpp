@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/text/case_mapping.h"
+#include "ui-library/components/files/fs/in_parts.h"
 
 namespace vorl::components {
 
@@ -126,56 +127,145 @@ std::weak_ordering compare_names_naturally(std::string_view a, std::string_view 
 
 namespace {
 
-// A byte string whose plain byte order is the natural order of the name: each character is its
-// lower-cased code point times two in three bytes (U+0130, whose lower case is two characters,
-// gets the odd value just after "i"), and each digit run is the code of "0" followed by the run's
-// length without leading zeros (four bytes) and those digits. Digits and other characters thus
-// compare as their code points do, and runs by length, then digit by digit.
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    const char bytes[2] = {static_cast<char>(0xC0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3F))};
+    out.append(bytes, 2);
+  } else if (c < 0x10000) {
+    const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+    out.append(bytes, 3);
+  } else {
+    const char bytes[4] = {static_cast<char>(0xF0 | (c >> 18)),
+                           static_cast<char>(0x80 | ((c >> 12) & 0x3F)),
+                           static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                           static_cast<char>(0x80 | (c & 0x3F))};
+    out.append(bytes, 4);
+  }
+}
+
+// A byte string whose plain byte order is the natural order of the name. Each character is its
+// lower-cased code point in UTF-8, whose byte order is the code points' order; U+0130, whose
+// lower case is two characters, is "i" and the byte FF, which sorts it after every "i" and before
+// "j". Each digit run is "0", its length without leading zeros (one byte below 255, else FF and
+// four bytes) and those digits: runs compare by length, then digit by digit, and as a digit
+// against any other character.
 void append_sort_key(std::string& key, std::string_view name) {
-  auto put = [&](std::uint32_t v) {
-    key += static_cast<char>((v >> 16) & 0xFF);
-    key += static_cast<char>((v >> 8) & 0xFF);
-    key += static_cast<char>(v & 0xFF);
-  };
-  CharReader reader(name);
-  while (!reader.at_end()) {
-    char32_t c = reader.peek();
-    if (is_digit(c)) {
-      std::string_view run = take_digit_run(reader);
+  std::size_t i = 0;
+  while (i < name.size()) {
+    const auto b = static_cast<unsigned char>(name[i]);
+    if (b >= '0' && b <= '9') {
+      std::size_t end = i;
+      while (end < name.size() && name[end] >= '0' && name[end] <= '9') ++end;
+      std::string_view run = name.substr(i, end - i);
       run.remove_prefix(std::min(run.find_first_not_of('0'), run.size()));
-      put(std::uint32_t{'0'} * 2);
-      auto length = static_cast<std::uint32_t>(run.size());
-      for (int shift = 24; shift >= 0; shift -= 8)
-        key += static_cast<char>((length >> shift) & 0xFF);
+      key += '0';
+      if (run.size() < 0xFF) {
+        key += static_cast<char>(run.size());
+      } else {
+        const auto length = static_cast<std::uint32_t>(run.size());
+        const char bytes[5] = {'\xFF', static_cast<char>(length >> 24),
+                               static_cast<char>((length >> 16) & 0xFF),
+                               static_cast<char>((length >> 8) & 0xFF),
+                               static_cast<char>(length & 0xFF)};
+        key.append(bytes, 5);
+      }
       key += run;
+      i = end;
       continue;
     }
-    reader.advance();
+    if (b < 0x80) {
+      key += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 32 : b);
+      ++i;
+      continue;
+    }
+    char32_t c = 0;
+    std::size_t length = sequence_length(name, i, &c);
+    if (length == 0) {
+      c = kReplacement;
+      length = 1;
+    }
+    i += length;
     char32_t lowered[3];
-    std::size_t n = lower(c, lowered);
-    put(n == 1 ? static_cast<std::uint32_t>(lowered[0]) * 2 : std::uint32_t{'i'} * 2 + 1);
+    const std::size_t n = lower(c, lowered);
+    if (n == 1) {
+      append_utf8(key, lowered[0]);
+    } else {
+      key += 'i';
+      key += '\xFF';
+    }
   }
 }
 
 }  // namespace
 
 void sort_entries(std::vector<DirEntry>& entries) {
-  // Sorts compact keys, then moves each entry once: comparing in place would decode both names
-  // on every comparison and move whole entries many times over.
-  struct Keyed {
-    std::string key;
+  // Sorts indices by compact keys (their first eight bytes as a number beside the index, so
+  // most comparisons read no key), then moves each entry once. A large listing makes its keys
+  // and sorts its parts on a few threads, and the parts are merged.
+  struct Slot {
+    std::uint64_t prefix;
     std::uint32_t index;
   };
-  std::vector<Keyed> keyed(entries.size());
-  for (std::uint32_t i = 0; i < keyed.size(); ++i) {
-    keyed[i].index = i;
-    keyed[i].key += entries[i].kind == EntryKind::Dir ? '\0' : '\1';
-    append_sort_key(keyed[i].key, entries[i].name);
+  const std::size_t n = entries.size();
+  const std::size_t parts = part_count(n, 16384, 4);
+  std::vector<std::string> buffers(parts);
+  std::vector<std::string_view> keys(n);
+  std::vector<Slot> order(n);
+  auto less = [&](const Slot& x, const Slot& y) {
+    if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (const int c = keys[x.index].compare(keys[y.index]); c != 0) return c < 0;
+    // Equal keys keep the listing order, so the sort need not be stable.
+    return x.index < y.index;
+  };
+  std::vector<std::size_t> bounds(parts + 1, n);
+  run_in_parts(n, parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+    bounds[part] = from;
+    std::string& buffer = buffers[part];
+    std::vector<std::size_t> starts;
+    starts.reserve(to - from + 1);
+    buffer.reserve((to - from) * 24);
+    for (std::size_t i = from; i < to; ++i) {
+      starts.push_back(buffer.size());
+      buffer += entries[i].kind == EntryKind::Dir ? '\0' : '\1';
+      append_sort_key(buffer, entries[i].name);
+    }
+    starts.push_back(buffer.size());
+    const std::string_view all = buffer;
+    for (std::size_t i = from; i < to; ++i) {
+      const std::string_view key = all.substr(starts[i - from], starts[i - from + 1] - starts[i - from]);
+      keys[i] = key;
+      std::uint64_t prefix = 0;
+      for (std::size_t b = 0; b < 8; ++b) {
+        prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+      }
+      order[i] = {prefix, static_cast<std::uint32_t>(i)};
+    }
+    std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
+              order.begin() + static_cast<std::ptrdiff_t>(to), less);
+  });
+  // Neighbouring parts are merged pairwise, the merges of one round side by side.
+  const auto at = [&](std::size_t q) {
+    return order.begin() + static_cast<std::ptrdiff_t>(bounds[std::min(q, parts)]);
+  };
+  for (std::size_t width = 1; width < parts; width *= 2) {
+    const std::size_t merges = (parts - width + 2 * width - 1) / (2 * width);
+    run_in_parts(merges, merges, [&](std::size_t, std::size_t from, std::size_t to) {
+      for (std::size_t m = from; m < to; ++m) {
+        const std::size_t p = m * 2 * width;
+        std::inplace_merge(at(p), at(p + width), at(p + 2 * width), less);
+      }
+    });
   }
-  std::ranges::stable_sort(keyed, [](const Keyed& x, const Keyed& y) { return x.key < y.key; });
-  std::vector<DirEntry> sorted;
-  sorted.reserve(entries.size());
-  for (const auto& k : keyed) sorted.push_back(std::move(entries[k.index]));
+  // The entries are gathered in the new order by the same threads: each move reads an entry
+  // from anywhere in the old list.
+  std::vector<DirEntry> sorted(n);
+  run_in_parts(n, parts, [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) sorted[i] = std::move(entries[order[i].index]);
+  });
   entries = std::move(sorted);
 }
 

@@ -102,6 +102,27 @@ TEST_F(LocalFs, NamesKeepTheirBytes) {
   EXPECT_EQ(local_fs::read_limited((*entries)[0].path, 100), "bytes");
 }
 
+TEST_F(LocalFs, ALargeFolderListsEveryEntryOnceInTheFoldersOwnOrder) {
+  // Enough names for several batches, so that the helper threads take part.
+  constexpr int kCount = 9000;
+  for (int i = 0; i < kCount; ++i) write_file(dir_ / ("f" + std::to_string(i)), std::string(i % 7, 'x'));
+  fs::create_directory(dir_ / "sub");
+  auto entries = local_fs::read_dir(dir_);
+  ASSERT_TRUE(entries.has_value());
+  ASSERT_EQ(entries->size(), std::size_t{kCount} + 1);
+  // The order is the system's listing order.
+  std::vector<std::string> listed;
+  for (const auto& item : fs::directory_iterator(dir_)) listed.push_back(item.path().filename());
+  std::vector<std::string> names;
+  for (const auto& e : *entries) {
+    names.push_back(e.name);
+    EXPECT_EQ(e.path, dir_ / e.name);
+    if (e.name != "sub") EXPECT_EQ(e.size, std::stoul(e.name.substr(1)) % 7) << e.name;
+  }
+  EXPECT_EQ(names, listed);
+  EXPECT_EQ(find(*entries, "sub")->kind, EntryKind::Dir);
+}
+
 TEST_F(LocalFs, ReadLimitedStopsAtTheLimit) {
   write_file(dir_ / "big", std::string(1000, 'z'));
   EXPECT_EQ(run(fs_->read_limited(dir_ / "big", 10)), std::string(10, 'z'));

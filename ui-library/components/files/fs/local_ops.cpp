@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <thread>
+#include <vector>
 #include <functional>
 #include <cstdio>
 #include <mutex>
@@ -401,16 +406,89 @@ FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
     ::close(fd);
     return std::unexpected(e);
   }
-  std::vector<DirEntry> entries;
+  // Each entry costs a system call of a few microseconds. The names are handed out in batches
+  // as they are read: in a large folder up to three more threads examine batches while the
+  // reading goes on, and the batches keep the listing's order.
+  struct Batch {
+    std::vector<std::string> names;
+    std::vector<DirEntry> entries;
+    std::vector<char> examined;
+  };
+  constexpr std::size_t kBatch = 2048;
+  constexpr std::size_t kHelpers = 3;
+  const int fd_of_dir = ::dirfd(d);
+  std::deque<Batch> batches;  // never moves a batch already handed out
+  std::mutex mutex;
+  std::condition_variable ready;
+  std::size_t next = 0;
+  bool all_read = false;
+  auto examine_batch = [&](Batch& batch) {
+    batch.entries.resize(batch.names.size());
+    batch.examined.assign(batch.names.size(), 0);
+    for (std::size_t i = 0; i < batch.names.size(); ++i) {
+      const std::string& name = batch.names[i];
+      if (auto entry = examine(fd_of_dir, name.c_str(), dir / name,
+                               velpra::text::to_valid_utf8(name))) {
+        batch.entries[i] = std::move(*entry);
+        batch.examined[i] = 1;
+      }
+    }
+  };
+  auto work = [&] {
+    while (true) {
+      Batch* batch = nullptr;
+      {
+        std::unique_lock lock(mutex);
+        ready.wait(lock, [&] { return next < batches.size() || all_read; });
+        if (next == batches.size()) return;
+        batch = &batches[next++];
+      }
+      examine_batch(*batch);
+    }
+  };
+  std::vector<std::jthread> helpers;
+  auto hand_out = [&](std::vector<std::string> names, bool last) {
+    {
+      std::lock_guard lock(mutex);
+      if (!names.empty()) batches.push_back(Batch{std::move(names), {}, {}});
+      all_read = last;
+    }
+    if (last) {
+      ready.notify_all();
+    } else {
+      ready.notify_one();
+      // A second full batch means a large folder: helpers join in.
+      if (batches.size() == 2 && helpers.empty()) {
+        for (std::size_t h = 0; h < kHelpers; ++h) helpers.emplace_back(work);
+      }
+    }
+  };
+  std::vector<std::string> names;
+  names.reserve(kBatch);
   while (dirent* item = ::readdir(d)) {
     std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
-    if (auto entry = examine(::dirfd(d), item->d_name, dir / std::string(name),
-                             velpra::text::to_valid_utf8(name))) {
-      entries.push_back(std::move(*entry));
+    names.emplace_back(name);
+    if (names.size() == kBatch) {
+      hand_out(std::move(names), false);
+      names = {};
+      names.reserve(kBatch);
     }
   }
+  hand_out(std::move(names), true);
+  work();
+  for (auto& helper : helpers) helper.join();
   ::closedir(d);
+  std::size_t total = 0;
+  for (const Batch& batch : batches) total += batch.entries.size();
+  std::vector<DirEntry> entries;
+  entries.reserve(total);
+  // An entry that could not be examined is left out.
+  for (Batch& batch : batches) {
+    for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+      if (batch.examined[i] != 0) entries.push_back(std::move(batch.entries[i]));
+    }
+  }
   return entries;
 }
 
