@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/services/download_queue.h"
@@ -168,7 +169,10 @@ void BM_QueueFiveChapters(benchmark::State& state) {
   std::vector<double> gaps_after_end, gaps_beyond_a_page;
   for (auto _ : state) {
     state.PauseTiming();
-    QueueApp q(kChapters, state.range(0) == 1);
+    // Gone while the timing is paused: removing 300 MB of scratch files is no part of the queue.
+    std::optional<QueueApp> app;
+    app.emplace(kChapters, state.range(0) == 1);
+    QueueApp& q = *app;
     state.ResumeTiming();
     const auto started = Clock::now();
     q.t.update([&](fw::App& app) {
@@ -216,6 +220,7 @@ void BM_QueueFiveChapters(benchmark::State& state) {
         gaps_after_end.push_back(ms(by_chapter[c].front() - ended[c - 1]));
       }
     }
+    app.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kChapters * kPages *

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <asio/post.hpp>
 #include <asio/this_coro.hpp>
+#include <functional>
+#include <memory>
 #include <asio/use_awaitable.hpp>
 
 #include "src/downloads/blocking.h"
@@ -51,25 +54,15 @@ std::error_code system_sync(const fs::path& path) {
   return {error, std::system_category()};
 }
 
-// Starts writing the file's data to disk without waiting for it, so that the sync at the
-// chapter's end finds little left to write.
-void start_writeback(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  ::close(fd);
+using SyncToDisk = std::function<std::error_code(const fs::path&)>;
+
+SyncToDisk disk_sync(const DownloadsManager& manager) {
+  if (manager.sync_to_disk) return manager.sync_to_disk;
+  return &system_sync;
 }
 
-// A chapter counts as downloaded only once a crash can no longer take it back: every page file's
-// data, the chapter folder's entries and the folders above it up to the download folder.
-std::error_code sync_chapter_files(const DownloadsManager& manager, const fs::path& folder,
-                                   const fs::path& root) {
-  const auto sync = [&](const fs::path& path) {
-    return manager.sync_to_disk ? manager.sync_to_disk(path) : system_sync(path);
-  };
-  for (const auto& [index, page] : existing_page_files(folder)) {
-    if (auto ec = sync(page)) return ec;
-  }
+// The chapter folder's entries and the folders above it up to the download folder.
+std::error_code sync_folders(const SyncToDisk& sync, const fs::path& folder, const fs::path& root) {
   // The folder's own entry lives in its parent; further up only within the download folder.
   fs::path dir = folder;
   for (bool first = true;; first = false) {
@@ -80,6 +73,45 @@ std::error_code sync_chapter_files(const DownloadsManager& manager, const fs::pa
   }
 }
 
+// A chapter counts as downloaded only once a crash can no longer take it back: every page file's
+// data, the chapter folder's entries and the folders above it up to the download folder.
+std::error_code sync_chapter_files(const DownloadsManager& manager, const fs::path& folder,
+                                   const fs::path& root) {
+  const SyncToDisk sync = disk_sync(manager);
+  for (const auto& [index, page] : existing_page_files(folder)) {
+    if (auto ec = sync(page)) return ec;
+  }
+  return sync_folders(sync, folder, root);
+}
+
+// The page files of a download go to disk one after another on a strand of the file executor
+// while later pages load, so that the chapter's end waits only for the last of them. The first
+// failure is kept (on the strand) and the syncs after it are skipped.
+class PageSyncs {
+ public:
+  PageSyncs(const DownloadsManager& manager, const asio::any_io_executor& blocking)
+      : strand_(asio::make_strand(blocking)),
+        state_(std::make_shared<State>(State{disk_sync(manager), {}})) {}
+
+  void add(fs::path page) {
+    asio::post(strand_, [state = state_, page = std::move(page)] {
+      if (!state->failure) state->failure = state->sync(page);
+    });
+  }
+  // Once every sync added before has run: the first failure.
+  asio::awaitable<std::error_code> done() {
+    return detail::on_blocking(strand_, [state = state_] { return state->failure; });
+  }
+
+ private:
+  struct State {
+    SyncToDisk sync;
+    std::error_code failure;
+  };
+  asio::strand<asio::any_io_executor> strand_;
+  std::shared_ptr<State> state_;
+};
+
 asio::awaitable<bool> cancelled() {
   auto state = co_await asio::this_coro::cancellation_state;
   co_return state.cancelled() != asio::cancellation_type::none;
@@ -88,13 +120,14 @@ asio::awaitable<bool> cancelled() {
 struct Placed {
   std::error_code error;
   bool source_gone = false;  // the cache file went away (a prune or clear) before it was placed
+  fs::path destination;
 };
 
 // Names the page after the cache file's content and puts it in the folder.
 Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::uint64_t index) {
   const fs::path destination = folder / page_file_name(index, page_file_extension(cached));
   Placed placed{.error = place_page_file(cached, destination)};
-  if (!placed.error) start_writeback(destination);
+  placed.destination = destination;
   if (placed.error) {
     std::error_code ec;
     placed.source_gone = !fs::exists(cached, ec) && !ec;
@@ -102,10 +135,12 @@ Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::ui
   return placed;
 }
 
-// Loads the page into the cache and places it; a cache file removed before it could be placed
-// is loaded once more.
-asio::awaitable<DownloadResult> fetch_page(const DownloadsManager& manager, const url::Url& url,
-                                           const fs::path& folder, std::uint64_t index) {
+// Loads the page into the cache and places it, giving its file; a cache file removed before it
+// could be placed is loaded once more.
+asio::awaitable<std::expected<fs::path, DownloadError>> fetch_page(const DownloadsManager& manager,
+                                                                   const url::Url& url,
+                                                                   const fs::path& folder,
+                                                                   std::uint64_t index) {
   const auto& blocking = images::pipeline_blocking(*manager.images);
   for (int attempt = 0;; ++attempt) {
     auto load = images::async_load_image(manager.images, url, asio::use_awaitable);
@@ -115,7 +150,7 @@ asio::awaitable<DownloadResult> fetch_page(const DownloadsManager& manager, cons
     auto job = [cached, folder, index] { return place_cached_page(cached, folder, index); };
     auto place = detail::on_blocking(blocking, std::move(job));
     const Placed placed = co_await std::move(place);
-    if (!placed.error) co_return DownloadResult{};
+    if (!placed.error) co_return placed.destination;
     if (!placed.source_gone || attempt > 0) co_return std::unexpected(io_error(placed.error));
   }
 }
@@ -208,32 +243,40 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
   auto listing = on_blocking(blocking, std::move(list_folder));
   const auto present = co_await std::move(listing);
 
+  PageSyncs syncs(manager, blocking);
   for (std::uint64_t i = 0; i < pages.size(); ++i) {
-    if (!present.contains(i)) {
+    if (auto there = present.find(i); there != present.end()) {
+      syncs.add(there->second);
+    } else {
       auto fetch = fetch_page(manager, pages[i].url, folder, i);
       auto fetched = co_await std::move(fetch);
       if (!fetched) {
         // A dropped task leaves the row as it was last saved.
         auto ask = cancelled();
         const bool dropped = co_await std::move(ask);
-        if (dropped) co_return fetched;
+        if (dropped) co_return std::unexpected(std::move(fetched.error()));
         if (fetched.error().kind == DownloadErrorKind::Image) {
           record.status = DownloadStatus::Failed;
           record.error = display(fetched.error());
           if (auto saved = save(db, record); !saved) co_return saved;
         }
-        co_return fetched;
+        co_return std::unexpected(std::move(fetched.error()));
       }
+      syncs.add(std::move(*fetched));
     }
     record.downloaded_pages = static_cast<std::uint32_t>(i + 1);
     if (auto saved = save_progress(db, record); !saved) co_return saved;
   }
 
-  auto sync_files = [manager, folder, root = download_folder(manager)] {
-    return sync_chapter_files(manager, folder, root);
-  };
-  auto syncing = on_blocking(blocking, std::move(sync_files));
-  const std::error_code synced = co_await std::move(syncing);
+  auto pages_synced = syncs.done();
+  std::error_code synced = co_await std::move(pages_synced);
+  if (!synced) {
+    auto sync_folders_up = [sync = disk_sync(manager), folder, root = download_folder(manager)] {
+      return sync_folders(sync, folder, root);
+    };
+    auto syncing = on_blocking(blocking, std::move(sync_folders_up));
+    synced = co_await std::move(syncing);
+  }
   if (synced) co_return std::unexpected(io_error(synced));
 
   record.status = DownloadStatus::Complete;
