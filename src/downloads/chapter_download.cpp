@@ -3,10 +3,17 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/bind_executor.hpp>
+#include <asio/cancellation_signal.hpp>
 #include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <asio/use_awaitable.hpp>
 
 #include "src/downloads/blocking.h"
@@ -135,15 +142,85 @@ Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::ui
   return placed;
 }
 
-// Loads the page into the cache and places it, giving its file; a cache file removed before it
-// could be placed is loaded once more.
+// Pages loading beside the one being finished.
+constexpr std::size_t kPagesAhead = 2;
+
+// The loads of a chapter's pages through the image pipeline, the next page's ahead of the one
+// being finished: while a page's body is stored, placed and counted, the next page's request
+// runs, so that the connection does not wait for the disk or the database. On the download's
+// executor only. Loads still running when it goes (the download stopped) are dropped.
+class PageLoads {
+ public:
+  PageLoads(std::shared_ptr<images::ImagePipeline> images, const asio::any_io_executor& executor)
+      : images_(std::move(images)), executor_(executor), state_(std::make_shared<State>(executor)) {}
+  PageLoads(const PageLoads&) = delete;
+  PageLoads& operator=(const PageLoads&) = delete;
+  ~PageLoads() {
+    for (auto& [index, load] : state_->loads) load->cancel.emit(asio::cancellation_type::terminal);
+  }
+
+  // Starts the page's load unless it runs already.
+  void start(std::uint64_t index, const url::Url& url) {
+    auto [at, added] = state_->loads.try_emplace(index);
+    if (!added) return;
+    auto load = std::make_shared<Load>();
+    at->second = load;
+    auto landed = [load, state = std::weak_ptr<State>(state_)](images::ImageResult r) {
+      load->result = std::move(r);
+      if (auto s = state.lock()) s->wake.cancel();
+    };
+    images::async_load_image(
+        images_, url,
+        asio::bind_cancellation_slot(load->cancel.slot(),
+                                     asio::bind_executor(executor_, std::move(landed))));
+  }
+
+  // The page's result once its load has ended (started now when it was not running).
+  asio::awaitable<images::ImageResult> take(std::uint64_t index, const url::Url& url) {
+    start(index, url);
+    const std::shared_ptr<Load> load = state_->loads[index];
+    while (!load->result) {
+      std::error_code ignored;
+      auto wait = state_->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      co_await std::move(wait);
+      auto state = co_await asio::this_coro::cancellation_state;
+      if (state.cancelled() != asio::cancellation_type::none) {
+        co_return std::unexpected(images::ImageError{
+            .kind = images::ImageErrorKind::Network,
+            .network = net::NetworkError{.kind = net::NetworkErrorKind::Cancelled}});
+      }
+    }
+    state_->loads.erase(index);
+    co_return std::move(*load->result);
+  }
+
+ private:
+  struct Load {
+    asio::cancellation_signal cancel;
+    std::optional<images::ImageResult> result;
+  };
+  struct State {
+    explicit State(const asio::any_io_executor& executor) : wake(executor) {
+      wake.expires_at(asio::steady_timer::time_point::max());
+    }
+    asio::steady_timer wake;  // its wait ends when a load lands
+    std::map<std::uint64_t, std::shared_ptr<Load>> loads;
+  };
+  std::shared_ptr<images::ImagePipeline> images_;
+  asio::any_io_executor executor_;
+  std::shared_ptr<State> state_;
+};
+
+// Takes the page's load and places its file, giving the placed file; a cache file removed
+// before it could be placed is loaded once more.
 asio::awaitable<std::expected<fs::path, DownloadError>> fetch_page(const DownloadsManager& manager,
+                                                                   PageLoads& loads,
                                                                    const url::Url& url,
                                                                    const fs::path& folder,
                                                                    std::uint64_t index) {
   const auto& blocking = images::pipeline_blocking(*manager.images);
   for (int attempt = 0;; ++attempt) {
-    auto load = images::async_load_image(manager.images, url, asio::use_awaitable);
+    auto load = loads.take(index, url);
     auto loaded = co_await std::move(load);
     if (!loaded) co_return std::unexpected(image_error(std::move(loaded.error())));
     fs::path cached = std::move(*loaded);
@@ -244,11 +321,19 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
   const auto present = co_await std::move(listing);
 
   PageSyncs syncs(manager, blocking);
+  PageLoads loads(manager.images, co_await asio::this_coro::executor);
   for (std::uint64_t i = 0; i < pages.size(); ++i) {
     if (auto there = present.find(i); there != present.end()) {
       syncs.add(there->second);
     } else {
-      auto fetch = fetch_page(manager, pages[i].url, folder, i);
+      loads.start(i, pages[i].url);
+      std::size_t ahead = 0;
+      for (std::uint64_t next = i + 1; next < pages.size() && ahead < kPagesAhead; ++next) {
+        if (present.contains(next)) continue;
+        loads.start(next, pages[next].url);
+        ++ahead;
+      }
+      auto fetch = fetch_page(manager, loads, pages[i].url, folder, i);
       auto fetched = co_await std::move(fetch);
       if (!fetched) {
         // A dropped task leaves the row as it was last saved.
