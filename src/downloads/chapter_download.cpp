@@ -142,7 +142,7 @@ Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::ui
   return placed;
 }
 
-// Pages loading beside the one being finished.
+// Pages loading ahead of the one being finished.
 constexpr std::size_t kPagesAhead = 2;
 
 // The loads of a chapter's pages through the image pipeline, the next page's ahead of the one
@@ -303,11 +303,28 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
     record.directory = path_text(*chosen);
   }
 
+  const fs::path folder = chapter_directory(manager, record);
+  auto list_folder = [folder] { return existing_page_files(folder); };
+  auto listing = on_blocking(blocking, std::move(list_folder));
+  const auto present = co_await std::move(listing);
+
+  // The page and the next missing ones after it load while it is finished.
+  PageLoads loads(manager.images, co_await asio::this_coro::executor);
+  const auto load_from = [&](std::uint64_t first) {
+    std::size_t started = 0;
+    for (std::uint64_t i = first; i < pages.size() && started <= kPagesAhead; ++i) {
+      if (present.contains(i)) continue;
+      loads.start(i, pages[i].url);
+      ++started;
+    }
+  };
+  // The first requests go out before the row's save and the folder wait for the disk.
+  load_from(0);
+
   record.status = DownloadStatus::Downloading;
   record.error.reset();
   if (auto saved = save(db, record); !saved) co_return saved;
 
-  const fs::path folder = chapter_directory(manager, record);
   auto make_folder = [folder] {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -316,23 +333,13 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
   auto make = on_blocking(blocking, std::move(make_folder));
   const std::error_code made = co_await std::move(make);
   if (made) co_return std::unexpected(io_error(made));
-  auto list_folder = [folder] { return existing_page_files(folder); };
-  auto listing = on_blocking(blocking, std::move(list_folder));
-  const auto present = co_await std::move(listing);
 
   PageSyncs syncs(manager, blocking);
-  PageLoads loads(manager.images, co_await asio::this_coro::executor);
   for (std::uint64_t i = 0; i < pages.size(); ++i) {
     if (auto there = present.find(i); there != present.end()) {
       syncs.add(there->second);
     } else {
-      loads.start(i, pages[i].url);
-      std::size_t ahead = 0;
-      for (std::uint64_t next = i + 1; next < pages.size() && ahead < kPagesAhead; ++next) {
-        if (present.contains(next)) continue;
-        loads.start(next, pages[next].url);
-        ++ahead;
-      }
+      load_from(i);
       auto fetch = fetch_page(manager, loads, pages[i].url, folder, i);
       auto fetched = co_await std::move(fetch);
       if (!fetched) {
