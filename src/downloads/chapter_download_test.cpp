@@ -212,15 +212,17 @@ TEST_F(ChapterDownloadTest, AChapterIsCompleteOnlyAfterItsPagesAndFoldersAreSync
                                           chapter_folder().parent_path(),
                                           temp.path() / "downloads"}));
 
-  // The folder's sync fails: the pages are all there, the row is not complete.
-  storage::testing::exec(*db, "DELETE FROM downloads");
-  synced.clear();
-  failing = chapter_folder();
-  out = download(job(3), 3);
-  ASSERT_FALSE(out.result);
-  EXPECT_EQ(out.result.error().kind, DownloadErrorKind::Io);
-  EXPECT_EQ(row().status, DownloadStatus::Downloading);
-  EXPECT_EQ(row().downloaded_pages, 3u);
+  // A page's or the folder's sync fails: the pages are all there, the row is not complete.
+  for (const fs::path& path : {chapter_folder() / "0002.png", chapter_folder()}) {
+    storage::testing::exec(*db, "DELETE FROM downloads");
+    synced.clear();
+    failing = path;
+    out = download(job(3), 3);
+    ASSERT_FALSE(out.result) << path;
+    EXPECT_EQ(out.result.error().kind, DownloadErrorKind::Io);
+    EXPECT_EQ(row().status, DownloadStatus::Downloading) << path;
+    EXPECT_EQ(row().downloaded_pages, 3u);
+  }
 }
 
 TEST_F(ChapterDownloadTest, AnUnknownKindOfPictureIsStillAListedPage) {
