@@ -309,7 +309,9 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
   const auto present = co_await std::move(listing);
 
   // The page and the next missing ones after it load while it is finished.
-  PageLoads loads(manager.images, co_await asio::this_coro::executor);
+  // Named: g++ 12 mishandles temporaries in a full expression holding a co_await.
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  PageLoads loads(manager.images, executor);
   const auto load_from = [&](std::uint64_t first) {
     std::size_t started = 0;
     for (std::uint64_t i = first; i < pages.size() && started <= kPagesAhead; ++i) {
