@@ -10,11 +10,11 @@
 #include <asio/redirect_error.hpp>
 #include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
-#include <asio/use_awaitable.hpp>
 
 #include "src/downloads/blocking.h"
 #include "src/records/time.h"
@@ -145,10 +145,10 @@ Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::ui
 // Pages loading ahead of the one being finished.
 constexpr std::size_t kPagesAhead = 2;
 
-// The loads of a chapter's pages through the image pipeline, the next page's ahead of the one
-// being finished: while a page's body is stored, placed and counted, the next page's request
-// runs, so that the connection does not wait for the disk or the database. On the download's
-// executor only. Loads still running when it goes (the download stopped) are dropped.
+// The loads of a chapter's pages through the image pipeline, started ahead of their turn: while
+// a page's body is stored, placed and counted, the requests of the pages after it run, so that
+// the connection does not wait for the disk or the database. On the download's executor only.
+// Loads still running when it goes (the download stopped or failed) are dropped.
 class PageLoads {
  public:
   PageLoads(std::shared_ptr<images::ImagePipeline> images, const asio::any_io_executor& executor)
