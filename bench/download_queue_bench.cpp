@@ -1,7 +1,7 @@
 // The download queue over the program's network side (the HTTP client, the image pipeline and
 // the downloads manager on the I/O runtime) against the loopback HTTPS server:
 // - five chapters of 60 pages of 1 MB downloaded one chapter at a time by the queue, beside
-//   curl --parallel --parallel-max 1 fetching the same 300 URLs in the same run, and the gap
+//   curl --parallel --parallel-max 1 (and 3) fetching the same 300 URLs in the same run, and the gap
 //   from one chapter's end to the next chapter's first request;
 // - "Download unread" of 300 chapters: what it costs the UI thread, and when the background
 //   writer has written every status row;
@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 #include "app/services/download_queue.h"
@@ -168,7 +169,10 @@ void BM_QueueFiveChapters(benchmark::State& state) {
   std::vector<double> gaps_after_end, gaps_beyond_a_page;
   for (auto _ : state) {
     state.PauseTiming();
-    QueueApp q(kChapters, state.range(0) == 1);
+    // Gone while the timing is paused: removing 300 MB of scratch files is no part of the queue.
+    std::optional<QueueApp> app;
+    app.emplace(kChapters, state.range(0) == 1);
+    QueueApp& q = *app;
     state.ResumeTiming();
     const auto started = Clock::now();
     q.t.update([&](fw::App& app) {
@@ -216,6 +220,7 @@ void BM_QueueFiveChapters(benchmark::State& state) {
         gaps_after_end.push_back(ms(by_chapter[c].front() - ended[c - 1]));
       }
     }
+    app.reset();
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * kChapters * kPages *
@@ -228,8 +233,10 @@ void BM_QueueFiveChapters(benchmark::State& state) {
 }
 BENCHMARK(BM_QueueFiveChapters)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// curl fetching the same 300 URLs one at a time into files.
-void BM_CurlOneAtATime(benchmark::State& state) {
+// curl fetching the same 300 URLs into files, as many at once as the argument says: one (the
+// goal's measure), or three (as many as the chapter job keeps asked for: the page it finishes and
+// the two after it).
+void BM_Curl(benchmark::State& state) {
   const fs::path folder = scratch_folder();
   const fs::path ca = folder / "ca.pem";
   std::ofstream(ca) << host().server.ca_pem();
@@ -247,8 +254,9 @@ void BM_CurlOneAtATime(benchmark::State& state) {
     }
   }
   const std::string command =
-      "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max 1 --cacert '" +
-      ca.string() + "' --config '" + list.string() + "'";
+      "curl --silent --show-error --no-progress-meter --fail --parallel --parallel-max " +
+      std::to_string(state.range(0)) + " --cacert '" + ca.string() + "' --config '" + list.string() +
+      "'";
   int failures = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -262,7 +270,7 @@ void BM_CurlOneAtATime(benchmark::State& state) {
                           static_cast<std::int64_t>(kPageBytes));
   state.counters["failures"] = failures;
 }
-BENCHMARK(BM_CurlOneAtATime)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Curl)->Arg(1)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // "Download unread" of 300 chapters, the first held at its first page: the UI thread's share
 // (the command's update and every UI turn until the rows are written, less the background work

@@ -3,8 +3,18 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <asio/bind_cancellation_slot.hpp>
+#include <asio/bind_executor.hpp>
+#include <asio/cancellation_signal.hpp>
+#include <asio/post.hpp>
+#include <asio/redirect_error.hpp>
+#include <asio/steady_timer.hpp>
 #include <asio/this_coro.hpp>
 #include <asio/use_awaitable.hpp>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 
 #include "src/downloads/blocking.h"
 #include "src/records/time.h"
@@ -51,25 +61,15 @@ std::error_code system_sync(const fs::path& path) {
   return {error, std::system_category()};
 }
 
-// Starts writing the file's data to disk without waiting for it, so that the sync at the
-// chapter's end finds little left to write.
-void start_writeback(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
-  ::close(fd);
+using SyncToDisk = std::function<std::error_code(const fs::path&)>;
+
+SyncToDisk disk_sync(const DownloadsManager& manager) {
+  if (manager.sync_to_disk) return manager.sync_to_disk;
+  return &system_sync;
 }
 
-// A chapter counts as downloaded only once a crash can no longer take it back: every page file's
-// data, the chapter folder's entries and the folders above it up to the download folder.
-std::error_code sync_chapter_files(const DownloadsManager& manager, const fs::path& folder,
-                                   const fs::path& root) {
-  const auto sync = [&](const fs::path& path) {
-    return manager.sync_to_disk ? manager.sync_to_disk(path) : system_sync(path);
-  };
-  for (const auto& [index, page] : existing_page_files(folder)) {
-    if (auto ec = sync(page)) return ec;
-  }
+// The chapter folder's entries and the folders above it up to the download folder.
+std::error_code sync_folders(const SyncToDisk& sync, const fs::path& folder, const fs::path& root) {
   // The folder's own entry lives in its parent; further up only within the download folder.
   fs::path dir = folder;
   for (bool first = true;; first = false) {
@@ -80,6 +80,45 @@ std::error_code sync_chapter_files(const DownloadsManager& manager, const fs::pa
   }
 }
 
+// A chapter counts as downloaded only once a crash can no longer take it back: every page file's
+// data, the chapter folder's entries and the folders above it up to the download folder.
+std::error_code sync_chapter_files(const DownloadsManager& manager, const fs::path& folder,
+                                   const fs::path& root) {
+  const SyncToDisk sync = disk_sync(manager);
+  for (const auto& [index, page] : existing_page_files(folder)) {
+    if (auto ec = sync(page)) return ec;
+  }
+  return sync_folders(sync, folder, root);
+}
+
+// The page files of a download go to disk one after another on a strand of the file executor
+// while later pages load, so that the chapter's end waits only for the last of them. The first
+// failure is kept (on the strand) and the syncs after it are skipped.
+class PageSyncs {
+ public:
+  PageSyncs(const DownloadsManager& manager, const asio::any_io_executor& blocking)
+      : strand_(asio::make_strand(blocking)),
+        state_(std::make_shared<State>(State{disk_sync(manager), {}})) {}
+
+  void add(fs::path page) {
+    asio::post(strand_, [state = state_, page = std::move(page)] {
+      if (!state->failure) state->failure = state->sync(page);
+    });
+  }
+  // Once every sync added before has run: the first failure.
+  asio::awaitable<std::error_code> done() {
+    return detail::on_blocking(strand_, [state = state_] { return state->failure; });
+  }
+
+ private:
+  struct State {
+    SyncToDisk sync;
+    std::error_code failure;
+  };
+  asio::strand<asio::any_io_executor> strand_;
+  std::shared_ptr<State> state_;
+};
+
 asio::awaitable<bool> cancelled() {
   auto state = co_await asio::this_coro::cancellation_state;
   co_return state.cancelled() != asio::cancellation_type::none;
@@ -88,13 +127,14 @@ asio::awaitable<bool> cancelled() {
 struct Placed {
   std::error_code error;
   bool source_gone = false;  // the cache file went away (a prune or clear) before it was placed
+  fs::path destination;
 };
 
 // Names the page after the cache file's content and puts it in the folder.
 Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::uint64_t index) {
   const fs::path destination = folder / page_file_name(index, page_file_extension(cached));
   Placed placed{.error = place_page_file(cached, destination)};
-  if (!placed.error) start_writeback(destination);
+  placed.destination = destination;
   if (placed.error) {
     std::error_code ec;
     placed.source_gone = !fs::exists(cached, ec) && !ec;
@@ -102,20 +142,92 @@ Placed place_cached_page(const fs::path& cached, const fs::path& folder, std::ui
   return placed;
 }
 
-// Loads the page into the cache and places it; a cache file removed before it could be placed
-// is loaded once more.
-asio::awaitable<DownloadResult> fetch_page(const DownloadsManager& manager, const url::Url& url,
-                                           const fs::path& folder, std::uint64_t index) {
+// Pages loading ahead of the one being finished.
+constexpr std::size_t kPagesAhead = 2;
+
+// The loads of a chapter's pages through the image pipeline, started ahead of their turn: while
+// a page's body is stored, placed and counted, the requests of the pages after it run, so that
+// the connection does not wait for the disk or the database. On the download's executor only.
+// Loads still running when it goes (the download stopped or failed) are dropped.
+class PageLoads {
+ public:
+  PageLoads(std::shared_ptr<images::ImagePipeline> images, const asio::any_io_executor& executor)
+      : images_(std::move(images)), executor_(executor), state_(std::make_shared<State>(executor)) {}
+  PageLoads(const PageLoads&) = delete;
+  PageLoads& operator=(const PageLoads&) = delete;
+  ~PageLoads() {
+    for (auto& [index, load] : state_->loads) load->cancel.emit(asio::cancellation_type::terminal);
+  }
+
+  // Starts the page's load unless it runs already.
+  void start(std::uint64_t index, const url::Url& url) {
+    auto [at, added] = state_->loads.try_emplace(index);
+    if (!added) return;
+    auto load = std::make_shared<Load>();
+    at->second = load;
+    auto landed = [load, state = std::weak_ptr<State>(state_)](images::ImageResult r) {
+      load->result = std::move(r);
+      if (auto s = state.lock()) s->wake.cancel();
+    };
+    images::async_load_image(
+        images_, url,
+        asio::bind_cancellation_slot(load->cancel.slot(),
+                                     asio::bind_executor(executor_, std::move(landed))));
+  }
+
+  // The page's result once its load has ended (started now when it was not running).
+  asio::awaitable<images::ImageResult> take(std::uint64_t index, const url::Url& url) {
+    start(index, url);
+    const std::shared_ptr<Load> load = state_->loads[index];
+    while (!load->result) {
+      std::error_code ignored;
+      auto wait = state_->wake.async_wait(asio::redirect_error(asio::use_awaitable, ignored));
+      co_await std::move(wait);
+      auto state = co_await asio::this_coro::cancellation_state;
+      if (state.cancelled() != asio::cancellation_type::none) {
+        co_return std::unexpected(images::ImageError{
+            .kind = images::ImageErrorKind::Network,
+            .network = net::NetworkError{.kind = net::NetworkErrorKind::Cancelled}});
+      }
+    }
+    state_->loads.erase(index);
+    co_return std::move(*load->result);
+  }
+
+ private:
+  struct Load {
+    asio::cancellation_signal cancel;
+    std::optional<images::ImageResult> result;
+  };
+  struct State {
+    explicit State(const asio::any_io_executor& executor) : wake(executor) {
+      wake.expires_at(asio::steady_timer::time_point::max());
+    }
+    asio::steady_timer wake;  // its wait ends when a load lands
+    std::map<std::uint64_t, std::shared_ptr<Load>> loads;
+  };
+  std::shared_ptr<images::ImagePipeline> images_;
+  asio::any_io_executor executor_;
+  std::shared_ptr<State> state_;
+};
+
+// Takes the page's load and places its file, giving the placed file; a cache file removed
+// before it could be placed is loaded once more.
+asio::awaitable<std::expected<fs::path, DownloadError>> fetch_page(const DownloadsManager& manager,
+                                                                   PageLoads& loads,
+                                                                   const url::Url& url,
+                                                                   const fs::path& folder,
+                                                                   std::uint64_t index) {
   const auto& blocking = images::pipeline_blocking(*manager.images);
   for (int attempt = 0;; ++attempt) {
-    auto load = images::async_load_image(manager.images, url, asio::use_awaitable);
+    auto load = loads.take(index, url);
     auto loaded = co_await std::move(load);
     if (!loaded) co_return std::unexpected(image_error(std::move(loaded.error())));
     fs::path cached = std::move(*loaded);
     auto job = [cached, folder, index] { return place_cached_page(cached, folder, index); };
     auto place = detail::on_blocking(blocking, std::move(job));
     const Placed placed = co_await std::move(place);
-    if (!placed.error) co_return DownloadResult{};
+    if (!placed.error) co_return placed.destination;
     if (!placed.source_gone || attempt > 0) co_return std::unexpected(io_error(placed.error));
   }
 }
@@ -191,11 +303,30 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
     record.directory = path_text(*chosen);
   }
 
+  const fs::path folder = chapter_directory(manager, record);
+  auto list_folder = [folder] { return existing_page_files(folder); };
+  auto listing = on_blocking(blocking, std::move(list_folder));
+  const auto present = co_await std::move(listing);
+
+  // The page and the next missing ones after it load while it is finished.
+  // Named: g++ 12 mishandles temporaries in a full expression holding a co_await.
+  const asio::any_io_executor executor = co_await asio::this_coro::executor;
+  PageLoads loads(manager.images, executor);
+  const auto load_from = [&](std::uint64_t first) {
+    std::size_t started = 0;
+    for (std::uint64_t i = first; i < pages.size() && started <= kPagesAhead; ++i) {
+      if (present.contains(i)) continue;
+      loads.start(i, pages[i].url);
+      ++started;
+    }
+  };
+  // The first requests go out before the row's save and the folder wait for the disk.
+  load_from(0);
+
   record.status = DownloadStatus::Downloading;
   record.error.reset();
   if (auto saved = save(db, record); !saved) co_return saved;
 
-  const fs::path folder = chapter_directory(manager, record);
   auto make_folder = [folder] {
     std::error_code ec;
     fs::create_directories(folder, ec);
@@ -204,36 +335,42 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
   auto make = on_blocking(blocking, std::move(make_folder));
   const std::error_code made = co_await std::move(make);
   if (made) co_return std::unexpected(io_error(made));
-  auto list_folder = [folder] { return existing_page_files(folder); };
-  auto listing = on_blocking(blocking, std::move(list_folder));
-  const auto present = co_await std::move(listing);
 
+  PageSyncs syncs(manager, blocking);
   for (std::uint64_t i = 0; i < pages.size(); ++i) {
-    if (!present.contains(i)) {
-      auto fetch = fetch_page(manager, pages[i].url, folder, i);
+    if (auto there = present.find(i); there != present.end()) {
+      syncs.add(there->second);
+    } else {
+      load_from(i);
+      auto fetch = fetch_page(manager, loads, pages[i].url, folder, i);
       auto fetched = co_await std::move(fetch);
       if (!fetched) {
         // A dropped task leaves the row as it was last saved.
         auto ask = cancelled();
         const bool dropped = co_await std::move(ask);
-        if (dropped) co_return fetched;
+        if (dropped) co_return std::unexpected(std::move(fetched.error()));
         if (fetched.error().kind == DownloadErrorKind::Image) {
           record.status = DownloadStatus::Failed;
           record.error = display(fetched.error());
           if (auto saved = save(db, record); !saved) co_return saved;
         }
-        co_return fetched;
+        co_return std::unexpected(std::move(fetched.error()));
       }
+      syncs.add(std::move(*fetched));
     }
     record.downloaded_pages = static_cast<std::uint32_t>(i + 1);
     if (auto saved = save_progress(db, record); !saved) co_return saved;
   }
 
-  auto sync_files = [manager, folder, root = download_folder(manager)] {
-    return sync_chapter_files(manager, folder, root);
-  };
-  auto syncing = on_blocking(blocking, std::move(sync_files));
-  const std::error_code synced = co_await std::move(syncing);
+  auto pages_synced = syncs.done();
+  std::error_code synced = co_await std::move(pages_synced);
+  if (!synced) {
+    auto sync_folders_up = [sync = disk_sync(manager), folder, root = download_folder(manager)] {
+      return sync_folders(sync, folder, root);
+    };
+    auto syncing = on_blocking(blocking, std::move(sync_folders_up));
+    synced = co_await std::move(syncing);
+  }
   if (synced) co_return std::unexpected(io_error(synced));
 
   record.status = DownloadStatus::Complete;

@@ -172,8 +172,9 @@ TEST_F(ChapterDownloadTest, AFailingPageMarksTheChapterFailedAndARestartResumes)
   fetched.clear();
   out = download(job(10), 10);
   ASSERT_TRUE(out.result) << display(out.result.error());
-  std::vector<std::string> rest;
-  for (int i = 5; i <= 10; ++i) rest.push_back(url_of(i));
+  // Page 6 was loaded ahead of its turn before page 5 failed: it comes from the cache.
+  std::vector<std::string> rest{url_of(5)};
+  for (int i = 7; i <= 10; ++i) rest.push_back(url_of(i));
   EXPECT_EQ(fetched, rest);
   r = row();
   EXPECT_EQ(r.status, DownloadStatus::Complete);
@@ -211,15 +212,17 @@ TEST_F(ChapterDownloadTest, AChapterIsCompleteOnlyAfterItsPagesAndFoldersAreSync
                                           chapter_folder().parent_path(),
                                           temp.path() / "downloads"}));
 
-  // The folder's sync fails: the pages are all there, the row is not complete.
-  storage::testing::exec(*db, "DELETE FROM downloads");
-  synced.clear();
-  failing = chapter_folder();
-  out = download(job(3), 3);
-  ASSERT_FALSE(out.result);
-  EXPECT_EQ(out.result.error().kind, DownloadErrorKind::Io);
-  EXPECT_EQ(row().status, DownloadStatus::Downloading);
-  EXPECT_EQ(row().downloaded_pages, 3u);
+  // A page's or the folder's sync fails: the pages are all there, the row is not complete.
+  for (const fs::path& path : {chapter_folder() / "0002.png", chapter_folder()}) {
+    storage::testing::exec(*db, "DELETE FROM downloads");
+    synced.clear();
+    failing = path;
+    out = download(job(3), 3);
+    ASSERT_FALSE(out.result) << path;
+    EXPECT_EQ(out.result.error().kind, DownloadErrorKind::Io);
+    EXPECT_EQ(row().status, DownloadStatus::Downloading) << path;
+    EXPECT_EQ(row().downloaded_pages, 3u);
+  }
 }
 
 TEST_F(ChapterDownloadTest, AnUnknownKindOfPictureIsStillAListedPage) {
@@ -302,18 +305,22 @@ TEST_F(ChapterDownloadTest, ACacheFileGoneBeforeItIsPlacedIsLoadedOnceMore) {
 }
 
 TEST_F(ChapterDownloadTest, ADroppedDownloadKeepsItsRowAndStopsTheFetch) {
-  serve(1, 1, kPng);  // page 2 is held open
+  serve(1, 1, kPng);  // pages 2 to 4 are held open
   asio::cancellation_signal drop;
   auto out = std::make_shared<bool>(false);
-  download_chapter(manager, job(3), pages(3),
+  download_chapter(manager, job(5), pages(5),
                    asio::bind_cancellation_slot(
                        drop.slot(), [out](std::exception_ptr, DownloadResult) { *out = true; }));
   settle();
-  ASSERT_EQ(held.size(), 1u);
+  // While page 2 is awaited the two after it are asked for, and no further.
+  EXPECT_EQ(fetched, (std::vector<std::string>{url_of(1), url_of(2), url_of(3), url_of(4)}));
+  ASSERT_EQ(held.size(), 3u);
   drop.emit(asio::cancellation_type::terminal);
   settle();
   EXPECT_TRUE(*out);
-  EXPECT_TRUE(*held_cancelled.front());
+  for (const auto& cancelled : held_cancelled) {
+    EXPECT_TRUE(*cancelled) << "every load ahead is dropped too";
+  }
   const auto r = row();
   EXPECT_EQ(r.status, DownloadStatus::Downloading);
   EXPECT_EQ(r.downloaded_pages, 1u);

@@ -153,14 +153,35 @@ std::uint64_t WalKeeper::checkpoints() const {
   return done_;
 }
 
+namespace {
+
+// A connection that can only read: opened read-only, and refusing temporary tables too.
+std::expected<Connection, StorageError> open_reader(const std::string& path) {
+  auto reader = Connection::open(path, OpenMode::ReadOnly);
+  if (!reader) return reader;
+  // Starting a read looks at the log's index, which a writer's commit can hold for a moment.
+  if (auto set = reader->execute_batch("PRAGMA busy_timeout = 5000; PRAGMA query_only = 1");
+      !set) {
+    return std::unexpected(std::move(set.error()));
+  }
+  return reader;
+}
+
+}  // namespace
+
 LibraryDatabase::Shared::Shared(Connection c) : connection(std::move(c)) {
   if (connection.file_path().empty()) return;
   auto mode = connection.query_value<std::string>("PRAGMA journal_mode");
   if (!mode || *mode != "wal") return;
   if (auto started = WalKeeper::start(connection)) log = std::move(*started);
+  // Without it, reads run under the lock.
+  if (auto opened = open_reader(connection.file_path())) reader = std::move(*opened);
 }
 
-LibraryDatabase::Shared::~Shared() { log.reset(); }
+LibraryDatabase::Shared::~Shared() {
+  reader.reset();
+  log.reset();
+}
 
 LibraryDatabase::LibraryDatabase(Connection connection)
     : shared_(std::make_unique<Shared>(std::move(connection))) {}

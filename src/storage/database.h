@@ -2,8 +2,10 @@
 // The library database handle: one SQLite connection behind one lock. Start-up opens it once
 // (falling back to an in-memory database when the file cannot be opened) and shares it; every
 // operation of the storage module holds the lock for its whole run. A file's write-ahead log is
-// synced to disk and checkpointed outside that lock.
+// synced to disk and checkpointed outside that lock, and long reads may run beside it on a
+// read-only connection of their own.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -47,6 +49,16 @@ class LibraryDatabase {
   template <class F>
   auto with_connection_unsynced(F&& work) -> std::invoke_result_t<F&, Connection&>;
 
+  // Runs work(connection) in one read transaction on a read-only connection of its own, beside
+  // the lock: it sees all of each commit made before it began and nothing of one made after,
+  // never waits for a writer and never keeps one waiting. For long reads off the UI thread (a
+  // sync pass's view of the whole library). Any write work tries fails, temporary tables too.
+  // Reads take turns on that connection. An in-memory database runs work under the lock instead,
+  // by the same rules; an exception that escapes work there poisons the lock as above, on the
+  // read-only connection it only ends the read.
+  template <class F>
+  auto with_reader(F&& work) -> std::invoke_result_t<F&, Connection&>;
+
   bool poisoned() const;
 
   // Waits until the log checkpoint the last commits asked for has run, beside the lock; gives
@@ -64,8 +76,11 @@ class LibraryDatabase {
     explicit Shared(Connection c);
     ~Shared();
     mutable FairMutex mutex;  // waiters are served in order, between one operation and the next
-    bool poisoned = false;
+    std::atomic<bool> poisoned = false;  // set under the lock, read beside it too
     Connection connection;
+    // with_reader's connection (none for an in-memory database), used by one read at a time.
+    std::mutex reader_mutex;
+    std::optional<Connection> reader;
     // Syncs and checkpoints a file's log outside the lock; gone before the connection closes.
     std::unique_ptr<WalKeeper> log;
   };
@@ -109,6 +124,32 @@ template <class F>
 auto LibraryDatabase::with_connection_unsynced(F&& work)
     -> std::invoke_result_t<F&, Connection&> {
   return run_locked(work, false);
+}
+
+template <class F>
+auto LibraryDatabase::with_reader(F&& work) -> std::invoke_result_t<F&, Connection&> {
+  if (!shared_->reader) {
+    auto read_only = [&](Connection& c) -> std::invoke_result_t<F&, Connection&> {
+      if (auto set = c.execute_batch("PRAGMA query_only = 1"); !set) {
+        return std::unexpected(std::move(set.error()));
+      }
+      struct Writable {
+        Connection& c;
+        ~Writable() { (void)c.execute_batch("PRAGMA query_only = 0"); }
+      } writable{c};
+      return transaction(c, [&] { return work(c); });
+    };
+    return run_locked(read_only, false);
+  }
+  std::lock_guard lock(shared_->reader_mutex);
+  if (shared_->poisoned) return std::unexpected(StorageError{StorageError::Poisoned{}});
+  Connection& c = *shared_->reader;
+  try {
+    return transaction(c, [&] { return work(c); });
+  } catch (...) {
+    if (c.in_transaction()) (void)c.execute_batch("ROLLBACK");
+    throw;
+  }
 }
 
 template <class F>

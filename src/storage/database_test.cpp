@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <string>
 
 #include "src/storage/try.h"
@@ -158,6 +160,79 @@ TEST(WriteAheadLog, AnInMemoryDatabaseHasNoCheckpoints) {
   ASSERT_TRUE(db);
   testing::exec(*db, fill_batch(0));
   EXPECT_EQ(db->settle_checkpoints(), 0u);
+}
+
+using Count = std::expected<std::int64_t, StorageError>;
+
+Count count_meta(Connection& c) {
+  return c.query_value<std::int64_t>("SELECT COUNT(*) FROM local_meta");
+}
+
+// The count, or -1 when the read failed.
+std::int64_t value_of(const Count& count) { return count ? *count : -1; }
+
+TEST(ReadBesideTheLock, SeesAllOfEachCommitOrNoneOfItAndNeitherSideWaits) {
+  TempFolder folder;
+  auto db = open_library_database(folder.path() / "velpra.sqlite3");
+  ASSERT_TRUE(db) << display(db.error());
+  LibraryDatabase& library = *db;
+
+  // A writer holds the lock in the middle of a two-row transaction.
+  std::promise<void> inside, go;
+  auto writer = std::async(std::launch::async, [&] {
+    return library.with_connection([&](Connection& c) -> std::expected<void, StorageError> {
+      VELPRA_TRY(c.execute_batch("BEGIN; INSERT INTO local_meta (key, value) VALUES ('a', '1');"
+                                 "INSERT INTO local_meta (key, value) VALUES ('b', '2');"));
+      inside.set_value();
+      go.get_future().wait();
+      return c.execute_batch("COMMIT");
+    });
+  });
+  inside.get_future().wait();
+  auto during = std::async(std::launch::async, [&] { return library.with_reader(count_meta); });
+  ASSERT_EQ(during.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+      << "the read waited for the writer's lock";
+  EXPECT_EQ(value_of(during.get()), 0);
+  go.set_value();
+  ASSERT_TRUE(writer.get());
+  EXPECT_EQ(value_of(library.with_reader(count_meta)), 2);
+
+  // A commit made while a read runs is not seen by it, and does not wait for it.
+  auto read = library.with_reader([&](Connection& c) -> std::expected<Rows, StorageError> {
+    VELPRA_TRY_ASSIGN(const std::int64_t before, count_meta(c));
+    auto commit = std::async(std::launch::async, [&] {
+      return library.with_connection([](Connection& w) {
+        return w.execute_batch("INSERT INTO local_meta (key, value) VALUES ('c', '3')");
+      });
+    });
+    EXPECT_EQ(commit.wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the writer waited for the read";
+    EXPECT_TRUE(commit.get());
+    VELPRA_TRY_ASSIGN(const std::int64_t after, count_meta(c));
+    return Rows{std::to_string(before), std::to_string(after)};
+  });
+  ASSERT_TRUE(read) << display(read.error());
+  EXPECT_EQ(*read, (Rows{"2", "2"}));
+  EXPECT_EQ(value_of(library.with_reader(count_meta)), 3);
+}
+
+TEST(ReadBesideTheLock, NeverWritesOnAFileOrInMemory) {
+  TempFolder folder;
+  auto file = open_library_database(folder.path() / "velpra.sqlite3");
+  auto memory = open_memory_database();
+  ASSERT_TRUE(file && memory);
+  for (LibraryDatabase* db : {&*file, &*memory}) {
+    testing::exec(*db, "INSERT INTO local_meta (key, value) VALUES ('k', 'v')");
+    for (const char* write : {"INSERT INTO local_meta (key, value) VALUES ('x', 'y')",
+                              "DELETE FROM local_meta", "CREATE TEMP TABLE scratch (n)"}) {
+      auto tried = db->with_reader([&](Connection& c) { return c.execute_batch(write); });
+      EXPECT_FALSE(tried) << write;
+    }
+    EXPECT_EQ(rows(*db, "SELECT key, value FROM local_meta"), Rows{"k|v"});
+    // The connection that writes still does.
+    testing::exec(*db, "INSERT INTO local_meta (key, value) VALUES ('k2', 'v2')");
+    EXPECT_EQ(value_of(db->with_reader(count_meta)), 2);
+  }
 }
 
 }  // namespace

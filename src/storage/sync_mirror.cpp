@@ -31,7 +31,8 @@ constexpr MirrorTable kOwn{
 
 std::expected<std::vector<SyncDocRow>, StorageError> list_docs(LibraryDatabase& db,
                                                                const MirrorTable& table) {
-  return db.with_connection(
+  // A whole table of documents for a sync pass: beside the lock, so that writers do not wait.
+  return db.with_reader(
       [&](Connection& c) -> std::expected<std::vector<SyncDocRow>, StorageError> {
         VELPRA_TRY_ASSIGN(auto rows,
                           (c.query_list<std::string, std::string, std::string>(table.list)));
