@@ -64,6 +64,7 @@ bool FocusChange::left(FocusId id) const {
 void Window::push_dispatch_node() {
   auto& im = *impl_;
   DispatchNode node;
+  node.arena = im.next.arena.get();
   if (!im.node_stack.empty()) node.parent = im.node_stack.back();
   im.next.nodes.push_back(std::move(node));
   im.node_stack.push_back(im.next.nodes.size() - 1);
@@ -87,7 +88,7 @@ void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
   auto& node = current_node(impl_->next.nodes, impl_->node_stack);
   node.focus = handle.id();
   node.handle = handle;
-  node.element = id_path_;
+  node.element = shared_global_id();
   node.tab_stop = handle.is_tab_stop();
   node.tab_index = handle.tab_index();
   node.bounds = bounds;
@@ -95,19 +96,19 @@ void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
 }
 
 void Window::on_key_event(InputListener listener, DispatchPhase phase) {
-  current_node(impl_->next.nodes, impl_->node_stack)
-      .key_listeners.emplace_back(phase, std::make_shared<InputListener>(std::move(listener)));
+  auto& node = current_node(impl_->next.nodes, impl_->node_stack);
+  node.key_listeners.emplace_back(phase, impl_->next.arena->input.push(std::move(listener)));
 }
 
 void Window::on_action(std::string action, DispatchPhase phase, ActionListener listener) {
-  current_node(impl_->next.nodes, impl_->node_stack)
-      .actions.push_back(
-          {std::move(action), phase, std::make_shared<ActionListener>(std::move(listener))});
+  auto& node = current_node(impl_->next.nodes, impl_->node_stack);
+  node.actions.push_back(
+      {std::move(action), phase, impl_->next.arena->actions.push(std::move(listener))});
 }
 
 void Window::set_keyboard_click(ClickListener listener) {
-  current_node(impl_->next.nodes, impl_->node_stack).keyboard_click =
-      std::make_shared<ClickListener>(std::move(listener));
+  auto& node = current_node(impl_->next.nodes, impl_->node_stack);
+  node.keyboard_click = impl_->next.arena->clicks.push(std::move(listener));
 }
 
 void Window::handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
@@ -124,8 +125,9 @@ InputHandler* Window::input_handler() const {
 
 void Window::on_mouse_event(InputListener listener, std::optional<HitboxId> hitbox,
                             std::optional<DispatchPhase> phase) {
-  impl_->next.listeners.push_back(
-      {hitbox, phase, std::make_shared<InputListener>(std::move(listener))});
+  auto& next = impl_->next;
+  next.listeners.push_back(
+      {hitbox, phase, next.arena->input.push(std::move(listener)), next.arena.get(), {}});
 }
 
 // The nodes from the root down to the focused node (empty when nothing focused is drawn).
