@@ -396,7 +396,29 @@ struct Window::Deferred {
 struct FocusListenerEntry {
   std::uint64_t id = 0;
   bool active = false;  // from the end of the update that made it
-  std::function<void(const FocusChange&, Window&, App&)> f;
+  std::function<void(const FocusChange&, Window&, App&)> f;  // none once dropped
+};
+// The focus listeners in the order they were made (so by id). A dropped one is emptied in place
+// and the list compacted once half of it is dropped, so that a page's many links subscribing and
+// leaving cost a search each, not a pass over the list.
+struct FocusListeners {
+  std::vector<FocusListenerEntry> entries;
+  std::size_t dropped = 0;
+  FocusListenerEntry* find(std::uint64_t id) {
+    auto at = std::lower_bound(entries.begin(), entries.end(), id,
+                               [](const FocusListenerEntry& e, std::uint64_t v) { return e.id < v; });
+    return at != entries.end() && at->id == id && at->f ? &*at : nullptr;
+  }
+  void drop(std::uint64_t id) {
+    auto* e = find(id);
+    if (!e) return;
+    e->f = nullptr;
+    e->active = false;
+    if (2 * ++dropped > entries.size()) {
+      std::erase_if(entries, [](const FocusListenerEntry& x) { return !x.f; });
+      dropped = 0;
+    }
+  }
 };
 
 struct Window::Impl {
@@ -488,8 +510,7 @@ struct Window::Impl {
   std::optional<ActiveDrag> drag;
   AnyElement drag_preview;  // this frame's
   bool reveal_focus = false;
-  std::shared_ptr<std::vector<FocusListenerEntry>> focus_listeners =
-      std::make_shared<std::vector<FocusListenerEntry>>();
+  std::shared_ptr<FocusListeners> focus_listeners = std::make_shared<FocusListeners>();
   std::uint64_t next_focus_listener = 1;
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it
 

@@ -211,7 +211,7 @@ void Window::set_focus(std::optional<FocusId> id) {
   // Listeners hear it in the flush after the current update; those made in the update that
   // moved the focus (not active yet) do not.
   std::vector<std::uint64_t> listening;
-  for (const auto& l : *impl_->focus_listeners) {
+  for (const auto& l : impl_->focus_listeners->entries) {
     if (l.active) listening.push_back(l.id);
   }
   if (listening.empty()) return;
@@ -221,9 +221,8 @@ void Window::set_focus(std::optional<FocusId> id) {
       auto list = alive.lock();
       if (!list) return;
       // A listener dropped by an earlier one is skipped.
-      auto found = std::find_if(list->begin(), list->end(),
-                                [&](const FocusListenerEntry& e) { return e.id == id; });
-      if (found == list->end()) continue;
+      auto* found = list->find(id);
+      if (!found) continue;
       auto f = found->f;
       f(change, *this, a);
     }
@@ -358,21 +357,17 @@ void Window::reveal_if_pending(FocusId id, const Bounds& bounds) {
 Subscription Window::on_focus_change(std::function<void(const FocusChange&, Window&, App&)> f) {
   auto& im = *impl_;
   auto id = im.next_focus_listener++;
-  im.focus_listeners->push_back({id, false, std::move(f)});
+  im.focus_listeners->entries.push_back({id, false, std::move(f)});
   auto weak = std::weak_ptr(im.focus_listeners);
   auto activate = [weak, id](App&) {
     if (auto list = weak.lock()) {
-      for (auto& e : *list) {
-        if (e.id == id) e.active = true;
-      }
+      if (auto* e = list->find(id)) e->active = true;
     }
   };
   auto app = im.weak_app.lock();
   if (app && !app->ended()) app->defer(activate);
   return Subscription([weak, id] {
-    if (auto list = weak.lock()) {
-      std::erase_if(*list, [&](const FocusListenerEntry& e) { return e.id == id; });
-    }
+    if (auto list = weak.lock()) list->drop(id);
   });
 }
 
