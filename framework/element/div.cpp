@@ -58,10 +58,22 @@ Task<void> wake_for_tooltip(AsyncApp cx, std::weak_ptr<const void> alive, Window
   }));
 }
 
+// Whether a text refinement sets anything, without building an empty one to compare with (this
+// runs for every div in each phase).
+bool sets_text(const TextStyleRefinement& t) {
+  return t.font_family || t.font_features || t.font_fallbacks || t.font_weight || t.font_style ||
+         t.color || t.font_size || t.line_height || t.white_space || t.truncation || t.line_clamp ||
+         t.align || t.underline || t.strikethrough;
+}
+static_assert(sizeof(TextStyleRefinement) == 232, "sets_text names every field of the refinement");
+const TextStyleRefinement* own_text(const Style& s) {
+  return sets_text(s.text) ? &s.text : nullptr;
+}
+
 // Whether a hover look changes only how the div's own box is painted, so it can be painted as a
 // variant: no opacity, transform, radius (the children's clip) or text change.
 bool recolours_box_only(const StyleRefinement& r) {
-  return !r.opacity && !r.transform && r.text == TextStyleRefinement{} &&
+  return !r.opacity && !r.transform && !sets_text(r.text) &&
          r.corner_radii == Corners<std::optional<float>>{};
 }
 
@@ -94,7 +106,7 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
   thread_local std::vector<layout::NodeId> nodes;
   const std::size_t mark = nodes.size();
   window.with_direction(resolved().layout.direction, [&] {
-    window.with_text_style(&resolved().text, [&] {
+    window.with_text_style(own_text(resolved()), [&] {
       for (auto& c : children_) {
         layout::NodeId child = c.request_layout(window, app);
         nodes.push_back(child);
@@ -196,11 +208,11 @@ Div&& Div::on_mouse_up_out(MouseButton button, EventHandler<MouseUpEvent> f) && 
   return std::move(*this);
 }
 Div&& Div::on_click(EventHandler<ClickEvent> f) && {
-  rare().click = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
+  clicks().click = std::move(f);
   return std::move(*this);
 }
 Div&& Div::on_aux_click(EventHandler<ClickEvent> f) && {
-  rare().aux_click = std::make_shared<EventHandler<ClickEvent>>(std::move(f));
+  clicks().aux = std::move(f);
   return std::move(*this);
 }
 Div&& Div::on_hover(HoverHandler f) && {
@@ -241,8 +253,8 @@ bool Div::takes_input() const {
   if (scrolls()) return true;
   if (!rare_) return false;
   const Rare& r = *rare_;
-  return !r.mouse.empty() || r.click || r.aux_click || r.on_hover || r.tooltip || r.focus ||
-         r.drag || !r.drops.empty() || !r.drag_over.empty() || !r.drag_moves.empty();
+  return !r.mouse.empty() || r.clicks || r.on_hover || r.tooltip || r.focus || r.drag ||
+         !r.drops.empty() || !r.drag_over.empty() || !r.drag_moves.empty();
 }
 
 bool Div::scrolls() const {
@@ -269,42 +281,41 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         hitbox, DispatchPhase::Bubble);
   }
   if (r.tooltip && id_) {
-    GlobalElementId gid = window.current_global_id();
     window.on_mouse_event(
-        [gid](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
+        [gid = window.shared_global_id()](const PlatformInput& input, DispatchPhase, Window& w,
+                                          App& a) {
           if (!std::holds_alternative<MouseDownEvent>(input)) return;
           auto& slots = a.global_or_default<ElementTooltips>().windows;
           auto rest = slots.find(&w);
-          if (rest == slots.end() || rest->second.owner != gid) return;
+          if (rest == slots.end() || rest->second.owner != *gid) return;
           rest->second.dismissed = true;
           if (std::exchange(rest->second.shown, false)) w.refresh();
         },
         hitbox, DispatchPhase::Capture);
   }
-  if (r.click || r.aux_click) {
+  if (r.clicks) {
     if (!id_) diag::panic("a div with a click listener needs an id");
-    // The press and release listeners share one copy of the id path.
-    auto gid = std::make_shared<const GlobalElementId>(window.current_global_id());
+    // The press and release listeners share the handlers and one copy of the id path.
+    r.clicks->id = window.shared_global_id();
     window.on_mouse_event(
-        [gid](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+        [c = r.clicks](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           if (auto* down = std::get_if<MouseDownEvent>(&input)) {
-            w.note_press(*gid, *down);
-            if (!w.active_element()) w.set_active_element(*gid);
+            w.note_press(*c->id, *down);
+            if (!w.active_element()) w.set_active_element(*c->id);
           }
         },
         hitbox, DispatchPhase::Bubble);
     window.on_mouse_event(
-        [gid, click = r.click, aux = r.aux_click](const PlatformInput& input, DispatchPhase,
-                                                  Window& w, App& a) {
+        [c = r.clicks](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
           auto* up = std::get_if<MouseUpEvent>(&input);
           if (!up) return;
-          auto press = w.pending_press(*gid);
+          auto press = w.pending_press(*c->id);
           if (!press) return;
           ClickEvent e{up->button,    press->button,      up->position,
                        up->modifiers, press->click_count, false};
           bool primary = press->button == MouseButton::Left && up->button == MouseButton::Left;
-          if (primary && click) (*click)(e, w, a);
-          if (!primary && press->button == up->button && aux) (*aux)(e, w, a);
+          if (primary && c->click) c->click(e, w, a);
+          if (!primary && press->button == up->button && c->aux) c->aux(e, w, a);
         },
         hitbox, DispatchPhase::Bubble);
   }
@@ -384,8 +395,9 @@ template <class F>
 void Div::in_scope(const Bounds& bounds, Window& window, F&& f) {
   auto body = [&] {
     window.with_opacity(resolved().opacity, [&] {
-      window.with_direction(resolved().layout.direction,
-                            [&] { window.with_text_style(&resolved().text, std::forward<F>(f)); });
+      window.with_direction(resolved().layout.direction, [&] {
+        window.with_text_style(own_text(resolved()), std::forward<F>(f));
+      });
     });
   };
   if (resolved().transform) {
@@ -430,9 +442,9 @@ void Div::prepaint_rare(const Bounds& bounds, Window& window, App&) {
   if (r.focus) window.set_focus_handle(*r.focus, bounds);
   for (auto& [phase, f] : r.keys) window.on_key_event(std::move(f), phase);
   for (auto& [name, phase, f] : r.actions) window.on_action(std::move(name), phase, std::move(f));
-  if (r.focus && r.click) {
+  if (r.focus && r.clicks && r.clicks->click) {
     window.set_keyboard_click(
-        [click = r.click](const ClickEvent& e, Window& w, App& a) { (*click)(e, w, a); });
+        [c = r.clicks](const ClickEvent& e, Window& w, App& a) { c->click(e, w, a); });
   }
 }
 

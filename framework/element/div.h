@@ -233,7 +233,13 @@ class Div final : public Element, public Styled<Div> {
     std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions;
     std::optional<std::string> key_context;
     std::optional<FocusHandle> focus;
-    std::shared_ptr<EventHandler<ClickEvent>> click, aux_click;
+    // The click handlers and the div's id path, shared by the press, release and keyboard
+    // listeners of a frame.
+    struct Clicks {
+      EventHandler<ClickEvent> click, aux;
+      std::shared_ptr<const GlobalElementId> id;
+    };
+    std::shared_ptr<Clicks> clicks;
     HoverHandler on_hover;
     std::optional<ScrollHandle> scroll;
     std::optional<ActiveDrag> drag;
@@ -247,6 +253,11 @@ class Div final : public Element, public Styled<Div> {
   Rare& rare() {
     if (!rare_) rare_ = std::make_unique<Rare>();
     return *rare_;
+  }
+  Rare::Clicks& clicks() {
+    auto& c = rare().clicks;
+    if (!c) c = std::make_shared<Rare::Clicks>();
+    return *c;
   }
 
   template <class F>

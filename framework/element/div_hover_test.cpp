@@ -104,6 +104,11 @@ TEST(DivHover, RecolouringLooksFollowThePointerWithoutARender) {
   f.w.draw();
   EXPECT_EQ(f.backgrounds_at({160, 20}), std::vector<Hsla>{kWhite});
   EXPECT_EQ(f.renders, first + 1);
+  // The card's hitbox of the new render keeps its watch: the listener is told again.
+  f.w.move_to({35, 35});
+  f.w.draw();
+  EXPECT_EQ(f.told, (std::vector<bool>{true, false, true}));
+  EXPECT_EQ(f.renders, first + 1);
 }
 
 TEST(DivHover, ALookBeyondColoursDrawsTheViewAgain) {

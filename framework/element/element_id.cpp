@@ -7,15 +7,18 @@
 namespace fw {
 namespace {
 
-std::size_t mix(std::size_t seed, std::size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+std::size_t mix(std::size_t seed, std::size_t v) { return mix_id_hash(seed, v); }
+
+std::size_t child_hash(std::size_t parent_hash, std::string_view name) {
+  return mix(mix(4, parent_hash), std::hash<std::string_view>()(name));
 }
 
 }  // namespace
 
 ElementId child_id(const ElementId& parent, std::string_view name) {
-  return ElementId(ElementId::Child{std::make_shared<const ElementId>(parent), std::string(name),
-                                    hash_value(parent)});
+  const std::size_t parent_hash = hash_value(parent);
+  return ElementId(ElementId::Child{std::make_shared<const ElementId::ChildNode>(
+      ElementId::ChildNode{parent, std::string(name), child_hash(parent_hash, name)})});
 }
 
 ElementId format_element_id(std::string_view name, std::int64_t n) {
@@ -30,7 +33,7 @@ std::string to_string(const ElementId& id) {
       return fmt::format("{}:{}", n.name, n.key);
     }
     std::string operator()(const ElementId::Child& c) const {
-      return fmt::format("{}/{}", to_string(*c.parent), c.name);
+      return fmt::format("{}/{}", to_string(c.parent()), c.name());
     }
   };
   return std::visit(Visitor{}, id.value());
@@ -45,9 +48,7 @@ std::size_t hash_value(const ElementId& id) {
     std::size_t operator()(const ElementId::Named& n) const {
       return mix(mix(3, std::hash<std::string>()(n.name)), std::hash<std::int64_t>()(n.key));
     }
-    std::size_t operator()(const ElementId::Child& c) const {
-      return mix(mix(4, c.parent_hash), std::hash<std::string>()(c.name));
-    }
+    std::size_t operator()(const ElementId::Child& c) const { return c.hash(); }
   };
   return std::visit(Visitor{}, id.value());
 }

@@ -20,16 +20,16 @@ class ElementId {
     std::int64_t key = 0;
     friend bool operator==(const Named&, const Named&) = default;
   };
+  // A child id keeps its parent and name in one shared node, so that copying it (ids are copied
+  // into every id path) is a count increase and the id stays small. The node keeps the id's
+  // hash, so hashing and comparing a child id does not walk its parents.
+  struct ChildNode;
   struct Child {
-    std::shared_ptr<const ElementId> parent;
-    std::string name;
-    // The parent's hash, kept so that hashing and comparing a child id does not walk its
-    // parents each time (ids are hashed and compared for every keyed state, every frame).
-    std::size_t parent_hash = 0;
-    friend bool operator==(const Child& a, const Child& b) {
-      return a.name == b.name &&
-             (a.parent == b.parent || (a.parent_hash == b.parent_hash && *a.parent == *b.parent));
-    }
+    std::shared_ptr<const ChildNode> node;
+    const ElementId& parent() const;
+    const std::string& name() const;
+    std::size_t hash() const;
+    friend bool operator==(const Child& a, const Child& b);
   };
 
   ElementId(std::string text) : value_(std::move(text)) {}
@@ -49,6 +49,20 @@ class ElementId {
   std::variant<std::string, std::int64_t, Named, Child> value_;
 };
 
+struct ElementId::ChildNode {
+  ElementId parent;
+  std::string name;
+  std::size_t hash = 0;  // of the child id
+};
+inline const ElementId& ElementId::Child::parent() const { return node->parent; }
+inline const std::string& ElementId::Child::name() const { return node->name; }
+inline std::size_t ElementId::Child::hash() const { return node->hash; }
+inline bool operator==(const ElementId::Child& a, const ElementId::Child& b) {
+  if (a.node == b.node) return true;
+  return a.node->hash == b.node->hash && a.node->name == b.node->name &&
+         a.node->parent == b.node->parent;
+}
+
 // The id `name` under `parent`: never equal to a plain text id, nor to the same name under another
 // parent.
 ElementId child_id(const ElementId& parent, std::string_view name);
@@ -60,6 +74,11 @@ ElementId format_element_id(std::string_view name, std::int64_t n);
 std::string to_string(const ElementId& id);
 
 std::size_t hash_value(const ElementId& id);
+
+// The step that folds one more part into a hash of ids (a path's hash folds its parts in order).
+inline std::size_t mix_id_hash(std::size_t seed, std::size_t v) {
+  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
+}
 
 // The path of ids from the window's root.
 struct GlobalElementId {

@@ -655,6 +655,36 @@ TEST(Focus, ChangeListenersStartAfterTheUpdateAndSeeBothPaths) {
   EXPECT_EQ(outer_log, (std::vector<std::string>{"out", "in"}));
 }
 
+// Dropped listeners leave the list in place and it is compacted later: those kept still hear
+// each change once, in the order they were made, and one dropped by an earlier listener during
+// the same change is not told.
+TEST(Focus, ChangeListenersKeptAmongManyDroppedHearInOrder) {
+  TestApp t;
+  FocusHandle a, b;
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    return full_root()
+        .child(abs_div("a", 0, 0, 10, 10).track_focus(a))
+        .child(abs_div("b", 20, 0, 10, 10).track_focus(b));
+  });
+  std::vector<int> heard;
+  std::vector<Subscription> subs(10);
+  t.update([&](App&) {
+    for (int i = 0; i < 10; ++i) {
+      subs[static_cast<std::size_t>(i)] = win.window().on_focus_change(
+          [&, i](const FocusChange&, Window&, App&) {
+            heard.push_back(i);
+            if (i == 1) subs[8].reset();
+          });
+    }
+  });
+  for (int i : {0, 2, 3, 4, 6, 7}) subs[static_cast<std::size_t>(i)].reset();
+  t.update([&](App&) { win.window().focus(a); });
+  EXPECT_EQ(heard, (std::vector<int>{1, 5, 9}));
+  heard.clear();
+  t.update([&](App&) { win.window().focus(b); });
+  EXPECT_EQ(heard, (std::vector<int>{1, 5, 9}));
+}
+
 TEST(Focus, KeyboardFocusScrollsTheElementIntoView) {
   TestApp t;
   ScrollHandle scroll;

@@ -39,10 +39,6 @@ void ElementStateStash::drop_all() {
 
 namespace {
 
-std::size_t mix_hash(std::size_t seed, std::size_t v) {
-  return seed ^ (v + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
-}
-
 // A total order of local ids: kind first, then value; a child id by its parent, then its name.
 int compare_ids(const ElementId& a, const ElementId& b) {
   const auto& x = a.value();
@@ -58,10 +54,9 @@ int compare_ids(const ElementId& a, const ElementId& b) {
   }
   const auto& c = std::get<ElementId::Child>(x);
   const auto& o = std::get<ElementId::Child>(y);
-  if (c.parent != o.parent) {
-    if (int p = compare_ids(*c.parent, *o.parent)) return p;
-  }
-  return c.name.compare(o.name);
+  if (c.node == o.node) return 0;
+  if (int p = compare_ids(c.parent(), o.parent())) return p;
+  return c.name().compare(o.name());
 }
 
 // Paths part by part; a path comes before the paths it is a prefix of.
@@ -75,11 +70,10 @@ int compare_paths(const GlobalElementId& a, const GlobalElementId& b) {
 
 }  // namespace
 
-std::size_t state_hash(const GlobalElementId& parent, const ElementId* last, std::type_index type) {
-  std::size_t seed = 0;
-  for (const auto& part : parent.path) seed = mix_hash(seed, hash_value(part));
-  if (last) seed = mix_hash(seed, hash_value(*last));
-  return mix_hash(seed, type.hash_code());
+std::size_t state_hash(std::size_t parent_hash, const ElementId* last, std::type_index type) {
+  std::size_t seed = parent_hash;
+  if (last) seed = mix_id_hash(seed, hash_value(*last));
+  return mix_id_hash(seed, type.hash_code());
 }
 
 bool StateKeyEqual::operator()(const StateKey& a, const StateKey& b) const {
@@ -419,6 +413,7 @@ void Window::draw(App& app) {
   opacity_ = 1;
   transform_ = {};
   id_path_.path.clear();
+  id_path_replaced();
   directions_.clear();
   groups_.clear();
   hover_variant_.reset();
@@ -527,6 +522,7 @@ void Window::run_deferred(App& app, bool paint) {
         auto saved_dirs = std::move(directions_);
         offset_ = im.deferred[i].offset;
         id_path_ = im.deferred[i].path;
+        id_path_replaced();
         directions_ = im.deferred[i].directions;
         text_styles_.push_back(im.deferred[i].text);
         auto view = im.deferred[i].view;
@@ -546,6 +542,7 @@ void Window::run_deferred(App& app, bool paint) {
         text_styles_.pop_back();
         offset_ = saved_offset;
         id_path_ = std::move(saved_path);
+        id_path_replaced();
         directions_ = std::move(saved_dirs);
         im.node_stack.clear();
         im.accessibility_open.clear();
@@ -563,6 +560,7 @@ void Window::run_deferred(App& app, bool paint) {
   for (auto& d : im.deferred) {
     offset_ = d.offset;
     id_path_ = d.path;
+    id_path_replaced();
     directions_ = d.directions;
     text_styles_.push_back(d.text);
     if (d.view) {
@@ -575,6 +573,7 @@ void Window::run_deferred(App& app, bool paint) {
   }
   offset_ = {};
   id_path_.path.clear();
+  id_path_replaced();
   directions_.clear();
 }
 
@@ -641,7 +640,7 @@ const accessibility::Tree& Window::accessibility_tree() const {
     // focus-visible by hand stands in when nothing focused was drawn.
     std::optional<GlobalElementId> focused = focus_visible_;
     if (const auto path = focused_node_path(); !path.empty()) {
-      focused = im.rendered.nodes[path.back()].element;
+      if (const auto& element = im.rendered.nodes[path.back()].element) focused = *element;
     }
     im.accessibility_tree =
         accessibility::build_tree(im.rendered.accessibility, viewport_, focused);
@@ -651,11 +650,25 @@ const accessibility::Tree& Window::accessibility_tree() const {
 
 // ---- Element state --------------------------------------------------------------------------
 
+std::size_t Window::current_id_hash() const {
+  const auto& path = id_path_.path;
+  while (id_hashes_.size() < path.size()) {
+    const std::size_t seed = id_hashes_.empty() ? 0 : id_hashes_.back();
+    id_hashes_.push_back(mix_id_hash(seed, hash_value(path[id_hashes_.size()])));
+  }
+  return path.empty() ? 0 : id_hashes_[path.size() - 1];
+}
+
+const std::shared_ptr<const GlobalElementId>& Window::shared_global_id() const {
+  if (!shared_id_) shared_id_ = std::make_shared<const GlobalElementId>(id_path_);
+  return shared_id_;
+}
+
 ElementStateEntry& Window::begin_state(const ElementId& key, std::type_index type,
                                        std::string_view type_name) {
   auto& im = *impl_;
   // An existing state is found without building its id (this runs for every state each frame).
-  const std::size_t hash = state_hash(id_path_, &key, type);
+  const std::size_t hash = state_hash(current_id_hash(), &key, type);
   auto found = im.states.find(StateProbe{id_path_, key, type, hash});
   if (found == im.states.end()) {
     GlobalElementId id = id_path_;
@@ -688,7 +701,8 @@ void Window::end_state(ElementStateEntry& entry) { entry.in_use = false; }
 
 ElementStateEntry& Window::used_state(const ElementId& key, std::type_index type) {
   auto& im = *impl_;
-  auto found = im.states.find(StateProbe{id_path_, key, type, state_hash(id_path_, &key, type)});
+  auto found =
+      im.states.find(StateProbe{id_path_, key, type, state_hash(current_id_hash(), &key, type)});
   if (found == im.states.end() || found->second.frame != im.building_frame(frame_)) {
     diag::panic("a drop hook was added to an element state that this frame has not used");
   }
@@ -723,7 +737,7 @@ void Window::put_back_element_states(ElementStateStash stash) {
   std::optional<StateIndex::iterator> after;
   for (auto& [key, entry] : stash.entries_) {
     StateKey full{std::make_shared<const GlobalElementId>(std::move(key.id)), key.type, 0};
-    full.hash = state_hash(*full.id, nullptr, full.type);
+    full.hash = state_hash(hash_value(*full.id), nullptr, full.type);
     auto found = im.states.find(full);
     if (found != im.states.end()) {
       if (found->second.frame == frame) {
@@ -789,7 +803,7 @@ const layout::NodeLayout& Window::node_layout(layout::NodeId node) const {
 HitboxId Window::insert_hitbox(const Bounds& bounds, HitboxBehavior behavior, bool hover_styled,
                                std::optional<Cursor> cursor) {
   auto id = HitboxId{impl_->next_hitbox++};
-  std::size_t owner = id_path_.path.empty() ? 0 : hash_value(id_path_);
+  std::size_t owner = current_id_hash();
   std::uint32_t layer = current_layer();
   Transform layer_transform = layer == 0 ? Transform{} : impl_->next.layers[layer - 1].presented;
   impl_->next.hitboxes.push_back(Hitbox{id, bounds, clip_, transform_, behavior, current_view(),
@@ -1010,9 +1024,18 @@ void Window::collect_hover_hitboxes() {
     }
   }
   if (im.hover_watches.empty()) return;
-  if (!im.rendered.index.built) im.rendered.index.build(im.rendered.hitboxes);
-  std::erase_if(im.hover_watches,
-                [&](const auto& kv) { return !im.rendered.index.by_id.contains(kv.first); });
+  // The watches of hitboxes the frame no longer has go. One pass over the hitboxes: building the
+  // hit index for it would cost more, and a frame the pointer does not move over never needs it.
+  std::vector<HitboxId> kept;
+  for (const Hitbox& h : im.rendered.hitboxes) {
+    if (im.hover_watches.contains(h.id)) kept.push_back(h.id);
+  }
+  std::sort(kept.begin(), kept.end());
+  kept.erase(std::unique(kept.begin(), kept.end()), kept.end());
+  if (kept.size() == im.hover_watches.size()) return;
+  std::erase_if(im.hover_watches, [&](const auto& kv) {
+    return !std::binary_search(kept.begin(), kept.end(), kv.first);
+  });
 }
 
 void Window::set_mouse_position(std::optional<Point> position) {
@@ -1386,6 +1409,7 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
   for (std::size_t i = from.listeners; i < to.listeners; ++i) {
     next.listeners.push_back(last.listeners[i]);
     next.listeners.back().shift = next.listeners.back().shift + d;
+    next.keep(last, last.listeners[i].arena);
   }
   // Input handlers registered in prepaint (those of paint come with the paint).
   next.inputs.insert(next.inputs.end(), last.inputs.begin() + from.inputs,
@@ -1393,6 +1417,7 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
   // Dispatch nodes keep their shape; the view's top nodes hang below the node in force here.
   for (std::size_t i = from.nodes; i < to.nodes; ++i) {
     DispatchNode node = last.nodes[i];
+    next.keep(last, node.arena);
     node.bounds.origin = node.bounds.origin + d;
     node.parent = landed_in(&FrameMarks::nodes, node.parent, around.node);
     next.nodes.push_back(std::move(node));
@@ -1443,6 +1468,7 @@ std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, cons
   auto& im = *impl_;
   const ViewContext& context = *r.context;
   auto path = std::exchange(id_path_, context.path);
+  id_path_replaced();
   auto directions = std::exchange(directions_, context.directions);
   auto scrolls = std::exchange(scroll_stack_, context.scrolls);
   auto groups = std::exchange(groups_, context.groups);
@@ -1471,6 +1497,7 @@ std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, cons
   if (parent) im.view_stack.pop_back();
   text_styles_.pop_back();
   id_path_ = std::move(path);
+  id_path_replaced();
   directions_ = std::move(directions);
   scroll_stack_ = std::move(scrolls);
   groups_ = std::move(groups);
@@ -1640,6 +1667,7 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
   for (std::size_t i = from.listeners; i < to.listeners; ++i) {
     next.listeners.push_back(last.listeners[i]);
     next.listeners.back().shift = next.listeners.back().shift + d;
+    next.keep(last, last.listeners[i].arena);
   }
   next.styles.insert(next.styles.end(), last.styles.begin() + from.styles,
                      last.styles.begin() + to.styles);
@@ -1669,6 +1697,7 @@ void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& eleme
   auto& im = *impl_;
   const ViewContext& context = *r.context;
   auto path = std::exchange(id_path_, context.path);
+  id_path_replaced();
   auto directions = std::exchange(directions_, context.directions);
   auto scrolls = std::exchange(scroll_stack_, context.scrolls);
   auto groups = std::exchange(groups_, context.groups);
@@ -1690,6 +1719,7 @@ void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& eleme
   if (parent) im.view_stack.pop_back();
   text_styles_.pop_back();
   id_path_ = std::move(path);
+  id_path_replaced();
   directions_ = std::move(directions);
   scroll_stack_ = std::move(scrolls);
   groups_ = std::move(groups);

@@ -255,6 +255,12 @@ class Window {
   template <class F>
   decltype(auto) with_id(const ElementId* id, F&& f);
   const GlobalElementId& current_global_id() const { return id_path_; }
+  // The hash of the current global id (`hash_value(current_global_id())`), kept per depth so that
+  // state lookups and hitboxes do not hash the whole path each time.
+  std::size_t current_id_hash() const;
+  // The current global id as one shared copy, made once while the id path stays as it is: an
+  // element's listeners, focus node and click targets share it instead of copying the path.
+  const std::shared_ptr<const GlobalElementId>& shared_global_id() const;
 
   // Runs `f(std::optional<S>, Window&) -> std::pair<R, S>` with the state of type S kept under
   // `key` beneath the current global id (none the first time), stores the S it returns and
@@ -721,6 +727,14 @@ class Window {
   std::vector<std::pair<std::string, HitboxId>> groups_;
   std::shared_ptr<TextMeasurer> text_measurer_;
   GlobalElementId id_path_;
+  // Hashes of the id path's beginnings (entry i: the first i + 1 parts), filled when asked for;
+  // and the shared copy of the whole path, if made. Both are reset whenever the path changes.
+  mutable std::vector<std::size_t> id_hashes_;
+  mutable std::shared_ptr<const GlobalElementId> shared_id_;
+  void id_path_replaced() {
+    id_hashes_.clear();
+    shared_id_.reset();
+  }
   Point offset_;
   Bounds clip_;
   float opacity_ = 1;
@@ -762,10 +776,15 @@ template <class F>
 decltype(auto) Window::with_id(const ElementId* id, F&& f) {
   if (!id) return std::forward<F>(f)();
   id_path_.path.push_back(*id);
+  shared_id_.reset();
   struct Pop {
-    GlobalElementId& path;
-    ~Pop() { path.path.pop_back(); }
-  } pop{id_path_};
+    Window& w;
+    ~Pop() {
+      w.id_path_.path.pop_back();
+      if (w.id_hashes_.size() > w.id_path_.path.size()) w.id_hashes_.pop_back();
+      w.shared_id_.reset();
+    }
+  } pop{*this};
   return std::forward<F>(f)();
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <new>
 #include <optional>
 #include <set>
 #include <string>
@@ -50,7 +51,8 @@ struct StateProbe {
   std::type_index type;
   std::size_t hash = 0;
 };
-std::size_t state_hash(const GlobalElementId& parent, const ElementId* last, std::type_index type);
+// The hash of the key `last` under the path hashed `parent_hash` (none: the path is the whole id).
+std::size_t state_hash(std::size_t parent_hash, const ElementId* last, std::type_index type);
 struct StateKeyHash {
   using is_transparent = void;
   std::size_t operator()(const StateKey& k) const { return k.hash; }
@@ -107,10 +109,56 @@ struct DragOffsetEntry {
   Vec2 target;
 };
 
+// Objects of one frame in blocks that never move, so that pointers to them stay valid while the
+// frame lives; clearing destroys them and keeps the blocks for the next frame.
+template <class T>
+class FrameBlocks {
+ public:
+  FrameBlocks() = default;
+  FrameBlocks(const FrameBlocks&) = delete;
+  FrameBlocks& operator=(const FrameBlocks&) = delete;
+  ~FrameBlocks() { clear(); }
+  T* push(T value) {
+    const std::size_t block = size_ / kBlock;
+    if (block == blocks_.size()) blocks_.push_back(std::make_unique<Slot[]>(kBlock));
+    T* at = new (blocks_[block][size_ % kBlock].bytes) T(std::move(value));
+    ++size_;
+    return at;
+  }
+  void clear() {
+    for (std::size_t i = 0; i < size_; ++i) {
+      std::launder(reinterpret_cast<T*>(blocks_[i / kBlock][i % kBlock].bytes))->~T();
+    }
+    size_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = 256;
+  struct Slot {
+    alignas(T) unsigned char bytes[sizeof(T)];
+  };
+  std::vector<std::unique_ptr<Slot[]>> blocks_;
+  std::size_t size_ = 0;
+};
+
+// The listeners registered while one frame was drawn. Entries point into it; a later frame that
+// replays a reused view's entries keeps the arena they live in alive (see `Frame::keep`).
+struct ListenerArena {
+  FrameBlocks<InputListener> input;  // pointer and key listeners
+  FrameBlocks<ActionListener> actions;
+  FrameBlocks<ClickListener> clicks;
+  void clear() {
+    input.clear();
+    actions.clear();
+    clicks.clear();
+  }
+};
+
 struct MouseListenerEntry {
   std::optional<HitboxId> hitbox;
   std::optional<DispatchPhase> phase;
-  std::shared_ptr<InputListener> f;
+  InputListener* f = nullptr;
+  const ListenerArena* arena = nullptr;  // where `f` lives
   // How far the listener's element moved since it was drawn (a cached view replayed elsewhere):
   // events reach it moved back, in the place it knows.
   Point shift;
@@ -119,7 +167,7 @@ struct MouseListenerEntry {
 struct ActionListenerEntry {
   std::string action;
   DispatchPhase phase;
-  std::shared_ptr<ActionListener> f;
+  ActionListener* f = nullptr;
 };
 
 // A node of the dispatch tree: what an element with focus, key context or key listeners adds.
@@ -127,14 +175,16 @@ struct DispatchNode {
   std::optional<std::size_t> parent;
   std::optional<FocusId> focus;
   std::optional<FocusHandle> handle;  // the handle of `focus`, so the focused one can be handed out
-  GlobalElementId element;  // the element tracking the focus handle
-  Bounds bounds;            // of that element
+  std::shared_ptr<const GlobalElementId> element;  // the element tracking the focus handle
+  Bounds bounds;                                   // of that element
   bool tab_stop = false;
   int tab_index = 0;
   std::optional<std::string> context;
-  std::vector<std::pair<DispatchPhase, std::shared_ptr<InputListener>>> key_listeners;
+  // The listeners live in the arena of the frame that drew the node.
+  const ListenerArena* arena = nullptr;
+  std::vector<std::pair<DispatchPhase, InputListener*>> key_listeners;
   std::vector<ActionListenerEntry> actions;
-  std::shared_ptr<ClickListener> keyboard_click;
+  ClickListener* keyboard_click = nullptr;
 };
 
 // Hitboxes by grid cell, for finding what lies under the pointer without looking at all of them.
@@ -274,7 +324,28 @@ struct Window::Frame {
     }
     return bands.emplace_back(view, WidthBand{}).second;
   }
-  bool band_outside_views = false;                  // a query ran outside every view
+  bool band_outside_views = false;  // a query ran outside every view
+  // The listeners drawn in this frame, and the arenas of earlier frames whose listeners it
+  // replays (reused views).
+  std::shared_ptr<ListenerArena> arena = std::make_shared<ListenerArena>();
+  std::vector<std::shared_ptr<ListenerArena>> kept_arenas;
+  // Keeps `from`'s arena `a` (one `from` owns or keeps) alive as long as this frame.
+  void keep(const Frame& from, const ListenerArena* a) {
+    if (!a || a == arena.get()) return;
+    for (const auto& k : kept_arenas) {
+      if (k.get() == a) return;
+    }
+    if (from.arena.get() == a) {
+      kept_arenas.push_back(from.arena);
+      return;
+    }
+    for (const auto& k : from.kept_arenas) {
+      if (k.get() == a) {
+        kept_arenas.push_back(k);
+        return;
+      }
+    }
+  }
 
   void clear() {
     band = {};
@@ -298,6 +369,14 @@ struct Window::Frame {
     cursor_sets = 0;
     styles.clear();
     index = {};
+    // The entries that pointed into the arenas are gone; an arena a later frame still replays
+    // from stays with that frame, and this one starts a new arena.
+    kept_arenas.clear();
+    if (arena.use_count() == 1) {
+      arena->clear();
+    } else {
+      arena = std::make_shared<ListenerArena>();
+    }
   }
 };
 
@@ -317,7 +396,29 @@ struct Window::Deferred {
 struct FocusListenerEntry {
   std::uint64_t id = 0;
   bool active = false;  // from the end of the update that made it
-  std::function<void(const FocusChange&, Window&, App&)> f;
+  std::function<void(const FocusChange&, Window&, App&)> f;  // none once dropped
+};
+// The focus listeners in the order they were made (so by id). A dropped one is emptied in place
+// and the list compacted once half of it is dropped, so that a page's many links subscribing and
+// leaving cost a search each, not a pass over the list.
+struct FocusListeners {
+  std::vector<FocusListenerEntry> entries;
+  std::size_t dropped = 0;
+  FocusListenerEntry* find(std::uint64_t id) {
+    auto at = std::lower_bound(entries.begin(), entries.end(), id,
+                               [](const FocusListenerEntry& e, std::uint64_t v) { return e.id < v; });
+    return at != entries.end() && at->id == id && at->f ? &*at : nullptr;
+  }
+  void drop(std::uint64_t id) {
+    auto* e = find(id);
+    if (!e) return;
+    e->f = nullptr;
+    e->active = false;
+    if (2 * ++dropped > entries.size()) {
+      std::erase_if(entries, [](const FocusListenerEntry& x) { return !x.f; });
+      dropped = 0;
+    }
+  }
 };
 
 struct Window::Impl {
@@ -409,8 +510,7 @@ struct Window::Impl {
   std::optional<ActiveDrag> drag;
   AnyElement drag_preview;  // this frame's
   bool reveal_focus = false;
-  std::shared_ptr<std::vector<FocusListenerEntry>> focus_listeners =
-      std::make_shared<std::vector<FocusListenerEntry>>();
+  std::shared_ptr<FocusListeners> focus_listeners = std::make_shared<FocusListeners>();
   std::uint64_t next_focus_listener = 1;
   std::shared_ptr<int> alive = std::make_shared<int>(0);  // callbacks find the window through it
 

@@ -64,6 +64,7 @@ bool FocusChange::left(FocusId id) const {
 void Window::push_dispatch_node() {
   auto& im = *impl_;
   DispatchNode node;
+  node.arena = im.next.arena.get();
   if (!im.node_stack.empty()) node.parent = im.node_stack.back();
   im.next.nodes.push_back(std::move(node));
   im.node_stack.push_back(im.next.nodes.size() - 1);
@@ -87,7 +88,7 @@ void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
   auto& node = current_node(impl_->next.nodes, impl_->node_stack);
   node.focus = handle.id();
   node.handle = handle;
-  node.element = id_path_;
+  node.element = shared_global_id();
   node.tab_stop = handle.is_tab_stop();
   node.tab_index = handle.tab_index();
   node.bounds = bounds;
@@ -95,19 +96,19 @@ void Window::set_focus_handle(const FocusHandle& handle, const Bounds& bounds) {
 }
 
 void Window::on_key_event(InputListener listener, DispatchPhase phase) {
-  current_node(impl_->next.nodes, impl_->node_stack)
-      .key_listeners.emplace_back(phase, std::make_shared<InputListener>(std::move(listener)));
+  auto& node = current_node(impl_->next.nodes, impl_->node_stack);
+  node.key_listeners.emplace_back(phase, impl_->next.arena->input.push(std::move(listener)));
 }
 
 void Window::on_action(std::string action, DispatchPhase phase, ActionListener listener) {
-  current_node(impl_->next.nodes, impl_->node_stack)
-      .actions.push_back(
-          {std::move(action), phase, std::make_shared<ActionListener>(std::move(listener))});
+  auto& node = current_node(impl_->next.nodes, impl_->node_stack);
+  node.actions.push_back(
+      {std::move(action), phase, impl_->next.arena->actions.push(std::move(listener))});
 }
 
 void Window::set_keyboard_click(ClickListener listener) {
-  current_node(impl_->next.nodes, impl_->node_stack).keyboard_click =
-      std::make_shared<ClickListener>(std::move(listener));
+  auto& node = current_node(impl_->next.nodes, impl_->node_stack);
+  node.keyboard_click = impl_->next.arena->clicks.push(std::move(listener));
 }
 
 void Window::handle_input(const FocusHandle& handle, std::shared_ptr<InputHandler> handler) {
@@ -124,8 +125,9 @@ InputHandler* Window::input_handler() const {
 
 void Window::on_mouse_event(InputListener listener, std::optional<HitboxId> hitbox,
                             std::optional<DispatchPhase> phase) {
-  impl_->next.listeners.push_back(
-      {hitbox, phase, std::make_shared<InputListener>(std::move(listener))});
+  auto& next = impl_->next;
+  next.listeners.push_back(
+      {hitbox, phase, next.arena->input.push(std::move(listener)), next.arena.get(), {}});
 }
 
 // The nodes from the root down to the focused node (empty when nothing focused is drawn).
@@ -209,7 +211,7 @@ void Window::set_focus(std::optional<FocusId> id) {
   // Listeners hear it in the flush after the current update; those made in the update that
   // moved the focus (not active yet) do not.
   std::vector<std::uint64_t> listening;
-  for (const auto& l : *impl_->focus_listeners) {
+  for (const auto& l : impl_->focus_listeners->entries) {
     if (l.active) listening.push_back(l.id);
   }
   if (listening.empty()) return;
@@ -219,9 +221,8 @@ void Window::set_focus(std::optional<FocusId> id) {
       auto list = alive.lock();
       if (!list) return;
       // A listener dropped by an earlier one is skipped.
-      auto found = std::find_if(list->begin(), list->end(),
-                                [&](const FocusListenerEntry& e) { return e.id == id; });
-      if (found == list->end()) continue;
+      auto* found = list->find(id);
+      if (!found) continue;
       auto f = found->f;
       f(change, *this, a);
     }
@@ -356,21 +357,17 @@ void Window::reveal_if_pending(FocusId id, const Bounds& bounds) {
 Subscription Window::on_focus_change(std::function<void(const FocusChange&, Window&, App&)> f) {
   auto& im = *impl_;
   auto id = im.next_focus_listener++;
-  im.focus_listeners->push_back({id, false, std::move(f)});
+  im.focus_listeners->entries.push_back({id, false, std::move(f)});
   auto weak = std::weak_ptr(im.focus_listeners);
   auto activate = [weak, id](App&) {
     if (auto list = weak.lock()) {
-      for (auto& e : *list) {
-        if (e.id == id) e.active = true;
-      }
+      if (auto* e = list->find(id)) e->active = true;
     }
   };
   auto app = im.weak_app.lock();
   if (app && !app->ended()) app->defer(activate);
   return Subscription([weak, id] {
-    if (auto list = weak.lock()) {
-      std::erase_if(*list, [&](const FocusListenerEntry& e) { return e.id == id; });
-    }
+    if (auto list = weak.lock()) list->drop(id);
   });
 }
 

@@ -75,6 +75,10 @@ TEST(ElementIds, ChildIdsAreDistinctFromTextsAndOtherParents) {
       {child_id(menu, "item-3"), ElementId("item-3"), false},
       {child_id(menu, "x"), child_id(ElementId("other"), "x"), false},
       {child_id(menu, "x"), child_id(ElementId("menu"), "x"), true},
+      {child_id(child_id(menu, "row"), "x"), child_id(child_id(ElementId("menu"), "row"), "x"),
+       true},
+      {child_id(child_id(menu, "row"), "x"), child_id(child_id(menu, "col"), "x"), false},
+      {child_id(child_id(menu, "row"), "x"), child_id(menu, "x"), false},
       {format_element_id("item", 3), ElementId("item-3"), true},
       {ElementId("toast-slot", 4), ElementId("toast-slot", 4), true},
       {ElementId("toast-slot", 4), ElementId("toast-slot", 5), false},
@@ -940,6 +944,63 @@ TEST(CachedViewMoves, AMovedViewIsReplayedAtItsNewPlace) {
   // A view whose size changed renders again.
   change(80, 50);
   EXPECT_EQ(renders, before + 2);
+}
+
+// A view whose click listener holds `token`; and one that only counts its renders.
+struct Holder {
+  std::shared_ptr<int> token;
+  int* clicks;
+  int* renders;
+  AnyElement render(Window&, Context<Holder>&) {
+    ++*renders;
+    return div().id("held").size_full().on_click(
+        [token = token, clicks = clicks](const ClickEvent&, Window&, App&) { ++*clicks; });
+  }
+};
+struct Ticker {
+  int* renders;
+  AnyElement render(Window&, Context<Ticker>&) {
+    ++*renders;
+    return div().w(px(20)).h(px(20));
+  }
+};
+
+// A reused view's listeners are the ones of the frame that drew it: they still answer after many
+// frames that drew only its neighbour, and what they hold is let go once the view draws anew.
+TEST(CachedViewMoves, AReusedViewsListenersLiveUntilItDrawsAgain) {
+  TestApp t;
+  int clicks = 0, held_renders = 0, ticks = 0;
+  auto token = std::make_shared<int>(1);
+  std::weak_ptr<int> first = token;
+  auto held = t.app().new_entity<Holder>(Holder{std::move(token), &clicks, &held_renders});
+  auto ticker = t.app().new_entity<Ticker>(Ticker{&ticks});
+  StyleRefinement box;
+  box.width = px(100);
+  box.height = px(40);
+  testing::TestWindow tw(t, {200, 150}, [&](Window&, App&) -> AnyElement {
+    return div().flex_col().child(AnyView(held).cached(box)).child(AnyView(ticker).cached(box));
+  });
+  tw.draw();
+  for (int i = 0; i < 5; ++i) {
+    t.update([&](App& app) { app.notify(ticker.id()); });
+    tw.draw();
+  }
+  EXPECT_EQ(held_renders, 1);
+  EXPECT_EQ(ticks, 6);
+  tw.click({50, 20});
+  EXPECT_EQ(clicks, 1);
+  EXPECT_FALSE(first.expired());
+
+  t.update([&](App& app) {
+    held.update(app, [](Holder& h, Context<Holder>& cx) {
+      h.token = std::make_shared<int>(2);
+      cx.notify();
+    });
+  });
+  tw.draw();
+  EXPECT_TRUE(first.expired());
+  tw.click({50, 20});
+  EXPECT_EQ(clicks, 2);
 }
 
 TEST(AnchoredPlacement, CornersOffsetAndTheWindowMargin) {

@@ -104,16 +104,22 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
     }
     if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
     if (target) {
+      // Both handlers share one copy of what a click follows.
+      struct Follow {
+        router::LinkTarget target;
+        std::shared_ptr<router::Navigator> navigator;
+        std::function<void(const fw::ClickEvent&)> on_click;
+      };
+      auto follow = std::make_shared<const Follow>(
+          Follow{std::move(*target), navigator, std::move(on_click)});
       (void)std::move(root)
-          .on_click([t = *target, nav = navigator, f = on_click](const fw::ClickEvent& e,
-                                                                 fw::Window& w, fw::App& a) {
-            if (f) f(e);
-            follow_link_click(t, nav, e, w, a);
+          .on_click([follow](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            if (follow->on_click) follow->on_click(e);
+            follow_link_click(follow->target, follow->navigator, e, w, a);
           })
-          .on_aux_click(
-              [t = *target, nav = navigator](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-                follow_link_click(t, nav, e, w, a);
-              });
+          .on_aux_click([follow](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            follow_link_click(follow->target, follow->navigator, e, w, a);
+          });
     }
   }
   (void)std::move(root).accessibility(std::move(props)).child(std::move(child));
