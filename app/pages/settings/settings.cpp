@@ -149,17 +149,18 @@ fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> widt
                                      fw::Window& window, fw::Context<Settings>& cx) {
   part = std::min(part, kShownSections.size() - 1);
   const std::size_t index = kShownSections[part];
-  // The first frame, before anything has a height, would build every section: those below the
-  // window wait as blocks of their usual height until the scroll asks for them.
+  // The first frame, before anything has a height, would build every section: those that start
+  // below the window (the page's navbar above them) wait as blocks of their usual height until
+  // the scroll asks for them.
   const bool deferred = !width && !window.accessibility_active() &&
-                        estimated_section_top(part) >= window.viewport_size().height;
+                        kNavbarHeight + estimated_section_top(part) >= window.viewport_size().height;
   auto section = deferred ? render_settings_section_placeholder(index, window, cx)
                           : render_settings_section(*this, index, width.has_value(),
                                                     width.value_or(0), window, cx);
   // The first and last parts keep a little room from the page's edges.
   return fw::AnyElement(fw::div()
                             .w_full()
-                            .pt(fw::rems(part == 0 ? 1.5f : 0.0f))
+                            .pt(fw::px(part == 0 ? kFirstPartRoom : 0.0f))
                             .pb(fw::rems(part + 1 == kShownSections.size() ? 2.0f : 0.0f))
                             .child(std::move(section)));
 }

@@ -258,6 +258,11 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   auto first = part_window(section::kAppearance, std::nullopt);
   first.draw();
   EXPECT_TRUE(first.find("settings-theme-primary-red"));
+  // The Reader section starts below a 760 px window once the navbar is counted.
+  auto second = part_window(1, std::nullopt);
+  second.draw();
+  EXPECT_TRUE(second.find("settings-section-1-header"));
+  EXPECT_FALSE(second.find("reader-settings-body"));
   // Further down: the title holds the section's place, its controls wait.
   auto later = part_window(section::kBackup, std::nullopt);
   later.draw();
@@ -278,6 +283,14 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
     win.draw();
   }
   EXPECT_TRUE(win.find("backup-now"));
+
+  // A screen reader gets every section at once.
+  fw::testing::TestWindow read(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
+    return fw::AnyView(page).into_element();
+  });
+  read.window().set_accessibility_active(true);
+  read.draw();
+  EXPECT_TRUE(read.find("reader-settings-body"));
 }
 
 }  // namespace
