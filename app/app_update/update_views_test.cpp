@@ -353,6 +353,30 @@ TEST_F(UpdateSectionWindow, WhileCheckingTheButtonKeepsItsLabelAndTakesNoClick) 
   EXPECT_FALSE(dialog_open());
 }
 
+TEST_F(UpdateDialogWindow, TheSidebarEntryIsThereOnlyWhileAnUpdateNeedsTheUser) {
+  const auto r = release_with("", 10);
+  struct Case {
+    UpdateState state;
+    const char* text;  // none: no entry
+  };
+  const Case cases[] = {
+      {UpdateState::of(Kind::Idle), nullptr},
+      {UpdateState::of(Kind::Checking), nullptr},
+      {UpdateState::of(Kind::UpToDate), nullptr},
+      {UpdateState::of(Kind::Available, r), "Update to 0.4.0"},
+      {UpdateState::downloading(r, 1, 10), "Updating\u2026"},
+      {UpdateState::of(Kind::ReadyToRestart, r), "Restart to update"},
+      {UpdateState::of(Kind::JustUpdated, r), nullptr},
+      {UpdateState::failed("x", r), nullptr},
+  };
+  for (const Case& c : cases) {
+    show(c.state, false);
+    const auto kind = static_cast<int>(c.state.kind);
+    EXPECT_EQ(showing("sidebar-update"), c.text != nullptr) << kind;
+    if (c.text) EXPECT_TRUE(drawn(c.text)) << kind;
+  }
+}
+
 TEST_F(UpdateDialogWindow, TheCollapsedSidebarShowsASquareIconButtonThatOpensTheDialog) {
   t.update([&](fw::App& app) {
     surfaces->update(app, [](UpdateSurfaces& s, fw::Context<UpdateSurfaces>& cx) {
