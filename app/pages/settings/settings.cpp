@@ -28,8 +28,10 @@ constexpr std::string_view kTarget = "velpra::ui::pages::settings";
 
 using vorl::components::InputState;
 
-fw::Entity<InputState> filled_input(fw::App& app, std::string_view placeholder, std::string text) {
+// A field of the page, reached by Tab like the page's other controls.
+fw::Entity<InputState> page_input(fw::App& app, std::string_view placeholder, std::string text = {}) {
   auto input = vorl::components::new_input_state(app, placeholder);
+  input.read(app).focus_handle.tab_stop(true);
   if (!text.empty()) vorl::components::update_input_text(input, app, std::move(text));
   return input;
 }
@@ -175,12 +177,12 @@ fw::AnyElement settings_navbar(fw::Window& window, fw::App& app) {
 
 fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<Settings>();
-  auto cubari = filled_input(app, kCubariAddressPlaceholder,
-                             ui::settings::persisted_cubari_address(app).get_untracked(app));
-  auto list_server = filled_input(app, kListServerPlaceholder,
-                                  ui::settings::persisted_tamsel(app).get_untracked(app).address);
-  auto token = vorl::components::new_input_state(app, kTokenPlaceholder);
-  auto device = vorl::components::new_input_state(app, kDeviceNamePlaceholder);
+  auto cubari = page_input(app, kCubariAddressPlaceholder,
+                           ui::settings::persisted_cubari_address(app).get_untracked(app));
+  auto list_server = page_input(app, kListServerPlaceholder,
+                                ui::settings::persisted_tamsel(app).get_untracked(app).address);
+  auto token = page_input(app, kTokenPlaceholder);
+  auto device = page_input(app, kDeviceNamePlaceholder);
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
   Settings settings{std::move(cubari), std::move(list_server), std::move(token), std::move(device),
                     std::move(downloads), import::mangadex_client_form_state(app)};
