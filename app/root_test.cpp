@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_update/app_update.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/routes/app_handlers.h"
 #include "app/routes/route_query.h"
@@ -228,6 +229,38 @@ TEST_F(RootFixture, SixToastsInABurstShowFive) {
     if (!id.path.empty() && fw::to_string(id.path.back()).starts_with("toast-slot")) ++shown;
   }
   EXPECT_EQ(shown, 5);
+}
+
+// The update dialog over the main window's page goes when `dialog_open` is written from outside
+// it (a skip, a link in its notes) as when its own buttons close it.
+TEST_F(RootFixture, TheUpdateDialogLeavesWhenClosedFromOutside) {
+  t.update([](fw::App& app) {
+    app_update::AppUpdateBackEnd back_end;
+    back_end.running_version = "0.3.1";
+    app_update::install_app_update(app, false, std::move(back_end));
+  });
+  show([](fw::Window& window, fw::App& app) { return new_root(window, true, app); });
+  const auto update = [&](auto f) {
+    t.update([&](fw::App& app) {
+      app_update::global_update(app)->update(
+          app, [&](app_update::AppUpdate& u, fw::Context<app_update::AppUpdate>& cx) { f(u, cx.app()); });
+    });
+    settle();
+    t.advance_clock(1s);
+    settle();
+  };
+  for (int round = 0; round < 2; ++round) {
+    update([](app_update::AppUpdate& u, fw::App& app) {
+      u.state.set(app_update::UpdateState::of(app_update::UpdateState::Kind::Available,
+                                              std::make_shared<const app_update::Release>(
+                                                  app_update::Release{.version = "0.4.0"})),
+                  app);
+      u.open_dialog(app);
+    });
+    ASSERT_TRUE(showing("update-notes")) << round;
+    update([](app_update::AppUpdate& u, fw::App& app) { u.close_dialog(app); });
+    EXPECT_FALSE(showing("update-notes")) << round;
+  }
 }
 
 // In a window of the framework (faked), where the platform reports the window's mode.

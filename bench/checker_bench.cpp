@@ -13,10 +13,12 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,8 +28,12 @@
 #include "app/start/services.h"
 #include "app/updates/update_checker.h"
 #include "bench/generated_library.h"
+#include "bench/offscreen_app.h"
 #include "bench/process_memory.h"
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
+#include "framework/element/text.h"
+#include "framework/window/view.h"
 #include "framework/io/asio_bridge.h"
 #include "src/net/testing/https_test_server.h"
 #include "src/records/rhythm.h"
@@ -191,38 +197,43 @@ std::string segment(std::string path, std::size_t from_end = 0) {
   return path.substr(path.rfind('/') + 1);
 }
 
-void BM_CheckerOver2000Series(benchmark::State& state) {
-  constexpr auto kScaledSpacing = std::chrono::milliseconds(5);  // 250 ms / 50
-  for (auto _ : state) {
-    state.PauseTiming();
-    fw::TestApp t;
-    net::testing::HttpsTestServer server(fw::io::io_context());
-    server.route_under("/md/manga/", [](const RecordedRequest& r) {
-      const std::string path = r.path();
-      if (path.ends_with("/feed")) {
-        const auto at = r.target.find("offset=");
-        const int offset = at == std::string::npos ? 0 : std::atoi(r.target.c_str() + at + 7);
-        return TestAnswer{.body = md_feed(segment(path, 1), offset)};
-      }
-      return TestAnswer{.body = md_manga(segment(path))};
-    });
-    server.route_under("/guya/api/series/",
-                       [](const RecordedRequest& r) { return TestAnswer{.body = guya_series(segment(r.path()))}; });
-    server.route_under("/read/api/mk/series/",
-                       [](const RecordedRequest& r) { return TestAnswer{.body = cubari_series(segment(r.path()))}; });
+// The loopback server's answers for every followed series: MangaDex (the series and its feed),
+// the scanlator site and the Cubari proxy.
+void serve_followed_series(net::testing::HttpsTestServer& server) {
+  server.route_under("/md/manga/", [](const RecordedRequest& r) {
+    const std::string path = r.path();
+    if (path.ends_with("/feed")) {
+      const auto at = r.target.find("offset=");
+      const int offset = at == std::string::npos ? 0 : std::atoi(r.target.c_str() + at + 7);
+      return TestAnswer{.body = md_feed(segment(path, 1), offset)};
+    }
+    return TestAnswer{.body = md_manga(segment(path))};
+  });
+  server.route_under("/guya/api/series/",
+                     [](const RecordedRequest& r) { return TestAnswer{.body = guya_series(segment(r.path()))}; });
+  server.route_under("/read/api/mk/series/",
+                     [](const RecordedRequest& r) { return TestAnswer{.body = cubari_series(segment(r.path()))}; });
+}
 
+// A library file of `count` followed series in a folder of its own: half on MangaDex, a quarter
+// on the scanlator site, a quarter Cubari proxy series.
+struct FollowedLibrary {
+  fs::path folder;
+  std::shared_ptr<storage::LibraryDatabase> db;
+
+  explicit FollowedLibrary(int count) {
     std::string pattern = (fs::temp_directory_path() / "velpra-check-bench-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    const fs::path folder = pattern;
+    folder = pattern;
     auto opened = storage::open_library_database(folder / "velpra.sqlite3");
     if (!opened) std::abort();
-    auto db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
-    for (int i = 0; i < 2'000; ++i) {
+    db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
+    for (int i = 0; i < count; ++i) {
       records::LibraryEntry entry{.status = records::LibraryStatus::Reading};
-      if (i < 1'000) {
+      if (i < count / 2) {
         entry.manga.id = {fmt::format("4f1c2a9e-7b3d-4c5e-9a1b-{:012}", i)};
         entry.manga.attribution.source = {"mangadex"};
-      } else if (i < 1'500) {
+      } else if (i < count * 3 / 4) {
         entry.manga.id = {fmt::format("series-{}", i)};
         entry.manga.attribution.source = {"guya"};
       } else {
@@ -232,29 +243,52 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
       entry.manga.title = "Series " + std::to_string(i);
       if (!storage::add_to_library(*db, entry)) std::abort();
     }
-    const std::string base = server.base_url();
-    const std::string ca = server.ca_pem();
-    vorl::use::set_storage_folder(t.app(), folder / "settings");
+  }
+  ~FollowedLibrary() {
+    db.reset();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+// The program's services over the library, its sources on the loopback server.
+void install_loopback_services(fw::App& app, const FollowedLibrary& library,
+                               const net::testing::HttpsTestServer& server,
+                               std::chrono::milliseconds mangadex_spacing) {
+  const std::string base = server.base_url();
+  const std::string ca = server.ca_pem();
+  ui::start::install_services(
+      app, library.db, library.folder,
+      [&](const fs::path& data, std::shared_ptr<storage::LibraryDatabase> database)
+          -> std::expected<ui::start::SharedNetworkStack, std::string> {
+        sources::StackConfig config{.data_folder = data, .database = std::move(database)};
+        config.hosts.mangadex.api = base + "/md";
+        config.hosts.cubari.site = base;
+        config.hosts.cubari.proxy_api = base + "/read/api";
+        config.hosts.scanlator_sites = {
+            {"guya", "Guya", *url::parse(base + "/guya"), scanlators::SiteApi::Guya}};
+        config.http.allow_loopback = true;
+        config.http.extra_ca_pem = ca;
+        config.mangadex.spacing = mangadex_spacing;
+        auto built = sources::build_source_stack(fw::io::io_context(),
+                                                 fw::io::io_context().get_executor(), config);
+        if (!built) return std::unexpected(built.error());
+        return ui::start::SharedNetworkStack(*built);
+      });
+}
+
+void BM_CheckerOver2000Series(benchmark::State& state) {
+  constexpr auto kScaledSpacing = std::chrono::milliseconds(5);  // 250 ms / 50
+  for (auto _ : state) {
+    state.PauseTiming();
+    fw::TestApp t;
+    net::testing::HttpsTestServer server(fw::io::io_context());
+    serve_followed_series(server);
+    std::optional<FollowedLibrary> followed(std::in_place, 2'000);
+    vorl::use::set_storage_folder(t.app(), followed->folder / "settings");
     t.set_wall_clock(fw::WallTime(std::chrono::seconds(kNow)));
     t.update([&](fw::App& app) {
-      ui::start::install_services(
-          app, db, folder,
-          [&](const fs::path& data, std::shared_ptr<storage::LibraryDatabase> database)
-              -> std::expected<ui::start::SharedNetworkStack, std::string> {
-            sources::StackConfig config{.data_folder = data, .database = std::move(database)};
-            config.hosts.mangadex.api = base + "/md";
-            config.hosts.cubari.site = base;
-            config.hosts.cubari.proxy_api = base + "/read/api";
-            config.hosts.scanlator_sites = {
-                {"guya", "Guya", *url::parse(base + "/guya"), scanlators::SiteApi::Guya}};
-            config.http.allow_loopback = true;
-            config.http.extra_ca_pem = ca;
-            config.mangadex.spacing = kScaledSpacing;
-            auto built = sources::build_source_stack(fw::io::io_context(),
-                                                     fw::io::io_context().get_executor(), config);
-            if (!built) return std::unexpected(built.error());
-            return ui::start::SharedNetworkStack(*built);
-          });
+      install_loopback_services(app, *followed, server, kScaledSpacing);
       updates::install_update_checker(app, false);
     });
     const double before = velpra::bench::current_memory_mb();
@@ -303,12 +337,176 @@ void BM_CheckerOver2000Series(benchmark::State& state) {
     state.counters["checked_at_set"] =
         t.update([](fw::App& app) { return ui::settings::persisted_updates_checked_at(app).get_untracked(app); }) > 0;
     t.quit();
-    db.reset();
-    fs::remove_all(folder);
+    followed.reset();
     state.ResumeTiming();
   }
 }
 BENCHMARK(BM_CheckerOver2000Series)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+
+// A check of 8 series on Qt's off-screen platform, whose background work runs on the thread pool
+// as in the program, the checker's 3 s pause on the real clock: a window of 300 rows and the
+// check's progress line is drawn and painted every 16.7 ms while another connection holds the
+// library's write lock for the first 2 s (a backup or an import), so the first series' save
+// waits. `frame_max_ms` is the longest frame
+// and `frame_cpu_max_ms` the most processor time one took (`idle_frame_max_ms` the longest of the
+// same frames before the check).
+//
+// Goals: no frame over 16.7 ms; the check ends, every series saved, once the lock is let go.
+struct WatchedRows {
+  fw::AnyElement render(fw::Window&, fw::Context<WatchedRows>& cx) {
+    const auto status = updates::checker_status(cx.app());
+    const auto progress = status ? status->get(cx.app()) : updates::CheckStatus{};
+    // One line follows the check, as the updates page's does; the rows stay.
+    auto column = fw::div().flex().flex_col().size_full().child(fw::AnyElement(
+        fw::text(fmt::format("Checked {} of {}", progress.done, progress.total))));
+    for (int i = 0; i < 300; ++i) {
+      column.child(fw::AnyElement(
+          fw::div().h(fw::px(20)).child(fw::AnyElement(fw::text(fmt::format("Row {}", i))))));
+    }
+    return fw::AnyElement(std::move(column));
+  }
+};
+
+// The program's checker over `series` followed series on the loopback server, on Qt's off-screen
+// platform, the MangaDex spacing as in the program.
+struct RealCheck {
+  OffscreenApp off{fw::Size{1180, 760}};
+  net::testing::HttpsTestServer server{fw::io::io_context()};
+  std::optional<FollowedLibrary> followed;
+
+  explicit RealCheck(int series) : followed(std::in_place, series) {
+    serve_followed_series(server);
+    vorl::use::set_storage_folder(*off.app, followed->folder / "settings");
+    off.app->update([&](fw::App& app) {
+      install_loopback_services(app, *followed, server, std::chrono::milliseconds(250));
+      updates::install_update_checker(app, false);
+    });
+  }
+  ~RealCheck() {
+    off.app->shutdown();
+    followed.reset();
+  }
+  updates::CheckStatus status() {
+    return off.app->update([](fw::App& a) { return updates::checker_status(a)->get_untracked(a); });
+  }
+};
+
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+void BM_CheckerFramesWhileTheLibraryIsLocked(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  constexpr int kSeries = 8;
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  for (auto _ : state) {
+    RealCheck check(kSeries);
+    OffscreenApp& off = check.off;
+    auto window = std::make_unique<fw::Window>(
+        *off.app, fw::WindowOptions{{1180, 760}, 16, 1, fw::layout::Direction::Ltr, off.text});
+    off.app->update([&](fw::App& app) {
+      window->set_root(fw::AnyView(
+          app.new_entity<WatchedRows>([](fw::Context<WatchedRows>&) { return WatchedRows{}; })));
+    });
+    std::vector<double> frames, frames_cpu;
+    const auto frame_then_wait = [&] {
+      const auto due = Clock::now() + std::chrono::microseconds(16'667);
+      const auto began = Clock::now();
+      const double cpu = thread_cpu_ms();
+      window->refresh();
+      off.app->update([&](fw::App& a) { window->draw(a); });
+      off.paint(*window);
+      frames_cpu.push_back(thread_cpu_ms() - cpu);
+      frames.push_back(ms(Clock::now() - began));
+      const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(due - Clock::now());
+      off.platform->run_until([] { return false; },
+                              off.app->now() + std::max<std::chrono::nanoseconds>(
+                                                   std::chrono::milliseconds(1), left));
+    };
+    for (int i = 0; i < 60; ++i) frame_then_wait();
+    // The same frames with nothing running, to set them against.
+    frames.clear();
+    for (int i = 0; i < 300; ++i) frame_then_wait();
+    const double idle_max = *std::max_element(frames.begin(), frames.end());
+    frames.clear();
+    frames_cpu.clear();
+
+    std::optional<storage::LibraryDatabase> holder;
+    if (auto opened = storage::open_library_database(check.followed->folder / "velpra.sqlite3"))
+      holder.emplace(std::move(*opened));
+    if (!holder || !holder->with_connection([](storage::Connection& c) {
+          return c.execute_batch("BEGIN IMMEDIATE");
+        })) {
+      state.SkipWithError("the lock could not be taken");
+      return;
+    }
+    const auto status = [&] { return check.status(); };
+    const auto began = Clock::now();
+    off.app->update([](fw::App& a) { updates::check_now(a); });
+    bool locked = true;
+    std::uint32_t done_while_locked = 0;
+    while (Clock::now() - began < std::chrono::minutes(2)) {
+      if (locked && Clock::now() - began >= std::chrono::seconds(2)) {
+        done_while_locked = status().done;
+        static_cast<void>(holder->with_connection(
+            [](storage::Connection& c) { return c.execute_batch("ROLLBACK"); }));
+        locked = false;
+      }
+      frame_then_wait();
+      if (!locked && status().state == 0) break;
+    }
+    const auto end = status();
+    std::sort(frames.begin(), frames.end());
+    state.SetIterationTime(ms(Clock::now() - began) / 1000);
+    state.counters["frames"] = static_cast<double>(frames.size());
+    state.counters["frame_median_ms"] = frames.empty() ? 0 : frames[frames.size() / 2];
+    state.counters["frame_max_ms"] = frames.empty() ? 0 : frames.back();
+    state.counters["idle_frame_max_ms"] = idle_max;
+    state.counters["frame_cpu_max_ms"] = *std::max_element(frames_cpu.begin(), frames_cpu.end());
+    state.counters["over_16ms"] = static_cast<double>(
+        std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.7; }));
+    state.counters["done_while_locked"] = done_while_locked;
+    state.counters["series_checked"] = end.total;
+    state.counters["finished"] = end.state == 0 && end.last_checked.has_value();
+    off.app->update([&](fw::App&) { window.reset(); });
+    holder.reset();
+  }
+}
+// The UI thread's share of a check of 8 series on Qt's off-screen platform without a window: its
+// processor time from the button to the end of the check, per series (the loop only waits for
+// the check's work between them). Goal: under 1 ms a series.
+void BM_CheckerUiThreadShare(benchmark::State& state) {
+  constexpr int kSeries = 8;
+  std::vector<double> shares;
+  for (auto _ : state) {
+    RealCheck check(kSeries);
+    OffscreenApp& off = check.off;
+    // Ended: idle again with a last check's time (the library had none).
+    const auto idle = [&] {
+      const auto status = check.status();
+      return status.state == 0 && status.last_checked.has_value();
+    };
+    const double cpu = thread_cpu_ms();
+    const auto began = std::chrono::steady_clock::now();
+    off.app->update([](fw::App& a) { updates::check_now(a); });
+    off.platform->run_until(idle, off.app->now() + std::chrono::minutes(2));
+    const double share = (thread_cpu_ms() - cpu) / kSeries;
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    if (!idle()) state.SkipWithError("the check did not end");
+    shares.push_back(share);
+  }
+  std::sort(shares.begin(), shares.end());
+  state.counters["ui_per_series_ms"] = shares[shares.size() / 2];
+}
+BENCHMARK(BM_CheckerUiThreadShare)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+
+BENCHMARK(BM_CheckerFramesWhileTheLibraryIsLocked)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace
 

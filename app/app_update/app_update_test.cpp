@@ -5,13 +5,16 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "app/app_update/testing/release_files.h"
 #include "app/settings/persisted.h"
 #include "app/shell/sidebar_open.h"
 #include "base/testing/testdata_dir.h"
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
 #include "framework/io/asio_bridge.h"
+#include "framework/window/testing/test_window.h"
 #include "src/net/testing/https_test_server.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/testing/alloc_count.h"
@@ -56,12 +59,14 @@ class AppUpdateTest : public ::testing::Test {
     fs::remove_all(dir);
   }
 
-  void serve_feed(const std::string& version, const std::string& signature_file = "v2.minisig") {
+  void serve_feed(const std::string& version, const std::string& signature_file = "v2.minisig",
+                  std::chrono::milliseconds delay = 0ms) {
     const std::string build = minisign_file("build-v2");
     server.route("/latest.json",
                  net::testing::TestAnswer{.body = testing::feed_body(version, server.base_url() + "/velpra",
                                                                      build.size(),
-                                                                     minisign_file(signature_file))});
+                                                                     minisign_file(signature_file)),
+                                          .delay = delay});
   }
 
   AppUpdateBackEnd back_end(bool with_feed = true) {
@@ -383,6 +388,87 @@ TEST_F(AppUpdateTest, TheFirstLaunchOfTheInstalledVersionShowsTheNoticeOnce) {
   // Nothing to install from JustUpdated (no builds).
   act([](AppUpdate& u, fw::App& app) { u.install(app); });
   EXPECT_EQ(state().kind, Kind::JustUpdated);
+}
+
+TEST_F(AppUpdateTest, TheNoticesWhatsNewOpensTheNotesUntilTheServiceIsGone) {
+  set_prefs({.installed = velpra::settings::Installed{"0.3.1", "", "Notes."}});
+  install();
+  t.advance_clock(2s);
+  const auto toasts = t.update(
+      [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app).toasts; });
+  ASSERT_EQ(toasts.size(), 1u);
+  ASSERT_EQ(toasts[0].actions.size(), 1u);
+  const auto& action = toasts[0].actions[0];
+  EXPECT_EQ(action.label, "What's new");
+  EXPECT_EQ(toasts[0].duration, 10'000);
+  ASSERT_TRUE(action.on_click);
+  fw::testing::TestWindow win{t, {600, 400}, [](fw::Window&, fw::App&) {
+                                return fw::AnyElement(fw::div());
+                              }};
+  t.update([&](fw::App& app) { (*action.on_click)(win.window(), app); });
+  EXPECT_TRUE(dialog());
+  EXPECT_EQ(state().kind, Kind::JustUpdated);
+
+  // A new service in its place: the old toast's action reaches nothing.
+  const auto old = t.update([](fw::App& app) { return global_update(app)->downgrade(); });
+  install(false, false);
+  ASSERT_FALSE(old.upgrade());
+  t.update([&](fw::App& app) { (*action.on_click)(win.window(), app); });
+  EXPECT_FALSE(dialog());
+}
+
+// What a check or an installation finds after its service is gone goes nowhere: no state, no
+// dialog, no stored time or "installed" record, and the program is left as it was.
+TEST_F(AppUpdateTest, OutcomesArrivingAfterTheServiceIsGoneAreDropped) {
+  install();
+  const auto before = prefs();
+  const auto replace = [&] {
+    const auto old = t.update([](fw::App& app) { return global_update(app)->downgrade(); });
+    t.update([&](fw::App& app) { install_app_update(app, false, back_end(false)); });
+    ASSERT_FALSE(old.upgrade());
+  };
+  // Waits for the request without running the app, so its answer is not taken yet.
+  const auto served = [&](std::string_view path) {
+    for (int i = 0; i < 2'000; ++i) {
+      for (const auto& r : server.requests()) {
+        if (r.path() == path) return true;
+      }
+      std::this_thread::sleep_for(1ms);
+    }
+    return false;
+  };
+  // Each answer comes a little late, so the service goes while its request is out.
+  serve_feed("0.4.0", "v2.minisig", 300ms);
+  server.route("/velpra",
+               net::testing::TestAnswer{.body = minisign_file("build-v2"), .delay = 300ms});
+  t.update([](fw::App& app) {
+    global_update(app)->update(
+        app, [](AppUpdate& u, fw::Context<AppUpdate>& cx) { u.check(true, cx.app()); });
+  });
+  ASSERT_TRUE(served("/latest.json"));
+  replace();
+  t.run_until([] { return false; }, 600ms);
+  EXPECT_EQ(state().kind, Kind::Idle);
+  EXPECT_FALSE(dialog());
+  EXPECT_EQ(prefs(), before);
+
+  const std::string v1 = minisign_file("build-v1");
+  t.update([&](fw::App& app) { install_app_update(app, true, back_end()); });
+  act([](AppUpdate& u, fw::App& app) { u.check(true, app); });
+  settle();
+  ASSERT_EQ(state().kind, Kind::Available);
+  t.update([](fw::App& app) {
+    global_update(app)->update(
+        app, [](AppUpdate& u, fw::Context<AppUpdate>& cx) { u.install(cx.app()); });
+  });
+  ASSERT_EQ(state().kind, Kind::Downloading);
+  ASSERT_TRUE(served("/velpra"));
+  replace();
+  t.run_until([] { return false; }, 800ms);
+  EXPECT_EQ(state().kind, Kind::Idle);
+  EXPECT_FALSE(prefs().installed);
+  std::ifstream in(exe, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), v1);
 }
 
 TEST_F(AppUpdateTest, ARecordOfAnotherVersionIsOnlyCleared) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/settings/persisted.h"
+#include "app/shell/sidebar_open.h"
 #include "app/app_update/app_update.h"
 #include "app/app_update/testing/release_files.h"
 #include "framework/app/test_app.h"
@@ -107,6 +108,17 @@ TEST(SetAutomaticChecks, ChangesOnlyThatField) {
             before);
 }
 
+// The sidebar's entry above the settings section, as one view.
+struct UpdateSurfaces {
+  bool collapsed = false;
+  fw::AnyElement render(fw::Window& window, fw::Context<UpdateSurfaces>& cx) {
+    auto column = fw::div().flex().flex_col().items_start().gap(fw::px(12)).w(fw::px(860));
+    if (auto entry = sidebar_update_entry(collapsed, window, cx.app())) column.child(std::move(*entry));
+    column.child(app_update_settings_section(window, cx.app()));
+    return fw::AnyElement(std::move(column));
+  }
+};
+
 // The dialog in the test window: what each state draws and offers.
 class UpdateDialogWindow : public ::testing::Test {
  protected:
@@ -122,13 +134,16 @@ class UpdateDialogWindow : public ::testing::Test {
         back_end.feed = release_feed_from("https://releases.example.org/latest.json", key);
       }
       install_app_update(app, false, std::move(back_end));
+      surfaces = app.new_entity<UpdateSurfaces>(
+          [](fw::Context<UpdateSurfaces>&) { return UpdateSurfaces{}; });
     });
   }
   ~UpdateDialogWindow() override { t.quit(); }
-  void click(const char* id) {
-    win.click(win.center_of(fw::ElementId(id)));
+  void click(const fw::ElementId& id) {
+    win.click(win.center_of(id));
     win.advance_clock(std::chrono::seconds(1));
   }
+  void click(const char* id) { click(fw::ElementId(id)); }
   UpdateState state() {
     return t.update([](fw::App& app) { return global_update(app)->read(app).state.get_untracked(app); });
   }
@@ -146,6 +161,15 @@ class UpdateDialogWindow : public ::testing::Test {
     win.advance_clock(std::chrono::seconds(1));
   }
   bool showing(const char* id) { return win.find(fw::ElementId(id)).has_value(); }
+  bool showing_child(const char* id, const char* child) {
+    return win.find(fw::child_id(fw::ElementId(id), child)).has_value();
+  }
+  const fw::accessibility::Node* node_named(std::string_view name) {
+    for (const auto& node : win.window().accessibility_tree().nodes) {
+      if (node.name == name) return &node;
+    }
+    return nullptr;
+  }
   // The footer's buttons, in order of their ids' list.
   std::vector<std::string> buttons() {
     std::vector<std::string> out;
@@ -168,11 +192,12 @@ class UpdateDialogWindow : public ::testing::Test {
 
   fw::TestApp t;
   storage::testing::TempFolder folder;
-  // The settings section above, the dialog over it.
-  fw::testing::TestWindow win{t, {900, 700}, [](fw::Window& w, fw::App& app) {
+  std::optional<fw::Entity<UpdateSurfaces>> surfaces;
+  // The sidebar's entry and the settings section above, the dialog over them.
+  fw::testing::TestWindow win{t, {900, 700}, [this](fw::Window&, fw::App& app) {
                                 auto root = fw::div().size_full().p(fw::px(16));
-                                if (auto update = global_update(app)) {
-                                  root.child(app_update_settings_section(w, app));
+                                if (auto update = global_update(app); update && surfaces) {
+                                  root.child(fw::AnyView(*surfaces));
                                   root.child(fw::AnyView(*update));
                                 }
                                 return fw::AnyElement(std::move(root));
@@ -271,6 +296,109 @@ TEST_F(UpdateDialogWindow, NoBuildDisablesUpdateNowAndLaterCloses) {
   win.advance_clock(std::chrono::seconds(1));
   EXPECT_FALSE(dialog_open());
   EXPECT_FALSE(showing("update-notes"));
+}
+
+// The dialog closes however it is closed: its own close button as "Later" does, and a write of
+// `dialog_open` from outside the dialog (a skip, a link in the notes, another window).
+TEST_F(UpdateDialogWindow, TheDialogLeavesTheScreenByItsCloseButtonAndFromOutside) {
+  const auto release = release_with("2025-07-01", 10'485'760);
+  show(UpdateState::of(Kind::Available, release));
+  ASSERT_TRUE(showing("update-notes"));
+  click(fw::child_id("app-update", "close"));
+  EXPECT_FALSE(dialog_open());
+  EXPECT_FALSE(showing("update-notes"));
+  EXPECT_EQ(state().kind, Kind::Available);
+
+  show(UpdateState::of(Kind::Available, release));
+  ASSERT_TRUE(showing("update-notes"));
+  t.update([](fw::App& app) {
+    global_update(app)->update(
+        app, [](AppUpdate& u, fw::Context<AppUpdate>& cx) { u.close_dialog(cx.app()); });
+  });
+  win.draw();
+  win.advance_clock(std::chrono::seconds(1));
+  EXPECT_FALSE(showing("update-notes"));
+}
+
+TEST_F(UpdateDialogWindow, AnEqualStateSetAgainDrawsNeitherView) {
+  show(UpdateState::downloading(release_with("2025-07-01", 10'485'760), 5, 10));
+  const auto update_id = t.update([](fw::App& app) { return global_update(app)->id(); });
+  const auto renders = [&] {
+    return std::pair{win.window().render_count(surfaces->id()), win.window().render_count(update_id)};
+  };
+  // Written as the service writes it, then whatever the window draws next.
+  const auto set = [&](UpdateState next) {
+    t.update([&](fw::App& app) { global_update(app)->read(app).state.set(std::move(next), app); });
+    win.draw();
+    win.advance_clock(std::chrono::milliseconds(100));
+  };
+  const auto before = renders();
+  // The same release and counts in new objects.
+  set(UpdateState::downloading(release_with("2025-07-01", 10'485'760), 5, 10));
+  EXPECT_EQ(renders(), before);
+  set(UpdateState::downloading(release_with("2025-07-01", 10'485'760), 6, 10));
+  EXPECT_GT(renders().first, before.first);
+  EXPECT_GT(renders().second, before.second);
+}
+
+TEST_F(UpdateSectionWindow, WhileCheckingTheButtonKeepsItsLabelAndTakesNoClick) {
+  show(UpdateState::of(Kind::Checking), false);
+  const auto* button = node_named("Check for updates");
+  ASSERT_NE(button, nullptr);
+  EXPECT_TRUE(button->properties.disabled);
+  EXPECT_TRUE(showing_child("update-check", "loading-indicator"));
+  EXPECT_TRUE(drawn("Looking for updates\u2026"));
+  click("update-check");
+  EXPECT_EQ(state().kind, Kind::Checking);
+  EXPECT_FALSE(dialog_open());
+}
+
+TEST_F(UpdateDialogWindow, TheSidebarEntryIsThereOnlyWhileAnUpdateNeedsTheUser) {
+  const auto r = release_with("", 10);
+  struct Case {
+    UpdateState state;
+    const char* text;  // none: no entry
+  };
+  const Case cases[] = {
+      {UpdateState::of(Kind::Idle), nullptr},
+      {UpdateState::of(Kind::Checking), nullptr},
+      {UpdateState::of(Kind::UpToDate), nullptr},
+      {UpdateState::of(Kind::Available, r), "Update to 0.4.0"},
+      {UpdateState::downloading(r, 1, 10), "Updating\u2026"},
+      {UpdateState::of(Kind::ReadyToRestart, r), "Restart to update"},
+      {UpdateState::of(Kind::JustUpdated, r), nullptr},
+      {UpdateState::failed("x", r), nullptr},
+  };
+  for (const Case& c : cases) {
+    show(c.state, false);
+    const auto kind = static_cast<int>(c.state.kind);
+    EXPECT_EQ(showing("sidebar-update"), c.text != nullptr) << kind;
+    if (c.text) EXPECT_TRUE(drawn(c.text)) << kind;
+  }
+}
+
+TEST_F(UpdateDialogWindow, TheCollapsedSidebarShowsASquareIconButtonThatOpensTheDialog) {
+  t.update([&](fw::App& app) {
+    surfaces->update(app, [](UpdateSurfaces& s, fw::Context<UpdateSurfaces>& cx) {
+      s.collapsed = true;
+      cx.notify();
+    });
+    shell::sidebar_open(app).set(true, app);
+  });
+  show(UpdateState::of(Kind::Available, release_with("", 10)), false);
+  const auto bounds = win.find(fw::ElementId("sidebar-update"));
+  ASSERT_TRUE(bounds);
+  EXPECT_FLOAT_EQ(bounds->size.width, bounds->size.height);
+  EXPECT_NE(node_named("Update to 0.4.0"), nullptr);
+  win.move_to(bounds->center());
+  win.advance_clock(std::chrono::seconds(2));
+  EXPECT_TRUE(drawn("Update to 0.4.0")) << "the tooltip";
+  click("sidebar-update");
+  EXPECT_TRUE(dialog_open());
+  EXPECT_FALSE(t.update([](fw::App& app) { return shell::sidebar_open(app).get_untracked(app); }));
+  // Outside the three states that need the user there is no entry.
+  show(UpdateState::of(Kind::UpToDate), false);
+  EXPECT_FALSE(showing("sidebar-update"));
 }
 
 }  // namespace

@@ -79,6 +79,13 @@ fw::AnyElement swatch(std::string id, std::string tip, fw::Hsla dot, bool select
           .border(2)
           .border_color(selected ? theme.text_strong : fw::with_alpha(theme.text_strong, 0))
           .accessibility(std::move(props))
+          // Reached by Tab and chosen with Enter or Space, as the font options are.
+          .track_focus(vorl::components::kept_focus_handle(fw::ElementId(id), window).tab_stop(true))
+          .on_key_down([click, value](const fw::KeyDownEvent& event, fw::Window& w, fw::App& a) {
+            if (event.keystroke.key != "enter" && event.keystroke.key != "space") return;
+            w.stop_propagation();
+            click(a, value);
+          })
           .on_click(
               [click, value](const fw::ClickEvent&, fw::Window&, fw::App& a) { click(a, value); })
           .child(fw::AnyElement(fw::div().size(fw::px(20)).rounded(9999).bg(fw::Fill(dot))));

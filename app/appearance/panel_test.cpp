@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 #include <iterator>
 
@@ -98,6 +100,25 @@ TEST_F(AppearancePanelTest, AClickChangesTheThemeAndTheFileFollows) {
   const auto* dark = node_named("Dark");
   ASSERT_TRUE(dark);
   EXPECT_TRUE(dark->properties.selected);
+}
+
+// The colours are reached by Tab and chosen with Enter or Space, as the fonts are.
+TEST_F(AppearancePanelTest, TheKeyboardChoosesAColour) {
+  win.refresh();
+  for (int i = 0; i < 60 && !win.window().focused_handle(); ++i) win.keystroke("tab");
+  bool on_red = false;
+  for (int i = 0; i < 60 && !on_red; ++i) {
+    const auto& nodes = win.window().accessibility_tree().nodes;
+    on_red = std::any_of(nodes.begin(), nodes.end(),
+                         [](const auto& n) { return n.focused && n.name == "red"; });
+    if (!on_red) win.keystroke("tab");
+  }
+  ASSERT_TRUE(on_red);
+  win.keystroke("enter");
+  EXPECT_EQ(t.update([](fw::App& app) { return current_look(app); }).primary, "red");
+  win.keystroke("tab");
+  win.keystroke("space");
+  EXPECT_EQ(t.update([](fw::App& app) { return current_look(app); }).primary, "orange");
 }
 
 }  // namespace

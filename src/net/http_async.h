@@ -12,6 +12,7 @@
 #include <asio/io_context.hpp>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 #include "src/net/http_client.h"
 
@@ -61,6 +62,25 @@ auto send_then(std::shared_ptr<HttpClient> client, HttpRequest request, Finish f
         auto work = asio::make_work_guard(
             asio::get_associated_executor(handler, client_io(*client).get_executor()));
         auto shared = std::make_shared<Handler>(std::move(handler));
+        // The slot is taken before the request starts: with more than one I/O thread the request
+        // can finish, and its awaiter end with its cancellation state, before start_send returns.
+        struct Canceller {
+          std::mutex mutex;
+          std::function<void()> cancel;
+          bool asked = false;
+        };
+        auto canceller = std::make_shared<Canceller>();
+        if (slot.is_connected()) {
+          slot.assign([canceller](asio::cancellation_type) {
+            std::function<void()> cancel;
+            {
+              std::lock_guard lock(canceller->mutex);
+              canceller->asked = true;
+              cancel = canceller->cancel;
+            }
+            if (cancel) cancel();
+          });
+        }
         auto cancel = start_send(
             client, std::move(request),
             [shared, work = std::move(work), finish = std::move(finish)](SendResult r) mutable {
@@ -70,9 +90,14 @@ auto send_then(std::shared_ptr<HttpClient> client, HttpRequest request, Finish f
               });
               work.reset();
             });
-        if (slot.is_connected()) {
-          slot.assign([cancel](asio::cancellation_type) { cancel(); });
+        bool asked = false;
+        {
+          std::lock_guard lock(canceller->mutex);
+          canceller->cancel = cancel;
+          asked = canceller->asked;
         }
+        // A cancellation asked for while the request was starting.
+        if (asked && cancel) cancel();
       },
       token, std::move(client), std::move(request), std::move(finish));
 }

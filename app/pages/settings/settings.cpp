@@ -28,8 +28,10 @@ constexpr std::string_view kTarget = "velpra::ui::pages::settings";
 
 using vorl::components::InputState;
 
-fw::Entity<InputState> filled_input(fw::App& app, std::string_view placeholder, std::string text) {
+// A field of the page, reached by Tab like the page's other controls.
+fw::Entity<InputState> page_input(fw::App& app, std::string_view placeholder, std::string text = {}) {
   auto input = vorl::components::new_input_state(app, placeholder);
+  input.read(app).focus_handle.tab_stop(true);
   if (!text.empty()) vorl::components::update_input_text(input, app, std::move(text));
   return input;
 }
@@ -149,17 +151,18 @@ fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> widt
                                      fw::Window& window, fw::Context<Settings>& cx) {
   part = std::min(part, kShownSections.size() - 1);
   const std::size_t index = kShownSections[part];
-  // The first frame, before anything has a height, would build every section: those below the
-  // window wait as blocks of their usual height until the scroll asks for them.
+  // The first frame, before anything has a height, would build every section: those that start
+  // below the window (the page's navbar above them) wait as blocks of their usual height until
+  // the scroll asks for them.
   const bool deferred = !width && !window.accessibility_active() &&
-                        estimated_section_top(part) >= window.viewport_size().height;
+                        kNavbarHeight + estimated_section_top(part) >= window.viewport_size().height;
   auto section = deferred ? render_settings_section_placeholder(index, window, cx)
                           : render_settings_section(*this, index, width.has_value(),
                                                     width.value_or(0), window, cx);
   // The first and last parts keep a little room from the page's edges.
   return fw::AnyElement(fw::div()
                             .w_full()
-                            .pt(fw::rems(part == 0 ? 1.5f : 0.0f))
+                            .pt(fw::px(part == 0 ? kFirstPartRoom : 0.0f))
                             .pb(fw::rems(part + 1 == kShownSections.size() ? 2.0f : 0.0f))
                             .child(std::move(section)));
 }
@@ -174,12 +177,12 @@ fw::AnyElement settings_navbar(fw::Window& window, fw::App& app) {
 
 fw::Entity<Settings> new_settings_page(const RouteContext&, fw::App& app) {
   auto slot = app.reserve_entity<Settings>();
-  auto cubari = filled_input(app, kCubariAddressPlaceholder,
-                             ui::settings::persisted_cubari_address(app).get_untracked(app));
-  auto list_server = filled_input(app, kListServerPlaceholder,
-                                  ui::settings::persisted_tamsel(app).get_untracked(app).address);
-  auto token = vorl::components::new_input_state(app, kTokenPlaceholder);
-  auto device = vorl::components::new_input_state(app, kDeviceNamePlaceholder);
+  auto cubari = page_input(app, kCubariAddressPlaceholder,
+                           ui::settings::persisted_cubari_address(app).get_untracked(app));
+  auto list_server = page_input(app, kListServerPlaceholder,
+                                ui::settings::persisted_tamsel(app).get_untracked(app).address);
+  auto token = page_input(app, kTokenPlaceholder);
+  auto device = page_input(app, kDeviceNamePlaceholder);
   auto downloads = DownloadsResults::observe(data::downloads_query(app), app);
   Settings settings{std::move(cubari), std::move(list_server), std::move(token), std::move(device),
                     std::move(downloads), import::mangadex_client_form_state(app)};

@@ -105,8 +105,12 @@ fw::AnyElement render_settings_section(Settings& page, std::size_t index, bool m
 // The space between two sections.
 inline constexpr float kSectionGap = 48;
 
-// Where part `part` starts on the page, from the sections' usual heights: the first frame builds
-// only what this puts inside the window.
+// The page's navbar above its sections, and the room above the first part.
+inline constexpr float kNavbarHeight = 64;
+inline constexpr float kFirstPartRoom = 24;
+
+// Where part `part` starts in the scrolled area, from the sections' usual heights: the first
+// frame builds only what this puts inside the window.
 float estimated_section_top(std::size_t part);
 
 // A section not built yet: its header above a block of its usual height.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -258,6 +259,11 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   auto first = part_window(section::kAppearance, std::nullopt);
   first.draw();
   EXPECT_TRUE(first.find("settings-theme-primary-red"));
+  // The Reader section starts below a 760 px window once the navbar is counted.
+  auto second = part_window(1, std::nullopt);
+  second.draw();
+  EXPECT_TRUE(second.find("settings-section-1-header"));
+  EXPECT_FALSE(second.find("reader-settings-body"));
   // Further down: the title holds the section's place, its controls wait.
   auto later = part_window(section::kBackup, std::nullopt);
   later.draw();
@@ -278,6 +284,75 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
     win.draw();
   }
   EXPECT_TRUE(win.find("backup-now"));
+
+  // A screen reader gets every section at once.
+  fw::testing::TestWindow read(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
+    return fw::AnyView(page).into_element();
+  });
+  read.window().set_accessibility_active(true);
+  read.draw();
+  EXPECT_TRUE(read.find("reader-settings-body"));
+}
+
+// With a screen reader on, every control of the page is named and Tab reaches each of them once
+// a round, top to bottom.
+TEST_F(SettingsPageTest, TabReachesEveryControlOnceAndEachSaysWhatItIs) {
+  fw::testing::TestWindow win(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
+    return fw::AnyView(page).into_element();
+  });
+  win.window().set_accessibility_active(true);
+  for (int i = 0; i < 3; ++i) {
+    f.settle();
+    win.draw();
+  }
+  using fw::accessibility::Role;
+  const auto is_control = [](const fw::accessibility::Node& node) {
+    switch (node.role) {
+      case Role::Button:
+      case Role::Checkbox:
+      case Role::ComboBox:
+      case Role::Link:
+      case Role::Slider:
+      case Role::Switch:
+      case Role::TextInput:
+        return !node.properties.disabled;
+      default:
+        return node.properties.focusable && !node.properties.disabled;
+    }
+  };
+  std::vector<fw::accessibility::NodeKey> controls;
+  for (const auto& node : win.window().accessibility_tree().nodes) {
+    if (!is_control(node)) continue;
+    controls.push_back(node.key);
+    EXPECT_FALSE(node.name.empty()) << "a control without a name at y " << node.bounds.origin.y;
+  }
+  ASSERT_GT(controls.size(), 40u);
+
+  std::vector<fw::accessibility::NodeKey> reached;
+  std::vector<std::string> names;
+  int unnamed_stops = 0;
+  for (std::size_t i = 0; i < controls.size() + 10; ++i) {
+    win.keystroke("tab");
+    f.settle();
+    win.draw();
+    const auto& now = win.window().accessibility_tree().nodes;
+    const auto focused = std::find_if(now.begin(), now.end(), [](const auto& n) { return n.focused; });
+    if (focused == now.end()) {
+      // The scrolled area itself, which takes the arrow keys.
+      ++unnamed_stops;
+      continue;
+    }
+    if (!reached.empty() && focused->key == reached.front()) break;
+    EXPECT_EQ(std::find(reached.begin(), reached.end(), focused->key), reached.end())
+        << focused->name << " reached twice";
+    reached.push_back(focused->key);
+    names.push_back(focused->name);
+  }
+  EXPECT_LE(unnamed_stops, 1);
+  for (const auto& key : controls) {
+    EXPECT_NE(std::find(reached.begin(), reached.end(), key), reached.end())
+        << "not reached by Tab: " << fw::to_string(key.id.path.back());
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "app/reader/navigation.h"
 #include "app/reader/results.h"
 #include "app/reader/view/floating_bar.h"
+#include "app/reader/view/handlers.h"
 #include "app/reader/view/head_bar.h"
 #include "framework/element/text.h"
 #include "ui-library/components/feedback/alert.h"
@@ -142,11 +143,7 @@ std::optional<fw::AnyElement> render_reader_bottom_bar(Reader& reader,
                                    .with_variant(vorl::theme::ColorVariant::Ghost)
                                    .with_size(c::ComponentSize::Sm)
                                    .with_tooltip("Go to a page"),
-                               reader_click_keep_focus(weak, [](Reader& r, fw::Window& w,
-                                                                fw::Context<Reader>& cx) {
-                                 r.jump_open.set(true, cx);
-                                 w.focus(r.jump_input.read(cx).focus_handle);
-                               }));
+                               reader_click_keep_focus(weak, open_page_jump));
         count_button.accessible_label = "Go to a page";
         count_button.tooltip_keys = {"J"};
         fw::AnyElement count_element = std::move(count_button).render(window, cx);

@@ -11,6 +11,7 @@
 #include "app/reader/pointer.h"
 #include "app/reader/timers.h"
 #include "app/reader/typical_page_size.h"
+#include "app/reader/view/handlers.h"
 #include "app/reader/view/overlays.h"
 #include "app/reader/view/stage.h"
 #include "app/routes/route_query.h"
@@ -175,12 +176,9 @@ fw::Div reader_root_element(Reader& reader, fw::Window& window, fw::Context<Read
               on_reader_pointer_move(r, event, cx);
             }));
           })
-          .on_key_up([self](const fw::KeyUpEvent& event, fw::Window&, fw::App& app) {
-            // A held scroll key let go: its scrolling ends.
-            const std::string& key = event.keystroke.key;
-            if (key != "up" && key != "down" && key != "left" && key != "right") return;
+          .capture_key_up([self](const fw::KeyUpEvent& event, fw::Window&, fw::App& app) {
             static_cast<void>(self.update(app, [&](Reader& r, fw::Context<Reader>& cx) {
-              vc::end_spring_scroll_hold(cx.app(), r.scroll);
+              handle_reader_key_up(r, event, cx);
             }));
           }));
 }

@@ -7,6 +7,7 @@
 #include "app/reader/navigation.h"
 #include "app/reader/settings/panel.h"
 #include "app/reader/shortcuts.h"
+#include "app/reader/view/handlers.h"
 #include "framework/element/div.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/input/input.h"
@@ -61,7 +62,7 @@ fw::AnyElement render_jump_modal(Reader& reader, fw::Window& window, fw::Context
           .with_variant(vorl::theme::ColorVariant::Ghost),
       [weak](const fw::ClickEvent&, fw::Window&, fw::App& app) {
         static_cast<void>(weak.update(
-            app, [&](Reader& r, fw::Context<Reader>& cx) { r.jump_open.set(false, cx); }));
+            app, [](Reader& r, fw::Context<Reader>& cx) { cancel_page_jump(r, cx); }));
       });
   auto go = c::button_on_click(
       c::new_button("reader-jump-go", "Go"),

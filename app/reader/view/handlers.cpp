@@ -1,0 +1,34 @@
+#include "app/reader/view/handlers.h"
+
+#include <array>
+#include <string_view>
+
+#include "ui-library/components/input/state.h"
+#include "ui-library/components/scroll_spring.h"
+
+namespace velpra::ui::reader {
+
+void open_page_jump(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
+  // Open already: a second click must not draw the reader again.
+  if (reader.jump_open.get_untracked(cx)) return;
+  reader.jump_open.set(true, cx);
+  window.focus(reader.jump_input.read(cx).focus_handle);
+}
+
+void cancel_page_jump(Reader& reader, fw::Context<Reader>& cx) { reader.jump_open.set(false, cx); }
+
+bool ends_held_scroll(std::string_view key) {
+  constexpr std::array<std::string_view, 7> kScrollKeys = {"up",    "down",   "left",    "right",
+                                                           "space", "pageup", "pagedown"};
+  for (const std::string_view name : kScrollKeys) {
+    if (key == name) return true;
+  }
+  return false;
+}
+
+void handle_reader_key_up(Reader& reader, const fw::KeyUpEvent& event, fw::Context<Reader>& cx) {
+  if (ends_held_scroll(event.keystroke.key))
+    vorl::components::end_spring_scroll_hold(cx.app(), reader.scroll);
+}
+
+}  // namespace velpra::ui::reader
