@@ -303,10 +303,15 @@ struct PageBench {
 
   // A frame as the program draws one: the views something invalidated render again (a wheel
   // step, covers that settled, a query's new data); `full` renders every view, as a resize does.
+  double last_draw_ms = 0, last_paint_ms = 0;
   void frame(bool full = false) {
     if (full) window->refresh();
+    const auto began = Clock::now();
     off.app->update([&](fw::App& a) { window->draw(a); });
+    last_draw_ms = ms_since(began);
+    const auto painted = Clock::now();
     off.paint(*window);
+    last_paint_ms = ms_since(painted);
   }
   // Draws until nothing is left to draw for 300 ms, for at most `limit`.
   void settle(std::chrono::milliseconds limit = std::chrono::seconds(2)) {
@@ -423,7 +428,7 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   b.set_view(view);
   b.navigate("/library");
   b.settle(std::chrono::seconds(5));
-  std::vector<double> frames, full_frames;
+  std::vector<double> frames, full_frames, draws, paints;
   for (auto _ : state) {
     // The end: the first series shown stayed the same for five steps.
     std::string first_seen;
@@ -433,6 +438,8 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
       const auto began = Clock::now();
       b.frame();
       frames.push_back(ms_since(began));
+      draws.push_back(b.last_draw_ms);
+      paints.push_back(b.last_paint_ms);
       if (frames.size() % 25 == 0) {
         const auto full = Clock::now();
         b.frame(true);
@@ -456,8 +463,12 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
     state.ResumeTiming();
   }
   std::sort(frames.begin(), frames.end());
+  std::sort(draws.begin(), draws.end());
+  std::sort(paints.begin(), paints.end());
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["median_ms"] = frames[frames.size() / 2];
+  state.counters["draw_median_ms"] = draws[draws.size() / 2];
+  state.counters["paint_median_ms"] = paints[paints.size() / 2];
   state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
   state.counters["max_ms"] = frames.back();
   state.counters["over_4ms"] = static_cast<double>(

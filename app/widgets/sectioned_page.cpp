@@ -51,6 +51,7 @@ fw::AnyElement page_frame_with_sections(std::string_view key, std::vector<fw::An
   // Bounded by the frame, so that it scrolls and builds only what is near its viewport.
   scroll.style.width = fw::layout::percent(100);
   scroll.style.height = fw::layout::percent(100);
+  scroll.bounded = true;
   auto body = std::move(scroll).lazy_builder(std::move(sections)).render(window, app);
   return fw::AnyElement(
       fw::div()

@@ -13,6 +13,7 @@
 #include "app/shell/page_navbar.h"
 #include "app/widgets/write_failure.h"
 #include "framework/element/div.h"
+#include "framework/window/render_alone.h"
 #include "framework/element/text.h"
 #include "framework/window/window.h"
 #include "ui-library/components/action/button.h"
@@ -250,8 +251,17 @@ fw::AnyElement render_chapter_section(SeriesPage& page, fw::Context<SeriesPage>&
     }
     if (had != list.header.has_value() || head_height) list_cx.notify();
   });
+  // Drawn cached in the box this column gives it and redrawn alone, so a wheel step over the
+  // rows renders the list, not the page's head around it; a render of the page draws it anew.
+  if (!fw::renders_alone(app, page.chapter_list->id())) {
+    fw::render_alone(app, page.chapter_list->id());
+  }
+  window.mark_view_dirty(page.chapter_list->id());
+  fw::StyleRefinement box;
+  box.width = fw::layout::percent(100);
+  box.height = fw::layout::percent(100);
   auto list = fw::AnyElement(fw::div().flex_1().min_h(px(0)).w_full().child(
-      fw::AnyView(*page.chapter_list).into_element()));
+      fw::AnyView(*page.chapter_list).cached(box).into_element()));
   if (head_height) return fw::AnyElement(std::move(column).child(std::move(list)));
   return fw::AnyElement(std::move(column)
                             .child(render_chapter_toolbar(inputs, false, window, app))

@@ -145,6 +145,31 @@ TEST_F(SeriesPageTest, ARenderWithTheSameDataDoesNoPerChapterWork) {
   EXPECT_EQ(state().hero->read(f.t.app()).lookalike_scans, scans);
 }
 
+// A wheel step over the rows draws the list again, not the page's head around it; a render of
+// the page still draws the list with it.
+TEST_F(SeriesPageTest, ScrollingTheChaptersRendersTheListAloneNotThePage) {
+  open(series_with(200));
+  const fw::EntityId list = state().chapter_list->id();
+  const auto page_renders = window->window().render_count(entity().id());
+  const auto list_renders = window->window().render_count(list);
+  ASSERT_TRUE(shows(fw::ElementId("chapter-row", 199)));
+  const fw::Point at = window->center_of(fw::ElementId("series-chapters"));
+  for (int step = 0; step < 5; ++step) {
+    window->scroll(at, fw::pixel_delta(0, -600));
+    window->advance_clock(std::chrono::milliseconds(16));
+  }
+  settle();
+  EXPECT_FALSE(shows(fw::ElementId("chapter-row", 199))) << "the list moved on";
+  EXPECT_EQ(window->window().render_count(entity().id()), page_renders);
+  EXPECT_GT(window->window().render_count(list), list_renders);
+  const auto scrolled = window->window().render_count(list);
+  f.t.update([&](fw::App& app) {
+    entity().update(app, [](SeriesPage&, fw::Context<SeriesPage>& cx) { cx.notify(); });
+  });
+  window->draw();
+  EXPECT_GT(window->window().render_count(list), scrolled);
+}
+
 // Only web addresses go to the browser; a local series' file is shown in the file manager when it
 // is there. Anything else does nothing.
 TEST(SeriesSourceButton, OpensWebAddressesAndShowsLocalFilesOnly) {

@@ -8,6 +8,7 @@
 #include "base/text/case_mapping.h"
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
+#include "framework/window/render_alone.h"
 
 namespace vorl::components {
 
@@ -308,9 +309,24 @@ fw::AnyElement Measured::render(fw::Window&, fw::Context<Measured>&) {
 }
 
 fw::AnyElement SectionedScroll::render(fw::Window& window, fw::App& app) && {
-  auto host = window.with_keyed_state<ScrollHost>(fw::child_id(id, "host"), app, ScrollHost{});
+  // Kept without making the caller's view depend on it: a section measured or a wheel step
+  // notifies the host, which then redraws alone or with what it is drawn in.
+  auto host = window.with_element_state<fw::Entity<ScrollHost>>(
+      fw::child_id(id, "host"), [&](std::optional<fw::Entity<ScrollHost>> kept, fw::Window&) {
+        if (!kept) kept.emplace(app.new_entity<ScrollHost>(ScrollHost{}));
+        fw::Entity<ScrollHost> copy = *kept;
+        return std::pair(std::move(copy), std::move(*kept));
+      });
+  const bool alone = bounded;  // read before the props move into the host
+  fw::StyleRefinement box;
+  box.width = style.width;
+  box.height = style.height;
   host.update(app, [&](ScrollHost& h, fw::Context<ScrollHost>&) { h.props = std::move(*this); });
-  return fw::AnyView(host).into_element();
+  if (!alone) return fw::AnyView(host).into_element();
+  if (!fw::renders_alone(app, host.id())) fw::render_alone(app, host.id());
+  // Its parent renders now, with what the sections are built from: the host does too.
+  window.mark_view_dirty(host.id());
+  return fw::AnyView(host).cached(box).into_element();
 }
 
 void capture_first_child_height(const std::vector<fw::Bounds>& children,

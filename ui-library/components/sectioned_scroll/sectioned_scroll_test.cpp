@@ -433,5 +433,64 @@ TEST(SectionedScroll, SectionsTakeTheHeightOfTheirContent) {
   EXPECT_EQ(handle.scroll_handle().max_offset().height, 5 * 200.0f - 300);
 }
 
+// The view a page's sectioned scroll is drawn in, counting its renders.
+struct AroundScroll {
+  std::vector<fw::AnyView> views;
+  int renders = 0;
+  fw::AnyElement render(fw::Window&, fw::Context<AroundScroll>&) {
+    ++renders;
+    SectionedScroll scroll("page-sections");
+    scroll.style.width = fw::layout::percent(100);
+    scroll.style.height = fw::layout::percent(100);
+    scroll.overscan = 0;
+    scroll.bounded = true;
+    return fw::AnyElement(fw::div().size_full().child(std::move(scroll).views(views)));
+  }
+};
+
+TEST(SectionedScroll, ABoundedScrollRedrawsAloneOnAWheelStepAndTakesNewSectionsFromItsParent) {
+  fw::TestApp t;
+  std::vector<fw::AnyView> views;
+  for (int i = 0; i < 10; ++i) {
+    views.emplace_back(t.app().new_entity<Section>(Section{i, 300}));
+  }
+  auto around = t.app().new_entity<AroundScroll>(AroundScroll{views});
+  fw::testing::TestWindow win(t, {400, 300}, [&](fw::Window&, fw::App&) -> fw::AnyElement {
+    return fw::AnyView(around).into_element();
+  });
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  const auto built = [&] {
+    std::set<std::int64_t> out;
+    for (const auto& [id, bounds] : win.window().drawn_elements()) {
+      const auto* named = std::get_if<fw::ElementId::Named>(&id.path.back().value());
+      if (named && named->name == "sec") out.insert(named->key);
+    }
+    return out;
+  };
+  ASSERT_TRUE(built().contains(0));
+  ASSERT_FALSE(built().contains(3));
+  const int renders = around.read(t.app()).renders;
+  for (int step = 0; step < 3; ++step) {
+    win.scroll({200, 150}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -350}});
+    win.advance_clock(std::chrono::milliseconds(16));
+  }
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  EXPECT_EQ(built(), span(3, 4));
+  EXPECT_EQ(around.read(t.app()).renders, renders);
+  // The parent renders with fewer sections: the scroll takes them.
+  around.update(t.app(), [](AroundScroll& a, fw::Context<AroundScroll>& cx) {
+    a.views.erase(a.views.begin() + 5, a.views.end());
+    cx.notify();
+  });
+  ASSERT_TRUE(vorl::testing::frames_until_quiescent(win));
+  std::size_t blocks = 0;  // built sections and placeholders
+  for (const auto& [id, bounds] : win.window().drawn_elements()) {
+    const auto* named = std::get_if<fw::ElementId::Named>(&id.path.back().value());
+    if (named && named->name == "section") ++blocks;
+  }
+  EXPECT_EQ(blocks, 5u);
+  EXPECT_EQ(built(), span(3, 4));
+}
+
 }  // namespace
 }  // namespace vorl::components
