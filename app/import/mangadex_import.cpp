@@ -180,9 +180,6 @@ fw::Entity<MangaDexImport> mangadex_client_form_state(fw::App& app) {
       .username = c::new_input_state(app),
       .password = c::new_input_state(app),
   };
-  // Tab moves from field to field.
-  for (const auto* field : {&state.client_id, &state.client_secret, &state.username, &state.password})
-    field->read(app).focus_handle.tab_stop(true);
   auto dialog = app.new_entity<MangaDexImport>(std::move(state));
   dialog.update(app, [](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {
     auto redraw = [](MangaDexImport&, const fw::Entity<c::InputState>&,

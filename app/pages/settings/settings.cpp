@@ -28,10 +28,9 @@ constexpr std::string_view kTarget = "velpra::ui::pages::settings";
 
 using vorl::components::InputState;
 
-// A field of the page, reached by Tab like the page's other controls.
+// A field of the page, holding `text`.
 fw::Entity<InputState> page_input(fw::App& app, std::string_view placeholder, std::string text = {}) {
   auto input = vorl::components::new_input_state(app, placeholder);
-  input.read(app).focus_handle.tab_stop(true);
   if (!text.empty()) vorl::components::update_input_text(input, app, std::move(text));
   return input;
 }

@@ -25,6 +25,8 @@ fw::Entity<InputState> new_input_state(fw::App& app, SharedText placeholder) {
   return app.new_entity<InputState>([&](fw::Context<InputState>&) {
     InputState state;
     state.placeholder = placeholder ? std::move(placeholder) : shared_text({});
+    // A text field is a control of its own: Tab reaches it.
+    state.focus_handle.tab_stop(true);
     return state;
   });
 }

@@ -285,7 +285,8 @@ TEST(Select, TabOnTheTriggerClosesAndMovesOn) {
   f.h.win->keystroke("tab");
   f.settle();
   EXPECT_FALSE(f.is_open());
-  EXPECT_TRUE(f.next_stop->is_focused(f.h.window()));
+  // The text field after the select is the next stop.
+  EXPECT_TRUE(f.after->read(f.h.app()).focus_handle.is_focused(f.h.window()));
 }
 
 TEST(SelectMenu, SearchFieldTakesTheFocusFiltersAndEmptiesOnClose) {
@@ -348,7 +349,7 @@ TEST(SelectMenu, FocusKeeperLetsTabAndOtherFieldsTakeTheFocus) {
   f.settle();
   f.settle();
   EXPECT_FALSE(f.is_open());
-  EXPECT_TRUE(f.next_stop->is_focused(f.h.window()));
+  EXPECT_TRUE(f.after->read(f.h.app()).focus_handle.is_focused(f.h.window()));
 
   // A click into another text field while open keeps the focus there.
   f.h.win->click(f.trigger_center());
