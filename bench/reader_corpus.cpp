@@ -4,8 +4,8 @@
 // - comics/Strips/Strips c001.cbz: 60 strips of 800 × 12,000, stored;
 // both imported into the library of Velpra's data folder (home/data/velpra, as XDG_DATA_HOME =
 // home/data gives it), with reader defaults for paged and for webtoon reading beside it. Prints,
-// one per line: "paged <archive> <deep link>", "paged150 <archive> <deep link at page 150>",
-// "webtoon <archive> <deep link>".
+// one per line and tab-separated: "paged", archive, deep link; "paged150", archive, deep link at
+// page 150; "webtoon", archive, deep link.
 // Usage: reader_corpus HOME
 
 #include <cstdio>
@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "reader_corpus: the chapters were not imported\n");
     return 1;
   }
-  std::printf("paged %s %s\n", pages.c_str(), deep_link(*paged, std::nullopt).c_str());
-  std::printf("paged150 %s %s\n", pages.c_str(), deep_link(*paged, 150).c_str());
-  std::printf("webtoon %s %s\n", strip.c_str(), deep_link(*webtoon, std::nullopt).c_str());
+  std::printf("paged\t%s\t%s\n", pages.c_str(), deep_link(*paged, std::nullopt).c_str());
+  std::printf("paged150\t%s\t%s\n", pages.c_str(), deep_link(*paged, 150).c_str());
+  std::printf("webtoon\t%s\t%s\n", strip.c_str(), deep_link(*webtoon, std::nullopt).c_str());
   return 0;
 }

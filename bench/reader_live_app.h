@@ -59,6 +59,7 @@ struct LiveReader {
   std::unique_ptr<fw::Window> window;
   std::optional<fw::Entity<ui::Root>> root;
   double last_present_ms = 0;  // the painting into the backing image of the last frame
+  double last_release_ms = 0;  // the release of pictures after it
 
   bool prepare() {
     library = open_bench_library("velpra-reader-live");
@@ -127,15 +128,20 @@ struct LiveReader {
     off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
   }
 
-  // One frame as the window makes it: the work handed to the UI thread, render (of the views
-  // that changed), layout, paint and the present into the backing image. Its length.
+  // One frame as the program's window host makes it: the work handed to the UI thread, render
+  // (of the views that changed), layout, paint, the present into the backing image, and the
+  // release of the pictures the frame no longer draws. Its length.
   double frame() {
     const auto began = Clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    off.app->update([&](fw::App& a) { window->draw(a); });
+    const bool drew = window->needs_draw();
+    if (drew) off.app->update([&](fw::App& a) { window->draw(a); });
     const auto drawn = Clock::now();
     off.present(*window);
     last_present_ms = ms_of(Clock::now() - drawn);
+    const auto presented = Clock::now();
+    if (drew) off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
+    last_release_ms = ms_of(Clock::now() - presented);
     return ms_of(Clock::now() - began);
   }
   // Waits up to `limit` for something to draw; whether there is.

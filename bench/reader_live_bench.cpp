@@ -183,7 +183,7 @@ void BM_Live_PageTurn(benchmark::State& state) {
                       : settings::ReadingDirection::LeftToRight;
     s.spread_when_wide = false;
   });
-  std::vector<double> latency, ui_thread, presents, frames_seen;
+  std::vector<double> latency, ui_thread, presents, releases, frames_seen;
   int late = 0;
   for (auto _ : state) {
     const auto href = live->import_chapter(corpus().new_series(), std::nullopt, true);
@@ -211,6 +211,7 @@ void BM_Live_PageTurn(benchmark::State& state) {
       while (!done && Clock::now() - began < std::chrono::seconds(2)) {
         const double length = live->frame();
         presents.push_back(live->last_present_ms);
+        releases.push_back(live->last_release_ms);
         ++frames;
         work += length;
         frames_seen.push_back(length);
@@ -233,6 +234,7 @@ void BM_Live_PageTurn(benchmark::State& state) {
   state.counters["turn_worst_ms"] = percentile(latency, 1.0);
   state.counters["ui_thread_p95_ms"] = percentile(ui_thread, 0.95);
   state.counters["present_p95_ms"] = percentile(presents, 0.95);
+  state.counters["release_p95_ms"] = percentile(releases, 0.95);
   state.counters["frame_max_ms"] = percentile(frames_seen, 1.0);
   state.counters["turns_late"] = late;
   state.counters["turns"] = static_cast<double>(latency.size());

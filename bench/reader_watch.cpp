@@ -9,6 +9,7 @@
 //                                                       differ from before the command
 // Exit status 0 when seen, 1 on a time-out, 2 on bad use or no X server.
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -160,7 +161,15 @@ int main(int argc, char** argv) {
   const pid_t child = ::fork();
   if (child < 0) return 2;
   if (child == 0) {
+    // Of its own, and holding none of the watcher's output: a caller reading it to its end must
+    // not wait for a reader that keeps running.
     ::setsid();
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0) {
+      ::dup2(null, STDIN_FILENO);
+      ::dup2(null, STDOUT_FILENO);
+      ::dup2(null, STDERR_FILENO);
+    }
     ::execvp(command[0], command);
     ::_exit(127);
   }
