@@ -1,7 +1,7 @@
 #pragma once
-// The reader benchmarks' chapter (header only): busy 1500 × 2200 JPEG pages, each with a flat
-// full-height band at its horizontal centre whose colour encodes its number, packed into a CBZ
-// deflated as `zip` makes it.
+// The reader benchmarks' chapters (header only): busy JPEG pages (1500 × 2200 unless told),
+// each with a flat full-height band at its horizontal centre whose colour encodes its number,
+// packed into a CBZ deflated as `zip` makes it, or stored.
 
 #include <fmt/format.h>
 #include <zip.h>
@@ -24,8 +24,10 @@ inline std::uint32_t page_marker_colour(int index) {
 }
 
 // `count` pages of one drawing, each with its band, as JPEG bytes at quality 90.
-inline std::vector<std::vector<std::uint8_t>> marked_page_jpegs(int count) {
-  const images::RgbaImage drawing = fw::testing::busy_page(1500, 2200);
+inline std::vector<std::vector<std::uint8_t>> marked_page_jpegs(int count,
+                                                                std::uint32_t width = 1500,
+                                                                std::uint32_t height = 2200) {
+  const images::RgbaImage drawing = fw::testing::busy_page(width, height);
   std::vector<std::vector<std::uint8_t>> pages;
   for (int k = 0; k < count; ++k) {
     images::RgbaImage page = drawing;
@@ -43,9 +45,10 @@ inline std::vector<std::vector<std::uint8_t>> marked_page_jpegs(int count) {
   return pages;
 }
 
-// The pages as "001.jpg", "002.jpg", … deflated; false when the archive was not written.
-inline bool write_deflated_cbz(const std::filesystem::path& file,
-                               const std::vector<std::vector<std::uint8_t>>& pages) {
+// The pages as "001.jpg", "002.jpg", …, deflated or stored; false when the archive was not
+// written.
+inline bool write_cbz(const std::filesystem::path& file,
+                      const std::vector<std::vector<std::uint8_t>>& pages, bool deflated) {
   int code = 0;
   zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
   if (za == nullptr) return false;
@@ -57,9 +60,15 @@ inline bool write_deflated_cbz(const std::filesystem::path& file,
       zip_discard(za);
       return false;
     }
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 6);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(index),
+                             deflated ? ZIP_CM_DEFLATE : ZIP_CM_STORE, deflated ? 6 : 0);
   }
   return zip_close(za) == 0;
+}
+
+inline bool write_deflated_cbz(const std::filesystem::path& file,
+                               const std::vector<std::vector<std::uint8_t>>& pages) {
+  return write_cbz(file, pages, true);
 }
 
 }  // namespace velpra::bench

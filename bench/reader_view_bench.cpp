@@ -16,6 +16,8 @@
 //   and double pages. Goal p95 16 ms, UI thread 4 ms.
 // On the test platform the pictures decode on the same thread as the frames, so the figures are
 // the whole work of one thread; the window's scene is not presented on a screen.
+// bench/reader_live_bench.cpp measures the same paths in the program's own setting: real threads
+// and frames painted as the window host paints them.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>

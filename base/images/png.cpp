@@ -184,11 +184,11 @@ std::expected<PngRowWriter, CodecError> PngRowWriter::start(PixelSize size,
     code = spng_set_option(context, SPNG_IMG_COMPRESSION_LEVEL,
                            compression == PngCompression::Fast ? 1 : 6);
   }
-  // Each row takes the filter that suits it best. Trying all five costs a fast write more than
-  // its deflate does, and on scanned pages Sub or Up alone compress as well.
-  const int filters = compression == PngCompression::Fast
-                          ? SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP
-                          : SPNG_FILTER_CHOICE_ALL;
+  // A fast write filters every row with Up: choosing a filter per row costs more than the
+  // deflate at level 1, and on scanned and drawn pages Up alone compresses within a few per cent
+  // of the best choice (a third of a tall strip's cut is spent choosing between two).
+  const int filters =
+      compression == PngCompression::Fast ? SPNG_FILTER_CHOICE_UP : SPNG_FILTER_CHOICE_ALL;
   if (code == 0) code = spng_set_option(context, SPNG_FILTER_CHOICE, filters);
   if (code == 0) code = spng_set_ihdr(context, &ihdr);
   if (code == 0) {

@@ -13,7 +13,7 @@
 namespace velpra::images {
 
 enum class PngCompression {
-  Fast,     // quick to write, larger (tiles written while a page opens); Sub or Up per row
+  Fast,     // quick to write, larger (tiles written while a page opens); Up on every row
   Default,  // zlib's usual balance
 };
 

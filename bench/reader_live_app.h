@@ -1,0 +1,203 @@
+#pragma once
+// The reader benchmarks' live program (header only): Qt's off-screen platform at 1280 × 800 and
+// scale 1, whose background work runs on real threads, over the services hub in a temporary data
+// folder without a network side, and the window root; frames are painted into a window-sized
+// image as the backing store gets them.
+
+#include <QCoreApplication>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <asio/io_context.hpp>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "app/root.h"
+#include "app/routes/route_query.h"
+#include "app/settings/persisted.h"
+#include "bench/offline_app.h"
+#include "bench/offscreen_app.h"
+#include "framework/asset/asset_cache.h"
+#include "framework/window/keymap.h"
+#include "src/archives/local_library.h"
+#include "src/archives/local_pages.h"
+#include "ui-library/router/location.h"
+#include "ui-library/router/outlet.h"
+
+namespace velpra::bench {
+
+inline constexpr fw::Size kLiveViewport{1280, 800};
+
+inline double ms_of(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+inline double percentile(std::vector<double> v, double p) {
+  if (v.empty()) return -1;
+  std::sort(v.begin(), v.end());
+  return v[std::min(v.size() - 1, static_cast<std::size_t>(p * static_cast<double>(v.size())))];
+}
+
+inline fw::Keystroke bench_keystroke(std::string_view text) {
+  fw::Keystroke k = *fw::parse_keystroke(text);
+  if (k.key.size() == 1 && !k.modifiers.control) k.key_char = k.key;
+  return k;
+}
+
+// The program's window root over the services hub, on the off-screen platform.
+struct LiveReader {
+  using Clock = std::chrono::steady_clock;
+  OffscreenApp off{kLiveViewport};
+  std::optional<bench::BenchLibrary> library;
+  std::unique_ptr<fw::Window> window;
+  std::optional<fw::Entity<ui::Root>> root;
+  double last_present_ms = 0;  // the painting into the backing image of the last frame
+  double last_release_ms = 0;  // the release of pictures after it
+
+  bool prepare() {
+    library = open_bench_library("velpra-reader-live");
+    if (!library) return false;
+    fw::App& app = *off.app;
+    install_offline_services(app, *library);
+    app.update([](fw::App& a) { install_quiet_shell_services(a); });
+    window = std::make_unique<fw::Window>(
+        app, fw::WindowOptions{kLiveViewport, 16, 1, fw::layout::Direction::Ltr, off.text});
+    root = app.update([&](fw::App& a) { return ui::new_root(*window, true, a); });
+    window->set_root(fw::AnyView(*root));
+    settle(std::chrono::seconds(5));
+    return true;
+  }
+  ~LiveReader() {
+    if (window) off.app->update([&](fw::App&) { window.reset(); });
+    root.reset();
+    if (library) {
+      std::error_code ignored;
+      std::filesystem::remove_all(library->folder, ignored);
+    }
+  }
+
+  // The series folder imported into the library; the reader route of its first chapter at
+  // `page`. `extracted` extracts the chapter's archive first, as an earlier open would have.
+  std::optional<std::string> import_chapter(const std::filesystem::path& series,
+                                            std::optional<std::uint32_t> page, bool extracted) {
+    const std::filesystem::path local = library->folder / "local";
+    const archives::LocalSource source{archives::LocalSource::Series{series}};
+    auto imported = archives::import_local_source(*library->db, source, local,
+                                                  static_cast<std::int64_t>(std::time(nullptr)));
+    if (!imported || imported->chapters.empty()) return std::nullopt;
+    const std::string chapter = imported->chapters.front().id.text;
+    if (extracted) {
+      asio::io_context here;
+      if (!archives::local_chapter_pages(source, chapter, local, archives::open_local_archive,
+                                         here.get_executor())) {
+        return std::nullopt;
+      }
+      here.run();
+    }
+    return vorl::router::fmt_location(
+        ui::reader_route_path("local", imported->manga.id.text, chapter, page));
+  }
+  // The reader's default settings, changed by `change`.
+  template <class Change>
+  void set_defaults(Change&& change) {
+    off.app->update([&](fw::App& a) {
+      auto defaults = ui::settings::persisted_reader_settings(a);
+      auto chosen = defaults.get_untracked(a);
+      change(chosen);
+      defaults.set(chosen, a);
+    });
+  }
+  void navigate(const std::string& href) {
+    off.app->update([&](fw::App& a) {
+      const auto router = root->read(a).outlet.read(a).router;
+      router->navigate(vorl::router::parse_path_location(href), vorl::router::HistoryMode::push(),
+                       a);
+    });
+  }
+  // Leaves the reader and lets go of every picture nothing draws.
+  void leave() {
+    navigate("/");
+    settle();
+    off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
+  }
+
+  // One frame as the program's window host makes it: the work handed to the UI thread, render
+  // (of the views that changed), layout, paint, the present into the backing image, and the
+  // release of the pictures the frame no longer draws. Its length.
+  double frame() {
+    const auto began = Clock::now();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const bool drew = window->needs_draw();
+    if (drew) off.app->update([&](fw::App& a) { window->draw(a); });
+    const auto drawn = Clock::now();
+    off.present(*window);
+    last_present_ms = ms_of(Clock::now() - drawn);
+    const auto presented = Clock::now();
+    if (drew) off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
+    last_release_ms = ms_of(Clock::now() - presented);
+    return ms_of(Clock::now() - began);
+  }
+  // Waits up to `limit` for something to draw; whether there is.
+  bool wait(std::chrono::milliseconds limit) {
+    off.platform->run_until([&] { return window->needs_draw(); }, off.app->now() + limit);
+    return window->needs_draw();
+  }
+  // Frames whenever there is something to draw, for `span` of real time; their lengths.
+  std::vector<double> run_for(std::chrono::milliseconds span) {
+    std::vector<double> lengths;
+    const auto ends = Clock::now() + span;
+    while (Clock::now() < ends) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(ends - Clock::now());
+      if (wait(std::min(left, std::chrono::milliseconds(16)))) lengths.push_back(frame());
+    }
+    return lengths;
+  }
+  void settle(std::chrono::milliseconds limit = std::chrono::seconds(1)) {
+    const auto ends = Clock::now() + limit;
+    frame();
+    while (Clock::now() < ends && wait(std::chrono::milliseconds(300))) frame();
+  }
+
+  // Page `number`'s picture painted, visible, in the last frame: a drawn picture of opacity
+  // above 0 inside the box of one of its picture elements.
+  bool painted(std::uint32_t number) const {
+    const fw::ElementId id("page-image", static_cast<std::int64_t>(number) - 1);
+    for (const auto& [gid, box] : window->drawn_elements()) {
+      if (gid.path.empty() || !(gid.path.back() == id)) continue;
+      for (const fw::Primitive& p : window->scene().primitives) {
+        const auto* image = std::get_if<fw::PaintImage>(&p.kind);
+        if (image == nullptr || !image->image || p.opacity <= 0) continue;
+        const fw::Bounds& b = image->bounds;
+        if (b.origin.x >= box.origin.x - 1 && b.origin.y >= box.origin.y - 1 &&
+            b.origin.x + b.size.width <= box.origin.x + box.size.width + 1 &&
+            b.origin.y + b.size.height <= box.origin.y + box.size.height + 1) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+  bool has_element(const fw::ElementId& id) const {
+    for (const auto& [gid, bounds] : window->drawn_elements()) {
+      if (!gid.path.empty() && gid.path.back() == id) return true;
+    }
+    return false;
+  }
+  bool send_key(std::string_view text) {
+    const bool taken = off.app->update([&](fw::App& a) {
+      return window->dispatch_event(fw::KeyDownEvent{bench_keystroke(text)}, a);
+    });
+    off.app->update(
+        [&](fw::App& a) { window->dispatch_event(fw::KeyUpEvent{bench_keystroke(text)}, a); });
+    return taken;
+  }
+};
+
+}  // namespace velpra::bench
