@@ -184,9 +184,37 @@ void BM_Shell_OpenSearchFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_Shell_OpenSearchFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 
-// The library group built from a list of 10,000 entries, as after a library change (the old
-// group is let go outside the timing).
+// The library group after a library change: one series read moves to the top of the list of
+// 10,000, as the library query answers after a chapter was read (the list itself is made outside
+// the timing, as the query makes it off the UI thread).
 void BM_Shell_LibraryItemsAfterALibraryChange(benchmark::State& state) {
+  auto& b = bench_fixture();
+  auto entries = storage::list_library_page(*b.db, kSeries, 0);
+  if (!entries || entries->size() != static_cast<std::size_t>(kSeries)) {
+    state.SkipWithError("the library could not be read");
+    return;
+  }
+  ui::shell::LibrarySearchCache cache;
+  cache.release_on = b.off.app->background();
+  auto list = std::make_shared<const std::vector<records::LibraryEntry>>(std::move(*entries));
+  static_cast<void>(ui::shell::library_search_group_for(cache, list));
+  std::size_t read = 0;
+  for (auto _ : state) {
+    auto next = *list;
+    read = (read + 7919) % next.size();
+    std::rotate(next.begin(), next.begin() + static_cast<std::ptrdiff_t>(read),
+                next.begin() + static_cast<std::ptrdiff_t>(read) + 1);
+    list = std::make_shared<const std::vector<records::LibraryEntry>>(std::move(next));
+    const auto began = Clock::now();
+    const auto& group = ui::shell::library_search_group_for(cache, list);
+    benchmark::DoNotOptimize(group);
+    state.SetIterationTime(ms_since(began) / 1000.0);
+  }
+}
+BENCHMARK(BM_Shell_LibraryItemsAfterALibraryChange)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The whole group built from nothing, as when the search first opens.
+void BM_Shell_LibraryItemsFirstBuild(benchmark::State& state) {
   auto& b = bench_fixture();
   auto entries = storage::list_library_page(*b.db, kSeries, 0);
   if (!entries || entries->size() != static_cast<std::size_t>(kSeries)) {
@@ -201,7 +229,7 @@ void BM_Shell_LibraryItemsAfterALibraryChange(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_Shell_LibraryItemsAfterALibraryChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Shell_LibraryItemsFirstBuild)->Unit(benchmark::kMillisecond);
 
 // Collapsing and expanding the sidebar over the home page: every frame of the animation, as
 // fast as they come; reports the slowest and the median frame.
@@ -263,6 +291,7 @@ void BM_Shell_ChordHookKeystroke(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Shell_ChordHookKeystroke);
+
 
 }  // namespace
 

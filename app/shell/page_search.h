@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "framework/async/executor.h"
 #include "src/records/library_records.h"
 #include "ui-library/components/menu/palette_items.h"
 
@@ -26,6 +27,8 @@ struct LibrarySearchCache {
   std::shared_ptr<const std::vector<records::LibraryEntry>> source;
   std::optional<vorl::components::CommandPaletteGroup> group;
   std::uint64_t builds = 0;  // how often the group was built
+  // Where the replaced list and items are let go, off the UI thread (plain data); none: at once.
+  std::optional<fw::BackgroundExecutor> release_on;
 };
 
 // The group for `library` (none while the query has no data), built again only when the data is

@@ -103,6 +103,7 @@ fw::Entity<Shell> new_shell(const RouteContext& route, fw::AnyView outlet, fw::W
       .bottom_cover = std::move(bottom_cover),
       .hide_tab_bar = std::move(hide_tab_bar),
   });
+  entity.read(app).library_search->release_on = app.background();
   vorl::use::dispose_on_release(close_drawer_on_navigation(*route.router, app), entity, app);
   if (const auto handle = fw::window_handle_of(app, window)) {
     auto listener = fw::observe_window_bounds(

@@ -648,6 +648,37 @@ TEST(ShellTables, TheLibraryGroupIsBuiltOncePerList) {
   EXPECT_EQ(cache.builds, 3u);
 }
 
+// A replaced group and the list it came from are let go on a background thread, and the new
+// group is the new list's.
+TEST(ShellTables, AReplacedLibraryGroupIsLetGoOffTheUiThread) {
+  fw::TestApp t;
+  LibrarySearchCache cache;
+  cache.release_on = t.app().background();
+  auto series = [](const char* id, const char* title) {
+    records::LibraryEntry entry;
+    entry.manga.id.text = id;
+    entry.manga.title = title;
+    entry.manga.attribution.source.text = "local";
+    return entry;
+  };
+  auto first = std::make_shared<const std::vector<records::LibraryEntry>>(
+      std::vector{series("a", "Alpha")});
+  const std::weak_ptr<const std::vector<records::LibraryEntry>> first_seen = first;
+  ASSERT_TRUE(library_search_group_for(cache, std::move(first)));
+  auto second = std::make_shared<const std::vector<records::LibraryEntry>>(
+      std::vector{series("b", "Beta"), series("a", "Alpha")});
+  const auto& group = library_search_group_for(cache, second);
+  ASSERT_TRUE(group);
+  ASSERT_EQ(group->items.size(), 2u);
+  EXPECT_EQ(group->items[0].value, "series-local-b");
+  EXPECT_EQ(group->items[1].label, "Alpha");
+  // Held until the background job runs.
+  EXPECT_FALSE(first_seen.expired());
+  t.run_until_parked();
+  EXPECT_TRUE(first_seen.expired());
+  EXPECT_EQ(cache.group->items.size(), 2u);
+}
+
 TEST(ShellServiceReads, AbsentServicesReadAsIdle) {
   fw::TestApp t;
   t.update([](fw::App& app) {

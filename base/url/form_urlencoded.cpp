@@ -34,21 +34,39 @@ Pairs parse(std::string_view text) {
   return pairs;
 }
 
+namespace {
+
+// Appends `text` encoded; ASCII needs no UTF-8 repair, which would copy it.
+void append_part(std::string& out, std::string_view text) {
+  const auto& set = internal::byte_set(PercentEncodeSet::FormUrlencoded);
+  const bool ascii = std::ranges::all_of(
+      text, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (ascii) {
+    internal::append_encoded(out, text, set, true);
+  } else {
+    internal::append_encoded(out, internal::to_valid_utf8(text), set, true);
+  }
+}
+
+}  // namespace
+
 std::string encode(std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  internal::append_encoded(out, internal::to_valid_utf8(text),
-                           internal::byte_set(PercentEncodeSet::FormUrlencoded), true);
+  append_part(out, text);
   return out;
 }
 
 std::string serialize(const Pairs& pairs) {
+  std::size_t size = 0;
+  for (const auto& [name, value] : pairs) size += name.size() + value.size() + 2;
   std::string out;
+  out.reserve(size);
   for (std::size_t i = 0; i < pairs.size(); ++i) {
     if (i > 0) out.push_back('&');
-    out += encode(pairs[i].first);
+    append_part(out, pairs[i].first);
     out.push_back('=');
-    out += encode(pairs[i].second);
+    append_part(out, pairs[i].second);
   }
   return out;
 }
