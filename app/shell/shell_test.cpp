@@ -669,14 +669,15 @@ TEST(ShellTables, AReplacedLibraryGroupIsLetGoOffTheUiThread) {
       std::vector{series("b", "Beta"), series("a", "Alpha")});
   const auto& group = library_search_group_for(cache, second);
   ASSERT_TRUE(group);
-  ASSERT_EQ(group->items.size(), 2u);
-  EXPECT_EQ(group->items[0].value, "series-local-b");
-  EXPECT_EQ(group->items[1].label, "Alpha");
+  const auto& items = vorl::components::palette_group_items(*group);
+  ASSERT_EQ(items.size(), 2u);
+  EXPECT_EQ(items[0].value, "series-local-b");
+  EXPECT_EQ(items[1].label, "Alpha");
   // Held until the background job runs.
   EXPECT_FALSE(first_seen.expired());
   t.run_until_parked();
   EXPECT_TRUE(first_seen.expired());
-  EXPECT_EQ(cache.group->items.size(), 2u);
+  EXPECT_EQ(vorl::components::palette_group_items(*cache.group).size(), 2u);
 }
 
 TEST(ShellServiceReads, AbsentServicesReadAsIdle) {
