@@ -47,8 +47,8 @@ TestAnswer FakeStorage::answer(const RecordedRequest& request) {
       }
     }
     if (items.empty()) return {.status = 404};
-    json::Object listing{{"@context", json::Value("http://remotestorage.io/spec/folder-description")},
-                         {"items", std::move(items)}};
+    // The listing's "@context" is left out: the reader ignores it.
+    json::Object listing{{"items", std::move(items)}};
     return {.headers = {{"ETag", "\"folder\""}}, .body = json::write(json::Value(listing))};
   }
   if (request.method == "GET") {
