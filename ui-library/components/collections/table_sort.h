@@ -68,20 +68,10 @@ class SortKeyTable {
 std::vector<std::size_t> sorted_positions(std::span<const std::optional<CellValue>> values,
                                           SortDirection direction);
 
-// The row's value under `key`: the first entry of that key, none when there is none.
-template <class Row>
-const CellValue* row_value_of(const Row& row, const std::string& key) {
-  for (const auto& [k, v] : row.values) {
-    if (k == key) return &v;
-  }
-  return nullptr;
-}
-
-// The row's value under `key`, trying the entry at `hint` first and leaving there the entry found:
-// rows of one table hold their values in the same order.
+// The row's value under `key`: the first entry of that key, none when there is none. Its place
+// is left in `hint`, where the next rows of the table most likely hold theirs.
 template <class Row>
 const CellValue* row_value_near(const Row& row, const std::string& key, std::size_t& hint) {
-  if (hint < row.values.size() && row.values[hint].first == key) return &row.values[hint].second;
   for (std::size_t i = 0; i < row.values.size(); ++i) {
     if (row.values[i].first == key) {
       hint = i;
