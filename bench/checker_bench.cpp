@@ -30,6 +30,7 @@
 #include "bench/generated_library.h"
 #include "bench/offscreen_app.h"
 #include "bench/process_memory.h"
+#include "bench/thread_cpu.h"
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -391,11 +392,7 @@ struct RealCheck {
   }
 };
 
-double thread_cpu_ms() {
-  timespec now{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
-}
+using velpra::bench::thread_cpu_ms;
 
 void BM_CheckerFramesWhileTheLibraryIsLocked(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;

@@ -21,6 +21,7 @@
 
 #include "app/services/download_queue.h"
 #include "app/services/testing/served_images.h"
+#include "bench/thread_cpu.h"
 #include "framework/app/test_app.h"
 #include "framework/io/io_runtime.h"
 #include "src/net/http_client.h"
@@ -48,11 +49,7 @@ constexpr std::size_t kPageBytes = 1'000'000;
 
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double thread_cpu_ms() {
-  timespec ts{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
-}
+using velpra::bench::thread_cpu_ms;
 
 // The remote host: every "/c<k>/p<i>.png" is a 1 MB PNG-headed body, on a thread of its own.
 struct Host {

@@ -48,6 +48,7 @@
 #include "bench/generated_library.h"
 #include "bench/library_folder_tree.h"
 #include "bench/offscreen_app.h"
+#include "bench/thread_cpu.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/asset/testing/test_pictures.h"
 #include "src/storage/database.h"
@@ -428,7 +429,7 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   b.set_view(view);
   b.navigate("/library");
   b.settle(std::chrono::seconds(5));
-  std::vector<double> frames, full_frames, draws, paints;
+  std::vector<double> frames, full_frames, draws, paints, cpu;
   for (auto _ : state) {
     // The end: the first series shown stayed the same for five steps.
     std::string first_seen;
@@ -436,8 +437,10 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
     while (unmoved < 5 && frames.size() < 20'000) {
       b.wheel(-400);
       const auto began = Clock::now();
+      const double cpu_began = velpra::bench::thread_cpu_ms();
       b.frame();
       frames.push_back(ms_since(began));
+      cpu.push_back(velpra::bench::thread_cpu_ms() - cpu_began);
       draws.push_back(b.last_draw_ms);
       paints.push_back(b.last_paint_ms);
       if (frames.size() % 25 == 0) {
@@ -465,6 +468,8 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   std::sort(frames.begin(), frames.end());
   std::sort(draws.begin(), draws.end());
   std::sort(paints.begin(), paints.end());
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["median_ms"] = frames[frames.size() / 2];
   state.counters["draw_median_ms"] = draws[draws.size() / 2];

@@ -43,6 +43,9 @@ struct LayerAnimation {
   Point origin{0.5f, 0.5f};  // fractions of the element's size
   std::optional<LayerEffect> effect;
   std::array<std::shared_ptr<const ChannelBinding>, kLayerChannels> bindings{};
+  // Its tracks follow where the element is drawn (a layout animation): a view holding it is not
+  // replayed moved, it draws anew.
+  bool placed = false;
 };
 
 // The six values as paint uses them (opacity and effect not yet clamped).

@@ -403,6 +403,7 @@ void Window::draw(App& app) {
   im.tree.clear();
   im.root_origins.clear();
   im.deferred.clear();
+  im.deferred_sequence = 0;
   im.dirty_after_frame.clear();
   im.redraw_after_frame = false;
   im.node_stack.clear();
@@ -514,40 +515,7 @@ void Window::run_deferred(App& app, bool paint) {
                                                          : a.sequence < b.sequence;
                        });
       std::size_t end = im.deferred.size();
-      for (std::size_t i = done; i < end; ++i) {
-        // The element moves out while it runs, as the list may grow.
-        AnyElement element = std::move(im.deferred[i].element);
-        auto saved_offset = offset_;
-        auto saved_path = std::move(id_path_);
-        auto saved_dirs = std::move(directions_);
-        offset_ = im.deferred[i].offset;
-        id_path_ = im.deferred[i].path;
-        id_path_replaced();
-        directions_ = im.deferred[i].directions;
-        text_styles_.push_back(im.deferred[i].text);
-        auto view = im.deferred[i].view;
-        im.node_stack.clear();
-        im.node_stack.push_back(im.deferred[i].dispatch_parent.value_or(0));
-        auto a11y_parent = im.deferred[i].accessibility_parent;
-        im.next.accessibility.push_back(
-            accessibility::Entry{.kind = accessibility::Entry::Kind::Layer, .parent = a11y_parent});
-        im.accessibility_open.clear();
-        if (a11y_parent) im.accessibility_open.push_back(*a11y_parent);
-        if (view) {
-          im.view_stack.push_back(*view);
-          im.view_scopes.push_back(std::make_unique<App::ViewScope>(*view));
-        }
-        element.prepaint(*this, app);
-        if (view) exit_view();
-        text_styles_.pop_back();
-        offset_ = saved_offset;
-        id_path_ = std::move(saved_path);
-        id_path_replaced();
-        directions_ = std::move(saved_dirs);
-        im.node_stack.clear();
-        im.accessibility_open.clear();
-        im.deferred[i].element = std::move(element);
-      }
+      for (std::size_t i = done; i < end; ++i) prepaint_deferred(i, app);
       done = end;
     }
     // What comes after the layers (a drag's preview) hangs under the window again.
@@ -557,7 +525,97 @@ void Window::run_deferred(App& app, bool paint) {
     }
     return;
   }
-  for (auto& d : im.deferred) {
+  for (auto& d : im.deferred) paint_deferred(d, app);
+  offset_ = {};
+  id_path_.path.clear();
+  id_path_replaced();
+  directions_.clear();
+}
+
+void Window::prepaint_deferred(std::size_t index, App& app) {
+  auto& im = *impl_;
+  const std::size_t sequence = im.deferred[index].sequence;
+  const auto dispatch_parent = im.deferred[index].dispatch_parent;
+  const auto a11y_parent = im.deferred[index].accessibility_parent;
+  im.next.accessibility.push_back(
+      accessibility::Entry{.kind = accessibility::Entry::Kind::Layer, .parent = a11y_parent});
+  // Drawn in an open clip, like a cached view, so that it can be replayed under another.
+  const Bounds around_clip = clip_;
+  ViewRecord drawn;
+  drawn.clip = around_clip;
+  drawn.cursor_sets_begin = im.next.cursor_sets;
+  drawn.dispatch_parent = dispatch_parent;
+  drawn.accessibility_parent = a11y_parent;
+  drawn.begin = im.marks();
+  if (const auto replay = im.deferred[index].replay) {
+    const ViewRecord& old = im.rendered.deferred[*replay].drawn;
+    const Around around{dispatch_parent.value_or(0), a11y_parent, 0, around_clip};
+    std::vector<Stretch> stretches;
+    replay_prepaint(old, old.begin, old.end, im.deferred[index].shift,
+                    im.relative_clips(old, false), around, stretches);
+    im.deferred[index].part = stretches.front();
+    drawn.end = im.marks();
+    drawn.movable = old.movable;
+  } else {
+    // The element moves out while it runs, as the list may grow.
+    AnyElement element = std::move(im.deferred[index].element);
+    auto saved_offset = offset_;
+    auto saved_path = std::move(id_path_);
+    auto saved_dirs = std::move(directions_);
+    const Deferred& d = im.deferred[index];
+    offset_ = d.offset;
+    id_path_ = d.path;
+    id_path_replaced();
+    directions_ = d.directions;
+    text_styles_.push_back(d.text);
+    auto view = d.view;
+    im.node_stack.clear();
+    im.node_stack.push_back(dispatch_parent.value_or(0));
+    im.accessibility_open.clear();
+    if (a11y_parent) im.accessibility_open.push_back(*a11y_parent);
+    if (view) {
+      im.view_stack.push_back(*view);
+      im.view_scopes.push_back(std::make_unique<App::ViewScope>(*view));
+    }
+    clip_ = kOpenClip;
+    element.prepaint(*this, app);
+    clip_ = around_clip;
+    if (view) exit_view();
+    text_styles_.pop_back();
+    offset_ = saved_offset;
+    id_path_ = std::move(saved_path);
+    id_path_replaced();
+    directions_ = std::move(saved_dirs);
+    im.node_stack.clear();
+    im.accessibility_open.clear();
+    im.deferred[index].element = std::move(element);
+    close_recorded_prepaint(drawn);
+    if (im.next.cursor_sets != drawn.cursor_sets_begin) drawn.cursor = im.next.cursor;
+  }
+  const Deferred& d = im.deferred[index];
+  im.next.deferred[sequence] = DeferredRecord{std::move(drawn), d.priority, d.view};
+}
+
+void Window::paint_deferred(Deferred& d, App& app) {
+  auto& im = *impl_;
+  auto& next = im.next;
+  ViewRecord& drawn = next.deferred[d.sequence].drawn;
+  drawn.scene_begin = next.scene.primitives.size();
+  drawn.paint_accessed_begin = next.accessed.size();
+  drawn.paint_listeners_begin = next.listeners.size();
+  drawn.paint_inputs_begin = next.inputs.size();
+  drawn.paint_styles_begin = next.styles.size();
+  drawn.paint_clip = clip_;
+  const std::size_t cursor_sets = next.cursor_sets;
+  if (d.replay) {
+    const ViewRecord& old = im.rendered.deferred[*d.replay].drawn;
+    if (old.cursor) set_window_cursor(*old.cursor);
+    auto& one = im.stretch_scratch;
+    one.assign(1, d.part);
+    replay_paint(old, paint_begin(old), paint_end(old), d.part, im.relative_clips(old, true), one,
+                 d.shift);
+    im.paint_layer_cursor = std::max(im.paint_layer_cursor, drawn.end.layers);
+  } else {
     offset_ = d.offset;
     id_path_ = d.path;
     id_path_replaced();
@@ -567,14 +625,15 @@ void Window::run_deferred(App& app, bool paint) {
       im.view_stack.push_back(*d.view);
       im.view_scopes.push_back(std::make_unique<App::ViewScope>(*d.view));
     }
+    clip_ = kOpenClip;
     d.element.paint(*this, app);
+    clip_ = drawn.paint_clip;
     if (d.view) exit_view();
     text_styles_.pop_back();
   }
-  offset_ = {};
-  id_path_.path.clear();
-  id_path_replaced();
-  directions_.clear();
+  // A cursor set in paint wins over one set in prepaint.
+  drawn.cursor_sets_begin = cursor_sets;
+  close_recorded_paint(drawn);
 }
 
 void Window::defer_draw(AnyElement element, std::int32_t priority) {
@@ -585,6 +644,7 @@ void Window::defer_draw(AnyElement element, std::int32_t priority) {
   im.deferred.push_back(Deferred{std::move(element), priority, im.deferred_sequence++, offset_,
                                  id_path_, text_style(), directions_, current_view(), parent,
                                  a11y_parent});
+  im.next.deferred.emplace_back();
 }
 
 // ---- Accessibility --------------------------------------------------------------------------
@@ -1329,6 +1389,16 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
       v = std::max(v + 1, r.end.views);
     }
   }
+  // Its deferred layers are replayed with it, those of the views drawn anew aside.
+  {
+    std::size_t from = old.begin.deferred;
+    for (EntityId child : children) {
+      const ViewRecord& r = im.rendered.records.find(child)->second;
+      if (!deferred_replayable(from, r.begin.deferred, d != Point{})) return false;
+      from = r.end.deferred;
+    }
+    if (!deferred_replayable(from, old.end.deferred, d != Point{})) return false;
+  }
   note_view_drawn(view);
   const Around around{im.node_stack.empty() ? std::nullopt : std::optional(im.node_stack.back()),
                       im.accessibility_open.empty()
@@ -1367,9 +1437,24 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   record.layer = around.layer;
   // Moved, it no longer knows the context it was drawn in.
   if (d != Point{}) record.context.reset();
-  if (record.end.deferred != record.begin.deferred) record.reusable = false;
   im.next.records[view] = std::move(record);
   if (!children.empty()) im.spliced[view] = std::move(spliced);
+  return true;
+}
+
+bool Window::deferred_replayable(std::size_t from, std::size_t to, bool moved) const {
+  const auto& im = *impl_;
+  const auto& last = im.rendered;
+  if (to > last.deferred.size()) return false;
+  for (std::size_t k = from; k < to; ++k) {
+    const ViewRecord& drawn = last.deferred[k].drawn;
+    if (moved && !drawn.movable) return false;
+    for (std::size_t v = drawn.begin.views; v < drawn.end.views; ++v) {
+      const EntityId id = last.views[v].first;
+      if (im.dirty.contains(id) || im.dirty_within.contains(id)) return false;
+    }
+    if (!deferred_replayable(drawn.begin.deferred, drawn.end.deferred, moved)) return false;
+  }
   return true;
 }
 
@@ -1394,6 +1479,7 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
   for (std::size_t i = from.layers; i < to.layers; ++i) {
     FrameLayer layer = last.layers[i];
     layer.parent = move_layer(layer.parent);
+    layer.bounds.origin = layer.bounds.origin + d;
     next.layers.push_back(std::move(layer));
   }
   sample_layers(true, part.at.layers, *im.app);
@@ -1449,7 +1535,7 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
     };
     for (auto list : {&FrameMarks::hitboxes, &FrameMarks::bounds, &FrameMarks::views,
                       &FrameMarks::accessibility, &FrameMarks::listeners, &FrameMarks::nodes,
-                      &FrameMarks::inputs, &FrameMarks::layers}) {
+                      &FrameMarks::inputs, &FrameMarks::layers, &FrameMarks::deferred}) {
       shift(list);
     }
     moved.begin.accessed = accessed_landed(moved.begin.accessed);
@@ -1459,6 +1545,22 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
         landed_in(&FrameMarks::accessibility, moved.accessibility_parent, around.accessibility);
     moved.layer = move_layer(moved.layer);
     next.records[nested] = std::move(moved);
+  }
+  // The layers it deferred are drawn again from the last frame, in their place in the deferred
+  // list, hanging where their parents landed.
+  for (std::size_t k = from.deferred; k < to.deferred && k < last.deferred.size(); ++k) {
+    const DeferredRecord& was = last.deferred[k];
+    Deferred entry;
+    entry.priority = was.priority;
+    entry.sequence = im.deferred_sequence++;
+    entry.view = was.view;
+    entry.dispatch_parent = landed_in(&FrameMarks::nodes, was.drawn.dispatch_parent, around.node);
+    entry.accessibility_parent =
+        landed_in(&FrameMarks::accessibility, was.drawn.accessibility_parent, around.accessibility);
+    entry.replay = k;
+    entry.shift = d;
+    im.deferred.push_back(std::move(entry));
+    next.deferred.emplace_back();
   }
 }
 
@@ -1529,20 +1631,26 @@ void Window::begin_cached_prepaint(const AnyView& view, const Bounds& bounds) {
 }
 
 void Window::end_cached_prepaint(EntityId view) {
-  auto& im = *impl_;
-  auto& record = im.next.records[view];
-  record.end = im.marks();
+  auto& record = impl_->next.records[view];
   clip_ = record.clip;
+  close_recorded_prepaint(record);
+}
+
+void Window::close_recorded_prepaint(ViewRecord& record) {
+  auto& im = *impl_;
+  record.end = im.marks();
   for (std::size_t i = record.begin.hitboxes; i < record.end.hitboxes; ++i) {
     auto& h = im.next.hitboxes[i];
     h.clip = intersect(clip_, h.clip);
-    if (!h.transform.is_identity() || h.layer != 0) record.movable = false;
+    if (!h.transform.is_identity()) record.movable = false;
   }
-  // Deferred layers are drawn outside the view's range; such a view is drawn afresh each frame.
-  if (record.end.deferred != record.begin.deferred) record.reusable = false;
-  if (record.end.inputs != record.begin.inputs || record.end.layers != record.begin.layers) {
-    record.movable = false;
+  // Animated layers move with it, unless they are transformed or follow where they are drawn.
+  for (std::size_t i = record.begin.layers; i < record.end.layers; ++i) {
+    const FrameLayer& layer = im.next.layers[i];
+    const LayerSlot* slot = im.slot_of(layer);
+    if (!layer.outer.is_identity() || (slot && slot->animation.placed)) record.movable = false;
   }
+  if (record.end.inputs != record.begin.inputs) record.movable = false;
   for (std::size_t i = record.begin.views; i < record.end.views; ++i) {
     if (im.next.records.contains(im.next.views[i].first)) record.movable = false;
   }
@@ -1567,19 +1675,23 @@ void Window::begin_cached_paint(EntityId view) {
 }
 
 void Window::end_cached_paint(EntityId view) {
+  auto& record = impl_->next.records[view];
+  clip_ = record.paint_clip;
+  close_recorded_paint(record);
+}
+
+void Window::close_recorded_paint(ViewRecord& record) {
   auto& im = *impl_;
-  auto& record = im.next.records[view];
   record.scene_end = im.next.scene.primitives.size();
   record.paint_accessed_end = im.next.accessed.size();
   record.paint_listeners_end = im.next.listeners.size();
   record.paint_inputs_end = im.next.inputs.size();
   record.paint_styles_end = im.next.styles.size();
   if (im.next.cursor_sets != record.cursor_sets_begin) record.cursor = im.next.cursor;
-  clip_ = record.paint_clip;
   for (std::size_t i = record.scene_begin; i < record.scene_end; ++i) {
     auto& p = im.next.scene.primitives[i];
     p.clip = intersect(clip_, p.clip);
-    if (!p.transform.is_identity() || p.layer != 0) record.movable = false;
+    if (!p.transform.is_identity()) record.movable = false;
   }
   if (record.paint_inputs_end != record.paint_inputs_begin) record.movable = false;
 }

@@ -690,6 +690,16 @@ class Window {
   void mark_dirty_chain(EntityId view);
   void drop_entry(ElementStateEntry& entry);
   void run_deferred(App& app, bool paint);
+  // One deferred layer, drawn anew or (deferred by a reused view) replayed from the last frame.
+  void prepaint_deferred(std::size_t index, App& app);  // index: into the list, which may grow
+  void paint_deferred(Deferred& entry, App& app);
+  // Whether the last frame's deferred layers [from, to) (and those they deferred) can be replayed,
+  // moved when `moved`: no view inside them is to be drawn anew.
+  bool deferred_replayable(std::size_t from, std::size_t to, bool moved) const;
+  // Ends a recorded output: its hitboxes (primitives) take the clip around it, and it is told
+  // whether it can be replayed moved.
+  void close_recorded_prepaint(ViewRecord& record);
+  void close_recorded_paint(ViewRecord& record);
   void recompute_hover(bool from_rendered);
   friend bool detail::run_app_action_handlers(App&, const Action&, Window&);
   void begin_action_handler() { propagate_ = false; }

@@ -231,8 +231,8 @@ struct ViewRecord {
   // The clip in force around the view in paint; the view draws inside an open clip, and its
   // primitives and hitboxes keep their own clips, so the view can be replayed under another.
   Bounds paint_clip;
-  // Nothing in it is transformed, animated, deferred, takes text input or is a cached view of its
-  // own: it can be replayed moved, by `moved` in this frame.
+  // Nothing in it is transformed, follows its place in an animated layer, takes text input or is
+  // a cached view of its own: it can be replayed moved, by `moved` in this frame.
   bool movable = true;
   Point moved;
   // Where it hangs in the frame: the dispatch node, accessibility record and animated layer in
@@ -246,6 +246,14 @@ struct ViewRecord {
 // built.
 struct Stretch {
   FrameMarks from, to, at;
+};
+
+// What a deferred layer drew, in the order deferred: its output's ranges (`end.deferred`: the
+// layers it deferred itself), where it hung and whether it can be replayed moved.
+struct DeferredRecord {
+  ViewRecord drawn;
+  std::int32_t priority = 0;
+  std::optional<EntityId> view;
 };
 
 // Positions in a frame's paint lists.
@@ -314,6 +322,7 @@ struct Window::Frame {
   std::vector<RecordedStyle> styles;
   HitIndex index;
   std::vector<FrameLayer> layers;
+  std::vector<DeferredRecord> deferred;             // by sequence
   WidthBand band;                                   // every width query of the frame
   // Per view that asked (or was reused); a list that keeps its capacity, so queries of a steady
   // frame allocate nothing.
@@ -352,6 +361,7 @@ struct Window::Frame {
     bands.clear();
     band_outside_views = false;
     layers.clear();
+    deferred.clear();
     scene.primitives.clear();
     hitboxes.clear();
     hitbox_clips.clear();
@@ -391,6 +401,11 @@ struct Window::Deferred {
   std::optional<EntityId> view;
   std::optional<std::size_t> dispatch_parent;       // the logical ancestor for keys and focus
   std::optional<std::size_t> accessibility_parent;  // the Open record its nodes hang under
+  // Deferred by a reused view: the last frame's layer of that sequence, replayed moved by
+  // `shift`; `part` is where its prepaint output landed, for its paint.
+  std::optional<std::size_t> replay;
+  Point shift;
+  Stretch part;
 };
 
 struct FocusListenerEntry {

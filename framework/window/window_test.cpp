@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "framework/accessibility/accessibility.h"
+#include "framework/animation/clock.h"
+#include "framework/animation/layer_element.h"
 #include "framework/app/test_app.h"
 #include "framework/element/canvas.h"
 #include "framework/element/div.h"
@@ -853,7 +855,7 @@ struct Card {
 
 // A cached card below a spacer of `top` px, in a viewport 100 px tall that cuts what overflows.
 struct Scroller {
-  Entity<Card> card;
+  AnyView card;
   float top = 0, height = 40;
   AnyElement render(Window&, Context<Scroller>&) {
     StyleRefinement box;
@@ -876,7 +878,7 @@ TEST(CachedViewMoves, AMovedViewIsReplayedAtItsNewPlace) {
   int renders = 0;
   std::vector<Point> clicks;
   auto card = t.app().new_entity<Card>(Card{&renders, &clicks});
-  auto scroller = t.app().new_entity<Scroller>(Scroller{card});
+  auto scroller = t.app().new_entity<Scroller>(Scroller{AnyView(card)});
   testing::TestWindow tw(t, {200, 150},
                          [&](Window&, App&) -> AnyElement { return AnyView(scroller); });
   tw.draw();
@@ -1001,6 +1003,352 @@ TEST(CachedViewMoves, AReusedViewsListenersLiveUntilItDrawsAgain) {
   EXPECT_TRUE(first.expired());
   tw.click({50, 20});
   EXPECT_EQ(clicks, 2);
+}
+
+float linear_ease(float p) { return p; }
+
+// A cached card with a button drawn in an animated layer at half its size about its centre; the
+// layer's tint (its effect) runs from 0 to 1 over 100 ms from when the button was hovered.
+// `placed` makes the layer one that follows where it is drawn.
+struct TintedCard {
+  int* renders;
+  std::vector<Point>* clicks;
+  bool placed = false;
+  bool hovered = false;
+  Instant hovered_at{};
+  AnyElement render(Window&, Context<TintedCard>& cx) {
+    ++*renders;
+    LayerHooks hooks;
+    hooks.animation = [placed = placed, hovered = hovered, at = hovered_at](const Bounds&, Window&,
+                                                                            App&) {
+      LayerAnimation a;
+      a.targets[1] = {0.5f, 0};
+      a.targets[4] = {hovered ? 1.0f : 0.0f, 0};
+      if (hovered) {
+        MotionTrack& t = a.tracks[4];
+        t.easing = TrackEasing::Function;
+        t.function = linear_ease;
+        t.duration = 0.1f;
+        t.start = at;
+        t.from = {0, 0};
+        t.to = {1, 0};
+      }
+      a.effect = LayerEffect{{ColorPair{rgb(0x445566), rgb(0xff0000)}}};
+      a.placed = placed;
+      return a;
+    };
+    auto weak = cx.weak_entity();
+    AnyElement button = div()
+                            .id("tinted")
+                            .w(px(40))
+                            .h(px(20))
+                            .bg(Fill(rgb(0x445566)))
+                            .on_click([clicks = clicks](const ClickEvent& e, Window&, App&) {
+                              clicks->push_back(e.position);
+                            })
+                            .on_hover([weak](bool now, Window&, App& app) {
+                              (void)weak.update(app, [&](TintedCard& c, Context<TintedCard>& cx) {
+                                c.hovered = now;
+                                c.hovered_at = animation_now(app);
+                                cx.notify();
+                              });
+                            });
+    return div()
+        .id("card")
+        .size_full()
+        .p(px(10))
+        .bg(Fill(rgb(0x223344)))
+        .child(AnyElement(LayerElement("tint", std::move(button), std::move(hooks))));
+  }
+};
+
+// The tint's colour as presented: the button's quad, remapped by the layer's effect.
+std::optional<Hsla> tint_of(const Scene& scene) {
+  for (const auto& p : scene.primitives) {
+    const auto* quad = std::get_if<PaintQuad>(&p.kind);
+    if (quad && quad->bounds.size == Size{40, 20} && quad->background) {
+      if (const auto* color = std::get_if<Hsla>(&*quad->background)) return *color;
+    }
+  }
+  return std::nullopt;
+}
+
+// A cached card view (made with the render counter, the click list and `extra`) in a `Scroller`
+// in a test window, drawn once.
+template <class View>
+struct ScrolledCard {
+  template <class... Extra>
+  explicit ScrolledCard(Extra... extra)
+      : card(t.app().new_entity<View>(View{&renders, &clicks, extra...})),
+        scroller(t.app().new_entity<Scroller>(Scroller{AnyView(card)})),
+        tw(t, {200, 150}, [this](Window&, App&) -> AnyElement { return AnyView(scroller); }) {
+    tw.draw();
+  }
+  void scroll_to(float top) {
+    t.update([&](App& app) {
+      scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
+        s.top = top;
+        cx.notify();
+      });
+    });
+    tw.draw();
+  }
+  // Pointer events straight to the window, with no frame between them.
+  void send(PlatformInput input) { tw.window().dispatch_event(input, t.app()); }
+  void click(Point at) {
+    send(MouseMoveEvent{at, {}, {}});
+    send(MouseDownEvent{MouseButton::Left, at, {}, 1});
+    send(MouseUpEvent{MouseButton::Left, at, {}, 1});
+  }
+  // What a render from scratch at this place and time presents.
+  std::vector<Primitive> fresh_scene() {
+    t.update([&](App& app) { app.notify(card.id()); });
+    tw.draw();
+    return tw.window().scene().primitives;
+  }
+
+  TestApp t;
+  int renders = 0;
+  std::vector<Point> clicks;
+  Entity<View> card;
+  Entity<Scroller> scroller;
+  testing::TestWindow tw;
+};
+
+// A moved view with an animated layer is replayed where it now is: the layer scales about the
+// button's new centre, clicks and hover find the button there, and a running tint keeps running;
+// each frame equals one rendered afresh at that place and time.
+TEST(CachedViewMoves, AMovedViewWithAnAnimatedLayerIsReplayedAndKeepsAnimating) {
+  ScrolledCard<TintedCard> f;
+  f.scroll_to(30);
+  EXPECT_EQ(f.renders, 1);
+  const auto replayed = f.tw.window().scene().primitives;
+  // The button spans (10, 40)–(50, 60); drawn at half size about its centre (30, 50).
+  f.click({22, 47});
+  f.click({12, 42});
+  ASSERT_EQ(f.clicks.size(), 1u);
+  EXPECT_EQ(f.fresh_scene(), replayed);
+
+  // Hovered after the scroll, at its new place: the tint starts.
+  const int before_hover = f.renders;
+  f.send(MouseMoveEvent{{30, 50}, {}, {}});
+  f.tw.draw();
+  f.tw.draw();
+  EXPECT_TRUE(f.card.read(f.t.app()).hovered);
+  EXPECT_GT(f.renders, before_hover);
+  f.tw.advance_clock(std::chrono::milliseconds(30));
+  const auto early = tint_of(f.tw.window().scene());
+
+  // Moved while the tint runs, the pointer still over the button: replayed, and the tint goes on
+  // from where it was.
+  const int before = f.renders;
+  f.scroll_to(34);
+  EXPECT_EQ(f.renders, before);
+  EXPECT_TRUE(f.card.read(f.t.app()).hovered);
+  EXPECT_TRUE(f.tw.window().needs_draw());
+  f.tw.advance_clock(std::chrono::milliseconds(30));
+  const auto later = tint_of(f.tw.window().scene());
+  ASSERT_TRUE(early && later);
+  EXPECT_NE(*early, *later);
+  EXPECT_NE(*later, rgb(0x445566));
+  EXPECT_NE(*later, rgb(0xff0000));
+  const auto moved = f.tw.window().scene().primitives;
+  EXPECT_EQ(f.fresh_scene(), moved);
+  f.tw.advance_clock(std::chrono::milliseconds(100));
+  EXPECT_EQ(tint_of(f.tw.window().scene()), rgb(0xff0000));
+}
+
+// A layer that follows where it is drawn (a layout animation) makes its view render when moved.
+TEST(CachedViewMoves, AViewWithAPlacedLayerRendersWhenMoved) {
+  ScrolledCard<TintedCard> f(true);
+  f.scroll_to(30);
+  EXPECT_EQ(f.renders, 2);
+}
+
+// A cached card holding a deferred popup with a button below its own.
+struct PopupCard {
+  int* renders;
+  std::vector<Point>* clicks;
+  AnyElement render(Window&, Context<PopupCard>&) {
+    ++*renders;
+    return div()
+        .id("card")
+        .size_full()
+        .bg(Fill(rgb(0x223344)))
+        .child(deferred(div()
+                            .id("card-popup")
+                            .absolute()
+                            .top(px(30))
+                            .left(px(10))
+                            .w(px(50))
+                            .h(px(20))
+                            .bg(Fill(rgb(0x556677)))
+                            .role(accessibility::Role::Button)
+                            .accessible_name("Popup")
+                            .on_click([clicks = clicks](const ClickEvent& e, Window&, App&) {
+                              clicks->push_back(e.position);
+                            }),
+                        5));
+  }
+};
+
+// A moved view's deferred layer is replayed at the moved place, over the rest.
+TEST(CachedViewMoves, AMovedViewsDeferredLayerIsReplayedWhereTheViewNowIs) {
+  ScrolledCard<PopupCard> f;
+  float drawn_at = 0;  // where the card last rendered
+  for (float top : {20.0f, 50.0f}) {
+    f.scroll_to(top);
+    EXPECT_EQ(f.renders, 1) << top;
+    EXPECT_EQ(f.tw.find("card-popup"), (Bounds{{10, top + 30}, {50, 20}})) << top;
+    std::optional<Bounds> node;
+    for (const auto& n : f.tw.window().accessibility_tree().nodes) {
+      if (n.name == "Popup") node = n.bounds;
+    }
+    EXPECT_EQ(node, (Bounds{{10, top + 30}, {50, 20}})) << top;
+    const auto scene = f.tw.window().scene().primitives;
+    const auto tree = f.tw.window().accessibility_tree();
+    f.click({20, top + 40});
+    ASSERT_EQ(f.clicks.size(), 1u) << top;
+    EXPECT_EQ(f.clicks[0], (Point{20, drawn_at + 40})) << top;  // where it was drawn
+    f.clicks.clear();
+    EXPECT_EQ(f.fresh_scene(), scene) << top;
+    EXPECT_EQ(f.tw.window().accessibility_tree(), tree) << top;
+    f.renders = 1;
+    drawn_at = top;
+  }
+}
+
+// A view of one accessible line; with `popup` it defers a box at priority 5.
+struct Line {
+  int* renders;
+  std::string text;
+  bool popup = false;
+  AnyElement render(Window&, Context<Line>&) {
+    ++*renders;
+    Div line = div()
+                   .id("line")
+                   .w(px(80))
+                   .h(px(20))
+                   .role(accessibility::Role::Button)
+                   .accessible_name(text);
+    if (!popup) return AnyElement(std::move(line));
+    return std::move(line).child(deferred(
+        div().absolute().top(px(60)).left(px(100)).w(px(50)).h(px(30)).bg(Fill(rgb(0x000005))), 5));
+  }
+};
+
+// A root with two deferred layers of its own (a menu at priority 2 and a toaster at 10 holding a
+// cached line) and a cached panel, drawn alone, that defers a popup at priority 5.
+class DeferredReplay : public ::testing::Test {
+ protected:
+  DeferredReplay()
+      : panel(t.app().new_entity<Line>(Line{&panel_renders, "Panel"})),
+        toast(t.app().new_entity<Line>(Line{&toast_renders, "Saved"})) {
+    render_alone(t.app(), panel.id());
+    render_alone(t.app(), toast.id());
+    tw.emplace(t, Size{200, 200}, [this](Window&, App&) -> AnyElement {
+      ++root_renders;
+      StyleRefinement box;
+      box.width = px(80);
+      box.height = px(20);
+      auto layer = [this](const char* id, std::uint32_t color, float top) {
+        return div()
+            .id(id)
+            .absolute()
+            .top(px(top))
+            .left(px(0))
+            .w(px(100))
+            .h(px(30))
+            .bg(Fill(rgb(color)))
+            .on_click([this, id](const ClickEvent&, Window&, App&) { clicks.push_back(id); });
+      };
+      return div()
+          .size_full()
+          .child(div().h(px(40)).bg(Fill(rgb(0x000001))))
+          .child(AnyView(panel).cached(box))
+          .child(deferred(layer("menu", 0x000002, 100), 2))
+          .child(deferred(
+              std::move(layer("toaster", 0x00000a, 150)).child(AnyView(toast).cached(box)), 10));
+    });
+    tw->draw();
+  }
+  void change(Entity<Line>& line, std::string text, bool popup) {
+    t.update([&](App& app) {
+      line.update(app, [&](Line& l, Context<Line>& cx) {
+        l.text = std::move(text);
+        l.popup = popup;
+        cx.notify();
+      });
+    });
+    tw->draw();
+  }
+  // A frame drawn from scratch shows what the last one showed.
+  void expect_fresh_frame_equal() {
+    const auto scene = tw->window().scene().primitives;
+    const auto tree = tw->window().accessibility_tree();
+    tw->refresh();
+    tw->draw();
+    EXPECT_EQ(tw->window().scene().primitives, scene);
+    EXPECT_EQ(tw->window().accessibility_tree(), tree);
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& node : tw->window().accessibility_tree().nodes) {
+      if (node.role == accessibility::Role::Button) out.push_back(node.name);
+    }
+    return out;
+  }
+  // The quads' colours in painting order.
+  std::vector<Hsla> painted() {
+    std::vector<Hsla> out;
+    for (const auto& p : tw->window().scene().primitives) {
+      const auto* quad = std::get_if<PaintQuad>(&p.kind);
+      if (!quad || !quad->background) continue;
+      if (const auto* c = std::get_if<Hsla>(&*quad->background)) out.push_back(*c);
+    }
+    return out;
+  }
+  void click(Point at) {
+    for (PlatformInput input : {PlatformInput(MouseMoveEvent{at, {}, {}}),
+                                PlatformInput(MouseDownEvent{MouseButton::Left, at, {}, 1}),
+                                PlatformInput(MouseUpEvent{MouseButton::Left, at, {}, 1})}) {
+      tw->window().dispatch_event(input, t.app());
+    }
+  }
+
+  TestApp t;
+  int root_renders = 0, panel_renders = 0, toast_renders = 0;
+  std::vector<std::string> clicks;
+  Entity<Line> panel, toast;
+  std::optional<testing::TestWindow> tw;
+};
+
+// The root is reused around the panel drawn anew: its menu and toaster are replayed, in priority
+// order with the panel's new popup, and still take clicks.
+TEST_F(DeferredReplay, AReusedViewReplaysItsDeferredLayersInTheirPlace) {
+  ASSERT_EQ(painted(), (std::vector<Hsla>{rgb(0x1), rgb(0x2), rgb(0xa)}));
+  change(panel, "Panel 2", true);
+  EXPECT_EQ(root_renders, 1);
+  EXPECT_EQ(panel_renders, 2);
+  EXPECT_EQ(painted(), (std::vector<Hsla>{rgb(0x1), rgb(0x2), rgb(0x5), rgb(0xa)}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"Panel 2", "Saved"}));
+  expect_fresh_frame_equal();
+  const int root_drawn = root_renders;
+  change(panel, "Panel 3", false);
+  EXPECT_EQ(root_renders, root_drawn);
+  EXPECT_EQ(painted(), (std::vector<Hsla>{rgb(0x1), rgb(0x2), rgb(0xa)}));
+  click({10, 110});
+  click({90, 165});
+  EXPECT_EQ(clicks, (std::vector<std::string>{"menu", "toaster"}));
+  expect_fresh_frame_equal();
+}
+
+// A view inside a deferred layer that changed is not replayed stale: its owner draws anew.
+TEST_F(DeferredReplay, AViewChangedInsideADeferredLayerIsDrawnAnew) {
+  change(toast, "Undone", false);
+  EXPECT_EQ(toast_renders, 2);
+  EXPECT_EQ(names(), (std::vector<std::string>{"Panel", "Undone"}));
+  expect_fresh_frame_equal();
 }
 
 TEST(AnchoredPlacement, CornersOffsetAndTheWindowMargin) {

@@ -251,6 +251,7 @@ fw::LayerAnimation update_state(AnimatedState& state, const Config& c, const fw:
   out.origin = c.origin;
   out.effect = c.effect;
   out.bindings = c.bindings;
+  out.placed = c.layout_animation || c.layout_id.has_value();
   return out;
 }
 
