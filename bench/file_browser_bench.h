@@ -100,7 +100,7 @@ struct Frames {
     auto& f = offscreen();
     const auto start = Clock::now();
     if (window->needs_draw()) f.app->update([&](fw::App& a) { window->draw(a); });
-    f.paint(*window);
+    f.present(*window);
     return ms_since(start);
   }
   // Runs the event loop, drawing what changed, until `done` holds after a frame (or 60 s).
@@ -111,7 +111,7 @@ struct Frames {
       if (window->needs_draw()) {
         offscreen().app->update([&](fw::App& a) { window->draw(a); });
         if (done()) {
-          offscreen().paint(*window);
+          offscreen().present(*window);
           return;
         }
       } else if (done()) {

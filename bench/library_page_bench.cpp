@@ -311,7 +311,7 @@ struct PageBench {
     off.app->update([&](fw::App& a) { window->draw(a); });
     last_draw_ms = ms_since(began);
     const auto painted = Clock::now();
-    off.paint(*window);
+    off.present(*window);
     last_paint_ms = ms_since(painted);
   }
   // Draws until nothing is left to draw for 300 ms, for at most `limit`.

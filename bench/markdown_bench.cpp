@@ -55,9 +55,11 @@ struct Fixture : OffscreenApp {
     w->set_root(fw::AnyView(root));
     return w;
   }
-  void frame(fw::Window& w) {
+  // `shown`: painted as a window paints a frame after the one it shows, only what changed.
+  void frame(fw::Window& w, bool shown = false) {
     app->update([&](fw::App& a) { w.draw(a); });
-    paint(w);
+    if (shown) present(w);
+    else paint(w);
   }
   void send(fw::Window& w, fw::PlatformInput input) {
     app->update([&](fw::App& a) { w.dispatch_event(input, a); });
@@ -118,9 +120,9 @@ void BM_MarkdownScrollFrame(benchmark::State& state) {
                                       {},
                                       fw::TouchPhase::None});
     }
-    f.frame(*w);
+    f.frame(*w, true);
     // A frame that asked for another (blocks coming into range) is part of the step.
-    if (w->needs_draw()) f.frame(*w);
+    if (w->needs_draw()) f.frame(*w, true);
     ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                      .count());
   }

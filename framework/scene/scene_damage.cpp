@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 #include "framework/text/text_system.h"
 
@@ -140,6 +142,45 @@ void simplify(std::vector<Bounds>& rects) {
   }
 }
 
+// Merges overlapping rectangles only where their union adds little, then the pair whose union
+// grows least until at most twice kMaxRects are left: a band along the moved area and a row
+// across it stay apart.
+void simplify_tightly(std::vector<Bounds>& rects) {
+  auto growth = [](const Bounds& a, const Bounds& b) {
+    return area(union_of(a, b)) - area(a) - area(b) + area(intersect(a, b));
+  };
+  bool merged = true;
+  while (merged) {
+    merged = false;
+    for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        if (!empty(intersect(rects[i], rects[j])) &&
+            growth(rects[i], rects[j]) <= 0.25f * (area(rects[i]) + area(rects[j]))) {
+          rects[i] = union_of(rects[i], rects[j]);
+          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
+          merged = true;
+          break;
+        }
+      }
+    }
+  }
+  while (rects.size() > 2 * kMaxRects) {
+    std::size_t best_i = 0, best_j = 1;
+    float best = INFINITY;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        if (const float g = growth(rects[i], rects[j]); g < best) {
+          best = g;
+          best_i = i;
+          best_j = j;
+        }
+      }
+    }
+    rects[best_i] = union_of(rects[best_i], rects[best_j]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_j));
+  }
+}
+
 }  // namespace
 
 Bounds placed_reach(const Primitive& p, const Bounds& shape) {
@@ -193,6 +234,377 @@ std::vector<Bounds> scene_damage(const Scene& before, const Scene& after, Bounds
   for (std::size_t i = head; i < b.size() - tail; ++i) add(b[i]);
   simplify(rects);
   return rects;
+}
+
+namespace {
+
+// Positions that agree this closely paint the same pixels: offsets found as differences of
+// positions carry a rounding error of a few ulps.
+constexpr float kSame = 1e-3f;
+// How many primitives of the other frame each of those is compared with.
+constexpr std::size_t kSearched = 256;
+// How many of the changed primitives, spread over them, name the offset.
+constexpr std::size_t kOffsetProbes = 32;
+
+bool near(float a, float b) { return std::abs(a - b) <= kSame * std::max(1.0f, std::abs(a)); }
+bool near(Point a, Point b) { return near(a.x, b.x) && near(a.y, b.y); }
+bool near(const Bounds& a, const Bounds& b) {
+  return near(a.origin, b.origin) && near(a.size.width, b.size.width) &&
+         near(a.size.height, b.size.height);
+}
+
+Point plus(Point p, Point d) { return {p.x + d.x, p.y + d.y}; }
+Bounds moved(Bounds b, Point d) {
+  b.origin = plus(b.origin, d);
+  return b;
+}
+
+// Where a primitive is: what moves when it scrolls.
+std::optional<Point> anchor(const Primitive& p) {
+  return std::visit(
+      [](const auto& k) -> std::optional<Point> {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, PaintLine>) {
+          return k.origin;
+        } else if constexpr (std::is_same_v<K, PaintPath>) {
+          if (k.path.points.empty()) return std::nullopt;
+          return k.path.points.front();
+        } else {
+          return k.bounds.origin;
+        }
+      },
+      p.kind);
+}
+
+bool same_hover(const Primitive& a, const Primitive& b) {
+  return a.hover == b.hover || (a.hover && b.hover && *a.hover == *b.hover);
+}
+
+// Whether `a` is `b` moved by `d`, their clips aside (a scroll keeps the viewport's clip).
+bool moved_by(const Primitive& b, const Primitive& a, Point d) {
+  if (a.kind.index() != b.kind.index() || !a.transform.is_identity() ||
+      !b.transform.is_identity() || a.opacity != b.opacity || a.layer != b.layer ||
+      !same_hover(a, b)) {
+    return false;
+  }
+  return std::visit(
+      [&](const auto& x) {
+        using K = std::decay_t<decltype(x)>;
+        const K& y = std::get<K>(b.kind);
+        if constexpr (std::is_same_v<K, PaintQuad> || std::is_same_v<K, PaintShadow>) {
+          if (!near(x.bounds, moved(y.bounds, d))) return false;
+          K shifted = y;
+          shifted.bounds = x.bounds;
+          return shifted == x;
+        } else if constexpr (std::is_same_v<K, PaintText>) {
+          return near(x.bounds, moved(y.bounds, d)) && x.font_size == y.font_size &&
+                 x.line_height == y.line_height && x.rtl == y.rtl && x.text == y.text &&
+                 x.style == y.style && x.runs == y.runs;
+        } else if constexpr (std::is_same_v<K, PaintLine>) {
+          // A text shaped again is a layout of its own that may look the same.
+          return near(x.origin, plus(y.origin, d)) && x.line_height == y.line_height &&
+                 x.row_offsets == y.row_offsets &&
+                 (x.layout == y.layout || (x.layout && y.layout && *x.layout == *y.layout));
+        } else if constexpr (std::is_same_v<K, PaintImage>) {
+          return near(x.bounds, moved(y.bounds, d)) && x.image == y.image && x.frame == y.frame &&
+                 x.fit == y.fit && x.corner_radii == y.corner_radii &&
+                 x.grayscale == y.grayscale && x.color_matrix == y.color_matrix &&
+                 x.source == y.source;
+        } else if constexpr (std::is_same_v<K, PaintSvg>) {
+          return near(x.bounds, moved(y.bounds, d)) && x.rotation == y.rotation &&
+                 x.color == y.color && x.document == y.document;
+        } else {
+          static_assert(std::is_same_v<K, PaintPath>);
+          const Path &px = x.path, &py = y.path;
+          if (px.verbs != py.verbs || px.stroke_width != py.stroke_width || px.mesh != py.mesh ||
+              px.points.size() != py.points.size() || !(x.fill == y.fill)) {
+            return false;
+          }
+          for (std::size_t i = 0; i < px.points.size(); ++i) {
+            if (!near(px.points[i], plus(py.points[i], d))) return false;
+          }
+          return true;
+        }
+      },
+      a.kind);
+}
+
+bool whole(float v) { return std::abs(v - std::round(v)) <= kSame; }
+
+// The smallest step of logical px that is also whole device pixels at `scale` (none past 20).
+std::optional<float> pixel_grid(float scale) {
+  for (int m = 1; m <= 20; ++m) {
+    if (whole(static_cast<float>(m) * scale)) return static_cast<float>(m);
+  }
+  return std::nullopt;
+}
+
+// `b` cut inwards to multiples of `grid`.
+Bounds snapped_inside(const Bounds& b, float grid) {
+  const float l = std::ceil(b.left() / grid - kSame) * grid;
+  const float t = std::ceil(b.top() / grid - kSame) * grid;
+  const float r = std::floor(b.right() / grid + kSame) * grid;
+  const float btm = std::floor(b.bottom() / grid + kSame) * grid;
+  return {{l, t}, {std::max(0.0f, r - l), std::max(0.0f, btm - t)}};
+}
+
+// `b` grown outwards to multiples of `grid`.
+Bounds snapped_outside(const Bounds& b, float grid) {
+  const float l = std::floor(b.left() / grid + kSame) * grid;
+  const float t = std::floor(b.top() / grid + kSame) * grid;
+  const float r = std::ceil(b.right() / grid - kSame) * grid;
+  const float btm = std::ceil(b.bottom() / grid - kSame) * grid;
+  return {{l, t}, {std::max(0.0f, r - l), std::max(0.0f, btm - t)}};
+}
+
+// The pieces of `a` outside `hole`.
+void subtract(const Bounds& a, const Bounds& hole, std::vector<Bounds>& out) {
+  const Bounds cut = intersect(a, hole);
+  if (empty(cut)) {
+    if (!empty(a)) out.push_back(a);
+    return;
+  }
+  auto add = [&](float l, float t, float r, float b) {
+    if (r > l && b > t) out.push_back({{l, t}, {r - l, b - t}});
+  };
+  add(a.left(), a.top(), a.right(), cut.top());
+  add(a.left(), cut.bottom(), a.right(), a.bottom());
+  add(a.left(), cut.top(), cut.left(), cut.bottom());
+  add(cut.right(), cut.top(), a.right(), cut.bottom());
+}
+
+// The two rectangles (across and down its rounded corners) where `p` paints one flat colour or
+// nothing: there it looks the same wherever a move takes pixels from.
+std::optional<std::pair<Bounds, Bounds>> flat_parts(const Primitive& p) {
+  const auto* q = std::get_if<PaintQuad>(&p.kind);
+  if (!q || !p.transform.is_identity() ||
+      (q->background && !std::holds_alternative<Hsla>(*q->background))) {
+    return std::nullopt;
+  }
+  const auto& w = q->border_widths;
+  const auto& r = q->corner_radii;
+  const float border = std::max({w.top, w.right, w.bottom, w.left, 0.0f}) + kEdge;
+  const float radius = std::max({r.top_left, r.top_right, r.bottom_right, r.bottom_left, 0.0f});
+  const Bounds inner = intersect(inflate(q->bounds, -border), inflate(p.clip, -kEdge));
+  auto cut = [&](float dx, float dy) {
+    return intersect(inner, {{q->bounds.left() + dx, q->bounds.top() + dy},
+                             {std::max(0.0f, q->bounds.size.width - 2 * dx),
+                              std::max(0.0f, q->bounds.size.height - 2 * dy)}});
+  };
+  return std::pair{cut(radius, 0), cut(0, radius)};
+}
+
+}  // namespace
+
+namespace {
+
+// The changed middle of two frames' primitives, and what a scroll between them is found with.
+struct ScrollRun {
+  const std::vector<Primitive>& before;
+  const std::vector<Primitive>& after;
+  std::size_t head, b_end, a_end;
+  Bounds viewport;
+  float grid;
+  const std::function<Bounds(const Primitive&)>& reach;
+};
+
+// The scroll by `d` of the changed primitives between `head` and the ends, with `cost` the area
+// it paints afresh inside the moved area; none when moving spares too little.
+std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost) {
+  const auto& bs = run.before;
+  const auto& as = run.after;
+  const std::size_t head = run.head, b_end = run.b_end, a_end = run.a_end;
+  const Bounds viewport = run.viewport;
+  const auto& reach = run.reach;
+  // Matched in order through where each primitive of `before` lands when moved by `d`, so any
+  // number of primitives that came or went between two pairs costs nothing to pass; what has no
+  // partner came or went (or changed in place).
+  auto key = [](std::size_t kind, Point p) {
+    const auto q = [](float v) { return static_cast<std::uint64_t>(std::llround(v * 8)) & 0xffffffu; };
+    return (static_cast<std::uint64_t>(kind) << 48) ^ (q(p.x) << 24) ^ q(p.y);
+  };
+  std::unordered_multimap<std::uint64_t, std::size_t> landing;
+  landing.reserve(b_end - head);
+  for (std::size_t i = head; i < b_end; ++i) {
+    if (const auto at = anchor(bs[i])) landing.emplace(key(bs[i].kind.index(), plus(*at, d)), i);
+  }
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::vector<std::size_t> gone, came;
+  std::size_t next = head;
+  for (std::size_t j = head; j < a_end; ++j) {
+    const auto at = anchor(as[j]);
+    std::optional<std::size_t> partner;
+    if (at) {
+      const auto [from, to] = landing.equal_range(key(as[j].kind.index(), *at));
+      for (auto it = from; it != to; ++it) {
+        if (it->second >= next && (!partner || it->second < *partner) &&
+            moved_by(bs[it->second], as[j], d)) {
+          partner = it->second;
+        }
+      }
+    }
+    if (!partner) {
+      came.push_back(j);
+      continue;
+    }
+    for (; next < *partner; ++next) gone.push_back(next);
+    pairs.emplace_back(*partner, j);
+    next = *partner + 1;
+  }
+  for (; next < b_end; ++next) gone.push_back(next);
+  if (pairs.empty()) return std::nullopt;
+
+  // The area moved: inside the clips of what moved, where the pixels it comes from were too.
+  Bounds clips = as[pairs.front().second].clip;
+  for (const auto& [bi, ai] : pairs) clips = union_of(clips, union_of(as[ai].clip, bs[bi].clip));
+  const Bounds screen = intersect(viewport, moved(viewport, d));
+  const Bounds moving = snapped_inside(
+      intersect(intersect(clips, moved(clips, d)), screen), run.grid);
+  if (moving.size.width * moving.size.height < 4096) return std::nullopt;
+  const Bounds source = moved(moving, {-d.x, -d.y});
+
+  std::vector<Bounds> pieces;
+  auto add = [&](const Bounds& b) {
+    const Bounds r = intersect(b, viewport);
+    if (!empty(r)) pieces.push_back(r);
+  };
+  // Where something landed in the moved area, and where it left it (the move carries its old
+  // pixels to `d` further on).
+  auto landed = [&](const Bounds& r) { add(intersect(r, moving)); };
+  auto carried = [&](const Bounds& r) { add(intersect(moved(r, d), moving)); };
+  auto left_outside = [&](const Bounds& r) {
+    std::vector<Bounds> out;
+    subtract(r, moving, out);
+    for (const Bounds& o : out) add(o);
+  };
+  // A moved primitive whose clip differs within the area shows more or less of itself there.
+  for (const auto& [bi, ai] : pairs) {
+    if (!near(intersect(as[ai].clip, moving), intersect(moved(bs[bi].clip, d), moving))) {
+      came.push_back(ai);
+      gone.push_back(bi);
+    }
+  }
+  for (std::size_t ai : came) add(reach(as[ai]));
+  for (std::size_t bi : gone) {
+    const Bounds r = reach(bs[bi]);
+    left_outside(r);
+    carried(r);
+  }
+  // What did not move but lies over or under the moved pixels, or where they come from.
+  const Bounds touched = union_of(moving, source);
+  auto still = [&](const Primitive& p) {
+    if (empty(intersect(inflate(transformed(p.transform, p.clip), kEdge), touched))) return;
+    const Bounds r = reach(p);
+    const auto flat = flat_parts(p);
+    if (!flat) {
+      landed(r);
+      carried(r);
+      return;
+    }
+    // Only where it is not flat both here and where the pixels come from.
+    const Bounds hit = intersect(union_of(r, moved(r, d)), moving);
+    // Along the move, the pieces left are bands across it: they cross fewer of the rows that
+    // moved than strips down its sides would.
+    std::vector<Bounds> best;
+    float best_area = INFINITY;
+    for (int k = 0; k < 2; ++k) {
+      if ((k == 0 && d.x == 0) || (k == 1 && d.y == 0)) continue;
+      const Bounds& f = k == 0 ? flat->first : flat->second;
+      std::vector<Bounds> out;
+      subtract(hit, intersect(f, moved(f, d)), out);
+      float sum = 0;
+      for (const Bounds& o : out) sum += area(o);
+      if (sum < best_area) {
+        best_area = sum;
+        best = std::move(out);
+      }
+    }
+    for (const Bounds& b : best) add(b);
+  };
+  for (std::size_t k = 0; k < head; ++k) still(as[k]);
+  for (std::size_t k = a_end; k < as.size(); ++k) still(as[k]);
+  simplify_tightly(pieces);
+  // Around the area, what moved is painted as it now is. A clip cuts what it holds on device
+  // pixels, so nothing that moved painted past the clips' pixels.
+  std::vector<Bounds> ring;
+  subtract(intersect(snapped_outside(clips, run.grid), viewport), moving, ring);
+
+  float repainted = 0;
+  for (const Bounds& p : pieces) repainted += area(intersect(p, moving));
+  const float moved_area = moving.size.width * moving.size.height;
+  if (moved_area - repainted < 0.25f * moved_area) return std::nullopt;
+  cost = repainted;
+  pieces.insert(pieces.end(), ring.begin(), ring.end());
+  return SceneScroll{moving, d, std::move(pieces)};
+}
+
+}  // namespace
+
+std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after, Bounds viewport,
+                                        float scale,
+                                        const std::function<Bounds(const Primitive&)>& reach) {
+  const auto& bs = before.primitives;
+  const auto& as = after.primitives;
+  const std::size_t shorter = std::min(bs.size(), as.size());
+  std::size_t head = 0;
+  while (head < shorter && bs[head] == as[head]) ++head;
+  if (head == shorter && bs.size() == as.size()) return std::nullopt;
+  std::size_t tail = 0;
+  while (tail < shorter - head && bs[bs.size() - 1 - tail] == as[as.size() - 1 - tail]) ++tail;
+  const std::size_t b_end = bs.size() - tail, a_end = as.size() - tail;
+
+  // The offset: the one most of the changed primitives could have moved by, each matched with
+  // every alike primitive near its place in the other frame. One alike to many others (a
+  // table's borders) splits its vote among the offsets it could have moved by; one of its own
+  // (a line of text) gives its whole vote.
+  std::vector<std::pair<Point, float>> votes;
+  std::vector<Point> could;
+  const std::size_t b_count = b_end - head, a_count = a_end - head;
+  for (std::size_t probe = 0; probe < std::min(kOffsetProbes, a_count); ++probe) {
+    // Only what shows votes: content out of sight may be laid out again and move otherwise.
+    std::size_t j = head + (2 * probe + 1) * a_count / (2 * std::min(kOffsetProbes, a_count));
+    const std::size_t last = std::min(a_end, j + 16);
+    while (j < last && empty(intersect(primitive_reach(as[j]), viewport))) ++j;
+    if (j == last) continue;
+    const auto at = anchor(as[j]);
+    if (!at) continue;
+    could.clear();
+    // Around where the same share of the other frame's changed primitives lies.
+    const std::size_t mid = head + (j - head) * b_count / std::max<std::size_t>(a_count, 1);
+    const std::size_t from_i = mid > head + kSearched / 2 ? mid - kSearched / 2 : head;
+    for (std::size_t i = from_i; i < std::min(b_end, from_i + kSearched); ++i) {
+      const auto from = anchor(bs[i]);
+      if (!from || bs[i].kind.index() != as[j].kind.index()) continue;
+      const Point d{at->x - from->x, at->y - from->y};
+      if ((d.x == 0 && d.y == 0) || !moved_by(bs[i], as[j], d)) continue;
+      could.push_back(d);
+    }
+    for (const Point d : could) {
+      auto it = std::find_if(votes.begin(), votes.end(),
+                             [&](const auto& v) { return near(v.first, d); });
+      const float share = 1.0f / static_cast<float>(could.size());
+      if (it == votes.end()) votes.emplace_back(d, share);
+      else it->second += share;
+    }
+  }
+  const auto grid = pixel_grid(scale);
+  if (!grid) return std::nullopt;
+  // The few offsets most voted for are each tried; the one that repaints least wins.
+  std::sort(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::optional<SceneScroll> best;
+  float best_cost = INFINITY;
+  const ScrollRun run{bs, as, head, b_end, a_end, viewport, *grid, reach};
+  for (std::size_t k = 0; k < std::min<std::size_t>(votes.size(), 3); ++k) {
+    const Point d = votes[k].first;
+    if (!whole(d.x * scale) || !whole(d.y * scale)) continue;
+    float cost = 0;
+    auto scroll = scroll_by(run, d, cost);
+    if (scroll && cost < best_cost) {
+      best_cost = cost;
+      best = std::move(scroll);
+    }
+  }
+  return best;
 }
 
 }  // namespace fw

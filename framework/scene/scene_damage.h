@@ -2,6 +2,7 @@
 // What changed on screen between two frames, so a window can paint and hand over only that.
 
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "framework/geometry/geometry.h"
@@ -33,5 +34,26 @@ Bounds primitive_reach(const Primitive& p);
 std::vector<Bounds> scene_damage(const Scene& before, const Scene& after, Bounds viewport,
                                  const std::function<Bounds(const Primitive&)>& reach);
 std::vector<Bounds> scene_damage(const Scene& before, const Scene& after, Bounds viewport);
+
+// A scroll between two frames: the pixels of `area` (their destination) are what the window
+// showed `offset` away, so they are moved instead of painted again; only `damage` is painted
+// afresh after the move. `area` lies on whole device pixels and `offset` is whole device pixels
+// at the scale it was found for; both in logical px.
+struct SceneScroll {
+  Bounds area;
+  Point offset;
+  std::vector<Bounds> damage;
+};
+
+// The scroll from `before` to `after` at `scale` device pixels per px: the primitives that
+// changed are, but for a few, the same ones moved by one offset (a scrolled list, with rows
+// coming into view and a hovered row among them). None when nothing moved that way, the offset
+// is not whole device pixels, or moving would spare too little. Moving `area` and painting
+// `damage` gives, pixel for pixel, what painting `after` does: whatever lies over or under the
+// moved pixels and did not move with them (a floating button, a backdrop that is not one flat
+// colour) is painted again where the move carried it.
+std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after, Bounds viewport,
+                                        float scale,
+                                        const std::function<Bounds(const Primitive&)>& reach);
 
 }  // namespace fw

@@ -124,5 +124,68 @@ TEST(SceneDamage, ManyScatteredChangesMergeIntoAFewRectanglesHoldingThemAll) {
   EXPECT_TRUE(holds(rects, {{0, 0}, {394, 55}}));
 }
 
+// A list of rows in a viewport clip, scrolled down by `offset`, over a flat backdrop and maybe
+// under a floating badge.
+Scene scrolled_rows(float offset, bool badge, std::uint32_t backdrop = 0xffffff) {
+  constexpr Bounds kList{{20, 40}, {200, 200}};
+  Scene s;
+  s.primitives.push_back(quad(kViewport, backdrop));
+  for (int i = 0; i < 30; ++i) {
+    Primitive row = quad({{20, 40 + 20.0f * i - offset}, {200, 18}}, 0x050505 * static_cast<std::uint32_t>(i));
+    row.clip = kList;
+    s.primitives.push_back(row);
+  }
+  if (badge) s.primitives.push_back(quad({{150, 100}, {40, 20}}, 0xff0000));
+  return s;
+}
+
+float overlap(const std::vector<Bounds>& rects, const Bounds& b) {
+  float sum = 0;
+  for (const Bounds& r : rects) {
+    const Bounds i = intersect(r, b);
+    if (i.size.width > 0 && i.size.height > 0) sum += i.size.width * i.size.height;
+  }
+  return sum;
+}
+
+TEST(SceneScroll, AMovedRunMovesItsAreaAndRepaintsOnlyWhatItCannotMove) {
+  const Scene top = scrolled_rows(0, false);
+  const auto scroll = scene_scroll(top, scrolled_rows(30, false), kViewport, 1, primitive_reach);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_EQ(scroll->offset.y, -30);
+  EXPECT_EQ(scroll->area, (Bounds{{20, 40}, {200, 170}})) << "the list but the uncovered strip";
+  EXPECT_TRUE(holds(scroll->damage, {{20, 210}, {200, 30}})) << "the strip that came into view";
+  EXPECT_EQ(overlap(scroll->damage, scroll->area), 0) << "nothing moved is painted again";
+
+  struct Case {
+    const char* name;
+    Scene after;
+    float scale;
+    bool scrolls;
+  };
+  const Case cases[] = {
+      {"alike frames", top, 1, false},
+      {"a fractional offset", scrolled_rows(10.5f, false), 1, false},
+      {"whole device pixels at scale 2", scrolled_rows(10.5f, false), 2, true},
+      {"no whole pixels at scale 1.5", scrolled_rows(10.5f, false), 1.5f, false},
+      {"whole pixels at scale 1.5", scrolled_rows(10, false), 1.5f, true},
+      {"moved too far to spare anything", scrolled_rows(190, false), 1, false},
+      {"the backdrop changed too", scrolled_rows(30, false, 0xeeeeee), 1, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(scene_scroll(top, c.after, kViewport, c.scale, primitive_reach).has_value(),
+              c.scrolls)
+        << c.name;
+  }
+
+  // A badge over the list stays: it is painted again where it is and where the move took it.
+  const auto under =
+      scene_scroll(scrolled_rows(0, true), scrolled_rows(30, true), kViewport, 1, primitive_reach);
+  ASSERT_TRUE(under.has_value());
+  EXPECT_TRUE(holds(under->damage, {{150, 100}, {40, 20}}));
+  EXPECT_TRUE(holds(under->damage, {{150, 70}, {40, 20}}));
+  EXPECT_LT(overlap(under->damage, under->area), 0.25f * 200 * 170);
+}
+
 }  // namespace
 }  // namespace fw

@@ -15,6 +15,7 @@
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/scene_renderer.h"
 #include "framework/platform/qt/testing/offscreen.h"
+#include "framework/window/scroll.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 
@@ -116,6 +117,66 @@ AnyElement page_with_dialog(bool hovered, float dialog) {
   return AnyElement(std::move(page));
 }
 
+// A list scrolled in a viewport that starts and ends between pixels, with translucent and
+// rounded rows, and maybe a hovered row and a floating button with a shadow over it.
+struct ListLook {
+  float offset = 0;  // scrolled down by, px
+  int hovered = -1;
+  bool button = false;
+};
+
+AnyElement scrolled_list(const ListLook& look, const ScrollHandle& handle) {
+  auto rows = div().flex().flex_col().gap(px(2.5f)).p(px(4));
+  for (int i = 0; i < 40; ++i) {
+    auto row = div()
+                   .h(px(23))
+                   .flex()
+                   .items_center()
+                   .gap(px(6))
+                   .px_(px(6))
+                   .rounded(i % 4 == 1 ? 6 : 0)
+                   .text_size(px(12))
+                   .text_color(rgb(0x18181b))
+                   .child(Svg(kIcon).color(rgb(0x2563eb)).w(px(14)).h(px(14)))
+                   .child("Chapter " + std::to_string(i + 1) + " — The long way home");
+    if (i == look.hovered) row.bg(rgb(0xdbeafe));
+    else if (i % 3 == 0) row.bg(rgba(0x3b82f628));
+    if (i % 5 == 2) row.border(1).border_color(rgba(0x00000040));
+    rows.child(std::move(row));
+  }
+  auto page = div()
+                  .relative()
+                  .size_full()
+                  .bg(rgb(0xffffff))
+                  .child(div().h(px(30)).bg(rgb(0xf4f4f5)).text_size(px(14)).child("Library"))
+                  .child(div()
+                             .absolute()
+                             .left(px(20.5f))
+                             .top(px(37.5f))
+                             .w(px(300))
+                             .h(px(181.5f))
+                             .rounded(8)
+                             .bg(rgb(0xfafafa))
+                             .overflow_y_scroll()
+                             .track_scroll(handle)
+                             .child(std::move(rows)));
+  if (look.button) {
+    page.child(div()
+                   .absolute()
+                   .left(px(240))
+                   .top(px(150))
+                   .w(px(64))
+                   .h(px(28))
+                   .rounded(14)
+                   .bg(rgba(0x2563ebd0))
+                   .shadow({BoxShadow{{0, 3}, 8, 0, rgba(0x00000050)}})
+                   .text_size(px(12))
+                   .text_color(rgb(0xffffff))
+                   .child("Top"));
+  }
+  return AnyElement(std::move(page));
+}
+
 struct Scripted {
   std::function<AnyElement()> build;
   AnyElement render(Window&, Context<Scripted>&) { return build(); }
@@ -153,9 +214,10 @@ class PartialPaint : public ::testing::Test {
     return QRegion(0, 0, static_cast<int>(kSize.width), static_cast<int>(kSize.height));
   }
 
-  void paint(QImage& img, const Scene& scene, const QRegion& region, float scale) {
+  void paint(QImage& img, const Scene& scene, const QRegion& region, float scale,
+             QColor ground = Qt::white) {
     QPainter p(&img);
-    renderer.painter().paint_within(scene, p, scale, region, Qt::white);
+    renderer.painter().paint_within(scene, p, scale, region, ground);
   }
 };
 
@@ -232,6 +294,73 @@ TEST_F(PartialPaint, ADialogOverAStillPageIsPaintedOverTheKeptPage) {
       QImage fresh = blank(scale);
       paint(fresh, scene, whole(), scale);
       EXPECT_TRUE(shown == fresh) << step.name << " at scale " << scale;
+    }
+  }
+}
+
+// A scroll moves the pixels the window shows and paints only what came into view and what
+// changed or lies over the list; the window must show what painting the frame whole gives.
+TEST_F(PartialPaint, AScrolledListMovesItsPixelsAndGivesTheWholeFrame) {
+  struct Step {
+    const char* name;
+    ListLook look;
+    bool scrolls;  // moved by whole device pixels, the pixels are moved
+  };
+  const Step steps[] = {
+      {"the list", {0, -1, false}, false},
+      {"scrolled 24 px", {24, -1, false}, true},
+      {"scrolled 10.5 px more", {34.5f, -1, false}, true},
+      {"scrolled with a row hovered", {58.5f, 6, false}, true},
+      {"a button over the list", {58.5f, 6, true}, false},
+      {"scrolled under the button", {82.5f, 6, true}, true},
+      {"scrolled back up, another row hovered", {58.5f, 7, true}, true},
+  };
+  const auto whole_px = [](float v) { return std::abs(v - std::round(v)) < 1e-4f; };
+  // A translucent window's device is cleared where it is painted: the moved pixels are taken
+  // before; an opaque one moves them in place.
+  for (const auto& [scale, ground] : {std::pair{1.0f, QColor(Qt::white)},
+                                      std::pair{1.5f, QColor(Qt::white)},
+                                      std::pair{2.0f, QColor(Qt::white)},
+                                      std::pair{1.0f, QColor(Qt::transparent)},
+                                      std::pair{2.0f, QColor(Qt::transparent)}}) {
+    ScrollHandle handle;
+    ListLook look;
+    Window window(qt.app(), WindowOptions{kSize, 16, scale, layout::Direction::Ltr, text});
+    auto root = qt.app().update([&](App& app) {
+      return app.new_entity<Scripted>(
+          Scripted{[&look, handle] { return scrolled_list(look, handle); }});
+    });
+    window.set_root(AnyView(root));
+    PresentedFrame frame;
+    const PresentedFrame::Surface surface{QSize(480, 260), scale, ground};
+    QImage shown = blank(scale);
+    float offset = 0;
+    for (const Step& step : steps) {
+      look = step.look;
+      handle.set_offset({0, -step.look.offset});
+      window.refresh();
+      qt.app().update([&](App& app) { window.draw(app); });
+      const Scene scene = window.scene();
+      ASSERT_FLOAT_EQ(-handle.offset().y, step.look.offset) << step.name;
+      const QRegion region = frame.prepare(renderer.painter(), scene, surface, &shown);
+      const bool moves = step.scrolls && whole_px((step.look.offset - offset) * scale);
+      offset = step.look.offset;
+      EXPECT_EQ(frame.moves_pixels(), moves) << step.name << " at scale " << scale;
+      if (!region.isEmpty()) {
+        // As a translucent device does when it is opened for painting.
+        if (ground.alpha() == 0) {
+          QPainter clear(&shown);
+          clear.setCompositionMode(QPainter::CompositionMode_Clear);
+          clear.setClipRegion(region);
+          clear.fillRect(QRect(QPoint(0, 0), QSize(480, 260)), Qt::transparent);
+        }
+        QPainter p(&shown);
+        frame.paint(renderer.painter(), scene, p);
+      }
+      QImage fresh = blank(scale);
+      paint(fresh, scene, whole(), scale, ground);
+      EXPECT_TRUE(shown == fresh) << step.name << " at scale " << scale
+                                  << (ground.alpha() == 0 ? ", translucent" : "");
     }
   }
 }

@@ -1,6 +1,8 @@
 #include "framework/platform/qt/detail/presented_frame.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 namespace fw::platform {
 
@@ -37,6 +39,9 @@ QRegion PresentedFrame::prepare(ScenePainter& painter, const Scene& scene, const
     region_ = QRegion(QRect(QPoint(0, 0), surface.size));
     return region_;
   }
+  moved_ = QImage();
+  moving_ = false;
+  damage_ = QRegion();
   region_ = painter.changed_region(shown_, scene, surface.size);
   if (region_.isEmpty()) return region_;
   const auto& before = shown_.primitives;
@@ -49,13 +54,76 @@ QRegion PresentedFrame::prepare(ScenePainter& painter, const Scene& scene, const
     under_.setDevicePixelRatio(shown->devicePixelRatio());
     kept_ = before.size();
   }
+  if (kept_ == 0 && shown) prepare_scroll(painter, scene, *shown);
   return region_;
+}
+
+void PresentedFrame::prepare_scroll(ScenePainter& painter, const Scene& scene,
+                                    const QImage& shown) {
+  const float scale = surface_.scale;
+  const QSize device(static_cast<int>(std::ceil(surface_.size.width() * scale)),
+                     static_cast<int>(std::ceil(surface_.size.height() * scale)));
+  if (shown.isNull() || shown.depth() != 32 || shown.size() != device) return;
+  const auto scroll = painter.scroll_between(shown_, scene, surface_.size, scale);
+  if (!scroll) return;
+  QRegion damage;
+  for (const Bounds& b : scroll->damage) {
+    damage += QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
+  }
+  damage &= QRect(QPoint(0, 0), surface_.size);
+  const auto area_of = [](const QRegion& r) {
+    double sum = 0;
+    for (const QRect& rect : r) sum += double(rect.width()) * rect.height();
+    return sum;
+  };
+  // Moving costs a copy of the area: worth it only when it spares some of the painting.
+  if (area_of(damage) > 0.85 * area_of(region_)) return;
+  const Bounds& a = scroll->area;
+  const auto px = [&](float v) { return static_cast<int>(std::lround(v * scale)); };
+  const QRect to(QPoint(px(a.left()), px(a.top())), QPoint(px(a.right()) - 1, px(a.bottom()) - 1));
+  const QRect from = to.translated(-px(scroll->offset.x), -px(scroll->offset.y));
+  if (to.isEmpty() || !shown.rect().contains(from) || !shown.rect().contains(to)) return;
+  // Over an opaque ground the device keeps its pixels while it is painted, so they move in
+  // place; a translucent one is cleared where it is painted, so they are taken first.
+  moved_ = surface_.ground.alpha() == 255 ? QImage() : shown.copy(from);
+  moved_from_ = from;
+  moved_to_ = to.topLeft();
+  moving_ = true;
+  damage_ = damage;
+  region_ = damage | QRectF(a.left(), a.top(), a.size.width, a.size.height).toAlignedRect();
+}
+
+bool PresentedFrame::write_moved(QPainter& p) const {
+  QPaintDevice* device = p.device();
+  if (!device || device->devType() != QInternal::Image) return false;
+  auto* image = static_cast<QImage*>(device);
+  const QRect to(moved_to_, moved_from_.size());
+  // Written in place: a shared image would be detached from under the painter.
+  if (!image->isDetached() || image->depth() != 32 || !image->rect().contains(to) ||
+      !image->rect().contains(moved_from_) ||
+      (!moved_.isNull() && moved_.format() != image->format())) {
+    return false;
+  }
+  const auto row = static_cast<std::size_t>(to.width()) * 4;
+  const int h = to.height();
+  const bool down = to.top() > moved_from_.top();
+  // Rows are taken before they are written over: from the bottom up when moving down.
+  for (int k = 0; k < h; ++k) {
+    const int y = down ? h - 1 - k : k;
+    const uchar* from = moved_.isNull()
+                            ? image->constScanLine(moved_from_.top() + y) + moved_from_.left() * 4
+                            : moved_.constScanLine(y);
+    std::memmove(image->scanLine(to.top() + y) + to.left() * 4, from, row);
+  }
+  return true;
 }
 
 void PresentedFrame::paint(ScenePainter& painter, const Scene& scene, QPainter& p) {
   // A clip costs every primitive something: none is set when all of the device is painted.
   const bool whole = region_ == QRegion(QRect(QPoint(0, 0), surface_.size));
-  if (kept_ > 0) {
+  if (moving_ && write_moved(p)) {
+    if (!damage_.isEmpty()) painter.paint_within(scene, p, surface_.scale, damage_, surface_.ground);
+  } else if (kept_ > 0) {
     p.save();
     if (!whole) p.setClipRegion(region_);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -73,6 +141,8 @@ void PresentedFrame::paint(ScenePainter& painter, const Scene& scene, QPainter& 
   } else {
     painter.paint_within(scene, p, surface_.scale, region_, surface_.ground);
   }
+  moved_ = QImage();
+  moving_ = false;
   shown_ = scene;
   valid_ = true;
 }

@@ -227,15 +227,25 @@ V& ScenePainter::Cache<V>::put(const std::string& key, V value) {
 QRegion ScenePainter::changed_region(const Scene& before, const Scene& after, QSize size) {
   const Bounds viewport{{0, 0},
                         {static_cast<float>(size.width()), static_cast<float>(size.height())}};
-  auto reach = [this](const Primitive& p) {
-    if (const auto* t = std::get_if<PaintText>(&p.kind)) return placed_reach(p, text_reach(*t));
-    return primitive_reach(p);
-  };
   QRegion region;
-  for (const Bounds& b : scene_damage(before, after, viewport, reach)) {
+  for (const Bounds& b : scene_damage(before, after, viewport, reach_fn())) {
     region += QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
   }
   return region & QRect(QPoint(0, 0), size);
+}
+
+std::function<Bounds(const Primitive&)> ScenePainter::reach_fn() {
+  return [this](const Primitive& p) {
+    if (const auto* t = std::get_if<PaintText>(&p.kind)) return placed_reach(p, text_reach(*t));
+    return primitive_reach(p);
+  };
+}
+
+std::optional<SceneScroll> ScenePainter::scroll_between(const Scene& before, const Scene& after,
+                                                        QSize size, float scale) {
+  const Bounds viewport{{0, 0},
+                        {static_cast<float>(size.width()), static_cast<float>(size.height())}};
+  return scene_scroll(before, after, viewport, scale, reach_fn());
 }
 
 void ScenePainter::paint_within(const Scene& scene, QPainter& p, float scale,
@@ -247,8 +257,36 @@ void ScenePainter::paint_within(const Scene& scene, QPainter& p, float scale,
   // again, so none is left holding the last frame under a fractional scale.
   p.fillRect(region.boundingRect().adjusted(-1, -1, 1, 1), ground);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  cull_ = &region;
   paint(scene, p, scale);
+  cull_ = nullptr;
   p.restore();
+}
+
+void ScenePainter::keep_cached(const Primitive& prim, float scale) {
+  if (const auto* s = std::get_if<PaintShadow>(&prim.kind)) {
+    if (s->shadow.color.a > 0) shadows_.find(shadow_key(*s, scale));
+  } else if (const auto* im = std::get_if<PaintImage>(&prim.kind)) {
+    if (!im->image || im->image->frames.empty() || im->image->width == 0 ||
+        im->image->height == 0 || (im->image->drawn_size && im->corner_radii == Corners<float>{})) {
+      return;
+    }
+    const std::string key = texture_key(*im, scale);
+    if (drawn_textures_.contains(key)) return;
+    if (auto it = textures_.find(key); it != textures_.end()) {
+      drawn_textures_[key] = std::move(it->second);
+      textures_.erase(it);
+    }
+  } else if (const auto* svg = std::get_if<PaintSvg>(&prim.kind)) {
+    const auto [w, h] = svg_pixels(*svg, scale);
+    auto found = svgs_.find(SvgKey{svg->document.hash(), w, h});
+    if (found == svgs_.end()) return;
+    found->second.used = frame_;
+    const QRgb color = qcolor(svg->color).rgb();
+    for (SvgVariant& v : found->second.colors) {
+      if (v.color == color) v.used = frame_;
+    }
+  }
 }
 
 RendererCaches ScenePainter::caches() const {
@@ -271,6 +309,16 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale, std::size
   for (std::size_t i = std::min(first, primitives.size()); i < primitives.size(); ++i) {
     const Primitive& prim = primitives[i];
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
+    if (cull_) {
+      // Painting only a region, what lies outside it is passed over (a clip per primitive costs
+      // far more than this test); what it keeps in the caches stays.
+      const Bounds r = primitive_reach(prim);
+      if (!cull_->intersects(QRectF(r.left(), r.top(), r.size.width, r.size.height)
+                                 .toAlignedRect())) {
+        keep_cached(prim, scale);
+        continue;
+      }
+    }
     const auto& t = prim.transform;
     p.save();
     p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * base);
@@ -371,13 +419,19 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p) {
 
 // ---- Shadows --------------------------------------------------------------------------------
 
+std::string ScenePainter::shadow_key(const PaintShadow& s, float scale) {
+  const auto& sh = s.shadow;
+  const auto& r = s.corner_radii;
+  return fmt::format("{}x{}|{},{},{},{}|{}|{}|{}|{}|{},{}|{}", s.bounds.size.width,
+                     s.bounds.size.height, r.top_left, r.top_right, r.bottom_right, r.bottom_left,
+                     sh.blur, sh.spread, scale, hex_color(sh.color), sh.inset ? sh.offset.x : 0,
+                     sh.inset ? sh.offset.y : 0, sh.inset);
+}
+
 const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
   const auto& sh = s.shadow;
   const auto& r = s.corner_radii;
-  std::string key = fmt::format("{}x{}|{},{},{},{}|{}|{}|{}|{}|{},{}|{}", s.bounds.size.width,
-                                s.bounds.size.height, r.top_left, r.top_right, r.bottom_right,
-                                r.bottom_left, sh.blur, sh.spread, scale, hex_color(sh.color),
-                                sh.inset ? sh.offset.x : 0, sh.inset ? sh.offset.y : 0, sh.inset);
+  const std::string key = shadow_key(s, scale);
   if (auto* found = shadows_.find(key)) return *found;
   double blur = std::max(0.0f, sh.blur) * scale;
   int margin = static_cast<int>(std::ceil(blur * 1.5)) + 1;
@@ -606,11 +660,12 @@ void ScenePainter::paint_line(const PaintLine& l, QPainter& p) {
 
 // ---- Pictures -------------------------------------------------------------------------------
 
-const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
+std::string ScenePainter::texture_key(const PaintImage& im, float scale) {
   const auto& image = *im.image;
-  std::size_t frame = std::min(im.frame, image.frames.size() - 1);
-  int w = std::clamp(static_cast<int>(std::ceil(im.bounds.size.width * scale)), 1, kMaxSide);
-  int h = std::clamp(static_cast<int>(std::ceil(im.bounds.size.height * scale)), 1, kMaxSide);
+  const std::size_t frame = std::min(im.frame, image.frames.size() - 1);
+  const int w = std::clamp(static_cast<int>(std::ceil(im.bounds.size.width * scale)), 1, kMaxSide);
+  const int h =
+      std::clamp(static_cast<int>(std::ceil(im.bounds.size.height * scale)), 1, kMaxSide);
   const auto& r = im.corner_radii;
   std::string key =
       fmt::format("{}/{}/{}x{}/{}/{},{},{},{}/{}", image.id, frame, w, h, static_cast<int>(im.fit),
@@ -618,6 +673,16 @@ const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
   if (im.color_matrix) {
     for (float v : *im.color_matrix) key += fmt::format(",{}", v);
   }
+  return key;
+}
+
+const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
+  const auto& image = *im.image;
+  std::size_t frame = std::min(im.frame, image.frames.size() - 1);
+  int w = std::clamp(static_cast<int>(std::ceil(im.bounds.size.width * scale)), 1, kMaxSide);
+  int h = std::clamp(static_cast<int>(std::ceil(im.bounds.size.height * scale)), 1, kMaxSide);
+  const auto& r = im.corner_radii;
+  const std::string key = texture_key(im, scale);
   if (auto it = drawn_textures_.find(key); it != drawn_textures_.end()) return &it->second.second;
   if (auto it = textures_.find(key); it != textures_.end()) {
     auto& moved = drawn_textures_[key] = std::move(it->second);

@@ -43,9 +43,17 @@ class PresentedFrame {
 
   // For tests: how many primitives the kept copy of the pixels holds (0: none is kept).
   std::size_t kept_primitives() const { return kept_; }
+  // For tests: whether the frame prepared last moves pixels it shows (a scroll), and the region
+  // it paints afresh.
+  bool moves_pixels() const { return moving_; }
+  const QRegion& repainted() const { return damage_; }
 
  private:
   void drop_kept();
+  // Takes a scroll from the shown frame to `scene` when moving pixels spares painting.
+  void prepare_scroll(ScenePainter& painter, const Scene& scene, const QImage& shown);
+  // Writes the moved pixels into `p`'s device; false when it is not the image they came from.
+  bool write_moved(QPainter& p) const;
 
   bool valid_ = false;
   Surface surface_;
@@ -54,6 +62,13 @@ class PresentedFrame {
   // The pixels of `shown_`'s first `kept_` primitives alone.
   QImage under_;
   std::size_t kept_ = 0;
+  // A scroll: where the pixels moved come from and go to in device pixels (taken before
+  // painting starts when it may clear them), and what is painted afresh around and over them.
+  bool moving_ = false;
+  QImage moved_;
+  QRect moved_from_;
+  QPoint moved_to_;
+  QRegion damage_;
 };
 
 }  // namespace fw::platform

@@ -4,7 +4,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "framework/platform/qt/detail/qt_text_engine.h"
 #include "framework/platform/qt/scene_renderer.h"
+#include "framework/scene/scene_damage.h"
 
 namespace fw::platform {
 
@@ -33,9 +36,16 @@ class ScenePainter {
   // within `size`; empty when they look alike.
   QRegion changed_region(const Scene& before, const Scene& after, QSize size);
 
+  // The scroll from `before` to `after` on a device of `size` logical px at `scale`, if the
+  // change is one (`scene_scroll`).
+  std::optional<SceneScroll> scroll_between(const Scene& before, const Scene& after, QSize size,
+                                            float scale);
+
   RendererCaches caches() const;
 
  private:
+  // What a primitive can touch, texts by their laid-out rows.
+  std::function<Bounds(const Primitive&)> reach_fn();
   void paint_quad(const PaintQuad& quad, QPainter& p);
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
   void paint_path(const PaintPath& path, QPainter& p);
@@ -54,6 +64,10 @@ class ScenePainter {
   void prefetch_svgs(const Scene& scene, float scale, std::size_t first);
 
   const QImage& shadow_mask(const PaintShadow& shadow, float scale);
+  static std::string shadow_key(const PaintShadow& shadow, float scale);
+  static std::string texture_key(const PaintImage& image, float scale);
+  // Marks what a primitive passed over draws from the caches as used this frame.
+  void keep_cached(const Primitive& prim, float scale);
   // The picture as drawn in its box at `scale`: fitted, scaled once, corners cut.
   const QImage* texture(const PaintImage& image, float scale);
 
@@ -71,6 +85,8 @@ class ScenePainter {
   };
 
   std::shared_ptr<QtTextSystem> text_;
+  // While painting a region only: it, for passing over what lies outside.
+  const QRegion* cull_ = nullptr;
   std::uint64_t picture_copies_ = 0;
   Cache<QImage> shadows_;
 
