@@ -16,6 +16,7 @@
 #include "base/url/url.h"
 #include "src/records/manga.h"
 #include "src/storage/database.h"
+#include "src/storage/library.h"
 #include "src/storage/sql.h"
 
 namespace velpra::bench {
@@ -108,15 +109,19 @@ inline std::expected<void, storage::StorageError> fill_library(storage::Connecti
   return {};
 }
 
-// A library database "velpra.sqlite3" in `folder` filled with `count` series of library rows;
-// none when it cannot be made.
+// A library database "velpra.sqlite3" in `folder` filled with `count` series of library rows,
+// with the chapter counts an earlier session of the program saved in it; none when it cannot be
+// made.
 inline std::shared_ptr<storage::LibraryDatabase> open_generated_library(
     const std::filesystem::path& folder, int count) {
   auto opened = storage::open_library_database(folder / "velpra.sqlite3");
   if (!opened) return nullptr;
   auto db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
   auto filled = db->with_connection([&](storage::Connection& c) {
-    return storage::transaction(c, [&] { return fill_library(c, count, false); });
+    return storage::transaction(c, [&]() -> std::expected<void, storage::StorageError> {
+      if (auto done = fill_library(c, count, false); !done) return done;
+      return storage::count_library_chapters(c);
+    });
   });
   if (!filled) return nullptr;
   return db;

@@ -252,7 +252,8 @@ struct PageBench {
   // The window opened at "/library" with nothing of the library read yet, drawn until a painted
   // frame shows the first screen's cards: the time in all, and the UI thread's part of it (the
   // window's set-up and every frame drawn meanwhile; the rest is waiting for the database).
-  double open_ms = 0, open_ui_ms = 0;
+  double open_ms = 0, open_ui_ms = 0, open_setup_ms = 0, open_first_frame_ms = 0,
+         open_last_frame_ms = 0;
   int open_frames = 0;
   void open_at_library() {
     fw::App& app = *off.app;
@@ -264,12 +265,14 @@ struct PageBench {
                                  a);
     });
     window->set_root(fw::AnyView(*root));
-    open_ui_ms = ms_since(began);
+    open_ui_ms = open_setup_ms = ms_since(began);
     while (ms_since(began) < 20'000) {
       const auto step = Clock::now();
       frame();
       ++open_frames;
-      open_ui_ms += ms_since(step);
+      open_last_frame_ms = ms_since(step);
+      if (open_frames == 1) open_first_frame_ms = open_last_frame_ms;
+      open_ui_ms += open_last_frame_ms;
       if (shown_series(*window) >= 8) break;
       pump_until(step + std::chrono::milliseconds(16));
     }
@@ -381,6 +384,11 @@ void BM_LibraryOpen(benchmark::State& state) {
   auto& b = page_bench();
   for (auto _ : state) state.SetIterationTime(b.open_ms / 1000.0);
   state.counters["ui_ms"] = b.open_ui_ms;
+  // The window's set-up, its first frame (the shell, the page waiting for its data) and the
+  // frame that showed the cards.
+  state.counters["setup_ms"] = b.open_setup_ms;
+  state.counters["first_frame_ms"] = b.open_first_frame_ms;
+  state.counters["cards_frame_ms"] = b.open_last_frame_ms;
   state.counters["frames"] = b.open_frames;
   state.counters["cards"] = static_cast<double>(shown_series(*b.window));
 }

@@ -142,7 +142,7 @@ void BM_LibraryPageCounting(benchmark::State& state) {
   LibraryDatabase& db = *library_of(count, false).db;
   const auto forget = [&] {
     auto done = db.with_connection(
-        [](Connection& c) { return c.execute("DELETE FROM temp.chapter_count_cache"); });
+        [](Connection& c) { return c.execute("DELETE FROM chapter_counts"); });
     if (!done) std::abort();
   };
   const double seconds = run_contended(
@@ -177,7 +177,7 @@ void BM_History500Checking(benchmark::State& state) {
     auto done = db.with_connection([](Connection& c) {
       return c.execute_batch(
           "DELETE FROM temp.history_checked; DELETE FROM temp.history_odd_series;"
-          "DELETE FROM temp.chapter_count_cache; DELETE FROM temp.chapter_detail_cache;");
+          "DELETE FROM chapter_counts; DELETE FROM temp.chapter_detail_cache;");
     });
     if (!done) std::abort();
   };

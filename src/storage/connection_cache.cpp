@@ -11,13 +11,6 @@ namespace velpra::storage {
 namespace {
 
 constexpr std::string_view kTables =
-    "CREATE TEMP TABLE IF NOT EXISTS chapter_count_cache (\n"
-    "  source_id TEXT NOT NULL,\n"
-    "  manga_id TEXT NOT NULL,\n"
-    "  read INTEGER NOT NULL,\n"
-    "  total INTEGER,\n"
-    "  PRIMARY KEY(source_id, manga_id)\n"
-    ") WITHOUT ROWID;\n"
     // A chapter's read mark over linked copies and its next chapter, as the history shows them.
     "CREATE TEMP TABLE IF NOT EXISTS chapter_detail_cache (\n"
     "  source_id TEXT NOT NULL,\n"
@@ -56,23 +49,31 @@ constexpr std::string_view kTables =
 // linked to it.
 std::string forget_counts_of(std::string_view row) {
   return fmt::format(
-      "  DELETE FROM chapter_count_cache\n"
+      "  DELETE FROM chapter_counts\n"
       "  WHERE source_id = {0}.source_id AND manga_id = {0}.manga_id;\n"
-      "  DELETE FROM chapter_count_cache WHERE (source_id, manga_id) IN (\n"
+      "  DELETE FROM chapter_counts WHERE (source_id, manga_id) IN (\n"
       "    SELECT b.source_id, b.manga_id FROM series_links AS a\n"
       "    JOIN series_links AS b ON b.title_id = a.title_id\n"
       "    WHERE a.source_id = {0}.source_id AND a.manga_id = {0}.manga_id);\n",
       row);
 }
 
-// A link moves reads between whole groups: everything is counted again.
-constexpr std::string_view kForgetAll = "  DELETE FROM chapter_count_cache;\n";
+// A link row moves reads into or out of its title: the counts of the linked series and of every
+// copy of that title are forgotten.
+std::string forget_title_of(std::string_view row) {
+  return fmt::format(
+      "  DELETE FROM chapter_counts\n"
+      "  WHERE source_id = {0}.source_id AND manga_id = {0}.manga_id;\n"
+      "  DELETE FROM chapter_counts WHERE (source_id, manga_id) IN (\n"
+      "    SELECT source_id, manga_id FROM series_links WHERE title_id = {0}.title_id);\n",
+      row);
+}
 
 // A series' chapter details go with its counts: they hang on the same rows, and are saved only
 // while the counts are. Writes to the file then pay for forgetting the counts alone.
 constexpr std::string_view kDetailsGoWithCounts =
-    "CREATE TEMP TRIGGER IF NOT EXISTS chapter_count_cache_delete_details\n"
-    "AFTER DELETE ON temp.chapter_count_cache BEGIN\n"
+    "CREATE TEMP TRIGGER IF NOT EXISTS chapter_counts_delete_details\n"
+    "AFTER DELETE ON main.chapter_counts BEGIN\n"
     "  DELETE FROM chapter_detail_cache\n"
     "  WHERE source_id = OLD.source_id AND manga_id = OLD.manga_id;\n"
     "END;\n";
@@ -110,10 +111,12 @@ std::string preparation() {
     sql += trigger(table, "delete", "counts", "DELETE", on_old);
     sql += trigger(table, "update", "counts", "UPDATE", on_old + on_new);
   }
-  sql += trigger("series_links", "insert", "counts", "INSERT", kForgetAll);
-  sql += trigger("series_links", "delete", "counts", "DELETE", kForgetAll);
+  const std::string title_new = forget_title_of("NEW");
+  const std::string title_old = forget_title_of("OLD");
+  sql += trigger("series_links", "insert", "counts", "INSERT", title_new);
+  sql += trigger("series_links", "delete", "counts", "DELETE", title_old);
   sql += trigger("series_links", "update", "counts", "UPDATE OF source_id, manga_id, title_id",
-                 kForgetAll);
+                 title_old + title_new);
   sql += kDetailsGoWithCounts;
   // An insert forgets too: a row replaced by INSERT OR REPLACE fires no delete trigger.
   const std::string check_new = forget_check_of("NEW", true);
@@ -134,15 +137,16 @@ std::expected<void, StorageError> prepare_connection_cache(Connection& connectio
 std::expected<void, StorageError> forget_saved_written_elsewhere(Connection& connection) {
   VELPRA_TRY_ASSIGN(const std::int64_t now,
                     connection.query_value<std::int64_t>("PRAGMA data_version"));
-  VELPRA_TRY_ASSIGN(const std::int64_t changed,
-                    connection.execute("INSERT INTO temp.connection_cache_seen (id, version) "
-                                       "VALUES (1, ?1) ON CONFLICT(id) DO UPDATE "
-                                       "SET version = excluded.version "
-                                       "WHERE version <> excluded.version",
-                                       now));
-  if (changed == 0) return {};
+  VELPRA_TRY_ASSIGN(const auto seen, connection.query_row<std::int64_t>(
+                                         "SELECT version FROM temp.connection_cache_seen"));
+  if (seen && *seen == now) return {};
+  VELPRA_TRY(connection.execute(
+      "INSERT OR REPLACE INTO temp.connection_cache_seen (id, version) VALUES (1, ?1)", now));
+  // The first look keeps the saved counts: the connection that wrote them kept them right.
+  // What this connection alone saved is still empty then.
+  if (!seen) return {};
   return connection.execute_batch(
-      "DELETE FROM temp.chapter_count_cache;\n"
+      "DELETE FROM main.chapter_counts;\n"
       "DELETE FROM temp.chapter_detail_cache;\n"
       "DELETE FROM temp.history_checked;\n"
       "DELETE FROM temp.history_unchecked;\n"
@@ -159,7 +163,7 @@ std::expected<void, StorageError> save_chapter_counts(
     read = counts->read;
   }
   return as_void(connection.execute(
-      "INSERT OR REPLACE INTO temp.chapter_count_cache (source_id, manga_id, read, total) "
+      "INSERT OR REPLACE INTO main.chapter_counts (source_id, manga_id, read, total) "
       "VALUES (?1, ?2, ?3, ?4)",
       series.first.text, series.second.text, read, total));
 }
@@ -167,7 +171,7 @@ std::expected<void, StorageError> save_chapter_counts(
 std::expected<std::optional<std::optional<records::ChapterCounts>>, StorageError>
 saved_chapter_counts(Connection& connection, const records::SeriesRef& series) {
   VELPRA_TRY_ASSIGN(auto row, (connection.query_row<std::uint32_t, std::optional<std::uint32_t>>(
-                                  "SELECT read, total FROM temp.chapter_count_cache "
+                                  "SELECT read, total FROM main.chapter_counts "
                                   "WHERE source_id = ?1 AND manga_id = ?2",
                                   series.first.text, series.second.text)));
   using Saved = std::optional<std::optional<records::ChapterCounts>>;

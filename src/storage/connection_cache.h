@@ -1,13 +1,13 @@
 #pragma once
-// What a connection remembers of the file between readings, so that the library page and the
-// history do not redo the same work on each reading: each series' chapter counts over its linked
-// copies, each history chapter's read mark and next chapter, and that the history rows' series
-// records read (with the rows whose record names another series). It lives with the connection,
-// never in the file: temporary triggers forget what a write through this connection makes stale
-// (a series' counts and chapter details when a chapter list or read mark of the series or of a
-// copy linked to it changes, all of them when a link changes; a history row's check when the
-// row is written), and everything is forgotten when another connection has written to the file
-// since the last look.
+// What the library page and the history would otherwise redo on each reading: each series'
+// chapter counts over its linked copies, kept in the file (chapter_counts) so that the first
+// reading of a session finds them, and with the connection alone each history chapter's read mark
+// and next chapter, and that the history rows' series records read (with the rows whose record
+// names another series). Temporary triggers forget what a write through this connection makes
+// stale (a series' counts and chapter details when a chapter list or read mark of the series or
+// of a copy linked to it changes, those of a whole title when one of its links changes; a history
+// row's check when the row is written). Every connection that writes the file is prepared so; when
+// another connection has committed since the last look, everything is forgotten all the same.
 
 #include <cstdint>
 #include <expected>

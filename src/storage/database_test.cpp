@@ -25,12 +25,12 @@ TEST(OpenDatabase, FirstStartCreatesTheFolderChainAndTheSchema) {
   auto db = open_library_database(path);
   ASSERT_TRUE(db) << display(db.error());
   EXPECT_TRUE(fs::is_regular_file(path));
-  EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"16"});
+  EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"17"});
   EXPECT_EQ(rows(*db, "PRAGMA journal_mode"), Rows{"wal"});
   EXPECT_EQ(rows(*db, "PRAGMA foreign_keys"), Rows{"1"});
   EXPECT_EQ(rows(*db, "PRAGMA busy_timeout"), Rows{"5000"});
   EXPECT_EQ(rows(*db, "PRAGMA trusted_schema"), Rows{"0"});
-  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), Rows{"22"});
+  EXPECT_EQ(rows(*db, "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'"), Rows{"23"});
 }
 
 TEST(OpenDatabase, FailsWithTheKindOfWhatWentWrong) {
@@ -80,14 +80,14 @@ TEST(OpenDatabase, NewerFileFallsBackToMemory) {
   {
     auto c = Connection::open(path.string(), OpenMode::ReadWrite);
     ASSERT_TRUE(c);
-    testing::exec(*c, "CREATE TABLE kept (x); PRAGMA user_version = 17;");
+    testing::exec(*c, "CREATE TABLE kept (x); PRAGMA user_version = 18;");
   }
   OpenedDatabase opened = open_database_or_memory(path);
   ASSERT_TRUE(opened.fallback_reason);
   EXPECT_EQ(display(*opened.fallback_reason),
-            "database schema version 17 is newer than supported version 16");
+            "database schema version 18 is newer than supported version 17");
   EXPECT_EQ(rows(*opened.database, "SELECT COUNT(*) FROM library"), Rows{"0"});
-  EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"16"});
+  EXPECT_EQ(rows(*opened.database, "PRAGMA user_version"), Rows{"17"});
 }
 
 TEST(LibraryDatabase, AFailureWhileHoldingTheLockPoisonsItForGood) {

@@ -27,7 +27,7 @@ constexpr std::string_view kLibraryPage =
     "k.source_id IS NOT NULL, k.read, k.total "
     "FROM library AS l "
     "LEFT JOIN reading_progress AS p ON p.source_id = l.source_id AND p.manga_id = l.manga_id "
-    "LEFT JOIN temp.chapter_count_cache AS k "
+    "LEFT JOIN chapter_counts AS k "
     "ON k.source_id = l.source_id AND k.manga_id = l.manga_id "
     "ORDER BY l.pinned DESC, COALESCE(l.last_read_at, l.added_at) DESC, "
     "l.title COLLATE NOCASE "
@@ -71,10 +71,17 @@ std::expected<bool, StorageError> read_page_row(const Row& row, LibraryEntry& en
   return counted;
 }
 
+// Counts the series' chapters over its linked copies and saves the counts.
+std::expected<std::optional<records::ChapterCounts>, StorageError> count_and_save(
+    Connection& c, const records::SeriesRef& series) {
+  VELPRA_TRY_ASSIGN(auto counts, linked_chapter_counts(c, series));
+  VELPRA_TRY(save_chapter_counts(c, series, counts));
+  return counts;
+}
+
 // The page's entries, read in place: a library of thousands of series is read often, and
 // growing the list by moving every entry again costs more than the reading. Counts that were
-// not saved are counted here and saved (in the connection's own memory: nothing is written to
-// the file).
+// not saved are counted here and saved with the file.
 std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, std::int64_t bound,
                                                                  std::int64_t offset) {
   VELPRA_TRY_ASSIGN(const std::int64_t stored,
@@ -96,14 +103,26 @@ std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, 
   }
   for (const std::size_t at : uncounted) {
     LibraryEntry& entry = entries[at];
-    const records::SeriesRef series = records::series_ref(entry.manga);
-    VELPRA_TRY_ASSIGN(entry.chapters, linked_chapter_counts(c, series));
-    VELPRA_TRY(save_chapter_counts(c, series, entry.chapters));
+    VELPRA_TRY_ASSIGN(entry.chapters, count_and_save(c, records::series_ref(entry.manga)));
   }
   return entries;
 }
 
 }  // namespace
+
+std::expected<void, StorageError> count_library_chapters(Connection& connection) {
+  VELPRA_TRY_ASSIGN(const auto uncounted,
+                    (connection.query_list<std::string, std::string>(
+                        "SELECT l.source_id, l.manga_id FROM library AS l "
+                        "LEFT JOIN chapter_counts AS k "
+                        "ON k.source_id = l.source_id AND k.manga_id = l.manga_id "
+                        "WHERE k.source_id IS NULL")));
+  for (const auto& [source, manga] : uncounted) {
+    VELPRA_TRY(as_void(count_and_save(
+        connection, records::SeriesRef{records::SourceId{source}, records::MangaId{manga}})));
+  }
+  return {};
+}
 
 records::LibraryStatus read_library_status(std::string_view text) {
   return records::parse_library_status(text).value_or(records::LibraryStatus::Reading);

@@ -51,6 +51,10 @@ std::expected<void, StorageError> update_library_field(LibraryDatabase& db,
 std::expected<bool, StorageError> remove_from_library(LibraryDatabase& db,
                                                       const records::SeriesRef& series);
 
+// Counts the chapters of every library series whose counts the file does not hold yet and
+// saves them, as the library page would on its first reading. Runs under the caller's lock.
+std::expected<void, StorageError> count_library_chapters(Connection& connection);
+
 // Up to `limit` entries from `offset` (the largest size_t for all): pinned first, then by
 // last-read time or, for a series never read, the time added, newest first, then by title
 // without regard to ASCII case. Each entry carries its saved position, its chapter counts over

@@ -3,14 +3,22 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
+#include <memory>
 
+#include "src/storage/backup.h"
 #include "src/storage/links/linked_history.h"
+#include "src/storage/manifests.h"
+#include "src/storage/read_marks.h"
+#include "src/storage/restore.h"
+#include "src/storage/series_move.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
 namespace {
 
+namespace fs = std::filesystem;
 using records::LibraryEntry;
 using records::LibraryStatus;
 using testing::exec;
@@ -321,6 +329,94 @@ TEST(LibraryPage, CountsFollowWritesFromAnotherConnection) {
   ASSERT_TRUE(other) << display(other.error());
   exec(*other, "INSERT INTO read_chapters VALUES ('src', 'm', 'c2', 5)");
   EXPECT_EQ(page(*db, 10), Rows{"m reading -- 1 - - 1of2 -"});
+}
+
+// The counts saved in the file through the module's own writes, across a restart and a restore
+// of a backup: each step's page must match the counts worked out afresh.
+TEST(LibraryPage, SavedCountsFollowTheWritesAcrossSessionsAndRestores) {
+  testing::TempFolder folder;
+  const auto path = folder.path() / "library.sqlite3";
+  auto opened = open_database_at(path);
+  ASSERT_TRUE(opened) << display(opened.error());
+  auto db = std::make_unique<LibraryDatabase>(std::move(*opened));
+  const auto chapters = [](std::string_view id, std::initializer_list<const char*> numbers) {
+    std::vector<std::pair<std::string, std::string>> list;
+    for (const char* n : numbers) list.emplace_back(fmt::format("c{}", n), n);
+    return testing::manifest("src", id, list);
+  };
+  const auto marks = [](std::initializer_list<const char*> ids) {
+    std::vector<records::ChapterId> out;
+    for (const char* id : ids) out.push_back(records::ChapterId{id});
+    return out;
+  };
+  ASSERT_TRUE(add_to_library(*db, entry("a", "A", 1)));
+  ASSERT_TRUE(add_to_library(*db, entry("b", "B", 2)));
+  ASSERT_TRUE(save_series_manifest(*db, chapters("a", {"1", "2", "3"}), 10));
+  ASSERT_TRUE(save_series_manifest(*db, chapters("b", {"1", "2"}), 10));
+  const fs::path backup = folder.path() / "saved.backup";
+  struct Step {
+    const char* change;
+    std::function<void()> write;
+    Rows expected;  // id, counts on the page, counts worked out afresh
+  };
+  const std::vector<Step> steps = {
+      {"first reading", [] {}, {"b 0of2 0of2", "a 0of3 0of3"}},
+      {"marked read",
+       [&] { ASSERT_TRUE(set_chapter_read(*db, key("src", "a"), marks({"c1", "c2"}), true, 5)); },
+       {"b 0of2 0of2", "a 2of3 2of3"}},
+      {"marked unread",
+       [&] { ASSERT_TRUE(set_chapter_read(*db, key("src", "a"), marks({"c1"}), false, 5)); },
+       {"b 0of2 0of2", "a 1of3 1of3"}},
+      {"chapters added",
+       [&] { ASSERT_TRUE(save_series_manifest(*db, chapters("a", {"1", "2", "3", "4"}), 11)); },
+       {"b 0of2 0of2", "a 1of4 1of4"}},
+      {"chapters removed",
+       [&] { ASSERT_TRUE(save_series_manifest(*db, chapters("a", {"2", "4"}), 12)); },
+       {"b 0of2 0of2", "a 1of2 1of2"}},
+      {"the program started again",
+       [&] {
+         db.reset();
+         auto again = open_database_at(path);
+         ASSERT_TRUE(again) << display(again.error());
+         db = std::make_unique<LibraryDatabase>(std::move(*again));
+         // The counts come from the file, not from counting again.
+         EXPECT_EQ(rows(*db, "SELECT manga_id, read, total FROM chapter_counts ORDER BY 1"),
+                   (Rows{"a|1|2", "b|0|2"}));
+       },
+       {"b 0of2 0of2", "a 1of2 1of2"}},
+      {"marked read after the start",
+       [&] { ASSERT_TRUE(set_chapter_read(*db, key("src", "a"), marks({"c4"}), true, 6)); },
+       {"b 0of2 0of2", "a 2of2 2of2"}},
+      {"removed and added back",
+       [&] {
+         ASSERT_TRUE(remove_from_library(*db, key("src", "a")));
+         ASSERT_TRUE(set_chapter_read(*db, key("src", "a"), marks({"c2"}), false, 6));
+         ASSERT_TRUE(add_to_library(*db, entry("a", "A", 1)));
+       },
+       {"b 0of2 0of2", "a 1of2 1of2"}},
+      {"backed up, then changed",
+       [&] {
+         ASSERT_TRUE(backup_database(*db, backup, {}, 20));
+         ASSERT_TRUE(set_chapter_read(*db, key("src", "b"), marks({"c1", "c2"}), true, 7));
+       },
+       {"b 2of2 2of2", "a 1of2 1of2"}},
+      {"the backup restored",
+       [&] { ASSERT_TRUE(restore_database_backup(*db, backup, 30)); },
+       {"b 0of2 0of2", "a 1of2 1of2"}},
+      {"moved onto another series",
+       [&] {
+         ASSERT_TRUE(set_chapter_read(*db, key("src", "b"), marks({"c1"}), true, 8));
+         ASSERT_TRUE(move_series(*db, key("src", "b"), chapters("moved", {"1", "2", "3"}), false,
+                                 40));
+       },
+       {"moved 1of3 1of3", "a 1of2 1of2"}},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.change);
+    step.write();
+    EXPECT_EQ(counts_with_fresh(*db), step.expected);
+    EXPECT_EQ(counts_with_fresh(*db), step.expected);
+  }
 }
 
 TEST(Library, EntryReadsStatusTextsByExactWords) {

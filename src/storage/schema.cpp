@@ -7,6 +7,7 @@
 
 #include "src/storage/chapter_lists.h"
 #include "src/storage/connection_cache.h"
+#include "src/storage/library.h"
 #include "src/storage/try.h"
 
 namespace velpra::storage {
@@ -194,6 +195,15 @@ constexpr std::string_view kCreateSchema =
     "  manga_id TEXT NOT NULL,\n"
     "  PRIMARY KEY(shelf_id, source_id, manga_id)\n"
     ");\n"
+    // Each series' chapter counts over its linked copies (total NULL: no stored chapter list), as
+    // last counted; a row goes when what it counts changes (connection_cache.h).
+    "CREATE TABLE IF NOT EXISTS chapter_counts (\n"
+    "  source_id TEXT NOT NULL,\n"
+    "  manga_id TEXT NOT NULL,\n"
+    "  read INTEGER NOT NULL,\n"
+    "  total INTEGER,\n"
+    "  PRIMARY KEY(source_id, manga_id)\n"
+    ") WITHOUT ROWID;\n"
     "CREATE TABLE IF NOT EXISTS not_duplicates (\n"
     "  source_a TEXT NOT NULL,\n"
     "  manga_a TEXT NOT NULL,\n"
@@ -288,6 +298,10 @@ std::expected<void, StorageError> migrate(Connection& connection) {
   if (v <= 12) VELPRA_TRY(add_column(connection, "downloads", "directory", "directory TEXT"));
   if (v <= 14) VELPRA_TRY(add_reading_time_chapters(connection));
   if (v <= 15) VELPRA_TRY(add_devices(connection));
+  // Counted once here, so that the first library page after the update finds every count.
+  if (v <= 16) {
+    VELPRA_TRY(transaction(connection, [&] { return count_library_chapters(connection); }));
+  }
   return connection.execute_batch(fmt::format("PRAGMA user_version = {}", kSchemaVersion));
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "src/records/manga.h"
 #include "src/storage/database.h"
 #include "src/testing/storage/test_database.h"
 
@@ -82,14 +83,14 @@ TEST(Migration, EveryOlderShapeEndsLikeAFreshDatabase) {
   const Rows fresh = fresh_schema();
   ASSERT_EQ(std::count_if(fresh.begin(), fresh.end(),
                           [](const std::string& s) { return s.starts_with("table|"); }),
-            22);
-  for (const char* name : {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "negative"}) {
+            23);
+  for (const char* name : {"v0", "v6", "v9", "v10", "v12", "v14", "v15", "v16", "v17", "negative"}) {
     SCOPED_TRACE(name);
     TempFolder folder;
     const fs::path path = build_fixture(folder, name);
     auto db = open_database_at(path);
     ASSERT_TRUE(db) << display(db.error());
-    EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"16"});
+    EXPECT_EQ(rows(*db, "PRAGMA user_version"), Rows{"17"});
     Rows migrated;
     (void)db->with_connection([&](Connection& c) -> std::expected<void, StorageError> {
       migrated = schema_of(c);
@@ -152,9 +153,34 @@ TEST(Migration, Version9LosesUnmatchedRowsAndVersion10KeepsThem) {
   }
 }
 
-TEST(Migration, CurrentVersionChangesNoRow) {
+// A file from before the saved counts: the migration counts every library series, so that the
+// first library page finds them all; a series outside the library is left to its first reading.
+TEST(Migration, Version16CountsTheLibrarysChapters) {
   TempFolder folder;
   const fs::path path = build_fixture(folder, "v16");
+  {
+    Connection c = raw_connection(path);
+    for (const char* id : {"m1", "m2", "m3"}) {
+      auto added = c.execute(
+          "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at) "
+          "VALUES ('src', ?1, ?1, ?2, 'reading', 1)",
+          id, records::manga_to_json(testing::manga("src", id, id)));
+      ASSERT_TRUE(added) << display(added.error());
+    }
+    exec(c,
+         "INSERT INTO series_chapters VALUES ('src', 'm1', 'c1', '1'), ('src', 'm1', 'c2', '2'),"
+         " ('src', 'm1', 'c2b', '2'), ('src', 'm2', 'x', '1'), ('src', 'other', 'o', '1');"
+         "INSERT INTO read_chapters VALUES ('src', 'm1', 'c2', 5), ('src', 'm2', 'gone', 5);");
+  }
+  auto db = open_database_at(path);
+  ASSERT_TRUE(db) << display(db.error());
+  EXPECT_EQ(rows(*db, "SELECT manga_id, read, total FROM chapter_counts ORDER BY manga_id"),
+            (Rows{"m1|1|2", "m2|0|1", "m3|0|NULL"}));
+}
+
+TEST(Migration, CurrentVersionChangesNoRow) {
+  TempFolder folder;
+  const fs::path path = build_fixture(folder, "v17");
   auto db = open_database_at(path);
   ASSERT_TRUE(db) << display(db.error());
   auto changes = db->with_connection(
@@ -168,17 +194,17 @@ TEST(Migration, CurrentVersionChangesNoRow) {
 
 TEST(Migration, RefusesANewerSchemaWithoutTouchingATable) {
   TempFolder folder;
-  const fs::path path = build_fixture(folder, "v17");
+  const fs::path path = build_fixture(folder, "v18");
   auto db = open_database_at(path);
   ASSERT_FALSE(db);
   ASSERT_TRUE(db.error().is<StorageError::NewerSchema>());
-  EXPECT_EQ(display(db.error()), "database schema version 17 is newer than supported version 16");
+  EXPECT_EQ(display(db.error()), "database schema version 18 is newer than supported version 17");
 
   Connection c = raw_connection(path);
   EXPECT_EQ(rows(c, "SELECT name FROM sqlite_master ORDER BY name"),
             (Rows{"future_things", "library", "sqlite_autoindex_library_1"}));
   EXPECT_EQ(rows(c, "SELECT * FROM future_things"), Rows{"1|kept"});
-  EXPECT_EQ(rows(c, "PRAGMA user_version"), Rows{"17"});
+  EXPECT_EQ(rows(c, "PRAGMA user_version"), Rows{"18"});
 }
 
 TEST(Migration, FailedStepKeepsTheVersionForTheNextOpen) {

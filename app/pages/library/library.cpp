@@ -48,11 +48,11 @@ LibraryShown sort_library_rows(Library& page, fw::App& app) {
   view.rows = rows ? RowsPtr(rows) : no_rows;
   const LibraryTab tab = view.tabs[view.tab];
   LibraryFilterInputs inputs{shelves, rhythms, duplicates, view.tab, lowered};
-  view.shown = page.order.sort_library_rows(rows, inputs, sort, [&](const LibraryRows& list) {
-    const auto sets = page.tab_sets.get({rhythms, duplicates}, true, [&] {
+  view.shown = page.memos->order.sort_library_rows(rows, inputs, sort, [&](const LibraryRows& list) {
+    const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
       return library_tab_sets(rhythms.get(), duplicates.get());
     });
-    const auto keys = page.title_keys.get(rows, true, [&] { return library_title_keys(list); });
+    const auto keys = page.memos->title_keys.get(rows, true, [&] { return library_title_keys(list); });
     return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, *keys);
   });
   return view;
@@ -64,8 +64,8 @@ std::shared_ptr<const std::vector<std::size_t>> library_counts(Library& page,
   const auto rows = page.library->data(app);
   const auto rhythms = page.rhythms->data(app);
   const auto duplicates = page.duplicates->data(app);
-  return page.tab_counts.get({rows, view.shelves, rhythms, duplicates}, rows != nullptr, [&] {
-    const auto sets = page.tab_sets.get({rhythms, duplicates}, true, [&] {
+  return page.memos->tab_counts.get({rows, view.shelves, rhythms, duplicates}, rows != nullptr, [&] {
+    const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
       return library_tab_sets(rhythms.get(), duplicates.get());
     });
     return library_tab_counts(*view.rows, view.tabs, view.shelves.get(), *sets);
@@ -222,6 +222,21 @@ fw::AnyElement Library::render(fw::Window& window, fw::Context<Library>& cx) {
           .child(fw::AnyView(move_dialog).into_element()));
 }
 
+namespace {
+
+struct LibraryMemosGlobal {
+  std::shared_ptr<LibraryMemos> memos;
+};
+
+std::shared_ptr<LibraryMemos> library_memos(fw::App& app) {
+  if (auto* global = app.try_global<LibraryMemosGlobal>()) return global->memos;
+  auto memos = std::make_shared<LibraryMemos>();
+  app.set_global(LibraryMemosGlobal{memos});
+  return memos;
+}
+
+}  // namespace
+
 fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
   using vorl::use::Signal;
   auto slot = app.reserve_entity<Library>();
@@ -262,12 +277,7 @@ fw::Entity<Library> new_library_page(const RouteContext& route, fw::App& app) {
                widgets::new_shelf_dialog(app),
                series::new_move_dialog(route.router, app),
                route.router,
-               {},
-               {},
-               {},
-               {},
-               {},
-               {}};
+               library_memos(app)};
   return app.insert_entity(std::move(slot), std::move(page));
 }
 

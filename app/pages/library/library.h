@@ -63,6 +63,20 @@ struct LibraryShown {
   std::size_t tab = 0;  // clamped
 };
 
+// What the page works out from its snapshots, kept per set of snapshots. One for the app: a
+// visit of the page over the same snapshots as the last one finds its order and counts made, and
+// leaving the page frees none of them.
+struct LibraryMemos {
+  LibraryOrderMemo<LibraryFilterInputs> order;
+  MemoCell<RowsPtr, std::vector<std::string>> title_keys;
+  MemoCell<std::pair<RhythmsPtr, DuplicatesPtr>, LibraryTabSets> tab_sets;
+  MemoCell<std::tuple<RowsPtr, ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<std::size_t>>
+      tab_counts;
+  MemoCell<RowsPtr, std::vector<std::string>> cover_urls;  // for the covers notice
+  // Whether the covers notice shows, per list of rows and covers version.
+  MemoCell<std::pair<RowsPtr, std::uint64_t>, bool> covers_noticed;
+};
+
 struct Library {
   Results<data::LibraryKey, std::vector<records::LibraryEntry>> library;
   Results<data::ShelvesKey, records::Shelves> shelves;
@@ -83,14 +97,7 @@ struct Library {
   fw::Entity<series::MoveDialog> move_dialog;
   std::weak_ptr<vorl::router::RouterState> router;
 
-  LibraryOrderMemo<LibraryFilterInputs> order;
-  MemoCell<RowsPtr, std::vector<std::string>> title_keys;
-  MemoCell<std::pair<RhythmsPtr, DuplicatesPtr>, LibraryTabSets> tab_sets;
-  MemoCell<std::tuple<RowsPtr, ShelvesPtr, RhythmsPtr, DuplicatesPtr>, std::vector<std::size_t>>
-      tab_counts;
-  MemoCell<RowsPtr, std::vector<std::string>> cover_urls;  // for the covers notice
-  // Whether the covers notice shows, per list of rows and covers version.
-  MemoCell<std::pair<RowsPtr, std::uint64_t>, bool> covers_noticed;
+  std::shared_ptr<LibraryMemos> memos;  // never null
 
   std::size_t part_count(std::optional<float> width, fw::Context<Library>& cx);
   fw::AnyElement render_part(std::size_t index, std::optional<float> width, fw::Window& window,

@@ -63,11 +63,16 @@ series::MoveSeries library_move(const Library& page) {
 fw::AnyElement library_series_menu(const Library& page, const std::string& menu_id,
                                    const records::LibraryEntry& row, fw::AnyElement trigger,
                                    fw::Window& window, fw::App& app) {
-  auto content = vorl::components::new_menu_props_with_string_id(menu_id + "-content");
-  content.min_width = 208;
-  content.groups = series::library_entry_menu(menu_id, row, page.entry_writes, library_move(page));
-  vorl::components::DropdownMenu menu(fw::ElementId(menu_id), std::move(trigger),
-                                      std::move(content));
+  // Made only while open: a screen of cards would otherwise build every card's menu each frame.
+  vorl::components::DropdownMenu menu(
+      fw::ElementId(menu_id), std::move(trigger),
+      vorl::components::new_menu_props_with_static_id("library-series-menu"));
+  menu.make_content = [menu_id, row, writes = page.entry_writes, move = library_move(page)] {
+    auto content = vorl::components::new_menu_props_with_string_id(menu_id + "-content");
+    content.min_width = 208;
+    content.groups = series::library_entry_menu(menu_id, row, writes, move);
+    return content;
+  };
   return std::move(menu).render(window, app);
 }
 

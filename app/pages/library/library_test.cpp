@@ -89,14 +89,15 @@ namespace {
 TEST_F(LibraryTest, TheShownOrderAndCountsAreKeptPerSnapshot) {
   run(page().entry_writes.save, data::LibraryEntryChange{entry("a")});
   run(page().entry_writes.save, data::LibraryEntryChange{entry("b")});
-  const auto read = [&] {
+  const auto read_page = [&](fw::Entity<Library>& page) {
     return f.t.update([&](fw::App& app) {
-      return library.update(app, [&](Library& l, fw::Context<Library>&) {
+      return page.update(app, [&](Library& l, fw::Context<Library>&) {
         auto view = sort_library_rows(l, app);
         return std::pair(view.shown, library_counts(l, view, app));
       });
     });
   };
+  const auto read = [&] { return read_page(library); };
   const auto first = read();
   ASSERT_EQ(first.first->size(), 2u);
   const auto again = read();
@@ -108,6 +109,12 @@ TEST_F(LibraryTest, TheShownOrderAndCountsAreKeptPerSnapshot) {
   EXPECT_NE(refetched.first.get(), first.first.get());
   EXPECT_EQ(refetched.first->size(), 3u);
   EXPECT_NE(refetched.second.get(), first.second.get());
+  // A later visit of the page over the same snapshot finds them made.
+  auto revisit = f.t.update([&](fw::App& app) { return new_library_page(f.route(), app); });
+  f.settle();
+  const auto revisited = read_page(revisit);
+  EXPECT_EQ(revisited.first.get(), refetched.first.get());
+  EXPECT_EQ(revisited.second.get(), refetched.second.get());
   // Typing changes the order but not the counts.
   f.t.update([&](fw::App& app) { page().filter.set("A", app); });
   const auto filtered = read();

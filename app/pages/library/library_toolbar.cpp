@@ -441,7 +441,7 @@ std::vector<fw::AnyElement> render_library_header(Library& page, const LibrarySh
   header.push_back(render_library_toolbar(page, view, window, cx));
   // Without the covers service (a window drawn on its own) there is nothing to report.
   if (app.has_global<services::Covers>()) {
-    const auto covers = page.cover_urls.get(view.rows, !view.loading, [&] {
+    const auto covers = page.memos->cover_urls.get(view.rows, !view.loading, [&] {
       std::vector<std::string> urls;
       for (const auto& row : *view.rows) {
         if (row.manga.cover) urls.emplace_back(row.manga.cover->href());
@@ -451,7 +451,7 @@ std::vector<fw::AnyElement> render_library_header(Library& page, const LibrarySh
     // Counting the states of every cover costs more than a frame in a large library; it is done
     // again only when a cover settled. The retry set's read follows the covers' version.
     static_cast<void>(services::cover_retry_set("library", app));
-    const auto noticed = page.covers_noticed.get(
+    const auto noticed = page.memos->covers_noticed.get(
         {view.rows, services::covers_version(app)}, !view.loading,
         [&] { return services::covers_notice("library", *covers, app).has_value(); });
     if (*noticed) {

@@ -1,4 +1,4 @@
--- Schema version 16, the current one, without the tables that every open creates when missing.
+-- Schema version 16, without the tables that every open creates when missing.
 CREATE TABLE reading_progress (
   source_id TEXT NOT NULL,
   manga_id TEXT NOT NULL,

@@ -337,6 +337,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
   wrapper.child(std::move(trigger_box));
   if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
+  if (make_content) content = make_content();
 
   f.registry.update(app, [](MenuRegistry& r, fw::Context<MenuRegistry>&) { r.entries.clear(); });
   if (as_sheet) {
