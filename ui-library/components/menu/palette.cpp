@@ -6,12 +6,15 @@
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/window/render_alone.h"
+#include "framework/window/view.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/items_query/items_query.h"
 #include "ui-library/components/menu/items.h"
 #include "ui-library/components/menu/palette.h"
+#include "ui-library/components/menu/palette_rows.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/scroll_spring.h"
 #include "ui-library/components/virtual_list.h"
@@ -149,6 +152,63 @@ const PaletteSizeMetrics& palette_size_metrics(ComponentSize size) {
 fw::AnyElement CommandPalette::render(fw::Window& window, fw::App& app) && {
   return render_command_palette(std::move(*this), window, app);
 }
+
+namespace {
+
+struct PaletteRowViews {
+  std::vector<std::optional<fw::Entity<PaletteRowView>>> by_position;
+};
+
+// A row of the palette: drawn in its view, cached in the box of the height it laid out while it
+// looked as it does now; otherwise drawn in place, its view told the height for next time.
+fw::AnyElement palette_row_element(PaletteRowViews& views, const PaletteResultRow& row,
+                                   std::size_t position, const CommandPaletteGroup* group,
+                                   const std::shared_ptr<PaletteRowShared>& props,
+                                   const std::shared_ptr<const PaletteContext>& context,
+                                   bool highlighted, bool selected,
+                                   std::vector<std::optional<fw::EntityId>>& ids,
+                                   fw::Window& window, fw::App& app) {
+  const std::optional<std::uint64_t> signature =
+      palette_row_signature(row, group, *props, selected, window);
+  if (!signature) {
+    return render_palette_row(row, position, group, *props, context, highlighted, selected,
+                              window, app);
+  }
+  if (views.by_position.size() <= position) views.by_position.resize(position + 1);
+  std::optional<fw::Entity<PaletteRowView>>& slot = views.by_position[position];
+  if (!slot) {
+    slot = app.new_entity<PaletteRowView>(PaletteRowView{});
+    fw::render_alone(app, slot->id());
+  }
+  std::optional<float> height;
+  slot->update(app, [&](PaletteRowView& v, fw::Context<PaletteRowView>&) {
+    if (v.signature != *signature) v.height.reset();
+    height = v.height;
+    v = PaletteRowView{row, position, group, props, context, selected, *signature, v.height};
+  });
+  if (!height) {
+    return render_palette_row(
+        row, position, group, *props, context, highlighted, selected, window, app,
+        [view = slot->downgrade()](const fw::Bounds& b, fw::Window&, fw::App& a) {
+          if (auto v = view.upgrade()) {
+            v->update(a, [&](PaletteRowView& r, fw::Context<PaletteRowView>&) {
+              r.height = b.size.height;
+            });
+          }
+        });
+  }
+  if (ids.size() <= position) ids.resize(position + 1);
+  ids[position] = slot->id();
+  // The palette drew again: so does the row, with what it was given now.
+  window.mark_view_dirty(slot->id());
+  fw::StyleRefinement box;
+  box.width = fw::layout::percent(100);
+  box.height = fw::px(*height);
+  box.flex_shrink = 0;
+  return fw::AnyView(*slot).cached(box).into_element();
+}
+
+}  // namespace
 
 fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::App& app) {
   // 1. Theme and sizes.
@@ -342,6 +402,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
   fw::Div area = fw::div().relative().flex_1().min_h(fw::px(0)).flex().flex_col();
   if (p.input) area = fw::Div(std::move(area).border_t(1).border_color(theme.line));
   const MenuSizeMetrics& rows_m = menu_size_metrics(p.size);
+  std::vector<std::optional<fw::EntityId>> row_view_ids;
   if (results.empty()) {
     if (p.empty) {
       area.child(p.empty(term, window, app));
@@ -426,6 +487,18 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     const float seen_to = -scroll.offset().y + view_height * 1.25f;
     const bool build_all = window.accessibility_active();
     const float group_padding = 0.25f * window.rem_size();
+    // Rows drawn in views of their own, by position, kept while the palette is drawn. The
+    // palette never notifies the holder, so the rows' own changes do not draw it.
+    const fw::Entity<PaletteRowViews> held = window.with_keyed_state<PaletteRowViews>(
+        format_element_id(p.id, "row-views", 0), app, PaletteRowViews{});
+    const auto row_element = [&](const PaletteResultRow& row, std::size_t position,
+                                 const CommandPaletteGroup* group, bool highlighted,
+                                 bool selected) {
+      return held.update(app, [&](PaletteRowViews& views, fw::Context<PaletteRowViews>&) {
+        return palette_row_element(views, row, position, group, row_props, shared_context,
+                                   highlighted, selected, row_view_ids, window, app);
+      });
+    };
     float y = 0;  // the next row's top in the content, as estimated
     std::size_t position = 0;
     for (std::size_t n = 0; n < results.size(); ++n) {
@@ -454,8 +527,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
         if (build_all || highlighted || (y + height > seen_from && y < seen_to)) {
           const bool selected = std::find(values.current.begin(), values.current.end(),
                                           row.item->value) != values.current.end();
-          container.child(render_palette_row(row, position, &group, *row_props, shared_context,
-                                             highlighted, selected, window, app));
+          container.child(row_element(row, position, &group, highlighted, selected));
         } else {
           container.child(fw::div().flex_none().h(fw::px(height)));
         }
@@ -472,6 +544,9 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     }
     area.child(std::move(viewport));
   }
+  state.update(app, [&](PaletteState& st, fw::Context<PaletteState>&) {
+    st.row_views = std::move(row_view_ids);
+  });
   root.child(std::move(area));
 
   // 12. Footer.
