@@ -153,63 +153,6 @@ fw::AnyElement CommandPalette::render(fw::Window& window, fw::App& app) && {
   return render_command_palette(std::move(*this), window, app);
 }
 
-namespace {
-
-struct PaletteRowViews {
-  std::vector<std::optional<fw::Entity<PaletteRowView>>> by_position;
-};
-
-// A row of the palette: drawn in its view, cached in the box of the height it laid out while it
-// looked as it does now; otherwise drawn in place, its view told the height for next time.
-fw::AnyElement palette_row_element(PaletteRowViews& views, const PaletteResultRow& row,
-                                   std::size_t position, const CommandPaletteGroup* group,
-                                   const std::shared_ptr<PaletteRowShared>& props,
-                                   const std::shared_ptr<const PaletteContext>& context,
-                                   bool highlighted, bool selected,
-                                   std::vector<std::optional<fw::EntityId>>& ids,
-                                   fw::Window& window, fw::App& app) {
-  const std::optional<std::uint64_t> signature =
-      palette_row_signature(row, group, *props, selected, window);
-  if (!signature) {
-    return render_palette_row(row, position, group, *props, context, highlighted, selected,
-                              window, app);
-  }
-  if (views.by_position.size() <= position) views.by_position.resize(position + 1);
-  std::optional<fw::Entity<PaletteRowView>>& slot = views.by_position[position];
-  if (!slot) {
-    slot = app.new_entity<PaletteRowView>(PaletteRowView{});
-    fw::render_alone(app, slot->id());
-  }
-  std::optional<float> height;
-  slot->update(app, [&](PaletteRowView& v, fw::Context<PaletteRowView>&) {
-    if (v.signature != *signature) v.height.reset();
-    height = v.height;
-    v = PaletteRowView{row, position, group, props, context, selected, *signature, v.height};
-  });
-  if (!height) {
-    return render_palette_row(
-        row, position, group, *props, context, highlighted, selected, window, app,
-        [view = slot->downgrade()](const fw::Bounds& b, fw::Window&, fw::App& a) {
-          if (auto v = view.upgrade()) {
-            v->update(a, [&](PaletteRowView& r, fw::Context<PaletteRowView>&) {
-              r.height = b.size.height;
-            });
-          }
-        });
-  }
-  if (ids.size() <= position) ids.resize(position + 1);
-  ids[position] = slot->id();
-  // The palette drew again: so does the row, with what it was given now.
-  window.mark_view_dirty(slot->id());
-  fw::StyleRefinement box;
-  box.width = fw::layout::percent(100);
-  box.height = fw::px(*height);
-  box.flex_shrink = 0;
-  return fw::AnyView(*slot).cached(box).into_element();
-}
-
-}  // namespace
-
 fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::App& app) {
   // 1. Theme and sizes.
   const theme::ResolvedTheme& theme = theme::current_resolved_theme(app);
@@ -434,7 +377,9 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     const float row_height =
         2 * rows_m.row_padding + rows_m.line_height * (two_lines ? 2.0f : 1.0f);
     const std::size_t count = flat->size();
-    PaletteRowRange range{values.current, shared_context, std::move(flat), groups, row_props};
+    PaletteRowRange range{values.current, shared_context, std::move(flat), groups, row_props,
+                          window.with_keyed_state<PaletteRowViews>(
+                              format_element_id(p.id, "row-views", 0), app, PaletteRowViews{})};
     // The list scrolls a framework handle, so the wheel moves it with the library's spring like
     // every other list; only the rows in view are built.
     state.update(app, [&](PaletteState& st, fw::Context<PaletteState>&) {
@@ -487,17 +432,22 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     const float seen_to = -scroll.offset().y + view_height * 1.25f;
     const bool build_all = window.accessibility_active();
     const float group_padding = 0.25f * window.rem_size();
-    // Rows drawn in views of their own, by position, kept while the palette is drawn. The
-    // palette never notifies the holder, so the rows' own changes do not draw it.
     const fw::Entity<PaletteRowViews> held = window.with_keyed_state<PaletteRowViews>(
         format_element_id(p.id, "row-views", 0), app, PaletteRowViews{});
     const auto row_element = [&](const PaletteResultRow& row, std::size_t position,
                                  const CommandPaletteGroup* group, bool highlighted,
                                  bool selected) {
-      return held.update(app, [&](PaletteRowViews& views, fw::Context<PaletteRowViews>&) {
-        return palette_row_element(views, row, position, group, row_props, shared_context,
-                                   highlighted, selected, row_view_ids, window, app);
-      });
+      std::optional<fw::EntityId> id;
+      fw::AnyElement element =
+          held.update(app, [&](PaletteRowViews& views, fw::Context<PaletteRowViews>&) {
+            return palette_row_element(views, row, position, group, row_props, shared_context,
+                                       highlighted, selected, id, window, app);
+          });
+      if (id) {
+        if (row_view_ids.size() <= position) row_view_ids.resize(position + 1);
+        row_view_ids[position] = id;
+      }
+      return element;
     };
     float y = 0;  // the next row's top in the content, as estimated
     std::size_t position = 0;

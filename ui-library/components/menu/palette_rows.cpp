@@ -8,6 +8,8 @@
 #include "base/hash/fnv.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/window/render_alone.h"
+#include "framework/window/view.h"
 #include "ui-library/components/action/link.h"
 #include "ui-library/components/action/tint.h"
 #include "ui-library/components/icon.h"
@@ -292,6 +294,52 @@ fw::AnyElement PaletteRowView::render(fw::Window& window, fw::Context<PaletteRow
       });
 }
 
+fw::AnyElement palette_row_element(PaletteRowViews& views, const PaletteResultRow& row,
+                                   std::size_t position, const CommandPaletteGroup* group,
+                                   const std::shared_ptr<const PaletteRowShared>& props,
+                                   const std::shared_ptr<const PaletteContext>& context,
+                                   bool highlighted, bool selected,
+                                   std::optional<fw::EntityId>& view_id, fw::Window& window,
+                                   fw::App& app) {
+  const std::optional<std::uint64_t> signature =
+      palette_row_signature(row, group, *props, selected, window);
+  if (!signature) {
+    return render_palette_row(row, position, group, *props, context, highlighted, selected,
+                              window, app);
+  }
+  if (views.by_position.size() <= position) views.by_position.resize(position + 1);
+  std::optional<fw::Entity<PaletteRowView>>& slot = views.by_position[position];
+  if (!slot) {
+    slot = app.new_entity<PaletteRowView>(PaletteRowView{});
+    fw::render_alone(app, slot->id());
+  }
+  std::optional<float> height;
+  slot->update(app, [&](PaletteRowView& v, fw::Context<PaletteRowView>&) {
+    if (v.signature != *signature) v.height.reset();
+    height = v.height;
+    v = PaletteRowView{row, position, group, props, context, selected, *signature, v.height};
+  });
+  if (!height) {
+    return render_palette_row(
+        row, position, group, *props, context, highlighted, selected, window, app,
+        [view = slot->downgrade()](const fw::Bounds& b, fw::Window&, fw::App& a) {
+          if (auto v = view.upgrade()) {
+            v->update(a, [&](PaletteRowView& r, fw::Context<PaletteRowView>&) {
+              r.height = b.size.height;
+            });
+          }
+        });
+  }
+  view_id = slot->id();
+  // The palette drew again: so does the row, with what it was given now.
+  window.mark_view_dirty(slot->id());
+  fw::StyleRefinement box;
+  box.width = fw::layout::percent(100);
+  box.height = fw::px(*height);
+  box.flex_shrink = 0;
+  return fw::AnyView(*slot).cached(box).into_element();
+}
+
 std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::size_t end,
                                                         fw::Window& window, fw::App& app) const {
   std::vector<fw::AnyElement> out;
@@ -303,8 +351,23 @@ std::vector<fw::AnyElement> PaletteRowRange::operator()(std::size_t start, std::
         groups && group_position < groups->size() ? &(*groups)[group_position] : nullptr;
     const bool is_selected =
         std::find(selected.begin(), selected.end(), row.item->value) != selected.end();
-    out.push_back(render_palette_row(row, p, group, *props, context, highlighted == p, is_selected,
-                                     window, app));
+    if (!views) {
+      out.push_back(render_palette_row(row, p, group, *props, context, highlighted == p,
+                                       is_selected, window, app));
+      continue;
+    }
+    std::optional<fw::EntityId> id;
+    out.push_back(views->update(app, [&](PaletteRowViews& v, fw::Context<PaletteRowViews>&) {
+      return palette_row_element(v, row, p, group, props, context, highlighted == p, is_selected,
+                                 id, window, app);
+    }));
+    // Rows are built as the list lays them out, after the palette drew.
+    if (id) {
+      context->state.update(app, [&](PaletteState& s, fw::Context<PaletteState>&) {
+        if (s.row_views.size() <= p) s.row_views.resize(p + 1);
+        s.row_views[p] = id;
+      });
+    }
   }
   return out;
 }

@@ -95,14 +95,33 @@ std::optional<std::uint64_t> palette_row_signature(const PaletteResultRow& row,
                                                    const PaletteRowShared& props, bool selected,
                                                    fw::Window& window);
 
+// The views of one palette's rows by position, kept while the palette is drawn. The palette never
+// notifies the holder, so the rows' own changes do not draw it.
+struct PaletteRowViews {
+  std::vector<std::optional<fw::Entity<PaletteRowView>>> by_position;
+};
+
+// A row of the palette: drawn in its view, cached in a box of the height it laid out while it
+// looked as it does now (its id then in `view_id`); otherwise drawn in place, its view told the
+// height for next time.
+fw::AnyElement palette_row_element(PaletteRowViews& views, const PaletteResultRow& row,
+                                   std::size_t position, const CommandPaletteGroup* group,
+                                   const std::shared_ptr<const PaletteRowShared>& props,
+                                   const std::shared_ptr<const PaletteContext>& context,
+                                   bool highlighted, bool selected,
+                                   std::optional<fw::EntityId>& view_id, fw::Window& window,
+                                   fw::App& app);
+
 // The rows [start, end) of a flattened result list, for the virtual list: each entry is the
-// position of its group among `groups` and the row.
+// position of its group among `groups` and the row. With `views`, rows stand in views of their
+// own as the palette's do.
 struct PaletteRowRange {
   std::vector<std::string> selected;
   std::shared_ptr<const PaletteContext> context;
   std::shared_ptr<const std::vector<std::pair<std::size_t, PaletteResultRow>>> rows;
   std::shared_ptr<const std::vector<CommandPaletteGroup>> groups;
   std::shared_ptr<const PaletteRowShared> props;
+  std::optional<fw::Entity<PaletteRowViews>> views;
 
   std::vector<fw::AnyElement> operator()(std::size_t start, std::size_t end, fw::Window& window,
                                          fw::App& app) const;
