@@ -41,8 +41,13 @@ router::LinkClick link_click_of(const fw::ClickEvent& event) {
 bool link_is_active(const router::LinkTarget& target, bool exact,
                     const std::shared_ptr<router::Navigator>& navigator, fw::Window& window,
                     fw::App& app) {
-  return router::link_target_is_active(target, exact, navigator.get(), link_window_id(window, app),
-                                       app)
+  return link_is_active(target, exact, navigator, link_window_id(window, app), app);
+}
+
+bool link_is_active(const router::LinkTarget& target, bool exact,
+                    const std::shared_ptr<router::Navigator>& navigator,
+                    router::WindowId window_id, fw::App& app) {
+  return router::link_target_is_active(target, exact, navigator.get(), window_id, app)
       .value_or(false);
 }
 
@@ -58,8 +63,18 @@ std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
                                                      router::PreloadMode mode,
                                                      std::shared_ptr<router::Navigator> navigator,
                                                      fw::Window& window, fw::App& app) {
-  return router::link_preload_intent(window, id, target, mode, std::move(navigator),
-                                     link_window_id(window, app), app);
+  return use_link_intent(id, target, mode, std::move(navigator), link_window_id(window, app),
+                         window, app);
+}
+
+std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
+                                                     const router::LinkTarget& target,
+                                                     router::PreloadMode mode,
+                                                     std::shared_ptr<router::Navigator> navigator,
+                                                     router::WindowId window_id,
+                                                     fw::Window& window, fw::App& app) {
+  return router::link_preload_intent(window, id, target, mode, std::move(navigator), window_id,
+                                     app);
 }
 
 fw::FocusHandle kept_focus_handle(const fw::ElementId& id, fw::Window& window) {
@@ -77,11 +92,13 @@ fw::HoverHandler link_intent_hover(std::shared_ptr<router::IntentState> intent) 
 }
 
 fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
+  // Looked up once: both the active check and the intent ask for it.
+  const router::WindowId window_id = target ? link_window_id(window, app) : router::WindowId{0};
   const bool is_active =
-      active.value_or(target && link_is_active(*target, false, navigator, window, app));
+      active ? *active : target && link_is_active(*target, false, navigator, window_id, app);
   std::shared_ptr<router::IntentState> intent;
   if (!disabled && target) {
-    intent = use_link_intent(id, *target, preload, navigator, window, app);
+    intent = use_link_intent(id, *target, preload, navigator, window_id, window, app);
   }
 
   fw::accessibility::Properties props;

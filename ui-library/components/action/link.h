@@ -75,6 +75,10 @@ router::LinkClick link_click_of(const fw::ClickEvent& event);
 bool link_is_active(const router::LinkTarget& target, bool exact,
                     const std::shared_ptr<router::Navigator>& navigator, fw::Window& window,
                     fw::App& app);
+// The same for the window of `window_id`, for a render that asks twice.
+bool link_is_active(const router::LinkTarget& target, bool exact,
+                    const std::shared_ptr<router::Navigator>& navigator,
+                    router::WindowId window_id, fw::App& app);
 
 // Follows `target` as the click says (in place, in a new window, or outside); true when
 // something happened.
@@ -88,6 +92,12 @@ std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
                                                      const router::LinkTarget& target,
                                                      router::PreloadMode mode,
                                                      std::shared_ptr<router::Navigator> navigator,
+                                                     fw::Window& window, fw::App& app);
+std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
+                                                     const router::LinkTarget& target,
+                                                     router::PreloadMode mode,
+                                                     std::shared_ptr<router::Navigator> navigator,
+                                                     router::WindowId window_id,
                                                      fw::Window& window, fw::App& app);
 
 // The focus handle kept for the element `id` (child state "focus"), made on first use.
