@@ -86,7 +86,7 @@ bool follow_link_click(const router::LinkTarget& target,
                        const std::shared_ptr<router::Navigator>& navigator,
                        const fw::ClickEvent& event, fw::Window& window, fw::App& app);
 
-// The link's preload intent state for this render (kept under "preload" of `id`), or null when
+// The link's preload intent state for this render (kept as element state of `id`), or null when
 // it does not preload.
 std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
                                                      const router::LinkTarget& target,
@@ -103,7 +103,8 @@ std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
 // The focus handle kept for the element `id` (child state "focus"), made on first use.
 fw::FocusHandle kept_focus_handle(const fw::ElementId& id, fw::Window& window);
 
-// A hover listener that reports hover changes to the intent state.
+// A hover listener that reports hover changes to the intent state, for the window the pointer is
+// in.
 fw::HoverHandler link_intent_hover(std::shared_ptr<router::IntentState> intent);
 
 }  // namespace vorl::components
