@@ -42,23 +42,34 @@ std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& s
   return state;
 }
 
+std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& state,
+                                                 const std::optional<fw::FocusHandle>& focus,
+                                                 fw::Window& window, const LinkTarget& target,
+                                                 PreloadMode mode,
+                                                 std::shared_ptr<Navigator> navigator,
+                                                 std::optional<WindowId> window_id, fw::App& app) {
+  const bool fresh = !state;
+  auto result = link_preload_intent(state, target, mode, std::move(navigator), window_id, app);
+  if (result && fresh) {
+    if (focus) result->focus_handle = *focus;
+    std::weak_ptr<IntentState> weak = result;
+    result->focus_in = window.on_focus_in(result->focus_handle, [weak](fw::Window&, fw::App&) {
+      if (auto s = weak.lock()) intent_focus_gained(*s);
+    });
+  }
+  return result;
+}
+
 std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::ElementId& link_id,
                                                  const LinkTarget& target, PreloadMode mode,
                                                  std::shared_ptr<Navigator> navigator,
                                                  std::optional<WindowId> window_id, fw::App& app) {
   return window.with_element_state<std::shared_ptr<IntentState>>(
-      fw::child_id(link_id, "preload"),
-      [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
+      link_id, [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
         std::shared_ptr<IntentState> state = kept ? std::move(*kept) : nullptr;
-        bool fresh = !state;
-        auto result = link_preload_intent(state, target, mode, navigator, window_id, app);
-        if (result && fresh) {
-          std::weak_ptr<IntentState> weak = result;
-          result->focus_in = w.on_focus_in(result->focus_handle, [weak](fw::Window&, fw::App&) {
-            if (auto s = weak.lock()) intent_focus_gained(*s);
-          });
-        }
-        return std::pair(result, result);
+        auto result = link_preload_intent(state, std::nullopt, w, target, mode,
+                                          std::move(navigator), window_id, app);
+        return std::pair(result, std::move(state));
       });
 }
 

@@ -56,9 +56,18 @@ std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& s
                                                  std::shared_ptr<Navigator> navigator,
                                                  std::optional<WindowId> window, fw::App& app);
 
-// The same for a link being drawn: the state is kept as element state under the child id
-// "preload" of the link's id, and made with a subscription that preloads when keyboard focus moves
-// into the returned handle's element. The link tracks focus with `state->focus_handle`.
+// The same for a link being drawn: a state made here comes with a subscription that preloads when
+// keyboard focus moves into the element of its `focus_handle` (the given one, else a new one),
+// which the link tracks. The caller keeps `state` between renders.
+std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& state,
+                                                 const std::optional<fw::FocusHandle>& focus,
+                                                 fw::Window& window, const LinkTarget& target,
+                                                 PreloadMode mode,
+                                                 std::shared_ptr<Navigator> navigator,
+                                                 std::optional<WindowId> window_id, fw::App& app);
+
+// The same with the state kept as element state of the link's id (keyed by its type, so no id of
+// its own is made per render). The link tracks focus with `state->focus_handle`.
 std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::ElementId& link_id,
                                                  const LinkTarget& target, PreloadMode mode,
                                                  std::shared_ptr<Navigator> navigator,

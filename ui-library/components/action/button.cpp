@@ -139,8 +139,10 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   const bool is_loading = loading || (loading_auto && (busy || loading_flag.read(app)));
   const bool is_disabled = disabled || is_loading;
   const bool enabled = !is_disabled;
+  const router::WindowId window_id =
+      link_target ? link_window_id(window, app) : router::WindowId{0};
   const bool is_active = link_target && !active_set
-                             ? link_is_active(*link_target, exact, navigator, window, app)
+                             ? link_is_active(*link_target, exact, navigator, window_id, app)
                              : active;
   const theme::ColorRole role = is_active && active_color ? *active_color : color;
   const theme::ColorVariant look = is_active && active_variant ? *active_variant : variant;
@@ -182,7 +184,7 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
 
   std::shared_ptr<router::IntentState> intent;
   if (enabled && link_target) {
-    intent = use_link_intent(id, *link_target, preload, navigator, window, app);
+    intent = use_link_intent(id, *link_target, preload, navigator, window_id, window, app);
   }
 
   // Children.

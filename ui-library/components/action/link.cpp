@@ -41,8 +41,13 @@ router::LinkClick link_click_of(const fw::ClickEvent& event) {
 bool link_is_active(const router::LinkTarget& target, bool exact,
                     const std::shared_ptr<router::Navigator>& navigator, fw::Window& window,
                     fw::App& app) {
-  return router::link_target_is_active(target, exact, navigator.get(), link_window_id(window, app),
-                                       app)
+  return link_is_active(target, exact, navigator, link_window_id(window, app), app);
+}
+
+bool link_is_active(const router::LinkTarget& target, bool exact,
+                    const std::shared_ptr<router::Navigator>& navigator, router::WindowId window_id,
+                    fw::App& app) {
+  return router::link_target_is_active(target, exact, navigator.get(), window_id, app)
       .value_or(false);
 }
 
@@ -58,8 +63,18 @@ std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
                                                      router::PreloadMode mode,
                                                      std::shared_ptr<router::Navigator> navigator,
                                                      fw::Window& window, fw::App& app) {
-  return router::link_preload_intent(window, id, target, mode, std::move(navigator),
-                                     link_window_id(window, app), app);
+  return use_link_intent(id, target, mode, std::move(navigator), link_window_id(window, app),
+                         window, app);
+}
+
+std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
+                                                     const router::LinkTarget& target,
+                                                     router::PreloadMode mode,
+                                                     std::shared_ptr<router::Navigator> navigator,
+                                                     router::WindowId window_id, fw::Window& window,
+                                                     fw::App& app) {
+  return router::link_preload_intent(window, id, target, mode, std::move(navigator), window_id,
+                                     app);
 }
 
 fw::FocusHandle kept_focus_handle(const fw::ElementId& id, fw::Window& window) {
@@ -71,54 +86,75 @@ fw::FocusHandle kept_focus_handle(const fw::ElementId& id, fw::Window& window) {
 }
 
 fw::HoverHandler link_intent_hover(std::shared_ptr<router::IntentState> intent) {
-  return [intent = std::move(intent)](bool hovered, fw::Window&, fw::App& app) {
+  return [intent = std::move(intent)](bool hovered, fw::Window& window, fw::App& app) {
+    // Looked up here rather than on every render of every link.
+    if (hovered) intent->window = link_window_id(window, app);
     router::set_intent(intent, hovered, app);
   };
 }
 
-fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
-  const bool is_active =
-      active.value_or(target && link_is_active(*target, false, navigator, window, app));
+namespace {
+
+// What a link keeps between renders: the focus handle it tracks, its preload intent, and what its
+// click handlers follow, so that a render makes neither a state id nor a copy for the handlers.
+struct LinkState {
+  fw::FocusHandle focus;
   std::shared_ptr<router::IntentState> intent;
-  if (!disabled && target) {
-    intent = use_link_intent(id, *target, preload, navigator, window, app);
-  }
+  std::optional<router::LinkTarget> target;
+  std::shared_ptr<router::Navigator> navigator;
+  std::function<void(const fw::ClickEvent&)> on_click;
+};
+
+}  // namespace
+
+fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
+  // Only a link without a navigator of its own needs its window's (for both the active check and
+  // the intent); the hover looks the window up for the preload when it happens.
+  const std::optional<router::WindowId> window_id =
+      target && !navigator ? std::optional(link_window_id(window, app)) : std::nullopt;
+  const bool is_active =
+      active ? *active
+             : target && link_is_active(*target, false, navigator,
+                                        window_id.value_or(router::WindowId{0}), app);
 
   fw::accessibility::Properties props;
   props.role = target ? fw::accessibility::Role::Link : fw::accessibility::Role::Button;
-  props.name = label;
+  props.name = std::move(label);
   if (target) props.value = router::fmt_link_target(*target);
   props.disabled = disabled;
   props.selected = is_active;
 
   fw::Div root;
   root.id(id);
-  if (intent) (void)std::move(root).on_hover(link_intent_hover(intent));
   if (!disabled) {
-    if (focus_handle) {
-      (void)std::move(root).track_focus(*focus_handle);
-    } else if (intent) {
-      (void)std::move(root).track_focus(intent->focus_handle.tab_stop(true));
-    } else {
-      (void)std::move(root).track_focus(kept_focus_handle(id, window).tab_stop(true));
-    }
+    const bool linked = target.has_value();
+    auto state = window.with_element_state<std::shared_ptr<LinkState>>(
+        id, [&](std::optional<std::shared_ptr<LinkState>> kept, fw::Window& w) {
+          auto s = kept ? std::move(*kept) : std::make_shared<LinkState>();
+          if (linked) {
+            router::link_preload_intent(s->intent, s->focus, w, *target, preload, navigator,
+                                        window_id, app);
+            if (!(s->target == target)) s->target = std::move(target);
+            s->navigator = std::move(navigator);
+            s->on_click = std::move(on_click);
+          } else {
+            s->intent.reset();
+            s->target.reset();
+          }
+          return std::pair(s, s);
+        });
+    if (state->intent) (void)std::move(root).on_hover(link_intent_hover(state->intent));
+    (void)std::move(root).track_focus(focus_handle ? *focus_handle : state->focus.tab_stop(true));
     if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
-    if (target) {
-      // Both handlers share one copy of what a click follows.
-      struct Follow {
-        router::LinkTarget target;
-        std::shared_ptr<router::Navigator> navigator;
-        std::function<void(const fw::ClickEvent&)> on_click;
-      };
-      auto follow = std::make_shared<const Follow>(
-          Follow{std::move(*target), navigator, std::move(on_click)});
+    if (linked) {
+      // Both handlers read what a click follows from the kept state.
       (void)std::move(root)
-          .on_click([follow](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-            if (follow->on_click) follow->on_click(e);
-            follow_link_click(follow->target, follow->navigator, e, w, a);
+          .on_click([state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            if (state->on_click) state->on_click(e);
+            follow_link_click(*state->target, state->navigator, e, w, a);
           })
-          .on_aux_click([follow](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-            follow_link_click(follow->target, follow->navigator, e, w, a);
+          .on_aux_click([state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+            follow_link_click(*state->target, state->navigator, e, w, a);
           });
     }
   }

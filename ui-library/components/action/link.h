@@ -75,6 +75,10 @@ router::LinkClick link_click_of(const fw::ClickEvent& event);
 bool link_is_active(const router::LinkTarget& target, bool exact,
                     const std::shared_ptr<router::Navigator>& navigator, fw::Window& window,
                     fw::App& app);
+// The same for the window of `window_id`, for a render that asks twice.
+bool link_is_active(const router::LinkTarget& target, bool exact,
+                    const std::shared_ptr<router::Navigator>& navigator,
+                    router::WindowId window_id, fw::App& app);
 
 // Follows `target` as the click says (in place, in a new window, or outside); true when
 // something happened.
@@ -82,18 +86,25 @@ bool follow_link_click(const router::LinkTarget& target,
                        const std::shared_ptr<router::Navigator>& navigator,
                        const fw::ClickEvent& event, fw::Window& window, fw::App& app);
 
-// The link's preload intent state for this render (kept under "preload" of `id`), or null when
+// The link's preload intent state for this render (kept as element state of `id`), or null when
 // it does not preload.
 std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
                                                      const router::LinkTarget& target,
                                                      router::PreloadMode mode,
                                                      std::shared_ptr<router::Navigator> navigator,
                                                      fw::Window& window, fw::App& app);
+std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
+                                                     const router::LinkTarget& target,
+                                                     router::PreloadMode mode,
+                                                     std::shared_ptr<router::Navigator> navigator,
+                                                     router::WindowId window_id,
+                                                     fw::Window& window, fw::App& app);
 
 // The focus handle kept for the element `id` (child state "focus"), made on first use.
 fw::FocusHandle kept_focus_handle(const fw::ElementId& id, fw::Window& window);
 
-// A hover listener that reports hover changes to the intent state.
+// A hover listener that reports hover changes to the intent state, for the window the pointer is
+// in.
 fw::HoverHandler link_intent_hover(std::shared_ptr<router::IntentState> intent);
 
 }  // namespace vorl::components

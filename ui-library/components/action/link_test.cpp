@@ -134,6 +134,34 @@ TEST_F(LinkBaseTest, HoverReportsToTheIntentState) {
   EXPECT_TRUE(preloaded());
 }
 
+// What a link keeps between renders must follow its latest target: hover, keyboard focus and the
+// click all act on the target of the last render, and the intent keeps preloading after it.
+TEST_F(LinkBaseTest, IntentsAndClicksFollowTheTargetOfTheLastRender) {
+  router::LinkTarget target = other;
+  ActionWindow f([&] {
+    return fw::AnyElement(LinkBase("l", card()).with_target(target).with_navigator(nav));
+  });
+  target = router::Location{"/series/3", "", ""};
+  f.refresh();
+
+  f.win->move_to(f.win->center_of("l"));
+  f.win->advance_clock(router::kIntentDelay + 10ms);
+  EXPECT_EQ(nav->calls, std::vector<std::string>{"preload /series/3"});
+
+  nav->calls.clear();
+  f.win->move_to({470, 230});
+  target = router::Location{"/series/4", "", ""};
+  f.refresh();
+  f.win->keystroke("tab");
+  f.t.run_until_parked();
+  EXPECT_EQ(nav->calls, std::vector<std::string>{"preload /series/4"});
+
+  nav->calls.clear();
+  f.win->click(f.win->center_of("l"));
+  ASSERT_FALSE(nav->calls.empty());
+  EXPECT_EQ(nav->calls.back(), "follow /series/4");
+}
+
 TEST_F(LinkBaseTest, AGivenFocusHandleIsTrackedInsteadOfTheIntentsOwn) {
   fw::FocusHandle mine;
   mine.tab_stop(true);

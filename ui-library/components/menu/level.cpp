@@ -2,6 +2,7 @@
 #include <bit>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "base/hash/fnv.h"
@@ -401,8 +402,16 @@ struct MenuRowMeasure {
   std::vector<float> heights;  // per flat index, as laid out
   std::vector<bool> measured;
   std::size_t unmeasured = 0;
-  std::optional<float> width;  // of the viewport, while every row was built
+  std::optional<float> width;  // of the viewport, while the widest rows were built
   std::uint64_t used = 0;
+  // A row left out of its first measuring takes the height of a row alike (itself when built);
+  // it stood in that frame with the least height a row has.
+  std::vector<std::uint32_t> stand_in;
+  float least_row = 0;
+
+  float height(std::size_t row) const {
+    return heights[stand_in.empty() ? row : stand_in[row]];
+  }
 };
 struct MenuRowMeasures {
   std::vector<MenuRowMeasure> entries;
@@ -440,10 +449,11 @@ MenuRowMeasure& use_menu_row_measure(fw::App& app, std::uint64_t signature, std:
 // none for a box standing for rows out of view.
 fw::ChildrenBoundsCallback record_menu_row_heights(
     std::uint64_t signature, std::vector<std::optional<std::size_t>> rows) {
-  return [signature, rows = std::move(rows)](std::span<const fw::Bounds> children, fw::Window&,
-                                             fw::App& a) {
+  return [signature, rows = std::move(rows)](std::span<const fw::Bounds> children,
+                                             fw::Window& w, fw::App& a) {
     MenuRowMeasure* e = find_menu_row_measure(a, signature);
     if (!e) return;
+    const bool measuring = e->unmeasured > 0;
     for (std::size_t k = 0; k < children.size() && k < rows.size(); ++k) {
       if (!rows[k] || *rows[k] >= e->heights.size()) continue;
       e->heights[*rows[k]] = children[k].size.height;
@@ -452,7 +462,119 @@ fw::ChildrenBoundsCallback record_menu_row_heights(
         --e->unmeasured;
       }
     }
+    if (!measuring || e->unmeasured > 0) return;
+    // Rows left out stood with the least height; when a row alike is taller, the scroll extent
+    // was short, and the next frame sets it right.
+    for (std::size_t i = 0; i < e->stand_in.size(); ++i) {
+      if (e->stand_in[i] != i && e->height(i) != e->least_row) {
+        w.defer_after_draw([](fw::Window& win, fw::App&) { win.refresh(); });
+        return;
+      }
+    }
   };
+}
+
+// For each flat row, whether it lies surely below `seen_to`: its top counted with the least
+// height of every row before it.
+std::vector<bool> rows_below_view(const std::vector<MenuGroup>& groups, float least_row,
+                                  float separator_margins, float group_padding, float seen_to) {
+  std::vector<bool> below;
+  float least_top = 0;
+  for (std::size_t g = 0; g < groups.size(); ++g) {
+    least_top += (g > 0 ? 1.0f : 0.0f) + group_padding;
+    for (const MenuItem& item : groups[g]) {
+      below.push_back(least_top >= seen_to);
+      least_top += item.kind == MenuItemKind::Separator ? 1 + separator_margins : least_row;
+    }
+    least_top += group_padding;
+  }
+  return below;
+}
+
+// Everything of a row that sizes it besides its label and description: rows alike in this are
+// equally tall (their texts keep one line per paragraph), and the widest of them is one with the
+// widest label or the widest description.
+std::uint64_t menu_row_shape(const MenuItem& item, const MenuShared& shared, bool show_kbds) {
+  using velpra::hash::fnv1a64_text;
+  std::uint64_t h = velpra::hash::kFnv1a64OffsetBasis;
+  const auto lines = [](const std::string& t) {
+    return static_cast<std::size_t>(std::count(t.begin(), t.end(), '\n'));
+  };
+  const auto number = [&h](std::uint64_t v) {
+    h = velpra::hash::fnv1a64(std::string_view(reinterpret_cast<const char*>(&v), sizeof v), h);
+  };
+  number(static_cast<std::uint64_t>(item.kind));
+  number(item.loading ? 1 : item.icon ? 2 : item.avatar ? 3 : 0);
+  number(item.external && shared.external_icon ? 1 : 0);
+  number(item.label.empty() ? 0 : 1 + lines(item.label));
+  number(!item.description ? 0 : item.description->empty() ? 1 : 2 + lines(*item.description));
+  number(item.children.empty() ? 0 : 1);
+  number(item.checked ? 1 : 0);
+  const bool kbds = show_kbds && item.children.empty();
+  number(kbds ? item.kbds.size() : 0);
+  if (kbds) {
+    for (const std::string& k : item.kbds) h = fnv1a64_text(k, h);
+  }
+  return h;
+}
+
+// The row each row below the view takes its height from: itself when it is built (the widest
+// label and the widest description of each kind of row, and every separator), else a built row
+// alike. Rows in view, the highlighted and the open one are built.
+std::vector<std::uint32_t> plan_menu_row_stand_ins(const std::vector<MenuGroup>& groups,
+                                                   const std::vector<bool>& below,
+                                                   const RowScope& scope, fw::Window& window) {
+  const MenuSizeMetrics& m = scope.metrics;
+  const MenuShared& shared = *scope.level.shared;
+  fw::TextStyle regular = window.text_style();
+  regular.font_size = fw::px(m.text_size);
+  regular.line_height = menu_px_line(m.line_height);
+  regular.white_space = fw::WhiteSpace::NoWrap;
+  fw::TextStyle bold = regular;
+  bold.font_weight = 600;
+  const auto width = [&](const std::string& text, const fw::TextStyle& style) {
+    return window.text_measurer()
+        .measure(text, fw::ResolvedTextStyle{&style, m.text_size, m.line_height, nullptr}, {})
+        .width;
+  };
+  struct Widest {
+    std::uint32_t label = 0, description = 0;
+    float label_width = -1, description_width = -1;
+  };
+  std::unordered_map<std::uint64_t, Widest> widest;
+  std::vector<std::optional<std::uint64_t>> shapes(below.size());
+  std::vector<std::uint32_t> stand_in(below.size());
+  std::uint32_t i = 0;
+  for (const MenuGroup& group : groups) {
+    for (const MenuItem& item : group) {
+      const std::uint32_t row = i++;
+      stand_in[row] = row;
+      const bool kept = scope.state.highlighted == row || scope.state.open_child == row;
+      if (!below[row] || kept || item.kind == MenuItemKind::Separator) continue;
+      shapes[row] = menu_row_shape(item, shared, scope.show_kbds);
+      Widest& w = widest[*shapes[row]];
+      const fw::TextStyle& style = item.kind == MenuItemKind::Label ? bold : regular;
+      const float label = width(item.label, style);
+      if (label > w.label_width) {
+        w.label_width = label;
+        w.label = row;
+      }
+      if (item.description) {
+        if (const float d = width(*item.description, style); d > w.description_width) {
+          w.description_width = d;
+          w.description = row;
+        }
+      }
+    }
+  }
+  for (std::uint32_t row = 0; row < stand_in.size(); ++row) {
+    if (!shapes[row]) continue;
+    const Widest& w = widest[*shapes[row]];
+    if (row != w.label && !(w.description_width >= 0 && row == w.description)) {
+      stand_in[row] = w.label;
+    }
+  }
+  return stand_in;
 }
 
 }  // namespace
@@ -563,10 +685,11 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
       menu_rows_signature(groups, level, shared, show_kbds, context->rtl, window);
   std::vector<float> heights;
   std::optional<float> measured_width;
-  if (const MenuRowMeasure& e = use_menu_row_measure(app, signature, row_count);
-      e.unmeasured == 0) {
-    heights = e.heights;
-    measured_width = e.width;
+  MenuRowMeasure& row_measure = use_menu_row_measure(app, signature, row_count);
+  if (row_measure.unmeasured == 0) {
+    heights.resize(row_count);
+    for (std::size_t i = 0; i < row_count; ++i) heights[i] = row_measure.height(i);
+    measured_width = row_measure.width;
   }
   const bool measured = viewport && heights.size() == row_count;
   const bool lazy = measured && measured_width && !window.accessibility_active() &&
@@ -619,7 +742,27 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
   const bool measuring = !measured && viewport && !window.accessibility_active() &&
                          shared.slots.empty() && !level.sheet;
   const float least_row = 2 * m.row_padding + m.line_height;
-  float least_top = 0;
+  // Measured for the first time: which rows lie surely below the view (their tops counted with
+  // the least height every row has), and of those, which are built (bare) so that the level
+  // learns the height and the widest of every kind of row; the others stand in one box.
+  std::vector<bool> below;
+  std::vector<std::uint32_t> stand_in;
+  if (measuring) {
+    below = rows_below_view(groups, least_row, separator_margins, group_padding, seen_to);
+    stand_in = plan_menu_row_stand_ins(groups, below, scope, window);
+    std::size_t built = 0;
+    for (std::size_t i = 0; i < row_count; ++i) built += stand_in[i] == i ? 1 : 0;
+    if (row_measure.stand_in != stand_in) {
+      row_measure.heights.assign(row_count, 0.0f);
+      row_measure.measured.assign(row_count, false);
+      for (std::size_t i = 0; i < row_count; ++i) {
+        if (stand_in[i] != i) row_measure.measured[i] = true;
+      }
+      row_measure.unmeasured = built;
+      row_measure.stand_in = stand_in;
+      row_measure.least_row = least_row;
+    }
+  }
 
   // The groups with their rows.
   std::vector<fw::AnyElement> group_elements;
@@ -641,8 +784,6 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
       child_rows.emplace_back();
       far_run = 0;
     };
-    if (g > 0) least_top += 1;
-    least_top += group_padding;
     for (const MenuItem& item : groups[g]) {
       const std::size_t i = flat++;
       const bool kept = scope.state.highlighted == i || scope.state.open_child == i;
@@ -651,12 +792,13 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
         far_run += heights[i];
         continue;
       }
+      if (measuring && !kept && stand_in[i] != i) {
+        far_run += least_row;
+        continue;
+      }
       end_far_run();
       child_rows.emplace_back(i);
-      // Measured for the first time: a row surely below the view (its top counted with the
-      // least height every row has) is drawn bare.
-      const bool bare = measuring && !kept && least_top >= seen_to;
-      least_top += item.kind == MenuItemKind::Separator ? 1 + separator_margins : least_row;
+      const bool bare = measuring && !kept && below[i];
       switch (item.kind) {
         case MenuItemKind::Label:
           container.child(render_label_row(scope, item, i, window, app));
@@ -669,7 +811,6 @@ fw::AnyElement render_menu_level(MenuLevel level, fw::Window& window, fw::App& a
           break;
       }
     }
-    least_top += group_padding;
     end_far_run();
     if (viewport) {
       container = fw::Div(std::move(container).on_children_bounds(

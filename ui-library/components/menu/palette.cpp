@@ -6,12 +6,15 @@
 
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/window/render_alone.h"
+#include "framework/window/view.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/items_query/items_query.h"
 #include "ui-library/components/menu/items.h"
 #include "ui-library/components/menu/palette.h"
+#include "ui-library/components/menu/palette_rows.h"
 #include "ui-library/components/providers.h"
 #include "ui-library/components/scroll_spring.h"
 #include "ui-library/components/virtual_list.h"
@@ -342,6 +345,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
   fw::Div area = fw::div().relative().flex_1().min_h(fw::px(0)).flex().flex_col();
   if (p.input) area = fw::Div(std::move(area).border_t(1).border_color(theme.line));
   const MenuSizeMetrics& rows_m = menu_size_metrics(p.size);
+  std::vector<std::optional<fw::EntityId>> row_view_ids;
   if (results.empty()) {
     if (p.empty) {
       area.child(p.empty(term, window, app));
@@ -373,7 +377,9 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     const float row_height =
         2 * rows_m.row_padding + rows_m.line_height * (two_lines ? 2.0f : 1.0f);
     const std::size_t count = flat->size();
-    PaletteRowRange range{values.current, shared_context, std::move(flat), groups, row_props};
+    PaletteRowRange range{values.current, shared_context, std::move(flat), groups, row_props,
+                          window.with_keyed_state<PaletteRowViews>(
+                              format_element_id(p.id, "row-views", 0), app, PaletteRowViews{})};
     // The list scrolls a framework handle, so the wheel moves it with the library's spring like
     // every other list; only the rows in view are built.
     state.update(app, [&](PaletteState& st, fw::Context<PaletteState>&) {
@@ -426,6 +432,23 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     const float seen_to = -scroll.offset().y + view_height * 1.25f;
     const bool build_all = window.accessibility_active();
     const float group_padding = 0.25f * window.rem_size();
+    const fw::Entity<PaletteRowViews> held = window.with_keyed_state<PaletteRowViews>(
+        format_element_id(p.id, "row-views", 0), app, PaletteRowViews{});
+    const auto row_element = [&](const PaletteResultRow& row, std::size_t position,
+                                 const CommandPaletteGroup* group, bool highlighted,
+                                 bool selected) {
+      std::optional<fw::EntityId> id;
+      fw::AnyElement element =
+          held.update(app, [&](PaletteRowViews& views, fw::Context<PaletteRowViews>&) {
+            return palette_row_element(views, row, position, group, row_props, shared_context,
+                                       highlighted, selected, id, window, app);
+          });
+      if (id) {
+        if (row_view_ids.size() <= position) row_view_ids.resize(position + 1);
+        row_view_ids[position] = id;
+      }
+      return element;
+    };
     float y = 0;  // the next row's top in the content, as estimated
     std::size_t position = 0;
     for (std::size_t n = 0; n < results.size(); ++n) {
@@ -454,8 +477,7 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
         if (build_all || highlighted || (y + height > seen_from && y < seen_to)) {
           const bool selected = std::find(values.current.begin(), values.current.end(),
                                           row.item->value) != values.current.end();
-          container.child(render_palette_row(row, position, &group, *row_props, shared_context,
-                                             highlighted, selected, window, app));
+          container.child(row_element(row, position, &group, highlighted, selected));
         } else {
           container.child(fw::div().flex_none().h(fw::px(height)));
         }
@@ -472,6 +494,9 @@ fw::AnyElement render_command_palette(CommandPalette p, fw::Window& window, fw::
     }
     area.child(std::move(viewport));
   }
+  state.update(app, [&](PaletteState& st, fw::Context<PaletteState>&) {
+    st.row_views = std::move(row_view_ids);
+  });
   root.child(std::move(area));
 
   // 12. Footer.

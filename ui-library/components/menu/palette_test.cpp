@@ -5,6 +5,7 @@
 #include <chrono>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -408,6 +409,44 @@ TEST(CommandPaletteHighlight, ThePointerHighlightsRowsAndLeavingThePaletteClears
   EXPECT_EQ(f.highlight(), "");
   f.h.win->keystroke("up");
   EXPECT_EQ(f.highlight(), "quit");
+}
+
+// Rows the palette draws itself stand in views of their own: once drawn so, the pointer moving
+// from row to row draws the rows whose look changes and nothing else, and the highlight is
+// where the pointer put it.
+TEST(CommandPaletteHighlight, ThePointerMovingBetweenRowsDrawsOnlyTheRowsItChanges) {
+  for (const bool virtualize : {false, true}) {
+    SCOPED_TRACE(virtualize ? "virtual list" : "groups");
+    PaletteFixture f;
+    f.record_rows = false;
+    f.adjust = [virtualize](CommandPalette& p) { p.virtualize = virtualize; };
+    f.h.refresh();
+    fw::Window& w = f.h.window();
+    const auto counts = [&] {
+      std::map<fw::EntityId, std::uint64_t> out;
+      for (fw::EntityId v : w.drawn_views()) out[v] = w.render_count(v);
+      return out;
+    };
+    const auto drawn_since = [&](const std::map<fw::EntityId, std::uint64_t>& before) {
+      std::size_t n = 0;
+      for (const auto& [v, c] : counts()) n += before.contains(v) && before.at(v) == c ? 0 : 1;
+      return n;
+    };
+    const auto hover = [&](std::size_t row) {
+      f.h.win->move_to(f.h.win->center_of(palette_child("item", row)));
+    };
+    hover(0);
+    hover(3);
+    auto before = counts();
+    hover(5);
+    EXPECT_EQ(drawn_since(before), 2u) << "the row left and the row entered";
+    f.h.win->keystroke("up");  // the keyboard's highlight: help
+    before = counts();
+    hover(3);
+    EXPECT_EQ(drawn_since(before), 3u) << "the row left, the row entered and the one unlit";
+    f.h.win->keystroke("enter");
+    EXPECT_EQ(f.log, (std::vector<std::string>{"select:settings", "values:settings"}));
+  }
 }
 
 TEST(CommandPaletteHighlight, TheHighlightedRowIsScrolledFourPixelsInsideTheViewport) {

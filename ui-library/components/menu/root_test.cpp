@@ -101,6 +101,15 @@ struct RootFixture {
   void settle() { h.advance(200ms); }
   fw::Point row_centre(std::size_t i) { return h.win->center_of(root_row_id(i)); }
   bool blocker() { return h.win->find(fw::child_id("menu", "blocker")).has_value(); }
+  // Closes the menu when open, then opens it by a click on the trigger.
+  void reopen() {
+    if (shown()) {
+      h.win->keystroke("escape");
+      settle();
+    }
+    h.win->click(trigger_centre());
+    settle();
+  }
 };
 
 TEST(DropdownMenuRoot, APressTogglesAndKeysOpenAClosedMenuHighlighted) {
@@ -266,12 +275,7 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
   };
   f.h.refresh();
   const auto reopen = [&] {
-    if (f.shown()) {
-      f.h.win->keystroke("escape");
-      f.settle();
-    }
-    f.h.win->click(f.trigger_centre());
-    f.settle();
+    f.reopen();
     ASSERT_TRUE(f.shown());
   };
   const auto in_view = [&](std::size_t i) {
@@ -328,6 +332,35 @@ TEST(DropdownMenuRoot, ALongMenuReachesEveryRowAndKeepsTheWidthOfItsWidestRow) {
   f.h.win->move_to(f.row_centre(118));
   f.h.win->keystroke("enter");
   EXPECT_EQ(f.selected, (std::vector<std::string>{"100", "118"}));
+}
+
+// The first opening builds, of the rows far below the view, only the widest of each kind; the
+// others stand in with the least height until the frame after, which sizes them by a row alike.
+// Width and scroll extent then equal those of every row built (as for a screen reader).
+TEST(DropdownMenuRoot, TheFirstOpeningSizesFarRowsByARowAlike) {
+  RootFixture f;
+  f.count = 120;
+  f.adjust_dropdown = [](DropdownMenu& m) {
+    MenuGroup& rows = m.content.groups[0];
+    for (std::size_t i = 80; i < 110; ++i) rows[i].description = "two lines";
+    rows[95].description = "a description much longer than any label or other description";
+    rows[101].icon = "i-lucide-folder";
+  };
+  f.h.refresh();
+  const auto open_and_measure = [&] {
+    f.reopen();
+    const auto rows = f.h.win->find(fw::ElementId("menu-group", 0));
+    EXPECT_TRUE(f.shown() && rows);
+    return std::pair(f.panel() ? f.panel()->size.width : 0.0f, rows ? rows->size.height : 0.0f);
+  };
+  const auto first = open_and_measure();
+  EXPECT_FALSE(f.h.win->find(root_row_id(100)));
+
+  f.h.window().set_accessibility_active(true);
+  const auto all = open_and_measure();
+  EXPECT_EQ(first.first, all.first);
+  EXPECT_EQ(first.second, all.second);
+  EXPECT_GT(all.second, 121 * 32.0f);
 }
 
 TEST(DropdownMenuRoot, WithoutModalNoBlockerAndTheTriggerKeepsItsPress) {

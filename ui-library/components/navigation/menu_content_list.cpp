@@ -67,30 +67,29 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
     if (active) {
       link.bg(t.surface_raised);
     } else {
-      link = with_link_hover(std::move(link), label, t.text_strong, icon, t.text_body,
-                             fw::with_alpha(t.surface_raised, t.surface_raised.a * 0.5f));
+      add_link_hover(link, label, t.text_strong, icon, t.text_body,
+                     fw::with_alpha(t.surface_raised, t.surface_raised.a * 0.5f));
     }
     if (child.disabled) {
       link.opacity(0.75f).cursor(fw::Cursor::NotAllowed);
     } else {
-      link = fw::Div(std::move(link)
-                         .track_focus(focus.tab_stop(true))
-                         .cursor(ctx.pointer_cursor ? fw::Cursor::PointingHand : fw::Cursor::Arrow)
-                         .on_click([handle = ctx.handle, select](const fw::ClickEvent&,
-                                                                 fw::Window& w, fw::App& a) {
-                           close_after(handle, select, w, a);
-                         }));
+      (void)std::move(link)
+          .track_focus(focus.tab_stop(true))
+          .cursor(ctx.pointer_cursor ? fw::Cursor::PointingHand : fw::Cursor::Arrow)
+          .on_click(
+              [handle = ctx.handle, select](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                close_after(handle, select, w, a);
+              });
     }
-    link =
-        fw::Div(std::move(link)
-                    .on_hover_without_render(
-                        [state = ctx.handle.state, link_id](bool on, fw::Window&, fw::App& a) {
-                          on_link_hover(state, link_id, on, a);
-                        })
-                    .on_key_down([keys = NavContentKeys{select, enabled, entry.value, ctx.handle}](
-                                     const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                      on_nav_content_key(keys, e, w, a);
-                    }));
+    (void)std::move(link)
+        .on_hover_without_render(
+            [state = ctx.handle.state, link_id](bool on, fw::Window&, fw::App& a) {
+              on_link_hover(state, link_id, on, a);
+            })
+        .on_key_down([keys = NavContentKeys{select, enabled, entry.value, ctx.handle}](
+                         const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+          on_nav_content_key(keys, e, w, a);
+        });
     if (child.icon) {
       link.child(fw::AnyElement(
           fw::div().flex_shrink(0).child(fw::AnyElement(Icon(*child.icon).size(20).color(icon)))));
@@ -112,10 +111,11 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
       column.child(fw::AnyElement(std::move(description)));
     }
     link.child(fw::AnyElement(std::move(column)));
+    add_focus_ring(link, ring);
     list.child(fw::AnyElement(fw::div()
                                   .id(nav_child_id(ctx, "child-item", link_id))
                                   .role(Role::ListItem)
-                                  .child(fw::AnyElement(with_focus_ring(std::move(link), ring)))));
+                                  .child(fw::AnyElement(std::move(link)))));
   }
   return fw::AnyElement(std::move(list));
 }

@@ -95,22 +95,22 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
     if (active) {
       link.bg(t.surface_raised);
     } else {
-      link = with_link_hover(std::move(link), text, t.text_strong, icon, t.text_body,
-                             nav_scaled_alpha(t.surface_raised, 0.5f));
+      add_link_hover(link, text, t.text_strong, icon, t.text_body,
+                     nav_scaled_alpha(t.surface_raised, 0.5f));
     }
     const fw::FocusHandle focus = focus_handle_for(ctx.handle.state, child_key, app);
     if (child.disabled) {
       link.opacity(0.75f);
     } else {
       NavAction select = nav_item_select_handler(ctx.handle.on_select, child, select_value);
-      link = fw::Div(std::move(link)
-                         .track_focus(focus.tab_stop(true))
-                         .cursor(nav_cursor(ctx))
-                         .on_click([select, state = ctx.handle.state](const fw::ClickEvent&,
-                                                                      fw::Window& w, fw::App& a) {
-                           (*select)(w, a);
-                           clear_popover(state, a);
-                         }));
+      (void)std::move(link)
+          .track_focus(focus.tab_stop(true))
+          .cursor(nav_cursor(ctx))
+          .on_click(
+              [select, state = ctx.handle.state](const fw::ClickEvent&, fw::Window& w, fw::App& a) {
+                (*select)(w, a);
+                clear_popover(state, a);
+              });
     }
     if (child.icon) link.child(fw::AnyElement(Icon(*child.icon).size(20).color(icon)));
     fw::Div label = fw::div().flex().flex_row().items_center().min_w(fw::px(0)).truncate();
@@ -119,10 +119,11 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
       label.child(fw::AnyElement(Icon(*ctx.external_icon).size(12).color(t.text_faint)));
     }
     link.child(fw::AnyElement(std::move(label)));
+    add_focus_ring(link, ring);
     list.child(fw::AnyElement(fw::div()
                                   .id(nav_child_id(ctx, "child-item", child_key))
                                   .role(Role::ListItem)
-                                  .child(fw::AnyElement(with_focus_ring(std::move(link), ring)))));
+                                  .child(fw::AnyElement(std::move(link)))));
   }
   return fw::AnyElement(std::move(list));
 }
@@ -304,7 +305,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
   if (hover_background) {
     fw::StyleRefinement look;
     look.background = fw::Fill(nav_scaled_alpha(t.surface_raised, 0.5f));
-    background = fw::Div(std::move(background).group_hover(kNavLinkGroup, std::move(look)));
+    (void)std::move(background).group_hover(kNavLinkGroup, std::move(look));
   }
 
   // 8. The press action.
@@ -351,10 +352,9 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
                      .line_height(nav_line_px(20))
                      .font_weight(500)
                      .text_color(text_color);
-  if (hover_background) link = fw::Div(std::move(link).group(kNavLinkGroup));
+  if (hover_background) (void)std::move(link).group(kNavLinkGroup);
   if (hover_recolours) {
-    link = with_link_hover(std::move(link), text_color, t.text_strong, icon_color, t.text_body,
-                           std::nullopt);
+    add_link_hover(link, text_color, t.text_strong, icon_color, t.text_body, std::nullopt);
   }
   if (compact) {
     link.flex_col();
@@ -398,16 +398,16 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
     a11y.disabled = disabled;
     a11y.current = item.active || (ctx.active_value && *ctx.active_value == key);
     if (has_children || opens_viewport) a11y.expanded = open;
-    link = fw::Div(std::move(link).accessibility(std::move(a11y)));
+    (void)std::move(link).accessibility(std::move(a11y));
   }
   if (disabled) {
     link.opacity(0.75f).cursor(fw::Cursor::NotAllowed);
   } else if (!bare) {
-    link = fw::Div(std::move(link)
-                       .track_focus(focus_handle_for(ctx.handle.state, key, app).tab_stop(true))
-                       .cursor(nav_cursor(ctx)));
+    (void)std::move(link)
+        .track_focus(focus_handle_for(ctx.handle.state, key, app).tab_stop(true))
+        .cursor(nav_cursor(ctx));
   }
-  link = with_focus_ring(std::move(link), nav_scaled_alpha(nav_ring_color(t, ctx.color), 0.25f));
+  add_focus_ring(link, nav_scaled_alpha(nav_ring_color(t, ctx.color), 0.25f));
 
   std::shared_ptr<router::IntentState> intent;
   if (item.to && !disabled && item.kind != NavItemKind::Action) {
@@ -415,27 +415,26 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
                              app);
   }
   if (press) {
-    link = fw::Div(std::move(link).on_click(
-        [press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { (*press)(w, a); }));
+    (void)std::move(link).on_click(
+        [press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { (*press)(w, a); });
   }
-  link = fw::Div(
-      std::move(link)
-          .on_hover_without_render(
-              [state = ctx.handle.state, key, intent](bool on, fw::Window&, fw::App& a) {
-                set_hovered_link(state, key, on, a);
-                if (intent) router::set_intent(intent, on, a);
-              })
-          .on_key_down(
-              [keys = NavItemKeys{
-                   press,
-                   opens_viewport ? nav_action([handle = ctx.handle](fw::Window& w, fw::App& a) {
-                     close_nav_menu(handle, w, a);
-                   })
-                                  : nullptr,
-                   ctx.keyboard, opens_viewport ? std::optional(key) : std::nullopt, key,
-                   ctx.handle, vertical}](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-                on_nav_item_key(keys, e, w, a);
-              }));
+  (void)std::move(link)
+      .on_hover_without_render(
+          [state = ctx.handle.state, key, intent](bool on, fw::Window&, fw::App& a) {
+            set_hovered_link(state, key, on, a);
+            if (intent) router::set_intent(intent, on, a);
+          })
+      .on_key_down(
+          [keys = NavItemKeys{
+               press,
+               opens_viewport ? nav_action([handle = ctx.handle](fw::Window& w, fw::App& a) {
+                 close_nav_menu(handle, w, a);
+               })
+                              : nullptr,
+               ctx.keyboard, opens_viewport ? std::optional(key) : std::nullopt, key, ctx.handle,
+               vertical}](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+            on_nav_item_key(keys, e, w, a);
+          });
 
   // 9-11. What wraps the link.
   fw::AnyElement trigger(std::move(link));
@@ -488,11 +487,11 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
 
   // 14. Hover opening of horizontal triggers.
   if (opens_viewport && !disabled && !ctx.disable_hover_open) {
-    wrapper = fw::Div(std::move(wrapper).on_hover_without_render(
+    (void)std::move(wrapper).on_hover_without_render(
         [handle = ctx.handle, key, delay = ctx.open_delay, schedules = !ctx.keep_open_on_leave](
             bool on, fw::Window& w, fw::App& a) {
           nav_menu_state_update(handle, key, delay, schedules, on, w, a);
-        }));
+        });
   }
   return fw::AnyElement(std::move(wrapper));
 }

@@ -228,21 +228,21 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
   return out;
 }
 
-fw::Div with_focus_ring(fw::Div element, fw::Hsla color) {
+void add_focus_ring(fw::Div& element, fw::Hsla color) {
   fw::StyleRefinement ring;
   ring.box_shadow = std::vector<fw::BoxShadow>{
       fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 3, .color = color}};
-  return fw::Div(std::move(element).focus_visible(std::move(ring)));
+  (void)std::move(element).focus_visible(std::move(ring));
 }
 
-fw::Div with_link_hover(fw::Div link, fw::Hsla rest_text, fw::Hsla hover_text, fw::Hsla rest_icon,
-                        fw::Hsla hover_icon, std::optional<fw::Hsla> background) {
+void add_link_hover(fw::Div& link, fw::Hsla rest_text, fw::Hsla hover_text, fw::Hsla rest_icon,
+                    fw::Hsla hover_icon, std::optional<fw::Hsla> background) {
   if (background) {
     fw::StyleRefinement look;
     look.background = fw::Fill(*background);
-    link = fw::Div(std::move(link).hover(std::move(look)));
+    (void)std::move(link).hover(std::move(look));
   }
-  return fw::Div(std::move(link).hover_colors({{rest_text, hover_text}, {rest_icon, hover_icon}}));
+  (void)std::move(link).hover_colors({{rest_text, hover_text}, {rest_icon, hover_icon}});
 }
 
 fw::Hsla nav_active_color(const theme::ResolvedTheme& theme, theme::ColorRole role) {

@@ -51,14 +51,14 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                                                bool open, const NavTrailingClick& trailing_click,
                                                fw::Window& window, fw::App& app);
 
-// The element's keyboard focus ring: a 3 px ring in `color`.
-fw::Div with_focus_ring(fw::Div element, fw::Hsla color);
+// The element's keyboard focus ring: a 3 px ring in `color`. In place: a row is not moved for it.
+void add_focus_ring(fw::Div& element, fw::Hsla color);
 
 // The hover look of a link: the rest text and icon colours become `hover_text` and `hover_icon`,
 // and with `background` the link's box takes it. The window shows it as the pointer moves,
 // without a render.
-fw::Div with_link_hover(fw::Div link, fw::Hsla rest_text, fw::Hsla hover_text, fw::Hsla rest_icon,
-                        fw::Hsla hover_icon, std::optional<fw::Hsla> background);
+void add_link_hover(fw::Div& link, fw::Hsla rest_text, fw::Hsla hover_text, fw::Hsla rest_icon,
+                    fw::Hsla hover_icon, std::optional<fw::Hsla> background);
 
 // Colours of a colour index: the active text and icon colour, the indicator and the focus ring
 // (the neutral index takes the strong text, the inverse surface and the inverse line).

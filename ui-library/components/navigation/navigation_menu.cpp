@@ -289,10 +289,10 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     if (vertical) {
       list.flex_col();
     } else {
-      list = fw::Div(std::move(list).flex_row().items_center().on_children_bounds(
+      (void)std::move(list).flex_row().items_center().on_children_bounds(
           [state, group_values](std::span<const fw::Bounds> bounds, fw::Window&, fw::App& a) {
             store_trigger_bounds(state, bounds, *group_values, a);
-          }));
+          });
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
       list.child(render_nav_item(ctx, std::move(items[i]), i, 0, g, group_values, "", window, app));
