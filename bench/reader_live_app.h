@@ -24,6 +24,7 @@
 #include "app/settings/persisted.h"
 #include "bench/offline_app.h"
 #include "bench/offscreen_app.h"
+#include "framework/app/application.h"
 #include "framework/asset/asset_cache.h"
 #include "framework/window/keymap.h"
 #include "src/archives/local_library.h"
@@ -58,10 +59,17 @@ struct LiveReader {
   std::optional<bench::BenchLibrary> library;
   std::unique_ptr<fw::Window> window;
   std::optional<fw::Entity<ui::Root>> root;
-  double last_present_ms = 0;  // the painting into the backing image of the last frame
-  double last_release_ms = 0;  // the release of pictures after it
+  // Where the last frame's time went: the work handed to the UI thread (events, finished loads),
+  // render, layout and paint of the scene, the painting into the backing image, and the release
+  // of pictures after it.
+  struct FramePhases {
+    double events_ms = 0, draw_ms = 0, present_ms = 0, release_ms = 0;
+    double total() const { return events_ms + draw_ms + present_ms + release_ms; }
+  };
+  FramePhases last;
 
   bool prepare() {
+    fw::apply_allocator_settings();
     library = open_bench_library("velpra-reader-live");
     if (!library) return false;
     fw::App& app = *off.app;
@@ -134,15 +142,17 @@ struct LiveReader {
   double frame() {
     const auto began = Clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const auto handled = Clock::now();
     const bool drew = window->needs_draw();
     if (drew) off.app->update([&](fw::App& a) { window->draw(a); });
     const auto drawn = Clock::now();
     off.present(*window);
-    last_present_ms = ms_of(Clock::now() - drawn);
     const auto presented = Clock::now();
     if (drew) off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
-    last_release_ms = ms_of(Clock::now() - presented);
-    return ms_of(Clock::now() - began);
+    const auto released = Clock::now();
+    last = {ms_of(handled - began), ms_of(drawn - handled), ms_of(presented - drawn),
+            ms_of(released - presented)};
+    return ms_of(released - began);
   }
   // Waits up to `limit` for something to draw; whether there is.
   bool wait(std::chrono::milliseconds limit) {
