@@ -5,9 +5,10 @@
 //   back at the top. Goal: high-water ≤ 150 MiB on the first opening (tiles cut on the way) and
 //   with the tiles already cut; resident size after 60 strips at most 8 MiB above the figure after
 //   20.
-// - Scroll frames of the same runs: p50, p95, p99 and the longest, and where the longest one's
-//   time went; goal longest ≤ 16.7 ms and p99 ≤ 8 ms. With the tiles on disk no tile enters the
-//   view still decoding (placeholders seen in the view: 0).
+// - Scroll frames of the same runs: p50, p95, p99 and the longest, where the longest one's time
+//   went, and how many took over 16.7 ms (and of those, how many mostly waited for a core); goal
+//   longest ≤ 16.7 ms and p99 ≤ 8 ms. With the tiles on disk no tile enters the view still
+//   decoding (placeholders seen in the view: 0).
 // The corpus is written by a child process, so that this process's high-water mark is the
 // reader's own; run this program alone.
 
@@ -83,6 +84,8 @@ struct Run {
   double resident[4] = {-1, -1, -1, -1};  // after 20, 40, 60 strips, back at the top
   std::vector<double> frames;
   LiveReader::FramePhases longest;  // where the longest frame's time went
+  int long_frames = 0;           // over 16.7 ms
+  int long_frames_waiting = 0;   // of those, frames whose own CPU time was under half their length
   int placeholders_seen = 0;
   bool reached_end = false;
   bool back_at_top = false;
@@ -147,6 +150,10 @@ Run scroll_through(LiveReader& live, const std::string& href) {
   const auto note_frame = [&](double length) {
     run.frames.push_back(length);
     if (live.last.total() > run.longest.total()) run.longest = live.last;
+    if (length > 16.7) {
+      ++run.long_frames;
+      if (live.last.cpu_ms < 0.5 * length) ++run.long_frames_waiting;
+    }
   };
   while (Clock::now() < ends) {
     note_frame(live.frame());
@@ -211,6 +218,9 @@ void report(benchmark::State& state, const Run& run) {
   state.counters["max_draw_ms"] = run.longest.draw_ms;
   state.counters["max_present_ms"] = run.longest.present_ms;
   state.counters["max_release_ms"] = run.longest.release_ms;
+  state.counters["max_cpu_ms"] = run.longest.cpu_ms;
+  state.counters["long_frames"] = run.long_frames;
+  state.counters["long_frames_waiting"] = run.long_frames_waiting;
   state.counters["placeholders_seen"] = run.placeholders_seen;
   state.counters["goal_high_water_mib"] = 150;
   state.counters["goal_growth_mib"] = 8;
