@@ -41,16 +41,22 @@ inline std::optional<BenchLibrary> open_bench_library(const std::string& prefix)
   return out;
 }
 
-// The services hub over the library without a network, window 0 as the one open window.
-inline void install_offline_services(fw::App& app, const BenchLibrary& library) {
+// A network side that is never built.
+inline ui::start::SourceStackBuilder no_network_stack() {
+  return [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
+             -> std::expected<ui::start::SharedNetworkStack, std::string> {
+    return std::unexpected(std::string("no network in this benchmark"));
+  };
+}
+
+// The services hub over the library, without a network unless `build_stack` builds one, window 0
+// as the one open window.
+inline void install_offline_services(fw::App& app, const BenchLibrary& library,
+                                     const ui::start::SourceStackBuilder& build_stack =
+                                         no_network_stack()) {
   vorl::use::set_storage_folder(app, library.folder / "settings");
   app.update([&](fw::App& a) {
-    ui::start::install_services(
-        a, library.db, library.folder,
-        [](const std::filesystem::path&, std::shared_ptr<storage::LibraryDatabase>)
-            -> std::expected<ui::start::SharedNetworkStack, std::string> {
-          return std::unexpected(std::string("no network in this benchmark"));
-        });
+    ui::start::install_services(a, library.db, library.folder, build_stack);
     auto windows = std::make_shared<vorl::router::testing::FakeRouterWindows>();
     windows->open = {vorl::router::WindowId{0}};
     vorl::router::set_router_windows(windows, a);

@@ -1,8 +1,8 @@
 #pragma once
 // The reader benchmarks' live program (header only): Qt's off-screen platform at 1280 × 800 and
 // scale 1, whose background work runs on real threads, over the services hub in a temporary data
-// folder without a network side, and the window root; frames are painted into a window-sized
-// image as the backing store gets them.
+// folder with the program's network side (nothing is fetched), and the window root; frames are
+// painted into a window-sized image as the backing store gets them.
 
 #include <QCoreApplication>
 #include <fmt/format.h>
@@ -24,6 +24,7 @@
 #include "app/settings/persisted.h"
 #include "bench/offline_app.h"
 #include "bench/offscreen_app.h"
+#include "framework/app/application.h"
 #include "framework/asset/asset_cache.h"
 #include "framework/window/keymap.h"
 #include "src/archives/local_library.h"
@@ -58,14 +59,24 @@ struct LiveReader {
   std::optional<bench::BenchLibrary> library;
   std::unique_ptr<fw::Window> window;
   std::optional<fw::Entity<ui::Root>> root;
-  double last_present_ms = 0;  // the painting into the backing image of the last frame
-  double last_release_ms = 0;  // the release of pictures after it
+  // Where the last frame's time went: the work handed to the UI thread (events, finished loads),
+  // render, layout and paint of the scene, the painting into the backing image, and the release
+  // of pictures after it.
+  struct FramePhases {
+    double events_ms = 0, draw_ms = 0, present_ms = 0, release_ms = 0;
+    double cpu_ms = 0;  // the UI thread's own CPU time in the frame: far below the total, it waited
+    double total() const { return events_ms + draw_ms + present_ms + release_ms; }
+  };
+  FramePhases last;
 
   bool prepare() {
+    fw::apply_allocator_settings();
     library = open_bench_library("velpra-reader-live");
     if (!library) return false;
     fw::App& app = *off.app;
-    install_offline_services(app, *library);
+    // The program's network side, which requests nothing for a local series: tall pages are
+    // cut into tiles in its picture folder.
+    install_offline_services(app, *library, ui::start::program_source_stack());
     app.update([](fw::App& a) { install_quiet_shell_services(a); });
     window = std::make_unique<fw::Window>(
         app, fw::WindowOptions{kLiveViewport, 16, 1, fw::layout::Direction::Ltr, off.text});
@@ -131,18 +142,26 @@ struct LiveReader {
   // One frame as the program's window host makes it: the work handed to the UI thread, render
   // (of the views that changed), layout, paint, the present into the backing image, and the
   // release of the pictures the frame no longer draws. Its length.
+  static double thread_cpu_ms() {
+    timespec t{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  }
   double frame() {
+    const double cpu_began = thread_cpu_ms();
     const auto began = Clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const auto handled = Clock::now();
     const bool drew = window->needs_draw();
     if (drew) off.app->update([&](fw::App& a) { window->draw(a); });
     const auto drawn = Clock::now();
     off.present(*window);
-    last_present_ms = ms_of(Clock::now() - drawn);
     const auto presented = Clock::now();
     if (drew) off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
-    last_release_ms = ms_of(Clock::now() - presented);
-    return ms_of(Clock::now() - began);
+    const auto released = Clock::now();
+    last = {ms_of(handled - began), ms_of(drawn - handled), ms_of(presented - drawn),
+            ms_of(released - presented), thread_cpu_ms() - cpu_began};
+    return ms_of(released - began);
   }
   // Waits up to `limit` for something to draw; whether there is.
   bool wait(std::chrono::milliseconds limit) {

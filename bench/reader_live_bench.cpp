@@ -10,9 +10,9 @@
 //   Goal 100 ms.
 // - Page turn: a key, one per 0.3 s over 100 turns, to the end of the presented frame that
 //   paints the next spread's pictures: p50, p95 and the worst; the UI thread's work in those
-//   frames (render, layout, paint) at p95; the longest frame during the turns; the turns that took
-//   more than one frame. Single pages, two pages, and two pages right to left. Goals: p95 16 ms,
-//   UI thread 4 ms, no frame over 16.7 ms.
+//   frames (render, layout, paint) at p95; the longest frame during the turns and where its time
+//   went; the turns that took more than one frame. Single pages, two pages, and two pages right to
+//   left. Goals: p95 16 ms, UI thread 4 ms, no frame over 16.7 ms.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -184,6 +184,11 @@ void BM_Live_PageTurn(benchmark::State& state) {
     s.spread_when_wide = false;
   });
   std::vector<double> latency, ui_thread, presents, releases, frames_seen;
+  LiveReader::FramePhases longest;
+  const auto note_frame = [&](double length) {
+    frames_seen.push_back(length);
+    if (live->last.total() > longest.total()) longest = live->last;
+  };
   int late = 0;
   for (auto _ : state) {
     const auto href = live->import_chapter(corpus().new_series(), std::nullopt, true);
@@ -210,11 +215,11 @@ void BM_Live_PageTurn(benchmark::State& state) {
       bool done = false;
       while (!done && Clock::now() - began < std::chrono::seconds(2)) {
         const double length = live->frame();
-        presents.push_back(live->last_present_ms);
-        releases.push_back(live->last_release_ms);
+        presents.push_back(live->last.present_ms);
+        releases.push_back(live->last.release_ms);
         ++frames;
         work += length;
-        frames_seen.push_back(length);
+        note_frame(length);
         done = live->painted(next);
         if (!done) live->wait(std::chrono::milliseconds(16));
       }
@@ -224,8 +229,12 @@ void BM_Live_PageTurn(benchmark::State& state) {
       shown = next;
       const auto rest = std::chrono::milliseconds(300) -
                         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - began);
-      const auto between = live->run_for(std::max(rest, std::chrono::milliseconds(0)));
-      frames_seen.insert(frames_seen.end(), between.begin(), between.end());
+      const auto resting = Clock::now() + std::max(rest, std::chrono::milliseconds(0));
+      while (Clock::now() < resting) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(resting - Clock::now());
+        if (live->wait(std::min(left, std::chrono::milliseconds(16)))) note_frame(live->frame());
+      }
     }
     live->leave();
   }
@@ -236,6 +245,12 @@ void BM_Live_PageTurn(benchmark::State& state) {
   state.counters["present_p95_ms"] = percentile(presents, 0.95);
   state.counters["release_p95_ms"] = percentile(releases, 0.95);
   state.counters["frame_max_ms"] = percentile(frames_seen, 1.0);
+  // The longest frame's phases.
+  state.counters["max_events_ms"] = longest.events_ms;
+  state.counters["max_draw_ms"] = longest.draw_ms;
+  state.counters["max_present_ms"] = longest.present_ms;
+  state.counters["max_release_ms"] = longest.release_ms;
+  state.counters["max_cpu_ms"] = longest.cpu_ms;
   state.counters["turns_late"] = late;
   state.counters["turns"] = static_cast<double>(latency.size());
   state.counters["goal_p95_ms"] = 16;

@@ -5,14 +5,14 @@
 //   back at the top. Goal: high-water ≤ 150 MiB on the first opening (tiles cut on the way) and
 //   with the tiles already cut; resident size after 60 strips at most 8 MiB above the figure after
 //   20.
-// - Scroll frames of the same runs: p50, p95, p99 and the longest; goal longest ≤ 16.7 ms and
-//   p99 ≤ 8 ms. With the tiles on disk no tile enters the view still decoding (placeholders seen
-//   in the view: 0).
+// - Scroll frames of the same runs: p50, p95, p99 and the longest, where the longest one's time
+//   went, and how many took over 16.7 ms (and of those, how many mostly waited for a core); goal
+//   longest ≤ 16.7 ms and p99 ≤ 8 ms. With the tiles on disk no tile enters the view still
+//   decoding (placeholders seen in the view: 0).
 // The corpus is written by a child process, so that this process's high-water mark is the
 // reader's own; run this program alone.
 
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -83,6 +83,9 @@ struct Run {
   double high_water = 0;
   double resident[4] = {-1, -1, -1, -1};  // after 20, 40, 60 strips, back at the top
   std::vector<double> frames;
+  LiveReader::FramePhases longest;  // where the longest frame's time went
+  int long_frames = 0;           // over 16.7 ms
+  int long_frames_waiting = 0;   // of those, frames whose own CPU time was under half their length
   int placeholders_seen = 0;
   bool reached_end = false;
   bool back_at_top = false;
@@ -144,8 +147,16 @@ Run scroll_through(LiveReader& live, const std::string& href) {
   std::optional<InView> last;
   int milestone = 0;
   const auto ends = Clock::now() + std::chrono::minutes(15);
+  const auto note_frame = [&](double length) {
+    run.frames.push_back(length);
+    if (live.last.total() > run.longest.total()) run.longest = live.last;
+    if (length > 16.7) {
+      ++run.long_frames;
+      if (live.last.cpu_ms < 0.5 * length) ++run.long_frames_waiting;
+    }
+  };
   while (Clock::now() < ends) {
-    run.frames.push_back(live.frame());
+    note_frame(live.frame());
     run.placeholders_seen += placeholders_in_view(live);
     const auto in_view = strips_in_view(live);
     if (in_view != last) {
@@ -175,7 +186,7 @@ Run scroll_through(LiveReader& live, const std::string& href) {
       wheel.delta = fw::ScrollDelta{fw::ScrollDelta::Kind::Lines, {0, 30}};
       live.window->dispatch_event(wheel, a);
     });
-    run.frames.push_back(live.frame());
+    note_frame(live.frame());
     const auto in_view = strips_in_view(live);
     if (in_view && in_view->first == 0 && in_view->first_top >= 0) {
       run.back_at_top = true;
@@ -203,6 +214,13 @@ void report(benchmark::State& state, const Run& run) {
   state.counters["frame_p99_ms"] = percentile(run.frames, 0.99);
   state.counters["frame_max_ms"] = percentile(run.frames, 1.0);
   state.counters["frames"] = static_cast<double>(run.frames.size());
+  state.counters["max_events_ms"] = run.longest.events_ms;
+  state.counters["max_draw_ms"] = run.longest.draw_ms;
+  state.counters["max_present_ms"] = run.longest.present_ms;
+  state.counters["max_release_ms"] = run.longest.release_ms;
+  state.counters["max_cpu_ms"] = run.longest.cpu_ms;
+  state.counters["long_frames"] = run.long_frames;
+  state.counters["long_frames_waiting"] = run.long_frames_waiting;
   state.counters["placeholders_seen"] = run.placeholders_seen;
   state.counters["goal_high_water_mib"] = 150;
   state.counters["goal_growth_mib"] = 8;
@@ -272,8 +290,6 @@ BENCHMARK(BM_Webtoon_TilesCut)->Iterations(1)->Unit(benchmark::kSecond)->UseReal
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  // As the program sets it at start (fw::run_application): freed pixel buffers go back.
-  ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
   std::string pattern = (fs::temp_directory_path() / "velpra-webtoon-XXXXXX").string();
   if (::mkdtemp(pattern.data()) == nullptr || !write_corpus(pattern)) {
     std::fprintf(stderr, "reader_webtoon_bench: the chapter was not written\n");

@@ -15,4 +15,8 @@ namespace fw {
 int run_application(const std::shared_ptr<platform::Platform>& platform,
                     std::move_only_function<void(App&)> on_launch);
 
+// The allocator settings run_application starts with (once per process); benchmarks of the live
+// program call it to run as the program does.
+void apply_allocator_settings();
+
 }  // namespace fw

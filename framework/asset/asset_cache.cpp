@@ -1,7 +1,5 @@
 #include "framework/asset/asset_cache.h"
 
-#include <malloc.h>
-
 #include <algorithm>
 
 namespace fw {
@@ -109,10 +107,15 @@ QueuedLoadCounts queued_load_counts(App& app) {
 std::size_t release_unused_assets(App& app) {
   auto* cache = app.try_global<detail::AssetCache>();
   if (!cache) return 0;
-  auto released =
-      std::erase_if(cache->entries, [&](const auto& kv) { return kv.second.releasable(app); });
-  // Decoded pictures are large: give their memory back to the system.
-  if (released > 0) malloc_trim(0);
+  std::vector<std::shared_ptr<const void>> freed;
+  auto released = std::erase_if(cache->entries, [&](const auto& kv) {
+    if (!kv.second.releasable(app)) return false;
+    if (auto value = kv.second.take_value(app)) freed.push_back(std::move(value));
+    return true;
+  });
+  // Pixel buffers have pages of their own (fw::run_application's allocator setting), so
+  // freeing them gives the memory back without trimming the heap.
+  if (!freed.empty()) app.background().spawn([freed = std::move(freed)]() mutable { freed.clear(); }).detach();
   return released;
 }
 

@@ -55,6 +55,8 @@ using AssetTurn = std::shared_ptr<void>;
 struct AssetEntry {
   std::shared_ptr<void> entity;          // the Entity<AssetSlot<T>>
   std::function<bool(App&)> releasable;  // loaded, and held by nothing but the cache
+  // Moves the loaded value out of the entry, so that its memory can be freed elsewhere.
+  std::function<std::shared_ptr<const void>(App&)> take_value;
   // Queued loads only: what starts it (empty once started), the frame of each window's last ask
   // and the order of the last ask among all asks.
   std::move_only_function<void(App&, AssetTurn)> start;
@@ -91,6 +93,18 @@ detail::AssetEntry make_asset_entry(std::shared_ptr<Entity<AssetSlot<T>>> entity
                               if (!e) return true;
                               const auto& r = e->read(a).result;
                               return r && r->has_value() && r->value().use_count() == 1;
+                            },
+                            [weak_entity](App& a) -> std::shared_ptr<const void> {
+                              auto e = weak_entity.lock();
+                              if (!e) return nullptr;
+                              return e->update(a, [](AssetSlot<T>& slot, auto&) {
+                                std::shared_ptr<const void> value;
+                                if (slot.result && slot.result->has_value()) {
+                                  value = std::move(slot.result->value());
+                                }
+                                slot.result.reset();
+                                return value;
+                              });
                             },
                             {}, entity->id()};
 }
@@ -129,7 +143,8 @@ void remove_asset(App& app, std::uint64_t hash);
 template <class Loader>
 bool has_asset(App& app, std::uint64_t hash);
 
-// Drops loaded results that nothing but the cache holds; returns how many went.
+// Drops loaded results that nothing but the cache holds; returns how many went. Their memory is
+// freed on the background executor: a picture's pages can take a millisecond or more to unmap.
 std::size_t release_unused_assets(App& app);
 
 // ---------------------------------------------------------------------------------------------

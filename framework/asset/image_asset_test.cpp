@@ -162,6 +162,7 @@ TEST_F(ImageAssets, EachDrawnSizeLoadsOnceAndTheLastPictureStandsInMeanwhile) {
   EXPECT_EQ(reads["b.png"], 1);
 }
 
+// A released picture's memory is freed by background work, not by the frame that let it go.
 TEST_F(ImageAssets, PicturesNoLongerDrawnAreReleasedAndLoadAgain) {
   show({{"a.png"}, {"b.png"}});
   draw();
@@ -171,6 +172,8 @@ TEST_F(ImageAssets, PicturesNoLongerDrawnAreReleasedAndLoadAgain) {
   show({{"b.png"}});
   draw();
   EXPECT_EQ(t.update([](App& app) { return release_unused_assets(app); }), 1u);
+  EXPECT_FALSE(a.expired());  // handed to the background, still held there
+  t.run_until_parked();
   EXPECT_TRUE(a.expired());
   EXPECT_EQ(t.update([](App& app) { return release_unused_assets(app); }), 0u);
   show({{"a.png"}, {"b.png"}});

@@ -10,6 +10,7 @@
 #include "app/reader/navigation.h"
 #include "app/reader/pointer.h"
 #include "app/reader/saving.h"
+#include "app/reader/view/stage.h"
 #include "ui-library/components/scroll_spring.h"
 
 namespace velpra::ui::reader {
@@ -104,7 +105,9 @@ void stage_geometry_changed(Reader& reader, bool size_changed, bool offset_chang
     std::size_t index = past == tops.begin() ? 0 : static_cast<std::size_t>(past - tops.begin() - 1);
     index = std::min(index, tops.size() - 1);
     if (index == reader.current_page) {
-      schedule_page_loads(reader, cx);
+      // Every scrolled frame comes here: loads are scheduled again only when the pages in view
+      // changed.
+      trigger_page_loads(reader, settings, cx);
       const float largest = reader.scroll.max_offset().height;
       if (largest > 0 && -offset >= largest - 1) mark_chapter_read(reader, cx);
     } else {
