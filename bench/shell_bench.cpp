@@ -7,7 +7,9 @@
 //   library change under 3 ms;
 // - the sidebar's collapse animation: every frame under 8 ms;
 // - the page chords' hook: under 2 µs per keystroke.
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -101,7 +103,11 @@ struct ShellBench {
         app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, off.text});
     root = app.update([&](fw::App& a) { return ui::new_root(*window, true, a); });
     window->set_root(fw::AnyView(*root));
-    settle(std::chrono::seconds(60));
+    // The home page and the library's items need the library query's answer.
+    if (!settle(std::chrono::seconds(60))) {
+      fprintf(stderr, "the window never settled\n");
+      return false;
+    }
     return true;
   }
   void frame() {
@@ -109,16 +115,22 @@ struct ShellBench {
     off.app->update([&](fw::App& a) { window->draw(a); });
     off.paint(*window);
   }
+  // Runs what other threads posted (a fetch's answer), then waits up to `wait` for a frame to be
+  // asked for. A wait alone returns at once while an animation runs, and would starve the answers.
+  void pump(std::chrono::milliseconds wait) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    off.platform->run_until([&] { return window->needs_draw(); }, off.app->now() + wait);
+  }
   // Draws until nothing is left to draw for 300 ms (the library's reading included), for at
-  // most `limit` (a blinking caret always has another frame).
-  void settle(std::chrono::milliseconds limit = std::chrono::seconds(1)) {
+  // most `limit`.
+  bool settle(std::chrono::milliseconds limit = std::chrono::seconds(1)) {
     const auto ends = Clock::now() + limit;
     while (Clock::now() < ends) {
       frame();
-      off.platform->run_until([&] { return window->needs_draw(); },
-                              off.app->now() + std::chrono::milliseconds(300));
-      if (!window->needs_draw()) return;
+      pump(std::chrono::milliseconds(300));
+      if (!window->needs_draw()) return true;
     }
+    return false;
   }
   bool send(std::string_view keystroke) {
     return off.app->update(
@@ -182,7 +194,11 @@ void BM_Shell_OpenSearchFirstFrame(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_Shell_OpenSearchFirstFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+// Each run waits for the window to settle twice, so the count is fixed.
+BENCHMARK(BM_Shell_OpenSearchFirstFrame)
+    ->Iterations(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime();
 
 // The library group after a library change: one series read moves to the top of the list of
 // 10,000, as the library query answers after a chapter was read (the list itself is made outside
@@ -243,8 +259,7 @@ void BM_Shell_SidebarCollapseFrames(benchmark::State& state) {
     collapse = !collapse;
     const auto ends = Clock::now() + std::chrono::seconds(2);
     while (Clock::now() < ends) {
-      b.off.platform->run_until([&] { return b.window->needs_draw(); },
-                                b.off.app->now() + std::chrono::milliseconds(50));
+      b.pump(std::chrono::milliseconds(50));
       if (!b.window->needs_draw()) break;
       const auto began = Clock::now();
       b.frame();
