@@ -8,10 +8,11 @@
 // thread's. The statistics case drops the cached numbers first, so its fetch is included; the
 // others open with their data cached, as after an earlier visit.
 //
-// Goals: statistics first frame (fetch included) under 30 ms and its redraw (tiles, 26-week
-// calendar, chart) under 5 ms; updates first frame under 50 ms and its parts under 2 ms;
-// history parts under 1 ms and first frame under 30 ms; home first frame under 30 ms; download
-// rows of 10,000 records under 3 ms and a downloads refetch under 3 ms of UI-thread time.
+// Goals: statistics first frame (fetch included) under 30 ms, its redraw (tiles, 26-week
+// calendar, chart) under 5 ms and a pointer move over its chart to the drawn frame under 8 ms;
+// updates first frame under 50 ms and its parts under 2 ms; history parts under 1 ms and first
+// frame under 30 ms; home first frame under 30 ms; download rows of 10,000 records under 3 ms and
+// a downloads refetch under 3 ms of UI-thread time.
 //
 // Explore runs apart, its six sources on a loopback HTTPS server answering after 50 ms to 2 s:
 // every frame under 8 ms while the answers arrive; a row of 40 results scrolled under 4 ms a
@@ -269,16 +270,23 @@ BENCHMARK(BM_StatsFirstFrameWithFetch)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// The statistics page drawn again with nothing changed but its size: the tiles, the calendar
-// of 26 weeks and the weekly chart laid out and painted anew.
-void BM_StatsRedraw(benchmark::State& state) {
+// The bench with the statistics page open; none (the run skipped) without its library.
+BrowsingBench* stats_bench(benchmark::State& state) {
   auto* bench = shared_bench();
   if (!bench) {
     state.SkipWithError("the library could not be made");
-    return;
+    return nullptr;
   }
   double fetch = 0;
   bench->open("/stats", fetch);
+  return bench;
+}
+
+// The statistics page drawn again with nothing changed but its size: the tiles, the calendar
+// of 26 weeks and the weekly chart laid out and painted anew.
+void BM_StatsRedraw(benchmark::State& state) {
+  auto* bench = stats_bench(state);
+  if (!bench) return;
   bool wide = false;
   for (auto _ : state) {
     wide = !wide;
@@ -288,6 +296,31 @@ void BM_StatsRedraw(benchmark::State& state) {
   bench->close();
 }
 BENCHMARK(BM_StatsRedraw)->Unit(benchmark::kMillisecond);
+
+// The pointer moved between two bars of the weekly chart, to the drawn frame, with the tiles,
+// the calendar and both lists on the page (the window tall enough to show all of it).
+void BM_StatsHover(benchmark::State& state) {
+  auto* bench = stats_bench(state);
+  if (!bench) return;
+  bench->win->resize({1'200, 1'600});
+  bench->win->refresh();
+  std::optional<fw::Bounds> chart;
+  for (const auto& node : bench->win->window().accessibility_tree().nodes) {
+    if (node.role == fw::accessibility::Role::Figure) chart = node.bounds;
+  }
+  if (!chart) {
+    state.SkipWithError("the page shows no chart");
+    bench->close();
+    return;
+  }
+  const float y = chart->origin.y + chart->size.height / 2;
+  const float xs[] = {chart->origin.x + chart->size.width * 0.3f,
+                      chart->origin.x + chart->size.width * 0.6f};
+  std::size_t k = 0;
+  for (auto _ : state) bench->win->move_to({xs[++k % 2], y});
+  bench->close();
+}
+BENCHMARK(BM_StatsHover)->Unit(benchmark::kMillisecond);
 
 void BM_UpdatesFirstFrame(benchmark::State& state) {
   first_frames(state, "/updates", false, "Updates");

@@ -2,7 +2,9 @@
 // - A line chart of 10⁴, 10⁵ and 10⁶ points: the first frame after a data revision (extents,
 //   summaries, decimation, layout and paint), and a frame with nothing changed.
 // - Panning a 10⁶-point chart zoomed to 10⁵ points; a morph of 2,000 points × 4 series.
-// - Hover over 5,000 points (line, grouped bars, scatter): one pointer move to its drawn frame.
+// - Hover over 5,000 points (line, grouped bars, scatter): one pointer move to its drawn frame,
+//   and through the listener alone.
+// - A warm relayout of 12 measured labels; value extents of 10⁶ rows × 4 series.
 // - The heatmap: 182 and 100,000 cells; a bar list of 1,000 rows.
 // - "Copy as CSV" of 100,000 rows × 4 series: the text built when the entry is chosen.
 // - "Copy as image" of a 1180 × 760 window showing a bar chart, at scale 1 and 2: the window's
@@ -28,6 +30,7 @@
 #include "ui-library/components/chart/cartesian/actions.h"
 #include "ui-library/components/chart/cartesian/chart.h"
 #include "ui-library/components/chart/cartesian/image_copy.h"
+#include "ui-library/components/chart/cartesian/plot.h"
 #include "ui-library/components/chart/bar_list/bar_list.h"
 #include "ui-library/components/chart/heatmap/heatmap.h"
 #include "framework/window/testing/test_window.cpp"
@@ -198,9 +201,8 @@ void BM_ChartMorphFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_ChartMorphFrame)->Unit(benchmark::kMillisecond);
 
-// One pointer move over the plot a frame, between two rows, through the listener to the frame.
-void BM_ChartHover(benchmark::State& state) {
-  const int kind = static_cast<int>(state.range(0));  // 0 line, 1 grouped bars, 2 scatter
+// A 5,000-row chart of one kind: 0 line, 1 grouped bars, 2 scatter.
+ChartBenchPage chart_hover_page(int kind) {
   const std::size_t n = 5000;
   SharedChartData data;
   if (kind == 1) {
@@ -217,11 +219,16 @@ void BM_ChartHover(benchmark::State& state) {
     data = chart_bench_line_data(n, 1, 0);
   }
   const ChartKind chart_kind = kind == 0 ? ChartKind::Line : kind == 1 ? ChartKind::Bar : ChartKind::Scatter;
-  ChartBenchPage page([&](fw::Window& w, fw::App& a) {
+  return ChartBenchPage([data, chart_kind](fw::Window& w, fw::App& a) {
     CartesianChart c = cartesian_chart_defaults("hover", data, chart_kind);
     c.height = 400;
     return std::move(c).render(w, a);
   });
+}
+
+// One pointer move over the plot a frame, between two rows, through the listener to the frame.
+void BM_ChartHover(benchmark::State& state) {
+  ChartBenchPage page = chart_hover_page(static_cast<int>(state.range(0)));
   float x = 300;
   for (auto _ : state) {
     x = x == 300 ? 640 : 300;
@@ -229,6 +236,85 @@ void BM_ChartHover(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ChartHover)->Arg(0)->Arg(1)->Arg(2)->ArgName("kind")->Unit(benchmark::kMillisecond);
+
+// The same moves through the listener alone (hit test, state update, callbacks); the frame
+// each asks for is drawn outside the timing.
+void BM_ChartHoverListener(benchmark::State& state) {
+  ChartBenchPage page = chart_hover_page(static_cast<int>(state.range(0)));
+  float x = 300;
+  for (auto _ : state) {
+    x = x == 300 ? 640 : 300;
+    const auto start = std::chrono::steady_clock::now();
+    page.win->window().dispatch_event(fw::MouseMoveEvent{{x, 200}, {}, {}}, page.t.app());
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    page.win->draw();
+  }
+}
+BENCHMARK(BM_ChartHoverListener)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->ArgName("kind")
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The layout of a 12-category bar chart again with warm label measures (the bundled fonts), and
+// the 12 axis labels measured alone.
+void BM_ChartLabelRelayout(benchmark::State& state) {
+  static std::shared_ptr<fw::TextSystem> text = fw::testing::bundled_text_system();
+  ChartData d = ChartData::with_categories({"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul",
+                                             "Aug", "Sep", "Oct", "Nov", "Dec"});
+  d.set_column("pages", {12, 40, 33, 51, 22, 64, 48, 39, 71, 28, 45, 60});
+  const ChartData data = std::move(d);
+  fw::TextStyle style;
+  style.font_family = "Public Sans";
+  style.white_space = fw::WhiteSpace::NoWrap;
+  const fw::ResolvedTextStyle rs{&style, 12, 16, nullptr};
+  const bool measures_only = state.range(0) == 1;
+  PlotInput in;
+  in.data = &data;
+  in.keys = {"pages"};
+  in.kind = ChartKind::Bar;
+  in.x_label = [&data](std::size_t i) { return data.categories[i]; };
+  in.measure = [&](const std::string& label) { return text->measure(label, rs, {}).width; };
+  PlotExtentsCache extents;
+  in.extents = &extents;
+  const fw::Bounds bounds{{0, 0}, {1000, 300}};
+  benchmark::DoNotOptimize(build_plot_layout(in, bounds));
+  for (auto _ : state) {
+    if (measures_only) {
+      float sum = 0;
+      for (const std::string& label : data.categories) sum += in.measure(label);
+      benchmark::DoNotOptimize(sum);
+    } else {
+      PlotLayout l = build_plot_layout(in, bounds);
+      benchmark::DoNotOptimize(l);
+    }
+  }
+}
+BENCHMARK(BM_ChartLabelRelayout)->Arg(0)->Arg(1)->ArgName("measures_only")->Unit(benchmark::kMicrosecond);
+
+// The value extents of 10⁶ rows × 4 series: unstacked, stacked (running sums, no summaries) and
+// a hit of the kept scan.
+void BM_ChartExtents(benchmark::State& state) {
+  const int mode = static_cast<int>(state.range(0));  // 0 unstacked, 1 stacked, 2 kept
+  static const SharedChartData data = chart_bench_line_data(1000000, 4, 0);
+  PlotInput in;
+  in.data = data.get();
+  in.keys = {"s0", "s1", "s2", "s3"};
+  in.kind = ChartKind::Area;
+  in.stacked = mode == 1;
+  PlotExtentsCache kept;
+  if (mode == 2) {
+    in.extents = &kept;
+    benchmark::DoNotOptimize(plot_extents(in, 0, data->rows()));
+  }
+  for (auto _ : state) {
+    PlotExtents e = plot_extents(in, 0, data->rows());
+    benchmark::DoNotOptimize(e);
+  }
+}
+BENCHMARK(BM_ChartExtents)->Arg(0)->Arg(1)->Arg(2)->ArgName("mode")->Unit(benchmark::kMillisecond);
 
 void BM_HeatmapFrame(benchmark::State& state) {
   const auto n = static_cast<std::size_t>(state.range(0));

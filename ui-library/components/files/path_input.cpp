@@ -38,13 +38,20 @@ void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& fo
                                                      fw::AsyncApp app) mutable -> fw::Task<void> {
         auto listed = co_await std::move(read);
         auto entries = listed ? *listed : std::make_shared<const std::vector<DirEntry>>();
-        // The lower-cased names are made off the UI thread, once per listing.
-        fw::Task<std::vector<std::string>> folding =
-            app.background().spawn([entries] { return fold_entry_names(*entries); });
-        auto folded = std::make_shared<const std::vector<std::string>>(co_await std::move(folding));
+        // The lower-cased names and their bytes are made off the UI thread, once per listing.
+        using Folded = std::pair<std::vector<std::string>, std::vector<std::uint64_t>>;
+        fw::Task<Folded> folding = app.background().spawn([entries] {
+          std::vector<std::string> names = fold_entry_names(*entries);
+          std::vector<std::uint64_t> bytes = folded_name_bytes(names);
+          return Folded{std::move(names), std::move(bytes)};
+        });
+        Folded made = co_await std::move(folding);
+        auto folded = std::make_shared<const std::vector<std::string>>(std::move(made.first));
+        auto bytes = std::make_shared<const std::vector<std::uint64_t>>(std::move(made.second));
         static_cast<void>(weak.update(app, [&](PathInput& self, PathInputCx& scx) {
           if (self.pending_listing != folder_part) return;
-          self.listing = PathListing{folder_part, std::move(entries), std::move(folded)};
+          self.listing =
+              PathListing{folder_part, std::move(entries), std::move(folded), std::move(bytes)};
           self.pending_listing.reset();
           scx.notify();
         }));
@@ -65,6 +72,15 @@ void start_path_check(PathInput& input, PathInputCx& cx) {
           scx.notify();
         }));
       });
+}
+
+// The bit of byte `b` in a name's later bytes: one of its own for each letter and digit, which
+// names are mostly made of; the other bytes share the rest.
+std::uint64_t name_byte_bit(unsigned char b) {
+  unsigned bit = 36 + b % 20;
+  if (b >= 'a' && b <= 'z') bit = b - 'a';
+  if (b >= '0' && b <= '9') bit = 26 + (b - '0');
+  return std::uint64_t{1} << bit;
 }
 
 // Whether `name` contains `part` after its first byte (the start is the other group).
@@ -159,6 +175,18 @@ std::vector<std::string> fold_entry_names(const std::vector<DirEntry>& entries) 
   return out;
 }
 
+std::vector<std::uint64_t> folded_name_bytes(const std::vector<std::string>& folded) {
+  std::vector<std::uint64_t> out;
+  out.reserve(folded.size());
+  for (const std::string& name : folded) {
+    std::uint64_t bytes = 0;
+    for (std::size_t i = 1; i < name.size(); ++i) bytes |= name_byte_bit(static_cast<unsigned char>(name[i]));
+    if (!name.empty()) bytes |= std::uint64_t{static_cast<unsigned char>(name.front())} << 56;
+    out.push_back(bytes);
+  }
+  return out;
+}
+
 ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
                                   const DirEntry& entry) {
   std::string value(folder_part);
@@ -178,8 +206,19 @@ PathMatches match_path_entries(const PathListing& listing, std::string_view part
   const bool dot_part = part.starts_with('.');
   const auto& entries = *listing.entries;
   const bool folded = listing.folded && listing.folded->size() == entries.size();
+  // A name can start with the part only with its first byte, and hold it later only with all
+  // of its bytes after its own first.
+  const bool quick = folded && !part.empty() && listing.name_bytes &&
+                     listing.name_bytes->size() == entries.size();
+  std::uint64_t need = 0;
+  for (const char c : part) need |= name_byte_bit(static_cast<unsigned char>(c));
+  const std::uint64_t first = quick ? static_cast<unsigned char>(part.front()) : 0;
   std::string lowered;
   auto test = [&](std::uint32_t i) {
+    if (quick) {
+      const std::uint64_t bytes = (*listing.name_bytes)[i];
+      if ((bytes >> 56) != first && (bytes & need) != need) return;
+    }
     const DirEntry& entry = entries[i];
     if (entry.hidden && !show_hidden && !dot_part) return;
     if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) return;

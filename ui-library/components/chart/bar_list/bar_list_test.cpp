@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -133,6 +134,107 @@ TEST(BarListView, UnsortedKeepsTheCallersOrder) {
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0].properties.name, "a: 1");
   EXPECT_EQ(rows[2].properties.name, "c: 2");
+}
+
+// A thousand rows in a box 300 px tall that scrolls.
+struct LongListFixture {
+  Harness h{{400, 300}};
+  std::vector<std::string> clicked;
+  explicit LongListFixture(bool clickable) {
+    h.set([this, clickable](fw::Window& w, fw::App& a) -> fw::AnyElement {
+      BarList l("long");
+      l.sort = BarListSort::Unsorted;
+      for (int i = 0; i < 1000; ++i) {
+        l.items.push_back({std::nullopt, "Source " + std::to_string(i), std::nullopt, static_cast<double>(i)});
+      }
+      if (clickable) {
+        l.on_click = std::make_shared<const std::function<void(const BarListItem&, fw::Window&, fw::App&)>>(
+            [this](const BarListItem& i, fw::Window&, fw::App&) { clicked.push_back(i.label); });
+      }
+      fw::Div root = overlay_testing::full_root();
+      root.child(fw::div().id("scroller").w(fw::px(300)).h(fw::px(300)).overflow_y_scroll().child(
+          std::move(l).render(w, a)));
+      return root;
+    });
+  }
+  std::vector<std::string> rows(Role role = Role::ListItem) {
+    std::vector<std::string> out;
+    for (const auto& n : nodes_with_role(h.window(), role)) out.push_back(n.properties.name);
+    return out;
+  }
+  bool has(const std::string& name) {
+    const auto r = rows();
+    return std::find(r.begin(), r.end(), name) != r.end();
+  }
+};
+
+TEST(BarListView, ALongListBuildsWhatIsInViewWhereverItScrolls) {
+  LongListFixture f(false);
+  EXPECT_TRUE(f.has("Source 0: 0"));
+  EXPECT_TRUE(f.has("Source 7: 7"));
+  EXPECT_FALSE(f.has("Source 500: 500"));
+  EXPECT_TRUE(f.has("Source 999: 999"));
+  EXPECT_LT(f.rows().size(), 40u);
+  // The boxes standing for the rows keep every row where it would be: 32 px and a 6 px gap each.
+  const auto first = f.h.win->find(fw::ElementId("row", 0)), last = f.h.win->find(fw::ElementId("row", 999));
+  ASSERT_TRUE(first && last);
+  EXPECT_FLOAT_EQ(last->origin.y - first->origin.y, 999 * 38);
+
+  // A jump far down: the frame of the scroll draws the rows in view straight, bars, labels and
+  // values where the built rows put them; the next frame builds them.
+  const auto& t = theme::current_resolved_theme(f.h.app());
+  fw::Hsla tint = t.primary;
+  tint.a *= 0.2f;
+  const auto box = *f.h.win->find(fw::ElementId("scroller"));
+  const auto bars_in_view = [&] {
+    std::vector<fw::PaintQuad> out;
+    for (const auto& q : chart_testing::painted_quads(f.h.window())) {
+      const float top = q.bounds.origin.y;
+      if (q.background == fw::Fill{tint} && top > box.origin.y - 32 && top < box.origin.y + box.size.height) {
+        out.push_back(q);
+      }
+    }
+    return out;
+  };
+  const fw::Point inside = f.h.win->center_of(fw::ElementId("scroller"));
+  f.h.win->scroll(inside, fw::pixel_delta(0, -500 * 38));
+  const auto straight = bars_in_view();
+  EXPECT_EQ(straight.size(), 8u);
+  const fw::PaintText* label = chart_testing::painted_text(f.h.window(), "Source 500");
+  ASSERT_NE(label, nullptr);
+  EXPECT_FLOAT_EQ(label->bounds.origin.y, box.origin.y + 6);
+  EXPECT_NE(chart_testing::painted_text(f.h.window(), "506"), nullptr);
+  f.h.win->draw();
+  EXPECT_TRUE(f.has("Source 500: 500"));
+  EXPECT_TRUE(f.has("Source 506: 506"));
+  EXPECT_FALSE(f.has("Source 7: 7"));
+  const auto built = bars_in_view();
+  ASSERT_EQ(built.size(), straight.size());
+  for (std::size_t i = 0; i < built.size(); ++i) EXPECT_EQ(built[i].bounds, straight[i].bounds) << i;
+
+  f.h.window().set_accessibility_active(true);
+  f.h.refresh();
+  EXPECT_EQ(f.rows().size(), 1000u);
+}
+
+TEST(BarListView, TabWalksOnPastTheRowsInView) {
+  LongListFixture f(true);
+  ASSERT_LT(f.rows(Role::Button).size(), 40u);
+  for (int i = 0; i < 40; ++i) f.h.win->keystroke("tab");
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.clicked, std::vector<std::string>{"Source 39"});
+  // And back again with Shift+Tab.
+  for (int i = 0; i < 39; ++i) f.h.win->keystroke("shift-tab");
+  f.h.win->keystroke("enter");
+  EXPECT_EQ(f.clicked.back(), "Source 0");
+}
+
+TEST(BarListView, ARowDrawnStraightAfterAJumpTakesTheNextClick) {
+  LongListFixture f(true);
+  f.h.win->scroll(f.h.win->center_of(fw::ElementId("scroller")), fw::pixel_delta(0, -500 * 38));
+  const auto list = *f.h.win->find(fw::ElementId("long"));
+  f.h.win->click({list.origin.x + 100, list.origin.y + 503 * 38 + 16});
+  EXPECT_EQ(f.clicked, std::vector<std::string>{"Source 503"});
 }
 
 }  // namespace
