@@ -483,7 +483,8 @@ std::vector<Block> split_components(std::string_view text, std::size_t base_offs
         (k + 1 == lines.size() || mdc_is_blank(mdc_view(text, lines[k + 1])))) {
       auto t = trim_white(line);
       InlineSearchMemo memo;
-      auto c = find_inline_component(t, 0, &memo);
+      // Only a line that starts with the component can be one.
+      auto c = t.starts_with(':') ? find_inline_component(t, 0, &memo) : std::nullopt;
       if (c && c->start == 0 && c->end == t.size() &&
           (c->name == "kbd" || c->name == "badge" || c->name == "icon")) {
         end_run(l.start);
