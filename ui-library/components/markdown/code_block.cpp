@@ -49,12 +49,13 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
 
   SelectableTextProps props;
   props.text = code;
-  if (language) {
+  if (language && !cx.text_only) {
     props.runs = cx.code_runs ? cx.code_runs->runs(*language, code, cx.syntax_palette, cx.dark)
                               : highlight_code(*language, code, cx.syntax_palette);
   }
   props.selection = cx.selection;
   props.block_index = n;
+  props.anchor = cx.block_origin;
   props.selection_color = cx.selection_color;
   props.code_background = cx.code_background;
   props.code_border = cx.code_border;
