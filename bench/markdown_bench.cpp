@@ -3,6 +3,7 @@
 // time, pointer moves of a selection drag, the parse step of appending 100 bytes, and the parse
 // of hostile inputs at 10k, 20k and 40k.
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -56,6 +57,9 @@ struct Fixture : OffscreenApp {
     return w;
   }
   void frame(fw::Window& w) {
+    // What the event loop runs between frames, as in the app: decoded pictures (the code blocks'
+    // file icons) arriving from the background.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     app->update([&](fw::App& a) { w.draw(a); });
     paint(w);
   }
