@@ -3,6 +3,7 @@
 // time, pointer moves of a selection drag, the parse step of appending 100 bytes, and the parse
 // of hostile inputs at 10k, 20k and 40k.
 
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -57,6 +58,9 @@ struct Fixture : OffscreenApp {
   }
   // `shown`: painted as a window paints a frame after the one it shows, only what changed.
   void frame(fw::Window& w, bool shown = false) {
+    // What the event loop runs between frames, as in the app: decoded pictures (the code blocks'
+    // file icons) arriving from the background.
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
     app->update([&](fw::App& a) { w.draw(a); });
     if (shown) present(w);
     else paint(w);
@@ -179,6 +183,26 @@ void BM_MarkdownAppendParse(benchmark::State& state) {
   state.SetLabel(state.range(0) != 0 ? "with ]: (full parse)" : "plain text");
 }
 BENCHMARK(BM_MarkdownAppendParse)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Text streaming in: one state takes 100 more bytes per step, as a view does while a text arrives
+// (the state has grown before, so its buffers have room as they do after earlier appends).
+void BM_MarkdownStreamParse(benchmark::State& state) {
+  MarkdownState s;
+  std::string text = document();
+  parse_markdown_source(s, text);
+  std::size_t n = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::string more = "\n\nStreamed sentence " + std::to_string(n++) +
+                       " with `code`, *emphasis* and a [link](https://example.org). ";
+    more.resize(100, 'x');
+    text += more;
+    state.ResumeTiming();
+    parse_markdown_source(s, text);
+    benchmark::DoNotOptimize(s.blocks.size());
+  }
+}
+BENCHMARK(BM_MarkdownStreamParse)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 // Hostile shapes, each at n = 10k, 20k and 40k repetitions of its unit.
 std::string hostile(int shape, std::size_t n) {

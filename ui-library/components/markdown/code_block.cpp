@@ -49,17 +49,20 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
 
   SelectableTextProps props;
   props.text = code;
-  if (language) {
+  if (language && !cx.text_only) {
     props.runs = cx.code_runs ? cx.code_runs->runs(*language, code, cx.syntax_palette, cx.dark)
                               : highlight_code(*language, code, cx.syntax_palette);
   }
   props.selection = cx.selection;
   props.block_index = n;
+  props.anchor = cx.block_origin;
   props.selection_color = cx.selection_color;
   props.code_background = cx.code_background;
   props.code_border = cx.code_border;
   props.link_underline_color = cx.link_color;
   props.code_box_height = 0;
+  // Only its place in the registry is wanted: no header, copy state or box.
+  if (cx.text_only) return fw::AnyElement(SelectableText(std::move(props)));
 
   const auto state = prose_copy_state(id, window, app);
   const bool copied = use::is_copied(state, app);

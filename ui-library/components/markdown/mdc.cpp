@@ -56,12 +56,43 @@ std::size_t mdc_name_length(std::string_view s) {
   return n;
 }
 
+// The name and the attribute text of a line that opens a block component; none for any other
+// line. Scans ask only whether a line opens one, and this allocates nothing.
+struct MdcOpener {
+  std::string_view name, attributes;
+};
+
+std::optional<MdcOpener> mdc_opener(std::string_view line) {
+  // Most lines are told apart by their first byte after ASCII white space: an opener starts
+  // with two colons (or with Unicode white space, which the full check below trims).
+  std::size_t lead = 0;
+  while (lead < line.size() && mdc_white_at(line, lead) == 1) ++lead;
+  if (lead == line.size()) return std::nullopt;
+  if (static_cast<unsigned char>(line[lead]) < 0x80 &&
+      (line[lead] != ':' || lead + 1 >= line.size() || line[lead + 1] != ':')) {
+    return std::nullopt;
+  }
+  if (mdc_indent(line) > 3) return std::nullopt;
+  auto t = trim_white(line);
+  std::size_t colons = t.find_first_not_of(':');
+  if (colons == std::string_view::npos || colons < 2) return std::nullopt;
+  std::size_t n = mdc_name_length(t.substr(colons));
+  if (n == 0) return std::nullopt;
+  auto rest = trim_white(t.substr(colons + n));
+  if (rest.empty()) return MdcOpener{t.substr(colons, n), {}};
+  if (rest.size() >= 2 && rest.front() == '{' && rest.back() == '}') {
+    return MdcOpener{t.substr(colons, n), rest.substr(1, rest.size() - 2)};
+  }
+  return std::nullopt;
+}
+
 struct MdcLine {
   std::size_t start = 0, end = 0, next = 0;
 };
 
 std::vector<MdcLine> mdc_lines(std::string_view text) {
   std::vector<MdcLine> out;
+  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);
@@ -186,7 +217,7 @@ void mdc_read_body(std::string_view body, MdcPiece& piece) {
   for (std::size_t k = slot_from; k < lines.size(); ++k) {
     auto line = mdc_view(body, lines[k]);
     if (fence.feed(line)) continue;
-    if (parse_block_opener(line)) {
+    if (mdc_opener(line)) {
       ++depth;
       continue;
     }
@@ -249,21 +280,12 @@ bool CodeFenceTracker::feed(std::string_view line) {
 }
 
 std::optional<BlockOpener> parse_block_opener(std::string_view line) {
-  if (mdc_indent(line) > 3) return std::nullopt;
-  auto t = trim_white(line);
-  std::size_t colons = t.find_first_not_of(':');
-  if (colons == std::string_view::npos || colons < 2) return std::nullopt;
-  std::size_t n = mdc_name_length(t.substr(colons));
-  if (n == 0) return std::nullopt;
+  const auto parts = mdc_opener(line);
+  if (!parts) return std::nullopt;
   BlockOpener out;
-  out.name = std::string(t.substr(colons, n));
-  auto rest = trim_white(t.substr(colons + n));
-  if (rest.empty()) return out;
-  if (rest.size() >= 2 && rest.front() == '{' && rest.back() == '}') {
-    parse_attribute_list(rest.substr(1, rest.size() - 2), out.props);
-    return out;
-  }
-  return std::nullopt;
+  out.name = std::string(parts->name);
+  parse_attribute_list(parts->attributes, out.props);
+  return out;
 }
 
 void set_prop(Props& props, std::string_view name, PropValue value) {
@@ -483,7 +505,8 @@ std::vector<Block> split_components(std::string_view text, std::size_t base_offs
         (k + 1 == lines.size() || mdc_is_blank(mdc_view(text, lines[k + 1])))) {
       auto t = trim_white(line);
       InlineSearchMemo memo;
-      auto c = find_inline_component(t, 0, &memo);
+      // Only a line that starts with the component can be one.
+      auto c = t.starts_with(':') ? find_inline_component(t, 0, &memo) : std::nullopt;
       if (c && c->start == 0 && c->end == t.size() &&
           (c->name == "kbd" || c->name == "badge" || c->name == "icon")) {
         end_run(l.start);
@@ -500,7 +523,7 @@ std::vector<Block> split_components(std::string_view text, std::size_t base_offs
       for (std::size_t j = k + 1; j < lines.size(); ++j) {
         auto candidate = mdc_view(text, lines[j]);
         if (inner.feed(candidate)) continue;
-        if (parse_block_opener(candidate)) {
+        if (mdc_opener(candidate)) {
           ++nesting;
         } else if (mdc_colon_line(candidate)) {
           if (nesting == 0) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -446,6 +448,10 @@ class MdConverter {
       push_styled_text(rich, piece, style);
       return;
     }
+    if (piece.find_first_of("^~") == std::string_view::npos) {
+      push_component_text(rich, piece, style);
+      return;
+    }
     for (const auto& part : md_script_parts(piece)) {
       TextStyle s = style;
       if (part.script != TextStyle::Script::None) s.script = part.script;
@@ -460,12 +466,18 @@ class MdConverter {
     while (c) {
       MdKind kind = md_kind(c);
       if (kind == MdKind::Text) {
-        std::string piece;
-        while (c && md_kind(c) == MdKind::Text) {
-          piece.append(md_literal(c));
-          c = cmark_node_next(c);
+        // Neighbouring text nodes are one piece; a lone one is read in place.
+        std::string joined;
+        std::string_view view = md_literal(c);
+        c = cmark_node_next(c);
+        if (c && md_kind(c) == MdKind::Text) {
+          joined.assign(view);
+          while (c && md_kind(c) == MdKind::Text) {
+            joined.append(md_literal(c));
+            c = cmark_node_next(c);
+          }
+          view = joined;
         }
-        std::string_view view = piece;
         if (after_code && view.starts_with('{')) {
           std::size_t close = view.find('}');
           if (close != std::string_view::npos) view.remove_prefix(close + 1);
@@ -608,6 +620,107 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
   }
   return out;
 }
+
+// The tokenizer allocates and frees every node and buffer one by one, which took a fifth of a
+// parse. Its allocations for one parse come instead from slabs released together; past a budget
+// (hostile input that churns memory) they go to the heap again. Each allocation carries a header
+// telling where it came from, so freeing and growing need no look-up.
+class MdArena {
+ public:
+  MdArena() : previous_(current_) { current_ = this; }
+  ~MdArena() {
+    current_ = previous_;
+    for (void* slab : slabs_) std::free(slab);
+  }
+  MdArena(const MdArena&) = delete;
+  MdArena& operator=(const MdArena&) = delete;
+
+  static cmark_mem* mem() {
+    static cmark_mem m{&md_calloc, &md_realloc, &md_free};
+    return &m;
+  }
+
+ private:
+  struct alignas(16) Header {
+    std::size_t size;
+    std::size_t heap;  // 1: from the heap, freed on its own
+  };
+  static constexpr std::size_t kSlab = std::size_t{256} << 10;
+  static constexpr std::size_t kBudget = std::size_t{64} << 20;
+
+  static Header* header_of(void* p) { return static_cast<Header*>(p) - 1; }
+
+  static void* heap_allocate(std::size_t size) {
+    auto* h = static_cast<Header*>(std::calloc(1, sizeof(Header) + size));
+    if (!h) return nullptr;
+    *h = {size, 1};
+    return h + 1;
+  }
+
+  // Zeroed memory: slabs come zeroed and are never reused.
+  void* allocate(std::size_t size) {
+    const std::size_t need = sizeof(Header) + ((size + 15) & ~std::size_t{15});
+    if (need > kSlab / 4) return heap_allocate(size);
+    if (top_ + need > end_) {
+      if (used_ + kSlab > kBudget) return heap_allocate(size);
+      void* slab = std::calloc(1, kSlab);
+      if (!slab) return nullptr;
+      slabs_.push_back(slab);
+      used_ += kSlab;
+      top_ = static_cast<char*>(slab);
+      end_ = top_ + kSlab;
+    }
+    auto* h = reinterpret_cast<Header*>(top_);
+    *h = {size, 0};
+    last_ = h + 1;
+    top_ += need;
+    return last_;
+  }
+
+  static void* md_calloc(std::size_t count, std::size_t size) {
+    if (size != 0 && count > SIZE_MAX / size - sizeof(Header)) return nullptr;
+    return current_ ? current_->allocate(count * size) : heap_allocate(count * size);
+  }
+
+  static void* md_realloc(void* p, std::size_t size) {
+    if (!p) return md_calloc(1, size);
+    if (size > SIZE_MAX / 2) return nullptr;
+    Header* h = header_of(p);
+    if (h->heap) {
+      auto* grown = static_cast<Header*>(std::realloc(h, sizeof(Header) + size));
+      if (!grown) return nullptr;
+      grown->size = size;
+      return grown + 1;
+    }
+    MdArena* a = current_;
+    if (a && p == a->last_) {
+      // The newest allocation grows in place while its slab has room.
+      const std::size_t need = (size + 15) & ~std::size_t{15};
+      if (static_cast<char*>(p) + need <= a->end_) {
+        h->size = size;
+        a->top_ = static_cast<char*>(p) + need;
+        return p;
+      }
+    }
+    void* moved = md_calloc(1, size);
+    if (moved) std::memcpy(moved, p, std::min(size, h->size));
+    return moved;
+  }
+
+  static void md_free(void* p) {
+    if (p && header_of(p)->heap) std::free(header_of(p));
+  }
+
+  static thread_local MdArena* current_;
+  MdArena* previous_;
+  std::vector<void*> slabs_;
+  char* top_ = nullptr;
+  char* end_ = nullptr;
+  void* last_ = nullptr;
+  std::size_t used_ = 0;
+};
+
+thread_local MdArena* MdArena::current_ = nullptr;
 
 struct MdParserDeleter {
   void operator()(cmark_parser* p) const { cmark_parser_free(p); }
@@ -782,7 +895,9 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
 
   int options = CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE |
                 CMARK_OPT_SOURCEPOS;
-  std::unique_ptr<cmark_parser, MdParserDeleter> parser(cmark_parser_new(options));
+  MdArena arena;  // outlives the parser and the tree below
+  std::unique_ptr<cmark_parser, MdParserDeleter> parser(
+      cmark_parser_new_with_mem(options, MdArena::mem()));
   std::vector<const char*> extensions = {"strikethrough", "tasklist"};
   if (!md_tables_too_large(text)) extensions.push_back("table");
   for (const char* name : extensions) {

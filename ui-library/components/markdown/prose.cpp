@@ -29,10 +29,12 @@ fw::LineHeight prose_lh_rem(float v) { return {fw::LineHeight::Unit::Rem, v}; }
 void prose_italic(fw::Div& d, fw::FontStyle style) { d.style().text.font_style = style; }
 
 fw::AnyElement prose_paragraph(ProseContext& cx, const RichText& text) {
+  if (cx.text_only) return fw::AnyElement(build_text_element(cx, text, 0));
   return fw::AnyElement(fw::div().child(fw::AnyElement(build_text_element(cx, text, 0))));
 }
 
 fw::AnyElement prose_heading(ProseContext& cx, const HeadingNode& h) {
+  if (cx.text_only) return fw::AnyElement(build_text_element(cx, h.text, 0));
   const std::size_t n = cx.text_block_counter;
   struct Level {
     float font_rem, line_rem;

@@ -153,6 +153,16 @@ void apply_run_style(std::vector<fw::HighlightRun>& runs, std::size_t start, std
 
 SelectableText build_text_element(ProseContext& cx, const RichText& rich, std::uint8_t align) {
   const std::size_t block_index = cx.text_block_counter++;
+  if (cx.text_only) {
+    // Built only to join the registry: the text with what copying and link hits need.
+    SelectableTextProps props;
+    props.text = rich.text;
+    props.spacers = std::make_shared<const std::vector<ByteRange>>(rich.spacers);
+    props.links = std::make_shared<const std::vector<LinkSpan>>(rich.links);
+    props.selection = cx.selection;
+    props.block_index = block_index;
+    return SelectableText(std::move(props));
+  }
   const theme::ResolvedTheme& th = cx.theme;
   std::vector<fw::HighlightRun> chips;
   auto decorations = std::make_shared<std::vector<TextDecoration>>();
@@ -295,6 +305,7 @@ SelectableText build_text_element(ProseContext& cx, const RichText& rich, std::u
   props.link_underline_color = cx.link_color;
   props.code_box_height = cx.code_line_height + 6;
   props.text_align = align;
+  props.anchor = cx.block_origin;
   return SelectableText(std::move(props));
 }
 

@@ -59,6 +59,10 @@ struct ProseContext {
   bool dark = false;
   fw::App* app = nullptr;  // for icon look-ups
   std::shared_ptr<CodeRunsCache> code_runs;  // none: every render highlights afresh
+  std::shared_ptr<const fw::Point> block_origin;  // of the top-level block being built
+  // The block is built only for its texts' places in the selection's registry (it is not laid
+  // out): texts skip their runs and decorations, code its highlighting.
+  bool text_only = false;
 };
 
 // The context of one render: colours and fonts from `theme`, both counters at 0.

@@ -116,6 +116,12 @@ std::optional<std::size_t> SelectableLayout::exact_index(fw::Point p) const {
   return line_starts[std::min(line, line_starts.size() - 1)] + *hit;
 }
 
+void SelectableLayout::follow_anchor() {
+  if (!anchor || *anchor == anchor_seen) return;
+  bounds.origin = bounds.origin + (*anchor - anchor_seen);
+  anchor_seen = *anchor;
+}
+
 std::optional<std::pair<TextPoint, TextPoint>> TextSelection::ordered() const {
   if (!has_selection()) return std::nullopt;
   return std::pair{std::min(*anchor, *head), std::max(*anchor, *head)};
@@ -171,6 +177,7 @@ std::optional<TextPoint> position_at_point(const std::vector<std::optional<Selec
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const auto& slot = blocks[i];
     if (!slot || !slot->layout || !slot->layout->placed) continue;
+    slot->layout->follow_anchor();
     const auto& l = *slot->layout;
     const fw::Bounds& b = l.bounds;
     const std::size_t len = slot->text->size();
@@ -203,6 +210,7 @@ std::optional<LinkHit> link_at_point(const std::vector<std::optional<SelectableB
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const auto& slot = blocks[i];
     if (!slot || !slot->layout || !slot->layout->placed || !slot->links) continue;
+    slot->layout->follow_anchor();
     if (!slot->layout->bounds.contains(point)) continue;
     const auto index = slot->layout->exact_index(point);
     if (!index) continue;
@@ -331,8 +339,38 @@ std::optional<std::string> selected_text(const TextSelection& selection) {
 
 namespace {
 
-void sel_notify(const SelectionListenerContext& cx, fw::Window& window) {
+void sel_redraw(const SelectionListenerContext& cx, fw::Window& window, std::size_t first,
+                std::size_t last) {
   window.redraw_view(cx.view);
+  if (cx.redraw_texts) cx.redraw_texts(window, first, last);
+}
+
+using SelRange = std::optional<std::pair<TextPoint, TextPoint>>;
+
+// Draws again where the painted selection changed: between the old and new starts and between
+// the old and new ends (blocks inside both stay fully selected).
+void sel_redraw_change(const SelectionListenerContext& cx, fw::Window& window, const SelRange& was,
+                       const SelRange& now) {
+  if (was == now) return;
+  if (!was || !now) {
+    const auto& r = was ? *was : *now;
+    sel_redraw(cx, window, r.first.block, r.second.block);
+    return;
+  }
+  auto span = [&](std::size_t a, std::size_t b) {
+    sel_redraw(cx, window, std::min(a, b), std::max(a, b));
+  };
+  span(was->first.block, now->first.block);
+  span(was->second.block, now->second.block);
+}
+
+void sel_redraw_link(const SelectionListenerContext& cx, fw::Window& window,
+                     const std::optional<std::pair<std::size_t, std::size_t>>& link) {
+  if (link) {
+    sel_redraw(cx, window, link->first, link->first);
+  } else {
+    window.redraw_view(cx.view);
+  }
 }
 
 }  // namespace
@@ -342,10 +380,11 @@ void start_text_selection(const fw::MouseDownEvent& event, fw::DispatchPhase pha
   if (phase != fw::DispatchPhase::Bubble || event.button != fw::MouseButton::Left) return;
   if (!window.is_hovered(cx.hitbox)) return;
   TextSelection& sel = *cx.selection;
+  const SelRange was = sel.ordered();
   if (link_at_point(sel.text_blocks, event.position) && event.click_count <= 1) {
     sel.anchor.reset();
     sel.head.reset();
-    sel_notify(cx, window);
+    sel_redraw_change(cx, window, was, std::nullopt);
     return;
   }
   const auto hit = position_at_point(sel.text_blocks, event.position);
@@ -368,7 +407,8 @@ void start_text_selection(const fw::MouseDownEvent& event, fw::DispatchPhase pha
   }
   sel.selecting = true;
   if (cx.focus) cx.focus(window, app);
-  sel_notify(cx, window);
+  sel_redraw_change(cx, window, was, sel.ordered());
+  window.redraw_view(cx.view);
 }
 
 void extend_text_selection(const fw::MouseMoveEvent& event, fw::DispatchPhase phase,
@@ -378,7 +418,7 @@ void extend_text_selection(const fw::MouseMoveEvent& event, fw::DispatchPhase ph
   if (sel.selecting && event.held.has(fw::MouseButton::Left)) {
     const auto hit = position_at_point(sel.text_blocks, event.position);
     if (!hit) return;
-    const auto old_anchor = sel.anchor, old_head = sel.head;
+    const SelRange was = sel.ordered();
     if (sel.unit != SelectionUnit::Character && sel.unit_origin) {
       const auto [origin_start, origin_end] = *sel.unit_origin;
       const auto under = unit_range(sel.text_blocks, *hit, sel.unit);
@@ -392,7 +432,7 @@ void extend_text_selection(const fw::MouseMoveEvent& event, fw::DispatchPhase ph
     } else {
       sel.head = *hit;
     }
-    if (sel.anchor != old_anchor || sel.head != old_head) sel_notify(cx, window);
+    sel_redraw_change(cx, window, was, sel.ordered());
     return;
   }
   std::optional<std::pair<std::size_t, std::size_t>> hovered;
@@ -402,8 +442,9 @@ void extend_text_selection(const fw::MouseMoveEvent& event, fw::DispatchPhase ph
     }
   }
   if (hovered != sel.hovered_link) {
+    sel_redraw_link(cx, window, sel.hovered_link);
+    sel_redraw_link(cx, window, hovered);
     sel.hovered_link = hovered;
-    sel_notify(cx, window);
   }
 }
 
@@ -417,7 +458,7 @@ void end_text_selection(const fw::MouseUpEvent& event, fw::DispatchPhase phase,
     if (!sel.has_selection()) {
       sel.anchor.reset();
       sel.head.reset();
-      sel_notify(cx, window);
+      window.redraw_view(cx.view);
     }
     return;
   }
@@ -522,6 +563,8 @@ fw::layout::NodeId SelectableText::request_layout(fw::Window& window, fw::App&) 
 
 void SelectableText::prepaint(const fw::Bounds& bounds, fw::Window& window, fw::App&) {
   layout_->bounds = bounds;
+  layout_->anchor = props_.anchor;
+  layout_->anchor_seen = props_.anchor ? *props_.anchor : fw::Point{};
   layout_->font_size = font_size_;
   layout_->line_height = line_height_;
   if (text_system_) {

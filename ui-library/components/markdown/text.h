@@ -48,6 +48,13 @@ struct SelectableLayout {
   fw::TextStyle style;
   std::shared_ptr<const std::vector<fw::HighlightRun>> runs;
   std::vector<std::pair<fw::TextWrap, fw::TextMetrics>> measured;
+  // The window origin of the top-level block the text is drawn in, and its value when the text
+  // was placed: a block replayed at a new place (scrolled) moves `bounds` along.
+  std::shared_ptr<const fw::Point> anchor;
+  fw::Point anchor_seen;
+
+  // Moves `bounds` by how far the anchor moved since the text was placed.
+  void follow_anchor();
 
   // The nearest caret offset to a window point, clamped to the text.
   std::size_t closest_index(fw::Point p) const;
@@ -114,6 +121,7 @@ struct SelectableTextProps {
   fw::Hsla selection_color, code_background, code_border, link_underline_color;
   float code_box_height = 0;
   std::uint8_t text_align = 0;  // left 0, centre 1, right 2
+  std::shared_ptr<const fw::Point> anchor;  // see `SelectableLayout::anchor`
 };
 
 // Takes its slot in the selection's registry when built; its prepaint places its layout.
@@ -176,6 +184,9 @@ struct SelectionListenerContext {
   fw::HitboxId hitbox{};
   std::function<void(fw::Window&, fw::App&)> focus;
   LinkHandler on_link;
+  // Draws again what shows text blocks first..last (their selection or hover changed); the
+  // document's view renders again in any case.
+  std::function<void(fw::Window&, std::size_t first, std::size_t last)> redraw_texts;
 };
 
 // The document's pointer listeners; each acts in the bubble phase only.

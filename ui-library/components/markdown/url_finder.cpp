@@ -132,8 +132,23 @@ bool is_top_level_domain(std::string_view label) {
                             std::string_view(lower));
 }
 
+namespace {
+
+// Whether `s` can hold an address at all: every kind needs "://", "@" or a dot followed by a
+// label character. Most prose has none, and then no word is looked at.
+bool uf_may_hold_address(std::string_view s) {
+  if (s.find('@') != std::string_view::npos || s.find("://") != std::string_view::npos) return true;
+  for (std::size_t dot = s.find('.'); dot != std::string_view::npos; dot = s.find('.', dot + 1)) {
+    if (dot + 1 < s.size() && uf_label_char(s, dot + 1) > 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::vector<FoundAddress> find_addresses(std::string_view s) {
   std::vector<FoundAddress> out;
+  if (!uf_may_hold_address(s)) return out;
   std::size_t i = 0;
   while (i < s.size()) {
     // Scheme addresses: letters before "://".

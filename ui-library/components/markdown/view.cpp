@@ -16,11 +16,62 @@
 #include "ui-library/use/system.h"
 
 namespace vorl::components {
+
+// What the views of one document's blocks build from: the document's state and the context of
+// its last render.
+struct MarkdownBlockEnv {
+  fw::WeakEntity<MarkdownViewState> state;
+  ProseContext context;
+  Node too_long;  // the note that ends a cut text
+};
+
 namespace {
 
 bool md_starts_with(std::string_view s, std::string_view prefix) {
   return s.substr(0, prefix.size()) == prefix;
 }
+
+// A top-level block measured and built before, drawn by a cached view of its own: it builds with
+// the registry and id places it had, so the blocks after it keep theirs.
+struct MarkdownBlockView {
+  std::shared_ptr<MarkdownBlockEnv> env;
+  std::size_t index = 0;
+
+  fw::AnyElement render(fw::Window& window, fw::Context<MarkdownBlockView>& c) {
+    fw::App& app = c.app();
+    const std::optional<fw::Entity<MarkdownViewState>> state = env->state.upgrade();
+    if (!state) return fw::AnyElement(fw::div());
+    const MarkdownViewState& s = state->read(app);
+    const std::shared_ptr<MarkdownLayoutMemo> memo = s.layout;
+    if (index >= memo->built.size() || index >= memo->view_tops.size()) {
+      return fw::AnyElement(fw::div());
+    }
+    const Node& node = index < s.parse.blocks.size() ? s.parse.blocks[index].node : env->too_long;
+    MarkdownLayoutMemo::Built& built = memo->built[index];
+    ProseContext cx = env->context;
+    cx.text_block_counter = built.text_start;
+    cx.element_id_counter = built.id_start;
+    cx.block_origin = memo->origins[index];
+    fw::AnyElement block = render_spaced_block(cx, node, memo->view_tops[index], window, app);
+    const fw::EntityId state_id = state->id();
+    const std::size_t texts = cx.text_block_counter - built.text_start;
+    const std::size_t ids = cx.element_id_counter - built.id_start;
+    if (texts != built.text_count || ids != built.id_count) {
+      // The blocks after it move to other places: the document builds them again.
+      built.text_count = texts;
+      built.id_count = ids;
+      app.notify(state_id);
+    }
+    return fw::AnyElement(fw::div().w_full().min_w(fw::px(0)).child(std::move(block)).on_bounds(
+        [memo, i = index, state_id](const fw::Bounds& b, fw::Window&, fw::App& a) {
+          // A new height (its content changed): the document gives it a box of that height.
+          if (i < memo->heights.size() && memo->heights[i] != b.size.height) {
+            memo->heights[i] = b.size.height;
+            a.notify(state_id);
+          }
+        }));
+  }
+};
 
 }  // namespace
 
@@ -117,8 +168,10 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       if (s.layout->heights.size() > kept) s.layout->heights.resize(kept);
       if (s.layout->built.size() > kept) s.layout->built.resize(kept);
       if (s.layout->estimates.size() > kept) s.layout->estimates.resize(kept);
+      if (s.layout->views.size() > kept) s.layout->views.resize(kept);
     }
     if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
+    if (!s.block_env) s.block_env = std::make_shared<MarkdownBlockEnv>();
   });
   const MarkdownViewState& s = state.read(app);
   const fw::FocusHandle focus_handle = s.focus_handle;
@@ -141,6 +194,12 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
   }
   cx.code_runs = s.code_runs;
   const std::shared_ptr<MarkdownLayoutMemo> memo = s.layout;
+  // Blocks that record where they are for a scroll spy are built every render.
+  const bool cache_blocks = scroll_spy == nullptr;
+  const std::shared_ptr<MarkdownBlockEnv> env = s.block_env;
+  env->state = state.downgrade();
+  env->context = cx;
+  env->too_long = too_long;
   const float width = memo->width > 0 ? memo->width : window.viewport_size().width;
   const MarkdownBlockRange range =
       markdown_layout_range(memo->top, window.viewport_size().height);
@@ -151,6 +210,11 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
   }
   memo->estimates.resize(nodes.size(), -1);
   memo->built.resize(nodes.size());
+  memo->views.resize(nodes.size());
+  memo->view_tops.resize(nodes.size(), -1);
+  while (memo->origins.size() < nodes.size()) {
+    memo->origins.push_back(std::make_shared<fw::Point>());
+  }
   memo->built_from = range.from;
   memo->built_to = range.to;
   memo->space_before = memo->space_after = false;
@@ -208,11 +272,31 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       cx.text_block_counter += built.text_count;
       cx.element_id_counter += built.id_count;
     }
+    std::optional<fw::AnyView>& view = memo->views[i];
+    // A block built before at these places, measured and still near, is drawn by its view.
+    const bool cached = near && kept && cache_blocks && built.text_start != SIZE_MAX &&
+                        memo->heights[i] > 0;
+    if (!cached || memo->view_tops[i] != top_margin) view.reset();
     std::optional<fw::AnyElement> block;
-    if (near || !kept) {
+    if (cached) {
+      if (!view) {
+        view.emplace(app.new_entity<MarkdownBlockView>(MarkdownBlockView{env, i}));
+        memo->view_tops[i] = top_margin;
+      }
+      cx.text_block_counter += built.text_count;
+      cx.element_id_counter += built.id_count;
+      fw::StyleRefinement box;
+      box.width = fw::layout::percent(100);
+      box.height = fw::layout::px(memo->heights[i]);
+      block = view->cached(box).into_element();
+    } else if (near || !kept) {
       built.text_start = cx.text_block_counter;
       built.id_start = cx.element_id_counter;
+      cx.block_origin = memo->origins[i];
+      cx.text_only = !near;
       block = render_spaced_block(cx, *nodes[i], top_margin, window, app);
+      cx.text_only = false;
+      cx.block_origin.reset();
       built.text_count = cx.text_block_counter - built.text_start;
       built.id_count = cx.element_id_counter - built.id_start;
     }
@@ -235,8 +319,10 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
             .min_w(fw::px(0))
             .flex_none()
             .child(std::move(*block))
-            .on_bounds([memo, i](const fw::Bounds& b, fw::Window&, fw::App&) {
-              if (i < memo->heights.size()) memo->heights[i] = b.size.height;
+            .on_bounds([memo, i, cached](const fw::Bounds& b, fw::Window&, fw::App&) {
+              // Before the block's own prepaint: its texts read where it is now.
+              if (i < memo->origins.size()) *memo->origins[i] = b.origin;
+              if (!cached && i < memo->heights.size()) memo->heights[i] = b.size.height;
             })));
   }
   if (space > 0) column.child(fw::AnyElement(fw::div().w_full().flex_none().h(fw::px(space))));
@@ -249,7 +335,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       [](const fw::Bounds& bounds, fw::Window& w, fw::App&) {
         return w.insert_hitbox(bounds, fw::HitboxBehavior::Normal);
       },
-      [view, selection, focus_handle, link_handler](const fw::Bounds&, fw::HitboxId& hitbox,
+      [view, selection, focus_handle, link_handler, memo](const fw::Bounds&, fw::HitboxId& hitbox,
                                                     fw::Window& w, fw::App&) {
         auto cx = std::make_shared<SelectionListenerContext>();
         cx->selection = selection;
@@ -259,6 +345,15 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
           fw_window.focus(focus_handle);
         };
         cx->on_link = link_handler;
+        cx->redraw_texts = [memo](fw::Window& win, std::size_t first, std::size_t last) {
+          for (std::size_t i = 0; i < memo->views.size() && i < memo->built.size(); ++i) {
+            const MarkdownLayoutMemo::Built& b = memo->built[i];
+            if (!memo->views[i] || b.text_start > last || b.text_start + b.text_count <= first) {
+              continue;
+            }
+            win.mark_view_dirty(memo->views[i]->entity_id());
+          }
+        };
         w.on_mouse_event(
             [cx](const fw::PlatformInput& input, fw::DispatchPhase phase, fw::Window& win,
                  fw::App& a) {

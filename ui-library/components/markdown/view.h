@@ -13,6 +13,7 @@
 
 #include "framework/element/element.h"
 #include "framework/window/focus.h"
+#include "framework/window/view.h"
 #include "ui-library/components/layout/helpers.h"
 #include "ui-library/components/markdown/keymap.h"
 #include "ui-library/components/markdown/parse.h"
@@ -56,6 +57,12 @@ struct MarkdownLayoutMemo {
   float width = 0;             // 0 until laid out once
   float built_from = 0, built_to = 0;  // the document's y range whose blocks were laid out
   bool space_before = false, space_after = false;  // blocks were left out above / below
+  // Per block, its window origin in the last prepaint (the anchor its texts move with), and,
+  // once built and measured, the view that draws it (a scroll step or a change elsewhere replays
+  // it instead of building and laying it out again) with the top margin it was built with.
+  std::vector<std::shared_ptr<fw::Point>> origins;
+  std::vector<std::optional<fw::AnyView>> views;
+  std::vector<float> view_tops;
 };
 
 // The document's y range to lay out: a screen above and below the visible part.
@@ -68,6 +75,7 @@ MarkdownBlockRange markdown_layout_range(float top, float viewport_height);
 float estimate_block_height(const Node& node, float width);
 
 class CodeRunsCache;
+struct MarkdownBlockEnv;
 
 // What a view keeps between renders.
 struct MarkdownViewState {
@@ -77,6 +85,7 @@ struct MarkdownViewState {
   SharedSelection selection = std::make_shared<TextSelection>();
   std::shared_ptr<MarkdownLayoutMemo> layout = std::make_shared<MarkdownLayoutMemo>();
   std::shared_ptr<CodeRunsCache> code_runs;
+  std::shared_ptr<MarkdownBlockEnv> block_env;  // what the block views build from
 };
 
 struct Markdown {

@@ -539,6 +539,47 @@ TEST(MarkdownView, LongDocumentsLayOutOnlyTheBlocksNearTheVisiblePart) {
   EXPECT_NE(copied.find("Paragraph 1499 with a few words."), std::string::npos);
 }
 
+TEST(MarkdownView, BlocksKeptAcrossScrollStepsAreHitWhereTheyAreNow) {
+  std::string text;
+  for (int i = 0; i < 300; ++i) text += "Paragraph " + std::to_string(i) + " with a few words.\n\n";
+  MarkdownWindow m(text, {800, 600}, false, {}, true);
+  auto& w = *m.win;
+  // Steps after the first draw: the blocks that stay in view are replayed where they moved to,
+  // not built again, so their texts must follow them for hit tests.
+  for (int step = 0; step < 4; ++step) {
+    w.scroll({400, 300}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -30}});
+  }
+  const auto lines = m.lines();
+  const auto line = std::find_if(lines.begin(), lines.end(), [](const MarkdownWindow::Line& l) {
+    return l.origin.y > 200 && l.origin.y < 400;
+  });
+  ASSERT_NE(line, lines.end());
+  // Boxes painted under the middle of the line: the selection's.
+  const fw::Point middle = line->center();
+  auto boxes_under_line = [&] {
+    std::size_t n = 0;
+    for (const auto& p : w.window().scene().primitives) {
+      const auto* q = std::get_if<fw::PaintQuad>(&p.kind);
+      if (q && q->background && q->bounds.contains(middle)) ++n;
+    }
+    return n;
+  };
+  EXPECT_EQ(boxes_under_line(), 0u);
+  // A drag along one painted line selects exactly its paragraph's text, and the block kept from
+  // earlier frames draws the selection.
+  fw::HeldButtons held;
+  held.set(fw::MouseButton::Left, true);
+  w.press(mdv_start_of(*line));
+  w.move_to(mdv_end_of(*line), held);
+  w.release(mdv_end_of(*line));
+  EXPECT_GE(boxes_under_line(), 1u);
+  w.keystroke("ctrl-c");
+  const std::string copied = m.clipboard_text();
+  EXPECT_EQ(copied.rfind("Paragraph ", 0), 0u) << copied;
+  EXPECT_EQ(copied.find('\n'), std::string::npos) << copied;
+  EXPECT_NE(copied.find("with a few word"), std::string::npos) << copied;
+}
+
 TEST(MarkdownLayout, CardGroupColumnsFollowTheBreakpoint) {
   const char* doc = ":::card-group\nFirst card\n\nSecond card\n:::";
   for (const float width : {639.0f, 640.0f}) {
