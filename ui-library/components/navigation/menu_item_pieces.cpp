@@ -68,7 +68,9 @@ std::string nav_item_value(std::string_view own, std::size_t index, std::string_
 }
 
 fw::ElementId nav_child_id(const NavMenuContext& ctx, std::string_view part, std::string_view key) {
-  std::string name(part);
+  // One buffer for the name: every row makes several of these ids each render (UI thread only).
+  static thread_local std::string name;
+  name.assign(part);
   name += '-';
   name += key;
   return fw::child_id(ctx.id, name);

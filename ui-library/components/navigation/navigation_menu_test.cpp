@@ -9,6 +9,7 @@
 
 #include "ui-library/components/navigation/menu_state.h"
 #include "ui-library/components/navigation/testing/nav_window.h"
+#include "ui-library/router/preload_intent.h"
 #include "ui-library/testing/frames.h"
 
 namespace vorl::components {
@@ -129,6 +130,25 @@ TEST(NavigationMenuVertical, AClickSelectsTheItemThenTheMenuThenNavigates) {
   f.win->click(f.win->center_of(nav_part("link", "group-0-item-0")));
   EXPECT_EQ(*log, (std::vector<std::string>{"item group-0-item-0", "menu group-0-item-0",
                                             "follow /library"}));
+}
+
+// A row with a target preloads it once the pointer has rested on it, as any link does; a pointer
+// that leaves sooner drops the preload.
+TEST(NavigationMenuVertical, ARowPreloadsItsTargetWhenThePointerRestsOnIt) {
+  Log log = std::make_shared<std::vector<std::string>>();
+  NavWindow f([&] { return sidebar(log); }, "/library");
+  f.navigator->preloads = true;
+  f.win->refresh();
+  const auto browse = nav_part("link", "group-0-item-1");
+  f.win->move_to(f.win->center_of(browse));
+  f.win->advance_clock(router::kIntentDelay / 2);
+  f.win->move_to({470, 470});
+  f.win->advance_clock(router::kIntentDelay);
+  EXPECT_TRUE(f.navigator->log->empty());
+
+  f.win->move_to(f.win->center_of(browse));
+  f.win->advance_clock(router::kIntentDelay + 10ms);
+  EXPECT_EQ(*f.navigator->log, std::vector<std::string>{"preload /browse"});
 }
 
 TEST(NavigationMenuVertical, EnterOnAFocusedRowRunsItOnceAndStopsThere) {

@@ -43,8 +43,11 @@ class PathNavigator final : public router::Navigator {
   bool can_go_back() override { return false; }
   bool can_go_forward() override { return false; }
   void preload_location(const router::Location&) override {}
-  bool intent_preload_off() override { return true; }
-  void preload(const router::LinkTarget&) override {}
+  bool preloads = false;  // links preload on intent (logged as "preload <target>")
+  bool intent_preload_off() override { return !preloads; }
+  void preload(const router::LinkTarget& target) override {
+    log->push_back("preload " + router::fmt_link_target(target));
+  }
   bool open_in_new_window(const router::LinkTarget&) override { return false; }
   std::optional<std::string> deep_link_scheme() override { return std::nullopt; }
   bool follow(const router::LinkTarget& target, router::HistoryMode) override {
