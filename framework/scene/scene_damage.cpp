@@ -276,15 +276,12 @@ std::optional<Point> anchor(const Primitive& p) {
       p.kind);
 }
 
-bool same_hover(const Primitive& a, const Primitive& b) {
-  return a.hover == b.hover || (a.hover && b.hover && *a.hover == *b.hover);
-}
-
 // Whether `a` is `b` moved by `d`, their clips aside (a scroll keeps the viewport's clip).
 bool moved_by(const Primitive& b, const Primitive& a, Point d) {
+  // The frame presented has its layers' motion and its hover looks applied already: the layer
+  // and the hitbox a primitive names (numbered afresh in each frame) change nothing painted.
   if (a.kind.index() != b.kind.index() || !a.transform.is_identity() ||
-      !b.transform.is_identity() || a.opacity != b.opacity || a.layer != b.layer ||
-      !same_hover(a, b)) {
+      !b.transform.is_identity() || a.opacity != b.opacity) {
     return false;
   }
   return std::visit(
@@ -398,6 +395,19 @@ std::optional<std::pair<Bounds, Bounds>> flat_parts(const Primitive& p) {
 
 namespace {
 
+// Whether two quads look alike but for their box (a backdrop that grew or moved otherwise).
+bool same_look(const Primitive& a, const Primitive& b) {
+  const auto* x = std::get_if<PaintQuad>(&a.kind);
+  const auto* y = std::get_if<PaintQuad>(&b.kind);
+  if (!x || !y || a.opacity != b.opacity || !a.transform.is_identity() ||
+      !b.transform.is_identity()) {
+    return false;
+  }
+  PaintQuad boxed = *y;
+  boxed.bounds = x->bounds;
+  return boxed == *x;
+}
+
 // The changed middle of two frames' primitives, and what a scroll between them is found with.
 struct ScrollRun {
   const std::vector<Primitive>& before;
@@ -406,6 +416,17 @@ struct ScrollRun {
   Bounds viewport;
   float grid;
   const std::function<Bounds(const Primitive&)>& reach;
+  // What each primitive reaches, found once for all the offsets tried (a text's is laid out).
+  std::vector<std::optional<Bounds>>& before_reach;
+  std::vector<std::optional<Bounds>>& after_reach;
+  Bounds reach_before(std::size_t i) const {
+    if (!before_reach[i]) before_reach[i] = reach(before[i]);
+    return *before_reach[i];
+  }
+  Bounds reach_after(std::size_t j) const {
+    if (!after_reach[j]) after_reach[j] = reach(after[j]);
+    return *after_reach[j];
+  }
 };
 
 // The scroll by `d` of the changed primitives between `head` and the ends, with `cost` the area
@@ -415,7 +436,6 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
   const auto& as = run.after;
   const std::size_t head = run.head, b_end = run.b_end, a_end = run.a_end;
   const Bounds viewport = run.viewport;
-  const auto& reach = run.reach;
   // Matched in order through where each primitive of `before` lands when moved by `d`, so any
   // number of primitives that came or went between two pairs costs nothing to pass; what has no
   // partner came or went (or changed in place).
@@ -484,17 +504,73 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
       gone.push_back(bi);
     }
   }
-  for (std::size_t ai : came) add(reach(as[ai]));
+  // A large flat quad that changed its box (the backdrop of the scrolled content) is painted
+  // again only where it is not flat both now and where the pixels come from.
+  auto flat_pair = [&](std::size_t ai, std::size_t bi) {
+    // Only between the same two moved primitives in both frames: painted in the same order.
+    const auto below_after = std::lower_bound(pairs.begin(), pairs.end(), ai,
+                                              [](const auto& p, std::size_t i) { return p.second < i; });
+    const auto below_before = std::lower_bound(pairs.begin(), pairs.end(), bi,
+                                               [](const auto& p, std::size_t i) { return p.first < i; });
+    if (below_after != below_before) return false;
+    const auto now = flat_parts(as[ai]);
+    const auto was = flat_parts(bs[bi]);
+    if (!now || !was) return false;
+    const Bounds hit =
+        intersect(union_of(run.reach_after(ai), moved(run.reach_before(bi), d)), moving);
+    std::vector<Bounds> best;
+    float best_area = INFINITY;
+    for (int k = 0; k < 2; ++k) {
+      const Bounds f = k == 0 ? intersect(now->first, moved(was->first, d))
+                              : intersect(now->second, moved(was->second, d));
+      std::vector<Bounds> out;
+      subtract(hit, f, out);
+      float sum = 0;
+      for (const Bounds& o : out) sum += area(o);
+      if (sum < best_area) {
+        best_area = sum;
+        best = std::move(out);
+      }
+    }
+    for (const Bounds& b : best) add(b);
+    left_outside(run.reach_after(ai));
+    left_outside(run.reach_before(bi));
+    return true;
+  };
+  {
+    const float large = 0.1f * moving.size.width * moving.size.height;
+    std::vector<bool> paired(bs.size(), false);
+    std::erase_if(came, [&](std::size_t ai) {
+      if (area(intersect(run.reach_after(ai), moving)) < large) return false;
+      for (std::size_t bi : gone) {
+        if (!paired[bi] && same_look(as[ai], bs[bi]) && flat_pair(ai, bi)) {
+          paired[bi] = true;
+          return true;
+        }
+      }
+      return false;
+    });
+    std::erase_if(gone, [&](std::size_t bi) { return paired[bi]; });
+  }
+  for (std::size_t ai : came) add(run.reach_after(ai));
   for (std::size_t bi : gone) {
-    const Bounds r = reach(bs[bi]);
+    const Bounds r = run.reach_before(bi);
     left_outside(r);
     carried(r);
   }
+  const float moved_area = moving.size.width * moving.size.height;
+  {
+    // Already more than all of it (pieces overlap, so counted generously): no use going on.
+    float sum = 0;
+    for (const Bounds& p : pieces) sum += area(intersect(p, moving));
+    if (sum > 1.5f * moved_area) return std::nullopt;
+  }
   // What did not move but lies over or under the moved pixels, or where they come from.
   const Bounds touched = union_of(moving, source);
-  auto still = [&](const Primitive& p) {
+  auto still = [&](std::size_t k) {
+    const Primitive& p = as[k];
     if (empty(intersect(inflate(transformed(p.transform, p.clip), kEdge), touched))) return;
-    const Bounds r = reach(p);
+    const Bounds r = run.reach_after(k);
     const auto flat = flat_parts(p);
     if (!flat) {
       landed(r);
@@ -521,8 +597,8 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     }
     for (const Bounds& b : best) add(b);
   };
-  for (std::size_t k = 0; k < head; ++k) still(as[k]);
-  for (std::size_t k = a_end; k < as.size(); ++k) still(as[k]);
+  for (std::size_t k = 0; k < head; ++k) still(k);
+  for (std::size_t k = a_end; k < as.size(); ++k) still(k);
   simplify_tightly(pieces);
   // Around the area, what moved is painted as it now is. A clip cuts what it holds on device
   // pixels, so nothing that moved painted past the clips' pixels.
@@ -531,7 +607,6 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
 
   float repainted = 0;
   for (const Bounds& p : pieces) repainted += area(intersect(p, moving));
-  const float moved_area = moving.size.width * moving.size.height;
   if (moved_area - repainted < 0.25f * moved_area) return std::nullopt;
   cost = repainted;
   pieces.insert(pieces.end(), ring.begin(), ring.end());
@@ -593,7 +668,9 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
   std::sort(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
   std::optional<SceneScroll> best;
   float best_cost = INFINITY;
-  const ScrollRun run{bs, as, head, b_end, a_end, viewport, *grid, reach};
+  std::vector<std::optional<Bounds>> before_reach(bs.size()), after_reach(as.size());
+  const ScrollRun run{bs,       as,      head, b_end, a_end, viewport, *grid, reach, before_reach,
+                      after_reach};
   for (std::size_t k = 0; k < std::min<std::size_t>(votes.size(), 3); ++k) {
     const Point d = votes[k].first;
     if (!whole(d.x * scale) || !whole(d.y * scale)) continue;
