@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <asio/io_context.hpp>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -65,6 +66,7 @@ struct LiveReader {
   struct FramePhases {
     double events_ms = 0, draw_ms = 0, present_ms = 0, release_ms = 0;
     double cpu_ms = 0;  // the UI thread's own CPU time in the frame: far below the total, it waited
+    double queued_ms = 0;  // the time it was ready to run but waited for a core
     double total() const { return events_ms + draw_ms + present_ms + release_ms; }
   };
   FramePhases last;
@@ -147,8 +149,18 @@ struct LiveReader {
     ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   }
+  // The time this thread has waited for a core so far, from the scheduler's statistics.
+  static double thread_queued_ms() {
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (f == nullptr) return 0;
+    unsigned long long running = 0, waiting = 0;
+    const int read = std::fscanf(f, "%llu %llu", &running, &waiting);
+    std::fclose(f);
+    return read == 2 ? static_cast<double>(waiting) / 1e6 : 0;
+  }
   double frame() {
     const double cpu_began = thread_cpu_ms();
+    const double queued_began = thread_queued_ms();
     const auto began = Clock::now();
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     const auto handled = Clock::now();
@@ -160,7 +172,8 @@ struct LiveReader {
     if (drew) off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
     const auto released = Clock::now();
     last = {ms_of(handled - began), ms_of(drawn - handled), ms_of(presented - drawn),
-            ms_of(released - presented), thread_cpu_ms() - cpu_began};
+            ms_of(released - presented), thread_cpu_ms() - cpu_began,
+            thread_queued_ms() - queued_began};
     return ms_of(released - began);
   }
   // Waits up to `limit` for something to draw; whether there is.

@@ -251,6 +251,7 @@ void BM_Live_PageTurn(benchmark::State& state) {
   state.counters["max_present_ms"] = longest.present_ms;
   state.counters["max_release_ms"] = longest.release_ms;
   state.counters["max_cpu_ms"] = longest.cpu_ms;
+  state.counters["max_queued_ms"] = longest.queued_ms;
   state.counters["turns_late"] = late;
   state.counters["turns"] = static_cast<double>(latency.size());
   state.counters["goal_p95_ms"] = 16;

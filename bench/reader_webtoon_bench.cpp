@@ -6,7 +6,8 @@
 //   with the tiles already cut; resident size after 60 strips at most 8 MiB above the figure after
 //   20.
 // - Scroll frames of the same runs: p50, p95, p99 and the longest, where the longest one's time
-//   went, and how many took over 16.7 ms (and of those, how many mostly waited for a core); goal
+//   went, and how many took over 16.7 ms (of those, how many mostly waited, and how many of them
+//   waited for a core rather than on something else); goal
 //   longest ≤ 16.7 ms and p99 ≤ 8 ms. With the tiles on disk no tile enters the view still
 //   decoding (placeholders seen in the view: 0).
 // The corpus is written by a child process, so that this process's high-water mark is the
@@ -86,6 +87,7 @@ struct Run {
   LiveReader::FramePhases longest;  // where the longest frame's time went
   int long_frames = 0;           // over 16.7 ms
   int long_frames_waiting = 0;   // of those, frames whose own CPU time was under half their length
+  int long_frames_queued = 0;    // of those, frames that waited half their length for a core
   int placeholders_seen = 0;
   bool reached_end = false;
   bool back_at_top = false;
@@ -153,6 +155,7 @@ Run scroll_through(LiveReader& live, const std::string& href) {
     if (length > 16.7) {
       ++run.long_frames;
       if (live.last.cpu_ms < 0.5 * length) ++run.long_frames_waiting;
+      if (live.last.queued_ms >= 0.5 * length) ++run.long_frames_queued;
     }
   };
   while (Clock::now() < ends) {
@@ -219,8 +222,10 @@ void report(benchmark::State& state, const Run& run) {
   state.counters["max_present_ms"] = run.longest.present_ms;
   state.counters["max_release_ms"] = run.longest.release_ms;
   state.counters["max_cpu_ms"] = run.longest.cpu_ms;
+  state.counters["max_queued_ms"] = run.longest.queued_ms;
   state.counters["long_frames"] = run.long_frames;
   state.counters["long_frames_waiting"] = run.long_frames_waiting;
+  state.counters["long_frames_queued"] = run.long_frames_queued;
   state.counters["placeholders_seen"] = run.placeholders_seen;
   state.counters["goal_high_water_mib"] = 150;
   state.counters["goal_growth_mib"] = 8;
