@@ -343,7 +343,8 @@ void BM_DownloadsFirstFrame(benchmark::State& state) {
 BENCHMARK(BM_DownloadsFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // One refetch of the downloads list while the page shows it: the UI thread's share (the page's
-// new rows, layout and paint), the read itself apart.
+// new rows, layout and paint), the read itself apart; the answer is the same (0) or one record
+// moved on (1).
 void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   auto* bench = shared_bench();
   if (!bench) {
@@ -352,8 +353,20 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   }
   double fetch = 0;
   bench->open("/downloads", fetch);
+  // The tab indicator's entry tween ends first: the virtual clock only moves when told, and a
+  // running tween would render the page again on every draw.
+  bench->win->advance_clock(std::chrono::seconds(1));
   std::vector<double> ui, read;
+  const bool progress = state.range(0) == 1;
+  std::int64_t pages = 0;
   for (auto _ : state) {
+    // A running download's progress, as the poll finds it: the newest record moves on a page.
+    if (progress) {
+      pages = (pages + 1) % 20;
+      static_cast<void>(bench->db->with_connection([&](storage::Connection& c) {
+        return c.execute("UPDATE downloads SET downloaded_pages = ?1 WHERE rowid = 1", pages);
+      }));
+    }
     const auto busy = bench->t.dispatcher().background_busy();
     const auto began = std::chrono::steady_clock::now();
     bench->t.update([](fw::App& app) {
@@ -377,6 +390,8 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   bench->close();
 }
 BENCHMARK(BM_DownloadsRefetchUiShare)
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(20)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -113,7 +113,7 @@ struct ShellBench {
   void frame() {
     window->refresh();
     off.app->update([&](fw::App& a) { window->draw(a); });
-    off.paint(*window);
+    off.present(*window);
   }
   // Runs what other threads posted (a fetch's answer), then waits up to `wait` for a frame to be
   // asked for. A wait alone returns at once while an animation runs, and would starve the answers.

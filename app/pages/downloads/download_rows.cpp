@@ -127,7 +127,10 @@ std::shared_ptr<const DownloadRows> DownloadRowsMemo::get(const DownloadsPtr& do
                                                           const services::DownloadQueueState& queue,
                                                           std::uint32_t tab) {
   return cell_.get({downloads, queue, capped_tab(tab)}, downloads != nullptr, [&] {
-    return build_download_rows(downloads ? *downloads : DownloadsList{}, queue, tab);
+    // Bound by reference: a conditional with a temporary would copy the whole list.
+    static const DownloadsList kNone;
+    const DownloadsList& list = downloads ? *downloads : kNone;
+    return build_download_rows(list, queue, tab);
   });
 }
 

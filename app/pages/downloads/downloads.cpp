@@ -295,22 +295,26 @@ fw::AnyElement downloads_header(Downloads& page, fw::Window& window,
                             })
             .render(window, app));
   }
-  std::vector<services::ChapterKey> resumable;
-  for (std::size_t i = 0; records && i < rows->states.size(); ++i) {
-    const auto s = rows->states[i];
-    if (s == DownloadRowState::Paused || s == DownloadRowState::Interrupted ||
-        s == DownloadRowState::Failed) {
-      resumable.push_back(key_of((*records)[i]));
-    }
-  }
-  if (!resumable.empty()) {
+  const auto resumable_at = [](DownloadRowState s) {
+    return s == DownloadRowState::Paused || s == DownloadRowState::Interrupted ||
+           s == DownloadRowState::Failed;
+  };
+  if (records && std::ranges::any_of(rows->states, resumable_at)) {
+    // The keys are taken from the rows drawn when pressed, not copied at every draw.
     toolbar.right.push_back(
         vc::button_on_click(vc::new_button(fw::ElementId("downloads-resume-all"), "Resume all")
                                 .with_icon("i-lucide-play")
                                 .with_color(ColorRole::Neutral)
                                 .with_variant(vorl::theme::ColorVariant::Outline),
-                            [resumable](const fw::ClickEvent&, fw::Window&, fw::App& a) {
-                              services::resume_all_downloads(a, resumable);
+                            [rows, records, resumable_at](const fw::ClickEvent&, fw::Window&,
+                                                          fw::App& a) {
+                              std::vector<services::ChapterKey> keys;
+                              for (std::size_t i = 0; i < rows->states.size(); ++i) {
+                                if (resumable_at(rows->states[i])) {
+                                  keys.push_back(key_of((*records)[i]));
+                                }
+                              }
+                              services::resume_all_downloads(a, keys);
                             })
             .render(window, app));
   }
