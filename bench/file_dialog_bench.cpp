@@ -5,7 +5,8 @@
 //   (listing, sort and rows included); goal under 150 ms;
 // - scrolling its list 20 rows a frame, whole frames at the 99th percentile; under 4 ms;
 // - typing into the Location field inside that folder: listings made (1 is the goal), each typed
-//   character to its painted frame (under 8 ms) and frames without a change of text (under 4 ms);
+//   character to its painted frame (under 8 ms) and frames without a change of text (under 4 ms),
+//   with the share of each drawn before painting;
 // - selecting a 16 KiB text file: from its bytes arriving to its preview drawn (under 10 ms), and
 //   the reads made when it is selected again (0 is the goal);
 // - saving a 1 GiB file to a chosen place beside `cp` of the same file, and the longest the UI
@@ -142,6 +143,16 @@ void BM_DialogScroll20RowsAFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DialogScroll20RowsAFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 
+// A frame as `Frames::frame` makes it; the time of its draw (render, layout and prepaint) alone,
+// the rest being the painting.
+double drawn_part(Frames& frames) {
+  const auto start = Clock::now();
+  if (frames.window->needs_draw()) offscreen().app->update([&](fw::App& a) { frames.window->draw(a); });
+  const double draw = ms_since(start);
+  offscreen().paint(*frames.window);
+  return draw;
+}
+
 void BM_DialogTypingInTheLocationField(benchmark::State& state) {
   Frames frames;
   Dialog dialog(frames);
@@ -157,7 +168,7 @@ void BM_DialogTypingInTheLocationField(benchmark::State& state) {
   app->update([&](fw::App& a) { update_input_text(path_input, a, big_folder().native() + "/"); });
   frames.pump_until([&] { return path_input.read(*app).listing.has_value(); });
   const int listed = dialog.fs->listings;
-  FrameTimes typed, still;
+  FrameTimes typed, still, typed_draw, still_draw;
   const std::string letters = "IMG_0";
   for (auto _ : state) {
     for (char c : letters) {
@@ -168,11 +179,11 @@ void BM_DialogTypingInTheLocationField(benchmark::State& state) {
       stroke.key_char = std::string(1, c);
       const auto start = Clock::now();
       app->update([&](fw::App& a) { frames.window->dispatch_event(fw::KeyDownEvent{stroke, false}, a); });
-      frames.frame();
+      typed_draw.ms.push_back(drawn_part(frames));
       typed.ms.push_back(ms_since(start));
       const auto quiet = Clock::now();
       offscreen().app->update([&](fw::App&) { frames.window->refresh(); });
-      frames.frame();
+      still_draw.ms.push_back(drawn_part(frames));
       still.ms.push_back(ms_since(quiet));
     }
     state.PauseTiming();
@@ -186,6 +197,8 @@ void BM_DialogTypingInTheLocationField(benchmark::State& state) {
   state.counters["listings"] = dialog.fs->listings - listed + 1;
   state.counters["typed_p99_ms"] = typed.p99();
   state.counters["unchanged_p99_ms"] = still.p99();
+  state.counters["typed_draw_p99_ms"] = typed_draw.p99();
+  state.counters["unchanged_draw_p99_ms"] = still_draw.p99();
   dialog.close(frames);
 }
 BENCHMARK(BM_DialogTypingInTheLocationField)->Iterations(20)->Unit(benchmark::kMillisecond);
