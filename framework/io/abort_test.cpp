@@ -84,7 +84,8 @@ TEST(IoAbort, WaitsForTheFrameAndTheHeldCompletion) {
   EXPECT_TRUE(op.completed);
   EXPECT_TRUE(abort.gone());
   // The aborts let go of exactly what they took of the task: the handle, the abort and this copy
-  // hold it now.
+  // hold it now. The I/O thread drops its completion a moment after the aborts have finished.
+  ASSERT_TRUE(eventually(t, [&] { return task.shared_core().use_count() <= 3; }));
   EXPECT_EQ(task.shared_core().use_count(), 3);
   // Aborting a task that is gone returns at once.
   auto again = t.app().foreground().spawn(abort.abort());
