@@ -54,6 +54,7 @@
 #include "ui-library/query/focus.h"
 #include "ui-library/query/observer.h"
 #include "ui-library/use/runtime.h"
+#include "bench/scratch_folder.h"
 
 namespace entry_bench {
 struct EntryKey {
@@ -219,9 +220,8 @@ struct WriteBench {
 
  private:
   WriteBench() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-writes-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return;
-    folder = pattern;
+    folder = velpra::bench::make_scratch_folder("velpra-writes");
+    if (folder.empty()) return;
     auto opened = storage::open_library_database(folder / "velpra.sqlite3");
     if (!opened) return;
     auto database = std::make_shared<storage::LibraryDatabase>(std::move(*opened));

@@ -34,6 +34,7 @@
 #include "bench/generated_library.h"
 #include "framework/platform/qt/testing/xvfb.h"
 #include "src/storage/library.h"
+#include "bench/scratch_folder.h"
 
 namespace {
 
@@ -59,9 +60,8 @@ StartHome& start_home() {
   static std::unique_ptr<StartHome> made;
   if (made) return *made;
   made = std::make_unique<StartHome>();
-  std::string pattern = (fs::temp_directory_path() / "velpra-start-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  made->home = pattern;
+  made->home = velpra::bench::make_scratch_folder("velpra-start");
+  if (made->home.empty()) std::abort();
   fs::create_directories(made->data());
   fs::create_directories(made->home / "run");
   ::chmod((made->home / "run").c_str(), 0700);

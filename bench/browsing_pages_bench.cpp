@@ -60,6 +60,7 @@
 #include "ui-library/router/testing/router_fixture.h"
 #include "ui-library/router/windows.h"
 #include "ui-library/use/storage.h"
+#include "bench/scratch_folder.h"
 
 namespace {
 
@@ -410,9 +411,8 @@ struct ExploreBench {
   std::optional<fw::testing::TestWindow> win;
 
   bool prepare() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-explore-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
+    folder = velpra::bench::make_scratch_folder("velpra-explore");
+    if (folder.empty()) return false;
     auto opened = storage::open_memory_database();
     if (!opened) return false;
     db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));

@@ -42,6 +42,7 @@
 #include "src/storage/database.h"
 #include "src/storage/library.h"
 #include "ui-library/use/storage.h"
+#include "bench/scratch_folder.h"
 
 namespace {
 
@@ -70,9 +71,8 @@ struct Library {
 Library& library() {
   static Library made;
   if (made.db) return made;
-  std::string pattern = (fs::temp_directory_path() / "velpra-checker-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  made.folder = pattern;
+  made.folder = velpra::bench::make_scratch_folder("velpra-checker-bench");
+  if (made.folder.empty()) std::abort();
   auto opened = storage::open_library_database(made.folder / "velpra.sqlite3");
   if (!opened) std::abort();
   made.db = std::make_unique<storage::LibraryDatabase>(std::move(*opened));
@@ -223,9 +223,8 @@ struct FollowedLibrary {
   std::shared_ptr<storage::LibraryDatabase> db;
 
   explicit FollowedLibrary(int count) {
-    std::string pattern = (fs::temp_directory_path() / "velpra-check-bench-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-    folder = pattern;
+    folder = velpra::bench::make_scratch_folder("velpra-check-bench");
+    if (folder.empty()) std::abort();
     auto opened = storage::open_library_database(folder / "velpra.sqlite3");
     if (!opened) std::abort();
     db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));

@@ -15,6 +15,7 @@
 #include "framework/asset/image_asset.h"
 #include "framework/asset/testing/test_pictures.h"
 #include "src/storage/database.h"
+#include "bench/scratch_folder.h"
 
 namespace {
 
@@ -23,9 +24,9 @@ namespace services = velpra::ui::services;
 using namespace std::chrono_literals;
 
 fs::path scratch_folder() {
-  std::string pattern = (fs::temp_directory_path() / "velpra-covers-bench-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) std::abort();
-  return pattern;
+  fs::path folder = velpra::bench::make_scratch_folder("velpra-covers-bench");
+  if (folder.empty()) std::abort();
+  return folder;
 }
 
 std::string cover_url(int i) { return "https://img.example.org/cover/" + std::to_string(i); }

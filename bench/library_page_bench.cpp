@@ -60,6 +60,7 @@
 #include "ui-library/query/observer.h"
 #include "ui-library/router/windows.h"
 #include "ui-library/use/storage.h"
+#include "bench/scratch_folder.h"
 
 namespace {
 
@@ -202,9 +203,8 @@ struct PageBench {
   std::optional<fw::Entity<ui::Root>> root;
 
   bool prepare() {
-    std::string pattern = (fs::temp_directory_path() / "velpra-library-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) return false;
-    folder = pattern;
+    folder = bench::make_scratch_folder("velpra-library");
+    if (folder.empty()) return false;
     db = bench::open_generated_library(folder, kSeries);
     if (!db) return false;
     for (int shelf = 1; shelf <= kShelves; ++shelf) {

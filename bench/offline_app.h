@@ -22,6 +22,7 @@
 #include "ui-library/router/testing/router_fixture.h"
 #include "ui-library/router/windows.h"
 #include "ui-library/use/storage.h"
+#include "bench/scratch_folder.h"
 
 namespace velpra::bench {
 
@@ -32,9 +33,8 @@ struct BenchLibrary {
 
 // A database file in a new folder named from `prefix` ("velpra-shell"); none when either fails.
 inline std::optional<BenchLibrary> open_bench_library(const std::string& prefix) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-  if (::mkdtemp(pattern.data()) == nullptr) return std::nullopt;
-  BenchLibrary out{pattern, nullptr};
+  BenchLibrary out{make_scratch_folder(prefix), nullptr};
+  if (out.folder.empty()) return std::nullopt;
   auto opened = storage::open_library_database(out.folder / "velpra.sqlite3");
   if (!opened) return std::nullopt;
   out.db = std::make_shared<storage::LibraryDatabase>(std::move(*opened));
