@@ -123,11 +123,12 @@ struct ListLook {
   float offset = 0;  // scrolled down by, px
   int hovered = -1;
   bool button = false;
+  int rows = 40;
 };
 
 AnyElement scrolled_list(const ListLook& look, const ScrollHandle& handle) {
-  auto rows = div().flex().flex_col().gap(px(2.5f)).p(px(4));
-  for (int i = 0; i < 40; ++i) {
+  auto rows = div().flex().flex_col().gap(px(2.5f)).p(px(4)).bg(rgb(0xf0f4f8));
+  for (int i = 0; i < look.rows; ++i) {
     auto row = div()
                    .h(px(23))
                    .flex()
@@ -314,6 +315,7 @@ TEST_F(PartialPaint, AScrolledListMovesItsPixelsAndGivesTheWholeFrame) {
       {"a button over the list", {58.5f, 6, true}, false},
       {"scrolled under the button", {82.5f, 6, true}, true},
       {"scrolled back up, another row hovered", {58.5f, 7, true}, true},
+      {"scrolled with a row added below", {82.5f, 7, true, 41}, true},
   };
   const auto whole_px = [](float v) { return std::abs(v - std::round(v)) < 1e-4f; };
   // A translucent window's device is cleared where it is painted: the moved pixels are taken
