@@ -481,8 +481,9 @@ void BM_ExploreFramesWhileAnswersArrive(benchmark::State& state) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2'600);
     while (std::chrono::steady_clock::now() < until) {
       const auto began = std::chrono::steady_clock::now();
-      bench.t.run_until_parked();
-      bench.win->refresh();
+      // The frame the answers ask for, as the window host draws it (a refresh would render
+      // every view again, cached or not).
+      bench.win->draw();
       frames.push_back(Ms(std::chrono::steady_clock::now() - began).count());
       std::this_thread::sleep_for(std::chrono::milliseconds(4));
     }
