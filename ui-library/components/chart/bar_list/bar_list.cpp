@@ -253,15 +253,16 @@ fw::AnyElement BarList::render(fw::Window& window, fw::App& app) && {
         return std::pair(s, s);
       });
 
-  // Every row is 2 rem tall, so where a row lies follows from its place. Rows well away from
-  // what the last frame showed are drawn straight, one box per run; a screen reader gets every
-  // row in full.
+  // Every row is 2 rem tall, so where a row lies follows from its place. In a list taller than
+  // two windows, rows well away from what the last frame showed are drawn straight, one box per
+  // run; a screen reader gets every row in full.
   const float rem = window.rem_size();
   const float row_height = 2 * rem, gap = 0.375f * rem, pitch = row_height + gap;
-  const float slack = window.viewport_size().height / 4;
-  const auto [seen_from, seen_to] =
-      rows->seen.value_or(std::pair(0.0f, window.viewport_size().height));
-  const bool build_all = window.accessibility_active();
+  const float view_height = window.viewport_size().height;
+  const float slack = view_height / 4;
+  const auto [seen_from, seen_to] = rows->seen.value_or(std::pair(0.0f, view_height));
+  const bool build_all =
+      window.accessibility_active() || static_cast<float>(n) * pitch <= 2 * view_height;
   const auto row_at = [&](float y) {
     return static_cast<std::size_t>(
         std::clamp(std::floor(y / pitch), 0.0f, static_cast<float>(n)));

@@ -1,8 +1,8 @@
 #pragma once
 // The bar list: one row per item, a bar as long as the item's share of the largest value with
 // the label (and an icon) over it, and the value text at the end. Rows may be links or
-// buttons. A long list builds the rows near what it shows and stands the rest as boxes of their
-// height (all of them while a screen reader listens).
+// buttons. A list taller than two windows builds the rows near what it shows and draws the rest
+// straight (every row in full while a screen reader listens).
 
 #include <cstdint>
 #include <functional>

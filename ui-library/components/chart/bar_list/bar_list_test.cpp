@@ -136,15 +136,15 @@ TEST(BarListView, UnsortedKeepsTheCallersOrder) {
   EXPECT_EQ(rows[2].properties.name, "c: 2");
 }
 
-// A thousand rows in a box 300 px tall that scrolls.
+// A thousand rows (or `count`) in a box 300 px tall that scrolls.
 struct LongListFixture {
   Harness h{{400, 300}};
   std::vector<std::string> clicked;
-  explicit LongListFixture(bool clickable) {
-    h.set([this, clickable](fw::Window& w, fw::App& a) -> fw::AnyElement {
+  explicit LongListFixture(bool clickable, int count = 1000) {
+    h.set([this, clickable, count](fw::Window& w, fw::App& a) -> fw::AnyElement {
       BarList l("long");
       l.sort = BarListSort::Unsorted;
-      for (int i = 0; i < 1000; ++i) {
+      for (int i = 0; i < count; ++i) {
         l.items.push_back({std::nullopt, "Source " + std::to_string(i), std::nullopt, static_cast<double>(i)});
       }
       if (clickable) {
@@ -215,6 +215,9 @@ TEST(BarListView, ALongListBuildsWhatIsInViewWhereverItScrolls) {
   f.h.window().set_accessibility_active(true);
   f.h.refresh();
   EXPECT_EQ(f.rows().size(), 1000u);
+  // A list no taller than two windows builds every row.
+  LongListFixture short_list(false, 15);
+  EXPECT_EQ(short_list.rows().size(), 15u);
 }
 
 TEST(BarListView, TabWalksOnPastTheRowsInView) {
