@@ -52,9 +52,15 @@ void check_rich_invariants(const RichText& r, const std::string& where) {
     at = run.end;
   }
   ASSERT_EQ(at, r.text.size()) << where;
-  for (const auto& s : r.spacers) ASSERT_TRUE(boundary(s.start) && boundary(s.end)) << where;
-  for (const auto& s : r.code_spans) ASSERT_TRUE(boundary(s.start)) << where;
-  for (const auto& s : r.component_spans) ASSERT_TRUE(boundary(s.start)) << where;
+  auto inside = [&](const auto& spans) {
+    for (const auto& s : spans) {
+      ASSERT_TRUE(s.start <= s.end && boundary(s.start) && boundary(s.end)) << where;
+    }
+  };
+  inside(r.spacers);
+  inside(r.code_spans);
+  inside(r.component_spans);
+  inside(r.links);
 }
 
 void check_node_invariants(const Node& n, const std::string& where);
@@ -389,6 +395,8 @@ TEST(MarkdownParse, InlineConversion) {
       {"k :kbd{value=meta} k", "k _CTRL_ k", {}},
       {"a :badge[B]{color=\"green\"} b", "a _B_ b", {}},
       {"file.txt v1.2 a.b", "file.txt v1.2 a.b", {}},
+      // The label's trailing space goes with the paragraph's end, and the link with it.
+      {"[link ][ref]\n\n[ref]: http://e.com", "link", {"http://e.com"}},
   };
   for (const auto& c : cases) {
     auto blocks = parse_full(c.md);
