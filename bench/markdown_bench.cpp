@@ -204,7 +204,8 @@ void BM_MarkdownStreamParse(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkdownStreamParse)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
-// Hostile shapes, each at n = 10k, 20k and 40k repetitions of its unit.
+// Hostile shapes, each at n = 10k, 20k and 40k repetitions of its unit; nested ">" and unclosed
+// "::a" also at 100k.
 std::string hostile(int shape, std::size_t n) {
   std::string out;
   auto repeat = [&](std::string_view unit) {
@@ -245,6 +246,8 @@ void BM_MarkdownHostileParse(benchmark::State& state) {
 }
 BENCHMARK(BM_MarkdownHostileParse)
     ->ArgsProduct({benchmark::CreateDenseRange(0, 12, 1), {10000, 20000, 40000}})
+    ->Args({1, 100000})
+    ->Args({10, 100000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -25,6 +25,8 @@ void documents(Bytes data);
 void gallery_link(Bytes data);
 void proto(Bytes data);
 void remote_storage(Bytes data);
+// ui-library/
+void markdown(Bytes data);
 
 struct Target {
   std::string_view name;  // the entry function's, the program's and the corpus folder's name
@@ -43,6 +45,7 @@ inline constexpr Target kTargets[] = {
     {"gallery_link", gallery_link},
     {"proto", proto},
     {"remote_storage", remote_storage},
+    {"markdown", markdown},
 };
 
 // The bytes as text.

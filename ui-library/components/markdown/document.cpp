@@ -44,8 +44,15 @@ void trim_rich_text_end(RichText& rich) {
   while (n > 0 && (rich.text[n - 1] == ' ' || rich.text[n - 1] == '\n')) --n;
   if (n == rich.text.size()) return;
   rich.text.resize(n);
-  for (auto& run : rich.runs) run.end = std::min(run.end, n);
-  std::erase_if(rich.runs, [](const StyledRun& r) { return r.start >= r.end; });
+  // Spans that reach into the cut end where the text now ends: "[a ][ref]" links "a".
+  auto cut = [n](auto& spans) {
+    for (auto& span : spans) span.end = std::min(span.end, n);
+    std::erase_if(spans, [](const auto& span) { return span.start >= span.end; });
+  };
+  cut(rich.runs);
+  cut(rich.links);
+  cut(rich.code_spans);
+  cut(rich.component_spans);
   std::erase_if(rich.spacers, [n](const ByteRange& r) { return r.end > n; });
 }
 

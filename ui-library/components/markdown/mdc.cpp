@@ -1,6 +1,7 @@
 #include "ui-library/components/markdown/mdc.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "ui-library/components/markdown/parse.h"
 
@@ -115,12 +116,75 @@ std::string_view mdc_view(std::string_view text, const MdcLine& l) {
   return text.substr(l.start, l.end - l.start);
 }
 
+// The lines of a text once over: what each is, whether fenced code holds it, how many openers
+// are open before it and, for an opener, the line that closes it. A component's slots are ranges
+// of these lines, so nested components are matched in one pass, not again at every level.
+constexpr std::uint8_t kMdcOpener = 1, kMdcCloser = 2, kMdcFenced = 4, kMdcFenceFree = 8;
+
+struct MdcTable {
+  std::string_view text;
+  std::vector<MdcLine> lines;
+  std::vector<std::uint8_t> flags;  // kMdcFenceFree: no fence is open before the line
+  std::vector<std::size_t> open_before;
+  std::vector<std::size_t> close;  // npos: none
+};
+
+MdcTable mdc_table(std::string_view text) {
+  MdcTable t{text, mdc_lines(text), {}, {}, {}};
+  const std::size_t n = t.lines.size();
+  t.flags.assign(n, 0);
+  t.open_before.assign(n, 0);
+  t.close.assign(n, std::string_view::npos);
+  CodeFenceTracker fence;
+  std::vector<std::size_t> open;
+  for (std::size_t j = 0; j < n; ++j) {
+    auto line = mdc_view(text, t.lines[j]);
+    std::uint8_t f = fence.inside() ? 0 : kMdcFenceFree;
+    if (mdc_opener(line)) {
+      f |= kMdcOpener;
+    } else if (mdc_colon_line(line)) {
+      f |= kMdcCloser;
+    }
+    t.open_before[j] = open.size();
+    if (fence.feed(line)) {
+      f |= kMdcFenced;
+    } else if (f & kMdcOpener) {
+      open.push_back(j);
+    } else if ((f & kMdcCloser) && !open.empty()) {
+      t.close[open.back()] = j;
+      open.pop_back();
+    }
+    t.flags[j] = f;
+  }
+  return t;
+}
+
+// The least indent of the text's non-blank lines; npos when all are blank.
+std::size_t mdc_least_indent(std::string_view text) {
+  std::size_t least = std::string_view::npos, at = 0;
+  while (at < text.size() && least != 0) {
+    std::size_t nl = text.find('\n', at);
+    auto line = text.substr(at, nl == std::string_view::npos ? std::string_view::npos : nl - at);
+    if (!mdc_is_blank(line)) least = std::min(least, mdc_indent(line));
+    at = nl == std::string_view::npos ? text.size() : nl + 1;
+  }
+  return least;
+}
+
+struct MdcSlot {
+  std::string name, source;
+  // Lines [first, last) of the table, when `source` is their text and reads the same there as
+  // on its own; otherwise the source is parsed afresh.
+  std::size_t first = 0, last = 0;
+  bool in_table = false;
+};
+
 struct MdcPiece {
   bool component = false;
   std::size_t start = 0, end = 0;
   std::string name;
   Props props;
-  std::vector<std::pair<std::string, std::string>> slots;
+  std::vector<MdcSlot> slots;
 };
 
 // Reads a props block's lines into `props`.
@@ -195,45 +259,179 @@ void mdc_read_props(const std::vector<std::string_view>& lines, Props& props) {
   }
 }
 
-// The body of a component: its props block, then its slots as (name, dedented text).
-void mdc_read_body(std::string_view body, MdcPiece& piece) {
-  auto lines = mdc_lines(body);
-  std::size_t slot_from = 0;
-  if (!lines.empty() && trim_white(mdc_view(body, lines[0])) == "---") {
-    for (std::size_t k = 1; k < lines.size(); ++k) {
-      if (trim_white(mdc_view(body, lines[k])) == "---") {
+// The body of the component opened at line `opener`, lines [first, last) ending at byte `end`:
+// its props block, then its slots, each dedented.
+void mdc_read_body(const MdcTable& t, std::size_t opener, std::size_t first, std::size_t last,
+                   std::size_t end, MdcPiece& piece) {
+  auto view = [&](std::size_t k) { return mdc_view(t.text, t.lines[k]); };
+  std::size_t slot_from = first;
+  if (first < last && trim_white(view(first)) == "---") {
+    for (std::size_t k = first + 1; k < last; ++k) {
+      if (trim_white(view(k)) == "---") {
         std::vector<std::string_view> prop_lines;
-        for (std::size_t j = 1; j < k; ++j) prop_lines.push_back(mdc_view(body, lines[j]));
+        for (std::size_t j = first + 1; j < k; ++j) prop_lines.push_back(view(j));
         mdc_read_props(prop_lines, piece.props);
         slot_from = k + 1;
         break;
       }
     }
   }
+  // A range reads as in the table when no fence is open before it and only `opener` is open.
+  auto as_in_table = [&](std::size_t k) {
+    return k >= last ||
+           ((t.flags[k] & kMdcFenceFree) && t.open_before[k] == t.open_before[opener] + 1);
+  };
   std::string current = "default";
-  std::size_t slot_start = slot_from < lines.size() ? lines[slot_from].start : body.size();
-  CodeFenceTracker fence;
-  std::size_t depth = 0;
-  for (std::size_t k = slot_from; k < lines.size(); ++k) {
-    auto line = mdc_view(body, lines[k]);
-    if (fence.feed(line)) continue;
-    if (mdc_opener(line)) {
-      ++depth;
-      continue;
+  std::size_t slot_line = slot_from;
+  std::size_t slot_start = slot_from < last ? t.lines[slot_from].start : end;
+  auto add_slot = [&](std::size_t line_end, std::size_t byte_end) {
+    auto raw = t.text.substr(slot_start, byte_end - slot_start);
+    const std::size_t least = mdc_least_indent(raw);
+    const bool same = least == 0 || least == std::string_view::npos;
+    piece.slots.push_back({current, same ? std::string(raw) : dedent(raw), slot_line, line_end,
+                           same && as_in_table(slot_line)});
+  };
+  auto slot_name = [&](std::size_t k) -> std::optional<std::string_view> {
+    auto s = trim_white(view(k));
+    if (s.size() >= 2 && s[0] == '#' && mdc_name_length(s.substr(1)) == s.size() - 1) {
+      return s.substr(1);
     }
-    if (mdc_colon_line(line)) {
-      if (depth > 0) --depth;
-      continue;
+    return std::nullopt;
+  };
+  auto cut = [&](std::size_t k, std::string_view name) {
+    add_slot(k, t.lines[k].start);
+    current = std::string(name);
+    slot_line = k + 1;
+    slot_start = t.lines[k].next;
+  };
+  if (as_in_table(slot_from)) {
+    // Nested components are skipped to their closers; an unclosed one holds the rest.
+    for (std::size_t k = slot_from; k < last; ++k) {
+      const std::uint8_t f = t.flags[k];
+      if (f & (kMdcFenced | kMdcCloser)) continue;
+      if (f & kMdcOpener) {
+        if (t.close[k] >= last) break;
+        k = t.close[k];
+        continue;
+      }
+      if (auto name = slot_name(k)) cut(k, *name);
     }
-    if (depth > 0) continue;
-    auto t = trim_white(line);
-    if (t.size() >= 2 && t[0] == '#' && mdc_name_length(t.substr(1)) == t.size() - 1) {
-      piece.slots.emplace_back(current, dedent(body.substr(slot_start, lines[k].start - slot_start)));
-      current = std::string(t.substr(1));
-      slot_start = lines[k].next;
+  } else {
+    CodeFenceTracker fence;
+    std::size_t depth = 0;
+    for (std::size_t k = slot_from; k < last; ++k) {
+      if (fence.feed(view(k))) continue;
+      if (t.flags[k] & kMdcOpener) {
+        ++depth;
+        continue;
+      }
+      if (t.flags[k] & kMdcCloser) {
+        if (depth > 0) --depth;
+        continue;
+      }
+      if (depth > 0) continue;
+      if (auto name = slot_name(k)) cut(k, *name);
     }
   }
-  piece.slots.emplace_back(current, dedent(body.substr(std::min(slot_start, body.size()))));
+  slot_start = std::min(slot_start, end);
+  add_slot(last, end);
+}
+
+// The blocks of lines [first, last) of the table, bytes [start, end); ranges are shifted so
+// that `start` is `base_offset`.
+std::vector<Block> mdc_split(const MdcTable& t, std::size_t first, std::size_t last,
+                             std::size_t start, std::size_t end, std::size_t base_offset,
+                             std::size_t depth, bool previous_blank) {
+  const std::string_view text = t.text.substr(start, end - start);
+  auto view = [&](std::size_t k) { return mdc_view(t.text, t.lines[k]); };
+  bool any = text.find("::") != std::string_view::npos;
+  for (std::size_t k = first; !any && k < last; ++k) {
+    auto s = trim_white(view(k));
+    any = !s.empty() && s[0] == ':';
+  }
+  // Too deep: the rest is markdown text.
+  if (!any || depth >= kMaxComponentDepth) return parse_commonmark_segment(text, base_offset);
+
+  std::vector<MdcPiece> pieces;
+  std::size_t pending = 0;
+  auto end_run = [&](std::size_t at) {
+    if (at > pending) pieces.push_back({false, pending, at, {}, {}, {}});
+  };
+  bool blank_before = previous_blank;
+  for (std::size_t k = first; k < last; ++k) {
+    const auto& l = t.lines[k];
+    auto line = view(k);
+    if (t.flags[k] & kMdcFenced) {
+      blank_before = mdc_is_blank(line);
+      continue;
+    }
+    if (blank_before && mdc_indent(line) <= 3 && (k + 1 == last || mdc_is_blank(view(k + 1)))) {
+      auto s = trim_white(line);
+      InlineSearchMemo memo;
+      // Only a line that starts with the component can be one.
+      auto c = s.starts_with(':') ? find_inline_component(s, 0, &memo) : std::nullopt;
+      if (c && c->start == 0 && c->end == s.size() &&
+          (c->name == "kbd" || c->name == "badge" || c->name == "icon")) {
+        end_run(l.start - start);
+        MdcPiece piece{true, l.start - start, l.next - start, c->name, std::move(c->props), {}};
+        if (c->label) piece.slots.push_back({"default", *c->label});
+        pieces.push_back(std::move(piece));
+        pending = l.next - start;
+        continue;
+      }
+    }
+    if (t.flags[k] & kMdcOpener) {
+      auto opener = parse_block_opener(line);
+      const std::size_t close = t.close[k] < last ? t.close[k] : last;
+      end_run(l.start - start);
+      const std::size_t body_end = close < last ? t.lines[close].start : end;
+      const std::size_t piece_end = close < last ? t.lines[close].next : end;
+      MdcPiece piece{true,
+                     l.start - start,
+                     piece_end - start,
+                     std::move(opener->name),
+                     std::move(opener->props),
+                     {}};
+      mdc_read_body(t, k, k + 1, close, std::max(l.next, body_end), piece);
+      pieces.push_back(std::move(piece));
+      pending = piece_end - start;
+      blank_before = false;
+      k = close;
+      continue;
+    }
+    blank_before = mdc_is_blank(line);
+  }
+  end_run(text.size());
+
+  std::vector<Block> out;
+  for (auto& p : pieces) {
+    if (!p.component) {
+      auto blocks =
+          parse_commonmark_segment(text.substr(p.start, p.end - p.start), base_offset + p.start);
+      for (auto& b : blocks) out.push_back(std::move(b));
+      continue;
+    }
+    ComponentNode node{std::move(p.name), std::move(p.props), {}};
+    for (auto& slot_text : p.slots) {
+      Slot slot{std::move(slot_text.name), {}, {}};
+      std::vector<Block> children;
+      if (slot_text.in_table) {
+        const std::size_t from =
+            slot_text.first < slot_text.last ? t.lines[slot_text.first].start : 0;
+        children = mdc_split(t, slot_text.first, slot_text.last, from,
+                             from + slot_text.source.size(), 0, depth + 1, true);
+      } else {
+        const MdcTable own = mdc_table(slot_text.source);
+        children =
+            mdc_split(own, 0, own.lines.size(), 0, slot_text.source.size(), 0, depth + 1, true);
+      }
+      for (auto& b : children) slot.children.push_back(std::move(b.node));
+      slot.source = std::move(slot_text.source);
+      node.slots.push_back(std::move(slot));
+    }
+    out.push_back(Block{Node{std::move(node)}, base_offset + p.start, base_offset + p.end});
+  }
+  return out;
 }
 
 }  // namespace
@@ -443,13 +641,9 @@ CodeInfo parse_code_info(std::string_view info) {
 }
 
 std::string dedent(std::string_view text) {
-  auto lines = mdc_lines(text);
-  std::size_t least = std::string_view::npos;
-  for (const auto& l : lines) {
-    auto line = mdc_view(text, l);
-    if (!mdc_is_blank(line)) least = std::min(least, mdc_indent(line));
-  }
+  const std::size_t least = mdc_least_indent(text);
   if (least == 0 || least == std::string_view::npos) return std::string(text);
+  auto lines = mdc_lines(text);
   std::string out;
   out.reserve(text.size());
   for (const auto& l : lines) {
@@ -473,103 +667,9 @@ std::string unquote(std::string_view text) {
 
 std::vector<Block> split_components(std::string_view text, std::size_t base_offset,
                                     std::size_t depth, bool previous_blank) {
-  bool any = text.find("::") != std::string_view::npos;
-  auto lines = mdc_lines(text);
-  if (!any) {
-    for (const auto& l : lines) {
-      auto t = trim_white(mdc_view(text, l));
-      if (!t.empty() && t[0] == ':') {
-        any = true;
-        break;
-      }
-    }
-  }
-  // Too deep: the rest is markdown text.
-  if (!any || depth >= kMaxComponentDepth) return parse_commonmark_segment(text, base_offset);
-
-  std::vector<MdcPiece> pieces;
-  std::size_t pending = 0;
-  auto end_run = [&](std::size_t at) {
-    if (at > pending) pieces.push_back({false, pending, at, {}, {}, {}});
-  };
-  CodeFenceTracker fence;
-  bool blank_before = previous_blank;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
-    const auto& l = lines[k];
-    auto line = mdc_view(text, l);
-    if (fence.feed(line)) {
-      blank_before = mdc_is_blank(line);
-      continue;
-    }
-    if (blank_before && mdc_indent(line) <= 3 &&
-        (k + 1 == lines.size() || mdc_is_blank(mdc_view(text, lines[k + 1])))) {
-      auto t = trim_white(line);
-      InlineSearchMemo memo;
-      // Only a line that starts with the component can be one.
-      auto c = t.starts_with(':') ? find_inline_component(t, 0, &memo) : std::nullopt;
-      if (c && c->start == 0 && c->end == t.size() &&
-          (c->name == "kbd" || c->name == "badge" || c->name == "icon")) {
-        end_run(l.start);
-        MdcPiece piece{true, l.start, l.next, c->name, std::move(c->props), {}};
-        if (c->label) piece.slots.emplace_back("default", *c->label);
-        pieces.push_back(std::move(piece));
-        pending = l.next;
-        continue;
-      }
-    }
-    if (auto opener = parse_block_opener(line)) {
-      CodeFenceTracker inner;
-      std::size_t nesting = 0, close = lines.size();
-      for (std::size_t j = k + 1; j < lines.size(); ++j) {
-        auto candidate = mdc_view(text, lines[j]);
-        if (inner.feed(candidate)) continue;
-        if (mdc_opener(candidate)) {
-          ++nesting;
-        } else if (mdc_colon_line(candidate)) {
-          if (nesting == 0) {
-            close = j;
-            break;
-          }
-          --nesting;
-        }
-      }
-      end_run(l.start);
-      std::size_t body_start = l.next;
-      std::size_t body_end = close < lines.size() ? lines[close].start : text.size();
-      std::size_t piece_end = close < lines.size() ? lines[close].next : text.size();
-      MdcPiece piece{true, l.start, piece_end, std::move(opener->name), std::move(opener->props),
-                     {}};
-      mdc_read_body(text.substr(body_start, std::max(body_start, body_end) - body_start), piece);
-      pieces.push_back(std::move(piece));
-      pending = piece_end;
-      blank_before = false;
-      k = close < lines.size() ? close : lines.size();
-      continue;
-    }
-    blank_before = mdc_is_blank(line);
-  }
-  end_run(text.size());
-
-  std::vector<Block> out;
-  for (auto& p : pieces) {
-    if (!p.component) {
-      auto blocks =
-          parse_commonmark_segment(text.substr(p.start, p.end - p.start), base_offset + p.start);
-      for (auto& b : blocks) out.push_back(std::move(b));
-      continue;
-    }
-    ComponentNode node{std::move(p.name), std::move(p.props), {}};
-    for (auto& [name, source] : p.slots) {
-      Slot slot{name, {}, {}};
-      for (auto& b : split_components(source, 0, depth + 1)) {
-        slot.children.push_back(std::move(b.node));
-      }
-      slot.source = std::move(source);
-      node.slots.push_back(std::move(slot));
-    }
-    out.push_back(Block{Node{std::move(node)}, base_offset + p.start, base_offset + p.end});
-  }
-  return out;
+  const MdcTable table = mdc_table(text);
+  return mdc_split(table, 0, table.lines.size(), 0, text.size(), base_offset, depth,
+                   previous_blank);
 }
 
 }  // namespace vorl::components

@@ -566,6 +566,7 @@ class MdConverter {
 
 // Whether the segment holds a table past the limits (by its delimiter rows and what follows).
 bool md_tables_too_large(std::string_view text) {
+  if (text.find('|') == std::string_view::npos) return false;  // no delimiter row
   std::size_t at = 0;
   std::size_t cells = 0;
   bool in_table = false;
@@ -601,6 +602,7 @@ bool md_tables_too_large(std::string_view text) {
 // The labels of footnote definitions written at the start of a line.
 std::vector<std::string> md_definition_labels(std::string_view text) {
   std::vector<std::string> out;
+  if (text.find("[^") == std::string_view::npos) return out;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);
@@ -873,7 +875,8 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
 
   // Unreferenced footnote definitions are dropped by the tokenizer: a hidden paragraph after
   // the text references every label, and whatever it yields is left out below.
-  std::string fed(text);
+  std::string_view fed = text;
+  std::string with_hidden;  // the text and the hidden paragraph, when one is needed
   std::size_t hidden_from = std::string::npos;
   auto labels = md_definition_labels(text);
   if (!labels.empty()) {
@@ -886,10 +889,12 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
       at = end + 1;
     }
     if (!fence.inside()) {
-      hidden_from = fed.size();
-      fed += "\n\n";
-      for (const auto& l : labels) fed += "[^" + l + "] ";
-      fed += '\n';
+      hidden_from = text.size();
+      with_hidden.assign(text);
+      with_hidden += "\n\n";
+      for (const auto& l : labels) with_hidden += "[^" + l + "] ";
+      with_hidden += '\n';
+      fed = with_hidden;
     }
   }
 

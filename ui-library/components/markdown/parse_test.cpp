@@ -52,9 +52,15 @@ void check_rich_invariants(const RichText& r, const std::string& where) {
     at = run.end;
   }
   ASSERT_EQ(at, r.text.size()) << where;
-  for (const auto& s : r.spacers) ASSERT_TRUE(boundary(s.start) && boundary(s.end)) << where;
-  for (const auto& s : r.code_spans) ASSERT_TRUE(boundary(s.start)) << where;
-  for (const auto& s : r.component_spans) ASSERT_TRUE(boundary(s.start)) << where;
+  auto inside = [&](const auto& spans) {
+    for (const auto& s : spans) {
+      ASSERT_TRUE(s.start <= s.end && boundary(s.start) && boundary(s.end)) << where;
+    }
+  };
+  inside(r.spacers);
+  inside(r.code_spans);
+  inside(r.component_spans);
+  inside(r.links);
 }
 
 void check_node_invariants(const Node& n, const std::string& where);
@@ -118,6 +124,75 @@ TEST(MarkdownComponentSyntax, BlockComponentsPropsAndSlots) {
   EXPECT_EQ(card->slots[0].source, "body\n");
   EXPECT_EQ(card->slots[1].name, "footer");
   EXPECT_EQ(card->slots[1].source, "foot\n");
+}
+
+// Components as name(slot#source-length=children;...), other nodes by kind number, top-level
+// blocks with their ranges.
+std::string outline(const std::vector<Node>& nodes) {
+  std::string out;
+  for (const auto& n : nodes) {
+    if (!out.empty()) out += ',';
+    const auto* c = n.as<ComponentNode>();
+    if (!c) {
+      out += std::to_string(static_cast<int>(n.kind()));
+      continue;
+    }
+    out += c->name + '(';
+    for (std::size_t i = 0; i < c->slots.size(); ++i) {
+      const auto& slot = c->slots[i];
+      if (i > 0) out += ';';
+      out += slot.name + '#' + std::to_string(slot.source.size()) + '=' + outline(slot.children);
+    }
+    out += ')';
+  }
+  return out;
+}
+
+std::string outline(const std::vector<Block>& blocks) {
+  std::string out;
+  for (const auto& b : blocks) {
+    out += '[' + std::to_string(b.source_start) + ',' + std::to_string(b.source_end) + ']' +
+           outline(std::vector<Node>{b.node});
+  }
+  return out;
+}
+
+TEST(MarkdownComponentSyntax, NestingOfWellFormedAndBrokenComponents) {
+  std::string deep;
+  for (int i = 0; i < 34; ++i) deep += "::a\n";
+  deep += "end\n";
+  // Past the deepest nesting the rest is text: 32 components, then a paragraph.
+  std::string deep_outline = "0";
+  for (int i = 0; i < 32; ++i) {
+    const int source = 12 + 4 * i;
+    deep_outline = "a(default#" + std::to_string(source) + "=" + deep_outline + ")";
+  }
+  deep_outline = "[0,140]" + deep_outline;
+  const struct {
+    std::string text, expected;
+  } cases[] = {
+      {"::a\n::b\ntext\n::\n::\nafter\n", "[0,19]a(default#12=b(default#5=0))[19,25]0"},
+      {"::a\n::b\ntext\n", "[0,13]a(default#9=b(default#5=0))"},
+      {"::a\nx\n::\n::\n::\ny\n", "[0,9]a(default#2=0)[9,17]0"},
+      {"::a\n::b\n::\n::c\n::\n::\n::d\n",
+       "[0,21]a(default#14=b(default#0=),c(default#0=))[21,25]d(default#0=)"},
+      {"::a\n```\n::\n```\n::b\n::\n::\n", "[0,25]a(default#18=5,b(default#0=))"},
+      {"::a\n~~~\n::b\n::\n", "[0,15]a(default#11=5)"},
+      {"::a\n#one\n::b\n#inner\n::\n#two\nz\n::\n",
+       "[0,33]a(default#0=;one#14=b(default#0=;inner#0=);two#2=0)"},
+      {"::a\n---\nk: v\n::b\n---\nbody\n::\n::\n", "[0,32]a(default#8=0)"},
+      {"::a\n---\nk: |\n  ```\n---\n::b\n::\n```\n::\n", "[0,37]a(default#11=b(default#0=),5)"},
+      {"::a\n---\nk: v\n---\n::b\n#s\nx\n::\n#t\n::c\n",
+       "[0,36]a(default#12=b(default#0=;s#2=0);t#4=c(default#0=))"},
+      {"::a\n    ::b\n    in\n    ::\n::\n", "[0,26]a(default#7=b(default#3=0))[26,29]0"},
+      {"::a\n  ::b\n  in\n  ::\n  ::c\n::\n", "[0,29]a(default#25=b(default#3=0),c(default#0=))"},
+      {"::a\n\n:kbd[x]\n\n::\n:badge[y]\n", "[0,17]a(default#10=kbd(default#1=0))[17,27]0"},
+      {"text\n::a{p=1}\n::\n::b\n", "[0,5]0[5,17]a(default#0=)[17,21]b(default#0=)"},
+      {deep, deep_outline},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(outline(parse_full(c.text)), c.expected) << c.text;
+  }
 }
 
 TEST(MarkdownComponentSyntax, LinesThatAreAndAreNotComponents) {
@@ -320,6 +395,8 @@ TEST(MarkdownParse, InlineConversion) {
       {"k :kbd{value=meta} k", "k _CTRL_ k", {}},
       {"a :badge[B]{color=\"green\"} b", "a _B_ b", {}},
       {"file.txt v1.2 a.b", "file.txt v1.2 a.b", {}},
+      // The label's trailing space goes with the paragraph's end, and the link with it.
+      {"[link ][ref]\n\n[ref]: http://e.com", "link", {"http://e.com"}},
   };
   for (const auto& c : cases) {
     auto blocks = parse_full(c.md);
