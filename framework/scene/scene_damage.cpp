@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 
 #include "framework/text/text_system.h"
@@ -370,6 +371,23 @@ void subtract(const Bounds& a, const Bounds& hole, std::vector<Bounds>& out) {
   add(cut.right(), cut.top(), a.right(), cut.bottom());
 }
 
+// What is left of `hit` after taking out one of the `spared` parts, the one that leaves least.
+std::vector<Bounds> least_left(const Bounds& hit, std::span<const Bounds> spared) {
+  std::vector<Bounds> best;
+  float best_area = INFINITY;
+  for (const Bounds& f : spared) {
+    std::vector<Bounds> out;
+    subtract(hit, f, out);
+    float sum = 0;
+    for (const Bounds& o : out) sum += area(o);
+    if (sum < best_area) {
+      best_area = sum;
+      best = std::move(out);
+    }
+  }
+  return best;
+}
+
 // The two rectangles (across and down its rounded corners) where `p` paints one flat colour or
 // nothing: there it looks the same wherever a move takes pixels from.
 std::optional<std::pair<Bounds, Bounds>> flat_parts(const Primitive& p) {
@@ -518,21 +536,9 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     if (!now || !was) return false;
     const Bounds hit =
         intersect(union_of(run.reach_after(ai), moved(run.reach_before(bi), d)), moving);
-    std::vector<Bounds> best;
-    float best_area = INFINITY;
-    for (int k = 0; k < 2; ++k) {
-      const Bounds f = k == 0 ? intersect(now->first, moved(was->first, d))
-                              : intersect(now->second, moved(was->second, d));
-      std::vector<Bounds> out;
-      subtract(hit, f, out);
-      float sum = 0;
-      for (const Bounds& o : out) sum += area(o);
-      if (sum < best_area) {
-        best_area = sum;
-        best = std::move(out);
-      }
-    }
-    for (const Bounds& b : best) add(b);
+    const Bounds spared[] = {intersect(now->first, moved(was->first, d)),
+                             intersect(now->second, moved(was->second, d))};
+    for (const Bounds& b : least_left(hit, spared)) add(b);
     left_outside(run.reach_after(ai));
     left_outside(run.reach_before(bi));
     return true;
@@ -581,21 +587,10 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     const Bounds hit = intersect(union_of(r, moved(r, d)), moving);
     // Along the move, the pieces left are bands across it: they cross fewer of the rows that
     // moved than strips down its sides would.
-    std::vector<Bounds> best;
-    float best_area = INFINITY;
-    for (int k = 0; k < 2; ++k) {
-      if ((k == 0 && d.x == 0) || (k == 1 && d.y == 0)) continue;
-      const Bounds& f = k == 0 ? flat->first : flat->second;
-      std::vector<Bounds> out;
-      subtract(hit, intersect(f, moved(f, d)), out);
-      float sum = 0;
-      for (const Bounds& o : out) sum += area(o);
-      if (sum < best_area) {
-        best_area = sum;
-        best = std::move(out);
-      }
-    }
-    for (const Bounds& b : best) add(b);
+    std::vector<Bounds> spared;
+    if (d.x != 0) spared.push_back(intersect(flat->first, moved(flat->first, d)));
+    if (d.y != 0) spared.push_back(intersect(flat->second, moved(flat->second, d)));
+    for (const Bounds& b : least_left(hit, spared)) add(b);
   };
   for (std::size_t k = 0; k < head; ++k) still(k);
   for (std::size_t k = a_end; k < as.size(); ++k) still(k);
