@@ -259,8 +259,8 @@ LiveReader* live_or_skip(benchmark::State& state) {
   return live.get();
 }
 
-// The first opening of the chapter: its archive extracted and its strips cut on the way.
-void BM_Webtoon_FirstOpening(benchmark::State& state) {
+// The chapter scrolled to its end and flung back.
+void scroll_the_chapter(benchmark::State& state) {
   LiveReader* live = live_or_skip(state);
   if (live == nullptr) return;
   for (auto _ : state) {
@@ -273,19 +273,11 @@ void BM_Webtoon_FirstOpening(benchmark::State& state) {
   }
 }
 
+// The first opening of the chapter: its archive extracted and its strips cut on the way.
+void BM_Webtoon_FirstOpening(benchmark::State& state) { scroll_the_chapter(state); }
+
 // The same chapter again: its tiles are on disk.
-void BM_Webtoon_TilesCut(benchmark::State& state) {
-  LiveReader* live = live_or_skip(state);
-  if (live == nullptr) return;
-  for (auto _ : state) {
-    const Run run = scroll_through(*live, *chapter_href());
-    if (!run.reached_end || !run.back_at_top) {
-      state.SkipWithError("the scroll did not reach the end and come back");
-      return;
-    }
-    report(state, run);
-  }
-}
+void BM_Webtoon_TilesCut(benchmark::State& state) { scroll_the_chapter(state); }
 
 BENCHMARK(BM_Webtoon_FirstOpening)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Webtoon_TilesCut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
