@@ -321,6 +321,19 @@ BENCHMARK(BM_TableDirectRender)
     ->ArgNames({"trees", "kept"})
     ->Unit(benchmark::kMillisecond);
 
+// What a caller that copies its rows pays by itself (the copy and dropping it), so the table's share of
+// the copied-rows render above is that render less this.
+void BM_TableRowsCopiedByTheCaller(benchmark::State& state) {
+  const bool trees = state.range(0) != 0;
+  const auto rows =
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
+  for (auto _ : state) {
+    std::vector<TableRow> copy = *rows;
+    benchmark::DoNotOptimize(copy.data());
+  }
+}
+BENCHMARK(BM_TableRowsCopiedByTheCaller)->Arg(0)->Arg(1)->ArgName("trees")->Unit(benchmark::kMillisecond);
+
 // ---- A column-resize drag ----
 
 void BM_TableResizeDragFrame(benchmark::State& state) {

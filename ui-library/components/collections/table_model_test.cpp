@@ -390,6 +390,19 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
   rows[0].values[0].second = num(1);
   rows[1].children.push_back(mrow("b1"));
   EXPECT_NE(hash(rows), before);
+
+  // Texts that differ only in where one field ends and the next begins, around whole words, and
+  // in trailing zero bytes (the last word is zero-padded).
+  using Rows = std::vector<ModelRow>;
+  const std::vector<std::pair<Rows, Rows>> apart = {
+      {{mrow("ab", {{"c", txt("")}})}, {mrow("a", {{"bc", txt("")}})}},
+      {{mrow("abcdefgh", {{"i", txt("x")}})}, {mrow("abcdefghi", {{"", txt("x")}})}},
+      {{mrow(std::string("a\0", 2))}, {mrow("a")}},
+      {{mrow("k", {{"t", txt("12345678")}})}, {mrow("k", {{"t", txt("123456789")}})}},
+      {{mrow("a"), mrow("b")}, {mrow("b"), mrow("a")}},
+      {{mrow("a", {{"n", txt("1")}})}, {mrow("a", {{"n", num(1)}})}},
+  };
+  for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;
 }
 
 TEST(TableColumnWidths, BoundsExplicitAndEffective) {

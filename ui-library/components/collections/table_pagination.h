@@ -3,11 +3,11 @@
 // change sends a paginated table back to its first page.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "base/hash/siphash.h"
 #include "ui-library/components/collections/table_values.h"
 #include "ui-library/components/data_table/column_sort.h"
 
@@ -48,18 +48,42 @@ struct PageResetKey {
 // Field by field; a NaN filter value never equals, so such keys always differ.
 bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 
-// Builds the rows hash (SipHash-1-3 under the zero key) from numbers and texts fed in order.
+// Builds the rows hash from numbers and texts fed in order. It only tells whether the rows changed
+// and never leaves the process, so it is a fast multiply-fold hash over whole words rather than a
+// keyed one: a table handed 10,000 fresh rows every render hashes them all each time.
 class RowsHasher {
  public:
-  void add_u64(std::uint64_t v);
+  void add_u64(std::uint64_t v) { mix(v); }
   void add_f64(double v);  // by its bit pattern
-  void add_text(std::string_view text);
+  void add_text(std::string_view text) {
+    // The length first, so the zero-padded last word cannot run into the next field.
+    add_u64(text.size());
+    const char* p = text.data();
+    std::size_t left = text.size();
+    for (; left >= 8; p += 8, left -= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, p, 8);
+      mix(w);
+    }
+    if (left > 0) {
+      std::uint64_t w = 0;
+      std::memcpy(&w, p, left);
+      mix(w);
+    }
+  }
   void add_bool(bool v) { add_u64(v ? 1 : 0); }
   void add_value(const CellValue& v);
-  std::uint64_t finish() const { return hasher_.finish(); }
+  std::uint64_t finish() const;
 
  private:
-  velpra::hash::SipHasher13 hasher_{velpra::hash::SipKey{}};
+  void mix(std::uint64_t word) {
+    const unsigned __int128 p =
+        static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) * (word ^ 0xe7037ed1a0b428dbULL);
+    state_ = static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
+    ++words_;
+  }
+  std::uint64_t state_ = 0;
+  std::uint64_t words_ = 0;
 };
 
 // Hashes rows given directly: the count, then each row's key, disabled flag, values and
