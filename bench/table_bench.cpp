@@ -303,7 +303,9 @@ void BM_TableDirectRender(benchmark::State& state) {
       std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
   RowKeys expanded;
   for (const TableRow& r : *rows) expanded.insert(r.key);
+  std::size_t builds = 0;
   TableBenchPage page([&] {
+    ++builds;
     return fw::AnyElement(table_bench_with_rows(Table("bench-direct"), rows, kept)
                               .with_columns(table_bench_columns())
                               .with_search("e")
@@ -311,7 +313,9 @@ void BM_TableDirectRender(benchmark::State& state) {
                               .with_default_expanded(expanded)
                               .with_default_pagination(TablePagination{0, 50}));
   });
+  builds = 0;
   for (auto _ : state) page.win->refresh();
+  state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
 }
 BENCHMARK(BM_TableDirectRender)
     ->Args({0, 0})
@@ -320,6 +324,40 @@ BENCHMARK(BM_TableDirectRender)
     ->Args({1, 1})
     ->ArgNames({"trees", "kept"})
     ->Unit(benchmark::kMillisecond);
+
+// A caller that builds a fresh list of the same rows before each frame and moves it in: the render
+// hashes them, finds them unchanged and drops the list of the frame before. The list is built outside
+// the timing, so this is the table's own share of a render with new but equal rows.
+void BM_TableDirectRenderFreshList(benchmark::State& state) {
+  const bool trees = state.range(0) != 0;
+  const auto rows =
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
+  RowKeys expanded;
+  for (const TableRow& r : *rows) expanded.insert(r.key);
+  std::vector<TableRow> next = *rows;
+  std::size_t builds = 0;
+  TableBenchPage page([&] {
+    ++builds;
+    // A render the frame asks for again (none once settled) gets its own copy.
+    if (next.empty()) next = *rows;
+    return fw::AnyElement(Table("bench-direct")
+                              .with_rows(std::move(next))
+                              .with_columns(table_bench_columns())
+                              .with_search("e")
+                              .with_sort(ColumnSort{"n1", SortDirection::Ascending})
+                              .with_default_expanded(expanded)
+                              .with_default_pagination(TablePagination{0, 50}));
+  });
+  builds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    next = *rows;
+    state.ResumeTiming();
+    page.win->refresh();
+  }
+  state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
+}
+BENCHMARK(BM_TableDirectRenderFreshList)->Arg(0)->Arg(1)->ArgName("trees")->Unit(benchmark::kMillisecond);
 
 // What a caller that copies its rows pays by itself (the copy and dropping it), so the table's share of
 // the copied-rows render above is that render less this.
