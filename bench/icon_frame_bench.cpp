@@ -143,7 +143,7 @@ void BM_IconGridWarmPaintOnly(benchmark::State& state) {
 BENCHMARK(BM_IconGridWarmPaintOnly)->Unit(benchmark::kMillisecond);
 
 // 20 spinners and nothing else changing: animation frames re-present the scene with the layers
-// turned, rendering no view and rasterising nothing.
+// turned, rendering no view and rasterising nothing; only the spinners' boxes are painted again.
 void BM_SpinnerAnimationFrame(benchmark::State& state) {
   auto& f = fixture();
   auto names = icon_names();
@@ -159,10 +159,11 @@ void BM_SpinnerAnimationFrame(benchmark::State& state) {
   const auto renders = w->render_count(root.id());
   const auto rasters = f.renderer->caches().svg_rasterisations;
   bool asked = true;
+  f.present(*w);
   for (auto _ : state) {
     asked = asked && w->needs_draw();
     f.app->update([&](fw::App& a) { w->draw(a); });
-    f.paint(*w);
+    f.present(*w);  // what changed, as the window presents it
   }
   state.counters["views_rendered"] = static_cast<double>(w->render_count(root.id()) - renders);
   state.counters["rasterised"] =

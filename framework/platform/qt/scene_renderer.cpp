@@ -10,6 +10,7 @@
 #include <cstring>
 #include <atomic>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 #include "framework/asset/svg_document.h"
@@ -131,11 +132,99 @@ void blur_alpha(QImage& mask, double sigma) {
 // resamples any picture drawn with antialiasing or smoothing on); the shift is under half a pixel.
 // `unfiltered` draws it under a scale with nearest pixels too: right for a picture as smooth as a
 // blurred shadow, which Qt then scales in one pass rather than filtering span by span.
+// The premultiplied picture turned by `radians` (clockwise on screen) about its centre, sampled
+// bilinearly with clear pixels outside it, and moved right and down by `shift` (under a pixel) so
+// that it can be drawn on whole pixels. The result is as much wider and taller than the source as
+// keeps its centre on the same pixel grid.
+QImage turned(const QImage& src, double radians, QPointF shift = {}) {
+  const int w = src.width(), h = src.height();
+  const double c = std::cos(radians), s = std::sin(radians);
+  int tw = static_cast<int>(std::ceil(std::abs(w * c) + std::abs(h * s) - 1e-9));
+  int th = static_cast<int>(std::ceil(std::abs(w * s) + std::abs(h * c) - 1e-9));
+  tw += (tw - w) & 1;
+  th += (th - h) & 1;
+  QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
+  const double cx = w / 2.0, cy = h / 2.0, ox = tw / 2.0, oy = th / 2.0;
+  auto at = [&](int x, int y) -> QRgb {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    return reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];
+  };
+  for (int y = 0; y < th; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const double dy = y + 0.5 - shift.y() - oy;
+    for (int x = 0; x < tw; ++x) {
+      const double dx = x + 0.5 - shift.x() - ox;
+      // Back to the source: the inverse turn, then from pixel centres to the sampling grid.
+      const double sx = c * dx + s * dy + cx - 0.5, sy = -s * dx + c * dy + cy - 0.5;
+      const double fx0 = std::floor(sx), fy0 = std::floor(sy);
+      const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+      if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h) {
+        row[x] = 0;
+        continue;
+      }
+      const double fx = sx - fx0, fy = sy - fy0;
+      const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
+                   w11 = fx * fy;
+      const QRgb p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1),
+                 p11 = at(x0 + 1, y0 + 1);
+      auto mix = [&](int shift) {
+        const double v = w00 * ((p00 >> shift) & 0xff) + w10 * ((p10 >> shift) & 0xff) +
+                         w01 * ((p01 >> shift) & 0xff) + w11 * ((p11 >> shift) & 0xff);
+        return static_cast<QRgb>(std::min(255.0, v + 0.5));
+      };
+      row[x] = (mix(24) << 24) | (mix(16) << 16) | (mix(8) << 8) | mix(0);
+    }
+  }
+  return out;
+}
+
+// Whether the painter's device transform only turns (and scales by the window's `scale`): then a
+// small picture is turned here and drawn untransformed. Qt draws a turned picture by handing its
+// spans to its thread pool, which for a glyph costs far more than turning it (a spinner frame spent
+// most of its time waking those threads).
+std::optional<double> plain_turn(const QTransform& t, float scale) {
+  constexpr double kSlack = 1e-6;
+  if (std::abs(t.m11() - t.m22()) > kSlack || std::abs(t.m12() + t.m21()) > kSlack ||
+      std::abs(t.m13()) > kSlack || std::abs(t.m23()) > kSlack) {
+    return std::nullopt;
+  }
+  const double len = std::hypot(t.m11(), t.m12());
+  if (std::abs(len - scale) > 1e-4 * scale) return std::nullopt;
+  return std::atan2(t.m12(), t.m11());
+}
+
 void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfiltered = false) {
   const auto type = p.transform().type();
   const QSizeF size(img.width() / scale, img.height() / scale);
   if (type > QTransform::TxTranslate && !(unfiltered && type == QTransform::TxScale)) {
-    p.drawImage(QRectF(origin, size), img);
+    constexpr int kTurnedHere = 96 * 96;
+    const QTransform device = p.deviceTransform();
+    const auto turn = type == QTransform::TxRotate && !unfiltered &&
+                              img.width() * img.height() <= kTurnedHere &&
+                              img.format() == QImage::Format_ARGB32_Premultiplied &&
+                              p.testRenderHint(QPainter::SmoothPixmapTransform)
+                          ? plain_turn(device, scale)
+                          : std::nullopt;
+    if (!turn) {
+      p.drawImage(QRectF(origin, size), img);
+      return;
+    }
+    // Where the picture's centre lands on the device, and the turned picture's corner there.
+    const QPointF centre = device.map(origin + QPointF(size.width() / 2, size.height() / 2));
+    const double w = std::ceil(std::abs(img.width() * std::cos(*turn)) +
+                               std::abs(img.height() * std::sin(*turn)) - 1e-9);
+    const double h = std::ceil(std::abs(img.width() * std::sin(*turn)) +
+                               std::abs(img.height() * std::cos(*turn)) - 1e-9);
+    const double tw = w + (static_cast<int>(w - img.width()) & 1);
+    const double th = h + (static_cast<int>(h - img.height()) & 1);
+    const QPointF corner = centre - QPointF(tw / 2, th / 2);
+    const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
+    const QImage image = turned(img, *turn, corner - whole);
+    p.save();
+    p.resetTransform();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.drawImage(QRectF(whole / scale, QSizeF(image.width() / scale, image.height() / scale)), image);
+    p.restore();
     return;
   }
   if (type <= QTransform::TxTranslate) {

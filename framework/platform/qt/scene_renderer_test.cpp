@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPainter>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -296,6 +297,65 @@ TEST_F(Render, SvgIconInTwoColoursMatchesReference) {
   auto again = render(scene, {130, 32});
   EXPECT_TRUE(near(pixel(again, 111, 5), {22, 163, 74, 255}, 40)) << "top of the green circle";
   EXPECT_EQ(renderer.caches().svg_rasterisations, 2u);
+}
+
+// A turned glyph is turned by the painter itself rather than by Qt; it must look as Qt draws it: the
+// same picture turned about its centre, filtered, at every angle and scale.
+TEST_F(Render, ATurnedGlyphLooksAsQtTurnsIt) {
+  const std::string icon =
+      R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" )"
+      R"(fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round"><path )"
+      R"(d="M21 12a9 9 0 1 1-6.2-8.6"/><path d="M4 4h5v3H4z" fill="currentColor"/></svg>)";
+  // Upright glyphs stand on whole pixels, so each box starts on one; the odd one turns about a
+  // centre between pixels.
+  for (const Bounds box : {Bounds{{7, 5}, {24, 24}}, Bounds{{6, 4}, {23, 23}}})
+  for (const float scale : {1.0f, 2.0f}) {
+    for (const float angle : {0.3f, 1.0f, 1.6707963f, 2.5f, -0.7f, 3.14159265f}) {
+      const Size size{40, 36};
+      Scene upright;
+      upright.primitives.push_back(prim(PaintSvg{box, icon, rgb(0x2563eb)}));
+      const RgbaImage flat = render(upright, size, scale);
+      Scene scene;
+      scene.primitives.push_back(prim(PaintSvg{box, icon, rgb(0x2563eb), angle}));
+      const RgbaImage mine = render(scene, size, scale);
+
+      // Qt's own turn of the upright picture.
+      QImage src(reinterpret_cast<const uchar*>(flat.pixels.data()), static_cast<int>(flat.width),
+                 static_cast<int>(flat.height), QImage::Format_RGBA8888);
+      QImage qt(src.size(), QImage::Format_ARGB32_Premultiplied);
+      qt.fill(Qt::transparent);
+      {
+        QPainter p(&qt);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const QPointF c = QPointF(box.origin.x + box.size.width / 2,
+                                  box.origin.y + box.size.height / 2) * scale;
+        p.translate(c);
+        p.rotate(angle * 180 / 3.14159265358979);
+        p.translate(-c);
+        p.drawImage(0, 0, src.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+      }
+      const QImage theirs = qt.convertToFormat(QImage::Format_RGBA8888);
+      int worst = 0;
+      long total = 0;
+      for (std::uint32_t y = 0; y < mine.height; ++y) {
+        for (std::uint32_t x = 0; x < mine.width; ++x) {
+          const Rgba a = pixel(mine, x, y);
+          const uchar* b = theirs.constScanLine(static_cast<int>(y)) + x * 4;
+          // Premultiplied, since a nearly clear pixel's colour means nothing.
+          auto pm = [](int c, int alpha) { return (c * alpha + 127) / 255; };
+          for (int d : {pm(a.r, a.a) - pm(b[0], b[3]), pm(a.g, a.a) - pm(b[1], b[3]),
+                        pm(a.b, a.a) - pm(b[2], b[3]), a.a - b[3]}) {
+            worst = std::max(worst, std::abs(d));
+            total += std::abs(d);
+          }
+        }
+      }
+      const double mean = static_cast<double>(total) / (mine.width * mine.height * 4.0);
+      // Qt's filter rounds its weights coarser; a picture off by half a pixel is off by 4 or more.
+      EXPECT_LE(worst, 16) << "scale " << scale << ", angle " << angle;
+      EXPECT_LT(mean, 0.3) << "scale " << scale << ", angle " << angle;
+    }
+  }
 }
 
 TEST_F(Render, SvgWithColoursOfItsOwnKeepsThemBesideCurrentColor) {
