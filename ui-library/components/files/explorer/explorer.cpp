@@ -39,29 +39,57 @@ namespace {
 // A watched folder is read again at most this often: notices that arrive in between are merged
 // into one re-read, so a folder receiving hundreds of changes a second costs a few reads.
 constexpr auto kListingRereadGap = std::chrono::milliseconds(250);
+// A watched folder is read at most four times in this window.
+constexpr auto kListingReadWindow = std::chrono::seconds(1);
+// How many more gaps a watch waits for the read it asked for before it asks again regardless.
+constexpr int kReadWaitGaps = 4;
 
 fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
     std::shared_ptr<const DirListing> key, query::FetcherContext) {
+  if (key->reads) key->reads->began();
   auto listed = co_await key->fs->read_dir(key->dir);
-  if (!listed) co_return std::unexpected(listed.error().message);
+  if (!listed) {
+    if (key->reads) key->reads->ended();
+    co_return std::unexpected(listed.error().message);
+  }
   // The sort runs here, off the UI thread, with the read.
   sort_entries(*listed);
+  if (key->reads) key->reads->ended();
   co_return std::move(*listed);
+}
+
+// Waits before the watch asks for another read: a gap after the last notice, the end of the read
+// that notice asked for (however long it takes, reads never run back to back), and a second
+// after the end of the fourth read back, so that no second sees more than four reads, counting
+// each for as long as it runs.
+fw::Task<void> rest_after_read(fw::BackgroundExecutor executor, const ListingReads* reads,
+                               fw::Instant asked) {
+  co_await executor.timer(kListingRereadGap);
+  if (reads == nullptr) co_return;
+  for (int waited = 0; waited < kReadWaitGaps && !reads->ended_since(asked); ++waited) {
+    co_await executor.timer(kListingRereadGap);
+  }
+  if (auto fourth = reads->fourth_last_end()) {
+    const fw::Instant until = *fourth + kListingReadWindow;
+    if (until > executor.now()) co_await executor.timer(until - executor.now());
+  }
 }
 
 fw::Task<void> watch_dir_listing(fw::BackgroundExecutor executor,
                                  std::shared_ptr<const DirListing> key, query::NoticeSink sink) {
   auto watch = key->fs->watch(key->dir);
   if (!watch.handle) co_return;
+  const ListingReads* reads = key->reads.get();
   while (true) {
     auto batch = co_await watch.changes.recv_batch();
     if (batch.empty()) co_return;
+    fw::Instant asked = executor.now();
     if (!sink.notify()) co_return;
     while (true) {
-      auto gap = executor.timer(kListingRereadGap);
-      co_await gap;
+      co_await rest_after_read(executor, reads, asked);
       auto more = watch.changes.drain();
       if (more.empty()) break;
+      asked = executor.now();
       if (!sink.notify()) co_return;
     }
   }
@@ -78,7 +106,9 @@ query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
     };
   }
   // One key per folder however it is spelt, so every reader of a folder shares its listing.
-  return {DirListing{fs, path(explorer_path_key(dir))}, std::move(options)};
+  return {DirListing{fs, path(explorer_path_key(dir)),
+                     std::make_shared<ListingReads>(app.background())},
+          std::move(options)};
 }
 
 void emit_selection(ExplorerCx& cx, const Paths& selection) {
@@ -215,6 +245,30 @@ NewFileExplorer make_explorer(const FileBrowserOptions& options,
 }
 
 }  // namespace
+
+void ListingReads::began() {
+  std::lock_guard lock(mutex_);
+  began_ = clock_.now();
+}
+
+void ListingReads::ended() {
+  std::lock_guard lock(mutex_);
+  ends_[ended_count_++ % ends_.size()] = clock_.now();
+}
+
+std::optional<fw::Instant> ListingReads::ended_since(fw::Instant since) const {
+  std::lock_guard lock(mutex_);
+  if (!began_ || ended_count_ == 0 || *began_ < since) return std::nullopt;
+  const fw::Instant last = ends_[(ended_count_ - 1) % ends_.size()];
+  if (last < *began_) return std::nullopt;
+  return last;
+}
+
+std::optional<fw::Instant> ListingReads::fourth_last_end() const {
+  std::lock_guard lock(mutex_);
+  if (ended_count_ < ends_.size()) return std::nullopt;
+  return ends_[ended_count_ % ends_.size()];
+}
 
 std::string explorer_path_key(const path& p) {
   std::string key = p.lexically_normal().native();

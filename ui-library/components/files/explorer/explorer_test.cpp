@@ -438,16 +438,26 @@ TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {
   fake_->set_capabilities({.trash = false, .watch_changes = true});
   fake_->add_dir("/w");
   make();
+  // Each read of the folder takes 20 ms, and counts for a second's four while it runs.
+  fake_->delay_path("/w", 20ms);
   const auto start = fake_->calls("read_dir");
-  // 200 changes a second for 5 s on the virtual clock.
+  // 200 changes a second for 5 s on the virtual clock; when each read began, in ms.
+  std::vector<int> began;
   for (int i = 0; i < 1000; ++i) {
     fake_->create_file("/w/f" + std::to_string(i)).detach();
     app_.advance_clock(5ms);
     app_.run_until_parked();
+    while (fake_->calls("read_dir") - start > began.size()) began.push_back(5 * (i + 1));
   }
-  const auto during = fake_->calls("read_dir") - start;
-  EXPECT_LE(during, 4u * 5u + 1u);
-  EXPECT_GE(during, 10u);
+  EXPECT_LE(began.size(), 4u * 5u) << "at most four reads a second, the first included";
+  EXPECT_GE(began.size(), 15u);
+  // The starts are seen at 5 ms steps.
+  for (std::size_t k = 1; k < began.size(); ++k) {
+    EXPECT_GE(began[k] - began[k - 1], 250 - 5) << "read " << k << " came within the gap";
+  }
+  for (std::size_t k = 4; k < began.size(); ++k) {
+    EXPECT_GE(began[k] - began[k - 4], 1000 + 20 - 5) << "five reads touched one second at " << k;
+  }
   app_.advance_clock(1s);
   settle();
   EXPECT_EQ(e().rows.size(), 1000u) << "the last change is read";
