@@ -143,13 +143,13 @@ void BM_DialogScroll20RowsAFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DialogScroll20RowsAFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 
-// A frame as `Frames::frame` makes it; the time of its draw (render, layout and prepaint) alone,
-// the rest being the painting.
+// A frame as `Frames::frame` makes it (drawn, then what changed painted as a window presents
+// it); the time of its draw (render, layout and prepaint) alone, the rest being the painting.
 double drawn_part(Frames& frames) {
   const auto start = Clock::now();
   if (frames.window->needs_draw()) offscreen().app->update([&](fw::App& a) { frames.window->draw(a); });
   const double draw = ms_since(start);
-  offscreen().paint(*frames.window);
+  offscreen().present(*frames.window);
   return draw;
 }
 
