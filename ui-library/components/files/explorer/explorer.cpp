@@ -47,14 +47,10 @@ constexpr int kReadWaitGaps = 4;
 fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
     std::shared_ptr<const DirListing> key, query::FetcherContext) {
   if (key->reads) key->reads->began();
-  auto listed = co_await key->fs->read_dir(key->dir);
-  if (!listed) {
-    if (key->reads) key->reads->ended();
-    co_return std::unexpected(listed.error().message);
-  }
-  // The sort runs here, off the UI thread, with the read.
-  sort_entries(*listed);
+  // Sorted off the UI thread, with the read.
+  auto listed = co_await key->fs->read_dir_sorted(key->dir);
   if (key->reads) key->reads->ended();
+  if (!listed) co_return std::unexpected(listed.error().message);
   co_return std::move(*listed);
 }
 
