@@ -21,6 +21,7 @@
 
 #include "base/text/utf8.h"
 #include "ui-library/components/files/explorer/name_order.h"
+#include "ui-library/components/files/fs/in_parts.h"
 #include "ui-library/components/files/fs/paths.h"
 
 namespace vorl::components::local_fs {
@@ -511,6 +512,7 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
   }
   work();
   for (auto& helper : helpers) helper.join();
+
   ::closedir(d);
   std::size_t total = 0;
   for (const Batch& batch : batches) total += batch.entries.size();
@@ -527,9 +529,28 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
       return true;
     });
     if (kinds_held) {
-      for (const std::uint32_t at : *order) {
-        Batch& batch = batches[at / kBatch];
-        if (batch.examined[at % kBatch] != 0) entries.push_back(std::move(batch.entries[at % kBatch]));
+      // Gathered by a few threads: each move reads an entry from anywhere in the listing.
+      const std::size_t n = order->size();
+      entries.resize(n);
+      run_in_parts(n, part_count(n, 16384, 4), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          const std::uint32_t at = (*order)[k];
+          Batch& batch = batches[at / kBatch];
+          if (batch.examined[at % kBatch] != 0) entries[k] = std::move(batch.entries[at % kBatch]);
+        }
+      });
+      const auto examined = static_cast<std::size_t>(std::ranges::count_if(
+          batches, [](const Batch& batch) { return std::ranges::count(batch.examined, 0) == 0; }));
+      if (examined != batches.size()) {
+        // An entry that could not be examined is left out.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::uint32_t at = (*order)[k];
+          if (batches[at / kBatch].examined[at % kBatch] == 0) continue;
+          if (kept != k) entries[kept] = std::move(entries[k]);
+          ++kept;
+        }
+        entries.resize(kept);
       }
       return entries;
     }
