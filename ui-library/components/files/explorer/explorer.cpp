@@ -13,6 +13,7 @@
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/filters.h"
+#include "ui-library/components/files/fs/in_parts.h"
 #include "ui-library/components/files/fs/paths.h"
 #include "ui-library/components/files/ops/entry_name.h"
 #include "ui-library/components/providers.h"
@@ -522,12 +523,22 @@ bool sync_slot(ListingSlot& slot, fw::App& app) {
     if (!slot.entries || *slot.entries != *result) {
       slot.entries = result;
       const std::string key = explorer_path_key(slot.folder);
-      slot.plain_paths = std::ranges::all_of(*result, [&](const DirEntry& entry) {
-        return is_plain_child(entry.path.native(), key);
+      // A pass over every entry's path and name, which lie all over the heap: a large listing
+      // is looked at by a few threads.
+      const DirEntries& entries = *result;
+      const std::size_t n = entries.size();
+      const std::size_t parts = part_count(n, 16384, 4);
+      std::vector<std::uint8_t> plain(parts, 1);
+      slot.leads.assign(n, 0);
+      run_in_parts(n, parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+        bool all = true;
+        for (std::size_t i = from; i < to; ++i) {
+          all = all && is_plain_child(entries[i].path.native(), key);
+          slot.leads[i] = type_ahead_lead(entries[i].name);
+        }
+        plain[part] = all ? 1 : 0;
       });
-      slot.leads.clear();
-      slot.leads.reserve(result->size());
-      for (const DirEntry& entry : *result) slot.leads.push_back(type_ahead_lead(entry.name));
+      slot.plain_paths = std::ranges::all_of(plain, [](std::uint8_t p) { return p != 0; });
     }
     slot.seen = result;
   }

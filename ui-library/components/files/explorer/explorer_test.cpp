@@ -1,5 +1,6 @@
 #include "ui-library/components/files/explorer/explorer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -432,6 +433,32 @@ TEST_F(ExplorerModel, CursorAndSelectionFollowTheirPathsWhenTheRowsShift) {
   ASSERT_NE(listed_entry(e(), "/w/b.txt"), nullptr);
   EXPECT_EQ(listed_entry(e(), "/w/b.txt")->name, "b.txt");
   EXPECT_EQ(listed_entry(e(), "/w/gone.txt"), nullptr);
+}
+
+TEST_F(ExplorerModel, EveryRowOfALargeListingKnowsItsLeadAndPlainPath) {
+  // A listing this large is looked at in parts; rows from the first part and the last agree
+  // with those of a small one.
+  constexpr int kFiles = 40'000;
+  fake_->add_dir("/w");
+  for (int i = 0; i < kFiles; ++i) fake_->add_file(fmt::format("/w/b{:05}.txt", i), "");
+  for (const char* name : {"Apple.txt", "\xC3\x89t\xC3\xA9.txt", "zz.txt"}) {
+    fake_->add_file(std::string("/w/") + name, "");
+  }
+  make({}, false);
+  ASSERT_EQ(e().rows.size(), std::size_t{kFiles} + 3);
+  struct Row {
+    std::size_t index;
+    std::uint8_t lead;
+  };
+  const Row rows[] = {{0, 'a'}, {1, 'b'}, {kFiles / 2, 'b'}, {kFiles + 1, 'z'},
+                      {kFiles + 2, kLeadBeyondAscii}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row_name(e().rows[row.index]));
+    EXPECT_EQ(e().rows[row.index].lead, row.lead);
+    EXPECT_TRUE(e().rows[row.index].plain_path);
+  }
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/./zz.txt"); });
+  EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(kFiles + 1));
 }
 
 TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {
