@@ -185,6 +185,20 @@ TEST_F(BrowserView, TypingRedrawsTheFieldAloneAndASearchStillFiltersTheRows) {
   EXPECT_FALSE(shows("No matches"));
 }
 
+TEST_F(BrowserView, AFolderDroppedOnARowIsShown) {
+  // The dialog's rows take no drops of their own: a path dropped on one reaches the dialog.
+  make({.files = true});
+  win_->window().start_drag({typeid(fw::ExternalPaths),
+                             std::make_shared<const fw::ExternalPaths>(fw::ExternalPaths{{"/w/sub"}}),
+                             nullptr,
+                             {}});
+  const auto at = win_->center_of(fw::format_element_id("file-explorer-row", std::int64_t{2}));
+  win_->move_to(at, fw::HeldButtons{1});
+  win_->release(at);
+  settle();
+  EXPECT_EQ(b().current_dir, path("/w/sub"));
+}
+
 TEST_F(BrowserView, SavingOverAFileAsksAndEnterOnReplaceAnswers) {
   make({.file_name = ""});
   win_->click(win_->center_of(el("file-browser-name")));
