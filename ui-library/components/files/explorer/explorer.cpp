@@ -451,25 +451,39 @@ void collect_rows(const FileExplorer& e, const path& folder, int depth,
   // level is known only once it is filtered.
   const std::size_t first = rows.size();
   const bool any_expanded = !e.expanded.empty();
-  for (const auto& entry : *slot->entries) {
-    if (!next_shown_entry(e, entry)) continue;
+  const DirEntries& entries = *slot->entries;
+  auto add_row = [&](const DirEntry& entry, std::vector<ExplorerRow>& out) {
+    if (!next_shown_entry(e, entry)) return;
     ExplorerRow row;
     row.entry = &entry;
     row.depth = depth;
-    row.index = rows.size() - first;
     row.kind = entry.kind;
     row.plain_path = slot->plain_paths;
-    const auto at = static_cast<std::size_t>(&entry - slot->entries->data());
+    const auto at = static_cast<std::size_t>(&entry - entries.data());
     row.lead = at < slot->leads.size() ? slot->leads[at] : type_ahead_lead(entry.name);
     if (any_expanded && entry.kind == EntryKind::Dir) {
       row.expanded = slot->plain_paths ? e.expanded.contains(entry.path.native())
                                        : is_expanded(e, entry.path);
     }
-    rows.push_back(row);
+    out.push_back(row);
+  };
+  // The filter reads every entry, which lie all over the heap: a large listing is filtered by a
+  // few threads, each part's rows kept in order.
+  const std::size_t parts = part_count(entries.size(), 16384, 4);
+  if (parts == 1) {
+    for (const auto& entry : entries) add_row(entry, rows);
+  } else {
+    std::vector<std::vector<ExplorerRow>> found(parts);
+    run_in_parts(entries.size(), parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+      found[part].reserve(to - from);
+      for (std::size_t i = from; i < to; ++i) add_row(entries[i], found[part]);
+    });
+    for (const auto& part : found) rows.insert(rows.end(), part.begin(), part.end());
   }
   const std::size_t count = rows.size() - first;
   bool nested = false;
   for (std::size_t i = first; i < rows.size(); ++i) {
+    rows[i].index = i - first;
     rows[i].count = count;
     nested = nested || rows[i].expanded;
   }

@@ -436,16 +436,23 @@ TEST_F(ExplorerModel, CursorAndSelectionFollowTheirPathsWhenTheRowsShift) {
 }
 
 TEST_F(ExplorerModel, EveryRowOfALargeListingKnowsItsLeadAndPlainPath) {
-  // A listing this large is looked at in parts; rows from the first part and the last agree
-  // with those of a small one.
+  // A listing this large is looked at and filtered in parts; rows from the first part and the
+  // last agree with those of a small one.
   constexpr int kFiles = 40'000;
   fake_->add_dir("/w");
   for (int i = 0; i < kFiles; ++i) fake_->add_file(fmt::format("/w/b{:05}.txt", i), "");
   for (const char* name : {"Apple.txt", "\xC3\x89t\xC3\xA9.txt", "zz.txt"}) {
     fake_->add_file(std::string("/w/") + name, "");
   }
+  // One hidden entry, left out.
+  fake_->add_file("/w/.hidden", "");
   make({}, false);
   ASSERT_EQ(e().rows.size(), std::size_t{kFiles} + 3);
+  for (std::size_t i = 0; i < e().rows.size(); i += 997) {
+    EXPECT_EQ(e().rows[i].index, i);
+    EXPECT_EQ(e().rows[i].count, std::size_t{kFiles} + 3);
+  }
+  EXPECT_EQ(row_name(e().rows[kFiles / 2 + 1]), fmt::format("b{:05}.txt", kFiles / 2));
   struct Row {
     std::size_t index;
     std::uint8_t lead;
