@@ -174,6 +174,10 @@ class CountingFileSystem final : public vorl::components::FileSystem {
     ++listings;
     return inner_->read_dir(dir);
   }
+  FsTask<std::vector<DirEntry>> read_dir_sorted(const fs::path& dir) override {
+    ++listings;
+    return inner_->read_dir_sorted(dir);
+  }
   FsTask<std::string> read_limited(const fs::path& p, std::uint64_t max) override {
     ++reads;
     return inner_->read_limited(p, max);

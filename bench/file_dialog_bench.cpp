@@ -119,9 +119,13 @@ void BM_DialogOpen100kToFirstFrame(benchmark::State& state) {
   { Dialog warm(frames); frames.pump_until([&] { return warm.rows() == kFiles; }); warm.close(frames); }
   for (auto _ : state) {
     const auto start = Clock::now();
+    if (getenv("H6PROBE")) fprintf(stderr, "PROBE start at %.1f\n", std::chrono::duration<double,std::milli>(start.time_since_epoch()).count());
     Dialog dialog(frames);
-    frames.pump_until([&] { return dialog.rows() == kFiles; });
+    if (getenv("H6PROBE")) fprintf(stderr, "PROBE made %.1f\n", ms_since(start));
+    int frames_drawn = 0;
+    frames.pump_until([&] { ++frames_drawn; return dialog.rows() == kFiles; });
     state.SetIterationTime(ms_since(start) / 1000);
+    if (getenv("H6PROBE")) fprintf(stderr, "PROBE end %.1f frames %d\n", ms_since(start), frames_drawn);
     state.PauseTiming();
     dialog.close(frames);
     state.ResumeTiming();
@@ -143,13 +147,13 @@ void BM_DialogScroll20RowsAFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DialogScroll20RowsAFrame)->Iterations(600)->Unit(benchmark::kMillisecond);
 
-// A frame as `Frames::frame` makes it; the time of its draw (render, layout and prepaint) alone,
-// the rest being the painting.
+// A frame as `Frames::frame` makes it (drawn, then what changed painted as a window presents
+// it); the time of its draw (render, layout and prepaint) alone, the rest being the painting.
 double drawn_part(Frames& frames) {
   const auto start = Clock::now();
   if (frames.window->needs_draw()) offscreen().app->update([&](fw::App& a) { frames.window->draw(a); });
   const double draw = ms_since(start);
-  offscreen().paint(*frames.window);
+  offscreen().present(*frames.window);
   return draw;
 }
 

@@ -336,6 +336,10 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
   drop_tint.a *= 0.08f;
   hovering.background = fw::Fill(drop_tint);
   std::move(list).drag_over<fw::ExternalPaths>(std::move(hovering));
+  // The rows are brought up to date first: a search may have emptied them since they were drawn.
+  if (!search_text.empty()) {
+    explorer->update(app, [](FileExplorer& e, ExplorerCx& ecx) { rebuild_rows(e, ecx); });
+  }
   const FileExplorer& shown_explorer = explorer->read(app);
   if (!search_text.empty() && shown_explorer.rows.empty() && !shown_explorer.rows_dirty) {
     Empty empty(browser_element("file-browser-no-matches", id));
@@ -347,7 +351,12 @@ fw::AnyElement FileBrowser::render(fw::Window& window, BrowserCx& cx) {
             .with_description(fmt::format("Nothing here is called \u201c{}\u201d.", search_text))
             .render(window, app));
   } else {
-    std::move(list).child(fw::AnyElement(fw::AnyView(*explorer)));
+    // Cached in the box it fills: a frame that redraws the dialog around it (a typed path, a
+    // changed status) reuses the rows as they were drawn.
+    fw::StyleRefinement fill;
+    fill.width = fw::layout::percent(100);
+    fill.height = fw::layout::percent(100);
+    std::move(list).child(fw::AnyView(*explorer).cached(fill).into_element());
   }
   fw::Div content = fw::div().flex_1().min_h(fw::px(0)).flex().child(fw::AnyElement(std::move(list)));
   if (!narrow && options.preview && !folder_mode) content.child(preview_pane(*this, id, window, app));

@@ -150,6 +150,55 @@ TEST_F(BrowserView, TypingAFolderPathInTheLocationFieldShowsIt) {
   EXPECT_EQ(b().current_dir, path("/w"));
 }
 
+TEST_F(BrowserView, TypingRedrawsTheFieldAloneAndASearchStillFiltersTheRows) {
+  fake_->add_file("/w/sub/notes 2.txt", "");
+  fake_->add_file("/w/sub/page.png", "");
+  make({.start_dir = path("/w/sub"), .files = true});
+  const auto explorer = b().explorer->id();
+  win_->click(win_->center_of(fw::ElementId(
+      "path-input", static_cast<std::int64_t>(fw::to_u64(b().path_input->id())))));
+  settle();
+  const auto rows_drawn = win_->window().render_count(explorer);
+  for (const char* typed : {"n", "o", "t"}) {
+    win_->type_text(typed);
+    settle();
+  }
+  EXPECT_EQ(*b().path_input->read(t_.app()).input->read(t_.app()).text, "/w/sub/not");
+  EXPECT_EQ(win_->window().render_count(explorer), rows_drawn) << "the rows were drawn again";
+  EXPECT_TRUE(shows("page.png"));
+  // The rows still redraw when what they show changes, and "No matches" follows the search.
+  auto search = [&](const char* text) {
+    b().search_input->update(t_.app(), [&](InputState& s, fw::Context<InputState>& cx) {
+      set_input_text(s, cx, shared_text(text));
+    });
+    settle();
+  };
+  search("notes");
+  EXPECT_GT(win_->window().render_count(explorer), rows_drawn);
+  EXPECT_TRUE(shows("notes 2.txt"));
+  EXPECT_FALSE(shows("page.png"));
+  EXPECT_FALSE(shows("No matches"));
+  search("zzz");
+  EXPECT_TRUE(shows("No matches"));
+  search("page");
+  EXPECT_TRUE(shows("page.png"));
+  EXPECT_FALSE(shows("No matches"));
+}
+
+TEST_F(BrowserView, AFolderDroppedOnARowIsShown) {
+  // The dialog's rows take no drops of their own: a path dropped on one reaches the dialog.
+  make({.files = true});
+  win_->window().start_drag({typeid(fw::ExternalPaths),
+                             std::make_shared<const fw::ExternalPaths>(fw::ExternalPaths{{"/w/sub"}}),
+                             nullptr,
+                             {}});
+  const auto at = win_->center_of(fw::format_element_id("file-explorer-row", std::int64_t{2}));
+  win_->move_to(at, fw::HeldButtons{1});
+  win_->release(at);
+  settle();
+  EXPECT_EQ(b().current_dir, path("/w/sub"));
+}
+
 TEST_F(BrowserView, SavingOverAFileAsksAndEnterOnReplaceAnswers) {
   make({.file_name = ""});
   win_->click(win_->center_of(el("file-browser-name")));

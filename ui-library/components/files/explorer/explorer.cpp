@@ -13,6 +13,7 @@
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/filters.h"
+#include "ui-library/components/files/fs/in_parts.h"
 #include "ui-library/components/files/fs/paths.h"
 #include "ui-library/components/files/ops/entry_name.h"
 #include "ui-library/components/providers.h"
@@ -39,29 +40,53 @@ namespace {
 // A watched folder is read again at most this often: notices that arrive in between are merged
 // into one re-read, so a folder receiving hundreds of changes a second costs a few reads.
 constexpr auto kListingRereadGap = std::chrono::milliseconds(250);
+// A watched folder is read at most four times in this window.
+constexpr auto kListingReadWindow = std::chrono::seconds(1);
+// How many more gaps a watch waits for the read it asked for before it asks again regardless.
+constexpr int kReadWaitGaps = 4;
 
 fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
     std::shared_ptr<const DirListing> key, query::FetcherContext) {
-  auto listed = co_await key->fs->read_dir(key->dir);
+  if (key->reads) key->reads->began();
+  // Sorted off the UI thread, with the read.
+  auto listed = co_await key->fs->read_dir_sorted(key->dir);
+  if (key->reads) key->reads->ended();
   if (!listed) co_return std::unexpected(listed.error().message);
-  // The sort runs here, off the UI thread, with the read.
-  sort_entries(*listed);
   co_return std::move(*listed);
+}
+
+// Waits before the watch asks for another read: a gap after the last notice, the end of the read
+// that notice asked for (however long it takes, reads never run back to back), and a second
+// after the end of the fourth read back, so that no second sees more than four reads, counting
+// each for as long as it runs.
+fw::Task<void> rest_after_read(fw::BackgroundExecutor executor, const ListingReads* reads,
+                               fw::Instant asked) {
+  co_await executor.timer(kListingRereadGap);
+  if (reads == nullptr) co_return;
+  for (int waited = 0; waited < kReadWaitGaps && !reads->ended_since(asked); ++waited) {
+    co_await executor.timer(kListingRereadGap);
+  }
+  if (auto fourth = reads->fourth_last_end()) {
+    const fw::Instant until = *fourth + kListingReadWindow;
+    if (until > executor.now()) co_await executor.timer(until - executor.now());
+  }
 }
 
 fw::Task<void> watch_dir_listing(fw::BackgroundExecutor executor,
                                  std::shared_ptr<const DirListing> key, query::NoticeSink sink) {
   auto watch = key->fs->watch(key->dir);
   if (!watch.handle) co_return;
+  const ListingReads* reads = key->reads.get();
   while (true) {
     auto batch = co_await watch.changes.recv_batch();
     if (batch.empty()) co_return;
+    fw::Instant asked = executor.now();
     if (!sink.notify()) co_return;
     while (true) {
-      auto gap = executor.timer(kListingRereadGap);
-      co_await gap;
+      co_await rest_after_read(executor, reads, asked);
       auto more = watch.changes.drain();
       if (more.empty()) break;
+      asked = executor.now();
       if (!sink.notify()) co_return;
     }
   }
@@ -78,7 +103,9 @@ query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
     };
   }
   // One key per folder however it is spelt, so every reader of a folder shares its listing.
-  return {DirListing{fs, path(explorer_path_key(dir))}, std::move(options)};
+  return {DirListing{fs, path(explorer_path_key(dir)),
+                     std::make_shared<ListingReads>(app.background())},
+          std::move(options)};
 }
 
 void emit_selection(ExplorerCx& cx, const Paths& selection) {
@@ -215,6 +242,30 @@ NewFileExplorer make_explorer(const FileBrowserOptions& options,
 }
 
 }  // namespace
+
+void ListingReads::began() {
+  std::lock_guard lock(mutex_);
+  began_ = clock_.now();
+}
+
+void ListingReads::ended() {
+  std::lock_guard lock(mutex_);
+  ends_[ended_count_++ % ends_.size()] = clock_.now();
+}
+
+std::optional<fw::Instant> ListingReads::ended_since(fw::Instant since) const {
+  std::lock_guard lock(mutex_);
+  if (!began_ || ended_count_ == 0 || *began_ < since) return std::nullopt;
+  const fw::Instant last = ends_[(ended_count_ - 1) % ends_.size()];
+  if (last < *began_) return std::nullopt;
+  return last;
+}
+
+std::optional<fw::Instant> ListingReads::fourth_last_end() const {
+  std::lock_guard lock(mutex_);
+  if (ended_count_ < ends_.size()) return std::nullopt;
+  return ends_[ended_count_ % ends_.size()];
+}
 
 std::string explorer_path_key(const path& p) {
   std::string key = p.lexically_normal().native();
@@ -400,25 +451,39 @@ void collect_rows(const FileExplorer& e, const path& folder, int depth,
   // level is known only once it is filtered.
   const std::size_t first = rows.size();
   const bool any_expanded = !e.expanded.empty();
-  for (const auto& entry : *slot->entries) {
-    if (!next_shown_entry(e, entry)) continue;
+  const DirEntries& entries = *slot->entries;
+  auto add_row = [&](const DirEntry& entry, std::vector<ExplorerRow>& out) {
+    if (!next_shown_entry(e, entry)) return;
     ExplorerRow row;
     row.entry = &entry;
     row.depth = depth;
-    row.index = rows.size() - first;
     row.kind = entry.kind;
     row.plain_path = slot->plain_paths;
-    const auto at = static_cast<std::size_t>(&entry - slot->entries->data());
+    const auto at = static_cast<std::size_t>(&entry - entries.data());
     row.lead = at < slot->leads.size() ? slot->leads[at] : type_ahead_lead(entry.name);
     if (any_expanded && entry.kind == EntryKind::Dir) {
       row.expanded = slot->plain_paths ? e.expanded.contains(entry.path.native())
                                        : is_expanded(e, entry.path);
     }
-    rows.push_back(row);
+    out.push_back(row);
+  };
+  // The filter reads every entry, which lie all over the heap: a large listing is filtered by a
+  // few threads, each part's rows kept in order.
+  const std::size_t parts = part_count(entries.size(), 16384, 4);
+  if (parts == 1) {
+    for (const auto& entry : entries) add_row(entry, rows);
+  } else {
+    std::vector<std::vector<ExplorerRow>> found(parts);
+    run_in_parts(entries.size(), parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+      found[part].reserve(to - from);
+      for (std::size_t i = from; i < to; ++i) add_row(entries[i], found[part]);
+    });
+    for (const auto& part : found) rows.insert(rows.end(), part.begin(), part.end());
   }
   const std::size_t count = rows.size() - first;
   bool nested = false;
   for (std::size_t i = first; i < rows.size(); ++i) {
+    rows[i].index = i - first;
     rows[i].count = count;
     nested = nested || rows[i].expanded;
   }
@@ -472,12 +537,22 @@ bool sync_slot(ListingSlot& slot, fw::App& app) {
     if (!slot.entries || *slot.entries != *result) {
       slot.entries = result;
       const std::string key = explorer_path_key(slot.folder);
-      slot.plain_paths = std::ranges::all_of(*result, [&](const DirEntry& entry) {
-        return is_plain_child(entry.path.native(), key);
+      // A pass over every entry's path and name, which lie all over the heap: a large listing
+      // is looked at by a few threads.
+      const DirEntries& entries = *result;
+      const std::size_t n = entries.size();
+      const std::size_t parts = part_count(n, 16384, 4);
+      std::vector<std::uint8_t> plain(parts, 1);
+      slot.leads.assign(n, 0);
+      run_in_parts(n, parts, [&](std::size_t part, std::size_t from, std::size_t to) {
+        bool all = true;
+        for (std::size_t i = from; i < to; ++i) {
+          all = all && is_plain_child(entries[i].path.native(), key);
+          slot.leads[i] = type_ahead_lead(entries[i].name);
+        }
+        plain[part] = all ? 1 : 0;
       });
-      slot.leads.clear();
-      slot.leads.reserve(result->size());
-      for (const DirEntry& entry : *result) slot.leads.push_back(type_ahead_lead(entry.name));
+      slot.plain_paths = std::ranges::all_of(plain, [](std::uint8_t p) { return p != 0; });
     }
     slot.seen = result;
   }

@@ -6,6 +6,7 @@
 // through its `FileOperations` entity, which keeps the undo history; the explorer hands the job to
 // a follow-up task and re-reads the folders the operations report as changed. UI thread only.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -13,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -34,11 +36,32 @@
 
 namespace vorl::components {
 
+// When the reads of one folder's listing began and ended, on the background executor's clock:
+// the folder's watch paces its re-reads by them. Any thread.
+class ListingReads {
+ public:
+  explicit ListingReads(fw::BackgroundExecutor clock) : clock_(std::move(clock)) {}
+  void began();
+  void ended();
+  // When a read that began at `since` or later ended, if one has.
+  std::optional<fw::Instant> ended_since(fw::Instant since) const;
+  // The end of the fourth read back, counting the last one; none before four have ended.
+  std::optional<fw::Instant> fourth_last_end() const;
+
+ private:
+  fw::BackgroundExecutor clock_;
+  mutable std::mutex mutex_;
+  std::optional<fw::Instant> began_;
+  std::array<fw::Instant, 4> ends_{};  // a ring of the last four ends
+  std::size_t ended_count_ = 0;
+};
+
 // The listing query of one folder. Its cache key holds the folder's bytes, so two folders whose
 // names differ only in invalid bytes never share a listing.
 struct DirListing {
   std::shared_ptr<FileSystem> fs;
   std::filesystem::path dir;
+  std::shared_ptr<ListingReads> reads;  // shared by the query's reads and its watch; not keyed
   friend bool operator==(const DirListing& a, const DirListing& b) {
     return a.fs == b.fs && a.dir.native() == b.dir.native();
   }

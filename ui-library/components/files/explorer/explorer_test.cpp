@@ -1,5 +1,6 @@
 #include "ui-library/components/files/explorer/explorer.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -434,20 +435,63 @@ TEST_F(ExplorerModel, CursorAndSelectionFollowTheirPathsWhenTheRowsShift) {
   EXPECT_EQ(listed_entry(e(), "/w/gone.txt"), nullptr);
 }
 
+TEST_F(ExplorerModel, EveryRowOfALargeListingKnowsItsLeadAndPlainPath) {
+  // A listing this large is looked at and filtered in parts; rows from the first part and the
+  // last agree with those of a small one.
+  constexpr int kFiles = 40'000;
+  fake_->add_dir("/w");
+  for (int i = 0; i < kFiles; ++i) fake_->add_file(fmt::format("/w/b{:05}.txt", i), "");
+  for (const char* name : {"Apple.txt", "\xC3\x89t\xC3\xA9.txt", "zz.txt"}) {
+    fake_->add_file(std::string("/w/") + name, "");
+  }
+  // One hidden entry, left out.
+  fake_->add_file("/w/.hidden", "");
+  make({}, false);
+  ASSERT_EQ(e().rows.size(), std::size_t{kFiles} + 3);
+  for (std::size_t i = 0; i < e().rows.size(); i += 997) {
+    EXPECT_EQ(e().rows[i].index, i);
+    EXPECT_EQ(e().rows[i].count, std::size_t{kFiles} + 3);
+  }
+  EXPECT_EQ(row_name(e().rows[kFiles / 2 + 1]), fmt::format("b{:05}.txt", kFiles / 2));
+  struct Row {
+    std::size_t index;
+    std::uint8_t lead;
+  };
+  const Row rows[] = {{0, 'a'}, {1, 'b'}, {kFiles / 2, 'b'}, {kFiles + 1, 'z'},
+                      {kFiles + 2, kLeadBeyondAscii}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row_name(e().rows[row.index]));
+    EXPECT_EQ(e().rows[row.index].lead, row.lead);
+    EXPECT_TRUE(e().rows[row.index].plain_path);
+  }
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/./zz.txt"); });
+  EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(kFiles + 1));
+}
+
 TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {
   fake_->set_capabilities({.trash = false, .watch_changes = true});
   fake_->add_dir("/w");
   make();
+  // Each read of the folder takes 20 ms, and counts for a second's four while it runs.
+  fake_->delay_path("/w", 20ms);
   const auto start = fake_->calls("read_dir");
-  // 200 changes a second for 5 s on the virtual clock.
+  // 200 changes a second for 5 s on the virtual clock; when each read began, in ms.
+  std::vector<int> began;
   for (int i = 0; i < 1000; ++i) {
     fake_->create_file("/w/f" + std::to_string(i)).detach();
     app_.advance_clock(5ms);
     app_.run_until_parked();
+    while (fake_->calls("read_dir") - start > began.size()) began.push_back(5 * (i + 1));
   }
-  const auto during = fake_->calls("read_dir") - start;
-  EXPECT_LE(during, 4u * 5u + 1u);
-  EXPECT_GE(during, 10u);
+  EXPECT_LE(began.size(), 4u * 5u) << "at most four reads a second, the first included";
+  EXPECT_GE(began.size(), 15u);
+  // The starts are seen at 5 ms steps.
+  for (std::size_t k = 1; k < began.size(); ++k) {
+    EXPECT_GE(began[k] - began[k - 1], 250 - 5) << "read " << k << " came within the gap";
+  }
+  for (std::size_t k = 4; k < began.size(); ++k) {
+    EXPECT_GE(began[k] - began[k - 4], 1000 + 20 - 5) << "five reads touched one second at " << k;
+  }
   app_.advance_clock(1s);
   settle();
   EXPECT_EQ(e().rows.size(), 1000u) << "the last change is read";

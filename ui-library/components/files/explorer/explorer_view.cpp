@@ -453,6 +453,9 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
             });
       });
     }
+  }
+  // A read-only explorer takes no drops, so its rows leave them to what they are drawn in.
+  if (entry && !context.read_only) {
     if (row.kind == EntryKind::Dir) {
       fw::StyleRefinement over;
       over.background = fw::Fill(theme.surface_raised);

@@ -1,5 +1,6 @@
 #include "ui-library/components/files/explorer/file_icons.h"
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -164,12 +165,60 @@ std::string_view generic_icon(std::string_view kind) {
   return "i-lucide-file";
 }
 
+// A table's rows by extension, sorted once: every row and suggestion looks an extension up.
 template <std::size_t N>
-std::string_view look_up(const std::array<IconRow, N>& table, std::string_view ext) {
-  for (const auto& [e, v] : table) {
-    if (e == ext) return v;
+std::array<IconRow, N> by_extension(std::array<IconRow, N> table) {
+  std::ranges::sort(table, {}, &IconRow::first);
+  return table;
+}
+
+template <std::size_t N>
+std::string_view look_up(const std::array<IconRow, N>& sorted, std::string_view ext) {
+  const auto it = std::ranges::lower_bound(sorted, ext, {}, &IconRow::first);
+  return it != sorted.end() && it->first == ext ? it->second : std::string_view();
+}
+
+const auto& coloured_by_extension() {
+  static const auto sorted = by_extension(kColoured);
+  return sorted;
+}
+
+const auto& generic_by_extension() {
+  static const auto sorted = by_extension(kGeneric);
+  return sorted;
+}
+
+char fold_ascii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+
+// Whether `name` lower-cased (ASCII letters only) is `lower`.
+bool folds_to(std::string_view name, std::string_view lower) {
+  if (name.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (fold_ascii(name[i]) != lower[i]) return false;
   }
-  return {};
+  return true;
+}
+
+bool folded_starts_with(std::string_view name, std::string_view lower) {
+  return name.size() >= lower.size() && folds_to(name.substr(0, lower.size()), lower);
+}
+
+// The extension as `icon_extension` gives it, lower-cased into `buffer`, when the tables can
+// hold it (ASCII, at most eight bytes); else empty. Rows and suggestions ask for many names
+// a frame: this allocates nothing.
+constexpr std::size_t kLongestExtension = 8;
+std::string_view table_extension(std::string_view name,
+                                 std::array<char, kLongestExtension>& buffer) {
+  if (name == "..") return {};
+  const auto dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return {};
+  const std::string_view ext = name.substr(dot + 1);
+  if (ext.size() > buffer.size()) return {};
+  for (std::size_t i = 0; i < ext.size(); ++i) {
+    if (static_cast<unsigned char>(ext[i]) >= 0x80) return {};
+    buffer[i] = fold_ascii(ext[i]);
+  }
+  return {buffer.data(), ext.size()};
 }
 
 }  // namespace
@@ -184,8 +233,9 @@ std::optional<std::string> icon_extension(std::string_view name) {
 }
 
 std::string_view file_icon_by_extension(std::string_view name) {
-  auto ext = icon_extension(name);
-  return generic_icon(ext ? look_up(kGeneric, *ext) : std::string_view());
+  std::array<char, kLongestExtension> buffer;
+  const std::string_view ext = table_extension(name, buffer);
+  return generic_icon(ext.empty() ? std::string_view() : look_up(generic_by_extension(), ext));
 }
 
 std::string_view file_icon_for_name(bool plain, std::string_view name, EntryKind kind,
@@ -193,29 +243,38 @@ std::string_view file_icon_for_name(bool plain, std::string_view name, EntryKind
   if (kind == EntryKind::Dir) return expanded ? "i-lucide-folder-open" : "i-lucide-folder";
   if (kind == EntryKind::Symlink) return "i-lucide-file-symlink";
   if (plain) return file_icon_by_extension(name);
-  std::string lower = velpra::text::ascii_lowercase(name);
-  if (lower == "license" || lower == "license.md") return "i-vscode-icons-file-type-license";
-  if (lower == "readme.md") return "i-vscode-icons-file-type-markdown";
-  if (lower == "cargo.toml" || lower == "cargo.lock") return "i-vscode-icons-file-type-cargo";
-  if (lower == "dockerfile") return "i-vscode-icons-file-type-docker";
-  if (lower == ".gitignore" || lower == ".gitattributes") return "i-vscode-icons-file-type-git";
-  if (lower == "package.json" || lower == "package-lock.json") {
+  if (folds_to(name, "license") || folds_to(name, "license.md")) {
+    return "i-vscode-icons-file-type-license";
+  }
+  if (folds_to(name, "readme.md")) return "i-vscode-icons-file-type-markdown";
+  if (folds_to(name, "cargo.toml") || folds_to(name, "cargo.lock")) {
+    return "i-vscode-icons-file-type-cargo";
+  }
+  if (folds_to(name, "dockerfile")) return "i-vscode-icons-file-type-docker";
+  if (folds_to(name, ".gitignore") || folds_to(name, ".gitattributes")) {
+    return "i-vscode-icons-file-type-git";
+  }
+  if (folds_to(name, "package.json") || folds_to(name, "package-lock.json")) {
     return "i-vscode-icons-file-type-node";
   }
-  if (lower.size() >= 12 && lower.starts_with("vorl.config.")) {
+  if (name.size() >= 12 && folded_starts_with(name, "vorl.config.")) {
     return "i-vscode-icons-file-type-vorl";
   }
-  if (lower.size() >= 12 && lower.starts_with("vite.config.")) {
+  if (name.size() >= 12 && folded_starts_with(name, "vite.config.")) {
     return "i-vscode-icons-file-type-vite";
   }
-  if (lower.size() >= 13 && lower.starts_with("tsconfig") && lower.ends_with(".json")) {
+  if (name.size() >= 13 && folded_starts_with(name, "tsconfig") &&
+      folds_to(name.substr(name.size() - 5), ".json")) {
     return "i-vscode-icons-file-type-tsconfig";
   }
-  if (auto ext = icon_extension(lower)) {
-    auto type = look_up(kColoured, *ext);
+  std::array<char, kLongestExtension> buffer;
+  const std::string_view ext = table_extension(name, buffer);
+  if (!ext.empty()) {
+    const auto type = look_up(coloured_by_extension(), ext);
     if (!type.empty()) return coloured_icon(type);
+    return generic_icon(look_up(generic_by_extension(), ext));
   }
-  return file_icon_by_extension(name);
+  return generic_icon({});
 }
 
 }  // namespace vorl::components

@@ -38,6 +38,13 @@ TEST(FileIcons, ChoosesByKindNameAndExtension) {
       {true, "a.mts", File, false, "i-lucide-file"},
       {true, "font.woff2", File, false, "i-lucide-file"},
       {false, "bad.\xFF", File, false, "i-lucide-file"},
+      {false, "LICENSE", File, false, "i-vscode-icons-file-type-license"},
+      {false, "TSConfig.JSON", File, false, "i-vscode-icons-file-type-tsconfig"},
+      {false, "notes.Markdown", File, false, "i-vscode-icons-file-type-markdown"},
+      {false, "notes.markdowns", File, false, "i-lucide-file"},
+      {false, "x.\xC3\x89", File, false, "i-lucide-file"},
+      {true, "Song.FLAC", File, false, "i-lucide-file-audio"},
+      {true, "notes.markdown", File, false, "i-lucide-file-text"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(file_icon_for_name(c.plain, c.name, c.kind, c.expanded), c.icon) << c.name;

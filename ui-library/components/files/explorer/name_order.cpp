@@ -202,15 +202,16 @@ void append_sort_key(std::string& key, std::string_view name) {
 
 }  // namespace
 
-void sort_entries(std::vector<DirEntry>& entries) {
+std::vector<std::uint32_t> natural_order(std::span<const std::string_view> names,
+                                         std::span<const std::uint8_t> folders) {
   // Sorts indices by compact keys (their first eight bytes as a number beside the index, so
-  // most comparisons read no key), then moves each entry once. A large listing makes its keys
-  // and sorts its parts on a few threads, and the parts are merged.
+  // most comparisons read no key). A large listing makes its keys and sorts its parts on a few
+  // threads, and the parts are merged.
   struct Slot {
     std::uint64_t prefix;
     std::uint32_t index;
   };
-  const std::size_t n = entries.size();
+  const std::size_t n = names.size();
   const std::size_t parts = part_count(n, 16384, 4);
   std::vector<std::string> buffers(parts);
   std::vector<std::string_view> keys(n);
@@ -230,8 +231,8 @@ void sort_entries(std::vector<DirEntry>& entries) {
     buffer.reserve((to - from) * 24);
     for (std::size_t i = from; i < to; ++i) {
       starts.push_back(buffer.size());
-      buffer += entries[i].kind == EntryKind::Dir ? '\0' : '\1';
-      append_sort_key(buffer, entries[i].name);
+      buffer += folders[i] != 0 ? '\0' : '\1';
+      append_sort_key(buffer, names[i]);
     }
     starts.push_back(buffer.size());
     const std::string_view all = buffer;
@@ -260,11 +261,25 @@ void sort_entries(std::vector<DirEntry>& entries) {
       }
     });
   }
-  // The entries are gathered in the new order by the same threads: each move reads an entry
-  // from anywhere in the old list.
+  std::vector<std::uint32_t> positions(n);
+  for (std::size_t i = 0; i < n; ++i) positions[i] = order[i].index;
+  return positions;
+}
+
+void sort_entries(std::vector<DirEntry>& entries) {
+  const std::size_t n = entries.size();
+  std::vector<std::string_view> names(n);
+  std::vector<std::uint8_t> folders(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    names[i] = entries[i].name;
+    folders[i] = entries[i].kind == EntryKind::Dir ? 1 : 0;
+  }
+  const std::vector<std::uint32_t> order = natural_order(names, folders);
+  // The entries are gathered in the new order by a few threads, as the keys were made: each move
+  // reads an entry from anywhere in the old list.
   std::vector<DirEntry> sorted(n);
-  run_in_parts(n, parts, [&](std::size_t, std::size_t from, std::size_t to) {
-    for (std::size_t i = from; i < to; ++i) sorted[i] = std::move(entries[order[i].index]);
+  run_in_parts(n, part_count(n, 16384, 4), [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i) sorted[i] = std::move(entries[order[i]]);
   });
   entries = std::move(sorted);
 }

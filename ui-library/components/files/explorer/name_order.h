@@ -4,6 +4,8 @@
 
 #include <compare>
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -36,5 +38,9 @@ std::weak_ordering compare_names_naturally(std::string_view a, std::string_view 
 
 // Sorts stably: folders first, then by compare_names_naturally of the names.
 void sort_entries(std::vector<DirEntry>& entries);
+// The order `sort_entries` gives entries of these names (display text), `folders` non-zero for
+// each folder: the positions into `names`, first to last.
+std::vector<std::uint32_t> natural_order(std::span<const std::string_view> names,
+                                         std::span<const std::uint8_t> folders);
 
 }  // namespace vorl::components

@@ -52,6 +52,9 @@ class FileSystem : public ImageFileReader {
   // The entries of a folder, unsorted, hidden ones included; entries that cannot be examined are
   // left out. Fails only when the folder cannot be opened.
   virtual FsTask<std::vector<DirEntry>> read_dir(const std::filesystem::path& dir) = 0;
+  // The same entries in `sort_entries` order (folders first, natural order of names). By
+  // default `read_dir`, then sorted.
+  virtual FsTask<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& dir);
   // One entry for `path` (following a link; a dangling link is `Symlink`).
   virtual FsTask<DirEntry> metadata(const std::filesystem::path& path) = 0;
   // At most `max_bytes` from the start of a regular file.

@@ -5,6 +5,7 @@
 #include "framework/async/blocking_io.h"
 #include "framework/platform/folder_watch.h"
 #include "framework/platform/trash.h"
+#include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/fs/local_ops.h"
 #include "ui-library/components/files/fs/trash_store.h"
 
@@ -14,6 +15,10 @@ using std::filesystem::path;
 
 FsTask<std::vector<DirEntry>> LocalFileSystem::read_dir(const path& dir) {
   return executor_.spawn([dir] { return local_fs::read_dir(dir); });
+}
+
+FsTask<std::vector<DirEntry>> LocalFileSystem::read_dir_sorted(const path& dir) {
+  return executor_.spawn([dir] { return local_fs::read_dir_sorted(dir); });
 }
 
 FsTask<DirEntry> LocalFileSystem::metadata(const path& p) {
@@ -76,6 +81,20 @@ FolderWatch LocalFileSystem::watch(const path& dir) {
         static_cast<void>(sender.send(std::move(paths)));
       });
   return FolderWatch{std::move(receiver), std::move(handle)};
+}
+
+namespace {
+
+FsTask<std::vector<DirEntry>> sorted_listing(FsTask<std::vector<DirEntry>> listing) {
+  auto listed = co_await std::move(listing);
+  if (listed) sort_entries(*listed);
+  co_return listed;
+}
+
+}  // namespace
+
+FsTask<std::vector<DirEntry>> FileSystem::read_dir_sorted(const path& dir) {
+  return sorted_listing(read_dir(dir));
 }
 
 fw::Task<ImageFileBytes> FileSystem::read_image_file(path p, std::uint64_t limit) {

@@ -15,6 +15,7 @@ class LocalFileSystem final : public FileSystem {
   explicit LocalFileSystem(fw::BackgroundExecutor executor) : executor_(std::move(executor)) {}
 
   FsTask<std::vector<DirEntry>> read_dir(const std::filesystem::path& dir) override;
+  FsTask<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& dir) override;
   FsTask<DirEntry> metadata(const std::filesystem::path& path) override;
   FsTask<std::string> read_limited(const std::filesystem::path& path,
                                    std::uint64_t max_bytes) override;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "framework/app/test_app.h"
+#include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/fs/local_ops.h"
 #include "ui-library/components/files/fs/trash_store.h"
 #include "ui-library/components/files/testing/trash_scratch.h"
@@ -121,6 +122,40 @@ TEST_F(LocalFs, ALargeFolderListsEveryEntryOnceInTheFoldersOwnOrder) {
   }
   EXPECT_EQ(names, listed);
   EXPECT_EQ(find(*entries, "sub")->kind, EntryKind::Dir);
+}
+
+TEST_F(LocalFs, ASortedReadGivesTheSortedListingOfTheSameEntries) {
+  // Large folders are put in order by the kinds the folder's records give while they are being
+  // examined; a link to a folder is listed as a folder, which that order cannot know.
+  struct Case {
+    const char* what;
+    int files;
+    bool link_to_folder;
+  };
+  const Case cases[] = {
+      {"a small folder", 40, false},
+      {"a large folder", 9000, false},
+      {"a large folder with a link to a folder", 9000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path dir = dir_ / c.what;
+    fs::create_directories(dir / "a folder");
+    fs::create_directory(dir / "Zed folder");
+    for (int i = 0; i < c.files; ++i) {
+      const char* forms[] = {"IMG_{:05}.jpg", "chapter {}.cbz", "Notes ({}).txt", "f{}", "F0{}"};
+      write_file(dir / fmt::format(fmt::runtime(forms[i % 5]), i / 5), std::string(i % 3, 'x'));
+    }
+    write_file(dir / "caf\xE9.txt", "not UTF-8");
+    fs::create_symlink(dir / "gone", dir / "m dangling");
+    if (c.link_to_folder) fs::create_directory_symlink(dir / "a folder", dir / "zz to a folder");
+    auto expected = local_fs::read_dir(dir);
+    ASSERT_TRUE(expected.has_value());
+    sort_entries(*expected);
+    EXPECT_EQ(local_fs::read_dir_sorted(dir), expected);
+    EXPECT_EQ(run(fs_->read_dir_sorted(dir)), expected);
+    if (c.link_to_folder) EXPECT_EQ((*expected)[2].name, "zz to a folder");
+  }
 }
 
 TEST_F(LocalFs, ReadLimitedStopsAtTheLimit) {

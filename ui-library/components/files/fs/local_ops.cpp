@@ -16,9 +16,12 @@
 #include <functional>
 #include <cstdio>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "base/text/utf8.h"
+#include "ui-library/components/files/explorer/name_order.h"
+#include "ui-library/components/files/fs/in_parts.h"
 #include "ui-library/components/files/fs/paths.h"
 
 namespace vorl::components::local_fs {
@@ -397,7 +400,10 @@ std::string random_letters(std::size_t letters) {
   return out;
 }
 
-FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
+namespace {
+
+// The entries of `dir` in the listing's order, or in `sort_entries` order when `sorted`.
+FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(last_error());
   DIR* d = ::fdopendir(fd);
@@ -411,6 +417,7 @@ FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
   // reading goes on, and the batches keep the listing's order.
   struct Batch {
     std::vector<std::string> names;
+    std::vector<std::uint8_t> folders;  // as the folder's own record says, before any look
     std::vector<DirEntry> entries;
     std::vector<char> examined;
   };
@@ -447,10 +454,11 @@ FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
     }
   };
   std::vector<std::jthread> helpers;
-  auto hand_out = [&](std::vector<std::string> names, bool last) {
+  auto hand_out = [&](std::vector<std::string> names, std::vector<std::uint8_t> folders,
+                      bool last) {
     {
       std::lock_guard lock(mutex);
-      if (!names.empty()) batches.push_back(Batch{std::move(names), {}, {}});
+      if (!names.empty()) batches.push_back(Batch{std::move(names), std::move(folders), {}, {}});
       all_read = last;
     }
     if (last) {
@@ -464,32 +472,105 @@ FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
     }
   };
   std::vector<std::string> names;
+  std::vector<std::uint8_t> folders;
   names.reserve(kBatch);
+  folders.reserve(kBatch);
   while (dirent* item = ::readdir(d)) {
     std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
     names.emplace_back(name);
+    folders.push_back(item->d_type == DT_DIR ? 1 : 0);
     if (names.size() == kBatch) {
-      hand_out(std::move(names), false);
+      hand_out(std::move(names), std::move(folders), false);
       names = {};
+      folders = {};
       names.reserve(kBatch);
+      folders.reserve(kBatch);
     }
   }
-  hand_out(std::move(names), true);
+  hand_out(std::move(names), std::move(folders), true);
+  // While a large folder's entries are still being examined, its names are put in order by the
+  // kinds the folder's records give. Only a link to a folder, or a file system that gives no
+  // kinds, can make the order wrong, and then the examined entries are sorted again.
+  std::optional<std::vector<std::uint32_t>> order;
+  if (sorted && !helpers.empty()) {
+    std::vector<std::string_view> shown;
+    std::vector<std::uint8_t> kinds;
+    std::deque<std::string> mended;  // the display text of names that are not valid UTF-8
+    for (const Batch& batch : batches) {
+      for (std::size_t i = 0; i < batch.names.size(); ++i) {
+        const std::string& name = batch.names[i];
+        if (velpra::text::is_valid_utf8(name)) {
+          shown.emplace_back(name);
+        } else {
+          shown.emplace_back(mended.emplace_back(velpra::text::to_valid_utf8(name)));
+        }
+        kinds.push_back(batch.folders[i]);
+      }
+    }
+    order = natural_order(shown, kinds);
+  }
   work();
   for (auto& helper : helpers) helper.join();
+
   ::closedir(d);
   std::size_t total = 0;
   for (const Batch& batch : batches) total += batch.entries.size();
   std::vector<DirEntry> entries;
   entries.reserve(total);
+  if (order) {
+    const bool kinds_held = std::ranges::all_of(batches, [](const Batch& batch) {
+      for (std::size_t i = 0; i < batch.entries.size(); ++i) {
+        if (batch.examined[i] != 0 &&
+            (batch.entries[i].kind == EntryKind::Dir) != (batch.folders[i] != 0)) {
+          return false;
+        }
+      }
+      return true;
+    });
+    if (kinds_held) {
+      // Gathered by a few threads: each move reads an entry from anywhere in the listing.
+      const std::size_t n = order->size();
+      entries.resize(n);
+      run_in_parts(n, part_count(n, 16384, 4), [&](std::size_t, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+          const std::uint32_t at = (*order)[k];
+          Batch& batch = batches[at / kBatch];
+          if (batch.examined[at % kBatch] != 0) entries[k] = std::move(batch.entries[at % kBatch]);
+        }
+      });
+      const auto examined = static_cast<std::size_t>(std::ranges::count_if(
+          batches, [](const Batch& batch) { return std::ranges::count(batch.examined, 0) == 0; }));
+      if (examined != batches.size()) {
+        // An entry that could not be examined is left out.
+        std::size_t kept = 0;
+        for (std::size_t k = 0; k < n; ++k) {
+          const std::uint32_t at = (*order)[k];
+          if (batches[at / kBatch].examined[at % kBatch] == 0) continue;
+          if (kept != k) entries[kept] = std::move(entries[k]);
+          ++kept;
+        }
+        entries.resize(kept);
+      }
+      return entries;
+    }
+  }
   // An entry that could not be examined is left out.
   for (Batch& batch : batches) {
     for (std::size_t i = 0; i < batch.entries.size(); ++i) {
       if (batch.examined[i] != 0) entries.push_back(std::move(batch.entries[i]));
     }
   }
+  if (sorted) sort_entries(entries);
   return entries;
+}
+
+}  // namespace
+
+FsResult<std::vector<DirEntry>> read_dir(const path& dir) { return read_entries(dir, false); }
+
+FsResult<std::vector<DirEntry>> read_dir_sorted(const path& dir) {
+  return read_entries(dir, true);
 }
 
 FsResult<DirEntry> metadata(const path& p) {
