@@ -158,7 +158,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     const std::uint64_t generation = s.parse.generation;
     const std::size_t old_count = s.parse.blocks.size();
     const bool append = generation != 0 && text.size() > s.parse.source.size() &&
-                        text.starts_with(s.parse.source);
+                        s.parse.source.is_prefix_of(text);
     parse_markdown_source(s.parse, text);
     if (s.parse.generation != generation) {
       // What is known of the blocks an append keeps stays (not the last two, which it parses
