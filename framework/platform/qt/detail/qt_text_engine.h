@@ -41,6 +41,8 @@ class QtTextSystem final : public TextSystem {
 
   // Drops every cached layout (tests).
   void clear_cache();
+  // Tests: off, every caret stop is asked of Qt, as the stops read off the glyphs must agree with.
+  void set_carets_from_glyphs(bool on) { carets_from_glyphs_ = on; }
 
  private:
   std::shared_ptr<LineLayout> shape(std::string_view text, float font_size,
@@ -69,6 +71,7 @@ class QtTextSystem final : public TextSystem {
   // for again since the last turn (the texts in use outgrow a generation).
   std::size_t generation_ = 0, recalled_ = 0;
   std::unordered_set<std::size_t> dropped_;
+  bool carets_from_glyphs_ = true;
 };
 
 }  // namespace fw::platform
