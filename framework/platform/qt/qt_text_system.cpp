@@ -369,12 +369,17 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
   QFont base = qfont(parts.front().run->font, font_size);
   QTextLayout layout(u.text, base);
   QList<QTextLayout::FormatRange> formats;
+  const Font& base_font = parts.front().run->font;
   for (const auto& p : parts) {
     if (p.begin == p.end) continue;
     QTextLayout::FormatRange range;
     range.start = u.to16[p.begin];
     range.length = u.to16[p.end] - u.to16[p.begin];
-    range.format.setFont(qfont(p.run->font, font_size * p.run->size_scale));
+    // A part in the layout's own font keeps an empty format, so Qt shapes it with that font as it
+    // is instead of looking up an equal copy again; its range still bounds its items.
+    if (!quick_paths_ || p.run->font != base_font || p.run->size_scale != 1) {
+      range.format.setFont(qfont(p.run->font, font_size * p.run->size_scale));
+    }
     formats.append(range);
   }
   layout.setFormats(formats);
@@ -397,7 +402,7 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
 
   // Glyph positions are caret stops only where each character is one glyph at the paragraph's
   // left-to-right level.
-  const bool quick_carets = carets_from_glyphs_ && plain_left_to_right(u.text);
+  const bool quick_carets = quick_paths_ && plain_left_to_right(u.text);
 
   auto out = std::make_shared<LineLayout>();
   out->len = text.size();
@@ -437,7 +442,9 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
       glyph_x.clear();
       const QList<QGlyphRun> glyph_runs = line.glyphRuns(from, to - from);
       for (const QGlyphRun& g : glyph_runs) {
-        for (const auto& pos : g.positions()) glyph_x.push_back(static_cast<float>(pos.x()) / kScale);
+        for (const auto& pos : g.positions()) {
+          glyph_x.push_back(static_cast<float>(pos.x()) / kScale);
+        }
       }
       if (quick_carets && glyph_x.size() == static_cast<std::size_t>(to - from) &&
           std::is_sorted(glyph_x.begin(), glyph_x.end())) {
@@ -445,7 +452,8 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
         for (int i = from; i < to && every_stop; ++i) every_stop = layout.isValidCursorPosition(i);
         if (every_stop) {
           for (int i = from; i < to; ++i) {
-            caret_x[static_cast<std::size_t>(i - s16)] = glyph_x[static_cast<std::size_t>(i - from)];
+            caret_x[static_cast<std::size_t>(i - s16)] =
+                glyph_x[static_cast<std::size_t>(i - from)];
           }
         }
       }

@@ -149,10 +149,12 @@ TEST_F(QtText, WrappedLineRowsCaretsAndRanges) {
               0.01);
 }
 
-// Caret stops read off the glyphs are the stops Qt gives one by one, in every row of every kind
-// of text: kerned pairs, runs of other colours, weights and families, ligatures, marks, pairs of
-// UTF-16 units, right-to-left and mixed text, tabs, decorations, wrapping.
-TEST_F(QtText, CaretsReadOffGlyphsAreTheCaretsQtGives) {
+// Rows shaped the quick way (parts in the layout's font without a font of their own, caret stops
+// read off the glyphs) are the rows Qt gives with a font on every part and each stop asked for,
+// in every kind of text: kerned pairs, runs of other colours, weights, families and sizes,
+// ligatures, marks, pairs of UTF-16 units, right-to-left and mixed text, tabs, decorations,
+// wrapping.
+TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
   auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
   ASSERT_NE(qt, nullptr);
   auto runs_of = [](std::string_view s, std::size_t piece, bool vary_font) {
@@ -163,6 +165,7 @@ TEST_F(QtText, CaretsReadOffGlyphsAreTheCaretsQtGives) {
       run.color = Hsla{static_cast<float>(k % 7) / 7, 0.5f, 0.5f, 1};
       if (vary_font && k % 3 == 1) run.font.weight = 700;
       if (vary_font && k % 3 == 2) run.font.family = "DejaVu Sans Mono";
+      if (vary_font && k % 6 == 0) run.size_scale = 0.85f;
       if (k % 4 == 3) run.underline = Underline{};
       if (k % 5 == 4) run.background = Hsla{0.1f, 0.5f, 0.5f, 0.3f};
       runs.push_back(run);
@@ -186,14 +189,15 @@ TEST_F(QtText, CaretsReadOffGlyphsAreTheCaretsQtGives) {
       for (bool vary_font : {false, true}) {
         const auto runs = runs_of(s, piece, vary_font);
         for (std::optional<float> wrap : {std::optional<float>(), std::optional<float>(90.0f)}) {
-          qt->set_carets_from_glyphs(false);
+          qt->set_quick_paths(false);
           const auto asked = text->shape_text(s, 14, runs, wrap);
-          qt->set_carets_from_glyphs(true);
+          qt->set_quick_paths(true);
           const auto read = text->shape_text(s, 14, runs, wrap);
           ASSERT_EQ(asked.size(), read.size());
           for (std::size_t i = 0; i < asked.size(); ++i) {
             EXPECT_EQ(asked[i].layout()->rows, read[i].layout()->rows)
-                << s << " piece " << piece << " fonts " << vary_font << " wrap " << wrap.has_value();
+                << s << " piece " << piece << " fonts " << vary_font << " wrap "
+                << wrap.has_value();
           }
         }
       }
