@@ -4,6 +4,7 @@
 // of one style; the target aborts when they do not.
 
 #include <cstdlib>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -69,8 +70,9 @@ void check_nodes(const std::vector<Node>& nodes) {
 
 void check_state(const MarkdownState& state) {
   std::size_t previous_end = 0;
+  const std::string source = state.source.str();
   for (const Block& block : state.blocks) {
-    check_range(state.source, block.source_start, block.source_end);
+    check_range(source, block.source_start, block.source_end);
     if (block.source_start < previous_end) std::abort();
     previous_end = block.source_end;
     check_node(block.node);

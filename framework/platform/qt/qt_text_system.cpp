@@ -65,6 +65,36 @@ Utf16Text to_utf16(std::string_view s) {
   return out;
 }
 
+// Whether every character of `text` takes the left-to-right level of a left-to-right paragraph
+// and shapes as a plain glyph: no right-to-left or embedding characters, no tabs, controls or
+// separators Qt lays out specially.
+bool plain_left_to_right(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    if (c < 0x20 || c == 0x2028 || c == 0x2029 || c == 0xFFFC) return false;
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    switch (QChar::direction(c)) {
+      case QChar::DirR:
+      case QChar::DirAL:
+      case QChar::DirAN:
+      case QChar::DirLRE:
+      case QChar::DirLRO:
+      case QChar::DirRLE:
+      case QChar::DirRLO:
+      case QChar::DirPDF:
+      case QChar::DirLRI:
+      case QChar::DirRLI:
+      case QChar::DirFSI:
+      case QChar::DirPDI: return false;
+      default: break;
+    }
+  }
+  return true;
+}
+
 // A run over bytes [begin, end) of a text.
 struct Span {
   std::size_t begin = 0, end = 0;
@@ -339,12 +369,17 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
   QFont base = qfont(parts.front().run->font, font_size);
   QTextLayout layout(u.text, base);
   QList<QTextLayout::FormatRange> formats;
+  const Font& base_font = parts.front().run->font;
   for (const auto& p : parts) {
     if (p.begin == p.end) continue;
     QTextLayout::FormatRange range;
     range.start = u.to16[p.begin];
     range.length = u.to16[p.end] - u.to16[p.begin];
-    range.format.setFont(qfont(p.run->font, font_size * p.run->size_scale));
+    // A part in the layout's own font keeps an empty format, so Qt shapes it with that font as it
+    // is instead of looking up an equal copy again; its range still bounds its items.
+    if (!quick_paths_ || p.run->font != base_font || p.run->size_scale != 1) {
+      range.format.setFont(qfont(p.run->font, font_size * p.run->size_scale));
+    }
     formats.append(range);
   }
   layout.setFormats(formats);
@@ -365,6 +400,10 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
   }
   layout.endLayout();
 
+  // Glyph positions are caret stops only where each character is one glyph at the paragraph's
+  // left-to-right level.
+  const bool quick_carets = quick_paths_ && plain_left_to_right(u.text);
+
   auto out = std::make_shared<LineLayout>();
   out->len = text.size();
   out->font_size = font_size;
@@ -384,14 +423,41 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
     row.end = u.to8[static_cast<std::size_t>(e16)];
     row.width = static_cast<float>(line.naturalTextWidth()) / kScale;
     auto baseline = static_cast<float>(line.ascent());
-    auto x_at = [&](int i16) { return static_cast<float>(line.cursorToX(i16)) / kScale; };
+    // The x of each caret stop of the row, read off the glyphs where they map one to one onto
+    // the characters and asked of Qt (which sums the advances before it each time) elsewhere.
+    std::vector<float> caret_x(static_cast<std::size_t>(e16 - s16 + 1),
+                               std::numeric_limits<float>::quiet_NaN());
+    auto x_at = [&](int i16) {
+      float& x = caret_x[static_cast<std::size_t>(i16 - s16)];
+      if (std::isnan(x)) x = static_cast<float>(line.cursorToX(i16)) / kScale;
+      return x;
+    };
     std::vector<Widened> widened;
+    std::vector<float> glyph_x;
     for (const auto& p : parts) {
       int from = std::max(u.to16[p.begin], s16), to = std::min(u.to16[p.end], e16);
       if (from >= to) continue;
       const TextRun& run = *p.run;
       float run_px = font_size * run.size_scale;
-      for (const QGlyphRun& g : line.glyphRuns(from, to - from)) {
+      glyph_x.clear();
+      const QList<QGlyphRun> glyph_runs = line.glyphRuns(from, to - from);
+      for (const QGlyphRun& g : glyph_runs) {
+        for (const auto& pos : g.positions()) {
+          glyph_x.push_back(static_cast<float>(pos.x()) / kScale);
+        }
+      }
+      if (quick_carets && glyph_x.size() == static_cast<std::size_t>(to - from) &&
+          std::is_sorted(glyph_x.begin(), glyph_x.end())) {
+        bool every_stop = true;
+        for (int i = from; i < to && every_stop; ++i) every_stop = layout.isValidCursorPosition(i);
+        if (every_stop) {
+          for (int i = from; i < to; ++i) {
+            caret_x[static_cast<std::size_t>(i - s16)] =
+                glyph_x[static_cast<std::size_t>(i - from)];
+          }
+        }
+      }
+      for (const QGlyphRun& g : glyph_runs) {
         GlyphRun out_run;
         out_run.font = font_id(g.rawFont(), run_px);
         out_run.color = run.color;
@@ -407,6 +473,7 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
         }
         row.glyphs.push_back(std::move(out_run));
       }
+      if (!run.background && !run.underline && !run.strikethrough) continue;
       float x0 = x_at(from), x1 = x_at(to);
       if (x0 > x1) std::swap(x0, x1);
       if (run.background) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/platform/qt/detail/qt_text_engine.h"
 #include "framework/platform/qt/testing/offscreen.h"
 #include "framework/text/bundled_fonts.h"
 
@@ -146,6 +147,62 @@ TEST_F(QtText, WrappedLineRowsCaretsAndRanges) {
   // Right alignment moves each row by the room it leaves.
   EXPECT_NEAR(w.row_offset(1, RowAlign::Right, 200), 200 - w.position_for_index(16, false, lh).x,
               0.01);
+}
+
+// Rows shaped the quick way (parts in the layout's font without a font of their own, caret stops
+// read off the glyphs) are the rows Qt gives with a font on every part and each stop asked for,
+// in every kind of text: kerned pairs, runs of other colours, weights, families and sizes,
+// ligatures, marks, pairs of UTF-16 units, right-to-left and mixed text, tabs, decorations,
+// wrapping.
+TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
+  auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
+  ASSERT_NE(qt, nullptr);
+  auto runs_of = [](std::string_view s, std::size_t piece, bool vary_font) {
+    std::vector<TextRun> runs;
+    for (std::size_t at = 0, k = 0; at < s.size(); at += piece, ++k) {
+      TextRun run;
+      run.len = std::min(piece, s.size() - at);
+      run.color = Hsla{static_cast<float>(k % 7) / 7, 0.5f, 0.5f, 1};
+      if (vary_font && k % 3 == 1) run.font.weight = 700;
+      if (vary_font && k % 3 == 2) run.font.family = "DejaVu Sans Mono";
+      if (vary_font && k % 6 == 0) run.size_scale = 0.85f;
+      if (k % 4 == 3) run.underline = Underline{};
+      if (k % 5 == 4) run.background = Hsla{0.1f, 0.5f, 0.5f, 0.3f};
+      runs.push_back(run);
+    }
+    return runs;
+  };
+  const std::string texts[] = {
+      "AVATAR To Ty We Yo LT 'quoted' -- fifty office waffle",
+      "let value = compute(a, b) -> result; // trailing comment  ",
+      "e\u0301le\u0300ve n\u0303o o\u0308 A\u030a",
+      "emoji \U0001F600 and \U0001F469\u200D\U0001F4BB end",
+      "\u4e2d\u6587\u6df7\u5408 text \u65e5\u672c\u8a9e",
+      "abc \u05e9\u05dc\u05d5\u05dd 123 def",
+      "tab\there\tand\tthere",
+      "soft\u00adhyphen zero\u200bwidth nbsp\u00a0space",
+      "\xff\xfe stray bytes \xe2\x82",
+      "digits 0123456789 1,234.56",
+  };
+  for (const std::string& s : texts) {
+    for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, s.size()}) {
+      for (bool vary_font : {false, true}) {
+        const auto runs = runs_of(s, piece, vary_font);
+        for (std::optional<float> wrap : {std::optional<float>(), std::optional<float>(90.0f)}) {
+          qt->set_quick_paths(false);
+          const auto asked = text->shape_text(s, 14, runs, wrap);
+          qt->set_quick_paths(true);
+          const auto read = text->shape_text(s, 14, runs, wrap);
+          ASSERT_EQ(asked.size(), read.size());
+          for (std::size_t i = 0; i < asked.size(); ++i) {
+            EXPECT_EQ(asked[i].layout()->rows, read[i].layout()->rows)
+                << s << " piece " << piece << " fonts " << vary_font << " wrap "
+                << wrap.has_value();
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST_F(QtText, LineFeedsSplitHardLines) {

@@ -948,13 +948,15 @@ namespace {
 // again, or everything once the text holds a reference definition.
 void parse_appended(MarkdownState& state, std::string_view added) {
   ++state.generation;
-  std::size_t old_end = state.source.size();
+  const std::size_t old_end = state.source.size();
   state.source.append(added);
   std::size_t search = old_end >= 3 ? old_end - 2 : 0;
   while (search > 0 && (static_cast<unsigned char>(state.source[search]) & 0xc0) == 0x80) --search;
-  if (state.source.find("]:", search) != std::string::npos) state.has_reference_definitions = true;
+  if (state.source.str(search).find("]:") != std::string::npos) {
+    state.has_reference_definitions = true;
+  }
   if (state.has_reference_definitions) {
-    state.blocks = split_components(state.source, 0);
+    state.blocks.assign(split_components(state.source.str(), 0));
     return;
   }
   std::size_t count = state.blocks.size();
@@ -964,33 +966,30 @@ void parse_appended(MarkdownState& state, std::string_view added) {
     // Blocks of one construct share a range: start at the first of them.
     std::size_t start = state.blocks[keep].source_start;
     while (keep > 0 && state.blocks[keep - 1].source_start == start) --keep;
-    std::size_t nl = start == 0 ? std::string::npos : state.source.rfind('\n', start - 1);
+    std::size_t nl = state.source.rfind('\n', start);
     restart = nl == std::string::npos ? 0 : nl + 1;
   }
   // Whether the line before the restart is blank, as a full parse would have seen it.
   bool previous_blank = true;
   if (restart > 0) {
     std::size_t line_end = restart - 1;
-    std::size_t nl = line_end == 0 ? std::string::npos : state.source.rfind('\n', line_end - 1);
+    std::size_t nl = state.source.rfind('\n', line_end);
     std::size_t line_start = nl == std::string::npos ? 0 : nl + 1;
-    previous_blank =
-        trim_white(std::string_view(state.source).substr(line_start, line_end - line_start))
-            .empty();
+    previous_blank = trim_white(state.source.str(line_start, line_end)).empty();
   }
-  state.blocks.resize(keep);
-  auto tail = split_components(std::string_view(state.source).substr(restart), restart, 0,
-                               previous_blank);
-  for (auto& b : tail) state.blocks.push_back(std::move(b));
+  state.blocks.truncate(keep);
+  const std::string tail = state.source.str(restart);
+  state.blocks.append_moved(split_components(tail, restart, 0, previous_blank));
 }
 
 }  // namespace
 
 void parse_markdown_source(MarkdownState& state, std::string_view raw) {
-  const std::string& old = state.source;
+  const ChunkedText& old = state.source;
   // Text that starts with what was parsed needs only its new part cleaned: the parsed text is
   // clean, holds no lone carriage return or cut sequence at its end, and cleaning leaves it as
   // it is. So the unchanged text of every render is compared, not scanned.
-  if (state.generation != 0 && raw.starts_with(old)) {
+  if (state.generation != 0 && old.is_prefix_of(raw)) {
     if (raw.size() == old.size()) return;
     const std::string_view added = raw.substr(old.size());
     auto cleaned = clean_markdown_text(added);
@@ -999,15 +998,15 @@ void parse_markdown_source(MarkdownState& state, std::string_view raw) {
   }
   auto cleaned = clean_markdown_text(raw);
   std::string_view text = cleaned ? std::string_view(*cleaned) : raw;
-  if (state.generation != 0 && text == old) return;
-  if (state.generation != 0 && text.size() > old.size() && text.starts_with(old)) {
+  if (state.generation != 0 && old == text) return;
+  if (state.generation != 0 && text.size() > old.size() && old.is_prefix_of(text)) {
     parse_appended(state, text.substr(old.size()));
     return;
   }
   ++state.generation;
   state.source.assign(text);
   state.has_reference_definitions = text.find("]:") != std::string_view::npos;
-  state.blocks = split_components(state.source, 0);
+  state.blocks.assign(split_components(text, 0));
 }
 
 }  // namespace vorl::components

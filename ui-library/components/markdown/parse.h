@@ -11,16 +11,21 @@
 #include <vector>
 
 #include "ui-library/components/markdown/document.h"
+#include "ui-library/components/markdown/shared_chunks.h"
 
 namespace vorl::components {
 
 // Block containers nested deeper than this are shown as plain text.
 inline constexpr std::size_t kMaxBlockNesting = 64;
 
-// The parse result a markdown view keeps between renders.
+// The top-level blocks of a parse, shared in chunks between copies.
+using SharedBlocks = SharedChunks<Block, 32>;
+
+// The parse result a markdown view keeps between renders. Copies share the text and blocks, so a
+// copy that then takes an append costs about what the append does.
 struct MarkdownState {
-  std::string source;  // cleaned text last parsed
-  std::vector<Block> blocks;
+  ChunkedText source;  // cleaned text last parsed
+  SharedBlocks blocks;
   std::uint64_t generation = 0;  // one more for every change of `source`
   bool has_reference_definitions = false;
 };

@@ -14,7 +14,7 @@ namespace {
 std::vector<Block> parse_full(std::string_view text) {
   MarkdownState state;
   parse_markdown_source(state, text);
-  return state.blocks;
+  return state.blocks.to_vector();
 }
 
 const RichText& para(const Block& b) {
@@ -480,6 +480,54 @@ TEST(MarkdownParse, IncrementalEqualsFull) {
       "1. a\n2. b\n\n---\n\nlast ~x~ ^y^",
   };
   for (const char* f : fixtures) check_incremental(f);
+}
+
+// A copied state that takes an append parses as the text would fresh, and the state it was
+// copied from keeps its own text and blocks, though the two share their storage.
+TEST(MarkdownParse, CopiedStateTakesAppendsAsAFreshParse) {
+  std::string many;
+  for (int i = 0; i < 90; ++i) many += "Para " + std::to_string(i) + " with *em*.\n\n";
+  std::string big_code = "```js\n";
+  while (big_code.size() < (std::size_t{70} << 10)) big_code += "let value = 1; // filler\n";
+  big_code += "```\n\n";
+  struct Case {
+    std::string base, added;
+  };
+  const Case cases[] = {
+      {many, "Another paragraph.\n"},
+      {many, "\n[ref]: https://example.org\n\nSee [ref].\n"},
+      {"see[^1]\n\n[^1]: note\n\n" + many, "More[^1] text.\n"},
+      {many + "Tail with a footnote[^n].\n\n", "[^n]: defined late\n"},
+      {many + "::note\nbody\n", "more body\n::\n\nafter\n"},
+      {many + "para :badge[x", "]{color=red} done\n"},
+      {many + "```ts\nlet a = 1;\n", "let b = 2;\n```\n"},
+      {big_code + "after the long code\n\n" + many, "- a list\n- grows\n"},
+      {"", "# First text\n"},
+      {"one", "\xff two\r"},
+  };
+  for (const auto& c : cases) {
+    MarkdownState base;
+    parse_markdown_source(base, c.base);
+    const std::vector<Block> base_blocks = base.blocks.to_vector();
+    const std::string base_source = base.source.str();
+    MarkdownState copy = base;
+    const std::string grown = c.base + c.added;
+    parse_markdown_source(copy, grown);
+    MarkdownState fresh;
+    parse_markdown_source(fresh, grown);
+    EXPECT_EQ(copy.source, fresh.source.str()) << c.added;
+    EXPECT_EQ(copy.blocks, fresh.blocks.to_vector()) << c.added;
+    EXPECT_EQ(copy.has_reference_definitions, fresh.has_reference_definitions) << c.added;
+    EXPECT_EQ(copy.generation, base.generation + 1) << c.added;
+    EXPECT_EQ(base.source, base_source) << c.added;
+    EXPECT_EQ(base.blocks, base_blocks) << c.added;
+    // And the original still takes its own append as a fresh parse does.
+    parse_markdown_source(base, c.base + "\n\nOwn end.\n");
+    MarkdownState own;
+    parse_markdown_source(own, c.base + "\n\nOwn end.\n");
+    EXPECT_EQ(base.blocks, own.blocks.to_vector()) << c.added;
+    EXPECT_EQ(copy.blocks, fresh.blocks.to_vector()) << c.added;
+  }
 }
 
 TEST(MarkdownParse, HostileInputsStayBounded) {

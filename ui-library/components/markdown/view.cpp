@@ -158,7 +158,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     const std::uint64_t generation = s.parse.generation;
     const std::size_t old_count = s.parse.blocks.size();
     const bool append = generation != 0 && text.size() > s.parse.source.size() &&
-                        text.starts_with(s.parse.source);
+                        s.parse.source.is_prefix_of(text);
     parse_markdown_source(s.parse, text);
     if (s.parse.generation != generation) {
       // What is known of the blocks an append keeps stays (not the last two, which it parses
@@ -169,6 +169,8 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       if (s.layout->built.size() > kept) s.layout->built.resize(kept);
       if (s.layout->estimates.size() > kept) s.layout->estimates.resize(kept);
       if (s.layout->views.size() > kept) s.layout->views.resize(kept);
+      if (s.layout->used_heights.size() > kept) s.layout->used_heights.resize(kept);
+      if (kept == 0) s.layout->above_shift = 0;
     }
     if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
     if (!s.block_env) s.block_env = std::make_shared<MarkdownBlockEnv>();
@@ -246,17 +248,54 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
                           [selection](const fw::Action&, fw::Window& w, fw::App&) {
                             select_all_text(*selection, w);
                           });
-  // Every block is built once (its text takes its place in the selection's registry, so selecting
-  // and copying cover the whole document), but only those near the visible part are laid out.
-  float y = pad_top, space = 0, previous_bottom = 0;
+  // Each block's place: its top margin and its height (measured, or estimated until it is).
+  std::vector<float> top_margins(nodes.size()), heights(nodes.size());
+  float previous_bottom = 0;
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     const BlockMargins margins = block_margins(*nodes[i], false);
-    const float top_margin = i == 0 ? 0 : std::max(previous_bottom, margins.top);
+    top_margins[i] = i == 0 ? 0 : std::max(previous_bottom, margins.top);
     previous_bottom = margins.bottom;
     float& estimate = memo->estimates[i];
     if (memo->heights[i] <= 0 && estimate < 0) estimate = estimate_block_height(*nodes[i], width);
-    const float height = memo->heights[i] > 0 ? memo->heights[i] : top_margin + estimate;
+    heights[i] = memo->heights[i] > 0 ? memo->heights[i] : top_margins[i] + estimate;
+  }
+  // Blocks above the first one in view that took another height since the last render (laid out
+  // for the first time, mostly) would move everything in view: the space left for the blocks
+  // out of range above takes the difference instead, so what is in view stays where it is.
+  // A block laid out last time took the height it measured; one left out, the height it was
+  // given (`used_heights`: that height, below 0 when laid out, 0 before the first render).
+  memo->used_heights.resize(nodes.size(), 0);
+  {
+    float shift = memo->above_shift, at = pad_top + memo->above_shift;
+    for (std::size_t i = 0; i < nodes.size() && memo->used_heights[i] != 0; ++i) {
+      const float used = memo->used_heights[i];
+      const float was = used > 0 ? used : heights[i];
+      if (at + was > -memo->top) break;
+      at += was;
+      shift -= heights[i] - was;
+    }
+    // Only a space above can take it: with the first block in range the document starts at its
+    // real top again.
+    const float first_bottom = pad_top + shift + (nodes.empty() ? 0 : heights[0]);
+    memo->above_shift = first_bottom >= range.from ? 0 : shift;
+  }
+
+  // Every block is built once (its text takes its place in the selection's registry, so selecting
+  // and copying cover the whole document), but only those near the visible part are laid out.
+  // A block coming into range in the outer half screen is measured aside, out of the flow, and
+  // takes its place in the next render, where its height is known and the shift above can take
+  // the difference.
+  const float view_height = window.viewport_size().height;
+  const float seen_from = -memo->top - view_height / 2, seen_to = -memo->top + 1.5f * view_height;
+  float y = pad_top + memo->above_shift, space = memo->above_shift;
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const float top_margin = top_margins[i];
+    const float height = heights[i];
     const bool near = y + height >= range.from && y <= range.to;
+    const bool aside = near && memo->heights[i] <= 0 && memo->width > 0 &&
+                       (y + height < seen_from || y > seen_to);
+    const float block_top = y;
+    memo->used_heights[i] = near && !aside ? -1 : height;
     y += height;
     MarkdownLayoutMemo::Built& built = memo->built[i];
     const bool kept = built.text_start == cx.text_block_counter &&
@@ -300,14 +339,32 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       built.text_count = cx.text_block_counter - built.text_start;
       built.id_count = cx.element_id_counter - built.id_start;
     }
-    if (!near) {
+    if (aside) {
+      column.child(fw::AnyElement(
+          fw::div()
+              .absolute()
+              .top(fw::px(block_top))
+              .left(fw::px(0))
+              .w_full()
+              .child(std::move(*block))
+              .on_bounds([memo, i](const fw::Bounds& b, fw::Window&, fw::App&) {
+                if (i < memo->origins.size()) *memo->origins[i] = b.origin;
+                if (i < memo->heights.size()) memo->heights[i] = b.size.height;
+              })));
+    }
+    if (!near || aside) {
       space += height;
-      if (y <= range.from) {
+      if (y <= range.from || block_top < -memo->top) {
         memo->space_before = true;
       } else {
         memo->space_after = true;
       }
       continue;
+    }
+    if (space < 0) {
+      // The blocks above are shorter than the shift: the document moves by what is left.
+      memo->above_shift -= space;
+      space = 0;
     }
     if (space > 0) {
       column.child(fw::AnyElement(fw::div().w_full().flex_none().h(fw::px(space))));

@@ -53,6 +53,11 @@ struct MarkdownLayoutMemo {
   // Per block, its estimated height at `estimated_width` (below 0: not yet estimated).
   std::vector<float> estimates;
   float estimated_width = -1;
+  // Per block, the height it was given in the last render, and what the space of the blocks left
+  // out above is longer (or shorter) than their heights, so blocks measured above the view did
+  // not move what is in it.
+  std::vector<float> used_heights;
+  float above_shift = 0;
   float top = 0;               // the document's top in the window, last frame
   float width = 0;             // 0 until laid out once
   float built_from = 0, built_to = 0;  // the document's y range whose blocks were laid out

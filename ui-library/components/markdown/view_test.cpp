@@ -580,6 +580,33 @@ TEST(MarkdownView, BlocksKeptAcrossScrollStepsAreHitWhereTheyAreNow) {
   EXPECT_NE(copied.find("with a few word"), std::string::npos) << copied;
 }
 
+// Scrolling up into blocks that only had an estimated height: as they are laid out and take
+// their measured heights, the lines in view move by the scroll step and nothing else.
+TEST(MarkdownView, LinesInViewMoveByTheScrollStepWhenBlocksAboveAreMeasured) {
+  std::string text;
+  for (int i = 0; i < 400; ++i) {
+    text += i % 3 == 0 ? "## Heading " + std::to_string(i) + "\n\n"
+                       : "Paragraph " + std::to_string(i) + std::string(40 + (i * 37) % 300, 'w') +
+                             " words\n\n";
+  }
+  MarkdownWindow m(text, {800, 600}, false, {}, true);
+  auto& w = *m.win;
+  w.scroll({400, 300}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, -20000}});
+  for (int step = 0; step < 30; ++step) {
+    const auto before = m.lines();
+    w.scroll({400, 300}, fw::ScrollDelta{fw::ScrollDelta::Kind::Pixels, {0, 60}});
+    const auto after = m.lines();
+    for (const auto& l : before) {
+      if (l.origin.y < 100 || l.origin.y > 450) continue;
+      const bool moved_by_step = std::any_of(after.begin(), after.end(), [&](const auto& a) {
+        return std::abs(a.origin.y - (l.origin.y + 60)) < 0.5f && a.width == l.width &&
+               a.rows == l.rows;
+      });
+      EXPECT_TRUE(moved_by_step) << "step " << step << " line at " << l.origin.y;
+    }
+  }
+}
+
 TEST(MarkdownLayout, CardGroupColumnsFollowTheBreakpoint) {
   const char* doc = ":::card-group\nFirst card\n\nSecond card\n:::";
   for (const float width : {639.0f, 640.0f}) {

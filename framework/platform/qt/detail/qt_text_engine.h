@@ -41,6 +41,9 @@ class QtTextSystem final : public TextSystem {
 
   // Drops every cached layout (tests).
   void clear_cache();
+  // Tests: off, every part carries its own font and every caret stop is asked of Qt, which is
+  // what the quick paths must agree with.
+  void set_quick_paths(bool on) { quick_paths_ = on; }
 
  private:
   std::shared_ptr<LineLayout> shape(std::string_view text, float font_size,
@@ -69,6 +72,7 @@ class QtTextSystem final : public TextSystem {
   // for again since the last turn (the texts in use outgrow a generation).
   std::size_t generation_ = 0, recalled_ = 0;
   std::unordered_set<std::size_t> dropped_;
+  bool quick_paths_ = true;
 };
 
 }  // namespace fw::platform
