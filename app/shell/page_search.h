@@ -3,6 +3,7 @@
 // series of the library, the latter kept with the list it was built from so that a shell draw
 // rebuilds it only when the library query's data changed. UI thread only.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -26,13 +27,17 @@ std::optional<vorl::components::CommandPaletteGroup> library_search_group(
 struct LibrarySearchCache {
   std::shared_ptr<const std::vector<records::LibraryEntry>> source;
   std::optional<vorl::components::CommandPaletteGroup> group;
+  // The group's items: the next list's group reuses the items of the series it still holds,
+  // reordered in place while no copy of the group is held elsewhere.
+  std::shared_ptr<std::vector<vorl::components::CommandPaletteItem>> items;
+  std::vector<std::size_t> hashes;  // of each series of `source`, to find them in the next list
   std::uint64_t builds = 0;  // how often the group was built
   // Where the replaced list and items are let go, off the UI thread (plain data); none: at once.
   std::optional<fw::BackgroundExecutor> release_on;
 };
 
-// The group for `library` (none while the query has no data), built again only when the data is
-// another list than the cached one.
+// The group for `library` (none while the query has no data), made again only when the data is
+// another list than the cached one, with the same items as `library_search_group` would build.
 const std::optional<vorl::components::CommandPaletteGroup>& library_search_group_for(
     LibrarySearchCache& cache, std::shared_ptr<const std::vector<records::LibraryEntry>> library);
 

@@ -648,6 +648,68 @@ TEST(ShellTables, TheLibraryGroupIsBuiltOncePerList) {
   EXPECT_EQ(cache.builds, 3u);
 }
 
+// A new list reuses the items of the series it still holds; whatever changed, the group is the
+// one built afresh from the new list, and a copy of the old group held meanwhile (the open
+// search's) keeps its items as they were.
+TEST(ShellTables, TheLibraryGroupOfAChangedListIsTheOneBuiltAfresh) {
+  using List = std::vector<records::LibraryEntry>;
+  auto series = [](const char* source, const char* id, const char* title) {
+    records::LibraryEntry entry;
+    entry.manga.attribution.source.text = source;
+    entry.manga.id.text = id;
+    entry.manga.title = title;
+    return entry;
+  };
+  auto texts = [](const vorl::components::CommandPaletteGroup& group) {
+    std::vector<std::string> out;
+    for (const auto& item : vorl::components::palette_group_items(group)) {
+      out.push_back(item.value + " | " + item.label + " | " + item.icon.value_or("-") + " | " +
+                    (item.to ? vorl::router::fmt_link_target(*item.to) : "-"));
+    }
+    return out;
+  };
+  const List base{series("md", "a", "Alpha"), series("md", "b", "Beta"),
+                  series("local", "a", "Local A"), series("md", "c", "Gamma"),
+                  series("md", "d", "Delta")};
+  struct Case {
+    const char* name;
+    List next;
+  };
+  const Case cases[] = {
+      {"same series, a new list", base},
+      {"one moved to the top", {base[3], base[0], base[1], base[2], base[4]}},
+      {"the last moved to the top", {base[4], base[0], base[1], base[2], base[3]}},
+      {"two swapped", {base[0], base[2], base[1], base[3], base[4]}},
+      {"reversed", {base[4], base[3], base[2], base[1], base[0]}},
+      {"a title changed", {base[0], series("md", "b", "Beta, renamed"), base[2], base[3], base[4]}},
+      {"one added first", {series("md", "e", "Epsilon"), base[0], base[1], base[2], base[3], base[4]}},
+      {"one dropped", {base[0], base[1], base[3], base[4]}},
+      {"one replaced", {base[0], base[1], series("md", "z", "Zeta"), base[3], base[4]}},
+      {"a series listed twice", {base[1], base[0], base[1], base[2], base[3]}},
+      {"one left", {base[2]}},
+      {"none the same", {series("md", "x", "X"), series("md", "y", "Y")}},
+  };
+  for (const bool held : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (held ? ", the old group held" : ""));
+      LibrarySearchCache cache;
+      ASSERT_TRUE(library_search_group_for(cache, std::make_shared<const List>(base)));
+      std::optional<vorl::components::CommandPaletteGroup> kept;
+      if (held) kept = cache.group;
+      const auto& group = library_search_group_for(cache, std::make_shared<const List>(c.next));
+      ASSERT_TRUE(group);
+      EXPECT_EQ(texts(*group), texts(*library_search_group(c.next)));
+      if (kept) {
+        EXPECT_EQ(texts(*kept), texts(*library_search_group(base)));
+      }
+      // And once more from there, back to the first list.
+      const auto& again = library_search_group_for(cache, std::make_shared<const List>(base));
+      ASSERT_TRUE(again);
+      EXPECT_EQ(texts(*again), texts(*library_search_group(base)));
+    }
+  }
+}
+
 // A replaced group and the list it came from are let go on a background thread, and the new
 // group is the new list's.
 TEST(ShellTables, AReplacedLibraryGroupIsLetGoOffTheUiThread) {

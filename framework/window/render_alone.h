@@ -10,5 +10,8 @@ namespace fw {
 // `view`, drawn cached, renders alone from now on, in every window of the app.
 void render_alone(App& app, EntityId view);
 bool renders_alone(App& app, EntityId view);
+// `view` renders with the views it is drawn in again; for a view that is let go, whose id
+// should not stay in the set.
+void stop_render_alone(App& app, EntityId view);
 
 }  // namespace fw

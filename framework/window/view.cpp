@@ -76,6 +76,10 @@ struct AloneViews {
 
 void render_alone(App& app, EntityId view) { app.global_or_default<AloneViews>().views.insert(view); }
 
+void stop_render_alone(App& app, EntityId view) {
+  if (auto* alone = app.try_global<AloneViews>()) alone->views.erase(view);
+}
+
 bool renders_alone(App& app, EntityId view) {
   const auto* alone = app.try_global<AloneViews>();
   return alone && alone->views.contains(view);

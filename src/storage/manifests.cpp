@@ -28,14 +28,13 @@ std::expected<void, StorageError> save_series_manifest(LibraryDatabase& db,
 
 std::expected<std::optional<records::ParsedManifest>, StorageError> get_series_manifest(
     LibraryDatabase& db, const records::SeriesRef& series) {
-  return db.with_connection(
-      [&](Connection& c) -> std::expected<std::optional<records::ParsedManifest>, StorageError> {
-        VELPRA_TRY_ASSIGN(const auto text, stored_manifest_text(c, series));
-        if (!text) return std::nullopt;
-        auto manifest = records::parse_stored_manifest(*text);
-        if (!manifest) return std::unexpected(json_error(manifest.error()));
-        return std::move(*manifest);
-      });
+  // Parsed after the lock is let go: a long chapter list takes longer to parse than to read.
+  auto text = db.with_connection([&](Connection& c) { return stored_manifest_text(c, series); });
+  if (!text) return std::unexpected(std::move(text.error()));
+  if (!*text) return std::nullopt;
+  auto manifest = records::parse_stored_manifest(**text);
+  if (!manifest) return std::unexpected(json_error(manifest.error()));
+  return std::move(*manifest);
 }
 
 std::expected<std::optional<std::string>, StorageError> stored_manifest_text(

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
@@ -17,6 +20,7 @@
 #include "app/shell/page_navbar.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
+#include "framework/window/render_alone.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/confirm/confirm.h"
 #include "ui-library/components/dashboard/navbar.h"
@@ -25,6 +29,8 @@
 #include "ui-library/components/feedback/progress.h"
 #include "ui-library/components/forms/tabs.h"
 #include "ui-library/components/providers.h"
+#include "ui-library/components/sectioned_scroll/page_parts.h"
+#include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
 #include "ui-library/query/polling.h"
 #include "ui-library/use/relative_time.h"
 
@@ -151,9 +157,23 @@ std::vector<fw::AnyElement> row_actions(const fw::WeakEntity<Downloads>& page, s
   return out;
 }
 
-fw::AnyElement render_download_row(const fw::WeakEntity<Downloads>& page, std::size_t p,
-                                   const records::DownloadRecord& record, DownloadRowState state,
-                                   bool narrow, fw::Window& window, fw::App& app) {
+// What a row shows: its row view draws again only when this changed.
+struct DownloadRowInputs {
+  std::size_t position = 0;
+  records::DownloadRecord record;
+  DownloadRowState state = DownloadRowState::Queued;
+  bool narrow = false;
+  std::string age;  // how long ago the record changed, as of the page's draw
+  friend bool operator==(const DownloadRowInputs&, const DownloadRowInputs&) = default;
+};
+
+fw::AnyElement render_download_row(const fw::WeakEntity<Downloads>& page,
+                                   const DownloadRowInputs& inputs, fw::Window& window,
+                                   fw::App& app) {
+  const std::size_t p = inputs.position;
+  const records::DownloadRecord& record = inputs.record;
+  const DownloadRowState state = inputs.state;
+  const bool narrow = inputs.narrow;
   const auto& theme = vorl::theme::current_resolved_theme(app);
   const ColorRole color = download_row_color(state);
 
@@ -180,8 +200,7 @@ fw::AnyElement render_download_row(const fw::WeakEntity<Downloads>& page, std::s
           .child(fw::AnyElement(fw::div().truncate().min_w(px(0)).child(
               fw::text(record.manga_title))))
           .child(fw::text("\u00b7"))
-          .child(fw::AnyElement(fw::div().flex_none().child(fw::text(
-              vorl::use::format_relative_time(page_now_unix(app) - record.updated_at_unix)))))));
+          .child(fw::AnyElement(fw::div().flex_none().child(fw::text(inputs.age))))));
   if (state == DownloadRowState::Failed && record.error) {
     info.child(fw::AnyElement(
         fw::div().text_size(px(12)).text_color(theme.error).child(fw::text(*record.error))));
@@ -242,6 +261,61 @@ fw::AnyElement render_download_row(const fw::WeakEntity<Downloads>& page, std::s
     row.child(fw::AnyElement(std::move(actions)));
   }
   return fw::AnyElement(std::move(row));
+}
+
+// One row as a view of its own: a refetch that moves one record on draws that row alone, the
+// others are replayed as they were drawn.
+struct DownloadRowView {
+  fw::WeakEntity<Downloads> page;
+  DownloadRowInputs inputs;
+  fw::AnyElement render(fw::Window& window, fw::Context<DownloadRowView>& cx) {
+    return render_download_row(page, inputs, window, cx.app());
+  }
+};
+
+// A row's view, measured, kept under its position while its part is drawn.
+struct DownloadRowSlot {
+  fw::Entity<DownloadRowView> view;
+  fw::Entity<vc::Measured> measured;
+  std::shared_ptr<std::optional<float>> height;
+};
+
+fw::AnyElement download_row(const fw::WeakEntity<Downloads>& page, DownloadRowInputs inputs,
+                            fw::Window& window, fw::App& app) {
+  const fw::ElementId key("download-row-view", static_cast<std::int64_t>(inputs.position));
+  bool made = false;
+  const DownloadRowSlot slot = window.with_element_state<DownloadRowSlot>(
+      key, [&](std::optional<DownloadRowSlot> kept, fw::Window&) {
+        if (!kept) {
+          auto view = app.new_entity<DownloadRowView>(DownloadRowView{page, inputs});
+          auto measured = app.new_entity<vc::Measured>(vc::Measured{fw::AnyView(view)});
+          // The bar's motion redraws the row alone, its part replayed around it; a new height
+          // still lays the part out again, through the measure below.
+          fw::render_alone(app, measured.id());
+          kept.emplace(DownloadRowSlot{std::move(view), std::move(measured),
+                                       std::make_shared<std::optional<float>>()});
+          made = true;
+        }
+        DownloadRowSlot copy = *kept;
+        return std::pair(copy, std::move(*kept));
+      });
+  window.on_element_state_drop<DownloadRowSlot>(
+      key, [id = slot.measured.id()](fw::App& a) { fw::stop_render_alone(a, id); });
+  if (!made) {
+    slot.view.update(app, [&](DownloadRowView& v, fw::Context<DownloadRowView>& cx) {
+      if (v.inputs == inputs) return;
+      v.inputs = std::move(inputs);
+      cx.notify();
+    });
+  }
+  // A row whose height changed lays out its part again, with the row's box at the new height.
+  slot.measured.update(app, [&](vc::Measured& m, fw::Context<vc::Measured>&) {
+    m.notify = window.current_view();
+    m.on_measure = [cell = slot.height](float, float height) {
+      return vc::report_part_height(*cell, height);
+    };
+  });
+  return fw::AnyElement(vc::section_wrapper(slot.measured, *slot.height));
 }
 
 fw::AnyElement downloads_empty(const DownloadRows& rows, bool loading, fw::Window& window,
@@ -392,11 +466,16 @@ fw::AnyElement Downloads::render_part(std::size_t index, std::optional<float> wi
   const std::size_t end = std::min(shown->shown.size(), begin + kRunLength);
   const bool narrow = width && *width < kDownloadsCell;
   const std::size_t columns = list_columns(width, kDownloadsCell);
+  const std::int64_t now = page_now_unix(app);
   std::vector<fw::AnyElement> out;
   for (std::size_t k = begin; k < end; ++k) {
     const std::size_t p = shown->shown[k];
-    out.push_back(render_download_row(cx.weak_entity(), p, (*records)[p], shown->states[p],
-                                      narrow, window, app));
+    const records::DownloadRecord& record = (*records)[p];
+    out.push_back(download_row(
+        cx.weak_entity(),
+        DownloadRowInputs{p, record, shown->states[p], narrow,
+                          vorl::use::format_relative_time(now - record.updated_at_unix)},
+        window, app));
   }
   const float above = index > 0 && columns >= 2 ? 16.0f : 0.0f;
   return list_grid(fmt::format("downloads-rows-{}", index), std::move(out), columns, above);

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/services/download_queue_state.h"
@@ -139,6 +142,11 @@ TEST(DownloadRowText, TabCountsAreOverAllRecordsAndPartsAreBlocksOfTwelve) {
 
 class DownloadsPageTest : public DownloadsTest {
  protected:
+  static std::string fmt_texts(const std::vector<std::string>& texts) {
+    std::string out;
+    for (const auto& t : texts) out += t + "\n";
+    return out;
+  }
   void save_as(std::string_view chapter, records::DownloadStatus status, std::int64_t at) {
     records::DownloadRecord record;
     record.source_id = records::SourceId{"md"};
@@ -237,6 +245,63 @@ TEST_F(DownloadsPageTest, ToolbarButtonsFollowTheQueueAndTheRecords) {
   f.t.update([&](fw::App& app) { queue.set(DownloadQueueState{}, app); });
   draw();
   EXPECT_FALSE(has(fw::accessibility::Role::Button, "Pause all"));
+}
+
+// Rows are kept views: after refetches that move one record on, fail another (a taller row) and
+// leave the rest, the page shows what a page opened afresh on the same records shows, every row
+// where that page has it.
+TEST_F(DownloadsPageTest, ARefetchShowsWhatAFreshPageShows) {
+  for (int i = 0; i < 14; ++i) {
+    save_as("c" + std::to_string(i), records::DownloadStatus::Paused, 1000 - i);
+  }
+  auto page = show();
+  struct Frame {
+    std::vector<std::string> texts;
+    std::vector<std::optional<fw::Bounds>> rows;
+  };
+  const auto frame = [&] {
+    Frame out{f.win.window().accessibility_tree().texts, {}};
+    for (std::int64_t p = 0; p < 14; ++p) {
+      out.rows.push_back(f.win.find(fw::ElementId("download-row", p)));
+    }
+    return out;
+  };
+  const auto refetch = [&] {
+    page.read(f.t.app()).downloads->refetch(f.t.app());
+    draw();
+  };
+  const auto change = [&](const char* chapter, records::DownloadStatus status, std::uint32_t done,
+                          std::optional<std::string> error) {
+    auto record = storage::get_download_record(
+        *f.db, {records::SourceId{"md"}, records::MangaId{"m"}}, records::ChapterId{chapter});
+    ASSERT_TRUE(record && *record);
+    (*record)->status = status;
+    (*record)->downloaded_pages = done;
+    (*record)->error = std::move(error);
+    ASSERT_TRUE(storage::save_download_record(*f.db, **record));
+  };
+  const std::string before = fmt_texts(frame().texts);
+  change("c1", records::DownloadStatus::Paused, 7, std::nullopt);
+  refetch();
+  const Frame moved = frame();
+  EXPECT_NE(fmt_texts(moved.texts), before);
+  EXPECT_NE(fmt_texts(moved.texts).find("7 of 10 pages"), std::string::npos);
+  change("c2", records::DownloadStatus::Failed, 3,
+         "The server answered 503 for every page of this chapter, three times over");
+  refetch();
+  refetch();
+  const Frame kept = frame();
+
+  f.shown = fw::AnyView(open());
+  draw();
+  const Frame fresh = frame();
+  EXPECT_EQ(kept.texts, fresh.texts);
+  ASSERT_EQ(kept.rows.size(), fresh.rows.size());
+  for (std::size_t p = 0; p < kept.rows.size(); ++p) {
+    SCOPED_TRACE(p);
+    ASSERT_EQ(kept.rows[p].has_value(), fresh.rows[p].has_value());
+    if (kept.rows[p]) EXPECT_EQ(*kept.rows[p], *fresh.rows[p]);
+  }
 }
 
 TEST_F(DownloadsPageTest, NarrowRowsPutTheStatusUnderTheChapter) {
