@@ -158,11 +158,11 @@ std::optional<AssetResult<T>> use_asset(Window& window, App& app, std::uint64_t 
   auto found = cache.entries.find(key);
   if (found == cache.entries.end()) {
     auto entity = std::make_shared<Entity<Slot>>(app.new_entity<Slot>(Slot{}));
-    auto background = app.background();
+    // Started here, not from the awaiting task's first run, which waits a turn of the loop.
+    auto job = app.background().spawn(std::move(load));
     entity->update(app, [&](Slot& slot, Context<Slot>& cx) {
-      slot.task = cx.spawn([load = std::move(load), background](
-                               WeakEntity<Slot> weak, AsyncApp async) mutable -> Task<void> {
-        auto job = background.spawn(std::move(load));
+      slot.task = cx.spawn([job = std::move(job)](WeakEntity<Slot> weak,
+                                                  AsyncApp async) mutable -> Task<void> {
         AssetResult<T> result = co_await std::move(job);
         static_cast<void>(weak.update(async, [&](Slot& s, Context<Slot>& c) {
           s.result = std::move(result);
@@ -191,11 +191,11 @@ std::optional<AssetResult<T>> use_queued_asset(Window& window, App& app, std::ui
     entry.start = [weak_entity, load = std::move(load)](App& a, detail::AssetTurn turn) mutable {
       auto e = weak_entity.lock();
       if (!e) return;
-      auto background = a.background();
+      // Started with its turn, not from the awaiting task's first run a turn of the loop later.
+      auto job = a.background().spawn(std::move(load));
       e->update(a, [&](Slot& slot, Context<Slot>& cx) {
-        slot.task = cx.spawn([load = std::move(load), background, turn = std::move(turn)](
+        slot.task = cx.spawn([job = std::move(job), turn = std::move(turn)](
                                  WeakEntity<Slot> weak, AsyncApp async) mutable -> Task<void> {
-          auto job = background.spawn(std::move(load));
           AssetResult<T> result = co_await std::move(job);
           turn.reset();  // the next load may start
           static_cast<void>(weak.update(async, [&](Slot& s, Context<Slot>& c) {
