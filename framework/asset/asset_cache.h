@@ -135,6 +135,11 @@ template <class Loader, class T>
 std::optional<AssetResult<T>> use_queued_asset(Window& window, App& app, std::uint64_t hash,
                                                std::move_only_function<AssetResult<T>()> load);
 
+// Whether the asset's load has ended (made or failed), asking for nothing and starting nothing.
+// The view being drawn depends on a pending one, so it draws again when the load ends.
+template <class Loader, class T>
+bool asset_loaded(Window& window, App& app, std::uint64_t hash);
+
 // Forgets the asset, so the next ask loads it again.
 template <class Loader>
 void remove_asset(App& app, std::uint64_t hash);
@@ -211,6 +216,18 @@ std::optional<AssetResult<T>> use_queued_asset(Window& window, App& app, std::ui
   window.depend_on(entity.id());
   detail::note_queued_ask(app, cache, key, found->second, window);
   return entity.read(app).result;
+}
+
+template <class Loader, class T>
+bool asset_loaded(Window& window, App& app, std::uint64_t hash) {
+  auto* cache = app.try_global<detail::AssetCache>();
+  if (!cache) return false;
+  auto found = cache->entries.find(AssetKey{typeid(Loader), hash});
+  if (found == cache->entries.end()) return false;
+  auto& entity = *std::static_pointer_cast<Entity<detail::AssetSlot<T>>>(found->second.entity);
+  if (entity.read(app).result.has_value()) return true;
+  window.depend_on(entity.id());
+  return false;
 }
 
 template <class Loader>
