@@ -114,6 +114,41 @@ TEST_F(RootFixture, WindowTitleAndTitleBarFollowThePage) {
   EXPECT_EQ(page->bottom(), 600);
 }
 
+// The reader's own changes render the reader alone: the root and its shell are replayed around
+// it.
+TEST_F(RootFixture, AChangeOfTheReaderRendersItAlone) {
+  SeriesFetchStandIn fetches;
+  show([&](fw::Window& window, fw::App& app) {
+    auto options = window_router_options(app_route_handlers(), vorl::router::WindowId{0}, app,
+                                         fetches.maker());
+    options.initial = vorl::router::parse_path_location("/");
+    auto state = *vorl::router::create_router_state(std::move(options), app);
+    return new_root_around(vorl::router::new_router_view(state, app), window, true, app);
+  });
+  go_to(reader_route_path("md", "m1", "c1", std::nullopt));
+  fetches.answer(series_titled("One"));
+  settle();
+  t.advance_clock(500ms);
+  settle();
+  ASSERT_TRUE(showing("reader"));
+  const std::uint64_t root_renders = root_win->window().render_count(root->id());
+  const auto reader_renders = [&] {
+    std::uint64_t n = 0;
+    for (const fw::EntityId view : root_win->window().drawn_views()) {
+      n += root_win->window().render_count(view);
+    }
+    return n;
+  };
+  const std::uint64_t renders = reader_renders();
+  // Across the reader's turn zones: each move changes the zone the pointer is over.
+  for (const float x : {100.0f, 450.0f, 100.0f}) {
+    root_win->move_to({x, 300});
+    root_win->draw();
+  }
+  EXPECT_GT(reader_renders(), renders) << "the reader rendered";
+  EXPECT_EQ(root_win->window().render_count(root->id()), root_renders);
+}
+
 TEST_F(RootFixture, WithoutTheLaunchFlagThePageStartsAtTheTop) {
   for (const std::optional<bool> flag : {std::optional<bool>(), std::optional<bool>(false)}) {
     root.reset();

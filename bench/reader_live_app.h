@@ -222,6 +222,10 @@ struct LiveReader {
     }
     return false;
   }
+  // The pointer moved to `at`, no button held.
+  void send_pointer(fw::Point at) {
+    off.app->update([&](fw::App& a) { window->dispatch_event(fw::MouseMoveEvent{at, {}, {}}, a); });
+  }
   bool send_key(std::string_view text) {
     const bool taken = off.app->update([&](fw::App& a) {
       return window->dispatch_event(fw::KeyDownEvent{bench_keystroke(text)}, a);

@@ -5,7 +5,8 @@
 // 1500 × 2200 JPEGs (bench/comic_archive.h), imported into the library.
 // - First page: from the router's navigation to the reader route until the end of the first
 //   presented frame in which page 1's picture is painted (not its placeholder); split into page
-//   list (the page count shows), page loaded (its picture element exists) and painted. An archive
+//   list (the page count shows), page loaded (its picture element exists), picture ready (the
+//   start of the frame that paints it) and painted (presented). An archive
 //   extracted before, one never opened (in the system's page cache) and the same at page 150.
 //   Goal 100 ms.
 // - Page turn: a key, one per 0.3 s over 100 turns, to the end of the presented frame that
@@ -13,6 +14,9 @@
 //   frames (render, layout, paint) at p95; the longest frame during the turns and where its time
 //   went; the turns that took more than one frame. Single pages, two pages, and two pages right to
 //   left. Goals: p95 16 ms, UI thread 4 ms, no frame over 16.7 ms.
+// - At rest: the reader's frames on page 1 of a 1,000-chapter series with the head bar shown,
+//   each rendering the reader as the pointer crosses a turn zone. Goal: render + layout + paint
+//   3 ms.
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
@@ -39,6 +43,7 @@ using bench::LiveReader;
 using bench::percentile;
 
 constexpr int kPages = 200;
+constexpr int kRestChapters = 1000;
 
 double ms(Clock::duration d) { return bench::ms_of(d); }
 
@@ -62,6 +67,18 @@ struct Corpus {
   ~Corpus() {
     std::error_code ignored;
     fs::remove_all(folder, ignored);
+  }
+  // A new series folder holding the archive as `chapters` chapters.
+  fs::path new_series(int chapters) {
+    const fs::path series = folder / "comics" / fmt::format("Harbour {}", ++copies);
+    fs::create_directories(series);
+    for (int c = 1; c <= chapters; ++c) {
+      const fs::path to = series / fmt::format("Harbour {} c{:04}.cbz", copies, c);
+      std::error_code linked;
+      fs::create_hard_link(archive, to, linked);
+      if (linked) fs::copy_file(archive, to);
+    }
+    return series;
   }
   // A new series folder holding the archive.
   fs::path new_series() {
@@ -95,7 +112,7 @@ LiveReader* live_or_skip(benchmark::State& state) {
 }
 
 struct FirstPage {
-  double list = -1, loaded = -1, painted = -1;
+  double list = -1, loaded = -1, ready = -1, painted = -1;
   int frames = 0;
 };
 
@@ -120,6 +137,7 @@ void first_page(benchmark::State& state, bool extracted, std::optional<std::uint
     const auto began = Clock::now();
     live->navigate(*href);
     while (seen.painted < 0 && Clock::now() - began < std::chrono::seconds(5)) {
+      const double frame_began = ms(Clock::now() - began);
       live->frame();
       ++seen.frames;
       const double at = ms(Clock::now() - began);
@@ -130,6 +148,8 @@ void first_page(benchmark::State& state, bool extracted, std::optional<std::uint
         seen.loaded = at;
       }
       if (live->painted(number)) {
+        // The picture was in when the frame that paints it began.
+        seen.ready = frame_began;
         seen.painted = at;
         break;
       }
@@ -152,6 +172,7 @@ void first_page(benchmark::State& state, bool extracted, std::optional<std::uint
   };
   state.counters["page_list_ms"] = median(&FirstPage::list);
   state.counters["page_loaded_ms"] = median(&FirstPage::loaded);
+  state.counters["picture_ready_ms"] = median(&FirstPage::ready);
   state.counters["painted_ms"] = median(&FirstPage::painted);
   std::vector<double> frames;
   for (const FirstPage& f : runs) frames.push_back(f.frames);
@@ -183,7 +204,7 @@ void BM_Live_PageTurn(benchmark::State& state) {
                       : settings::ReadingDirection::LeftToRight;
     s.spread_when_wide = false;
   });
-  std::vector<double> latency, ui_thread, presents, releases, frames_seen;
+  std::vector<double> latency, ui_thread, ui_cpu, keys, events, draws, presents, releases, frames_seen;
   LiveReader::FramePhases longest;
   const auto note_frame = [&](double length) {
     frames_seen.push_back(length);
@@ -209,22 +230,29 @@ void BM_Live_PageTurn(benchmark::State& state) {
     for (int turn = 0; turn < 100 && shown + step <= kPages; ++turn) {
       const std::uint32_t next = shown + step;
       const auto began = Clock::now();
+      const double cpu_began = LiveReader::thread_cpu_ms();
       live->send_key(rtl ? "left" : "right");
       double work = ms(Clock::now() - began);
+      double cpu = LiveReader::thread_cpu_ms() - cpu_began;
+      keys.push_back(work);
       int frames = 0;
       bool done = false;
       while (!done && Clock::now() - began < std::chrono::seconds(2)) {
         const double length = live->frame();
+        events.push_back(live->last.events_ms);
+        draws.push_back(live->last.draw_ms);
         presents.push_back(live->last.present_ms);
         releases.push_back(live->last.release_ms);
         ++frames;
         work += length;
+        cpu += live->last.cpu_ms;
         note_frame(length);
         done = live->painted(next);
         if (!done) live->wait(std::chrono::milliseconds(16));
       }
       latency.push_back(ms(Clock::now() - began));
       ui_thread.push_back(work);
+      ui_cpu.push_back(cpu);
       if (frames > 1) ++late;
       shown = next;
       const auto rest = std::chrono::milliseconds(300) -
@@ -242,6 +270,13 @@ void BM_Live_PageTurn(benchmark::State& state) {
   state.counters["turn_p95_ms"] = percentile(latency, 0.95);
   state.counters["turn_worst_ms"] = percentile(latency, 1.0);
   state.counters["ui_thread_p95_ms"] = percentile(ui_thread, 0.95);
+  // The same work in the UI thread's own CPU time, which waits for a core leave out.
+  state.counters["ui_cpu_p95_ms"] = percentile(ui_cpu, 0.95);
+  // The turn frames' phases: the key's own handling, the work handed to the UI thread, render +
+  // layout + paint of the scene, the painting into the backing image.
+  state.counters["key_p95_ms"] = percentile(keys, 0.95);
+  state.counters["events_p95_ms"] = percentile(events, 0.95);
+  state.counters["draw_p95_ms"] = percentile(draws, 0.95);
   state.counters["present_p95_ms"] = percentile(presents, 0.95);
   state.counters["release_p95_ms"] = percentile(releases, 0.95);
   state.counters["frame_max_ms"] = percentile(frames_seen, 1.0);
@@ -259,6 +294,59 @@ void BM_Live_PageTurn(benchmark::State& state) {
   state.SetLabel(variant == 0 ? "single" : variant == 1 ? "double" : "double, right to left");
 }
 
+// The reader at rest on page 1 of a 1,000-chapter series with its head bar shown (controls that
+// stay): the pointer moves between the stage's turn zones, so each frame renders the reader (the
+// turn hint comes and goes) and nothing else changes. Render + layout + paint of those frames,
+// the scene's painting into the backing image beside it. Goal 3 ms.
+void BM_Live_ReaderAtRest_HeadBar(benchmark::State& state) {
+  LiveReader* live = live_or_skip(state);
+  if (live == nullptr) return;
+  live->set_defaults([](settings::ReaderSettings& s) {
+    s.spread = settings::SpreadMode::Single;
+    s.direction = settings::ReadingDirection::LeftToRight;
+    s.auto_hide_controls = false;
+  });
+  const auto href = live->import_chapter(corpus().new_series(kRestChapters), std::nullopt, true);
+  if (!href) {
+    state.SkipWithError("the series could not be imported");
+    return;
+  }
+  live->navigate(*href);
+  const auto opened = Clock::now();
+  while (!live->painted(1) && Clock::now() - opened < std::chrono::seconds(10)) {
+    live->frame();
+    live->wait(std::chrono::milliseconds(50));
+  }
+  live->run_for(std::chrono::milliseconds(1000));
+  if (!live->painted(1) || !live->has_element(fw::ElementId("reader-head"))) {
+    state.SkipWithError("the first page or the head bar was not shown");
+    return;
+  }
+  std::vector<double> draws, presents, cpus;
+  bool left = false;
+  for (auto _ : state) {
+    for (int move = 0; move < 200; ++move) {
+      left = !left;
+      live->send_pointer({left ? 100.0f : 640.0f, 400.0f});
+      if (!live->wait(std::chrono::milliseconds(0))) continue;
+      live->frame();
+      draws.push_back(live->last.draw_ms);
+      presents.push_back(live->last.present_ms);
+      cpus.push_back(live->last.cpu_ms);
+      live->run_for(std::chrono::milliseconds(5));
+    }
+  }
+  live->leave();
+  state.counters["draw_p50_ms"] = percentile(draws, 0.5);
+  state.counters["draw_p95_ms"] = percentile(draws, 0.95);
+  state.counters["draw_max_ms"] = percentile(draws, 1.0);
+  state.counters["present_p95_ms"] = percentile(presents, 0.95);
+  state.counters["frame_cpu_p95_ms"] = percentile(cpus, 0.95);
+  state.counters["frames"] = static_cast<double>(draws.size());
+  state.counters["chapters"] = kRestChapters;
+  state.counters["goal_ms"] = 3;
+}
+
 BENCHMARK(BM_Live_FirstPage_ExtractedBefore)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
@@ -272,6 +360,7 @@ BENCHMARK(BM_Live_FirstPage_NeverOpenedAtPage150)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
 BENCHMARK(BM_Live_PageTurn)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Live_ReaderAtRest_HeadBar)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "app/routes/route_table.h"
 #include "app/settings/persisted.h"
 #include "framework/element/div.h"
+#include "framework/window/render_alone.h"
 #include "framework/window/window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/layout/breakpoints.h"
@@ -393,7 +394,11 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
 }
 
 fw::AnyView reader_route_handler(const RouteContext& route, fw::Window& window, fw::App& app) {
-  return fw::AnyView(create_reader(route, window, app));
+  fw::Entity<Reader> reader = create_reader(route, window, app);
+  // The route draws it cached and nothing around it reads it: a turn renders the reader alone,
+  // the shell and the title bar around it replayed.
+  fw::render_alone(app, reader.id());
+  return fw::AnyView(reader);
 }
 
 }  // namespace velpra::ui::reader

@@ -135,6 +135,11 @@ template <class Loader, class T>
 std::optional<AssetResult<T>> use_queued_asset(Window& window, App& app, std::uint64_t hash,
                                                std::move_only_function<AssetResult<T>()> load);
 
+// Whether the asset's load has ended (made or failed), asking for nothing and starting nothing.
+// The view being drawn depends on a pending one, so it draws again when the load ends.
+template <class Loader, class T>
+bool asset_loaded(Window& window, App& app, std::uint64_t hash);
+
 // Forgets the asset, so the next ask loads it again.
 template <class Loader>
 void remove_asset(App& app, std::uint64_t hash);
@@ -158,11 +163,11 @@ std::optional<AssetResult<T>> use_asset(Window& window, App& app, std::uint64_t 
   auto found = cache.entries.find(key);
   if (found == cache.entries.end()) {
     auto entity = std::make_shared<Entity<Slot>>(app.new_entity<Slot>(Slot{}));
-    auto background = app.background();
+    // Started here, not from the awaiting task's first run, which waits a turn of the loop.
+    auto job = app.background().spawn(std::move(load));
     entity->update(app, [&](Slot& slot, Context<Slot>& cx) {
-      slot.task = cx.spawn([load = std::move(load), background](
-                               WeakEntity<Slot> weak, AsyncApp async) mutable -> Task<void> {
-        auto job = background.spawn(std::move(load));
+      slot.task = cx.spawn([job = std::move(job)](WeakEntity<Slot> weak,
+                                                  AsyncApp async) mutable -> Task<void> {
         AssetResult<T> result = co_await std::move(job);
         static_cast<void>(weak.update(async, [&](Slot& s, Context<Slot>& c) {
           s.result = std::move(result);
@@ -191,11 +196,11 @@ std::optional<AssetResult<T>> use_queued_asset(Window& window, App& app, std::ui
     entry.start = [weak_entity, load = std::move(load)](App& a, detail::AssetTurn turn) mutable {
       auto e = weak_entity.lock();
       if (!e) return;
-      auto background = a.background();
+      // Started with its turn, not from the awaiting task's first run a turn of the loop later.
+      auto job = a.background().spawn(std::move(load));
       e->update(a, [&](Slot& slot, Context<Slot>& cx) {
-        slot.task = cx.spawn([load = std::move(load), background, turn = std::move(turn)](
+        slot.task = cx.spawn([job = std::move(job), turn = std::move(turn)](
                                  WeakEntity<Slot> weak, AsyncApp async) mutable -> Task<void> {
-          auto job = background.spawn(std::move(load));
           AssetResult<T> result = co_await std::move(job);
           turn.reset();  // the next load may start
           static_cast<void>(weak.update(async, [&](Slot& s, Context<Slot>& c) {
@@ -211,6 +216,18 @@ std::optional<AssetResult<T>> use_queued_asset(Window& window, App& app, std::ui
   window.depend_on(entity.id());
   detail::note_queued_ask(app, cache, key, found->second, window);
   return entity.read(app).result;
+}
+
+template <class Loader, class T>
+bool asset_loaded(Window& window, App& app, std::uint64_t hash) {
+  auto* cache = app.try_global<detail::AssetCache>();
+  if (!cache) return false;
+  auto found = cache->entries.find(AssetKey{typeid(Loader), hash});
+  if (found == cache->entries.end()) return false;
+  auto& entity = *std::static_pointer_cast<Entity<detail::AssetSlot<T>>>(found->second.entity);
+  if (entity.read(app).result.has_value()) return true;
+  window.depend_on(entity.id());
+  return false;
 }
 
 template <class Loader>

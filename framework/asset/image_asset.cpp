@@ -221,6 +221,11 @@ std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
   return answer;
 }
 
+bool image_loaded(Window& window, App& app, const ImageSource& source, const DrawnImage& drawn) {
+  return asset_loaded<DrawnPictureLoader, RenderImage>(window, app,
+                                                       drawn_hash(source_hash(source), drawn));
+}
+
 void remove_image(App& app, const ImageSource& source) {
   auto* by_source = app.try_global<PicturesBySource>();
   if (!by_source) return;

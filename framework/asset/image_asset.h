@@ -61,6 +61,10 @@ std::optional<AssetResult<RenderImage>> use_image(Window& window, App& app,
                                                   const ImageSource& source,
                                                   const DrawnImage& drawn);
 
+// Whether the picture `source` names for `drawn` is made (or failed), without asking for it; the
+// view being drawn draws again when a pending one lands.
+bool image_loaded(Window& window, App& app, const ImageSource& source, const DrawnImage& drawn);
+
 // Forgets every picture made of `source`, so that it is read again when next drawn.
 void remove_image(App& app, const ImageSource& source);
 

@@ -162,6 +162,47 @@ TEST_F(ImageAssets, EachDrawnSizeLoadsOnceAndTheLastPictureStandsInMeanwhile) {
   EXPECT_EQ(reads["b.png"], 1);
 }
 
+// Asking whether a picture is in starts nothing; it is in once made or failed, at that size only,
+// and a view that asked while it loaded draws again when it lands.
+TEST_F(ImageAssets, WhetherAPictureIsLoadedAsksForNothingAndFollowsItsLoad) {
+  struct Asked {
+    std::string name;
+    float size = 20;
+  };
+  std::vector<Asked> asked;
+  std::vector<bool> answers;
+  auto checker = t.app().new_entity<Scripted>(Scripted{[&](Window& w, App& app) {
+    answers.clear();
+    for (const Asked& a : asked) {
+      const DrawnImage drawn{static_cast<std::uint32_t>(a.size),
+                             static_cast<std::uint32_t>(a.size), ObjectFit::Fill, false, {}};
+      answers.push_back(image_loaded(w, app, ImageSource{ImageSource::Kind::File, a.name}, drawn));
+    }
+    return AnyElement(div());
+  }});
+  Window other(t.app(), WindowOptions{{100, 100}});
+  other.set_root(AnyView(checker));
+  const auto check = [&](std::vector<Asked> now) {
+    asked = std::move(now);
+    t.update([&](App& app) { app.notify(checker.id()); });
+    t.update([&](App& app) { other.draw(app); });
+    return answers;
+  };
+
+  EXPECT_EQ(check({{"a.png"}}), (std::vector<bool>{false}));
+  t.run_until_parked();
+  EXPECT_EQ(reads["a.png"], 0) << "nothing was asked for";
+
+  show({{"a.png", 20}, {"bad.png", 20}});
+  draw();
+  EXPECT_EQ(check({{"a.png"}, {"bad.png"}}), (std::vector<bool>{false, false})) << "still loading";
+  EXPECT_FALSE(other.needs_draw());
+  t.run_until_parked();
+  EXPECT_TRUE(other.needs_draw()) << "the view that asked draws again when they land";
+  EXPECT_EQ(check({{"a.png"}, {"bad.png"}, {"a.png", 30}}), (std::vector<bool>{true, true, false}))
+      << "made, failed, and another size not asked for";
+}
+
 // A released picture's memory is freed by background work, not by the frame that let it go.
 TEST_F(ImageAssets, PicturesNoLongerDrawnAreReleasedAndLoadAgain) {
   show({{"a.png"}, {"b.png"}});

@@ -25,41 +25,59 @@ std::optional<std::filesystem::path> page_tile_folder(const std::optional<start:
   return images::pipeline_config(*(*services->network)->images).folder;
 }
 
-fw::Task<PageLoadResult> load_reader_page(PageRequest request,
-                                          std::optional<start::Services> services,
-                                          PageLoadOptions options,
-                                          fw::BackgroundExecutor background) {
-  std::filesystem::path file;
-  const bool local = std::holds_alternative<records::PageImage::Local>(request.source.value);
+namespace {
+
+// The blocking half for a page file on disk: a page of an archive still being extracted comes
+// first in its extraction.
+PageLoadResult decode_page_file(const std::filesystem::path& file, bool local,
+                                const std::optional<std::filesystem::path>& tiles,
+                                PageLoadOptions options) {
   if (local) {
-    file = std::get<records::PageImage::Local>(request.source.value).path;
-  } else {
-    const url::Url& url = std::get<records::PageImage::Remote>(request.source.value).url;
-    if (!services || !services->network || !*services->network) {
-      std::string why = "the application's services are not installed";
-      if (services && !services->network) why = services->network.error();
-      co_return std::unexpected(std::string(kPageNotLoaded) + why);
+    if (auto extracted = archives::await_local_page(file); !extracted) {
+      return std::unexpected(std::string(kPageUnreadable) + archives::display(extracted.error()));
     }
-    fw::Task<data::DataResult<std::filesystem::path>> fetching =
-        data::run_io(fetch_page_file(*services->network, url));
-    auto fetched = co_await std::move(fetching);
-    if (!fetched) co_return std::unexpected(std::move(fetched.error()));
-    file = std::move(*fetched);
   }
+  return decode_page(file, tiles, options);
+}
+
+fw::Task<PageLoadResult> load_remote_reader_page(url::Url url,
+                                                 std::optional<start::Services> services,
+                                                 PageLoadOptions options,
+                                                 fw::BackgroundExecutor background) {
+  if (!services || !services->network || !*services->network) {
+    std::string why = "the application's services are not installed";
+    if (services && !services->network) why = services->network.error();
+    co_return std::unexpected(std::string(kPageNotLoaded) + why);
+  }
+  fw::Task<data::DataResult<std::filesystem::path>> fetching =
+      data::run_io(fetch_page_file(*services->network, url));
+  auto fetched = co_await std::move(fetching);
+  if (!fetched) co_return std::unexpected(std::move(fetched.error()));
   // Named locals rather than temporaries inside the co_await: g++ 12 destroys temporaries of a
   // co_await expression twice in some cases.
-  auto decode = [file, local, tiles = page_tile_folder(services), options]() -> PageLoadResult {
-    // A page of an archive still being extracted comes first in its extraction.
-    if (local) {
-      if (auto extracted = archives::await_local_page(file); !extracted) {
-        return std::unexpected(std::string(kPageUnreadable) + archives::display(extracted.error()));
-      }
-    }
-    return decode_page(file, tiles, options);
+  auto decode = [file = std::move(*fetched), tiles = page_tile_folder(services), options] {
+    return decode_page_file(file, false, tiles, options);
   };
   fw::Task<PageLoadResult> decoding = background.spawn(std::move(decode));
   PageLoadResult result = co_await std::move(decoding);
   co_return result;
+}
+
+}  // namespace
+
+fw::Task<PageLoadResult> load_reader_page(PageRequest request,
+                                          std::optional<start::Services> services,
+                                          PageLoadOptions options,
+                                          fw::BackgroundExecutor background) {
+  if (const auto* local = std::get_if<records::PageImage::Local>(&request.source.value)) {
+    // Spawned here, so that the file work starts now rather than when the awaiting task first
+    // runs, a turn of the event loop later.
+    return background.spawn([file = local->path, tiles = page_tile_folder(services), options] {
+      return decode_page_file(file, true, tiles, options);
+    });
+  }
+  return load_remote_reader_page(std::get<records::PageImage::Remote>(request.source.value).url,
+                                 std::move(services), options, std::move(background));
 }
 
 }  // namespace velpra::ui::reader

@@ -22,7 +22,8 @@ fw::Task<std::expected<std::filesystem::path, std::string>> fetch_page_file(
 // The tile folder: the image cache's folder, none without a network side (then nothing is cut).
 std::optional<std::filesystem::path> page_tile_folder(const std::optional<start::Services>& services);
 
-// The whole load of one page; `services` is none when the hub is not installed.
+// The whole load of one page; `services` is none when the hub is not installed. A local page's
+// file work is on the background executor from this call on, before the task is awaited.
 fw::Task<PageLoadResult> load_reader_page(PageRequest request,
                                           std::optional<start::Services> services,
                                           PageLoadOptions options,

@@ -9,6 +9,7 @@
 #include <future>
 
 #include "base/images/png.h"
+#include "framework/app/test_app.h"
 #include "framework/async/blocking_io.h"
 #include "framework/io/asio_bridge.h"
 #include "src/archives/local_pages.h"
@@ -80,6 +81,21 @@ TEST_F(PageLoadTest, LocalPagesAreReadInPlace) {
   const auto page = load(records::PageImage{records::PageImage::Local{file}}, std::nullopt);
   ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->file, file);
+  EXPECT_EQ(page->size, (std::array<float, 2>{30, 50}));
+}
+
+// A local page's file is read from the load's making on, before any task awaits it: the reader
+// spawns its load task a turn of the event loop later.
+TEST_F(PageLoadTest, ALocalPageIsReadBeforeItsLoadIsAwaited) {
+  const fs::path file = folder.path() / "p.png";
+  std::ofstream(file, std::ios::binary) << load_test_png(30, 50);
+  fw::TestApp t;
+  auto task = load_reader_page(PageRequest{0, records::PageImage{records::PageImage::Local{file}}},
+                               std::nullopt, {}, t.app().background());
+  t.run_until_parked();
+  ASSERT_TRUE(task.is_finished());
+  const PageLoadResult page = task.get();
+  ASSERT_TRUE(page) << page.error();
   EXPECT_EQ(page->size, (std::array<float, 2>{30, 50}));
 }
 

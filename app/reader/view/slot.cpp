@@ -173,6 +173,39 @@ fw::AnyElement failed_placeholder(const Reader& reader, const fw::WeakEntity<Rea
   return fw::AnyElement(std::move(box));
 }
 
+fw::DrawnImage page_drawn_image(float width, float height,
+                                const std::optional<fw::ColorMatrix>& matrix, float scale) {
+  return {fw::device_pixels(std::max(1.0f, width), scale),
+          fw::device_pixels(std::max(1.0f, height), scale), fw::ObjectFit::Fill, false, matrix};
+}
+
+// Where the trimmed page is drawn for the slot: its whole picture's size and the crop's corners
+// as fractions of it; none when the crop leaves nothing.
+struct PicturePlace {
+  float width = 1, height = 1;
+  float x0 = 0, y0 = 0, x1 = 1, y1 = 1;
+};
+std::optional<PicturePlace> picture_place(const DecodedPage& page, const PageSlotView& view) {
+  const auto [tx0, ty0, tx1, ty1] = page.trim;
+  const auto [vx0, vy0, vx1, vy1] = view.visible;
+  PicturePlace place{.x0 = tx0 + (tx1 - tx0) * vx0,
+                     .y0 = ty0 + (ty1 - ty0) * vy0,
+                     .x1 = tx0 + (tx1 - tx0) * vx1,
+                     .y1 = ty0 + (ty1 - ty0) * vy1};
+  if (place.x1 - place.x0 <= 0 || place.y1 - place.y0 <= 0) return std::nullopt;
+  place.width = std::max(1.0f, view.width) / (place.x1 - place.x0);
+  place.height = std::max(1.0f, view.height) / (place.y1 - place.y0);
+  return place;
+}
+
+std::optional<fw::ColorMatrix> page_matrix(const ReaderSettings& settings) {
+  return page_color_matrix(PageFilter{.grayscale = settings.filter.grayscale,
+                                      .sepia = settings.filter.sepia,
+                                      .invert = settings.filter.invert,
+                                      .brightness = settings.filter.brightness,
+                                      .contrast = settings.filter.contrast});
+}
+
 }  // namespace
 
 fw::AnyElement page_decoding_placeholder(fw::Hsla color, std::uint32_t page_number) {
@@ -188,10 +221,8 @@ fw::AnyElement page_image_element(PageImage image) {
   fw::ImageSource source{fw::ImageSource::Kind::File, image.file.string()};
   fw::ImageLoader loader = [source, width, height, matrix = image.matrix](fw::Window& window,
                                                                           fw::App& app) {
-    const float scale = window.scale_factor();
     return fw::use_image(window, app, source,
-                         {fw::device_pixels(width, scale), fw::device_pixels(height, scale),
-                          fw::ObjectFit::Fill, false, matrix});
+                         page_drawn_image(width, height, matrix, window.scale_factor()));
   };
   const fw::Hsla color = image.placeholder_color;
   auto picture =
@@ -235,6 +266,22 @@ std::vector<fw::AnyElement> page_tile_elements(const PageImage& page,
   return out;
 }
 
+bool page_picture_loaded(const Reader& reader, const PageSlotView& view,
+                         const ReaderSettings& settings, fw::Window& window, fw::App& app) {
+  if (!reader.open || !reader.open->page_list) return true;
+  const PageList& list = *reader.open->page_list;
+  if (view.index >= list.slots.size()) return true;
+  const auto& state = list.slots[view.index].state;
+  if (std::holds_alternative<PageSlot::Failed>(state)) return true;
+  const auto* ready = std::get_if<PageSlot::Ready>(&state);
+  if (!ready) return false;
+  const std::optional<PicturePlace> place = picture_place(ready->page, view);
+  if (!place || !ready->page.tiles.empty()) return true;
+  return fw::image_loaded(
+      window, app, fw::ImageSource{fw::ImageSource::Kind::File, ready->page.file.string()},
+      page_drawn_image(place->width, place->height, page_matrix(settings), window.scale_factor()));
+}
+
 fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,
                                    const PageSlotView& view_in, const ReaderSettings& settings,
                                    fw::App& app) {
@@ -254,32 +301,24 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
   if (!ready) return loading_placeholder(view, colors);
 
   const DecodedPage& page = ready->page;
-  const auto [tx0, ty0, tx1, ty1] = page.trim;
-  const auto [vx0, vy0, vx1, vy1] = view.visible;
-  const float c0x = tx0 + (tx1 - tx0) * vx0;
-  const float c0y = ty0 + (ty1 - ty0) * vy0;
-  const float c1x = tx0 + (tx1 - tx0) * vx1;
-  const float c1y = ty0 + (ty1 - ty0) * vy1;
+  const std::optional<PicturePlace> place = picture_place(page, view);
   // A crop without width or height would draw an unbounded picture: show the slot's box.
-  if (c1x - c0x <= 0 || c1y - c0y <= 0) {
-    return fw::AnyElement(fw::div().w(fw::px(view.width)).h(fw::px(view.height)));
-  }
-  const float W = view.width / (c1x - c0x);
-  const float H = view.height / (c1y - c0y);
-  const float source_height = std::max(1.0f, page.size[1] / std::max(ty1 - ty0, 1e-6f));
+  if (!place) return fw::AnyElement(fw::div().w(fw::px(view.width)).h(fw::px(view.height)));
+  const float W = place->width;
+  const float H = place->height;
+  const float c0x = place->x0;
+  const float c0y = place->y0;
+  const bool whole = c0x == 0 && c0y == 0 && place->x1 == 1 && place->y1 == 1;
+  const float source_height =
+      std::max(1.0f, page.size[1] / std::max(page.trim[3] - page.trim[1], 1e-6f));
 
-  const PageFilter filter{.grayscale = settings.filter.grayscale,
-                          .sepia = settings.filter.sepia,
-                          .invert = settings.filter.invert,
-                          .brightness = settings.filter.brightness,
-                          .contrast = settings.filter.contrast};
   PageImage image{.reader = self,
                   .index = view.index,
                   .file = page.file,
                   .id = fw::ElementId("page-image", view.index),
                   .width = W,
                   .height = H,
-                  .matrix = page_color_matrix(filter),
+                  .matrix = page_matrix(settings),
                   .placeholder_color = colors.text};
   // The band is given in the slot's rows; the picture starts H × c0.y above them.
   std::optional<TileBand> band = view.band;
@@ -287,15 +326,14 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
     band->top += H * c0y;
     band->bottom += H * c0y;
   }
-  auto box = fw::div().flex_none().flex().flex_col().w(fw::px(W)).h(fw::px(H)).child(
-      picture_box_contents(image, page, H, source_height, band));
+  auto box = fw::div().flex_none().flex().flex_col().w(fw::px(W)).h(fw::px(H));
+  if (view.picture) box.child(picture_box_contents(image, page, H, source_height, band));
   if (view.shown) {
     // Named in place: the setters return the same box.
     static_cast<void>(std::move(box)
                           .role(fw::accessibility::Role::Image)
                           .accessible_name("Page " + std::to_string(view.index + 1)));
   }
-  const bool whole = c0x == 0 && c0y == 0 && c1x == 1 && c1y == 1;
   if (whole) return fw::AnyElement(std::move(box).id(fw::ElementId("page-picture", view.index)));
   return fw::AnyElement(fw::div()
                             .id(fw::ElementId("page-clip", view.index))

@@ -34,6 +34,8 @@ struct PageSlotView {
   // Shown to the reader (a hidden neighbour spread only holds its pictures: no texts, buttons or
   // names).
   bool shown = true;
+  // False: the page's box is laid out without its picture, which is neither asked for nor drawn.
+  bool picture = true;
 };
 
 // The small loader a page picture shows while it decodes: id ("page-decoding", page number).
@@ -60,6 +62,12 @@ std::vector<fw::AnyElement> page_tile_elements(const PageImage& page,
                                                std::span<const std::filesystem::path> tiles,
                                                float source_height, float height,
                                                const std::optional<TileBand>& band);
+
+// Whether the page at `view.index` has nothing more to decode for its box: its picture is made
+// (or failed) at the size the box draws it, or the page failed or was cut into tiles. A page not
+// loaded yet has its picture still to come. The view being drawn draws again when it lands.
+bool page_picture_loaded(const Reader& reader, const PageSlotView& view,
+                         const ReaderSettings& settings, fw::Window& window, fw::App& app);
 
 // The page at `view.index` in its box; empty without an open chapter with a page list.
 fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,

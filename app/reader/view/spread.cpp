@@ -1,5 +1,6 @@
 #include "app/reader/view/spread.h"
 
+#include <algorithm>
 #include <variant>
 
 #include "app/reader/loads.h"
@@ -61,19 +62,36 @@ std::vector<SpreadPage> spread_page_sizes(const Reader& reader, const ReaderSett
   return pages;
 }
 
+namespace {
+
+PageSlotView spread_slot_view(const SpreadPage& page, bool shown, bool pictures) {
+  return {.index = page.index,
+          .width = page.size.width,
+          .height = page.size.height,
+          .visible = page.crop,
+          .shown = shown,
+          .picture = pictures};
+}
+
+}  // namespace
+
+bool spread_pictures_loaded(const Reader& reader, const ReaderSettings& settings,
+                            const std::vector<SpreadPage>& pages, fw::Window& window,
+                            fw::App& app) {
+  return std::all_of(pages.begin(), pages.end(), [&](const SpreadPage& page) {
+    return page_picture_loaded(reader, spread_slot_view(page, true, true), settings, window, app);
+  });
+}
+
 fw::AnyElement build_spread(Reader& reader, const fw::WeakEntity<Reader>& self,
                             const ReaderSettings& settings, const std::vector<SpreadPage>& pages,
-                            bool shown, fw::App& app) {
+                            bool shown, fw::App& app, bool pictures) {
   auto row = fw::div().flex().flex_row().items_center().justify_center().flex_none();
   const bool reverse = settings.direction == ReadingDirection::RightToLeft && pages.size() >= 2;
   for (std::size_t k = 0; k < pages.size(); ++k) {
     const SpreadPage& page = pages[reverse ? pages.size() - 1 - k : k];
-    PageSlotView view{.index = page.index,
-                      .width = page.size.width,
-                      .height = page.size.height,
-                      .visible = page.crop,
-                      .shown = shown};
-    row.child(render_page_loading(reader, self, view, settings, app));
+    row.child(render_page_loading(reader, self, spread_slot_view(page, shown, pictures),
+                                  settings, app));
   }
   return fw::AnyElement(std::move(row));
 }

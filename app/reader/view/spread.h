@@ -25,9 +25,14 @@ bool wide_pages_split(const Reader& reader, const ReaderSettings& settings);
 std::vector<SpreadPage> spread_page_sizes(const Reader& reader, const ReaderSettings& settings,
                                           Spread spread, ReaderSize stage, bool second_half);
 
-// The spread's pages in one centred row.
+// The spread's pages in one centred row; without `pictures` their boxes hold none.
 fw::AnyElement build_spread(Reader& reader, const fw::WeakEntity<Reader>& self,
                             const ReaderSettings& settings, const std::vector<SpreadPage>& pages,
-                            bool shown, fw::App& app);
+                            bool shown, fw::App& app, bool pictures = true);
+
+// Every page of the spread has its picture decoded at its drawn size (see page_picture_loaded).
+bool spread_pictures_loaded(const Reader& reader, const ReaderSettings& settings,
+                            const std::vector<SpreadPage>& pages, fw::Window& window,
+                            fw::App& app);
 
 }  // namespace velpra::ui::reader

@@ -198,7 +198,10 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
                      .w(fw::px(std::max(size.width, stage.width)))
                      .h(fw::px(std::max(size.height, stage.height)));
   // The neighbours are never seen: they hold their pictures so that a turn shows them at once.
-  // They come before the shown spread, whose pictures, asked for last, are decoded first.
+  // They come before the shown spread, whose pictures, asked for last, are decoded first; until
+  // those are made (a chapter opened, a jump) the neighbours ask for none, so that the shown
+  // pictures decode without theirs beside them.
+  const bool neighbour_pictures = spread_pictures_loaded(reader, settings, pages, window, cx);
   const auto hidden = [&](std::size_t index, bool second_half) {
     const auto neighbour = spread_page_sizes(reader, settings, spreads[index], stage, second_half);
     return fw::div()
@@ -206,7 +209,8 @@ fw::AnyElement render_paged_content(Reader& reader, const ReaderSettings& settin
         .top(fw::px(0))
         .left(fw::px(0))
         .opacity(0)
-        .child(build_spread(reader, self, settings, neighbour, false, cx.app()));
+        .child(build_spread(reader, self, settings, neighbour, false, cx.app(),
+                            neighbour_pictures));
   };
   if (at + 1 < spreads.size()) content.child(hidden(at + 1, false));
   if (at > 0) content.child(hidden(at - 1, true));

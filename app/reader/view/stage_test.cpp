@@ -1,5 +1,6 @@
 #include "app/reader/view/stage.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/reader/loads.h"
@@ -80,6 +81,66 @@ TEST_F(ReaderStageTest, PagedShowsTheCurrentSpreadAndHoldsItsNeighboursOutOfSigh
   EXPECT_EQ(names_of(Role::Image), (std::vector<std::string>{"Page 19", "Page 20"}))
       << "beyond the last spread the last shows";
 }
+
+struct NeighbourCase {
+  std::string what;
+  SpreadMode spread;
+  std::vector<std::uint32_t> shown;
+  std::vector<std::uint32_t> neighbours;
+  std::uint32_t after_turn = 0;  // a page the turn shows
+};
+
+void PrintTo(const NeighbourCase& c, std::ostream* os) { *os << c.what; }
+
+class ReaderNeighbourPictures : public ReaderStageTest,
+                                public ::testing::WithParamInterface<NeighbourCase> {
+ protected:
+  // One frame, without the background work the test window's draw runs between frames.
+  void one_frame() { f.win.window().draw(f.t.app()); }
+  int pictures_of(const std::vector<std::uint32_t>& pages) {
+    int found = 0;
+    for (std::uint32_t i : pages) found += f.win.find(fw::ElementId("page-image", i)) ? 1 : 0;
+    return found;
+  }
+};
+
+// Opened at a page, its pictures decode before the hidden neighbours ask for theirs; once they
+// are in the neighbours ask, and a turn then shows a picture made before it.
+TEST_P(ReaderNeighbourPictures, TheShownSpreadDecodesBeforeItsNeighboursAskForPictures) {
+  const NeighbourCase& c = GetParam();
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c1&page=5");
+  set(reader, [&](ReaderSettings& s) { s.spread = c.spread; });
+  // Every wanted page loaded, each its own picture, before a frame asks for any.
+  for (int round = 0; round < 50 && !loads.live().empty(); ++round) {
+    for (const auto& held : loads.live()) {
+      const auto file = picture(fmt::format("p{}", held.index), 8, 8, 0x3366cc);
+      loads.answer(held.index, ready_page(file, 800, 1200));
+    }
+    f.t.run_until_parked();
+  }
+  const int shown = static_cast<int>(c.shown.size());
+  const int neighbours = static_cast<int>(c.neighbours.size());
+  one_frame();
+  EXPECT_EQ(pictures_of(c.shown), shown);
+  EXPECT_EQ(pictures_of(c.neighbours), 0) << "the neighbours wait for the shown pictures";
+  EXPECT_EQ(count_found("page-picture", 20), shown + neighbours) << "their boxes are laid out";
+  f.t.run_until_parked();
+  one_frame();
+  EXPECT_FALSE(f.win.find(fw::ElementId("page-decoding", c.shown.front() + 1)));
+  EXPECT_EQ(pictures_of(c.neighbours), neighbours) << "the shown pictures are in";
+  f.t.run_until_parked();
+  f.win.draw();
+  f.win.keystroke("right");
+  EXPECT_TRUE(f.win.find(fw::ElementId("page-image", c.after_turn)));
+  EXPECT_FALSE(f.win.find(fw::ElementId("page-decoding", c.after_turn + 1)))
+      << "the turn shows a picture made before it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Spreads, ReaderNeighbourPictures,
+    ::testing::Values(NeighbourCase{"single", SpreadMode::Single, {4}, {3, 5}, 5},
+                      NeighbourCase{"double", SpreadMode::Double, {4, 5}, {2, 3, 6, 7}, 6}),
+    [](const auto& info) { return info.param.what; });
 
 TEST_F(ReaderStageTest, TheSpreadsEntryReplaysOnATurnOrTheOtherHalfOnly) {
   auto reader = show(kStageChapter);
