@@ -264,6 +264,23 @@ std::error_code place_page_file(const fs::path& source, const fs::path& destinat
   return ec;
 }
 
+namespace {
+
+// Makes a chapter's folder and its series folder. Removing another chapter of the series removes
+// the series folder once it is empty, which can happen between this making the series folder and
+// the chapter's inside it; the making is then tried again.
+std::error_code make_chapter_folder(const fs::path& folder) {
+  std::error_code ec;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    ec.clear();
+    fs::create_directories(folder, ec);
+    if (ec != std::errc::no_such_file_or_directory) return ec;
+  }
+  return ec;
+}
+
+}  // namespace
+
 std::error_code remove_chapter_files(const fs::path& folder) {
   std::vector<fs::path> ours;
   std::error_code ec;
@@ -327,11 +344,7 @@ asio::awaitable<DownloadResult> download_chapter(DownloadsManager manager, Downl
   record.error.reset();
   if (auto saved = save(db, record); !saved) co_return saved;
 
-  auto make_folder = [folder] {
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    return ec;
-  };
+  auto make_folder = [folder] { return make_chapter_folder(folder); };
   auto make = on_blocking(blocking, std::move(make_folder));
   const std::error_code made = co_await std::move(make);
   if (made) co_return std::unexpected(io_error(made));
@@ -432,8 +445,7 @@ asio::awaitable<DownloadResult> relocate_chapter_download(DownloadsManager manag
   if (!chosen) co_return std::unexpected(std::move(chosen.error()));
   // The copies are on disk before the row points at them and the old files go.
   auto move = [manager, pages = *pages, to = *chosen, current] {
-    std::error_code ec;
-    fs::create_directories(to, ec);
+    std::error_code ec = make_chapter_folder(to);
     if (!ec) ec = copy_pages(pages, to);
     return ec ? ec : sync_chapter_files(manager, to, current);
   };
