@@ -10,5 +10,7 @@ namespace fw {
 // `view`, drawn cached, renders alone from now on, in every window of the app.
 void render_alone(App& app, EntityId view);
 bool renders_alone(App& app, EntityId view);
+// Forgets `view` (a released view's id is never used again).
+void stop_rendering_alone(App& app, EntityId view);
 
 }  // namespace fw

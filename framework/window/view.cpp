@@ -81,6 +81,10 @@ bool renders_alone(App& app, EntityId view) {
   return alone && alone->views.contains(view);
 }
 
+void stop_rendering_alone(App& app, EntityId view) {
+  if (auto* alone = app.try_global<AloneViews>()) alone->views.erase(view);
+}
+
 AnyElement AnyView::into_element() && { return AnyElement(ViewElement(std::move(*this))); }
 
 }  // namespace fw
