@@ -438,6 +438,8 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   b.navigate("/library");
   b.settle(std::chrono::seconds(5));
   std::vector<double> frames, full_frames, draws, paints, cpu;
+  // Frames whose painting moved the pixels kept from the frame before (a scroll found).
+  std::size_t moved = 0;
   for (auto _ : state) {
     // The end: the first series shown stayed the same for five steps.
     std::string first_seen;
@@ -448,6 +450,7 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
       const double cpu_began = velpra::bench::thread_cpu_ms();
       b.frame();
       frames.push_back(ms_since(began));
+      if (b.off.last_moved) ++moved;
       cpu.push_back(velpra::bench::thread_cpu_ms() - cpu_began);
       draws.push_back(b.last_draw_ms);
       paints.push_back(b.last_paint_ms);
@@ -479,6 +482,7 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   std::sort(cpu.begin(), cpu.end());
   state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
   state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["moved_frames"] = static_cast<double>(moved);
   state.counters["median_ms"] = frames[frames.size() / 2];
   state.counters["draw_median_ms"] = draws[draws.size() / 2];
   state.counters["paint_median_ms"] = paints[paints.size() / 2];

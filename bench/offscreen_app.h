@@ -53,10 +53,14 @@ struct OffscreenApp {
   // Paints into the backing image what changed since the frame it shows, as a window does.
   void present(const fw::Window& w) {
     const fw::platform::PresentedFrame::Surface surface{backing.size(), 1, Qt::white};
+    last_moved = false;
     if (presented.prepare(renderer->painter(), w.scene(), surface, &backing).isEmpty()) return;
+    last_moved = presented.moves_pixels();
     QPainter p(&backing);
     presented.paint(renderer->painter(), w.scene(), p);
   }
 
   fw::platform::PresentedFrame presented;
+  // Whether the last `present` moved the pixels it kept instead of painting them again.
+  bool last_moved = false;
 };

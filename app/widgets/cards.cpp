@@ -240,10 +240,8 @@ fw::AnyElement wrap_element(fw::AnyElement element) {
 
 fw::AnyElement sized_image_element(vorl::components::ImageOrigin source, ImageSize size,
                                    std::optional<fw::ColorMatrix> matrix) {
-  auto image = vorl::components::image_element_sized(std::move(source), size.width, size.height);
-  if (size.fill_parent) image.w(percent(100)).h(percent(100));
-  if (matrix) return fw::AnyElement(std::move(image).color_matrix(*matrix));
-  return fw::AnyElement(std::move(image));
+  return fw::AnyElement(vorl::components::SizedImageView{std::move(source), size.width,
+                                                         size.height, size.fill_parent, matrix});
 }
 
 }  // namespace velpra::ui::widgets

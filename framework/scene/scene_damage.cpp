@@ -493,8 +493,16 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
   if (pairs.empty()) return std::nullopt;
 
   // The area moved: inside the clips of what moved, where the pixels it comes from were too.
-  Bounds clips = as[pairs.front().second].clip;
-  for (const auto& [bi, ai] : pairs) clips = union_of(clips, union_of(as[ai].clip, bs[bi].clip));
+  // What its clip cuts away wholly (a section built out of sight) shows nowhere and widens
+  // nothing.
+  std::optional<Bounds> shown;
+  for (const auto& [bi, ai] : pairs) {
+    for (const Bounds& c : {as[ai].clip, bs[bi].clip}) {
+      if (!empty(c)) shown = shown ? union_of(*shown, c) : c;
+    }
+  }
+  if (!shown) return std::nullopt;
+  const Bounds clips = *shown;
   const Bounds screen = intersect(viewport, moved(viewport, d));
   const Bounds moving = snapped_inside(
       intersect(intersect(clips, moved(clips, d)), screen), run.grid);

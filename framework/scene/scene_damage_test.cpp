@@ -125,14 +125,16 @@ TEST(SceneDamage, ManyScatteredChangesMergeIntoAFewRectanglesHoldingThemAll) {
 }
 
 // A list of rows in a viewport clip, scrolled down by `offset`, over a flat backdrop and maybe
-// under a floating badge.
-Scene scrolled_rows(float offset, bool badge, std::uint32_t backdrop = 0xffffff) {
+// under a floating badge. With `cut`, the rows from the 15th on (out of sight at either offset
+// used here) have an empty clip at the window's corner, as a window records one cut away wholly.
+Scene scrolled_rows(float offset, bool badge, std::uint32_t backdrop = 0xffffff, bool cut = false) {
   constexpr Bounds kList{{20, 40}, {200, 200}};
   Scene s;
   s.primitives.push_back(quad(kViewport, backdrop));
   for (int i = 0; i < 30; ++i) {
     Primitive row = quad({{20, 40 + 20.0f * i - offset}, {200, 18}}, 0x050505 * static_cast<std::uint32_t>(i));
     row.clip = kList;
+    if (cut && i >= 15) row.clip = Bounds{};
     s.primitives.push_back(row);
   }
   if (badge) s.primitives.push_back(quad({{150, 100}, {40, 20}}, 0xff0000));
@@ -150,12 +152,19 @@ float overlap(const std::vector<Bounds>& rects, const Bounds& b) {
 
 TEST(SceneScroll, AMovedRunMovesItsAreaAndRepaintsOnlyWhatItCannotMove) {
   const Scene top = scrolled_rows(0, false);
-  const auto scroll = scene_scroll(top, scrolled_rows(30, false), kViewport, 1, primitive_reach);
-  ASSERT_TRUE(scroll.has_value());
-  EXPECT_EQ(scroll->offset.y, -30);
-  EXPECT_EQ(scroll->area, (Bounds{{20, 40}, {200, 170}})) << "the list but the uncovered strip";
-  EXPECT_TRUE(holds(scroll->damage, {{20, 210}, {200, 30}})) << "the strip that came into view";
-  EXPECT_EQ(overlap(scroll->damage, scroll->area), 0) << "nothing moved is painted again";
+  // Rows cut away wholly by the list move too but show nowhere: the area is the list's still.
+  for (bool cut : {false, true}) {
+    const auto scroll = scene_scroll(scrolled_rows(0, false, 0xffffff, cut),
+                                     scrolled_rows(30, false, 0xffffff, cut), kViewport, 1,
+                                     primitive_reach);
+    ASSERT_TRUE(scroll.has_value()) << cut;
+    EXPECT_EQ(scroll->offset.y, -30) << cut;
+    EXPECT_EQ(scroll->area, (Bounds{{20, 40}, {200, 170}}))
+        << "the list but the uncovered strip; " << cut;
+    EXPECT_TRUE(holds(scroll->damage, {{20, 210}, {200, 30}}))
+        << "the strip that came into view; " << cut;
+    EXPECT_EQ(overlap(scroll->damage, scroll->area), 0) << "nothing moved is painted again; " << cut;
+  }
 
   struct Case {
     const char* name;

@@ -1365,10 +1365,10 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
   // depends on where it is beyond its coordinates.
   const Point d = bounds.origin - old.bounds.origin;
   if (d != Point{} && (!old.movable || !transform_.is_identity())) return false;
-  // Cached views inside it that changed are drawn anew in their places, in the context they had.
+  // Cached views inside it that changed are drawn anew in their places (moved with it), in the
+  // context they had.
   std::vector<EntityId> children;
   if (im.dirty_within.contains(view)) {
-    if (d != Point{}) return false;
     const auto& last = im.rendered;
     for (std::size_t v = old.begin.views; v < old.end.views;) {
       const EntityId id = last.views[v].first;
@@ -1420,7 +1420,7 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
       FrameMarks to = r.begin;
       to.views = r.begin.views - 1;  // its own entry comes with its drawing
       replay_prepaint(old, from, to, d, clips, around, spliced.stretches);
-      spliced.children.emplace_back(child, splice_prepaint(old, r, around, spliced.stretches));
+      spliced.children.emplace_back(child, splice_prepaint(old, r, around, spliced.stretches, d));
       from = r.end;
     }
     replay_prepaint(old, from, old.end, d, clips, around, spliced.stretches);
@@ -1529,6 +1529,8 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
     auto record = last.records.find(nested);
     if (record == last.records.end()) continue;
     ViewRecord moved = record->second;
+    moved.bounds = translated(moved.bounds, d);
+    moved.clip = translated(moved.clip, d);
     auto shift = [&](std::size_t FrameMarks::*list) {
       moved.begin.*list = moved.begin.*list - from.*list + part.at.*list;
       moved.end.*list = moved.end.*list - from.*list + part.at.*list;
@@ -1566,7 +1568,8 @@ void Window::replay_prepaint(const ViewRecord& old, const FrameMarks& from, cons
 
 std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, const ViewRecord& r,
                                                      const Around& around,
-                                                     const std::vector<Stretch>& stretches) {
+                                                     const std::vector<Stretch>& stretches,
+                                                     Point d) {
   auto& im = *impl_;
   const ViewContext& context = *r.context;
   auto path = std::exchange(id_path_, context.path);
@@ -1577,7 +1580,7 @@ std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, cons
   auto nodes = std::exchange(im.node_stack, {});
   auto open = std::exchange(im.accessibility_open, {});
   const Point offset = std::exchange(offset_, context.offset);
-  const Bounds clip = std::exchange(clip_, r.clip);
+  const Bounds clip = std::exchange(clip_, translated(r.clip, d));
   const Transform transform = std::exchange(transform_, r.transform);
   const float opacity = std::exchange(opacity_, r.opacity);
   text_styles_.push_back(context.text);
@@ -1592,7 +1595,8 @@ std::unique_ptr<ViewElement> Window::splice_prepaint(const ViewRecord& old, cons
   if (parent) im.view_stack.push_back(*parent);
   const std::size_t hitboxes = im.next.hitboxes.size();
   auto element = std::make_unique<ViewElement>(*context.view);
-  element->prepaint(r.bounds, *this, *im.app);
+  // Only its box moves: what lays it out is the box's origin, whatever the offset in force.
+  element->prepaint(translated(r.bounds, d), *this, *im.app);
   for (std::size_t i = hitboxes; i < im.next.hitboxes.size(); ++i) {
     im.next.hitboxes[i].clip = intersect(clip, im.next.hitboxes[i].clip);
   }
@@ -1651,8 +1655,10 @@ void Window::close_recorded_prepaint(ViewRecord& record) {
     if (!layer.outer.is_identity() || (slot && slot->animation.placed)) record.movable = false;
   }
   if (record.end.inputs != record.begin.inputs) record.movable = false;
+  // The cached views inside move with it (their records are moved too), unless one cannot.
   for (std::size_t i = record.begin.views; i < record.end.views; ++i) {
-    if (im.next.records.contains(im.next.views[i].first)) record.movable = false;
+    auto nested = im.next.records.find(im.next.views[i].first);
+    if (nested != im.next.records.end() && !nested->second.movable) record.movable = false;
   }
 }
 
@@ -1729,7 +1735,7 @@ void Window::reuse_view_paint(EntityId view) {
       auto& [child, element] = spliced->second.children[k];
       const ViewRecord& r = im.rendered.records.find(child)->second;
       replay_paint(old, from, paint_begin(r), stretches[k], clips, stretches, d);
-      splice_paint(child, r, *element);
+      splice_paint(child, r, *element, d);
       from = paint_end(r);
     }
     replay_paint(old, from, paint_end(old), stretches.back(), clips, stretches, d);
@@ -1802,10 +1808,11 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
     n.paint_inputs_end = w.paint_inputs_end - from.inputs + at.inputs;
     n.paint_styles_begin = w.paint_styles_begin - from.styles + at.styles;
     n.paint_styles_end = w.paint_styles_end - from.styles + at.styles;
+    n.paint_clip = translated(w.paint_clip, d);
   }
 }
 
-void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& element) {
+void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& element, Point d) {
   auto& im = *impl_;
   const ViewContext& context = *r.context;
   auto path = std::exchange(id_path_, context.path);
@@ -1815,7 +1822,7 @@ void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& eleme
   auto groups = std::exchange(groups_, context.groups);
   auto hover = std::exchange(hover_variant_, context.hover);
   const Point offset = std::exchange(offset_, context.paint_offset);
-  const Bounds clip = std::exchange(clip_, r.paint_clip);
+  const Bounds clip = std::exchange(clip_, translated(r.paint_clip, d));
   const Transform transform = std::exchange(transform_, context.paint_transform);
   const float opacity = std::exchange(opacity_, context.paint_opacity);
   text_styles_.push_back(context.text);
@@ -1823,7 +1830,7 @@ void Window::splice_paint(EntityId view, const ViewRecord& r, ViewElement& eleme
   if (parent) im.view_stack.push_back(*parent);
   im.paint_layer_cursor = im.next.records[view].begin.layers;
   const std::size_t scene = im.next.scene.primitives.size();
-  element.paint(r.bounds, *this, *im.app);
+  element.paint(translated(r.bounds, d), *this, *im.app);
   for (std::size_t i = scene; i < im.next.scene.primitives.size(); ++i) {
     auto& p = im.next.scene.primitives[i];
     p.clip = intersect(clip, p.clip);

@@ -679,10 +679,11 @@ class Window {
   void replay_prepaint(const ViewRecord& old, const FrameMarks& from, const FrameMarks& to,
                        Point d, const std::vector<Bounds>& clips, const Around& around,
                        std::vector<Stretch>& stretches);
+  // `d`: how far the reused view moved, and the view drawn anew inside with it.
   std::unique_ptr<ViewElement> splice_prepaint(const ViewRecord& old, const ViewRecord& r,
                                                const Around& around,
-                                               const std::vector<Stretch>& stretches);
-  void splice_paint(EntityId view, const ViewRecord& r, ViewElement& element);
+                                               const std::vector<Stretch>& stretches, Point d);
+  void splice_paint(EntityId view, const ViewRecord& r, ViewElement& element, Point d);
   void replay_paint(const ViewRecord& old, const PaintMarks& from, const PaintMarks& to,
                     const Stretch& part, const std::vector<Bounds>& clips,
                     const std::vector<Stretch>& stretches, Point d);

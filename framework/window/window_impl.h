@@ -232,7 +232,7 @@ struct ViewRecord {
   // primitives and hitboxes keep their own clips, so the view can be replayed under another.
   Bounds paint_clip;
   // Nothing in it is transformed, follows its place in an animated layer, takes text input or is
-  // a cached view of its own: it can be replayed moved, by `moved` in this frame.
+  // a cached view that cannot move: it can be replayed moved, by `moved` in this frame.
   bool movable = true;
   Point moved;
   // Where it hangs in the frame: the dispatch node, accessibility record and animated layer in

@@ -1218,6 +1218,142 @@ TEST(CachedViewMoves, AMovedViewsDeferredLayerIsReplayedWhereTheViewNowIs) {
   }
 }
 
+// A picture drawn alone in a cached box of its own: a labelled button that hears clicks.
+struct Pic {
+  std::vector<std::string>* clicks;
+  int index = 0;
+  std::string label;
+  AnyElement render(Window&, Context<Pic>&) {
+    return div()
+        .id(ElementId("pic", index))
+        .size_full()
+        .bg(Fill(rgb(0x102030 + static_cast<std::uint32_t>(index))))
+        .role(accessibility::Role::Button)
+        .accessible_name(label)
+        .on_click([clicks = clicks, label = label](const ClickEvent&, Window&, App&) {
+          clicks->push_back(label);
+        });
+  }
+};
+
+// A shelf of two pictures in 30 px boxes, 40 px apart, under a 10 px title; a row 60 px wide cuts
+// the second.
+struct Shelf {
+  std::vector<Entity<Pic>> pics;
+  AnyElement render(Window&, Context<Shelf>&) {
+    StyleRefinement box;
+    box.width = px(30);
+    box.height = px(30);
+    auto row = div().flex().flex_row().gap(px(10)).w(px(60)).overflow_hidden();
+    for (const auto& pic : pics) row.child(div().flex_none().child(AnyView(pic).cached(box)));
+    return div()
+        .id("shelf")
+        .size_full()
+        .flex_col()
+        .bg(Fill(rgb(0x334455)))
+        .child(div().id("title").h(px(10)).bg(Fill(rgb(0x556677))))
+        .child(std::move(row));
+  }
+};
+
+// The shelf, 100 × 50, in a `Scroller`; each picture renders alone.
+class MovedShelf : public ::testing::Test {
+ protected:
+  MovedShelf() {
+    for (int i = 0; i < 2; ++i) {
+      pics.push_back(t.app().new_entity<Pic>(Pic{&clicks, i, "Cover " + std::to_string(i)}));
+      render_alone(t.app(), pics.back().id());
+    }
+    shelf.emplace(t.app().new_entity<Shelf>(Shelf{pics}));
+    scroller.emplace(t.app().new_entity<Scroller>(Scroller{AnyView(*shelf), 0, 50}));
+    tw.emplace(t, Size{200, 150}, build());
+    tw->draw();
+  }
+  testing::TestWindow::Build build() {
+    return [this](Window&, App&) -> AnyElement { return AnyView(*scroller); };
+  }
+  // Scrolls the shelf to `top`; in the same update, gives picture `changed` the label `label`.
+  void scroll_to(float top, std::optional<int> changed = std::nullopt, std::string label = {}) {
+    t.update([&](App& app) {
+      scroller->update(app, [&](Scroller& s, Context<Scroller>& cx) {
+        s.top = top;
+        cx.notify();
+      });
+      if (changed) {
+        pics[*changed].update(app, [&](Pic& p, Context<Pic>& cx) {
+          p.label = label;
+          cx.notify();
+        });
+      }
+    });
+    tw->draw();
+  }
+  std::vector<std::uint64_t> renders() {
+    std::vector<std::uint64_t> out{tw->window().render_count(shelf->id())};
+    for (const auto& pic : pics) out.push_back(tw->window().render_count(pic.id()));
+    return out;
+  }
+  // The frame shows, hit-tests and tells assistive technology what a window drawn from scratch
+  // does, and a click on a picture reaches it where it is now (the press renders the pictures).
+  void expect_as_drawn_fresh(float top) {
+    testing::TestWindow fresh(t, {200, 150}, build());
+    fresh.draw();
+    EXPECT_EQ(tw->window().scene().primitives, fresh.window().scene().primitives) << top;
+    EXPECT_EQ(tw->window().accessibility_tree(), fresh.window().accessibility_tree()) << top;
+    for (int i = 0; i < 2; ++i) {
+      const Bounds at{{40.0f * static_cast<float>(i), top + 10}, {30, 30}};
+      EXPECT_EQ(tw->find(ElementId("pic", i)), at) << top << " picture " << i;
+      clicks.clear();
+      tw->click({at.origin.x + 15, at.origin.y + 5});
+      EXPECT_EQ(clicks, std::vector<std::string>{pics[i].read(t.app()).label}) << top << " " << i;
+    }
+  }
+
+  TestApp t;
+  std::vector<std::string> clicks;
+  std::vector<Entity<Pic>> pics;
+  std::optional<Entity<Shelf>> shelf;
+  std::optional<Entity<Scroller>> scroller;
+  std::optional<testing::TestWindow> tw;
+};
+
+// A moved view replays the cached views inside it too, each time from the last replay; the last
+// place lets the viewport cut the shelf.
+TEST_F(MovedShelf, AMovedViewReplaysTheCachedViewsInsideIt) {
+  for (float top : {30.0f, 10.0f, 65.0f}) {
+    const auto drawn = renders();
+    scroll_to(top);
+    EXPECT_EQ(renders(), drawn) << top;
+    expect_as_drawn_fresh(top);
+  }
+}
+
+// A picture changed in the frame its shelf moves renders alone in the moved place, in the clips
+// that moved with it; the next move replays it from there, and a change with no move still
+// renders only the picture.
+TEST_F(MovedShelf, AViewChangedInsideAMovedViewRendersAloneWhereItNowIs) {
+  struct Step {
+    float top;
+    std::optional<int> changed;
+    std::vector<std::uint64_t> more;  // renders of the shelf and the pictures in the step
+  };
+  const Step steps[] = {
+      {40, 1, {0, 0, 1}},
+      {20, std::nullopt, {0, 0, 0}},
+      {20, 0, {0, 1, 0}},
+      {65, 1, {0, 0, 1}},
+  };
+  int n = 0;
+  for (const auto& step : steps) {
+    const auto drawn = renders();
+    scroll_to(step.top, step.changed, "New " + std::to_string(n++));
+    auto now = renders();
+    for (std::size_t i = 0; i < now.size(); ++i) now[i] -= drawn[i];
+    EXPECT_EQ(now, step.more) << step.top;
+    expect_as_drawn_fresh(step.top);
+  }
+}
+
 // A view of one accessible line; with `popup` it defers a box at priority 5.
 struct Line {
   int* renders;

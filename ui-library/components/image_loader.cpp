@@ -10,6 +10,8 @@
 #include "base/images/resample.h"
 #include "framework/asset/image_asset.h"
 #include "framework/platform/svg_raster.h"
+#include "framework/window/render_alone.h"
+#include "framework/window/view.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/image_file_reader.h"
 
@@ -95,8 +97,8 @@ Picture decode_at_most_needed(std::span<const std::uint8_t> bytes, ImageFormat f
   if (format == ImageFormat::Jpeg) {
     if (auto info = velpra::images::read_info(bytes)) {
       if (auto size = downscaled_size(info->size.width, info->size.height, 1, tw, th)) {
-        return fw::prepare_image(bytes, fw::DrawnImage{size->first, size->second,
-                                                       fw::ObjectFit::Fill});
+        return fw::prepare_image(bytes,
+                                 fw::DrawnImage{size->first, size->second, fw::ObjectFit::Fill});
       }
     }
   }
@@ -175,9 +177,10 @@ std::uint64_t key_hash(const ImageLoadKey& key) { return ImageLoadKeyHash{}(key)
 
 // The provider's read of `file`, started on first ask and shared by all its sizes; none while it
 // runs (the view drawing waits for it).
-const std::expected<SharedBytes, std::string>* read_file_once(Books& books, const ImageOrigin& origin,
-                                     const FileSystemFile& file, fw::Window& window,
-                                     fw::App& app) {
+const std::expected<SharedBytes, std::string>* read_file_once(Books& books,
+                                                              const ImageOrigin& origin,
+                                                              const FileSystemFile& file,
+                                                              fw::Window& window, fw::App& app) {
   auto found = books.file_reads.find(origin);
   if (found == books.file_reads.end()) {
     auto read = file.provider->read_image_file(file.path, file.size);
@@ -358,6 +361,53 @@ fw::LoadedImg image_element_sized(ImageOrigin origin, float width, float height)
                       });
   image.w(fw::px(width)).h(fw::px(height));
   return image;
+}
+
+namespace {
+
+// The view of one sized picture; a changed origin, size or colour matrix gets a new view.
+struct SizedImageBox {
+  SizedImageView look;
+  fw::AnyElement render(fw::Window&, fw::Context<SizedImageBox>&) {
+    auto image = image_element_sized(look.origin, look.width, look.height);
+    if (look.fill_parent) image.w(fw::percent(100)).h(fw::percent(100));
+    if (look.matrix) return fw::AnyElement(std::move(image).color_matrix(*look.matrix));
+    return fw::AnyElement(std::move(image));
+  }
+};
+
+bool same_look(const SizedImageView& a, const SizedImageView& b) {
+  return a.width == b.width && a.height == b.height && a.fill_parent == b.fill_parent &&
+         a.matrix == b.matrix && same_origin(a.origin, b.origin);
+}
+
+}  // namespace
+
+fw::AnyElement SizedImageView::render(fw::Window& window, fw::App& app) && {
+  fw::StyleRefinement box;
+  box.width = fill_parent ? fw::percent(100) : fw::px(width);
+  box.height = fill_parent ? fw::percent(100) : fw::px(height);
+  const auto id = static_cast<std::int64_t>(origin_hash(origin) & 0x7fffffffffffffffull);
+  const fw::ElementId key("image-view", id);
+  // Kept as plain element state, not keyed state: what draws the picture does not depend on it.
+  bool made = false;
+  auto view = window.with_element_state<fw::Entity<SizedImageBox>>(
+      key, [&](std::optional<fw::Entity<SizedImageBox>> kept, fw::Window&) {
+        if (!kept || !same_look(kept->read(app).look, *this)) {
+          if (kept) fw::stop_render_alone(app, kept->id());
+          kept.emplace(app.new_entity<SizedImageBox>(SizedImageBox{std::move(*this)}));
+          fw::render_alone(app, kept->id());
+          made = true;
+        }
+        fw::Entity<SizedImageBox> copy = *kept;
+        return std::pair<fw::Entity<SizedImageBox>, fw::Entity<SizedImageBox>>(std::move(copy),
+                                                                               std::move(*kept));
+      });
+  if (made) {
+    window.on_element_state_drop<fw::Entity<SizedImageBox>>(
+        key, [id = view.id()](fw::App& a) { fw::stop_render_alone(a, id); });
+  }
+  return fw::AnyElement(fw::AnyView(view).cached(box));
 }
 
 }  // namespace vorl::components

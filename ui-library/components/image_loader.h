@@ -55,6 +55,18 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrig
 // The image element for `origin` at `width` × `height`: fit contain, no placeholders.
 fw::LoadedImg image_element_sized(ImageOrigin origin, float width, float height);
 
+// A picture whose box does not follow it (given pixels, or the parent's whole box): drawn through
+// a cached view of its own that renders alone, so a picture that arrives redraws only itself and
+// what it is drawn in is replayed. `width` × `height` is the load size.
+struct SizedImageView {
+  ImageOrigin origin;
+  float width = 0;
+  float height = 0;
+  bool fill_parent = false;
+  std::optional<fw::ColorMatrix> matrix;
+  fw::AnyElement render(fw::Window& window, fw::App& app) &&;
+};
+
 // The books, for tests and benchmarks.
 const ImageCacheState& image_cache_state(fw::App& app);
 

@@ -7,8 +7,8 @@
 
 #include "base/images/png.h"
 // The JPEG encoder of the framework's tests, taken whole.
-#include "framework/asset/testing/test_pictures.cpp"
 #include "framework/app/test_app.h"
+#include "framework/asset/testing/test_pictures.cpp"
 #include "framework/element/div.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
@@ -222,6 +222,125 @@ TEST(ImageSweepInWindows, WaitsForTwoFramesAndKeepsWhatIsOnScreen) {
   const auto& sized = image_cache_state(t.app()).sized;
   ASSERT_EQ(sized.size(), 1u);
   EXPECT_TRUE(same_origin(sized.begin()->first.origin, AssetName{"a.png"}));
+}
+
+}  // namespace
+}  // namespace vorl::components
+
+namespace vorl::components {
+namespace {
+
+// A provider whose reads land after a delay of their own on the virtual clock.
+struct SlowReader : ImageFileReader {
+  fw::BackgroundExecutor background;
+  explicit SlowReader(fw::BackgroundExecutor b) : background(std::move(b)) {}
+  fw::Task<ImageFileBytes> read_image_file(std::filesystem::path path, std::uint64_t) override {
+    const int index = path.stem().string().back() - '0';
+    co_await background.timer(std::chrono::milliseconds(100 * (index + 1)));
+    co_return png(60, 90);
+  }
+};
+
+// A section of covers: given boxes, or (`follow`) a picture whose box follows it.
+struct CoverSection {
+  std::shared_ptr<SlowReader> reader;
+  int covers = 3;
+  bool follow = false;
+  fw::AnyElement render(fw::Window&, fw::Context<CoverSection>&) {
+    auto origin = [&](int i) -> ImageOrigin {
+      return FileSystemFile{reader, "/d/cover" + std::to_string(i) + ".png", 100, 1};
+    };
+    auto row = fw::div().id("section").flex().gap(fw::px(4));
+    for (int i = 0; i < covers; ++i) {
+      if (follow) {
+        row.child(fw::div()
+                      .id(fw::ElementId("follow", i))
+                      .child(fw::AnyElement(fw::LoadedImg(
+                          fw::ElementId("picture", i), [o = origin(i)](fw::Window& w, fw::App& a) {
+                            return load_image_asset(o, 30, 45, w, a);
+                          }))));
+      } else {
+        row.child(
+            fw::div()
+                .id(fw::ElementId("cover", i))
+                .w(fw::px(30))
+                .h(fw::px(45))
+                .child(fw::AnyElement(SizedImageView{origin(i), 30, 45, true, std::nullopt})));
+      }
+    }
+    return fw::AnyElement(std::move(row));
+  }
+};
+
+class SizedImageViews : public ::testing::Test {
+ protected:
+  SizedImageViews()
+      : reader(std::make_shared<SlowReader>(t.app().background())),
+        section(t.app().new_entity<CoverSection>(CoverSection{reader})) {}
+
+  fw::testing::TestWindow::Build build() {
+    return [this](fw::Window&, fw::App&) {
+      fw::StyleRefinement box;
+      box.width = fw::px(200);
+      box.height = fw::px(100);
+      return fw::AnyElement(fw::div().child(fw::AnyView(section).cached(box)));
+    };
+  }
+  std::uint64_t section_renders(fw::testing::TestWindow& w) {
+    return w.window().render_count(section.id());
+  }
+  // Lets the next read land and draws what it notified.
+  void land_next(fw::testing::TestWindow& w) {
+    t.advance_clock(std::chrono::milliseconds(100));
+    t.run_until_parked();
+    w.draw();
+  }
+
+  fw::TestApp t;
+  std::shared_ptr<SlowReader> reader;
+  fw::Entity<CoverSection> section;
+};
+
+TEST_F(SizedImageViews, PicturesLandingOneAtATimeRenderOnlyTheirOwnViews) {
+  fw::testing::TestWindow w(t, {200, 100}, build());
+  t.run_until_parked();
+  w.draw();
+  const auto renders = section_renders(w);
+  std::size_t pictures = 0;
+  for (int i = 0; i < 3; ++i) {
+    land_next(w);
+    const auto& prims = w.window().scene().primitives;
+    const auto now =
+        static_cast<std::size_t>(std::count_if(prims.begin(), prims.end(), [](const auto& p) {
+          const auto* image = std::get_if<fw::PaintImage>(&p.kind);
+          return image && image->image;
+        }));
+    EXPECT_EQ(now, pictures + 1) << "after read " << i;
+    pictures = now;
+  }
+  EXPECT_EQ(section_renders(w), renders) << "the section is replayed, never rendered again";
+  EXPECT_TRUE(vorl::testing::frames_until_quiescent(w));
+
+  // What the frame shows is what a window drawn from scratch shows.
+  fw::testing::TestWindow fresh(t, {200, 100}, build());
+  fresh.draw();
+  EXPECT_EQ(w.window().scene().primitives, fresh.window().scene().primitives);
+  EXPECT_EQ(w.find(fw::ElementId("cover", 2)), (fw::Bounds{{68, 0}, {30, 45}}));
+}
+
+TEST_F(SizedImageViews, APictureWhoseBoxFollowsItLaysOutItsSectionAgain) {
+  t.update([&](fw::App& app) {
+    section.update(app, [](CoverSection& s, fw::Context<CoverSection>&) {
+      s.covers = 1;
+      s.follow = true;
+    });
+  });
+  fw::testing::TestWindow w(t, {200, 100}, build());
+  t.run_until_parked();
+  w.draw();
+  const auto renders = section_renders(w);
+  land_next(w);
+  EXPECT_GT(section_renders(w), renders);
 }
 
 }  // namespace
