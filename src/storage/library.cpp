@@ -39,15 +39,17 @@ constexpr std::string_view kLibraryPage =
 // The entry's own columns: manga_json, status, favorite, pinned, added_at, last_read_at.
 std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
   // The texts are read in place: a copy of every record costs a large library's reading more
-  // than its decoding saves.
-  VELPRA_TRY_ASSIGN(const std::string_view json, row.text_view(0));
+  // than its decoding saves. The record skips the column's UTF-8 check, as the JSON reader checks
+  // the UTF-8 of every string and takes no other byte above ASCII.
+  const auto json = row.text_bytes(0);
+  if (!json) return std::unexpected(row.text_view(0).error());
   VELPRA_TRY_ASSIGN(const std::string_view status, row.text_view(1));
   LibraryEntry entry;
   VELPRA_TRY_ASSIGN(entry.favorite, row.boolean(2));
   VELPRA_TRY_ASSIGN(entry.pinned, row.boolean(3));
   VELPRA_TRY_ASSIGN(entry.added_at_unix, row.integer(4));
   VELPRA_TRY_ASSIGN(entry.last_read_at_unix, row.optional_integer(5));
-  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
+  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(*json));
   entry.status = read_library_status(status);
   return entry;
 }

@@ -242,18 +242,29 @@ TEST(LibraryPage, OrdersPinnedThenRecentThenTitleWithEachEntrysState) {
 }
 
 TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
-  auto db = testing::memory_database();
-  ASSERT_TRUE(add_to_library(db, entry("good", "G", 2)));
-  exec(db,
-       "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at)"
-       " VALUES ('src', 'bad', 'B', '{\"id\":', 'reading', 1)");
-  const auto listed = list_library_page(db, 10, 0);
-  ASSERT_FALSE(listed);
-  EXPECT_TRUE(display(listed.error()).starts_with("stored data could not be decoded: "))
-      << display(listed.error());
-  const auto one = get_library_entry(db, key("src", "bad"));
-  ASSERT_FALSE(one);
-  EXPECT_TRUE(display(one.error()).starts_with("stored data could not be decoded: "));
+  // A cut record, and one whose title holds a byte that is not UTF-8.
+  for (const std::string_view record :
+       {std::string_view("'{\"id\":'"),
+        std::string_view("CAST(X'7B226964223A2261FF227D' AS TEXT)")}) {
+    SCOPED_TRACE(record);
+    auto db = testing::memory_database();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(add_to_library(db, entry(fmt::format("good-{}", i), "G", 2 + i)));
+    }
+    exec(db, fmt::format("INSERT INTO library (source_id, manga_id, title, manga_json, status, "
+                         "added_at) VALUES ('src', 'bad', 'B', {}, 'reading', 1)",
+                         record));
+    // The bad row alone (read row by row) and in the whole library (read by tables).
+    for (const auto [limit, offset] : {std::pair<std::size_t, std::int64_t>{1, 5}, {10, 0}}) {
+      const auto listed = list_library_page(db, limit, offset);
+      ASSERT_FALSE(listed);
+      EXPECT_TRUE(display(listed.error()).starts_with("stored data could not be decoded: "))
+          << display(listed.error());
+    }
+    const auto one = get_library_entry(db, key("src", "bad"));
+    ASSERT_FALSE(one);
+    EXPECT_TRUE(display(one.error()).starts_with("stored data could not be decoded: "));
+  }
 }
 
 // A library of every kind of row the page meets: series on sources of short and long names,
