@@ -7,10 +7,10 @@
 #include <limits>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <optional>
+#include <vector>
 #include <utility>
 
-#include "src/storage/chapter_lists.h"
 #include "src/storage/connection_cache.h"
 #include "src/storage/links/linked_history.h"
 #include "src/storage/row_readers.h"
@@ -100,13 +100,66 @@ constexpr std::string_view kAllLastUpdates =
 constexpr std::string_view kAllCounts =
     "SELECT source_id, manga_id, read, total FROM chapter_counts";
 
-// A series key as one text: the source's length in front keeps any two pairs apart.
-void put_key(std::string& out, std::string_view source, std::string_view manga) {
-  const std::size_t size = source.size();
-  out.assign(reinterpret_cast<const char*>(&size), sizeof size);
-  out.append(source);
-  out.append(manga);
-}
+// The page's series keys, each with its position in the page, in one open-addressed table over
+// one text: the joins look up tens of thousands of keys, and a map of nodes spread over the heap
+// costs more than the reading. The first position given for a key stays.
+class SeriesPositions {
+ public:
+  explicit SeriesPositions(std::size_t count) {
+    std::size_t size = 16;
+    while (size < count * 2) size *= 2;
+    mask_ = size - 1;
+    slots_.assign(size, Slot{});
+  }
+
+  void add(std::string_view source, std::string_view manga, std::size_t at) {
+    const std::size_t h = hash(source, manga);
+    Slot& slot = slots_[slot_of(h, source, manga)];
+    if (slot.at != kNone) return;
+    slot = {h, text_.size(), source.size(), manga.size(), at};
+    text_.append(source);
+    text_.append(manga);
+  }
+
+  std::optional<std::size_t> find(std::string_view source, std::string_view manga) const {
+    const Slot& slot = slots_[slot_of(hash(source, manga), source, manga)];
+    if (slot.at == kNone) return std::nullopt;
+    return slot.at;
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t offset = 0;
+    std::size_t source_size = 0;
+    std::size_t manga_size = 0;
+    std::size_t at = kNone;
+  };
+
+  static std::size_t hash(std::string_view source, std::string_view manga) {
+    const std::size_t a = std::hash<std::string_view>{}(source);
+    return (a * 0x9E3779B97F4A7C15ull) ^ std::hash<std::string_view>{}(manga);
+  }
+
+  // The key's slot, or the empty slot where it would go; the table is never more than half full.
+  std::size_t slot_of(std::size_t h, std::string_view source, std::string_view manga) const {
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.at == kNone) return i;
+      if (slot.hash == h && slot.source_size == source.size() &&
+          slot.manga_size == manga.size() &&
+          std::string_view(text_).substr(slot.offset, source.size()) == source &&
+          std::string_view(text_).substr(slot.offset + source.size(), manga.size()) == manga) {
+        return i;
+      }
+    }
+  }
+
+  std::string text_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
 
 // The failure the row-by-row reading meets first: the earliest row's, and within a row the
 // first column's, as the passes read the columns in the row's order.
@@ -124,12 +177,9 @@ struct FirstFailure {
 // reads the columns from the third on into the entry at `at`.
 template <class Read>
 std::expected<void, StorageError> join_by_series(Connection& c, std::string_view sql,
-                                                 const std::unordered_map<std::string, std::size_t,
-                                                                          TextHash, std::equal_to<>>&
-                                                     position_of,
+                                                 const SeriesPositions& position_of,
                                                  FirstFailure& failure, Read&& read) {
   VELPRA_TRY_ASSIGN(auto statement, c.prepare(sql));
-  std::string key;
   while (true) {
     VELPRA_TRY_ASSIGN(const bool more, statement.step());
     if (!more) return {};
@@ -137,10 +187,9 @@ std::expected<void, StorageError> join_by_series(Connection& c, std::string_view
     const auto source = row.text_bytes(0);
     const auto manga = row.text_bytes(1);
     if (!source || !manga) continue;
-    put_key(key, *source, *manga);
-    const auto found = position_of.find(std::string_view(key));
-    if (found == position_of.end() || found->second >= failure.at) continue;
-    if (auto done = read(row, found->second); !done) failure.note(found->second, std::move(done.error()));
+    const auto at = position_of.find(*source, *manga);
+    if (!at || *at >= failure.at) continue;
+    if (auto done = read(row, *at); !done) failure.note(*at, std::move(done.error()));
   }
 }
 
@@ -165,13 +214,11 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
   }
   std::ranges::sort(rowids);
   std::vector<LibraryEntry> entries(rowids.size());
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> position_of;
-  position_of.reserve(rowids.size());
+  SeriesPositions position_of(rowids.size());
   FirstFailure failure;
   {
     VELPRA_TRY_ASSIGN(auto rows, c.prepare(kLibraryByRowid));
     auto next = rowids.begin();
-    std::string key;
     while (next != rowids.end()) {
       VELPRA_TRY_ASSIGN(const bool more, rows.step());
       if (!more) break;
@@ -189,8 +236,7 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
       const auto source = row.text_bytes(7);
       const auto manga = row.text_bytes(8);
       if (!source || !manga) continue;
-      put_key(key, *source, *manga);
-      position_of.emplace(key, at);
+      position_of.add(*source, *manga, at);
     }
   }
   VELPRA_TRY(join_by_series(

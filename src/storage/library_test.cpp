@@ -267,7 +267,7 @@ TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
   }
 }
 
-// A library of every kind of row the page meets: series on sources of short and long names,
+// A library of every kind of row the page meets: one id on sources of short and long names,
 // empty, non-ASCII and case-differing titles, records with and without a cover, format and
 // people, every status text, flags, ties of pin, time and title, positions, saved counts with
 // and without a total, counts still to make, updates, linked copies and shelves.
@@ -277,7 +277,8 @@ void fill_varied_library(LibraryDatabase& db) {
                           "Zed", "zed", "ß und Straße"};
   const char* statuses[] = {"reading", "planned", "completed", "on_hold", "dropped", "paused", ""};
   for (int i = 0; i < 30; ++i) {
-    records::Manga m = testing::manga(sources[i % 3], fmt::format("m-{:02}", i), titles[i % 10]);
+    // Each id is on all three sources.
+    records::Manga m = testing::manga(sources[i % 3], fmt::format("m-{:02}", i % 10), titles[i % 10]);
     if (i % 4 == 0) m.cover.reset();
     if (i % 5 == 0) m.format = records::MangaFormat::Webtoon;
     if (i % 2 == 0) m.authors = {"Ёжик", fmt::format("Author {}", i)};
