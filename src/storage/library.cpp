@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <optional>
-#include <vector>
 #include <utility>
+#include <vector>
 
 #include "src/storage/connection_cache.h"
 #include "src/storage/links/linked_history.h"
@@ -42,7 +42,12 @@ std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
   // than its decoding saves. The record skips the column's UTF-8 check, as the JSON reader checks
   // the UTF-8 of every string and takes no other byte above ASCII.
   const auto json = row.text_bytes(0);
-  if (!json) return std::unexpected(row.text_view(0).error());
+  if (!json) {
+    // Not a text: the checked reading's failure names the column's type.
+    auto checked = row.text_view(0);
+    return std::unexpected(checked ? sql_error("the record is not a text")
+                                   : std::move(checked.error()));
+  }
   VELPRA_TRY_ASSIGN(const std::string_view status, row.text_view(1));
   LibraryEntry entry;
   VELPRA_TRY_ASSIGN(entry.favorite, row.boolean(2));
@@ -147,8 +152,7 @@ class SeriesPositions {
     for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
       const Slot& slot = slots_[i];
       if (slot.at == kNone) return i;
-      if (slot.hash == h && slot.source_size == source.size() &&
-          slot.manga_size == manga.size() &&
+      if (slot.hash == h && slot.source_size == source.size() && slot.manga_size == manga.size() &&
           std::string_view(text_).substr(slot.offset, source.size()) == source &&
           std::string_view(text_).substr(slot.offset + source.size(), manga.size()) == manga) {
         return i;

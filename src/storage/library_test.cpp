@@ -242,10 +242,17 @@ TEST(LibraryPage, OrdersPinnedThenRecentThenTitleWithEachEntrysState) {
 }
 
 TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
-  // A cut record, and one whose title holds a byte that is not UTF-8.
-  for (const std::string_view record :
-       {std::string_view("'{\"id\":'"),
-        std::string_view("CAST(X'7B226964223A2261FF227D' AS TEXT)")}) {
+  // A cut record, one whose title holds a byte that is not UTF-8, and one stored as bytes.
+  struct Case {
+    std::string_view record;
+    std::string_view failure;
+  };
+  const Case cases[] = {
+      {"'{\"id\":'", "stored data could not be decoded: "},
+      {"CAST(X'7B226964223A2261FF227D' AS TEXT)", "stored data could not be decoded: "},
+      {"X'7B7D'", "database operation failed: Invalid column type Blob at index: 0"},
+  };
+  for (const auto& [record, failure] : cases) {
     SCOPED_TRACE(record);
     auto db = testing::memory_database();
     for (int i = 0; i < 5; ++i) {
@@ -258,12 +265,11 @@ TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
     for (const auto [limit, offset] : {std::pair<std::size_t, std::int64_t>{1, 5}, {10, 0}}) {
       const auto listed = list_library_page(db, limit, offset);
       ASSERT_FALSE(listed);
-      EXPECT_TRUE(display(listed.error()).starts_with("stored data could not be decoded: "))
-          << display(listed.error());
+      EXPECT_TRUE(display(listed.error()).starts_with(failure)) << display(listed.error());
     }
     const auto one = get_library_entry(db, key("src", "bad"));
     ASSERT_FALSE(one);
-    EXPECT_TRUE(display(one.error()).starts_with("stored data could not be decoded: "));
+    EXPECT_TRUE(display(one.error()).starts_with(failure)) << display(one.error());
   }
 }
 
@@ -273,12 +279,13 @@ TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
 // and without a total, counts still to make, updates, linked copies and shelves.
 void fill_varied_library(LibraryDatabase& db) {
   const char* sources[] = {"src", "cubari-proxy:imgur-a-long-source-name", "mangadex"};
-  const char* titles[] = {"", "Émile et l'Ōkami", "beta", "Beta", "ALPHA", "alpha", "日本語の題",
-                          "Zed", "zed", "ß und Straße"};
+  const char* titles[] = {"",      "Émile et l'Ōkami", "beta", "Beta", "ALPHA",
+                          "alpha", "日本語の題",       "Zed",  "zed",  "ß und Straße"};
   const char* statuses[] = {"reading", "planned", "completed", "on_hold", "dropped", "paused", ""};
   for (int i = 0; i < 30; ++i) {
     // Each id is on all three sources.
-    records::Manga m = testing::manga(sources[i % 3], fmt::format("m-{:02}", i % 10), titles[i % 10]);
+    records::Manga m =
+        testing::manga(sources[i % 3], fmt::format("m-{:02}", i % 10), titles[i % 10]);
     if (i % 4 == 0) m.cover.reset();
     if (i % 5 == 0) m.format = records::MangaFormat::Webtoon;
     if (i % 2 == 0) m.authors = {"Ёжик", fmt::format("Author {}", i)};
@@ -298,8 +305,9 @@ void fill_varied_library(LibraryDatabase& db) {
     ASSERT_TRUE(added) << display(added.error());
     const auto key = records::series_ref(m);
     if (i % 2 == 1) {
-      exec(db, fmt::format("INSERT INTO reading_progress VALUES ('{}', '{}', 'c-{}', {}, {}, 5, '')",
-                           key.first.text, key.second.text, i, i % 4, 10 + i));
+      exec(db,
+           fmt::format("INSERT INTO reading_progress VALUES ('{}', '{}', 'c-{}', {}, {}, 5, '')",
+                       key.first.text, key.second.text, i, i % 4, 10 + i));
     }
     if (i % 3 != 2) {
       exec(db, fmt::format("INSERT INTO series_chapters VALUES ('{0}', '{1}', 'c-1', '1'), "

@@ -229,7 +229,8 @@ TEST(LibraryOrder, RowsInOrderOrOneSwapAwayGetTheReferenceOrder) {
   for (auto sort : kAllSorts) {
     LibraryRows in_order;
     for (std::size_t p : reference_order(rows, sort)) in_order.push_back(rows[p]);
-    EXPECT_EQ(ordered(in_order, sort), all_positions(in_order)) << velpra::settings::debug_text(sort);
+    EXPECT_EQ(ordered(in_order, sort), all_positions(in_order))
+        << velpra::settings::debug_text(sort);
     Positions every_third;
     for (std::size_t p = 0; p < in_order.size(); p += 3) every_third.push_back(p);
     Positions subset = every_third;
