@@ -252,8 +252,12 @@ struct PageBench {
   // The window opened at "/library" with nothing of the library read yet, drawn until a painted
   // frame shows the first screen's cards: the time in all, and the UI thread's part of it (the
   // window's set-up and every frame drawn meanwhile; the rest is waiting for the database).
+  // `open_read_ms` is when a frame first began with the library's rows there (the database read
+  // ended before it), `open_page_ui_ms` the UI thread's part from that frame on: the page's own
+  // work over the rows (filter, order, tab counts, parts, layout and paint of what shows), and
+  // `open_page_cpu_ms` the same as the UI thread's CPU time, steadier on a loaded machine.
   double open_ms = 0, open_ui_ms = 0, open_setup_ms = 0, open_first_frame_ms = 0,
-         open_last_frame_ms = 0;
+         open_last_frame_ms = 0, open_read_ms = 0, open_page_ui_ms = 0, open_page_cpu_ms = 0;
   int open_frames = 0;
   void open_at_library() {
     fw::App& app = *off.app;
@@ -266,13 +270,29 @@ struct PageBench {
     });
     window->set_root(fw::AnyView(*root));
     open_ui_ms = open_setup_ms = ms_since(began);
+    // Observed once the page has asked for the rows, so that the read starts as the page starts it.
+    std::shared_ptr<vorl::query::QueryObserver<ui::data::LibraryKey,
+                                               std::vector<records::LibraryEntry>>>
+        library;
     while (ms_since(began) < 20'000) {
       const auto step = Clock::now();
+      const bool read = library && app.update([&](fw::App& a) { return library->data(a); });
+      if (read && open_read_ms == 0) open_read_ms = ms_since(began);
+      const double cpu_began = velpra::bench::thread_cpu_ms();
       frame();
       ++open_frames;
       open_last_frame_ms = ms_since(step);
+      if (open_read_ms > 0) open_page_cpu_ms += velpra::bench::thread_cpu_ms() - cpu_began;
       if (open_frames == 1) open_first_frame_ms = open_last_frame_ms;
       open_ui_ms += open_last_frame_ms;
+      if (open_read_ms > 0) open_page_ui_ms += open_last_frame_ms;
+      if (!library) {
+        library = app.update([](fw::App& a) {
+          return vorl::query::QueryObserver<ui::data::LibraryKey,
+                                            std::vector<records::LibraryEntry>>::
+              observe(ui::data::library_query(a), a);
+        });
+      }
       if (shown_series(*window) >= 8) break;
       pump_until(step + std::chrono::milliseconds(16));
     }
@@ -390,6 +410,9 @@ void BM_LibraryOpen(benchmark::State& state) {
   state.counters["first_frame_ms"] = b.open_first_frame_ms;
   state.counters["cards_frame_ms"] = b.open_last_frame_ms;
   state.counters["frames"] = b.open_frames;
+  state.counters["read_ms"] = b.open_read_ms;
+  state.counters["page_ui_ms"] = b.open_page_ui_ms;
+  state.counters["page_cpu_ms"] = b.open_page_cpu_ms;
   state.counters["cards"] = static_cast<double>(shown_series(*b.window));
 }
 BENCHMARK(BM_LibraryOpen)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();

@@ -1,5 +1,6 @@
 #include "app/services/covers.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <system_error>
@@ -218,6 +219,14 @@ std::optional<std::vector<std::string>> cover_retry_set(const std::string& name,
   auto found = covers.sets.find(name);
   if (found == covers.sets.end()) return std::nullopt;
   return found->second;
+}
+
+bool any_cover_failed(fw::App& app) {
+  auto& covers = covers_of(app);
+  static_cast<void>(covers.version.get(app));
+  return std::ranges::any_of(covers.states, [](const auto& entry) {
+    return std::holds_alternative<CoverFailed>(entry.second);
+  });
 }
 
 std::uint64_t covers_version(fw::App& app) {

@@ -61,6 +61,8 @@ std::pair<std::size_t, std::size_t> count_cover_states(const std::vector<std::st
 
 // The retry set `name`, if any; a tracked read of the version.
 std::optional<std::vector<std::string>> cover_retry_set(const std::string& name, fw::App& app);
+// Whether any cover known to the service failed. A tracked read of the covers' version.
+bool any_cover_failed(fw::App& app);
 
 // The version the views follow (untracked), for tests.
 std::uint64_t covers_version(fw::App& app);

@@ -194,7 +194,15 @@ TEST_F(CoversTest, TheNoticeFollowsTheSetThroughItsStates) {
   };
   std::vector<std::string> page = {cover_url(1), cover_url(2), cover_url(3), cover_url(4)};
 
+  auto possible = [&] {
+    return t.update([&](fw::App& app) { return covers_notice_possible("library", app); });
+  };
   set_states({{1, CoverReady{"/a"}}, {2, CoverPending{}}});
+  EXPECT_FALSE(notice(page).has_value());
+  EXPECT_FALSE(possible());
+  // A cover of another page failed: a notice can show, but not for these covers.
+  set_states({{9, CoverFailed{}}});
+  EXPECT_TRUE(possible());
   EXPECT_FALSE(notice(page).has_value());
   set_states({{3, CoverFailed{}}});
   EXPECT_EQ(notice(page)->title, "A cover didn't load");

@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "src/storage/connection_cache.h"
 #include "src/storage/links/linked_history.h"
@@ -35,18 +38,24 @@ constexpr std::string_view kLibraryPage =
 
 // The entry's own columns: manga_json, status, favorite, pinned, added_at, last_read_at.
 std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
-  VELPRA_TRY_ASSIGN(
-      auto columns,
-      (read_row<std::string, std::string, bool, bool, std::int64_t, std::optional<std::int64_t>>(
-          row)));
-  auto& [json, status, favorite, pinned, added, last_read] = columns;
+  // The texts are read in place: a copy of every record costs a large library's reading more
+  // than its decoding saves. The record skips the column's UTF-8 check, as the JSON reader checks
+  // the UTF-8 of every string and takes no other byte above ASCII.
+  const auto json = row.text_bytes(0);
+  if (!json) {
+    // Not a text: the checked reading's failure names the column's type.
+    auto checked = row.text_view(0);
+    return std::unexpected(checked ? sql_error("the record is not a text")
+                                   : std::move(checked.error()));
+  }
+  VELPRA_TRY_ASSIGN(const std::string_view status, row.text_view(1));
   LibraryEntry entry;
-  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
+  VELPRA_TRY_ASSIGN(entry.favorite, row.boolean(2));
+  VELPRA_TRY_ASSIGN(entry.pinned, row.boolean(3));
+  VELPRA_TRY_ASSIGN(entry.added_at_unix, row.integer(4));
+  VELPRA_TRY_ASSIGN(entry.last_read_at_unix, row.optional_integer(5));
+  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(*json));
   entry.status = read_library_status(status);
-  entry.favorite = favorite;
-  entry.pinned = pinned;
-  entry.added_at_unix = added;
-  entry.last_read_at_unix = last_read;
   return entry;
 }
 
@@ -79,8 +88,201 @@ std::expected<std::optional<records::ChapterCounts>, StorageError> count_and_sav
   return counts;
 }
 
+// The page's rows by rowid, in the page's order: the library_page_idx alone, without a look-up
+// into the table.
+constexpr std::string_view kPageOrder =
+    "SELECT rowid FROM library "
+    "ORDER BY pinned DESC, COALESCE(last_read_at, added_at) DESC, title COLLATE NOCASE "
+    "LIMIT ?1 OFFSET ?2";
+constexpr std::string_view kLibraryByRowid =
+    "SELECT manga_json, status, favorite, pinned, added_at, last_read_at, rowid, source_id, "
+    "manga_id FROM library ORDER BY rowid";
+constexpr std::string_view kAllPositions =
+    "SELECT source_id, manga_id, chapter_id, page_index, page_count FROM reading_progress";
+constexpr std::string_view kAllLastUpdates =
+    "SELECT source_id, manga_id, MAX(found_at) FROM chapter_updates "
+    "GROUP BY source_id, manga_id";
+constexpr std::string_view kAllCounts =
+    "SELECT source_id, manga_id, read, total FROM chapter_counts";
+
+// The page's series keys, each with its position in the page, in one open-addressed table over
+// one text: the joins look up tens of thousands of keys, and a map of nodes spread over the heap
+// costs more than the reading. The first position given for a key stays.
+class SeriesPositions {
+ public:
+  explicit SeriesPositions(std::size_t count) {
+    std::size_t size = 16;
+    while (size < count * 2) size *= 2;
+    mask_ = size - 1;
+    slots_.assign(size, Slot{});
+  }
+
+  void add(std::string_view source, std::string_view manga, std::size_t at) {
+    const std::size_t h = hash(source, manga);
+    Slot& slot = slots_[slot_of(h, source, manga)];
+    if (slot.at != kNone) return;
+    slot = {h, text_.size(), source.size(), manga.size(), at};
+    text_.append(source);
+    text_.append(manga);
+  }
+
+  std::optional<std::size_t> find(std::string_view source, std::string_view manga) const {
+    const Slot& slot = slots_[slot_of(hash(source, manga), source, manga)];
+    if (slot.at == kNone) return std::nullopt;
+    return slot.at;
+  }
+
+ private:
+  static constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  struct Slot {
+    std::size_t hash = 0;
+    std::size_t offset = 0;
+    std::size_t source_size = 0;
+    std::size_t manga_size = 0;
+    std::size_t at = kNone;
+  };
+
+  static std::size_t hash(std::string_view source, std::string_view manga) {
+    const std::size_t a = std::hash<std::string_view>{}(source);
+    return (a * 0x9E3779B97F4A7C15ull) ^ std::hash<std::string_view>{}(manga);
+  }
+
+  // The key's slot, or the empty slot where it would go; the table is never more than half full.
+  std::size_t slot_of(std::size_t h, std::string_view source, std::string_view manga) const {
+    for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
+      const Slot& slot = slots_[i];
+      if (slot.at == kNone) return i;
+      if (slot.hash == h && slot.source_size == source.size() && slot.manga_size == manga.size() &&
+          std::string_view(text_).substr(slot.offset, source.size()) == source &&
+          std::string_view(text_).substr(slot.offset + source.size(), manga.size()) == manga) {
+        return i;
+      }
+    }
+  }
+
+  std::string text_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+// The failure the row-by-row reading meets first: the earliest row's, and within a row the
+// first column's, as the passes read the columns in the row's order.
+struct FirstFailure {
+  std::size_t at = std::numeric_limits<std::size_t>::max();
+  std::optional<StorageError> error;
+  void note(std::size_t position, StorageError failure) {
+    if (position >= at) return;
+    at = position;
+    error = std::move(failure);
+  }
+};
+
+// Every row of another table keyed by series, for the page's series it holds: `read(row, at)`
+// reads the columns from the third on into the entry at `at`.
+template <class Read>
+std::expected<void, StorageError> join_by_series(Connection& c, std::string_view sql,
+                                                 const SeriesPositions& position_of,
+                                                 FirstFailure& failure, Read&& read) {
+  VELPRA_TRY_ASSIGN(auto statement, c.prepare(sql));
+  while (true) {
+    VELPRA_TRY_ASSIGN(const bool more, statement.step());
+    if (!more) return {};
+    const Row row = statement.row();
+    const auto source = row.text_bytes(0);
+    const auto manga = row.text_bytes(1);
+    if (!source || !manga) continue;
+    const auto at = position_of.find(*source, *manga);
+    if (!at || *at >= failure.at) continue;
+    if (auto done = read(row, *at); !done) failure.note(*at, std::move(done.error()));
+  }
+}
+
+// The page read as one pass over each table, joined here by series, instead of looking up every
+// row's position, counts and updates in their indexes: a page of most of a large library reads
+// in a fraction of the time. Gives the entries the row-by-row reading gives, its first failure
+// included, and which entries have no saved counts.
+std::expected<std::pair<std::vector<LibraryEntry>, std::vector<std::size_t>>, StorageError>
+read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std::size_t expected) {
+  std::vector<std::pair<std::int64_t, std::size_t>> rowids;  // (rowid, position in the page)
+  rowids.reserve(expected);
+  {
+    VELPRA_TRY_ASSIGN(auto order, c.prepare(kPageOrder));
+    const std::array<Param, 2> params{to_param(bound), to_param(offset)};
+    VELPRA_TRY(order.bind(params));
+    while (true) {
+      VELPRA_TRY_ASSIGN(const bool more, order.step());
+      if (!more) break;
+      VELPRA_TRY_ASSIGN(const std::int64_t rowid, order.row().integer(0));
+      rowids.emplace_back(rowid, rowids.size());
+    }
+  }
+  std::ranges::sort(rowids);
+  std::vector<LibraryEntry> entries(rowids.size());
+  SeriesPositions position_of(rowids.size());
+  FirstFailure failure;
+  {
+    VELPRA_TRY_ASSIGN(auto rows, c.prepare(kLibraryByRowid));
+    auto next = rowids.begin();
+    while (next != rowids.end()) {
+      VELPRA_TRY_ASSIGN(const bool more, rows.step());
+      if (!more) break;
+      const Row row = rows.row();
+      VELPRA_TRY_ASSIGN(const std::int64_t rowid, row.integer(6));
+      if (rowid != next->first) continue;
+      const std::size_t at = (next++)->second;
+      if (at >= failure.at) continue;
+      auto entry = read_entry_columns(row);
+      if (!entry) {
+        failure.note(at, std::move(entry.error()));
+        continue;
+      }
+      entries[at] = *std::move(entry);
+      const auto source = row.text_bytes(7);
+      const auto manga = row.text_bytes(8);
+      if (!source || !manga) continue;
+      position_of.add(*source, *manga, at);
+    }
+  }
+  VELPRA_TRY(join_by_series(
+      c, kAllPositions, position_of, failure,
+      [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
+        VELPRA_TRY_ASSIGN(auto chapter, row.optional_text(2));
+        VELPRA_TRY_ASSIGN(auto page_index, row.optional_u32(3));
+        VELPRA_TRY_ASSIGN(auto page_count, row.optional_u32(4));
+        if (chapter) {
+          entries[at].progress = records::LibraryProgress{
+              records::ChapterId{std::move(*chapter)}, page_index.value_or(0),
+              page_count.value_or(0)};
+        }
+        return {};
+      }));
+  VELPRA_TRY(join_by_series(
+      c, kAllLastUpdates, position_of, failure,
+      [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
+        VELPRA_TRY_ASSIGN(entries[at].last_update_unix, row.optional_integer(2));
+        return {};
+      }));
+  std::vector<bool> counted(entries.size(), false);
+  VELPRA_TRY(join_by_series(
+      c, kAllCounts, position_of, failure,
+      [&](const Row& row, std::size_t at) -> std::expected<void, StorageError> {
+        counted[at] = true;
+        VELPRA_TRY_ASSIGN(const auto read, row.optional_u32(2));
+        VELPRA_TRY_ASSIGN(const auto total, row.optional_u32(3));
+        if (total) entries[at].chapters = records::ChapterCounts{read.value_or(0), *total};
+        return {};
+      }));
+  if (failure.error) return std::unexpected(std::move(*failure.error));
+  std::vector<std::size_t> uncounted;
+  for (std::size_t at = 0; at < counted.size(); ++at) {
+    if (!counted[at]) uncounted.push_back(at);
+  }
+  return std::pair{std::move(entries), std::move(uncounted)};
+}
+
 // The page's entries, read in place: a library of thousands of series is read often, and
-// growing the list by moving every entry again costs more than the reading. Counts that were
+// growing the list by moving every entry again costs more than the reading. A page of a few
+// rows looks each one up; a page of much of the library reads the tables whole. Counts that were
 // not saved are counted here and saved with the file.
 std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, std::int64_t bound,
                                                                  std::int64_t offset) {
@@ -89,17 +291,24 @@ std::expected<std::vector<LibraryEntry>, StorageError> read_page(Connection& c, 
   std::int64_t expected = std::max<std::int64_t>(0, stored - std::max<std::int64_t>(0, offset));
   if (bound >= 0) expected = std::min(expected, bound);
   std::vector<LibraryEntry> entries;
-  entries.reserve(static_cast<std::size_t>(expected));
   std::vector<std::size_t> uncounted;
-  VELPRA_TRY_ASSIGN(auto statement, c.prepare(kLibraryPage));
-  const std::array<Param, 2> params{to_param(bound), to_param(offset)};
-  VELPRA_TRY(statement.bind(params));
-  while (true) {
-    VELPRA_TRY_ASSIGN(const bool more, statement.step());
-    if (!more) break;
-    LibraryEntry& entry = entries.emplace_back();
-    VELPRA_TRY_ASSIGN(const bool counted, read_page_row(statement.row(), entry));
-    if (!counted) uncounted.push_back(entries.size() - 1);
+  if (expected > 0 && expected * 4 >= stored) {
+    VELPRA_TRY_ASSIGN(auto page,
+                      read_page_by_tables(c, bound, offset, static_cast<std::size_t>(expected)));
+    entries = std::move(page.first);
+    uncounted = std::move(page.second);
+  } else {
+    entries.reserve(static_cast<std::size_t>(expected));
+    VELPRA_TRY_ASSIGN(auto statement, c.prepare(kLibraryPage));
+    const std::array<Param, 2> params{to_param(bound), to_param(offset)};
+    VELPRA_TRY(statement.bind(params));
+    while (true) {
+      VELPRA_TRY_ASSIGN(const bool more, statement.step());
+      if (!more) break;
+      LibraryEntry& entry = entries.emplace_back();
+      VELPRA_TRY_ASSIGN(const bool counted, read_page_row(statement.row(), entry));
+      if (!counted) uncounted.push_back(entries.size() - 1);
+    }
   }
   for (const std::size_t at : uncounted) {
     LibraryEntry& entry = entries[at];

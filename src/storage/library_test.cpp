@@ -3,16 +3,20 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 
 #include "src/storage/backup.h"
 #include "src/storage/links/linked_history.h"
+#include "src/storage/links/series_links.h"
 #include "src/storage/manifests.h"
 #include "src/storage/read_marks.h"
 #include "src/storage/restore.h"
 #include "src/storage/series_move.h"
+#include "src/storage/shelves.h"
 #include "src/testing/storage/test_database.h"
 
 namespace velpra::storage {
@@ -238,18 +242,148 @@ TEST(LibraryPage, OrdersPinnedThenRecentThenTitleWithEachEntrysState) {
 }
 
 TEST(LibraryPage, ARecordThatDoesNotReadFailsTheWholeList) {
+  // A cut record, one whose title holds a byte that is not UTF-8, and one stored as bytes.
+  struct Case {
+    std::string_view record;
+    std::string_view failure;
+  };
+  const Case cases[] = {
+      {"'{\"id\":'", "stored data could not be decoded: "},
+      {"CAST(X'7B226964223A2261FF227D' AS TEXT)", "stored data could not be decoded: "},
+      {"X'7B7D'", "database operation failed: Invalid column type Blob at index: 0"},
+  };
+  for (const auto& [record, failure] : cases) {
+    SCOPED_TRACE(record);
+    auto db = testing::memory_database();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(add_to_library(db, entry(fmt::format("good-{}", i), "G", 2 + i)));
+    }
+    exec(db, fmt::format("INSERT INTO library (source_id, manga_id, title, manga_json, status, "
+                         "added_at) VALUES ('src', 'bad', 'B', {}, 'reading', 1)",
+                         record));
+    // The bad row alone (read row by row) and in the whole library (read by tables).
+    for (const auto [limit, offset] : {std::pair<std::size_t, std::int64_t>{1, 5}, {10, 0}}) {
+      const auto listed = list_library_page(db, limit, offset);
+      ASSERT_FALSE(listed);
+      EXPECT_TRUE(display(listed.error()).starts_with(failure)) << display(listed.error());
+    }
+    const auto one = get_library_entry(db, key("src", "bad"));
+    ASSERT_FALSE(one);
+    EXPECT_TRUE(display(one.error()).starts_with(failure)) << display(one.error());
+  }
+}
+
+// A library of every kind of row the page meets: one id on sources of short and long names,
+// empty, non-ASCII and case-differing titles, records with and without a cover, format and
+// people, every status text, flags, ties of pin, time and title, positions, saved counts with
+// and without a total, counts still to make, updates, linked copies and shelves.
+void fill_varied_library(LibraryDatabase& db) {
+  const char* sources[] = {"src", "cubari-proxy:imgur-a-long-source-name", "mangadex"};
+  const char* titles[] = {"",      "Émile et l'Ōkami", "beta", "Beta", "ALPHA",
+                          "alpha", "日本語の題",       "Zed",  "zed",  "ß und Straße"};
+  const char* statuses[] = {"reading", "planned", "completed", "on_hold", "dropped", "paused", ""};
+  for (int i = 0; i < 30; ++i) {
+    // Each id is on all three sources.
+    records::Manga m =
+        testing::manga(sources[i % 3], fmt::format("m-{:02}", i % 10), titles[i % 10]);
+    if (i % 4 == 0) m.cover.reset();
+    if (i % 5 == 0) m.format = records::MangaFormat::Webtoon;
+    if (i % 2 == 0) m.authors = {"Ёжик", fmt::format("Author {}", i)};
+    m.description = i % 3 == 0 ? std::string() : std::string(static_cast<std::size_t>(i * 7), 'd');
+    const std::optional<std::int64_t> last_read =
+        i % 3 == 0 ? std::nullopt : std::optional<std::int64_t>(100 + i % 4);
+    const auto added = db.with_connection([&](Connection& c) {
+      return c.execute(
+          "INSERT INTO library (source_id, manga_id, title, cover_url, manga_json, status, "
+          "favorite, pinned, added_at, last_read_at) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+          "?10)",
+          m.attribution.source.text, m.id.text, m.title,
+          m.cover ? std::optional<std::string>(std::string(m.cover->href())) : std::nullopt,
+          records::manga_to_json(m), statuses[i % 7], i % 6 == 0, i % 8 == 0, 100 + i % 5,
+          last_read);
+    });
+    ASSERT_TRUE(added) << display(added.error());
+    const auto key = records::series_ref(m);
+    if (i % 2 == 1) {
+      exec(db,
+           fmt::format("INSERT INTO reading_progress VALUES ('{}', '{}', 'c-{}', {}, {}, 5, '')",
+                       key.first.text, key.second.text, i, i % 4, 10 + i));
+    }
+    if (i % 3 != 2) {
+      exec(db, fmt::format("INSERT INTO series_chapters VALUES ('{0}', '{1}', 'c-1', '1'), "
+                           "('{0}', '{1}', 'c-2', '2');",
+                           key.first.text, key.second.text));
+      if (i % 2 == 0) {
+        exec(db, fmt::format("INSERT INTO read_chapters VALUES ('{}', '{}', 'c-1', 3)",
+                             key.first.text, key.second.text));
+      }
+    }
+    if (i % 4 == 1) {
+      exec(db, fmt::format("INSERT INTO chapter_updates (source_id, manga_id, chapter_id, number, "
+                           "found_at) VALUES ('{0}', '{1}', 'c-7', '7', {2}), "
+                           "('{0}', '{1}', 'c-8', '8', {3})",
+                           key.first.text, key.second.text, 40 + i, 60 - i));
+    }
+    if (i % 7 == 3) {
+      const records::Manga copy = testing::manga("weebcentral", fmt::format("copy-{}", i), "Copy");
+      ASSERT_TRUE(link_series(db, m, copy));
+    }
+  }
+  const auto shelf = create_shelf(db, "Évora");
+  ASSERT_TRUE(shelf);
+  const std::vector<records::SeriesRef> members{key(sources[1], "m-01"), key(sources[2], "m-05")};
+  ASSERT_TRUE(set_series_shelves(db, *shelf, members, true));
+  // Saved counts for some series, one without a total; the others are counted by the listing.
+  exec(db,
+       "INSERT OR REPLACE INTO chapter_counts VALUES ('src', 'm-00', 1, 2), ('src', 'm-03', 0, "
+       "NULL)");
+}
+
+TEST(LibraryPage, AWholeLibraryReadsAsItsRowsOneByOne) {
   auto db = testing::memory_database();
-  ASSERT_TRUE(add_to_library(db, entry("good", "G", 2)));
+  fill_varied_library(db);
+  const auto whole = list_library_page(db, std::numeric_limits<std::size_t>::max(), 0);
+  ASSERT_TRUE(whole) << display(whole.error());
+  ASSERT_EQ(whole->size(), 30u);
+  // A page of one row is read row by row; the listing of them all reads the tables whole.
+  for (std::size_t i = 0; i < whole->size(); ++i) {
+    const auto one = list_library_page(db, 1, static_cast<std::int64_t>(i));
+    ASSERT_TRUE(one) << display(one.error());
+    ASSERT_EQ(one->size(), 1u);
+    EXPECT_EQ((*whole)[i], one->front()) << i << ": " << line((*whole)[i]) << " vs "
+                                         << line(one->front());
+  }
+  // Pages of most of the library, and past its end.
+  const auto tail = list_library_page(db, 25, 4);
+  ASSERT_TRUE(tail) << display(tail.error());
+  EXPECT_TRUE(std::ranges::equal(*tail, std::span(*whole).subspan(4, 25)));
+  const auto past = list_library_page(db, 100, 28);
+  ASSERT_TRUE(past) << display(past.error());
+  EXPECT_TRUE(std::ranges::equal(*past, std::span(*whole).subspan(28)));
+}
+
+TEST(LibraryPage, AWholeLibraryFailsWithTheFailureOfItsFirstRowThatDoesNotRead) {
+  // The series read first has a position out of range; one read later, with an earlier rowid,
+  // has a record that does not read. Either way of reading fails with the first one's value.
+  auto db = testing::memory_database();
   exec(db,
        "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at)"
-       " VALUES ('src', 'bad', 'B', '{\"id\":', 'reading', 1)");
-  const auto listed = list_library_page(db, 10, 0);
-  ASSERT_FALSE(listed);
-  EXPECT_TRUE(display(listed.error()).starts_with("stored data could not be decoded: "))
-      << display(listed.error());
-  const auto one = get_library_entry(db, key("src", "bad"));
-  ASSERT_FALSE(one);
-  EXPECT_TRUE(display(one.error()).starts_with("stored data could not be decoded: "));
+       " VALUES ('src', 'bad-json', 'B', '{\"id\":', 'reading', 1)");
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(add_to_library(db, entry(fmt::format("fine-{}", i), "F", 5)));
+  }
+  ASSERT_TRUE(add_to_library(db, entry("bad-position", "P", 9)));
+  exec(db,
+       "INSERT INTO reading_progress VALUES ('src', 'bad-position', 'c', 5000000000, 1, 1, '')");
+  const auto first = list_library_page(db, 1, 0);
+  ASSERT_FALSE(first);
+  const auto whole = list_library_page(db, 100, 0);
+  ASSERT_FALSE(whole);
+  for (const auto* failed : {&first, &whole}) {
+    EXPECT_TRUE(display(failed->error())
+                    .starts_with("database operation failed: Integer 5000000000 out of range"))
+        << display(failed->error());
+  }
 }
 
 // The page's counts beside the counts worked out afresh for each series, one line each.

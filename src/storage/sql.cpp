@@ -122,6 +122,14 @@ std::expected<std::string_view, StorageError> Row::text_view(int index) const {
   return column_text(c);
 }
 
+std::optional<std::string_view> Row::text_bytes(int index) const {
+  const ColumnAccess c{statement_->handle, index};
+  if (c.check_index() || c.type() != SQLITE_TEXT) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(c.stmt, c.index));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(c.stmt, c.index));
+  return bytes == nullptr ? std::string_view() : std::string_view(bytes, size);
+}
+
 std::expected<std::string, StorageError> Row::text(int index) const {
   auto text = text_view(index);
   if (!text) return std::unexpected(std::move(text.error()));

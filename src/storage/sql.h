@@ -82,6 +82,9 @@ class Row {
   // The same TEXT value in place, without a copy; valid until the statement steps again.
   std::expected<std::string_view, StorageError> text_view(int index) const;
   std::expected<std::optional<std::string>, StorageError> optional_text(int index) const;
+  // The bytes of a TEXT value as SQLite compares them (no UTF-8 check), valid until the statement
+  // steps again; none for any other type or index.
+  std::optional<std::string_view> text_bytes(int index) const;
   std::expected<std::int64_t, StorageError> integer(int index) const;
   std::expected<std::optional<std::int64_t>, StorageError> optional_integer(int index) const;
   // An INTEGER from 0 to 4294967295.

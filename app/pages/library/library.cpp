@@ -52,6 +52,11 @@ LibraryShown sort_library_rows(Library& page, fw::App& app) {
     const auto sets = page.memos->tab_sets.get({rhythms, duplicates}, true, [&] {
       return library_tab_sets(rhythms.get(), duplicates.get());
     });
+    // Without filter text no title is compared: lower-casing every title waits for a keystroke.
+    static const std::vector<std::string> no_keys;
+    if (lowered.empty()) {
+      return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, no_keys);
+    }
     const auto keys = page.memos->title_keys.get(rows, true, [&] { return library_title_keys(list); });
     return library_filtered_positions(list, tab, shelves.get(), *sets, lowered, *keys);
   });

@@ -58,26 +58,53 @@ void order_library_by_title(const LibraryRows& rows, Positions& positions,
 
 }  // namespace
 
+namespace {
+
+// Whether the stable sort by `before` and then moving the pinned rows in front leave `positions`
+// as they are: the pinned rows come first and each part is in order. The rows come from the query
+// in the page's first order, so the default sort finds them ordered.
+template <class Before>
+bool already_ordered(const LibraryRows& rows, const Positions& positions, const Before& before) {
+  for (std::size_t i = 1; i < positions.size(); ++i) {
+    const bool pinned_before = rows[positions[i - 1]].pinned;
+    const bool pinned = rows[positions[i]].pinned;
+    if (pinned && !pinned_before) return false;
+    if (pinned == pinned_before && before(positions[i], positions[i - 1])) return false;
+  }
+  return true;
+}
+
+template <class Before>
+void stable_order(const LibraryRows& rows, Positions& positions, const Before& before) {
+  if (already_ordered(rows, positions, before)) return;
+  std::ranges::stable_sort(positions, before);
+  // A second pass after the choice's order, so each part keeps that order.
+  std::ranges::stable_partition(positions, [&](std::size_t p) { return rows[p].pinned; });
+}
+
+}  // namespace
+
 void order_library_positions(const LibraryRows& rows, Positions& positions, LibrarySort sort,
                              const std::vector<std::string>* title_keys) {
   if (positions.size() < 2) return;
   const auto row = [&](std::size_t p) -> const LibraryEntry& { return rows[p]; };
   switch (sort) {
     case LibrarySort::LastRead:
-      std::ranges::stable_sort(positions, [&](std::size_t a, std::size_t b) {
+      stable_order(rows, positions, [&](std::size_t a, std::size_t b) {
         return last_activity_unix(row(a)) > last_activity_unix(row(b));
       });
       break;
     case LibrarySort::Added:
-      std::ranges::stable_sort(positions, [&](std::size_t a, std::size_t b) {
+      stable_order(rows, positions, [&](std::size_t a, std::size_t b) {
         return row(a).added_at_unix > row(b).added_at_unix;
       });
       break;
     case LibrarySort::Title:
       order_library_by_title(rows, positions, title_keys);
+      std::ranges::stable_partition(positions, [&](std::size_t p) { return row(p).pinned; });
       break;
     case LibrarySort::Unread:
-      std::ranges::stable_sort(positions, [&](std::size_t a, std::size_t b) {
+      stable_order(rows, positions, [&](std::size_t a, std::size_t b) {
         const auto ua = unread_count(row(a));
         const auto ub = unread_count(row(b));
         if (ua != ub) return ua > ub;
@@ -85,7 +112,7 @@ void order_library_positions(const LibraryRows& rows, Positions& positions, Libr
       });
       break;
     case LibrarySort::Updated:
-      std::ranges::stable_sort(positions, [&](std::size_t a, std::size_t b) {
+      stable_order(rows, positions, [&](std::size_t a, std::size_t b) {
         const auto& ta = row(a).last_update_unix;
         const auto& tb = row(b).last_update_unix;
         if (ta.has_value() != tb.has_value()) return ta.has_value();
@@ -94,8 +121,6 @@ void order_library_positions(const LibraryRows& rows, Positions& positions, Libr
       });
       break;
   }
-  // A second pass after the choice's order, so each part keeps that order.
-  std::ranges::stable_partition(positions, [&](std::size_t p) { return row(p).pinned; });
 }
 
 }  // namespace velpra::ui::pages::library

@@ -183,15 +183,15 @@ Positions reference_order(const LibraryRows& rows, LibrarySort sort) {
   return positions;
 }
 
-TEST(LibraryOrder, MatchesSlowReferenceOnRandomRows) {
-  std::mt19937_64 random(42);
+// Rows with few distinct titles and times, so that many keys tie.
+LibraryRows random_rows(std::mt19937_64& random, int count) {
   const std::vector<std::string> titles = {"", "a", "A", "ab", "Ab", "b", "Élan", "élan", "Zeta",
                                            "ΣΑΣ", "σας", "Vol 9", "Vol 10", "z\xff", "İ", "i"};
   const std::int64_t times[] = {std::numeric_limits<std::int64_t>::min(), -1, 0, 1, 5, 5, 1000,
                                 std::numeric_limits<std::int64_t>::max()};
   auto pick_time = [&] { return times[random() % std::size(times)]; };
   LibraryRows rows;
-  for (int i = 0; i < 10'000; ++i) {
+  for (int i = 0; i < count; ++i) {
     RowFields fields;
     fields.title = titles[random() % titles.size()];
     fields.added = pick_time();
@@ -205,6 +205,12 @@ TEST(LibraryOrder, MatchesSlowReferenceOnRandomRows) {
     fields.pinned = random() % 7 == 0;
     rows.push_back(make_row(fields));
   }
+  return rows;
+}
+
+TEST(LibraryOrder, MatchesSlowReferenceOnRandomRows) {
+  std::mt19937_64 random(42);
+  const LibraryRows rows = random_rows(random, 10'000);
   const auto keys = library_title_keys(rows);
   for (auto sort : kAllSorts) {
     const auto expected = reference_order(rows, sort);
@@ -212,6 +218,31 @@ TEST(LibraryOrder, MatchesSlowReferenceOnRandomRows) {
     auto with_keys = all_positions(rows);
     order_library_positions(rows, with_keys, sort, &keys);
     EXPECT_EQ(with_keys, expected) << velpra::settings::debug_text(sort);
+  }
+}
+
+// Rows that come in order (as the query delivers them for the default choice) keep it, and rows
+// one swap away from it, of equal keys or not, get the reference order.
+TEST(LibraryOrder, RowsInOrderOrOneSwapAwayGetTheReferenceOrder) {
+  std::mt19937_64 random(7);
+  const LibraryRows rows = random_rows(random, 2'000);
+  for (auto sort : kAllSorts) {
+    LibraryRows in_order;
+    for (std::size_t p : reference_order(rows, sort)) in_order.push_back(rows[p]);
+    EXPECT_EQ(ordered(in_order, sort), all_positions(in_order))
+        << velpra::settings::debug_text(sort);
+    Positions every_third;
+    for (std::size_t p = 0; p < in_order.size(); p += 3) every_third.push_back(p);
+    Positions subset = every_third;
+    order_library_positions(in_order, subset, sort);
+    EXPECT_EQ(subset, every_third) << velpra::settings::debug_text(sort);
+    for (int swap = 0; swap < 40; ++swap) {
+      LibraryRows swapped = in_order;
+      const std::size_t at = random() % (swapped.size() - 1);
+      std::swap(swapped[at], swapped[at + 1]);
+      EXPECT_EQ(ordered(swapped, sort), reference_order(swapped, sort))
+          << velpra::settings::debug_text(sort) << " swapped at " << at;
+    }
   }
 }
 
