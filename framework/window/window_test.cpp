@@ -1430,6 +1430,54 @@ TEST_F(WindowTest, UniformListBuildsOnlyTheRowsInView) {
   EXPECT_EQ(built.back().second, 1000u);
 }
 
+// Paths recorded in one frame (bounds, accessibility nodes, click targets) are copies a later
+// frame reuses: each frame must still report its own elements, whatever the last one drew.
+TEST_F(WindowTest, EachFrameReportsItsOwnPathsWhileReusingTheLastOnesCopies) {
+  std::vector<std::string> names;
+  std::vector<std::string> clicked;
+  set_root([&](Window&, App&) -> AnyElement {
+    auto list = div().id("list").flex_col();
+    for (const auto& name : names) {
+      list.child(div()
+                     .id(name)
+                     .h(px(10))
+                     .role(accessibility::Role::Button)
+                     .accessible_name(name)
+                     .on_click([&clicked, name](const ClickEvent&, Window&, App&) {
+                       clicked.push_back(name);
+                     }));
+    }
+    return std::move(list);
+  });
+  const std::vector<std::vector<std::string>> frames = {
+      {"a", "b"}, {"a-much-longer-name-than-fits-inline", "c", "d"}, {"c"}, {"b", "a"}};
+  for (const auto& frame : frames) {
+    names = frame;
+    window.refresh();
+    draw();
+    std::vector<GlobalElementId> expected = {path({"list"})};
+    for (const auto& name : frame) expected.push_back(path({"list", ElementId(name)}));
+    std::vector<GlobalElementId> drawn;
+    for (const auto& [gid, bounds] : window.drawn_elements()) drawn.push_back(gid);
+    EXPECT_EQ(drawn, expected);
+    std::vector<GlobalElementId> keys;
+    for (const auto& node : window.accessibility_tree().nodes) {
+      if (node.parent) keys.push_back(node.key.id);
+    }
+    EXPECT_EQ(keys, std::vector<GlobalElementId>(expected.begin() + 1, expected.end()));
+    EXPECT_FALSE(window.element_bounds(path({"list", ElementId("gone")})));
+    // The last element of the frame takes the click.
+    const Point at = window.element_bounds(expected.back())->center();
+    t.app().update([&](App& a) {
+      window.dispatch_event(PlatformInput(MouseDownEvent{MouseButton::Left, at, {}, 1}), a);
+      window.dispatch_event(PlatformInput(MouseUpEvent{MouseButton::Left, at, {}, 1}), a);
+    });
+    ASSERT_FALSE(clicked.empty());
+    EXPECT_EQ(clicked.back(), frame.back());
+  }
+  EXPECT_EQ(clicked.size(), frames.size());
+}
+
 // A custom element that logs its phases and brackets its child's with a context.
 struct Bracket final : Element {
   std::vector<std::string>* log;
