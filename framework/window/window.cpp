@@ -663,15 +663,18 @@ void Window::begin_accessibility_node(accessibility::Properties properties,
     shown = {{l, t}, {r - l, btm - t}};
   }
   impl_->accessibility_open.push_back(impl_->next.accessibility.size());
-  impl_->next.accessibility.push_back(accessibility::Entry{accessibility::Entry::Kind::Open,
-                                                          shared_global_id(), own_id,
-                                                          std::move(properties), shown, {}});
+  auto& entry = impl_->next.accessibility.emplace_back();
+  entry.kind = accessibility::Entry::Kind::Open;
+  entry.id = shared_global_id();
+  entry.own_id = own_id;
+  entry.properties = std::move(properties);
+  entry.bounds = shown;
 }
 
 void Window::end_accessibility_node() {
   if (!impl_->accessibility_open.empty()) impl_->accessibility_open.pop_back();
-  impl_->next.accessibility.push_back(
-      accessibility::Entry{accessibility::Entry::Kind::Close, {}, false, {}, {}, {}});
+  // Made in place: a record is large, and most of the frame's records are these and texts.
+  impl_->next.accessibility.emplace_back().kind = accessibility::Entry::Kind::Close;
 }
 
 void Window::set_accessibility_actions(const accessibility::Actions& actions) {
@@ -690,8 +693,9 @@ bool Window::perform_accessibility_action(const accessibility::NodeKey& key,
 
 void Window::add_accessibility_text(std::string_view text) {
   if (text.empty()) return;
-  impl_->next.accessibility.push_back(
-      accessibility::Entry{accessibility::Entry::Kind::Text, {}, false, {}, {}, std::string(text)});
+  auto& entry = impl_->next.accessibility.emplace_back();
+  entry.kind = accessibility::Entry::Kind::Text;
+  entry.text = text;
 }
 
 const accessibility::Tree& Window::accessibility_tree() const {
