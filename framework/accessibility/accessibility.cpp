@@ -112,12 +112,14 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
     switch (e.kind) {
       case Entry::Kind::Open: {
         Node node;
-        node.key = {e.id, occurrences[e.id]++};
+        static const GlobalElementId kNoId;
+        const GlobalElementId& id = e.id ? *e.id : kNoId;
+        node.key = {id, occurrences[id]++};
         node.role = e.properties.role.value_or(Role::Generic);
         node.properties = e.properties;
         node.bounds = e.bounds;
         node.actions = e.actions;
-        node.focused = e.own_id && focused && *focused == e.id;
+        node.focused = e.own_id && focused && *focused == id;
         node.parent = open.back();
         node.text_begin = text_end();
         std::size_t index = tree.nodes.size();

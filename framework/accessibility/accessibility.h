@@ -145,7 +145,8 @@ struct Actions {
 struct Entry {
   enum class Kind : std::uint8_t { Open, Text, Close, Layer };
   Kind kind = Kind::Open;
-  GlobalElementId id;   // of the element (Open)
+  // Of the element (Open): the window's shared copy of its path, which its listeners hold too.
+  std::shared_ptr<const GlobalElementId> id;
   bool own_id = false;  // the element has an id of its own (else `id` is its ancestor's)
   Properties properties;
   Bounds bounds;

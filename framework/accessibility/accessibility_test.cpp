@@ -336,7 +336,12 @@ Tree make_tree(std::vector<Entry> entries) { return build_tree(entries, {100, 10
 
 Entry open(std::string id, Properties p, Bounds b = {}) {
   return Entry{
-      Entry::Kind::Open, GlobalElementId{{ElementId(std::move(id))}}, true, std::move(p), b, {}};
+      Entry::Kind::Open,
+      std::make_shared<const GlobalElementId>(GlobalElementId{{ElementId(std::move(id))}}),
+      true,
+      std::move(p),
+      b,
+      {}};
 }
 Entry text(std::string t) { return Entry{Entry::Kind::Text, {}, false, {}, {}, std::move(t)}; }
 Entry close() { return Entry{Entry::Kind::Close, {}, false, {}, {}, {}}; }

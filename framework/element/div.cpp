@@ -454,7 +454,8 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
   in_scope(bounds, window, [&] {
     // The node takes the div's own transform, as its painting does.
     if (r && r->accessibility) {
-      window.begin_accessibility_node(*r->accessibility, bounds, id_.has_value());
+      // A div is prepainted once a frame: its properties go to the node as they are.
+      window.begin_accessibility_node(std::move(*r->accessibility), bounds, id_.has_value());
       if (r->accessibility_actions.handler) window.set_accessibility_actions(r->accessibility_actions);
     }
     // A hover look that only recolours is painted as a variant the window shows by the pointer;
@@ -582,6 +583,9 @@ void Div::update_tooltip_rest(Window& window, App& app) {
 // through the window's watch, which shares what was last told.
 void Div::report_hover(Window& window) {
   const bool now = window.is_hovered(*hitbox_);
+  // A div never told of a hover keeps no flag: most hover listeners (every link's) are never
+  // told anything, and a frame then keeps no state for them.
+  if (!now && hover_renders_ && !window.has_element_state<std::shared_ptr<bool>>("hover")) return;
   auto told = window.with_element_state<std::shared_ptr<bool>>(
       "hover", [](std::optional<std::shared_ptr<bool>> kept, Window&) {
         auto flag = kept ? std::move(*kept) : std::make_shared<bool>(false);

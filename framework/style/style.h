@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -152,7 +153,10 @@ struct EdgesRefinement {
   friend bool operator==(const EdgesRefinement&, const EdgesRefinement&) = default;
 };
 
-struct StyleRefinement {
+// The fields of a refinement that hold no lists or texts. They are copied and moved as one block,
+// so that building, moving and dropping an element's refinement costs little for what it leaves
+// unset.
+struct StyleRefinementFields {
   // Layout.
   std::optional<layout::Display> display;
   std::optional<layout::Position> position;
@@ -179,24 +183,35 @@ struct StyleRefinement {
   std::optional<Hsla> border_color;
   std::optional<BorderStyle> border_style;
   Corners<std::optional<float>> corner_radii;  // px; 9999 makes a pill
-  std::optional<std::vector<BoxShadow>> box_shadow;
   std::optional<float> opacity;
   std::optional<Cursor> cursor;
   std::optional<StyleTransform> transform;
+  friend bool operator==(const StyleRefinementFields&, const StyleRefinementFields&) = default;
+};
+static_assert(std::is_trivially_copyable_v<StyleRefinementFields>);
+
+struct StyleRefinement : StyleRefinementFields {
+  std::optional<std::vector<BoxShadow>> box_shadow;
   TextStyleRefinement text;
   friend bool operator==(const StyleRefinement&, const StyleRefinement&) = default;
 };
 
-struct Style {
+// The fields of a style that hold no lists or texts, copied and moved as one block.
+struct StyleFields {
   layout::LayoutStyle layout;
   std::optional<Fill> background;
   Hsla border_color;
   BorderStyle border_style = BorderStyle::Solid;
   Corners<float> corner_radii;
-  std::vector<BoxShadow> box_shadow;
   float opacity = 1;
   std::optional<Cursor> cursor;
   std::optional<StyleTransform> transform;
+  friend bool operator==(const StyleFields&, const StyleFields&) = default;
+};
+static_assert(std::is_trivially_copyable_v<StyleFields>);
+
+struct Style : StyleFields {
+  std::vector<BoxShadow> box_shadow;
   TextStyleRefinement text;  // applied over the inherited text style
   friend bool operator==(const Style&, const Style&) = default;
 };

@@ -649,7 +649,7 @@ void Window::defer_draw(AnyElement element, std::int32_t priority) {
 
 // ---- Accessibility --------------------------------------------------------------------------
 
-void Window::begin_accessibility_node(const accessibility::Properties& properties,
+void Window::begin_accessibility_node(accessibility::Properties properties,
                                       const Bounds& bounds, bool own_id) {
   Bounds shown = bounds;
   if (!transform_.is_identity()) {
@@ -663,14 +663,18 @@ void Window::begin_accessibility_node(const accessibility::Properties& propertie
     shown = {{l, t}, {r - l, btm - t}};
   }
   impl_->accessibility_open.push_back(impl_->next.accessibility.size());
-  impl_->next.accessibility.push_back(accessibility::Entry{
-      accessibility::Entry::Kind::Open, id_path_, own_id, properties, shown, {}});
+  auto& entry = impl_->next.accessibility.emplace_back();
+  entry.kind = accessibility::Entry::Kind::Open;
+  entry.id = shared_global_id();
+  entry.own_id = own_id;
+  entry.properties = std::move(properties);
+  entry.bounds = shown;
 }
 
 void Window::end_accessibility_node() {
   if (!impl_->accessibility_open.empty()) impl_->accessibility_open.pop_back();
-  impl_->next.accessibility.push_back(
-      accessibility::Entry{accessibility::Entry::Kind::Close, {}, false, {}, {}, {}});
+  // Made in place: a record is large, and most of the frame's records are these and texts.
+  impl_->next.accessibility.emplace_back().kind = accessibility::Entry::Kind::Close;
 }
 
 void Window::set_accessibility_actions(const accessibility::Actions& actions) {
@@ -689,8 +693,9 @@ bool Window::perform_accessibility_action(const accessibility::NodeKey& key,
 
 void Window::add_accessibility_text(std::string_view text) {
   if (text.empty()) return;
-  impl_->next.accessibility.push_back(
-      accessibility::Entry{accessibility::Entry::Kind::Text, {}, false, {}, {}, std::string(text)});
+  auto& entry = impl_->next.accessibility.emplace_back();
+  entry.kind = accessibility::Entry::Kind::Text;
+  entry.text = text;
 }
 
 const accessibility::Tree& Window::accessibility_tree() const {
@@ -720,7 +725,13 @@ std::size_t Window::current_id_hash() const {
 }
 
 const std::shared_ptr<const GlobalElementId>& Window::shared_global_id() const {
-  if (!shared_id_) shared_id_ = std::make_shared<const GlobalElementId>(id_path_);
+  if (!shared_id_) {
+    const std::shared_ptr<PathPool>& pool = impl_->next.paths;
+    if (pool->used == pool->paths.size()) pool->paths.emplace_back();
+    GlobalElementId& copy = pool->paths[pool->used++];
+    copy.path.assign(id_path_.path.begin(), id_path_.path.end());
+    shared_id_ = std::shared_ptr<const GlobalElementId>(pool, &copy);
+  }
   return shared_id_;
 }
 
@@ -767,6 +778,12 @@ ElementStateEntry& Window::used_state(const ElementId& key, std::type_index type
     diag::panic("a drop hook was added to an element state that this frame has not used");
   }
   return found->second.entry;
+}
+
+bool Window::has_state(const ElementId& key, std::type_index type) const {
+  const auto& states = impl_->states;
+  return states.find(StateProbe{id_path_, key, type, state_hash(current_id_hash(), &key, type)}) !=
+         states.end();
 }
 
 ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
@@ -1230,7 +1247,7 @@ const Scene& Window::scene() const {
 const Scene& Window::recorded_scene() const { return impl_->rendered.scene; }
 
 void Window::record_element_bounds(const Bounds& bounds) {
-  impl_->next.bounds.emplace_back(id_path_, bounds);
+  impl_->next.bounds.emplace_back(shared_global_id(), bounds);
 }
 
 void Window::record_element_style(const Style& style,
@@ -1248,12 +1265,18 @@ std::optional<Style> Window::element_style(const GlobalElementId& id) const {
 }
 
 const std::vector<std::pair<GlobalElementId, Bounds>>& Window::drawn_elements() const {
-  return impl_->rendered.bounds;
+  const auto& frame = impl_->rendered;
+  if (!frame.bounds_copied) {
+    auto& out = frame.bounds_copied.emplace();
+    out.reserve(frame.bounds.size());
+    for (const auto& [gid, bounds] : frame.bounds) out.emplace_back(*gid, bounds);
+  }
+  return *frame.bounds_copied;
 }
 
 std::optional<Bounds> Window::element_bounds(const GlobalElementId& id) const {
   for (const auto& [gid, bounds] : impl_->rendered.bounds) {
-    if (gid == id) return bounds;
+    if (*gid == id) return bounds;
   }
   return std::nullopt;
 }

@@ -275,6 +275,13 @@ class Window {
   template <class T, class Init>
   Entity<T> with_keyed_state(const ElementId& key, App& app, Init&& init);
 
+  // Whether a state of type S is kept under `key` beneath the current global id. Asking does not
+  // use it: a state this frame does not use is still dropped at its end.
+  template <class S>
+  bool has_element_state(const ElementId& key) const {
+    return has_state(key, typeid(S));
+  }
+
   // Sets the hook (replacing an earlier one) that runs, in the flush after the draw, when the
   // state of type S under `key` is dropped. The state must have been used in this frame.
   template <class S>
@@ -386,7 +393,7 @@ class Window {
   // Opens a node for the element being prepainted, at `bounds` (before the transform in force);
   // the nodes and text of its subtree go under it until `end_accessibility_node`. `own_id`: the
   // element has an id of its own (only such an element's node can show the focus).
-  void begin_accessibility_node(const accessibility::Properties& properties, const Bounds& bounds,
+  void begin_accessibility_node(accessibility::Properties properties, const Bounds& bounds,
                                 bool own_id);
   void end_accessibility_node();
   // The actions the node just opened offers (press, increment…) and its handler.
@@ -724,6 +731,7 @@ class Window {
                                  std::string_view type_name);
   void end_state(ElementStateEntry& entry);
   ElementStateEntry& used_state(const ElementId& key, std::type_index type);
+  bool has_state(const ElementId& key, std::type_index type) const;
 
   std::unique_ptr<Impl> impl_;
 

@@ -3,6 +3,7 @@
 // outside window/.
 
 #include <algorithm>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <new>
@@ -152,6 +153,14 @@ struct ListenerArena {
     actions.clear();
     clicks.clear();
   }
+};
+
+// The copies of id paths a frame shares among its records and listeners (`shared_global_id`).
+// They stay in place when the frame is cleared, so the next frame drawn into it copies its paths
+// into storage it already has instead of allocating each one anew.
+struct PathPool {
+  std::deque<GlobalElementId> paths;  // addresses stay put as it grows
+  std::size_t used = 0;
 };
 
 struct MouseListenerEntry {
@@ -309,7 +318,10 @@ struct Window::Frame {
   // clips around that view (same order as `hitboxes` and the scene).
   std::vector<Bounds> hitbox_clips, scene_clips;
   std::vector<StateKey> accessed;
-  std::vector<std::pair<GlobalElementId, Bounds>> bounds;
+  // The id path is the element's shared one, which its listeners and nodes hold too.
+  std::vector<std::pair<std::shared_ptr<const GlobalElementId>, Bounds>> bounds;
+  // `bounds` with the paths copied out, made when first asked for.
+  mutable std::optional<std::vector<std::pair<GlobalElementId, Bounds>>> bounds_copied;
   std::vector<std::pair<EntityId, std::optional<EntityId>>> views;  // drawn, with the parent view
   std::unordered_set<EntityId> noted;
   std::unordered_map<EntityId, ViewRecord> records;
@@ -338,6 +350,8 @@ struct Window::Frame {
   // replays (reused views).
   std::shared_ptr<ListenerArena> arena = std::make_shared<ListenerArena>();
   std::vector<std::shared_ptr<ListenerArena>> kept_arenas;
+  // The paths its records and listeners share; those of a later frame may point into it too.
+  std::shared_ptr<PathPool> paths = std::make_shared<PathPool>();
   // Keeps `from`'s arena `a` (one `from` owns or keeps) alive as long as this frame.
   void keep(const Frame& from, const ListenerArena* a) {
     if (!a || a == arena.get()) return;
@@ -368,6 +382,7 @@ struct Window::Frame {
     scene_clips.clear();
     accessed.clear();
     bounds.clear();
+    bounds_copied.reset();
     views.clear();
     noted.clear();
     records.clear();
@@ -386,6 +401,12 @@ struct Window::Frame {
       arena->clear();
     } else {
       arena = std::make_shared<ListenerArena>();
+    }
+    // Last: the records and listeners just dropped held the paths.
+    if (paths.use_count() == 1) {
+      paths->used = 0;
+    } else {
+      paths = std::make_shared<PathPool>();
     }
   }
 };

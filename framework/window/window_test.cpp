@@ -128,6 +128,58 @@ TEST(Styles, RefinementsMergeFieldByFieldTheLaterWinning) {
   EXPECT_EQ(inherited.font_weight, 400);
 }
 
+// A refinement keeps its plain fields in one block and its lists and texts beside it: copies,
+// moves, comparisons, merges and the style made from it must carry both parts.
+TEST(Styles, CopiesMovesMergesAndStylesCarryEveryPartOfARefinement) {
+  struct Case {
+    const char* name;
+    std::function<void(StyleRefinement&)> set;
+  } cases[] = {
+      {"plain fields", [](StyleRefinement& r) {
+         r.width = layout::px(10);
+         r.margin.inline_start = layout::rems(1);
+         r.transform = StyleTransform{.rotation = 0.5f};
+         r.corner_radii.top_left = 4;
+       }},
+      {"lists and texts", [](StyleRefinement& r) {
+         r.box_shadow = std::vector<BoxShadow>{{.blur = 3, .color = rgb(0x112233)}};
+         r.text.font_family = std::string("A family name too long to be kept inline");
+         r.text.font_features = std::vector<std::string>{"tnum"};
+         r.text.truncation = std::optional<std::string>("…");
+       }},
+      {"both", [](StyleRefinement& r) {
+         r.opacity = 0.5f;
+         r.background = Fill(rgb(0x00ff00));
+         r.box_shadow = std::vector<BoxShadow>{{.spread = -1, .inset = true}};
+         r.text.color = rgb(0x0000ff);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StyleRefinement r;
+    c.set(r);
+    ASSERT_NE(r, StyleRefinement{});
+    StyleRefinement copy = r;
+    EXPECT_EQ(copy, r);
+    StyleRefinement moved = std::move(copy);
+    EXPECT_EQ(moved, r);
+    StyleRefinement merged;
+    refine(merged, r);
+    EXPECT_EQ(merged, r);
+    EXPECT_EQ(to_style(StyleRefinement(r)), to_style(r));
+    // A difference in either part alone makes refinements (and styles) differ.
+    StyleRefinement plain_differs = r;
+    plain_differs.height = layout::px(1);
+    EXPECT_NE(plain_differs, r);
+    EXPECT_NE(to_style(plain_differs), to_style(r));
+    StyleRefinement list_differs = r;
+    list_differs.box_shadow = std::vector<BoxShadow>{};
+    list_differs.text.font_fallbacks = std::vector<std::string>{"Serif"};
+    EXPECT_NE(list_differs, r);
+    EXPECT_NE(to_style(list_differs), to_style(r));
+  }
+}
+
 // The keyed state under "root"/"box" in frames where the box is drawn or not.
 TEST_F(WindowTest, KeyedStateLivesWhileDrawnInConsecutiveFrames) {
   bool show = true;
@@ -1564,6 +1616,54 @@ TEST_F(WindowTest, UniformListBuildsOnlyTheRowsInView) {
   draw();
   EXPECT_FLOAT_EQ(handle.state().offset, handle.max_offset());
   EXPECT_EQ(built.back().second, 1000u);
+}
+
+// Paths recorded in one frame (bounds, accessibility nodes, click targets) are copies a later
+// frame reuses: each frame must still report its own elements, whatever the last one drew.
+TEST_F(WindowTest, EachFrameReportsItsOwnPathsWhileReusingTheLastOnesCopies) {
+  std::vector<std::string> names;
+  std::vector<std::string> clicked;
+  set_root([&](Window&, App&) -> AnyElement {
+    auto list = div().id("list").flex_col();
+    for (const auto& name : names) {
+      list.child(div()
+                     .id(name)
+                     .h(px(10))
+                     .role(accessibility::Role::Button)
+                     .accessible_name(name)
+                     .on_click([&clicked, name](const ClickEvent&, Window&, App&) {
+                       clicked.push_back(name);
+                     }));
+    }
+    return std::move(list);
+  });
+  const std::vector<std::vector<std::string>> frames = {
+      {"a", "b"}, {"a-much-longer-name-than-fits-inline", "c", "d"}, {"c"}, {"b", "a"}};
+  for (const auto& frame : frames) {
+    names = frame;
+    window.refresh();
+    draw();
+    std::vector<GlobalElementId> expected = {path({"list"})};
+    for (const auto& name : frame) expected.push_back(path({"list", ElementId(name)}));
+    std::vector<GlobalElementId> drawn;
+    for (const auto& [gid, bounds] : window.drawn_elements()) drawn.push_back(gid);
+    EXPECT_EQ(drawn, expected);
+    std::vector<GlobalElementId> keys;
+    for (const auto& node : window.accessibility_tree().nodes) {
+      if (node.parent) keys.push_back(node.key.id);
+    }
+    EXPECT_EQ(keys, std::vector<GlobalElementId>(expected.begin() + 1, expected.end()));
+    EXPECT_FALSE(window.element_bounds(path({"list", ElementId("gone")})));
+    // The last element of the frame takes the click.
+    const Point at = window.element_bounds(expected.back())->center();
+    t.app().update([&](App& a) {
+      window.dispatch_event(PlatformInput(MouseDownEvent{MouseButton::Left, at, {}, 1}), a);
+      window.dispatch_event(PlatformInput(MouseUpEvent{MouseButton::Left, at, {}, 1}), a);
+    });
+    ASSERT_FALSE(clicked.empty());
+    EXPECT_EQ(clicked.back(), frame.back());
+  }
+  EXPECT_EQ(clicked.size(), frames.size());
 }
 
 // A custom element that logs its phases and brackets its child's with a context.

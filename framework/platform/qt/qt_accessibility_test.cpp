@@ -179,7 +179,12 @@ TEST_F(QtAccessibility, TheWindowsInterfaceAnswersFromTheTree) {
 }
 
 accessibility::Entry open(const char* id, accessibility::Properties p) {
-  return {accessibility::Entry::Kind::Open, GlobalElementId{{id}}, true, std::move(p), {}, {}};
+  return {accessibility::Entry::Kind::Open,
+          std::make_shared<const GlobalElementId>(GlobalElementId{{id}}),
+          true,
+          std::move(p),
+          {},
+          {}};
 }
 accessibility::Entry text(const char* t) {
   return {accessibility::Entry::Kind::Text, {}, false, {}, {}, t};

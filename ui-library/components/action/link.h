@@ -35,7 +35,8 @@ struct LinkBase {
   bool pointer_cursor = true;
   router::PreloadMode preload = router::PreloadMode::RouterDefault;
   std::optional<bool> active;  // none: asks the navigator
-  std::optional<fw::StyleRefinement> style;
+  // Boxed: few links set one, and a link is built and moved on every render.
+  std::unique_ptr<fw::StyleRefinement> style;
 
   LinkBase(fw::ElementId id, fw::AnyElement child) : id(std::move(id)), child(std::move(child)) {}
 
@@ -59,7 +60,7 @@ struct LinkBase {
   }
   LinkBase&& with_active(bool on) && { return (active = on, std::move(*this)); }
   LinkBase&& with_style(fw::StyleRefinement s) && {
-    return (style = std::move(s), std::move(*this));
+    return (style = std::make_unique<fw::StyleRefinement>(std::move(s)), std::move(*this));
   }
 
   fw::AnyElement render(fw::Window& window, fw::App& app) &&;

@@ -147,7 +147,7 @@ std::vector<fw::AnyElement> nav_content_elements(const NavMenuContext& ctx, bool
     if (auto renderer = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Content)) {
       const bool active = nav_item_is_active(ctx, item, entry.value);
       content =
-          (*renderer)(nav_item_slot_props(ctx, item, entry.index, active, true, false, entry.value),
+          (*renderer)(nav_item_slot_props(ctx, entry.item, entry.index, active, true, false, entry.value),
                       window, app);
     } else {
       links = enabled_content_links(item, entry.value);

@@ -130,9 +130,11 @@ fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuI
 
 // The animated list of an item that expands in place: clipped to progress × its measured height
 // while the 200 ms tween runs, at its natural height when open, gone (or hidden) when closed.
-fw::AnyElement nav_child_list(const NavMenuContext& ctx, const NavigationMenuItem& item,
+fw::AnyElement nav_child_list(const NavMenuContext& ctx,
+                              const std::shared_ptr<const NavigationMenuItem>& shared_item,
                               const std::string& key, bool open, std::size_t depth,
                               std::size_t group_index, fw::Window& window, fw::App& app) {
+  const NavigationMenuItem& item = *shared_item;
   const fw::ElementId accordion = nav_child_id(ctx, "accordion", key);
   const float target = open ? 1.0f : 0.0f;
   const float p = motion::use_tween(fw::child_id(accordion, "progress"), std::span(&target, 1),
@@ -160,8 +162,10 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx, const NavigationMenuIte
     list.border_l(1);
   }
   for (std::size_t i = 0; i < item.children.size(); ++i) {
-    list.child(render_nav_item(ctx, item.children[i], i, depth + 1, group_index, siblings, key,
-                               window, app));
+    list.child(render_nav_item(ctx,
+                               std::shared_ptr<const NavigationMenuItem>(shared_item,
+                                                                         &item.children[i]),
+                               i, depth + 1, group_index, siblings, key, window, app));
   }
   if (p <= 0) return fw::AnyElement(fw::div().hidden().child(fw::AnyElement(std::move(list))));
 
@@ -210,10 +214,12 @@ std::optional<NavPopoverSettings> nav_item_popover(const NavMenuContext& ctx,
   return out;
 }
 
-fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem item,
+fw::AnyElement render_nav_item(const NavMenuContext& ctx,
+                               std::shared_ptr<const NavigationMenuItem> shared_item,
                                std::size_t index, std::size_t depth, std::size_t group_index,
                                const SharedNavValues& sibling_values,
                                const std::string& parent_value, fw::Window& window, fw::App& app) {
+  const NavigationMenuItem& item = *shared_item;
   const theme::ResolvedTheme& t = ctx.theme;
   const std::string key =
       nav_item_value(item.value, index, parent_value, depth, group_index, ctx.group_count);
@@ -251,7 +257,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
   // 3. Label rows: a heading, never a link.
   if (item.kind == NavItemKind::Label) {
     if (horizontal || collapsed) return fw::AnyElement(std::move(wrapper));
-    const NavItemSlotProps props = nav_item_slot_props(ctx, item, index, false, false, false, key);
+    const NavItemSlotProps props = nav_item_slot_props(ctx, shared_item, index, false, false, false, key);
     fw::Div row = fw::div()
                       .id(nav_child_id(ctx, "label", key))
                       .role(Role::Label)
@@ -336,7 +342,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
 
   // 7. The link.
   const fw::ElementId link_id = nav_child_id(ctx, "link", key);
-  const NavItemSlotProps props = nav_item_slot_props(ctx, item, index, active, open, hovered, key);
+  const NavItemSlotProps props = nav_item_slot_props(ctx, shared_item, index, active, open, hovered, key);
   auto item_renderer = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Item);
   const bool bare = item_renderer && item.label.empty() && !has_content && !has_children;
   const bool compact = ctx.layout.compact_labels;
@@ -458,7 +464,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
     if (popover->hover.value_or(false)) pop.mode = PopoverMode::Hover;
     if (auto content = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Content)) {
       pop.children.push_back((*content)(
-          nav_item_slot_props(ctx, item, index, active, open, hovered, key), window, app));
+          nav_item_slot_props(ctx, shared_item, index, active, open, hovered, key), window, app));
     } else {
       pop.children.push_back(fw::AnyElement(
           fw::div().min_h(fw::px(24)).p(fw::px(4)).child(nav_popover_list(ctx, item, key, app))));
@@ -482,7 +488,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem ite
 
   // 13. The inline child list.
   if (expands_in_place) {
-    wrapper.child(nav_child_list(ctx, item, key, open, depth, group_index, window, app));
+    wrapper.child(nav_child_list(ctx, shared_item, key, open, depth, group_index, window, app));
   }
 
   // 14. Hover opening of horizontal triggers.

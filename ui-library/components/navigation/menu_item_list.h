@@ -4,6 +4,7 @@
 // drawn by the same function. UI thread only, during the menu's render.
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "ui-library/components/navigation/menu_model.h"
@@ -11,8 +12,10 @@
 namespace vorl::components {
 
 // The element of `item` at `index` among its siblings (`sibling_values`, in order), at `depth`
-// (0 for a group's items) under the item whose value is `parent_value` (empty at depth 0).
-fw::AnyElement render_nav_item(const NavMenuContext& ctx, NavigationMenuItem item,
+// (0 for a group's items) under the item whose value is `parent_value` (empty at depth 0). The
+// item is shared, not copied: its row's slot props and its children's rows point into it.
+fw::AnyElement render_nav_item(const NavMenuContext& ctx,
+                               std::shared_ptr<const NavigationMenuItem> shared_item,
                                std::size_t index, std::size_t depth, std::size_t group_index,
                                const SharedNavValues& sibling_values,
                                const std::string& parent_value, fw::Window& window, fw::App& app);

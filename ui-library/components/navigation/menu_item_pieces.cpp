@@ -97,11 +97,12 @@ NavAction nav_item_select_handler(const NavSelectCallback& menu_on_select,
           fw::Window& w, fw::App& a) { select_nav_item(to, value, own, menu, w, a); });
 }
 
-NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx, const NavigationMenuItem& item,
+NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx,
+                                     std::shared_ptr<const NavigationMenuItem> item,
                                      std::size_t index, bool active, bool open, bool hovered,
                                      const std::string& value) {
   NavItemSlotProps props;
-  props.item = std::make_shared<const NavigationMenuItem>(item);
+  props.item = std::move(item);
   props.close = std::make_shared<const std::function<void(fw::Window&, fw::App&)>>(
       [handle = ctx.handle, value, horizontal = !ctx.vertical()](fw::Window& w, fw::App& a) {
         nav_menu_emit_value(handle, value, horizontal, w, a);

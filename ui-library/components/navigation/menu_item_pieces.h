@@ -37,7 +37,9 @@ bool nav_item_is_active(const NavMenuContext& ctx, const NavigationMenuItem& ite
 NavAction nav_item_select_handler(const NavSelectCallback& menu_on_select,
                                   const NavigationMenuItem& item, const std::string& value);
 
-NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx, const NavigationMenuItem& item,
+// The item is shared with the props as it is, not copied.
+NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx,
+                                     std::shared_ptr<const NavigationMenuItem> item,
                                      std::size_t index, bool active, bool open, bool hovered,
                                      const std::string& value);
 

@@ -176,6 +176,9 @@ struct NavMenuHandle {
 };
 
 // An item whose content a horizontal menu draws.
+// A menu's item groups as one shared value its rows point into while it renders.
+using SharedNavGroups = std::shared_ptr<const std::vector<std::vector<NavigationMenuItem>>>;
+
 struct NavContentEntry {
   std::shared_ptr<const NavigationMenuItem> item;
   std::string value;

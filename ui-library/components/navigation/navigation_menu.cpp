@@ -118,9 +118,11 @@ void collect_nav_tree_items(const std::vector<NavigationMenuItem>& items,
   }
 }
 
-std::vector<NavContentEntry> nav_content_entries(
-    const std::vector<std::vector<NavigationMenuItem>>& groups, bool unmount_on_hide,
-    const std::optional<std::string>& content_value, const NavSlots& slots) {
+std::vector<NavContentEntry> nav_content_entries(const SharedNavGroups& shared,
+                                                 bool unmount_on_hide,
+                                                 const std::optional<std::string>& content_value,
+                                                 const NavSlots& slots) {
+  const auto& groups = *shared;
   std::vector<NavContentEntry> out;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     for (std::size_t i = 0; i < groups[g].size(); ++i) {
@@ -132,7 +134,8 @@ std::vector<NavContentEntry> nav_content_entries(
                                    nav_slot_renderer(slots, item, NavSlotPart::Content) != nullptr;
       if (yield) {
         out.push_back(
-            NavContentEntry{std::make_shared<const NavigationMenuItem>(item), std::move(value), i});
+            NavContentEntry{std::shared_ptr<const NavigationMenuItem>(shared, &item),
+                            std::move(value), i});
       }
     }
   }
@@ -209,13 +212,15 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     ctx.keyboard = std::move(keyboard);
   }
 
-  // 8. Content entries.
+  // 8. Content entries. From here on the items are only read: rows, slot props and content
+  // entries point into one shared copy rather than copying items and their subtrees.
+  const SharedNavGroups groups = std::make_shared<const std::vector<std::vector<NavigationMenuItem>>>(
+      std::move(item_groups));
   ctx.slots = std::make_shared<const NavSlots>(std::move(slots));
   if (!vertical) {
     const std::optional<std::string> content_value =
         ctx.open.empty() ? last_open : std::optional(ctx.open.front());
-    ctx.content_entries =
-        nav_content_entries(item_groups, unmount_on_hide, content_value, *ctx.slots);
+    ctx.content_entries = nav_content_entries(groups, unmount_on_hide, content_value, *ctx.slots);
   }
 
   // 9. Tooltips of a vertical menu show at once, to the right of the item.
@@ -274,7 +279,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
       [state](const fw::Bounds& b, fw::Window&, fw::App& a) { store_root_bounds(state, b, a); })));
   if (leading) root.child(std::move(*leading));
   for (std::size_t g = 0; g < group_count; ++g) {
-    std::vector<NavigationMenuItem>& items = item_groups[g];
+    const std::vector<NavigationMenuItem>& items = (*groups)[g];
     auto values = std::make_shared<NavValues>();
     values->reserve(items.size());
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -295,7 +300,8 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
           });
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
-      list.child(render_nav_item(ctx, std::move(items[i]), i, 0, g, group_values, "", window, app));
+      list.child(render_nav_item(ctx, std::shared_ptr<const NavigationMenuItem>(groups, &items[i]),
+                                 i, 0, g, group_values, "", window, app));
     }
     root.child(fw::AnyElement(std::move(list)));
     if (vertical && g + 1 < group_count) {
