@@ -227,9 +227,13 @@ bool cuts_exactly(const QTransform& t) {
   return t.type() <= QTransform::TxScale && power_of_two(t.m11()) && power_of_two(t.m22());
 }
 
-// Whether `region` holds all of `r`.
+// Whether `region` holds all of `r`; most that it holds lie in one of its rectangles.
 bool holds(const QRegion& region, const QRect& bounding, const QRect& r) {
-  return !r.isEmpty() && bounding.contains(r) && QRegion(r).subtracted(region).isEmpty();
+  if (r.isEmpty() || !bounding.contains(r)) return false;
+  for (const QRect& part : region) {
+    if (part.contains(r)) return true;
+  }
+  return QRegion(r).subtracted(region).isEmpty();
 }
 
 // Whether a picture made for its box is drawn at its own size (copied, not stretched).
@@ -377,22 +381,22 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale, std::size
 QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_device,
                                  const QTransform& base, float scale) {
   if (prim.opacity < 1) return {};
+  const auto* q = std::get_if<PaintQuad>(&prim.kind);
+  const auto* im = std::get_if<PaintImage>(&prim.kind);
+  if (q && (!q->background || !opaque_fill(*q->background) ||
+            q->corner_radii != Corners<float>{})) {
+    return {};
+  }
+  if (!q && !(im && drawable(*im) && im->image->opaque && im->image->drawn_size &&
+              im->corner_radii == Corners<float>{} && drawn_at_size(*im, scale))) {
+    return {};
+  }
   const QTransform local = qtransform(prim.transform);
   const QTransform device = local * to_device;
   // Turned or sheared, a box is no longer a rectangle of pixels.
   if (device.type() > QTransform::TxScale) return {};
   const QRect clip = inner_pixels(device.mapRect(qrect(prim.clip)));
-  if (const auto* q = std::get_if<PaintQuad>(&prim.kind)) {
-    if (!q->background || !opaque_fill(*q->background) || q->corner_radii != Corners<float>{}) {
-      return {};
-    }
-    return inner_pixels(device.mapRect(qrect(q->bounds))) & clip;
-  }
-  const auto* im = std::get_if<PaintImage>(&prim.kind);
-  if (!im || !drawable(*im) || !im->image->opaque || !im->image->drawn_size ||
-      im->corner_radii != Corners<float>{} || !drawn_at_size(*im, scale)) {
-    return {};
-  }
+  if (q) return inner_pixels(device.mapRect(qrect(q->bounds))) & clip;
   // Copied pixel for pixel only when moved by whole device pixels and not scaled.
   if ((local * base).type() > QTransform::TxTranslate || std::abs(device.m11() - scale) > 1e-4 ||
       std::abs(device.m22() - scale) > 1e-4) {
