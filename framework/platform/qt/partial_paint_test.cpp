@@ -415,8 +415,8 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
     thumb.image = make_render_image(8, 8, {ImageFrame{std::move(checker), {}}});
     return std::vector<Primitive>{
         at(quad({{5.5f, 3.25f}, {460.3f, 250.1f}}, rgb(0xf4f4f5))),
-        at(PaintShadow{{{40.3f, 30.6f}, {120, 80}}, {6, 6, 6, 6},
-                           BoxShadow{{0, 4}, 10, 0, rgba(0x00000060)}}),
+        at(PaintShadow{
+            {{40.3f, 30.6f}, {120, 80}}, {6, 6, 6, 6}, BoxShadow{{0, 4}, 10, 0, rgba(0x00000060)}}),
         at(card),
         at(PaintText{{{50, 40}, {100, 40}}, "Volume 12", TextStyle{}, 14, 18}),
         at(thumb),
@@ -429,9 +429,7 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
     bool hides_thumb;  // its texture is never made
   };
   const auto none = [](float) { return std::vector<Primitive>{}; };
-  const auto one = [](Primitive p) {
-    return [p](float) { return std::vector<Primitive>{p}; };
-  };
+  const auto one = [](Primitive p) { return [p](float) { return std::vector<Primitive>{p}; }; };
   const Bounds left{cover.origin, {100, 150}};
   const Bounds right{{110.5f, 5.25f}, {120, 150}};
   LinearGradient gradient{90, {rgb(0x0ea5e9), 0}, {rgb(0x1e3a8a), 1}};
@@ -443,26 +441,21 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
       {"a box its clip cuts", none,
        one(at(quad(cover, ink), {}, 1, {cover.origin, {60, cover.size.height}})), false},
       {"a turned box", none, one(at(quad(cover, ink), Transform::rotation(0.15f))), false},
-      {"a box moved away", none, one(at(quad(cover, ink), Transform::translation(250, 0))),
-       false},
+      {"a box moved away", none, one(at(quad(cover, ink), Transform::translation(250, 0))), false},
       {"a box moved onto it", none,
-       one(at(quad({{250, 5.25f}, cover.size}, ink), Transform::translation(-239.5f, 0))),
-       true},
+       one(at(quad({{250, 5.25f}, cover.size}, ink), Transform::translation(-239.5f, 0))), true},
       {"two boxes side by side", none,
        [&](float) {
          return std::vector<Primitive>{at(quad(left, ink)), at(quad(right, ink))};
        },
        true},
-      {"an opaque gradient", none,
-       one(at(PaintQuad{cover, {}, Fill{gradient}, {}, {}, {}})), true},
+      {"an opaque gradient", none, one(at(PaintQuad{cover, {}, Fill{gradient}, {}, {}, {}})), true},
       {"an opaque picture", none,
-       [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 255))}; },
-       true},
+       [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 255))}; }, true},
       {"a picture with a translucent pixel", none,
-       [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 128))}; },
-       false},
-      {"a box the card's shadow reaches past", none,
-       one(at(quad({{38, 28}, {126, 86}}, ink))), true},
+       [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 128))}; }, false},
+      {"a box the card's shadow reaches past", none, one(at(quad({{38, 28}, {126, 86}}, ink))),
+       true},
       {"boxes over parts of the panel", none,
        [&](float) {
          return std::vector<Primitive>{at(quad({{200.25f, 0}, {100, 300}}, ink)),
@@ -471,8 +464,8 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
        false},
       {"a window-wide backdrop", one(at(quad({{0, 0}, {480, 260}}, rgb(0xffffff)))),
        one(at(quad(cover, ink))), true},
-      {"a backdrop short of the edge", one(at(quad({{0, 0}, {479.6f, 260}}, rgb(0xffffff)))),
-       none, false},
+      {"a backdrop short of the edge", one(at(quad({{0, 0}, {479.6f, 260}}, rgb(0xffffff)))), none,
+       false},
   };
   for (float scale : {1.0f, 1.5f, 2.0f}) {
     for (const Case& c : cases) {

@@ -132,8 +132,7 @@ void PresentedFrame::paint(ScenePainter& painter, const Scene& scene, QPainter& 
     painter.paint(scene, p, surface_.scale, kept_);
     p.restore();
   } else if (whole) {
-    painter.paint_on(scene, p, surface_.scale, QRect(QPoint(0, 0), surface_.size),
-                     surface_.ground);
+    painter.paint_on(scene, p, surface_.scale, QRect(QPoint(0, 0), surface_.size), surface_.ground);
   } else {
     painter.paint_within(scene, p, surface_.scale, region_, surface_.ground);
   }

@@ -383,8 +383,8 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
   if (prim.opacity < 1) return {};
   const auto* q = std::get_if<PaintQuad>(&prim.kind);
   const auto* im = std::get_if<PaintImage>(&prim.kind);
-  if (q && (!q->background || !opaque_fill(*q->background) ||
-            q->corner_radii != Corners<float>{})) {
+  if (q &&
+      (!q->background || !opaque_fill(*q->background) || q->corner_radii != Corners<float>{})) {
     return {};
   }
   if (!q && !(im && drawable(*im) && im->image->opaque && im->image->drawn_size &&
@@ -414,8 +414,7 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
 }
 
 QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_device, float scale,
-                                  std::size_t first, const QRect& device,
-                                  const QTransform& base) {
+                                  std::size_t first, const QRect& device, const QTransform& base) {
   // Covers too small to hide much, or past this many rectangles, are not gathered: each costs
   // the region's operations something.
   constexpr int kMinCoverArea = 32 * 32;
@@ -936,11 +935,10 @@ void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float sca
     // faded, turned or scaled (edges covered in part) the two round differently, so it is
     // blended as before.
     const bool copied = p.opacity() >= 1 && p.transform().type() <= QTransform::TxTranslate;
-    const auto format = image.opaque && copied ? QImage::Format_RGB32
-                                               : QImage::Format_ARGB32_Premultiplied;
-    const QImage view(f.bgra.data(), static_cast<int>(image.width),
-                      static_cast<int>(image.height), static_cast<qsizetype>(image.width) * 4,
-                      format);
+    const auto format =
+        image.opaque && copied ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const QImage view(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                      static_cast<qsizetype>(image.width) * 4, format);
     const QSizeF size(image.width / scale, image.height / scale);
     blit(p, box.center() - QPointF(size.width() / 2, size.height() / 2), view, scale);
     return;
