@@ -1,7 +1,8 @@
 // Frame time of a 1180 × 760 window showing a grid of 60 cards (a cover picture, a two-line title,
 // a one-line subtitle, rounded corners and a soft shadow each): building the frame (render,
 // layout, prepaint, paint into the scene), painting the scene with QPainter into a window-sized
-// image as the backing store gets it, and both. Goal: a whole frame under 8 ms.
+// image as the backing store gets it, and both. Goal: a whole frame under 8 ms. Also a reader's
+// spread of two pages painted whole, the painting a page turn's frame does.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -11,6 +12,7 @@
 
 #include "bench/card_grid.h"
 #include "framework/app/app.h"
+#include "framework/platform/qt/detail/presented_frame.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/qt_platform.h"
 #include "framework/platform/qt/qt_text_system.h"
@@ -120,6 +122,47 @@ void BM_CardGrid_PaintOneKind(benchmark::State& state) {
   state.counters["primitives"] = static_cast<double>(only.primitives.size());
 }
 BENCHMARK(BM_CardGrid_PaintOneKind)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A reader's spread as a window presents it whole: the window's ground, the shell's backdrop,
+// the title bar and the reader's surface, and two opaque pages of 518 × 760 made for their boxes,
+// shown (arg 0) or at the opacity of their entry fade (arg 1), painted into a 1280 × 800 image.
+void BM_ReaderSpread_PaintWhole(benchmark::State& state) {
+  auto& f = fixture();
+  const float opacity = state.range(0) == 0 ? 1 : 0.55f;
+  const auto page = [](std::uint32_t seed) {
+    std::vector<std::uint8_t> bgra(std::size_t{518} * 760 * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+      bgra[i] = static_cast<std::uint8_t>(i * seed);
+      bgra[i + 1] = static_cast<std::uint8_t>(i / 7);
+      bgra[i + 2] = static_cast<std::uint8_t>(i / 3 + seed);
+      bgra[i + 3] = 255;
+    }
+    return fw::make_render_image(518, 760, {fw::ImageFrame{std::move(bgra), {}}}, true);
+  };
+  const fw::Bounds window{{0, 0}, {1280, 800}};
+  const auto quad = [&](fw::Bounds b, std::uint32_t color) {
+    return fw::Primitive{fw::PaintQuad{b, {}, fw::Fill{fw::rgb(color)}, {}, {}, {}}, window, {}, 1};
+  };
+  const auto picture = [&](float x, std::shared_ptr<const fw::RenderImage> image) {
+    fw::PaintImage im{{{x, 40}, {518, 760}}, {}, fw::ObjectFit::Contain};
+    im.image = std::move(image);
+    return fw::Primitive{im, {{0, 40}, {1280, 760}}, {}, opacity};
+  };
+  fw::Scene scene;
+  scene.primitives = {quad(window, 0xf4f4f5), quad({{0, 0}, {1280, 40}}, 0xe4e4e7),
+                      quad({{0, 40}, {1280, 760}}, 0x18181b), picture(122, page(3)),
+                      picture(640, page(5))};
+  QImage backing(1280, 800, QImage::Format_ARGB32_Premultiplied);
+  fw::platform::PresentedFrame presented;
+  const fw::platform::PresentedFrame::Surface surface{backing.size(), 1, Qt::white};
+  for (auto _ : state) {
+    presented.forget();
+    presented.prepare(f.renderer->painter(), scene, surface, &backing);
+    QPainter p(&backing);
+    presented.paint(f.renderer->painter(), scene, p);
+  }
+}
+BENCHMARK(BM_ReaderSpread_PaintWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

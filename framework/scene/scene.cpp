@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <string_view>
 
@@ -114,6 +115,31 @@ Bounds path_bounds(const Path& path) {
   return out;
 }
 
+namespace {
+
+// Whether every pixel's alpha byte (the fourth) is 255. Words are and-ed in blocks so the loop
+// vectorises; a translucent picture stops at the first block that shows it.
+bool all_opaque(const std::vector<std::uint8_t>& bgra) {
+  constexpr std::size_t kBlock = 1024;
+  const std::size_t pixels = bgra.size() / 4;
+  for (std::size_t at = 0; at < pixels; at += kBlock) {
+    const std::size_t n = std::min(kBlock, pixels - at);
+    std::uint32_t all = 0xffffffffu;
+    for (std::size_t i = 0; i < n; ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, bgra.data() + (at + i) * 4, 4);
+      all &= word;
+    }
+    // And-ing works bytewise: the fourth byte of the result is all alpha bytes and-ed.
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &all, 4);
+    if (bytes[3] != 0xffu) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::uint32_t height,
                                                      std::vector<ImageFrame> frames,
                                                      bool drawn_size) {
@@ -129,6 +155,8 @@ std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::u
   image->height = height;
   image->frames = std::move(frames);
   image->drawn_size = drawn_size;
+  image->opaque = std::all_of(image->frames.begin(), image->frames.end(),
+                              [](const ImageFrame& f) { return all_opaque(f.bgra); });
   return image;
 }
 

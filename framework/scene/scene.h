@@ -147,10 +147,12 @@ struct RenderImage {
   // PaintImage that draws it already applied), so the painter draws it as it is; stretched while
   // a picture of a new size is on its way.
   bool drawn_size = false;
+  // Every pixel of every frame has full alpha: drawn at full opacity it hides what lies under it.
+  bool opaque = false;
 };
 
-// A picture with a fresh id; none when a frame's size does not match width × height × 4 or there
-// are no frames.
+// A picture with a fresh id, its pixels looked over once for `opaque`; none when a frame's size
+// does not match width × height × 4 or there are no frames.
 std::shared_ptr<const RenderImage> make_render_image(std::uint32_t width, std::uint32_t height,
                                                      std::vector<ImageFrame> frames,
                                                      bool drawn_size = false);

@@ -137,5 +137,37 @@ TEST(TrianglePaths, MeshesNeedWholeFiniteTriangles) {
   EXPECT_FALSE(triangle_path(bad));
 }
 
+// A picture is opaque only when every pixel of every frame has full alpha, wherever the one
+// translucent pixel lies (the first, past the first run of pixels looked at together, the last).
+TEST(RenderImages, AreOpaqueOnlyWhenEveryPixelOfEveryFrameIs) {
+  constexpr std::uint32_t kWidth = 50, kHeight = 41;
+  const auto frame = [](std::optional<std::size_t> translucent) {
+    std::vector<std::uint8_t> bgra(std::size_t{kWidth} * kHeight * 4, 255);
+    if (translucent) bgra[*translucent * 4 + 3] = 254;
+    return ImageFrame{std::move(bgra), {}};
+  };
+  const std::size_t last = std::size_t{kWidth} * kHeight - 1;
+  struct Case {
+    const char* name;
+    std::vector<std::optional<std::size_t>> frames;  // each frame's translucent pixel
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"every pixel opaque", {std::nullopt}, true},
+      {"the first pixel translucent", {0}, false},
+      {"a pixel past the first run", {1500}, false},
+      {"the last pixel translucent", {last}, false},
+      {"two opaque frames", {std::nullopt, std::nullopt}, true},
+      {"the second frame translucent", {std::nullopt, last}, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<ImageFrame> frames;
+    for (auto t : c.frames) frames.push_back(frame(t));
+    const auto image = make_render_image(kWidth, kHeight, std::move(frames));
+    ASSERT_TRUE(image) << c.name;
+    EXPECT_EQ(image->opaque, c.opaque) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace fw

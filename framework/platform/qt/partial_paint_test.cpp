@@ -1,5 +1,6 @@
-// A window paints only what changed since the frame it shows. What it shows must then be, pixel
-// for pixel, what painting the whole frame gives.
+// A window paints only what changed since the frame it shows, and the painter passes over what
+// opaque primitives painted later hide. What the window shows must then be, pixel for pixel, what
+// painting the whole frame, every primitive, gives.
 
 #include <gtest/gtest.h>
 
@@ -363,6 +364,136 @@ TEST_F(PartialPaint, AScrolledListMovesItsPixelsAndGivesTheWholeFrame) {
       paint(fresh, scene, whole(), scale, ground);
       EXPECT_TRUE(shown == fresh) << step.name << " at scale " << scale
                                   << (ground.alpha() == 0 ? ", translucent" : "");
+    }
+  }
+}
+
+// What opaque primitives hide is not painted, nor the hidden part of a plain fill, nor a ground
+// they cover: the pixels must be those of painting every primitive in turn, also where a naive
+// cover test would be wrong (a translucent, faded, rounded, clipped, turned or moved cover, a
+// shadow reaching past the cover, a picture with one translucent pixel).
+TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
+  const auto at = [](auto kind, Transform t = {}, float opacity = 1,
+                     Bounds clip = {{0, 0}, {480, 260}}) {
+    return Primitive{std::move(kind), clip, t, opacity};
+  };
+  const auto quad = [](Bounds b, Hsla color, float radius = 0) {
+    return PaintQuad{b, {radius, radius, radius, radius}, Fill{color}, {}, {}, {}};
+  };
+  // A picture of `b` at `scale` made for its box; `alpha` for the pixel at its middle.
+  const auto picture = [](Bounds b, float scale, std::uint8_t alpha) {
+    const std::uint32_t w = device_pixels(b.size.width, scale);
+    const std::uint32_t h = device_pixels(b.size.height, scale);
+    std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+      bgra[i] = static_cast<std::uint8_t>(i * 7);
+      bgra[i + 1] = static_cast<std::uint8_t>(i / 13);
+      bgra[i + 2] = 200;
+      bgra[i + 3] = 255;
+    }
+    std::uint8_t* middle = &bgra[(std::size_t{h / 2} * w + w / 2) * 4];
+    middle[0] = middle[1] = middle[2] = middle[3] = alpha;
+    PaintImage image{b, {}, ObjectFit::Fill};
+    image.image = make_render_image(w, h, {ImageFrame{std::move(bgra), {}}}, true);
+    return image;
+  };
+  const Bounds cover{{10.5f, 5.25f}, {220, 150}};
+  const Hsla ink = rgb(0x1e3a8a);
+  // What may lie under a cover: a panel filling most of the window, a card with a border and a
+  // shadow, its title, a textured picture (counted when its texture is made) and a tint.
+  const auto under = [&] {
+    PaintQuad card = quad({{40.3f, 30.6f}, {120, 80}}, rgb(0xe4e4e7), 6);
+    card.border_widths = {1, 1, 1, 1};
+    card.border_color = rgb(0x71717a);
+    std::vector<std::uint8_t> checker(8 * 8 * 4);
+    for (std::size_t i = 0; i < checker.size(); i += 4) {
+      const bool dark = ((i / 4) % 8 + (i / 32)) % 2 == 0;
+      checker[i] = checker[i + 1] = checker[i + 2] = dark ? 40 : 220;
+      checker[i + 3] = 255;
+    }
+    PaintImage thumb{{{60, 60}, {40, 50}}, {}, ObjectFit::Fill};
+    thumb.image = make_render_image(8, 8, {ImageFrame{std::move(checker), {}}});
+    return std::vector<Primitive>{
+        at(quad({{5.5f, 3.25f}, {460.3f, 250.1f}}, rgb(0xf4f4f5))),
+        at(PaintShadow{
+            {{40.3f, 30.6f}, {120, 80}}, {6, 6, 6, 6}, BoxShadow{{0, 4}, 10, 0, rgba(0x00000060)}}),
+        at(card),
+        at(PaintText{{{50, 40}, {100, 40}}, "Volume 12", TextStyle{}, 14, 18}),
+        at(thumb),
+        at(quad({{30, 90}, {150, 30}}, rgba(0x2563eb50))),
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<std::vector<Primitive>(float scale)> below, over;
+    bool hides_thumb;  // its texture is never made
+  };
+  const auto none = [](float) { return std::vector<Primitive>{}; };
+  const auto one = [](Primitive p) { return [p](float) { return std::vector<Primitive>{p}; }; };
+  const Bounds left{cover.origin, {100, 150}};
+  const Bounds right{{110.5f, 5.25f}, {120, 150}};
+  LinearGradient gradient{90, {rgb(0x0ea5e9), 0}, {rgb(0x1e3a8a), 1}};
+  const Case cases[] = {
+      {"an opaque box", none, one(at(quad(cover, ink))), true},
+      {"a translucent box", none, one(at(quad(cover, rgba(0x1e3a8af0)))), false},
+      {"a faded box", none, one(at(quad(cover, ink), {}, 0.9f)), false},
+      {"a rounded box", none, one(at(quad(cover, ink, 40))), false},
+      {"a box its clip cuts", none,
+       one(at(quad(cover, ink), {}, 1, {cover.origin, {60, cover.size.height}})), false},
+      {"a turned box", none, one(at(quad(cover, ink), Transform::rotation(0.15f))), false},
+      {"a box moved away", none, one(at(quad(cover, ink), Transform::translation(250, 0))), false},
+      {"a box moved onto it", none,
+       one(at(quad({{250, 5.25f}, cover.size}, ink), Transform::translation(-239.5f, 0))), true},
+      {"two boxes side by side", none,
+       [&](float) {
+         return std::vector<Primitive>{at(quad(left, ink)), at(quad(right, ink))};
+       },
+       true},
+      {"an opaque gradient", none, one(at(PaintQuad{cover, {}, Fill{gradient}, {}, {}, {}})), true},
+      {"an opaque picture", none,
+       [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 255))}; }, true},
+      {"a picture with a translucent pixel", none,
+       [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 128))}; }, false},
+      {"a box the card's shadow reaches past", none, one(at(quad({{38, 28}, {126, 86}}, ink))),
+       true},
+      {"boxes over parts of the panel", none,
+       [&](float) {
+         return std::vector<Primitive>{at(quad({{200.25f, 0}, {100, 300}}, ink)),
+                                       at(quad({{0, 180.6f}, {480, 40}}, rgb(0x166534)))};
+       },
+       false},
+      {"a window-wide backdrop", one(at(quad({{0, 0}, {480, 260}}, rgb(0xffffff)))),
+       one(at(quad(cover, ink))), true},
+      {"a backdrop short of the edge", one(at(quad({{0, 0}, {479.6f, 260}}, rgb(0xffffff)))), none,
+       false},
+  };
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    for (const Case& c : cases) {
+      Scene scene;
+      for (auto& list : {c.below(scale), under(), c.over(scale)}) {
+        scene.primitives.insert(scene.primitives.end(), list.begin(), list.end());
+      }
+      // What the device showed before: what a ground left out by mistake lets through.
+      QImage culled = blank(scale), each = blank(scale);
+      culled.fill(qRgba(255, 0, 255, 255));
+      each.fill(qRgba(255, 0, 255, 255));
+      SceneRenderer fresh{text};
+      {
+        QPainter p(&culled);
+        fresh.painter().paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+      }
+      {
+        QPainter p(&each);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(whole().boundingRect(), Qt::white);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        for (const Primitive& prim : scene.primitives) {
+          renderer.painter().paint(Scene{{prim}}, p, scale);
+        }
+      }
+      EXPECT_TRUE(culled == each) << c.name << " at scale " << scale;
+      EXPECT_EQ(fresh.caches().picture_copies == 0, c.hides_thumb)
+          << c.name << " at scale " << scale;
     }
   }
 }

@@ -132,12 +132,7 @@ void PresentedFrame::paint(ScenePainter& painter, const Scene& scene, QPainter& 
     painter.paint(scene, p, surface_.scale, kept_);
     p.restore();
   } else if (whole) {
-    p.save();
-    p.setCompositionMode(QPainter::CompositionMode_Source);
-    p.fillRect(QRect(QPoint(0, 0), surface_.size), surface_.ground);
-    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    painter.paint(scene, p, surface_.scale);
-    p.restore();
+    painter.paint_on(scene, p, surface_.scale, QRect(QPoint(0, 0), surface_.size), surface_.ground);
   } else {
     painter.paint_within(scene, p, surface_.scale, region_, surface_.ground);
   }

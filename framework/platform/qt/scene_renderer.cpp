@@ -268,6 +268,78 @@ QRectF fitted_rect(const QRectF& box, double image_w, double image_h, ObjectFit 
   return QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size);
 }
 
+QTransform qtransform(const Transform& t) { return QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty); }
+
+// Coordinates far past any device are held back (and one that is not a number taken as 0), so
+// that they convert to int.
+double held(double v) { return std::isnan(v) ? 0 : std::clamp(v, -4.0 * kMaxSide, 4.0 * kMaxSide); }
+
+// The device pixels wholly inside `r` (device px).
+QRect inner_pixels(const QRectF& r) {
+  const double left = std::ceil(held(r.left())), top = std::ceil(held(r.top()));
+  const double right = std::floor(held(r.right())), bottom = std::floor(held(r.bottom()));
+  if (!(right > left && bottom > top)) return {};
+  return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+               QPoint(static_cast<int>(right) - 1, static_cast<int>(bottom) - 1));
+}
+
+// The device pixels `r` (device px) touches at all.
+QRect touched_pixels(const QRectF& r) {
+  const double left = std::floor(held(r.left())), top = std::floor(held(r.top()));
+  const double right = std::ceil(held(r.right())), bottom = std::ceil(held(r.bottom()));
+  if (!(right > left && bottom > top)) return {};
+  return QRect(QPoint(static_cast<int>(left), static_cast<int>(top)),
+               QPoint(static_cast<int>(right) - 1, static_cast<int>(bottom) - 1));
+}
+
+// The pixels of the painter's device, or a rectangle holding any device's.
+QRect device_pixels_of(const QPainter& p) {
+  const QPaintDevice* d = p.device();
+  if (d && d->devType() == QInternal::Image) return static_cast<const QImage*>(d)->rect();
+  return QRect(-kMaxSide, -kMaxSide, 3 * kMaxSide, 3 * kMaxSide);
+}
+
+bool opaque_fill(const Fill& fill) {
+  if (const auto* c = std::get_if<Hsla>(&fill)) return c->a >= 1;
+  const auto& g = std::get<LinearGradient>(fill);
+  return g.from.color.a >= 1 && g.to.color.a >= 1;
+}
+
+// Whether a fill can be cut into pieces on whole device pixels under `t` and each pixel still
+// be covered as by the whole: a scale by a power of two keeps the cuts, mapped back and forth,
+// on whole pixels exactly (under another, the cut's rounding shows in the anti-aliased edge).
+bool cuts_exactly(const QTransform& t) {
+  const auto power_of_two = [](double v) {
+    int exponent = 0;
+    return std::abs(std::frexp(v, &exponent)) == 0.5;
+  };
+  return t.type() <= QTransform::TxScale && power_of_two(t.m11()) && power_of_two(t.m22());
+}
+
+// Whether `region` holds all of `r`; most that it holds lie in one of its rectangles.
+bool holds(const QRegion& region, const QRect& bounding, const QRect& r) {
+  if (r.isEmpty() || !bounding.contains(r)) return false;
+  for (const QRect& part : region) {
+    if (part.contains(r)) return true;
+  }
+  return QRegion(r).subtracted(region).isEmpty();
+}
+
+// Whether a picture made for its box is drawn at its own size (copied, not stretched).
+bool drawn_at_size(const PaintImage& im, float scale) {
+  const auto& image = *im.image;
+  const std::uint32_t w = device_pixels(im.bounds.size.width, scale);
+  const std::uint32_t h = device_pixels(im.bounds.size.height, scale);
+  return im.fit == ObjectFit::Contain
+             ? image.width <= w && image.height <= h && (image.width == w || image.height == h)
+             : image.width == w && image.height == h;
+}
+
+bool drawable(const PaintImage& im) {
+  return im.image && !im.image->frames.empty() && im.image->width > 0 && im.image->height > 0 &&
+         im.bounds.size.width > 0 && im.bounds.size.height > 0;
+}
+
 }  // namespace
 
 std::string RenderError::display() const {
@@ -341,14 +413,20 @@ void ScenePainter::paint_within(const Scene& scene, QPainter& p, float scale,
                                 const QRegion& region, const QColor& ground) {
   p.save();
   p.setClipRegion(region);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
+  cull_ = &region;
   // Filled past the region's edge: the clip alone decides which device pixels are painted
   // again, so none is left holding the last frame under a fractional scale.
-  p.fillRect(region.boundingRect().adjusted(-1, -1, 1, 1), ground);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  cull_ = &region;
-  paint(scene, p, scale);
+  const Ground under{ground, region.boundingRect().adjusted(-1, -1, 1, 1)};
+  paint_frame(scene, p, scale, 0, &under);
   cull_ = nullptr;
+  p.restore();
+}
+
+void ScenePainter::paint_on(const Scene& scene, QPainter& p, float scale, const QRect& area,
+                            const QColor& ground) {
+  p.save();
+  const Ground under{ground, area};
+  paint_frame(scene, p, scale, 0, &under);
   p.restore();
 }
 
@@ -386,22 +464,130 @@ RendererCaches ScenePainter::caches() const {
 // ---- Frame ----------------------------------------------------------------------------------
 
 void ScenePainter::paint(const Scene& scene, QPainter& p, float scale, std::size_t first) {
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setRenderHint(QPainter::TextAntialiasing);
-  p.setRenderHint(QPainter::SmoothPixmapTransform);
+  paint_frame(scene, p, scale, first, nullptr);
+}
+
+QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_device,
+                                 const QTransform& base, float scale) {
+  if (prim.opacity < 1) return {};
+  const auto* q = std::get_if<PaintQuad>(&prim.kind);
+  const auto* im = std::get_if<PaintImage>(&prim.kind);
+  if (q &&
+      (!q->background || !opaque_fill(*q->background) || q->corner_radii != Corners<float>{})) {
+    return {};
+  }
+  if (!q && !(im && drawable(*im) && im->image->opaque && im->image->drawn_size &&
+              im->corner_radii == Corners<float>{} && drawn_at_size(*im, scale))) {
+    return {};
+  }
+  const QTransform local = qtransform(prim.transform);
+  const QTransform device = local * to_device;
+  // Turned or sheared, a box is no longer a rectangle of pixels.
+  if (device.type() > QTransform::TxScale) return {};
+  const QRect clip = inner_pixels(device.mapRect(qrect(prim.clip)));
+  if (q) return inner_pixels(device.mapRect(qrect(q->bounds))) & clip;
+  // Copied pixel for pixel only when moved by whole device pixels and not scaled.
+  if ((local * base).type() > QTransform::TxTranslate || std::abs(device.m11() - scale) > 1e-4 ||
+      std::abs(device.m22() - scale) > 1e-4) {
+    return {};
+  }
+  const auto& image = *im->image;
+  const QSizeF size(image.width / scale, image.height / scale);
+  const QPointF at =
+      device.map(qrect(im->bounds).center() - QPointF(size.width() / 2, size.height() / 2));
+  // One pixel in from each side, for the rounding of where the copy lands.
+  const QRect drawn(QPoint(static_cast<int>(std::lround(held(at.x()))),
+                           static_cast<int>(std::lround(held(at.y())))),
+                    QSize(static_cast<int>(image.width), static_cast<int>(image.height)));
+  return drawn.adjusted(1, 1, -1, -1) & clip;
+}
+
+QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_device, float scale,
+                                  std::size_t first, const QRect& device, const QTransform& base) {
+  // Covers too small to hide much, or past this many rectangles, are not gathered: each costs
+  // the region's operations something.
+  constexpr int kMinCoverArea = 32 * 32;
+  constexpr int kMaxCoverRects = 64;
+  constexpr int kMaxPieces = 16;
+  const auto& primitives = scene.primitives;
+  shows_.assign(primitives.size(), Shows::All);
+  reach_.resize(primitives.size());
+  parts_.clear();
+  QRegion covers;
+  QRect covered;
+  for (std::size_t i = primitives.size(); i-- > first;) {
+    const Primitive& prim = primitives[i];
+    if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
+    reach_[i] = primitive_reach(prim);
+    if (!covers.isEmpty()) {
+      // A pixel past the reach, for rounding to the device.
+      const QRect touched =
+          touched_pixels(to_device.mapRect(qrect(reach_[i]))).adjusted(-1, -1, 1, 1) & device;
+      if (touched.isEmpty() || holds(covers, covered, touched)) {
+        shows_[i] = Shows::None;
+        continue;
+      }
+      const auto* q = std::get_if<PaintQuad>(&prim.kind);
+      const QTransform t = qtransform(prim.transform) * to_device;
+      if (q && q->background && q->corner_radii == Corners<float>{} && cuts_exactly(t) &&
+          covered.intersects(touched)) {
+        // What the fill can touch: its box's pixels, within its clip's.
+        const QRect fill = touched_pixels(t.mapRect(qrect(q->bounds))) &
+                           touched_pixels(t.mapRect(qrect(prim.clip))) & device;
+        if (covers.intersects(fill)) {
+          QRegion visible = QRegion(fill).subtracted(covers);
+          if (visible.rectCount() <= kMaxPieces) {
+            shows_[i] = Shows::Part;
+            parts_.emplace_back(i, std::move(visible));
+          }
+        }
+      }
+    }
+    const QRect cover = opaque_cover(prim, to_device, base, scale) & device;
+    if (static_cast<qint64>(cover.width()) * cover.height() >= kMinCoverArea &&
+        covers.rectCount() < kMaxCoverRects) {
+      covers += cover;
+      covered |= cover;
+    }
+  }
+  return covers;
+}
+
+void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std::size_t first,
+                               const Ground* ground) {
   // The device scales logical px itself (its device pixel ratio); `scale` sets how finely
   // rasters made here are resolved.
   const QTransform base = p.transform();
+  const QTransform to_device = p.deviceTransform();
+  const QRect device = device_pixels_of(p);
+  const QRegion covers = find_hidden(scene, to_device, scale, first, device, base);
+  if (ground) {
+    const QRect area = touched_pixels(to_device.mapRect(QRectF(ground->area))) & device;
+    if (!holds(covers, covers.boundingRect(), area)) {
+      p.setCompositionMode(QPainter::CompositionMode_Source);
+      p.fillRect(ground->area, ground->color);
+      p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+  }
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setRenderHint(QPainter::TextAntialiasing);
+  p.setRenderHint(QPainter::SmoothPixmapTransform);
   ++frame_;
   prefetch_svgs(scene, scale, first);
   const auto& primitives = scene.primitives;
+  std::size_t part = parts_.size();
   for (std::size_t i = std::min(first, primitives.size()); i < primitives.size(); ++i) {
     const Primitive& prim = primitives[i];
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
+    if (shows_[i] == Shows::None) {
+      keep_cached(prim, scale);
+      continue;
+    }
+    const QRegion* visible = shows_[i] == Shows::Part ? &parts_[--part].second : nullptr;
     if (cull_) {
       // Painting only a region, what lies outside it is passed over (a clip per primitive costs
       // far more than this test); what it keeps in the caches stays.
-      const Bounds r = primitive_reach(prim);
+      const Bounds& r = reach_[i];
       if (!cull_->intersects(QRectF(r.left(), r.top(), r.size.width, r.size.height)
                                  .toAlignedRect())) {
         keep_cached(prim, scale);
@@ -410,7 +596,7 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale, std::size
     }
     const auto& t = prim.transform;
     p.save();
-    p.setTransform(QTransform(t.a, t.b, t.c, t.d, t.tx, t.ty) * base);
+    p.setTransform(qtransform(t) * base);
     // Under a turn a clip rectangle becomes a path rasterised over all it covers, which costs
     // far more than the glyph: a clip that holds the whole glyph is left out.
     const auto* svg = std::get_if<PaintSvg>(&prim.kind);
@@ -422,7 +608,7 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale, std::size
     std::visit(
         [&](const auto& kind) {
           using K = std::decay_t<decltype(kind)>;
-          if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p);
+          if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, visible);
           if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
           if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
           if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p);
@@ -452,16 +638,30 @@ void ScenePainter::paint(const Scene& scene, QPainter& p, float scale, std::size
 
 // ---- Quads ----------------------------------------------------------------------------------
 
-void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p) {
+void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const QRegion* visible) {
   QRectF r = qrect(q.bounds);
   if (r.isEmpty()) return;
-  QPainterPath outer = rounded(r, q.corner_radii);
+  const bool square = q.corner_radii == Corners<float>{};
   // A square box is filled as a rectangle: Qt fills it directly instead of rasterizing a path,
   // which matters for the window-sized backdrops faded over a page.
-  if (q.background && q.corner_radii == Corners<float>{}) p.fillRect(r, brush(*q.background, r));
-  else if (q.background) p.fillPath(outer, brush(*q.background, r));
+  if (q.background && square && visible) {
+    // Pieces cut on whole device pixels: each pixel is covered as by the whole box.
+    const QBrush b = brush(*q.background, r);
+    const QTransform to_logical = p.deviceTransform().inverted();
+    for (const QRect& piece : *visible) {
+      const QRectF part = to_logical.mapRect(QRectF(piece)).intersected(r);
+      if (!part.isEmpty()) p.fillRect(part, b);
+    }
+  } else if (q.background && square) {
+    p.fillRect(r, brush(*q.background, r));
+  }
   const auto& w = q.border_widths;
-  if (!(w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) || q.border_color.a <= 0) return;
+  const bool bordered =
+      (w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0;
+  if (square && !bordered) return;
+  QPainterPath outer = rounded(r, q.corner_radii);
+  if (q.background && !square) p.fillPath(outer, brush(*q.background, r));
+  if (!bordered) return;
   QColor color = qcolor(q.border_color);
   if (q.border_style == BorderStyle::Solid) {
     QRectF inner = r.adjusted(std::max(0.0f, w.left), std::max(0.0f, w.top),
@@ -817,22 +1017,24 @@ const QImage* ScenePainter::texture(const PaintImage& im, float scale) {
 void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float scale) {
   const auto& image = *im.image;
   const auto& f = image.frames[std::min(im.frame, image.frames.size() - 1)];
-  // Read in place: no copy of the picture is made.
-  const QImage view(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
-                    static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32_Premultiplied);
-  const std::uint32_t w = device_pixels(im.bounds.size.width, scale);
-  const std::uint32_t h = device_pixels(im.bounds.size.height, scale);
-  const bool at_size =
-      im.fit == ObjectFit::Contain
-          ? image.width <= w && image.height <= h && (image.width == w || image.height == h)
-          : image.width == w && image.height == h;
   const QRectF box = qrect(im.bounds);
-  if (at_size) {
+  if (drawn_at_size(im, scale)) {
+    // Read in place: no copy of the picture is made. An opaque one copied at full opacity is
+    // read as having no alpha, which Qt copies rather than blends. The pixels come out alike;
+    // faded, turned or scaled (edges covered in part) the two round differently, so it is
+    // blended as before.
+    const bool copied = p.opacity() >= 1 && p.transform().type() <= QTransform::TxTranslate;
+    const auto format =
+        image.opaque && copied ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied;
+    const QImage view(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                      static_cast<qsizetype>(image.width) * 4, format);
     const QSizeF size(image.width / scale, image.height / scale);
     blit(p, box.center() - QPointF(size.width() / 2, size.height() / 2), view, scale);
     return;
   }
   // A picture of an earlier size while the new one loads: stretched on the fly, kept nowhere.
+  const QImage view(f.bgra.data(), static_cast<int>(image.width), static_cast<int>(image.height),
+                    static_cast<qsizetype>(image.width) * 4, QImage::Format_ARGB32_Premultiplied);
   p.save();
   p.setClipRect(box, Qt::IntersectClip);
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -841,10 +1043,7 @@ void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float sca
 }
 
 void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {
-  if (!im.image || im.image->frames.empty() || im.image->width == 0 || im.image->height == 0 ||
-      im.bounds.size.width <= 0 || im.bounds.size.height <= 0) {
-    return;
-  }
+  if (!drawable(im)) return;
   if (im.image->drawn_size && im.corner_radii == Corners<float>{}) {
     paint_drawn_size(im, p, scale);
     return;

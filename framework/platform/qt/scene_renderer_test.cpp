@@ -584,6 +584,55 @@ TEST_F(Render, PicturesMadeForTheirBoxAreNotRecolouredAgain) {
   EXPECT_EQ(renderer.caches().picture_copies, 1u);  // the baked corners only
 }
 
+// A picture known to be opaque is drawn the cheaper way where that gives the same pixels; its
+// pixels on screen must be those of the same picture not known to be opaque, faded, moved by
+// part of a pixel, scaled or turned, at whole and fractional device scales.
+TEST_F(Render, AnOpaquePictureGivesThePixelsOfOneNotKnownToBe) {
+  struct Case {
+    const char* name;
+    float opacity;
+    Transform transform;
+  };
+  const Case cases[] = {
+      {"as it is", 1, {}},
+      {"faded", 0.55f, {}},
+      {"moved by part of a pixel", 1, Transform::translation(0.3f, 0.7f)},
+      {"scaled", 1, Transform::scale(1.3f, 1.3f)},
+      {"turned", 1, Transform::rotation(0.2f)},
+      {"faded and turned", 0.55f, Transform::rotation(0.2f)},
+  };
+  const Bounds at{{12.5f, 8}, {40, 30}};
+  for (float scale : {1.0f, 1.5f}) {
+    const std::uint32_t w = device_pixels(at.size.width, scale);
+    const std::uint32_t h = device_pixels(at.size.height, scale);
+    std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+      bgra[i] = static_cast<std::uint8_t>(i * 7);
+      bgra[i + 1] = static_cast<std::uint8_t>(i / 5);
+      bgra[i + 2] = static_cast<std::uint8_t>(255 - i / 3);
+      bgra[i + 3] = 255;
+    }
+    const auto known = make_render_image(w, h, {ImageFrame{bgra, {}}}, true);
+    ASSERT_TRUE(known && known->opaque);
+    auto unknown = std::make_shared<RenderImage>(*known);
+    unknown->id = known->id + 1000000;
+    unknown->opaque = false;
+    for (const Case& c : cases) {
+      const auto scene_with = [&](std::shared_ptr<const RenderImage> picture) {
+        PaintImage image{at, {}, ObjectFit::Fill};
+        image.image = std::move(picture);
+        Scene scene;
+        scene.primitives = {prim(box({{0, 0}, {80, 60}}, rgba(0x2563eb80))),
+                            Primitive{image, {{0, 0}, {1000, 1000}}, c.transform, c.opacity}};
+        return scene;
+      };
+      EXPECT_TRUE(render(scene_with(known), {80, 60}, scale) ==
+                  render(scene_with(unknown), {80, 60}, scale))
+          << c.name << " at scale " << scale;
+    }
+  }
+}
+
 TEST_F(DrawnPictures, APageIsDrawnFromItsOwnPixelsWithoutCopies) {
   show(545, 800);
   ASSERT_NO_FATAL_FAILURE(draw_when_loaded());

@@ -32,6 +32,11 @@ class ScenePainter {
   void paint_within(const Scene& scene, QPainter& painter, float scale, const QRegion& region,
                     const QColor& ground);
 
+  // Paints `scene` over a ground of `ground` laid over `area` (logical px, as `painter` maps
+  // them) in place of what the device showed there.
+  void paint_on(const Scene& scene, QPainter& painter, float scale, const QRect& area,
+                const QColor& ground);
+
   // What differs between a device showing `before` and one showing `after`, in logical px
   // within `size`; empty when they look alike.
   QRegion changed_region(const Scene& before, const Scene& after, QSize size);
@@ -44,9 +49,31 @@ class ScenePainter {
   RendererCaches caches() const;
 
  private:
+  // The ground laid before a frame: its colour over an area (logical px, as the painter maps
+  // them) whose pixels it replaces.
+  struct Ground {
+    QColor color;
+    QRect area;
+  };
+  // Paints from `first` on, over `ground` when there is one. Primitives that opaque ones painted
+  // after them hide are passed over, and the hidden part of a plain fill is not filled: each
+  // pixel ends as painting everything would leave it.
+  void paint_frame(const Scene& scene, QPainter& p, float scale, std::size_t first,
+                   const Ground* ground);
+  // Finds what of each primitive from `first` on shows (`shows_`, `parts_`, `reach_`), with
+  // `to_device` mapping the painter's space to device pixels, and gives the device pixels that
+  // opaque primitives paint over whatever lies under them.
+  QRegion find_hidden(const Scene& scene, const QTransform& to_device, float scale,
+                      std::size_t first, const QRect& device, const QTransform& base);
+  // The device pixels `prim` paints with full alpha whatever lies under them (not those its
+  // anti-aliased edge only partly covers); empty when there are none.
+  // `base` is the painter's own transform, under the primitive's.
+  static QRect opaque_cover(const Primitive& prim, const QTransform& to_device,
+                            const QTransform& base, float scale);
   // What a primitive can touch, texts by their laid-out rows.
   std::function<Bounds(const Primitive&)> reach_fn();
-  void paint_quad(const PaintQuad& quad, QPainter& p);
+  // With `visible`, the background fills only those device pixels (the rest is hidden).
+  void paint_quad(const PaintQuad& quad, QPainter& p, const QRegion* visible = nullptr);
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
   void paint_path(const PaintPath& path, QPainter& p);
   void paint_text(const PaintText& text, QPainter& p);
@@ -87,6 +114,13 @@ class ScenePainter {
   std::shared_ptr<QtTextSystem> text_;
   // While painting a region only: it, for passing over what lies outside.
   const QRegion* cull_ = nullptr;
+  // For the frame being painted, per primitive from its first: how much of it shows, where it
+  // reaches (logical px), and for the fills that show in part, their visible device pixels (in
+  // descending order of the primitive's index).
+  enum class Shows : std::uint8_t { All, Part, None };
+  std::vector<Shows> shows_;
+  std::vector<Bounds> reach_;
+  std::vector<std::pair<std::size_t, QRegion>> parts_;
   std::uint64_t picture_copies_ = 0;
   Cache<QImage> shadows_;
 
