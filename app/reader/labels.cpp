@@ -127,6 +127,14 @@ std::optional<fw::ColorMatrix> page_color_matrix(const PageFilter& filter) {
   return flat;
 }
 
+std::optional<fw::ColorMatrix> filter_color_matrix(const velpra::settings::PageFilter& filter) {
+  return page_color_matrix(PageFilter{.grayscale = filter.grayscale,
+                                      .sepia = filter.sepia,
+                                      .invert = filter.invert,
+                                      .brightness = filter.brightness,
+                                      .contrast = filter.contrast});
+}
+
 std::vector<TileSpan> page_tile_spans(std::uint32_t image_height, std::size_t tile_count,
                                       float shown_height) {
   std::vector<TileSpan> spans;

@@ -13,6 +13,7 @@
 #include "app/reader/store/page_store.h"
 #include "framework/scene/scene.h"
 #include "src/records/manifest.h"
+#include "src/settings/reader_settings.h"
 
 namespace velpra::ui::reader {
 
@@ -46,6 +47,8 @@ struct PageFilter {
 // The colour matrix of the filter (invert, then sepia or else grayscale, then contrast, then
 // brightness), or none when the filter changes nothing.
 std::optional<fw::ColorMatrix> page_color_matrix(const PageFilter& filter);
+// The colour matrix of the filter a reader's settings hold.
+std::optional<fw::ColorMatrix> filter_color_matrix(const velpra::settings::PageFilter& filter);
 
 // Where one tile of a page is drawn: its top and height in layout pixels.
 struct TileSpan {

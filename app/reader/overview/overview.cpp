@@ -25,14 +25,6 @@ std::size_t overview_page_count(const Reader& reader) {
   return reader.open && reader.open->page_list ? reader.open->page_list->pages.size() : 0;
 }
 
-std::optional<fw::ColorMatrix> overview_matrix(const ReaderSettings& settings) {
-  return page_color_matrix(PageFilter{.grayscale = settings.filter.grayscale,
-                                      .sepia = settings.filter.sepia,
-                                      .invert = settings.filter.invert,
-                                      .brightness = settings.filter.brightness,
-                                      .contrast = settings.filter.contrast});
-}
-
 fw::AnyElement overview_placeholder(const char* icon, std::optional<fw::ElementId> id,
                                     const vorl::theme::ResolvedTheme& theme, fw::Window& window,
                                     fw::App& app) {
@@ -71,7 +63,7 @@ std::vector<fw::AnyElement> overview_cells(const Reader& reader, const ReaderSet
   const auto [first_shown, end_shown] = visible_page_range(reader, settings);
   const auto state =
       reader.series_state_query ? reader.series_state_query->peek_data(app) : nullptr;
-  const auto matrix = overview_matrix(settings);
+  const auto matrix = filter_color_matrix(settings.filter);
 
   for (std::size_t i = begin; i < end; ++i) {
     const bool on_screen = first_shown <= i && i < end_shown;

@@ -198,14 +198,6 @@ std::optional<PicturePlace> picture_place(const DecodedPage& page, const PageSlo
   return place;
 }
 
-std::optional<fw::ColorMatrix> page_matrix(const ReaderSettings& settings) {
-  return page_color_matrix(PageFilter{.grayscale = settings.filter.grayscale,
-                                      .sepia = settings.filter.sepia,
-                                      .invert = settings.filter.invert,
-                                      .brightness = settings.filter.brightness,
-                                      .contrast = settings.filter.contrast});
-}
-
 }  // namespace
 
 fw::AnyElement page_decoding_placeholder(fw::Hsla color, std::uint32_t page_number) {
@@ -279,7 +271,7 @@ bool page_picture_loaded(const Reader& reader, const PageSlotView& view,
   if (!place || !ready->page.tiles.empty()) return true;
   return fw::image_loaded(
       window, app, fw::ImageSource{fw::ImageSource::Kind::File, ready->page.file.string()},
-      page_drawn_image(place->width, place->height, page_matrix(settings), window.scale_factor()));
+      page_drawn_image(place->width, place->height, filter_color_matrix(settings.filter), window.scale_factor()));
 }
 
 fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>& self,
@@ -318,7 +310,7 @@ fw::AnyElement render_page_loading(Reader& reader, const fw::WeakEntity<Reader>&
                   .id = fw::ElementId("page-image", view.index),
                   .width = W,
                   .height = H,
-                  .matrix = page_matrix(settings),
+                  .matrix = filter_color_matrix(settings.filter),
                   .placeholder_color = colors.text};
   // The band is given in the slot's rows; the picture starts H × c0.y above them.
   std::optional<TileBand> band = view.band;
