@@ -111,13 +111,13 @@ void apply_window_style(const WindowFrame& frame, float inset, fw::PlatformWindo
       });
 }
 
-struct HandleSpec {
+struct HandleShape {
   fw::ResizeEdge edge;
   fw::Cursor cursor;
 };
 
 // Top, Bottom, Left, Right, TopLeft, TopRight, BottomLeft, BottomRight.
-constexpr std::array<HandleSpec, 8> kHandles{{
+constexpr std::array<HandleShape, 8> kHandles{{
     {fw::ResizeEdge::Top, fw::Cursor::ResizeUpDown},
     {fw::ResizeEdge::Bottom, fw::Cursor::ResizeUpDown},
     {fw::ResizeEdge::Left, fw::Cursor::ResizeLeftRight},
@@ -150,11 +150,11 @@ bool handle_enabled(fw::ResizeEdge edge, const fw::WindowTiling& tiled) {
   return false;
 }
 
-fw::Div resize_handle(const HandleSpec& spec) {
+fw::Div resize_handle(const HandleShape& handle) {
   using fw::ResizeEdge;
-  auto d = fw::div().absolute().cursor(spec.cursor);
+  auto d = fw::div().absolute().cursor(handle.cursor);
   const auto thick = fw::px(kHandleThickness), corner = fw::px(kHandleCorner), zero = fw::px(0);
-  switch (spec.edge) {
+  switch (handle.edge) {
     case ResizeEdge::Top:
       d.top(zero).left(corner).right(corner).h(thick);
       break;
@@ -182,7 +182,7 @@ fw::Div resize_handle(const HandleSpec& spec) {
   }
   return std::move(d).on_mouse_down(
       fw::MouseButton::Left,
-      [edge = spec.edge](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+      [edge = handle.edge](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
         w.stop_propagation();
         auto* native = fw::platform_window_of(a, w);
         if (native && native->is_resizable()) native->start_resize(edge);
@@ -524,9 +524,9 @@ fw::AnyElement WindowFrame::render(fw::Window& window, fw::App& app) && {
   if (!tiled.left) outer.pl(fw::px(pad));
   outer.child(fw::AnyElement(std::move(content)));
   if (handles) {
-    for (const auto& spec : kHandles) {
-      if (handle_enabled(spec.edge, tiled)) {
-        outer.child(fw::AnyElement(resize_handle(spec)));
+    for (const auto& handle : kHandles) {
+      if (handle_enabled(handle.edge, tiled)) {
+        outer.child(fw::AnyElement(resize_handle(handle)));
       }
     }
   }

@@ -31,7 +31,7 @@ struct ColorSpec {
 // Semantic colours give the theme's role (neutral: `text_faint`); a palette gives its shade 500
 // (400 in dark themes), an unknown one `primary`; a literal stays; the inverse kind gives
 // `surface_inverse`.
-fw::Hsla resolve_color_spec(const ColorSpec& spec, const theme::ResolvedTheme& t);
+fw::Hsla resolve_chart_color(const ColorSpec& color, const theme::ResolvedTheme& t);
 
 // The colour of series `index`: the palette (or the six chart colours) in turn; cycle k ≥ 1
 // mixes toward `surface` in OKLab by t = 0.65^min(k, 16).

@@ -237,7 +237,7 @@ fw::AnyElement BarList::render(fw::Window& window, fw::App& app) && {
     if (sort == BarListSort::Ascending) sort_bar_items_ascending(items);
   }
   auto shown = std::make_shared<BarListShown>();
-  shown->look.tint = resolve_color_spec(color, t);
+  shown->look.tint = resolve_chart_color(color, t);
   shown->look.tint.a *= 0.2f;
   shown->look.label = t.text_strong;
   shown->look.value = t.text_body;

@@ -835,7 +835,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   input->time_axis = time_axis;
   for (const ReferenceMark& m : marks) {
     PlotMark pm{m.from, m.to, m.on_x, m.label, std::nullopt};
-    if (m.color) pm.color = resolve_color_spec(*m.color, t);
+    if (m.color) pm.color = resolve_chart_color(*m.color, t);
     input->marks.push_back(std::move(pm));
   }
   input->x_title = x_title;
@@ -880,7 +880,7 @@ fw::AnyElement CartesianChart::render(fw::Window& window, fw::App& app) && {
   paint.brush = t.primary;
   paint.zoomed = zoom.has_value();
   paint.candles = layout == SeriesLayout::Candlestick;
-  paint.mark_colors = {resolve_color_spec(rise_color, t), resolve_color_spec(fall_color, t),
+  paint.mark_colors = {resolve_chart_color(rise_color, t), resolve_chart_color(fall_color, t),
                        paint.colors.empty() ? t.primary : paint.colors.front(), t.line_strong};
   // Changes glide once the chart has been drawn, unless motion is off.
   const bool animate = st.revealed && motion::motion_allowed(app);
