@@ -60,6 +60,16 @@ class RootFixture : public ::testing::Test, public testing::PageFixture {
     });
     settle();
   }
+  // The root around the app's own routes, starting at Home, with series fetches stood in.
+  void show_app_routes(SeriesFetchStandIn& fetches) {
+    show([&](fw::Window& window, fw::App& app) {
+      auto options = window_router_options(app_route_handlers(), vorl::router::WindowId{0}, app,
+                                           fetches.maker());
+      options.initial = vorl::router::parse_path_location("/");
+      auto state = *vorl::router::create_router_state(std::move(options), app);
+      return new_root_around(vorl::router::new_router_view(state, app), window, true, app);
+    });
+  }
   void settle() {
     t.run_until_parked();
     root_win->draw();
@@ -118,13 +128,7 @@ TEST_F(RootFixture, WindowTitleAndTitleBarFollowThePage) {
 // it.
 TEST_F(RootFixture, AChangeOfTheReaderRendersItAlone) {
   SeriesFetchStandIn fetches;
-  show([&](fw::Window& window, fw::App& app) {
-    auto options = window_router_options(app_route_handlers(), vorl::router::WindowId{0}, app,
-                                         fetches.maker());
-    options.initial = vorl::router::parse_path_location("/");
-    auto state = *vorl::router::create_router_state(std::move(options), app);
-    return new_root_around(vorl::router::new_router_view(state, app), window, true, app);
-  });
+  show_app_routes(fetches);
   go_to(reader_route_path("md", "m1", "c1", std::nullopt));
   fetches.answer(series_titled("One"));
   settle();
@@ -212,13 +216,7 @@ TEST_F(RootFixture, TitleBarBreadcrumb) {
 
 TEST_F(RootFixture, NavigationProgressShowsExactlyWhileTheRouterLoads) {
   SeriesFetchStandIn fetches;
-  show([&](fw::Window& window, fw::App& app) {
-    auto options = window_router_options(app_route_handlers(), vorl::router::WindowId{0}, app,
-                                         fetches.maker());
-    options.initial = vorl::router::parse_path_location("/");
-    auto state = *vorl::router::create_router_state(std::move(options), app);
-    return new_root_around(vorl::router::new_router_view(state, app), window, true, app);
-  });
+  show_app_routes(fetches);
   EXPECT_FALSE(showing("navigation-progress"));
 
   // The bar and the router's loading flag agree in every frame.
