@@ -296,6 +296,16 @@ Table table_bench_with_rows(Table table, const std::shared_ptr<const std::vector
   return std::move(table).with_rows(*rows);
 }
 
+// The settings both direct-rows renders use: a search, a sort, every row expanded, pages of 50.
+Table table_bench_direct(Table table, const RowKeys& expanded) {
+  return std::move(table)
+      .with_columns(table_bench_columns())
+      .with_search("e")
+      .with_sort(ColumnSort{"n1", SortDirection::Ascending})
+      .with_default_expanded(expanded)
+      .with_default_pagination(TablePagination{0, 50});
+}
+
 void BM_TableDirectRender(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const bool kept = state.range(1) != 0;
@@ -306,12 +316,8 @@ void BM_TableDirectRender(benchmark::State& state) {
   std::size_t builds = 0;
   TableBenchPage page([&] {
     ++builds;
-    return fw::AnyElement(table_bench_with_rows(Table("bench-direct"), rows, kept)
-                              .with_columns(table_bench_columns())
-                              .with_search("e")
-                              .with_sort(ColumnSort{"n1", SortDirection::Ascending})
-                              .with_default_expanded(expanded)
-                              .with_default_pagination(TablePagination{0, 50}));
+    return fw::AnyElement(
+        table_bench_direct(table_bench_with_rows(Table("bench-direct"), rows, kept), expanded));
   });
   builds = 0;
   for (auto _ : state) page.win->refresh();
@@ -340,13 +346,8 @@ void BM_TableDirectRenderFreshList(benchmark::State& state) {
     ++builds;
     // A render the frame asks for again (none once settled) gets its own copy.
     if (next.empty()) next = *rows;
-    return fw::AnyElement(Table("bench-direct")
-                              .with_rows(std::move(next))
-                              .with_columns(table_bench_columns())
-                              .with_search("e")
-                              .with_sort(ColumnSort{"n1", SortDirection::Ascending})
-                              .with_default_expanded(expanded)
-                              .with_default_pagination(TablePagination{0, 50}));
+    return fw::AnyElement(
+        table_bench_direct(Table("bench-direct").with_rows(std::move(next)), expanded));
   });
   builds = 0;
   for (auto _ : state) {
