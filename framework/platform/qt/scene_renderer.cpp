@@ -132,17 +132,26 @@ void blur_alpha(QImage& mask, double sigma) {
 // resamples any picture drawn with antialiasing or smoothing on); the shift is under half a pixel.
 // `unfiltered` draws it under a scale with nearest pixels too: right for a picture as smooth as a
 // blurred shadow, which Qt then scales in one pass rather than filtering span by span.
-// The premultiplied picture turned by `radians` (clockwise on screen) about its centre, sampled
-// bilinearly with clear pixels outside it, and moved right and down by `shift` (under a pixel) so
-// that it can be drawn on whole pixels. The result is as much wider and taller than the source as
-// keeps its centre on the same pixel grid.
-QImage turned(const QImage& src, double radians, QPointF shift = {}) {
-  const int w = src.width(), h = src.height();
+// The size of a picture turned by `radians`: as much wider and taller than the source as holds it
+// and keeps its centre on the same pixel grid.
+QSize turned_size(QSize src, double radians) {
   const double c = std::cos(radians), s = std::sin(radians);
+  const int w = src.width(), h = src.height();
   int tw = static_cast<int>(std::ceil(std::abs(w * c) + std::abs(h * s) - 1e-9));
   int th = static_cast<int>(std::ceil(std::abs(w * s) + std::abs(h * c) - 1e-9));
   tw += (tw - w) & 1;
   th += (th - h) & 1;
+  return {tw, th};
+}
+
+// The premultiplied picture turned by `radians` (clockwise on screen) about its centre, sampled
+// bilinearly with clear pixels outside it, and moved right and down by `shift` (under a pixel) so
+// that it can be drawn on whole pixels.
+QImage turned(const QImage& src, double radians, QPointF shift = {}) {
+  const int w = src.width(), h = src.height();
+  const double c = std::cos(radians), s = std::sin(radians);
+  const QSize size = turned_size(src.size(), radians);
+  const int tw = size.width(), th = size.height();
   QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
   const double cx = w / 2.0, cy = h / 2.0, ox = tw / 2.0, oy = th / 2.0;
   auto at = [&](int x, int y) -> QRgb {
@@ -211,13 +220,8 @@ void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfi
     }
     // Where the picture's centre lands on the device, and the turned picture's corner there.
     const QPointF centre = device.map(origin + QPointF(size.width() / 2, size.height() / 2));
-    const double w = std::ceil(std::abs(img.width() * std::cos(*turn)) +
-                               std::abs(img.height() * std::sin(*turn)) - 1e-9);
-    const double h = std::ceil(std::abs(img.width() * std::sin(*turn)) +
-                               std::abs(img.height() * std::cos(*turn)) - 1e-9);
-    const double tw = w + (static_cast<int>(w - img.width()) & 1);
-    const double th = h + (static_cast<int>(h - img.height()) & 1);
-    const QPointF corner = centre - QPointF(tw / 2, th / 2);
+    const QSize turned_box = turned_size(img.size(), *turn);
+    const QPointF corner = centre - QPointF(turned_box.width() / 2.0, turned_box.height() / 2.0);
     const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
     const QImage image = turned(img, *turn, corner - whole);
     p.save();
