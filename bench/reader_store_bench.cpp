@@ -2,6 +2,8 @@
 // - a local 1500 × 2200 JPEG with no options: `decode_page` reads its header alone (goal 0.2 ms),
 //   and the whole `load_reader_page` through a task and the background executor (goal 1 ms; on
 //   the test app's single-threaded executor, so the hops are counted but no thread switch);
+// - a remote page whose file the image cache holds, through the same task: the I/O runtime's
+//   look-up on the program's file pool, then the header read (goal 1.5 ms);
 // - cutting an 800 × 12,000 and an 800 × 30,000 JPEG strip into tiles the first time (goals
 //   250 ms and 600 ms of wall time), with the peak memory one cut adds in a process of its own
 //   (`extra_peak_mb`, against one band and one tile and the file, `band_and_tile_mb`, and the
@@ -21,6 +23,8 @@
 #include <unistd.h>
 
 #include <asio/io_context.hpp>
+#include <asio/thread_pool.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,6 +42,9 @@
 #include "bench/process_memory.h"
 #include "framework/app/test_app.h"
 #include "framework/asset/testing/test_pictures.h"
+#include "framework/io/asio_bridge.h"
+#include "src/images/image_pipeline.h"
+#include "src/sources/network_stack.h"
 #include "src/archives/local_pages.h"
 
 namespace bench {
@@ -97,9 +104,10 @@ void BM_DecodePage_HeaderOnly(benchmark::State& state) {
 }
 
 fw::Task<void> load_into(std::optional<reader::PageLoadResult>* out, reader::PageRequest request,
+                         std::optional<velpra::ui::start::Services> services,
                          fw::BackgroundExecutor background) {
-  fw::Task<reader::PageLoadResult> loading =
-      reader::load_reader_page(std::move(request), std::nullopt, {}, std::move(background));
+  fw::Task<reader::PageLoadResult> loading = reader::load_reader_page(
+      std::move(request), std::move(services), {}, std::move(background));
   *out = co_await std::move(loading);
 }
 
@@ -110,7 +118,7 @@ void BM_LoadReaderPage_Local(benchmark::State& state) {
   for (auto _ : state) {
     std::optional<reader::PageLoadResult> result;
     t.update([&](fw::App& app) {
-      app.foreground().spawn(load_into(&result, request, app.background())).detach();
+      app.foreground().spawn(load_into(&result, request, std::nullopt, app.background())).detach();
     });
     t.run_until_parked();
     if (!result || !*result) {
@@ -119,6 +127,65 @@ void BM_LoadReaderPage_Local(benchmark::State& state) {
     }
   }
   state.counters["goal_ms"] = 1.0;
+}
+
+// The services with a network side that has only an image pipeline, set up as the program's (file
+// work on a pool of two threads); its fetches answer with the corpus page and are counted.
+struct CachedRemotePage {
+  asio::thread_pool files{2};
+  std::atomic<int> fetches{0};
+  velpra::url::Url url = *velpra::url::parse("https://pages.example/c1/001.jpg");
+  velpra::ui::start::Services services;
+
+  CachedRemotePage() {
+    // A cache of its own, emptied, so that the first load of each run fetches.
+    const fs::path folder = corpus().folder / "remote-images";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    std::ifstream in(corpus().page, std::ios::binary);
+    std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto pipeline = velpra::images::make_image_pipeline(
+        fw::io::io_context(), files.get_executor(),
+        [this, body](const velpra::url::Url&, std::uint64_t, asio::cancellation_slot,
+                     std::function<void(velpra::images::ImageFetchResult)> done) {
+          ++fetches;
+          done(body);
+        },
+        velpra::images::ImagePipelineConfig{.folder = folder});
+    auto stack = std::make_shared<velpra::sources::NetworkStack>();
+    stack->io = &fw::io::io_context();
+    stack->images = std::move(pipeline);
+    services = velpra::ui::start::Services{nullptr, velpra::ui::start::SharedNetworkStack(stack),
+                                           corpus().folder / "local", corpus().folder / "archives"};
+  }
+  ~CachedRemotePage() { files.join(); }
+};
+
+void BM_LoadReaderPage_RemoteCached(benchmark::State& state) {
+  fw::TestApp t;
+  CachedRemotePage remote;
+  const reader::PageRequest request{
+      0, velpra::records::PageImage{velpra::records::PageImage::Remote{remote.url}}};
+  auto load_once = [&]() -> bool {
+    std::optional<reader::PageLoadResult> result;
+    t.update([&](fw::App& app) {
+      app.foreground().spawn(load_into(&result, request, remote.services, app.background())).detach();
+    });
+    return t.run_until([&] { return result.has_value(); }) && *result;
+  };
+  // The first load fetches the file into the cache; the measured ones find it there.
+  if (!load_once()) {
+    state.SkipWithError("the remote page did not load");
+    return;
+  }
+  for (auto _ : state) {
+    if (!load_once()) {
+      state.SkipWithError("the cached page did not load");
+      return;
+    }
+  }
+  if (remote.fetches != 1) state.SkipWithError("a cached page was fetched again");
+  state.counters["goal_ms"] = 1.5;
 }
 
 // The peak memory one first cut adds, measured in a child process so that the high-water mark is
@@ -365,6 +432,7 @@ void BM_LocalChapter_Reopen(benchmark::State& state) {
 
 BENCHMARK(BM_DecodePage_HeaderOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LoadReaderPage_Local)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LoadReaderPage_RemoteCached)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CutStrip_800x12000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CutStrip_800x30000_FirstTime)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_LoadCutPageAgain)->Unit(benchmark::kMicrosecond);
