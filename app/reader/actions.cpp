@@ -142,6 +142,18 @@ void open_previous_chapter(Reader& reader, fw::Context<Reader>& cx) {
     open_chapter_at(reader, reader.open->chapter_index - 1, false, cx);
 }
 
+void toggle_page_rail(Reader& reader, fw::Context<Reader>& cx) {
+  reader.page_rail_shown = !reader.page_rail_shown;
+  cx.notify();
+}
+
+void toggle_controls_pinned(Reader& reader, fw::Context<Reader>& cx) {
+  reader.controls_pinned = !reader.controls_pinned;
+  reader.controls_visible = true;
+  restart_controls_hide_timer(reader, cx);
+  cx.notify();
+}
+
 void open_webtoon_layout(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
   apply_display_change(
       reader, [](ReaderSettings& s) { s.mode = velpra::settings::ReaderMode::Webtoon; }, window,

@@ -79,6 +79,11 @@ void open_page_overview(Reader& reader, fw::Context<Reader>& cx);
 // The chapter before the open one at its start; nothing on the first chapter.
 void open_previous_chapter(Reader& reader, fw::Context<Reader>& cx);
 
+// The page slider shown or hidden.
+void toggle_page_rail(Reader& reader, fw::Context<Reader>& cx);
+// The controls kept shown (no hide timer while kept), or left to hide again; shown either way.
+void toggle_controls_pinned(Reader& reader, fw::Context<Reader>& cx);
+
 // Switches to the webtoon layout, keeping the current page.
 void open_webtoon_layout(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 

@@ -47,41 +47,14 @@ void hold_scroll(Reader& reader, float direction, const ReaderSettings& settings
       static_cast<float>(settings.scroll_step) * kHeldScrollPerStep, cx.entity_id());
 }
 
-float position_of(const Reader& reader, fw::App& app) {
-  return vorl::components::spring_scroll_target(app, reader.scroll, kKeysVertical);
-}
-
-void page_forward(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
-  const ReaderSettings settings = reader.settings.get_untracked(cx);
-  const float max = vorl::components::scroll_max(reader.scroll, kKeysVertical);
-  if (position_of(reader, cx) >= max - 1) {
-    turn_forward(reader, window, cx);
-    if (!strip_mode(settings)) {
-      vorl::components::cancel_spring_scroll(cx, reader.scroll);
-      reader.scroll.set_offset({0, 0});
-    }
-    return;
-  }
-  scroll_stage_by(reader, kPageScrollFraction * reader.viewport.viewport_size.height, window, cx);
-}
-
-void page_backward(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
-  const ReaderSettings settings = reader.settings.get_untracked(cx);
-  if (position_of(reader, cx) <= 1 && !strip_mode(settings)) {
-    turn_back(reader, window, cx);
-    return;
-  }
-  scroll_stage_by(reader, -kPageScrollFraction * reader.viewport.viewport_size.height, window, cx);
-}
-
 void paging_key(Reader& reader, bool backwards, bool held, fw::Window& window,
                 fw::Context<Reader>& cx) {
   const ReaderSettings settings = reader.settings.get_untracked(cx);
   if (!held) {
     if (backwards) {
-      page_backward(reader, window, cx);
+      page_up(reader, window, cx);
     } else {
-      page_forward(reader, window, cx);
+      page_down(reader, window, cx);
     }
   }
   if (strip_mode(settings)) hold_scroll(reader, backwards ? -1.0f : 1.0f, settings, window, cx);
@@ -106,7 +79,9 @@ bool single_character_key(Reader& reader, const std::string& key, const fw::KeyD
                           fw::Window& window, fw::Context<Reader>& cx) {
   const ReaderSettings settings = reader.settings.get_untracked(cx);
   if (zoom_key(reader, key, cx)) return true;
-  if (key == "?") {
+  if (key == "," || key == ".") {
+    open_adjacent_volume(reader, key == ".", cx);
+  } else if (key == "?") {
     reader.shortcuts_open.set(true, cx);
   } else if (key == "[") {
     open_previous_chapter(reader, cx);
@@ -133,10 +108,7 @@ bool single_character_key(Reader& reader, const std::string& key, const fw::KeyD
   } else if (key == "l") {
     cycle_layout(reader, window, cx);
   } else if (key == "n") {
-    reader.controls_pinned = !reader.controls_pinned;
-    reader.controls_visible = true;
-    restart_controls_hide_timer(reader, cx);
-    cx.notify();
+    toggle_controls_pinned(reader, cx);
   } else if (key == "o") {
     reader.settings_open.set(true, cx);
   } else if (key == "q") {
@@ -144,9 +116,8 @@ bool single_character_key(Reader& reader, const std::string& key, const fw::KeyD
   } else if (key == "r") {
     copy_page_link(reader, cx);
   } else if (key == "s") {
-    reader.page_rail_shown = !reader.page_rail_shown;
+    toggle_page_rail(reader, cx);
     reveal_controls(reader, cx);
-    cx.notify();
   } else if (key == "w") {
     toggle_comfort_filters(reader, window, cx);
   } else if (key == "x") {

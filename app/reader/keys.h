@@ -15,7 +15,6 @@ inline constexpr std::array<float, 9> kZoomSteps = {0.5f, 0.67f, 0.8f, 0.9f, 1.0
 // Held arrows turn at most once per this long.
 inline constexpr fw::Duration kKeyRepeatTurnGap = std::chrono::milliseconds(260);
 inline constexpr float kHeldScrollPerStep = 18.75f;  // held scroll speed: scroll_step × this per s
-inline constexpr float kPageScrollFraction = 0.85f;
 
 // The zoom one step in (+1) or out (−1); a zoom between steps counts as the upper one.
 float stepped_zoom(float zoom, int delta);

@@ -156,6 +156,30 @@ TEST_F(ReaderKeysTest, TogglesCycleTheirSettings) {
 namespace velpra::ui::reader {
 namespace {
 
+TEST_F(ReaderKeysTest, CommaAndPeriodOpenThePreviousAndNextVolume) {
+  series.manifest.chapters[0].volume = "1";
+  series.manifest.chapters[1].volume = "1";
+  series.manifest.chapters[2].volume = "2";
+  series.manifest.chapters[3].volume = "2";
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c2&page=3");
+  EXPECT_TRUE(press(reader, key_down(",")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c2&page=3")
+      << "no volume before the first: nothing, the key still taken";
+  EXPECT_TRUE(press(reader, key_down(".")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c3&page=1");
+  render(reader);
+  EXPECT_TRUE(press(reader, key_down(".")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c3&page=1")
+      << "the last volume";
+  EXPECT_TRUE(press(reader, key_down(",")));
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?source=mangadex&manga=m1&chapter=c1&page=1")
+      << "the first chapter of the previous volume, not the one just before";
+}
+
 TEST_F(ReaderKeysTest, TheReadersRootTakesItsKeysInTheWindow) {
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
   f.shown = fw::AnyView(reader);

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <fmt/format.h>
 
+#include "app/reader/labels.h"
 #include "app/reader/loads.h"
 #include "app/reader/marks.h"
 #include "app/reader/saving.h"
@@ -262,6 +263,64 @@ void open_next_chapter(Reader& reader, fw::Context<Reader>& cx) {
   toast = vorl::components::toast_with_description(std::move(toast), "This is the latest chapter.");
   toast.icon = "i-lucide-check-check";
   vorl::components::add_toast(std::move(toast), cx);
+}
+
+void page_down(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  const float max = vorl::components::scroll_max(reader.scroll, kVertical);
+  if (stage_position(reader, cx) >= max - 1) {
+    turn_forward(reader, window, cx);
+    if (!is_strip(settings)) reset_stage_scroll(reader, cx);
+    return;
+  }
+  vorl::components::spring_scroll_by(window, cx, reader.scroll, kVertical,
+                                     kPageScrollFraction * reader.viewport.viewport_size.height,
+                                     kReaderSpringSpeed, cx.entity_id());
+}
+
+void page_up(Reader& reader, fw::Window& window, fw::Context<Reader>& cx) {
+  const ReaderSettings settings = reader.settings.get_untracked(cx);
+  if (stage_position(reader, cx) <= 1 && !is_strip(settings)) {
+    turn_back(reader, window, cx);
+    return;
+  }
+  vorl::components::spring_scroll_by(window, cx, reader.scroll, kVertical,
+                                     -kPageScrollFraction * reader.viewport.viewport_size.height,
+                                     kReaderSpringSpeed, cx.entity_id());
+}
+
+std::optional<std::size_t> find_volume_start(std::span<const records::Chapter> chapters,
+                                             std::size_t current, bool forward) {
+  if (current >= chapters.size()) return std::nullopt;
+  const std::optional<std::string> volume = chapter_volume_text(chapters[current]);
+  // Another volume than the current one's; with none, any volume at all.
+  auto other = [&](std::size_t i) {
+    const auto v = chapter_volume_text(chapters[i]);
+    return volume ? v != volume : v.has_value();
+  };
+  if (forward) {
+    for (std::size_t i = current + 1; i < chapters.size(); ++i) {
+      if (other(i)) return i;
+    }
+    return std::nullopt;
+  }
+  std::size_t b = current;
+  while (b > 0 && !other(b - 1)) --b;
+  if (b == 0) return std::nullopt;
+  --b;
+  const std::optional<std::string> run = chapter_volume_text(chapters[b]);
+  while (b > 0 && chapter_volume_text(chapters[b - 1]) == run) --b;
+  return b;
+}
+
+void open_adjacent_volume(Reader& reader, bool forward, fw::Context<Reader>& cx) {
+  if (!reader.open) return;
+  const auto series = reader.series_query ? reader.series_query->peek_data(cx) : nullptr;
+  if (!series) return;
+  if (const auto start =
+          find_volume_start(series->manifest.chapters, reader.open->chapter_index, forward)) {
+    open_chapter_at(reader, *start, false, cx);
+  }
 }
 
 std::optional<std::uint32_t> parse_page_number(std::string_view text) {

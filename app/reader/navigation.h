@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 #include "app/reader/reader.h"
@@ -15,6 +16,7 @@ namespace velpra::ui::reader {
 inline constexpr float kStepBackFraction = 0.02f;
 inline constexpr float kEndCardRoom = 200.0f;
 inline constexpr float kReaderSpringSpeed = 24.0f;
+inline constexpr float kPageScrollFraction = 0.85f;
 
 // Places the reader at page `index` (the last page when beyond it).
 void go_to_page(Reader& reader, std::uint32_t index, fw::Window& window, fw::Context<Reader>& cx);
@@ -26,6 +28,11 @@ void turn_back(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 void turn_right(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 void turn_left(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
 
+// Scrolls the stage by 0.85 of the viewport; at the stage's bottom turns forward (a paged turn then
+// shows the new spread from its top), at a paged stage's top turns back.
+void page_down(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
+void page_up(Reader& reader, fw::Window& window, fw::Context<Reader>& cx);
+
 // The end-of-chapter card is showing.
 bool end_card_in_view(const Reader& reader, const ReaderSettings& settings);
 
@@ -33,6 +40,13 @@ bool end_card_in_view(const Reader& reader, const ReaderSettings& settings);
 void open_chapter_at(Reader& reader, std::size_t index, bool at_end, fw::Context<Reader>& cx);
 // The next chapter, or "You're caught up" when there is none.
 void open_next_chapter(Reader& reader, fw::Context<Reader>& cx);
+
+// The first chapter of the next volume after chapter `current`, or of the volume before it; none
+// when there is no such volume. A chapter without a volume differs from one with a volume.
+std::optional<std::size_t> find_volume_start(std::span<const records::Chapter> chapters,
+                                             std::size_t current, bool forward);
+// Opens the first chapter of the next or previous volume, when there is one.
+void open_adjacent_volume(Reader& reader, bool forward, fw::Context<Reader>& cx);
 
 // A page number as typed: optional "+" then digits, white space around; none otherwise.
 std::optional<std::uint32_t> parse_page_number(std::string_view text);

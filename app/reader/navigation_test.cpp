@@ -14,6 +14,48 @@ namespace {
 using namespace std::chrono_literals;
 using velpra::settings::SpreadMode;
 
+// Volumes by index: none, "1", " 1 ", "n/a" (no volume), "2", "2", "3".
+std::vector<records::Chapter> volume_chapters() {
+  const std::vector<std::optional<std::string>> volumes = {
+      std::nullopt, "1", " 1 ", "n/a", "2", "2", "3"};
+  std::vector<records::Chapter> chapters;
+  for (std::size_t i = 0; i < volumes.size(); ++i) {
+    records::Chapter chapter;
+    chapter.id = records::ChapterId{"c" + std::to_string(i)};
+    chapter.volume = volumes[i];
+    chapters.push_back(std::move(chapter));
+  }
+  return chapters;
+}
+
+TEST(ReaderVolumes, TheStartOfTheNextOrPreviousVolume) {
+  const auto chapters = volume_chapters();
+  struct Case {
+    std::size_t from;
+    bool forward;
+    std::optional<std::size_t> start;
+  };
+  const Case cases[] = {
+      {0, true, 1},              // no volume: the next chapter that has one
+      {1, true, 3},              // " 1 " reads as "1"; a placeholder differs from it
+      {3, true, 4},              // a placeholder is no volume
+      {4, true, 6},
+      {6, true, std::nullopt},   // the last volume
+      {5, false, 3},             // back over the run of chapters without a volume
+      {4, false, 3},
+      {6, false, 4},             // the first chapter of the previous volume, not the one before
+      {3, false, 1},
+      {2, false, 0},             // that run of no volume reaches the list's start
+      {0, false, std::nullopt},
+      {1, false, 0},
+      {7, true, std::nullopt},   // beyond the list
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_volume_start(chapters, c.from, c.forward), c.start)
+        << "from " << c.from << (c.forward ? " forward" : " back");
+  }
+}
+
 class ReaderNavigationTest : public ::testing::Test, protected testing::OpenReaderFixture {
  protected:
   template <class F>

@@ -210,17 +210,13 @@ fw::AnyElement actions(Reader& reader, const ReaderSettings& settings, fw::Windo
   c::MenuGroup second = {
       reader_menu_checkbox("reader-rail-toggle", "Page slider", reader.page_rail_shown, weak,
                            [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
-                             r.page_rail_shown = !r.page_rail_shown;
-                             cx.notify();
+                             toggle_page_rail(r, cx);
                              focus_reader_root(r, w);
                            }),
       reader_menu_checkbox("reader-pin-controls", "Keep the controls shown", reader.controls_pinned,
                            weak,
                            [](Reader& r, fw::Window& w, fw::Context<Reader>& cx) {
-                             r.controls_pinned = !r.controls_pinned;
-                             r.controls_visible = true;
-                             restart_controls_hide_timer(r, cx);
-                             cx.notify();
+                             toggle_controls_pinned(r, cx);
                              focus_reader_root(r, w);
                            }),
       reader_menu_item("reader-distraction-free", "Distraction-free reading", "i-lucide-eye-off",
