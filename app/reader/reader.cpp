@@ -274,10 +274,10 @@ std::optional<std::string> reader_title_key(std::string_view source_id, std::str
   return velpra::settings::title_settings_key(source_id, manga_id);
 }
 
-void store_title_settings(const std::string& key, const ReaderSettings& chosen,
-                          const vorl::use::Signal<ReaderSettings>& defaults,
-                          const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
-                          const SeriesFormatCell& format, fw::App& app) {
+void remember_title_settings(const std::string& key, const ReaderSettings& chosen,
+                             const vorl::use::Signal<ReaderSettings>& defaults,
+                             const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
+                             const SeriesFormatCell& format, fw::App& app) {
   const ReaderSettings adapted =
       velpra::settings::adjust_for_series(defaults.get_untracked(app), *format);
   const bool as_defaults = chosen == adapted;
@@ -295,6 +295,36 @@ void store_title_settings(const std::string& key, const ReaderSettings& chosen,
   });
 }
 
+TitleSettings resolve_title_settings(std::string_view source_id, std::string_view manga_id,
+                                     fw::WeakEntity<Reader> reader, fw::App& app) {
+  auto default_settings = settings::persisted_reader_settings(app);
+  auto by_title = settings::persisted_reader_settings_by_title(app);
+  const auto key = reader_title_key(source_id, manga_id);
+  std::optional<ReaderSettings> own;
+  if (key) {
+    by_title.with_untracked(app, [&](const ReaderSettingsByTitle& map) {
+      if (auto found = map.find(*key); found != map.end()) own = found->second;
+    });
+  }
+  TitleSettings title{
+      .settings = vorl::use::Signal<ReaderSettings>(
+          own ? *own : default_settings.get_untracked(app), app),
+      .settled = own.has_value(),
+      .format = std::make_shared<std::optional<records::MangaFormat>>(),
+      .remembering = {}};
+  if (key) {
+    title.remembering = vorl::use::watch(
+        title.settings,
+        [key = *key, default_settings, by_title, format = title.format, reader](
+            const ReaderSettings& changed, fw::App& app) {
+          if (!reader.upgrade()) return;
+          remember_title_settings(key, changed, default_settings, by_title, format, app);
+        },
+        app);
+  }
+  return title;
+}
+
 fw::AnyElement Reader::render(fw::Window& window, fw::Context<Reader>& cx) {
   return render_reader_root(*this, window, cx);
 }
@@ -310,31 +340,9 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
     fw::FocusHandle focus;
     window.focus(focus);
 
-    auto default_settings = settings::persisted_reader_settings(app);
-    auto by_title = settings::persisted_reader_settings_by_title(app);
-    const auto key = reader_title_key(opened.source, opened.manga);
-    std::optional<ReaderSettings> own;
-    if (key) {
-      by_title.with_untracked(app, [&](const ReaderSettingsByTitle& map) {
-        if (auto found = map.find(*key); found != map.end()) own = found->second;
-      });
-    }
-    const bool fixed = own.has_value();
-    const ReaderSettings chosen = own ? *own : default_settings.get_untracked(app);
-    vorl::use::Signal<ReaderSettings> settings_signal(chosen, app);
-
-    auto format = std::make_shared<std::optional<records::MangaFormat>>();
-    vorl::use::EffectDisposer effect;
-    if (key) {
-      effect = vorl::use::watch(
-          settings_signal,
-          [key = *key, default_settings, by_title, format, self = cx.weak_entity()](
-              const ReaderSettings& changed, fw::App& app) {
-            if (!self.upgrade()) return;
-            store_title_settings(key, changed, default_settings, by_title, format, app);
-          },
-          app);
-    }
+    TitleSettings title =
+        resolve_title_settings(opened.source, opened.manga, cx.weak_entity(), app);
+    const bool rail_shown = title.settings.get_untracked(app).show_page_rail;
 
     start::Services services = start::app_services(app);
     auto storage = services.storage;
@@ -358,11 +366,11 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
         .db_queue = std::move(db_queue),
         .page_loader = std::move(loader),
         .incognito = incognito,
-        .settings = std::move(settings_signal),
-        .default_settings = std::move(default_settings),
-        .settings_settled = fixed,
-        .series_format = std::move(format),
-        .settings_effect = std::move(effect),
+        .settings = std::move(title.settings),
+        .default_settings = settings::persisted_reader_settings(app),
+        .settings_settled = title.settled,
+        .series_format = std::move(title.format),
+        .settings_effect = std::move(title.remembering),
         .responsive = vorl::components::touch_layout(app),
         .focus = std::move(focus),
         .jump_input = vorl::components::new_input_state(app, kJumpPlaceholder),
@@ -376,7 +384,7 @@ fw::Entity<Reader> create_reader(const RouteContext& route, fw::Window& window, 
         .actions_menu_open = off(),
         .display_menu_open = off(),
         .group_menu_open = off(),
-        .page_rail_shown = chosen.show_page_rail,
+        .page_rail_shown = rail_shown,
     };
   });
   leave_full_screen_on_release(reader, window, app);

@@ -273,10 +273,22 @@ std::optional<std::string> reader_title_key(std::string_view source_id, std::str
 // After a change of the reader's settings: settings equal to the defaults as they apply to the
 // series (adapted to `format` when the defaults follow the series) remove the title's entry, any
 // others become it.
-void store_title_settings(const std::string& key, const ReaderSettings& chosen,
-                          const vorl::use::Signal<ReaderSettings>& defaults,
-                          const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
-                          const SeriesFormatCell& format, fw::App& app);
+void remember_title_settings(const std::string& key, const ReaderSettings& chosen,
+                             const vorl::use::Signal<ReaderSettings>& defaults,
+                             const vorl::use::Signal<ReaderSettingsByTitle>& by_title,
+                             const SeriesFormatCell& format, fw::App& app);
+
+// A new reader's own settings: a copy of the title's entry (settled: the series format never
+// adjusts them) or of the defaults, with the effect that remembers their changes for the title
+// while `reader` lives.
+struct TitleSettings {
+  vorl::use::Signal<ReaderSettings> settings;
+  bool settled = false;
+  SeriesFormatCell format;
+  vorl::use::EffectDisposer remembering;
+};
+TitleSettings resolve_title_settings(std::string_view source_id, std::string_view manga_id,
+                                     fw::WeakEntity<Reader> reader, fw::App& app);
 
 // A new reader for the route's series: the route's match must carry the loader's series. Opens
 // the route's chapter and starts the controls' hide timer.
