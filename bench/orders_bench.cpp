@@ -118,7 +118,7 @@ void BM_HistoryGroups(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryGroups)->Unit(benchmark::kMicrosecond);
 
-// Folder order with each name lower-cased once per sort, as the folder listing does.
+// Folder order with each name keyed once per sort, as the folder listing does.
 void BM_FolderNamesNaturalOrder(benchmark::State& state) {
   std::vector<std::string> names;
   std::mt19937_64 random(3);
@@ -129,7 +129,7 @@ void BM_FolderNamesNaturalOrder(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<std::pair<std::string, const std::string*>> keyed;
     keyed.reserve(names.size());
-    for (const auto& n : names) keyed.emplace_back(text::lowercase(n), &n);
+    for (const auto& n : names) keyed.emplace_back(archives::natural_sort_key(n), &n);
     std::ranges::sort(keyed, [](const auto& a, const auto& b) {
       return archives::natural_less(a.first, *a.second, b.first, *b.second);
     });

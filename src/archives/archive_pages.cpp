@@ -174,7 +174,7 @@ std::expected<std::vector<ArchivePage>, LocalError> list_archive_pages(LocalArch
   if (!entries) return std::unexpected(std::move(entries.error()));
 
   struct Candidate {
-    std::string lowered;
+    std::string key;
     ArchivePage page;
   };
   std::vector<Candidate> pages;
@@ -198,10 +198,10 @@ std::expected<std::vector<ArchivePage>, LocalError> list_archive_pages(LocalArch
     if (pages.size() == kMaxArchivePages) {
       return std::unexpected(too_large(TooLargeReason::TooManyPages));
     }
-    pages.push_back({text::lowercase(e.name), {e.index, *lowercase_extension(last)}});
+    pages.push_back({natural_sort_key(e.name), {e.index, *lowercase_extension(last)}});
   }
   std::ranges::stable_sort(pages, [](const Candidate& a, const Candidate& b) {
-    return natural_compare_lowered(a.lowered, b.lowered) < 0;
+    return a.key < b.key;
   });
   std::vector<ArchivePage> out;
   out.reserve(pages.size());

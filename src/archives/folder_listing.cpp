@@ -16,7 +16,7 @@ namespace velpra::archives {
 namespace {
 
 struct Listed {
-  std::string lowered;
+  std::string key;
   FolderEntry entry;
 };
 
@@ -27,7 +27,7 @@ struct CloseDir {
 // Sorting keeps memory bounded: never more than twice the kept number of entries at once.
 void sort_and_keep(std::vector<Listed>& listed) {
   const auto less = [](const Listed& a, const Listed& b) {
-    return natural_less(a.lowered, a.entry.name, b.lowered, b.entry.name);
+    return natural_less(a.key, a.entry.name, b.key, b.entry.name);
   };
   if (listed.size() > kMaxFolderEntries) {
     std::ranges::partial_sort(listed, listed.begin() + kMaxFolderEntries, less);
@@ -66,8 +66,8 @@ std::expected<std::vector<FolderEntry>, LocalError> list_local_folder(
     if (fstatat(dir_fd, item->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
     if (S_ISLNK(info.st_mode)) continue;
     std::string name = text::to_valid_utf8(raw);
-    std::string lowered = text::lowercase(name);
-    listed.push_back({std::move(lowered),
+    std::string key = natural_sort_key(name);
+    listed.push_back({std::move(key),
                       {std::move(name), folder / raw, S_ISDIR(info.st_mode), stamp_of(info)}});
     if (listed.size() == 2 * kMaxFolderEntries) sort_and_keep(listed);
   }

@@ -21,20 +21,6 @@ std::string_view file_name(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// The token starting at `pos`: a maximal run of digits or of anything else.
-std::string_view token_at(std::string_view text, std::size_t pos) {
-  const bool digits = is_digit(text[pos]);
-  std::size_t end = pos + 1;
-  while (end < text.size() && is_digit(text[end]) == digits) ++end;
-  return text.substr(pos, end - pos);
-}
-
-std::weak_ordering compare_bytes(std::string_view a, std::string_view b) {
-  const int c = a.compare(b);
-  return c < 0 ? std::weak_ordering::less
-               : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
-}
-
 // Code point at the start of the text, or none when it is not well-formed.
 std::optional<std::pair<char32_t, std::size_t>> first_code_point(std::string_view text) {
   int32_t end = 0;
@@ -62,43 +48,58 @@ bool is_page_image(std::string_view path) {
   return ext && std::ranges::find(kImages, *ext) != kImages.end();
 }
 
-std::weak_ordering natural_compare_lowered(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    const std::string_view ta = token_at(a, i);
-    const std::string_view tb = token_at(b, j);
-    i += ta.size();
-    j += tb.size();
-    std::weak_ordering order = std::weak_ordering::equivalent;
-    if (is_digit(ta[0]) && is_digit(tb[0])) {
-      const std::string_view va = ta.substr(std::min(ta.find_first_not_of('0'), ta.size()));
-      const std::string_view vb = tb.substr(std::min(tb.find_first_not_of('0'), tb.size()));
-      order = va.size() != vb.size() ? va.size() <=> vb.size() : compare_bytes(va, vb);
-    } else {
-      order = compare_bytes(ta, tb);
-    }
-    if (order != 0) return order;
-  }
-  // Equal so far: the text with tokens left over has more tokens.
-  if (i < a.size()) return std::weak_ordering::greater;
-  if (j < b.size()) return std::weak_ordering::less;
-  return std::weak_ordering::equivalent;
-}
-
 bool is_archive_name(std::string_view path) {
   const std::optional<std::string> extension = lowercase_extension(path);
   return extension && (*extension == "cbz" || *extension == "zip");
 }
 
-std::weak_ordering natural_compare(std::string_view a, std::string_view b) {
-  return natural_compare_lowered(text::lowercase(a), text::lowercase(b));
+std::string natural_sort_key(std::string_view text) {
+  // Runs alternate between digits and the rest. A run of digits becomes "0", the count of its
+  // significant digits (the number of bytes of that count, then the count, big-endian) and those
+  // digits: longer numbers sort later, and "007" reads as "7". "0" sorts against the first byte
+  // of another run as any digit does, since that byte is never a digit. Any other run is its
+  // bytes, a zero byte written as 0 1, ended by 0 0, so that a run sorts before every longer run
+  // it begins.
+  const std::string lowered = text::lowercase(text);
+  std::string key;
+  key.reserve(lowered.size() + 8);
+  std::size_t pos = 0;
+  while (pos < lowered.size()) {
+    std::size_t end = pos;
+    if (is_digit(lowered[pos])) {
+      while (end < lowered.size() && is_digit(lowered[end])) ++end;
+      std::size_t first = pos;
+      while (first < end && lowered[first] == '0') ++first;
+      const std::uint64_t count = end - first;
+      int bytes = 0;
+      while (bytes < 8 && (count >> (8 * bytes)) != 0) ++bytes;
+      key.push_back('0');
+      key.push_back(static_cast<char>(bytes));
+      for (int b = bytes - 1; b >= 0; --b) key.push_back(static_cast<char>((count >> (8 * b)) & 0xff));
+      key.append(lowered, first, end - first);
+    } else {
+      while (end < lowered.size() && !is_digit(lowered[end])) {
+        key.push_back(lowered[end]);
+        if (lowered[end] == '\0') key.push_back('\1');
+        ++end;
+      }
+      key.push_back('\0');
+      key.push_back('\0');
+    }
+    pos = end;
+  }
+  return key;
 }
 
-bool natural_less(std::string_view a_lowered, std::string_view a, std::string_view b_lowered,
+std::weak_ordering natural_compare(std::string_view a, std::string_view b) {
+  const int c = natural_sort_key(a).compare(natural_sort_key(b));
+  return c < 0 ? std::weak_ordering::less
+               : (c > 0 ? std::weak_ordering::greater : std::weak_ordering::equivalent);
+}
+
+bool natural_less(std::string_view a_key, std::string_view a, std::string_view b_key,
                   std::string_view b) {
-  const std::weak_ordering order = natural_compare_lowered(a_lowered, b_lowered);
-  if (order != 0) return order < 0;
+  if (const int c = a_key.compare(b_key); c != 0) return c < 0;
   return a < b;
 }
 

@@ -25,11 +25,13 @@ bool is_archive_name(std::string_view path);
 // "page10", "img007" equal to "img7"), other runs bytewise; with all runs equal, fewer runs first.
 std::weak_ordering natural_compare(std::string_view a, std::string_view b);
 
-// The same order over texts already lowercased, for sorting many names once.
-std::weak_ordering natural_compare_lowered(std::string_view a, std::string_view b);
+// A text whose byte order is the natural order of `text`, for sorting many names: each name is
+// lowercased and taken apart once, and comparisons are plain byte comparisons.
+std::string natural_sort_key(std::string_view text);
 
-// The total order of listings: natural order, then bytewise ("Page 2" before "page 2").
-bool natural_less(std::string_view a_lowered, std::string_view a, std::string_view b_lowered,
+// The total order of listings: natural order, then bytewise ("Page 2" before "page 2"). The keys
+// are the names' `natural_sort_key`s.
+bool natural_less(std::string_view a_key, std::string_view a, std::string_view b_key,
                   std::string_view b);
 
 // The number run that names the chapter: the first run after a chapter word ("ch", "chapter",

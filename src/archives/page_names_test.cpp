@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "base/text/case_mapping.h"
+
 namespace velpra::archives {
 namespace {
 
@@ -54,6 +58,50 @@ TEST(PageNames, NaturalCompare) {
     EXPECT_EQ(o < 0 ? -1 : (o > 0 ? 1 : 0), c.order) << c.a << " vs " << c.b;
     const std::weak_ordering r = natural_compare(c.b, c.a);
     EXPECT_EQ(r < 0 ? -1 : (r > 0 ? 1 : 0), -c.order) << c.b << " vs " << c.a;
+  }
+}
+
+// The order by whole runs from the start, as the rule states it, on texts already lowercased:
+// what comparing the names' keys must give.
+int tokenwise_order(std::string_view a, std::string_view b) {
+  auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  auto token = [&](std::string_view t, std::size_t at) {
+    std::size_t end = at + 1;
+    while (end < t.size() && digit(t[end]) == digit(t[at])) ++end;
+    return t.substr(at, end - at);
+  };
+  std::size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    std::string_view ta = token(a, i), tb = token(b, j);
+    i += ta.size();
+    j += tb.size();
+    if (digit(ta[0]) && digit(tb[0])) {
+      ta.remove_prefix(std::min(ta.find_first_not_of('0'), ta.size()));
+      tb.remove_prefix(std::min(tb.find_first_not_of('0'), tb.size()));
+      if (ta.size() != tb.size()) return ta.size() < tb.size() ? -1 : 1;
+    }
+    if (const int c = ta.compare(tb); c != 0) return c < 0 ? -1 : 1;
+  }
+  return i < a.size() ? 1 : (j < b.size() ? -1 : 0);
+}
+
+TEST(PageNames, NaturalOrderOfTextsThatShareABeginning) {
+  // Short texts over digits, zeros, letters, a zero byte and a broken UTF-8 sequence, mostly
+  // sharing a beginning.
+  std::mt19937 random(11);
+  constexpr std::string_view kAlphabet{"0019a b\0\xc3", 9};
+  auto text = [&](std::size_t length) {
+    std::string t;
+    for (std::size_t k = 0; k < length; ++k) t.push_back(kAlphabet[random() % kAlphabet.size()]);
+    return t;
+  };
+  for (int n = 0; n < 20000; ++n) {
+    const std::string shared = text(random() % 6);
+    const std::string a = shared + text(random() % 4);
+    const std::string b = shared + text(random() % 4);
+    const std::weak_ordering o = natural_compare(a, b);
+    ASSERT_EQ(o < 0 ? -1 : (o > 0 ? 1 : 0), tokenwise_order(text::lowercase(a), text::lowercase(b)))
+        << a << " vs " << b;
   }
 }
 

@@ -27,7 +27,7 @@ namespace velpra {
 namespace {
 
 bool folder_less(const std::string& a, const std::string& b) {
-  return archives::natural_less(text::lowercase(a), a, text::lowercase(b), b);
+  return archives::natural_less(archives::natural_sort_key(a), a, archives::natural_sort_key(b), b);
 }
 
 TEST(FolderOrder, NaturalThenBytes) {
