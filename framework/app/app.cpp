@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include "base/variant/overloaded.h"
@@ -141,7 +142,16 @@ void App::apply(Effect& effect) {
                  [&](EmitEffect& e) {
                    handlers_.emit(EmitKey{e.emitter, e.type}, *this, *e.event);
                  },
-                 [&](GlobalEffect& e) { global_observers_.emit(e.type, *this); },
+                 [&](GlobalEffect& e) {
+                   if (auto readers = global_readers_.find(e.type);
+                       readers != global_readers_.end()) {
+                     // They read the old value; each records itself again as it renders.
+                     auto views = std::move(readers->second.views);
+                     readers->second = GlobalReaders{};
+                     for (EntityId view : views) notify(view);
+                   }
+                   global_observers_.emit(e.type, *this);
+                 },
                  [&](ReleaseEffect& e) { apply_release(*e.cell); },
              },
              effect);
@@ -229,6 +239,21 @@ void App::check_cell(const detail::EntityCell& cell, bool for_update) const {
                     cell.type_name));
   }
   if (!cell.value) diag::panic(fmt::format("{} is used before its value exists", cell.type_name));
+}
+
+void App::depend_on_global(std::type_index type) {
+  const std::optional<EntityId>& view = tls_drawing_context.view;
+  if (!view) return;
+  GlobalReaders& readers = global_readers_[type];
+  if (readers.last == view) return;
+  readers.last = view;
+  if (!readers.views.insert(*view).second) return;
+  // Views come and go between changes (rows, pages): the released ones are taken out now and
+  // then, so the set stays near the number of live readers.
+  if (readers.views.size() >= std::max<std::size_t>(64, 2 * readers.pruned_at)) {
+    std::erase_if(readers.views, [&](EntityId v) { return !entity_alive(v); });
+    readers.pruned_at = readers.views.size();
+  }
 }
 
 App::GlobalSlot* App::find_global(std::type_index type) {

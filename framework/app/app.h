@@ -184,6 +184,15 @@ class App : public std::enable_shared_from_this<App> {
   template <class T, class F>
   Subscription observe_global(F callback);
 
+  // The view being drawn (none outside drawing: nothing happens) renders again after the next
+  // change of the global of type T, also when it is replayed cached until then: for a global
+  // whose value the drawing reads, such as a theme. The view is notified in that change's flush.
+  template <class T>
+  void depend_on_global() {
+    depend_on_global(std::type_index(typeid(T)));
+  }
+  void depend_on_global(std::type_index type);
+
   // ---- Executors and time ----
 
   const ForegroundExecutor& foreground() const { return foreground_; }
@@ -309,6 +318,13 @@ class App : public std::enable_shared_from_this<App> {
     std::string_view type_name;
     bool leased = false;
   };
+  // The views that read a global while drawing since it last changed; kept apart from the slot,
+  // as a view may read a global before it is first installed.
+  struct GlobalReaders {
+    std::unordered_set<EntityId> views;
+    std::optional<EntityId> last;  // the latest added, so a view's repeated reads cost no lookup
+    std::size_t pruned_at = 0;     // the count after released views were last taken out
+  };
 
   class UpdateGuard {
    public:
@@ -367,6 +383,7 @@ class App : public std::enable_shared_from_this<App> {
   std::unordered_multimap<EntityId, std::type_index> emitted_types_;
 
   std::unordered_map<std::type_index, GlobalSlot> globals_;
+  std::unordered_map<std::type_index, GlobalReaders> global_readers_;
   std::vector<std::type_index> global_order_;
 
   detail::SubscriberSet<EntityId, std::hash<EntityId>, App&> observers_;

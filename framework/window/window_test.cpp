@@ -529,6 +529,71 @@ TEST_F(WindowTest, ACachedViewIsRedrawnWhenAViewInsideItOrItsStateIsNotified) {
   EXPECT_EQ(outer_renders, before);  // the root depends on it, not the cached child
 }
 
+// A global the drawing reads, as a theme is.
+struct Shade {
+  Hsla color;
+};
+struct Unread {
+  int value = 0;
+};
+
+TEST_F(WindowTest, ACachedViewThatReadsAGlobalRendersAgainWhenItChangesAndOnlyThen) {
+  int reader_renders = 0, other_renders = 0;
+  // Reads the global before it is first installed, so its first install redraws it too.
+  auto reader = t.app().new_entity<Scripted>(Scripted{[&](Window&, App& app) -> AnyElement {
+    ++reader_renders;
+    app.depend_on_global<Shade>();
+    const Shade* shade = app.try_global<Shade>();
+    return div().size_full().bg(Fill(shade ? shade->color : Hsla{0, 0, 1, 1}));
+  }});
+  auto other = t.app().new_entity<Scripted>(Scripted{[&](Window&, App&) -> AnyElement {
+    ++other_renders;
+    return div().size_full().bg(Fill(Hsla{0.5f, 1, 0.5f, 1}));
+  }});
+  StyleRefinement box;
+  box.width = px(100);
+  box.height = px(40);
+  auto root = set_root([&](Window&, App&) -> AnyElement {
+    return div().child(AnyView(reader).cached(box)).child(AnyView(other).cached(box));
+  });
+  const auto reader_fill = [&]() -> std::optional<Hsla> {
+    for (const auto& p : window.scene().primitives)
+      if (const auto* quad = std::get_if<PaintQuad>(&p.kind);
+          quad && quad->bounds.origin.y == 0 && quad->background)
+        if (const auto* color = std::get_if<Hsla>(&*quad->background)) return *color;
+    return std::nullopt;
+  };
+  draw();
+  ASSERT_EQ(reader_renders, 1);
+
+  struct Step {
+    const char* what;
+    std::function<void(App&)> change;
+    int reader_renders;  // after the step
+    std::optional<Hsla> fill;
+  };
+  const Hsla red{0, 1, 0.5f, 1}, blue{0.66f, 1, 0.5f, 1};
+  const Step steps[] = {
+      {"the root redrawn", [&](App& app) { app.notify(root.id()); }, 1, Hsla{0, 0, 1, 1}},
+      {"first installed", [&](App& app) { app.set_global(Shade{red}); }, 2, red},
+      {"the root redrawn again", [&](App& app) { app.notify(root.id()); }, 2, red},
+      {"another global", [&](App& app) { app.set_global(Unread{1}); }, 2, red},
+      {"updated", [&](App& app) { app.update_global<Shade>([&](Shade& s, App&) { s.color = blue; }); },
+       3, blue},
+      {"set again", [&](App& app) { app.set_global(Shade{red}); }, 4, red},
+  };
+  for (const Step& step : steps) {
+    t.update(step.change);
+    draw();
+    EXPECT_EQ(reader_renders, step.reader_renders) << step.what;
+    EXPECT_EQ(reader_fill(), step.fill) << step.what;
+    EXPECT_EQ(other_renders, 1) << step.what << ": the view that does not read it is replayed";
+  }
+  // Outside drawing a read records nothing.
+  t.update([](App& app) { app.depend_on_global<Shade>(); });
+  EXPECT_FALSE(window.needs_draw());
+}
+
 TEST_F(WindowTest, AReusedViewKeepsItsSceneAndState) {
   int renders = 0;
   auto leaf = t.app().new_entity<Leaf>(Leaf{&renders, 7});

@@ -253,6 +253,7 @@ std::array<Palette, 7> default_theme_palettes() {
 ThemeSettings default_theme() { return ThemeSettings{}; }
 
 ThemeSettings current_theme(fw::App& app) {
+  app.depend_on_global<InstalledSettings>();
   auto* installed = app.try_global<InstalledSettings>();
   if (installed != nullptr && installed->value) return *installed->value;
   return default_theme();
@@ -321,10 +322,13 @@ ResolvedTheme resolve_theme(const ThemeSettings& s, bool dark) {
 }
 
 const ResolvedTheme& current_resolved_theme(fw::App& app) {
+  depend_on_resolved_theme(app);
   auto* installed = app.try_global<InstalledTheme>();
   if (installed != nullptr && installed->value) return *installed->value;
   return default_light_theme();
 }
+
+void depend_on_resolved_theme(fw::App& app) { app.depend_on_global<InstalledTheme>(); }
 
 void apply_theme(fw::App& app) {
   ThemeSettings s = current_theme(app);

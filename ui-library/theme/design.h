@@ -170,7 +170,8 @@ std::uint16_t nearest_shade_step(std::uint16_t shade);
 
 ThemeSettings default_theme();
 
-// The installed settings, or the default.
+// The installed settings, or the default. A view that reads them while it draws renders again
+// when new settings are installed.
 ThemeSettings current_theme(fw::App& app);
 // The same without the four fields that only `apply_theme` reads (pointer cursor, appearance
 // mode, reduced-motion preference, scrollbar visibility), which are left at their defaults.
@@ -181,8 +182,11 @@ void install_theme_settings(fw::App& app, ThemeSettings settings);
 ResolvedTheme resolve_theme(const ThemeSettings& settings, bool dark);
 
 // The installed resolved theme, or the default settings resolved for the light appearance. The
-// reference holds until the theme is next applied or swapped: copy what must outlive that.
+// reference holds until the theme is next applied or swapped: copy what must outlive that. A view
+// that reads it while it draws renders again when another theme is installed, also a cached one.
 const ResolvedTheme& current_resolved_theme(fw::App& app);
+// The same for a view that draws from a copy of the theme another view took.
+void depend_on_resolved_theme(fw::App& app);
 
 // Resolves the installed settings for the desktop's look and installs the result when it differs
 // from the installed one (then observers are told). Sets the framework's reduced-motion flag and

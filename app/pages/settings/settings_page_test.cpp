@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
+#include "app/appearance/look_service.h"
 #include "app/pages/settings/actions.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/settings/settings.h"
@@ -13,13 +17,49 @@
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/window_host.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/theme/design.h"
 
 namespace velpra::ui::pages::settings {
 namespace {
 
 using PageFixture = ui::testing::RoutedPageFixture;
+
+// Where a primitive starts, to tell which section painted it.
+fw::Point primitive_origin(const fw::Primitive& p) {
+  return std::visit(
+      [](const auto& k) -> fw::Point {
+        using K = std::decay_t<decltype(k)>;
+        if constexpr (std::is_same_v<K, fw::PaintPath>) {
+          return fw::path_bounds(k.path).origin;
+        } else if constexpr (std::is_same_v<K, fw::PaintLine>) {
+          return k.origin;
+        } else {
+          return k.bounds.origin;
+        }
+      },
+      p.kind);
+}
+
+// What a window painted inside `bounds`, without the hitbox numbers of hover looks (each window
+// counts its own).
+std::vector<fw::Primitive> painted_in(const fw::Window& window, const fw::Bounds& bounds) {
+  std::vector<fw::Primitive> out;
+  for (const auto& p : window.scene().primitives) {
+    if (!bounds.contains(primitive_origin(p))) continue;
+    out.push_back(p);
+    std::shared_ptr<const fw::HoverVariant>* hover = &out.back().hover;
+    while (*hover) {
+      auto copy = std::make_shared<fw::HoverVariant>(**hover);
+      copy->hitbox = 0;
+      *hover = copy;
+      hover = &copy->outer;
+    }
+  }
+  return out;
+}
 
 TEST(SettingsTexts, AgesAreMinutesOrHours) {
   constexpr std::int64_t now = 1'000'000;
@@ -244,6 +284,59 @@ TEST_F(SettingsPageTest, TheRouteDrawsThePageUnderItsNavbar) {
   EXPECT_FALSE(win.find("back"));
   // The frame is a row at this width: the header keeps its column.
   EXPECT_FLOAT_EQ(win.find("settings-section-0-header")->size.width, 320.0f);
+}
+
+// A change of light or dark redraws every section, also those that did not change otherwise:
+// each shows as a page opened in that mode draws it.
+TEST_F(SettingsPageTest, EverySectionFollowsTheModeAsAFreshPageDrawsIt) {
+  f.t.update([](fw::App& app) {
+    appearance::install_appearance(app);
+    // The tabs' marker slides otherwise, and the two pages would be caught at different places.
+    fw::set_reduced_motion(app, true);
+  });
+  const fw::Size size{1180, 2400};
+  auto page_window = [&](const fw::Entity<Settings>& shown) {
+    auto win = std::make_unique<fw::testing::TestWindow>(
+        f.t, size, [shown](fw::Window&, fw::App&) { return fw::AnyView(shown).into_element(); });
+    for (int i = 0; i < 3; ++i) {
+      f.settle();
+      win->advance_clock(std::chrono::milliseconds(250));
+    }
+    return win;
+  };
+  auto win = page_window(page);
+  const auto mode_tab = [&](std::string_view name) -> std::optional<fw::Point> {
+    for (const auto& node : win->window().accessibility_tree().nodes)
+      if (node.name == name && node.role == fw::accessibility::Role::Tab)
+        return node.bounds.center();
+    return std::nullopt;
+  };
+  for (const char* mode : {"Dark", "Light"}) {
+    const auto at = mode_tab(mode);
+    ASSERT_TRUE(at) << "no " << mode << " tab";
+    win->click(*at);
+    win->leave();
+    f.settle();
+    win->advance_clock(std::chrono::milliseconds(250));
+    ASSERT_EQ(vorl::theme::current_resolved_theme(f.t.app()).dark,
+              std::string_view(mode) == "Dark");
+
+    auto fresh_page = f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
+    auto fresh = page_window(fresh_page);
+    int compared = 0;
+    for (std::size_t i = 0; i < kSectionCount; ++i) {
+      const fw::ElementId id("settings-section-" + std::to_string(i));
+      const auto drawn = win->find(id);
+      const auto expected = fresh->find(id);
+      ASSERT_EQ(drawn.has_value(), expected.has_value()) << mode << ", section " << i;
+      if (!expected) continue;
+      ++compared;
+      EXPECT_EQ(*drawn, *expected) << mode << ", section " << i;
+      EXPECT_TRUE(painted_in(win->window(), *drawn) == painted_in(fresh->window(), *expected))
+          << mode << ": section " << i << " is not drawn as a fresh page draws it";
+    }
+    EXPECT_GE(compared, 3) << mode;
+  }
 }
 
 TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt) {

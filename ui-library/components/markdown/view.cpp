@@ -39,6 +39,8 @@ struct MarkdownBlockView {
 
   fw::AnyElement render(fw::Window& window, fw::Context<MarkdownBlockView>& c) {
     fw::App& app = c.app();
+    // Its colours come from the document's copy of the theme.
+    theme::depend_on_resolved_theme(app);
     const std::optional<fw::Entity<MarkdownViewState>> state = env->state.upgrade();
     if (!state) return fw::AnyElement(fw::div());
     const MarkdownViewState& s = state->read(app);

@@ -462,6 +462,17 @@ TEST(MarkdownView, ABlockBuiltAgainFollowsANewWidthAndANewLook) {
   EXPECT_NE(dark, light);
   MarkdownWindow fresh(text, {300, 600}, true);
   EXPECT_EQ(dark, glyph_color_of(fresh));
+
+  // Settings that resolve to another theme redraw the blocks, those kept in cached views too,
+  // without a refresh.
+  m.t.update([](fw::App& app) {
+    theme::ThemeSettings settings = theme::default_theme();
+    settings.appearance_mode = theme::AppearanceMode::Light;
+    theme::install_theme_settings(app, settings);
+    theme::apply_theme(app);
+  });
+  m.win->draw();
+  EXPECT_EQ(glyph_color(), light);
 }
 
 TEST(MarkdownView, GrowingTextKeepsTheSelection) {
