@@ -465,7 +465,9 @@ void Window::draw(App& app) {
   im.dropped_states.clear();
 
   im.view_parent.clear();
-  im.dependents.clear();
+  // The lists of entities read again keep their entries and storage: a steady frame allocates
+  // none of them; those no view reads any more go.
+  for (auto& [entity, views] : im.dependents) views.clear();
   for (const auto& [view, parent] : im.rendered.views) {
     im.view_parent[view] = parent;
     auto deps = im.view_deps.find(view);
@@ -475,6 +477,7 @@ void Window::draw(App& app) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
     for (EntityId entity : list) im.dependents[entity].push_back(view);
   }
+  std::erase_if(im.dependents, [](const auto& entry) { return entry.second.empty(); });
   std::erase_if(im.focus_readers, [&](EntityId view) { return !im.view_parent.contains(view); });
   im.dirty.clear();
   im.dirty_within.clear();
