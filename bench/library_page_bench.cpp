@@ -452,9 +452,9 @@ void BM_LibraryRevisit(benchmark::State& state) {
 BENCHMARK(BM_LibraryRevisit)->Iterations(10)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // From the top to the end of the library in steps of 400 px (a fast wheel), one frame each at
-// 60 Hz, the covers loading meanwhile. Reports the median, the 99th-percentile and the slowest
-// frame, and the median of a frame that renders every view again (one in 25 steps, not counted
-// with the others).
+// 60 Hz, the covers loading meanwhile. Reports the median, the 95th and 99th percentiles and the
+// slowest frame, and the median of a frame that renders every view again (one in 25 steps, not
+// counted with the others).
 void scroll_through(benchmark::State& state, settings::LibraryView view) {
   auto& b = page_bench();
   b.set_view(view);
@@ -509,6 +509,7 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   state.counters["median_ms"] = frames[frames.size() / 2];
   state.counters["draw_median_ms"] = draws[draws.size() / 2];
   state.counters["paint_median_ms"] = paints[paints.size() / 2];
+  state.counters["p95_ms"] = frames[frames.size() * 95 / 100];
   state.counters["p99_ms"] = frames[frames.size() * 99 / 100];
   state.counters["max_ms"] = frames.back();
   state.counters["over_4ms"] = static_cast<double>(

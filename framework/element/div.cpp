@@ -690,6 +690,10 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
       } else {
         paint_box(bounds, resolved(), window);
       }
+      if (rare_ && rare_->scroll && scrolls()) {
+        window.record_scroll_area(reinterpret_cast<std::uintptr_t>(&rare_->scroll->state()),
+                                  intersect(bounds, window.content_mask()), scroll_offset_);
+      }
       auto mask = child_mask(resolved(), bounds);
       auto run = [&] {
         window.with_element_offset(scroll_offset_, [&] {

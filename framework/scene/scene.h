@@ -254,8 +254,19 @@ struct Primitive {
   friend bool operator==(const Primitive& a, const Primitive& b);
 };
 
+// A scrolling area as painted: its box in the window and how far its content is moved, under a
+// key the area keeps from frame to frame. Two frames' areas name the step each one took, so a
+// scroll between them need not be guessed from the primitives.
+struct SceneScrollArea {
+  std::uint64_t key = 0;
+  Bounds box;
+  Point offset;
+  friend bool operator==(const SceneScrollArea&, const SceneScrollArea&) = default;
+};
+
 struct Scene {
   std::vector<Primitive> primitives;
+  std::vector<SceneScrollArea> scrolls;  // in paint order; none for areas drawn transformed
 };
 
 // Pixels as painted: un-premultiplied RGBA, 8 bits a channel, rows of exactly 4 × width bytes.

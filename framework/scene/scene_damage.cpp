@@ -492,12 +492,13 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
   for (; next < b_end; ++next) gone.push_back(next);
   if (pairs.empty()) return std::nullopt;
 
-  // The area moved: inside the clips of what moved, where the pixels it comes from were too.
-  // What its clip cuts away wholly (a section built out of sight) shows nowhere and widens
-  // nothing.
+  // The area moved: inside what the moved primitives can paint (their reach within their clips),
+  // where the pixels it comes from were too. What shows nowhere (a section built out of sight, a
+  // row under a clip open along the other axis) widens nothing.
   std::optional<Bounds> shown;
   for (const auto& [bi, ai] : pairs) {
-    for (const Bounds& c : {as[ai].clip, bs[bi].clip}) {
+    for (const Bounds& c : {intersect(run.reach_after(ai), as[ai].clip),
+                            intersect(run.reach_before(bi), bs[bi].clip)}) {
       if (!empty(c)) shown = shown ? union_of(*shown, c) : c;
     }
   }
@@ -618,23 +619,41 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
 
 }  // namespace
 
-std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after, Bounds viewport,
-                                        float scale,
-                                        const std::function<Bounds(const Primitive&)>& reach) {
-  const auto& bs = before.primitives;
-  const auto& as = after.primitives;
-  const std::size_t shorter = std::min(bs.size(), as.size());
-  std::size_t head = 0;
-  while (head < shorter && bs[head] == as[head]) ++head;
-  if (head == shorter && bs.size() == as.size()) return std::nullopt;
-  std::size_t tail = 0;
-  while (tail < shorter - head && bs[bs.size() - 1 - tail] == as[as.size() - 1 - tail]) ++tail;
-  const std::size_t b_end = bs.size() - tail, a_end = as.size() - tail;
+namespace {
 
-  // The offset: the one most of the changed primitives could have moved by, each matched with
-  // every alike primitive near its place in the other frame. One alike to many others (a
-  // table's borders) splits its vote among the offsets it could have moved by; one of its own
-  // (a line of text) gives its whole vote.
+// Below this share of its area's box the pixels a step keeps are too few for moving them to spare
+// the painting a window asks of it.
+constexpr float kLeastKept = 0.15f;
+
+// The steps that scrolling areas named in both frames took, those that keep enough of their box
+// on screen; none when no area is named in both (the step is then found from the primitives).
+std::optional<std::vector<Point>> named_steps(const Scene& before, const Scene& after,
+                                              Bounds viewport) {
+  std::optional<std::vector<Point>> steps;
+  for (const SceneScrollArea& now : after.scrolls) {
+    const auto was = std::find_if(before.scrolls.begin(), before.scrolls.end(),
+                                  [&](const SceneScrollArea& a) { return a.key == now.key; });
+    if (was == before.scrolls.end()) continue;
+    if (!steps) steps.emplace();
+    const Point d{now.offset.x - was->offset.x, now.offset.y - was->offset.y};
+    if (d.x == 0 && d.y == 0) continue;
+    const Bounds box = intersect(now.box, viewport);
+    const float kept = area(intersect(box, moved(box, d)));
+    if (kept < 4096 || kept < kLeastKept * area(box)) continue;
+    if (std::none_of(steps->begin(), steps->end(), [&](Point s) { return near(s, d); })) {
+      steps->push_back(d);
+    }
+  }
+  return steps;
+}
+
+// The offset most of the changed primitives between `head` and the ends could have moved by, each
+// matched with every alike primitive near its place in the other frame, and the next most voted
+// for. One alike to many others (a table's borders) splits its vote among the offsets it could
+// have moved by; one of its own (a line of text) gives its whole vote.
+std::vector<Point> voted_steps(const std::vector<Primitive>& bs, const std::vector<Primitive>& as,
+                               std::size_t head, std::size_t b_end, std::size_t a_end,
+                               Bounds viewport) {
   std::vector<std::pair<Point, float>> votes;
   std::vector<Point> could;
   const std::size_t b_count = b_end - head, a_count = a_end - head;
@@ -665,17 +684,42 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
       else it->second += share;
     }
   }
+  std::sort(votes.begin(), votes.end(),
+            [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<Point> steps;
+  for (std::size_t k = 0; k < std::min<std::size_t>(votes.size(), 3); ++k) {
+    steps.push_back(votes[k].first);
+  }
+  return steps;
+}
+
+}  // namespace
+
+std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after, Bounds viewport,
+                                        float scale,
+                                        const std::function<Bounds(const Primitive&)>& reach) {
+  const auto& bs = before.primitives;
+  const auto& as = after.primitives;
+  const std::size_t shorter = std::min(bs.size(), as.size());
+  std::size_t head = 0;
+  while (head < shorter && bs[head] == as[head]) ++head;
+  if (head == shorter && bs.size() == as.size()) return std::nullopt;
+  std::size_t tail = 0;
+  while (tail < shorter - head && bs[bs.size() - 1 - tail] == as[as.size() - 1 - tail]) ++tail;
+  const std::size_t b_end = bs.size() - tail, a_end = as.size() - tail;
   const auto grid = pixel_grid(scale);
   if (!grid) return std::nullopt;
-  // The few offsets most voted for are each tried; the one that repaints least wins.
-  std::sort(votes.begin(), votes.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+
+  // The steps the scrolled areas took are only checked; without them the few offsets most voted
+  // for are each tried. The one that repaints least wins.
+  auto steps = named_steps(before, after, viewport);
+  if (!steps) steps = voted_steps(bs, as, head, b_end, a_end, viewport);
   std::optional<SceneScroll> best;
   float best_cost = INFINITY;
   std::vector<std::optional<Bounds>> before_reach(bs.size()), after_reach(as.size());
   const ScrollRun run{bs,       as,      head, b_end, a_end, viewport, *grid, reach, before_reach,
                       after_reach};
-  for (std::size_t k = 0; k < std::min<std::size_t>(votes.size(), 3); ++k) {
-    const Point d = votes[k].first;
+  for (const Point d : *steps) {
     if (!whole(d.x * scale) || !whole(d.y * scale)) continue;
     float cost = 0;
     auto scroll = scroll_by(run, d, cost);

@@ -47,8 +47,10 @@ struct SceneScroll {
 
 // The scroll from `before` to `after` at `scale` device pixels per px: the primitives that
 // changed are, but for a few, the same ones moved by one offset (a scrolled list, with rows
-// coming into view and a hovered row among them). None when nothing moved that way, the offset
-// is not whole device pixels, or moving would spare too little. Moving `area` and painting
+// coming into view and a hovered row among them). When both scenes name scrolling areas, only the
+// steps those areas took are tried; otherwise the offset is the one most changed primitives
+// could have moved by. None when nothing moved that way, the offset is not whole device pixels,
+// or moving would spare too little. Moving `area` and painting
 // `damage` gives, pixel for pixel, what painting `after` does: whatever lies over or under the
 // moved pixels and did not move with them (a floating button, a backdrop that is not one flat
 // colour) is painted again where the move carried it.

@@ -196,5 +196,69 @@ TEST(SceneScroll, AMovedRunMovesItsAreaAndRepaintsOnlyWhatItCannotMove) {
   EXPECT_LT(overlap(under->damage, under->area), 0.25f * 200 * 170);
 }
 
+// `scrolled_rows` as a window records it: the list names its scrolling area.
+Scene named(Scene s, float offset, Bounds box = {{20, 40}, {200, 200}}) {
+  s.scrolls.push_back({7, box, {0, -offset}});
+  return s;
+}
+
+TEST(SceneScroll, TakesOnlyTheStepTheScrolledAreaNames) {
+  // Rows alike but for every third: many offsets match some of them, the area names one.
+  const auto alike = [](float offset) {
+    Scene s = scrolled_rows(offset, false);
+    for (std::size_t i = 1; i < s.primitives.size(); ++i) {
+      std::get<PaintQuad>(s.primitives[i].kind).background =
+          Fill{rgb(i % 3 == 0 ? 0x112233 : 0x445566)};
+    }
+    return s;
+  };
+  const auto scroll =
+      scene_scroll(named(alike(0), 0), named(alike(30), 30), kViewport, 1, primitive_reach);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_EQ(scroll->offset, (Point{0, -30}));
+
+  struct Case {
+    const char* name;
+    Scene before, after;
+    std::optional<float> step;
+  };
+  const Case cases[] = {
+      {"the named step", named(scrolled_rows(0, false), 0), named(scrolled_rows(30, false), 30),
+       -30},
+      {"rows laid out anew by another step than the area's", named(scrolled_rows(0, false), 0),
+       named(scrolled_rows(30, false), 40), std::nullopt},
+      {"an area that did not move, with rows that did", named(scrolled_rows(0, false), 0),
+       named(scrolled_rows(30, false), 0), std::nullopt},
+      {"a step that keeps too little of the area", named(scrolled_rows(0, false), 0),
+       named(scrolled_rows(180, false), 180), std::nullopt},
+      {"no area named in the first frame: the step is voted for", scrolled_rows(0, false),
+       named(scrolled_rows(30, false), 30), -30},
+  };
+  for (const Case& c : cases) {
+    const auto found = scene_scroll(c.before, c.after, kViewport, 1, primitive_reach);
+    ASSERT_EQ(found.has_value(), c.step.has_value()) << c.name;
+    if (found) EXPECT_EQ(found->offset.y, *c.step) << c.name;
+  }
+}
+
+// A list that scrolls only down clips its rows across the whole window: the pixels moved are the
+// rows', not the window's width, so moving spares painting the rest of that band.
+TEST(SceneScroll, MovesOnlyWhatTheRowsPaintUnderAClipOpenAcross) {
+  const auto rows = [](float offset) {
+    Scene s = scrolled_rows(offset, false);
+    for (std::size_t i = 1; i < s.primitives.size(); ++i) {
+      s.primitives[i].clip = {{0, 40}, {400, 200}};
+    }
+    return named(std::move(s), offset, {{0, 40}, {400, 200}});
+  };
+  const auto scroll = scene_scroll(rows(0), rows(30), kViewport, 1, primitive_reach);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_GE(scroll->area.left(), 16);
+  EXPECT_LE(scroll->area.right(), 224);
+  for (const Bounds& b : scroll->damage) {
+    EXPECT_TRUE(b.left() >= 16 && b.right() <= 224) << b.left() << " " << b.right();
+  }
+}
+
 }  // namespace
 }  // namespace fw

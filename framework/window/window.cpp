@@ -465,7 +465,9 @@ void Window::draw(App& app) {
   im.dropped_states.clear();
 
   im.view_parent.clear();
-  im.dependents.clear();
+  // The lists of entities read again keep their entries and storage: a steady frame allocates
+  // none of them; those no view reads any more go.
+  for (auto& [entity, views] : im.dependents) views.clear();
   for (const auto& [view, parent] : im.rendered.views) {
     im.view_parent[view] = parent;
     auto deps = im.view_deps.find(view);
@@ -475,6 +477,7 @@ void Window::draw(App& app) {
     list.erase(std::unique(list.begin(), list.end()), list.end());
     for (EntityId entity : list) im.dependents[entity].push_back(view);
   }
+  std::erase_if(im.dependents, [](const auto& entry) { return entry.second.empty(); });
   std::erase_if(im.focus_readers, [&](EntityId view) { return !im.view_parent.contains(view); });
   im.dirty.clear();
   im.dirty_within.clear();
@@ -605,6 +608,7 @@ void Window::paint_deferred(Deferred& d, App& app) {
   drawn.paint_listeners_begin = next.listeners.size();
   drawn.paint_inputs_begin = next.inputs.size();
   drawn.paint_styles_begin = next.styles.size();
+  drawn.paint_scrolls_begin = next.scene.scrolls.size();
   drawn.paint_clip = clip_;
   const std::size_t cursor_sets = next.cursor_sets;
   if (d.replay) {
@@ -1220,6 +1224,12 @@ void Window::paint_line(PaintLine line) {
   impl_->next.scene_clips.push_back(clip_);
 }
 
+void Window::record_scroll_area(std::uint64_t key, const Bounds& box, Point offset) {
+  // Under a transform the step on screen is not the offset's: such an area names none.
+  if (!transform_.is_identity()) return;
+  impl_->next.scene.scrolls.push_back({key, box, offset});
+}
+
 std::size_t Window::scene_size() const { return impl_->next.scene.primitives.size(); }
 
 void Window::remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t) {
@@ -1233,6 +1243,7 @@ const Scene& Window::scene() const {
   if (im.rendered.layers.empty() && im.hover_painted.empty()) return im.rendered.scene;
   if (im.presented_stale) {
     im.presented_stale = false;
+    im.presented.scrolls = im.rendered.scene.scrolls;
     auto& out = im.presented.primitives;
     out.clear();
     for (const Primitive& p : im.rendered.scene.primitives) {
@@ -1693,6 +1704,7 @@ void Window::begin_cached_paint(EntityId view) {
   record.paint_listeners_begin = im.next.listeners.size();
   record.paint_inputs_begin = im.next.inputs.size();
   record.paint_styles_begin = im.next.styles.size();
+  record.paint_scrolls_begin = im.next.scene.scrolls.size();
   record.paint_clip = clip_;
   if (record.context) {
     record.context->paint_offset = offset_;
@@ -1716,6 +1728,7 @@ void Window::close_recorded_paint(ViewRecord& record) {
   record.paint_listeners_end = im.next.listeners.size();
   record.paint_inputs_end = im.next.inputs.size();
   record.paint_styles_end = im.next.styles.size();
+  record.paint_scrolls_end = im.next.scene.scrolls.size();
   if (im.next.cursor_sets != record.cursor_sets_begin) record.cursor = im.next.cursor;
   for (std::size_t i = record.scene_begin; i < record.scene_end; ++i) {
     auto& p = im.next.scene.primitives[i];
@@ -1741,8 +1754,9 @@ void Window::reuse_view_paint(EntityId view) {
   }
   const std::size_t cursor_sets = next.cursor_sets;
   if (old.cursor && !cursor_inside) set_window_cursor(*old.cursor);
-  const PaintMarks begin{next.scene.primitives.size(), next.accessed.size(), next.listeners.size(),
-                         next.inputs.size(), next.styles.size()};
+  const PaintMarks begin{next.scene.primitives.size(), next.accessed.size(),
+                         next.listeners.size(),        next.inputs.size(),
+                         next.styles.size(),           next.scene.scrolls.size()};
   const Point d = next.records[view].moved;
   if (spliced == im.spliced.end()) {
     auto& one = im.stretch_scratch;
@@ -1774,6 +1788,8 @@ void Window::reuse_view_paint(EntityId view) {
   record.paint_inputs_end = next.inputs.size();
   record.paint_styles_begin = begin.styles;
   record.paint_styles_end = next.styles.size();
+  record.paint_scrolls_begin = begin.scrolls;
+  record.paint_scrolls_end = next.scene.scrolls.size();
   record.paint_clip = clip_;
   record.cursor = next.cursor_sets != cursor_sets ? next.cursor : std::nullopt;
   im.paint_layer_cursor = std::max(im.paint_layer_cursor, record.end.layers);
@@ -1785,8 +1801,9 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
   auto& im = *impl_;
   auto& next = im.next;
   const auto& last = im.rendered;
-  const PaintMarks at{next.scene.primitives.size(), next.accessed.size(), next.listeners.size(),
-                      next.inputs.size(), next.styles.size()};
+  const PaintMarks at{next.scene.primitives.size(), next.accessed.size(),
+                      next.listeners.size(),        next.inputs.size(),
+                      next.styles.size(),           next.scene.scrolls.size()};
   // Layer references move with the view's layers.
   const std::uint32_t here_layer = current_layer();
   const auto& prims = last.scene.primitives;
@@ -1812,6 +1829,11 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
   }
   next.styles.insert(next.styles.end(), last.styles.begin() + from.styles,
                      last.styles.begin() + to.styles);
+  for (std::size_t i = from.scrolls; i < to.scrolls; ++i) {
+    SceneScrollArea area = last.scene.scrolls[i];
+    area.box = translated(area.box, d);
+    next.scene.scrolls.push_back(area);
+  }
   next.inputs.insert(next.inputs.end(), last.inputs.begin() + from.inputs,
                      last.inputs.begin() + to.inputs);
   // The cached views inside this part: their paint ranges move with it.
@@ -1831,6 +1853,8 @@ void Window::replay_paint(const ViewRecord& old, const PaintMarks& from, const P
     n.paint_inputs_end = w.paint_inputs_end - from.inputs + at.inputs;
     n.paint_styles_begin = w.paint_styles_begin - from.styles + at.styles;
     n.paint_styles_end = w.paint_styles_end - from.styles + at.styles;
+    n.paint_scrolls_begin = w.paint_scrolls_begin - from.scrolls + at.scrolls;
+    n.paint_scrolls_end = w.paint_scrolls_end - from.scrolls + at.scrolls;
     n.paint_clip = translated(w.paint_clip, d);
   }
 }

@@ -619,6 +619,8 @@ class Window {
   void paint_image(PaintImage image);
   void paint_svg(PaintSvg svg);
   void paint_line(PaintLine line);
+  // Notes a scrolling element's box and offset in the scene, `key` naming it from frame to frame.
+  void record_scroll_area(std::uint64_t key, const Bounds& box, Point offset);
 
   // The scene of the last drawn frame.
   const Scene& scene() const;

@@ -233,6 +233,7 @@ struct ViewRecord {
   std::size_t paint_listeners_begin = 0, paint_listeners_end = 0;
   std::size_t paint_inputs_begin = 0, paint_inputs_end = 0;
   std::size_t paint_styles_begin = 0, paint_styles_end = 0;
+  std::size_t paint_scrolls_begin = 0, paint_scrolls_end = 0;  // in the scene's scroll areas
   // The window cursor the view set while drawn, to be set again when it is reused.
   std::size_t cursor_sets_begin = 0;
   std::optional<Cursor> cursor;
@@ -267,15 +268,15 @@ struct DeferredRecord {
 
 // Positions in a frame's paint lists.
 struct PaintMarks {
-  std::size_t scene = 0, accessed = 0, listeners = 0, inputs = 0, styles = 0;
+  std::size_t scene = 0, accessed = 0, listeners = 0, inputs = 0, styles = 0, scrolls = 0;
 };
 inline PaintMarks paint_begin(const ViewRecord& r) {
-  return {r.scene_begin, r.paint_accessed_begin, r.paint_listeners_begin, r.paint_inputs_begin,
-          r.paint_styles_begin};
+  return {r.scene_begin,        r.paint_accessed_begin, r.paint_listeners_begin,
+          r.paint_inputs_begin, r.paint_styles_begin,   r.paint_scrolls_begin};
 }
 inline PaintMarks paint_end(const ViewRecord& r) {
-  return {r.scene_end, r.paint_accessed_end, r.paint_listeners_end, r.paint_inputs_end,
-          r.paint_styles_end};
+  return {r.scene_end,        r.paint_accessed_end, r.paint_listeners_end,
+          r.paint_inputs_end, r.paint_styles_end,   r.paint_scrolls_end};
 }
 
 // What is in force where a reused view is replayed: the dispatch node, the open accessibility
@@ -377,6 +378,7 @@ struct Window::Frame {
     layers.clear();
     deferred.clear();
     scene.primitives.clear();
+    scene.scrolls.clear();
     hitboxes.clear();
     hitbox_clips.clear();
     scene_clips.clear();

@@ -162,6 +162,7 @@ void Window::present_frame(App& app) {
       effects[i] = &*slot->animation.effect;
     }
   }
+  im.presented.scrolls = frame.scene.scrolls;
   auto& out = im.presented.primitives;
   out.clear();
   out.reserve(frame.scene.primitives.size());

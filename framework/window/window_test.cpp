@@ -1353,15 +1353,22 @@ struct Pic {
   }
 };
 
-// A shelf of two pictures in 30 px boxes, 40 px apart, under a 10 px title; a row 60 px wide cuts
-// the second.
+// A shelf of two pictures in 30 px boxes, 40 px apart, under a 10 px title; a row 60 px wide
+// that scrolls sideways cuts the second.
 struct Shelf {
   std::vector<Entity<Pic>> pics;
   AnyElement render(Window&, Context<Shelf>&) {
     StyleRefinement box;
     box.width = px(30);
     box.height = px(30);
-    auto row = div().flex().flex_row().gap(px(10)).w(px(60)).overflow_hidden();
+    auto row = div()
+                   .id("row")
+                   .flex()
+                   .flex_row()
+                   .gap(px(10))
+                   .w(px(60))
+                   .overflow_hidden()
+                   .overflow_x_scroll();
     for (const auto& pic : pics) row.child(div().flex_none().child(AnyView(pic).cached(box)));
     return div()
         .id("shelf")
@@ -1416,6 +1423,15 @@ class MovedShelf : public ::testing::Test {
     testing::TestWindow fresh(t, {200, 150}, build());
     fresh.draw();
     EXPECT_EQ(tw->window().scene().primitives, fresh.window().scene().primitives) << top;
+    // The replayed row names its scrolling area where it now is, as a fresh one does (each
+    // window keys it its own way).
+    const auto areas = [](const Window& w) {
+      std::vector<std::pair<Bounds, Point>> out;
+      for (const auto& a : w.scene().scrolls) out.emplace_back(a.box, a.offset);
+      return out;
+    };
+    ASSERT_EQ(areas(fresh.window()).size(), 1u) << top;
+    EXPECT_EQ(areas(tw->window()), areas(fresh.window())) << top;
     EXPECT_EQ(tw->window().accessibility_tree(), fresh.window().accessibility_tree()) << top;
     for (int i = 0; i < 2; ++i) {
       const Bounds at{{40.0f * static_cast<float>(i), top + 10}, {30, 30}};

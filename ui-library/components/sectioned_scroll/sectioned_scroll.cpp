@@ -1,5 +1,6 @@
 #include "ui-library/components/sectioned_scroll/sectioned_scroll.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -152,8 +153,14 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       for (std::size_t i = 0; i < slots.size(); ++i) adopt(slots[i], sections.view(i));
     }
     std::optional<std::size_t> anchor;
-    for (std::size_t i = 0; i < slots.size() && !anchor; ++i) {
-      if (slots[i].focus && slots[i].focus->contains_focused(window)) anchor = i;
+    // The focus path is made once: every section built so far keeps a handle.
+    if (const auto path = window.focus_path(); !path.empty()) {
+      for (std::size_t i = 0; i < slots.size() && !anchor; ++i) {
+        if (slots[i].focus &&
+            std::find(path.begin(), path.end(), slots[i].focus->id()) != path.end()) {
+          anchor = i;
+        }
+      }
     }
     const fw::ScrollHandle scroll = handle.scroll_handle();
     const float oy = scroll.offset().y;
