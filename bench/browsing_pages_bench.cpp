@@ -61,6 +61,7 @@
 #include "ui-library/router/windows.h"
 #include "ui-library/use/storage.h"
 #include "bench/scratch_folder.h"
+#include "bench/thread_cpu.h"
 
 namespace {
 
@@ -348,7 +349,8 @@ BENCHMARK(BM_DownloadsFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmar
 // moved on (1). The refetch's frame is drawn at the instant the answer lands; the moved bar's
 // glide then runs on frames a display interval apart until it settles, as the display draws
 // them ("_glide_frames" a refetch, "_glide_frame_ms" each). A frozen clock would instead draw
-// the glide's first instant again and again, frames the program never draws.
+// the glide's first instant again and again, frames the program never draws. "_frame_cpu_ms" is
+// the refetch's frame alone in the UI thread's CPU time, steadier on a loaded machine.
 void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   auto* bench = shared_bench();
   if (!bench) {
@@ -363,7 +365,7 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   constexpr auto kDisplayFrame = std::chrono::microseconds(16'667);
   constexpr int kMostGlideFrames = 60;  // a glide longer than a second is a fault of its own
   fw::Window& window = bench->win->window();
-  std::vector<double> ui, read, glide_frame;
+  std::vector<double> ui, read, glide_frame, frame_cpu;
   std::vector<int> glide_frames;
   const bool progress = state.range(0) == 1;
   std::int64_t pages = 0;
@@ -385,7 +387,9 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
       }
     });
     bench->t.run_until_parked();
+    const double cpu_began = velpra::bench::thread_cpu_ms();
     if (window.needs_draw()) window.draw(bench->t.app());
+    frame_cpu.push_back(velpra::bench::thread_cpu_ms() - cpu_began);
     bench->t.run_until_parked();
     const auto background = bench->t.dispatcher().background_busy() - busy;
     ui.push_back(Ms(std::chrono::steady_clock::now() - began - background).count());
@@ -412,6 +416,7 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   };
   state.counters["ui_median_ms"] = median(ui);
   state.counters["_fetch_ms"] = median(read);
+  state.counters["_frame_cpu_ms"] = median(frame_cpu);
   state.counters["_glide_frames"] = median(glide_frames);
   state.counters["_glide_frame_ms"] = median(glide_frame);
   bench->close();
