@@ -61,6 +61,7 @@
 #include "ui-library/router/windows.h"
 #include "ui-library/use/storage.h"
 #include "bench/scratch_folder.h"
+#include "bench/thread_cpu.h"
 
 namespace {
 
@@ -345,7 +346,11 @@ BENCHMARK(BM_DownloadsFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmar
 
 // One refetch of the downloads list while the page shows it: the UI thread's share (the page's
 // new rows, layout and paint), the read itself apart; the answer is the same (0) or one record
-// moved on (1).
+// moved on (1). The refetch's frame is drawn at the instant the answer lands; the moved bar's
+// glide then runs on frames a display interval apart until it settles, as the display draws
+// them ("_glide_frames" a refetch, "_glide_frame_ms" each). A frozen clock would instead draw
+// the glide's first instant again and again, frames the program never draws. "_frame_cpu_ms" is
+// the refetch's frame alone in the UI thread's CPU time, steadier on a loaded machine.
 void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   auto* bench = shared_bench();
   if (!bench) {
@@ -357,7 +362,11 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
   // The tab indicator's entry tween ends first: the virtual clock only moves when told, and a
   // running tween would render the page again on every draw.
   bench->win->advance_clock(std::chrono::seconds(1));
-  std::vector<double> ui, read;
+  constexpr auto kDisplayFrame = std::chrono::microseconds(16'667);
+  constexpr int kMostGlideFrames = 60;  // a glide longer than a second is a fault of its own
+  fw::Window& window = bench->win->window();
+  std::vector<double> ui, read, glide_frame, frame_cpu;
+  std::vector<int> glide_frames;
   const bool progress = state.range(0) == 1;
   std::int64_t pages = 0;
   for (auto _ : state) {
@@ -378,16 +387,38 @@ void BM_DownloadsRefetchUiShare(benchmark::State& state) {
       }
     });
     bench->t.run_until_parked();
-    bench->win->draw();
+    const double cpu_began = velpra::bench::thread_cpu_ms();
+    if (window.needs_draw()) window.draw(bench->t.app());
+    frame_cpu.push_back(velpra::bench::thread_cpu_ms() - cpu_began);
+    bench->t.run_until_parked();
     const auto background = bench->t.dispatcher().background_busy() - busy;
     ui.push_back(Ms(std::chrono::steady_clock::now() - began - background).count());
     read.push_back(Ms(background).count());
     state.SetIterationTime(ui.back() / 1'000);
+
+    state.PauseTiming();
+    int frames = 0;
+    while (window.needs_draw() && frames < kMostGlideFrames) {
+      bench->t.advance_clock(kDisplayFrame);
+      bench->t.run_until_parked();
+      const auto drawn = std::chrono::steady_clock::now();
+      window.draw(bench->t.app());
+      bench->t.run_until_parked();
+      glide_frame.push_back(Ms(std::chrono::steady_clock::now() - drawn).count());
+      ++frames;
+    }
+    glide_frames.push_back(frames);
+    state.ResumeTiming();
   }
-  std::sort(ui.begin(), ui.end());
-  std::sort(read.begin(), read.end());
-  state.counters["ui_median_ms"] = ui[ui.size() / 2];
-  state.counters["_fetch_ms"] = read[read.size() / 2];
+  const auto median = [](auto v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : static_cast<double>(v[v.size() / 2]);
+  };
+  state.counters["ui_median_ms"] = median(ui);
+  state.counters["_fetch_ms"] = median(read);
+  state.counters["_frame_cpu_ms"] = median(frame_cpu);
+  state.counters["_glide_frames"] = median(glide_frames);
+  state.counters["_glide_frame_ms"] = median(glide_frame);
   bench->close();
 }
 BENCHMARK(BM_DownloadsRefetchUiShare)

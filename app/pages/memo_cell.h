@@ -11,6 +11,21 @@
 
 namespace velpra::ui::pages {
 
+// An input that names a list by the object without keeping it alive: a replaced list is freed
+// by its last owner (the query frees a large one off the UI thread), never by the memo. The
+// watch keeps the shared block, so a new list can still never take its place.
+template <class T>
+class SameObject {
+ public:
+  SameObject(const std::shared_ptr<const T>& object) : object_(object) {}  // NOLINT: a key
+  friend bool operator==(const SameObject& a, const SameObject& b) {
+    return !a.object_.owner_before(b.object_) && !b.object_.owner_before(a.object_);
+  }
+
+ private:
+  std::weak_ptr<const T> object_;
+};
+
 template <class Inputs, class Result>
 class MemoCell {
  public:

@@ -4,10 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
+#include <deque>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -36,11 +41,12 @@ constexpr std::string_view kLibraryPage =
     "l.title COLLATE NOCASE "
     "LIMIT ?1 OFFSET ?2";
 
-// The entry's own columns: manga_json, status, favorite, pinned, added_at, last_read_at.
-std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
-  // The texts are read in place: a copy of every record costs a large library's reading more
-  // than its decoding saves. The record skips the column's UTF-8 check, as the JSON reader checks
-  // the UTF-8 of every string and takes no other byte above ASCII.
+// The entry's own columns: manga_json, status, favorite, pinned, added_at, last_read_at. All but
+// the record go into `entry`; the record's text is given in place, for the caller to decode.
+std::expected<std::string_view, StorageError> read_entry_fields(const Row& row,
+                                                               LibraryEntry& entry) {
+  // The record skips the column's UTF-8 check, as the JSON reader checks the UTF-8 of every
+  // string and takes no other byte above ASCII.
   const auto json = row.text_bytes(0);
   if (!json) {
     // Not a text: the checked reading's failure names the column's type.
@@ -49,13 +55,19 @@ std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
                                    : std::move(checked.error()));
   }
   VELPRA_TRY_ASSIGN(const std::string_view status, row.text_view(1));
-  LibraryEntry entry;
   VELPRA_TRY_ASSIGN(entry.favorite, row.boolean(2));
   VELPRA_TRY_ASSIGN(entry.pinned, row.boolean(3));
   VELPRA_TRY_ASSIGN(entry.added_at_unix, row.integer(4));
   VELPRA_TRY_ASSIGN(entry.last_read_at_unix, row.optional_integer(5));
-  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(*json));
   entry.status = read_library_status(status);
+  return *json;
+}
+
+// The same with the record decoded, read in place.
+std::expected<LibraryEntry, StorageError> read_entry_columns(const Row& row) {
+  LibraryEntry entry;
+  VELPRA_TRY_ASSIGN(const std::string_view json, read_entry_fields(row, entry));
+  VELPRA_TRY_ASSIGN(entry.manga, read_manga_json(json));
   return entry;
 }
 
@@ -177,6 +189,129 @@ struct FirstFailure {
   }
 };
 
+// The page's records as the reading copies them out, decoded by a few threads while the rows
+// are still being read: the decoding is most of a whole library's reading, and the connection
+// stays locked meanwhile. Records go over in blocks small enough for the heap to hand the same
+// memory back for the next block. Thread-safe; the failure kept is the earliest entry's.
+class RecordDecoders {
+ public:
+  RecordDecoders(std::vector<LibraryEntry>& entries, unsigned helpers) : entries_(entries) {
+    for (unsigned t = 0; t < helpers; ++t) {
+      try {
+        helpers_.emplace_back([this] { decode_until_closed(); });
+      } catch (const std::system_error&) {
+        break;  // no thread to spare: fewer decoders do the same work
+      }
+    }
+  }
+  RecordDecoders(const RecordDecoders&) = delete;
+  RecordDecoders& operator=(const RecordDecoders&) = delete;
+  ~RecordDecoders() { finish(); }
+
+  // The record of the entry at `at`, decoded into its series before finish() returns.
+  void add(std::size_t at, std::string_view record) {
+    if (!block_.places.empty() && block_.text.size() + record.size() > kBlockBytes) {
+      hand_over(std::exchange(block_, Block{}));
+    }
+    if (block_.places.empty()) block_.text.reserve(std::max(kBlockBytes, record.size()));
+    block_.places.push_back({at, block_.text.size(), record.size()});
+    block_.text.append(record);
+  }
+
+  // Decodes what is left, here and on the helpers, and waits for them; the earliest failing
+  // entry's position and failure, if one failed.
+  FirstFailure finish() {
+    if (!block_.places.empty()) hand_over(std::exchange(block_, Block{}));
+    {
+      std::lock_guard guard(lock_);
+      closed_ = true;
+    }
+    ready_.notify_all();
+    decode_until_closed();
+    helpers_.clear();
+    std::lock_guard guard(lock_);
+    return std::exchange(failure_, FirstFailure{});
+  }
+
+ private:
+  static constexpr std::size_t kBlockBytes = 64 * 1024;
+  struct Place {
+    std::size_t at = 0;
+    std::size_t offset = 0;
+    std::size_t size = 0;
+  };
+  struct Block {
+    std::string text;
+    std::vector<Place> places;
+  };
+
+  void hand_over(Block block) {
+    if (helpers_.empty()) {
+      decode(block);
+      return;
+    }
+    bool wake = false;
+    {
+      std::lock_guard guard(lock_);
+      waiting_.push_back(std::move(block));
+      wake = idle_ > 0;
+    }
+    // A decoder still at work takes the block when it is done: no wake-up call for it.
+    if (wake) ready_.notify_one();
+  }
+
+  void decode_until_closed() {
+    while (true) {
+      Block block;
+      {
+        std::unique_lock guard(lock_);
+        ++idle_;
+        ready_.wait(guard, [&] { return closed_ || !waiting_.empty(); });
+        --idle_;
+        if (waiting_.empty()) return;
+        block = std::move(waiting_.front());
+        waiting_.pop_front();
+      }
+      decode(block);
+    }
+  }
+
+  void decode(const Block& block) {
+    FirstFailure mine;
+    for (const Place& place : block.places) {
+      auto manga = read_manga_json(std::string_view(block.text).substr(place.offset, place.size));
+      if (manga) {
+        entries_[place.at].manga = *std::move(manga);
+      } else {
+        mine.note(place.at, std::move(manga.error()));
+      }
+    }
+    if (!mine.error) return;
+    std::lock_guard guard(lock_);
+    failure_.note(mine.at, std::move(*mine.error));
+  }
+
+  std::vector<LibraryEntry>& entries_;  // each decoder writes only the series of its blocks
+  Block block_;                         // the reading thread's, being filled
+  std::mutex lock_;                     // guards what follows
+  std::condition_variable ready_;
+  std::deque<Block> waiting_;
+  bool closed_ = false;
+  unsigned idle_ = 0;  // decoders waiting for a block
+  FirstFailure failure_;
+  std::vector<std::jthread> helpers_;  // last: joined before the rest goes
+};
+
+// A page of this many entries or more decodes its records on helper threads as well.
+constexpr std::size_t kEntriesForHelpers = 512;
+constexpr unsigned kMostHelpers = 3;
+
+unsigned decoding_helpers(std::size_t entries) {
+  if (entries < kEntriesForHelpers) return 0;
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::min(kMostHelpers, cores > 1 ? cores - 1 : 0u);
+}
+
 // Every row of another table keyed by series, for the page's series it holds: `read(row, at)`
 // reads the columns from the third on into the entry at `at`.
 template <class Read>
@@ -220,6 +355,7 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
   std::vector<LibraryEntry> entries(rowids.size());
   SeriesPositions position_of(rowids.size());
   FirstFailure failure;
+  RecordDecoders decoders(entries, decoding_helpers(rowids.size()));
   {
     VELPRA_TRY_ASSIGN(auto rows, c.prepare(kLibraryByRowid));
     auto next = rowids.begin();
@@ -231,17 +367,20 @@ read_page_by_tables(Connection& c, std::int64_t bound, std::int64_t offset, std:
       if (rowid != next->first) continue;
       const std::size_t at = (next++)->second;
       if (at >= failure.at) continue;
-      auto entry = read_entry_columns(row);
-      if (!entry) {
-        failure.note(at, std::move(entry.error()));
+      auto json = read_entry_fields(row, entries[at]);
+      if (!json) {
+        failure.note(at, std::move(json.error()));
         continue;
       }
-      entries[at] = *std::move(entry);
+      decoders.add(at, *json);
       const auto source = row.text_bytes(7);
       const auto manga = row.text_bytes(8);
       if (!source || !manga) continue;
       position_of.add(*source, *manga, at);
     }
+  }
+  if (auto decoding = decoders.finish(); decoding.error) {
+    failure.note(decoding.at, std::move(*decoding.error));
   }
   VELPRA_TRY(join_by_series(
       c, kAllPositions, position_of, failure,

@@ -386,6 +386,41 @@ TEST(LibraryPage, AWholeLibraryFailsWithTheFailureOfItsFirstRowThatDoesNotRead) 
   }
 }
 
+// A library large enough that its records decode on several threads: each entry gets its own
+// series, and of records that do not read, the one first in the page's order fails the list,
+// though it has the latest rowid and others fail in other threads' shares.
+TEST(LibraryPage, ALargeLibraryDecodesEachRecordIntoItsOwnEntry) {
+  auto db = testing::memory_database();
+  constexpr int kCount = 2'000;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_TRUE(add_to_library(db, entry(fmt::format("m-{:04}", i), fmt::format("T {}", i), i)));
+  }
+  const auto whole = list_library_page(db, std::numeric_limits<std::size_t>::max(), 0);
+  ASSERT_TRUE(whole) << display(whole.error());
+  ASSERT_EQ(whole->size(), static_cast<std::size_t>(kCount));
+  for (int k = 0; k < kCount; ++k) {
+    // Newest added first.
+    const int i = kCount - 1 - k;
+    const LibraryEntry& e = (*whole)[static_cast<std::size_t>(k)];
+    ASSERT_EQ(e.manga.id.text, fmt::format("m-{:04}", i)) << k;
+    ASSERT_EQ(e.manga.title, fmt::format("T {}", i)) << k;
+    ASSERT_EQ(e.added_at_unix, i) << k;
+  }
+
+  // Broken records spread over the rowids; the newest one is first in the page.
+  for (const int i : {3, 700, 1'300}) {
+    exec(db, fmt::format("UPDATE library SET manga_json = '{{\"id\": {}' WHERE manga_id = 'm-{:04}'",
+                         i, i));
+  }
+  exec(db, "INSERT INTO library (source_id, manga_id, title, manga_json, status, added_at)"
+           " VALUES ('src', 'newest', 'N', '[1, 2', 'reading', 9000)");
+  const auto failed = list_library_page(db, std::numeric_limits<std::size_t>::max(), 0);
+  ASSERT_FALSE(failed);
+  const auto first_row = list_library_page(db, 1, 0);
+  ASSERT_FALSE(first_row);
+  EXPECT_EQ(display(failed.error()), display(first_row.error()));
+}
+
 // The page's counts beside the counts worked out afresh for each series, one line each.
 Rows counts_with_fresh(LibraryDatabase& db) {
   Rows out;

@@ -56,7 +56,8 @@ class DownloadRowsMemo {
                                           std::uint32_t tab);
 
  private:
-  MemoCell<std::tuple<DownloadsPtr, services::DownloadQueueState, std::uint32_t>, DownloadRows>
+  MemoCell<std::tuple<SameObject<DownloadsList>, services::DownloadQueueState, std::uint32_t>,
+           DownloadRows>
       cell_;
 };
 

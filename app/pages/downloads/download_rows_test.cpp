@@ -80,5 +80,23 @@ TEST(DownloadRows, MemoFollowsListQueueAndCappedTab) {
   EXPECT_NE(memo.get(nullptr, moved, 0), memo.get(nullptr, moved, 0));
 }
 
+// The memo never keeps a list alive, so the query frees a replaced one where it likes; a list
+// made after the old one is gone is still another list.
+TEST(DownloadRows, MemoLeavesTheListToItsOwner) {
+  DownloadRowsMemo memo;
+  auto list = std::make_shared<const DownloadsList>(kRows);
+  const auto first = memo.get(list, {}, kDownloadsTabAll);
+  EXPECT_EQ(list.use_count(), 1);
+  list.reset();
+  for (int i = 0; i < 4; ++i) {
+    DownloadsList changed = kRows;
+    changed[0].status = DownloadStatus::Failed;
+    auto next = std::make_shared<const DownloadsList>(std::move(changed));
+    const auto rows = memo.get(next, {}, kDownloadsTabAll);
+    EXPECT_EQ(rows->states[0], State::Failed) << i;
+    EXPECT_EQ(memo.get(next, {}, kDownloadsTabAll), rows);
+  }
+}
+
 }  // namespace
 }  // namespace velpra::ui::pages::downloads

@@ -374,22 +374,27 @@ fw::AnyElement downloads_header(Downloads& page, fw::Window& window,
            s == DownloadRowState::Failed;
   };
   if (records && std::ranges::any_of(rows->states, resumable_at)) {
-    // The keys are taken from the rows drawn when pressed, not copied at every draw.
+    // The keys are read from the page's rows when pressed. Holding the list here would keep
+    // every replaced list alive until its frame is dropped, and free it on the UI thread.
     toolbar.right.push_back(
-        vc::button_on_click(vc::new_button(fw::ElementId("downloads-resume-all"), "Resume all")
-                                .with_icon("i-lucide-play")
-                                .with_color(ColorRole::Neutral)
-                                .with_variant(vorl::theme::ColorVariant::Outline),
-                            [rows, records, resumable_at](const fw::ClickEvent&, fw::Window&,
-                                                          fw::App& a) {
-                              std::vector<services::ChapterKey> keys;
-                              for (std::size_t i = 0; i < rows->states.size(); ++i) {
-                                if (resumable_at(rows->states[i])) {
-                                  keys.push_back(key_of((*records)[i]));
-                                }
-                              }
-                              services::resume_all_downloads(a, keys);
-                            })
+        vc::button_on_click(
+            vc::new_button(fw::ElementId("downloads-resume-all"), "Resume all")
+                .with_icon("i-lucide-play")
+                .with_color(ColorRole::Neutral)
+                .with_variant(vorl::theme::ColorVariant::Outline),
+            [page = cx.weak_entity(), resumable_at](const fw::ClickEvent&, fw::Window&,
+                                                    fw::App& a) {
+              std::vector<services::ChapterKey> keys;
+              static_cast<void>(page.update(a, [&](Downloads& d, fw::Context<Downloads>&) {
+                const auto now_rows = d.rows(a);
+                const auto now_records = d.downloads->data(a);
+                if (!now_records) return;
+                for (std::size_t i = 0; i < now_rows->states.size(); ++i) {
+                  if (resumable_at(now_rows->states[i])) keys.push_back(key_of((*now_records)[i]));
+                }
+              }));
+              services::resume_all_downloads(a, keys);
+            })
             .render(window, app));
   }
   return fw::AnyElement(fw::div()

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/pages/testing/routed_page_fixture.h"
+#include "app/services/download_queue.h"
 #include "app/services/download_queue_state.h"
 #include "src/storage/downloads.h"
 #include "ui-library/components/providers.h"
@@ -245,6 +246,31 @@ TEST_F(DownloadsPageTest, ToolbarButtonsFollowTheQueueAndTheRecords) {
   f.t.update([&](fw::App& app) { queue.set(DownloadQueueState{}, app); });
   draw();
   EXPECT_FALSE(has(fw::accessibility::Role::Button, "Pause all"));
+}
+
+// "Resume all" resumes every paused, interrupted or failed row, also one a refetch brought in,
+// and leaves the finished ones.
+TEST_F(DownloadsPageTest, ResumeAllTakesTheRowsAsTheyStandWhenPressed) {
+  f.t.update([](fw::App& app) { services::install_download_queue(app); });
+  save_as("c1", records::DownloadStatus::Downloading, 300);
+  save_as("c2", records::DownloadStatus::Complete, 200);
+  auto page = show();
+  save_as("c3", records::DownloadStatus::Paused, 100);
+  f.t.update([&](fw::App& app) { page.read(app).downloads->refetch(app); });
+  f.settle();
+  click("Resume all");
+  // Without a network each resumed chapter is tried and fails; the finished one stays.
+  const std::pair<const char*, records::DownloadStatus> after[] = {
+      {"c1", records::DownloadStatus::Failed},
+      {"c2", records::DownloadStatus::Complete},
+      {"c3", records::DownloadStatus::Failed},
+  };
+  for (const auto& [chapter, status] : after) {
+    auto record = storage::get_download_record(
+        *f.db, {records::SourceId{"md"}, records::MangaId{"m"}}, records::ChapterId{chapter});
+    ASSERT_TRUE(record && *record) << chapter;
+    EXPECT_EQ((*record)->status, status) << chapter;
+  }
 }
 
 // Rows are kept views: after refetches that move one record on, fail another (a taller row) and

@@ -65,10 +65,17 @@ class RowsHasher {
       std::memcpy(&w, p, 8);
       mix(w);
     }
-    if (left > 0) {
-      std::uint64_t w = 0;
-      std::memcpy(&w, p, left);
-      mix(w);
+    // The last 1 to 7 bytes as one word without a copy of variable length: most texts here are
+    // short (keys, column names), and that copy is a call of its own. With the length mixed in
+    // first, each of these words gives its bytes back.
+    if (left >= 4) {
+      std::uint32_t low, high;
+      std::memcpy(&low, p, 4);
+      std::memcpy(&high, p + left - 4, 4);  // overlaps `low` below 8 bytes
+      mix(low | (std::uint64_t{high} << 32));
+    } else if (left > 0) {
+      const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+      mix(byte(0) | (byte(left / 2) << 8) | (byte(left - 1) << 16));
     }
   }
   void add_bool(bool v) { add_u64(v ? 1 : 0); }

@@ -899,5 +899,35 @@ TEST(TableView, TheKeptOrderFollowsValuesPinsAndChildren) {
   EXPECT_EQ(w.order(keys), (Keys{"r1", "c", "r0", "r2"}));
 }
 
+// A fresh list of as many rows, one of them changed in place by one byte of a text, sorts anew
+// in the same frame: at every place of texts up to past a word long.
+TEST(TableView, AFreshListWithARowChangedInPlaceSortsAnew) {
+  for (std::size_t length = 1; length <= 10; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      SCOPED_TRACE(::testing::Message() << length << " bytes, changed at " << at);
+      const auto name = [&](char c) {
+        std::string out(length, 'a');
+        out[at] = c;
+        return out;
+      };
+      char middle = 'b';
+      TableWindow w([&] {
+        std::vector<TableRow> rows = {text_row("r0", name('a'), 0), text_row("r1", name(middle), 0),
+                                      text_row("r2", name('c'), 0)};
+        return fw::AnyElement(Table("fresh")
+                                  .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                                  .with_rows(std::move(rows))
+                                  .with_default_sort(ColumnSort{"name", SortDirection::Ascending}));
+      });
+      w.settle();
+      const std::vector<std::string> keys = {"r0", "r1", "r2"};
+      ASSERT_EQ(w.order(keys), keys);
+      middle = 'd';
+      w.refresh();
+      EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r0", "r2", "r1"}));
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components
