@@ -63,6 +63,11 @@ struct Shown {
     frames.show([e = *explorer](fw::Window&, fw::App&) { return fw::AnyView(e).into_element(); });
   }
   const FileExplorer& read() { return explorer->read(*offscreen().app); }
+  // The root's rows are shown and its read has ended (the rows may show before it ends).
+  bool listed(std::size_t rows) {
+    const ListingSlot* slot = listing_slot(read(), read().root);
+    return read().rows.size() == rows && slot != nullptr && slot->settled && !slot->busy;
+  }
   template <class F>
   void with(F f) {
     offscreen().app->update([&](fw::App& a) {
@@ -80,6 +85,8 @@ void BM_ExplorerOpen100kToFirstFrame(benchmark::State& state) {
     Shown shown(frames, root);
     frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
     state.SetIterationTime(ms_since(start) / 1000);
+    // The next opening starts with this one's read over, as the first did.
+    frames.pump_until([&] { return shown.listed(kFiles); });
   }
 }
 BENCHMARK(BM_ExplorerOpen100kToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -105,7 +112,7 @@ void BM_ExplorerOpenSubfolder10k(benchmark::State& state) {
     // A new file system each time, so the subfolder is listed afresh.
     state.PauseTiming();
     Shown fresh(frames, big_folder());
-    frames.pump_until([&] { return fresh.read().rows.size() == kFiles; });
+    frames.pump_until([&] { return fresh.listed(kFiles); });
     state.ResumeTiming();
     const auto start = Clock::now();
     fresh.with([&](FileExplorer& e, ExplorerCx& cx) { set_expanded(e, cx, sub, true); });

@@ -104,6 +104,12 @@ TEST(FilePreviewTexts, KindLinesAndDimensions) {
   EXPECT_EQ(preview_kind_line(file(".gitignore", 1023)), "1023B");
   EXPECT_EQ(preview_kind_line(file("README", 1536)), "2KB");
   EXPECT_EQ(preview_kind_line(file("a.\xff", 5)), "5B");
+  // Listed before it was examined: no size yet, rather than a wrong one.
+  DirEntry unexamined = file("Report.pdf", 0);
+  unexamined.detailed = false;
+  EXPECT_EQ(preview_kind_line(unexamined), "PDF");
+  unexamined.name = "README";
+  EXPECT_EQ(preview_kind_line(unexamined), "");
   const std::pair<PreviewSize, PreviewDimensions> table[] = {
       {PreviewSize::ExtraSmall, {16, 24, 112, 32}}, {PreviewSize::Small, {20, 28, 136, 48}},
       {PreviewSize::Medium, {24, 32, 160, 64}},     {PreviewSize::Large, {32, 36, 192, 96}},
