@@ -79,7 +79,7 @@ struct Shown {
 void BM_ExplorerOpen100kToFirstFrame(benchmark::State& state) {
   const fs::path& root = big_folder();
   Frames frames;
-  { Shown warm(frames, root); frames.pump_until([&] { return warm.read().rows.size() == kFiles; }); }
+  { Shown warm(frames, root); frames.pump_until([&] { return warm.listed(kFiles); }); }
   for (auto _ : state) {
     const auto start = Clock::now();
     Shown shown(frames, root);
@@ -94,7 +94,7 @@ BENCHMARK(BM_ExplorerOpen100kToFirstFrame)->UseManualTime()->Iterations(5)->Unit
 void BM_ExplorerScroll20RowsAFrame(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   const fw::ScrollHandle scroll = shown.read().scroll;
   const float row = explorer_row_metrics(shown.read().size).row_height;
   scroll_20_rows_a_frame(state, frames, scroll, row, shown.explorer->id());
@@ -104,7 +104,7 @@ BENCHMARK(BM_ExplorerScroll20RowsAFrame)->Iterations(600)->Unit(benchmark::kMill
 void BM_ExplorerOpenSubfolder10k(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   const fs::path sub = big_folder() / "a-sub";
   for (auto _ : state) {
     shown.with([&](FileExplorer& e, ExplorerCx& cx) { set_expanded(e, cx, sub, false); });
@@ -125,7 +125,7 @@ BENCHMARK(BM_ExplorerOpenSubfolder10k)->UseManualTime()->Iterations(5)->Unit(ben
 void BM_ExplorerRebuildRows100k(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   for (auto _ : state) {
     shown.with([](FileExplorer& e, ExplorerCx& cx) {
       e.rows_dirty = true;
@@ -149,7 +149,7 @@ BENCHMARK(BM_ExplorerRebuildRows100k)->Unit(benchmark::kMillisecond);
 void BM_ExplorerTypeAheadKey100k(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   // Type-ahead is the tree's own key listener; no bindings are needed.
   frames.window->focus(shown.read().focus_handle);
   frames.frame();

@@ -546,17 +546,22 @@ void collect_rows(const FileExplorer& e, const path& folder, int depth,
     nested = nested || rows[i].expanded;
   }
   if (!nested) return;
-  // Open subfolders: their rows go in below their own, so the level is spliced.
+  // Open subfolders: their rows go in below their own, so the level is spliced, a run of rows
+  // between two open ones at a time.
   std::vector<ExplorerRow> level(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
   rows.resize(first);
-  for (auto& row : level) {
-    if (row.expanded) {
-      const auto* child = listing_slot(e, row_path(row));
-      row.loading = child == nullptr || !child->settled;
-    }
-    rows.push_back(row);
-    if (row.expanded) collect_rows(e, row_path(row), depth + 1, rows, lists, to_fetch);
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    ExplorerRow& row = level[i];
+    if (!row.expanded) continue;
+    const auto* child = listing_slot(e, row_path(row));
+    row.loading = child == nullptr || !child->settled;
+    rows.insert(rows.end(), level.begin() + static_cast<std::ptrdiff_t>(placed),
+                level.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    placed = i + 1;
+    collect_rows(e, row_path(row), depth + 1, rows, lists, to_fetch);
   }
+  rows.insert(rows.end(), level.begin() + static_cast<std::ptrdiff_t>(placed), level.end());
 }
 
 namespace {
