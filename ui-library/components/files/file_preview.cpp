@@ -199,7 +199,8 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
   if (kind == PreviewKind::Text && entry.size > 0 && wants_text)
     text = use_text_preview(provider, entry, window, app);
   const FileThumbnail thumb{
-      .is_image = kind == PreviewKind::Image,
+      // A picture is read once its entry is examined: its size and time key what is loaded.
+      .is_image = kind == PreviewKind::Image && entry.detailed,
       .image_placeholder = {icon, theme.text_muted},
       .image_placeholder_size = dims.icon,
       .provider = provider,

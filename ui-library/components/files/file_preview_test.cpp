@@ -217,6 +217,25 @@ TEST_F(FilePreviewTest, PicturesAreReadThroughTheFileSystemWithinTheLimit) {
   EXPECT_EQ(reads(), 1u) << "shown again from what was loaded";
 }
 
+TEST_F(FilePreviewTest, AnEntryListedBeforeItWasExaminedIsReadOnceItIs) {
+  fake_->add_file("/d/page.png", png_bytes(40, 30));
+  fake_->add_file("/d/notes.txt", "line 1\nline 2\n");
+  for (const char* name : {"/d/page.png", "/d/notes.txt"}) {
+    SCOPED_TRACE(name);
+    const std::size_t before = reads();
+    DirEntry early = preview_test_entry(*fake_, name);
+    early.size = 0;
+    early.modified_ns.reset();
+    early.detailed = false;
+    show(early);
+    EXPECT_EQ(reads(), before) << "nothing read under a size and time it does not have";
+    show(preview_test_entry(*fake_, name));
+    EXPECT_EQ(reads(), before + 1);
+  }
+  EXPECT_EQ(pictures_drawn(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{40, 30}}));
+  EXPECT_EQ(count_rows(), 2u);
+}
+
 TEST(FilePreviewFifo, AFifoNamedLikeTextIsNeverOpened) {
   fw::TestApp t;
   vorl::testing::ScratchFolder dir;
