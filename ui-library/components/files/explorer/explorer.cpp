@@ -434,7 +434,15 @@ void set_expanded(FileExplorer& e, ExplorerCx& cx, const path& p, bool expand) {
   const auto key = explorer_path_key(p);
   if (expand) {
     const bool added = e.expanded.insert(key).second;
-    if (added && e.listings.contains(key)) observe_dir_listing_query(e, cx, p);
+    // A shown folder opened for the first time is listed at once: its read need not wait for the
+    // rows to be collected first.
+    const auto opens_shown_folder = [&] {
+      const DirEntry* listed = listed_entry(e, p);
+      return listed != nullptr && listed->kind == EntryKind::Dir && is_shown_folder(e, p);
+    };
+    if (added && (e.listings.contains(key) || opens_shown_folder())) {
+      observe_dir_listing_query(e, cx, p);
+    }
   } else if (e.expanded.erase(key) > 0) {
     for (auto& [k, slot] : e.listings) {
       if (is_within(slot.folder, p)) slot.observer.reset();

@@ -468,6 +468,25 @@ TEST_F(ExplorerModel, EveryRowOfALargeListingKnowsItsLeadAndPlainPath) {
   EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(kFiles + 1));
 }
 
+TEST_F(ExplorerModel, OpeningAShownFolderReadsItAtOnceAndNothingElseIsRead) {
+  fake_->add_dir("/w/sub/inner");
+  fake_->add_file("/w/sub/x.txt", "x");
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  const std::size_t before = fake_->calls("read_dir");
+  // Neither a file nor a folder inside a closed one is listed when asked to open.
+  for (const char* p : {"/w/a.txt", "/w/sub/inner"}) {
+    with([&](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, p, true); });
+  }
+  app_.run_until_parked();
+  EXPECT_EQ(fake_->calls("read_dir"), before);
+  with([](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, "/w/sub", true); });
+  app_.run_until_parked();
+  EXPECT_EQ(fake_->calls("read_dir"), before + 1) << "read before any rows are rebuilt";
+  settle();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"sub/", "  inner/", "  x.txt", "a.txt"}));
+}
+
 TEST_F(ExplorerModel, AnEarlyListingShowsItsRowsAtOnceAndTheyFillInWhenTheReadEnds) {
   fake_->offer_early_listings(true);
   fake_->add_dir("/w/docs");
