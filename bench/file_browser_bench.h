@@ -178,8 +178,8 @@ class CountingFileSystem final : public vorl::components::FileSystem {
     ++listings;
     return inner_->read_dir_sorted(dir);
   }
-  FsTask<std::vector<DirEntry>> read_dir_sorted_early(const fs::path& dir,
-                                                      vorl::components::EarlyEntries early) override {
+  FsTask<std::vector<DirEntry>> read_dir_sorted_early(
+      const fs::path& dir, vorl::components::EarlyEntries early) override {
     ++listings;
     return inner_->read_dir_sorted_early(dir, std::move(early));
   }

@@ -79,7 +79,10 @@ struct Shown {
 void BM_ExplorerOpen100kToFirstFrame(benchmark::State& state) {
   const fs::path& root = big_folder();
   Frames frames;
-  { Shown warm(frames, root); frames.pump_until([&] { return warm.listed(kFiles); }); }
+  {
+    Shown warm(frames, root);
+    frames.pump_until([&] { return warm.listed(kFiles); });
+  }
   for (auto _ : state) {
     const auto start = Clock::now();
     Shown shown(frames, root);

@@ -220,8 +220,10 @@ TEST_F(QtText, ANoWrapTextIsLaidOutAlikeInEveryRoomThatFitsIt) {
   const TextStyle* styles[] = {&cut, &clamped, &plain_label};
   const std::string texts[] = {"IMG_00042.jpg", "\xC3\xA9t\xC3\xA9 17.png", "two\nlines here",
                                "a\u2028separated line", ""};
-  const TextWrap rooms[] = {{TextWrap::Kind::MinContent, 0}, {TextWrap::Kind::Width, 400},
-                            {TextWrap::Kind::Width, 40},     {TextWrap::Kind::Width, 0}};
+  const TextWrap rooms[] = {{TextWrap::Kind::MinContent, 0},
+                            {TextWrap::Kind::Width, 400},
+                            {TextWrap::Kind::Width, 40},
+                            {TextWrap::Kind::Width, 0}};
   for (const TextStyle* style : styles) {
     const ResolvedTextStyle r{style, 14, 20};
     for (const std::string& s : texts) {

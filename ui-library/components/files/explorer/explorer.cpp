@@ -53,9 +53,10 @@ fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
   const std::shared_ptr<EarlyListing> early = key->early;
   FsTask<DirEntries> read =
       early && early->first_read()
-          ? key->fs->read_dir_sorted_early(
-                key->dir,
-                [early](std::shared_ptr<const DirEntries> entries) { early->offer(std::move(entries)); })
+          ? key->fs->read_dir_sorted_early(key->dir,
+                                           [early](std::shared_ptr<const DirEntries> entries) {
+                                             early->offer(std::move(entries));
+                                           })
           : key->fs->read_dir_sorted(key->dir);
   auto listed = co_await std::move(read);
   if (early) early->end();
@@ -112,10 +113,10 @@ query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
     };
   }
   // One key per folder however it is spelt, so every reader of a folder shares its listing.
-  return {DirListing{fs, path(explorer_path_key(dir)),
-                     std::make_shared<ListingReads>(app.background()),
-                     std::make_shared<EarlyListing>()},
-          std::move(options)};
+  return {
+      DirListing{fs, path(explorer_path_key(dir)), std::make_shared<ListingReads>(app.background()),
+                 std::make_shared<EarlyListing>()},
+      std::move(options)};
 }
 
 void emit_selection(ExplorerCx& cx, const Paths& selection) {
@@ -583,9 +584,9 @@ void wait_for_early_entries(ListingSlot& slot, const std::shared_ptr<EarlyListin
   early->on_offer(std::move(wake));
   cx.spawn([woken = std::move(woken)](fw::WeakEntity<FileExplorer> weak,
                                       fw::AsyncApp app) mutable -> fw::Task<void> {
-    if (!(co_await std::move(woken))) co_return;
-    static_cast<void>(weak.update(app, [](FileExplorer&, ExplorerCx& scx) { scx.notify(); }));
-  }).detach();
+      if (!(co_await std::move(woken))) co_return;
+      static_cast<void>(weak.update(app, [](FileExplorer&, ExplorerCx& scx) { scx.notify(); }));
+    }).detach();
 }
 
 // Brings one slot in step with its query; true when anything changed. Until a folder's first

@@ -512,28 +512,31 @@ TEST_F(ExplorerModel, AnEarlyListingShowsItsRowsAtOnceAndTheyFillInWhenTheReadEn
   auto rows_as_shown = [&] {
     std::vector<Shown> out;
     for (const auto& r : e().rows) {
-      out.push_back({r.entry->path, r.kind, r.entry->detailed, r.entry->size, r.entry->modified_ns});
+      out.push_back(
+          {r.entry->path, r.kind, r.entry->detailed, r.entry->size, r.entry->modified_ns});
     }
     return out;
   };
   EXPECT_EQ(rows_as_shown(), (std::vector<Shown>{{"/w/docs", EntryKind::Dir, false, 0, {}},
-                                                  {"/w/a2.txt", EntryKind::File, false, 0, {}},
-                                                  {"/w/a10.txt", EntryKind::File, false, 0, {}},
-                                                  {"/w/b.txt", EntryKind::File, false, 0, {}}}));
+                                                 {"/w/a2.txt", EntryKind::File, false, 0, {}},
+                                                 {"/w/a10.txt", EntryKind::File, false, 0, {}},
+                                                 {"/w/b.txt", EntryKind::File, false, 0, {}}}));
   // What is done on early rows holds: a selection, and a folder opened (listed on its own).
   with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/b.txt"); });
   expand("/w/docs");
-  EXPECT_EQ(shown(), (std::vector<std::string>{"docs/", "  inner.txt", "a2.txt", "a10.txt", "b.txt"}));
+  EXPECT_EQ(shown(),
+            (std::vector<std::string>{"docs/", "  inner.txt", "a2.txt", "a10.txt", "b.txt"}));
 
   app_.advance_clock(1s);
   settle();
   EXPECT_FALSE(listing_slot(e(), "/w")->busy);
-  EXPECT_EQ(shown(), (std::vector<std::string>{"docs/", "  inner.txt", "a2.txt", "a10.txt", "b.txt"}));
+  EXPECT_EQ(shown(),
+            (std::vector<std::string>{"docs/", "  inner.txt", "a2.txt", "a10.txt", "b.txt"}));
   EXPECT_EQ(rows_as_shown(), (std::vector<Shown>{{"/w/docs", EntryKind::Dir, true, 0, 0},
-                                                  {"/w/docs/inner.txt", EntryKind::File, true, 1, 0},
-                                                  {"/w/a2.txt", EntryKind::File, true, 2, 0},
-                                                  {"/w/a10.txt", EntryKind::File, true, 1, 0},
-                                                  {"/w/b.txt", EntryKind::File, true, 3, 7}}));
+                                                 {"/w/docs/inner.txt", EntryKind::File, true, 1, 0},
+                                                 {"/w/a2.txt", EntryKind::File, true, 2, 0},
+                                                 {"/w/a10.txt", EntryKind::File, true, 1, 0},
+                                                 {"/w/b.txt", EntryKind::File, true, 3, 7}}));
   EXPECT_EQ(e().selection, Paths{"/w/b.txt"});
 
   // A later read keeps the whole rows it has until it ends: only a first read offers entries.

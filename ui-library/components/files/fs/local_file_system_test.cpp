@@ -158,11 +158,12 @@ TEST_F(LocalFs, ASortedReadGivesTheSortedListingOfTheSameEntries) {
     // A large folder's entries are offered before they are examined, in the same order, each
     // the same but for what only examining gives.
     std::shared_ptr<const std::vector<DirEntry>> offered;
-    EXPECT_EQ(run(fs_->read_dir_sorted_early(
-                  dir, [&](std::shared_ptr<const std::vector<DirEntry>> entries) {
-                    offered = std::move(entries);
-                  })),
-              expected);
+    EXPECT_EQ(
+        run(fs_->read_dir_sorted_early(dir,
+                                       [&](std::shared_ptr<const std::vector<DirEntry>> entries) {
+                                         offered = std::move(entries);
+                                       })),
+        expected);
     ASSERT_EQ(offered != nullptr, c.files > 4096);
     if (!offered) continue;
     std::vector<DirEntry> undetailed = *expected;

@@ -586,15 +586,16 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
   const auto examined_at = [&](std::size_t at) {
     return batches[at / kBatch].examined[at % kBatch] != 0;
   };
-  const bool kinds_held = order && std::ranges::all_of(batches, [](const Batch& batch) {
-    for (std::size_t i = 0; i < batch.details.size(); ++i) {
-      if (batch.examined[i] != 0 &&
-          (batch.details[i].kind == EntryKind::Dir) != (batch.folders[i] != 0)) {
-        return false;
-      }
-    }
-    return true;
-  });
+  const bool kinds_held =
+      order && std::ranges::all_of(batches, [](const Batch& batch) {
+        for (std::size_t i = 0; i < batch.details.size(); ++i) {
+          if (batch.examined[i] != 0 &&
+              (batch.details[i].kind == EntryKind::Dir) != (batch.folders[i] != 0)) {
+            return false;
+          }
+        }
+        return true;
+      });
   // The entry at `k` of the order (or of the listing) is made from its record `at`; an offered
   // one is copied, which costs much less than making its path again.
   const auto make_entry = [&](std::size_t k, std::size_t at, DirEntry& entry) {

@@ -267,7 +267,8 @@ FsResult<std::vector<DirEntry>> list_of(FakeFileSystem::State& s, const path& di
 
 FsTask<std::vector<DirEntry>> FakeFileSystem::read_dir(const path& dir) {
   return run<std::vector<DirEntry>>(
-      "read_dir", dir, [dir](State& s) -> FsResult<std::vector<DirEntry>> { return list_of(s, dir); });
+      "read_dir", dir,
+      [dir](State& s) -> FsResult<std::vector<DirEntry>> { return list_of(s, dir); });
 }
 
 FsTask<std::vector<DirEntry>> FakeFileSystem::read_dir_sorted_early(const path& dir,
@@ -287,19 +288,19 @@ FsTask<std::vector<DirEntry>> FakeFileSystem::read_dir_sorted_early(const path& 
     entry.modified_ns.reset();
     entry.detailed = false;
   }
-  return executor_.spawn([offered = std::make_shared<const std::vector<DirEntry>>(std::move(*offered)),
-                          early = std::move(early),
-                          read = std::move(read)]() mutable -> FsTask<std::vector<DirEntry>> {
-    early(offered);
-    co_return co_await std::move(read);
-  });
+  return executor_.spawn(
+      [offered = std::make_shared<const std::vector<DirEntry>>(std::move(*offered)),
+       early = std::move(early),
+       read = std::move(read)]() mutable -> FsTask<std::vector<DirEntry>> {
+        early(offered);
+        co_return co_await std::move(read);
+      });
 }
 
 void FakeFileSystem::offer_early_listings(bool offer) {
   std::lock_guard lock(state_->mutex);
   state_->offer_early = offer;
 }
-
 
 FsTask<DirEntry> FakeFileSystem::metadata(const path& p) {
   return run<DirEntry>("metadata", p, [p](State& s) -> FsResult<DirEntry> {
