@@ -178,6 +178,11 @@ class CountingFileSystem final : public vorl::components::FileSystem {
     ++listings;
     return inner_->read_dir_sorted(dir);
   }
+  FsTask<std::vector<DirEntry>> read_dir_sorted_early(
+      const fs::path& dir, vorl::components::EarlyEntries early) override {
+    ++listings;
+    return inner_->read_dir_sorted_early(dir, std::move(early));
+  }
   FsTask<std::string> read_limited(const fs::path& p, std::uint64_t max) override {
     ++reads;
     return inner_->read_limited(p, max);

@@ -119,13 +119,9 @@ void BM_DialogOpen100kToFirstFrame(benchmark::State& state) {
   { Dialog warm(frames); frames.pump_until([&] { return warm.rows() == kFiles; }); warm.close(frames); }
   for (auto _ : state) {
     const auto start = Clock::now();
-    if (getenv("H6PROBE")) fprintf(stderr, "PROBE start at %.1f\n", std::chrono::duration<double,std::milli>(start.time_since_epoch()).count());
     Dialog dialog(frames);
-    if (getenv("H6PROBE")) fprintf(stderr, "PROBE made %.1f\n", ms_since(start));
-    int frames_drawn = 0;
-    frames.pump_until([&] { ++frames_drawn; return dialog.rows() == kFiles; });
+    frames.pump_until([&] { return dialog.rows() == kFiles; });
     state.SetIterationTime(ms_since(start) / 1000);
-    if (getenv("H6PROBE")) fprintf(stderr, "PROBE end %.1f frames %d\n", ms_since(start), frames_drawn);
     state.PauseTiming();
     dialog.close(frames);
     state.ResumeTiming();

@@ -63,6 +63,11 @@ struct Shown {
     frames.show([e = *explorer](fw::Window&, fw::App&) { return fw::AnyView(e).into_element(); });
   }
   const FileExplorer& read() { return explorer->read(*offscreen().app); }
+  // The root's rows are shown and its read has ended (the rows may show before it ends).
+  bool listed(std::size_t rows) {
+    const ListingSlot* slot = listing_slot(read(), read().root);
+    return read().rows.size() == rows && slot != nullptr && slot->settled && !slot->busy;
+  }
   template <class F>
   void with(F f) {
     offscreen().app->update([&](fw::App& a) {
@@ -74,12 +79,17 @@ struct Shown {
 void BM_ExplorerOpen100kToFirstFrame(benchmark::State& state) {
   const fs::path& root = big_folder();
   Frames frames;
-  { Shown warm(frames, root); frames.pump_until([&] { return warm.read().rows.size() == kFiles; }); }
+  {
+    Shown warm(frames, root);
+    frames.pump_until([&] { return warm.listed(kFiles); });
+  }
   for (auto _ : state) {
     const auto start = Clock::now();
     Shown shown(frames, root);
     frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
     state.SetIterationTime(ms_since(start) / 1000);
+    // The next opening starts with this one's read over, as the first did.
+    frames.pump_until([&] { return shown.listed(kFiles); });
   }
 }
 BENCHMARK(BM_ExplorerOpen100kToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
@@ -87,7 +97,7 @@ BENCHMARK(BM_ExplorerOpen100kToFirstFrame)->UseManualTime()->Iterations(5)->Unit
 void BM_ExplorerScroll20RowsAFrame(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   const fw::ScrollHandle scroll = shown.read().scroll;
   const float row = explorer_row_metrics(shown.read().size).row_height;
   scroll_20_rows_a_frame(state, frames, scroll, row, shown.explorer->id());
@@ -97,7 +107,7 @@ BENCHMARK(BM_ExplorerScroll20RowsAFrame)->Iterations(600)->Unit(benchmark::kMill
 void BM_ExplorerOpenSubfolder10k(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   const fs::path sub = big_folder() / "a-sub";
   for (auto _ : state) {
     shown.with([&](FileExplorer& e, ExplorerCx& cx) { set_expanded(e, cx, sub, false); });
@@ -105,7 +115,7 @@ void BM_ExplorerOpenSubfolder10k(benchmark::State& state) {
     // A new file system each time, so the subfolder is listed afresh.
     state.PauseTiming();
     Shown fresh(frames, big_folder());
-    frames.pump_until([&] { return fresh.read().rows.size() == kFiles; });
+    frames.pump_until([&] { return fresh.listed(kFiles); });
     state.ResumeTiming();
     const auto start = Clock::now();
     fresh.with([&](FileExplorer& e, ExplorerCx& cx) { set_expanded(e, cx, sub, true); });
@@ -118,7 +128,7 @@ BENCHMARK(BM_ExplorerOpenSubfolder10k)->UseManualTime()->Iterations(5)->Unit(ben
 void BM_ExplorerRebuildRows100k(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   for (auto _ : state) {
     shown.with([](FileExplorer& e, ExplorerCx& cx) {
       e.rows_dirty = true;
@@ -142,7 +152,7 @@ BENCHMARK(BM_ExplorerRebuildRows100k)->Unit(benchmark::kMillisecond);
 void BM_ExplorerTypeAheadKey100k(benchmark::State& state) {
   Frames frames;
   Shown shown(frames, big_folder());
-  frames.pump_until([&] { return shown.read().rows.size() == kFiles; });
+  frames.pump_until([&] { return shown.listed(kFiles); });
   // Type-ahead is the tree's own key listener; no bindings are needed.
   frames.window->focus(shown.read().focus_handle);
   frames.frame();

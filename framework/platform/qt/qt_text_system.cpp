@@ -542,6 +542,7 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
                                                             const ResolvedTextStyle& style,
                                                             std::span<const HighlightRun> runs,
                                                             TextWrap wrap) {
+  if (auto alike = unwrapped_block_alike(text, style, runs, wrap)) return alike;
   static const TextStyle default_style;
   const TextStyle& s = style.style ? *style.style : default_style;
   block_key(key_scratch_, text, style, s, runs, wrap);
@@ -566,6 +567,28 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   }
   blocks_.emplace(std::move(key), block);
   return block;
+}
+
+std::shared_ptr<const TextBlock> QtTextSystem::unwrapped_block_alike(
+    std::string_view text, const ResolvedTextStyle& style, std::span<const HighlightRun> runs,
+    TextWrap wrap) {
+  // A text that never wraps is shaped alike in any room, and the room only cuts the mark into
+  // one that does not fit it: a layout measuring a label in several rooms shapes it once.
+  static const TextStyle default_style;
+  const TextStyle& s = style.style ? *style.style : default_style;
+  if (!quick_paths_ || wrap.kind == TextWrap::Kind::None || s.white_space != WhiteSpace::NoWrap) {
+    return nullptr;
+  }
+  const bool may_cut = wrap.kind == TextWrap::Kind::Width && s.truncation;
+  // Several hard lines may be cut by the line clamp, which only a room marks.
+  if (may_cut && text.find('\n') != std::string_view::npos) return nullptr;
+  auto whole = layout_block(text, style, runs, TextWrap{});
+  if (may_cut) {
+    if (whole->lines.empty() || !whole->lines.back().layout()) return nullptr;
+    const auto& rows = whole->lines.back().layout()->rows;
+    if (rows.size() != 1 || rows.back().width > wrap.width + kWidthSlack) return nullptr;
+  }
+  return whole;
 }
 
 std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text,

@@ -205,6 +205,47 @@ TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
   }
 }
 
+TEST_F(QtText, ANoWrapTextIsLaidOutAlikeInEveryRoomThatFitsIt) {
+  // Measured with no room, the least room and the room it gets, a label is shaped once; what
+  // each room gives must be what laying it out afresh in that room gives.
+  auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
+  ASSERT_NE(qt, nullptr);
+  TextStyle cut;
+  cut.white_space = WhiteSpace::NoWrap;
+  cut.truncation = "\u2026";
+  TextStyle clamped = cut;
+  clamped.line_clamp = 1;
+  TextStyle plain_label;
+  plain_label.white_space = WhiteSpace::NoWrap;
+  const TextStyle* styles[] = {&cut, &clamped, &plain_label};
+  const std::string texts[] = {"IMG_00042.jpg", "\xC3\xA9t\xC3\xA9 17.png", "two\nlines here",
+                               "a\u2028separated line", ""};
+  const TextWrap rooms[] = {{TextWrap::Kind::MinContent, 0},
+                            {TextWrap::Kind::Width, 400},
+                            {TextWrap::Kind::Width, 40},
+                            {TextWrap::Kind::Width, 0}};
+  for (const TextStyle* style : styles) {
+    const ResolvedTextStyle r{style, 14, 20};
+    for (const std::string& s : texts) {
+      for (const TextWrap& room : rooms) {
+        qt->clear_cache();
+        qt->set_quick_paths(false);
+        const auto fresh = text->layout_block(s, r, {}, room);
+        qt->clear_cache();
+        qt->set_quick_paths(true);
+        static_cast<void>(text->layout_block(s, r, {}, {}));
+        const auto alike = text->layout_block(s, r, {}, room);
+        ASSERT_EQ(fresh->lines.size(), alike->lines.size()) << s;
+        EXPECT_EQ(fresh->size, alike->size) << s << " in " << room.width;
+        for (std::size_t i = 0; i < fresh->lines.size(); ++i) {
+          EXPECT_EQ(fresh->lines[i].layout()->rows, alike->lines[i].layout()->rows)
+              << s << " in " << room.width;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(QtText, LineFeedsSplitHardLines) {
   auto lines = text->shape_text("one\n\nthree", 14, plain(11), std::nullopt);
   ASSERT_EQ(lines.size(), 3u);

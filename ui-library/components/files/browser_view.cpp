@@ -143,7 +143,8 @@ fw::AnyElement preview_pane(const FileBrowser& b, fw::EntityId id, fw::Window& w
                         .border_t(1)
                         .border_color(theme.line);
   details.child(detail_row("Kind", kind_text(*focus), theme.text_muted, theme.text_body));
-  if (focus->kind != EntryKind::Dir)
+  // An entry listed before it was examined has no size to show yet.
+  if (focus->kind != EntryKind::Dir && focus->detailed)
     details.child(
         detail_row("Size", format_file_size(focus->size), theme.text_muted, theme.text_body));
   if (auto modified = modified_text(*focus))

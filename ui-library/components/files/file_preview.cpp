@@ -147,7 +147,8 @@ PreviewDimensions preview_dimensions(PreviewSize size) {
 
 std::string preview_kind_line(const DirEntry& entry) {
   if (entry.kind == EntryKind::Dir) return "Folder";
-  const std::string size = format_file_size(entry.size);
+  // An entry listed before it was examined has no size to show yet.
+  const std::string size = entry.detailed ? format_file_size(entry.size) : std::string();
   const std::string_view name = entry.name;
   const std::size_t dot = name.rfind('.');
   if (name == ".." || dot == std::string_view::npos || dot == 0) return size;
@@ -157,7 +158,7 @@ std::string preview_kind_line(const DirEntry& entry) {
   for (char& c : upper) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   }
-  return upper + " · " + size;
+  return size.empty() ? upper : upper + " · " + size;
 }
 
 std::optional<std::shared_ptr<const std::string>> use_text_preview(
@@ -198,7 +199,8 @@ fw::AnyElement FilePreview::render(fw::Window& window, fw::App& app) && {
   if (kind == PreviewKind::Text && entry.size > 0 && wants_text)
     text = use_text_preview(provider, entry, window, app);
   const FileThumbnail thumb{
-      .is_image = kind == PreviewKind::Image,
+      // A picture is read once its entry is examined: its size and time key what is loaded.
+      .is_image = kind == PreviewKind::Image && entry.detailed,
       .image_placeholder = {icon, theme.text_muted},
       .image_placeholder_size = dims.icon,
       .provider = provider,

@@ -104,6 +104,12 @@ TEST(FilePreviewTexts, KindLinesAndDimensions) {
   EXPECT_EQ(preview_kind_line(file(".gitignore", 1023)), "1023B");
   EXPECT_EQ(preview_kind_line(file("README", 1536)), "2KB");
   EXPECT_EQ(preview_kind_line(file("a.\xff", 5)), "5B");
+  // Listed before it was examined: no size yet, rather than a wrong one.
+  DirEntry unexamined = file("Report.pdf", 0);
+  unexamined.detailed = false;
+  EXPECT_EQ(preview_kind_line(unexamined), "PDF");
+  unexamined.name = "README";
+  EXPECT_EQ(preview_kind_line(unexamined), "");
   const std::pair<PreviewSize, PreviewDimensions> table[] = {
       {PreviewSize::ExtraSmall, {16, 24, 112, 32}}, {PreviewSize::Small, {20, 28, 136, 48}},
       {PreviewSize::Medium, {24, 32, 160, 64}},     {PreviewSize::Large, {32, 36, 192, 96}},
@@ -209,6 +215,25 @@ TEST_F(FilePreviewTest, PicturesAreReadThroughTheFileSystemWithinTheLimit) {
   EXPECT_EQ(pictures_drawn(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{40, 30}}));
   show(preview_test_entry(*fake_, "/d/big.png"));
   EXPECT_EQ(reads(), 1u) << "shown again from what was loaded";
+}
+
+TEST_F(FilePreviewTest, AnEntryListedBeforeItWasExaminedIsReadOnceItIs) {
+  fake_->add_file("/d/page.png", png_bytes(40, 30));
+  fake_->add_file("/d/notes.txt", "line 1\nline 2\n");
+  for (const char* name : {"/d/page.png", "/d/notes.txt"}) {
+    SCOPED_TRACE(name);
+    const std::size_t before = reads();
+    DirEntry early = preview_test_entry(*fake_, name);
+    early.size = 0;
+    early.modified_ns.reset();
+    early.detailed = false;
+    show(early);
+    EXPECT_EQ(reads(), before) << "nothing read under a size and time it does not have";
+    show(preview_test_entry(*fake_, name));
+    EXPECT_EQ(reads(), before + 1);
+  }
+  EXPECT_EQ(pictures_drawn(), (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{40, 30}}));
+  EXPECT_EQ(count_rows(), 2u);
 }
 
 TEST(FilePreviewFifo, AFifoNamedLikeTextIsNeverOpened) {

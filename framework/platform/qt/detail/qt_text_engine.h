@@ -52,6 +52,11 @@ class QtTextSystem final : public TextSystem {
                                                const ResolvedTextStyle& style,
                                                std::span<const HighlightRun> highlights,
                                                TextWrap wrap);
+  // The block a no-wrap text has with no room, when `wrap` lays it out alike; none otherwise.
+  std::shared_ptr<const TextBlock> unwrapped_block_alike(std::string_view text,
+                                                         const ResolvedTextStyle& style,
+                                                         std::span<const HighlightRun> runs,
+                                                         TextWrap wrap);
   QFont qfont(const Font& font, float px) const;
   FontId font_id(const QRawFont& layout_font, float px);
 

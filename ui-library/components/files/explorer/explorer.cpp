@@ -48,8 +48,18 @@ constexpr int kReadWaitGaps = 4;
 fw::Task<std::expected<DirEntries, std::string>> list_dir_entries(
     std::shared_ptr<const DirListing> key, query::FetcherContext) {
   if (key->reads) key->reads->began();
-  // Sorted off the UI thread, with the read.
-  auto listed = co_await key->fs->read_dir_sorted(key->dir);
+  // Sorted off the UI thread, with the read. A large folder's first read offers its entries to
+  // the views that wait before it examines them.
+  const std::shared_ptr<EarlyListing> early = key->early;
+  FsTask<DirEntries> read =
+      early && early->first_read()
+          ? key->fs->read_dir_sorted_early(key->dir,
+                                           [early](std::shared_ptr<const DirEntries> entries) {
+                                             early->offer(std::move(entries));
+                                           })
+          : key->fs->read_dir_sorted(key->dir);
+  auto listed = co_await std::move(read);
+  if (early) early->end();
   if (key->reads) key->reads->ended();
   if (!listed) co_return std::unexpected(listed.error().message);
   co_return std::move(*listed);
@@ -103,9 +113,10 @@ query::QueryHandle<DirListing, DirEntries, std::string> dir_listing_handle(
     };
   }
   // One key per folder however it is spelt, so every reader of a folder shares its listing.
-  return {DirListing{fs, path(explorer_path_key(dir)),
-                     std::make_shared<ListingReads>(app.background())},
-          std::move(options)};
+  return {
+      DirListing{fs, path(explorer_path_key(dir)), std::make_shared<ListingReads>(app.background()),
+                 std::make_shared<EarlyListing>()},
+      std::move(options)};
 }
 
 void emit_selection(ExplorerCx& cx, const Paths& selection) {
@@ -267,6 +278,54 @@ std::optional<fw::Instant> ListingReads::fourth_last_end() const {
   return ends_[ended_count_ % ends_.size()];
 }
 
+bool EarlyListing::first_read() const {
+  std::lock_guard lock(mutex_);
+  return !ended_;
+}
+
+void EarlyListing::offer(std::shared_ptr<const std::vector<DirEntry>> entries) {
+  std::vector<fw::OneshotSender<bool>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_ || waiting_.empty()) return;
+    entries_ = std::move(entries);
+    waiting = std::move(waiting_);
+    waiting_.clear();
+  }
+  for (auto& wake : waiting) wake.send(true);
+}
+
+void EarlyListing::end() {
+  // Let go of outside the lock: the last owner frees a whole listing.
+  std::shared_ptr<const std::vector<DirEntry>> entries;
+  std::vector<fw::OneshotSender<bool>> waiting;
+  {
+    std::lock_guard lock(mutex_);
+    ended_ = true;
+    entries = std::move(entries_);
+    entries_.reset();
+    waiting = std::move(waiting_);
+    waiting_.clear();
+  }
+}
+
+std::shared_ptr<const std::vector<DirEntry>> EarlyListing::offered() const {
+  std::lock_guard lock(mutex_);
+  return entries_;
+}
+
+void EarlyListing::on_offer(fw::OneshotSender<bool> wake) {
+  {
+    std::lock_guard lock(mutex_);
+    if (ended_) return;
+    if (!entries_) {
+      waiting_.push_back(std::move(wake));
+      return;
+    }
+  }
+  wake.send(true);
+}
+
 std::string explorer_path_key(const path& p) {
   std::string key = p.lexically_normal().native();
   while (key.size() > 1 && key.back() == '/') key.pop_back();
@@ -376,7 +435,15 @@ void set_expanded(FileExplorer& e, ExplorerCx& cx, const path& p, bool expand) {
   const auto key = explorer_path_key(p);
   if (expand) {
     const bool added = e.expanded.insert(key).second;
-    if (added && e.listings.contains(key)) observe_dir_listing_query(e, cx, p);
+    // A shown folder opened for the first time is listed at once: its read need not wait for the
+    // rows to be collected first.
+    const auto opens_shown_folder = [&] {
+      const DirEntry* listed = listed_entry(e, p);
+      return listed != nullptr && listed->kind == EntryKind::Dir && is_shown_folder(e, p);
+    };
+    if (added && (e.listings.contains(key) || opens_shown_folder())) {
+      observe_dir_listing_query(e, cx, p);
+    }
   } else if (e.expanded.erase(key) > 0) {
     for (auto& [k, slot] : e.listings) {
       if (is_within(slot.folder, p)) slot.observer.reset();
@@ -488,26 +555,48 @@ void collect_rows(const FileExplorer& e, const path& folder, int depth,
     nested = nested || rows[i].expanded;
   }
   if (!nested) return;
-  // Open subfolders: their rows go in below their own, so the level is spliced.
+  // Open subfolders: their rows go in below their own, so the level is spliced, a run of rows
+  // between two open ones at a time.
   std::vector<ExplorerRow> level(rows.begin() + static_cast<std::ptrdiff_t>(first), rows.end());
   rows.resize(first);
-  for (auto& row : level) {
-    if (row.expanded) {
-      const auto* child = listing_slot(e, row_path(row));
-      row.loading = child == nullptr || !child->settled;
-    }
-    rows.push_back(row);
-    if (row.expanded) collect_rows(e, row_path(row), depth + 1, rows, lists, to_fetch);
+  std::size_t placed = 0;
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    ExplorerRow& row = level[i];
+    if (!row.expanded) continue;
+    const auto* child = listing_slot(e, row_path(row));
+    row.loading = child == nullptr || !child->settled;
+    rows.insert(rows.end(), level.begin() + static_cast<std::ptrdiff_t>(placed),
+                level.begin() + static_cast<std::ptrdiff_t>(i + 1));
+    placed = i + 1;
+    collect_rows(e, row_path(row), depth + 1, rows, lists, to_fetch);
   }
+  rows.insert(rows.end(), level.begin() + static_cast<std::ptrdiff_t>(placed), level.end());
 }
 
 namespace {
 
-// Brings one slot in step with its query; true when anything changed.
-bool sync_slot(ListingSlot& slot, fw::App& app) {
+// Asks to be woken when the first read of a folder without a listing yet offers its entries.
+void wait_for_early_entries(ListingSlot& slot, const std::shared_ptr<EarlyListing>& early,
+                            ExplorerCx& cx) {
+  if (slot.early_asked == early) return;
+  slot.early_asked = early;
+  auto [wake, woken] = fw::oneshot<bool>();
+  early->on_offer(std::move(wake));
+  cx.spawn([woken = std::move(woken)](fw::WeakEntity<FileExplorer> weak,
+                                      fw::AsyncApp app) mutable -> fw::Task<void> {
+      if (!(co_await std::move(woken))) co_return;
+      static_cast<void>(weak.update(app, [](FileExplorer&, ExplorerCx& scx) { scx.notify(); }));
+    }).detach();
+}
+
+// Brings one slot in step with its query; true when anything changed. Until a folder's first
+// listing arrives, the entries its read offered early stand in for it.
+bool sync_slot(ListingSlot& slot, ExplorerCx& cx) {
+  fw::App& app = cx.app();
   std::shared_ptr<const DirEntries> result;
   std::optional<std::string> error;
   bool busy = false;
+  bool early = false;
   if (slot.observer) {
     auto entry = slot.observer->entry(app);
     if (entry) {
@@ -520,6 +609,20 @@ bool sync_slot(ListingSlot& slot, fw::App& app) {
       } else {
         result = state.data;
       }
+      if (!result && !error && busy) {
+        if (const auto& offered_by = entry->key().early) {
+          result = offered_by->offered();
+          if (result) {
+            early = true;
+          } else if (slot.early && slot.seen) {
+            // The read has just ended and its listing is on the way: the early rows stay.
+            result = slot.seen;
+            early = true;
+          } else {
+            wait_for_early_entries(slot, offered_by, cx);
+          }
+        }
+      }
     } else {
       busy = true;
     }
@@ -530,9 +633,11 @@ bool sync_slot(ListingSlot& slot, fw::App& app) {
     busy = false;
   }
   const bool settled = result != nullptr || error.has_value();
-  if (result == slot.seen && busy == slot.busy && settled == slot.settled && error == slot.error) {
+  if (result == slot.seen && busy == slot.busy && settled == slot.settled && error == slot.error &&
+      early == slot.early) {
     return false;
   }
+  slot.early = early;
   if (result && result != slot.seen) {
     if (!slot.entries || *slot.entries != *result) {
       slot.entries = result;
@@ -571,7 +676,7 @@ bool sync_slot(ListingSlot& slot, fw::App& app) {
 void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
   for (int pass = 0; pass < 64; ++pass) {
     for (auto& [key, slot] : e.listings) {
-      if (sync_slot(slot, cx.app())) e.rows_dirty = true;
+      if (sync_slot(slot, cx)) e.rows_dirty = true;
     }
     if (!e.rows_dirty) return;
     e.rows_dirty = false;

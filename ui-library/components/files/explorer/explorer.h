@@ -56,12 +56,36 @@ class ListingReads {
   std::size_t ended_count_ = 0;
 };
 
+// A large folder's entries in their order as its first read offers them before they are examined
+// (see `EarlyEntries`), so that its rows show sooner. They are kept while that read goes on, and
+// only when a view waits for them. Any thread.
+class EarlyListing {
+ public:
+  // Whether the folder's first read has not ended yet: only that read offers entries.
+  bool first_read() const;
+  // The read: keeps the entries when anyone waits for them, and wakes those who wait.
+  void offer(std::shared_ptr<const std::vector<DirEntry>> entries);
+  // The read has ended: the entries are let go, waiters are dropped unwoken.
+  void end();
+  // What was offered, while the read goes on.
+  std::shared_ptr<const std::vector<DirEntry>> offered() const;
+  // `wake` is sent true once entries are offered (at once when they are); dropped at the end.
+  void on_offer(fw::OneshotSender<bool> wake);
+
+ private:
+  mutable std::mutex mutex_;
+  bool ended_ = false;
+  std::shared_ptr<const std::vector<DirEntry>> entries_;
+  std::vector<fw::OneshotSender<bool>> waiting_;
+};
+
 // The listing query of one folder. Its cache key holds the folder's bytes, so two folders whose
 // names differ only in invalid bytes never share a listing.
 struct DirListing {
   std::shared_ptr<FileSystem> fs;
   std::filesystem::path dir;
   std::shared_ptr<ListingReads> reads;  // shared by the query's reads and its watch; not keyed
+  std::shared_ptr<EarlyListing> early;  // shared by the query's first read and its views; not keyed
   friend bool operator==(const DirListing& a, const DirListing& b) {
     return a.fs == b.fs && a.dir.native() == b.dir.native();
   }
@@ -94,6 +118,9 @@ struct ListingSlot {
   // Every entry's path is the folder's key, "/" and one name, so rows compare paths by bytes.
   bool plain_paths = false;
   std::vector<std::uint8_t> leads;  // `type_ahead_lead` of each entry's name, made once
+  // `entries` are those the first read offered before examining them; the read still goes on.
+  bool early = false;
+  std::shared_ptr<EarlyListing> early_asked;  // whose offer the explorer is woken by
 };
 
 enum class ExplorerRowKind : std::uint8_t { Entry = 0, PendingFile = 1, PendingFolder = 2 };

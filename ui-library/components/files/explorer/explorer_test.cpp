@@ -468,6 +468,89 @@ TEST_F(ExplorerModel, EveryRowOfALargeListingKnowsItsLeadAndPlainPath) {
   EXPECT_EQ(cursor_row(e()), std::optional<std::size_t>(kFiles + 1));
 }
 
+TEST_F(ExplorerModel, OpeningAShownFolderReadsItAtOnceAndNothingElseIsRead) {
+  fake_->add_dir("/w/sub/inner");
+  fake_->add_file("/w/sub/x.txt", "x");
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  const std::size_t before = fake_->calls("read_dir");
+  // Neither a file nor a folder inside a closed one is listed when asked to open.
+  for (const char* p : {"/w/a.txt", "/w/sub/inner"}) {
+    with([&](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, p, true); });
+  }
+  app_.run_until_parked();
+  EXPECT_EQ(fake_->calls("read_dir"), before);
+  with([](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, "/w/sub", true); });
+  app_.run_until_parked();
+  EXPECT_EQ(fake_->calls("read_dir"), before + 1) << "read before any rows are rebuilt";
+  settle();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"sub/", "  inner/", "  x.txt", "a.txt"}));
+}
+
+TEST_F(ExplorerModel, AnEarlyListingShowsItsRowsAtOnceAndTheyFillInWhenTheReadEnds) {
+  fake_->offer_early_listings(true);
+  fake_->add_dir("/w/docs");
+  fake_->add_file("/w/docs/inner.txt", "i");
+  fake_->add_file("/w/b.txt", "bbb", 7);
+  fake_->add_file("/w/a10.txt", "a");
+  fake_->add_file("/w/a2.txt", "aa");
+  fake_->delay_path("/w", 1s);
+  make();
+  // The read goes on; its offered entries are the rows, without sizes or times yet.
+  const std::vector<std::string> names = {"docs", "a2.txt", "a10.txt", "b.txt"};
+  EXPECT_EQ(shown(), names);
+  ASSERT_NE(listing_slot(e(), "/w"), nullptr);
+  EXPECT_TRUE(listing_slot(e(), "/w")->busy);
+  struct Shown {
+    std::filesystem::path where;
+    EntryKind kind;
+    bool detailed;
+    std::uint64_t size;
+    std::optional<std::int64_t> modified;
+    bool operator==(const Shown&) const = default;
+  };
+  auto rows_as_shown = [&] {
+    std::vector<Shown> out;
+    for (const auto& r : e().rows) {
+      out.push_back(
+          {r.entry->path, r.kind, r.entry->detailed, r.entry->size, r.entry->modified_ns});
+    }
+    return out;
+  };
+  EXPECT_EQ(rows_as_shown(), (std::vector<Shown>{{"/w/docs", EntryKind::Dir, false, 0, {}},
+                                                 {"/w/a2.txt", EntryKind::File, false, 0, {}},
+                                                 {"/w/a10.txt", EntryKind::File, false, 0, {}},
+                                                 {"/w/b.txt", EntryKind::File, false, 0, {}}}));
+  // What is done on early rows holds: a selection, and a folder opened (listed on its own).
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/b.txt"); });
+  expand("/w/docs");
+  EXPECT_EQ(shown(),
+            (std::vector<std::string>{"docs/", "  inner.txt", "a2.txt", "a10.txt", "b.txt"}));
+
+  app_.advance_clock(1s);
+  settle();
+  EXPECT_FALSE(listing_slot(e(), "/w")->busy);
+  EXPECT_EQ(shown(),
+            (std::vector<std::string>{"docs/", "  inner.txt", "a2.txt", "a10.txt", "b.txt"}));
+  EXPECT_EQ(rows_as_shown(), (std::vector<Shown>{{"/w/docs", EntryKind::Dir, true, 0, 0},
+                                                 {"/w/docs/inner.txt", EntryKind::File, true, 1, 0},
+                                                 {"/w/a2.txt", EntryKind::File, true, 2, 0},
+                                                 {"/w/a10.txt", EntryKind::File, true, 1, 0},
+                                                 {"/w/b.txt", EntryKind::File, true, 3, 7}}));
+  EXPECT_EQ(e().selection, Paths{"/w/b.txt"});
+
+  // A later read keeps the whole rows it has until it ends: only a first read offers entries.
+  fake_->add_file("/w/c.txt", "cc");
+  with([](FileExplorer& x, ExplorerCx& cx) { refresh_all(x, cx); });
+  settle();
+  EXPECT_TRUE(listing_slot(e(), "/w")->busy);
+  EXPECT_EQ(shown().size(), 5u);
+  EXPECT_TRUE(e().rows.back().entry->detailed);
+  app_.advance_clock(1s);
+  settle();
+  EXPECT_EQ(shown().back(), "c.txt");
+}
+
 TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {
   fake_->set_capabilities({.trash = false, .watch_changes = true});
   fake_->add_dir("/w");

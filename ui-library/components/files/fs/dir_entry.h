@@ -20,6 +20,9 @@ struct DirEntry {
   std::uint64_t size = 0;                   // 0 for a folder
   std::optional<std::int64_t> modified_ns;  // last-write time, nanoseconds since the epoch
   bool hidden = false;
+  // False in a listing offered before its entries were examined: only the folder's own record
+  // is known (path, name, kind, hidden), the size is 0 and there is no time.
+  bool detailed = true;
 
   friend bool operator==(const DirEntry&, const DirEntry&) = default;
 };

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -36,6 +37,10 @@ struct TrashedItem {
   friend bool operator==(const TrashedItem&, const TrashedItem&) = default;
 };
 
+// Takes a large folder's entries in `sort_entries` order before they are examined (each one's
+// `detailed` false), once, on the thread that reads the folder.
+using EarlyEntries = std::function<void(std::shared_ptr<const std::vector<DirEntry>>)>;
+
 // Keeps a watch alive; dropping it ends the watch and its stream.
 using WatchHandle = std::shared_ptr<void>;
 
@@ -55,6 +60,11 @@ class FileSystem : public ImageFileReader {
   // The same entries in `sort_entries` order (folders first, natural order of names). By
   // default `read_dir`, then sorted.
   virtual FsTask<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& dir);
+  // `read_dir_sorted`, first offering the entries to `early` when the folder's own records give
+  // their order long before every entry is examined. By default `read_dir_sorted`, offering
+  // nothing.
+  virtual FsTask<std::vector<DirEntry>> read_dir_sorted_early(const std::filesystem::path& dir,
+                                                              EarlyEntries early);
   // One entry for `path` (following a link; a dangling link is `Symlink`).
   virtual FsTask<DirEntry> metadata(const std::filesystem::path& path) = 0;
   // At most `max_bytes` from the start of a regular file.

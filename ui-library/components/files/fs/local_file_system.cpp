@@ -21,6 +21,12 @@ FsTask<std::vector<DirEntry>> LocalFileSystem::read_dir_sorted(const path& dir) 
   return executor_.spawn([dir] { return local_fs::read_dir_sorted(dir); });
 }
 
+FsTask<std::vector<DirEntry>> LocalFileSystem::read_dir_sorted_early(const path& dir,
+                                                                     EarlyEntries early) {
+  return executor_.spawn(
+      [dir, early = std::move(early)] { return local_fs::read_dir_sorted(dir, early); });
+}
+
 FsTask<DirEntry> LocalFileSystem::metadata(const path& p) {
   return executor_.spawn([p] { return local_fs::metadata(p); });
 }
@@ -95,6 +101,10 @@ FsTask<std::vector<DirEntry>> sorted_listing(FsTask<std::vector<DirEntry>> listi
 
 FsTask<std::vector<DirEntry>> FileSystem::read_dir_sorted(const path& dir) {
   return sorted_listing(read_dir(dir));
+}
+
+FsTask<std::vector<DirEntry>> FileSystem::read_dir_sorted_early(const path& dir, EarlyEntries) {
+  return read_dir_sorted(dir);
 }
 
 fw::Task<ImageFileBytes> FileSystem::read_image_file(path p, std::uint64_t limit) {

@@ -16,6 +16,8 @@ class LocalFileSystem final : public FileSystem {
 
   FsTask<std::vector<DirEntry>> read_dir(const std::filesystem::path& dir) override;
   FsTask<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& dir) override;
+  FsTask<std::vector<DirEntry>> read_dir_sorted_early(const std::filesystem::path& dir,
+                                                      EarlyEntries early) override;
   FsTask<DirEntry> metadata(const std::filesystem::path& path) override;
   FsTask<std::string> read_limited(const std::filesystem::path& path,
                                    std::uint64_t max_bytes) override;

@@ -155,6 +155,24 @@ TEST_F(LocalFs, ASortedReadGivesTheSortedListingOfTheSameEntries) {
     EXPECT_EQ(local_fs::read_dir_sorted(dir), expected);
     EXPECT_EQ(run(fs_->read_dir_sorted(dir)), expected);
     if (c.link_to_folder) EXPECT_EQ((*expected)[2].name, "zz to a folder");
+    // A large folder's entries are offered before they are examined, in the same order, each
+    // the same but for what only examining gives.
+    std::shared_ptr<const std::vector<DirEntry>> offered;
+    EXPECT_EQ(
+        run(fs_->read_dir_sorted_early(dir,
+                                       [&](std::shared_ptr<const std::vector<DirEntry>> entries) {
+                                         offered = std::move(entries);
+                                       })),
+        expected);
+    ASSERT_EQ(offered != nullptr, c.files > 4096);
+    if (!offered) continue;
+    std::vector<DirEntry> undetailed = *expected;
+    for (DirEntry& entry : undetailed) {
+      entry.size = 0;
+      entry.modified_ns.reset();
+      entry.detailed = false;
+    }
+    EXPECT_EQ(*offered, undetailed);
   }
 }
 

@@ -74,30 +74,44 @@ std::int64_t to_ns(const timespec& t) {
   return static_cast<std::int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
 
+// What examining an entry adds to its folder's record.
+struct Details {
+  EntryKind kind = EntryKind::File;
+  std::uint64_t size = 0;
+  std::int64_t modified_ns = 0;
+};
+
+// The details of `name` inside the open folder `dir_fd` (AT_FDCWD with a path for a lone path).
+std::optional<Details> examine_details(int dir_fd, const char* name) {
+  struct stat own {};
+  if (::fstatat(dir_fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  struct stat st = own;
+  if (S_ISLNK(own.st_mode) && ::fstatat(dir_fd, name, &st, 0) != 0) {
+    return Details{EntryKind::Symlink, static_cast<std::uint64_t>(own.st_size), to_ns(own.st_mtim)};
+  }
+  if (S_ISDIR(st.st_mode)) return Details{EntryKind::Dir, 0, to_ns(st.st_mtim)};
+  // FIFOs, sockets and devices list as empty files: nothing reads them.
+  return Details{EntryKind::File, S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0,
+                 to_ns(st.st_mtim)};
+}
+
+void set_details(DirEntry& entry, const Details& details) {
+  entry.kind = details.kind;
+  entry.size = details.size;
+  entry.modified_ns = details.modified_ns;
+  entry.detailed = true;
+}
+
 // The entry for `name` inside the open folder `dir_fd` (AT_FDCWD with a path for a lone path).
 std::optional<DirEntry> examine(int dir_fd, const char* name, path entry_path,
                                 std::string display) {
-  struct stat own {};
-  if (::fstatat(dir_fd, name, &own, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  const auto details = examine_details(dir_fd, name);
+  if (!details) return std::nullopt;
   DirEntry entry;
   entry.path = std::move(entry_path);
   entry.name = std::move(display);
   entry.hidden = entry.name.starts_with('.');
-  struct stat st = own;
-  if (S_ISLNK(own.st_mode) && ::fstatat(dir_fd, name, &st, 0) != 0) {
-    entry.kind = EntryKind::Symlink;
-    entry.size = static_cast<std::uint64_t>(own.st_size);
-    entry.modified_ns = to_ns(own.st_mtim);
-    return entry;
-  }
-  if (S_ISDIR(st.st_mode)) {
-    entry.kind = EntryKind::Dir;
-  } else {
-    entry.kind = EntryKind::File;
-    // FIFOs, sockets and devices list as empty files: nothing reads them.
-    entry.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
-  }
-  entry.modified_ns = to_ns(st.st_mtim);
+  set_details(entry, *details);
   return entry;
 }
 
@@ -402,8 +416,19 @@ std::string random_letters(std::size_t letters) {
 
 namespace {
 
-// The entries of `dir` in the listing's order, or in `sort_entries` order when `sorted`.
-FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
+// The kind an entry whose record does not say for sure (a link, or an unknown type) is listed
+// with, looked at through any link as `examine_details` does.
+EntryKind looked_kind(int dir_fd, const char* name) {
+  struct stat st {};
+  if (::fstatat(dir_fd, name, &st, 0) != 0) return EntryKind::Symlink;
+  return S_ISDIR(st.st_mode) ? EntryKind::Dir : EntryKind::File;
+}
+
+// The entries of `dir` in the listing's order, or in `sort_entries` order when `sorted`. A large
+// folder read sorted is also offered to `early` (when given) before its entries are examined,
+// when the folder's records give their order.
+FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
+                                             const EarlyEntries* early) {
   int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(last_error());
   DIR* d = ::fdopendir(fd);
@@ -414,11 +439,12 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
   }
   // Each entry costs a system call of a few microseconds. The names are handed out in batches
   // as they are read: in a large folder up to three more threads examine batches while the
-  // reading goes on, and the batches keep the listing's order.
+  // reading goes on. The entries themselves (a path is costly to make) are made at the end by a
+  // few threads, in their final order.
   struct Batch {
     std::vector<std::string> names;
     std::vector<std::uint8_t> folders;  // as the folder's own record says, before any look
-    std::vector<DirEntry> entries;
+    std::vector<Details> details;
     std::vector<char> examined;
   };
   constexpr std::size_t kBatch = 2048;
@@ -430,13 +456,11 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
   std::size_t next = 0;
   bool all_read = false;
   auto examine_batch = [&](Batch& batch) {
-    batch.entries.resize(batch.names.size());
+    batch.details.resize(batch.names.size());
     batch.examined.assign(batch.names.size(), 0);
     for (std::size_t i = 0; i < batch.names.size(); ++i) {
-      const std::string& name = batch.names[i];
-      if (auto entry = examine(fd_of_dir, name.c_str(), dir / name,
-                               velpra::text::to_valid_utf8(name))) {
-        batch.entries[i] = std::move(*entry);
+      if (auto details = examine_details(fd_of_dir, batch.names[i].c_str())) {
+        batch.details[i] = *details;
         batch.examined[i] = 1;
       }
     }
@@ -475,9 +499,14 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
   std::vector<std::uint8_t> folders;
   names.reserve(kBatch);
   folders.reserve(kBatch);
+  // Records that do not say for sure whether they are folders: links, and unknown types.
+  std::vector<std::uint32_t> unsure;
+  std::uint32_t read_count = 0;
   while (dirent* item = ::readdir(d)) {
     std::string_view name = item->d_name;
     if (name == "." || name == "..") continue;
+    if (item->d_type == DT_LNK || item->d_type == DT_UNKNOWN) unsure.push_back(read_count);
+    ++read_count;
     names.emplace_back(name);
     folders.push_back(item->d_type == DT_DIR ? 1 : 0);
     if (names.size() == kBatch) {
@@ -489,88 +518,125 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted) {
     }
   }
   hand_out(std::move(names), std::move(folders), true);
-  // While a large folder's entries are still being examined, its names are put in order by the
-  // kinds the folder's records give. Only a link to a folder, or a file system that gives no
-  // kinds, can make the order wrong, and then the examined entries are sorted again.
-  std::optional<std::vector<std::uint32_t>> order;
-  if (sorted && !helpers.empty()) {
-    std::vector<std::string_view> shown;
-    std::vector<std::uint8_t> kinds;
-    std::deque<std::string> mended;  // the display text of names that are not valid UTF-8
-    for (const Batch& batch : batches) {
-      for (std::size_t i = 0; i < batch.names.size(); ++i) {
-        const std::string& name = batch.names[i];
-        if (velpra::text::is_valid_utf8(name)) {
-          shown.emplace_back(name);
-        } else {
-          shown.emplace_back(mended.emplace_back(velpra::text::to_valid_utf8(name)));
-        }
-        kinds.push_back(batch.folders[i]);
+  const std::size_t n = read_count;
+  const auto name_at = [&](std::uint32_t at) -> const std::string& {
+    return batches[at / kBatch].names[at % kBatch];
+  };
+  // Every name's display text: the name itself unless it is not valid UTF-8.
+  std::vector<std::string_view> shown;
+  std::deque<std::string> mended;
+  shown.reserve(n);
+  for (const Batch& batch : batches) {
+    for (const std::string& name : batch.names) {
+      if (velpra::text::is_valid_utf8(name)) {
+        shown.emplace_back(name);
+      } else {
+        shown.emplace_back(mended.emplace_back(velpra::text::to_valid_utf8(name)));
       }
     }
-    order = natural_order(shown, kinds);
   }
-  work();
-  for (auto& helper : helpers) helper.join();
-
-  ::closedir(d);
-  std::size_t total = 0;
-  for (const Batch& batch : batches) total += batch.entries.size();
-  std::vector<DirEntry> entries;
-  entries.reserve(total);
-  if (order) {
-    const bool kinds_held = std::ranges::all_of(batches, [](const Batch& batch) {
-      for (std::size_t i = 0; i < batch.entries.size(); ++i) {
-        if (batch.examined[i] != 0 &&
-            (batch.entries[i].kind == EntryKind::Dir) != (batch.folders[i] != 0)) {
-          return false;
-        }
+  // While a large folder's entries are still being examined, its names are put in order by the
+  // kinds the folder's records give, a few unsure ones looked at first. Only a record that
+  // misleads (too many unsure to look at, or a kind changed meanwhile) can make the order wrong,
+  // and then the examined entries are sorted again.
+  std::optional<std::vector<std::uint32_t>> order;
+  std::shared_ptr<const std::vector<DirEntry>> offered;
+  if (sorted && !helpers.empty()) {
+    constexpr std::size_t kMostLooked = 256;
+    std::vector<std::pair<std::uint32_t, EntryKind>> looked;
+    if (unsure.size() <= kMostLooked) {
+      for (const std::uint32_t at : unsure) {
+        const EntryKind kind = looked_kind(fd_of_dir, name_at(at).c_str());
+        batches[at / kBatch].folders[at % kBatch] = kind == EntryKind::Dir ? 1 : 0;
+        looked.emplace_back(at, kind);
       }
-      return true;
-    });
-    if (kinds_held) {
-      // Gathered by a few threads: each move reads an entry from anywhere in the listing.
-      const std::size_t n = order->size();
-      entries.resize(n);
+    }
+    std::vector<std::uint8_t> kinds;
+    kinds.reserve(n);
+    for (const Batch& batch : batches) {
+      kinds.insert(kinds.end(), batch.folders.begin(), batch.folders.end());
+    }
+    order = natural_order(shown, kinds);
+    if (early != nullptr && *early && looked.size() == unsure.size()) {
+      std::vector<DirEntry> listed(n);
       run_in_parts(n, part_count(n, 16384, 4), [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
           const std::uint32_t at = (*order)[k];
-          Batch& batch = batches[at / kBatch];
-          if (batch.examined[at % kBatch] != 0) entries[k] = std::move(batch.entries[at % kBatch]);
+          DirEntry& entry = listed[k];
+          entry.path = dir / name_at(at);
+          entry.name = std::string(shown[at]);
+          entry.kind = kinds[at] != 0 ? EntryKind::Dir : EntryKind::File;
+          entry.hidden = entry.name.starts_with('.');
+          entry.detailed = false;
         }
       });
-      const auto examined = static_cast<std::size_t>(std::ranges::count_if(
-          batches, [](const Batch& batch) { return std::ranges::count(batch.examined, 0) == 0; }));
-      if (examined != batches.size()) {
-        // An entry that could not be examined is left out.
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-          const std::uint32_t at = (*order)[k];
-          if (batches[at / kBatch].examined[at % kBatch] == 0) continue;
-          if (kept != k) entries[kept] = std::move(entries[k]);
-          ++kept;
-        }
-        entries.resize(kept);
+      if (!looked.empty()) {
+        std::vector<std::uint32_t> place(n);
+        for (std::size_t k = 0; k < n; ++k) place[(*order)[k]] = static_cast<std::uint32_t>(k);
+        for (const auto& [at, kind] : looked) listed[place[at]].kind = kind;
       }
-      return entries;
+      offered = std::make_shared<const std::vector<DirEntry>>(std::move(listed));
+      (*early)(offered);
     }
   }
+  work();
+  for (auto& helper : helpers) helper.join();
+  ::closedir(d);
+
+  const auto examined_at = [&](std::size_t at) {
+    return batches[at / kBatch].examined[at % kBatch] != 0;
+  };
+  const bool kinds_held =
+      order && std::ranges::all_of(batches, [](const Batch& batch) {
+        for (std::size_t i = 0; i < batch.details.size(); ++i) {
+          if (batch.examined[i] != 0 &&
+              (batch.details[i].kind == EntryKind::Dir) != (batch.folders[i] != 0)) {
+            return false;
+          }
+        }
+        return true;
+      });
+  // The entry at `k` of the order (or of the listing) is made from its record `at`; an offered
+  // one is copied, which costs much less than making its path again.
+  const auto make_entry = [&](std::size_t k, std::size_t at, DirEntry& entry) {
+    if (offered) {
+      entry = (*offered)[k];
+    } else {
+      entry.path = dir / name_at(static_cast<std::uint32_t>(at));
+      entry.name = std::string(shown[at]);
+      entry.hidden = entry.name.starts_with('.');
+    }
+    set_details(entry, batches[at / kBatch].details[at % kBatch]);
+  };
+  const auto record_of = [&](std::size_t k) -> std::size_t { return order ? (*order)[k] : k; };
+  std::vector<DirEntry> entries(n);
+  // Made by a few threads: in order, each reads a record from anywhere in the listing.
+  run_in_parts(n, part_count(n, 16384, 4), [&](std::size_t, std::size_t from, std::size_t to) {
+    for (std::size_t k = from; k < to; ++k) {
+      const std::size_t at = record_of(k);
+      if (examined_at(at)) make_entry(k, at, entries[k]);
+    }
+  });
   // An entry that could not be examined is left out.
-  for (Batch& batch : batches) {
-    for (std::size_t i = 0; i < batch.entries.size(); ++i) {
-      if (batch.examined[i] != 0) entries.push_back(std::move(batch.entries[i]));
-    }
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!examined_at(record_of(k))) continue;
+    if (kept != k) entries[kept] = std::move(entries[k]);
+    ++kept;
   }
-  if (sorted) sort_entries(entries);
+  entries.resize(kept);
+  if (sorted && !kinds_held) sort_entries(entries);
   return entries;
 }
 
 }  // namespace
 
-FsResult<std::vector<DirEntry>> read_dir(const path& dir) { return read_entries(dir, false); }
+FsResult<std::vector<DirEntry>> read_dir(const path& dir) {
+  return read_entries(dir, false, nullptr);
+}
 
-FsResult<std::vector<DirEntry>> read_dir_sorted(const path& dir) {
-  return read_entries(dir, true);
+FsResult<std::vector<DirEntry>> read_dir_sorted(const path& dir, const EarlyEntries& early) {
+  return read_entries(dir, true, &early);
 }
 
 FsResult<DirEntry> metadata(const path& p) {

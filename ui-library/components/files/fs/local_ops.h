@@ -16,8 +16,10 @@
 namespace vorl::components::local_fs {
 
 FsResult<std::vector<DirEntry>> read_dir(const std::filesystem::path& dir);
-// The same in `sort_entries` order; a large folder is put in order while it is being examined.
-FsResult<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& dir);
+// The same in `sort_entries` order; a large folder is put in order while it is being examined,
+// and when `early` is given that order's entries are offered to it before they are examined.
+FsResult<std::vector<DirEntry>> read_dir_sorted(const std::filesystem::path& dir,
+                                                const EarlyEntries& early = {});
 FsResult<DirEntry> metadata(const std::filesystem::path& path);
 FsResult<std::string> read_limited(const std::filesystem::path& path, std::uint64_t max_bytes);
 FsResult<void> write(const std::filesystem::path& path, const std::string& bytes);

@@ -4,6 +4,7 @@
 
 #include "base/text/case_mapping.h"
 #include "base/text/utf8.h"
+#include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/fs/paths.h"
 
 namespace vorl::components::testing {
@@ -20,6 +21,7 @@ struct FakeFileSystem::State {
   std::map<std::size_t, FsError> fail_at;
   std::map<std::string, FsError> fail_for;
   std::map<std::string, fw::Duration> delays;
+  bool offer_early = false;
   std::map<std::string, std::size_t> counts;
   std::size_t total = 0;
   std::vector<std::pair<std::string, fw::Sender<std::vector<path>>>> watchers;
@@ -244,23 +246,60 @@ FsTask<T> FakeFileSystem::run(std::string operation, path first, F body) {
   });
 }
 
+namespace {
+
+// The entries of `dir`, as `read_dir` gives them.
+FsResult<std::vector<DirEntry>> list_of(FakeFileSystem::State& s, const path& dir) {
+  FakeFileSystem::Node* node = s.find(dir);
+  if (node == nullptr) return std::unexpected(enoent());
+  if (node->kind != EntryKind::Dir) return std::unexpected(os_error(ENOTDIR));
+  std::vector<DirEntry> entries;
+  std::string k = s.key(dir);
+  for (auto& [key, child] : s.nodes) {
+    if (key == k) continue;
+    auto parent = parent_folder(child.path);
+    if (parent && s.key(*parent) == k) entries.push_back(s.entry_of(child, child.path));
+  }
+  return entries;
+}
+
+}  // namespace
+
 FsTask<std::vector<DirEntry>> FakeFileSystem::read_dir(const path& dir) {
-  return run<std::vector<DirEntry>>("read_dir", dir,
-                                    [dir](State& s) -> FsResult<std::vector<DirEntry>> {
-                                      Node* node = s.find(dir);
-                                      if (node == nullptr) return std::unexpected(enoent());
-                                      if (node->kind != EntryKind::Dir)
-                                        return std::unexpected(os_error(ENOTDIR));
-                                      std::vector<DirEntry> entries;
-                                      std::string k = s.key(dir);
-                                      for (auto& [key, child] : s.nodes) {
-                                        if (key == k) continue;
-                                        auto parent = parent_folder(child.path);
-                                        if (parent && s.key(*parent) == k)
-                                          entries.push_back(s.entry_of(child, child.path));
-                                      }
-                                      return entries;
-                                    });
+  return run<std::vector<DirEntry>>(
+      "read_dir", dir,
+      [dir](State& s) -> FsResult<std::vector<DirEntry>> { return list_of(s, dir); });
+}
+
+FsTask<std::vector<DirEntry>> FakeFileSystem::read_dir_sorted_early(const path& dir,
+                                                                    EarlyEntries early) {
+  std::optional<std::vector<DirEntry>> offered;
+  {
+    std::lock_guard lock(state_->mutex);
+    if (state_->offer_early) {
+      if (auto listed = list_of(*state_, dir)) offered = std::move(*listed);
+    }
+  }
+  auto read = read_dir_sorted(dir);
+  if (!offered) return read;
+  sort_entries(*offered);
+  for (DirEntry& entry : *offered) {
+    entry.size = 0;
+    entry.modified_ns.reset();
+    entry.detailed = false;
+  }
+  return executor_.spawn(
+      [offered = std::make_shared<const std::vector<DirEntry>>(std::move(*offered)),
+       early = std::move(early),
+       read = std::move(read)]() mutable -> FsTask<std::vector<DirEntry>> {
+        early(offered);
+        co_return co_await std::move(read);
+      });
+}
+
+void FakeFileSystem::offer_early_listings(bool offer) {
+  std::lock_guard lock(state_->mutex);
+  state_->offer_early = offer;
 }
 
 FsTask<DirEntry> FakeFileSystem::metadata(const path& p) {

@@ -35,6 +35,8 @@ class FakeFileSystem final : public FileSystem {
   void clear_failures();
   // Operations on `path` finish only after `delay` on the executor clock.
   void delay_path(const std::filesystem::path& path, fw::Duration delay);
+  // Sorted reads offer their entries early, before their delay, as a large local folder's are.
+  void offer_early_listings(bool offer);
 
   // ---- Looking ----
   bool exists(const std::filesystem::path& path) const;
@@ -50,6 +52,8 @@ class FakeFileSystem final : public FileSystem {
 
   // ---- FileSystem ----
   FsTask<std::vector<DirEntry>> read_dir(const std::filesystem::path& dir) override;
+  FsTask<std::vector<DirEntry>> read_dir_sorted_early(const std::filesystem::path& dir,
+                                                      EarlyEntries early) override;
   FsTask<DirEntry> metadata(const std::filesystem::path& path) override;
   FsTask<std::string> read_limited(const std::filesystem::path& path,
                                    std::uint64_t max_bytes) override;
