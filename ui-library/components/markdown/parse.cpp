@@ -627,12 +627,17 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
 // parse. Its allocations for one parse come instead from slabs released together; past a budget
 // (hostile input that churns memory) they go to the heap again. Each allocation carries a header
 // telling where it came from, so freeing and growing need no look-up.
+//
+// The slabs of the last parse stay with the thread for its next one: a text is parsed again as
+// it grows, and a hostile one needs tens of megabytes whose fresh pages took more than half of
+// its parse. A parse that needs fewer slabs gives the rest back.
 class MdArena {
  public:
   MdArena() : previous_(current_) { current_ = this; }
   ~MdArena() {
     current_ = previous_;
-    for (void* slab : slabs_) std::free(slab);
+    for (void* slab : reserve_.slabs) std::free(slab);
+    reserve_.slabs = std::move(slabs_);
   }
   MdArena(const MdArena&) = delete;
   MdArena& operator=(const MdArena&) = delete;
@@ -659,14 +664,21 @@ class MdArena {
     return h + 1;
   }
 
-  // Zeroed memory: slabs come zeroed and are never reused.
+  // Zeroed memory. Each allocation is zeroed, not the slab: most parses are of a short segment
+  // and use a few kilobytes of a slab, and zeroing whole slabs took a third of a document's parse.
   void* allocate(std::size_t size) {
     const std::size_t need = sizeof(Header) + ((size + 15) & ~std::size_t{15});
     if (need > kSlab / 4) return heap_allocate(size);
     if (top_ + need > end_) {
       if (used_ + kSlab > kBudget) return heap_allocate(size);
-      void* slab = std::calloc(1, kSlab);
-      if (!slab) return nullptr;
+      void* slab;
+      if (!reserve_.slabs.empty()) {
+        slab = reserve_.slabs.back();
+        reserve_.slabs.pop_back();
+      } else {
+        slab = std::malloc(kSlab);
+        if (!slab) return nullptr;
+      }
       slabs_.push_back(slab);
       used_ += kSlab;
       top_ = static_cast<char*>(slab);
@@ -675,6 +687,7 @@ class MdArena {
     auto* h = reinterpret_cast<Header*>(top_);
     *h = {size, 0};
     last_ = h + 1;
+    std::memset(last_, 0, need - sizeof(Header));
     top_ += need;
     return last_;
   }
@@ -713,7 +726,18 @@ class MdArena {
     if (p && header_of(p)->heap) std::free(header_of(p));
   }
 
+  struct Reserve {
+    std::vector<void*> slabs;
+    Reserve() = default;
+    Reserve(const Reserve&) = delete;
+    Reserve& operator=(const Reserve&) = delete;
+    ~Reserve() {
+      for (void* slab : slabs) std::free(slab);
+    }
+  };
+
   static thread_local MdArena* current_;
+  static thread_local Reserve reserve_;
   MdArena* previous_;
   std::vector<void*> slabs_;
   char* top_ = nullptr;
@@ -723,6 +747,7 @@ class MdArena {
 };
 
 thread_local MdArena* MdArena::current_ = nullptr;
+thread_local MdArena::Reserve MdArena::reserve_;
 
 struct MdParserDeleter {
   void operator()(cmark_parser* p) const { cmark_parser_free(p); }
