@@ -147,6 +147,13 @@ struct ScriptPart {
 
 bool md_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// Whether `text` holds any byte of `bytes`. One fast search for each byte: find_first_of looks
+// up each byte of the text in the set, which took a tenth of a document's parse.
+bool md_holds_any(std::string_view text, std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [&](char c) { return text.find(c) != std::string_view::npos; });
+}
+
 std::vector<ScriptPart> md_script_parts(std::string_view piece) {
   std::vector<ScriptPart> out;
   std::size_t plain = 0, i = 0;
@@ -448,7 +455,7 @@ class MdConverter {
       push_styled_text(rich, piece, style);
       return;
     }
-    if (piece.find_first_of("^~") == std::string_view::npos) {
+    if (!md_holds_any(piece, "^~")) {
       push_component_text(rich, piece, style);
       return;
     }
@@ -779,8 +786,20 @@ std::optional<std::string> clean_markdown_text(std::string_view text) {
   auto lone_cr = [&](std::size_t i) {
     return text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n');
   };
+  // Eight bytes at a time while they are plain ASCII other than NUL and carriage return, which
+  // is most text: the byte-wise check below took a tenth of a document's first parse.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  auto has_zero = [&](std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
   std::size_t i = 0;
   while (i < text.size()) {
+    if (i + 8 <= text.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      if ((w & kHighs) == 0 && !has_zero(w) && !has_zero(w ^ (kOnes * '\r'))) {
+        i += 8;
+        continue;
+      }
+    }
     std::size_t n = valid_at(i);
     if (n == 0 || lone_cr(i)) break;
     i += n;
@@ -805,7 +824,7 @@ std::optional<std::string> clean_markdown_text(std::string_view text) {
 }
 
 void push_autolinked_text(RichText& rich, std::string_view piece, const TextStyle& style) {
-  if (piece.find_first_of(".:@") == std::string_view::npos) {
+  if (!md_holds_any(piece, ".:@")) {
     push_styled_text(rich, piece, style);
     return;
   }

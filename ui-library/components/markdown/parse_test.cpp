@@ -577,6 +577,25 @@ TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
   EXPECT_EQ(clean_markdown_text("a\rb"), "a\nb");
   EXPECT_EQ(clean_markdown_text(std::string("a\0b", 3)), "a\uFFFDb");
   EXPECT_EQ(clean_markdown_text("x\xff"), "x\uFFFD");
+  // Long plain runs are checked many bytes at a time: a byte to mend is found at any place in
+  // such a run, and mended text around it is kept as it is.
+  struct Mend {
+    std::string_view bad, good;
+  };
+  for (const Mend& m : {Mend{"\r", "\n"}, Mend{std::string_view("\0", 1), "\uFFFD"},
+                        Mend{"\xff", "\uFFFD"}, Mend{"\xe2\x82", "\uFFFD\uFFFD"}}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      const std::string plain = "The quick brown fox jumps over it.";
+      std::string raw = plain, want = plain;
+      raw.insert(at, m.bad);
+      want.insert(at, m.good);
+      EXPECT_EQ(clean_markdown_text(raw), want) << "at " << at;
+      raw.insert(at, "\xc3\xa9\r\n");  // valid, and left alone
+      want.insert(at, "\xc3\xa9\r\n");
+      EXPECT_EQ(clean_markdown_text(raw), want) << "at " << at;
+    }
+  }
+  EXPECT_EQ(clean_markdown_text("The quick brown fox jumps over it.\r\n\xc3\xa9"), std::nullopt);
   MarkdownState state;
   parse_markdown_source(state, "one\rtwo");
   EXPECT_EQ(state.source, "one\ntwo");
