@@ -115,7 +115,9 @@ void BM_MarkdownScrollFrame(benchmark::State& state) {
   auto& f = fixture();
   fw::ScrollHandle handle;
   auto w = f.window("scrolled", shared_document(), handle);
-  f.frame(*w);
+  // Shown, as a window shows its first frame: the first step then moves what is on screen, as
+  // every later one does, instead of painting all of the window.
+  f.frame(*w, true);
   std::vector<double> ms;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
