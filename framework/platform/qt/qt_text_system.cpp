@@ -29,6 +29,9 @@ constexpr float kUnbounded = 1.5e6f * kScale;
 // holds does not shape every one of them again each frame.
 constexpr std::size_t kCacheGeneration = 2048;
 constexpr std::size_t kMostCacheGeneration = 65536;
+// Shaped lines kept apart from their blocks, so a block that changes (a code block growing as its
+// text streams in, or one that shares lines with another) shapes only the lines it has not had.
+constexpr std::size_t kLineCacheGeneration = 4096;
 // Layout arithmetic may lose the last bits of a measured width: text measured to fit a width
 // must not wrap or be cut in it for that.
 constexpr float kWidthSlack = 0.01f;
@@ -305,6 +308,35 @@ void block_key(std::string& key, std::string_view text, const ResolvedTextStyle&
   }
 }
 
+// Writes the key of one shaped line into `key`.
+void line_key(std::string& key, std::string_view text, float font_size,
+              std::span<const TextRun> runs, std::optional<float> wrap_width) {
+  key.clear();
+  add_key(key, text);
+  add_key(key, font_size);
+  add_key(key, wrap_width);
+  add_key(key, static_cast<std::uint32_t>(runs.size()));
+  for (const auto& r : runs) {
+    add_key(key, r.len);
+    add_key(key, std::string_view(r.font.family));
+    add_key(key, r.font.weight);
+    add_key(key, r.font.style);
+    add_key(key, r.font.features);
+    add_key(key, r.font.fallbacks);
+    add_key(key, r.color);
+    add_key(key, r.background);
+    add_key(key, r.underline.has_value());
+    if (r.underline) {
+      add_key(key, r.underline->color);
+      add_key(key, r.underline->thickness);
+      add_key(key, r.underline->wavy);
+    }
+    add_key(key, r.strikethrough);
+    add_key(key, r.size_scale);
+    add_key(key, r.baseline_shift);
+  }
+}
+
 }  // namespace
 
 QtTextSystem::QtTextSystem() = default;
@@ -363,6 +395,8 @@ const QRawFont& QtTextSystem::raw_font(FontId id) const {
 void QtTextSystem::clear_cache() {
   blocks_.clear();
   old_blocks_.clear();
+  lines_.clear();
+  old_lines_.clear();
   dropped_.clear();
   recalled_ = 0;
 }
@@ -579,6 +613,26 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
   return out;
 }
 
+std::shared_ptr<const LineLayout> QtTextSystem::shape_kept(std::string_view text, float font_size,
+                                                       std::span<const TextRun> runs,
+                                                       std::optional<float> wrap_width) {
+  line_key(line_key_scratch_, text, font_size, runs, wrap_width);
+  const std::string_view probe = line_key_scratch_;
+  if (auto found = lines_.find(probe); found != lines_.end()) return found->second;
+  std::shared_ptr<const LineLayout> layout;
+  if (auto old = old_lines_.find(probe); old != old_lines_.end()) {
+    layout = old->second;
+  } else {
+    layout = shape(text, font_size, runs, wrap_width);
+  }
+  if (lines_.size() >= kLineCacheGeneration) {
+    old_lines_ = std::move(lines_);
+    lines_.clear();
+  }
+  lines_.emplace(std::string(probe), layout);
+  return layout;
+}
+
 ShapedLine QtTextSystem::shape_line(std::string_view text, float font_size,
                                     std::span<const TextRun> runs) {
   auto layout = shape(text, font_size, runs, std::nullopt);
@@ -667,9 +721,13 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
   for (std::size_t i = 0; i < lines.size() && rows < limit; ++i) {
     auto [begin, end] = lines[i];
     auto line_runs = slice_runs(text, runs, begin, end);
-    auto layout = shape(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
+    std::shared_ptr<const LineLayout> layout =
+        shape_kept(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
     if (rows + layout->rows.size() > limit) {
-      layout->rows.resize(limit - rows);
+      // The kept line stays whole for the blocks that show all of it.
+      auto clamped = std::make_shared<LineLayout>(*layout);
+      clamped->rows.resize(limit - rows);
+      layout = std::move(clamped);
       cut = true;
     }
     rows += layout->rows.size();

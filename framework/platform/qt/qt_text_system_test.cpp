@@ -209,6 +209,34 @@ TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
   }
 }
 
+// Shaped lines are kept apart from their blocks: a block made of kept lines has the rows a fresh
+// layout gives, whatever width or clamp the blocks that shaped them had.
+TEST_F(QtText, BlocksSharingLinesGiveTheRowsOfAFreshLayout) {
+  auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
+  ASSERT_NE(qt, nullptr);
+  TextStyle clamped, open;
+  clamped.line_clamp = 1;
+  const std::string first = "one two three four five six seven eight nine ten";
+  const std::string grown = first + "\nand a line more";
+  const TextWrap wraps[] = {{TextWrap::Kind::Width, 80}, {TextWrap::Kind::Width, 200},
+                            {TextWrap::Kind::None, 0}};
+  for (const TextWrap& shaped_at : wraps) {
+    for (const TextWrap& shown_at : wraps) {
+      qt->clear_cache();
+      text->layout_block(first, {&clamped, 14, 20}, {}, shaped_at);
+      text->layout_block(first, {&open, 14, 20}, {}, shaped_at);
+      const auto kept = text->layout_block(grown, {&open, 14, 20}, {}, shown_at);
+      qt->clear_cache();
+      const auto fresh = text->layout_block(grown, {&open, 14, 20}, {}, shown_at);
+      ASSERT_EQ(kept->lines.size(), fresh->lines.size());
+      for (std::size_t i = 0; i < kept->lines.size(); ++i) {
+        EXPECT_EQ(kept->lines[i].layout()->rows, fresh->lines[i].layout()->rows) << i;
+      }
+      EXPECT_EQ(kept->size, fresh->size);
+    }
+  }
+}
+
 TEST_F(QtText, LineFeedsSplitHardLines) {
   auto lines = text->shape_text("one\n\nthree", 14, plain(11), std::nullopt);
   ASSERT_EQ(lines.size(), 3u);
