@@ -568,10 +568,11 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
       for (std::size_t i = k; i < last && shared_out; ++i) {
         const auto [part_from, part_to] = part_range(parts[i]);
         const auto& [glyphs, positions] = kept[i - k];
-        shared_out = glyphs.size() == part_to - part_from && positions.size() == glyphs.size() &&
-                     (i == k || positions.front().x() >= kept[i - k - 1].second.back().x()) &&
-                     std::is_sorted(positions.begin(), positions.end(),
-                                    [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+        shared_out =
+            glyphs.size() == part_to - part_from && positions.size() == glyphs.size() &&
+            (i == k || positions.front().x() >= kept[i - k - 1].second.back().x()) &&
+            std::is_sorted(positions.begin(), positions.end(),
+                           [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
       }
       auto piece_of = [](const QGlyphRun& g, const std::pair<QList<quint32>, QList<QPointF>>& k) {
         return PartGlyphs{g.rawFont(),
@@ -614,8 +615,8 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
 }
 
 std::shared_ptr<const LineLayout> QtTextSystem::shape_kept(std::string_view text, float font_size,
-                                                       std::span<const TextRun> runs,
-                                                       std::optional<float> wrap_width) {
+                                                           std::span<const TextRun> runs,
+                                                           std::optional<float> wrap_width) {
   line_key(line_key_scratch_, text, font_size, runs, wrap_width);
   const std::string_view probe = line_key_scratch_;
   if (auto found = lines_.find(probe); found != lines_.end()) return found->second;

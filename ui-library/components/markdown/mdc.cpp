@@ -95,7 +95,8 @@ std::vector<MdcLine> mdc_lines(std::string_view text) {
   std::vector<MdcLine> out;
   // Counted by searching, which goes many bytes at a time (a count goes one by one).
   std::size_t feeds = 0;
-  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos; nl = text.find('\n', nl + 1)) {
+  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos;
+       nl = text.find('\n', nl + 1)) {
     ++feeds;
   }
   out.reserve(feeds + 1);
