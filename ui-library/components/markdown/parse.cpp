@@ -100,8 +100,8 @@ struct MdSource {
 
   explicit MdSource(std::string_view t) : text(t) {
     line_starts.push_back(0);
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (t[i] == '\n') line_starts.push_back(i + 1);
+    for (std::size_t nl = t.find('\n'); nl != std::string_view::npos; nl = t.find('\n', nl + 1)) {
+      line_starts.push_back(nl + 1);
     }
   }
   std::size_t line_start(int line) const {
