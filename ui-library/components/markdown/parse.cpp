@@ -700,8 +700,10 @@ class MdArena {
   }
 
   static void* md_calloc(std::size_t count, std::size_t size) {
-    if (size != 0 && count > SIZE_MAX / size - sizeof(Header)) return nullptr;
-    return current_ ? current_->allocate(count * size) : heap_allocate(count * size);
+    // Checked without a division: this runs for every node and buffer of a parse.
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes) || bytes > SIZE_MAX / 2) return nullptr;
+    return current_ ? current_->allocate(bytes) : heap_allocate(bytes);
   }
 
   static void* md_realloc(void* p, std::size_t size) {
