@@ -26,14 +26,16 @@ namespace {
 using namespace vorl::components;
 constexpr fw::Size kViewport = {1280, 800};
 
-const std::string& document() {
-  static const std::string text = bench_markdown::generate_document();
+// Shared with the pages as a caller that keeps its text shares it, so a render reads it in place.
+const std::shared_ptr<const std::string>& shared_document() {
+  static const auto text = std::make_shared<const std::string>(bench_markdown::generate_document());
   return text;
 }
+const std::string& document() { return *shared_document(); }
 
 struct Page {
   std::string id;
-  std::string source;
+  std::shared_ptr<const std::string> source;
   fw::ScrollHandle handle;
   fw::AnyElement render(fw::Window&, fw::Context<Page>&) {
     return fw::AnyElement(fw::div()
@@ -47,7 +49,8 @@ struct Page {
 
 struct Fixture : OffscreenApp {
   Fixture() : OffscreenApp(kViewport) {}
-  std::unique_ptr<fw::Window> window(std::string id, std::string source, fw::ScrollHandle handle) {
+  std::unique_ptr<fw::Window> window(std::string id, std::shared_ptr<const std::string> source,
+                                     fw::ScrollHandle handle) {
     auto w = std::make_unique<fw::Window>(
         *app, fw::WindowOptions{kViewport, 16, 1, fw::layout::Direction::Ltr, text});
     auto root = app->update([&](fw::App& a) {
@@ -74,7 +77,9 @@ Fixture& fixture() {
   static Fixture f;
   static bool warmed = [] {
     // Fonts, icons and the tokenizer are set up once, apart from what is measured.
-    auto w = f.window("warm-up", "# Warm up\n\nSome *text* with `code`.\n\n```ts\nlet a = 1;\n```\n",
+    auto w = f.window("warm-up",
+                      std::make_shared<const std::string>(
+                          "# Warm up\n\nSome *text* with `code`.\n\n```ts\nlet a = 1;\n```\n"),
                       fw::ScrollHandle());
     f.frame(*w);
     return true;
@@ -98,7 +103,7 @@ void BM_MarkdownFirstFrame(benchmark::State& state) {
   auto& f = fixture();
   std::size_t n = 0;
   for (auto _ : state) {
-    auto w = f.window("doc-" + std::to_string(n++), document(), fw::ScrollHandle());
+    auto w = f.window("doc-" + std::to_string(n++), shared_document(), fw::ScrollHandle());
     f.frame(*w);
   }
   state.counters["bytes"] = static_cast<double>(document().size());
@@ -109,8 +114,10 @@ BENCHMARK(BM_MarkdownFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(5);
 void BM_MarkdownScrollFrame(benchmark::State& state) {
   auto& f = fixture();
   fw::ScrollHandle handle;
-  auto w = f.window("scrolled", document(), handle);
-  f.frame(*w);
+  auto w = f.window("scrolled", shared_document(), handle);
+  // Shown, as a window shows its first frame: the first step then moves what is on screen, as
+  // every later one does, instead of painting all of the window.
+  f.frame(*w, true);
   std::vector<double> ms;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
@@ -137,7 +144,7 @@ BENCHMARK(BM_MarkdownScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(200
 // A selection drag: each pointer move down the view and the frame it causes.
 void BM_MarkdownSelectionDragFrame(benchmark::State& state) {
   auto& f = fixture();
-  auto w = f.window("dragged", document(), fw::ScrollHandle());
+  auto w = f.window("dragged", shared_document(), fw::ScrollHandle());
   f.frame(*w);
   const fw::Point start{200, 120};
   f.send(*w, fw::MouseMoveEvent{start, {}, {}});

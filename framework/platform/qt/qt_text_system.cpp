@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <span>
 
 #include "framework/platform/qt/detail/qt_text_engine.h"
 
@@ -28,6 +29,9 @@ constexpr float kUnbounded = 1.5e6f * kScale;
 // holds does not shape every one of them again each frame.
 constexpr std::size_t kCacheGeneration = 2048;
 constexpr std::size_t kMostCacheGeneration = 65536;
+// Shaped lines kept apart from their blocks, so a block that changes (a code block growing as its
+// text streams in, or one that shares lines with another) shapes only the lines it has not had.
+constexpr std::size_t kLineCacheGeneration = 4096;
 // Layout arithmetic may lose the last bits of a measured width: text measured to fit a width
 // must not wrap or be cut in it for that.
 constexpr float kWidthSlack = 0.01f;
@@ -172,18 +176,25 @@ struct Widened {
   float x = 0, advance = 0, extra = 0;
 };
 
+// Some of the glyphs Qt gave for a row: those of one part, or all of one of its glyph runs.
+struct PartGlyphs {
+  QRawFont font;
+  std::span<const quint32> glyphs;
+  std::span<const QPointF> positions;
+};
+
 // Qt 6.4 cannot switch OpenType features on, so tabular figures are made after shaping: each
 // digit of a "tnum" run gets the advance of its font's widest digit, centred in it.
-void widen_digits(const QGlyphRun& run, std::vector<Widened>& out) {
-  QRawFont font = run.rawFont();
+void widen_digits(const PartGlyphs& run, std::vector<Widened>& out) {
+  QRawFont font = run.font;
   auto digits = font.glyphIndexesForString(QStringLiteral("0123456789"));
   auto advances = font.advancesForGlyphIndexes(digits);
   if (digits.size() != advances.size() || digits.isEmpty()) return;
   double widest = 0;
   for (const auto& a : advances) widest = std::max(widest, a.x());
-  const auto glyphs = run.glyphIndexes();
-  const auto positions = run.positions();
-  for (qsizetype i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+  const auto glyphs = run.glyphs;
+  const auto positions = run.positions;
+  for (std::size_t i = 0; i < glyphs.size() && i < positions.size(); ++i) {
     auto at = digits.indexOf(glyphs[i]);
     if (at < 0) continue;
     // The advance as shaped (kerning included), where the next glyph tells it.
@@ -297,6 +308,35 @@ void block_key(std::string& key, std::string_view text, const ResolvedTextStyle&
   }
 }
 
+// Writes the key of one shaped line into `key`.
+void line_key(std::string& key, std::string_view text, float font_size,
+              std::span<const TextRun> runs, std::optional<float> wrap_width) {
+  key.clear();
+  add_key(key, text);
+  add_key(key, font_size);
+  add_key(key, wrap_width);
+  add_key(key, static_cast<std::uint32_t>(runs.size()));
+  for (const auto& r : runs) {
+    add_key(key, r.len);
+    add_key(key, std::string_view(r.font.family));
+    add_key(key, r.font.weight);
+    add_key(key, r.font.style);
+    add_key(key, r.font.features);
+    add_key(key, r.font.fallbacks);
+    add_key(key, r.color);
+    add_key(key, r.background);
+    add_key(key, r.underline.has_value());
+    if (r.underline) {
+      add_key(key, r.underline->color);
+      add_key(key, r.underline->thickness);
+      add_key(key, r.underline->wavy);
+    }
+    add_key(key, r.strikethrough);
+    add_key(key, r.size_scale);
+    add_key(key, r.baseline_shift);
+  }
+}
+
 }  // namespace
 
 QtTextSystem::QtTextSystem() = default;
@@ -355,6 +395,8 @@ const QRawFont& QtTextSystem::raw_font(FontId id) const {
 void QtTextSystem::clear_cache() {
   blocks_.clear();
   old_blocks_.clear();
+  lines_.clear();
+  old_lines_.clear();
   dropped_.clear();
   recalled_ = 0;
 }
@@ -368,6 +410,9 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
   auto parts = spans(text, runs, fallback);
   QFont base = qfont(parts.front().run->font, font_size);
   QTextLayout layout(u.text, base);
+  // Without its cache a layout drops its items and glyphs at the end of the layout, and reading
+  // the glyph runs then itemizes and shapes the whole text again.
+  if (quick_paths_) layout.setCacheEnabled(true);
   QList<QTextLayout::FormatRange> formats;
   const Font& base_font = parts.front().run->font;
   for (const auto& p : parts) {
@@ -434,15 +479,14 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
     };
     std::vector<Widened> widened;
     std::vector<float> glyph_x;
-    for (const auto& p : parts) {
-      int from = std::max(u.to16[p.begin], s16), to = std::min(u.to16[p.end], e16);
-      if (from >= to) continue;
+    std::vector<PartGlyphs> pieces;
+    // One part of the row [from, to) with its glyphs.
+    auto add_part = [&](const Span& p, int from, int to) {
       const TextRun& run = *p.run;
       float run_px = font_size * run.size_scale;
       glyph_x.clear();
-      const QList<QGlyphRun> glyph_runs = line.glyphRuns(from, to - from);
-      for (const QGlyphRun& g : glyph_runs) {
-        for (const auto& pos : g.positions()) {
+      for (const PartGlyphs& g : pieces) {
+        for (const auto& pos : g.positions) {
           glyph_x.push_back(static_cast<float>(pos.x()) / kScale);
         }
       }
@@ -457,15 +501,15 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
           }
         }
       }
-      for (const QGlyphRun& g : glyph_runs) {
+      for (const PartGlyphs& g : pieces) {
         GlyphRun out_run;
-        out_run.font = font_id(g.rawFont(), run_px);
+        out_run.font = font_id(g.font, run_px);
         out_run.color = run.color;
-        const auto indexes = g.glyphIndexes();
-        const auto positions = g.positions();
+        const auto indexes = g.glyphs;
+        const auto positions = g.positions;
         out_run.glyphs.assign(indexes.begin(), indexes.end());
         if (has_feature(run.font, "tnum")) widen_digits(g, widened);
-        out_run.positions.reserve(static_cast<std::size_t>(positions.size()));
+        out_run.positions.reserve(positions.size());
         for (const auto& pos : positions) {
           out_run.positions.push_back(
               {static_cast<float>(pos.x()) / kScale,
@@ -473,7 +517,7 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
         }
         row.glyphs.push_back(std::move(out_run));
       }
-      if (!run.background && !run.underline && !run.strikethrough) continue;
+      if (!run.background && !run.underline && !run.strikethrough) return;
       float x0 = x_at(from), x1 = x_at(to);
       if (x0 > x1) std::swap(x0, x1);
       if (run.background) {
@@ -490,6 +534,74 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
         row.decorations.push_back(
             {TextDecoration::Kind::Strikethrough, x0, x1, strike_y, 1, run.color});
       }
+    };
+    auto part_range = [&](const Span& p) {
+      return std::pair(std::max(u.to16[p.begin], s16), std::min(u.to16[p.end], e16));
+    };
+    for (std::size_t k = 0; k < parts.size();) {
+      const auto [from, to] = part_range(parts[k]);
+      if (from >= to) {
+        ++k;
+        continue;
+      }
+      // Neighbouring parts in one font (a highlighted line: colours only) are one question to Qt,
+      // which goes over the row's items again for each question.
+      std::size_t last = k + 1;
+      int group_to = to;
+      while (quick_carets && last < parts.size()) {
+        const auto [next_from, next_to] = part_range(parts[last]);
+        if (next_from != group_to || next_to <= next_from ||
+            parts[last].run->font != parts[k].run->font ||
+            parts[last].run->size_scale != parts[k].run->size_scale) {
+          break;
+        }
+        group_to = next_to;
+        ++last;
+      }
+      // Qt gives a glyph run per item, and a part's range bounds its items: the runs are the
+      // parts' own when there is one per part, each with a glyph per character.
+      const QList<QGlyphRun> group = line.glyphRuns(from, group_to - from);
+      std::vector<std::pair<QList<quint32>, QList<QPointF>>> kept;
+      kept.reserve(static_cast<std::size_t>(group.size()));
+      for (const QGlyphRun& g : group) kept.emplace_back(g.glyphIndexes(), g.positions());
+      bool shared_out = last > k + 1 && static_cast<std::size_t>(group.size()) == last - k;
+      for (std::size_t i = k; i < last && shared_out; ++i) {
+        const auto [part_from, part_to] = part_range(parts[i]);
+        const auto& [glyphs, positions] = kept[i - k];
+        shared_out =
+            glyphs.size() == part_to - part_from && positions.size() == glyphs.size() &&
+            (i == k || positions.front().x() >= kept[i - k - 1].second.back().x()) &&
+            std::is_sorted(positions.begin(), positions.end(),
+                           [](const QPointF& a, const QPointF& b) { return a.x() < b.x(); });
+      }
+      auto piece_of = [](const QGlyphRun& g, const std::pair<QList<quint32>, QList<QPointF>>& k) {
+        return PartGlyphs{g.rawFont(),
+                          std::span<const quint32>(k.first.constData(),
+                                                   static_cast<std::size_t>(k.first.size())),
+                          std::span<const QPointF>(k.second.constData(),
+                                                   static_cast<std::size_t>(k.second.size()))};
+      };
+      std::vector<std::pair<QList<quint32>, QList<QPointF>>> own_kept;
+      for (std::size_t i = k; i < last; ++i) {
+        const auto [part_from, part_to] = part_range(parts[i]);
+        pieces.clear();
+        if (shared_out) {
+          pieces.push_back(piece_of(group[static_cast<qsizetype>(i - k)], kept[i - k]));
+        } else if (last == k + 1) {
+          for (qsizetype r = 0; r < group.size(); ++r) {
+            pieces.push_back(piece_of(group[r], kept[static_cast<std::size_t>(r)]));
+          }
+        } else {
+          const QList<QGlyphRun> own = line.glyphRuns(part_from, part_to - part_from);
+          own_kept.clear();
+          own_kept.reserve(static_cast<std::size_t>(own.size()));
+          for (const QGlyphRun& g : own) {
+            pieces.push_back(piece_of(g, own_kept.emplace_back(g.glyphIndexes(), g.positions())));
+          }
+        }
+        add_part(parts[i], part_from, part_to);
+      }
+      k = last;
     }
     for (int i = s16; i <= e16; ++i) {
       if (i == e16 || layout.isValidCursorPosition(i)) {
@@ -500,6 +612,26 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
     out->rows.push_back(std::move(row));
   }
   return out;
+}
+
+std::shared_ptr<const LineLayout> QtTextSystem::shape_kept(std::string_view text, float font_size,
+                                                           std::span<const TextRun> runs,
+                                                           std::optional<float> wrap_width) {
+  line_key(line_key_scratch_, text, font_size, runs, wrap_width);
+  const std::string_view probe = line_key_scratch_;
+  if (auto found = lines_.find(probe); found != lines_.end()) return found->second;
+  std::shared_ptr<const LineLayout> layout;
+  if (auto old = old_lines_.find(probe); old != old_lines_.end()) {
+    layout = old->second;
+  } else {
+    layout = shape(text, font_size, runs, wrap_width);
+  }
+  if (lines_.size() >= kLineCacheGeneration) {
+    old_lines_ = std::move(lines_);
+    lines_.clear();
+  }
+  lines_.emplace(std::string(probe), layout);
+  return layout;
 }
 
 ShapedLine QtTextSystem::shape_line(std::string_view text, float font_size,
@@ -613,9 +745,13 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
   for (std::size_t i = 0; i < lines.size() && rows < limit; ++i) {
     auto [begin, end] = lines[i];
     auto line_runs = slice_runs(text, runs, begin, end);
-    auto layout = shape(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
+    std::shared_ptr<const LineLayout> layout =
+        shape_kept(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
     if (rows + layout->rows.size() > limit) {
-      layout->rows.resize(limit - rows);
+      // The kept line stays whole for the blocks that show all of it.
+      auto clamped = std::make_shared<LineLayout>(*layout);
+      clamped->rows.resize(limit - rows);
+      layout = std::move(clamped);
       cut = true;
     }
     rows += layout->rows.size();

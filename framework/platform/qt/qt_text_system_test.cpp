@@ -153,15 +153,16 @@ TEST_F(QtText, WrappedLineRowsCaretsAndRanges) {
 // read off the glyphs) are the rows Qt gives with a font on every part and each stop asked for,
 // in every kind of text: kerned pairs, runs of other colours, weights, families and sizes,
 // ligatures, marks, pairs of UTF-16 units, right-to-left and mixed text, tabs, decorations,
-// wrapping.
+// tabular figures, wrapping; parts in one font are asked of Qt together on the quick path.
 TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
   auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
   ASSERT_NE(qt, nullptr);
-  auto runs_of = [](std::string_view s, std::size_t piece, bool vary_font) {
+  auto runs_of = [](std::string_view s, std::size_t piece, bool vary_font, bool tabular) {
     std::vector<TextRun> runs;
     for (std::size_t at = 0, k = 0; at < s.size(); at += piece, ++k) {
       TextRun run;
       run.len = std::min(piece, s.size() - at);
+      if (tabular) run.font.features = {"tnum"};
       run.color = Hsla{static_cast<float>(k % 7) / 7, 0.5f, 0.5f, 1};
       if (vary_font && k % 3 == 1) run.font.weight = 700;
       if (vary_font && k % 3 == 2) run.font.family = "DejaVu Sans Mono";
@@ -183,11 +184,14 @@ TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
       "soft\u00adhyphen zero\u200bwidth nbsp\u00a0space",
       "\xff\xfe stray bytes \xe2\x82",
       "digits 0123456789 1,234.56",
+      "  if (x->next != nullptr) { return fi(0x1f, \"office\"); } // e\u0301 waffle",
+      "ab\u00ad\u4e2dc\u00ad\u4e2dd\u200b\u4e2de \u00ad\u00ad\u4e2d\u4e2d",
   };
   for (const std::string& s : texts) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, s.size()}) {
-      for (bool vary_font : {false, true}) {
-        const auto runs = runs_of(s, piece, vary_font);
+      for (auto [vary_font, tabular] : {std::pair(false, false), std::pair(true, false),
+                                        std::pair(false, true)}) {
+        const auto runs = runs_of(s, piece, vary_font, tabular);
         for (std::optional<float> wrap : {std::optional<float>(), std::optional<float>(90.0f)}) {
           qt->set_quick_paths(false);
           const auto asked = text->shape_text(s, 14, runs, wrap);
@@ -196,8 +200,8 @@ TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
           ASSERT_EQ(asked.size(), read.size());
           for (std::size_t i = 0; i < asked.size(); ++i) {
             EXPECT_EQ(asked[i].layout()->rows, read[i].layout()->rows)
-                << s << " piece " << piece << " fonts " << vary_font << " wrap "
-                << wrap.has_value();
+                << s << " piece " << piece << " fonts " << vary_font << " figures " << tabular
+                << " wrap " << wrap.has_value();
           }
         }
       }
@@ -242,6 +246,34 @@ TEST_F(QtText, ANoWrapTextIsLaidOutAlikeInEveryRoomThatFitsIt) {
               << s << " in " << room.width;
         }
       }
+    }
+  }
+}
+
+// Shaped lines are kept apart from their blocks: a block made of kept lines has the rows a fresh
+// layout gives, whatever width or clamp the blocks that shaped them had.
+TEST_F(QtText, BlocksSharingLinesGiveTheRowsOfAFreshLayout) {
+  auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
+  ASSERT_NE(qt, nullptr);
+  TextStyle clamped, open;
+  clamped.line_clamp = 1;
+  const std::string first = "one two three four five six seven eight nine ten";
+  const std::string grown = first + "\nand a line more";
+  const TextWrap wraps[] = {{TextWrap::Kind::Width, 80}, {TextWrap::Kind::Width, 200},
+                            {TextWrap::Kind::None, 0}};
+  for (const TextWrap& shaped_at : wraps) {
+    for (const TextWrap& shown_at : wraps) {
+      qt->clear_cache();
+      text->layout_block(first, {&clamped, 14, 20}, {}, shaped_at);
+      text->layout_block(first, {&open, 14, 20}, {}, shaped_at);
+      const auto kept = text->layout_block(grown, {&open, 14, 20}, {}, shown_at);
+      qt->clear_cache();
+      const auto fresh = text->layout_block(grown, {&open, 14, 20}, {}, shown_at);
+      ASSERT_EQ(kept->lines.size(), fresh->lines.size());
+      for (std::size_t i = 0; i < kept->lines.size(); ++i) {
+        EXPECT_EQ(kept->lines[i].layout()->rows, fresh->lines[i].layout()->rows) << i;
+      }
+      EXPECT_EQ(kept->size, fresh->size);
     }
   }
 }

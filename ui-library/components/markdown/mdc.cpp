@@ -93,7 +93,13 @@ struct MdcLine {
 
 std::vector<MdcLine> mdc_lines(std::string_view text) {
   std::vector<MdcLine> out;
-  out.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+  // Counted by searching, which goes many bytes at a time (a count goes one by one).
+  std::size_t feeds = 0;
+  for (std::size_t nl = text.find('\n'); nl != std::string_view::npos;
+       nl = text.find('\n', nl + 1)) {
+    ++feeds;
+  }
+  out.reserve(feeds + 1);
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);

@@ -100,8 +100,8 @@ struct MdSource {
 
   explicit MdSource(std::string_view t) : text(t) {
     line_starts.push_back(0);
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      if (t[i] == '\n') line_starts.push_back(i + 1);
+    for (std::size_t nl = t.find('\n'); nl != std::string_view::npos; nl = t.find('\n', nl + 1)) {
+      line_starts.push_back(nl + 1);
     }
   }
   std::size_t line_start(int line) const {
@@ -146,6 +146,13 @@ struct ScriptPart {
 };
 
 bool md_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether `text` holds any byte of `bytes`. One fast search for each byte: find_first_of looks
+// up each byte of the text in the set, which took a tenth of a document's parse.
+bool md_holds_any(std::string_view text, std::string_view bytes) {
+  return std::any_of(bytes.begin(), bytes.end(),
+                     [&](char c) { return text.find(c) != std::string_view::npos; });
+}
 
 std::vector<ScriptPart> md_script_parts(std::string_view piece) {
   std::vector<ScriptPart> out;
@@ -448,7 +455,7 @@ class MdConverter {
       push_styled_text(rich, piece, style);
       return;
     }
-    if (piece.find_first_of("^~") == std::string_view::npos) {
+    if (!md_holds_any(piece, "^~")) {
       push_component_text(rich, piece, style);
       return;
     }
@@ -627,12 +634,17 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
 // parse. Its allocations for one parse come instead from slabs released together; past a budget
 // (hostile input that churns memory) they go to the heap again. Each allocation carries a header
 // telling where it came from, so freeing and growing need no look-up.
+//
+// The slabs of the last parse stay with the thread for its next one: a text is parsed again as
+// it grows, and a hostile one needs tens of megabytes whose fresh pages took more than half of
+// its parse. A parse that needs fewer slabs gives the rest back.
 class MdArena {
  public:
   MdArena() : previous_(current_) { current_ = this; }
   ~MdArena() {
     current_ = previous_;
-    for (void* slab : slabs_) std::free(slab);
+    for (void* slab : reserve_.slabs) std::free(slab);
+    reserve_.slabs = std::move(slabs_);
   }
   MdArena(const MdArena&) = delete;
   MdArena& operator=(const MdArena&) = delete;
@@ -659,14 +671,21 @@ class MdArena {
     return h + 1;
   }
 
-  // Zeroed memory: slabs come zeroed and are never reused.
+  // Zeroed memory. Each allocation is zeroed, not the slab: most parses are of a short segment
+  // and use a few kilobytes of a slab, and zeroing whole slabs took a third of a document's parse.
   void* allocate(std::size_t size) {
     const std::size_t need = sizeof(Header) + ((size + 15) & ~std::size_t{15});
     if (need > kSlab / 4) return heap_allocate(size);
     if (top_ + need > end_) {
       if (used_ + kSlab > kBudget) return heap_allocate(size);
-      void* slab = std::calloc(1, kSlab);
-      if (!slab) return nullptr;
+      void* slab;
+      if (!reserve_.slabs.empty()) {
+        slab = reserve_.slabs.back();
+        reserve_.slabs.pop_back();
+      } else {
+        slab = std::malloc(kSlab);
+        if (!slab) return nullptr;
+      }
       slabs_.push_back(slab);
       used_ += kSlab;
       top_ = static_cast<char*>(slab);
@@ -675,13 +694,16 @@ class MdArena {
     auto* h = reinterpret_cast<Header*>(top_);
     *h = {size, 0};
     last_ = h + 1;
+    std::memset(last_, 0, need - sizeof(Header));
     top_ += need;
     return last_;
   }
 
   static void* md_calloc(std::size_t count, std::size_t size) {
-    if (size != 0 && count > SIZE_MAX / size - sizeof(Header)) return nullptr;
-    return current_ ? current_->allocate(count * size) : heap_allocate(count * size);
+    // Checked without a division: this runs for every node and buffer of a parse.
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(count, size, &bytes) || bytes > SIZE_MAX / 2) return nullptr;
+    return current_ ? current_->allocate(bytes) : heap_allocate(bytes);
   }
 
   static void* md_realloc(void* p, std::size_t size) {
@@ -713,7 +735,18 @@ class MdArena {
     if (p && header_of(p)->heap) std::free(header_of(p));
   }
 
+  struct Reserve {
+    std::vector<void*> slabs;
+    Reserve() = default;
+    Reserve(const Reserve&) = delete;
+    Reserve& operator=(const Reserve&) = delete;
+    ~Reserve() {
+      for (void* slab : slabs) std::free(slab);
+    }
+  };
+
   static thread_local MdArena* current_;
+  static thread_local Reserve reserve_;
   MdArena* previous_;
   std::vector<void*> slabs_;
   char* top_ = nullptr;
@@ -723,6 +756,7 @@ class MdArena {
 };
 
 thread_local MdArena* MdArena::current_ = nullptr;
+thread_local MdArena::Reserve MdArena::reserve_;
 
 struct MdParserDeleter {
   void operator()(cmark_parser* p) const { cmark_parser_free(p); }
@@ -754,8 +788,20 @@ std::optional<std::string> clean_markdown_text(std::string_view text) {
   auto lone_cr = [&](std::size_t i) {
     return text[i] == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n');
   };
+  // Eight bytes at a time while they are plain ASCII other than NUL and carriage return, which
+  // is most text: the byte-wise check below took a tenth of a document's first parse.
+  constexpr std::uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+  auto has_zero = [&](std::uint64_t w) { return ((w - kOnes) & ~w & kHighs) != 0; };
   std::size_t i = 0;
   while (i < text.size()) {
+    if (i + 8 <= text.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      if ((w & kHighs) == 0 && !has_zero(w) && !has_zero(w ^ (kOnes * '\r'))) {
+        i += 8;
+        continue;
+      }
+    }
     std::size_t n = valid_at(i);
     if (n == 0 || lone_cr(i)) break;
     i += n;
@@ -780,7 +826,7 @@ std::optional<std::string> clean_markdown_text(std::string_view text) {
 }
 
 void push_autolinked_text(RichText& rich, std::string_view piece, const TextStyle& style) {
-  if (piece.find_first_of(".:@") == std::string_view::npos) {
+  if (!md_holds_any(piece, ".:@")) {
     push_styled_text(rich, piece, style);
     return;
   }

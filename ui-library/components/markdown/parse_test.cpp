@@ -572,11 +572,82 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
   }
 }
 
+// What a parse shows of short link-like inputs: each block's text and its links. The tokenizer's
+// memory is reused from parse to parse, so each input is parsed again after a long paragraph has
+// left its slabs full of other nodes.
+TEST(MarkdownParse, LinkLikeInputsParseAsBefore) {
+  auto shown = [](std::string_view text) {
+    std::string out;
+    for (const Block& b : parse_full(text)) {
+      out += para(b).text;
+      for (const auto& l : para(b).links) {
+        out += " {" + std::to_string(l.start) + "," + std::to_string(l.end) + "}" + l.url;
+      }
+      out += "\n";
+    }
+    return out;
+  };
+  auto repeat = [](std::string_view unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {repeat("[a](<b ", 1), "[a](<b\n"},
+      {repeat("[a](<b ", 2), "[a](<b [a](<b\n"},
+      {repeat("[a](<b ", 3), "[a](<b [a](<b [a](<b\n"},
+      {repeat("[a](<b ", 4), "[a](<b [a](<b [a](<b [a](<b\n"},
+      {repeat("[a](<b ", 5), "[a](<b [a](<b [a](<b [a](<b [a](<b\n"},
+      {repeat("[a](<b ", 3) + ">", "[a](<b [a](<b [a](\n"},
+      {repeat("[a](<b ", 3) + ")", "[a](<b [a](<b [a](<b )\n"},
+      {repeat("[a](<b ", 3) + ">)", "[a](<b [a](<b a {14,15}b\n"},
+      {"[a](<b>)", "a {0,1}b\n"},
+      {"[a](<b c>)", "a {0,1}b c\n"},
+      {"[a](<b <c>)", "[a](<b )\n"},
+      {"[[a](<b>)](c)", "[a](c) {1,2}b\n"},
+      {"[a [b](<c)](d)", "a [b](<c) {0,9}d\n"},
+      {"[a](<b\\>c>)", "a {0,1}b>c\n"},
+      {"[a](<b\\<c>)", "a {0,1}b<c\n"},
+      {"\\[a](<b>)", "[a]()\n"},
+      {"[a]\\(<b>)", "[a]()\n"},
+      {repeat("[a](b ", 3) + ")", "[a](b [a](b a {12,13}b\n"},
+  };
+  std::string long_paragraph;
+  for (int i = 0; i < 5000; ++i) long_paragraph += "[a](<b *c* ";
+  for (const Case& c : cases) {
+    EXPECT_EQ(shown(c.text), c.want) << c.text;
+    parse_full(long_paragraph);
+    EXPECT_EQ(shown(c.text), c.want) << c.text << " (after a long paragraph)";
+  }
+}
+
 TEST(MarkdownParse, InputIsCleanedBeforeParsing) {
   EXPECT_EQ(clean_markdown_text("plain\r\ntext"), std::nullopt);
   EXPECT_EQ(clean_markdown_text("a\rb"), "a\nb");
   EXPECT_EQ(clean_markdown_text(std::string("a\0b", 3)), "a\uFFFDb");
   EXPECT_EQ(clean_markdown_text("x\xff"), "x\uFFFD");
+  // Long plain runs are checked many bytes at a time: a byte to mend is found at any place in
+  // such a run, and mended text around it is kept as it is.
+  struct Mend {
+    std::string_view bad, good;
+  };
+  for (const Mend& m : {Mend{"\r", "\n"}, Mend{std::string_view("\0", 1), "\uFFFD"},
+                        Mend{"\xff", "\uFFFD"}, Mend{"\xe2\x82", "\uFFFD\uFFFD"}}) {
+    for (std::size_t at = 0; at < 20; ++at) {
+      const std::string plain = "The quick brown fox jumps over it.";
+      std::string raw = plain, want = plain;
+      raw.insert(at, m.bad);
+      want.insert(at, m.good);
+      EXPECT_EQ(clean_markdown_text(raw), want) << "at " << at;
+      raw.insert(at, "\xc3\xa9\r\n");  // valid, and left alone
+      want.insert(at, "\xc3\xa9\r\n");
+      EXPECT_EQ(clean_markdown_text(raw), want) << "at " << at;
+    }
+  }
+  EXPECT_EQ(clean_markdown_text("The quick brown fox jumps over it.\r\n\xc3\xa9"), std::nullopt);
   MarkdownState state;
   parse_markdown_source(state, "one\rtwo");
   EXPECT_EQ(state.source, "one\ntwo");

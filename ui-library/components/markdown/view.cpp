@@ -155,7 +155,9 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
                                                           MarkdownViewState{});
   state.update(app, [&](MarkdownViewState& s, fw::Context<MarkdownViewState>&) {
     bool cut = false;
-    const std::string_view text = markdown_parsed_text(source, kMarkdownSizeLimit, &cut);
+    const std::string_view text =
+        markdown_parsed_text(source ? std::string_view(*source) : std::string_view(),
+                             kMarkdownSizeLimit, &cut);
     s.cut = cut;
     const std::uint64_t generation = s.parse.generation;
     const std::size_t old_count = s.parse.blocks.size();

@@ -95,12 +95,15 @@ struct MarkdownViewState {
 
 struct Markdown {
   fw::ElementId id;
-  std::string source;
+  std::shared_ptr<const std::string> source;  // none: no text
   std::shared_ptr<const LinkHandler> on_link_click;  // none: the default handler
   std::shared_ptr<ScrollspyPositions> scroll_spy;
   bool outer_spacing = false;
 
   Markdown(fw::ElementId element_id, std::string text)
+      : id(std::move(element_id)), source(std::make_shared<const std::string>(std::move(text))) {}
+  // A text the caller keeps: a render reads it where it is instead of taking a copy of it.
+  Markdown(fw::ElementId element_id, std::shared_ptr<const std::string> text)
       : id(std::move(element_id)), source(std::move(text)) {}
   Markdown&& with_link_handler(LinkHandler handler) && {
     on_link_click = std::make_shared<const LinkHandler>(std::move(handler));

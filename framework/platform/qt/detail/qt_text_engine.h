@@ -48,6 +48,10 @@ class QtTextSystem final : public TextSystem {
  private:
   std::shared_ptr<LineLayout> shape(std::string_view text, float font_size,
                                     std::span<const TextRun> runs, std::optional<float> wrap_width);
+  // `shape`, from the cache of shaped lines when the same line was shaped lately.
+  std::shared_ptr<const LineLayout> shape_kept(std::string_view text, float font_size,
+                                               std::span<const TextRun> runs,
+                                               std::optional<float> wrap_width);
   std::shared_ptr<const TextBlock> build_block(std::string_view text,
                                                const ResolvedTextStyle& style,
                                                std::span<const HighlightRun> highlights,
@@ -73,6 +77,10 @@ class QtTextSystem final : public TextSystem {
   std::unordered_map<std::string, std::shared_ptr<const TextBlock>, KeyHash, std::equal_to<>>
       blocks_, old_blocks_;
   std::string key_scratch_;  // the key being looked up, kept so a hit allocates nothing
+  // Shaped lines of blocks by key, in two generations as the blocks are.
+  std::unordered_map<std::string, std::shared_ptr<const LineLayout>, KeyHash, std::equal_to<>>
+      lines_, old_lines_;
+  std::string line_key_scratch_;
   // Entries a generation holds; hashes of keys dropped lately, and how many of those were asked
   // for again since the last turn (the texts in use outgrow a generation).
   std::size_t generation_ = 0, recalled_ = 0;

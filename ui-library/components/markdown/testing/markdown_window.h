@@ -28,7 +28,7 @@ class MarkdownWindow {
   // vertically scrolling box that fills the rest of the window.
   explicit MarkdownWindow(std::string source, fw::Size size = {800, 600}, bool dark = false,
                           std::function<void(fw::App&)> setup = {}, bool scroller = false)
-      : source_(std::move(source)) {
+      : source_(std::make_shared<std::string>(std::move(source))) {
     t.update([&](fw::App& app) {
       if (setup) setup(app);
       install_builtin_icons(app);
@@ -75,8 +75,9 @@ class MarkdownWindow {
     win->draw();
   }
 
+  // The text changes in place: the document shares it, as a caller that keeps its text does.
   void set_source(std::string source) {
-    source_ = std::move(source);
+    *source_ = std::move(source);
     win->refresh();
   }
 
@@ -119,7 +120,7 @@ class MarkdownWindow {
   std::optional<fw::testing::TestWindow> win;
 
  private:
-  std::string source_;
+  std::shared_ptr<std::string> source_;
 };
 
 }  // namespace vorl::components::testing
