@@ -637,13 +637,19 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
 //
 // The slabs of the last parse stay with the thread for its next one: a text is parsed again as
 // it grows, and a hostile one needs tens of megabytes whose fresh pages took more than half of
-// its parse. A parse that needs fewer slabs gives the rest back.
+// its parse. A parse that needs fewer slabs gives the rest back, and at most 8 MiB are kept.
 class MdArena {
  public:
   MdArena() : previous_(current_) { current_ = this; }
   ~MdArena() {
     current_ = previous_;
     for (void* slab : reserve_.slabs) std::free(slab);
+    // Kept up to a bound: every background thread parses, and one hostile text must not leave
+    // each of them holding its whole budget.
+    while (slabs_.size() > kKeptSlabs) {
+      std::free(slabs_.back());
+      slabs_.pop_back();
+    }
     reserve_.slabs = std::move(slabs_);
   }
   MdArena(const MdArena&) = delete;
@@ -661,6 +667,7 @@ class MdArena {
   };
   static constexpr std::size_t kSlab = std::size_t{256} << 10;
   static constexpr std::size_t kBudget = std::size_t{64} << 20;
+  static constexpr std::size_t kKeptSlabs = 32;  // 8 MiB
 
   static Header* header_of(void* p) { return static_cast<Header*>(p) - 1; }
 
