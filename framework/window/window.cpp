@@ -3,13 +3,12 @@
 #include <fmt/core.h>
 
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
-#include <cstdint>
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/diag/panic.h"
+#include "framework/diag/type_hash.h"
 #include "framework/window/render_alone.h"
 #include "framework/window/view.h"
 #include "framework/window/window_impl.h"
@@ -72,28 +71,10 @@ int compare_paths(const GlobalElementId& a, const GlobalElementId& b) {
 
 }  // namespace
 
-namespace {
-
-// A type's hash hashes its name, which costs more than the rest of a state's key; a state type's
-// name is one object for the program, so its hash is remembered by the name's address.
-std::size_t type_hash(std::type_index type) {
-  struct Slot {
-    const char* name = nullptr;
-    std::size_t hash = 0;
-  };
-  thread_local std::array<Slot, 64> slots;
-  const char* name = type.name();
-  Slot& slot = slots[(reinterpret_cast<std::uintptr_t>(name) >> 3) % slots.size()];
-  if (slot.name != name) slot = {name, type.hash_code()};
-  return slot.hash;
-}
-
-}  // namespace
-
 std::size_t state_hash(std::size_t parent_hash, const ElementId* last, std::type_index type) {
   std::size_t seed = parent_hash;
   if (last) seed = mix_id_hash(seed, hash_value(*last));
-  return mix_id_hash(seed, type_hash(type));
+  return mix_id_hash(seed, diag::type_hash(type));
 }
 
 bool StateKeyEqual::operator()(const StateKey& a, const StateKey& b) const {
