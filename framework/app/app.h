@@ -40,6 +40,7 @@
 #include "framework/app/subscription.h"
 #include "framework/async/executor.h"
 #include "framework/async/task.h"
+#include "framework/diag/type_hash.h"
 #include "framework/diag/type_name.h"
 #include "framework/platform/platform.h"
 #include "framework/time/instant.h"
@@ -382,8 +383,8 @@ class App : public std::enable_shared_from_this<App> {
   std::unordered_set<EntityId> pending_notifies_;
   std::unordered_multimap<EntityId, std::type_index> emitted_types_;
 
-  std::unordered_map<std::type_index, GlobalSlot> globals_;
-  std::unordered_map<std::type_index, GlobalReaders> global_readers_;
+  std::unordered_map<std::type_index, GlobalSlot, diag::TypeHash> globals_;
+  std::unordered_map<std::type_index, GlobalReaders, diag::TypeHash> global_readers_;
   std::vector<std::type_index> global_order_;
 
   detail::SubscriberSet<EntityId, std::hash<EntityId>, App&> observers_;

@@ -213,6 +213,7 @@ class Div final : public Element, public Styled<Div> {
   // What most divs never use, allocated by the first setter that needs it: most divs are boxes
   // with a style and children, and a small div is cheap to build and move.
   struct Rare {
+    FW_POOLED_ALLOCATION
     std::optional<
         std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
         tooltip;

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "framework/element/element_id.h"
+#include "framework/element/element_pool.h"
 #include "framework/geometry/geometry.h"
 #include "framework/layout/layout_tree.h"
 
@@ -28,6 +29,8 @@ class AnyElement;
 class Element {
  public:
   virtual ~Element() = default;
+  // Elements live for one frame: their boxes come from the element pool.
+  FW_POOLED_ALLOCATION
 
   // The element's own id, if it has one; it lives as long as the element (asked in every phase,
   // so it is not copied).
@@ -67,8 +70,10 @@ class AnyElement {
     requires std::derived_from<std::remove_cvref_t<E>, Element>
   AnyElement(E&& element)  // NOLINT: any element converts
       : element_(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element))) {}
-  template <Component C>
-  AnyElement(C component);
+  // Taken by reference too: a component is moved once, into its element.
+  template <class C>
+    requires Component<std::remove_cvref_t<C>>
+  AnyElement(C&& component);  // NOLINT: any component converts
   template <IntoElement T>
   AnyElement(T value) : AnyElement(std::move(value).into_element()) {}
   // A text element with the inherited text style.
@@ -106,7 +111,8 @@ class AnyElement {
 template <class C>
 class ComponentElement final : public Element {
  public:
-  explicit ComponentElement(C component) : component_(std::move(component)) {}
+  template <class A>
+  explicit ComponentElement(A&& component) : component_(std::forward<A>(component)) {}
   layout::NodeId request_layout(Window& window, App& app) override {
     rendered_ = AnyElement(std::move(*component_).render(window, app));
     component_.reset();
@@ -122,8 +128,10 @@ class ComponentElement final : public Element {
   AnyElement rendered_;
 };
 
-template <Component C>
-AnyElement::AnyElement(C component)
-    : element_(std::make_unique<ComponentElement<C>>(std::move(component))) {}
+template <class C>
+  requires Component<std::remove_cvref_t<C>>
+AnyElement::AnyElement(C&& component)
+    : element_(std::make_unique<ComponentElement<std::remove_cvref_t<C>>>(
+          std::forward<C>(component))) {}
 
 }  // namespace fw

@@ -8,6 +8,7 @@
 
 #include "framework/accessibility/accessibility.h"
 #include "framework/diag/panic.h"
+#include "framework/diag/type_hash.h"
 #include "framework/window/render_alone.h"
 #include "framework/window/view.h"
 #include "framework/window/window_impl.h"
@@ -73,7 +74,7 @@ int compare_paths(const GlobalElementId& a, const GlobalElementId& b) {
 std::size_t state_hash(std::size_t parent_hash, const ElementId* last, std::type_index type) {
   std::size_t seed = parent_hash;
   if (last) seed = mix_id_hash(seed, hash_value(*last));
-  return mix_id_hash(seed, type.hash_code());
+  return mix_id_hash(seed, diag::type_hash(type));
 }
 
 bool StateKeyEqual::operator()(const StateKey& a, const StateKey& b) const {
@@ -653,7 +654,7 @@ void Window::defer_draw(AnyElement element, std::int32_t priority) {
 
 // ---- Accessibility --------------------------------------------------------------------------
 
-void Window::begin_accessibility_node(accessibility::Properties properties,
+void Window::begin_accessibility_node(accessibility::Properties&& properties,
                                       const Bounds& bounds, bool own_id) {
   Bounds shown = bounds;
   if (!transform_.is_identity()) {

@@ -393,7 +393,7 @@ class Window {
   // Opens a node for the element being prepainted, at `bounds` (before the transform in force);
   // the nodes and text of its subtree go under it until `end_accessibility_node`. `own_id`: the
   // element has an id of its own (only such an element's node can show the focus).
-  void begin_accessibility_node(accessibility::Properties properties, const Bounds& bounds,
+  void begin_accessibility_node(accessibility::Properties&& properties, const Bounds& bounds,
                                 bool own_id);
   void end_accessibility_node();
   // The actions the node just opened offers (press, increment…) and its handler.

@@ -263,51 +263,6 @@ void add_key(std::string& key, const std::vector<std::string>& parts) {
   for (const auto& p : parts) add_key(key, std::string_view(p));
 }
 
-// Writes the key of a block into `key` (a buffer kept between calls).
-void block_key(std::string& key, std::string_view text, const ResolvedTextStyle& r,
-               const TextStyle& s, std::span<const HighlightRun> runs, TextWrap wrap) {
-  key.clear();
-  add_key(key, text);
-  add_key(key, r.font_size);
-  add_key(key, r.line_height);
-  add_key(key, std::string_view(s.font_family));
-  add_key(key, s.font_features);
-  add_key(key, s.font_fallbacks);
-  add_key(key, s.font_weight);
-  add_key(key, s.font_style);
-  add_key(key, s.white_space);
-  add_key(key, s.line_clamp);
-  add_key(key, s.underline);
-  add_key(key, s.strikethrough);
-  add_key(key, s.color);
-  add_key(key, s.truncation.has_value());
-  if (s.truncation) add_key(key, std::string_view(*s.truncation));
-  add_key(key, wrap.kind);
-  add_key(key, wrap.width);
-  add_key(key, static_cast<std::uint32_t>(runs.size()));
-  for (const auto& h : runs) {
-    add_key(key, h.begin);
-    add_key(key, h.end);
-    add_key(key, h.font_weight);
-    add_key(key, h.font_style);
-    add_key(key, h.underline);
-    add_key(key, h.strikethrough);
-    add_key(key, h.color);
-    add_key(key, h.background);
-    add_key(key, h.font_family.has_value());
-    if (h.font_family) {
-      add_key(key, std::string_view(*h.font_family));
-      add_key(key, h.font_fallbacks);
-    }
-    add_key(key, h.script.has_value());
-    if (h.script) {
-      add_key(key, h.script->kind);
-      add_key(key, h.script->size);
-      add_key(key, h.script->shift);
-    }
-  }
-}
-
 // Writes the key of one shaped line into `key`.
 void line_key(std::string& key, std::string_view text, float font_size,
               std::span<const TextRun> runs, std::optional<float> wrap_width) {
@@ -677,27 +632,25 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   if (auto alike = unwrapped_block_alike(text, style, runs, wrap)) return alike;
   static const TextStyle default_style;
   const TextStyle& s = style.style ? *style.style : default_style;
-  block_key(key_scratch_, text, style, s, runs, wrap);
-  const std::string_view probe = key_scratch_;
+  const TextBlockProbe probe = text_block_probe(text, style, s, runs, wrap);
   if (auto found = blocks_.find(probe); found != blocks_.end()) return found->second;
-  std::string key(probe);
   std::shared_ptr<const TextBlock> block;
   if (auto old = old_blocks_.find(probe); old != old_blocks_.end()) {
     block = old->second;
   } else {
-    if (dropped_.contains(std::hash<std::string_view>()(probe))) ++recalled_;
+    if (dropped_.contains(probe.hash)) ++recalled_;
     block = build_block(text, style, runs, wrap);
   }
   if (generation_ == 0) generation_ = kCacheGeneration;
   if (blocks_.size() >= generation_) {
     if (recalled_ > generation_ / 4) generation_ = std::min(generation_ * 2, kMostCacheGeneration);
     if (dropped_.size() > kMostCacheGeneration) dropped_.clear();
-    for (const auto& [k, b] : old_blocks_) dropped_.insert(std::hash<std::string_view>()(k));
+    for (const auto& [k, b] : old_blocks_) dropped_.insert(k.hash);
     old_blocks_ = std::move(blocks_);
     blocks_.clear();
     recalled_ = 0;
   }
-  blocks_.emplace(std::move(key), block);
+  blocks_.emplace(to_key(probe), block);
   return block;
 }
 

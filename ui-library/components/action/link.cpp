@@ -124,7 +124,9 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
   props.disabled = disabled;
   props.selected = is_active;
 
-  fw::Div root;
+  // Built in its box: a div is large, and a link is built on every render.
+  auto boxed = std::make_unique<fw::Div>();
+  fw::Div& root = *boxed;
   root.id(id);
   if (!disabled) {
     const bool linked = target.has_value();
@@ -141,7 +143,7 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
             s->intent.reset();
             s->target.reset();
           }
-          return std::pair(s, s);
+          return std::pair(s, std::move(s));
         });
     if (state->intent) (void)std::move(root).on_hover(link_intent_hover(state->intent));
     (void)std::move(root).track_focus(focus_handle ? *focus_handle : state->focus.tab_stop(true));
@@ -160,7 +162,7 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
   }
   (void)std::move(root).accessibility(std::move(props)).child(std::move(child));
   if (style) root.refine_style(*style);
-  return fw::AnyElement(std::move(root));
+  return fw::AnyElement(std::unique_ptr<fw::Element>(std::move(boxed)));
 }
 
 }  // namespace vorl::components

@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "framework/text/text_block_key.h"
 #include "framework/text/text_system.h"
 
 namespace fw::platform {
@@ -68,17 +69,17 @@ class QtTextSystem final : public TextSystem {
   QHash<QRawFont, FontId> font_ids_;
   // Layouts by key, in two generations: a full current one becomes the previous one, so what is
   // still in use moves back and the rest goes.
-  struct KeyHash {
+  std::unordered_map<TextBlockKey, std::shared_ptr<const TextBlock>, TextBlockKeyHash,
+                     TextBlockKeyEqual>
+      blocks_, old_blocks_;
+  // Shaped lines of blocks by key, in two generations as the blocks are.
+  struct LineKeyHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view key) const {
       return std::hash<std::string_view>()(key);
     }
   };
-  std::unordered_map<std::string, std::shared_ptr<const TextBlock>, KeyHash, std::equal_to<>>
-      blocks_, old_blocks_;
-  std::string key_scratch_;  // the key being looked up, kept so a hit allocates nothing
-  // Shaped lines of blocks by key, in two generations as the blocks are.
-  std::unordered_map<std::string, std::shared_ptr<const LineLayout>, KeyHash, std::equal_to<>>
+  std::unordered_map<std::string, std::shared_ptr<const LineLayout>, LineKeyHash, std::equal_to<>>
       lines_, old_lines_;
   std::string line_key_scratch_;
   // Entries a generation holds; hashes of keys dropped lately, and how many of those were asked
