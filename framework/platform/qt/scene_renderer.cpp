@@ -723,7 +723,7 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const Bounds& cli
 namespace {
 
 // Qt's product of a premultiplied pixel and an alpha (x * a / 255, rounded as Qt rounds it).
-inline QRgb byte_mul(QRgb x, unsigned a) {
+[[gnu::always_inline]] inline QRgb byte_mul(QRgb x, unsigned a) {
   std::uint32_t t = (x & 0xff00ff) * a;
   t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
   x = ((x >> 8) & 0xff00ff) * a;
@@ -806,9 +806,9 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
     auto* cover = reinterpret_cast<QRgb*>(coverage_.scanLine(y));
     auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
     for (int x = area.left(); x <= area.right(); ++x) {
-      // Most of a border's box is clear: passed over two pixels at a time.
-      if (x < area.right() && (cover[x] | cover[x + 1]) == 0) {
-        ++x;
+      // Most of a border's box is clear: passed over four pixels at a time.
+      if (x + 3 <= area.right() && (cover[x] | cover[x + 1] | cover[x + 2] | cover[x + 3]) == 0) {
+        x += 3;
         continue;
       }
       const unsigned a = qAlpha(cover[x]);
