@@ -568,6 +568,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   const QRegion covers = find_hidden(scene, to_device, scale, first, device, base);
   clip_known_ = cull_ != nullptr || !p.hasClipping();
   frame_base_ = base;
+  frame_to_device_ = to_device;
   if (ground) {
     const QRect area = touched_pixels(to_device.mapRect(QRectF(ground->area))) & device;
     if (!holds(covers, covers.boundingRect(), area)) {
@@ -745,6 +746,29 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   auto* image = static_cast<QImage*>(device);
   // Written in place: a shared image would be detached from under the painter.
   if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached()) return false;
+  const QRectF shape = fill.path ? fill.path->controlPointRect() : fill.rect;
+  const QTransform to_device = p.deviceTransform();
+  // A pixel past the shape and its clip, for rounding to the device.
+  QRect area = touched_pixels(to_device.mapRect(shape)).adjusted(-1, -1, 1, 1) &
+               touched_pixels(to_device.mapRect(qrect(clip))).adjusted(-1, -1, 1, 1) &
+               image->rect();
+  // What of it the region being painted holds (a pixel more, for rounding to the device). A
+  // pixel two of them hold is passed over the second time: its coverage is cleared by then.
+  std::vector<QRect> parts;
+  if (cull_) {
+    for (const QRect& r : *cull_) {
+      const QRect part =
+          touched_pixels(frame_to_device_.mapRect(QRectF(r))).adjusted(-1, -1, 1, 1) & area;
+      if (!part.isEmpty()) parts.push_back(part);
+    }
+  } else if (!area.isEmpty()) {
+    parts.push_back(area);
+  }
+  qint64 pixels = 0;
+  for (const QRect& part : parts) pixels += static_cast<qint64>(part.width()) * part.height();
+  // A small fill costs Qt little: less than the set-up here.
+  constexpr qint64 kMinArea = 64 * 64;
+  if (pixels < kMinArea) return false;
   // The colour as Qt lays it: premultiplied with the opacity folded in, as its fill of one clear
   // pixel leaves it.
   const QColor color = fill.brush.color();
@@ -777,13 +801,6 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   }
   if (!coverage_painter_) coverage_painter_ = std::make_unique<QPainter>(&coverage_);
   QPainter& c = *coverage_painter_;
-  const QRectF shape = fill.path ? fill.path->controlPointRect() : fill.rect;
-  const QTransform to_device = p.deviceTransform();
-  // A pixel past the shape and its clip, for rounding to the device.
-  const QRect area = touched_pixels(to_device.mapRect(shape)).adjusted(-1, -1, 1, 1) &
-                     touched_pixels(to_device.mapRect(qrect(clip))).adjusted(-1, -1, 1, 1) &
-                     image->rect();
-  if (area.isEmpty()) return true;
   // The same clips as the device's, set in the same order under the same transforms.
   c.save();
   c.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
@@ -802,23 +819,26 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   c.restore();
   // As Qt blends a span of a solid colour at each coverage (source over).
   const unsigned clear = qAlpha(~ink);
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* cover = reinterpret_cast<QRgb*>(coverage_.scanLine(y));
-    auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
-    for (int x = area.left(); x <= area.right(); ++x) {
-      // Most of a border's box is clear: passed over four pixels at a time.
-      if (x + 3 <= area.right() && (cover[x] | cover[x + 1] | cover[x + 2] | cover[x + 3]) == 0) {
-        x += 3;
-        continue;
-      }
-      const unsigned a = qAlpha(cover[x]);
-      if (a == 0) continue;
-      cover[x] = 0;
-      if (a == 255) {
-        out[x] = ink + byte_mul(out[x], clear);
-      } else {
-        const QRgb s = byte_mul(ink, a);
-        out[x] = s + byte_mul(out[x], qAlpha(~s));
+  for (const QRect& part : parts) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      auto* cover = reinterpret_cast<QRgb*>(coverage_.scanLine(y));
+      auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
+      for (int x = part.left(); x <= part.right(); ++x) {
+        // Most of a border's box is clear: passed over four pixels at a time.
+        if (x + 3 <= part.right() &&
+            (cover[x] | cover[x + 1] | cover[x + 2] | cover[x + 3]) == 0) {
+          x += 3;
+          continue;
+        }
+        const unsigned a = qAlpha(cover[x]);
+        if (a == 0) continue;
+        cover[x] = 0;
+        if (a == 255) {
+          out[x] = ink + byte_mul(out[x], clear);
+        } else {
+          const QRgb s = byte_mul(ink, a);
+          out[x] = s + byte_mul(out[x], qAlpha(~s));
+        }
       }
     }
   }

@@ -137,7 +137,7 @@ class ScenePainter {
   // For the frame being painted: whether the painter's clip is all this painter set (none came
   // with it), so that the coverage copy can be clipped alike.
   bool clip_known_ = false;
-  QTransform frame_base_;
+  QTransform frame_base_, frame_to_device_;
   // Of the device's size and pixel ratio, clear outside a fill in progress; and the painter on it
   // for the frame being painted.
   QImage coverage_;
