@@ -570,8 +570,17 @@ TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {
         QPainter p(image);
         painter->paint_within(scene, p, scale, parts, Qt::transparent);
       }
+      // An opaque window's store.
+      QImage own_opaque = blank(scale).convertToFormat(QImage::Format_RGB32);
+      QImage reference_opaque = own_opaque.copy();
+      for (auto [image, painter] : {std::pair{&own_opaque, &renderer.painter()},
+                                    std::pair{&reference_opaque, &qt_blends.painter()}}) {
+        QPainter p(image);
+        painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+      }
       EXPECT_TRUE(own == reference) << c.name << " at scale " << scale;
       EXPECT_TRUE(own_parts == reference_parts) << c.name << " in parts at scale " << scale;
+      EXPECT_TRUE(own_opaque == reference_opaque) << c.name << " opaque at scale " << scale;
     }
   }
 }

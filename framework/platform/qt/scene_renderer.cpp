@@ -745,7 +745,10 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   }
   auto* image = static_cast<QImage*>(device);
   // Written in place: a shared image would be detached from under the painter.
-  if (image->format() != QImage::Format_ARGB32_Premultiplied || !image->isDetached()) return false;
+  // An opaque window's store holds RGB32: premultiplied pixels whose alpha is always full.
+  const bool formatted = image->format() == QImage::Format_ARGB32_Premultiplied ||
+                         image->format() == QImage::Format_RGB32;
+  if (!formatted || !image->isDetached()) return false;
   const QRectF shape = fill.path ? fill.path->controlPointRect() : fill.rect;
   const QTransform to_device = p.deviceTransform();
   // A pixel past the shape and its clip, for rounding to the device.
