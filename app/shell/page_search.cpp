@@ -201,6 +201,59 @@ std::shared_ptr<Items> items_for_next_list(const Library& before, const Library&
 
 }  // namespace
 
+struct LibrarySearchBuild {
+  std::shared_ptr<const Library> list;
+  // Written by the job before it sets `done`; read on the UI thread only once it is set.
+  std::shared_ptr<Items> items;
+  std::vector<std::size_t> hashes;
+  std::atomic<bool> done{false};
+};
+
+namespace {
+
+// Lets go of what `cache` no longer needs on its executor, or at once without one.
+void release(LibrarySearchCache& cache, std::shared_ptr<const Library> list,
+             std::optional<vorl::components::CommandPaletteGroup> group,
+             std::shared_ptr<Items> items, std::shared_ptr<LibrarySearchBuild> build) {
+  // Ending 10,000 items and the list they came from costs whole milliseconds.
+  if (cache.release_on && (list || group || items || build)) {
+    cache.release_on
+        ->spawn([list = std::move(list), group = std::move(group), items = std::move(items),
+                 build = std::move(build)]() mutable {
+          build.reset();
+          group.reset();
+          items.reset();
+          list.reset();
+        })
+        .detach();
+  }
+}
+
+}  // namespace
+
+void prepare_library_search_group(LibrarySearchCache& cache,
+                                  std::shared_ptr<const std::vector<records::LibraryEntry>> library) {
+  if (!cache.release_on || !library || library->empty()) return;
+  if ((library == cache.source && cache.builds > 0) || (cache.ahead && cache.ahead->list == library)) {
+    return;
+  }
+  auto build = std::make_shared<LibrarySearchBuild>();
+  build->list = std::move(library);
+  // One for an older list is of no more use; its job lets go of it if it is still running.
+  release(cache, nullptr, std::nullopt, nullptr, std::exchange(cache.ahead, build));
+  cache.release_on
+      ->spawn([build = std::move(build)] {
+        build->items = library_items(*build->list);
+        build->hashes = series_hashes(*build->list);
+        build->done.store(true, std::memory_order_release);
+      })
+      .detach();
+}
+
+bool library_search_group_prepared(const LibrarySearchCache& cache) {
+  return cache.ahead && cache.ahead->done.load(std::memory_order_acquire);
+}
+
 std::optional<vorl::components::CommandPaletteGroup> library_search_group(
     const std::vector<records::LibraryEntry>& library) {
   if (library.empty()) return std::nullopt;
@@ -215,7 +268,12 @@ const std::optional<vorl::components::CommandPaletteGroup>& library_search_group
   // The group gives up its hold first: only a copy the search still shows keeps them shared.
   auto replaced = std::exchange(cache.group, std::nullopt);
   std::shared_ptr<Items> spent;
-  if (!library || library->empty()) {
+  std::shared_ptr<LibrarySearchBuild> ahead;
+  if (cache.ahead && cache.ahead->list == library) ahead = std::exchange(cache.ahead, nullptr);
+  if (ahead && ahead->done.load(std::memory_order_acquire)) {
+    spent = std::exchange(cache.items, std::move(ahead->items));
+    cache.hashes = std::move(ahead->hashes);
+  } else if (!library || library->empty()) {
     spent = std::exchange(cache.items, nullptr);
     cache.hashes.clear();
   } else if (cache.source && cache.items) {
@@ -228,17 +286,8 @@ const std::optional<vorl::components::CommandPaletteGroup>& library_search_group
   }
   if (cache.items) cache.group = library_group_of(cache.items);
   auto before = std::exchange(cache.source, std::move(library));
-  // Ending 10,000 items and the list they came from costs whole milliseconds.
-  if (cache.release_on && (before || replaced || spent)) {
-    cache.release_on
-        ->spawn([list = std::move(before), group = std::move(replaced),
-                 items = std::move(spent)]() mutable {
-          group.reset();
-          items.reset();
-          list.reset();
-        })
-        .detach();
-  }
+  // A build not done yet was overtaken by this one.
+  release(cache, std::move(before), std::move(replaced), std::move(spent), std::move(ahead));
   ++cache.builds;
   all_builds.fetch_add(1, std::memory_order_relaxed);
   return cache.group;

@@ -141,6 +141,8 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
   const std::uint32_t unseen = unseen_data ? *unseen_data : 0;
   const bool update_waiting = update_available(app);
   const auto library = shell.library->data(app);
+  // Built ahead while the search is closed, so that opening it only puts the group in place.
+  prepare_library_search_group(*shell.library_search, library);
   const vorl::router::Location at = shell.router->watch_location(app);
   const bool setting_collapsed = settings::persisted_sidebar_collapsed(app).get(app);
   const float width_rem = settings::persisted_sidebar_width(app).get(app);

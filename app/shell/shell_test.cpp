@@ -742,6 +742,75 @@ TEST(ShellTables, AReplacedLibraryGroupIsLetGoOffTheUiThread) {
   EXPECT_EQ(vorl::components::palette_group_items(*cache.group).size(), 2u);
 }
 
+// The group the shell builds ahead off the UI thread is taken only for the list it was built
+// for and once it is done; whichever way the group comes, it is the one built afresh, and a copy
+// of the old group held meanwhile keeps its items.
+TEST(ShellTables, AGroupBuiltAheadIsTakenOnlyWhenDoneAndForItsList) {
+  using List = std::vector<records::LibraryEntry>;
+  auto series = [](const char* id, const char* title) {
+    records::LibraryEntry entry;
+    entry.manga.attribution.source.text = "md";
+    entry.manga.id.text = id;
+    entry.manga.title = title;
+    return entry;
+  };
+  auto values = [](const vorl::components::CommandPaletteGroup& group) {
+    std::vector<std::string> out;
+    for (const auto& item : vorl::components::palette_group_items(group)) {
+      out.push_back(item.value + " | " + item.label);
+    }
+    return out;
+  };
+  const List first{series("a", "Alpha"), series("b", "Beta"), series("c", "Gamma")};
+  const List moved{series("c", "Gamma, renamed"), series("a", "Alpha"), series("b", "Beta")};
+  const List other{series("d", "Delta")};
+  struct Case {
+    const char* name;
+    bool run_ahead;        // the background job has run before the search asks
+    bool ahead_for_other;  // built ahead for a list other than the one asked for
+    bool held;             // the open search holds a copy of the old group
+  };
+  const Case cases[] = {
+      {"done", true, false, false},
+      {"done, the old group held", true, false, true},
+      {"not done yet", false, false, false},
+      {"not done yet, the old group held", false, false, true},
+      {"done for another list", true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fw::TestApp t;
+    LibrarySearchCache cache;
+    cache.release_on = t.app().background();
+    ASSERT_TRUE(library_search_group_for(cache, std::make_shared<const List>(first)));
+    std::optional<vorl::components::CommandPaletteGroup> kept;
+    if (c.held) kept = cache.group;
+    // Nothing is built ahead for the list in place.
+    prepare_library_search_group(cache, cache.source);
+    t.run_until_parked();
+    EXPECT_FALSE(library_search_group_prepared(cache));
+    auto next = std::make_shared<const List>(moved);
+    prepare_library_search_group(cache, c.ahead_for_other ? std::make_shared<const List>(other)
+                                                          : next);
+    if (c.run_ahead) t.run_until_parked();
+    EXPECT_EQ(library_search_group_prepared(cache), c.run_ahead);
+    const auto& group = library_search_group_for(cache, next);
+    ASSERT_TRUE(group);
+    EXPECT_EQ(values(*group), values(*library_search_group(moved)));
+    // Taken, or overtaken by the build the search made itself: none is left waiting.
+    EXPECT_EQ(cache.ahead == nullptr, !c.ahead_for_other);
+    t.run_until_parked();
+    EXPECT_EQ(values(*cache.group), values(*library_search_group(moved)));
+    if (kept) {
+      EXPECT_EQ(values(*kept), values(*library_search_group(first)));
+    }
+    // And on to one more list from there, built on the UI thread.
+    const auto& again = library_search_group_for(cache, std::make_shared<const List>(first));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(values(*again), values(*library_search_group(first)));
+  }
+}
+
 TEST(ShellServiceReads, AbsentServicesReadAsIdle) {
   fw::TestApp t;
   t.update([](fw::App& app) {

@@ -498,5 +498,92 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
   }
 }
 
+// Translucent fills are blended by the painter itself; each pixel must be what Qt's own blending
+// of the same fill gives, whatever lies under it, however it is clipped or faded.
+TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {
+  const Bounds everywhere{{0, 0}, {480, 260}};
+  const auto at = [&](PaintQuad quad, float opacity = 1, Bounds clip = {{0, 0}, {480, 260}},
+                      Transform t = {}) {
+    return Primitive{std::move(quad), clip, t, opacity};
+  };
+  const auto box = [](Bounds b, Fill fill, float radius = 0) {
+    return PaintQuad{b, {radius, radius, radius, radius}, std::move(fill), {}, {}, {}};
+  };
+  const auto ring = [](Bounds b, Hsla color, float radius, Edges<float> widths = {1, 1, 1, 1}) {
+    return PaintQuad{b, {radius, radius, radius, radius}, std::nullopt, widths, color, {}};
+  };
+  // What lies under: an opaque panel, a gradient, a translucent band that leaves the device's
+  // ground showing through, so that the fills land on pixels of every alpha.
+  LinearGradient gradient{60, {rgb(0x0ea5e9), 0}, {rgba(0x1e3a8a80), 1}};
+  const std::vector<Primitive> under{
+      at(box({{0, 0}, {300, 260}}, Fill{rgb(0xf4f4f5)})),
+      at(box({{20.3f, 10.7f}, {200, 120}}, Fill{gradient}, 9)),
+      at(box({{250.5f, 40}, {200, 60}}, Fill{rgba(0xdc262640)})),
+  };
+  const Hsla faint = rgba(0x94a3b899), ink = rgb(0x1e3a8a);
+  PaintQuad bordered = box({{150.4f, 60.3f}, {140.2f, 150.6f}}, Fill{rgba(0xfef3c7c0)}, 6);
+  bordered.border_widths = {1, 2, 1, 3};
+  bordered.border_color = rgba(0x7c2d12b0);
+  struct Case {
+    const char* name;
+    std::vector<Primitive> over;
+  };
+  const Case cases[] = {
+      {"a card's faint border",
+       {at(ring({{40.25f, 30.5f}, {140, 210}}, faint, 6)),
+        at(ring({{196.25f, 30.5f}, {140, 210}}, faint, 6))}},
+      {"a translucent rounded box", {at(box({{10.6f, 20.2f}, {300.3f, 90.9f}}, Fill{faint}, 12))}},
+      {"a translucent square box", {at(box({{30.3f, 100.6f}, {250.2f, 40.7f}}, Fill{faint}))}},
+      {"a barely visible one", {at(box({{5.5f, 5.5f}, {72, 72}}, Fill{rgba(0xe0f2fe01)}, 6))}},
+      {"a faded opaque box", {at(box({{60.7f, 50.1f}, {200, 100}}, Fill{ink}, 8), 0.6f)}},
+      {"a faded translucent border", {at(ring({{80.2f, 20.8f}, {150, 50}}, faint, 9999), 0.35f)}},
+      {"a small one, left to Qt", {at(ring({{20.5f, 200.5f}, {24, 24}}, faint, 4))}},
+      {"a box and border under a clip",
+       {at(bordered, 1, {{170.5f, 70.25f}, {100.5f, 300}})}},
+      {"a pill its clip cuts",
+       {at(box({{300.7f, 120.3f}, {120, 40}}, Fill{faint}, 9999), 1, {{0, 0}, {350.6f, 140.4f}})}},
+      {"a scaled box", {at(box({{10, 10}, {100, 60}}, Fill{faint}, 6), 1, everywhere,
+                           Transform::scale(1.3f, 1.7f))}},
+      {"a moved box", {at(box({{10, 10}, {100, 60}}, Fill{faint}, 6), 1, everywhere,
+                          Transform::translation(100.35f, 33.6f))}},
+      {"a turned box", {at(box({{100, 80}, {120, 60}}, Fill{faint}, 6), 1, everywhere,
+                           Transform::rotation(0.2f))}},
+      {"a translucent gradient", {at(box({{40, 40}, {200, 90}}, Fill{gradient}, 10))}},
+  };
+  const QRegion parts = QRegion(0, 0, 160, 130) + QRegion(200, 90, 250, 60);
+  SceneRenderer qt_blends{text};
+  qt_blends.painter().set_blends_translucent_fills(false);
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    for (const Case& c : cases) {
+      Scene scene{under};
+      scene.primitives.insert(scene.primitives.end(), c.over.begin(), c.over.end());
+      // The whole frame over an opaque ground, and parts of it over a clear one.
+      QImage own = blank(scale), reference = blank(scale);
+      QImage own_parts = blank(scale), reference_parts = blank(scale);
+      for (auto [image, painter] : {std::pair{&own, &renderer.painter()},
+                                    std::pair{&reference, &qt_blends.painter()}}) {
+        QPainter p(image);
+        painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+      }
+      for (auto [image, painter] : {std::pair{&own_parts, &renderer.painter()},
+                                    std::pair{&reference_parts, &qt_blends.painter()}}) {
+        QPainter p(image);
+        painter->paint_within(scene, p, scale, parts, Qt::transparent);
+      }
+      // An opaque window's store.
+      QImage own_opaque = blank(scale).convertToFormat(QImage::Format_RGB32);
+      QImage reference_opaque = own_opaque.copy();
+      for (auto [image, painter] : {std::pair{&own_opaque, &renderer.painter()},
+                                    std::pair{&reference_opaque, &qt_blends.painter()}}) {
+        QPainter p(image);
+        painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+      }
+      EXPECT_TRUE(own == reference) << c.name << " at scale " << scale;
+      EXPECT_TRUE(own_parts == reference_parts) << c.name << " in parts at scale " << scale;
+      EXPECT_TRUE(own_opaque == reference_opaque) << c.name << " opaque at scale " << scale;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace fw::platform

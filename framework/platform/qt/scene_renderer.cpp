@@ -4,6 +4,7 @@
 
 #include <QGlyphRun>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
@@ -565,6 +566,9 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   const QTransform to_device = p.deviceTransform();
   const QRect device = device_pixels_of(p);
   const QRegion covers = find_hidden(scene, to_device, scale, first, device, base);
+  clip_known_ = cull_ != nullptr || !p.hasClipping();
+  frame_base_ = base;
+  frame_to_device_ = to_device;
   if (ground) {
     const QRect area = touched_pixels(to_device.mapRect(QRectF(ground->area))) & device;
     if (!holds(covers, covers.boundingRect(), area)) {
@@ -612,7 +616,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     std::visit(
         [&](const auto& kind) {
           using K = std::decay_t<decltype(kind)>;
-          if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, visible);
+          if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, prim.clip, visible);
           if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
           if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
           if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p);
@@ -623,6 +627,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
         prim.kind);
     p.restore();
   }
+  coverage_painter_.reset();
   if (first > 0) {
     // What lies under `first` is still on screen, only not painted again: nothing it uses goes.
     for (auto& [key, texture] : drawn_textures_) textures_.insert_or_assign(key, std::move(texture));
@@ -642,7 +647,8 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
 
 // ---- Quads ----------------------------------------------------------------------------------
 
-void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const QRegion* visible) {
+void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const Bounds& clip,
+                              const QRegion* visible) {
   QRectF r = qrect(q.bounds);
   if (r.isEmpty()) return;
   const bool square = q.corner_radii == Corners<float>{};
@@ -657,14 +663,18 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const QRegion* vi
       if (!part.isEmpty()) p.fillRect(part, b);
     }
   } else if (q.background && square) {
-    p.fillRect(r, brush(*q.background, r));
+    const QBrush b = brush(*q.background, r);
+    if (!fill_translucent(p, clip, {nullptr, r, b})) p.fillRect(r, b);
   }
   const auto& w = q.border_widths;
   const bool bordered =
       (w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0;
   if (square && !bordered) return;
   QPainterPath outer = rounded(r, q.corner_radii);
-  if (q.background && !square) p.fillPath(outer, brush(*q.background, r));
+  if (q.background && !square) {
+    const QBrush b = brush(*q.background, r);
+    if (!fill_translucent(p, clip, {&outer, r, b})) p.fillPath(outer, b);
+  }
   if (!bordered) return;
   QColor color = qcolor(q.border_color);
   if (q.border_style == BorderStyle::Solid) {
@@ -684,7 +694,8 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const QRegion* vi
       ring.addPath(rounded(inner, ir).toReversed());
       ring.setFillRule(Qt::WindingFill);
     }
-    p.fillPath(ring, color);
+    const QBrush b(color);
+    if (!fill_translucent(p, clip, {&ring, r, b})) p.fillPath(ring, b);
     return;
   }
   // Dashed: dashes and gaps of twice the width, along each bordered side.
@@ -708,6 +719,133 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const QRegion* vi
   side(w.bottom, {r.left(), r.bottom() - w.bottom / 2}, {r.right(), r.bottom() - w.bottom / 2});
   side(w.left, {r.left() + w.left / 2, r.top()}, {r.left() + w.left / 2, r.bottom()});
   side(w.right, {r.right() - w.right / 2, r.top()}, {r.right() - w.right / 2, r.bottom()});
+}
+
+namespace {
+
+// Qt's product of a premultiplied pixel and an alpha (x * a / 255, rounded as Qt rounds it).
+[[gnu::always_inline]] inline QRgb byte_mul(QRgb x, unsigned a) {
+  std::uint32_t t = (x & 0xff00ff) * a;
+  t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+  x = ((x >> 8) & 0xff00ff) * a;
+  x = (x + ((x >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+  return x | t;
+}
+
+}  // namespace
+
+bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill) {
+  if (!blends_here_ || !clip_known_ || fill.brush.style() != Qt::SolidPattern) return false;
+  QPaintDevice* device = p.device();
+  if (!device || device->devType() != QInternal::Image || !p.paintEngine() ||
+      p.paintEngine()->type() != QPaintEngine::Raster ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      p.deviceTransform().type() > QTransform::TxScale) {
+    return false;
+  }
+  auto* image = static_cast<QImage*>(device);
+  // Written in place: a shared image would be detached from under the painter.
+  // An opaque window's store holds RGB32: premultiplied pixels whose alpha is always full.
+  const bool formatted = image->format() == QImage::Format_ARGB32_Premultiplied ||
+                         image->format() == QImage::Format_RGB32;
+  if (!formatted || !image->isDetached()) return false;
+  const QRectF shape = fill.path ? fill.path->controlPointRect() : fill.rect;
+  const QTransform to_device = p.deviceTransform();
+  // A pixel past the shape and its clip, for rounding to the device.
+  QRect area = touched_pixels(to_device.mapRect(shape)).adjusted(-1, -1, 1, 1) &
+               touched_pixels(to_device.mapRect(qrect(clip))).adjusted(-1, -1, 1, 1) &
+               image->rect();
+  // What of it the region being painted holds (a pixel more, for rounding to the device). A
+  // pixel two of them hold is passed over the second time: its coverage is cleared by then.
+  std::vector<QRect> parts;
+  if (cull_) {
+    for (const QRect& r : *cull_) {
+      const QRect part =
+          touched_pixels(frame_to_device_.mapRect(QRectF(r))).adjusted(-1, -1, 1, 1) & area;
+      if (!part.isEmpty()) parts.push_back(part);
+    }
+  } else if (!area.isEmpty()) {
+    parts.push_back(area);
+  }
+  qint64 pixels = 0;
+  for (const QRect& part : parts) pixels += static_cast<qint64>(part.width()) * part.height();
+  // A small fill costs Qt little: less than the set-up here.
+  constexpr qint64 kMinArea = 64 * 64;
+  if (pixels < kMinArea) return false;
+  // The colour as Qt lays it: premultiplied with the opacity folded in, as its fill of one clear
+  // pixel leaves it.
+  const QColor color = fill.brush.color();
+  const double opacity = p.opacity();
+  const std::pair key{color.rgba64().operator quint64(), opacity};
+  auto found = premultiplied_.find(key);
+  if (found == premultiplied_.end()) {
+    // An opacity animation makes a new one each frame.
+    if (premultiplied_.size() >= 256) premultiplied_.clear();
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::transparent);
+    {
+      QPainter op(&one);
+      op.setOpacity(opacity);
+      op.fillRect(QRect(0, 0, 1, 1), color);
+    }
+    found = premultiplied_.emplace(key, reinterpret_cast<const QRgb*>(one.constScanLine(0))[0]).first;
+  }
+  const QRgb ink = found->second;
+  // Opaque, Qt fills the inside by plain copies, faster than blending here.
+  if (qAlpha(ink) == 255) return false;
+  if (ink == 0) return true;
+  if (coverage_.size() != image->size() ||
+      coverage_.devicePixelRatio() != image->devicePixelRatio()) {
+    coverage_painter_.reset();
+    coverage_ = QImage(image->size(), QImage::Format_ARGB32_Premultiplied);
+    if (coverage_.isNull()) return false;
+    coverage_.fill(Qt::transparent);
+    coverage_.setDevicePixelRatio(image->devicePixelRatio());
+  }
+  if (!coverage_painter_) coverage_painter_ = std::make_unique<QPainter>(&coverage_);
+  QPainter& c = *coverage_painter_;
+  // The same clips as the device's, set in the same order under the same transforms.
+  c.save();
+  c.setRenderHint(QPainter::Antialiasing, p.testRenderHint(QPainter::Antialiasing));
+  if (cull_) {
+    c.setTransform(frame_base_);
+    c.setClipRegion(*cull_);
+  }
+  c.setTransform(p.transform());
+  c.setClipRect(qrect(clip), Qt::IntersectClip);
+  const QBrush white(Qt::white);
+  if (fill.path) {
+    c.fillPath(*fill.path, white);
+  } else {
+    c.fillRect(fill.rect, white);
+  }
+  c.restore();
+  // As Qt blends a span of a solid colour at each coverage (source over).
+  const unsigned clear = qAlpha(~ink);
+  for (const QRect& part : parts) {
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      auto* cover = reinterpret_cast<QRgb*>(coverage_.scanLine(y));
+      auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
+      for (int x = part.left(); x <= part.right(); ++x) {
+        // Most of a border's box is clear: passed over four pixels at a time.
+        if (x + 3 <= part.right() &&
+            (cover[x] | cover[x + 1] | cover[x + 2] | cover[x + 3]) == 0) {
+          x += 3;
+          continue;
+        }
+        const unsigned a = qAlpha(cover[x]);
+        if (a == 0) continue;
+        cover[x] = 0;
+        if (a == 255) {
+          out[x] = ink + byte_mul(out[x], clear);
+        } else {
+          const QRgb s = byte_mul(ink, a);
+          out[x] = s + byte_mul(out[x], qAlpha(~s));
+        }
+      }
+    }
+  }
+  return true;
 }
 
 // ---- Shadows --------------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QRegion>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -48,6 +50,10 @@ class ScenePainter {
 
   RendererCaches caches() const;
 
+  // For tests: off, translucent fills are blended by Qt itself, the picture the painter's own
+  // blending must give pixel for pixel.
+  void set_blends_translucent_fills(bool on) { blends_here_ = on; }
+
  private:
   // The ground laid before a frame: its colour over an area (logical px, as the painter maps
   // them) whose pixels it replaces.
@@ -72,8 +78,23 @@ class ScenePainter {
                             const QTransform& base, float scale);
   // What a primitive can touch, texts by their laid-out rows.
   std::function<Bounds(const Primitive&)> reach_fn();
-  // With `visible`, the background fills only those device pixels (the rest is hidden).
-  void paint_quad(const PaintQuad& quad, QPainter& p, const QRegion* visible = nullptr);
+  // With `visible`, the background fills only those device pixels (the rest is hidden). `clip`
+  // is the one the primitive set on `p`.
+  void paint_quad(const PaintQuad& quad, QPainter& p, const Bounds& clip,
+                  const QRegion* visible = nullptr);
+  // A fill Qt would make with `p`: `path`, or `rect` when there is none, in a solid `brush`.
+  struct SolidFill {
+    const QPainterPath* path = nullptr;
+    QRectF rect;
+    const QBrush& brush;
+  };
+  // Makes `fill` as Qt would when its colour, at the painter's opacity, is translucent, with the
+  // blending done here: Qt blends translucent spans many times slower than it fills opaque ones
+  // (a card's faint border cost a frame half a millisecond). Qt rasterises the shape's coverage
+  // into a clear copy of the device under the same transform and clips, and the colour is laid
+  // over the device by Qt's own arithmetic. False, with nothing painted, when the fill is opaque
+  // or the device or the painter's state is one this does not cover.
+  bool fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill);
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
   void paint_path(const PaintPath& path, QPainter& p);
   void paint_text(const PaintText& text, QPainter& p);
@@ -112,6 +133,17 @@ class ScenePainter {
   };
 
   std::shared_ptr<QtTextSystem> text_;
+  bool blends_here_ = true;
+  // For the frame being painted: whether the painter's clip is all this painter set (none came
+  // with it), so that the coverage copy can be clipped alike.
+  bool clip_known_ = false;
+  QTransform frame_base_, frame_to_device_;
+  // Of the device's size and pixel ratio, clear outside a fill in progress; and the painter on it
+  // for the frame being painted.
+  QImage coverage_;
+  std::unique_ptr<QPainter> coverage_painter_;
+  // Premultiplied colours as Qt fills them, by colour and opacity.
+  std::map<std::pair<std::uint64_t, double>, QRgb> premultiplied_;
   // While painting a region only: it, for passing over what lies outside.
   const QRegion* cull_ = nullptr;
   // For the frame being painted, per primitive from its first: how much of it shows, where it
