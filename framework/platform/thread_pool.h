@@ -19,7 +19,9 @@ namespace fw::platform {
 // posts are dropped.
 class ThreadPool {
  public:
-  ThreadPool(std::size_t threads, std::string name);
+  // `niceness` above 0 lowers the threads' scheduling priority by that much (as `nice` does), so
+  // that their work gives way to the UI thread when cores are short.
+  ThreadPool(std::size_t threads, std::string name, int niceness = 0);
   ~ThreadPool() { shutdown(); }
   void shutdown();
   ThreadPool(const ThreadPool&) = delete;
