@@ -1,20 +1,16 @@
 #include "framework/platform/thread_pool.h"
 
 #include <fmt/core.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include "framework/diag/thread_name.h"
 
 namespace fw::platform {
 
-ThreadPool::ThreadPool(std::size_t threads, std::string name, int niceness) {
+ThreadPool::ThreadPool(std::size_t threads, std::string name) {
   threads_.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) {
-    threads_.emplace_back([this, niceness, name = fmt::format("{}-{}", name, i)] {
+    threads_.emplace_back([this, name = fmt::format("{}-{}", name, i)] {
       diag::set_current_thread_name(name);
-      // Linux keeps a niceness per thread; a refusal leaves the thread as it was.
-      if (niceness > 0) static_cast<void>(::setpriority(PRIO_PROCESS, ::gettid(), niceness));
       work_loop();
     });
   }

@@ -19,9 +19,7 @@ namespace fw::platform {
 // posts are dropped.
 class ThreadPool {
  public:
-  // `niceness` above 0 lowers the threads' scheduling priority by that much (as `nice` does), so
-  // that their work gives way to the UI thread when cores are short.
-  ThreadPool(std::size_t threads, std::string name, int niceness = 0);
+  ThreadPool(std::size_t threads, std::string name);
   ~ThreadPool() { shutdown(); }
   void shutdown();
   ThreadPool(const ThreadPool&) = delete;

@@ -17,10 +17,6 @@
 namespace fw::platform {
 namespace {
 
-// Background work (decoding pictures above all) yields the cores to the UI thread, whose frames
-// are due every 16 ms, and takes what the frames leave.
-constexpr int kBackgroundNiceness = 10;
-
 std::size_t pool_size(std::size_t asked) {
   if (asked != 0) return asked;
   return std::max<std::size_t>(2, std::thread::hardware_concurrency());
@@ -30,7 +26,7 @@ class QtDispatcher final : public Dispatcher {
  public:
   explicit QtDispatcher(std::size_t background_threads)
       : receiver_(std::make_unique<QObject>()),
-        pool_(pool_size(background_threads), "background", kBackgroundNiceness),
+        pool_(pool_size(background_threads), "background"),
         timers_("timers"),
         main_thread_(std::this_thread::get_id()) {}
 
