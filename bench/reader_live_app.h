@@ -5,6 +5,7 @@
 // painted into a window-sized image as the backing store gets them.
 
 #include <QCoreApplication>
+#include <sys/resource.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -67,6 +68,7 @@ struct LiveReader {
     double events_ms = 0, draw_ms = 0, present_ms = 0, release_ms = 0;
     double cpu_ms = 0;  // the UI thread's own CPU time in the frame: far below the total, it waited
     double queued_ms = 0;  // the time it was ready to run but waited for a core
+    double faults = 0;     // the pages the UI thread touched for the first time (minor faults)
     double total() const { return events_ms + draw_ms + present_ms + release_ms; }
   };
   FramePhases last;
@@ -158,7 +160,14 @@ struct LiveReader {
     std::fclose(f);
     return read == 2 ? static_cast<double>(waiting) / 1e6 : 0;
   }
+  // The minor page faults of this thread so far.
+  static double thread_faults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_minflt);
+  }
   double frame() {
+    const double faults_began = thread_faults();
     const double cpu_began = thread_cpu_ms();
     const double queued_began = thread_queued_ms();
     const auto began = Clock::now();
@@ -173,7 +182,7 @@ struct LiveReader {
     const auto released = Clock::now();
     last = {ms_of(handled - began), ms_of(drawn - handled), ms_of(presented - drawn),
             ms_of(released - presented), thread_cpu_ms() - cpu_began,
-            thread_queued_ms() - queued_began};
+            thread_queued_ms() - queued_began, thread_faults() - faults_began};
     return ms_of(released - began);
   }
   // Waits up to `limit` for something to draw; whether there is.

@@ -84,6 +84,7 @@ struct Run {
   double high_water = 0;
   double resident[4] = {-1, -1, -1, -1};  // after 20, 40, 60 strips, back at the top
   std::vector<double> frames;
+  std::vector<double> faults;  // the UI thread's minor page faults in each frame
   LiveReader::FramePhases longest;  // where the longest frame's time went
   int long_frames = 0;           // over 16.7 ms
   int long_frames_waiting = 0;   // of those, frames whose own CPU time was under half their length
@@ -151,6 +152,7 @@ Run scroll_through(LiveReader& live, const std::string& href) {
   const auto ends = Clock::now() + std::chrono::minutes(15);
   const auto note_frame = [&](double length) {
     run.frames.push_back(length);
+    run.faults.push_back(live.last.faults);
     if (live.last.total() > run.longest.total()) run.longest = live.last;
     if (length > 16.7) {
       ++run.long_frames;
@@ -217,12 +219,14 @@ void report(benchmark::State& state, const Run& run) {
   state.counters["frame_p99_ms"] = percentile(run.frames, 0.99);
   state.counters["frame_max_ms"] = percentile(run.frames, 1.0);
   state.counters["frames"] = static_cast<double>(run.frames.size());
+  state.counters["faults_p99"] = percentile(run.faults, 0.99);
   state.counters["max_events_ms"] = run.longest.events_ms;
   state.counters["max_draw_ms"] = run.longest.draw_ms;
   state.counters["max_present_ms"] = run.longest.present_ms;
   state.counters["max_release_ms"] = run.longest.release_ms;
   state.counters["max_cpu_ms"] = run.longest.cpu_ms;
   state.counters["max_queued_ms"] = run.longest.queued_ms;
+  state.counters["max_faults"] = run.longest.faults;
   state.counters["long_frames"] = run.long_frames;
   state.counters["long_frames_waiting"] = run.long_frames_waiting;
   state.counters["long_frames_queued"] = run.long_frames_queued;

@@ -111,6 +111,26 @@ TEST(DivHover, RecolouringLooksFollowThePointerWithoutARender) {
   EXPECT_EQ(f.renders, first + 1);
 }
 
+// Hitboxes are new in every render: the scene presented after a render that draws the same looks
+// must equal the last one, or the window paints every hover look again at every render.
+TEST(DivHover, ARenderOfTheSameLooksPresentsTheSameScene) {
+  HoverFixture f;
+  f.w.draw();
+  for (const Point at : {Point{300, 150}, Point{35, 35}, Point{190, 50}}) {
+    f.w.move_to(at);
+    f.w.draw();
+    const Scene before = f.w.window().scene();
+    const int renders = f.renders;
+    f.w.refresh();
+    ASSERT_EQ(f.renders, renders + 1);
+    EXPECT_TRUE(f.w.window().scene().primitives == before.primitives)
+        << "pointer at " << at.x << ", " << at.y;
+  }
+  f.w.move_to({35, 35});
+  f.w.draw();
+  EXPECT_EQ(f.backgrounds_at({35, 35}), std::vector<Hsla>{kRed});
+}
+
 TEST(DivHover, ALookBeyondColoursDrawsTheViewAgain) {
   HoverFixture f;
   f.w.draw();

@@ -1250,7 +1250,7 @@ const Scene& Window::scene() const {
     for (const Primitive& p : im.rendered.scene.primitives) {
       if (p.hover && !shown_by_hover(*p.hover)) continue;
       out.push_back(p);
-      if (p.hover) apply_hover_colors(out.back(), *p.hover);
+      if (p.hover) present_hover(out.back(), *p.hover);
     }
   }
   return im.presented;

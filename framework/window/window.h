@@ -678,7 +678,9 @@ class Window {
   void forget_undrawn_layers();
   void collect_hover_hitboxes();
   bool shown_by_hover(const HoverVariant& variant) const;
-  void apply_hover_colors(Primitive& p, const HoverVariant& variant) const;
+  // Gives `p` the look its hover variant shows now and lets go of the variant: hitbox ids are new
+  // in every frame, and a presented primitive kept it would never equal the same look drawn again.
+  void present_hover(Primitive& p, const HoverVariant& variant) const;
   std::size_t scene_size() const;
   void remap_scene_colors(std::size_t from, std::span<const ColorPair> pairs, float t);
   void note_view_drawn(EntityId view);

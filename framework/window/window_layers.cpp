@@ -169,7 +169,7 @@ void Window::present_frame(App& app) {
   for (const Primitive& p : frame.scene.primitives) {
     if (p.hover && !shown_by_hover(*p.hover)) continue;
     out.push_back(p);
-    if (p.hover) apply_hover_colors(out.back(), *p.hover);
+    if (p.hover) present_hover(out.back(), *p.hover);
     if (p.layer == 0 || p.layer > frame.layers.size()) continue;
     Primitive& q = out.back();
     const FrameLayer& layer = frame.layers[p.layer - 1];
@@ -205,12 +205,13 @@ bool Window::shown_by_hover(const HoverVariant& variant) const {
   return true;
 }
 
-void Window::apply_hover_colors(Primitive& p, const HoverVariant& variant) const {
+void Window::present_hover(Primitive& p, const HoverVariant& variant) const {
   for (const HoverVariant* v = &variant; v; v = v->outer.get()) {
     if (!v->colors.empty() && is_hovered(HitboxId{v->hitbox})) {
       remap_colors(std::span(&p, 1), v->colors, 1);
     }
   }
+  p.hover.reset();
 }
 
 void Window::present(App& app) { present_frame(app); }

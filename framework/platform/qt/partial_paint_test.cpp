@@ -585,5 +585,56 @@ TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {
   }
 }
 
+// Fills and pictures of many rows are painted in bands of rows; each band must give the pixels
+// painting the primitive in one piece gives: no row left out, none blended twice.
+TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto at = [&](auto kind, float opacity = 1, Transform t = {}) {
+    return Primitive{std::move(kind), all, t, opacity};
+  };
+  const auto picture = [](Bounds b, float scale) {
+    const std::uint32_t w = device_pixels(b.size.width, scale);
+    const std::uint32_t h = device_pixels(b.size.height, scale);
+    std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+      bgra[i] = static_cast<std::uint8_t>(i * 7);
+      bgra[i + 1] = static_cast<std::uint8_t>(i / 13);
+      bgra[i + 2] = static_cast<std::uint8_t>(i / 4 % 251);
+      bgra[i + 3] = 255;
+    }
+    PaintImage image{b, {}, ObjectFit::Fill};
+    image.image = make_render_image(w, h, {ImageFrame{std::move(bgra), {}}}, true);
+    return image;
+  };
+  const auto stretched = [](PaintImage im, Bounds to) {
+    im.bounds = to;
+    return im;
+  };
+  for (float scale : {1.0f, 1.5f}) {
+    PaintQuad panel{{{10.5f, 3.25f}, {200, 250.5f}}, {12, 12, 12, 12}, Fill{rgba(0x2563eb80)},
+                    {}, {}, {}};
+    panel.border_widths = {2, 2, 2, 2};
+    panel.border_color = rgba(0x0f172ac0);
+    Scene scene{{
+        at(PaintQuad{{{0, 0}, {480, 260}}, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}),
+        at(PaintShadow{{{30, 20}, {150, 220}}, {8, 8, 8, 8}, BoxShadow{{0, 6}, 16, 0,
+                                                                       rgba(0x00000070)}}),
+        at(panel),
+        // A page fading in, one stretched while its own size is made, one scaled up.
+        at(picture({{220.5f, 10.25f}, {120, 240}}, scale), 0.55f),
+        at(stretched(picture({{20, 20}, {40, 100}}, scale), {{40, 12.5f}, {100, 230}}), 0.7f),
+        at(picture({{160, 20}, {40, 100}}, scale), 1, Transform::scale(1.8f, 1.8f)),
+        at(PaintQuad{{{350.25f, 0}, {60, 260}}, {}, Fill{rgba(0xdc262640)}, {}, {}, {}}),
+    }};
+    QImage whole_frame = blank(scale), in_strips = blank(scale);
+    paint(whole_frame, scene, whole(), scale);
+    // Strips of 40 px are fewer rows than are ever banded, at either scale.
+    for (int top = 0; top < static_cast<int>(kSize.height); top += 40) {
+      paint(in_strips, scene, QRegion(0, top, static_cast<int>(kSize.width), 40), scale);
+    }
+    EXPECT_TRUE(whole_frame == in_strips) << "at scale " << scale;
+  }
+}
+
 }  // namespace
 }  // namespace fw::platform

@@ -345,6 +345,68 @@ bool drawable(const PaintImage& im) {
          im.bounds.size.width > 0 && im.bounds.size.height > 0;
 }
 
+// Qt's raster engine hands a blend of 96 spans or more to its global thread pool in parts and
+// waits for them all. When cores are short those threads wait for one, and the frame waits with
+// them far longer than the blend takes on this thread: a primitive of that many spans is painted
+// in bands of rows, each clipped to its own rows, which leaves every pixel as it was. A picture
+// copied or blended is a span a row; a box's fill with antialiased edges up to three a row, a
+// rounded one about one more for each pixel a corner's curve crosses.
+constexpr int kSpansHandedOver = 96;
+constexpr int kPictureBandRows = 64;
+constexpr int kFillBandRows = 24;
+static_assert(kPictureBandRows < kSpansHandedOver && 3 * kFillBandRows < kSpansHandedOver);
+
+// The rows of a band in which `kind` stays under the spans Qt hands over; 0 when it is painted
+// whole (glyphs come a few rows at a time already; a path's spans a row are not known).
+template <class Kind>
+int band_rows(const Kind& kind, float device_scale) {
+  if (std::holds_alternative<PaintImage>(kind) || std::holds_alternative<PaintShadow>(kind) ||
+      std::holds_alternative<PaintSvg>(kind)) {
+    return kPictureBandRows;
+  }
+  const auto* q = std::get_if<PaintQuad>(&kind);
+  if (!q) return 0;
+  const auto& c = q->corner_radii;
+  const float radius = std::max({c.top_left, c.top_right, c.bottom_right, c.bottom_left});
+  const auto& w = q->border_widths;
+  const bool bordered = w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0;
+  // A border's ring has the edges of its hole besides its own.
+  const int spans = 3 + 2 * static_cast<int>(std::ceil(std::max(radius, 0.0f) * device_scale)) +
+                    (bordered ? 4 : 0);
+  return std::clamp((kSpansHandedOver - 1) / spans, 1, kFillBandRows);
+}
+
+// The device pixels a primitive reaching `reach` may paint inside the painter's clip.
+QRect primitive_rows(const QPainter& p, const Bounds& reach, const QTransform& to_device,
+                     const QRect& device) {
+  QRect rows = touched_pixels(to_device.mapRect(qrect(reach))) & device;
+  if (p.hasClipping()) rows &= touched_pixels(p.deviceTransform().mapRect(p.clipBoundingRect()));
+  return rows;
+}
+
+// Calls `paint` once with no band, or once per band of `band` of `rows` (device pixels) clipped
+// to the band, with the band.
+template <class Paint>
+void paint_in_bands(QPainter& p, const QRect& rows, int band, Paint&& paint) {
+  if (rows.height() <= band) {
+    paint(std::optional<QRect>());
+    return;
+  }
+  const QTransform world = p.transform();
+  p.resetTransform();
+  const QTransform from_device = p.deviceTransform().inverted();
+  for (int top = rows.top(); top <= rows.bottom(); top += band) {
+    const int bottom = std::min(top + band, rows.bottom() + 1);
+    p.save();
+    const QRect rect(rows.left(), top, rows.width(), bottom - top);
+    p.setClipRect(from_device.mapRect(QRectF(rect)), Qt::IntersectClip);
+    p.setTransform(world);
+    paint(std::optional<QRect>(rect));
+    p.restore();
+  }
+  p.setTransform(world);
+}
+
 }  // namespace
 
 std::string RenderError::display() const {
@@ -613,18 +675,30 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
       p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
     }
     p.setOpacity(std::clamp(prim.opacity, 0.0f, 1.0f));
-    std::visit(
-        [&](const auto& kind) {
-          using K = std::decay_t<decltype(kind)>;
-          if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, prim.clip, visible);
-          if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
-          if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
-          if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p);
-          if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p);
-          if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
-          if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale);
-        },
-        prim.kind);
+    const auto paint_kind = [&](std::optional<QRect> band) {
+      band_ = band;
+      std::visit(
+          [&](const auto& kind) {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, prim.clip, visible);
+            if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
+            if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
+            if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p);
+            if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p);
+            if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
+            if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale);
+          },
+          prim.kind);
+      band_.reset();
+    };
+    // A turned picture is read along each row from where the row starts: cut into bands it
+    // would round a little differently.
+    const int band = band_rows(prim.kind, static_cast<float>(std::abs(to_device.m22())));
+    if (band == 0 || p.transform().type() >= QTransform::TxRotate) {
+      paint_kind(std::nullopt);
+    } else {
+      paint_in_bands(p, primitive_rows(p, reach_[i], to_device, device), band, paint_kind);
+    }
     p.restore();
   }
   coverage_painter_.reset();
@@ -755,6 +829,8 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   QRect area = touched_pixels(to_device.mapRect(shape)).adjusted(-1, -1, 1, 1) &
                touched_pixels(to_device.mapRect(qrect(clip))).adjusted(-1, -1, 1, 1) &
                image->rect();
+  // Painted in bands, only the band's rows (whole device rows, so no pixel more).
+  if (band_) area &= *band_;
   // What of it the region being painted holds (a pixel more, for rounding to the device). A
   // pixel two of them hold is passed over the second time: its coverage is cleared by then.
   std::vector<QRect> parts;
@@ -813,6 +889,11 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   }
   c.setTransform(p.transform());
   c.setClipRect(qrect(clip), Qt::IntersectClip);
+  if (band_) {
+    c.resetTransform();
+    c.setClipRect(c.deviceTransform().inverted().mapRect(QRectF(*band_)), Qt::IntersectClip);
+    c.setTransform(p.transform());
+  }
   const QBrush white(Qt::white);
   if (fill.path) {
     c.fillPath(*fill.path, white);

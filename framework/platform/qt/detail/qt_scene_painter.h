@@ -142,6 +142,8 @@ class ScenePainter {
   // for the frame being painted.
   QImage coverage_;
   std::unique_ptr<QPainter> coverage_painter_;
+  // The device rows of the band a primitive is being painted in, when it is painted in bands.
+  std::optional<QRect> band_;
   // Premultiplied colours as Qt fills them, by colour and opacity.
   std::map<std::pair<std::uint64_t, double>, QRgb> premultiplied_;
   // While painting a region only: it, for passing over what lies outside.
