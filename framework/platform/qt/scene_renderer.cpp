@@ -349,17 +349,18 @@ bool drawable(const PaintImage& im) {
 // waits for them all. When cores are short those threads wait for one, and the frame waits with
 // them far longer than the blend takes on this thread: a primitive of that many spans is painted
 // in bands of rows, each clipped to its own rows, which leaves every pixel as it was. A picture
-// copied or blended is a span a row; a box's fill with antialiased edges up to three a row, a
-// rounded one about one more for each pixel a corner's curve crosses.
+// copied or blended is a span a row; a box's fill with antialiased edges up to three a row.
 constexpr int kSpansHandedOver = 96;
 constexpr int kPictureBandRows = 64;
 constexpr int kFillBandRows = 24;
 static_assert(kPictureBandRows < kSpansHandedOver && 3 * kFillBandRows < kSpansHandedOver);
 
 // The rows of a band in which `kind` stays under the spans Qt hands over; 0 when it is painted
-// whole (glyphs come a few rows at a time already; a path's spans a row are not known).
+// whole (glyphs come a few rows at a time already; a path's spans a row are not known). A rounded
+// or bordered box is a path that Qt rasterises whole for every band it is clipped to, so banding
+// it costs far more than the wait it saves: it is painted whole too.
 template <class Kind>
-int band_rows(const Kind& kind, float device_scale) {
+int band_rows(const Kind& kind) {
   if (std::holds_alternative<PaintImage>(kind) || std::holds_alternative<PaintShadow>(kind) ||
       std::holds_alternative<PaintSvg>(kind)) {
     return kPictureBandRows;
@@ -367,13 +368,12 @@ int band_rows(const Kind& kind, float device_scale) {
   const auto* q = std::get_if<PaintQuad>(&kind);
   if (!q) return 0;
   const auto& c = q->corner_radii;
-  const float radius = std::max({c.top_left, c.top_right, c.bottom_right, c.bottom_left});
   const auto& w = q->border_widths;
-  const bool bordered = w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0;
-  // A border's ring has the edges of its hole besides its own.
-  const int spans = 3 + 2 * static_cast<int>(std::ceil(std::max(radius, 0.0f) * device_scale)) +
-                    (bordered ? 4 : 0);
-  return std::clamp((kSpansHandedOver - 1) / spans, 1, kFillBandRows);
+  if (c.top_left > 0 || c.top_right > 0 || c.bottom_right > 0 || c.bottom_left > 0 || w.top > 0 ||
+      w.right > 0 || w.bottom > 0 || w.left > 0) {
+    return 0;
+  }
+  return kFillBandRows;
 }
 
 // The device pixels a primitive reaching `reach` may paint inside the painter's clip.
@@ -693,7 +693,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     };
     // A turned picture is read along each row from where the row starts: cut into bands it
     // would round a little differently.
-    const int band = band_rows(prim.kind, static_cast<float>(std::abs(to_device.m22())));
+    const int band = band_rows(prim.kind);
     if (band == 0 || p.transform().type() >= QTransform::TxRotate) {
       paint_kind(std::nullopt);
     } else {
