@@ -184,6 +184,25 @@ struct Scripted {
   AnyElement render(Window&, Context<Scripted>&) { return build(); }
 };
 
+// A picture of `b` at `scale` made for its box, busy in its colours; `alpha` for the pixel at its
+// middle, a grey of that alpha.
+PaintImage picture(Bounds b, float scale, std::uint8_t alpha = 255) {
+  const std::uint32_t w = device_pixels(b.size.width, scale);
+  const std::uint32_t h = device_pixels(b.size.height, scale);
+  std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
+  for (std::size_t i = 0; i < bgra.size(); i += 4) {
+    bgra[i] = static_cast<std::uint8_t>(i * 7);
+    bgra[i + 1] = static_cast<std::uint8_t>(i / 13);
+    bgra[i + 2] = static_cast<std::uint8_t>(i / 4 % 251);
+    bgra[i + 3] = 255;
+  }
+  std::uint8_t* middle = &bgra[(std::size_t{h / 2} * w + w / 2) * 4];
+  middle[0] = middle[1] = middle[2] = middle[3] = alpha;
+  PaintImage image{b, {}, ObjectFit::Fill};
+  image.image = make_render_image(w, h, {ImageFrame{std::move(bgra), {}}}, true);
+  return image;
+}
+
 class PartialPaint : public ::testing::Test {
  protected:
   testing::OffscreenApp qt;
@@ -380,23 +399,6 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
   const auto quad = [](Bounds b, Hsla color, float radius = 0) {
     return PaintQuad{b, {radius, radius, radius, radius}, Fill{color}, {}, {}, {}};
   };
-  // A picture of `b` at `scale` made for its box; `alpha` for the pixel at its middle.
-  const auto picture = [](Bounds b, float scale, std::uint8_t alpha) {
-    const std::uint32_t w = device_pixels(b.size.width, scale);
-    const std::uint32_t h = device_pixels(b.size.height, scale);
-    std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
-    for (std::size_t i = 0; i < bgra.size(); i += 4) {
-      bgra[i] = static_cast<std::uint8_t>(i * 7);
-      bgra[i + 1] = static_cast<std::uint8_t>(i / 13);
-      bgra[i + 2] = 200;
-      bgra[i + 3] = 255;
-    }
-    std::uint8_t* middle = &bgra[(std::size_t{h / 2} * w + w / 2) * 4];
-    middle[0] = middle[1] = middle[2] = middle[3] = alpha;
-    PaintImage image{b, {}, ObjectFit::Fill};
-    image.image = make_render_image(w, h, {ImageFrame{std::move(bgra), {}}}, true);
-    return image;
-  };
   const Bounds cover{{10.5f, 5.25f}, {220, 150}};
   const Hsla ink = rgb(0x1e3a8a);
   // What may lie under a cover: a panel filling most of the window, a card with a border and a
@@ -591,20 +593,6 @@ TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {
   const Bounds all{{0, 0}, {480, 260}};
   const auto at = [&](auto kind, float opacity = 1, Transform t = {}) {
     return Primitive{std::move(kind), all, t, opacity};
-  };
-  const auto picture = [](Bounds b, float scale) {
-    const std::uint32_t w = device_pixels(b.size.width, scale);
-    const std::uint32_t h = device_pixels(b.size.height, scale);
-    std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
-    for (std::size_t i = 0; i < bgra.size(); i += 4) {
-      bgra[i] = static_cast<std::uint8_t>(i * 7);
-      bgra[i + 1] = static_cast<std::uint8_t>(i / 13);
-      bgra[i + 2] = static_cast<std::uint8_t>(i / 4 % 251);
-      bgra[i + 3] = 255;
-    }
-    PaintImage image{b, {}, ObjectFit::Fill};
-    image.image = make_render_image(w, h, {ImageFrame{std::move(bgra), {}}}, true);
-    return image;
   };
   const auto stretched = [](PaintImage im, Bounds to) {
     im.bounds = to;
