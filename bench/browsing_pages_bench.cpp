@@ -2,11 +2,13 @@
 // half read), 500 history entries, a year of reading time on three devices over 200 series,
 // 1,000 chapter updates and 2,000 series with release dates, and 10,000 download records.
 //
-// Frame cases build a window's router at the page (the app's route table) in the framework's
-// test window and count until its first frame with data is drawn. On the test platform the
-// database reads run on the same thread: "_fetch_ms" shows their share, the rest is the UI
-// thread's. The statistics case drops the cached numbers first, so its fetch is included; the
-// others open with their data cached, as after an earlier visit.
+// Frame cases navigate a shown test window to the page (the app's route table) and time until
+// the end of the first frame that shows its data; the frames after it (sections measured, the
+// overscan below the view built) are drawn untimed. On the test platform background work runs on
+// the same thread: "_fetch_ms" shows its share. The statistics case drops the cached numbers
+// first, so its fetch is in the figure; updates binds its lists after marking them seen in the
+// background, so that step is too; the others open with their data cached, as after an earlier
+// visit, and their refetch on arrival runs after the timed frame.
 //
 // Goals: statistics first frame (fetch included) under 30 ms, its redraw (tiles, 26-week
 // calendar, chart) under 5 ms and a pointer move over its chart to the drawn frame under 8 ms;
@@ -47,6 +49,7 @@
 #include "bench/offline_app.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/app/test_app.h"
+#include "framework/element/div.h"
 #include "framework/window/testing/test_window.cpp"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
@@ -147,6 +150,9 @@ struct BrowsingBench {
   fw::TestApp t;
   std::optional<fw::Entity<vorl::router::RouterView>> outlet;
   std::optional<fw::testing::TestWindow> win;
+  bool navigated = false;
+  // What the timed frame of the last `open` showed.
+  std::vector<std::string> first_frame_texts;
 
   bool prepare() {
     auto library = bench::open_bench_library("velpra-browsing");
@@ -179,19 +185,31 @@ struct BrowsingBench {
     return true;
   }
 
-  // Opens a window at `href`; returns the milliseconds until its frame with data, and adds the
-  // background share to `fetch`.
-  double open(const std::string& href, double& fetch) {
+  // Navigates a shown window to `href`: the milliseconds from the navigation to the end of the
+  // first frame it draws, or with `until_data` to the frame that follows the page's fetch. The
+  // frames after it (the sections measured, the overscan below the view filled in) are drawn
+  // untimed. Adds the background share, run on this thread by the test platform, to `fetch`.
+  double open(const std::string& href, double& fetch, bool until_data = false) {
     close();
-    const auto busy = t.dispatcher().background_busy();
-    const auto began = std::chrono::steady_clock::now();
+    navigated = false;
     win.emplace(t, fw::Size{1'200, 800}, [this, href](fw::Window& window, fw::App& app) {
+      if (!navigated) return fw::AnyElement(fw::div().size_full());
       if (!outlet) outlet = ui::create_window_outlet(window, href, app);
       return fw::AnyView(*outlet).into_element();
     });
     t.run_until_parked();
-    win->refresh();
+    const auto busy = t.dispatcher().background_busy();
+    const auto began = std::chrono::steady_clock::now();
+    navigated = true;
+    win->window().refresh();
+    win->window().draw(t.app());
+    if (until_data) {
+      t.run_until_parked();
+      if (win->window().needs_draw()) win->window().draw(t.app());
+    }
     const auto spent = std::chrono::steady_clock::now() - began;
+    first_frame_texts = win->window().accessibility_tree().texts;
+    win->draw();
     fetch += Ms(t.dispatcher().background_busy() - busy).count();
     return Ms(spent).count();
   }
@@ -220,14 +238,16 @@ BrowsingBench* shared_bench() {
 }
 
 // First frames of a page: the median of the runs, and the background share.
-// The window's texts hold `text`.
+// A text of the timed frame holds `text`.
 bool shows(BrowsingBench& bench, std::string_view text) {
-  const auto& texts = bench.win->window().accessibility_tree().texts;
-  return std::find(texts.begin(), texts.end(), text) != texts.end();
+  return std::ranges::any_of(bench.first_frame_texts,
+                             [&](const std::string& t) { return t.find(text) != t.npos; });
 }
 
+// `until_data`: the page's data comes after its first frame (fetched, or bound after a step of its
+// own), so the frame after that is timed.
 void first_frames(benchmark::State& state, const std::string& href, bool drop_stats,
-                  std::string_view expect) {
+                  bool until_data, std::string_view expect) {
   auto* bench = shared_bench();
   if (!bench) {
     state.SkipWithError("the library could not be made");
@@ -249,7 +269,7 @@ void first_frames(benchmark::State& state, const std::string& href, bool drop_st
       state.ResumeTiming();
     }
     double fetch = 0;
-    frames.push_back(bench->open(href, fetch));
+    frames.push_back(bench->open(href, fetch, until_data));
     fetches.push_back(fetch);
     if (!shows(*bench, expect)) {
       state.SkipWithError(fmt::format("the first frame of {} lacks \"{}\"", href, expect).c_str());
@@ -265,7 +285,7 @@ void first_frames(benchmark::State& state, const std::string& href, bool drop_st
 }
 
 void BM_StatsFirstFrameWithFetch(benchmark::State& state) {
-  first_frames(state, "/stats", true, "Time reading");
+  first_frames(state, "/stats", true, true, "Time reading");
 }
 BENCHMARK(BM_StatsFirstFrameWithFetch)
     ->Iterations(10)
@@ -325,22 +345,22 @@ void BM_StatsHover(benchmark::State& state) {
 BENCHMARK(BM_StatsHover)->Unit(benchmark::kMillisecond);
 
 void BM_UpdatesFirstFrame(benchmark::State& state) {
-  first_frames(state, "/updates", false, "Updates");
+  first_frames(state, "/updates", false, true, "Chronicles of the Long Road");
 }
 BENCHMARK(BM_UpdatesFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HistoryFirstFrame(benchmark::State& state) {
-  first_frames(state, "/history", false, "Pinned");
+  first_frames(state, "/history", false, false, "Chronicles of the Long Road");
 }
 BENCHMARK(BM_HistoryFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_HomeFirstFrame(benchmark::State& state) {
-  first_frames(state, "/", false, "Continue reading");
+  first_frames(state, "/", false, false, "Chronicles of the Long Road");
 }
 BENCHMARK(BM_HomeFirstFrame)->Iterations(10)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void BM_DownloadsFirstFrame(benchmark::State& state) {
-  first_frames(state, "/downloads", false, "Downloaded");
+  first_frames(state, "/downloads", false, false, "Downloaded");
 }
 BENCHMARK(BM_DownloadsFirstFrame)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -440,6 +460,9 @@ struct ExploreBench {
   std::optional<fw::Entity<vorl::router::RouterView>> outlet;
   std::optional<fw::Entity<ui::pages::explore::Explore>> page;
   std::optional<fw::testing::TestWindow> win;
+  bool navigated = false;
+  // What the timed frame of the last `open` showed.
+  std::vector<std::string> first_frame_texts;
 
   bool prepare() {
     folder = velpra::bench::make_scratch_folder("velpra-explore");

@@ -166,13 +166,17 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const float oy = scroll.offset().y;
     float vh = scroll.bounds().size.height;
     std::optional<float> estimate = estimated_section_height(slots);
+    float overscan = p.overscan;
     if (!estimate && p.estimate && *p.estimate > 0) {
       estimate = p.estimate;
       // Not laid out yet: the window's height bounds what the first frame can show.
       if (!(vh > 0)) vh = static_cast<float>(window.viewport_size().height);
+      // Nothing measured yet: the first frame builds only what the estimate puts in view, and the
+      // sections' first measurements draw the host again, with the overscan.
+      overscan = 0;
     }
-    const float top = -oy - p.overscan;
-    const float bottom = vh - oy + p.overscan;
+    const float top = -oy - overscan;
+    const float bottom = vh - oy + overscan;
     const bool build_all = window.accessibility_active() || !(vh > 0);
     std::size_t fresh = 0;
 

@@ -71,6 +71,7 @@ struct PageFixture {
   ScrollAreaHandle handle;
   bool own_handle = false;  // leave the handle to the sectioned scroll
   std::vector<std::optional<float>> widths_seen;
+  bool shown = true;
   std::optional<fw::testing::TestWindow> win;
 
   explicit PageFixture(std::size_t n = 10, float height = 300) {
@@ -79,8 +80,11 @@ struct PageFixture {
           t.app().new_entity<Section>(Section{static_cast<std::int64_t>(i), height}));
     }
   }
-  void open(bool accessibility = false) {
+  // With `one_frame`, the page comes into a shown window and only its first frame is drawn.
+  void open(bool accessibility = false, bool one_frame = false) {
+    shown = !one_frame;
     win.emplace(t, fw::Size{400, 300}, [this](fw::Window&, fw::App&) -> fw::AnyElement {
+      if (!shown) return fw::AnyElement(fw::div());
       SectionedScroll scroll("home-sections");
       scroll.style.width = fw::layout::percent(100);
       scroll.style.height = fw::layout::percent(100);
@@ -100,6 +104,12 @@ struct PageFixture {
     if (accessibility) {
       win->window().set_accessibility_active(true);
       win->draw();
+    }
+    if (one_frame) {
+      shown = true;
+      win->window().refresh();
+      win->window().draw(t.app());
+      return;
     }
     settle();
   }
@@ -163,6 +173,18 @@ TEST(SectionedScroll, WithAnEstimateTheFirstFrameBuildsOnlyWhatItCouldShow) {
     EXPECT_EQ(f.win->window().render_count(f.sections[i].id()) > 0, i <= 1) << i;
   }
   EXPECT_EQ(f.handle.scroll_handle().max_offset().height, 40 * 300.0f - 300);
+}
+
+TEST(SectionedScroll, TheFirstFrameLeavesTheOverscanToTheFramesAfterIt) {
+  PageFixture f(40, 100);
+  f.estimate = 100;
+  f.overscan = 300;
+  f.open(false, true);
+  // A 300 px viewport: only what the estimate puts in view (3 starts at its lower edge).
+  EXPECT_EQ(f.built(), span(0, 3));
+  // The first measurements draw it again with the overscan below.
+  f.settle();
+  EXPECT_EQ(f.built(), span(0, 6));
 }
 
 TEST(SectionedScroll, AccessibilityBuildsEverySection) {
