@@ -52,13 +52,21 @@ const ByteSet& byte_set(PercentEncodeSet set) {
 
 void append_encoded(std::string& out, std::string_view bytes, const ByteSet& set,
                     bool space_as_plus) {
-  for (char c : bytes) {
-    if (space_as_plus && c == ' ') {
+  // Runs that need no escape are appended whole: most texts (ids, titles) are one run.
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const auto b = static_cast<unsigned char>(bytes[i]);
+    const bool plus = space_as_plus && b == ' ';
+    if (!plus && !set.has(b)) continue;
+    out.append(bytes.data() + run, i - run);
+    run = i + 1;
+    if (plus) {
       out.push_back('+');
     } else {
-      append_encoded_byte(out, static_cast<unsigned char>(c), set);
+      append_encoded_byte(out, b, set);
     }
   }
+  out.append(bytes.data() + run, bytes.size() - run);
 }
 
 }  // namespace internal

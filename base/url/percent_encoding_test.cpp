@@ -30,6 +30,27 @@ TEST(PercentEncoding, EachSetEncodesItsBytes) {
   }
 }
 
+// Texts mixing plain runs and escaped bytes at their ends and side by side encode as their bytes
+// one at a time do.
+TEST(PercentEncoding, ATextEncodesAsItsBytesOneByOne) {
+  const std::string alphabet = std::string("ab ~%/\x7F\xC3", 8);
+  const PercentEncodeSet sets[] = {PercentEncodeSet::C0Control, PercentEncodeSet::Path,
+                                   PercentEncodeSet::FormUrlencoded};
+  std::uint32_t seed = 7;
+  for (int n = 0; n < 400; ++n) {
+    std::string text;
+    for (int len = n % 9; len > 0; --len) {
+      seed = seed * 1'103'515'245u + 12'345u;
+      text.push_back(alphabet[(seed >> 16) % alphabet.size()]);
+    }
+    for (const auto set : sets) {
+      std::string one_by_one;
+      for (char c : text) one_by_one += percent_encode(std::string_view(&c, 1), set);
+      EXPECT_EQ(percent_encode(text, set), one_by_one) << static_cast<int>(set) << " " << text;
+    }
+  }
+}
+
 TEST(PercentEncoding, ControlsAndNonAsciiBytesAreAlwaysEncoded) {
   EXPECT_EQ(percent_encode(std::string("a\0\x1F\x7F", 4), PercentEncodeSet::C0Control),
             "a%00%1F%7F");
