@@ -319,6 +319,36 @@ TEST_F(PartialPaint, ADialogOverAStillPageIsPaintedOverTheKeptPage) {
   }
 }
 
+// Layers over a kept page let go of what they drew no more, as whole frames do, while what the
+// page under them uses stays: a dialog's shadow of a new size every frame piled up otherwise.
+TEST_F(PartialPaint, LayersOverAKeptPageLetGoOfWhatTheyNoLongerDraw) {
+  const Scene page = scene_of(Look{});
+  QImage shown = blank(1);
+  {
+    QPainter p(&shown);
+    renderer.painter().paint(page, p, 1);
+  }
+  const RendererCaches before = renderer.caches();
+  ASSERT_GT(before.shadow_masks, 0u);
+  ASSERT_GT(before.svg_rasterisations, 0u);
+  for (int step = 0; step < 12; ++step) {
+    Scene layered = page;
+    const float grows = static_cast<float>(step);
+    layered.primitives.push_back(Primitive{
+        PaintShadow{{{100 - grows, 60 - grows}, {200 + 2 * grows, 120 + 2 * grows}},
+                    {12, 12, 12, 12},
+                    BoxShadow{{0, 12}, 30, 0, rgba(0x00000050)}},
+        {{0, 0}, {480, 260}}, {}, 1});
+    QPainter p(&shown);
+    renderer.painter().paint(layered, p, 1, page.primitives.size());
+    EXPECT_LE(renderer.caches().shadow_masks, before.shadow_masks + 2) << "step " << step;
+  }
+  // The page painted whole again finds its icons' rasters still held.
+  QPainter p(&shown);
+  renderer.painter().paint(page, p, 1);
+  EXPECT_EQ(renderer.caches().svg_rasterisations, before.svg_rasterisations);
+}
+
 // A scroll moves the pixels the window shows and paints only what came into view and what
 // changed or lies over the list; the window must show what painting the frame whole gives.
 TEST_F(PartialPaint, AScrolledListMovesItsPixelsAndGivesTheWholeFrame) {

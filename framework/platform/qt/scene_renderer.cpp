@@ -702,11 +702,11 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     p.restore();
   }
   coverage_painter_.reset();
-  if (first > 0) {
-    // What lies under `first` is still on screen, only not painted again: nothing it uses goes.
-    for (auto& [key, texture] : drawn_textures_) textures_.insert_or_assign(key, std::move(texture));
-    drawn_textures_.clear();
-    return;
+  // What lies under `first` is still on screen, only not painted again: nothing it uses goes.
+  // What the layers over it no longer draw does go, or a dialog's animation, a new shadow size
+  // every frame, would pile up its masks until the page is painted whole again.
+  for (std::size_t i = 0; i < std::min(first, primitives.size()); ++i) {
+    keep_cached(primitives[i], scale);
   }
   shadows_.end_frame();
   // Rasters stay one frame past their last draw, as the other caches do.
