@@ -19,6 +19,7 @@
 #endif
 
 #include "framework/asset/svg_document.h"
+#include "framework/platform/qt/detail/alpha_blur.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/detail/qt_svg.h"
 #include "framework/scene/scene_damage.h"
@@ -100,37 +101,6 @@ Corners<float> grown(const Corners<float>& r, float by) {
 }
 
 QRectF inflate(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
-
-// Three box blurs approximate a Gaussian of `sigma` px on one 8-bit channel.
-void blur_alpha(QImage& mask, double sigma) {
-  if (sigma < 0.5) return;
-  int w = mask.width(), h = mask.height();
-  double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-  int lower = static_cast<int>(std::floor(ideal));
-  if (lower % 2 == 0) --lower;
-  int upper = lower + 2;
-  double m = (12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4);
-  int lower_count = static_cast<int>(std::lround(m));
-  std::vector<std::uint8_t> tmp(static_cast<std::size_t>(std::max(w, h)));
-  auto pass = [&](std::uint8_t* data, int count, std::ptrdiff_t stride, int radius) {
-    auto at = [&](int i) -> int { return i >= 0 && i < count ? data[i * stride] : 0; };
-    int span = 2 * radius + 1;
-    int sum = 0;
-    for (int i = -radius; i < radius; ++i) sum += at(i);
-    for (int i = 0; i < count; ++i) {
-      sum += at(i + radius);
-      tmp[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((sum + span / 2) / span);
-      sum -= at(i - radius);
-    }
-    for (int i = 0; i < count; ++i) data[i * stride] = tmp[static_cast<std::size_t>(i)];
-  };
-  for (int k = 0; k < 3; ++k) {
-    int radius = ((k < lower_count ? lower : upper) - 1) / 2;
-    if (radius <= 0) continue;
-    for (int y = 0; y < h; ++y) pass(mask.scanLine(y), w, 1, radius);
-    for (int x = 0; x < w; ++x) pass(mask.bits() + x, h, mask.bytesPerLine(), radius);
-  }
-}
 
 // Draws a picture made at `scale` device pixels per px with its top-left at `origin`. Moved by
 // whole device pixels only, it is copied rather than resampled, which is many times faster (Qt
@@ -1025,7 +995,7 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
       mp.fillPath(rounded(shape.translated(-shape.topLeft()), grown(r, sh.spread)), Qt::black);
     }
   }
-  blur_alpha(mask, blur / 2);
+  blur_alpha(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), blur / 2);
   QImage colored(mask.size(), QImage::Format_ARGB32_Premultiplied);
   colored.fill(qcolor(sh.color));
   {
