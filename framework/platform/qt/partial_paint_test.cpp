@@ -620,6 +620,35 @@ TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {
   }
 }
 
+// Shadows are coloured by the painter's own pass over their blurred masks: the pixels Qt's
+// blending of the mask into the colour gives.
+TEST_F(PartialPaint, ShadowsGiveThePixelsQtColouringThemGives) {
+  const auto shadow = [](Bounds b, float radius, BoxShadow look) {
+    return Primitive{PaintShadow{b, {radius, radius, radius, radius}, look},
+                     {{0, 0}, {480, 260}}, {}, 1};
+  };
+  const std::vector<Primitive> shadows{
+      Primitive{PaintQuad{{{0, 0}, {480, 260}}, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}},
+                {{0, 0}, {480, 260}}, {}, 1},
+      shadow({{40.3f, 30.6f}, {180.4f, 120.2f}}, 12, BoxShadow{{0, 12}, 30, 0, rgba(0x00000050)}),
+      shadow({{260.5f, 20}, {150, 90}}, 8, BoxShadow{{3, -2}, 6, 4, rgba(0x1e3a8ab0)}),
+      shadow({{250, 140.25f}, {200, 100}}, 10, BoxShadow{{2, 3}, 9, 2, rgba(0xdc2626c0), true}),
+      shadow({{30, 180}, {120, 60}}, 0, BoxShadow{{0, 0}, 0, 1, rgba(0xe2e8f0ff)}),
+  };
+  SceneRenderer qt_colours{text};
+  qt_colours.painter().set_blends_translucent_fills(false);
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    const Scene scene{shadows};
+    QImage own = blank(scale), reference = blank(scale);
+    for (auto [image, painter] : {std::pair{&own, &renderer.painter()},
+                                  std::pair{&reference, &qt_colours.painter()}}) {
+      QPainter p(image);
+      painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+    }
+    EXPECT_TRUE(own == reference) << "at scale " << scale;
+  }
+}
+
 // Fills and pictures of many rows are painted in bands of rows; each band must give the pixels
 // painting the primitive in one piece gives: no row left out, none blended twice.
 TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {

@@ -997,12 +997,28 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
   }
   blur_alpha(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), blur / 2);
   QImage colored(mask.size(), QImage::Format_ARGB32_Premultiplied);
-  colored.fill(qcolor(sh.color));
+  if (colored.isNull()) return shadows_.put(key, QImage());
+  if (blends_here_) {
+    // The colour kept where the mask is, as Qt's destination-in of the mask over the filled
+    // colour leaves it, in one pass rather than Qt's fill, conversion of the mask and blend.
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.fill(qcolor(sh.color));
+    const QRgb ink = reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
+    for (int y = 0; y < colored.height(); ++y) {
+      const std::uint8_t* alpha = mask.constScanLine(y);
+      auto* out = reinterpret_cast<QRgb*>(colored.scanLine(y));
+      for (int x = 0; x < colored.width(); ++x) out[x] = byte_mul(ink, alpha[x]);
+    }
+  } else {
+    colored.fill(qcolor(sh.color));
+  }
   {
     QPainter cp(&colored);
     cp.setRenderHint(QPainter::Antialiasing);
-    cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    cp.drawImage(0, 0, mask);
+    if (!blends_here_) {
+      cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      cp.drawImage(0, 0, mask);
+    }
     // The box is cut into the picture here once, rather than clipped out every frame: an outer
     // shadow never shows beneath its box, an inset one only inside it.
     QPointF box_at(margin, margin);
