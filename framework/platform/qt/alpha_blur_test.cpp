@@ -31,13 +31,16 @@ void plain_blur(std::vector<std::uint8_t>& mask, int w, int h, int stride, doubl
         }
         out[static_cast<std::size_t>(i)] = (sum + span / 2) / span;
       }
-      for (int i = 0; i < count; ++i) at(i) = static_cast<std::uint8_t>(out[static_cast<std::size_t>(i)]);
+      for (int i = 0; i < count; ++i)
+        at(i) = static_cast<std::uint8_t>(out[static_cast<std::size_t>(i)]);
     };
     for (int y = 0; y < h; ++y) {
-      box(w, [&](int x) -> std::uint8_t& { return mask[static_cast<std::size_t>(y * stride + x)]; });
+      box(w,
+          [&](int x) -> std::uint8_t& { return mask[static_cast<std::size_t>(y * stride + x)]; });
     }
     for (int x = 0; x < w; ++x) {
-      box(h, [&](int y) -> std::uint8_t& { return mask[static_cast<std::size_t>(y * stride + x)]; });
+      box(h,
+          [&](int y) -> std::uint8_t& { return mask[static_cast<std::size_t>(y * stride + x)]; });
     }
   }
 }
