@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -268,11 +269,20 @@ void BM_Shell_LibraryItemsFirstBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_Shell_LibraryItemsFirstBuild)->Unit(benchmark::kMillisecond);
 
+// The CPU time all of the process's threads have used, in ms: Qt blends large fills on threads
+// of its own.
+double process_cpu_ms() {
+  timespec now{};
+  ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 // Collapsing and expanding the sidebar over the home page: every frame of the animation, as
-// fast as they come; reports the slowest and the median frame.
+// fast as they come; reports the slowest and the median frame, in wall clock and, steadier on
+// a loaded machine, in the process's CPU time.
 void BM_Shell_SidebarCollapseFrames(benchmark::State& state) {
   auto& b = bench_fixture();
-  std::vector<double> frames;
+  std::vector<double> frames, cpu;
   bool collapse = true;
   for (auto _ : state) {
     b.off.app->update(
@@ -283,8 +293,10 @@ void BM_Shell_SidebarCollapseFrames(benchmark::State& state) {
       b.pump(std::chrono::milliseconds(50));
       if (!b.window->needs_draw()) break;
       const auto began = Clock::now();
+      const double cpu_began = process_cpu_ms();
       b.frame();
       frames.push_back(ms_since(began));
+      cpu.push_back(process_cpu_ms() - cpu_began);
     }
   }
   if (frames.empty()) {
@@ -295,8 +307,46 @@ void BM_Shell_SidebarCollapseFrames(benchmark::State& state) {
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["median_ms"] = frames[frames.size() / 2];
   state.counters["max_ms"] = frames.back();
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  state.counters["cpu_max_ms"] = cpu.back();
 }
 BENCHMARK(BM_Shell_SidebarCollapseFrames)->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// Ctrl+K and every frame of the search's opening animation after the first, as fast as they
+// come (its dialog grows, and its shadow with it); Escape and the closing outside the timing.
+void BM_Shell_OpenSearchAnimationFrames(benchmark::State& state) {
+  auto& b = bench_fixture();
+  std::vector<double> frames, cpu;
+  for (auto _ : state) {
+    b.send("ctrl-k");
+    b.frame();
+    const auto ends = Clock::now() + std::chrono::seconds(2);
+    while (Clock::now() < ends) {
+      b.pump(std::chrono::milliseconds(50));
+      if (!b.window->needs_draw()) break;
+      const auto began = Clock::now();
+      const double cpu_began = process_cpu_ms();
+      b.frame();
+      frames.push_back(ms_since(began));
+      cpu.push_back(process_cpu_ms() - cpu_began);
+    }
+    b.send("escape");
+    b.settle();
+  }
+  if (frames.empty()) {
+    state.SkipWithError("the search drew no frame after its first");
+    return;
+  }
+  std::sort(frames.begin(), frames.end());
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["median_ms"] = frames[frames.size() / 2];
+  state.counters["max_ms"] = frames.back();
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  state.counters["cpu_max_ms"] = cpu.back();
+}
+BENCHMARK(BM_Shell_OpenSearchAnimationFrames)->Iterations(6)->Unit(benchmark::kMillisecond);
 
 // A page with a focused text field, as the chord hook sees most keys.
 struct KeyPage {

@@ -9,13 +9,14 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
                                            std::int64_t now) {
   auto updates = storage::list_all_chapter_updates(db);
   if (!updates) return std::unexpected(storage::display(updates.error()));
-  auto rows = storage::list_library_manifest_times(db);
+  // The series' records are read only for those that have a rhythm.
+  auto rows = storage::list_library_manifest_rows(db);
   if (!rows) return std::unexpected(storage::display(rows.error()));
 
   std::vector<ManifestTime> stored;
-  for (const auto& [manga, updated_at] : *rows) {
-    if (!updated_at) continue;  // nothing stored: no dates to keep
-    stored.push_back({{manga.attribution.source.text, manga.id.text}, *updated_at});
+  for (const auto& row : *rows) {
+    if (!row.manifest_updated_at) continue;  // nothing stored: no dates to keep
+    stored.push_back({{row.series.first.text, row.series.second.text}, *row.manifest_updated_at});
   }
   auto chapters = cache.refresh(
       stored,
@@ -31,8 +32,8 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
   std::size_t next = 0;
   records::Rhythms out;
   static const ReleaseTimes kNone;
-  for (const auto& [manga, updated_at] : *rows) {
-    const records::SeriesRef key = records::series_ref(manga);
+  for (const auto& row : *rows) {
+    const records::SeriesRef& key = row.series;
     const ReleaseTimes* times = &kNone;
     if (next < chapters->size() && (*chapters)[next].first.source == key.first.text &&
         (*chapters)[next].first.manga == key.second.text) {
@@ -45,8 +46,10 @@ DataResult<records::Rhythms> fetch_rhythms(storage::LibraryDatabase& db, Release
             : std::span<const records::ChapterTime>(series_updates->second);
     auto rhythm = records::estimate_rhythm(key.first.text, *times, found_times, now);
     if (!rhythm) continue;
+    auto manga = storage::read_library_record(row);
+    if (!manga) return std::unexpected(storage::display(manga.error()));
     if (rhythm->stalled) out.stalled.push_back(key);
-    out.series.push_back({manga, *rhythm});
+    out.series.push_back({std::move(*manga), *rhythm});
   }
   return out;
 }

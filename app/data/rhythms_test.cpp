@@ -84,5 +84,29 @@ TEST(FetchRhythms, StalledSeriesAreListed) {
   EXPECT_EQ(rhythms->stalled, (std::vector<records::SeriesRef>{key("mangadex", "a")}));
 }
 
+// A series record is read only for a series with a rhythm: one that does not read fails the
+// rhythms there, and nowhere else.
+TEST(FetchRhythms, ARecordThatDoesNotReadFailsOnlyWhereItIsShown) {
+  auto db = storage::testing::memory_database();
+  follow(db, "mangadex", "weekly");
+  records::LibraryEntry bare;
+  bare.manga = storage::testing::manga("mangadex", "bare", "bare");
+  bare.status = records::LibraryStatus::Reading;
+  ASSERT_TRUE(storage::add_to_library(db, bare));
+  ASSERT_TRUE(db.with_connection([](storage::Connection& c) {
+    return c.execute("UPDATE library SET manga_json = 'not json' WHERE manga_id = 'bare'");
+  }));
+  ReleaseCache cache;
+  const auto rhythms = fetch_rhythms(db, cache, kNow);
+  ASSERT_TRUE(rhythms) << rhythms.error();
+  ASSERT_EQ(rhythms->series.size(), 1u);
+  EXPECT_EQ(rhythms->series[0].manga.id.text, "weekly");
+
+  ASSERT_TRUE(db.with_connection([](storage::Connection& c) {
+    return c.execute("UPDATE library SET manga_json = 'not json' WHERE manga_id = 'weekly'");
+  }));
+  EXPECT_FALSE(fetch_rhythms(db, cache, kNow));
+}
+
 }  // namespace
 }  // namespace velpra::ui::data

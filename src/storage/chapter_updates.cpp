@@ -32,12 +32,12 @@ std::expected<records::ChapterUpdate, StorageError> read_update_row(const Row& r
                                 std::move(number), found_at, seen};
 }
 
-std::expected<std::pair<records::Manga, std::optional<std::int64_t>>, StorageError>
-read_manifest_time_row(const Row& row) {
-  VELPRA_TRY_ASSIGN(auto columns, (read_row<std::string, std::optional<std::int64_t>>(row)));
-  auto& [json, updated_at] = columns;
-  VELPRA_TRY_ASSIGN(records::Manga manga, read_manga_json(json));
-  return std::pair{std::move(manga), updated_at};
+std::expected<LibraryManifestRow, StorageError> read_manifest_row(const Row& row) {
+  VELPRA_TRY_ASSIGN(auto columns, (read_row<std::string, std::string, std::optional<std::int64_t>,
+                                            std::string>(row)));
+  auto& [source, manga, updated_at, json] = columns;
+  return LibraryManifestRow{series_key(std::move(source), std::move(manga)), updated_at,
+                            std::move(json)};
 }
 
 }  // namespace
@@ -120,13 +120,29 @@ std::expected<std::vector<SeriesToCheck>, StorageError> list_series_to_check(Lib
 
 std::expected<std::vector<std::pair<records::Manga, std::optional<std::int64_t>>>, StorageError>
 list_library_manifest_times(LibraryDatabase& db) {
+  VELPRA_TRY_ASSIGN(auto rows, list_library_manifest_rows(db));
+  std::vector<std::pair<records::Manga, std::optional<std::int64_t>>> out;
+  out.reserve(rows.size());
+  for (const LibraryManifestRow& row : rows) {
+    VELPRA_TRY_ASSIGN(records::Manga manga, read_library_record(row));
+    out.emplace_back(std::move(manga), row.manifest_updated_at);
+  }
+  return out;
+}
+
+std::expected<std::vector<LibraryManifestRow>, StorageError> list_library_manifest_rows(
+    LibraryDatabase& db) {
   return db.with_connection([](Connection& c) {
     return c.query_mapped(
-        "SELECT l.manga_json, m.updated_at FROM library AS l "
+        "SELECT l.source_id, l.manga_id, m.updated_at, l.manga_json FROM library AS l "
         "LEFT JOIN series_manifests AS m ON m.source_id = l.source_id "
         "AND m.manga_id = l.manga_id WHERE l.status NOT IN ('dropped', 'completed')",
-        read_manifest_time_row);
+        read_manifest_row);
   });
+}
+
+std::expected<records::Manga, StorageError> read_library_record(const LibraryManifestRow& row) {
+  return read_manga_json(row.manga_json);
 }
 
 }  // namespace velpra::storage

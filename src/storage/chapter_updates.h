@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -63,5 +64,20 @@ std::expected<std::vector<SeriesToCheck>, StorageError> list_series_to_check(Lib
 // fails the whole list with Json.
 std::expected<std::vector<std::pair<records::Manga, std::optional<std::int64_t>>>, StorageError>
 list_library_manifest_times(LibraryDatabase& db);
+
+// One series of that list with its library record still in its stored text: reading the records
+// is most of the list's cost, and a reader that wants few of them reads only those.
+struct LibraryManifestRow {
+  records::SeriesRef series;
+  std::optional<std::int64_t> manifest_updated_at;
+  std::string manga_json;
+};
+
+// The series of `list_library_manifest_times`, in no set order, without reading their records.
+std::expected<std::vector<LibraryManifestRow>, StorageError> list_library_manifest_rows(
+    LibraryDatabase& db);
+
+// The row's library record; a text that does not read is Json.
+std::expected<records::Manga, StorageError> read_library_record(const LibraryManifestRow& row);
 
 }  // namespace velpra::storage

@@ -129,6 +129,23 @@ TEST(ChapterUpdates, SeriesToCheckPutNeverFetchedFirstAndSkipFinishedOnes) {
   const auto failed = list_library_manifest_times(db);
   ASSERT_FALSE(failed);
   EXPECT_TRUE(failed.error().is<StorageError::Json>());
+
+  // Unread, the records fail only where one is read.
+  auto listed = list_library_manifest_rows(db);
+  ASSERT_TRUE(listed);
+  std::sort(listed->begin(), listed->end(),
+            [](const auto& a, const auto& b) { return a.series < b.series; });
+  ASSERT_EQ(listed->size(), 3u);
+  const std::pair<records::SeriesRef, std::optional<std::int64_t>> expected[] = {
+      {key("s", "never"), std::nullopt}, {key("s", "old"), 100}, {key("s", "recent"), 160}};
+  for (std::size_t i = 0; i < listed->size(); ++i) {
+    EXPECT_EQ((*listed)[i].series, expected[i].first);
+    EXPECT_EQ((*listed)[i].manifest_updated_at, expected[i].second);
+  }
+  EXPECT_EQ(read_library_record((*listed)[2])->title, "Recent");
+  const auto unread = read_library_record((*listed)[1]);
+  ASSERT_FALSE(unread);
+  EXPECT_TRUE(unread.error().is<StorageError::Json>());
 }
 
 }  // namespace

@@ -319,6 +319,36 @@ TEST_F(PartialPaint, ADialogOverAStillPageIsPaintedOverTheKeptPage) {
   }
 }
 
+// Layers over a kept page let go of what they drew no more, as whole frames do, while what the
+// page under them uses stays: a dialog's shadow of a new size every frame piled up otherwise.
+TEST_F(PartialPaint, LayersOverAKeptPageLetGoOfWhatTheyNoLongerDraw) {
+  const Scene page = scene_of(Look{});
+  QImage shown = blank(1);
+  {
+    QPainter p(&shown);
+    renderer.painter().paint(page, p, 1);
+  }
+  const RendererCaches before = renderer.caches();
+  ASSERT_GT(before.shadow_masks, 0u);
+  ASSERT_GT(before.svg_rasterisations, 0u);
+  for (int step = 0; step < 12; ++step) {
+    Scene layered = page;
+    const float grows = static_cast<float>(step);
+    layered.primitives.push_back(Primitive{
+        PaintShadow{{{100 - grows, 60 - grows}, {200 + 2 * grows, 120 + 2 * grows}},
+                    {12, 12, 12, 12},
+                    BoxShadow{{0, 12}, 30, 0, rgba(0x00000050)}},
+        {{0, 0}, {480, 260}}, {}, 1});
+    QPainter p(&shown);
+    renderer.painter().paint(layered, p, 1, page.primitives.size());
+    EXPECT_LE(renderer.caches().shadow_masks, before.shadow_masks + 2) << "step " << step;
+  }
+  // The page painted whole again finds its icons' rasters still held.
+  QPainter p(&shown);
+  renderer.painter().paint(page, p, 1);
+  EXPECT_EQ(renderer.caches().svg_rasterisations, before.svg_rasterisations);
+}
+
 // A scroll moves the pixels the window shows and paints only what came into view and what
 // changed or lies over the list; the window must show what painting the frame whole gives.
 TEST_F(PartialPaint, AScrolledListMovesItsPixelsAndGivesTheWholeFrame) {
@@ -537,6 +567,9 @@ TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {
       {"a translucent rounded box", {at(box({{10.6f, 20.2f}, {300.3f, 90.9f}}, Fill{faint}, 12))}},
       {"a translucent square box", {at(box({{30.3f, 100.6f}, {250.2f, 40.7f}}, Fill{faint}))}},
       {"a barely visible one", {at(box({{5.5f, 5.5f}, {72, 72}}, Fill{rgba(0xe0f2fe01)}, 6))}},
+      {"tints faded all but out, small and large",
+       {at(box({{12.9f, 197.3f}, {72.7f, 32}}, Fill{Hsla{0.55f, 0.9f, 0.9f, 0.001f}}, 6)),
+        at(box({{30.2f, 20.6f}, {300, 200}}, Fill{Hsla{0.55f, 0.9f, 0.9f, 0.001f}}, 6))}},
       {"a faded opaque box", {at(box({{60.7f, 50.1f}, {200, 100}}, Fill{ink}, 8), 0.6f)}},
       {"a faded translucent border", {at(ring({{80.2f, 20.8f}, {150, 50}}, faint, 9999), 0.35f)}},
       {"a small one, left to Qt", {at(ring({{20.5f, 200.5f}, {24, 24}}, faint, 4))}},
@@ -584,6 +617,35 @@ TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {
       EXPECT_TRUE(own_parts == reference_parts) << c.name << " in parts at scale " << scale;
       EXPECT_TRUE(own_opaque == reference_opaque) << c.name << " opaque at scale " << scale;
     }
+  }
+}
+
+// Shadows are coloured by the painter's own pass over their blurred masks: the pixels Qt's
+// blending of the mask into the colour gives.
+TEST_F(PartialPaint, ShadowsGiveThePixelsQtColouringThemGives) {
+  const auto shadow = [](Bounds b, float radius, BoxShadow look) {
+    return Primitive{PaintShadow{b, {radius, radius, radius, radius}, look},
+                     {{0, 0}, {480, 260}}, {}, 1};
+  };
+  const std::vector<Primitive> shadows{
+      Primitive{PaintQuad{{{0, 0}, {480, 260}}, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}},
+                {{0, 0}, {480, 260}}, {}, 1},
+      shadow({{40.3f, 30.6f}, {180.4f, 120.2f}}, 12, BoxShadow{{0, 12}, 30, 0, rgba(0x00000050)}),
+      shadow({{260.5f, 20}, {150, 90}}, 8, BoxShadow{{3, -2}, 6, 4, rgba(0x1e3a8ab0)}),
+      shadow({{250, 140.25f}, {200, 100}}, 10, BoxShadow{{2, 3}, 9, 2, rgba(0xdc2626c0), true}),
+      shadow({{30, 180}, {120, 60}}, 0, BoxShadow{{0, 0}, 0, 1, rgba(0xe2e8f0ff)}),
+  };
+  SceneRenderer qt_colours{text};
+  qt_colours.painter().set_blends_translucent_fills(false);
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    const Scene scene{shadows};
+    QImage own = blank(scale), reference = blank(scale);
+    for (auto [image, painter] : {std::pair{&own, &renderer.painter()},
+                                  std::pair{&reference, &qt_colours.painter()}}) {
+      QPainter p(image);
+      painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+    }
+    EXPECT_TRUE(own == reference) << "at scale " << scale;
   }
 }
 

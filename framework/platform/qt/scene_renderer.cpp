@@ -14,7 +14,12 @@
 #include <optional>
 #include <thread>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "framework/asset/svg_document.h"
+#include "framework/platform/qt/detail/alpha_blur.h"
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/detail/qt_svg.h"
 #include "framework/scene/scene_damage.h"
@@ -96,37 +101,6 @@ Corners<float> grown(const Corners<float>& r, float by) {
 }
 
 QRectF inflate(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
-
-// Three box blurs approximate a Gaussian of `sigma` px on one 8-bit channel.
-void blur_alpha(QImage& mask, double sigma) {
-  if (sigma < 0.5) return;
-  int w = mask.width(), h = mask.height();
-  double ideal = std::sqrt(12 * sigma * sigma / 3 + 1);
-  int lower = static_cast<int>(std::floor(ideal));
-  if (lower % 2 == 0) --lower;
-  int upper = lower + 2;
-  double m = (12 * sigma * sigma - 3 * lower * lower - 12 * lower - 9) / (-4.0 * lower - 4);
-  int lower_count = static_cast<int>(std::lround(m));
-  std::vector<std::uint8_t> tmp(static_cast<std::size_t>(std::max(w, h)));
-  auto pass = [&](std::uint8_t* data, int count, std::ptrdiff_t stride, int radius) {
-    auto at = [&](int i) -> int { return i >= 0 && i < count ? data[i * stride] : 0; };
-    int span = 2 * radius + 1;
-    int sum = 0;
-    for (int i = -radius; i < radius; ++i) sum += at(i);
-    for (int i = 0; i < count; ++i) {
-      sum += at(i + radius);
-      tmp[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>((sum + span / 2) / span);
-      sum -= at(i - radius);
-    }
-    for (int i = 0; i < count; ++i) data[i * stride] = tmp[static_cast<std::size_t>(i)];
-  };
-  for (int k = 0; k < 3; ++k) {
-    int radius = ((k < lower_count ? lower : upper) - 1) / 2;
-    if (radius <= 0) continue;
-    for (int y = 0; y < h; ++y) pass(mask.scanLine(y), w, 1, radius);
-    for (int x = 0; x < w; ++x) pass(mask.bits() + x, h, mask.bytesPerLine(), radius);
-  }
-}
 
 // Draws a picture made at `scale` device pixels per px with its top-left at `origin`. Moved by
 // whole device pixels only, it is copied rather than resampled, which is many times faster (Qt
@@ -702,11 +676,11 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     p.restore();
   }
   coverage_painter_.reset();
-  if (first > 0) {
-    // What lies under `first` is still on screen, only not painted again: nothing it uses goes.
-    for (auto& [key, texture] : drawn_textures_) textures_.insert_or_assign(key, std::move(texture));
-    drawn_textures_.clear();
-    return;
+  // What lies under `first` is still on screen, only not painted again: nothing it uses goes.
+  // What the layers over it no longer draw does go, or a dialog's animation, a new shadow size
+  // every frame, would pile up its masks until the page is painted whole again.
+  for (std::size_t i = 0; i < std::min(first, primitives.size()); ++i) {
+    keep_cached(primitives[i], scale);
   }
   shadows_.end_frame();
   // Rasters stay one frame past their last draw, as the other caches do.
@@ -806,6 +780,71 @@ namespace {
   return x | t;
 }
 
+#if defined(__SSE2__)
+// `byte_mul` of four pixels by one alpha, lane for lane the same sums.
+inline __m128i byte_mul4(__m128i x, __m128i alpha16) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(0x80);
+  const auto mul = [&](__m128i wide) {
+    const __m128i t = _mm_mullo_epi16(wide, alpha16);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
+  return _mm_packus_epi16(mul(_mm_unpacklo_epi8(x, zero)), mul(_mm_unpackhi_epi8(x, zero)));
+}
+#endif
+
+// Source over of the ink at one pixel's coverage, clearing the coverage.
+[[gnu::always_inline]] inline void blend_pixel(QRgb& out, QRgb& cover, QRgb ink, unsigned clear) {
+  const unsigned a = qAlpha(cover);
+  if (a == 0) return;
+  cover = 0;
+  if (a == 255) {
+    out = ink + byte_mul(out, clear);
+  } else {
+    const QRgb s = byte_mul(ink, a);
+    out = s + byte_mul(out, qAlpha(~s));
+  }
+}
+
+// `blend_pixel` along a row from `from` to `to` (both included). Most of a fill is covered whole
+// and most of a border's box not at all: those go four pixels at a time.
+void blend_row(QRgb* out, QRgb* cover, int from, int to, QRgb ink) {
+  const unsigned clear = qAlpha(~ink);
+#if defined(__SSE2__)
+  const __m128i ink4 = _mm_set1_epi32(static_cast<int>(ink));
+  const __m128i clear16 = _mm_set1_epi16(static_cast<short>(clear));
+  const __m128i full = _mm_set1_epi32(-1);
+#endif
+  int x = from;
+  while (x <= to) {
+    if (x + 3 <= to) {
+#if defined(__SSE2__)
+      auto* covers = reinterpret_cast<__m128i*>(cover + x);
+      const __m128i c = _mm_loadu_si128(covers);
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, _mm_setzero_si128())) == 0xffff) {
+        x += 4;
+        continue;
+      }
+      if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, full)) == 0xffff) {
+        auto* at = reinterpret_cast<__m128i*>(out + x);
+        _mm_storeu_si128(at, _mm_add_epi32(ink4, byte_mul4(_mm_loadu_si128(at), clear16)));
+        _mm_storeu_si128(covers, _mm_setzero_si128());
+        x += 4;
+        continue;
+      }
+#else
+      if ((cover[x] | cover[x + 1] | cover[x + 2] | cover[x + 3]) == 0) {
+        x += 4;
+        continue;
+      }
+#endif
+    }
+    for (const int end = std::min(x + 3, to); x <= end; ++x) {
+      blend_pixel(out[x], cover[x], ink, clear);
+    }
+  }
+}
+
 }  // namespace
 
 bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill) {
@@ -829,25 +868,6 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   QRect area = touched_pixels(to_device.mapRect(shape)).adjusted(-1, -1, 1, 1) &
                touched_pixels(to_device.mapRect(qrect(clip))).adjusted(-1, -1, 1, 1) &
                image->rect();
-  // Painted in bands, only the band's rows (whole device rows, so no pixel more).
-  if (band_) area &= *band_;
-  // What of it the region being painted holds (a pixel more, for rounding to the device). A
-  // pixel two of them hold is passed over the second time: its coverage is cleared by then.
-  std::vector<QRect> parts;
-  if (cull_) {
-    for (const QRect& r : *cull_) {
-      const QRect part =
-          touched_pixels(frame_to_device_.mapRect(QRectF(r))).adjusted(-1, -1, 1, 1) & area;
-      if (!part.isEmpty()) parts.push_back(part);
-    }
-  } else if (!area.isEmpty()) {
-    parts.push_back(area);
-  }
-  qint64 pixels = 0;
-  for (const QRect& part : parts) pixels += static_cast<qint64>(part.width()) * part.height();
-  // A small fill costs Qt little: less than the set-up here.
-  constexpr qint64 kMinArea = 64 * 64;
-  if (pixels < kMinArea) return false;
   // The colour as Qt lays it: premultiplied with the opacity folded in, as its fill of one clear
   // pixel leaves it.
   const QColor color = fill.brush.color();
@@ -869,7 +889,28 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   const QRgb ink = found->second;
   // Opaque, Qt fills the inside by plain copies, faster than blending here.
   if (qAlpha(ink) == 255) return false;
+  // A tint faded all but out leaves every pixel as it was, however small: Qt would still
+  // rasterise its shape (a card's hover fill at rest).
   if (ink == 0) return true;
+  // Painted in bands, only the band's rows (whole device rows, so no pixel more).
+  if (band_) area &= *band_;
+  // What of it the region being painted holds (a pixel more, for rounding to the device). A
+  // pixel two of them hold is passed over the second time: its coverage is cleared by then.
+  std::vector<QRect> parts;
+  if (cull_) {
+    for (const QRect& r : *cull_) {
+      const QRect part =
+          touched_pixels(frame_to_device_.mapRect(QRectF(r))).adjusted(-1, -1, 1, 1) & area;
+      if (!part.isEmpty()) parts.push_back(part);
+    }
+  } else if (!area.isEmpty()) {
+    parts.push_back(area);
+  }
+  qint64 pixels = 0;
+  for (const QRect& part : parts) pixels += static_cast<qint64>(part.width()) * part.height();
+  // A small fill costs Qt little: less than the set-up here.
+  constexpr qint64 kMinArea = 64 * 64;
+  if (pixels < kMinArea) return false;
   if (coverage_.size() != image->size() ||
       coverage_.devicePixelRatio() != image->devicePixelRatio()) {
     coverage_painter_.reset();
@@ -902,28 +943,10 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   }
   c.restore();
   // As Qt blends a span of a solid colour at each coverage (source over).
-  const unsigned clear = qAlpha(~ink);
   for (const QRect& part : parts) {
     for (int y = part.top(); y <= part.bottom(); ++y) {
-      auto* cover = reinterpret_cast<QRgb*>(coverage_.scanLine(y));
-      auto* out = reinterpret_cast<QRgb*>(image->scanLine(y));
-      for (int x = part.left(); x <= part.right(); ++x) {
-        // Most of a border's box is clear: passed over four pixels at a time.
-        if (x + 3 <= part.right() &&
-            (cover[x] | cover[x + 1] | cover[x + 2] | cover[x + 3]) == 0) {
-          x += 3;
-          continue;
-        }
-        const unsigned a = qAlpha(cover[x]);
-        if (a == 0) continue;
-        cover[x] = 0;
-        if (a == 255) {
-          out[x] = ink + byte_mul(out[x], clear);
-        } else {
-          const QRgb s = byte_mul(ink, a);
-          out[x] = s + byte_mul(out[x], qAlpha(~s));
-        }
-      }
+      blend_row(reinterpret_cast<QRgb*>(image->scanLine(y)),
+                reinterpret_cast<QRgb*>(coverage_.scanLine(y)), part.left(), part.right(), ink);
     }
   }
   return true;
@@ -972,14 +995,30 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
       mp.fillPath(rounded(shape.translated(-shape.topLeft()), grown(r, sh.spread)), Qt::black);
     }
   }
-  blur_alpha(mask, blur / 2);
+  blur_alpha(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), blur / 2);
   QImage colored(mask.size(), QImage::Format_ARGB32_Premultiplied);
-  colored.fill(qcolor(sh.color));
+  if (colored.isNull()) return shadows_.put(key, QImage());
+  if (blends_here_) {
+    // The colour kept where the mask is, as Qt's destination-in of the mask over the filled
+    // colour leaves it, in one pass rather than Qt's fill, conversion of the mask and blend.
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.fill(qcolor(sh.color));
+    const QRgb ink = reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
+    for (int y = 0; y < colored.height(); ++y) {
+      const std::uint8_t* alpha = mask.constScanLine(y);
+      auto* out = reinterpret_cast<QRgb*>(colored.scanLine(y));
+      for (int x = 0; x < colored.width(); ++x) out[x] = byte_mul(ink, alpha[x]);
+    }
+  } else {
+    colored.fill(qcolor(sh.color));
+  }
   {
     QPainter cp(&colored);
     cp.setRenderHint(QPainter::Antialiasing);
-    cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-    cp.drawImage(0, 0, mask);
+    if (!blends_here_) {
+      cp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+      cp.drawImage(0, 0, mask);
+    }
     // The box is cut into the picture here once, rather than clipped out every frame: an outer
     // shadow never shows beneath its box, an inset one only inside it.
     QPointF box_at(margin, margin);

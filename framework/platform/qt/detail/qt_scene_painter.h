@@ -50,8 +50,8 @@ class ScenePainter {
 
   RendererCaches caches() const;
 
-  // For tests: off, translucent fills are blended by Qt itself, the picture the painter's own
-  // blending must give pixel for pixel.
+  // For tests: off, translucent fills are blended and shadows coloured by Qt itself, the
+  // picture the painter's own blending must give pixel for pixel.
   void set_blends_translucent_fills(bool on) { blends_here_ = on; }
 
  private:
