@@ -279,6 +279,46 @@ TEST(TableSort, LongListsSortExactlyAsAStableSortByTheKeys) {
   }
 }
 
+// Rows sorted in place come out in exactly the order of their values sorted alone, each row
+// whole (its key, other values and children travel with it), for long shuffled lists whose
+// order is made of many cycles, some of one row.
+TEST(TableSort, RowListsSortInPlaceAsTheirValuesDo) {
+  std::mt19937 rng(11);
+  for (const std::size_t n : {2u, 3u, 17u, 300u, 5000u}) {
+    std::vector<ModelRow> rows;
+    std::vector<std::optional<CellValue>> values;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned pick = rng() % 10;
+      CellValue v = pick == 0   ? CellValue::empty()
+                    : pick < 5 ? num(static_cast<double>(rng() % 50))
+                               : txt("the title " + std::to_string(rng() % 200));
+      values.push_back(v.is_empty() ? std::nullopt : std::optional(v));
+      const std::string key = "r" + std::to_string(i);
+      // The sorted column is not first, and a row may lack it.
+      std::vector<std::pair<std::string, CellValue>> row_values = {{"other", num(static_cast<double>(i))}};
+      if (rng() % 7 != 0) {
+        row_values.emplace_back("v", std::move(v));
+      } else {
+        values.back().reset();
+      }
+      rows.push_back(mrow(key, std::move(row_values), {mrow(key + "/c")}));
+    }
+    for (SortDirection dir : {SortDirection::Ascending, SortDirection::Descending}) {
+      std::vector<ModelRow> sorted = rows;
+      sort_row_list(sorted, ColumnSort{"v", dir});
+      const std::vector<std::size_t> expected = sorted_positions(values, dir);
+      ASSERT_EQ(sorted.size(), n);
+      for (std::size_t j = 0; j < n; ++j) {
+        const ModelRow& want = rows[expected[j]];
+        ASSERT_EQ(sorted[j].key, want.key) << "n " << n << " at " << j;
+        ASSERT_EQ(sorted[j].values.size(), want.values.size());
+        EXPECT_EQ(sorted[j].values[0].second.number, want.values[0].second.number);
+        ASSERT_EQ(keys_of(sorted[j].children), keys_of(want.children));
+      }
+    }
+  }
+}
+
 TEST(TableTrees, FlattenFollowsTheExpandedSetAndKeepsInnerExpansion) {
   auto tree = [] {
     return std::vector<ModelRow>{
