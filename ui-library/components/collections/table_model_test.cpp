@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -443,6 +444,67 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
       {{mrow("a", {{"n", txt("1")}})}, {mrow("a", {{"n", num(1)}})}},
   };
   for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;
+
+  // A change of any one byte of any key, column name or text, of any bit of a number, of a kind
+  // or of a disabled flag, in rows with odd and even counts of values, texts of every length
+  // around the word and chain boundaries, and children.
+  std::vector<ModelRow> base = {
+      mrow("k", {{"t", txt("")}, {"n", num(2.5)}, {"e", CellValue::empty()}}),
+      mrow("row-1234", {{"a", txt("abc")}, {"bb", txt("abcdefg")}}),
+      mrow("", {{"long column", txt("abcdefgh")}, {"x", txt("Berserk monster 123456")},
+                {"y", num(-0.0)}, {"z", txt("ÉTOILE")}},
+           {mrow("child", {{"c", txt("0123456789abcdef0")}})}),
+  };
+  const std::uint64_t base_hash = hash(base);
+  std::size_t changes = 0;
+  auto expect_changed = [&](const char* what) {
+    EXPECT_NE(hash(base), base_hash) << what << " change " << changes;
+    ++changes;
+  };
+  auto each_text = [&](auto&& f) {
+    std::vector<ModelRow*> all;
+    for (ModelRow& r : base) {
+      all.push_back(&r);
+      for (ModelRow& c : r.children) all.push_back(&c);
+    }
+    for (ModelRow* r : all) {
+      f(r->key);
+      for (auto& [k, v] : r->values) {
+        f(k);
+        if (v.kind == CellValue::Kind::Text) f(v.text);
+      }
+    }
+  };
+  each_text([&](std::string& text) {
+    for (char& c : text) {
+      for (const char flip : {'\x01', '\x80'}) {
+        c = static_cast<char>(c ^ flip);
+        expect_changed("byte");
+        c = static_cast<char>(c ^ flip);
+      }
+    }
+    text.push_back('\0');  // a zero byte more
+    expect_changed("length");
+    text.pop_back();
+  });
+  for (ModelRow& r : base) {
+    r.disabled = !r.disabled;
+    expect_changed("disabled");
+    r.disabled = !r.disabled;
+    for (auto& [k, v] : r.values) {
+      const CellValue kept = v;
+      if (v.kind == CellValue::Kind::Number) {
+        for (int bit = 0; bit < 64; bit += 7) {
+          v.number = std::bit_cast<double>(std::bit_cast<std::uint64_t>(kept.number) ^ (1ULL << bit));
+          expect_changed("number bit");
+        }
+      }
+      v = v.kind == CellValue::Kind::Empty ? txt("") : CellValue::empty();
+      expect_changed("kind");
+      v = kept;
+    }
+  }
+  EXPECT_EQ(hash(base), base_hash);
 }
 
 TEST(TableColumnWidths, BoundsExplicitAndEffective) {
