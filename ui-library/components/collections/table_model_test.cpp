@@ -296,7 +296,8 @@ TEST(TableSort, RowListsSortInPlaceAsTheirValuesDo) {
       values.push_back(v.is_empty() ? std::nullopt : std::optional(v));
       const std::string key = "r" + std::to_string(i);
       // The sorted column is not first, and a row may lack it.
-      std::vector<std::pair<std::string, CellValue>> row_values = {{"other", num(static_cast<double>(i))}};
+      std::vector<std::pair<std::string, CellValue>> row_values = {
+          {"other", num(static_cast<double>(i))}};
       if (rng() % 7 != 0) {
         row_values.emplace_back("v", std::move(v));
       } else {
@@ -495,7 +496,8 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
       const CellValue kept = v;
       if (v.kind == CellValue::Kind::Number) {
         for (int bit = 0; bit < 64; bit += 7) {
-          v.number = std::bit_cast<double>(std::bit_cast<std::uint64_t>(kept.number) ^ (1ULL << bit));
+          const std::uint64_t bits = std::bit_cast<std::uint64_t>(kept.number) ^ (1ULL << bit);
+          v.number = std::bit_cast<double>(bits);
           expect_changed("number bit");
         }
       }

@@ -72,10 +72,10 @@ class RowsHasher {
   std::uint64_t finish() const;
 
  private:
-  // The text's bytes after a word of its length (above the top byte of `tag`, which stays below
-  // 256): a text of up to 7 bytes is that word's upper bytes' neighbour, in one word; a longer one
-  // follows the length, whole words, then its last 1 to 7 bytes zero-padded, which with the length
-  // known cannot run into the next field.
+  // A text as words, with `tag` (a value's kind, below 4): up to 7 bytes in one word, the length
+  // and tag in its top byte; a longer text as a word of its length and tag with the top bit set,
+  // then whole words and its last 1 to 7 bytes zero-padded. Each form reads back to one text, so
+  // no field can run into the next.
   void add_text_after(std::string_view text, std::uint64_t tag) {
     const std::size_t n = text.size();
     if (n < 8) {
@@ -102,7 +102,9 @@ class RowsHasher {
       return low | (std::uint64_t{high} << (8 * (n - 4)));
     }
     if (n == 0) return 0;
-    const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
+    const auto byte = [&](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])};
+    };
     return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
   }
   void mix(std::uint64_t word) {
