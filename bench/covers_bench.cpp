@@ -62,7 +62,8 @@ void BM_CoverPathKnown(benchmark::State& state) {
   c.t.update([&](fw::App& app) {
     auto& covers = app.global<services::Covers>();
     for (int i = 0; i < 1999; ++i) {
-      covers.states[cover_url(i)] = services::CoverReady{"/cache/" + std::to_string(i) + ".image"};
+      services::put_cover_state(
+          covers, cover_url(i), services::CoverReady{"/cache/" + std::to_string(i) + ".image"});
       if (i % 100 == 0) urls.push_back(*velpra::url::parse(cover_url(i)));
     }
   });

@@ -240,8 +240,9 @@ struct PageBench {
       auto& covers = a.global<ui::services::Covers>();
       for (int i = 0; i < kSeries; ++i) {
         const auto m = bench::series_record(bench::kSources[i % 3], i);
-        covers.states[std::string(m.cover->href())] =
-            ui::services::CoverReady{folder / "covers" / fmt::format("{}.jpg", i)};
+        ui::services::put_cover_state(
+            covers, std::string(m.cover->href()),
+            ui::services::CoverReady{folder / "covers" / fmt::format("{}.jpg", i)});
       }
     });
     open_at_library();

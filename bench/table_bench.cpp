@@ -15,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -333,7 +334,9 @@ BENCHMARK(BM_TableDirectRender)
 
 // A caller that builds a fresh list of the same rows before each frame and moves it in: the render
 // hashes them, finds them unchanged and drops the list of the frame before. The list is built outside
-// the timing, so this is the table's own share of a render with new but equal rows.
+// the timing, so this is the table's own share of a render with new but equal rows. The time is the
+// UI thread's: what the render hands to the background executor (freeing the spent list) runs on
+// this thread on the test platform and is taken out, as on the real one it runs elsewhere.
 void BM_TableDirectRenderFreshList(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const auto rows =
@@ -350,15 +353,26 @@ void BM_TableDirectRenderFreshList(benchmark::State& state) {
         table_bench_direct(Table("bench-direct").with_rows(std::move(next)), expanded));
   });
   builds = 0;
+  double background_ms = 0;
   for (auto _ : state) {
-    state.PauseTiming();
     next = *rows;
-    state.ResumeTiming();
+    const auto busy = page.t.dispatcher().background_busy();
+    const auto began = std::chrono::steady_clock::now();
     page.win->refresh();
+    const auto background = page.t.dispatcher().background_busy() - busy;
+    const auto spent = std::chrono::steady_clock::now() - began - background;
+    state.SetIterationTime(std::chrono::duration<double>(spent).count());
+    background_ms += std::chrono::duration<double, std::milli>(background).count();
   }
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
+  state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_TableDirectRenderFreshList)->Arg(0)->Arg(1)->ArgName("trees")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableDirectRenderFreshList)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("trees")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What a caller that copies its rows pays by itself (the copy and dropping it), so the table's share of
 // the copied-rows render above is that render less this.

@@ -77,7 +77,7 @@ fw::Task<void> fetch_cover(fw::AsyncApp app, start::SharedNetworkStack stack, ur
   bool wake = false;
   auto settled = app.update([&](fw::App& a) {
     auto& covers = covers_of(a);
-    covers.states[key] = std::move(state);
+    put_cover_state(covers, std::move(key), std::move(state));
     if (!covers.notify_scheduled) {
       covers.notify_scheduled = true;
       wake = true;
@@ -100,15 +100,32 @@ std::optional<std::filesystem::path> settle_file_cover(Covers& covers, const url
     std::filesystem::path file = std::filesystem::path(*path).lexically_normal();
     auto local = start::app_services(app).local_folder.lexically_normal();
     if (downloads::path_within(file, local) && regular_file(file)) {
-      covers.states[key] = CoverReady{file};
+      put_cover_state(covers, std::move(key), CoverReady{file});
       return file;
     }
   }
-  covers.states[key] = CoverFailed{};
+  put_cover_state(covers, std::move(key), CoverFailed{});
   return std::nullopt;
 }
 
 }  // namespace
+
+void put_cover_state(Covers& covers, std::string url, CoverState state) {
+  const bool failed = std::holds_alternative<CoverFailed>(state);
+  auto [at, added] = covers.states.try_emplace(std::move(url), std::move(state));
+  if (!added) {
+    if (std::holds_alternative<CoverFailed>(at->second)) --covers.failed;
+    at->second = std::move(state);
+  }
+  if (failed) ++covers.failed;
+}
+
+void erase_cover_state(Covers& covers, std::string_view url) {
+  auto found = covers.states.find(std::string(url));
+  if (found == covers.states.end()) return;
+  if (std::holds_alternative<CoverFailed>(found->second)) --covers.failed;
+  covers.states.erase(found);
+}
 
 void install_covers(fw::App& app) {
   app.set_global(Covers{.version = vorl::use::Signal<std::uint64_t>(0, app)});
@@ -130,12 +147,13 @@ std::optional<std::filesystem::path> cover_path(const url::Url& url, fw::App& ap
   if (covers.states.size() >= kCoverStatesPurgeAt) {
     std::erase_if(covers.states,
                   [](const auto& entry) { return !std::holds_alternative<CoverPending>(entry.second); });
+    covers.failed = 0;
   }
   if (regular_file(cache_file)) {
-    covers.states[key] = CoverReady{cache_file};
+    put_cover_state(covers, std::move(key), CoverReady{cache_file});
     return cache_file;
   }
-  covers.states[key] = CoverPending{};
+  put_cover_state(covers, std::move(key), CoverPending{});
   app.foreground().spawn(fetch_cover(app.to_async(), stack, url)).detach();
   return std::nullopt;
 }
@@ -153,7 +171,7 @@ void cover_unreadable(std::string_view url, fw::App& app) {
   const auto* ready = std::get_if<CoverReady>(&found->second);
   if (ready == nullptr) return;
   fw::remove_image(app, fw::ImageSource{fw::ImageSource::Kind::File, ready->path.string()});
-  covers.states.erase(found);
+  covers.states.erase(found);  // a ready one: the failed count stands
   bump_version(app);
 }
 
@@ -167,13 +185,13 @@ void retry_failed_covers(const std::string& name, const std::vector<std::string>
       kept.push_back(url);
     }
   }
-  for (const auto& url : kept) covers.states.erase(url);
+  for (const auto& url : kept) erase_cover_state(covers, url);
   covers.sets[name] = kept;
   for (const auto& url : kept) {
     if (auto parsed = url::parse(url)) {
       static_cast<void>(cover_path(*parsed, app));
     } else {
-      covers.states[url] = CoverFailed{};
+      put_cover_state(covers, url, CoverFailed{});
     }
   }
   bump_version(app);
@@ -224,9 +242,7 @@ std::optional<std::vector<std::string>> cover_retry_set(const std::string& name,
 bool any_cover_failed(fw::App& app) {
   auto& covers = covers_of(app);
   static_cast<void>(covers.version.get(app));
-  return std::ranges::any_of(covers.states, [](const auto& entry) {
-    return std::holds_alternative<CoverFailed>(entry.second);
-  });
+  return covers.failed > 0;
 }
 
 std::uint64_t covers_version(fw::App& app) {

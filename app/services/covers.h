@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <variant>
@@ -29,11 +30,18 @@ struct CoverFailed {};
 using CoverState = std::variant<CoverPending, CoverReady, CoverFailed>;
 
 struct Covers {
-  std::unordered_map<std::string, CoverState> states;  // by the URL's full text
+  // By the URL's full text. Written only through `put_cover_state` and `erase_cover_state`,
+  // which keep `failed` right.
+  std::unordered_map<std::string, CoverState> states;
+  std::size_t failed = 0;  // states that are CoverFailed: a large library is not scanned a frame
   std::unordered_map<std::string, std::vector<std::string>> sets;  // retry sets by page name
   bool notify_scheduled = false;
   vorl::use::Signal<std::uint64_t> version;
 };
+
+// Sets the state of the cover `url`, or removes it, keeping the count of failed ones.
+void put_cover_state(Covers& covers, std::string url, CoverState state);
+void erase_cover_state(Covers& covers, std::string_view url);
 
 // Installs the service empty. UI thread, once, after the services hub.
 void install_covers(fw::App& app);

@@ -139,6 +139,45 @@ TEST_F(CoversTest, ABodyThatIsNoImageFailsAndLeavesNoCacheFile) {
   EXPECT_EQ(files, 0u);
 }
 
+// The count of failed covers, which saves a large library a look over every state a frame,
+// stays what a look would find through failures, overwrites, retries, removals and the purge.
+TEST_F(CoversTest, TheFailedCountFollowsEveryChangeOfState) {
+  install();
+  auto check = [&](const char* step) {
+    std::size_t scanned = 0;
+    for (const auto& [url, state] : covers().states) {
+      if (std::holds_alternative<CoverFailed>(state)) ++scanned;
+    }
+    EXPECT_EQ(covers().failed, scanned) << step;
+    EXPECT_EQ(t.update([](fw::App& app) { return any_cover_failed(app); }), scanned > 0) << step;
+  };
+  check("empty");
+  served.set_body(cover_url(1), "<html>not found</html>");
+  EXPECT_FALSE(path(cover_url(1)).has_value());
+  ASSERT_TRUE(settled({cover_url(1)}));
+  check("a fetch failed");
+  EXPECT_FALSE(path("file://" + (temp.path() / "elsewhere.png").string()).has_value());
+  check("a file cover outside the folder");
+  put_cover_state(covers(), cover_url(2), CoverFailed{});
+  put_cover_state(covers(), cover_url(2), CoverFailed{});
+  check("failed twice");
+  put_cover_state(covers(), cover_url(2), CoverReady{"/x"});
+  check("failed, then ready");
+  served.hold("/cover/");
+  t.update([&](fw::App& app) { retry_failed_covers("home", {cover_url(1), cover_url(2)}, app); });
+  check("retried");
+  erase_cover_state(covers(), cover_url(2));
+  erase_cover_state(covers(), cover_url(77));
+  check("removed");
+  for (int i = 3; i < 2'001; ++i) {
+    put_cover_state(covers(), cover_url(i),
+                    i % 2 == 0 ? CoverState(CoverFailed{}) : CoverState(CoverReady{"/x"}));
+  }
+  check("many");
+  EXPECT_FALSE(path(cover_url(5'000)).has_value());
+  check("purged");
+}
+
 TEST_F(CoversTest, APrunedReadyCoverIsFetchedAgain) {
   install();
   ASSERT_FALSE(path(cover_url(1)).has_value());
@@ -158,7 +197,8 @@ TEST_F(CoversTest, ThePurgeKeepsPendingEntries) {
   served.hold("/cover/");
   ASSERT_FALSE(path(cover_url(0)).has_value());  // pending
   for (int i = 1; i < 2'000; ++i) {
-    covers().states[cover_url(i)] = i % 2 == 0 ? CoverState(CoverFailed{}) : CoverState(CoverReady{"/x"});
+    put_cover_state(covers(), cover_url(i),
+                    i % 2 == 0 ? CoverState(CoverFailed{}) : CoverState(CoverReady{"/x"}));
   }
   ASSERT_FALSE(path(cover_url(5'000)).has_value());
   EXPECT_EQ(covers().states.size(), 2u);
@@ -168,13 +208,13 @@ TEST_F(CoversTest, ThePurgeKeepsPendingEntries) {
 
 TEST_F(CoversTest, ADismissalFindsNothingToDoAfterANewerRetry) {
   install();
-  covers().states[cover_url(1)] = CoverFailed{};
-  covers().states[cover_url(2)] = CoverFailed{};
+  put_cover_state(covers(), cover_url(1), CoverFailed{});
+  put_cover_state(covers(), cover_url(2), CoverFailed{});
   served.hold("/cover/");
   t.update([&](fw::App& app) {
     retry_failed_covers("home", {cover_url(1)}, app);
     dismiss_cover_set("home", {cover_url(1)}, app);
-    covers().states[cover_url(2)] = CoverFailed{};
+    put_cover_state(covers(), cover_url(2), CoverFailed{});
     retry_failed_covers("home", {cover_url(1), cover_url(2)}, app);
   });
   t.advance_clock(3500ms);
@@ -190,7 +230,7 @@ TEST_F(CoversTest, TheNoticeFollowsTheSetThroughItsStates) {
     return t.update([&](fw::App& app) { return covers_notice("library", urls, app); });
   };
   auto set_states = [&](std::initializer_list<std::pair<int, CoverState>> states) {
-    for (const auto& [i, state] : states) covers().states[cover_url(i)] = state;
+    for (const auto& [i, state] : states) put_cover_state(covers(), cover_url(i), state);
   };
   std::vector<std::string> page = {cover_url(1), cover_url(2), cover_url(3), cover_url(4)};
 
@@ -234,7 +274,7 @@ TEST_F(CoversTest, TheNoticeFollowsTheSetThroughItsStates) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
-    for (const auto& [i, state] : c.set_states) covers().states[cover_url(i)] = state;
+    for (const auto& [i, state] : c.set_states) put_cover_state(covers(), cover_url(i), state);
     auto shown = notice(page);
     ASSERT_TRUE(shown.has_value());
     EXPECT_EQ(shown->state, c.state);
@@ -247,7 +287,7 @@ TEST_F(CoversTest, TheNoticeFollowsTheSetThroughItsStates) {
   EXPECT_EQ(notice(page)->title, "The cover is back");
 
   // "Not now" with failed covers left on the page shows the missing state again.
-  covers().states[cover_url(2)] = CoverFailed{};
+  put_cover_state(covers(), cover_url(2), CoverFailed{});
   t.update([](fw::App& app) { set_aside_covers("library", app); });
   EXPECT_EQ(notice(page)->title, "A cover didn't load");
   EXPECT_EQ(covers_element_id("covers-retry", "library"), "covers-retry-library");
@@ -264,8 +304,8 @@ namespace {
 TEST_F(CoversTest, TheNoticeInAWindowRetriesAndLeavesWhenAllAreBack) {
   install();
   std::vector<std::string> page = {cover_url(1), cover_url(2), cover_url(3), cover_url(4)};
-  for (int i = 1; i <= 3; ++i) covers().states[cover_url(i)] = CoverFailed{};
-  covers().states[cover_url(4)] = CoverReady{"/ready"};
+  for (int i = 1; i <= 3; ++i) put_cover_state(covers(), cover_url(i), CoverFailed{});
+  put_cover_state(covers(), cover_url(4), CoverReady{"/ready"});
   served.hold("/cover/");
   fw::testing::TestWindow window(t, {800, 300}, [&](fw::Window& w, fw::App& app) {
     auto panel = render_covers_panel("library", page, w, app);

@@ -124,6 +124,48 @@ void preorder_rows(List& rows, std::vector<Pointer>& out) {
   }
 }
 
+// Lets go, on this thread, of what the rows show: an element may hold handles that belong to the
+// UI thread. What is left is plain data.
+void release_row_elements(std::vector<TableRow>& rows) {
+  // Each row's cells, and each cell's element with its count, sit in blocks of their own: they
+  // are asked for a few rows ahead so that the waits for memory overlap.
+  constexpr std::size_t kAhead = 8;
+  const std::size_t n = rows.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i + kAhead < n) {
+      const auto& cells = rows[i + kAhead].cells;
+      const char* block = reinterpret_cast<const char*>(cells.data());
+      for (std::size_t b = 0; b < cells.size() * sizeof(TableCell); b += 64) {
+        __builtin_prefetch(block + b);
+      }
+    }
+    if (i + kAhead / 2 < n) {
+      for (const TableCell& c : rows[i + kAhead / 2].cells) {
+        // The count sits just before a shared element made with its count.
+        if (c.content) __builtin_prefetch(reinterpret_cast<const char*>(c.content.get()) - 8, 1);
+      }
+    }
+    TableRow& r = rows[i];
+    for (TableCell& c : r.cells) c.content.reset();
+    r.expanded_content.reset();
+    if (!r.children.empty()) release_row_elements(r.children);
+  }
+}
+
+// Frees spent row lists on the background executor: a caller that hands 10,000 fresh rows each
+// render would otherwise free some 300,000 blocks (keys, values, texts) on the UI thread a frame.
+void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, fw::App& app) {
+  std::size_t count = 0;
+  for (std::vector<TableRow>& rows : spent) {
+    release_row_elements(rows);
+    count += rows.size();
+  }
+  // A few rows are cheaper to free than to hand over.
+  constexpr std::size_t kHandedFrom = 256;
+  if (count < kHandedFrom) return;
+  app.background().spawn([spent = std::move(spent)]() mutable { spent.clear(); }).detach();
+}
+
 // A shown row copied out of a list the caller keeps: what the render draws, without its values
 // and children.
 TableRow shown_row_copy(const TableRow& r) {
@@ -1232,10 +1274,18 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     body_out.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) take(placed_body[page_start + i], body_out);
     for (const PlacedRow& p : order->bottom) take(p, bottom_out);
+    std::vector<std::vector<TableRow>> spent;
+    spent.reserve(5 + parked.size());
+    for (auto* list : {&top_rows, &body_rows, &bottom_rows, &rows}) {
+      if (!list->empty()) spent.push_back(std::move(*list));
+    }
+    for (std::vector<TableRow>& list : parked) spent.push_back(std::move(list));
+    parked.clear();
+    rows.clear();
     top_rows = std::move(top_out);
     body_rows = std::move(body_out);
     bottom_rows = std::move(bottom_out);
-    rows.clear();
+    drop_rows_off_ui_thread(std::move(spent), app);
     if (trees) {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (const TableRow& r : *list) {

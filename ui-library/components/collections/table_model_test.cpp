@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numeric>
@@ -279,6 +280,47 @@ TEST(TableSort, LongListsSortExactlyAsAStableSortByTheKeys) {
   }
 }
 
+// Rows sorted in place come out in exactly the order of their values sorted alone, each row
+// whole (its key, other values and children travel with it), for long shuffled lists whose
+// order is made of many cycles, some of one row.
+TEST(TableSort, RowListsSortInPlaceAsTheirValuesDo) {
+  std::mt19937 rng(11);
+  for (const std::size_t n : {2u, 3u, 17u, 300u, 5000u}) {
+    std::vector<ModelRow> rows;
+    std::vector<std::optional<CellValue>> values;
+    for (std::size_t i = 0; i < n; ++i) {
+      const unsigned pick = rng() % 10;
+      CellValue v = pick == 0   ? CellValue::empty()
+                    : pick < 5 ? num(static_cast<double>(rng() % 50))
+                               : txt("the title " + std::to_string(rng() % 200));
+      values.push_back(v.is_empty() ? std::nullopt : std::optional(v));
+      const std::string key = "r" + std::to_string(i);
+      // The sorted column is not first, and a row may lack it.
+      std::vector<std::pair<std::string, CellValue>> row_values = {
+          {"other", num(static_cast<double>(i))}};
+      if (rng() % 7 != 0) {
+        row_values.emplace_back("v", std::move(v));
+      } else {
+        values.back().reset();
+      }
+      rows.push_back(mrow(key, std::move(row_values), {mrow(key + "/c")}));
+    }
+    for (SortDirection dir : {SortDirection::Ascending, SortDirection::Descending}) {
+      std::vector<ModelRow> sorted = rows;
+      sort_row_list(sorted, ColumnSort{"v", dir});
+      const std::vector<std::size_t> expected = sorted_positions(values, dir);
+      ASSERT_EQ(sorted.size(), n);
+      for (std::size_t j = 0; j < n; ++j) {
+        const ModelRow& want = rows[expected[j]];
+        ASSERT_EQ(sorted[j].key, want.key) << "n " << n << " at " << j;
+        ASSERT_EQ(sorted[j].values.size(), want.values.size());
+        EXPECT_EQ(sorted[j].values[0].second.number, want.values[0].second.number);
+        ASSERT_EQ(keys_of(sorted[j].children), keys_of(want.children));
+      }
+    }
+  }
+}
+
 TEST(TableTrees, FlattenFollowsTheExpandedSetAndKeepsInnerExpansion) {
   auto tree = [] {
     return std::vector<ModelRow>{
@@ -403,6 +445,68 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
       {{mrow("a", {{"n", txt("1")}})}, {mrow("a", {{"n", num(1)}})}},
   };
   for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;
+
+  // A change of any one byte of any key, column name or text, of any bit of a number, of a kind
+  // or of a disabled flag, in rows with odd and even counts of values, texts of every length
+  // around the word and chain boundaries, and children.
+  std::vector<ModelRow> base = {
+      mrow("k", {{"t", txt("")}, {"n", num(2.5)}, {"e", CellValue::empty()}}),
+      mrow("row-1234", {{"a", txt("abc")}, {"bb", txt("abcdefg")}}),
+      mrow("", {{"long column", txt("abcdefgh")}, {"x", txt("Berserk monster 123456")},
+                {"y", num(-0.0)}, {"z", txt("ÉTOILE")}},
+           {mrow("child", {{"c", txt("0123456789abcdef0")}})}),
+  };
+  const std::uint64_t base_hash = hash(base);
+  std::size_t changes = 0;
+  auto expect_changed = [&](const char* what) {
+    EXPECT_NE(hash(base), base_hash) << what << " change " << changes;
+    ++changes;
+  };
+  auto each_text = [&](auto&& f) {
+    std::vector<ModelRow*> all;
+    for (ModelRow& r : base) {
+      all.push_back(&r);
+      for (ModelRow& c : r.children) all.push_back(&c);
+    }
+    for (ModelRow* r : all) {
+      f(r->key);
+      for (auto& [k, v] : r->values) {
+        f(k);
+        if (v.kind == CellValue::Kind::Text) f(v.text);
+      }
+    }
+  };
+  each_text([&](std::string& text) {
+    for (char& c : text) {
+      for (const char flip : {'\x01', '\x80'}) {
+        c = static_cast<char>(c ^ flip);
+        expect_changed("byte");
+        c = static_cast<char>(c ^ flip);
+      }
+    }
+    text.push_back('\0');  // a zero byte more
+    expect_changed("length");
+    text.pop_back();
+  });
+  for (ModelRow& r : base) {
+    r.disabled = !r.disabled;
+    expect_changed("disabled");
+    r.disabled = !r.disabled;
+    for (auto& [k, v] : r.values) {
+      const CellValue kept = v;
+      if (v.kind == CellValue::Kind::Number) {
+        for (int bit = 0; bit < 64; bit += 7) {
+          const std::uint64_t bits = std::bit_cast<std::uint64_t>(kept.number) ^ (1ULL << bit);
+          v.number = std::bit_cast<double>(bits);
+          expect_changed("number bit");
+        }
+      }
+      v = v.kind == CellValue::Kind::Empty ? txt("") : CellValue::empty();
+      expect_changed("kind");
+      v = kept;
+    }
+  }
+  EXPECT_EQ(hash(base), base_hash);
 }
 
 TEST(TableColumnWidths, BoundsExplicitAndEffective) {

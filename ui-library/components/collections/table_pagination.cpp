@@ -39,18 +39,10 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b) {
          a.rows_hash == b.rows_hash;
 }
 
-void RowsHasher::add_f64(double v) { add_u64(std::bit_cast<std::uint64_t>(v)); }
-
 std::uint64_t RowsHasher::finish() const {
   const unsigned __int128 p =
       static_cast<unsigned __int128>(state_ ^ 0x8ebc6af09c88c6e3ULL) * (words_ ^ 0x589965cc75374cc3ULL);
   return static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
-}
-
-void RowsHasher::add_value(const CellValue& v) {
-  add_u64(static_cast<std::uint64_t>(v.kind));
-  if (v.kind == CellValue::Kind::Number) add_f64(v.number);
-  if (v.kind == CellValue::Kind::Text) add_text(v.text);
 }
 
 }  // namespace vorl::components

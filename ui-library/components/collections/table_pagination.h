@@ -2,6 +2,7 @@
 // Pages of a table's body rows: how many there are, which rows a page shows, and the key whose
 // change sends a paginated table back to its first page.
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -50,39 +51,62 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 
 // Builds the rows hash from numbers and texts fed in order. It only tells whether the rows changed
 // and never leaves the process, so it is a fast multiply-fold hash over whole words rather than a
-// keyed one: a table handed 10,000 fresh rows every render hashes them all each time.
+// keyed one: a table handed 10,000 fresh rows every render hashes them all each time. Each word is
+// one multiply in a chain, so the fewer words a row makes, the sooner it is hashed: a short
+// text is one word with its length, and a value's kind shares a word with its text's length.
 class RowsHasher {
  public:
   void add_u64(std::uint64_t v) { mix(v); }
-  void add_f64(double v);  // by its bit pattern
-  void add_text(std::string_view text) {
-    // The length first, so the zero-padded last word cannot run into the next field.
-    add_u64(text.size());
+  void add_f64(double v) { mix(std::bit_cast<std::uint64_t>(v)); }  // by its bit pattern
+  void add_text(std::string_view text) { add_text_after(text, 0); }
+  void add_bool(bool v) { add_u64(v ? 1 : 0); }
+  void add_value(const CellValue& v) {
+    const auto kind = static_cast<std::uint64_t>(v.kind);
+    if (v.kind == CellValue::Kind::Text) {
+      add_text_after(v.text, kind);
+    } else {
+      mix(kind);
+      if (v.kind == CellValue::Kind::Number) add_f64(v.number);
+    }
+  }
+  std::uint64_t finish() const;
+
+ private:
+  // A text as words, with `tag` (a value's kind, below 4): up to 7 bytes in one word, the length
+  // and tag in its top byte; a longer text as a word of its length and tag with the top bit set,
+  // then whole words and its last 1 to 7 bytes zero-padded. Each form reads back to one text, so
+  // no field can run into the next.
+  void add_text_after(std::string_view text, std::uint64_t tag) {
+    const std::size_t n = text.size();
+    if (n < 8) {
+      mix(tail_word(text.data(), n) | (std::uint64_t{n} << 56) | (tag << 59));
+      return;
+    }
+    mix((std::uint64_t{n} << 8) | tag | (std::uint64_t{1} << 63));
     const char* p = text.data();
-    std::size_t left = text.size();
+    std::size_t left = n;
     for (; left >= 8; p += 8, left -= 8) {
       std::uint64_t w;
       std::memcpy(&w, p, 8);
       mix(w);
     }
-    // The last 1 to 7 bytes as one word without a copy of variable length: most texts here are
-    // short (keys, column names), and that copy is a call of its own. With the length mixed in
-    // first, each of these words gives its bytes back.
-    if (left >= 4) {
+    if (left > 0) mix(tail_word(p, left));
+  }
+  // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
+  // length (a call of its own): two loads that overlap, or three single bytes.
+  static std::uint64_t tail_word(const char* p, std::size_t n) {
+    if (n >= 4) {
       std::uint32_t low, high;
       std::memcpy(&low, p, 4);
-      std::memcpy(&high, p + left - 4, 4);  // overlaps `low` below 8 bytes
-      mix(low | (std::uint64_t{high} << 32));
-    } else if (left > 0) {
-      const auto byte = [&](std::size_t i) { return std::uint64_t{static_cast<unsigned char>(p[i])}; };
-      mix(byte(0) | (byte(left / 2) << 8) | (byte(left - 1) << 16));
+      std::memcpy(&high, p + n - 4, 4);  // overlaps `low` with the same bytes below 8
+      return low | (std::uint64_t{high} << (8 * (n - 4)));
     }
+    if (n == 0) return 0;
+    const auto byte = [&](std::size_t i) {
+      return std::uint64_t{static_cast<unsigned char>(p[i])};
+    };
+    return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
   }
-  void add_bool(bool v) { add_u64(v ? 1 : 0); }
-  void add_value(const CellValue& v);
-  std::uint64_t finish() const;
-
- private:
   void mix(std::uint64_t word) {
     const unsigned __int128 p =
         static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) * (word ^ 0xe7037ed1a0b428dbULL);
@@ -93,21 +117,41 @@ class RowsHasher {
   std::uint64_t words_ = 0;
 };
 
+namespace detail {
+
+// The rows into two chains: a row's own fields and even values into `h`, its odd values into
+// `odd`, so that the two chains' multiplies overlap.
+template <class Row>
+void hash_rows_into(RowsHasher& h, RowsHasher& odd, const std::vector<Row>& rows) {
+  h.add_u64(rows.size());
+  for (const Row& r : rows) {
+    h.add_text(r.key);
+    h.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
+    const std::size_t n = r.values.size();
+    std::size_t i = 0;
+    for (; i + 1 < n; i += 2) {
+      h.add_text(r.values[i].first);
+      h.add_value(r.values[i].second);
+      odd.add_text(r.values[i + 1].first);
+      odd.add_value(r.values[i + 1].second);
+    }
+    if (i < n) {
+      h.add_text(r.values[i].first);
+      h.add_value(r.values[i].second);
+    }
+    hash_rows_into(h, odd, r.children);
+  }
+}
+
+}  // namespace detail
+
 // Hashes rows given directly: the count, then each row's key, disabled flag, values and
 // children, recursively.
 template <class Row>
 void hash_row_list(RowsHasher& h, const std::vector<Row>& rows) {
-  h.add_u64(rows.size());
-  for (const Row& r : rows) {
-    h.add_text(r.key);
-    h.add_bool(r.disabled);
-    h.add_u64(r.values.size());
-    for (const auto& [k, v] : r.values) {
-      h.add_text(k);
-      h.add_value(v);
-    }
-    hash_row_list(h, r.children);
-  }
+  RowsHasher odd;
+  detail::hash_rows_into(h, odd, rows);
+  h.add_u64(odd.finish());
 }
 
 }  // namespace vorl::components

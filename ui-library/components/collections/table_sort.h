@@ -4,6 +4,7 @@
 // and missing entries go last in both directions and keep their input order. Each value is
 // lower-cased once per sort, and every sort is stable.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -81,33 +82,77 @@ const CellValue* row_value_near(const Row& row, const std::string& key, std::siz
   return nullptr;
 }
 
+// Asks for the whole of `item` to be brought near: a row is a few cache lines.
+template <class T>
+void prefetch_whole(const T* item) {
+  const char* at = reinterpret_cast<const char*>(item);
+  for (std::size_t b = 0; b < sizeof(T); b += 64) __builtin_prefetch(at + b);
+}
+
+// Puts the item at `order[j]` at j for every j, in place, each moved once; `order` is spent. A
+// fresh list of 100,000 rows would be 20 MB to fault in and another walk to free, and walking
+// each cycle reads one row from afar where the copy reads one and writes one.
+template <class T>
+void permute_in_place(std::vector<T>& items, std::vector<std::size_t>& order) {
+  // The rows a cycle reaches next are asked for this many steps before they are moved.
+  constexpr std::size_t kAhead = 12;
+  const std::size_t n = items.size();
+  for (std::size_t start = 0; start < n; ++start) {
+    if (order[start] == start) continue;
+    std::size_t ahead = start;
+    for (std::size_t d = 0; d < kAhead; ++d) {
+      ahead = order[ahead];
+      if (ahead == start) break;
+      prefetch_whole(&items[ahead]);
+    }
+    T held = std::move(items[start]);
+    std::size_t j = start;
+    for (;;) {
+      const std::size_t from = order[j];
+      order[j] = j;  // placed: the outer walk passes it by
+      if (from == start) {
+        items[j] = std::move(held);
+        break;
+      }
+      if (ahead != start) {
+        ahead = order[ahead];
+        if (ahead != start) prefetch_whole(&items[ahead]);
+      }
+      items[j] = std::move(items[from]);
+      j = from;
+    }
+  }
+}
+
 // Sorts `rows` in place by `sort`, and every child list below, each by itself.
 template <class Row>
 void sort_row_list(std::vector<Row>& rows, const ColumnSort& sort) {
   const std::size_t n = rows.size();
   if (n > 1) {
     // Each row's values, and a long text's bytes, sit in blocks of their own that are rarely in
-    // the rows' order; asking for them a few rows ahead hides the wait for memory.
-    constexpr std::size_t kAhead = 16;
+    // the rows' order: a row is asked for far ahead, its values block (up to the entry the last
+    // row held the key at) nearer, and the text itself nearer still, so the waits overlap.
+    constexpr std::size_t kAhead = 24;
+    using Entry = typename decltype(Row::values)::value_type;
     SortKeyTable keys(n);
     std::size_t hint = 0;
     for (std::size_t i = 0; i < n; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(rows[i + kAhead].values.data());
+      if (i + kAhead < n) __builtin_prefetch(&rows[i + kAhead].values);
       if (i + kAhead / 2 < n) {
         const auto& ahead = rows[i + kAhead / 2].values;
+        const char* block = reinterpret_cast<const char*>(ahead.data());
+        const std::size_t upto = std::min(hint + 1, ahead.size()) * sizeof(Entry);
+        for (std::size_t b = 0; b < upto; b += 64) __builtin_prefetch(block + b);
+      }
+      if (i + kAhead / 4 < n) {
+        const auto& ahead = rows[i + kAhead / 4].values;
         if (hint < ahead.size()) __builtin_prefetch(ahead[hint].second.text.data());
       }
       keys.add(row_value_near(rows[i], sort.column, hint));
     }
     if (keys.any()) {
-      const std::vector<std::size_t> order = keys.take_order(sort.direction);
-      std::vector<Row> sorted;
-      sorted.reserve(n);
-      for (std::size_t j = 0; j < n; ++j) {
-        if (j + kAhead < n) __builtin_prefetch(&rows[order[j + kAhead]]);
-        sorted.push_back(std::move(rows[order[j]]));
-      }
-      rows = std::move(sorted);
+      std::vector<std::size_t> order = keys.take_order(sort.direction);
+      permute_in_place(rows, order);
     }
   }
   for (Row& r : rows) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -927,6 +928,41 @@ TEST(TableView, AFreshListWithARowChangedInPlaceSortsAnew) {
       EXPECT_EQ(w.order(keys), (std::vector<std::string>{"r0", "r2", "r1"}));
     }
   }
+}
+
+// A caller handing a fresh list of many equal rows each render: the page shows the same rows, the
+// elements of the rows it leaves out are let go with the frame, and a row that changes is still
+// seen and moves onto the page.
+TEST(TableView, FreshListsOfManyRowsShowTheSameRowsAndAChangeStillShows) {
+  constexpr int kRows = 600;
+  double first = 1000;  // row 0 sorts last until it changes
+  std::vector<std::weak_ptr<fw::AnyElement>> left_out;
+  TableWindow w([&] {
+    std::vector<TableRow> rows;
+    for (int i = 0; i < kRows; ++i) {
+      rows.push_back(text_row("r" + std::to_string(i), "x", i == 0 ? first : i));
+    }
+    left_out.clear();
+    for (int i = 50; i < kRows; i += 97) left_out.push_back(rows[i].cells[0].content);
+    return fw::AnyElement(Table("fresh-many")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows(std::move(rows))
+                              .with_default_sort(ColumnSort{"n", SortDirection::Ascending})
+                              .with_default_pagination(TablePagination{0, 10}));
+  });
+  w.settle();
+  std::vector<std::string> keys;
+  for (int i = 0; i < kRows; ++i) keys.push_back("r" + std::to_string(i));
+  using Keys = std::vector<std::string>;
+  const Keys page = {"r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9", "r10"};
+  for (int frame = 0; frame < 3; ++frame) {
+    w.refresh();
+    EXPECT_EQ(w.order(keys), page) << "frame " << frame;
+    for (const auto& e : left_out) EXPECT_TRUE(e.expired()) << "frame " << frame;
+  }
+  first = 0.5;
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
 }
 
 }  // namespace
