@@ -237,21 +237,39 @@ void BM_SettingsSwatchClick(benchmark::State& state) {
     state.SkipWithError("no primary swatches in view");
     return;
   }
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, drawn, settled, later_frames;
   bool to_red = true;
   for (auto _ : state) {
     const fw::Point at = to_red ? *red : *sky;
     b.app.win->move_to(at);
     b.app.win->press(at);
+    fw::Window& window = b.app.win->window();
     Span span(b.app.t);
-    b.app.win->release(at);
+    // The release as the platform hands it over, then the next frame: the test window's own
+    // release would draw the frames after it too.
+    window.dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1}, b.app.t.app());
+    b.app.t.run_until_parked();
+    window.draw(b.app.t.app());
+    drawn.push_back(span.wall_ms());
     b.paint();
     wall.push_back(span.wall_ms());
     cpu.push_back(span.cpu_ms());
+    // The frames that first frame asks for, to the last one painted.
+    int later = 0;
+    for (; later < 8 && window.needs_draw(); ++later) {
+      window.draw(b.app.t.app());
+      b.app.t.run_until_parked();
+    }
+    if (later > 0) b.paint();
+    settled.push_back(span.wall_ms());
+    later_frames.push_back(later);
     to_red = !to_red;
     b.app.settle();
   }
   report(state, wall, cpu, "swatch");
+  state.counters["drawn_ms"] = median(drawn);
+  state.counters["settled_ms"] = median(settled);
+  state.counters["later_frames"] = median(later_frames);
 }
 BENCHMARK(BM_SettingsSwatchClick)->Iterations(30)->Unit(benchmark::kMillisecond);
 
