@@ -9,7 +9,10 @@
 // - the weekly backup's hourly check on the UI thread, when nothing is due and when a backup is;
 // - the UI thread's share of a backup of the library and of its restore;
 // - the frames of the open page while that backup and restore run, on Qt's off-screen platform
-//   with its thread pool (the program's threads), each frame drawn and painted at 60 Hz.
+//   with its thread pool (the program's threads), each frame drawn anew at 60 Hz and painted
+//   whole into an image (`*_over_16ms`), and also presented as the window does, what changed
+//   since the frame before (`*_presented_*`); beside them the drawing and painting medians, the
+//   processor time of the slowest drawing and how many drawings slept on a lock or the disk.
 // On the test platform background work shares the thread; its time is taken out of every figure.
 // `cpu_ms` is the thread's processor time over the same span, background work included.
 //
