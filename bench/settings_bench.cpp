@@ -9,7 +9,10 @@
 // - the weekly backup's hourly check on the UI thread, when nothing is due and when a backup is;
 // - the UI thread's share of a backup of the library and of its restore;
 // - the frames of the open page while that backup and restore run, on Qt's off-screen platform
-//   with its thread pool (the program's threads), each frame drawn and painted at 60 Hz.
+//   with its thread pool (the program's threads), each frame drawn anew at 60 Hz and painted
+//   whole into an image (`*_over_16ms`), and also presented as the window does, what changed
+//   since the frame before (`*_presented_*`); beside them the drawing and painting medians, the
+//   processor time of the slowest drawing and how many drawings slept on a lock or the disk.
 // On the test platform background work shares the thread; its time is taken out of every figure.
 // `cpu_ms` is the thread's processor time over the same span, background work included.
 //
@@ -19,6 +22,7 @@
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <QImage>
@@ -237,21 +241,39 @@ void BM_SettingsSwatchClick(benchmark::State& state) {
     state.SkipWithError("no primary swatches in view");
     return;
   }
-  std::vector<double> wall, cpu;
+  std::vector<double> wall, cpu, drawn, settled, later_frames;
   bool to_red = true;
   for (auto _ : state) {
     const fw::Point at = to_red ? *red : *sky;
     b.app.win->move_to(at);
     b.app.win->press(at);
+    fw::Window& window = b.app.win->window();
     Span span(b.app.t);
-    b.app.win->release(at);
+    // The release as the platform hands it over, then the next frame: the test window's own
+    // release would draw the frames after it too.
+    window.dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1}, b.app.t.app());
+    b.app.t.run_until_parked();
+    window.draw(b.app.t.app());
+    drawn.push_back(span.wall_ms());
     b.paint();
     wall.push_back(span.wall_ms());
     cpu.push_back(span.cpu_ms());
+    // The frames that first frame asks for, to the last one painted.
+    int later = 0;
+    for (; later < 8 && window.needs_draw(); ++later) {
+      window.draw(b.app.t.app());
+      b.app.t.run_until_parked();
+    }
+    if (later > 0) b.paint();
+    settled.push_back(span.wall_ms());
+    later_frames.push_back(later);
     to_red = !to_red;
     b.app.settle();
   }
   report(state, wall, cpu, "swatch");
+  state.counters["drawn_ms"] = median(drawn);
+  state.counters["settled_ms"] = median(settled);
+  state.counters["later_frames"] = median(later_frames);
 }
 BENCHMARK(BM_SettingsSwatchClick)->Iterations(30)->Unit(benchmark::kMillisecond);
 
@@ -379,13 +401,42 @@ struct RealSettingsApp {
     for (int i = 0; i < 120; ++i) frame_then_wait();
     return true;
   }
-  // One frame drawn and painted; its time in milliseconds.
+  // The parts of the last frame: drawn, presented as the window does (what changed since the
+  // frame before), and painted whole into an image of its own.
+  struct FrameTimes {
+    double draw_ms = 0;
+    double present_ms = 0;
+    double paint_ms = 0;
+    double draw_cpu_ms = 0;
+    long draw_waits = 0;  // the times the drawing thread slept (a lock, the disk) while drawing
+  };
+  FrameTimes last;
+  std::unique_ptr<fw::platform::SceneRenderer> whole_renderer;
+  QImage whole{1180, 760, QImage::Format_ARGB32_Premultiplied};
+
+  // One frame drawn, presented and painted whole; its drawing and whole painting in
+  // milliseconds.
   double frame() {
+    if (!whole_renderer) whole_renderer = std::make_unique<fw::platform::SceneRenderer>(off.text);
+    rusage before{}, after{};
+    getrusage(RUSAGE_THREAD, &before);
+    const double cpu_before = thread_cpu_ms();
     const auto began = Clock::now();
     window->refresh();
     off.app->update([&](fw::App& a) { window->draw(a); });
-    off.paint(*window);
-    return ms(Clock::now() - began);
+    const auto drawn = Clock::now();
+    const double draw_cpu = thread_cpu_ms() - cpu_before;
+    getrusage(RUSAGE_THREAD, &after);
+    off.present(*window);
+    const auto presented = Clock::now();
+    whole.fill(Qt::white);
+    {
+      QPainter p(&whole);
+      whole_renderer->painter().paint(window->scene(), p, 1);
+    }
+    last = {ms(drawn - began), ms(presented - drawn), ms(Clock::now() - presented), draw_cpu,
+            after.ru_nvcsw - before.ru_nvcsw};
+    return last.draw_ms + last.paint_ms;
   }
   // A frame, then the event loop (finished background work, timers) until the next is due.
   double frame_then_wait() {
@@ -401,11 +452,14 @@ struct RealSettingsApp {
   }
   // Frames until the task `start` makes has finished; false when it failed.
   template <class Start>
-  bool frames_while(Start start, std::vector<double>& frames, double& took_ms) {
+  bool frames_while(Start start, std::vector<double>& frames, double& took_ms,
+                    std::vector<FrameTimes>* parts = nullptr) {
     const auto began = Clock::now();
     auto task = off.app->update([&](fw::App& a) { return a.foreground().spawn(start(a)); });
-    while (!task.is_finished() && Clock::now() - began < std::chrono::minutes(5))
+    while (!task.is_finished() && Clock::now() - began < std::chrono::minutes(5)) {
       frames.push_back(frame_then_wait());
+      if (parts) parts->push_back(last);
+    }
     took_ms = ms(Clock::now() - began);
     return task.is_finished() && task.get().has_value();
   }
@@ -428,6 +482,34 @@ void frame_counters(benchmark::State& state, std::vector<double> frames, const c
       std::count_if(frames.begin(), frames.end(), [](double f) { return f > 16.7; }));
 }
 
+// Beside the frames with the window painted whole: the same frames drawn and presented as the
+// window does, and the medians and the longest of their drawing and painting.
+void frame_part_counters(benchmark::State& state, const std::vector<RealSettingsApp::FrameTimes>& parts,
+                         const char* name) {
+  std::vector<double> presented, draw, paint;
+  for (const auto& p : parts) {
+    presented.push_back(p.draw_ms + p.present_ms);
+    draw.push_back(p.draw_ms);
+    paint.push_back(p.paint_ms);
+  }
+  const std::string prefix(name);
+  state.counters[prefix + "_presented_over_16ms"] = static_cast<double>(
+      std::count_if(presented.begin(), presented.end(), [](double f) { return f > 16.7; }));
+  state.counters[prefix + "_presented_max_ms"] =
+      presented.empty() ? 0 : *std::max_element(presented.begin(), presented.end());
+  state.counters[prefix + "_draw_median_ms"] = median(draw);
+  state.counters[prefix + "_draw_max_ms"] =
+      draw.empty() ? 0 : *std::max_element(draw.begin(), draw.end());
+  state.counters[prefix + "_paint_median_ms"] = median(paint);
+  // Whether the slowest drawing worked or waited.
+  const auto slowest = std::max_element(parts.begin(), parts.end(), [](const auto& a, const auto& b) {
+    return a.draw_ms < b.draw_ms;
+  });
+  if (slowest != parts.end()) state.counters[prefix + "_slowest_draw_cpu_ms"] = slowest->draw_cpu_ms;
+  state.counters[prefix + "_draws_that_waited"] = static_cast<double>(
+      std::count_if(parts.begin(), parts.end(), [](const auto& p) { return p.draw_waits > 0; }));
+}
+
 void BM_SettingsFramesDuringBackupAndRestore(benchmark::State& state) {
   RealSettingsApp b;
   if (!b.prepare()) {
@@ -436,17 +518,21 @@ void BM_SettingsFramesDuringBackupAndRestore(benchmark::State& state) {
   }
   const auto file = b.library->folder / "frames.velpra-backup";
   std::vector<double> idle_frames, backup_frames, restore_frames;
+  std::vector<RealSettingsApp::FrameTimes> idle_parts, backup_parts, restore_parts;
   double backup_ms = 0, restore_ms = 0;
   // The same frames with nothing running, to set them against.
-  for (int i = 0; i < 120; ++i) idle_frames.push_back(b.frame_then_wait());
+  for (int i = 0; i < 120; ++i) {
+    idle_frames.push_back(b.frame_then_wait());
+    idle_parts.push_back(b.last);
+  }
   for (auto _ : state) {
     std::error_code ignored;
     std::filesystem::remove(file, ignored);
     const bool done =
         b.frames_while([&](fw::App& a) { return ui::backup::start_backup(file, a); },
-                       backup_frames, backup_ms) &&
+                       backup_frames, backup_ms, &backup_parts) &&
         b.frames_while([&](fw::App& a) { return ui::backup::restore_from_backup(file, a); },
-                       restore_frames, restore_ms);
+                       restore_frames, restore_ms, &restore_parts);
     if (!done) {
       state.SkipWithError("the backup or the restore failed");
       return;
@@ -456,6 +542,9 @@ void BM_SettingsFramesDuringBackupAndRestore(benchmark::State& state) {
   frame_counters(state, idle_frames, "idle");
   frame_counters(state, backup_frames, "backup");
   frame_counters(state, restore_frames, "restore");
+  frame_part_counters(state, idle_parts, "idle");
+  frame_part_counters(state, backup_parts, "backup");
+  frame_part_counters(state, restore_parts, "restore");
   state.counters["backup_ms"] = backup_ms;
   state.counters["restore_ms"] = restore_ms;
 }

@@ -270,6 +270,10 @@ ThemeSettings current_theme_for_appearance(fw::App& app) {
 }
 
 void install_theme_settings(fw::App& app, ThemeSettings settings) {
+  // Equal settings would still tell every observer and redraw every view that reads them.
+  if (const auto* installed = app.try_global<InstalledSettings>();
+      installed != nullptr && installed->value == settings)
+    return;
   app.set_global(InstalledSettings{std::move(settings)});
 }
 

@@ -138,6 +138,25 @@ TEST_F(ApplyTheme, SystemModeFollowsTheDesktopAndAnUnchangedThemeTellsNobody) {
   EXPECT_FALSE(current_resolved_theme(t.app()).dark);
 }
 
+TEST_F(ApplyTheme, InstallingEqualSettingsTellsNobody) {
+  int installs = 0;
+  const fw::Subscription watched = observe_theme_settings(t.app(), [&](fw::App&) { ++installs; });
+  ThemeSettings s;
+  s.sans_font = "Inter";
+  const auto install = [&](const ThemeSettings& settings) {
+    t.update([&](fw::App& app) { install_theme_settings(app, settings); });
+  };
+  install(s);
+  EXPECT_EQ(installs, 1);
+  install(s);
+  EXPECT_EQ(installs, 1);
+  // The default settings are a change from these, and then again no change.
+  install(ThemeSettings{});
+  install(ThemeSettings{});
+  EXPECT_EQ(installs, 2);
+  EXPECT_EQ(current_theme(t.app()), ThemeSettings{});
+}
+
 TEST_F(ApplyTheme, ReducedMotionFollowsThePreferenceOrTheDesktop) {
   look.reduced_motion = true;
   apply();

@@ -26,6 +26,9 @@ namespace {
 
 constexpr std::string_view kTarget = "velpra::ui::pages::settings";
 
+// A busy flag or the cache size redraws only the section that shows it.
+static_assert(vorl::components::SlicedPage<Settings>);
+
 using vorl::components::InputState;
 
 // A field of the page, holding `text`.
@@ -164,6 +167,26 @@ fw::AnyElement Settings::render_part(std::size_t part, std::optional<float> widt
                             .pt(fw::px(part == 0 ? kFirstPartRoom : 0.0f))
                             .pb(fw::rems(part + 1 == kShownSections.size() ? 2.0f : 0.0f))
                             .child(std::move(section)));
+}
+
+SectionSlice Settings::part_slice(std::size_t part) const {
+  SectionSlice slice;
+  switch (kShownSections[std::min(part, kShownSections.size() - 1)]) {
+    case section::kStorage:
+      slice.image_cache_size = image_cache_size;
+      slice.clearing_cache = clearing_cache;
+      break;
+    case section::kDownloads:
+      slice.moving_downloads = moving_downloads;
+      break;
+    case section::kBackup:
+      slice.backing_up = backing_up;
+      slice.restoring = restoring;
+      break;
+    default:
+      break;
+  }
+  return slice;
 }
 
 fw::AnyElement settings_navbar(fw::Window& window, fw::App& app) {

@@ -61,6 +61,18 @@ inline constexpr std::array<std::size_t, 13> kShownSections = {
     section::kBackup,     section::kImport,         section::kLibraryFolders,
     section::kAbout,      section::kReaderKeys};
 
+// What a section shows of the page's own fields; the rest it reads from entities, signals and
+// queries that redraw it themselves. A section whose slice stays is not drawn again when the
+// page changes.
+struct SectionSlice {
+  std::optional<ImageCacheSize> image_cache_size;  // Storage
+  bool clearing_cache = false;                      // Storage
+  bool backing_up = false;                          // Backup
+  bool restoring = false;                           // Backup
+  std::optional<std::pair<std::uint64_t, std::uint64_t>> moving_downloads;  // Downloads
+  friend bool operator==(const SectionSlice&, const SectionSlice&) = default;
+};
+
 struct Settings {
   // Filled once from the stored settings; the page keeps no signal of them.
   fw::Entity<vorl::components::InputState> cubari_address_input;
@@ -85,6 +97,7 @@ struct Settings {
   std::size_t part_count(std::optional<float> width, fw::Context<Settings>& cx) const;
   fw::AnyElement render_part(std::size_t part, std::optional<float> width, fw::Window& window,
                              fw::Context<Settings>& cx);
+  SectionSlice part_slice(std::size_t part) const;
 };
 
 // The page as the settings route opens it: the inputs filled from the stored settings, and in the

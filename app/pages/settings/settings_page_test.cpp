@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -336,6 +337,68 @@ TEST_F(SettingsPageTest, EverySectionFollowsTheModeAsAFreshPageDrawsIt) {
           << mode << ": section " << i << " is not drawn as a fresh page draws it";
     }
     EXPECT_GE(compared, 3) << mode;
+  }
+}
+
+// A section draws again when what it shows of the page changes, and only then: a busy flag of
+// the backup leaves the appearance panel's drawing as it was, and the cache size the backup's.
+TEST_F(SettingsPageTest, ASectionRedrawsOnlyWhenItsOwnFieldsChange) {
+  // The mode tabs' marker would slide on the test clock and redraw its section.
+  f.t.update([](fw::App& app) { fw::set_reduced_motion(app, true); });
+  fw::testing::TestWindow win(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
+    return fw::AnyView(page).into_element();
+  });
+  // Every section is built at once for a screen reader.
+  win.window().set_accessibility_active(true);
+  for (int i = 0; i < 3; ++i) {
+    f.settle();
+    win.draw();
+  }
+  const auto view_of = [&](std::string_view id) -> std::optional<fw::EntityId> {
+    const auto bounds = win.find(fw::ElementId(std::string(id)));
+    if (!bounds) return std::nullopt;
+    std::optional<fw::EntityId> view;
+    for (const auto& h : win.window().hitboxes())
+      if (h.bounds.contains(bounds->center()) && h.view) view = h.view;
+    return view;
+  };
+  const auto appearance = view_of("settings-theme-primary-red");
+  const auto backup = view_of("backup-now");
+  const auto storage = view_of("clear-cache");
+  ASSERT_TRUE(appearance && backup && storage);
+  ASSERT_NE(*appearance, *backup);
+  ASSERT_NE(*backup, *storage);
+
+  struct Change {
+    const char* what;
+    void (*apply)(Settings&);
+    bool appearance, backup, storage;  // which sections draw again
+  };
+  const Change changes[] = {
+      {"backing up", [](Settings& s) { s.backing_up = true; }, false, true, false},
+      {"restoring", [](Settings& s) { s.restoring = !s.restoring; }, false, true, false},
+      {"the cache size",
+       [](Settings& s) { s.image_cache_size = {ImageCacheSize::Kind::Known, 4096, {}}; }, false,
+       false, true},
+      {"the backups listing", [](Settings& s) { s.backups.emplace_back(); }, false, false, false},
+      {"an equal cache size",
+       [](Settings& s) { s.image_cache_size = {ImageCacheSize::Kind::Known, 4096, {}}; }, false,
+       false, false},
+  };
+  for (const auto& change : changes) {
+    const auto renders = [&](fw::EntityId v) { return win.window().render_count(v); };
+    const auto before = std::array{renders(*appearance), renders(*backup), renders(*storage)};
+    f.t.update([&](fw::App& app) {
+      page.update(app, [&](Settings& s, fw::Context<Settings>& cx) {
+        change.apply(s);
+        cx.notify();
+      });
+    });
+    f.settle();
+    win.draw();
+    EXPECT_EQ(renders(*appearance) > before[0], change.appearance) << change.what;
+    EXPECT_EQ(renders(*backup) > before[1], change.backup) << change.what;
+    EXPECT_EQ(renders(*storage) > before[2], change.storage) << change.what;
   }
 }
 

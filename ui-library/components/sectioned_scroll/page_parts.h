@@ -1,18 +1,23 @@
 #pragma once
 // Pages as sequences of parts. A page type implements `SectionedPage`; `page_sections` turns it
 // into the sections builder of a `SectionedScroll`, where each part is a `PartView` of its own
-// that is measured, skipped while out of view and redrawn alone when notified. `PagePart` shows
-// one part (a page's header) with the same measuring outside a sectioned scroll. UI thread.
+// that is measured, skipped while out of view and redrawn alone when notified. A page that is a
+// `SlicedPage` says what each part shows of its own fields, and a notified page redraws only the
+// parts whose slice changed. `PagePart` shows one part (a page's header) with the same measuring
+// outside a sectioned scroll. UI thread.
 
 #include <concepts>
 #include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "framework/app/app.h"
+#include "framework/app/subscription.h"
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
 #include "framework/element/element.h"
@@ -31,6 +36,24 @@ concept SectionedPage = requires(P& page, std::size_t index, std::optional<float
   { page.render_part(index, width, window, cx) } -> std::convertible_to<fw::AnyElement>;
 };
 
+// A page whose parts read only a slice of its fields: `part_slice(index)` is what part `index`
+// shows of the page itself (what it reads of entities, signals and queries redraws it on its
+// own). Equal slices draw equal parts.
+template <class P>
+concept SlicedPage = SectionedPage<P> && requires(const P& page, std::size_t index) {
+  { page.part_slice(index) } -> std::equality_comparable;
+};
+
+// The slice type of a sliced page; nothing for the others.
+template <class P>
+struct PartSliceOf {
+  using type = std::monostate;
+};
+template <SlicedPage P>
+struct PartSliceOf<P> {
+  using type = std::remove_cvref_t<decltype(std::declval<const P&>().part_slice(std::size_t{}))>;
+};
+
 // Renders one part with mutable access to its page.
 template <class P>
 using PartRenderer = std::shared_ptr<const std::function<fw::AnyElement(
@@ -42,17 +65,33 @@ struct PartView {
   std::optional<float> width;
   fw::WeakEntity<P> page;
   PartRenderer<P> render_part;
+  // Of a sliced page's part: its index, and the slice it was last drawn with.
+  std::optional<std::size_t> index;
+  std::optional<typename PartSliceOf<P>::type> shown;
 
   fw::AnyElement render(fw::Window& window, fw::Context<PartView>& cx) {
     auto alive = page.upgrade();
     if (!alive || !render_part) return fw::AnyElement(fw::div());
-    // The part reads its page's fields: a notified page redraws it too.
-    window.depend_on(alive->id());
+    // The part reads its page's fields: a notified page redraws it too, unless the page's
+    // observer in `lazy_page_sections` compares the part's slice instead.
+    if (!index) window.depend_on(alive->id());
     return alive->update(cx.app(), [&](P& p, fw::Context<P>& pcx) {
+      if constexpr (SlicedPage<P>) {
+        if (index) shown = std::as_const(p).part_slice(*index);
+      }
       return fw::AnyElement((*render_part)(p, width, window, pcx));
     });
   }
 };
+
+// Redraws the part when the page's slice for it is no longer the one it was drawn with.
+template <SlicedPage P>
+void redraw_part_if_slice_changed(const fw::Entity<PartView<P>>& part, const P& page,
+                                  fw::App& app) {
+  const PartView<P>& view = part.read(app);
+  if (!view.index || (view.shown && *view.shown == page.part_slice(*view.index))) return;
+  part.update(app, [](PartView<P>&, fw::Context<PartView<P>>& cx) { cx.notify(); });
+}
 
 // Stores a new width in a part view and redraws it; an equal width (as 32-bit floats) does
 // nothing.
@@ -72,6 +111,8 @@ struct PartViewList {
   std::optional<fw::EntityId> page;  // whose parts `views` are
   std::vector<std::optional<fw::Entity<PartView<P>>>> views;
   bool borrowed = false;
+  // A sliced page's notifications, passed on to the parts whose slice changed.
+  std::optional<fw::Subscription> watch;
 };
 
 // The sections of a page made on demand: one part view per part, the same entity for a part
@@ -93,6 +134,19 @@ LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
     if (list->page != page.id()) {
       list->views.clear();
       list->page = page.id();
+      if constexpr (SlicedPage<P>) {
+        list->watch = app.observe(
+            page, [weak_list = std::weak_ptr<PartViewList<P>>(list)](const fw::Entity<P>& p,
+                                                                     fw::App& a) {
+              auto alive = weak_list.lock();
+              if (!alive) return false;
+              const P& now = p.read(a);
+              for (const auto& view : alive->views) {
+                if (view) redraw_part_if_slice_changed(*view, now, a);
+              }
+              return true;
+            });
+      }
     }
     list->views.resize(count);
     fw::WeakEntity<P> weak = page.downgrade();
@@ -107,7 +161,9 @@ LazySectionsBuilder lazy_page_sections(fw::Entity<P> page) {
             [index](P& p, std::optional<float> w, fw::Window& win, fw::Context<P>& cx) {
               return fw::AnyElement(p.render_part(index, w, win, cx));
             });
-        slot = app.new_entity<PartView<P>>(PartView<P>{width, weak, render});
+        PartView<P> made{width, weak, render};
+        if constexpr (SlicedPage<P>) made.index = index;
+        slot = app.new_entity<PartView<P>>(std::move(made));
       }
       auto view = *slot;
       list->borrowed = false;
