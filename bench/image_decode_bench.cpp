@@ -2,8 +2,11 @@
 // (libjpeg-turbo-progs) and vips (libvips-tools) on the same file, and an 800 × 12,000 webtoon
 // strip as JPEG and PNG, with the steps that follow decoding (tent resampling, grey conversion,
 // PNG tiles). The pictures are drawn and encoded when the program starts; nothing is committed.
-// TurboJPEG in this process, with tjbench's default flags, is the yardstick of the page rows.
-// The tools run as their own processes, so their figures include starting up: the "startup"
+// TurboJPEG in this process, with tjbench's default flags, is the yardstick of the page rows; the
+// "versus" rows time the two one after the other in each round (so the machine's load falls on
+// both alike) and print the ratio beside its goal of 1.10. The drawn-size row is the picture the
+// reader asks for a page shown 800 px high (545 × 800): a scaled decode and the resampling after
+// it. The tools run as their own processes, so their figures include starting up: the "startup"
 // rows run them on a 16 × 16 picture to show that part. vips runs with one worker thread.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,6 +15,8 @@
 #include <turbojpeg.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -25,6 +30,7 @@
 #include "base/images/pixels.h"
 #include "base/images/png.h"
 #include "base/images/resample.h"
+#include "framework/asset/image_asset.h"
 
 extern char** environ;
 
@@ -200,6 +206,70 @@ void turbojpeg(benchmark::State& state, int scale_denominator) {
 void BM_Page_TurboJpeg_Full(benchmark::State& state) { turbojpeg(state, 1); }
 void BM_Page_TurboJpeg_Half(benchmark::State& state) { turbojpeg(state, 2); }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// The painter's decode and TurboJPEG's in turn, each round; their medians and the ratio. Arg: the
+// scale's denominator (1 full size, 2 half).
+void BM_Page_VersusTurboJpeg(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  const int denominator = static_cast<int>(state.range(0));
+  const Bytes& jpeg = fixtures().page_jpeg;
+  images::DecodeOptions options;
+  options.jpeg_bgra = true;
+  if (denominator > 1) options.cover_size = images::PixelSize{1500u / 2, 2200u / 2};
+  tjhandle handle = tjInitDecompress();
+  const tjscalingfactor factor{1, denominator};
+  const int width = TJSCALED(1500, factor);
+  const int height = TJSCALED(2200, factor);
+  Bytes out(static_cast<std::size_t>(width) * height * 4);
+  std::vector<double> ours, theirs;
+  const auto ms = [](Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+  };
+  for (auto _ : state) {
+    const auto began = Clock::now();
+    auto image = images::decode(jpeg, options);
+    const auto decoded = Clock::now();
+    const int failed =
+        tjDecompress2(handle, jpeg.data(), jpeg.size(), out.data(), width, 0, height, TJPF_BGRA, 0);
+    const auto ended = Clock::now();
+    if (!image || failed != 0) {
+      state.SkipWithError("a decode failed");
+      break;
+    }
+    if (image->frames[0].image.width != static_cast<std::uint32_t>(width)) {
+      state.SkipWithError("the two decodes made pictures of different sizes");
+      break;
+    }
+    benchmark::DoNotOptimize(image->frames[0].image.pixels.data());
+    benchmark::DoNotOptimize(out.data());
+    ours.push_back(ms(decoded - began));
+    theirs.push_back(ms(ended - decoded));
+  }
+  tjDestroy(handle);
+  if (ours.empty()) return;
+  state.counters["ours_ms"] = median(ours);
+  state.counters["turbojpeg_ms"] = median(theirs);
+  state.counters["ratio"] = median(ours) / median(theirs);
+  state.counters["goal_ratio"] = 1.10;
+}
+
+// The picture the reader draws for a page 800 px high, as its loader makes it.
+void BM_Page_DrawnSize(benchmark::State& state) {
+  const fw::DrawnImage drawn{545, 800, fw::ObjectFit::Fill};
+  for (auto _ : state) {
+    auto picture = fw::prepare_image(fixtures().page_jpeg, drawn);
+    if (!picture) {
+      state.SkipWithError(picture.error().c_str());
+      return;
+    }
+    benchmark::DoNotOptimize(picture->get());
+  }
+}
+
 // Runs a program with its output thrown away; its exit status, or -1 when it could not start.
 int run(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -292,6 +362,8 @@ BENCHMARK(BM_Page_OursPainter_Full)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_Page_TurboJpeg_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_OursPainter_Half)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_TurboJpeg_Half)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Page_VersusTurboJpeg)->Arg(1)->Arg(2)->Iterations(60)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Page_DrawnSize)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_Djpeg_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_Vips_Full)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Page_Ours_Half)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,7 +5,9 @@
 // painted into a window-sized image as the backing store gets them.
 
 #include <QCoreApplication>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -69,6 +71,12 @@ struct LiveReader {
     double cpu_ms = 0;  // the UI thread's own CPU time in the frame: far below the total, it waited
     double queued_ms = 0;  // the time it was ready to run but waited for a core
     double faults = 0;     // the pages the UI thread touched for the first time (minor faults)
+    // The present's own share: the UI thread's CPU time in it, and the time it slept there (not
+    // running and not waiting for a core: waiting for another thread, such as Qt's helpers that
+    // a large fill is split across).
+    double present_cpu_ms = 0, present_asleep_ms = 0;
+    // The times another thread took the UI thread's core while it could still run.
+    double preempted = 0;
     double total() const { return events_ms + draw_ms + present_ms + release_ms; }
   };
   FramePhases last;
@@ -152,13 +160,23 @@ struct LiveReader {
     return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
   }
   // The time this thread has waited for a core so far, from the scheduler's statistics.
+  // The file stays open (one per thread), so that reading it inside a frame costs little.
   static double thread_queued_ms() {
-    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-    if (f == nullptr) return 0;
+    thread_local const int fd = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t got = ::pread(fd, text, sizeof text - 1, 0);
+    if (got <= 0) return 0;
+    text[got] = '\0';
     unsigned long long running = 0, waiting = 0;
-    const int read = std::fscanf(f, "%llu %llu", &running, &waiting);
-    std::fclose(f);
-    return read == 2 ? static_cast<double>(waiting) / 1e6 : 0;
+    if (std::sscanf(text, "%llu %llu", &running, &waiting) != 2) return 0;
+    return static_cast<double>(waiting) / 1e6;
+  }
+  // The times this thread was switched out while it could still run, so far.
+  static double thread_preemptions() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_nivcsw);
   }
   // The minor page faults of this thread so far.
   static double thread_faults() {
@@ -168,6 +186,7 @@ struct LiveReader {
   }
   double frame() {
     const double faults_began = thread_faults();
+    const double preempted_began = thread_preemptions();
     const double cpu_began = thread_cpu_ms();
     const double queued_began = thread_queued_ms();
     const auto began = Clock::now();
@@ -176,13 +195,19 @@ struct LiveReader {
     const bool drew = window->needs_draw();
     if (drew) off.app->update([&](fw::App& a) { window->draw(a); });
     const auto drawn = Clock::now();
+    const double present_cpu_began = thread_cpu_ms();
+    const double present_queued_began = thread_queued_ms();
     off.present(*window);
     const auto presented = Clock::now();
+    const double present_cpu = thread_cpu_ms() - present_cpu_began;
+    const double present_queued = thread_queued_ms() - present_queued_began;
     if (drew) off.app->update([](fw::App& a) { fw::release_unused_assets(a); });
     const auto released = Clock::now();
     last = {ms_of(handled - began), ms_of(drawn - handled), ms_of(presented - drawn),
             ms_of(released - presented), thread_cpu_ms() - cpu_began,
-            thread_queued_ms() - queued_began, thread_faults() - faults_began};
+            thread_queued_ms() - queued_began, thread_faults() - faults_began, present_cpu,
+            std::max(0.0, ms_of(presented - drawn) - present_cpu - present_queued),
+            thread_preemptions() - preempted_began};
     return ms_of(released - began);
   }
   // Waits up to `limit` for something to draw; whether there is.

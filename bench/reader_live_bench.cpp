@@ -204,8 +204,8 @@ void BM_Live_PageTurn(benchmark::State& state) {
                       : settings::ReadingDirection::LeftToRight;
     s.spread_when_wide = false;
   });
-  std::vector<double> latency, ui_thread, ui_cpu, keys, events, draws, presents, releases, faults,
-      frames_seen;
+  std::vector<double> latency, ui_thread, ui_cpu, keys, events, draws, presents, present_cpus,
+      present_asleep, preemptions, releases, faults, frames_seen;
   LiveReader::FramePhases longest;
   const auto note_frame = [&](double length) {
     frames_seen.push_back(length);
@@ -243,6 +243,9 @@ void BM_Live_PageTurn(benchmark::State& state) {
         events.push_back(live->last.events_ms);
         draws.push_back(live->last.draw_ms);
         presents.push_back(live->last.present_ms);
+        present_cpus.push_back(live->last.present_cpu_ms);
+        present_asleep.push_back(live->last.present_asleep_ms);
+        preemptions.push_back(live->last.preempted);
         releases.push_back(live->last.release_ms);
         faults.push_back(live->last.faults);
         ++frames;
@@ -280,19 +283,26 @@ void BM_Live_PageTurn(benchmark::State& state) {
   state.counters["events_p95_ms"] = percentile(events, 0.95);
   state.counters["draw_p95_ms"] = percentile(draws, 0.95);
   state.counters["present_p95_ms"] = percentile(presents, 0.95);
+  state.counters["present_cpu_p95_ms"] = percentile(present_cpus, 0.95);
+  state.counters["present_asleep_p95_ms"] = percentile(present_asleep, 0.95);
   state.counters["release_p95_ms"] = percentile(releases, 0.95);
   // Pages first touched in those frames: each is a trip into the kernel, and waits while another
   // thread maps or unmaps memory.
   state.counters["faults_p95"] = percentile(faults, 0.95);
+  // The times another thread took the UI thread's core in those frames (Qt's helper threads a
+  // large fill is split across, background work, other programs).
+  state.counters["preempted_p95"] = percentile(preemptions, 0.95);
   state.counters["frame_max_ms"] = percentile(frames_seen, 1.0);
   // The longest frame's phases.
   state.counters["max_events_ms"] = longest.events_ms;
   state.counters["max_draw_ms"] = longest.draw_ms;
   state.counters["max_present_ms"] = longest.present_ms;
+  state.counters["max_present_asleep_ms"] = longest.present_asleep_ms;
   state.counters["max_release_ms"] = longest.release_ms;
   state.counters["max_cpu_ms"] = longest.cpu_ms;
   state.counters["max_queued_ms"] = longest.queued_ms;
   state.counters["max_faults"] = longest.faults;
+  state.counters["max_preempted"] = longest.preempted;
   state.counters["turns_late"] = late;
   state.counters["turns"] = static_cast<double>(latency.size());
   state.counters["goal_p95_ms"] = 16;

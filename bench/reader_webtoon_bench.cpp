@@ -223,6 +223,8 @@ void report(benchmark::State& state, const Run& run) {
   state.counters["max_events_ms"] = run.longest.events_ms;
   state.counters["max_draw_ms"] = run.longest.draw_ms;
   state.counters["max_present_ms"] = run.longest.present_ms;
+  state.counters["max_present_asleep_ms"] = run.longest.present_asleep_ms;
+  state.counters["max_preempted"] = run.longest.preempted;
   state.counters["max_release_ms"] = run.longest.release_ms;
   state.counters["max_cpu_ms"] = run.longest.cpu_ms;
   state.counters["max_queued_ms"] = run.longest.queued_ms;
