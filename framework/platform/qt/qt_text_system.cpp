@@ -127,28 +127,35 @@ std::vector<Span> spans(std::string_view text, std::span<const TextRun> runs,
   return out;
 }
 
-// The runs of bytes [begin, end) of a text, as runs of that slice.
-std::vector<TextRun> slice_runs(std::string_view text, std::span<const TextRun> runs,
-                                std::size_t begin, std::size_t end) {
-  static const TextRun fallback;
+// The runs of bytes [begin, end) of a text, as runs of that slice, from the text's parts (see
+// `spans`). `first` is where the search starts and is moved on, so slices taken in order (the
+// lines of a block) read the parts once instead of once per slice.
+std::vector<TextRun> slice_parts(std::span<const Span> parts, std::size_t begin,
+                                 std::size_t end, std::size_t& first) {
+  // Parts are end to end from 0: the one holding `begin` (or starting at it, or the last) is the
+  // first to overlap the slice and the look of an empty slice.
+  while (first + 1 < parts.size() && parts[first].end <= begin) ++first;
   std::vector<TextRun> out;
-  for (const auto& s : spans(text, runs, fallback)) {
-    std::size_t b = std::max(s.begin, begin), e = std::min(s.end, end);
+  for (std::size_t k = first; k < parts.size() && parts[k].begin < end; ++k) {
+    std::size_t b = std::max(parts[k].begin, begin), e = std::min(parts[k].end, end);
     if (b >= e) continue;
-    TextRun r = *s.run;
+    TextRun r = *parts[k].run;
     r.len = e - b;
     out.push_back(std::move(r));
   }
   if (out.empty()) {
-    const TextRun* at = &fallback;
-    for (const auto& s : spans(text, runs, fallback)) {
-      if (s.begin <= begin) at = s.run;
-    }
-    TextRun r = *at;
+    TextRun r = *parts[first].run;
     r.len = 0;
     out.push_back(std::move(r));
   }
   return out;
+}
+
+std::vector<TextRun> slice_runs(std::string_view text, std::span<const TextRun> runs,
+                                std::size_t begin, std::size_t end) {
+  static const TextRun fallback;
+  std::size_t first = 0;
+  return slice_parts(spans(text, runs, fallback), begin, end, first);
 }
 
 // Hard lines of a text: [begin, end) between line feeds.
@@ -618,8 +625,11 @@ std::vector<WrappedLine> QtTextSystem::shape_text(std::string_view text, float f
                                                   std::span<const TextRun> runs,
                                                   std::optional<float> wrap_width) {
   std::vector<WrappedLine> out;
+  static const TextRun fallback;
+  const std::vector<Span> parts = spans(text, runs, fallback);
+  std::size_t next_part = 0;
   for (auto [begin, end] : hard_lines(text)) {
-    auto line_runs = slice_runs(text, runs, begin, end);
+    auto line_runs = slice_parts(parts, begin, end, next_part);
     out.emplace_back(shape(text.substr(begin, end - begin), font_size, line_runs, wrap_width));
   }
   return out;
@@ -692,12 +702,15 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
   auto block = std::make_shared<TextBlock>();
   block->line_height = style.line_height;
   auto lines = hard_lines(text);
+  static const TextRun fallback;
+  const std::vector<Span> parts = spans(text, runs, fallback);
+  std::size_t next_part = 0;
   std::size_t rows = 0;
   bool cut = false;
   std::pair<std::size_t, std::size_t> last_line{0, 0};
   for (std::size_t i = 0; i < lines.size() && rows < limit; ++i) {
     auto [begin, end] = lines[i];
-    auto line_runs = slice_runs(text, runs, begin, end);
+    auto line_runs = slice_parts(parts, begin, end, next_part);
     std::shared_ptr<const LineLayout> layout =
         shape_kept(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
     if (rows + layout->rows.size() > limit) {

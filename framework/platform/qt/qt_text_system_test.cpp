@@ -278,6 +278,38 @@ TEST_F(QtText, BlocksSharingLinesGiveTheRowsOfAFreshLayout) {
   }
 }
 
+// Runs over several hard lines: each line is shaped with its own share of them, as the line alone
+// with that share is, whether a run ends at a line feed, runs over it or starts after it.
+TEST_F(QtText, RunsOverHardLinesGiveEachLineItsShare) {
+  auto run = [](std::size_t len, float hue, int weight = 400) {
+    TextRun r;
+    r.len = len;
+    r.color = Hsla{hue, 0.5f, 0.5f, 1};
+    r.font.weight = static_cast<std::uint16_t>(weight);
+    return r;
+  };
+  // Lines "ab", "", "cdef", "gh" and "" after the last line feed.
+  const std::string source = "ab\n\ncdef\ngh\n";
+  const std::vector<TextRun> runs = {run(1, 0.1f), run(2, 0.2f), run(3, 0.3f, 700),
+                                     run(4, 0.4f), run(10, 0.5f)};
+  const std::vector<std::pair<std::string, std::vector<TextRun>>> alone = {
+      {"ab", {run(1, 0.1f), run(1, 0.2f)}},
+      {"", {run(0, 0.3f, 700)}},
+      {"cdef", {run(2, 0.3f, 700), run(2, 0.4f)}},
+      {"gh", {run(1, 0.4f), run(1, 0.5f)}},
+      {"", {run(0, 0.5f)}},
+  };
+  for (std::optional<float> wrap : {std::optional<float>(), std::optional<float>(200.0f)}) {
+    const auto lines = text->shape_text(source, 14, runs, wrap);
+    ASSERT_EQ(lines.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      const auto expected = text->shape_text(alone[i].first, 14, alone[i].second, wrap);
+      ASSERT_EQ(expected.size(), 1u);
+      EXPECT_EQ(*lines[i].layout(), *expected[0].layout()) << i;
+    }
+  }
+}
+
 TEST_F(QtText, LineFeedsSplitHardLines) {
   auto lines = text->shape_text("one\n\nthree", 14, plain(11), std::nullopt);
   ASSERT_EQ(lines.size(), 3u);
