@@ -145,11 +145,13 @@ BENCHMARK(BM_MarkdownScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(200
 void BM_MarkdownSelectionDragFrame(benchmark::State& state) {
   auto& f = fixture();
   auto w = f.window("dragged", shared_document(), fw::ScrollHandle());
-  f.frame(*w);
+  // Shown, as a window shows its frames: a move then paints what the selection changed, not
+  // the whole window.
+  f.frame(*w, true);
   const fw::Point start{200, 120};
   f.send(*w, fw::MouseMoveEvent{start, {}, {}});
   f.send(*w, fw::MouseDownEvent{fw::MouseButton::Left, start, {}, 1});
-  f.frame(*w);
+  f.frame(*w, true);
   fw::HeldButtons held;
   held.set(fw::MouseButton::Left, true);
   std::vector<double> ms;
@@ -158,7 +160,7 @@ void BM_MarkdownSelectionDragFrame(benchmark::State& state) {
     const auto t0 = std::chrono::steady_clock::now();
     y = y + 7 > kViewport.height - 20 ? start.y : y + 7;
     f.send(*w, fw::MouseMoveEvent{{600, y}, held, {}});
-    f.frame(*w);
+    f.frame(*w, true);
     ms.push_back(
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
   }

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QGlyphRun>
 #include <QTextLayout>
@@ -127,28 +128,35 @@ std::vector<Span> spans(std::string_view text, std::span<const TextRun> runs,
   return out;
 }
 
-// The runs of bytes [begin, end) of a text, as runs of that slice.
-std::vector<TextRun> slice_runs(std::string_view text, std::span<const TextRun> runs,
-                                std::size_t begin, std::size_t end) {
-  static const TextRun fallback;
+// The runs of bytes [begin, end) of a text, as runs of that slice, from the text's parts (see
+// `spans`). `first` is where the search starts and is moved on, so slices taken in order (the
+// lines of a block) read the parts once instead of once per slice.
+std::vector<TextRun> slice_parts(std::span<const Span> parts, std::size_t begin,
+                                 std::size_t end, std::size_t& first) {
+  // Parts are end to end from 0: the one holding `begin` (or starting at it, or the last) is the
+  // first to overlap the slice and the look of an empty slice.
+  while (first + 1 < parts.size() && parts[first].end <= begin) ++first;
   std::vector<TextRun> out;
-  for (const auto& s : spans(text, runs, fallback)) {
-    std::size_t b = std::max(s.begin, begin), e = std::min(s.end, end);
+  for (std::size_t k = first; k < parts.size() && parts[k].begin < end; ++k) {
+    std::size_t b = std::max(parts[k].begin, begin), e = std::min(parts[k].end, end);
     if (b >= e) continue;
-    TextRun r = *s.run;
+    TextRun r = *parts[k].run;
     r.len = e - b;
     out.push_back(std::move(r));
   }
   if (out.empty()) {
-    const TextRun* at = &fallback;
-    for (const auto& s : spans(text, runs, fallback)) {
-      if (s.begin <= begin) at = s.run;
-    }
-    TextRun r = *at;
+    TextRun r = *parts[first].run;
     r.len = 0;
     out.push_back(std::move(r));
   }
   return out;
+}
+
+std::vector<TextRun> slice_runs(std::string_view text, std::span<const TextRun> runs,
+                                std::size_t begin, std::size_t end) {
+  static const TextRun fallback;
+  std::size_t first = 0;
+  return slice_parts(spans(text, runs, fallback), begin, end, first);
 }
 
 // Hard lines of a text: [begin, end) between line feeds.
@@ -347,7 +355,17 @@ const QRawFont& QtTextSystem::raw_font(FontId id) const {
   return i < fonts_.size() ? fonts_[i] : none;
 }
 
+bool QtTextSystem::fixed_pitch(const Font& font) {
+  std::string key = font.family;
+  for (const auto& f : font.fallbacks) (key += '\0') += f;
+  if (auto found = fixed_pitch_.find(key); found != fixed_pitch_.end()) return found->second;
+  const bool fixed = QFontInfo(qfont(font, 14)).fixedPitch();
+  fixed_pitch_.emplace(std::move(key), fixed);
+  return fixed;
+}
+
 void QtTextSystem::clear_cache() {
+  fixed_pitch_.clear();
   blocks_.clear();
   old_blocks_.clear();
   lines_.clear();
@@ -370,11 +388,23 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
   if (quick_paths_) layout.setCacheEnabled(true);
   QList<QTextLayout::FormatRange> formats;
   const Font& base_font = parts.front().run->font;
-  for (const auto& p : parts) {
-    if (p.begin == p.end) continue;
+  for (std::size_t k = 0; k < parts.size();) {
+    const Span& p = parts[k];
+    // Neighbouring parts in one fixed-pitch font (a highlighted code line: colours only) are one
+    // range: each range bounds Qt's items, and each item is shaped on its own, which took half of
+    // laying out a highlighted line. Such a face has no kerning for a colour change to cut; in
+    // prose it would move the letters at a link's or a match's edge, so prose keeps its ranges.
+    std::size_t end = p.end;
+    const bool joins = fixed_pitch(p.run->font);
+    for (++k; joins && k < parts.size() && parts[k].run->font == p.run->font &&
+              parts[k].run->size_scale == p.run->size_scale;
+         ++k) {
+      end = parts[k].end;
+    }
+    if (p.begin == end) continue;
     QTextLayout::FormatRange range;
     range.start = u.to16[p.begin];
-    range.length = u.to16[p.end] - u.to16[p.begin];
+    range.length = u.to16[end] - u.to16[p.begin];
     // A part in the layout's own font keeps an empty format, so Qt shapes it with that font as it
     // is instead of looking up an equal copy again; its range still bounds its items.
     if (!quick_paths_ || p.run->font != base_font || p.run->size_scale != 1) {
@@ -436,7 +466,8 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
     std::vector<float> glyph_x;
     std::vector<PartGlyphs> pieces;
     // One part of the row [from, to) with its glyphs.
-    auto add_part = [&](const Span& p, int from, int to) {
+    // `glyph_carets`: whether the glyphs are the part's own, no cluster shared with a neighbour.
+    auto add_part = [&](const Span& p, int from, int to, bool glyph_carets) {
       const TextRun& run = *p.run;
       float run_px = font_size * run.size_scale;
       glyph_x.clear();
@@ -445,7 +476,7 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
           glyph_x.push_back(static_cast<float>(pos.x()) / kScale);
         }
       }
-      if (quick_carets && glyph_x.size() == static_cast<std::size_t>(to - from) &&
+      if (quick_carets && glyph_carets && glyph_x.size() == static_cast<std::size_t>(to - from) &&
           std::is_sorted(glyph_x.begin(), glyph_x.end())) {
         bool every_stop = true;
         for (int i = from; i < to && every_stop; ++i) every_stop = layout.isValidCursorPosition(i);
@@ -519,7 +550,23 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
       std::vector<std::pair<QList<quint32>, QList<QPointF>>> kept;
       kept.reserve(static_cast<std::size_t>(group.size()));
       for (const QGlyphRun& g : group) kept.emplace_back(g.glyphIndexes(), g.positions());
-      bool shared_out = last > k + 1 && static_cast<std::size_t>(group.size()) == last - k;
+      // Or their glyphs follow the characters one to one, in order: each part takes its share.
+      bool split_out = last > k + 1;
+      {
+        std::size_t count = 0;
+        double previous = -std::numeric_limits<double>::infinity();
+        for (const auto& [glyphs, positions] : kept) {
+          count += static_cast<std::size_t>(glyphs.size());
+          split_out = split_out && positions.size() == glyphs.size();
+          for (const QPointF& pos : positions) {
+            split_out = split_out && pos.x() >= previous;
+            previous = pos.x();
+          }
+        }
+        split_out = split_out && count == static_cast<std::size_t>(group_to - from);
+      }
+      bool shared_out = !split_out && last > k + 1 &&
+                        static_cast<std::size_t>(group.size()) == last - k;
       for (std::size_t i = k; i < last && shared_out; ++i) {
         const auto [part_from, part_to] = part_range(parts[i]);
         const auto& [glyphs, positions] = kept[i - k];
@@ -537,10 +584,26 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
                                                    static_cast<std::size_t>(k.second.size()))};
       };
       std::vector<std::pair<QList<quint32>, QList<QPointF>>> own_kept;
+      std::size_t split_run = 0, split_at = 0;  // the next glyph to hand out
       for (std::size_t i = k; i < last; ++i) {
         const auto [part_from, part_to] = part_range(parts[i]);
         pieces.clear();
-        if (shared_out) {
+        if (split_out) {
+          for (auto left = static_cast<std::size_t>(part_to - part_from); left > 0;) {
+            while (split_at == static_cast<std::size_t>(kept[split_run].first.size())) {
+              ++split_run;
+              split_at = 0;
+            }
+            const auto& [glyphs, positions] = kept[split_run];
+            const std::size_t n =
+                std::min(left, static_cast<std::size_t>(glyphs.size()) - split_at);
+            pieces.push_back(PartGlyphs{group[static_cast<qsizetype>(split_run)].rawFont(),
+                                        std::span<const quint32>(glyphs.constData() + split_at, n),
+                                        std::span<const QPointF>(positions.constData() + split_at, n)});
+            split_at += n;
+            left -= n;
+          }
+        } else if (shared_out) {
           pieces.push_back(piece_of(group[static_cast<qsizetype>(i - k)], kept[i - k]));
         } else if (last == k + 1) {
           for (qsizetype r = 0; r < group.size(); ++r) {
@@ -554,7 +617,9 @@ std::shared_ptr<LineLayout> QtTextSystem::shape(std::string_view text, float fon
             pieces.push_back(piece_of(g, own_kept.emplace_back(g.glyphIndexes(), g.positions())));
           }
         }
-        add_part(parts[i], part_from, part_to);
+        // Asked part by part, the glyphs of a cluster over a part's edge (a ligature) come with
+        // each of the parts it covers.
+        add_part(parts[i], part_from, part_to, split_out || shared_out || last == k + 1);
       }
       k = last;
     }
@@ -618,8 +683,11 @@ std::vector<WrappedLine> QtTextSystem::shape_text(std::string_view text, float f
                                                   std::span<const TextRun> runs,
                                                   std::optional<float> wrap_width) {
   std::vector<WrappedLine> out;
+  static const TextRun fallback;
+  const std::vector<Span> parts = spans(text, runs, fallback);
+  std::size_t next_part = 0;
   for (auto [begin, end] : hard_lines(text)) {
-    auto line_runs = slice_runs(text, runs, begin, end);
+    auto line_runs = slice_parts(parts, begin, end, next_part);
     out.emplace_back(shape(text.substr(begin, end - begin), font_size, line_runs, wrap_width));
   }
   return out;
@@ -692,12 +760,15 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
   auto block = std::make_shared<TextBlock>();
   block->line_height = style.line_height;
   auto lines = hard_lines(text);
+  static const TextRun fallback;
+  const std::vector<Span> parts = spans(text, runs, fallback);
+  std::size_t next_part = 0;
   std::size_t rows = 0;
   bool cut = false;
   std::pair<std::size_t, std::size_t> last_line{0, 0};
   for (std::size_t i = 0; i < lines.size() && rows < limit; ++i) {
     auto [begin, end] = lines[i];
-    auto line_runs = slice_runs(text, runs, begin, end);
+    auto line_runs = slice_parts(parts, begin, end, next_part);
     std::shared_ptr<const LineLayout> layout =
         shape_kept(text.substr(begin, end - begin), style.font_size, line_runs, wrap_width);
     if (rows + layout->rows.size() > limit) {

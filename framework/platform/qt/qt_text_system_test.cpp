@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "framework/platform/qt/detail/qt_text_engine.h"
@@ -157,11 +158,14 @@ TEST_F(QtText, WrappedLineRowsCaretsAndRanges) {
 TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
   auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
   ASSERT_NE(qt, nullptr);
-  auto runs_of = [](std::string_view s, std::size_t piece, bool vary_font, bool tabular) {
+  auto runs_of = [](std::string_view s, std::size_t piece, bool vary_font, bool tabular,
+                    bool mono) {
     std::vector<TextRun> runs;
     for (std::size_t at = 0, k = 0; at < s.size(); at += piece, ++k) {
       TextRun run;
       run.len = std::min(piece, s.size() - at);
+      // A fixed-pitch line: its colour runs are shaped together and their glyphs shared out.
+      if (mono) run.font.family = "DejaVu Sans Mono";
       if (tabular) run.font.features = {"tnum"};
       run.color = Hsla{static_cast<float>(k % 7) / 7, 0.5f, 0.5f, 1};
       if (vary_font && k % 3 == 1) run.font.weight = 700;
@@ -189,9 +193,11 @@ TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
   };
   for (const std::string& s : texts) {
     for (std::size_t piece : {std::size_t{1}, std::size_t{3}, std::size_t{7}, s.size()}) {
-      for (auto [vary_font, tabular] : {std::pair(false, false), std::pair(true, false),
-                                        std::pair(false, true)}) {
-        const auto runs = runs_of(s, piece, vary_font, tabular);
+      for (auto [vary_font, tabular, mono] :
+           {std::tuple(false, false, false), std::tuple(true, false, false),
+            std::tuple(false, true, false), std::tuple(false, false, true),
+            std::tuple(false, true, true)}) {
+        const auto runs = runs_of(s, piece, vary_font, tabular, mono);
         for (std::optional<float> wrap : {std::optional<float>(), std::optional<float>(90.0f)}) {
           qt->set_quick_paths(false);
           const auto asked = text->shape_text(s, 14, runs, wrap);
@@ -201,7 +207,7 @@ TEST_F(QtText, QuickShapingGivesTheRowsQtGives) {
           for (std::size_t i = 0; i < asked.size(); ++i) {
             EXPECT_EQ(asked[i].layout()->rows, read[i].layout()->rows)
                 << s << " piece " << piece << " fonts " << vary_font << " figures " << tabular
-                << " wrap " << wrap.has_value();
+                << " mono " << mono << " wrap " << wrap.has_value();
           }
         }
       }
@@ -274,6 +280,38 @@ TEST_F(QtText, BlocksSharingLinesGiveTheRowsOfAFreshLayout) {
         EXPECT_EQ(kept->lines[i].layout()->rows, fresh->lines[i].layout()->rows) << i;
       }
       EXPECT_EQ(kept->size, fresh->size);
+    }
+  }
+}
+
+// Runs over several hard lines: each line is shaped with its own share of them, as the line alone
+// with that share is, whether a run ends at a line feed, runs over it or starts after it.
+TEST_F(QtText, RunsOverHardLinesGiveEachLineItsShare) {
+  auto run = [](std::size_t len, float hue, int weight = 400) {
+    TextRun r;
+    r.len = len;
+    r.color = Hsla{hue, 0.5f, 0.5f, 1};
+    r.font.weight = static_cast<std::uint16_t>(weight);
+    return r;
+  };
+  // Lines "ab", "", "cdef", "gh" and "" after the last line feed.
+  const std::string source = "ab\n\ncdef\ngh\n";
+  const std::vector<TextRun> runs = {run(1, 0.1f), run(2, 0.2f), run(3, 0.3f, 700),
+                                     run(4, 0.4f), run(10, 0.5f)};
+  const std::vector<std::pair<std::string, std::vector<TextRun>>> alone = {
+      {"ab", {run(1, 0.1f), run(1, 0.2f)}},
+      {"", {run(0, 0.3f, 700)}},
+      {"cdef", {run(2, 0.3f, 700), run(2, 0.4f)}},
+      {"gh", {run(1, 0.4f), run(1, 0.5f)}},
+      {"", {run(0, 0.5f)}},
+  };
+  for (std::optional<float> wrap : {std::optional<float>(), std::optional<float>(200.0f)}) {
+    const auto lines = text->shape_text(source, 14, runs, wrap);
+    ASSERT_EQ(lines.size(), alone.size());
+    for (std::size_t i = 0; i < alone.size(); ++i) {
+      const auto expected = text->shape_text(alone[i].first, 14, alone[i].second, wrap);
+      ASSERT_EQ(expected.size(), 1u);
+      EXPECT_EQ(*lines[i].layout(), *expected[0].layout()) << i;
     }
   }
 }

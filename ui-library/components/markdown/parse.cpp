@@ -10,6 +10,8 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/mman.h>
+
 #include "base/text/case_mapping.h"
 #include "ui-library/components/action/key_glyph.h"
 #include "ui-library/components/markdown/mdc.h"
@@ -638,12 +640,16 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
 // The slabs of the last parse stay with the thread for its next one: a text is parsed again as
 // it grows, and a hostile one needs tens of megabytes whose fresh pages took more than half of
 // its parse. A parse that needs fewer slabs gives the rest back, and at most 8 MiB are kept.
+// What a parse needs beyond those comes in 2 MiB regions the kernel may back with huge pages:
+// "[a](<b" repeated keeps six tokenizer nodes a unit alive until the paragraph ends, 46 MB at
+// 40k, and taking that 4 KiB page by page cost more than the parse itself.
 class MdArena {
  public:
   MdArena() : previous_(current_) { current_ = this; }
   ~MdArena() {
     current_ = previous_;
     for (void* slab : reserve_.slabs) std::free(slab);
+    for (void* region : regions_) unmap_region(region);
     // Kept up to a bound: every background thread parses, and one hostile text must not leave
     // each of them holding its whole budget.
     while (slabs_.size() > kKeptSlabs) {
@@ -661,47 +667,90 @@ class MdArena {
   }
 
  private:
-  struct alignas(16) Header {
-    std::size_t size;
-    std::size_t heap;  // 1: from the heap, freed on its own
+  // Eight bytes with eight-byte alignment, which is all the tokenizer's records need: a node
+  // then takes 176 bytes instead of 192.
+  struct Header {
+    std::size_t size : 63;
+    std::size_t heap : 1;  // from the heap, freed on its own
   };
+  static constexpr std::size_t kAlign = 8;
   static constexpr std::size_t kSlab = std::size_t{256} << 10;
+  static constexpr std::size_t kRegion = std::size_t{2} << 20;
   static constexpr std::size_t kBudget = std::size_t{64} << 20;
   static constexpr std::size_t kKeptSlabs = 32;  // 8 MiB
 
+  static std::size_t rounded(std::size_t size) { return (size + kAlign - 1) & ~(kAlign - 1); }
   static Header* header_of(void* p) { return static_cast<Header*>(p) - 1; }
 
   static void* heap_allocate(std::size_t size) {
     auto* h = static_cast<Header*>(std::calloc(1, sizeof(Header) + size));
     if (!h) return nullptr;
-    *h = {size, 1};
+    h->size = size;
+    h->heap = 1;
     return h + 1;
+  }
+
+  // A fresh zeroed region aligned to its size, so that the kernel can give it one huge page.
+  static void* map_region() {
+    void* p = mmap(nullptr, 2 * kRegion, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+    if (p == MAP_FAILED) return nullptr;
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t aligned = (at + kRegion - 1) & ~(kRegion - 1);
+    if (aligned > at) munmap(p, aligned - at);
+    if (const std::uintptr_t tail = at + 2 * kRegion - (aligned + kRegion); tail > 0) {
+      munmap(reinterpret_cast<void*>(aligned + kRegion), tail);
+    }
+#ifdef MADV_HUGEPAGE
+    madvise(reinterpret_cast<void*>(aligned), kRegion, MADV_HUGEPAGE);
+#endif
+    return reinterpret_cast<void*>(aligned);
+  }
+  static void unmap_region(void* region) { munmap(region, kRegion); }
+
+  // The next slab: a kept one, a new one while fewer than the kept number are in use, a region
+  // past them. False when the budget is spent or memory is short.
+  bool next_block() {
+    void* block = nullptr;
+    std::size_t size = kSlab;
+    zeroed_ = false;
+    if (slabs_.size() < kKeptSlabs) {
+      if (used_ + kSlab > kBudget) return false;
+      if (!reserve_.slabs.empty()) {
+        block = reserve_.slabs.back();
+        reserve_.slabs.pop_back();
+      } else {
+        block = std::malloc(kSlab);
+        if (!block) return false;
+      }
+      slabs_.push_back(block);
+    } else {
+      if (used_ + kRegion > kBudget) return false;
+      block = map_region();
+      if (!block) return false;
+      regions_.push_back(block);
+      size = kRegion;
+      zeroed_ = true;
+    }
+    used_ += size;
+    top_ = static_cast<char*>(block);
+    end_ = top_ + size;
+    return true;
   }
 
   // Zeroed memory. Each allocation is zeroed, not the slab: most parses are of a short segment
   // and use a few kilobytes of a slab, and zeroing whole slabs took a third of a document's parse.
+  // A fresh region is zero already, and the top of a block never moves back, so what lies past
+  // it was never handed out.
   void* allocate(std::size_t size) {
-    const std::size_t need = sizeof(Header) + ((size + 15) & ~std::size_t{15});
+    const std::size_t need = sizeof(Header) + rounded(size);
     if (need > kSlab / 4) return heap_allocate(size);
-    if (top_ + need > end_) {
-      if (used_ + kSlab > kBudget) return heap_allocate(size);
-      void* slab;
-      if (!reserve_.slabs.empty()) {
-        slab = reserve_.slabs.back();
-        reserve_.slabs.pop_back();
-      } else {
-        slab = std::malloc(kSlab);
-        if (!slab) return nullptr;
-      }
-      slabs_.push_back(slab);
-      used_ += kSlab;
-      top_ = static_cast<char*>(slab);
-      end_ = top_ + kSlab;
-    }
+    if (top_ + need > end_ && !next_block()) return heap_allocate(size);
     auto* h = reinterpret_cast<Header*>(top_);
-    *h = {size, 0};
+    h->size = size;
+    h->heap = 0;
     last_ = h + 1;
-    std::memset(last_, 0, need - sizeof(Header));
+    if (!zeroed_) std::memset(last_, 0, need - sizeof(Header));
     top_ += need;
     return last_;
   }
@@ -725,16 +774,17 @@ class MdArena {
     }
     MdArena* a = current_;
     if (a && p == a->last_) {
-      // The newest allocation grows in place while its slab has room.
-      const std::size_t need = (size + 15) & ~std::size_t{15};
-      if (static_cast<char*>(p) + need <= a->end_) {
+      // The newest allocation grows in place while its block has room; it never gives back,
+      // which keeps what lies past the top untouched.
+      char* grown_end = static_cast<char*>(p) + rounded(size);
+      if (grown_end <= a->end_) {
         h->size = size;
-        a->top_ = static_cast<char*>(p) + need;
+        a->top_ = std::max(a->top_, grown_end);
         return p;
       }
     }
     void* moved = md_calloc(1, size);
-    if (moved) std::memcpy(moved, p, std::min(size, h->size));
+    if (moved) std::memcpy(moved, p, std::min<std::size_t>(size, h->size));
     return moved;
   }
 
@@ -756,10 +806,12 @@ class MdArena {
   static thread_local Reserve reserve_;
   MdArena* previous_;
   std::vector<void*> slabs_;
+  std::vector<void*> regions_;
   char* top_ = nullptr;
   char* end_ = nullptr;
   void* last_ = nullptr;
   std::size_t used_ = 0;
+  bool zeroed_ = false;  // the current block is a fresh region
 };
 
 thread_local MdArena* MdArena::current_ = nullptr;

@@ -615,6 +615,9 @@ TEST(MarkdownParse, LinkLikeInputsParseAsBefore) {
       {"[a]\\(<b>)", "[a]()\n"},
       {repeat("[a](b ", 3) + ")", "[a](b [a](b a {12,13}b\n"},
   };
+  // Past the slabs a thread keeps: its nodes come from fresh regions, not zeroed again.
+  EXPECT_EQ(shown(repeat("[a](<b ", 40000) + ">)"),
+            repeat("[a](<b ", 39999) + "a {279993,279994}b\n");
   std::string long_paragraph;
   for (int i = 0; i < 5000; ++i) long_paragraph += "[a](<b *c* ";
   for (const Case& c : cases) {

@@ -29,8 +29,8 @@ std::size_t sel_clamp(std::string_view text, std::size_t offset) {
 
 std::vector<std::size_t> sel_line_starts(std::string_view text) {
   std::vector<std::size_t> starts{0};
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n') starts.push_back(i + 1);
+  for (std::size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+    starts.push_back(lf + 1);
   }
   return starts;
 }
@@ -500,7 +500,8 @@ SelectableText::SelectableText(SelectableTextProps props)
       prior_ = was->layout;
     }
   }
-  if (!shared_text_) shared_text_ = std::make_shared<const std::string>(props_.text);
+  // The text is read from the shared copy from here on.
+  if (!shared_text_) shared_text_ = std::make_shared<const std::string>(std::move(props_.text));
   layout_->line_starts = prior_ ? prior_->line_starts : sel_line_starts(*shared_text_);
   layout_->runs = std::make_shared<const std::vector<fw::HighlightRun>>(props_.runs);
   layout_->align = props_.text_align == 1   ? fw::RowAlign::Center

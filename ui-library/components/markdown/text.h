@@ -133,7 +133,9 @@ class SelectableText final : public fw::Element {
   void prepaint(const fw::Bounds& bounds, fw::Window& window, fw::App& app) override;
   void paint(const fw::Bounds& bounds, fw::Window& window, fw::App& app) override;
 
+  // What it was built with, but its text, which moved into the copy `text()` shares.
   const SelectableTextProps& props() const { return props_; }
+  const std::string& text() const { return *shared_text_; }
 
  private:
   SelectableTextProps props_;

@@ -174,6 +174,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       if (s.layout->estimates.size() > kept) s.layout->estimates.resize(kept);
       if (s.layout->views.size() > kept) s.layout->views.resize(kept);
       if (s.layout->used_heights.size() > kept) s.layout->used_heights.resize(kept);
+      if (s.layout->maybe_placed.size() > kept) s.layout->maybe_placed.resize(kept);
       if (kept == 0) s.layout->above_shift = 0;
     }
     if (!s.code_runs) s.code_runs = std::make_shared<CodeRunsCache>();
@@ -218,6 +219,7 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
   memo->built.resize(nodes.size());
   memo->views.resize(nodes.size());
   memo->view_tops.resize(nodes.size(), -1);
+  memo->maybe_placed.resize(nodes.size(), true);
   while (memo->origins.size() < nodes.size()) {
     memo->origins.push_back(std::make_shared<fw::Point>());
   }
@@ -253,12 +255,19 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
                             select_all_text(*selection, w);
                           });
   // Each block's place: its top margin and its height (measured, or estimated until it is).
-  std::vector<float> top_margins(nodes.size()), heights(nodes.size());
-  float previous_bottom = 0;
+  if (memo->margins_generation != s.parse.generation || memo->top_margins.size() != nodes.size()) {
+    memo->top_margins.resize(nodes.size());
+    float previous_bottom = 0;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+      const BlockMargins margins = block_margins(*nodes[i], false);
+      memo->top_margins[i] = i == 0 ? 0 : std::max(previous_bottom, margins.top);
+      previous_bottom = margins.bottom;
+    }
+    memo->margins_generation = s.parse.generation;
+  }
+  const std::vector<float>& top_margins = memo->top_margins;
+  std::vector<float> heights(nodes.size());
   for (std::size_t i = 0; i < nodes.size(); ++i) {
-    const BlockMargins margins = block_margins(*nodes[i], false);
-    top_margins[i] = i == 0 ? 0 : std::max(previous_bottom, margins.top);
-    previous_bottom = margins.bottom;
     float& estimate = memo->estimates[i];
     if (memo->heights[i] <= 0 && estimate < 0) estimate = estimate_block_height(*nodes[i], width);
     heights[i] = memo->heights[i] > 0 ? memo->heights[i] : top_margins[i] + estimate;
@@ -304,14 +313,18 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
     MarkdownLayoutMemo::Built& built = memo->built[i];
     const bool kept = built.text_start == cx.text_block_counter &&
                       built.id_start == cx.element_id_counter;
+    if (near) memo->maybe_placed[i] = true;
     if (!near && kept) {
       // Its registry entries from the build that made them stay; they are no longer placed.
-      for (std::size_t k = built.text_start;
-           k < built.text_start + built.text_count && k < selection->text_blocks.size(); ++k) {
+      for (std::size_t k = built.text_start; memo->maybe_placed[i] &&
+                                             k < built.text_start + built.text_count &&
+                                             k < selection->text_blocks.size();
+           ++k) {
         if (auto& entry = selection->text_blocks[k]; entry && entry->layout) {
           entry->layout->placed = false;
         }
       }
+      memo->maybe_placed[i] = false;
       cx.text_block_counter += built.text_count;
       cx.element_id_counter += built.id_count;
     }

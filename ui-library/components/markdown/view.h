@@ -58,6 +58,14 @@ struct MarkdownLayoutMemo {
   // not move what is in it.
   std::vector<float> used_heights;
   float above_shift = 0;
+  // Per block, its top margin (collapsed with the bottom margin before it), as of the parse
+  // generation `margins_generation`: a render of a long document reads them instead of asking
+  // every block again.
+  std::vector<float> top_margins;
+  std::uint64_t margins_generation = 0;
+  // Per block, whether its texts may be placed (it was near in a render since they were last
+  // marked as not placed); a block far from the view need not go over its texts every render.
+  std::vector<bool> maybe_placed;
   float top = 0;               // the document's top in the window, last frame
   float width = 0;             // 0 until laid out once
   float built_from = 0, built_to = 0;  // the document's y range whose blocks were laid out

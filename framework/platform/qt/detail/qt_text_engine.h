@@ -64,6 +64,8 @@ class QtTextSystem final : public TextSystem {
                                                          TextWrap wrap);
   QFont qfont(const Font& font, float px) const;
   FontId font_id(const QRawFont& layout_font, float px);
+  // Whether the face the font resolves to is fixed-pitch (code), by its family and fallbacks.
+  bool fixed_pitch(const Font& font);
 
   std::vector<QRawFont> fonts_;
   QHash<QRawFont, FontId> font_ids_;
@@ -86,6 +88,7 @@ class QtTextSystem final : public TextSystem {
   // for again since the last turn (the texts in use outgrow a generation).
   std::size_t generation_ = 0, recalled_ = 0;
   std::unordered_set<std::size_t> dropped_;
+  std::unordered_map<std::string, bool> fixed_pitch_;
   bool quick_paths_ = true;
 };
 
