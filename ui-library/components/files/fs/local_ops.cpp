@@ -497,9 +497,11 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
     }
   };
   // Examining entries while the folder is read slows the reading down (the system looks them
-  // up in the same folder), so a folder whose order is offered early is examined once its names
-  // are all read; meanwhile its entries are made.
+  // up in the same folder), and while its order is made it takes the processors that work needs:
+  // a folder whose order is offered early is examined once that order is offered. Meanwhile its
+  // entries are made.
   const bool offering = sorted && early != nullptr && *early;
+  bool may_examine = !offering;  // under `mutex`
   std::size_t next_made = 0;
   auto work = [&] {
     while (true) {
@@ -507,13 +509,14 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
       bool examine = true;
       {
         std::unique_lock lock(mutex);
-        const auto examinable = [&] { return next < batches.size() && (all_read || !offering); };
+        const auto examinable = [&] { return may_examine && next < batches.size(); };
+        const auto makeable = [&] { return offering && next_made < batches.size(); };
         ready.wait(lock, [&] {
-          return examinable() || (offering && next_made < batches.size()) || all_read;
+          return examinable() || makeable() || (all_read && may_examine);
         });
         if (examinable()) {
           batch = &batches[next++];
-        } else if (offering && next_made < batches.size()) {
+        } else if (makeable()) {
           batch = &batches[next_made++];
           examine = false;
         } else {
@@ -632,6 +635,11 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
       (*early)(offered);
     }
   }
+  {
+    std::lock_guard lock(mutex);
+    may_examine = true;
+  }
+  ready.notify_all();
   work();
   for (auto& helper : helpers) helper.join();
   ::closedir(d);
