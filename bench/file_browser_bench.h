@@ -72,7 +72,11 @@ struct Host {
   }
 };
 
+// One frame of a 60 Hz display.
+inline constexpr auto kDisplayFrame = std::chrono::microseconds(16667);
+
 struct Frames {
+  std::optional<Clock::time_point> last_drawn;  // by `pump_until`
   fw::Entity<Host> host =
       offscreen().app->update([](fw::App& a) { return a.new_entity<Host>(Host{}); });
   std::unique_ptr<fw::Window> window;
@@ -103,18 +107,20 @@ struct Frames {
     f.present(*window);
     return ms_since(start);
   }
-  // Runs the event loop, drawing what changed, until `done` holds after a frame (or 60 s).
+  // Runs the event loop, drawing and painting what changed at most once a display frame (as a
+  // window does on the display's beat, so an animation is not drawn as fast as the loop spins),
+  // until `done` holds after a frame (or 60 s).
   void pump_until(const std::function<bool()>& done) {
     const auto give_up = Clock::now() + std::chrono::seconds(60);
     while (Clock::now() < give_up) {
       QCoreApplication::processEvents(QEventLoop::AllEvents);
-      if (window->needs_draw()) {
+      const bool beat = !last_drawn || Clock::now() - *last_drawn >= kDisplayFrame;
+      if (window->needs_draw() && beat) {
+        last_drawn = Clock::now();
         offscreen().app->update([&](fw::App& a) { window->draw(a); });
-        if (done()) {
-          offscreen().present(*window);
-          return;
-        }
-      } else if (done()) {
+        offscreen().present(*window);
+        if (done()) return;
+      } else if (!window->needs_draw() && done()) {
         return;
       } else {
         std::this_thread::sleep_for(std::chrono::microseconds(100));

@@ -1,10 +1,13 @@
-// File browser: the natural sort of 100,000 mixed names, copying a tree of 2,000 files of 4 KiB
-// beside `cp -r` of the same tree, one 64 MiB file beside `cp`, and moving 200 files to the Trash
-// and back. The Trash is a private one (HOME and XDG_DATA_HOME point into the scratch folder).
+// File browser: the natural sort of 100,000 mixed names (under 40 ms), copying a tree of 10,000
+// files of 4 KiB beside `cp -r` of the same tree (within 1.5 times), one 1 GiB file beside `cp`
+// (within 1.1 times), and moving 1,000 files to the Trash and back (each under 2 s). The Trash is
+// a private one (HOME and XDG_DATA_HOME point into the scratch folder).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 #include <stdlib.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -70,9 +73,11 @@ void make_tree(const fs::path& root, int files) {
   }
 }
 
-void BM_CopyTree2000Files(benchmark::State& state) {
+constexpr int kTreeFiles = 10'000;
+
+void BM_CopyTree10000Files(benchmark::State& state) {
   Scratch s;
-  make_tree(s.dir / "src", 2000);
+  make_tree(s.dir / "src", kTreeFiles);
   int n = 0;
   for (auto _ : state) {
     auto to = s.dir / fmt::format("copy{}", n++);
@@ -82,11 +87,11 @@ void BM_CopyTree2000Files(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CopyTree2000Files)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyTree10000Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CpRTree2000Files(benchmark::State& state) {
+void BM_CpRTree10000Files(benchmark::State& state) {
   Scratch s;
-  make_tree(s.dir / "src", 2000);
+  make_tree(s.dir / "src", kTreeFiles);
   for (auto _ : state) {
     auto command =
         fmt::format("cp -r '{}' '{}'", (s.dir / "src").string(), (s.dir / "cp").string());
@@ -96,15 +101,15 @@ void BM_CpRTree2000Files(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CpRTree2000Files)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpRTree10000Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void big_file(const fs::path& p) {
   std::ofstream out(p, std::ios::binary);
   std::string block(1 << 20, 'b');
-  for (int i = 0; i < 64; ++i) out << block;
+  for (int i = 0; i < 1024; ++i) out << block;
 }
 
-void BM_CopyFile64MiB(benchmark::State& state) {
+void BM_CopyFile1GiB(benchmark::State& state) {
   Scratch s;
   big_file(s.dir / "big");
   for (auto _ : state) {
@@ -116,9 +121,9 @@ void BM_CopyFile64MiB(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CopyFile64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyFile1GiB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_CpFile64MiB(benchmark::State& state) {
+void BM_CpFile1GiB(benchmark::State& state) {
   Scratch s;
   big_file(s.dir / "big");
   for (auto _ : state) {
@@ -129,31 +134,42 @@ void BM_CpFile64MiB(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_CpFile64MiB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CpFile1GiB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_Trash200FilesAndRestore(benchmark::State& state) {
+// Moving 1,000 files to the Trash, then putting them back; each half's time is a counter.
+void BM_Trash1000FilesAndRestore(benchmark::State& state) {
+  constexpr int kFiles = 1000;
   Scratch s;
   fs::create_directories(s.dir / "home/.local/share");
   ::setenv("HOME", (s.dir / "home").c_str(), 1);
   ::setenv("XDG_DATA_HOME", (s.dir / "home/.local/share").c_str(), 1);
   fs::create_directories(s.dir / "work");
-  for (int i = 0; i < 200; ++i) std::ofstream(s.dir / "work" / fmt::format("f{}", i)) << i;
+  for (int i = 0; i < kFiles; ++i) std::ofstream(s.dir / "work" / fmt::format("f{}", i)) << i;
+  using Clock = std::chrono::steady_clock;
+  double trash_ms = 0, restore_ms = 0;
   for (auto _ : state) {
     std::vector<std::string> items;
-    for (int i = 0; i < 200; ++i) {
+    const auto start = Clock::now();
+    for (int i = 0; i < kFiles; ++i) {
       auto moved = fw::platform::move_to_trash((s.dir / "work" / fmt::format("f{}", i)).string());
       if (!moved) state.SkipWithError("trash refused");
       items.push_back(*moved);
     }
-    for (int i = 199; i >= 0; --i) {
+    const auto trashed = Clock::now();
+    for (int i = kFiles - 1; i >= 0; --i) {
       auto restored = vorl::components::trash_store::restore(
           s.dir / "work" / fmt::format("f{}", i),
           vorl::components::TrashedItem{items[static_cast<std::size_t>(i)]});
       if (!restored) state.SkipWithError("restore failed");
     }
+    trash_ms = std::max(trash_ms, std::chrono::duration<double, std::milli>(trashed - start).count());
+    restore_ms = std::max(
+        restore_ms, std::chrono::duration<double, std::milli>(Clock::now() - trashed).count());
   }
+  state.counters["trash_ms"] = trash_ms;
+  state.counters["restore_ms"] = restore_ms;
 }
-BENCHMARK(BM_Trash200FilesAndRestore)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Trash1000FilesAndRestore)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

@@ -589,9 +589,30 @@ void wait_for_early_entries(ListingSlot& slot, const std::shared_ptr<EarlyListin
     }).detach();
 }
 
+// Listings a rebuild lets go of. A large one is freed on a background thread: freeing every
+// entry's path and name takes longer than a frame.
+class RetiredLists {
+ public:
+  explicit RetiredLists(fw::App& app) : app_(app) {}
+  RetiredLists(const RetiredLists&) = delete;
+  RetiredLists& operator=(const RetiredLists&) = delete;
+  ~RetiredLists() {
+    if (lists_.empty()) return;
+    app_.background().spawn([lists = std::move(lists_)]() mutable { lists.clear(); }).detach();
+  }
+  void add(std::shared_ptr<const DirEntries> list) {
+    if (list && list->size() >= kFreedAway) lists_.push_back(std::move(list));
+  }
+
+ private:
+  static constexpr std::size_t kFreedAway = 4096;
+  fw::App& app_;
+  std::vector<std::shared_ptr<const DirEntries>> lists_;
+};
+
 // Brings one slot in step with its query; true when anything changed. Until a folder's first
 // listing arrives, the entries its read offered early stand in for it.
-bool sync_slot(ListingSlot& slot, ExplorerCx& cx) {
+bool sync_slot(ListingSlot& slot, ExplorerCx& cx, RetiredLists& retired) {
   fw::App& app = cx.app();
   std::shared_ptr<const DirEntries> result;
   std::optional<std::string> error;
@@ -640,7 +661,7 @@ bool sync_slot(ListingSlot& slot, ExplorerCx& cx) {
   slot.early = early;
   if (result && result != slot.seen) {
     if (!slot.entries || *slot.entries != *result) {
-      slot.entries = result;
+      retired.add(std::exchange(slot.entries, result));
       const std::string key = explorer_path_key(slot.folder);
       // A pass over every entry's path and name, which lie all over the heap: a large listing
       // is looked at by a few threads.
@@ -659,11 +680,11 @@ bool sync_slot(ListingSlot& slot, ExplorerCx& cx) {
       });
       slot.plain_paths = std::ranges::all_of(plain, [](std::uint8_t p) { return p != 0; });
     }
-    slot.seen = result;
+    retired.add(std::exchange(slot.seen, result));
   }
   if (!result && error) {
-    slot.entries.reset();
-    slot.seen.reset();
+    retired.add(std::exchange(slot.entries, nullptr));
+    retired.add(std::exchange(slot.seen, nullptr));
   }
   slot.busy = busy;
   slot.settled = settled;
@@ -674,9 +695,10 @@ bool sync_slot(ListingSlot& slot, ExplorerCx& cx) {
 }  // namespace
 
 void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
+  RetiredLists retired(cx.app());
   for (int pass = 0; pass < 64; ++pass) {
     for (auto& [key, slot] : e.listings) {
-      if (sync_slot(slot, cx)) e.rows_dirty = true;
+      if (sync_slot(slot, cx, retired)) e.rows_dirty = true;
     }
     if (!e.rows_dirty) return;
     e.rows_dirty = false;
@@ -687,7 +709,7 @@ void rebuild_rows(FileExplorer& e, ExplorerCx& cx) {
     Paths to_fetch;
     collect_rows(e, e.root, 1, rows, lists, to_fetch);
     e.rows = std::move(rows);
-    e.row_lists = std::move(lists);
+    for (auto& list : std::exchange(e.row_lists, std::move(lists))) retired.add(std::move(list));
     for (const auto& folder : to_fetch) observe_dir_listing_query(e, cx, folder);
     if (!to_fetch.empty()) e.rows_dirty = true;
 

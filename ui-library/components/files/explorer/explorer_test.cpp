@@ -551,6 +551,22 @@ TEST_F(ExplorerModel, AnEarlyListingShowsItsRowsAtOnceAndTheyFillInWhenTheReadEn
   EXPECT_EQ(shown().back(), "c.txt");
 }
 
+TEST_F(ExplorerModel, AReReadLargeListingIsLetGoOnceItsRowsMoveToTheNewOne) {
+  // Large enough to be freed on a background thread.
+  for (int i = 0; i < 5000; ++i) fake_->add_file(fmt::format("/w/f{}.txt", i), "x");
+  make();
+  std::weak_ptr<const DirEntries> old = listing_slot(e(), "/w")->entries;
+  ASSERT_FALSE(old.expired());
+  with([](FileExplorer& x, ExplorerCx& cx) { select_only(x, cx, "/w/f7.txt"); });
+  fake_->add_file("/w/new.txt", "n");
+  with([](FileExplorer& x, ExplorerCx& cx) { refresh_all(x, cx); });
+  settle();
+  EXPECT_EQ(e().rows.size(), 5001u);
+  EXPECT_TRUE(old.expired());
+  EXPECT_EQ(e().rows[row_of("/w/f7.txt")].entry->name, "f7.txt");
+  EXPECT_EQ(e().selection, Paths{"/w/f7.txt"});
+}
+
 TEST_F(ExplorerModel, ManyWatchNoticesCauseAFewReadsAndOneAfterTheLast) {
   fake_->set_capabilities({.trash = false, .watch_changes = true});
   fake_->add_dir("/w");

@@ -204,11 +204,13 @@ void append_sort_key(std::string& key, std::string_view name) {
 
 std::vector<std::uint32_t> natural_order(std::span<const std::string_view> names,
                                          std::span<const std::uint8_t> folders) {
-  // Sorts indices by compact keys (their first eight bytes as a number beside the index, so
-  // most comparisons read no key). A large listing makes its keys and sorts its parts on a few
-  // threads, and the parts are merged.
+  // Sorts indices by compact keys (their first sixteen bytes as two numbers beside the index, so
+  // most comparisons read no key: names of one pattern, such as "chapter 12", share their first
+  // eight). A large listing makes its keys and sorts its parts on a few threads, and the parts
+  // are merged.
   struct Slot {
     std::uint64_t prefix;
+    std::uint64_t next;
     std::uint32_t index;
   };
   const std::size_t n = names.size();
@@ -218,6 +220,7 @@ std::vector<std::uint32_t> natural_order(std::span<const std::string_view> names
   std::vector<Slot> order(n);
   auto less = [&](const Slot& x, const Slot& y) {
     if (x.prefix != y.prefix) return x.prefix < y.prefix;
+    if (x.next != y.next) return x.next < y.next;
     if (const int c = keys[x.index].compare(keys[y.index]); c != 0) return c < 0;
     // Equal keys keep the listing order, so the sort need not be stable.
     return x.index < y.index;
@@ -239,11 +242,15 @@ std::vector<std::uint32_t> natural_order(std::span<const std::string_view> names
     for (std::size_t i = from; i < to; ++i) {
       const std::string_view key = all.substr(starts[i - from], starts[i - from + 1] - starts[i - from]);
       keys[i] = key;
-      std::uint64_t prefix = 0;
-      for (std::size_t b = 0; b < 8; ++b) {
-        prefix = (prefix << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
-      }
-      order[i] = {prefix, static_cast<std::uint32_t>(i)};
+      // Bytes past the end read as 0, below every byte: a shorter key never sorts after.
+      const auto number_at = [&](std::size_t from) {
+        std::uint64_t number = 0;
+        for (std::size_t b = from; b < from + 8; ++b) {
+          number = (number << 8) | (b < key.size() ? static_cast<unsigned char>(key[b]) : 0u);
+        }
+        return number;
+      };
+      order[i] = {number_at(0), number_at(8), static_cast<std::uint32_t>(i)};
     }
     std::sort(order.begin() + static_cast<std::ptrdiff_t>(from),
               order.begin() + static_cast<std::ptrdiff_t>(to), less);

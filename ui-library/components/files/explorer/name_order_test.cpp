@@ -78,8 +78,11 @@ TEST(NameOrder, IsAStrictWeakOrderOnRandomNames) {
     for (int i = 0; i < n; ++i) s += pieces[rng() % pieces.size()];
     return s;
   };
+  // Some share a long start, so that their keys differ only past the bytes the sort compares
+  // first.
+  const std::vector<std::string> starts = {"", "chapter ", "Chapter vol 0"};
   std::vector<std::string> names(10'000);
-  for (auto& n : names) n = random_name();
+  for (auto& n : names) n = starts[rng() % starts.size()] + random_name();
   for (int round = 0; round < 200'000; ++round) {
     const auto& a = names[rng() % names.size()];
     const auto& b = names[rng() % names.size()];

@@ -147,10 +147,23 @@ TEST_F(LocalFs, ASortedReadGivesTheSortedListingOfTheSameEntries) {
       write_file(dir / fmt::format(fmt::runtime(forms[i % 5]), i / 5), std::string(i % 3, 'x'));
     }
     write_file(dir / "caf\xE9.txt", "not UTF-8");
+    write_file(dir / ".hidden", "");
     fs::create_symlink(dir / "gone", dir / "m dangling");
     if (c.link_to_folder) fs::create_directory_symlink(dir / "a folder", dir / "zz to a folder");
     auto expected = local_fs::read_dir(dir);
     ASSERT_TRUE(expected.has_value());
+    // Every entry once, under its path's own bytes, whichever thread made it.
+    std::vector<std::string> on_disk, listed;
+    for (const auto& item : fs::directory_iterator(dir)) on_disk.push_back(item.path().native());
+    for (const DirEntry& entry : *expected) {
+      listed.push_back(entry.path.native());
+      EXPECT_EQ(entry.hidden, entry.name.starts_with('.')) << entry.name;
+    }
+    std::ranges::sort(on_disk);
+    std::ranges::sort(listed);
+    EXPECT_EQ(listed, on_disk);
+    EXPECT_EQ(find(*expected, "caf\xEF\xBF\xBD.txt")->path, dir / "caf\xE9.txt");
+    EXPECT_TRUE(find(*expected, ".hidden")->hidden);
     sort_entries(*expected);
     EXPECT_EQ(local_fs::read_dir_sorted(dir), expected);
     EXPECT_EQ(run(fs_->read_dir_sorted(dir)), expected);

@@ -437,15 +437,18 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
     ::close(fd);
     return std::unexpected(e);
   }
-  // Each entry costs a system call of a few microseconds. The names are handed out in batches
-  // as they are read: in a large folder up to three more threads examine batches while the
-  // reading goes on. The entries themselves (a path is costly to make) are made at the end by a
-  // few threads, in their final order.
+  // Each entry costs a system call of a few microseconds, and its path most of one more. The
+  // names are handed out in batches as they are read: in a large folder up to three more threads
+  // make the batches' entries and examine them while the reading goes on, so that only putting
+  // the entries in order is left when the names are all read.
   struct Batch {
     std::vector<std::string> names;
     std::vector<std::uint8_t> folders;  // as the folder's own record says, before any look
+    std::vector<DirEntry> entries;      // each name's path, display name and hidden flag
     std::vector<Details> details;
     std::vector<char> examined;
+    bool making = false;  // under `mutex`: a thread has taken the making of `entries`
+    bool made = false;    // under `mutex`
   };
   constexpr std::size_t kBatch = 2048;
   constexpr std::size_t kHelpers = 3;
@@ -453,9 +456,37 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
   std::deque<Batch> batches;  // never moves a batch already handed out
   std::mutex mutex;
   std::condition_variable ready;
+  std::condition_variable made;
   std::size_t next = 0;
   bool all_read = false;
+  // Makes the batch's entries unless another thread has taken them.
+  auto make_batch = [&](Batch& batch) {
+    {
+      std::lock_guard lock(mutex);
+      if (std::exchange(batch.making, true)) return;
+    }
+    batch.entries.resize(batch.names.size());
+    for (std::size_t i = 0; i < batch.names.size(); ++i) {
+      const std::string& name = batch.names[i];
+      DirEntry& entry = batch.entries[i];
+      entry.path = dir / name;
+      entry.name = velpra::text::is_valid_utf8(name) ? name : velpra::text::to_valid_utf8(name);
+      entry.hidden = entry.name.starts_with('.');
+    }
+    {
+      std::lock_guard lock(mutex);
+      batch.made = true;
+    }
+    made.notify_all();
+  };
+  // Every batch's entries, made here when no other thread has taken them.
+  auto make_all = [&] {
+    for (Batch& batch : batches) make_batch(batch);
+    std::unique_lock lock(mutex);
+    made.wait(lock, [&] { return std::ranges::all_of(batches, &Batch::made); });
+  };
   auto examine_batch = [&](Batch& batch) {
+    make_batch(batch);
     batch.details.resize(batch.names.size());
     batch.examined.assign(batch.names.size(), 0);
     for (std::size_t i = 0; i < batch.names.size(); ++i) {
@@ -465,16 +496,38 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
       }
     }
   };
+  // Examining entries while the folder is read slows the reading down (the system looks them
+  // up in the same folder), and while its order is made it takes the processors that work needs:
+  // a folder whose order is offered early is examined once that order is offered. Meanwhile its
+  // entries are made.
+  const bool offering = sorted && early != nullptr && *early;
+  bool may_examine = !offering;  // under `mutex`
+  std::size_t next_made = 0;
   auto work = [&] {
     while (true) {
       Batch* batch = nullptr;
+      bool examine = true;
       {
         std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return next < batches.size() || all_read; });
-        if (next == batches.size()) return;
-        batch = &batches[next++];
+        const auto examinable = [&] { return may_examine && next < batches.size(); };
+        const auto makeable = [&] { return offering && next_made < batches.size(); };
+        ready.wait(lock, [&] {
+          return examinable() || makeable() || (all_read && may_examine);
+        });
+        if (examinable()) {
+          batch = &batches[next++];
+        } else if (makeable()) {
+          batch = &batches[next_made++];
+          examine = false;
+        } else {
+          return;
+        }
       }
-      examine_batch(*batch);
+      if (examine) {
+        examine_batch(*batch);
+      } else {
+        make_batch(*batch);
+      }
     }
   };
   std::vector<std::jthread> helpers;
@@ -482,7 +535,11 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
                       bool last) {
     {
       std::lock_guard lock(mutex);
-      if (!names.empty()) batches.push_back(Batch{std::move(names), std::move(folders), {}, {}});
+      if (!names.empty()) {
+        Batch& batch = batches.emplace_back();
+        batch.names = std::move(names);
+        batch.folders = std::move(folders);
+      }
       all_read = last;
     }
     if (last) {
@@ -558,15 +615,14 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
     }
     order = natural_order(shown, kinds);
     if (early != nullptr && *early && looked.size() == unsure.size()) {
+      make_all();
       std::vector<DirEntry> listed(n);
       run_in_parts(n, part_count(n, 16384, 4), [&](std::size_t, std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
           const std::uint32_t at = (*order)[k];
           DirEntry& entry = listed[k];
-          entry.path = dir / name_at(at);
-          entry.name = std::string(shown[at]);
+          entry = std::move(batches[at / kBatch].entries[at % kBatch]);
           entry.kind = kinds[at] != 0 ? EntryKind::Dir : EntryKind::File;
-          entry.hidden = entry.name.starts_with('.');
           entry.detailed = false;
         }
       });
@@ -579,6 +635,11 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
       (*early)(offered);
     }
   }
+  {
+    std::lock_guard lock(mutex);
+    may_examine = true;
+  }
+  ready.notify_all();
   work();
   for (auto& helper : helpers) helper.join();
   ::closedir(d);
@@ -596,17 +657,16 @@ FsResult<std::vector<DirEntry>> read_entries(const path& dir, bool sorted,
         }
         return true;
       });
-  // The entry at `k` of the order (or of the listing) is made from its record `at`; an offered
-  // one is copied, which costs much less than making its path again.
+  // The entry at `k` of the order (or of the listing) is its record `at`'s, or a copy of the
+  // offered one that took it.
   const auto make_entry = [&](std::size_t k, std::size_t at, DirEntry& entry) {
+    Batch& batch = batches[at / kBatch];
     if (offered) {
       entry = (*offered)[k];
     } else {
-      entry.path = dir / name_at(static_cast<std::uint32_t>(at));
-      entry.name = std::string(shown[at]);
-      entry.hidden = entry.name.starts_with('.');
+      entry = std::move(batch.entries[at % kBatch]);
     }
-    set_details(entry, batches[at / kBatch].details[at % kBatch]);
+    set_details(entry, batch.details[at % kBatch]);
   };
   const auto record_of = [&](std::size_t k) -> std::size_t { return order ? (*order)[k] : k; };
   std::vector<DirEntry> entries(n);
