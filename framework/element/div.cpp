@@ -295,18 +295,16 @@ void Div::register_input(const Bounds& bounds, Window& window) {
   }
   if (r.clicks) {
     if (!id_) diag::panic("a div with a click listener needs an id");
-    // The press and release listeners share the handlers and one copy of the id path.
+    // One listener hears both the press and the release: every clickable div (each link,
+    // button and menu item) registers it on every frame.
     r.clicks->id = window.shared_global_id();
     window.on_mouse_event(
-        [c = r.clicks](const PlatformInput& input, DispatchPhase, Window& w, App&) {
+        [c = r.clicks](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
           if (auto* down = std::get_if<MouseDownEvent>(&input)) {
             w.note_press(*c->id, *down);
             if (!w.active_element()) w.set_active_element(*c->id);
+            return;
           }
-        },
-        hitbox, DispatchPhase::Bubble);
-    window.on_mouse_event(
-        [c = r.clicks](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
           auto* up = std::get_if<MouseUpEvent>(&input);
           if (!up) return;
           auto press = w.pending_press(*c->id);
@@ -582,12 +580,16 @@ void Div::update_tooltip_rest(Window& window, App& app) {
 // Tells the hover listener of a change: at paint for what the frame finds, and between frames
 // through the window's watch, which shares what was last told.
 void Div::report_hover(Window& window) {
+  // Made once: every hover listener asks for it on every frame.
+  static const ElementId kHoverKey("hover");
   const bool now = window.is_hovered(*hitbox_);
   // A div never told of a hover keeps no flag: most hover listeners (every link's) are never
   // told anything, and a frame then keeps no state for them.
-  if (!now && hover_renders_ && !window.has_element_state<std::shared_ptr<bool>>("hover")) return;
+  if (!now && hover_renders_ && !window.has_element_state<std::shared_ptr<bool>>(kHoverKey)) {
+    return;
+  }
   auto told = window.with_element_state<std::shared_ptr<bool>>(
-      "hover", [](std::optional<std::shared_ptr<bool>> kept, Window&) {
+      kHoverKey, [](std::optional<std::shared_ptr<bool>> kept, Window&) {
         auto flag = kept ? std::move(*kept) : std::make_shared<bool>(false);
         return std::pair(flag, flag);
       });

@@ -97,6 +97,9 @@ class Div final : public Element, public Styled<Div> {
     return std::move(*this);
   }
   const std::optional<accessibility::Properties>& accessibility_properties() const;
+  // The properties themselves, made empty on first use, to be filled where they live: a large
+  // record built by an element on every render is then never moved into the div.
+  accessibility::Properties& accessibility_in_place() { return props(); }
 
   // Like block_mouse, but wheel events reach what lies beneath (scrolling passes through).
   Div&& block_mouse_except_scroll() && {

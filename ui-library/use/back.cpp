@@ -17,10 +17,12 @@ struct ClaimStack {
   bool claimed = false;               // what the device was last told
 };
 
-detail::BorrowCell<ClaimStack>& claim_stack() {
+detail::ThreadSlot<detail::BorrowCell<ClaimStack>>& claim_slot() {
   thread_local detail::ThreadSlot<detail::BorrowCell<ClaimStack>> slot;
-  return slot.get("the back claim stack");
+  return slot;
 }
+
+detail::BorrowCell<ClaimStack>& claim_stack() { return claim_slot().get("the back claim stack"); }
 
 // Tells the device when "any claim held" changed, after the stack's borrow has ended.
 void update_claimed(bool held) {
@@ -50,9 +52,13 @@ BackClaim push_back_claim() {
 }
 
 void release_back_claim(BackClaim claim) {
+  // Objects that outlive the thread's own state (a static app shutting down after the thread's
+  // locals) release their claims into a stack that has already ended with every claim in it.
+  auto* cell = claim_slot().get_if();
+  if (!cell) return;
   bool held;
   {
-    auto stack = claim_stack().borrow();
+    auto stack = cell->borrow();
     std::erase(stack->claims, claim.number);
     held = !stack->claims.empty();
   }

@@ -35,7 +35,7 @@ struct BackGesture {
 BackClaim push_back_claim();
 
 // Removes the claim wherever it stands, keeping the order of the others; a claim that is not on
-// the stack changes nothing.
+// the stack changes nothing, and neither does a release while the thread ends after its stack.
 void release_back_claim(BackClaim claim);
 
 // True when the claim is the most recent one still held: the next back action is its own.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 #include "framework/app/test_app.h"
@@ -58,6 +59,25 @@ TEST_F(BackClaims, TheDeviceHearsOnlyOfTheStackTurningEmptyOrNot) {
   auto c = push_back_claim();
   release_back_claim(c);
   EXPECT_EQ(device->claimed, (std::vector<bool>{true, false, true, false}));
+}
+
+// A thread-local made before the stack ends after it; its late release must not stop the program.
+TEST(BackClaimsDeathTest, AReleaseAfterTheThreadsStackHasEndedChangesNothing) {
+  struct ReleasesAtExit {
+    std::optional<BackClaim> claim;
+    ~ReleasesAtExit() {
+      if (claim) release_back_claim(*claim);
+    }
+  };
+  EXPECT_EXIT(
+      {
+        std::thread([] {
+          thread_local ReleasesAtExit holder;
+          holder.claim = push_back_claim();
+        }).join();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(BackClaims, GestureEventsReachTheBackStateSignalLimitedToZeroToOne) {

@@ -262,7 +262,7 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   if (dim_element) (void)std::move(root).opacity(0.75f);
 
   // Accessibility.
-  fw::accessibility::Properties props;
+  fw::accessibility::Properties& props = root.accessibility_in_place();
   props.role = link_target ? fw::accessibility::Role::Link : fw::accessibility::Role::Button;
   if (accessible_label) {
     props.name = *accessible_label;
@@ -277,7 +277,6 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   props.selected = selected || (link_target && is_active);
   props.expanded = expanded;
   if (link_target) props.value = router::fmt_link_target(*link_target);
-  (void)std::move(root).accessibility(std::move(props));
 
   // Interaction.
   if (is_disabled) {

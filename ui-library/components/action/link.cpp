@@ -117,17 +117,16 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
              : target && link_is_active(*target, false, navigator,
                                         window_id.value_or(router::WindowId{0}), app);
 
-  fw::accessibility::Properties props;
+  // Built in its box: a div is large, and a link is built on every render.
+  auto boxed = std::make_unique<fw::Div>();
+  fw::Div& root = *boxed;
+  root.id(id);
+  fw::accessibility::Properties& props = root.accessibility_in_place();
   props.role = target ? fw::accessibility::Role::Link : fw::accessibility::Role::Button;
   props.name = std::move(label);
   if (target) props.value = router::fmt_link_target(*target);
   props.disabled = disabled;
   props.selected = is_active;
-
-  // Built in its box: a div is large, and a link is built on every render.
-  auto boxed = std::make_unique<fw::Div>();
-  fw::Div& root = *boxed;
-  root.id(id);
   if (!disabled) {
     const bool linked = target.has_value();
     auto state = window.with_element_state<std::shared_ptr<LinkState>>(
@@ -160,7 +159,7 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
           });
     }
   }
-  (void)std::move(root).accessibility(std::move(props)).child(std::move(child));
+  root.child(std::move(child));
   if (style) root.refine_style(*style);
   return fw::AnyElement(std::unique_ptr<fw::Element>(std::move(boxed)));
 }

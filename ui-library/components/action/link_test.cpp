@@ -4,6 +4,7 @@
 
 #include <chrono>
 
+#include "framework/element/text.h"
 #include "ui-library/components/action/testing/button_window.h"
 #include "ui-library/components/action/testing/recording_navigator.h"
 #include "ui-library/testing/frames.h"
@@ -73,6 +74,34 @@ TEST_F(LinkBaseTest, RenderedNodesFollowTargetActiveAndDisabled) {
     EXPECT_EQ(f.win->style_of("l")->cursor, c.cursor) << c.what;
     EXPECT_TRUE(vorl::testing::frames_until_quiescent(*f.win)) << c.what;
   }
+}
+
+// The properties a link fills in are its node's, whole and unchanged by a frame drawn again.
+TEST_F(LinkBaseTest, ALinksPageHasTheSameTreeFrameAfterFrame) {
+  ActionWindow f([&] {
+    return fw::AnyElement(
+        fw::div()
+            .flex()
+            .flex_col()
+            .child(fw::AnyElement(LinkBase("a", card()).with_target(current).with_navigator(nav)))
+            .child(fw::AnyElement(
+                LinkBase("b", fw::AnyElement(fw::text("Second series")))
+                    .with_target(other)
+                    .with_navigator(nav)
+                    .with_label("Series 2")))
+            .child(fw::AnyElement(
+                LinkBase("c", card()).with_target(other).with_navigator(nav).with_disabled(true)))
+            .child(fw::AnyElement(LinkBase("d", card()).with_label("Plain"))));
+  });
+  const std::string first = fw::accessibility::describe(f.window().accessibility_tree());
+  EXPECT_EQ(first,
+            "window\n"
+            "  link \"Link\" value=\"/series/1\" selected\n"
+            "  link \"Series 2\" value=\"/series/2\"\n"
+            "  link \"Link\" value=\"/series/2\" disabled\n"
+            "  button \"Plain\"\n");
+  f.refresh();
+  EXPECT_EQ(fw::accessibility::describe(f.window().accessibility_tree()), first);
 }
 
 TEST_F(LinkBaseTest, WithoutATargetOrWhenDisabledNothingIsWired) {

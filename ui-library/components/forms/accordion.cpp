@@ -210,11 +210,6 @@ fw::AnyElement Accordion::render(fw::Window& window, fw::App& app) && {
     keys->triggers.push_back(handle);
     keys->disabled[i] = off;
 
-    fw::accessibility::Properties props;
-    props.role = fw::accessibility::Role::Button;
-    props.name = item.label;
-    props.expanded = is_open;
-    props.disabled = off;
     fw::Div trigger = fw::div()
                           .id(static_cast<std::int64_t>(i))
                           .flex_1()
@@ -228,8 +223,12 @@ fw::AnyElement Accordion::render(fw::Window& window, fw::App& app) && {
                           .text_size(fw::px(label_px))
                           .line_height(accordion_line_height(label_px))
                           .font_weight(500)
-                          .text_color(th.text_body)
-                          .accessibility(std::move(props));
+                          .text_color(th.text_body);
+    fw::accessibility::Properties& props = trigger.accessibility_in_place();
+    props.role = fw::accessibility::Role::Button;
+    props.name = item.label;
+    props.expanded = is_open;
+    props.disabled = off;
     if (off) {
       (void)std::move(trigger).cursor(fw::Cursor::NotAllowed).opacity(0.75f);
     } else {

@@ -108,7 +108,7 @@ fw::AnyElement Checkbox::render(fw::Window& window, fw::App& app) && {
   } else {
     (void)std::move(root).flex_row();
   }
-  fw::accessibility::Properties props;
+  fw::accessibility::Properties& props = root.accessibility_in_place();
   props.role = fw::accessibility::Role::Checkbox;
   if (accessible_label) {
     props.name = *accessible_label;
@@ -121,7 +121,6 @@ fw::AnyElement Checkbox::render(fw::Window& window, fw::App& app) && {
   }
   props.checked = static_cast<fw::accessibility::Toggle>(current);
   props.disabled = disabled;
-  (void)std::move(root).accessibility(std::move(props));
 
   if (!hidden) {
     fw::Div box = fw::div()

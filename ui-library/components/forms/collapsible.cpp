@@ -63,7 +63,7 @@ fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
     handle.tab_stop(!disabled);
     fw::Div box;
     box.id(std::move(trigger_id));
-    fw::accessibility::Properties props;
+    fw::accessibility::Properties& props = box.accessibility_in_place();
     props.role = fw::accessibility::Role::Button;
     props.name = label;
     props.disabled = disabled;
@@ -75,7 +75,6 @@ fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
         fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 3, .color = ring}};
     (void)std::move(box)
         .track_focus(handle)
-        .accessibility(std::move(props))
         .rounded(t.radius_px)
         .focus_visible(std::move(focused));
     if (disabled) {

@@ -159,7 +159,7 @@ fw::AnyElement Switch::render(fw::Window& window, fw::App& app) && {
     root.child(fw::AnyElement(std::move(column)));
   }
 
-  fw::accessibility::Properties props;
+  fw::accessibility::Properties& props = root.accessibility_in_place();
   props.role = fw::accessibility::Role::Switch;
   if (accessible_label) {
     props.name = *accessible_label;
@@ -170,7 +170,6 @@ fw::AnyElement Switch::render(fw::Window& window, fw::App& app) && {
   }
   props.checked = on ? fw::accessibility::Toggle::True : fw::accessibility::Toggle::False;
   props.disabled = inert;
-  (void)std::move(root).accessibility(std::move(props));
 
   if (inert) {
     (void)std::move(root).opacity(0.75f).cursor(fw::Cursor::NotAllowed);

@@ -281,14 +281,13 @@ fw::AnyElement Tabs::render(fw::Window& window, fw::App& app) && {
                                    .with_variant(theme::ColorVariant::Outline)));
     }
 
-    fw::accessibility::Properties props;
+    fw::accessibility::Properties& props = tab.accessibility_in_place();
     props.role = fw::accessibility::Role::Tab;
     props.name = item.label;
     props.selected = is_selected;
     props.disabled = item.disabled;
     props.position_in_set = static_cast<int>(i + 1);
     props.set_size = static_cast<int>(n);
-    (void)std::move(tab).accessibility(std::move(props));
 
     if (item.disabled) {
       (void)std::move(tab).opacity(0.75f).cursor(fw::Cursor::NotAllowed);
@@ -309,11 +308,10 @@ fw::AnyElement Tabs::render(fw::Window& window, fw::App& app) && {
     list.child(fw::AnyElement(std::move(tab)));
   }
 
-  fw::accessibility::Properties list_props;
+  fw::accessibility::Properties& list_props = list.accessibility_in_place();
   list_props.role = fw::accessibility::Role::TabList;
   list_props.orientation = vertical ? fw::accessibility::Orientation::Vertical
                                     : fw::accessibility::Orientation::Horizontal;
-  (void)std::move(list).accessibility(std::move(list_props));
 
   (void)std::move(list).on_children_bounds(
       [weak = measurement.downgrade(), n](std::span<const fw::Bounds> children, fw::Window&,

@@ -44,11 +44,6 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
     const NavAction select = nav_item_select_handler(ctx.handle.on_select, child, child_key);
     const fw::FocusHandle focus = focus_handle_for(ctx.handle.state, link_id, app);
 
-    fw::accessibility::Properties props;
-    props.role = Role::Link;
-    props.name = child.label;
-    props.selected = active;
-    props.disabled = child.disabled;
     fw::Div link = fw::div()
                        .id(nav_child_id(ctx, "content-link", link_id))
                        .relative()
@@ -62,8 +57,12 @@ fw::AnyElement nav_content_grid(const NavMenuContext& ctx, const NavContentEntry
                        .rounded(t.radius_px)
                        .text_size(fw::rems(0.875f))
                        .line_height(content_line_px(20))
-                       .text_color(label)
-                       .accessibility(std::move(props));
+                       .text_color(label);
+    fw::accessibility::Properties& props = link.accessibility_in_place();
+    props.role = Role::Link;
+    props.name = child.label;
+    props.selected = active;
+    props.disabled = child.disabled;
     if (active) {
       link.bg(t.surface_raised);
     } else {

@@ -396,7 +396,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
   }
 
   if (!bare) {
-    fw::accessibility::Properties a11y;
+    fw::accessibility::Properties& a11y = link.accessibility_in_place();
     a11y.role =
         !has_target && (opens_viewport || (vertical && has_children)) ? Role::Button : Role::Link;
     a11y.name = item.label;
@@ -404,7 +404,6 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     a11y.disabled = disabled;
     a11y.current = item.active || (ctx.active_value && *ctx.active_value == key);
     if (has_children || opens_viewport) a11y.expanded = open;
-    (void)std::move(link).accessibility(std::move(a11y));
   }
   if (disabled) {
     link.opacity(0.75f).cursor(fw::Cursor::NotAllowed);

@@ -21,6 +21,9 @@ class ThreadSlot {
     return value_;
   }
 
+  // The value, or null once the thread is tearing the slot down.
+  T* get_if() { return gone() ? nullptr : &value_; }
+
  private:
   // Trivially destructible, so it can still be read after the slot itself is gone.
   static bool& gone() {
