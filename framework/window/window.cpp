@@ -30,8 +30,9 @@ ElementStateStash::~ElementStateStash() { drop_all(); }
 
 void ElementStateStash::drop_all() {
   auto app = app_.lock();
-  for (auto& [key, entry] : entries_) {
-    if (app && !app->ended() && entry.drop_hook) app->defer(std::move(entry.drop_hook));
+  for (auto& stashed : entries_) {
+    auto& hook = stashed.entry.drop_hook;
+    if (app && !app->ended() && hook) app->defer(std::move(hook));
   }
   entries_.clear();
 }
@@ -803,8 +804,9 @@ ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
       diag::panic(fmt::format("the element state {} was taken out while in use",
                               to_string(*found->first.id)));
     }
-    stash.entries_.emplace_back(ElementStateKey{*found->first.id, found->first.type},
-                                std::move(found->second.entry));
+    stash.entries_.push_back(ElementStateStash::Entry{found->first.id, found->first.type,
+                                                      found->first.hash,
+                                                      std::move(found->second.entry)});
     it = im.state_order.erase(it);
     im.dropped_states.push_back(im.states.extract(found));
   }
@@ -817,9 +819,8 @@ void Window::put_back_element_states(ElementStateStash stash) {
   const std::uint64_t frame = im.building_frame(frame_);
   // The stash is in path order: each key goes right after the one before in the index.
   std::optional<StateIndex::iterator> after;
-  for (auto& [key, entry] : stash.entries_) {
-    StateKey full{std::make_shared<const GlobalElementId>(std::move(key.id)), key.type, 0};
-    full.hash = state_hash(hash_value(*full.id), nullptr, full.type);
+  for (auto& [id, type, hash, entry] : stash.entries_) {
+    StateKey full{std::move(id), type, hash};
     auto found = im.states.find(full);
     if (found != im.states.end()) {
       if (found->second.frame == frame) {
@@ -957,7 +958,10 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
   left = x0, top = y0;
   columns = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
   rows = std::max(1, static_cast<int>(std::ceil((y1 - y0) / kCell)));
-  cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), {});
+  const std::size_t count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+  if (cells.size() > count) cells.resize(count);
+  for (auto& cell : cells) cell.clear();
+  cells.resize(count);
   auto col = [&](float x) {
     return std::clamp(static_cast<int>(std::floor((x - left) / kCell)), 0, columns - 1);
   };
@@ -977,8 +981,16 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
   }
 }
 
+void HitIndex::clear() {
+  built = false;
+  columns = rows = 0;
+  left = top = 0;
+  by_id.clear();
+  for (auto& cell : cells) cell.clear();
+}
+
 const std::vector<std::uint32_t>* HitIndex::cell_at(Point p) const {
-  if (cells.empty()) return nullptr;
+  if (columns == 0 || rows == 0) return nullptr;
   int c = std::clamp(static_cast<int>(std::floor((p.x - left) / kCell)), 0, columns - 1);
   int r = std::clamp(static_cast<int>(std::floor((p.y - top) / kCell)), 0, rows - 1);
   return &cells[static_cast<std::size_t>(r * columns + c)];
