@@ -455,7 +455,7 @@ void Window::draw(App& app) {
   // The frame becomes the last drawn one; states it did not use are dropped.
   std::swap(im.rendered, im.next);
   im.next.clear();
-  im.accessibility_tree.reset();
+  im.accessibility_tree_built = false;
   for (auto it = im.states.begin(); it != im.states.end();) {
     if (it->second.frame == frame_) {
       ++it;
@@ -706,17 +706,18 @@ void Window::add_accessibility_text(std::string_view text) {
 
 const accessibility::Tree& Window::accessibility_tree() const {
   auto& im = *impl_;
-  if (!im.accessibility_tree) {
+  if (!im.accessibility_tree_built) {
     // Assistive technology follows the focus whichever input moved it; an element marked
     // focus-visible by hand stands in when nothing focused was drawn.
     std::optional<GlobalElementId> focused = focus_visible_;
     if (const auto path = focused_node_path(); !path.empty()) {
       if (const auto& element = im.rendered.nodes[path.back()].element) focused = *element;
     }
-    im.accessibility_tree =
-        accessibility::build_tree(im.rendered.accessibility, viewport_, focused);
+    accessibility::build_tree_into(im.accessibility_tree, im.rendered.accessibility, viewport_,
+                                   focused);
+    im.accessibility_tree_built = true;
   }
-  return *im.accessibility_tree;
+  return im.accessibility_tree;
 }
 
 // ---- Element state --------------------------------------------------------------------------
@@ -958,10 +959,8 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
   left = x0, top = y0;
   columns = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
   rows = std::max(1, static_cast<int>(std::ceil((y1 - y0) / kCell)));
-  const std::size_t count = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
-  if (cells.size() > count) cells.resize(count);
-  for (auto& cell : cells) cell.clear();
-  cells.resize(count);
+  // The cells are empty here (`clear` emptied them): only their number changes.
+  cells.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
   auto col = [&](float x) {
     return std::clamp(static_cast<int>(std::floor((x - left) / kCell)), 0, columns - 1);
   };
@@ -982,6 +981,7 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
 }
 
 void HitIndex::clear() {
+  if (!built) return;  // nothing was filled in since the last clear
   built = false;
   columns = rows = 0;
   left = top = 0;
@@ -1166,7 +1166,7 @@ void Window::set_active_element(std::optional<GlobalElementId> id) {
 void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
   if (id == focus_visible_) return;
   focus_visible_ = std::move(id);
-  impl_->accessibility_tree.reset();
+  impl_->accessibility_tree_built = false;
   refresh();
 }
 

@@ -530,7 +530,10 @@ struct Window::Impl {
   WindowPhase phase = WindowPhase::Idle;
   std::vector<EntityId> dirty_after_frame;
   bool redraw_after_frame = false;
-  mutable std::optional<accessibility::Tree> accessibility_tree;  // of the last drawn frame
+  // Of the last drawn frame, once asked for; a stale one stays for its storage, which the next
+  // build reuses.
+  mutable accessibility::Tree accessibility_tree;
+  mutable bool accessibility_tree_built = false;
   std::vector<std::size_t> accessibility_open;  // Open records not yet closed, this frame
 
   // Input.
