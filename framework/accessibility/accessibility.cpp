@@ -90,16 +90,37 @@ std::string join(std::span<const std::string> texts) {
 Tree build_tree(std::span<const Entry> entries, Size viewport,
                 const std::optional<GlobalElementId>& focused, std::string_view title) {
   Tree tree;
-  Node root;
-  root.key = kRootKey;
-  root.role = Role::Window;
-  root.name = std::string(title);
-  root.properties.role = Role::Window;
-  root.properties.name = root.name;
-  root.bounds = {{0, 0}, viewport};
-  tree.nodes.push_back(std::move(root));
+  build_tree_into(tree, entries, viewport, focused, title);
+  return tree;
+}
+
+void build_tree_into(Tree& tree, std::span<const Entry> entries, Size viewport,
+                     const std::optional<GlobalElementId>& focused, std::string_view title) {
+  // The nodes and texts already there are assigned over, so that their strings and lists keep
+  // their storage; what is left over at the end goes.
+  std::size_t nodes_used = 0, texts_used = 0;
+  auto next_node = [&]() -> Node& {
+    if (nodes_used == tree.nodes.size()) tree.nodes.emplace_back();
+    Node& node = tree.nodes[nodes_used++];
+    node.children.clear();
+    node.text_begin = node.text_end = 0;
+    return node;
+  };
+  {
+    Node& root = next_node();
+    root.key = kRootKey;
+    root.role = Role::Window;
+    root.name.assign(title);
+    root.properties = Properties{};
+    root.properties.role = Role::Window;
+    root.properties.name = root.name;
+    root.bounds = {{0, 0}, viewport};
+    root.focused = false;
+    root.actions = Actions{};
+    root.parent.reset();
+  }
   std::vector<std::size_t> open{0};
-  auto text_end = [&] { return static_cast<std::uint32_t>(tree.texts.size()); };
+  auto text_end = [&] { return static_cast<std::uint32_t>(texts_used); };
   // The node each Open record made, for the layers that hang under it (the window otherwise).
   std::vector<std::size_t> node_of_record(entries.size(), 0);
   auto close_open = [&] {
@@ -111,10 +132,12 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
     const Entry& e = entries[at];
     switch (e.kind) {
       case Entry::Kind::Open: {
-        Node node;
         static const GlobalElementId kNoId;
         const GlobalElementId& id = e.id ? *e.id : kNoId;
-        node.key = {id, occurrences[id]++};
+        const std::size_t index = nodes_used;
+        Node& node = next_node();
+        node.key.id = id;
+        node.key.occurrence = occurrences[id]++;
         node.role = e.properties.role.value_or(Role::Generic);
         node.properties = e.properties;
         node.bounds = e.bounds;
@@ -122,9 +145,7 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
         node.focused = e.own_id && focused && *focused == id;
         node.parent = open.back();
         node.text_begin = text_end();
-        std::size_t index = tree.nodes.size();
         tree.nodes[open.back()].children.push_back(index);
-        tree.nodes.push_back(std::move(node));
         open.push_back(index);
         node_of_record[at] = index;
         break;
@@ -135,7 +156,12 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
         open = {e.parent && *e.parent < at ? node_of_record[*e.parent] : 0};
         break;
       case Entry::Kind::Text:
-        tree.texts.push_back(e.text);
+        if (texts_used == tree.texts.size()) {
+          tree.texts.push_back(e.text);
+        } else {
+          tree.texts[texts_used] = e.text;
+        }
+        ++texts_used;
         break;
       case Entry::Kind::Close:
         if (open.size() > 1) {
@@ -146,6 +172,8 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
     }
   }
   close_open();
+  tree.nodes.resize(nodes_used);
+  tree.texts.resize(texts_used);
   for (std::size_t i = 1; i < tree.nodes.size(); ++i) {
     Node& node = tree.nodes[i];
     node.name = node.properties.name;
@@ -153,7 +181,6 @@ Tree build_tree(std::span<const Entry> entries, Size viewport,
       node.name = joined_text(tree, node);
     }
   }
-  return tree;
 }
 
 const Node* find_node(const Tree& tree, const GlobalElementId& id) {

@@ -197,6 +197,10 @@ struct Tree {
 Tree build_tree(std::span<const Entry> entries, Size viewport,
                 const std::optional<GlobalElementId>& focused = std::nullopt,
                 std::string_view title = {});
+// The same tree, built over `tree` (the last frame's, say) so that its storage serves again.
+void build_tree_into(Tree& tree, std::span<const Entry> entries, Size viewport,
+                     const std::optional<GlobalElementId>& focused = std::nullopt,
+                     std::string_view title = {});
 
 // The node of the element with this global id (its first, when it has several); null if none.
 const Node* find_node(const Tree& tree, const GlobalElementId& id);

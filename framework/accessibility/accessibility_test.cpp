@@ -408,6 +408,50 @@ TEST(DiffTrees, ChangesBecomeEventsAndLiveRegionsAnnounce) {
   }
 }
 
+// One tree built over frame after frame (the window keeps its storage) is each time the tree a
+// fresh build gives: nothing of a larger, differently named or focused frame before stays.
+TEST(BuildTree, BuiltOverAnEarlierTreeGivesTheFreshTree) {
+  Properties button{.role = Role::Button, .name = "Open the series page"};
+  Properties status{.role = Role::Status};
+  Properties slider{.role = Role::Slider, .value_now = 4, .min = 0, .max = 10};
+  Entry layer{Entry::Kind::Layer, {}, false, {}, {}, {}};
+  layer.parent = 0;
+  struct Frame {
+    std::vector<Entry> entries;
+    Size viewport;
+    std::optional<GlobalElementId> focused;
+    std::string title;
+  };
+  const std::vector<Frame> frames = {
+      {{open("list", {.role = Role::List}), open("a", button, {{0, 0}, {9, 9}}), text("A long title"),
+        close(), open("b", status), text("3 pages"), text("saved"), close(), close(), layer,
+        open("s", slider), close()},
+       {100, 100},
+       GlobalElementId{{"a"}},
+       "Library"},
+      {{open("b", status), close()}, {50, 60}, std::nullopt, ""},
+      {{open("a", {.role = Role::Link}), text("x"), open("a", button), close(), close()},
+       {100, 100},
+       GlobalElementId{{"b"}},
+       "Reader"},
+      {{}, {10, 10}, std::nullopt, "Empty"},
+      {{open("s", slider), text("4"), close(), open("list", {.role = Role::List}), text("one"),
+        text("two"), close()},
+       {100, 100},
+       GlobalElementId{{"s"}},
+       ""},
+  };
+  Tree kept;
+  for (int round = 0; round < 2; ++round) {
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const Frame& f = frames[i];
+      build_tree_into(kept, f.entries, f.viewport, f.focused, f.title);
+      EXPECT_EQ(kept, build_tree(f.entries, f.viewport, f.focused, f.title))
+          << "frame " << i << " of round " << round;
+    }
+  }
+}
+
 TEST(DiffTrees, FocusMovesToTheFocusedNode) {
   std::vector<Entry> entries = {open("a", {.role = Role::Button}), close(),
                                 open("b", {.role = Role::Button}), close()};

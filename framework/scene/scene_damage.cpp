@@ -437,6 +437,11 @@ struct ScrollRun {
   // What each primitive reaches, found once for all the offsets tried (a text's is laid out).
   std::vector<std::optional<Bounds>>& before_reach;
   std::vector<std::optional<Bounds>>& after_reach;
+  // The scratch lists of `scroll_by`.
+  std::vector<std::pair<std::uint64_t, std::size_t>>& landing;
+  std::vector<std::pair<std::size_t, std::size_t>>& pairs;
+  std::vector<std::size_t>& gone;
+  std::vector<std::size_t>& came;
   Bounds reach_before(std::size_t i) const {
     if (!before_reach[i]) before_reach[i] = reach(before[i]);
     return *before_reach[i];
@@ -445,6 +450,13 @@ struct ScrollRun {
     if (!after_reach[j]) after_reach[j] = reach(after[j]);
     return *after_reach[j];
   }
+};
+
+struct ScrollScratch {
+  std::vector<std::optional<Bounds>> before_reach, after_reach;
+  std::vector<std::pair<std::uint64_t, std::size_t>> landing;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+  std::vector<std::size_t> gone, came;
 };
 
 // The scroll by `d` of the changed primitives between `head` and the ends, with `cost` the area
@@ -461,23 +473,30 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     const auto q = [](float v) { return static_cast<std::uint64_t>(std::llround(v * 8)) & 0xffffffu; };
     return (static_cast<std::uint64_t>(kind) << 48) ^ (q(p.x) << 24) ^ q(p.y);
   };
-  std::unordered_multimap<std::uint64_t, std::size_t> landing;
-  landing.reserve(b_end - head);
+  // Sorted by landing, then by index: the first fitting entry from `next` on is the partner.
+  std::vector<std::pair<std::uint64_t, std::size_t>>& landing = run.landing;
+  landing.clear();
   for (std::size_t i = head; i < b_end; ++i) {
-    if (const auto at = anchor(bs[i])) landing.emplace(key(bs[i].kind.index(), plus(*at, d)), i);
+    if (const auto at = anchor(bs[i])) landing.emplace_back(key(bs[i].kind.index(), plus(*at, d)), i);
   }
-  std::vector<std::pair<std::size_t, std::size_t>> pairs;
-  std::vector<std::size_t> gone, came;
+  std::sort(landing.begin(), landing.end());
+  auto& pairs = run.pairs;
+  auto& gone = run.gone;
+  auto& came = run.came;
+  pairs.clear();
+  gone.clear();
+  came.clear();
   std::size_t next = head;
   for (std::size_t j = head; j < a_end; ++j) {
     const auto at = anchor(as[j]);
     std::optional<std::size_t> partner;
     if (at) {
-      const auto [from, to] = landing.equal_range(key(as[j].kind.index(), *at));
-      for (auto it = from; it != to; ++it) {
-        if (it->second >= next && (!partner || it->second < *partner) &&
-            moved_by(bs[it->second], as[j], d)) {
+      const std::uint64_t k = key(as[j].kind.index(), *at);
+      for (auto it = std::lower_bound(landing.begin(), landing.end(), std::pair(k, next));
+           it != landing.end() && it->first == k; ++it) {
+        if (moved_by(bs[it->second], as[j], d)) {
           partner = it->second;
+          break;
         }
       }
     }
@@ -716,9 +735,26 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
   if (!steps) steps = voted_steps(bs, as, head, b_end, a_end, viewport);
   std::optional<SceneScroll> best;
   float best_cost = INFINITY;
-  std::vector<std::optional<Bounds>> before_reach(bs.size()), after_reach(as.size());
-  const ScrollRun run{bs,       as,      head, b_end, a_end, viewport, *grid, reach, before_reach,
-                      after_reach};
+  // A step's scenes hold thousands of primitives: the lists over them keep their storage from
+  // frame to frame (taken out while in use, should a reach ever look for a scroll itself).
+  thread_local ScrollScratch kept;
+  ScrollScratch scratch = std::move(kept);
+  scratch.before_reach.assign(bs.size(), std::nullopt);
+  scratch.after_reach.assign(as.size(), std::nullopt);
+  const ScrollRun run{bs,
+                      as,
+                      head,
+                      b_end,
+                      a_end,
+                      viewport,
+                      *grid,
+                      reach,
+                      scratch.before_reach,
+                      scratch.after_reach,
+                      scratch.landing,
+                      scratch.pairs,
+                      scratch.gone,
+                      scratch.came};
   for (const Point d : *steps) {
     if (!whole(d.x * scale) || !whole(d.y * scale)) continue;
     float cost = 0;
@@ -728,6 +764,7 @@ std::optional<SceneScroll> scene_scroll(const Scene& before, const Scene& after,
       best = std::move(scroll);
     }
   }
+  kept = std::move(scratch);
   return best;
 }
 

@@ -241,6 +241,37 @@ TEST(SceneScroll, TakesOnlyTheStepTheScrolledAreaNames) {
   }
 }
 
+// Each row a box with a tint of another colour over it at the same place: every shape finds its
+// own partner, though two land on each place. A search for the same step over other scenes in
+// between gives the same answer again.
+TEST(SceneScroll, ShapesLandingOnOnePlaceEachFindTheirOwnPartner) {
+  const auto tinted = [](float offset) {
+    Scene s = scrolled_rows(offset, false);
+    Scene out;
+    for (const Primitive& p : s.primitives) {
+      out.primitives.push_back(p);
+      if (out.primitives.size() == 1) continue;  // the backdrop
+      Primitive tint = p;
+      std::get<PaintQuad>(tint.kind).background = Fill{rgb(0xabcdef)};
+      out.primitives.push_back(tint);
+    }
+    return named(std::move(out), offset);
+  };
+  const auto first = scene_scroll(tinted(0), tinted(30), kViewport, 1, primitive_reach);
+  ASSERT_TRUE(first.has_value());
+  EXPECT_EQ(first->offset, (Point{0, -30}));
+  EXPECT_EQ(first->area, (Bounds{{20, 40}, {200, 170}}));
+  EXPECT_EQ(overlap(first->damage, first->area), 0) << "nothing moved is painted again";
+  ASSERT_TRUE(
+      scene_scroll(named(scrolled_rows(0, true), 0), named(scrolled_rows(60, true), 60), kViewport,
+                   1, primitive_reach)
+          .has_value());
+  const auto again = scene_scroll(tinted(0), tinted(30), kViewport, 1, primitive_reach);
+  ASSERT_TRUE(again.has_value());
+  EXPECT_EQ(again->area, first->area);
+  EXPECT_EQ(again->damage, first->damage);
+}
+
 // A list that scrolls only down clips its rows across the whole window: the pixels moved are the
 // rows', not the window's width, so moving spares painting the rest of that band.
 TEST(SceneScroll, MovesOnlyWhatTheRowsPaintUnderAClipOpenAcross) {

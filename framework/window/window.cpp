@@ -30,8 +30,9 @@ ElementStateStash::~ElementStateStash() { drop_all(); }
 
 void ElementStateStash::drop_all() {
   auto app = app_.lock();
-  for (auto& [key, entry] : entries_) {
-    if (app && !app->ended() && entry.drop_hook) app->defer(std::move(entry.drop_hook));
+  for (auto& stashed : entries_) {
+    auto& hook = stashed.entry.drop_hook;
+    if (app && !app->ended() && hook) app->defer(std::move(hook));
   }
   entries_.clear();
 }
@@ -454,7 +455,7 @@ void Window::draw(App& app) {
   // The frame becomes the last drawn one; states it did not use are dropped.
   std::swap(im.rendered, im.next);
   im.next.clear();
-  im.accessibility_tree.reset();
+  im.accessibility_tree_built = false;
   for (auto it = im.states.begin(); it != im.states.end();) {
     if (it->second.frame == frame_) {
       ++it;
@@ -705,17 +706,18 @@ void Window::add_accessibility_text(std::string_view text) {
 
 const accessibility::Tree& Window::accessibility_tree() const {
   auto& im = *impl_;
-  if (!im.accessibility_tree) {
+  if (!im.accessibility_tree_built) {
     // Assistive technology follows the focus whichever input moved it; an element marked
     // focus-visible by hand stands in when nothing focused was drawn.
     std::optional<GlobalElementId> focused = focus_visible_;
     if (const auto path = focused_node_path(); !path.empty()) {
       if (const auto& element = im.rendered.nodes[path.back()].element) focused = *element;
     }
-    im.accessibility_tree =
-        accessibility::build_tree(im.rendered.accessibility, viewport_, focused);
+    accessibility::build_tree_into(im.accessibility_tree, im.rendered.accessibility, viewport_,
+                                   focused);
+    im.accessibility_tree_built = true;
   }
-  return *im.accessibility_tree;
+  return im.accessibility_tree;
 }
 
 // ---- Element state --------------------------------------------------------------------------
@@ -803,8 +805,9 @@ ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
       diag::panic(fmt::format("the element state {} was taken out while in use",
                               to_string(*found->first.id)));
     }
-    stash.entries_.emplace_back(ElementStateKey{*found->first.id, found->first.type},
-                                std::move(found->second.entry));
+    stash.entries_.push_back(ElementStateStash::Entry{found->first.id, found->first.type,
+                                                      found->first.hash,
+                                                      std::move(found->second.entry)});
     it = im.state_order.erase(it);
     im.dropped_states.push_back(im.states.extract(found));
   }
@@ -817,9 +820,8 @@ void Window::put_back_element_states(ElementStateStash stash) {
   const std::uint64_t frame = im.building_frame(frame_);
   // The stash is in path order: each key goes right after the one before in the index.
   std::optional<StateIndex::iterator> after;
-  for (auto& [key, entry] : stash.entries_) {
-    StateKey full{std::make_shared<const GlobalElementId>(std::move(key.id)), key.type, 0};
-    full.hash = state_hash(hash_value(*full.id), nullptr, full.type);
+  for (auto& [id, type, hash, entry] : stash.entries_) {
+    StateKey full{std::move(id), type, hash};
     auto found = im.states.find(full);
     if (found != im.states.end()) {
       if (found->second.frame == frame) {
@@ -957,7 +959,8 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
   left = x0, top = y0;
   columns = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
   rows = std::max(1, static_cast<int>(std::ceil((y1 - y0) / kCell)));
-  cells.assign(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows), {});
+  // The cells are empty here (`clear` emptied them): only their number changes.
+  cells.resize(static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows));
   auto col = [&](float x) {
     return std::clamp(static_cast<int>(std::floor((x - left) / kCell)), 0, columns - 1);
   };
@@ -977,8 +980,17 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
   }
 }
 
+void HitIndex::clear() {
+  if (!built) return;  // nothing was filled in since the last clear
+  built = false;
+  columns = rows = 0;
+  left = top = 0;
+  by_id.clear();
+  for (auto& cell : cells) cell.clear();
+}
+
 const std::vector<std::uint32_t>* HitIndex::cell_at(Point p) const {
-  if (cells.empty()) return nullptr;
+  if (columns == 0 || rows == 0) return nullptr;
   int c = std::clamp(static_cast<int>(std::floor((p.x - left) / kCell)), 0, columns - 1);
   int r = std::clamp(static_cast<int>(std::floor((p.y - top) / kCell)), 0, rows - 1);
   return &cells[static_cast<std::size_t>(r * columns + c)];
@@ -1154,7 +1166,7 @@ void Window::set_active_element(std::optional<GlobalElementId> id) {
 void Window::set_focus_visible_element(std::optional<GlobalElementId> id) {
   if (id == focus_visible_) return;
   focus_visible_ = std::move(id);
-  impl_->accessibility_tree.reset();
+  impl_->accessibility_tree_built = false;
   refresh();
 }
 

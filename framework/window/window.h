@@ -148,7 +148,15 @@ class ElementStateStash {
   friend class Window;
   void drop_all();
   std::weak_ptr<App> app_;
-  std::vector<std::pair<ElementStateKey, ElementStateEntry>> entries_;
+  // A state as the window keys it: its id path is the window's own copy, shared, and its hash is
+  // kept, so that taking states out and putting them back copies no path.
+  struct Entry {
+    std::shared_ptr<const GlobalElementId> id;
+    std::type_index type;
+    std::size_t hash = 0;
+    ElementStateEntry entry;
+  };
+  std::vector<Entry> entries_;
 };
 
 class Window {

@@ -94,7 +94,8 @@ struct LayerSlot {
 // An animated layer drawn in a frame: its element, the layer around it, the element's bounds and
 // the transform in force where it began, and what was last presented for it.
 struct FrameLayer {
-  GlobalElementId id;
+  // The element's shared path: a replayed layer copies it without copying the path.
+  std::shared_ptr<const GlobalElementId> id;
   std::uint32_t parent = 0;  // index + 1; 0 none
   Bounds bounds;
   Transform outer;
@@ -205,6 +206,9 @@ struct HitIndex {
   std::vector<std::vector<std::uint32_t>> cells;  // indices into the hitbox list, ascending
   std::unordered_map<HitboxId, std::uint32_t> by_id;
   void build(const std::vector<Hitbox>& hitboxes);
+  // Empties it for another frame; the cells keep their storage, so a steady frame's index
+  // allocates nothing for them.
+  void clear();
   const std::vector<std::uint32_t>* cell_at(Point p) const;
 };
 
@@ -395,7 +399,7 @@ struct Window::Frame {
     cursor.reset();
     cursor_sets = 0;
     styles.clear();
-    index = {};
+    index.clear();
     // The entries that pointed into the arenas are gone; an arena a later frame still replays
     // from stays with that frame, and this one starts a new arena.
     kept_arenas.clear();
@@ -526,7 +530,10 @@ struct Window::Impl {
   WindowPhase phase = WindowPhase::Idle;
   std::vector<EntityId> dirty_after_frame;
   bool redraw_after_frame = false;
-  mutable std::optional<accessibility::Tree> accessibility_tree;  // of the last drawn frame
+  // Of the last drawn frame, once asked for; a stale one stays for its storage, which the next
+  // build reuses.
+  mutable accessibility::Tree accessibility_tree;
+  mutable bool accessibility_tree_built = false;
   std::vector<std::size_t> accessibility_open;  // Open records not yet closed, this frame
 
   // Input.
@@ -557,7 +564,7 @@ struct Window::Impl {
   // A drawn layer's animation: the one it found when drawn, else looked up.
   LayerSlot* slot_of(const FrameLayer& layer) {
     if (layer.slot) return layer.slot;
-    auto found = layer_table.find(layer.id);
+    auto found = layer_table.find(*layer.id);
     return found == layer_table.end() ? nullptr : &found->second;
   }
   std::unordered_map<GlobalElementId, DragOffsetEntry> drag_offsets;

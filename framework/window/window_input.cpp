@@ -196,7 +196,7 @@ void Window::set_focus(std::optional<FocusId> id) {
   if (id == focused_) return;
   auto previous = focus_path();
   focused_ = id;
-  impl_->accessibility_tree.reset();
+  impl_->accessibility_tree_built = false;
   auto current = focus_path();
   // The views that read the focus render again, not every view.
   auto& im = *impl_;

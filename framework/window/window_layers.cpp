@@ -90,7 +90,11 @@ std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bound
   if (im.phase == WindowPhase::Prepaint) {
     auto found = im.layer_table.find(id);
     LayerSlot* slot = found == im.layer_table.end() ? nullptr : &found->second;
-    im.next.layers.push_back(FrameLayer{id, current_layer(), bounds, transform_, {}, 1, 0, slot});
+    // Elements enter their layers at their own path: the frame's shared copy of it serves.
+    auto shared = &id == &id_path_ ? shared_global_id()
+                                   : std::make_shared<const GlobalElementId>(id);
+    im.next.layers.push_back(
+        FrameLayer{std::move(shared), current_layer(), bounds, transform_, {}, 1, 0, slot});
     index = static_cast<std::uint32_t>(im.next.layers.size());
     sample_layers(true, index - 1, *im.app);
     // Floating content inside reads the layer's sampled translation and scale.
@@ -104,7 +108,7 @@ std::uint32_t Window::enter_layer(const GlobalElementId& id, const Bounds& bound
     auto& layers = im.next.layers;
     auto match = [&](std::size_t from, std::size_t to) -> std::uint32_t {
       for (std::size_t i = from; i < to; ++i) {
-        if (layers[i].id == id) return static_cast<std::uint32_t>(i + 1);
+        if (*layers[i].id == id) return static_cast<std::uint32_t>(i + 1);
       }
       return 0;
     };
@@ -130,7 +134,7 @@ void Window::sample_layers(bool next, std::size_t from, App& app) {
     LayerValues values;
     Point origin{0.5f, 0.5f};
     if (const LayerSlot* slot = im.slot_of(layer)) {
-      values = sample_animation(layer.id, slot->animation, now, im.drag_offsets);
+      values = sample_animation(*layer.id, slot->animation, now, im.drag_offsets);
       origin = slot->animation.origin;
     }
     Transform own = compose(
@@ -192,7 +196,7 @@ void Window::present_frame(App& app) {
     }
   }
   if (moved) {
-    frame.index = {};
+    frame.index.clear();
     recompute_hover(true);
   }
 }
@@ -245,7 +249,7 @@ void Window::forget_undrawn_layers() {
   std::erase_if(im.layer_table, [&](const auto& kv) { return kv.second.drawn != frame_; });
   if (im.drag_offsets.empty()) return;
   std::unordered_set<GlobalElementId> drawn;
-  for (const FrameLayer& layer : im.rendered.layers) drawn.insert(layer.id);
+  for (const FrameLayer& layer : im.rendered.layers) drawn.insert(*layer.id);
   std::erase_if(im.drag_offsets, [&](const auto& kv) { return !drawn.contains(kv.first); });
 }
 

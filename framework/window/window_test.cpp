@@ -335,6 +335,63 @@ TEST_F(WindowTest, StatesTakenOutByPrefixComeBackUnchanged) {
   EXPECT_TRUE(log.empty());
 }
 
+// Sections of one page with states under the same local keys, taken out in different frames and
+// put back in another order: each gets its own states back, found again by the frame after.
+TEST_F(WindowTest, StashedSectionsComeBackEachWithItsOwnStates) {
+  const std::vector<std::string> names = {"a", "b", "c"};
+  std::vector<bool> shown(names.size(), true);
+  std::vector<std::optional<ElementStateStash>> stashes(names.size());
+  std::vector<std::size_t> take, put;  // this frame, after drawing what is shown
+  std::vector<std::pair<int, int>> seen(names.size(), {-1, -1});
+  set_root([&](Window& w, App&) -> AnyElement {
+    w.with_id(ElementId("page"), [&] {
+      for (std::size_t k : put) {
+        w.put_back_element_states(std::move(*stashes[k]));
+        stashes[k].reset();
+      }
+      for (std::size_t i = 0; i < names.size(); ++i) {
+        if (!shown[i]) continue;
+        w.with_id(ElementId(names[i]), [&] {
+          const int base = 100 * static_cast<int>(i);
+          auto count = [base](std::optional<int> v, Window&) {
+            const int next = v ? *v + 1 : base;
+            return std::pair(next, next);
+          };
+          seen[i].first = w.with_element_state<int>("scroll", count);
+          w.with_id(ElementId("inner"), [&] {
+            seen[i].second = w.with_element_state<int>("scroll", count);
+          });
+        });
+      }
+    });
+    for (std::size_t k : take) stashes[k] = w.take_element_states(path({"page", names[k]}));
+    return div();
+  });
+  auto step = [&](std::vector<std::size_t> taken, std::vector<std::size_t> back) {
+    take = std::move(taken);
+    put = std::move(back);
+    for (std::size_t k : put) shown[k] = true;
+    window.refresh();
+    draw();
+    for (std::size_t k : take) shown[k] = false;
+    take.clear();
+    put.clear();
+  };
+  step({}, {});
+  step({1}, {});  // b drawn (101) and taken out
+  EXPECT_EQ(stashes[1]->size(), 2u);
+  step({0}, {});  // a drawn (2) and taken out; b not drawn
+  step({}, {});   // only c
+  step({}, {1, 0});
+  EXPECT_EQ(seen[0], std::pair(3, 3));
+  EXPECT_EQ(seen[1], std::pair(102, 102));
+  EXPECT_EQ(seen[2], std::pair(204, 204));
+  step({}, {});  // the states put back are the window's own again
+  EXPECT_EQ(seen[0], std::pair(4, 4));
+  EXPECT_EQ(seen[1], std::pair(103, 103));
+  EXPECT_EQ(window.element_state_count(), 6u);
+}
+
 TEST_F(WindowTest, DroppingAStashDropsItsStates) {
   set_root([&](Window& w, App&) -> AnyElement {
     w.with_id(ElementId("s"), [&] {
@@ -1831,6 +1888,48 @@ TEST_F(WindowTest, TransformsMovePaintingAndHitboxesButNotLayout) {
   EXPECT_EQ(window.hit_test({80, 30}).size(), 1u);
   EXPECT_EQ(window.hit_test({170, 10}).size(), 1u);
   EXPECT_TRUE(window.hit_test({180, 10}).empty());
+}
+
+// The hit index is kept from frame to frame: a frame with fewer boxes, a smaller spread or none
+// finds only its own boxes, each once, never one the frame before left in a cell.
+TEST_F(WindowTest, HitTestsFindOnlyTheBoxesOfTheFrameDrawn) {
+  const std::vector<std::vector<Bounds>> frames = {
+      {{{0, 0}, {40, 40}}, {{300, 10}, {50, 30}}, {{600, 500}, {60, 60}}, {{100, 300}, {200, 20}}},
+      {{{0, 0}, {40, 40}}, {{200, 200}, {20, 20}}},
+      {},
+      {{{0, 0}, {40, 40}}, {{500, 400}, {30, 30}}, {{1500, 1200}, {10, 10}}},
+  };
+  std::size_t at = 0;
+  set_root([&](Window&, App&) -> AnyElement {
+    Div root = div().size_full().relative();
+    for (std::size_t i = 0; i < frames[at].size(); ++i) {
+      const Bounds& b = frames[at][i];
+      root = Div(std::move(root).child(div()
+                                           .id(ElementId("box", static_cast<std::int64_t>(i)))
+                                           .absolute()
+                                           .left(px(b.origin.x))
+                                           .top(px(b.origin.y))
+                                           .w(px(b.size.width))
+                                           .h(px(b.size.height))
+                                           .cursor(Cursor::PointingHand)));
+    }
+    return root;
+  });
+  for (at = 0; at < frames.size(); ++at) {
+    SCOPED_TRACE(at);
+    window.refresh();
+    draw();
+    ASSERT_EQ(window.hitboxes().size(), frames[at].size());
+    for (float y = 5; y < 700; y += 25) {
+      for (float x = 5; x < 800; x += 25) {
+        std::vector<HitboxId> expected;
+        for (const auto& h : window.hitboxes()) {
+          if (intersect(h.bounds, h.clip).contains({x, y})) expected.push_back(h.id);
+        }
+        EXPECT_EQ(window.hit_test({x, y}), expected) << x << "," << y;
+      }
+    }
+  }
 }
 
 TEST_F(WindowTest, ConditionalStylesFollowPointerPressAndFocus) {
