@@ -277,6 +277,32 @@ double process_cpu_ms() {
   return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
+// The frames an animation asks for, as fast as they come, for at most 2 s: each one's wall
+// clock into `frames` and the process's CPU time into `cpu`.
+void time_frames_while_drawing(ShellBench& b, std::vector<double>& frames, std::vector<double>& cpu) {
+  const auto ends = Clock::now() + std::chrono::seconds(2);
+  while (Clock::now() < ends) {
+    b.pump(std::chrono::milliseconds(50));
+    if (!b.window->needs_draw()) break;
+    const auto began = Clock::now();
+    const double cpu_began = process_cpu_ms();
+    b.frame();
+    frames.push_back(ms_since(began));
+    cpu.push_back(process_cpu_ms() - cpu_began);
+  }
+}
+
+// The slowest and the median of `frames` and `cpu` as counters.
+void report_frames(benchmark::State& state, std::vector<double> frames, std::vector<double> cpu) {
+  std::sort(frames.begin(), frames.end());
+  std::sort(cpu.begin(), cpu.end());
+  state.counters["frames"] = static_cast<double>(frames.size());
+  state.counters["median_ms"] = frames[frames.size() / 2];
+  state.counters["max_ms"] = frames.back();
+  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  state.counters["cpu_max_ms"] = cpu.back();
+}
+
 // Collapsing and expanding the sidebar over the home page: every frame of the animation, as
 // fast as they come; reports the slowest and the median frame, in wall clock and, steadier on
 // a loaded machine, in the process's CPU time.
@@ -288,28 +314,13 @@ void BM_Shell_SidebarCollapseFrames(benchmark::State& state) {
     b.off.app->update(
         [&](fw::App& a) { ui::settings::persisted_sidebar_collapsed(a).set(collapse, a); });
     collapse = !collapse;
-    const auto ends = Clock::now() + std::chrono::seconds(2);
-    while (Clock::now() < ends) {
-      b.pump(std::chrono::milliseconds(50));
-      if (!b.window->needs_draw()) break;
-      const auto began = Clock::now();
-      const double cpu_began = process_cpu_ms();
-      b.frame();
-      frames.push_back(ms_since(began));
-      cpu.push_back(process_cpu_ms() - cpu_began);
-    }
+    time_frames_while_drawing(b, frames, cpu);
   }
   if (frames.empty()) {
     state.SkipWithError("the sidebar drew no frame");
     return;
   }
-  std::sort(frames.begin(), frames.end());
-  state.counters["frames"] = static_cast<double>(frames.size());
-  state.counters["median_ms"] = frames[frames.size() / 2];
-  state.counters["max_ms"] = frames.back();
-  std::sort(cpu.begin(), cpu.end());
-  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
-  state.counters["cpu_max_ms"] = cpu.back();
+  report_frames(state, std::move(frames), std::move(cpu));
 }
 BENCHMARK(BM_Shell_SidebarCollapseFrames)->Iterations(6)->Unit(benchmark::kMillisecond);
 
@@ -321,16 +332,7 @@ void BM_Shell_OpenSearchAnimationFrames(benchmark::State& state) {
   for (auto _ : state) {
     b.send("ctrl-k");
     b.frame();
-    const auto ends = Clock::now() + std::chrono::seconds(2);
-    while (Clock::now() < ends) {
-      b.pump(std::chrono::milliseconds(50));
-      if (!b.window->needs_draw()) break;
-      const auto began = Clock::now();
-      const double cpu_began = process_cpu_ms();
-      b.frame();
-      frames.push_back(ms_since(began));
-      cpu.push_back(process_cpu_ms() - cpu_began);
-    }
+    time_frames_while_drawing(b, frames, cpu);
     b.send("escape");
     b.settle();
   }
@@ -338,13 +340,7 @@ void BM_Shell_OpenSearchAnimationFrames(benchmark::State& state) {
     state.SkipWithError("the search drew no frame after its first");
     return;
   }
-  std::sort(frames.begin(), frames.end());
-  std::sort(cpu.begin(), cpu.end());
-  state.counters["frames"] = static_cast<double>(frames.size());
-  state.counters["median_ms"] = frames[frames.size() / 2];
-  state.counters["max_ms"] = frames.back();
-  state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
-  state.counters["cpu_max_ms"] = cpu.back();
+  report_frames(state, std::move(frames), std::move(cpu));
 }
 BENCHMARK(BM_Shell_OpenSearchAnimationFrames)->Iterations(6)->Unit(benchmark::kMillisecond);
 

@@ -119,6 +119,14 @@ class SettingsPageTest : public ::testing::Test {
           });
         });
   }
+  // Every section built at once, as for a screen reader, and settled.
+  void build_every_section(fw::testing::TestWindow& win) {
+    win.window().set_accessibility_active(true);
+    for (int i = 0; i < 3; ++i) {
+      f.settle();
+      win.draw();
+    }
+  }
   std::optional<fw::accessibility::Toggle> checked(fw::testing::TestWindow& win,
                                                     std::string_view name) {
     for (const auto& node : win.window().accessibility_tree().nodes)
@@ -348,12 +356,7 @@ TEST_F(SettingsPageTest, ASectionRedrawsOnlyWhenItsOwnFieldsChange) {
   fw::testing::TestWindow win(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
     return fw::AnyView(page).into_element();
   });
-  // Every section is built at once for a screen reader.
-  win.window().set_accessibility_active(true);
-  for (int i = 0; i < 3; ++i) {
-    f.settle();
-    win.draw();
-  }
+  build_every_section(win);
   const auto view_of = [&](std::string_view id) -> std::optional<fw::EntityId> {
     const auto bounds = win.find(fw::ElementId(std::string(id)));
     if (!bounds) return std::nullopt;
@@ -456,11 +459,7 @@ TEST_F(SettingsPageTest, TabReachesEveryControlOnceAndEachSaysWhatItIs) {
   fw::testing::TestWindow win(f.t, {1180, 760}, [this](fw::Window&, fw::App&) {
     return fw::AnyView(page).into_element();
   });
-  win.window().set_accessibility_active(true);
-  for (int i = 0; i < 3; ++i) {
-    f.settle();
-    win.draw();
-  }
+  build_every_section(win);
   using fw::accessibility::Role;
   const auto is_control = [](const fw::accessibility::Node& node) {
     switch (node.role) {
