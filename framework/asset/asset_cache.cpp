@@ -115,7 +115,7 @@ std::size_t release_unused_assets(App& app) {
   });
   // Pixel buffers have pages of their own (fw::run_application's allocator setting), so
   // freeing them gives the memory back without trimming the heap.
-  if (!freed.empty()) app.background().spawn([freed = std::move(freed)]() mutable { freed.clear(); }).detach();
+  if (!freed.empty()) app.background().release(std::move(freed));
   return released;
 }
 

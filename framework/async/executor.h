@@ -99,6 +99,13 @@ class BackgroundExecutor {
     }
   }
 
+  // Lets go of `value` on a pool thread: a large list or picture takes whole milliseconds to free,
+  // which the UI thread should not spend. `value` must hold nothing bound to the calling thread.
+  template <class T>
+  void release(T value) const {
+    spawn([held = std::move(value)]() mutable { T gone = std::move(held); }).detach();
+  }
+
   Timer timer(Duration d) const { return Timer(executor_, saturating_add(now(), d)); }
   Instant now() const { return executor_->now(); }
 

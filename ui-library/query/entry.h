@@ -746,7 +746,7 @@ void QueryEntry<K, D, E>::store_shared(DataPtr data, bool keep_equal, fw::App& a
   // A background fetcher's data is plain data made off the UI thread: a large old value is
   // freed there as well.
   if (current.data && current.data.use_count() == 1 && fetcher() == Fetcher::Background) {
-    app.background().spawn([old = std::move(current.data)]() mutable { old.reset(); }).detach();
+    app.background().release(std::move(current.data));
   }
 }
 

@@ -163,7 +163,7 @@ void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, fw::App& 
   // A few rows are cheaper to free than to hand over.
   constexpr std::size_t kHandedFrom = 256;
   if (count < kHandedFrom) return;
-  app.background().spawn([spent = std::move(spent)]() mutable { spent.clear(); }).detach();
+  app.background().release(std::move(spent));
 }
 
 // A shown row copied out of a list the caller keeps: what the render draws, without its values

@@ -597,8 +597,7 @@ class RetiredLists {
   RetiredLists(const RetiredLists&) = delete;
   RetiredLists& operator=(const RetiredLists&) = delete;
   ~RetiredLists() {
-    if (lists_.empty()) return;
-    app_.background().spawn([lists = std::move(lists_)]() mutable { lists.clear(); }).detach();
+    if (!lists_.empty()) app_.background().release(std::move(lists_));
   }
   void add(std::shared_ptr<const DirEntries> list) {
     if (list && list->size() >= kFreedAway) lists_.push_back(std::move(list));
