@@ -4,7 +4,9 @@
 // a private one (HOME and XDG_DATA_HOME point into the scratch folder).
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -75,15 +77,27 @@ void make_tree(const fs::path& root, int files) {
 
 constexpr int kTreeFiles = 10'000;
 
+// A user's files were written long before they are copied: the scratch tree is flushed before
+// the clock runs, and so are the removals between runs, so that a copy's own flush pays only for
+// the copy.
+void settle_disk(const fs::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
+}
+
 void BM_CopyTree10000Files(benchmark::State& state) {
   Scratch s;
   make_tree(s.dir / "src", kTreeFiles);
+  settle_disk(s.dir);
   int n = 0;
   for (auto _ : state) {
     auto to = s.dir / fmt::format("copy{}", n++);
     if (!vorl::components::local_fs::copy(s.dir / "src", to)) state.SkipWithError("copy failed");
     state.PauseTiming();
     fs::remove_all(to);
+    settle_disk(s.dir);
     state.ResumeTiming();
   }
 }
@@ -92,12 +106,14 @@ BENCHMARK(BM_CopyTree10000Files)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_CpRTree10000Files(benchmark::State& state) {
   Scratch s;
   make_tree(s.dir / "src", kTreeFiles);
+  settle_disk(s.dir);
   for (auto _ : state) {
     auto command =
         fmt::format("cp -r '{}' '{}'", (s.dir / "src").string(), (s.dir / "cp").string());
     if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
     state.PauseTiming();
     fs::remove_all(s.dir / "cp");
+    settle_disk(s.dir);
     state.ResumeTiming();
   }
 }
@@ -112,12 +128,14 @@ void big_file(const fs::path& p) {
 void BM_CopyFile1GiB(benchmark::State& state) {
   Scratch s;
   big_file(s.dir / "big");
+  settle_disk(s.dir);
   for (auto _ : state) {
     if (!vorl::components::local_fs::copy(s.dir / "big", s.dir / "copy")) {
       state.SkipWithError("copy failed");
     }
     state.PauseTiming();
     fs::remove(s.dir / "copy");
+    settle_disk(s.dir);
     state.ResumeTiming();
   }
 }
@@ -126,11 +144,13 @@ BENCHMARK(BM_CopyFile1GiB)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRea
 void BM_CpFile1GiB(benchmark::State& state) {
   Scratch s;
   big_file(s.dir / "big");
+  settle_disk(s.dir);
   for (auto _ : state) {
     auto command = fmt::format("cp '{}' '{}'", (s.dir / "big").string(), (s.dir / "cp").string());
     if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
     state.PauseTiming();
     fs::remove(s.dir / "cp");
+    settle_disk(s.dir);
     state.ResumeTiming();
   }
 }

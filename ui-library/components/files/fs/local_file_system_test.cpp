@@ -331,6 +331,24 @@ TEST_F(LocalFs, CopyIsWholeOrNothing) {
   }
 }
 
+TEST_F(LocalFs, ALargeFileCopiesByteForByteAcrossItsFlushedStretches) {
+  // Past two of the stretches whose write-back starts during the copy, with a ragged tail.
+  std::string bytes(std::size_t{37} << 20 | 4093, '\0');
+  std::uint32_t x = 12345;
+  for (char& c : bytes) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+  fs::create_directory(dir_ / "src");
+  write_file(dir_ / "src/big.bin", bytes);
+  ::chmod((dir_ / "src/big.bin").c_str(), 0640);
+  ASSERT_TRUE(run(fs_->copy(dir_ / "src/big.bin", dir_ / "big copy.bin")).has_value());
+  ASSERT_TRUE(run(fs_->copy(dir_ / "src", dir_ / "src copy")).has_value());
+  for (const auto& copy : {dir_ / "big copy.bin", dir_ / "src copy/big.bin"}) {
+    EXPECT_TRUE(read_file(copy) == bytes) << copy;
+    EXPECT_EQ(fs::status(copy).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  }
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"big copy.bin", "src", "src copy"}));
+}
+
 TEST_F(LocalFs, PermanentDeleteRemovesLinksNotTheirTargets) {
   fs::create_directories(dir_ / "keep/deep");
   write_file(dir_ / "keep/deep/f", "f");

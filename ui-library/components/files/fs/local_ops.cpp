@@ -148,13 +148,34 @@ FsResult<void> write_all(int fd, const char* data, std::size_t size) {
   return {};
 }
 
+// Every copy is flushed before it takes its name. Asking for the write-back of each stretch as
+// soon as it is copied lets the disk work while the rest is copied, so the flush at the end waits
+// for the last stretch only instead of the whole file.
+constexpr off_t kWritebackStretch = off_t{16} << 20;
+
+struct Writeback {
+  int out;
+  off_t started = 0;  // bytes whose write-back was asked for
+  off_t copied = 0;
+  void advance(std::size_t n) {
+    copied += static_cast<off_t>(n);
+    if (copied - started < kWritebackStretch) return;
+    ::sync_file_range(out, started, copied - started, SYNC_FILE_RANGE_WRITE);
+    started = copied;
+  }
+};
+
 // Copies the bytes of one open regular file into another, in the kernel where it can.
 FsResult<void> copy_bytes(int in, int out) {
+  Writeback writeback{out};
   bool kernel = true;
   while (kernel) {
-    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, 1 << 30, 0);
+    ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, static_cast<std::size_t>(kWritebackStretch), 0);
     if (n == 0) return {};
-    if (n > 0) continue;
+    if (n > 0) {
+      writeback.advance(static_cast<std::size_t>(n));
+      continue;
+    }
     if (errno == EINTR) continue;
     if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
       kernel = false;
@@ -171,12 +192,14 @@ FsResult<void> copy_bytes(int in, int out) {
       return std::unexpected(last_error());
     }
     if (auto w = write_all(out, buffer, static_cast<std::size_t>(n)); !w) return w;
+    writeback.advance(static_cast<std::size_t>(n));
   }
 }
 
-// Copies the regular file `name` of `src_dir` to `name` in `dst_dir` (created, never replacing).
+// Copies the regular file `name` of `src_dir` to `name` in `dst_dir` (created, never replacing);
+// `flush` waits until its bytes are on the disk.
 FsResult<void> copy_file_at(int src_dir, const char* src_name, int dst_dir, const char* dst_name,
-                            bool follow, const path& shown) {
+                            bool follow, bool flush, const path& shown) {
   int flags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW);
   Fd in(::openat(src_dir, src_name, flags));
   if (!in.valid()) return std::unexpected(last_error());
@@ -188,6 +211,7 @@ FsResult<void> copy_file_at(int src_dir, const char* src_name, int dst_dir, cons
   if (!out.valid()) return std::unexpected(last_error());
   if (auto r = copy_bytes(in.get(), out.get()); !r) return r;
   if (int e = fault_at("copy-file", shown); e != 0) return std::unexpected(os_error(e));
+  if (flush && ::fdatasync(out.get()) != 0) return std::unexpected(last_error());
   return {};
 }
 
@@ -360,7 +384,7 @@ FsResult<void> copy_folder(int src_fd, int dst_fd, const path& src_path) {
       target.resize(static_cast<std::size_t>(n));
       if (::symlinkat(target.c_str(), dfd, item->d_name) != 0) return fail(last_error());
     } else if (S_ISREG(st.st_mode)) {
-      if (auto r = copy_file_at(sfd, item->d_name, dfd, item->d_name, false, shown); !r) {
+      if (auto r = copy_file_at(sfd, item->d_name, dfd, item->d_name, false, false, shown); !r) {
         return fail(r.error());
       }
     } else {
@@ -858,15 +882,19 @@ FsResult<void> copy(const path& from, const path& to) {
       }
     } else {
       std::string name = file_name_bytes(staging);
-      made = copy_file_at(AT_FDCWD, from.c_str(), parent_fd.get(), name.c_str(), true, from);
+      made =
+          copy_file_at(AT_FDCWD, from.c_str(), parent_fd.get(), name.c_str(), true, true, from);
       if (!made && made.error().kind == FsErrorKind::Os && made.error().os_code == EEXIST) continue;
       created = made.has_value() || exists_no_follow(staging);
       break;
     }
   }
-  // One flush of the whole file system before the copy takes its name: a sync per file would
-  // cost a disk round trip for each of thousands of small files.
-  if (made && ::syncfs(parent_fd.get()) != 0) made = std::unexpected(last_error());
+  // A folder's copy is flushed with one sync of its file system before it takes its name: a sync
+  // per file would cost a disk round trip for each of thousands of small files. A single file
+  // flushed itself, which spares waiting for what others left unwritten on that disk.
+  if (made && S_ISDIR(st.st_mode) && ::syncfs(parent_fd.get()) != 0) {
+    made = std::unexpected(last_error());
+  }
   if (made && rename_no_replace(staging, to) != 0) {
     made = std::unexpected(errno == EEXIST ? already_exists(to) : last_error());
   }
