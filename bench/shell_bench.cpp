@@ -245,9 +245,12 @@ void BM_Shell_LibraryItemsAfterALibraryChange(benchmark::State& state) {
   std::sort(ahead_ms.begin(), ahead_ms.end());
   if (!ahead_ms.empty()) state.counters["ahead_ms"] = ahead_ms[ahead_ms.size() / 2];
 }
+// A fixed count: each step waits tens of milliseconds untimed for the group built ahead, and
+// the timed take is microseconds, so letting the library pick the count never ends.
 BENCHMARK(BM_Shell_LibraryItemsAfterALibraryChange)
     ->Arg(1)
     ->Arg(0)
+    ->Iterations(60)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime();
 
