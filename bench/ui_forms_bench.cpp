@@ -107,50 +107,52 @@ NavigationMenuItem nav_bench_item(std::string label, std::string path) {
 
 // 20 top items, each with 3 children holding 2 leaves (200 items); 10 top items and one child of
 // each of them open (20 expanded).
-struct NavVerticalPage {
-  fw::AnyElement render(fw::Window&, fw::Context<NavVerticalPage>&) {
-    std::vector<NavigationMenuItem> items;
-    NavValues open;
-    for (int i = 0; i < 20; ++i) {
-      NavigationMenuItem top =
-          nav_bench_item("Section " + std::to_string(i), "/s/" + std::to_string(i));
-      top.to.reset();
-      for (int j = 0; j < 3; ++j) {
-        NavigationMenuItem mid = nav_bench_item("Group " + std::to_string(j), "/g");
-        mid.to.reset();
-        mid.default_open = i < 10 && j == 0;
-        for (int k = 0; k < 2; ++k) {
-          mid.children.push_back(nav_bench_item("Page " + std::to_string(k),
-                                                "/p/" + std::to_string(i * 10 + j * 2 + k)));
-        }
-        top.children.push_back(std::move(mid));
+fw::AnyElement nav_vertical_menu() {
+  std::vector<NavigationMenuItem> items;
+  NavValues open;
+  for (int i = 0; i < 20; ++i) {
+    NavigationMenuItem top =
+        nav_bench_item("Section " + std::to_string(i), "/s/" + std::to_string(i));
+    top.to.reset();
+    for (int j = 0; j < 3; ++j) {
+      NavigationMenuItem mid = nav_bench_item("Group " + std::to_string(j), "/g");
+      mid.to.reset();
+      mid.default_open = i < 10 && j == 0;
+      for (int k = 0; k < 2; ++k) {
+        mid.children.push_back(nav_bench_item("Page " + std::to_string(k),
+                                              "/p/" + std::to_string(i * 10 + j * 2 + k)));
       }
-      if (i < 10) open.push_back("item-" + std::to_string(i));
-      items.push_back(std::move(top));
+      top.children.push_back(std::move(mid));
     }
-    return fw::AnyElement(
-        fw::div()
-            .w(fw::px(280))
-            .child(fw::AnyElement(NavigationMenu("nav", std::move(items))
-                                      .with_orientation(NavMenuOrientation::Vertical)
-                                      .with_default_value(std::move(open)))));
+    if (i < 10) open.push_back("item-" + std::to_string(i));
+    items.push_back(std::move(top));
   }
+  return fw::AnyElement(
+      fw::div()
+          .w(fw::px(280))
+          .child(fw::AnyElement(NavigationMenu("nav", std::move(items))
+                                    .with_orientation(NavMenuOrientation::Vertical)
+                                    .with_default_value(std::move(open)))));
+}
+struct NavVerticalPage {
+  fw::AnyElement render(fw::Window&, fw::Context<NavVerticalPage>&) { return nav_vertical_menu(); }
 };
 
-// A bar of 20 triggers with content; the open delay keeps anything from opening while the pointer
-// sweeps.
-struct NavBarPage {
-  fw::AnyElement render(fw::Window&, fw::Context<NavBarPage>&) {
-    std::vector<NavigationMenuItem> items;
-    for (int i = 0; i < 20; ++i) {
-      NavigationMenuItem top;
-      top.label = "T" + std::to_string(i);
-      top.children.push_back(nav_bench_item("Link", "/l/" + std::to_string(i)));
-      items.push_back(std::move(top));
-    }
-    return fw::AnyElement(fw::div().w_full().child(
-        fw::AnyElement(NavigationMenu("nav", std::move(items)).with_open_delay(300ms))));
+// A bar of 20 triggers with content; for the sweep, an open delay keeps anything from opening
+// while the pointer moves on.
+fw::AnyElement nav_bar_menu(fw::Duration open_delay) {
+  std::vector<NavigationMenuItem> items;
+  for (int i = 0; i < 20; ++i) {
+    NavigationMenuItem top;
+    top.label = "T" + std::to_string(i);
+    top.children.push_back(nav_bench_item("Link", "/l/" + std::to_string(i)));
+    items.push_back(std::move(top));
   }
+  return fw::AnyElement(fw::div().w_full().child(
+      fw::AnyElement(NavigationMenu("nav", std::move(items)).with_open_delay(open_delay))));
+}
+struct NavBarPage {
+  fw::AnyElement render(fw::Window&, fw::Context<NavBarPage>&) { return nav_bar_menu(300ms); }
 };
 
 // Whole frames of a page (argument 1: painted with QPainter too).
@@ -308,6 +310,50 @@ void BM_CollapsibleFramesFromClickToIdle(benchmark::State& state) {
   frames_after_clicks(state, true);
 }
 BENCHMARK(BM_CollapsibleFramesFromClickToIdle)->Iterations(20);
+
+// ---- Navigation menu: frames from the last input until idle ----
+// The vertical menu of the frame case: a click on one of the first five section triggers in turn
+// (each closes, and on the next round opens again); the bar: the pointer moved onto one trigger
+// after another, its panel opening at once. Counted as for tabs.
+
+struct NavClickPage {
+  bool bar = false;
+  fw::AnyElement render(fw::Window&, fw::Context<NavClickPage>&) {
+    return bar ? nav_bar_menu(fw::Duration{}) : nav_vertical_menu();
+  }
+};
+
+void BM_NavMenuFramesFromInputToIdle(benchmark::State& state) {
+  const bool bar = state.range(0) != 0;
+  fw::TestApp t;
+  // Tall enough for the whole vertical menu with every section open: a click is never off screen.
+  fw::Window window(t.app(), fw::WindowOptions{{1180, bar ? 760.0f : 2400.0f}, 16, 1});
+  auto view = t.app().new_entity<NavClickPage>(NavClickPage{bar});
+  window.set_root(fw::AnyView(view));
+  (void)frames_until_idle(t, window);
+  int worst = 0;
+  std::size_t inputs = 0;
+  for (auto _ : state) {
+    const auto index = std::to_string(bar ? inputs % 2 : inputs % 5);
+    const std::optional<fw::Point> at =
+        center_of_node(window, fw::child_id("nav", "link-item-" + index));
+    if (!at) {
+      state.SkipWithError("the trigger was not drawn");
+      return;
+    }
+    if (bar) {
+      t.update([&](fw::App& a) { window.dispatch_event(fw::MouseMoveEvent{*at, {}, {}}, a); });
+    } else {
+      click_at(t, window, *at);
+    }
+    const int frames = frames_until_idle(t, window);
+    // The first round closes sections that were open from the start.
+    if (inputs++ >= 5) worst = std::max(worst, frames);
+  }
+  state.counters["frames_to_idle"] = worst;
+  state.SetLabel(bar ? "bar: pointer onto a trigger" : "vertical: click on a section");
+}
+BENCHMARK(BM_NavMenuFramesFromInputToIdle)->Arg(0)->Arg(1)->Iterations(20);
 
 // ---- Accordion: a frame of 100 items while one opens; frames from a click until idle ----
 

@@ -73,10 +73,7 @@ fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
     fw::StyleRefinement focused;
     focused.box_shadow = std::vector<fw::BoxShadow>{
         fw::BoxShadow{.offset = {0, 0}, .blur = 0, .spread = 3, .color = ring}};
-    (void)std::move(box)
-        .track_focus(handle)
-        .rounded(t.radius_px)
-        .focus_visible(std::move(focused));
+    (void)std::move(box).track_focus(handle).rounded(t.radius_px).focus_visible(std::move(focused));
     if (disabled) {
       (void)std::move(box).cursor(fw::Cursor::NotAllowed);
     } else {
@@ -120,8 +117,9 @@ fw::AnyElement Collapsible::render(fw::Window& window, fw::App& app) && {
       (void)std::move(clip).h(fw::px(progress * height.read(app).height.value_or(0)));
     }
     (void)std::move(clip).on_children_bounds(
-        [weak = height.downgrade()](std::span<const fw::Bounds> bounds, fw::Window&, fw::App& a) {
-          if (auto kept = weak.upgrade()) motion::set_collapse_height(*kept, bounds, a);
+        [weak = height.downgrade(), clipped = progress < 1](std::span<const fw::Bounds> bounds,
+                                                            fw::Window&, fw::App& a) {
+          if (auto kept = weak.upgrade()) motion::set_collapse_height(*kept, bounds, a, clipped);
         });
     content =
         unmount_when_closed

@@ -142,13 +142,13 @@ void use_settle_timer(const fw::ElementId& id, fw::Instant deadline, fw::Window&
 }
 
 void set_collapse_height(const fw::Entity<CollapseHeight>& entity,
-                         std::span<const fw::Bounds> children, fw::App& app) {
+                         std::span<const fw::Bounds> children, fw::App& app, bool clipped) {
   if (children.empty()) return;
   float height = children.front().size.height;
   entity.update(app, [&](CollapseHeight& c, fw::Context<CollapseHeight>& cx) {
     if (c.height == height) return;
     c.height = height;
-    cx.notify();
+    if (clipped) cx.notify();
   });
 }
 
@@ -171,9 +171,11 @@ fw::AnyElement collapsible_clip(const fw::ElementId& id, float progress, fw::Any
   clip.style().overflow_x = fw::layout::Overflow::Hidden;
   clip.style().overflow_y = fw::layout::Overflow::Hidden;
   if (progress < 1) clip.style().height = fw::layout::px(progress * measured.value_or(0));
-  fw::AnyElement measured_content(MeasureElement(
-      std::move(content),
-      [height, &app](const fw::Bounds& b) { set_collapse_height(height, std::span(&b, 1), app); }));
+  const bool clipped = progress < 1;
+  fw::AnyElement measured_content(
+      MeasureElement(std::move(content), [height, &app, clipped](const fw::Bounds& b) {
+        set_collapse_height(height, std::span(&b, 1), app, clipped);
+      }));
   return std::move(clip).child(std::move(measured_content));
 }
 

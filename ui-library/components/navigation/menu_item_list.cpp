@@ -140,6 +140,10 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
   const float p = motion::use_tween(fw::child_id(accordion, "progress"), std::span(&target, 1),
                                     kNavExpandDuration, window, app)
                       .front();
+  // Kept while closed too, so opening again starts from the last measured height.
+  auto height = window.with_keyed_state<motion::CollapseHeight>(
+      fw::child_id(accordion, "height"), app,
+      [](fw::Context<motion::CollapseHeight>&) { return motion::CollapseHeight{}; });
   if (p <= 0 && ctx.unmount_on_hide) return {};
 
   auto values = std::make_shared<NavValues>();
@@ -162,19 +166,15 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
     list.border_l(1);
   }
   for (std::size_t i = 0; i < item.children.size(); ++i) {
-    list.child(render_nav_item(ctx,
-                               std::shared_ptr<const NavigationMenuItem>(shared_item,
-                                                                         &item.children[i]),
-                               i, depth + 1, group_index, siblings, key, window, app));
+    list.child(render_nav_item(
+        ctx, std::shared_ptr<const NavigationMenuItem>(shared_item, &item.children[i]), i,
+        depth + 1, group_index, siblings, key, window, app));
   }
   if (p <= 0) return fw::AnyElement(fw::div().hidden().child(fw::AnyElement(std::move(list))));
 
-  auto height = window.with_keyed_state<motion::CollapseHeight>(
-      fw::child_id(accordion, "height"), app,
-      [](fw::Context<motion::CollapseHeight>&) { return motion::CollapseHeight{}; });
   fw::Div outer = fw::div().overflow_hidden().on_children_bounds(
-      [height](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
-        motion::set_collapse_height(height, children, a);
+      [height, clipped = p < 1](std::span<const fw::Bounds> children, fw::Window&, fw::App& a) {
+        motion::set_collapse_height(height, children, a, clipped);
       });
   if (p < 1) outer.h(fw::px(p * height.read(app).height.value_or(0)));
   outer.child(fw::AnyElement(fw::div().flex_shrink(0).child(fw::AnyElement(std::move(list)))));
@@ -257,7 +257,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
   // 3. Label rows: a heading, never a link.
   if (item.kind == NavItemKind::Label) {
     if (horizontal || collapsed) return fw::AnyElement(std::move(wrapper));
-    const NavItemSlotProps props = nav_item_slot_props(ctx, shared_item, index, false, false, false, key);
+    const NavItemSlotProps props =
+        nav_item_slot_props(ctx, shared_item, index, false, false, false, key);
     fw::Div row = fw::div()
                       .id(nav_child_id(ctx, "label", key))
                       .role(Role::Label)
@@ -342,7 +343,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
 
   // 7. The link.
   const fw::ElementId link_id = nav_child_id(ctx, "link", key);
-  const NavItemSlotProps props = nav_item_slot_props(ctx, shared_item, index, active, open, hovered, key);
+  const NavItemSlotProps props =
+      nav_item_slot_props(ctx, shared_item, index, active, open, hovered, key);
   auto item_renderer = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Item);
   const bool bare = item_renderer && item.label.empty() && !has_content && !has_children;
   const bool compact = ctx.layout.compact_labels;

@@ -133,9 +133,8 @@ std::vector<NavContentEntry> nav_content_entries(const SharedNavGroups& shared,
                              : !item.children.empty() ||
                                    nav_slot_renderer(slots, item, NavSlotPart::Content) != nullptr;
       if (yield) {
-        out.push_back(
-            NavContentEntry{std::shared_ptr<const NavigationMenuItem>(shared, &item),
-                            std::move(value), i});
+        out.push_back(NavContentEntry{std::shared_ptr<const NavigationMenuItem>(shared, &item),
+                                      std::move(value), i});
       }
     }
   }
@@ -214,8 +213,8 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
 
   // 8. Content entries. From here on the items are only read: rows, slot props and content
   // entries point into one shared copy rather than copying items and their subtrees.
-  const SharedNavGroups groups = std::make_shared<const std::vector<std::vector<NavigationMenuItem>>>(
-      std::move(item_groups));
+  const SharedNavGroups groups =
+      std::make_shared<const std::vector<std::vector<NavigationMenuItem>>>(std::move(item_groups));
   ctx.slots = std::make_shared<const NavSlots>(std::move(slots));
   if (!vertical) {
     const std::optional<std::string> content_value =
@@ -275,8 +274,14 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   root.refine_style(style);
 
   // 12. Its children.
-  root.child(fw::AnyElement(fw::div().absolute().size_full().on_bounds(
-      [state](const fw::Bounds& b, fw::Window&, fw::App& a) { store_root_bounds(state, b, a); })));
+  // Only the bar's panel is placed by the menu's bounds; a vertical menu that grows while a
+  // section opens must not ask for a frame of its own for them.
+  if (!vertical) {
+    root.child(fw::AnyElement(fw::div().absolute().size_full().on_bounds(
+        [state](const fw::Bounds& b, fw::Window&, fw::App& a) {
+          store_root_bounds(state, b, a);
+        })));
+  }
   if (leading) root.child(std::move(*leading));
   for (std::size_t g = 0; g < group_count; ++g) {
     const std::vector<NavigationMenuItem>& items = (*groups)[g];

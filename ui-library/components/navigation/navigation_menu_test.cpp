@@ -235,6 +235,49 @@ TEST(NavigationMenuVertical, ControlledOwnerThatIgnoresChangesKeepsItsList) {
   EXPECT_FALSE(f.win->find(nav_part("child-list", "item-1")));
 }
 
+// A click on a section, then frames until the window asks for none, the clock past the animation
+// after the first; timers run between frames as in the program.
+int frames_after_click(NavWindow& f, const fw::ElementId& target) {
+  const fw::Point at = f.win->center_of(target);
+  f.t.update([&](fw::App& a) {
+    f.window().dispatch_event(fw::MouseMoveEvent{at, {}, {}}, a);
+    f.window().dispatch_event(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1}, a);
+    f.window().dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1}, a);
+  });
+  int frames = 0;
+  while (f.window().needs_draw() && frames < 10) {
+    f.t.update([&](fw::App& a) { f.window().draw(a); });
+    if (++frames == 1) f.t.advance_clock(250ms);
+    f.t.run_until_parked();
+  }
+  return frames;
+}
+
+// Closing a section drops what its inner lists kept; opening it again measures them anew, and the
+// menu grows. Neither may cost a frame after the animation's last: nothing drawn depends on the
+// height of a list shown whole, and only the bar's panel is placed by the menu's bounds.
+TEST(NavigationMenuVertical, ASectionOpenedAgainSettlesWithItsAnimation) {
+  NavWindow f(
+      [] {
+        NavigationMenuItem inner;
+        inner.label = "Folders";
+        inner.default_open = true;
+        inner.children = {nav_link("A", "/a"), nav_link("B", "/b")};
+        NavigationMenuItem outer;
+        outer.label = "Places";
+        outer.default_open = true;
+        outer.children = {std::move(inner), nav_link("C", "/c")};
+        return std::move(NavigationMenu("nav", {std::move(outer), nav_link("D", "/d")}))
+            .with_orientation(NavMenuOrientation::Vertical);
+      },
+      "/", {480, 600});
+  ASSERT_TRUE(f.win->find(nav_part("link", "item-0-0-1")));
+  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 2) << "closing";
+  EXPECT_FALSE(f.win->find(nav_part("link", "item-0-0-1")));
+  EXPECT_EQ(frames_after_click(f, nav_part("link", "item-0")), 2) << "opening again";
+  EXPECT_TRUE(f.win->find(nav_part("link", "item-0-0-1")));
+}
+
 TEST(NavigationMenuVertical, NestedTogglesStayInsideTheMenu) {
   std::vector<NavValues> told;
   NavWindow f([&] {
