@@ -159,6 +159,9 @@ bool md_holds_any(std::string_view text, std::string_view bytes) {
 std::vector<ScriptPart> md_script_parts(std::string_view piece) {
   std::vector<ScriptPart> out;
   std::size_t plain = 0, i = 0;
+  // Per marker, where a search found no closer up to the end: whether a closer counts does not
+  // depend on its opener, so a later opener need not search again ("^a ^a ^a" stays linear).
+  std::size_t no_closer_from[2] = {std::string_view::npos, std::string_view::npos};
   while (i < piece.size()) {
     char c = piece[i];
     if (c != '^' && c != '~') {
@@ -167,6 +170,11 @@ std::vector<ScriptPart> md_script_parts(std::string_view piece) {
     }
     bool doubled = (i + 1 < piece.size() && piece[i + 1] == c) || (i > 0 && piece[i - 1] == c);
     if (doubled || i + 1 >= piece.size() || md_space(piece[i + 1])) {
+      ++i;
+      continue;
+    }
+    std::size_t& none_from = no_closer_from[c == '^' ? 0 : 1];
+    if (none_from != std::string_view::npos && i + 2 >= none_from) {
       ++i;
       continue;
     }
@@ -181,6 +189,7 @@ std::vector<ScriptPart> md_script_parts(std::string_view piece) {
       if (close_doubled) ++close;
     }
     if (!found) {
+      none_from = i + 2;
       ++i;
       continue;
     }

@@ -530,6 +530,39 @@ TEST(MarkdownParse, CopiedStateTakesAppendsAsAFreshParse) {
   }
 }
 
+// Superscript and subscript markers pair as they did, and openers without a closer stay text.
+TEST(MarkdownParse, ScriptMarkersPair) {
+  // Superscript parts shown as ^(..), subscript parts as ~(..).
+  auto shown = [](std::string_view md) {
+    std::string out;
+    auto blocks = parse_full(md);
+    if (blocks.empty()) return out;
+    const RichText& r = para(blocks[0]);
+    for (const auto& run : r.runs) {
+      const std::string part = r.text.substr(run.start, run.end - run.start);
+      switch (run.style.script) {
+        case TextStyle::Script::Superscript: out += "^(" + part + ")"; break;
+        case TextStyle::Script::Subscript: out += "~(" + part + ")"; break;
+        default: out += part;
+      }
+    }
+    return out;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"a^b^c", "a^(b)c"},
+      {"^ a^", "^ a^"},
+      {"^a ^", "^a ^"},
+      {"^^a^^", "^^a^^"},
+      {"^a ^b^", "^(a ^b)"},
+      {"^a ^a ^a^", "^(a ^a ^a)"},
+      {"^a ^a ^a", "^a ^a ^a"},
+      {"^a ~b ^c~", "^a ~(b ^c)"},
+      {"^a ^^b^", "^(a ^^b)"},
+      {"x~a~ y", "x~(a) y"},
+  };
+  for (const auto& [md, want] : cases) EXPECT_EQ(shown(md), want) << md;
+}
+
 TEST(MarkdownParse, HostileInputsStayBounded) {
   auto timed = [](const std::string& text) {
     auto t0 = std::chrono::steady_clock::now();
