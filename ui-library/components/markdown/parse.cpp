@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -621,6 +622,7 @@ bool md_tables_too_large(std::string_view text) {
 std::vector<std::string> md_definition_labels(std::string_view text) {
   std::vector<std::string> out;
   if (text.find("[^") == std::string_view::npos) return out;
+  std::unordered_set<std::string_view> seen;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);
@@ -635,8 +637,8 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
     if (close == std::string_view::npos || close == lead + 2) continue;
     auto label = line.substr(lead + 2, close - lead - 2);
     if (label.find_first_of(" \t[]") != std::string_view::npos) continue;
-    std::string l(label);
-    if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(std::move(l));
+    // A set beside the list: a text of many definitions must not compare each with all before.
+    if (seen.insert(label).second) out.emplace_back(label);
   }
   return out;
 }
