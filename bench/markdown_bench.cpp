@@ -105,6 +105,12 @@ void BM_MarkdownFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     auto w = f.window("doc-" + std::to_string(n++), shared_document(), fw::ScrollHandle());
     f.frame(*w);
+    // The view closes with the clock stopped: otherwise the next step's first update let go of
+    // this window's parse and elements, a teardown that is no part of a first frame.
+    state.PauseTiming();
+    w.reset();
+    f.app->update([](fw::App&) {});
+    state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(document().size());
 }
