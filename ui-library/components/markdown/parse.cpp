@@ -609,8 +609,12 @@ bool md_tables_too_large(std::string_view text) {
     if (line.find_first_not_of("|-: \t") != std::string_view::npos) continue;
     std::size_t pipes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
     if (pipes == 0) continue;
+    // Outer pipes bound the row and start no column: "| - |" is one column, not three.
+    const std::string_view row = trim_white(line);
     columns = pipes + 1;
-    if (columns > kMaxTableColumns + 1) return true;
+    if (row.front() == '|') --columns;
+    if (row.size() > 1 && row.back() == '|') --columns;
+    if (columns > kMaxTableColumns) return true;
     cells += columns * 2;
     if (cells > kMaxTableCells) return true;
     in_table = true;

@@ -563,6 +563,33 @@ TEST(MarkdownParse, ScriptMarkersPair) {
   for (const auto& [md, want] : cases) EXPECT_EQ(shown(md), want) << md;
 }
 
+// A table shows as text only past 1,000 columns or 100,000 cells, rows completed to the header's
+// width counted whole; outer pipes are no columns.
+TEST(MarkdownParse, TablesPastTheLimitsShowAsText) {
+  struct Case {
+    int columns, rows;
+    bool table;
+  };
+  const Case cases[] = {
+      {1, 3, true},        {1000, 0, true}, {1001, 0, false},
+      {1000, 98, true},  // 2,000 header cells and 98,000 completed ones
+      {1000, 99, false},
+  };
+  for (const Case& c : cases) {
+    std::string text = "|", rule = "|";
+    for (int i = 0; i < c.columns; ++i) {
+      text += " a |";
+      rule += "-|";
+    }
+    text += "\n" + rule + "\n";
+    for (int i = 0; i < c.rows; ++i) text += "| b |\n";
+    const auto blocks = parse_full(text);
+    ASSERT_FALSE(blocks.empty()) << c.columns << " x " << c.rows;
+    EXPECT_EQ(blocks[0].node.kind() == NodeKind::PipeTable, c.table)
+        << c.columns << " x " << c.rows;
+  }
+}
+
 TEST(MarkdownParse, HostileInputsStayBounded) {
   auto timed = [](const std::string& text) {
     auto t0 = std::chrono::steady_clock::now();
