@@ -590,6 +590,58 @@ TEST(MarkdownParse, TablesPastTheLimitsShowAsText) {
   }
 }
 
+// A line of list markers nests as deep as the conversion shows, and what lies past that is the
+// text of the innermost item; rules, code and the offsets after the line stay as written.
+TEST(MarkdownParse, ListMarkersPastTheDeepestNestingAreText) {
+  auto repeat = [](std::string_view unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  // Lists down to the first node that is not one, and that node.
+  auto descend = [](const Node& top, std::size_t* lists) {
+    const Node* n = &top;
+    *lists = 0;
+    while (const auto* list = n->as<ListNode>()) {
+      ++*lists;
+      if (list->items.empty() || list->items[0].children.empty()) return n;
+      n = &list->items[0].children[0];
+    }
+    return n;
+  };
+  struct Case {
+    std::string line;
+    std::size_t lists;
+    std::string inner;  // the innermost paragraph's text
+  };
+  const Case cases[] = {
+      {repeat("- ", 64) + "a", 64, "a"},
+      {repeat("- ", 65) + "a", 64, "- a"},
+      {repeat("- ", 100) + "a", 64, repeat("- ", 36) + "a"},
+      {repeat("1. ", 70) + "a", 64, repeat("1. ", 6) + "a"},
+      {repeat("> ", 10) + repeat("* ", 60) + "a", 54, repeat("* ", 6) + "a"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.line + "\n\nnext\n";
+    const auto blocks = parse_full(text);
+    ASSERT_EQ(blocks.size(), 2u) << c.line;
+    const Node* top = &blocks[0].node;
+    while (const auto* quote = top->as<BlockQuoteNode>()) top = &quote->children.at(0);
+    std::size_t lists = 0;
+    const Node* inner = descend(*top, &lists);
+    EXPECT_EQ(lists, c.lists) << c.line;
+    ASSERT_NE(inner->as<ParagraphNode>(), nullptr) << c.line;
+    EXPECT_EQ(inner->as<ParagraphNode>()->text.text, c.inner) << c.line;
+    EXPECT_EQ(blocks[1].source_start, c.line.size() + 2) << c.line;
+  }
+  const std::string rule = repeat("- ", 100) + "\n";
+  EXPECT_EQ(parse_full(rule).at(0).node.kind(), NodeKind::Rule);
+  const std::string code = "```\n" + repeat("- ", 100) + "a\n```\n";
+  const auto code_blocks = parse_full(code);
+  ASSERT_EQ(code_blocks.size(), 1u);
+  EXPECT_EQ(code_blocks[0].node.as<CodeBlockNode>()->code, repeat("- ", 100) + "a");
+}
+
 TEST(MarkdownParse, HostileInputsStayBounded) {
   auto timed = [](const std::string& text) {
     auto t0 = std::chrono::steady_clock::now();
