@@ -105,6 +105,12 @@ void BM_MarkdownFirstFrame(benchmark::State& state) {
   for (auto _ : state) {
     auto w = f.window("doc-" + std::to_string(n++), shared_document(), fw::ScrollHandle());
     f.frame(*w);
+    // The view closes with the clock stopped: otherwise the next step's first update let go of
+    // this window's parse and elements, a teardown that is no part of a first frame.
+    state.PauseTiming();
+    w.reset();
+    f.app->update([](fw::App&) {});
+    state.ResumeTiming();
   }
   state.counters["bytes"] = static_cast<double>(document().size());
 }
@@ -168,6 +174,26 @@ void BM_MarkdownSelectionDragFrame(benchmark::State& state) {
   report_percentiles(state, std::move(ms));
 }
 BENCHMARK(BM_MarkdownSelectionDragFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
+
+// The parse of the whole document into a new state: the part of the first frame before any block
+// is built.
+void BM_MarkdownFullParse(benchmark::State& state) {
+  for (auto _ : state) {
+    auto s = std::make_unique<MarkdownState>();
+    parse_markdown_source(*s, document());
+    benchmark::DoNotOptimize(s->blocks.size());
+    // Letting the parse go is not part of a first frame.
+    state.PauseTiming();
+    s.reset();
+    state.ResumeTiming();
+  }
+  state.counters["blocks"] = [] {
+    MarkdownState s;
+    parse_markdown_source(s, document());
+    return static_cast<double>(s.blocks.size());
+  }();
+}
+BENCHMARK(BM_MarkdownFullParse)->Unit(benchmark::kMillisecond);
 
 // The parse step of 100 more bytes at the end; argument 1 appends a reference definition ("]:"),
 // which the document model answers with a full parse.
@@ -236,13 +262,20 @@ std::string hostile(int shape, std::size_t n) {
     case 10: repeat("::a\n"); break;
     case 11: repeat(":a["); break;
     case 12: repeat(":a{b=\""); break;
+    case 13: repeat("^a "); break;
+    case 14: repeat("~a "); break;
+    case 15:
+      for (std::size_t i = 0; i < n; ++i) out += "[^a" + std::to_string(i) + "]: x\n";
+      break;
+    case 16: repeat("- "); out += "a"; break;
   }
   return out;
 }
 const char* const kHostileNames[] = {"nested brackets", "nested >", "*a **a", "_a", "[a](b",
                                      "[a](<b", "<!--", "backtick runs", "wide table",
                                      "long table", "unclosed ::a", ":a[ without ]",
-                                     "unclosed quotes"};
+                                     "unclosed quotes", "^a", "~a",
+                                     "footnote definitions", "nested list items"};
 
 void BM_MarkdownHostileParse(benchmark::State& state) {
   const std::string text = hostile(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
@@ -254,7 +287,7 @@ void BM_MarkdownHostileParse(benchmark::State& state) {
   state.SetLabel(kHostileNames[state.range(0)]);
 }
 BENCHMARK(BM_MarkdownHostileParse)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 12, 1), {10000, 20000, 40000}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 16, 1), {10000, 20000, 40000}})
     ->Args({1, 100000})
     ->Args({10, 100000})
     ->Unit(benchmark::kMillisecond);

@@ -1,12 +1,15 @@
 // The code highlighter, single-threaded, tokens and runs included, over at least 10 MB of code per
 // rule set: the C headers under /usr/include and the Python standard library where the machine
-// has them, generated code otherwise. Reported as bytes per second.
+// has them, generated code otherwise. Reported as bytes per second, highlighted the way the view
+// does it, one code block at a time (a file of real code, 40 lines of generated code), and as one
+// text of all of it.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,9 +21,17 @@ namespace {
 using namespace vorl::components;
 constexpr std::size_t kCorpusBytes = 10u << 20;
 
-// Files under `root` ending in `extension`, read in path order until `kCorpusBytes`.
-std::string real_corpus(const std::filesystem::path& root, const std::string& extension) {
-  std::string out;
+// Code in the pieces it is highlighted in, and all of it.
+struct Corpus {
+  std::vector<std::string> blocks;
+  std::size_t bytes = 0;
+  std::string source;
+};
+
+// Files under `root` ending in `extension`, read in path order until `kCorpusBytes`, one block
+// each.
+Corpus real_corpus(const std::filesystem::path& root, const std::string& extension) {
+  Corpus out;
   std::error_code ec;
   std::vector<std::filesystem::path> files;
   for (std::filesystem::recursive_directory_iterator it(
@@ -33,10 +44,13 @@ std::string real_corpus(const std::filesystem::path& root, const std::string& ex
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
-    out += text.str();
-    if (out.size() >= kCorpusBytes) break;
+    out.bytes += text.str().size();
+    out.blocks.push_back(std::move(text).str());
+    if (out.bytes >= kCorpusBytes) break;
   }
-  return out.size() >= kCorpusBytes ? out : std::string();
+  if (out.bytes < kCorpusBytes) return {};
+  out.source = "real code";
+  return out;
 }
 
 std::string sample(std::string_view language) {
@@ -84,23 +98,58 @@ std::string sample(std::string_view language) {
          "href=\"/x\">link</a>\n</div>\n";
 }
 
-std::string corpus(std::string_view language, std::string* source) {
-  std::string text;
-  if (language == "c") text = real_corpus("/usr/include", ".h");
-  if (language == "python") text = real_corpus("/usr/lib/python3.11", ".py");
-  if (!text.empty()) {
-    *source = "real code";
-    return text;
+// The code of one rule set, built once per run of the program.
+const Corpus& corpus(const std::string& language) {
+  static std::map<std::string, Corpus> made;
+  if (auto it = made.find(language); it != made.end()) return it->second;
+  Corpus out;
+  if (language == "c") out = real_corpus("/usr/include", ".h");
+  if (language == "python") out = real_corpus("/usr/lib/python3.11", ".py");
+  if (out.blocks.empty()) {
+    // Blocks of 40 lines, as long as the longest code blocks of the generated document.
+    out.source = "generated";
+    const std::string unit = sample(language);
+    const auto unit_lines = static_cast<std::size_t>(std::count(unit.begin(), unit.end(), '\n'));
+    while (out.bytes < kCorpusBytes) {
+      std::string block;
+      for (std::size_t lines = 0; lines + unit_lines <= 40; lines += unit_lines) block += unit;
+      out.bytes += block.size();
+      out.blocks.push_back(std::move(block));
+    }
   }
-  *source = "generated";
-  const std::string unit = sample(language);
-  while (text.size() < kCorpusBytes) text += unit;
-  return text;
+  return made.emplace(language, std::move(out)).first->second;
 }
 
-void BM_Highlight(benchmark::State& state, std::string language) {
-  std::string source;
-  const std::string text = corpus(language, &source);
+void report(benchmark::State& state, const Corpus& code, std::size_t runs) {
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * code.bytes));
+  state.counters["runs"] = static_cast<double>(runs);
+  state.counters["blocks"] = static_cast<double>(code.blocks.size());
+  state.SetLabel(code.source);
+}
+
+// One call per code block, as the view highlights a document.
+void BM_Highlight(benchmark::State& state, const std::string& language) {
+  const Corpus& code = corpus(language);
+  const SyntaxPalette palette = syntax_palette(false);
+  std::size_t runs = 0;
+  for (auto _ : state) {
+    runs = 0;
+    for (const std::string& block : code.blocks) {
+      auto result = highlight_code(language, block, palette);
+      runs += result.size();
+      benchmark::DoNotOptimize(result.data());
+    }
+  }
+  report(state, code, runs);
+}
+
+// One call over all of the code joined: its run list alone is hundreds of megabytes, fresh from
+// the system each time.
+void BM_HighlightWhole(benchmark::State& state, const std::string& language) {
+  const Corpus& code = corpus(language);
+  std::string text;
+  text.reserve(code.bytes);
+  for (const std::string& block : code.blocks) text += block;
   const SyntaxPalette palette = syntax_palette(false);
   std::size_t runs = 0;
   for (auto _ : state) {
@@ -108,9 +157,7 @@ void BM_Highlight(benchmark::State& state, std::string language) {
     runs = result.size();
     benchmark::DoNotOptimize(result.data());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
-  state.counters["runs"] = static_cast<double>(runs);
-  state.SetLabel(source);
+  report(state, code, runs);
 }
 
 const int kRegistered = [] {
@@ -118,6 +165,12 @@ const int kRegistered = [] {
        {"rust", "ts", "python", "go", "c", "sh", "json", "yaml", "toml", "css", "html"}) {
     benchmark::RegisterBenchmark((std::string("BM_Highlight/") + language).c_str(), BM_Highlight,
                                  std::string(language))
+        ->Unit(benchmark::kMillisecond);
+  }
+  for (const char* language :
+       {"rust", "ts", "python", "go", "c", "sh", "json", "yaml", "toml", "css", "html"}) {
+    benchmark::RegisterBenchmark((std::string("BM_HighlightWhole/") + language).c_str(),
+                                 BM_HighlightWhole, std::string(language))
         ->Unit(benchmark::kMillisecond);
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -159,6 +160,9 @@ bool md_holds_any(std::string_view text, std::string_view bytes) {
 std::vector<ScriptPart> md_script_parts(std::string_view piece) {
   std::vector<ScriptPart> out;
   std::size_t plain = 0, i = 0;
+  // Per marker, where a search found no closer up to the end: whether a closer counts does not
+  // depend on its opener, so a later opener need not search again ("^a ^a ^a" stays linear).
+  std::size_t no_closer_from[2] = {std::string_view::npos, std::string_view::npos};
   while (i < piece.size()) {
     char c = piece[i];
     if (c != '^' && c != '~') {
@@ -167,6 +171,11 @@ std::vector<ScriptPart> md_script_parts(std::string_view piece) {
     }
     bool doubled = (i + 1 < piece.size() && piece[i + 1] == c) || (i > 0 && piece[i - 1] == c);
     if (doubled || i + 1 >= piece.size() || md_space(piece[i + 1])) {
+      ++i;
+      continue;
+    }
+    std::size_t& none_from = no_closer_from[c == '^' ? 0 : 1];
+    if (none_from != std::string_view::npos && i + 2 >= none_from) {
       ++i;
       continue;
     }
@@ -181,6 +190,7 @@ std::vector<ScriptPart> md_script_parts(std::string_view piece) {
       if (close_doubled) ++close;
     }
     if (!found) {
+      none_from = i + 2;
       ++i;
       continue;
     }
@@ -599,8 +609,12 @@ bool md_tables_too_large(std::string_view text) {
     if (line.find_first_not_of("|-: \t") != std::string_view::npos) continue;
     std::size_t pipes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
     if (pipes == 0) continue;
+    // Outer pipes bound the row and start no column: "| - |" is one column, not three.
+    const std::string_view row = trim_white(line);
     columns = pipes + 1;
-    if (columns > kMaxTableColumns + 1) return true;
+    if (row.front() == '|') --columns;
+    if (row.size() > 1 && row.back() == '|') --columns;
+    if (columns > kMaxTableColumns) return true;
     cells += columns * 2;
     if (cells > kMaxTableCells) return true;
     in_table = true;
@@ -608,10 +622,80 @@ bool md_tables_too_large(std::string_view text) {
   return false;
 }
 
+// Where, in one line, a list marker would open a container past `kMaxBlockNesting` (quote
+// markers counted, only list markers cut): the place to escape, or npos. A thematic break made
+// of markers is no list.
+std::size_t md_list_nesting_cut(std::string_view line) {
+  std::size_t i = 0, depth = 0;
+  while (i < line.size()) {
+    // Up to three spaces before the first marker, up to four after one; more make code.
+    const std::size_t from = i, most = depth == 0 ? 3 : 4;
+    while (i < line.size() && line[i] == ' ' && i - from < most) ++i;
+    if (i >= line.size() || line[i] == ' ') return std::string_view::npos;
+    const char c = line[i];
+    std::size_t escape = i, marker_end = i + 1;
+    bool list = true;
+    if (c == '>') {
+      list = false;
+    } else if (c >= '0' && c <= '9') {
+      std::size_t j = i;
+      while (j < line.size() && j - i < 9 && line[j] >= '0' && line[j] <= '9') ++j;
+      if (j >= line.size() || (line[j] != '.' && line[j] != ')')) return std::string_view::npos;
+      escape = j;
+      marker_end = j + 1;
+    } else if (c != '-' && c != '+' && c != '*') {
+      return std::string_view::npos;
+    }
+    if (list && marker_end < line.size() && line[marker_end] != ' ' && line[marker_end] != '\t') {
+      return std::string_view::npos;
+    }
+    if (list && ++depth > kMaxBlockNesting) {
+      const std::string_view t = trim_white(line);
+      const bool rule = t.find_first_not_of(std::string(1, t.front()) + " \t") == std::string_view::npos &&
+                        (t.front() == '-' || t.front() == '*' || t.front() == '_');
+      return rule ? std::string_view::npos : escape;
+    }
+    if (!list) ++depth;
+    i = marker_end;
+  }
+  return std::string_view::npos;
+}
+
+// `text` with a backslash before each list marker that would nest past `kMaxBlockNesting` on its
+// line, outside fenced code; none when there is no such line. The tokenizer's time grows with
+// the square of a line's nesting ("- - - … a"), and what lies past the cap is shown as plain
+// text all the same. Lines keep their count, so block ranges still come from the text as written.
+std::optional<std::string> md_capped_list_nesting(std::string_view text) {
+  std::optional<std::string> out;
+  CodeFenceTracker fence;
+  std::size_t at = 0, copied = 0;
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    const std::string_view line = text.substr(at, end - at);
+    // Only a line of many markers can nest that deep; the fence is followed only then.
+    if (line.size() > 2 * kMaxBlockNesting || fence.inside() || line.find("``") != line.npos ||
+        line.find("~~") != line.npos) {
+      const bool code = fence.feed(line);
+      const std::size_t cut = code ? std::string_view::npos : md_list_nesting_cut(line);
+      if (cut != std::string_view::npos) {
+        if (!out) out.emplace().reserve(text.size() + 16);
+        out->append(text.substr(copied, at + cut - copied));
+        out->push_back('\\');
+        copied = at + cut;
+      }
+    }
+    at = end + 1;
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
 // The labels of footnote definitions written at the start of a line.
 std::vector<std::string> md_definition_labels(std::string_view text) {
   std::vector<std::string> out;
   if (text.find("[^") == std::string_view::npos) return out;
+  std::unordered_set<std::string_view> seen;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);
@@ -626,8 +710,8 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
     if (close == std::string_view::npos || close == lead + 2) continue;
     auto label = line.substr(lead + 2, close - lead - 2);
     if (label.find_first_of(" \t[]") != std::string_view::npos) continue;
-    std::string l(label);
-    if (std::find(out.begin(), out.end(), l) == out.end()) out.push_back(std::move(l));
+    // A set beside the list: a text of many definitions must not compare each with all before.
+    if (seen.insert(label).second) out.emplace_back(label);
   }
   return out;
 }
@@ -1015,7 +1099,9 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
       cmark_parser_attach_syntax_extension(parser.get(), ext);
     }
   }
-  cmark_parser_feed(parser.get(), fed.data(), fed.size());
+  const std::optional<std::string> capped = md_capped_list_nesting(fed);
+  const std::string_view tokenized = capped ? std::string_view(*capped) : fed;
+  cmark_parser_feed(parser.get(), tokenized.data(), tokenized.size());
   std::unique_ptr<cmark_node, MdNodeDeleter> doc(cmark_parser_finish(parser.get()));
   if (!doc) return {};
 

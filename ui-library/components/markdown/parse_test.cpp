@@ -530,6 +530,118 @@ TEST(MarkdownParse, CopiedStateTakesAppendsAsAFreshParse) {
   }
 }
 
+// Superscript and subscript markers pair as they did, and openers without a closer stay text.
+TEST(MarkdownParse, ScriptMarkersPair) {
+  // Superscript parts shown as ^(..), subscript parts as ~(..).
+  auto shown = [](std::string_view md) {
+    std::string out;
+    auto blocks = parse_full(md);
+    if (blocks.empty()) return out;
+    const RichText& r = para(blocks[0]);
+    for (const auto& run : r.runs) {
+      const std::string part = r.text.substr(run.start, run.end - run.start);
+      switch (run.style.script) {
+        case TextStyle::Script::Superscript: out += "^(" + part + ")"; break;
+        case TextStyle::Script::Subscript: out += "~(" + part + ")"; break;
+        default: out += part;
+      }
+    }
+    return out;
+  };
+  const std::pair<std::string, std::string> cases[] = {
+      {"a^b^c", "a^(b)c"},
+      {"^ a^", "^ a^"},
+      {"^a ^", "^a ^"},
+      {"^^a^^", "^^a^^"},
+      {"^a ^b^", "^(a ^b)"},
+      {"^a ^a ^a^", "^(a ^a ^a)"},
+      {"^a ^a ^a", "^a ^a ^a"},
+      {"^a ~b ^c~", "^a ~(b ^c)"},
+      {"^a ^^b^", "^(a ^^b)"},
+      {"x~a~ y", "x~(a) y"},
+  };
+  for (const auto& [md, want] : cases) EXPECT_EQ(shown(md), want) << md;
+}
+
+// A table shows as text only past 1,000 columns or 100,000 cells, rows completed to the header's
+// width counted whole; outer pipes are no columns.
+TEST(MarkdownParse, TablesPastTheLimitsShowAsText) {
+  struct Case {
+    int columns, rows;
+    bool table;
+  };
+  const Case cases[] = {
+      {1, 3, true},        {1000, 0, true}, {1001, 0, false},
+      {1000, 98, true},  // 2,000 header cells and 98,000 completed ones
+      {1000, 99, false},
+  };
+  for (const Case& c : cases) {
+    std::string text = "|", rule = "|";
+    for (int i = 0; i < c.columns; ++i) {
+      text += " a |";
+      rule += "-|";
+    }
+    text += "\n" + rule + "\n";
+    for (int i = 0; i < c.rows; ++i) text += "| b |\n";
+    const auto blocks = parse_full(text);
+    ASSERT_FALSE(blocks.empty()) << c.columns << " x " << c.rows;
+    EXPECT_EQ(blocks[0].node.kind() == NodeKind::PipeTable, c.table)
+        << c.columns << " x " << c.rows;
+  }
+}
+
+// A line of list markers nests as deep as the conversion shows, and what lies past that is the
+// text of the innermost item; rules, code and the offsets after the line stay as written.
+TEST(MarkdownParse, ListMarkersPastTheDeepestNestingAreText) {
+  auto repeat = [](std::string_view unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  // Lists down to the first node that is not one, and that node.
+  auto descend = [](const Node& top, std::size_t* lists) {
+    const Node* n = &top;
+    *lists = 0;
+    while (const auto* list = n->as<ListNode>()) {
+      ++*lists;
+      if (list->items.empty() || list->items[0].children.empty()) return n;
+      n = &list->items[0].children[0];
+    }
+    return n;
+  };
+  struct Case {
+    std::string line;
+    std::size_t lists;
+    std::string inner;  // the innermost paragraph's text
+  };
+  const Case cases[] = {
+      {repeat("- ", 64) + "a", 64, "a"},
+      {repeat("- ", 65) + "a", 64, "- a"},
+      {repeat("- ", 100) + "a", 64, repeat("- ", 36) + "a"},
+      {repeat("1. ", 70) + "a", 64, repeat("1. ", 6) + "a"},
+      {repeat("> ", 10) + repeat("* ", 60) + "a", 54, repeat("* ", 6) + "a"},
+  };
+  for (const Case& c : cases) {
+    const std::string text = c.line + "\n\nnext\n";
+    const auto blocks = parse_full(text);
+    ASSERT_EQ(blocks.size(), 2u) << c.line;
+    const Node* top = &blocks[0].node;
+    while (const auto* quote = top->as<BlockQuoteNode>()) top = &quote->children.at(0);
+    std::size_t lists = 0;
+    const Node* inner = descend(*top, &lists);
+    EXPECT_EQ(lists, c.lists) << c.line;
+    ASSERT_NE(inner->as<ParagraphNode>(), nullptr) << c.line;
+    EXPECT_EQ(inner->as<ParagraphNode>()->text.text, c.inner) << c.line;
+    EXPECT_EQ(blocks[1].source_start, c.line.size() + 2) << c.line;
+  }
+  const std::string rule = repeat("- ", 100) + "\n";
+  EXPECT_EQ(parse_full(rule).at(0).node.kind(), NodeKind::Rule);
+  const std::string code = "```\n" + repeat("- ", 100) + "a\n```\n";
+  const auto code_blocks = parse_full(code);
+  ASSERT_EQ(code_blocks.size(), 1u);
+  EXPECT_EQ(code_blocks[0].node.as<CodeBlockNode>()->code, repeat("- ", 100) + "a");
+}
+
 TEST(MarkdownParse, HostileInputsStayBounded) {
   auto timed = [](const std::string& text) {
     auto t0 = std::chrono::steady_clock::now();

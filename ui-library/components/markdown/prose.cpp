@@ -516,6 +516,8 @@ fw::AnyElement render_node(ProseContext& cx, const Node& node, fw::Window& windo
 
 fw::AnyElement render_spaced_block(ProseContext& cx, const Node& node, float top,
                                    fw::Window& window, fw::App& app) {
+  // Built only for its texts' places in the registry: the element is not laid out.
+  if (cx.text_only) return render_node(cx, node, window, app);
   return fw::AnyElement(
       fw::div().w_full().min_w(px(0)).mt(px(top)).child(render_node(cx, node, window, app)));
 }

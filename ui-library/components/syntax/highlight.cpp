@@ -32,10 +32,6 @@ std::size_t hl_char_length(std::string_view text, std::size_t at) {
   return n;
 }
 
-bool hl_in(const std::vector<std::string_view>& list, std::string_view word) {
-  return std::find(list.begin(), list.end(), word) != list.end();
-}
-
 const LanguageRules& rust_rules() {
   static const LanguageRules r{
       "/*", "*/",
@@ -212,14 +208,269 @@ bool hl_command_position(std::string_view text, std::size_t word_start) {
   return i >= 4 && text.substr(i - 4, 4) == "sudo";
 }
 
-void scan_markup(std::string_view text, std::vector<Token>& out) {
+// What a byte may begin, for one rule set: the scan tries only the steps a byte can start, so
+// most bytes cost one table read.
+enum : std::uint8_t {
+  kHlLineComment = 1,
+  kHlBlockComment = 2,
+  kHlQuote = 4,
+  kHlDigit = 8,
+  kHlVariable = 16,
+  kHlWord = 32,
+};
+
+// How a byte that starts no token leaves the key-position flag.
+enum class HlKeyEffect : std::uint8_t { Hold, Set, Clear };
+
+// A rule set made ready for scanning: byte tables and the keywords and literals in a small
+// open-addressed table (a word lookup is one hash and at most a few compares).
+class HlScanner {
+ public:
+  explicit HlScanner(const LanguageRules& rules) : rules_(&rules) {
+    const bool colon = rules.key_style == KeyStyle::Colon;
+    for (int b = 0; b < 256; ++b) {
+      const char c = static_cast<char>(b);
+      std::uint8_t flags = 0;
+      for (std::string_view prefix : rules.line_comments) {
+        if (!prefix.empty() && prefix.front() == c) flags |= kHlLineComment;
+      }
+      if (!rules.block_open.empty() && rules.block_open.front() == c) flags |= kHlBlockComment;
+      if (rules.quotes.find(c) != std::string_view::npos) flags |= kHlQuote;
+      if (hl_digit(c)) flags |= kHlDigit;
+      if (rules.shell && c == '$') flags |= kHlVariable;
+      if (hl_ascii_letter(c) || c == '_' || (colon && (c == '@' || c == '!'))) flags |= kHlWord;
+      starts_[b] = flags;
+      word_rest_[b] = hl_word_char(c) || (colon && c == '-');
+      if (c == '\t' || c == '\r' || c == ' ' || c == '-') {
+        key_effect_[b] = HlKeyEffect::Hold;
+      } else if (c == '\n' || (colon && (c == '{' || c == ','))) {
+        key_effect_[b] = HlKeyEffect::Set;
+      } else {
+        key_effect_[b] = HlKeyEffect::Clear;
+      }
+    }
+    // Keywords first: a word in both lists is a keyword.
+    for (std::string_view word : rules.keywords) add(word, TokenKind::Keyword);
+    for (std::string_view word : rules.literals) add(word, TokenKind::Constant);
+  }
+
+  const LanguageRules& rules() const { return *rules_; }
+  std::uint8_t starts(char c) const { return starts_[static_cast<unsigned char>(c)]; }
+  bool word_rest(char c) const { return word_rest_[static_cast<unsigned char>(c)]; }
+  HlKeyEffect key_effect(char c) const { return key_effect_[static_cast<unsigned char>(c)]; }
+
+  // The kind a listed word is painted with; none for a word on neither list.
+  std::optional<TokenKind> listed(std::string_view word) const {
+    if (word.empty() || word.size() > longest_) return std::nullopt;
+    for (std::size_t i = slot_of(word);; i = (i + 1) % kSlots) {
+      const Slot& slot = slots_[i];
+      if (slot.word.empty()) return std::nullopt;
+      if (slot.word == word) return slot.kind;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 256;  // well over twice the longest list
+  struct Slot {
+    std::string_view word;
+    TokenKind kind = TokenKind::Keyword;
+  };
+
+  static std::size_t slot_of(std::string_view word) {
+    const auto at = [&](std::size_t i) { return static_cast<std::uint32_t>(static_cast<unsigned char>(word[i])); };
+    const std::uint32_t h = at(0) * 0x9E3779B1u ^ at(word.size() - 1) * 0x85EBCA77u ^
+                            at(word.size() / 2) * 0x27D4EB2Fu ^
+                            static_cast<std::uint32_t>(word.size()) * 0xC2B2AE3Du;
+    return (h ^ (h >> 15)) % kSlots;
+  }
+
+  void add(std::string_view word, TokenKind kind) {
+    if (word.empty() || listed(word)) return;
+    std::size_t i = slot_of(word);
+    while (!slots_[i].word.empty()) i = (i + 1) % kSlots;
+    slots_[i] = {word, kind};
+    longest_ = std::max(longest_, word.size());
+  }
+
+  const LanguageRules* rules_;
+  std::array<std::uint8_t, 256> starts_{};
+  std::array<bool, 256> word_rest_{};
+  std::array<HlKeyEffect, 256> key_effect_{};
+  std::array<Slot, kSlots> slots_{};
+  std::size_t longest_ = 0;
+};
+
+const HlScanner* hl_scanner(HlSet set) {
+  switch (set) {
+    case HlSet::Rust: { static const HlScanner s(rust_rules()); return &s; }
+    case HlSet::Js: { static const HlScanner s(js_rules()); return &s; }
+    case HlSet::Python: { static const HlScanner s(python_rules()); return &s; }
+    case HlSet::Go: { static const HlScanner s(go_rules()); return &s; }
+    case HlSet::C: { static const HlScanner s(c_rules()); return &s; }
+    case HlSet::Shell: { static const HlScanner s(shell_rules()); return &s; }
+    case HlSet::Json: { static const HlScanner s(json_rules()); return &s; }
+    case HlSet::Yaml: { static const HlScanner s(yaml_rules()); return &s; }
+    case HlSet::Toml: { static const HlScanner s(toml_rules()); return &s; }
+    case HlSet::Css: { static const HlScanner s(css_rules()); return &s; }
+    case HlSet::Markup: return nullptr;
+  }
+  return nullptr;
+}
+
+// The left-to-right scan of one rule set; `emit(start, end, kind)` takes each token in order.
+template <typename Emit>
+void hl_scan(const HlScanner& scanner, std::string_view text, std::size_t base_offset,
+             Emit&& emit_token) {
+  const LanguageRules& rules = scanner.rules();
+  const std::size_t n = text.size();
+  std::size_t pos = 0;
+  bool key_pos = true;
+  auto emit = [&](std::size_t s, std::size_t e, TokenKind kind) {
+    emit_token(s + base_offset, e + base_offset, kind);
+    key_pos = false;
+    pos = e;
+  };
+  while (pos < n) {
+    const char c = text[pos];
+    const std::uint8_t starts = scanner.starts(c);
+    if (starts == 0) {
+      // Nothing starts here: skipped one character at a time.
+      switch (scanner.key_effect(c)) {
+        case HlKeyEffect::Hold: break;
+        case HlKeyEffect::Set: key_pos = true; break;
+        case HlKeyEffect::Clear: key_pos = false; break;
+      }
+      pos += static_cast<unsigned char>(c) < 0x80 ? 1 : hl_char_length(text, pos);
+      continue;
+    }
+    // 1. Line comments.
+    if (starts & kHlLineComment) {
+      bool done = false;
+      for (std::string_view prefix : rules.line_comments) {
+        if (text.compare(pos, prefix.size(), prefix) != 0) continue;
+        if (prefix == "#" && pos > 0) {
+          const char p = text[pos - 1];
+          if (p != '\t' && p != '\n' && p != '\f' && p != '\r' && p != ' ') continue;
+        }
+        const std::size_t lf = text.find('\n', pos);
+        emit(pos, lf == std::string_view::npos ? n : lf, TokenKind::Comment);
+        done = true;
+        break;
+      }
+      if (done) continue;
+    }
+    // 2. Block comments.
+    if ((starts & kHlBlockComment) &&
+        text.compare(pos, rules.block_open.size(), rules.block_open) == 0) {
+      const std::size_t close = text.find(rules.block_close, pos + rules.block_open.size());
+      emit(pos, close == std::string_view::npos ? n : close + rules.block_close.size(),
+           TokenKind::Comment);
+      continue;
+    }
+    // 3. Strings.
+    if (starts & kHlQuote) {
+      const bool multi_line = rules.key_style == KeyStyle::Equals || c == '`';
+      std::size_t j = pos + 1;
+      while (j < n) {
+        const char d = text[j];
+        if (d == '\\') {
+          j = std::min(n, j + 1 + (j + 1 < n ? hl_char_length(text, j + 1) : 0));
+          continue;
+        }
+        ++j;
+        if (d == c || (d == '\n' && !multi_line)) break;
+      }
+      const bool key = rules.key_style != KeyStyle::None && key_pos &&
+                       key_follows(rules.key_style, text.substr(j));
+      emit(pos, j, key ? TokenKind::Key : TokenKind::String);
+      continue;
+    }
+    // 4. Numbers.
+    if ((starts & kHlDigit) && (pos == 0 || !hl_word_char(text[pos - 1]))) {
+      std::size_t j = pos + 1;
+      while (j < n && (hl_word_char(text[j]) ||
+                       (text[j] == '.' && j + 1 < n && hl_digit(text[j + 1])))) {
+        ++j;
+      }
+      emit(pos, j, TokenKind::Constant);
+      continue;
+    }
+    // 5. Shell variables.
+    if (starts & kHlVariable) {
+      if (pos + 1 < n && text[pos + 1] == '{') {
+        const std::size_t close = text.find('}', pos + 2);
+        emit(pos, close == std::string_view::npos ? n : close + 1, TokenKind::Constant);
+        continue;
+      }
+      std::size_t j = pos + 1;
+      while (j < n && hl_word_char(text[j])) ++j;
+      if (j > pos + 1) {
+        emit(pos, j, TokenKind::Constant);
+        continue;
+      }
+    }
+    // 6. Words.
+    if (starts & kHlWord) {
+      std::size_t j = pos + 1;
+      while (j < n && scanner.word_rest(text[j])) ++j;
+      const std::string_view word = text.substr(pos, j - pos);
+      const char next = j < n ? text[j] : '\0';
+      if (rules.key_style != KeyStyle::None && key_pos &&
+          key_follows(rules.key_style, text.substr(j))) {
+        emit(pos, j, TokenKind::Key);
+        continue;
+      }
+      if (const std::optional<TokenKind> kind = scanner.listed(word)) {
+        emit(pos, j, *kind);
+        continue;
+      }
+      if (rules.capitals && word.size() >= 2 && ((c >= 'A' && c <= 'Z') || c == '_') &&
+          std::all_of(word.begin(), word.end(), [](char ch) {
+            return (ch >= 'A' && ch <= 'Z') || hl_digit(ch) || ch == '_';
+          })) {
+        emit(pos, j, TokenKind::Constant);
+        continue;
+      }
+      if (next == '(') {
+        emit(pos, j, TokenKind::Function);
+        continue;
+      }
+      if (rules.bang_calls && next == '!') {
+        emit(pos, j + 1, TokenKind::Function);
+        continue;
+      }
+      if (rules.capitals && c >= 'A' && c <= 'Z') {
+        emit(pos, j, TokenKind::Type);
+        continue;
+      }
+      if (rules.shell && hl_command_position(text, pos)) {
+        emit(pos, j, TokenKind::Function);
+        continue;
+      }
+      // A word without a colour is passed over whole, so that its digits are not numbers.
+      key_pos = false;
+      pos = j;
+      continue;
+    }
+    // 7. A byte that may start something but did not.
+    switch (scanner.key_effect(c)) {
+      case HlKeyEffect::Hold: break;
+      case HlKeyEffect::Set: key_pos = true; break;
+      case HlKeyEffect::Clear: key_pos = false; break;
+    }
+    pos += hl_char_length(text, pos);
+  }
+}
+
+template <typename Emit>
+void scan_markup(std::string_view text, Emit&& emit) {
   const std::size_t n = text.size();
   std::size_t pos = 0;
   while (pos < n) {
     if (text.compare(pos, 4, "<!--") == 0) {
       const std::size_t close = text.find("-->", pos + 4);
       const std::size_t end = close == std::string_view::npos ? n : close + 3;
-      out.push_back({pos, end, TokenKind::Comment});
+      emit(pos, end, TokenKind::Comment);
       pos = end;
       continue;
     }
@@ -228,13 +479,13 @@ void scan_markup(std::string_view text, std::vector<Token>& out) {
       if (j < n && text[j] == '/') ++j;
       const std::size_t name_start = j;
       while (j < n && (hl_word_char(text[j]) || text[j] == '-' || text[j] == '.')) ++j;
-      if (j > name_start) out.push_back({name_start, j, TokenKind::Tag});
+      if (j > name_start) emit(name_start, j, TokenKind::Tag);
       while (j < n && text[j] != '>') {
         const char c = text[j];
         if (c == '"' || c == '\'') {
           const std::size_t close = text.find(c, j + 1);
           const std::size_t end = close == std::string_view::npos ? n : close + 1;
-          out.push_back({j, end, TokenKind::String});
+          emit(j, end, TokenKind::String);
           j = end;
         } else if (hl_ascii_letter(c) || c == '#' || c == ':' || c == '@' || c == '_') {
           const std::size_t s = j;
@@ -242,7 +493,7 @@ void scan_markup(std::string_view text, std::vector<Token>& out) {
                            text[j] == '.' || text[j] == ':' || text[j] == '@')) {
             ++j;
           }
-          out.push_back({s, j, TokenKind::Function});
+          emit(s, j, TokenKind::Function);
         } else {
           j += hl_char_length(text, j);
         }
@@ -253,14 +504,26 @@ void scan_markup(std::string_view text, std::vector<Token>& out) {
     if (text.compare(pos, 2, "{{") == 0) {
       const std::size_t close = text.find("}}", pos + 2);
       const std::size_t inner_end = close == std::string_view::npos ? n : close;
-      auto inner = scan_tokens(js_rules(), text.substr(pos + 2, inner_end - pos - 2), pos + 2);
-      out.insert(out.end(), inner.begin(), inner.end());
+      hl_scan(*hl_scanner(HlSet::Js), text.substr(pos + 2, inner_end - pos - 2), pos + 2, emit);
       pos = close == std::string_view::npos ? n : close + 2;
       continue;
     }
     pos += hl_char_length(text, pos);
   }
 }
+
+// The tokens of `code` in `set`, each handed to `emit` in order.
+template <typename Emit>
+void hl_tokens(HlSet set, std::string_view code, Emit&& emit) {
+  if (set == HlSet::Markup) {
+    scan_markup(code, emit);
+  } else {
+    hl_scan(*hl_scanner(set), code, 0, emit);
+  }
+}
+
+// A first guess at the token count, so the token list rarely grows while scanning.
+std::size_t hl_token_guess(std::string_view code) { return code.size() / 4 + 16; }
 
 }  // namespace
 
@@ -300,162 +563,43 @@ bool key_follows(KeyStyle style, std::string_view after) {
 std::vector<Token> scan_tokens(const LanguageRules& rules, std::string_view text,
                                std::size_t base_offset) {
   std::vector<Token> out;
-  const std::size_t n = text.size();
-  const bool colon = rules.key_style == KeyStyle::Colon;
-  std::size_t pos = 0;
-  bool key_pos = true;
-  auto emit = [&](std::size_t s, std::size_t e, TokenKind kind) {
-    out.push_back({s + base_offset, e + base_offset, kind});
-    key_pos = false;
-    pos = e;
-  };
-  while (pos < n) {
-    const char c = text[pos];
-    // 1. Line comments.
-    bool done = false;
-    for (std::string_view prefix : rules.line_comments) {
-      if (text.compare(pos, prefix.size(), prefix) != 0) continue;
-      if (prefix == "#" && pos > 0) {
-        const char p = text[pos - 1];
-        if (p != '\t' && p != '\n' && p != '\f' && p != '\r' && p != ' ') continue;
-      }
-      const std::size_t lf = text.find('\n', pos);
-      emit(pos, lf == std::string_view::npos ? n : lf, TokenKind::Comment);
-      done = true;
-      break;
+  out.reserve(hl_token_guess(text));
+  auto push = [&](std::size_t s, std::size_t e, TokenKind kind) { out.push_back({s, e, kind}); };
+  // A built-in rule set has its tables made once; any other is made ready for this scan.
+  for (const HlSet set : {HlSet::Rust, HlSet::Js, HlSet::Python, HlSet::Go, HlSet::C,
+                          HlSet::Shell, HlSet::Json, HlSet::Yaml, HlSet::Toml, HlSet::Css}) {
+    if (hl_rules(set) == &rules) {
+      hl_scan(*hl_scanner(set), text, base_offset, push);
+      return out;
     }
-    if (done) continue;
-    // 2. Block comments.
-    if (!rules.block_open.empty() && text.compare(pos, rules.block_open.size(), rules.block_open) == 0) {
-      const std::size_t close = text.find(rules.block_close, pos + rules.block_open.size());
-      emit(pos, close == std::string_view::npos ? n : close + rules.block_close.size(),
-           TokenKind::Comment);
-      continue;
-    }
-    // 3. Strings.
-    if (rules.quotes.find(c) != std::string_view::npos) {
-      const bool multi_line = rules.key_style == KeyStyle::Equals || c == '`';
-      std::size_t j = pos + 1;
-      while (j < n) {
-        const char d = text[j];
-        if (d == '\\') {
-          j = std::min(n, j + 1 + (j + 1 < n ? hl_char_length(text, j + 1) : 0));
-          continue;
-        }
-        ++j;
-        if (d == c || (d == '\n' && !multi_line)) break;
-      }
-      const bool key = rules.key_style != KeyStyle::None && key_pos &&
-                       key_follows(rules.key_style, text.substr(j));
-      emit(pos, j, key ? TokenKind::Key : TokenKind::String);
-      continue;
-    }
-    // 4. Numbers.
-    if (hl_digit(c) && (pos == 0 || !hl_word_char(text[pos - 1]))) {
-      std::size_t j = pos + 1;
-      while (j < n && (hl_word_char(text[j]) ||
-                       (text[j] == '.' && j + 1 < n && hl_digit(text[j + 1])))) {
-        ++j;
-      }
-      emit(pos, j, TokenKind::Constant);
-      continue;
-    }
-    // 5. Shell variables.
-    if (rules.shell && c == '$') {
-      if (pos + 1 < n && text[pos + 1] == '{') {
-        const std::size_t close = text.find('}', pos + 2);
-        emit(pos, close == std::string_view::npos ? n : close + 1, TokenKind::Constant);
-        continue;
-      }
-      std::size_t j = pos + 1;
-      while (j < n && hl_word_char(text[j])) ++j;
-      if (j > pos + 1) {
-        emit(pos, j, TokenKind::Constant);
-        continue;
-      }
-    }
-    // 6. Words.
-    if (hl_ascii_letter(c) || c == '_' || (colon && (c == '@' || c == '!'))) {
-      std::size_t j = pos + 1;
-      while (j < n && (hl_word_char(text[j]) || (colon && text[j] == '-'))) ++j;
-      const std::string_view word = text.substr(pos, j - pos);
-      const std::string_view rest = text.substr(j);
-      if (rules.key_style != KeyStyle::None && key_pos && key_follows(rules.key_style, rest)) {
-        emit(pos, j, TokenKind::Key);
-        continue;
-      }
-      if (hl_in(rules.keywords, word)) {
-        emit(pos, j, TokenKind::Keyword);
-        continue;
-      }
-      if (hl_in(rules.literals, word)) {
-        emit(pos, j, TokenKind::Constant);
-        continue;
-      }
-      if (rules.capitals && word.size() >= 2 &&
-          std::all_of(word.begin(), word.end(), [](char ch) {
-            return (ch >= 'A' && ch <= 'Z') || hl_digit(ch) || ch == '_';
-          })) {
-        emit(pos, j, TokenKind::Constant);
-        continue;
-      }
-      if (!rest.empty() && rest.front() == '(') {
-        emit(pos, j, TokenKind::Function);
-        continue;
-      }
-      if (rules.bang_calls && !rest.empty() && rest.front() == '!') {
-        emit(pos, j + 1, TokenKind::Function);
-        continue;
-      }
-      if (rules.capitals && c >= 'A' && c <= 'Z') {
-        emit(pos, j, TokenKind::Type);
-        continue;
-      }
-      if (rules.shell && hl_command_position(text, pos)) {
-        emit(pos, j, TokenKind::Function);
-        continue;
-      }
-      // A word without a colour is passed over whole, so that its digits are not numbers.
-      key_pos = false;
-      pos = j;
-      continue;
-    }
-    // 7. Anything else, one character at a time.
-    if (c == '\t' || c == '\r' || c == ' ' || c == '-') {
-      // the key position holds
-    } else if (c == '\n' || (colon && (c == '{' || c == ','))) {
-      key_pos = true;
-    } else {
-      key_pos = false;
-    }
-    pos += hl_char_length(text, pos);
   }
+  hl_scan(HlScanner(rules), text, base_offset, push);
   return out;
 }
 
 std::vector<Token> tokenize_code(std::string_view language, std::string_view code) {
   const auto set = hl_set_for(language);
   if (!set) return {};
-  if (*set == HlSet::Markup) {
-    std::vector<Token> out;
-    scan_markup(code, out);
-    return out;
-  }
-  return scan_tokens(*hl_rules(*set), code, 0);
+  std::vector<Token> out;
+  out.reserve(hl_token_guess(code));
+  hl_tokens(*set, code, [&](std::size_t s, std::size_t e, TokenKind kind) {
+    out.push_back({s, e, kind});
+  });
+  return out;
 }
 
 std::vector<fw::HighlightRun> highlight_code(std::string_view language, std::string_view code,
                                              const SyntaxPalette& palette) {
+  // Runs are large; the compact tokens come first so the runs are made once, at their count.
   const auto tokens = tokenize_code(language, code);
   std::vector<fw::HighlightRun> runs;
   runs.reserve(tokens.size());
   for (const Token& t : tokens) {
-    fw::HighlightRun run;
+    fw::HighlightRun& run = runs.emplace_back();
     run.begin = t.start;
     run.end = t.end;
     run.color = palette[palette_slot(t.kind)];
     if (t.kind == TokenKind::Comment) run.font_style = fw::FontStyle::Italic;
-    runs.push_back(std::move(run));
   }
   return runs;
 }

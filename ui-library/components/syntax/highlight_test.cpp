@@ -116,11 +116,13 @@ TEST(Highlight, Markup) {
   });
 }
 
+// One name of each rule set with word lists.
+constexpr const char* kHlListLanguages[] = {"rust", "js", "python", "go", "c",
+                                            "sh", "json", "yaml", "toml", "css"};
+
 // Every word of every list comes out with its kind (a shortened list fails).
 TEST(Highlight, EveryListedWordHasItsKind) {
-  const std::vector<std::string> languages = {"rust", "js", "python", "go", "c", "sh",
-                                              "json", "yaml", "toml", "css"};
-  for (const auto& language : languages) {
+  for (const char* language : kHlListLanguages) {
     const LanguageRules* rules = rules_for_language(language);
     ASSERT_NE(rules, nullptr) << language;
     for (const auto* list : {&rules->keywords, &rules->literals}) {
@@ -142,6 +144,37 @@ TEST(Highlight, EveryListedWordHasItsKind) {
   EXPECT_EQ(rules_for_language("c")->keywords.size(), 49u);
   EXPECT_EQ(rules_for_language("sh")->keywords.size(), 17u);
   EXPECT_EQ(rules_for_language("css")->keywords.size(), 6u);
+}
+
+// A word one letter longer or shorter than a listed one is not taken for it.
+TEST(Highlight, WordsNextToListedOnesAreNotListed) {
+  for (const char* language : kHlListLanguages) {
+    const LanguageRules* rules = rules_for_language(language);
+    ASSERT_NE(rules, nullptr) << language;
+    auto listed = [&](std::string_view w) {
+      return std::find(rules->keywords.begin(), rules->keywords.end(), w) != rules->keywords.end() ||
+             std::find(rules->literals.begin(), rules->literals.end(), w) != rules->literals.end();
+    };
+    auto capitals = [&](std::string_view w) {
+      return rules->capitals && w.size() >= 2 && std::all_of(w.begin(), w.end(), [](char ch) {
+               return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9') || ch == '_';
+             });
+    };
+    for (const auto* list : {&rules->keywords, &rules->literals}) {
+      for (std::string_view word : *list) {
+        for (const std::string near : {std::string(word) + "x", std::string(word) + "X",
+                                       std::string(word.substr(0, word.size() - 1))}) {
+          if (near.size() < 2 || listed(near)) continue;
+          const std::string code = "x " + near + " y";
+          for (const Token& t : tokenize_code(language, code)) {
+            if (t.start != 2) continue;
+            EXPECT_NE(t.kind, HlK::Keyword) << language << " " << near;
+            if (!capitals(near)) EXPECT_NE(t.kind, HlK::Constant) << language << " " << near;
+          }
+        }
+      }
+    }
+  }
 }
 
 TEST(Highlight, RunsCarryPaletteColoursAndItalicComments) {
