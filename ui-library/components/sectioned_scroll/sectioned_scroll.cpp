@@ -28,6 +28,8 @@ struct SectionSlot {
 struct PageState {
   std::vector<SectionSlot> slots;
   std::optional<float> width;
+  // The sections' mean height when this scroll was last drawn, until one is measured.
+  std::optional<float> known_height;
   ScrollAreaHandle handle;
   bool borrowed = false;
 };
@@ -84,6 +86,48 @@ bool report_section_height(const std::shared_ptr<PageState>& state, std::size_t 
   return true;
 }
 
+// What each scroll had when last drawn, by window and viewport size: its content width and its
+// sections' mean height. A page shown again (a switch from the sidebar) builds its first frame at
+// that width and only what that height puts in view, instead of a frame without the parts that
+// need the width. A stale one is mended by the first measurements.
+struct KnownLayout {
+  const fw::Window* window = nullptr;
+  fw::ElementId id;
+  fw::Size viewport;
+  float width = 0;
+  std::optional<float> section_height;
+};
+struct KnownLayouts {
+  std::vector<KnownLayout> list;  // the latest last
+};
+constexpr std::size_t kKnownLayouts = 32;
+
+std::optional<KnownLayout> known_layout(const fw::Window& window, const fw::ElementId& id,
+                                        fw::App& app) {
+  const auto* known = app.try_global<KnownLayouts>();
+  if (!known) return std::nullopt;
+  for (const auto& k : known->list) {
+    if (k.window == &window && k.id == id && k.viewport == window.viewport_size()) return k;
+  }
+  return std::nullopt;
+}
+
+void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
+                 std::optional<float> section_height, fw::App& app) {
+  auto& list = app.global_or_default<KnownLayouts>().list;
+  const auto same = std::ranges::find_if(
+      list, [&](const KnownLayout& k) { return k.window == &window && k.id == id; });
+  if (same != list.end()) {
+    if (same->viewport == window.viewport_size() && same->width == width &&
+        same->section_height == section_height) {
+      return;
+    }
+    list.erase(same);
+  }
+  if (list.size() >= kKnownLayouts) list.erase(list.begin());
+  list.push_back(KnownLayout{&window, id, window.viewport_size(), width, section_height});
+}
+
 void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId host,
                           const fw::Bounds& bounds, fw::App& app) {
   bool changed = false;
@@ -118,6 +162,12 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   std::optional<float> measured_width;
   {
     PageBorrow borrow(*state);
+    if (!state->width && state->slots.empty()) {
+      if (const auto known = known_layout(window, p.id, app)) {
+        state->width = known->width;
+        state->known_height = known->section_height;
+      }
+    }
     measured_width = state->width;
   }
   SectionViews sections;
@@ -166,18 +216,21 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const float oy = scroll.offset().y;
     float vh = scroll.bounds().size.height;
     std::optional<float> estimate = estimated_section_height(slots);
+    if (estimate && state->width) keep_layout(window, p.id, *state->width, estimate, app);
+    const std::optional<float> first_estimate =
+        state->known_height ? state->known_height : p.estimate;
     float overscan = p.overscan;
-    if (!estimate && p.estimate && *p.estimate > 0) {
-      estimate = p.estimate;
-      // Not laid out yet: the window's height bounds what the first frame can show.
-      if (!(vh > 0)) vh = static_cast<float>(window.viewport_size().height);
+    // Not laid out yet: the window's height bounds what the first frame can show.
+    if (!(vh > 0)) vh = static_cast<float>(window.viewport_size().height);
+    if (!estimate && first_estimate && *first_estimate > 0) {
+      estimate = first_estimate;
       // Nothing measured yet: the first frame builds only what the estimate puts in view, and the
       // sections' first measurements draw the host again, with the overscan.
       overscan = 0;
     }
     const float top = -oy - overscan;
     const float bottom = vh - oy + overscan;
-    const bool build_all = window.accessibility_active() || !(vh > 0);
+    const bool build_all = window.accessibility_active();
     std::size_t fresh = 0;
 
     std::vector<bool> built(slots.size(), true);
