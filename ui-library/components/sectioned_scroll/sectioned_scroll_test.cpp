@@ -430,6 +430,21 @@ TEST(SectionedScroll, ShownAgainInAWindowOfTheSameSizeTheFirstFrameHasItsWidthAn
   }
 }
 
+TEST(SectionedScroll, ShownAgainTheFirstFrameCountsTheLeadingSectionsAtTheirOwnHeights) {
+  // A 20 px heading over 600 px blocks: the mean (about 580 px) would put the first block
+  // below the 300 px window.
+  PageFixture f(10, 600);
+  f.sections[0].update(f.t.app(), [](Section& s, fw::Context<Section>&) { s.height = 20; });
+  f.open();
+  EXPECT_EQ(f.built(), span(0, 1));
+  f.shown = false;
+  f.win->refresh();
+  f.shown = true;
+  f.win->window().refresh();
+  f.win->window().draw(f.t.app());
+  EXPECT_EQ(f.built(), span(0, 1));
+}
+
 TEST(SectionedScroll, SmallCallbacks) {
   auto cell = std::make_shared<float>(-1.0f);
   capture_first_child_height({}, cell);
