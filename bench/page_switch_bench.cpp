@@ -34,7 +34,7 @@ const std::map<std::string, std::string> kShows = {
     {"Home", "Chronicles of the Long Road"},
     {"Library", "Chronicles of the Long Road"},
     {"Explore", "Searching…"},
-    {"Updates", "No new chapters"},
+    {"Updates", "Ch. 40"},
     {"History", "No history yet"},
     {"Bookmarks", "0 pages"},
     {"Stats", "Nothing read yet"},
