@@ -287,8 +287,7 @@ std::shared_ptr<const records::Rhythms> Updates::rhythms_list(fw::App& app) cons
 }
 
 std::shared_ptr<const UpdatesEntries> Updates::parts(fw::App& app) {
-  return sections.get(updates_list(app), rhythms_list(app), show_all_stalled,
-                      page_now_unix(app));
+  return sections.get(updates_list(app), rhythms_list(app), show_all_stalled, page_now_unix(app));
 }
 
 std::size_t Updates::part_count(std::optional<float>, fw::Context<Updates>& cx) {
