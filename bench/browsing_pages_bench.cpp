@@ -63,6 +63,7 @@
 #include "ui-library/router/testing/router_fixture.h"
 #include "ui-library/router/windows.h"
 #include "ui-library/use/storage.h"
+#include "bench/first_frame.h"
 #include "bench/scratch_folder.h"
 #include "bench/thread_cpu.h"
 
@@ -151,8 +152,7 @@ struct BrowsingBench {
   std::optional<fw::Entity<vorl::router::RouterView>> outlet;
   std::optional<fw::testing::TestWindow> win;
   bool navigated = false;
-  // What the timed frame of the last `open` showed.
-  std::vector<std::string> first_frame_texts;
+  bench::FirstFrame last_frame;
 
   bool prepare() {
     auto library = bench::open_bench_library("velpra-browsing");
@@ -197,21 +197,15 @@ struct BrowsingBench {
       if (!outlet) outlet = ui::create_window_outlet(window, href, app);
       return fw::AnyView(*outlet).into_element();
     });
-    t.run_until_parked();
-    const auto busy = t.dispatcher().background_busy();
-    const auto began = std::chrono::steady_clock::now();
-    navigated = true;
-    win->window().refresh();
-    win->window().draw(t.app());
-    if (until_data) {
-      t.run_until_parked();
-      if (win->window().needs_draw()) win->window().draw(t.app());
-    }
-    const auto spent = std::chrono::steady_clock::now() - began;
-    first_frame_texts = win->window().accessibility_tree().texts;
-    win->draw();
-    fetch += Ms(t.dispatcher().background_busy() - busy).count();
-    return Ms(spent).count();
+    last_frame = bench::first_frame(
+        t, *win,
+        [this] {
+          navigated = true;
+          win->window().refresh();
+        },
+        until_data);
+    fetch += last_frame.settled_background_ms;
+    return last_frame.ms;
   }
   void close() {
     win.reset();
@@ -238,12 +232,6 @@ BrowsingBench* shared_bench() {
 }
 
 // First frames of a page: the median of the runs, and the background share.
-// A text of the timed frame holds `text`.
-bool shows(BrowsingBench& bench, std::string_view text) {
-  return std::ranges::any_of(bench.first_frame_texts,
-                             [&](const std::string& t) { return t.find(text) != t.npos; });
-}
-
 // `until_data`: the page's data comes after its first frame (fetched, or bound after a step of its
 // own), so the frame after that is timed.
 void first_frames(benchmark::State& state, const std::string& href, bool drop_stats,
@@ -271,7 +259,7 @@ void first_frames(benchmark::State& state, const std::string& href, bool drop_st
     double fetch = 0;
     frames.push_back(bench->open(href, fetch, until_data));
     fetches.push_back(fetch);
-    if (!shows(*bench, expect)) {
+    if (!bench->last_frame.shows(expect)) {
       state.SkipWithError(fmt::format("the first frame of {} lacks \"{}\"", href, expect).c_str());
       return;
     }

@@ -21,6 +21,8 @@
 #include "ui-library/components/feedback/empty_state.h"
 #include "ui-library/components/icon.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/query/client.h"
+#include "ui-library/query/entry.h"
 #include "ui-library/theme/design.h"
 #include "ui-library/use/relative_time.h"
 
@@ -203,7 +205,7 @@ fw::AnyElement more_stalled(std::size_t count, fw::Window& window, fw::Context<U
 fw::AnyElement updates_navbar(Updates& page, fw::Window& window, fw::Context<Updates>& cx) {
   fw::App& app = cx.app();
   const bool wide = vc::viewport_width_class(window, app) != 0;
-  const auto list = page.updates_observer->data(app);
+  const auto list = page.updates_list(app);
   auto bar = list_navbar("updates", "Updates", window, app);
   auto weak = cx.weak_entity();
   auto clear = vc::button_on_click(
@@ -263,9 +265,29 @@ std::vector<services::ChapterKey> update_download_keys(const UpdatesList& update
   return keys;
 }
 
+namespace {
+
+// The observer's data, or while it is not bound yet the key's cached data, read without a fetch.
+template <class K, class D>
+std::shared_ptr<const D> bound_or_cached(const vorl::query::QueryObserver<K, D>& observer,
+                                         bool unbound, fw::App& app) {
+  auto data = observer.data(app);
+  if (data || !unbound) return data;
+  return vorl::query::get_query_data<K, D>(*vorl::query::query_client(app), K{}, app);
+}
+
+}  // namespace
+
+std::shared_ptr<const UpdatesList> Updates::updates_list(fw::App& app) const {
+  return bound_or_cached(*updates_observer, marking, app);
+}
+
+std::shared_ptr<const records::Rhythms> Updates::rhythms_list(fw::App& app) const {
+  return bound_or_cached(*rhythms_observer, marking, app);
+}
+
 std::shared_ptr<const UpdatesEntries> Updates::parts(fw::App& app) {
-  return sections.get(updates_observer->data(app), rhythms_observer->data(app), show_all_stalled,
-                      page_now_unix(app));
+  return sections.get(updates_list(app), rhythms_list(app), show_all_stalled, page_now_unix(app));
 }
 
 std::size_t Updates::part_count(std::optional<float>, fw::Context<Updates>& cx) {
@@ -285,13 +307,13 @@ fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> widt
     return list_heading(header->label, header->first, app);
   }
   if (std::holds_alternative<EmptyMarker>(item)) {
-    return updates_empty(updates_observer->data(app) == nullptr, window, app);
+    return updates_empty(updates_list(app) == nullptr, window, app);
   }
   if (const auto* more = std::get_if<MoreStalled>(&item)) {
     return more_stalled(more->count, window, cx);
   }
   if (const auto* run = std::get_if<SeriesRun>(&item)) {
-    const auto list = updates_observer->data(app);
+    const auto list = updates_list(app);
     if (!list) return empty_part();
     std::vector<fw::AnyElement> rows;
     for (const auto& group : run->groups) {
@@ -300,7 +322,7 @@ fw::AnyElement Updates::render_part(std::size_t index, std::optional<float> widt
     return list_grid(fmt::format("updates-rows-{}", index), std::move(rows), columns, above);
   }
   const auto& run = std::get<RhythmRun>(item);
-  const auto rhythms = rhythms_observer->data(app);
+  const auto rhythms = rhythms_list(app);
   if (!rhythms) return empty_part();
   std::vector<fw::AnyElement> rows;
   for (std::size_t r : run.positions) rows.push_back(render_rhythm_row(*rhythms, r, window, app));

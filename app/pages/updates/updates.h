@@ -3,8 +3,8 @@
 // gathered into one row per series, then the series expected to release within a week and the
 // stalled ones. Rows read the first new chapter, download the new chapters, open the series or
 // dismiss its updates; the navbar clears every update. Opening the page marks every unseen update
-// seen off the UI thread first; the observers bind once that is done, so the lists arrive marked.
-// UI thread only.
+// seen off the UI thread first; the observers bind once that is done, so the lists arrive marked,
+// and meanwhile the page shows the lists cached from an earlier visit. UI thread only.
 
 #include <memory>
 #include <optional>
@@ -39,6 +39,10 @@ struct Updates {
   std::weak_ptr<vorl::router::RouterState> router;
   UpdatesSectionsMemo sections;
 
+  // The lists as they stand; while the marking runs, what the cache kept from an earlier visit
+  // (its "New" badges as they were), read without a fetch, so the page opens on them.
+  std::shared_ptr<const UpdatesList> updates_list(fw::App& app) const;
+  std::shared_ptr<const records::Rhythms> rhythms_list(fw::App& app) const;
   // The page's parts for the lists as they stand, today's UTC day and the stalled choice.
   std::shared_ptr<const UpdatesEntries> parts(fw::App& app);
   std::size_t part_count(std::optional<float> width, fw::Context<Updates>& cx);

@@ -1,5 +1,6 @@
 // Opening the updates page: the unseen updates are marked seen off the UI thread, the "db"
-// queries invalidated when something was unseen, and the lists bound after that.
+// queries invalidated when something was unseen, and the lists bound after that, the cached ones
+// shown meanwhile.
 #include "app/pages/updates/updates_page.h"
 
 #include <gtest/gtest.h>
@@ -163,6 +164,29 @@ TEST_F(UpdatesPageTest, OpeningDoesNotWaitForTheDatabaseAndTheListsArriveMarked)
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 1u);
   EXPECT_TRUE(list->front().seen);
+}
+
+TEST_F(UpdatesPageTest, OpenedAgainTheListsCachedFromTheLastVisitShowWhileTheMarkingRuns) {
+  exec(*f.database, "INSERT INTO chapter_updates VALUES ('md', 'a', 'old', '1', 5, 0);");
+  const auto first = open();
+  f.t.run_until_parked();
+  ASSERT_TRUE(first.read(f.t.app()).updates_list(f.t.app()));
+  exec(*f.database, "INSERT INTO chapter_updates VALUES ('md', 'a', 'new', '2', 6, 0);");
+  const auto again = open();
+  {
+    const Updates& state = again.read(f.t.app());
+    ASSERT_TRUE(state.marking);
+    EXPECT_FALSE(state.updates_observer->entry(f.t.app())) << "nothing is fetched before marking";
+    const auto shown = state.updates_list(f.t.app());
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(shown->size(), 1u) << "the cached list, not a fetch";
+    EXPECT_EQ(shown->front().chapter_id.text, "old");
+  }
+  f.t.run_until_parked();
+  const auto list = again.read(f.t.app()).updates_list(f.t.app());
+  ASSERT_TRUE(list);
+  ASSERT_EQ(list->size(), 2u);
+  EXPECT_TRUE(list->front().seen && list->back().seen);
 }
 
 }  // namespace

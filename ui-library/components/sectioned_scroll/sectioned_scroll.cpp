@@ -28,6 +28,10 @@ struct SectionSlot {
 struct PageState {
   std::vector<SectionSlot> slots;
   std::optional<float> width;
+  // The sections' heights when this scroll was last drawn (the leading ones, and the mean of all),
+  // counted on until they are measured.
+  std::vector<float> known_heights;
+  std::optional<float> known_height;
   ScrollAreaHandle handle;
   bool borrowed = false;
 };
@@ -84,6 +88,65 @@ bool report_section_height(const std::shared_ptr<PageState>& state, std::size_t 
   return true;
 }
 
+// What each scroll had when last drawn, by window and viewport size: its content width, the
+// heights of its leading sections and their mean height. A page shown again (a switch from the
+// sidebar) builds its first frame at that width and only what those heights put in view, instead
+// of a frame without the parts that need the width. A stale one is mended by the first
+// measurements.
+struct KnownLayout {
+  const fw::Window* window = nullptr;
+  fw::ElementId id;
+  fw::Size viewport;
+  float width = 0;
+  std::optional<float> section_height;
+  std::vector<float> leading_heights;
+};
+struct KnownLayouts {
+  std::vector<KnownLayout> list;  // the latest last
+};
+constexpr std::size_t kKnownLayouts = 32;
+
+std::optional<KnownLayout> known_layout(const fw::Window& window, const fw::ElementId& id,
+                                        fw::App& app) {
+  const auto* known = app.try_global<KnownLayouts>();
+  if (!known) return std::nullopt;
+  for (const auto& k : known->list) {
+    if (k.window == &window && k.id == id && k.viewport == window.viewport_size()) return k;
+  }
+  return std::nullopt;
+}
+
+// The leading sections kept: those measured in a row from the top, over twice the window's height.
+constexpr std::size_t kKnownLeading = 64;
+
+void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
+                 std::optional<float> section_height, const std::vector<SectionSlot>& slots,
+                 fw::App& app) {
+  std::vector<float> leading;
+  float y = 0;
+  for (const auto& slot : slots) {
+    if (!slot.height || leading.size() >= kKnownLeading ||
+        y > 2 * static_cast<float>(window.viewport_size().height)) {
+      break;
+    }
+    leading.push_back(*slot.height);
+    y += *slot.height;
+  }
+  auto& list = app.global_or_default<KnownLayouts>().list;
+  const auto same = std::ranges::find_if(
+      list, [&](const KnownLayout& k) { return k.window == &window && k.id == id; });
+  if (same != list.end()) {
+    if (same->viewport == window.viewport_size() && same->width == width &&
+        same->section_height == section_height && same->leading_heights == leading) {
+      return;
+    }
+    list.erase(same);
+  }
+  if (list.size() >= kKnownLayouts) list.erase(list.begin());
+  list.push_back(
+      KnownLayout{&window, id, window.viewport_size(), width, section_height, std::move(leading)});
+}
+
 void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId host,
                           const fw::Bounds& bounds, fw::App& app) {
   bool changed = false;
@@ -118,6 +181,13 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
   std::optional<float> measured_width;
   {
     PageBorrow borrow(*state);
+    if (!state->width && state->slots.empty()) {
+      if (const auto known = known_layout(window, p.id, app)) {
+        state->width = known->width;
+        state->known_height = known->section_height;
+        state->known_heights = known->leading_heights;
+      }
+    }
     measured_width = state->width;
   }
   SectionViews sections;
@@ -166,19 +236,30 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     const float oy = scroll.offset().y;
     float vh = scroll.bounds().size.height;
     std::optional<float> estimate = estimated_section_height(slots);
+    if (estimate) {
+      // Measured now: what was known from the last visit has served.
+      state->known_heights.clear();
+      state->known_height.reset();
+      if (state->width) keep_layout(window, p.id, *state->width, estimate, slots, app);
+    }
+    const std::optional<float> first_estimate =
+        state->known_height ? state->known_height : p.estimate;
     float overscan = p.overscan;
-    if (!estimate && p.estimate && *p.estimate > 0) {
-      estimate = p.estimate;
-      // Not laid out yet: the window's height bounds what the first frame can show.
-      if (!(vh > 0)) vh = static_cast<float>(window.viewport_size().height);
+    // Not laid out yet: the window's height bounds what the first frame can show.
+    if (!(vh > 0)) vh = static_cast<float>(window.viewport_size().height);
+    if (!estimate && first_estimate && *first_estimate > 0) {
+      estimate = first_estimate;
       // Nothing measured yet: the first frame builds only what the estimate puts in view, and the
       // sections' first measurements draw the host again, with the overscan.
       overscan = 0;
     }
     const float top = -oy - overscan;
     const float bottom = vh - oy + overscan;
-    const bool build_all = window.accessibility_active() || !(vh > 0);
+    const bool build_all = window.accessibility_active();
     std::size_t fresh = 0;
+    const auto unmeasured = [&](std::size_t i) {
+      return i < state->known_heights.size() ? state->known_heights[i] : estimate.value_or(0.0f);
+    };
 
     std::vector<bool> built(slots.size(), true);
     float y = 0;
@@ -191,9 +272,9 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         built[i] = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
         y = next;
       } else if (estimate) {
-        // Not measured yet: it takes the others' mean height, so a page of a thousand parts
-        // builds only those that could be in view.
-        const float h = *estimate;
+        // Not measured yet: it takes its height from the last visit or the others' mean height,
+        // so a page of a thousand parts builds only those that could be in view.
+        const float h = unmeasured(i);
         built[i] = build_all || near_anchor || (order_ge(y + h, top) && order_le(y, bottom));
         y = y + (h + gap);
       } else {
@@ -230,7 +311,7 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         if (!slot.stash && slot.state_prefix) {
           slot.stash = window.take_element_states(*slot.state_prefix);
         }
-        const float h = slot.height ? *slot.height : estimate.value_or(0.0f);
+        const float h = slot.height ? *slot.height : unmeasured(i);
         if (distance[i] > kSeparatePlaceholders) {
           spacer = spacer ? *spacer + gap + h : h;
           continue;

@@ -6,7 +6,8 @@
 // height, at the caller's estimate, or else a frame builds a few of them and the page fills in
 // over the next frames. A replaced section's element states are taken out of the window and put
 // back when it is built again, so its text fields and inner scroll positions survive. The content
-// width is measured too and handed to the sections builder on the next frame. UI thread.
+// width is measured too and handed to the sections builder on the next frame; a scroll of the
+// same id drawn again in a window of the same size starts from the width it last had. UI thread.
 
 #include <cstdint>
 #include <functional>

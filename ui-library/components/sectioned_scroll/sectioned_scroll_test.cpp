@@ -391,6 +391,60 @@ TEST(SectionedScroll, TheBuilderSeesTheWidthFromTheSecondFrameAndAStablePageSett
   EXPECT_EQ(frames, 1);
 }
 
+TEST(SectionedScroll, WithoutAnEstimateTheFirstFrameBuildsABoundedNumber) {
+  PageFixture f(40);
+  f.open(false, true);
+  EXPECT_EQ(f.built(), span(0, 15));
+  f.settle();
+  EXPECT_EQ(f.built(), span(0, 1));
+}
+
+TEST(SectionedScroll, ShownAgainInAWindowOfTheSameSizeTheFirstFrameHasItsWidthAndSectionHeight) {
+  struct Case {
+    fw::Size window_then;
+    std::optional<float> first_width;
+    std::set<std::int64_t> first_built;
+  };
+  const Case cases[] = {
+      // Its width from the frame it left, and only what the known height puts in view.
+      {{400, 300}, 400.0f, span(0, 1)},
+      // Another size: neither is known, so a bounded number is built as for a new page.
+      {{500, 300}, std::nullopt, span(0, 15)},
+  };
+  for (const auto& c : cases) {
+    PageFixture f(40);
+    f.open();
+    f.shown = false;
+    f.win->refresh();
+    f.win->resize(c.window_then);
+    f.widths_seen.clear();
+    f.shown = true;
+    f.win->window().refresh();
+    f.win->window().draw(f.t.app());
+    ASSERT_FALSE(f.widths_seen.empty());
+    EXPECT_EQ(f.widths_seen.front(), c.first_width) << c.window_then.width;
+    EXPECT_EQ(f.built(), c.first_built) << c.window_then.width;
+    f.settle();
+    EXPECT_EQ(f.widths_seen.back(), c.window_then.width);
+    EXPECT_EQ(f.built(), span(0, 1)) << c.window_then.width;
+  }
+}
+
+TEST(SectionedScroll, ShownAgainTheFirstFrameCountsTheLeadingSectionsAtTheirOwnHeights) {
+  // A 20 px heading over 600 px blocks: the mean (about 580 px) would put the first block
+  // below the 300 px window.
+  PageFixture f(10, 600);
+  f.sections[0].update(f.t.app(), [](Section& s, fw::Context<Section>&) { s.height = 20; });
+  f.open();
+  EXPECT_EQ(f.built(), span(0, 1));
+  f.shown = false;
+  f.win->refresh();
+  f.shown = true;
+  f.win->window().refresh();
+  f.win->window().draw(f.t.app());
+  EXPECT_EQ(f.built(), span(0, 1));
+}
+
 TEST(SectionedScroll, SmallCallbacks) {
   auto cell = std::make_shared<float>(-1.0f);
   capture_first_child_height({}, cell);
