@@ -585,7 +585,12 @@ void wait_for_early_entries(ListingSlot& slot, const std::shared_ptr<EarlyListin
   cx.spawn([woken = std::move(woken)](fw::WeakEntity<FileExplorer> weak,
                                       fw::AsyncApp app) mutable -> fw::Task<void> {
       if (!(co_await std::move(woken))) co_return;
-      static_cast<void>(weak.update(app, [](FileExplorer&, ExplorerCx& scx) { scx.notify(); }));
+      // The rows are made as the entries arrive, while the UI thread waits for the next frame,
+      // so that frame only draws them.
+      static_cast<void>(weak.update(app, [](FileExplorer& e, ExplorerCx& scx) {
+        rebuild_rows(e, scx);
+        scx.notify();
+      }));
     }).detach();
 }
 

@@ -551,6 +551,23 @@ TEST_F(ExplorerModel, AnEarlyListingShowsItsRowsAtOnceAndTheyFillInWhenTheReadEn
   EXPECT_EQ(shown().back(), "c.txt");
 }
 
+TEST_F(ExplorerModel, OfferedEntriesAreMadeIntoRowsWhenTheyArriveNotInTheNextFrame) {
+  fake_->offer_early_listings(true);
+  fake_->add_dir("/w/docs");
+  fake_->add_file("/w/docs/inner.txt", "i");
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  settle();
+  fake_->delay_path("/w/docs", 1s);
+  with([](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, "/w/docs", true); });
+  // The frame drawn while the read is on its way, then no other until the entries are offered.
+  with([](FileExplorer& x, ExplorerCx& cx) { rebuild_rows(x, cx); });
+  EXPECT_EQ(shown(), (std::vector<std::string>{"docs/", "a.txt"}));
+  app_.run_until_parked();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"docs/", "  inner.txt", "a.txt"}));
+  EXPECT_TRUE(listing_slot(e(), "/w/docs")->busy);
+}
+
 TEST_F(ExplorerModel, AReReadLargeListingIsLetGoOnceItsRowsMoveToTheNewOne) {
   // Large enough to be freed on a background thread.
   for (int i = 0; i < 5000; ++i) fake_->add_file(fmt::format("/w/f{}.txt", i), "x");
