@@ -287,7 +287,9 @@ void EarlyListing::offer(std::shared_ptr<const std::vector<DirEntry>> entries) {
   std::vector<fw::OneshotSender<bool>> waiting;
   {
     std::lock_guard lock(mutex_);
-    if (ended_ || waiting_.empty()) return;
+    if (ended_) return;
+    // Kept though no view waits yet: a folder opened just before a frame is asked after by that
+    // frame, and its read may offer first. The read holds these entries until it ends anyway.
     entries_ = std::move(entries);
     waiting = std::move(waiting_);
     waiting_.clear();
