@@ -367,8 +367,6 @@ std::shared_ptr<const std::vector<ListboxGroup>> path_suggestion_groups(PathInpu
   std::vector<ListboxGroup> groups;
   groups.push_back(std::move(items));
   next.groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
-  // The matches of a short part hold up to an index per entry: freed off the UI thread.
-  if (made) app.background().release(std::move(*made));
   made = std::move(next);
   return made->groups;
 }
