@@ -56,9 +56,10 @@ std::vector<DirEntry> mixed_names(std::size_t count) {
 
 void BM_SortNaturally100k(benchmark::State& state) {
   const auto names = mixed_names(100'000);
+  std::vector<DirEntry> copy;
   for (auto _ : state) {
     state.PauseTiming();
-    auto copy = names;
+    copy = names;
     state.ResumeTiming();
     vorl::components::sort_entries(copy);
     benchmark::DoNotOptimize(copy.data());

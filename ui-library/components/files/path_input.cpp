@@ -42,7 +42,7 @@ void start_path_listing(PathInput& input, PathInputCx& cx, const std::string& fo
         using Folded = std::pair<std::vector<std::string>, std::vector<std::uint64_t>>;
         fw::Task<Folded> folding = app.background().spawn([entries] {
           std::vector<std::string> names = fold_entry_names(*entries);
-          std::vector<std::uint64_t> bytes = folded_name_bytes(names);
+          std::vector<std::uint64_t> bytes = folded_name_bytes(*entries, names);
           return Folded{std::move(names), std::move(bytes)};
         });
         Folded made = co_await std::move(folding);
@@ -74,14 +74,20 @@ void start_path_check(PathInput& input, PathInputCx& cx) {
       });
 }
 
+bool has_own_bit(unsigned char b) { return (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9'); }
+
 // The bit of byte `b` in a name's later bytes: one of its own for each letter and digit, which
-// names are mostly made of; the other bytes share the rest.
+// names are mostly made of; the other bytes share 18.
 std::uint64_t name_byte_bit(unsigned char b) {
-  unsigned bit = 36 + b % 20;
+  unsigned bit = 36 + b % 18;
   if (b >= 'a' && b <= 'z') bit = b - 'a';
   if (b >= '0' && b <= '9') bit = 26 + (b - '0');
   return std::uint64_t{1} << bit;
 }
+
+// Beside the bytes, so that the hidden and folder tests need not read the entry.
+constexpr std::uint64_t kHiddenBit = std::uint64_t{1} << 54;
+constexpr std::uint64_t kFolderBit = std::uint64_t{1} << 55;
 
 // Whether `name` contains `part` after its first byte (the start is the other group).
 bool path_name_contains_later(std::string_view name, std::string_view part) {
@@ -175,13 +181,17 @@ std::vector<std::string> fold_entry_names(const std::vector<DirEntry>& entries) 
   return out;
 }
 
-std::vector<std::uint64_t> folded_name_bytes(const std::vector<std::string>& folded) {
+std::vector<std::uint64_t> folded_name_bytes(const std::vector<DirEntry>& entries,
+                                             const std::vector<std::string>& folded) {
   std::vector<std::uint64_t> out;
   out.reserve(folded.size());
-  for (const std::string& name : folded) {
+  for (std::size_t k = 0; k < folded.size() && k < entries.size(); ++k) {
+    const std::string& name = folded[k];
     std::uint64_t bytes = 0;
     for (std::size_t i = 1; i < name.size(); ++i) bytes |= name_byte_bit(static_cast<unsigned char>(name[i]));
     if (!name.empty()) bytes |= std::uint64_t{static_cast<unsigned char>(name.front())} << 56;
+    if (entries[k].hidden) bytes |= kHiddenBit;
+    if (entries[k].kind == EntryKind::Dir) bytes |= kFolderBit;
     out.push_back(bytes);
   }
   return out;
@@ -206,25 +216,38 @@ PathMatches match_path_entries(const PathListing& listing, std::string_view part
   const bool dot_part = part.starts_with('.');
   const auto& entries = *listing.entries;
   const bool folded = listing.folded && listing.folded->size() == entries.size();
+  const std::vector<std::uint64_t>* kept =
+      folded && listing.name_bytes && listing.name_bytes->size() == entries.size()
+          ? listing.name_bytes.get()
+          : nullptr;
   // A name can start with the part only with its first byte, and hold it later only with all
-  // of its bytes after its own first.
-  const bool quick = folded && !part.empty() && listing.name_bytes &&
-                     listing.name_bytes->size() == entries.size();
+  // of its bytes after its own first; for no part, or one letter or digit, those bytes are the
+  // whole answer and no name is read.
+  const bool decided =
+      kept != nullptr && (part.empty() || (part.size() == 1 && has_own_bit(part.front())));
   std::uint64_t need = 0;
   for (const char c : part) need |= name_byte_bit(static_cast<unsigned char>(c));
-  const std::uint64_t first = quick ? static_cast<unsigned char>(part.front()) : 0;
+  const std::uint64_t first = part.empty() ? 0 : static_cast<unsigned char>(part.front());
   std::string lowered;
   auto test = [&](std::uint32_t i) {
-    if (quick) {
-      const std::uint64_t bytes = (*listing.name_bytes)[i];
-      if ((bytes >> 56) != first && (bytes & need) != need) return;
+    if (kept != nullptr) {
+      const std::uint64_t bytes = (*kept)[i];
+      const bool starts = part.empty() || (bytes >> 56) == first;
+      if (!starts && (bytes & need) != need) return;
+      if ((bytes & kHiddenBit) != 0 && !show_hidden && !dot_part) return;
+      if (kind == PathKind::Folder && (bytes & kFolderBit) == 0) return;
+      if (decided) {
+        (starts ? out.starting : out.later).push_back(i);
+        return;
+      }
+    } else {
+      const DirEntry& entry = entries[i];
+      if (entry.hidden && !show_hidden && !dot_part) return;
+      if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) return;
     }
-    const DirEntry& entry = entries[i];
-    if (entry.hidden && !show_hidden && !dot_part) return;
-    if (kind == PathKind::Folder && entry.kind != EntryKind::Dir) return;
     if (!folded) {
       lowered.clear();
-      velpra::text::append_lowercase(entry.name, lowered);
+      velpra::text::append_lowercase(entries[i].name, lowered);
     }
     const std::string_view name = folded ? std::string_view((*listing.folded)[i]) : lowered;
     if (name.starts_with(part)) {
@@ -340,8 +363,10 @@ std::shared_ptr<const std::vector<ListboxGroup>> path_suggestion_groups(PathInpu
                                       narrower ? &among : nullptr);
     items = path_match_items(folder_part, *entries, next.matches, plain);
   }
-  next.groups = std::make_shared<const std::vector<ListboxGroup>>(
-      std::vector<ListboxGroup>{std::move(items)});
+  // Moved in, not listed in braces: an initializer list would copy every suggestion.
+  std::vector<ListboxGroup> groups;
+  groups.push_back(std::move(items));
+  next.groups = std::make_shared<const std::vector<ListboxGroup>>(std::move(groups));
   made = std::move(next);
   return made->groups;
 }

@@ -34,9 +34,10 @@ struct PathListing {
   // The entries' names lower-cased, in the same order, made with the listing off the UI thread;
   // none: lower-cased when suggestions are made.
   std::shared_ptr<const std::vector<std::string>> folded;
-  // Per entry of `folded`: its first byte (the top 8 bits) and the bytes it holds after that (a
-  // bit per letter and digit, the other bytes sharing 20), so matching passes over most names
-  // without reading them; none: every name is read.
+  // Per entry of `folded`: its first byte (the top 8 bits), whether it is a folder and whether
+  // hidden (the next two), and the bytes it holds after the first (a bit per letter and digit,
+  // the other bytes sharing 18), so matching passes over most names without reading them and
+  // answers a part of one letter or digit from these alone; none: every name is read.
   std::shared_ptr<const std::vector<std::uint64_t>> name_bytes;
 };
 
@@ -140,8 +141,10 @@ PathMatches match_path_entries(const PathListing& listing, std::string_view part
                                const std::vector<std::uint32_t>* among = nullptr);
 // The names of `entries` lower-cased, in their order.
 std::vector<std::string> fold_entry_names(const std::vector<DirEntry>& entries);
-// The first byte and the later bytes of each folded name, as `PathListing::name_bytes` keeps them.
-std::vector<std::uint64_t> folded_name_bytes(const std::vector<std::string>& folded);
+// The first byte, the kind and hidden flags and the later bytes of each entry's folded name, as
+// `PathListing::name_bytes` keeps them.
+std::vector<std::uint64_t> folded_name_bytes(const std::vector<DirEntry>& entries,
+                                             const std::vector<std::string>& folded);
 // One suggestion: value folder part + name (+ "/" for a folder), label the name, the entry's icon.
 ListboxItem path_suggestion_entry(std::string_view folder_part, bool plain_icons,
                                   const DirEntry& entry);

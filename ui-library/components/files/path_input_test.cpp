@@ -199,27 +199,41 @@ TEST(PathSuggestions, GroupsHiddenEntriesKindsAndSeparators) {
             file_icon_for_name(false, "Docs", EntryKind::Dir, false));
 }
 
-// Matching over the kept bytes of each name gives what reading every name gives.
+// Matching over the kept bytes of each name gives what reading every name gives, with hidden
+// entries and folders among them and each setting that filters by them.
 TEST(PathSuggestions, TheNamesBytesPassOverOnlyNamesThatCannotMatch) {
   std::vector<DirEntry> entries;
-  for (const char* name : {"IMG_00012.jpg", "chapter 7.cbz", "Notes (3).txt", "\xC3\xA9t\xC3\xA9 4.png",
-                           "Vol.2 Ch.9.zip", "", "a", "aa", "img", "xIMG", "\xE2\x84\xAA elvin", "..",
-                           ".hidden", "p0q1", "zip.img"}) {
+  for (const char* name : {"IMG_00012.jpg", "chapter 7.cbz", "Notes (3).txt",
+                           "\xC3\xA9t\xC3\xA9 4.png", "Vol.2 Ch.9.zip", "", "a", "aa", "img",
+                           "xIMG", "\xE2\x84\xAA elvin", "..", "p0q1", "zip.img"}) {
     entries.push_back(path_test_entry(name));
   }
+  entries.push_back(path_test_entry(".hidden", EntryKind::File, true));
+  entries.push_back(path_test_entry(".images", EntryKind::Dir, true));
+  entries.push_back(path_test_entry("Images", EntryKind::Dir));
+  entries.push_back(path_test_entry("zips", EntryKind::Dir));
+  entries.push_back(path_test_entry("img link", EntryKind::Symlink));
   const auto shared = std::make_shared<const std::vector<DirEntry>>(std::move(entries));
   const auto folded = std::make_shared<const std::vector<std::string>>(fold_entry_names(*shared));
   const PathListing plain{"/d/", shared, folded};
-  const PathListing quick{"/d/", shared, folded,
-                          std::make_shared<const std::vector<std::uint64_t>>(folded_name_bytes(*folded))};
-  for (const char* part : {"i", "im", "img", "img_0", "g", "p", "0", "q1", ".", "..", "a", "aa", "z",
-                           "\xC3\xA9", "t\xC3\xA9", "k", "\xE2\x84\xAA", " ", "zip", "nothing"}) {
-    const PathMatches want = match_path_entries(plain, part, true, PathKind::Any);
-    const PathMatches got = match_path_entries(quick, part, true, PathKind::Any);
-    EXPECT_EQ(got.starting, want.starting) << part;
-    EXPECT_EQ(got.later, want.later) << part;
+  const PathListing quick{
+      "/d/", shared, folded,
+      std::make_shared<const std::vector<std::uint64_t>>(folded_name_bytes(*shared, *folded))};
+  for (const bool show_hidden : {false, true}) {
+    for (const PathKind kind : {PathKind::Any, PathKind::Folder}) {
+      for (const char* part :
+           {"",         "i",         "im", "img",          "img_0", "g",   "p",
+            "0",        "q1",        ".",  "..",           "a",     "aa",  "z",
+            "\xC3\xA9", "t\xC3\xA9", "k",  "\xE2\x84\xAA", " ",     "zip", "nothing"}) {
+        const PathMatches want = match_path_entries(plain, part, show_hidden, kind);
+        const PathMatches got = match_path_entries(quick, part, show_hidden, kind);
+        EXPECT_EQ(got.starting, want.starting) << part << " " << show_hidden;
+        EXPECT_EQ(got.later, want.later) << part << " " << show_hidden;
+      }
+    }
   }
   EXPECT_FALSE(match_path_entries(quick, "img", true, PathKind::Any).starting.empty());
+  EXPECT_FALSE(match_path_entries(quick, "i", false, PathKind::Folder).starting.empty());
 }
 
 TEST(PathSuggestions, StopsAtFiveHundred) {

@@ -287,7 +287,9 @@ void EarlyListing::offer(std::shared_ptr<const std::vector<DirEntry>> entries) {
   std::vector<fw::OneshotSender<bool>> waiting;
   {
     std::lock_guard lock(mutex_);
-    if (ended_ || waiting_.empty()) return;
+    if (ended_) return;
+    // Kept though no view waits yet: a folder opened just before a frame is asked after by that
+    // frame, and its read may offer first. The read holds these entries until it ends anyway.
     entries_ = std::move(entries);
     waiting = std::move(waiting_);
     waiting_.clear();
@@ -585,7 +587,12 @@ void wait_for_early_entries(ListingSlot& slot, const std::shared_ptr<EarlyListin
   cx.spawn([woken = std::move(woken)](fw::WeakEntity<FileExplorer> weak,
                                       fw::AsyncApp app) mutable -> fw::Task<void> {
       if (!(co_await std::move(woken))) co_return;
-      static_cast<void>(weak.update(app, [](FileExplorer&, ExplorerCx& scx) { scx.notify(); }));
+      // The rows are made as the entries arrive, while the UI thread waits for the next frame,
+      // so that frame only draws them.
+      static_cast<void>(weak.update(app, [](FileExplorer& e, ExplorerCx& scx) {
+        rebuild_rows(e, scx);
+        scx.notify();
+      }));
     }).detach();
 }
 

@@ -57,13 +57,13 @@ class ListingReads {
 };
 
 // A large folder's entries in their order as its first read offers them before they are examined
-// (see `EarlyEntries`), so that its rows show sooner. They are kept while that read goes on, and
-// only when a view waits for them. Any thread.
+// (see `EarlyEntries`), so that its rows show sooner. They are kept while that read goes on.
+// Any thread.
 class EarlyListing {
  public:
   // Whether the folder's first read has not ended yet: only that read offers entries.
   bool first_read() const;
-  // The read: keeps the entries when anyone waits for them, and wakes those who wait.
+  // The read: keeps the entries and wakes those who wait.
   void offer(std::shared_ptr<const std::vector<DirEntry>> entries);
   // The read has ended: the entries are let go, waiters are dropped unwoken.
   void end();

@@ -551,6 +551,35 @@ TEST_F(ExplorerModel, AnEarlyListingShowsItsRowsAtOnceAndTheyFillInWhenTheReadEn
   EXPECT_EQ(shown().back(), "c.txt");
 }
 
+// A folder opened between frames: the next frame may ask for its entries before its read offers
+// them, or after. Either way they are rows before the read ends, and made when they arrive.
+TEST_F(ExplorerModel, OfferedEntriesAreRowsWhicheverComesFirstTheFrameOrTheOffer) {
+  fake_->offer_early_listings(true);
+  for (const char* folder : {"/w/docs", "/w/more"}) {
+    fake_->add_dir(folder);
+    fake_->add_file(std::string(folder) + "/inner.txt", "i");
+    fake_->delay_path(folder, 1s);
+  }
+  fake_->add_file("/w/a.txt", "a");
+  make();
+  settle();
+  const auto frame = [&] { with([](FileExplorer& x, ExplorerCx& cx) { rebuild_rows(x, cx); }); };
+  // The frame first: the offer itself makes the rows, no later frame needed.
+  with([](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, "/w/docs", true); });
+  frame();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"docs/", "more", "a.txt"}));
+  app_.run_until_parked();
+  EXPECT_EQ(shown(), (std::vector<std::string>{"docs/", "  inner.txt", "more", "a.txt"}));
+  // The offer first: the frame after it finds the entries kept.
+  with([](FileExplorer& x, ExplorerCx& cx) { set_expanded(x, cx, "/w/more", true); });
+  app_.run_until_parked();
+  frame();
+  EXPECT_EQ(shown(),
+            (std::vector<std::string>{"docs/", "  inner.txt", "more/", "  inner.txt", "a.txt"}));
+  EXPECT_TRUE(listing_slot(e(), "/w/docs")->busy);
+  EXPECT_TRUE(listing_slot(e(), "/w/more")->busy);
+}
+
 TEST_F(ExplorerModel, AReReadLargeListingIsLetGoOnceItsRowsMoveToTheNewOne) {
   // Large enough to be freed on a background thread.
   for (int i = 0; i < 5000; ++i) fake_->add_file(fmt::format("/w/f{}.txt", i), "x");
