@@ -632,13 +632,15 @@ TEST_F(PartialPaint, BoxesFilledFromKeptCoverageGiveThePixelsQtFillingThemGives)
   const auto ring = [&](Bounds b, Hsla color, Corners<float> radii, Edges<float> widths) {
     return Primitive{PaintQuad{b, radii, std::nullopt, widths, color, {}}, all, {}, 1};
   };
-  const Hsla blue = rgb(0x2563eb), faint = rgba(0x94a3b899);
+  // `resting` is a hover colour at rest: an opaque one 1/255 translucent.
+  const Hsla blue = rgb(0x2563eb), faint = rgba(0x94a3b899), resting = rgba(0x2563ebfe);
   const std::vector<Primitive> boxes{
       box(all, rgb(0xf4f4f5), 0),
-      // Three buttons alike, whole pixels apart, and one a fraction further.
+      // Four buttons alike, whole pixels apart, and one a fraction further.
       box({{10.25f, 10.5f}, {80.5f, 32}}, blue, 6),
       box({{110.25f, 10.5f}, {80.5f, 32}}, blue, 6),
       box({{10.25f, 60.5f}, {80.5f, 32}}, faint, 6),
+      box({{110.25f, 60.5f}, {80.5f, 32}}, resting, 6),
       box({{210.6f, 10.3f}, {80.5f, 32}}, blue, 6),
       box({{300.4f, 20.7f}, {60, 24}}, rgb(0xdc2626), 12, 0.6f),
       // A pill, one round corner, a ring of uneven sides over a box, one of a hairline.
@@ -674,7 +676,7 @@ TEST_F(PartialPaint, BoxesFilledFromKeptCoverageGiveThePixelsQtFillingThemGives)
             << "frame " << frame << " in parts at scale " << scale;
       }
     }
-    // The three boxes alike share one mask; the one a fraction further and every other shape
+    // The four boxes alike share one mask; the one a fraction further and every other shape
     // have their own.
     EXPECT_EQ(own.caches().box_masks, 7u) << "at scale " << scale;
   }

@@ -704,6 +704,29 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
 
 // ---- Quads ----------------------------------------------------------------------------------
 
+const QPainterPath& ScenePainter::SolidFill::path() const {
+  if (made) return *made;
+  const QRectF& r = rect;
+  made = rounded(r, shape->radii);
+  if (!shape->ring) return *made;
+  const Edges<float>& w = *shape->ring;
+  QRectF inner = r.adjusted(std::max(0.0f, w.left), std::max(0.0f, w.top),
+                            -std::max(0.0f, w.right), -std::max(0.0f, w.bottom));
+  if (inner.width() > 0 && inner.height() > 0) {
+    auto c = fitted(shape->radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
+    Corners<float> ir{std::max(0.0f, c.top_left - std::max(w.top, w.left)),
+                      std::max(0.0f, c.top_right - std::max(w.top, w.right)),
+                      std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
+                      std::max(0.0f, c.bottom_left - std::max(w.bottom, w.left))};
+    // The hole winds the other way: where a side has no width its edges coincide with the
+    // outer ones, and an odd-even fill would count a pixel they both cut twice, leaving a
+    // faint line at a fractional x.
+    made->addPath(rounded(inner, ir).toReversed());
+    made->setFillRule(Qt::WindingFill);
+  }
+  return *made;
+}
+
 void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const Bounds& clip,
                               const QRegion* visible) {
   QRectF r = qrect(q.bounds);
@@ -721,40 +744,25 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const Bounds& cli
     }
   } else if (q.background && square) {
     const QBrush b = brush(*q.background, r);
-    if (!fill_translucent(p, clip, {nullptr, r, b})) p.fillRect(r, b);
+    if (!fill_translucent(p, clip, {r, b})) p.fillRect(r, b);
   }
   const auto& w = q.border_widths;
   const bool bordered =
       (w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0;
   if (square && !bordered) return;
-  QPainterPath outer = rounded(r, q.corner_radii);
   if (q.background && !square) {
     const QBrush b = brush(*q.background, r);
     const BoxShape shape{q.corner_radii, std::nullopt};
-    if (!fill_translucent(p, clip, {&outer, r, b, &shape})) p.fillPath(outer, b);
+    const SolidFill fill{r, b, &shape};
+    if (!fill_translucent(p, clip, fill)) p.fillPath(fill.path(), b);
   }
   if (!bordered) return;
   QColor color = qcolor(q.border_color);
   if (q.border_style == BorderStyle::Solid) {
-    QRectF inner = r.adjusted(std::max(0.0f, w.left), std::max(0.0f, w.top),
-                              -std::max(0.0f, w.right), -std::max(0.0f, w.bottom));
-    QPainterPath ring = outer;
-    if (inner.width() > 0 && inner.height() > 0) {
-      auto c =
-          fitted(q.corner_radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
-      Corners<float> ir{std::max(0.0f, c.top_left - std::max(w.top, w.left)),
-                        std::max(0.0f, c.top_right - std::max(w.top, w.right)),
-                        std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
-                        std::max(0.0f, c.bottom_left - std::max(w.bottom, w.left))};
-      // The hole winds the other way: where a side has no width its edges coincide with the
-      // outer ones, and an odd-even fill would count a pixel they both cut twice, leaving a
-      // faint line at a fractional x.
-      ring.addPath(rounded(inner, ir).toReversed());
-      ring.setFillRule(Qt::WindingFill);
-    }
     const QBrush b(color);
     const BoxShape shape{q.corner_radii, w};
-    if (!fill_translucent(p, clip, {&ring, r, b, &shape})) p.fillPath(ring, b);
+    const SolidFill fill{r, b, &shape};
+    if (!fill_translucent(p, clip, fill)) p.fillPath(fill.path(), b);
     return;
   }
   // Dashed: dashes and gaps of twice the width, along each bordered side.
@@ -802,6 +810,16 @@ inline __m128i byte_mul4(__m128i x, __m128i alpha16) {
   };
   return _mm_packus_epi16(mul(_mm_unpacklo_epi8(x, zero)), mul(_mm_unpackhi_epi8(x, zero)));
 }
+
+// The ink over four pixels it covers whole: `ink + byte_mul(x, clear)`. A hover colour at rest
+// is an opaque one made 1/255 translucent, whose product is a channel's top bit alone.
+inline __m128i over_whole4(__m128i x, __m128i ink4, unsigned clear, __m128i clear16) {
+  if (clear == 0) return ink4;
+  if (clear == 1) {
+    return _mm_add_epi32(ink4, _mm_and_si128(_mm_srli_epi32(x, 7), _mm_set1_epi8(1)));
+  }
+  return _mm_add_epi32(ink4, byte_mul4(x, clear16));
+}
 #endif
 
 // Source over of the ink at coverage `a` (not 0), as Qt blends a span of a solid colour.
@@ -843,7 +861,7 @@ void blend_row(QRgb* out, QRgb* cover, int from, int to, QRgb ink) {
       }
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, full)) == 0xffff) {
         auto* at = reinterpret_cast<__m128i*>(out + x);
-        _mm_storeu_si128(at, _mm_add_epi32(ink4, byte_mul4(_mm_loadu_si128(at), clear16)));
+        _mm_storeu_si128(at, over_whole4(_mm_loadu_si128(at), ink4, clear, clear16));
         _mm_storeu_si128(covers, _mm_setzero_si128());
         x += 4;
         continue;
@@ -877,8 +895,7 @@ void blend_mask_row(QRgb* out, const std::uint8_t* cover, int n, QRgb ink) {
     if (four == 0xffffffffu) {
 #if defined(__SSE2__)
       auto* at = reinterpret_cast<__m128i*>(out + x);
-      _mm_storeu_si128(at, clear == 0 ? ink4
-                                      : _mm_add_epi32(ink4, byte_mul4(_mm_loadu_si128(at), clear16)));
+      _mm_storeu_si128(at, over_whole4(_mm_loadu_si128(at), ink4, clear, clear16));
       continue;
 #endif
     }
@@ -959,7 +976,7 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
                                    QRgb ink) {
   // Larger boxes are rare and their masks would hold much: they are rasterised as they come.
   constexpr qint64 kMaxMaskPixels = 512 * 512;
-  if (!fill.shape || !fill.path || band_ || !p.testRenderHint(QPainter::Antialiasing)) {
+  if (!fill.shape || band_ || !p.testRenderHint(QPainter::Antialiasing)) {
     return false;
   }
   if (ink == 0) return true;
@@ -973,7 +990,7 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
   // A pixel past the shape, for rounding to the device. The clip must hold it whole, for where
   // Qt rounds a clip's fractional edge is not known here.
   const QRect shape_pixels =
-      touched_pixels(to_device.mapRect(fill.path->controlPointRect())).adjusted(-1, -1, 1, 1);
+      touched_pixels(to_device.mapRect(fill.rect)).adjusted(-1, -1, 1, 1);
   if (shape_pixels.isEmpty() ||
       !inner_pixels(to_device.mapRect(qrect(clip))).contains(shape_pixels) ||
       static_cast<qint64>(shape_pixels.width()) * shape_pixels.height() > kMaxMaskPixels) {
@@ -998,7 +1015,7 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
       mp.setRenderHint(QPainter::Antialiasing);
       mp.setTransform(to_device * QTransform::fromTranslate(-origin.x() - area.left(),
                                                             -origin.y() - area.top()));
-      mp.fillPath(*fill.path, Qt::white);
+      mp.fillPath(fill.path(), Qt::white);
     }
     CoverMask made{area, std::vector<std::uint8_t>(static_cast<std::size_t>(area.width()) *
                                                    static_cast<std::size_t>(area.height()))};
@@ -1042,14 +1059,14 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   const bool formatted = image->format() == QImage::Format_ARGB32_Premultiplied ||
                          image->format() == QImage::Format_RGB32;
   if (!formatted || !image->isDetached()) return false;
-  const QRectF shape = fill.path ? fill.path->controlPointRect() : fill.rect;
+  const QRgb ink = laid_color(fill.brush.color(), p.opacity());
+  if (fill_box_masked(p, clip, fill, ink)) return true;
+  const QRectF shape = fill.shape ? fill.path().controlPointRect() : fill.rect;
   const QTransform to_device = p.deviceTransform();
   // A pixel past the shape and its clip, for rounding to the device.
   QRect area = touched_pixels(to_device.mapRect(shape)).adjusted(-1, -1, 1, 1) &
                touched_pixels(to_device.mapRect(qrect(clip))).adjusted(-1, -1, 1, 1) &
                image->rect();
-  const QRgb ink = laid_color(fill.brush.color(), p.opacity());
-  if (fill_box_masked(p, clip, fill, ink)) return true;
   // Opaque, Qt fills the inside by plain copies, faster than blending here.
   if (qAlpha(ink) == 255) return false;
   // A tint faded all but out leaves every pixel as it was, however small: Qt would still
@@ -1099,8 +1116,8 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
     c.setTransform(p.transform());
   }
   const QBrush white(Qt::white);
-  if (fill.path) {
-    c.fillPath(*fill.path, white);
+  if (fill.shape) {
+    c.fillPath(fill.path(), white);
   } else {
     c.fillRect(fill.rect, white);
   }

@@ -90,13 +90,15 @@ class ScenePainter {
     Corners<float> radii;
     std::optional<Edges<float>> ring;
   };
-  // A fill Qt would make with `p`: `path`, or `rect` when there is none, in a solid `brush`;
-  // `shape` says what a box's path was made of.
+  // A fill Qt would make with `p` in a solid `brush`: the box `rect` with `shape`, or the
+  // rectangle itself when there is none.
   struct SolidFill {
-    const QPainterPath* path = nullptr;
     QRectF rect;
     const QBrush& brush;
     const BoxShape* shape = nullptr;
+    // The box's path, made when first asked for: a fill from a kept mask needs none.
+    const QPainterPath& path() const;
+    mutable std::optional<QPainterPath> made;
   };
   // Makes `fill` as Qt would when its colour, at the painter's opacity, is translucent, with the
   // blending done here: Qt blends translucent spans many times slower than it fills opaque ones
