@@ -24,6 +24,7 @@
 #include "framework/window/window.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/action/link.h"
+#include "ui-library/components/action/tint.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/router/links.h"
 #include "ui-library/theme/design.h"
@@ -149,23 +150,53 @@ void BM_ButtonFrameIntoScene(benchmark::State& state) {
 BENCHMARK(BM_ButtonFrameIntoScene)->Unit(benchmark::kMillisecond);
 
 // A hovered button's tint: an animation frame presents the layers again (the effect remaps the
-// hovered button's colours) and renders no view.
+// hovered button's colours) and renders no view; with QPainter it paints what changed into the
+// pixels the last frame left, as the window does. The tint runs 83 ms: before it ends the pointer
+// leaves the button or comes back, untimed (the hover renders the view), so that every timed
+// frame has it running.
 void BM_ButtonTintAnimationFrame(benchmark::State& state) {
   auto& f = fixture();
   auto w = f.window({});
-  const fw::Point on_first{20, 20};
-  f.move(*w, on_first);
-  f.draw(*w, false);
-  const auto renders = w->render_count(*w->drawn_views().begin());
-  for (auto _ : state) {
-    f.app->update([&](fw::App& a) { w->present(a); });
-    if (state.range(0) != 0) f.paint(*w);
+  const bool painted = state.range(0) != 0;
+  const fw::Point on_first{20, 20}, off_all{1175, 755};
+  for (const auto& [id, b] : w->drawn_elements()) {
+    if (b.contains(off_all)) {
+      state.SkipWithError("the point off the buttons is on one");
+      return;
+    }
   }
-  if (w->render_count(*w->drawn_views().begin()) != renders) state.SkipWithError("a view rendered");
-  state.SetLabel(state.range(0) != 0 ? "with QPainter" : "present only");
+  const auto runs = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      f.app->update([](fw::App& a) { return tint_duration(a); }) * 9 / 10);
+  const auto view = *w->drawn_views().begin();
+  f.paint(*w);
+  f.present(*w);
+  bool on = false;
+  std::uint64_t renders = 0, rendered = 0;
+  auto since = std::chrono::steady_clock::now();
+  const auto turn = [&] {
+    on = !on;
+    f.move(*w, on ? on_first : off_all);
+    f.draw(*w, false);
+    if (painted) f.present(*w);
+    renders = w->render_count(view);
+    since = std::chrono::steady_clock::now();
+  };
+  turn();
+  for (auto _ : state) {
+    if (std::chrono::steady_clock::now() - since > runs) {
+      state.PauseTiming();
+      rendered += w->render_count(view) - renders;
+      turn();
+      state.ResumeTiming();
+    }
+    f.app->update([&](fw::App& a) { w->present(a); });
+    if (painted) f.present(*w);
+  }
+  rendered += w->render_count(view) - renders;
+  if (rendered != 0) state.SkipWithError("a view rendered");
+  state.SetLabel(painted ? "with QPainter" : "present only");
 }
 BENCHMARK(BM_ButtonTintAnimationFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-
 // Pointer moves across the buttons: dispatch and the hover-flag updates.
 void BM_ButtonPointerSweep(benchmark::State& state) {
   auto& f = fixture();

@@ -620,6 +620,68 @@ TEST_F(PartialPaint, TranslucentFillsGiveThePixelsQtBlendingThemGives) {
   }
 }
 
+// Rounded boxes and rings are filled from the coverage Qt gave the same shape at the same place
+// within a pixel, kept from frame to frame and shared by boxes whole pixels apart: each frame must
+// give the pixels Qt filling every box itself gives, opaque or not, whole or in parts.
+TEST_F(PartialPaint, BoxesFilledFromKeptCoverageGiveThePixelsQtFillingThemGives) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto box = [&](Bounds b, Hsla fill, float radius, float opacity = 1) {
+    return Primitive{PaintQuad{b, {radius, radius, radius, radius}, Fill{fill}, {}, {}, {}}, all,
+                     {}, opacity};
+  };
+  const auto ring = [&](Bounds b, Hsla color, Corners<float> radii, Edges<float> widths) {
+    return Primitive{PaintQuad{b, radii, std::nullopt, widths, color, {}}, all, {}, 1};
+  };
+  // `resting` is a hover colour at rest: an opaque one 1/255 translucent.
+  const Hsla blue = rgb(0x2563eb), faint = rgba(0x94a3b899), resting = rgba(0x2563ebfe);
+  const std::vector<Primitive> boxes{
+      box(all, rgb(0xf4f4f5), 0),
+      // Four buttons alike, whole pixels apart, and one a fraction further.
+      box({{10.25f, 10.5f}, {80.5f, 32}}, blue, 6),
+      box({{110.25f, 10.5f}, {80.5f, 32}}, blue, 6),
+      box({{10.25f, 60.5f}, {80.5f, 32}}, faint, 6),
+      box({{110.25f, 60.5f}, {80.5f, 32}}, resting, 6),
+      box({{210.6f, 10.3f}, {80.5f, 32}}, blue, 6),
+      box({{300.4f, 20.7f}, {60, 24}}, rgb(0xdc2626), 12, 0.6f),
+      // A pill, one round corner, a ring of uneven sides over a box, one of a hairline.
+      box({{20.5f, 120.25f}, {150, 28}}, faint, 9999),
+      box({{200.3f, 110.6f}, {90.2f, 70.1f}}, rgb(0x16a34a), 0),
+      ring({{200.3f, 110.6f}, {90.2f, 70.1f}}, rgba(0x7c2d12b0), {10, 0, 4, 0}, {1, 2, 1, 3}),
+      ring({{320.75f, 120.5f}, {120, 80}}, rgb(0x0f172a), {8, 8, 8, 8}, {0.5f, 0.5f, 0.5f, 0.5f}),
+      ring({{30.5f, 180.5f}, {100, 40}}, faint, {}, {1, 1, 1, 1}),
+  };
+  const QRegion parts = QRegion(0, 0, 150, 100) + QRegion(100, 100, 300, 60);
+  SceneRenderer qt_fills{text};
+  qt_fills.painter().set_blends_translucent_fills(false);
+  const Scene scene{boxes};
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    SceneRenderer own{text};
+    for (int frame = 0; frame < 2; ++frame) {
+      for (QImage::Format format :
+           {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+        QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
+        QImage mine_parts = mine.copy(), reference_parts = mine.copy();
+        for (auto [image, painter] :
+             {std::pair{&mine, &own.painter()}, std::pair{&reference, &qt_fills.painter()}}) {
+          QPainter p(image);
+          painter->paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+        }
+        for (auto [image, painter] : {std::pair{&mine_parts, &own.painter()},
+                                      std::pair{&reference_parts, &qt_fills.painter()}}) {
+          QPainter p(image);
+          painter->paint_within(scene, p, scale, parts, Qt::transparent);
+        }
+        EXPECT_TRUE(mine == reference) << "frame " << frame << " at scale " << scale;
+        EXPECT_TRUE(mine_parts == reference_parts)
+            << "frame " << frame << " in parts at scale " << scale;
+      }
+    }
+    // The four boxes alike share one mask; the one a fraction further and every other shape
+    // have their own.
+    EXPECT_EQ(own.caches().box_masks, 7u) << "at scale " << scale;
+  }
+}
+
 // Shadows are coloured by the painter's own pass over their blurred masks: the pixels Qt's
 // blending of the mask into the colour gives.
 TEST_F(PartialPaint, ShadowsGiveThePixelsQtColouringThemGives) {

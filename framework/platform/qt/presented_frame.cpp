@@ -12,6 +12,17 @@ namespace {
 // pixels (a copy of the whole device).
 constexpr std::size_t kMinKept = 64;
 
+// Below this many px changed, painting them costs less than looking for a scroll among the
+// scene's primitives (a tint and a few spinners among hundreds of buttons spent a fifth of their
+// frame looking).
+constexpr double kMinScrolledArea = 128.0 * 128.0;
+
+double area_of(const QRegion& r) {
+  double sum = 0;
+  for (const QRect& rect : r) sum += double(rect.width()) * rect.height();
+  return sum;
+}
+
 bool starts_with(const std::vector<Primitive>& list, const std::vector<Primitive>& head,
                  std::size_t count) {
   return list.size() >= count && head.size() >= count &&
@@ -54,7 +65,9 @@ QRegion PresentedFrame::prepare(ScenePainter& painter, const Scene& scene, const
     under_.setDevicePixelRatio(shown->devicePixelRatio());
     kept_ = before.size();
   }
-  if (kept_ == 0 && shown) prepare_scroll(painter, scene, *shown);
+  if (kept_ == 0 && shown && area_of(region_) >= kMinScrolledArea) {
+    prepare_scroll(painter, scene, *shown);
+  }
   return region_;
 }
 
@@ -71,11 +84,6 @@ void PresentedFrame::prepare_scroll(ScenePainter& painter, const Scene& scene,
     damage += QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
   }
   damage &= QRect(QPoint(0, 0), surface_.size);
-  const auto area_of = [](const QRegion& r) {
-    double sum = 0;
-    for (const QRect& rect : r) sum += double(rect.width()) * rect.height();
-    return sum;
-  };
   // Moving costs a copy of the area: worth it only when it spares some of the painting.
   if (area_of(damage) > 0.85 * area_of(region_)) return;
   const Bounds& a = scroll->area;

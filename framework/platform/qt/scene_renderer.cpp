@@ -146,11 +146,17 @@ QImage turned(const QImage& src, double radians, QPointF shift = {}) {
         row[x] = 0;
         continue;
       }
+      const QRgb p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1),
+                 p11 = at(x0 + 1, y0 + 1);
+      // Alike samples mix to themselves, whatever the weights: most of a turned glyph's box is
+      // clear and a stroke's middle solid.
+      if (p00 == p10 && p00 == p01 && p00 == p11) {
+        row[x] = p00;
+        continue;
+      }
       const double fx = sx - fx0, fy = sy - fy0;
       const double w00 = (1 - fx) * (1 - fy), w10 = fx * (1 - fy), w01 = (1 - fx) * fy,
                    w11 = fx * fy;
-      const QRgb p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1),
-                 p11 = at(x0 + 1, y0 + 1);
       auto mix = [&](int shift) {
         const double v = w00 * ((p00 >> shift) & 0xff) + w10 * ((p10 >> shift) & 0xff) +
                          w01 * ((p01 >> shift) & 0xff) + w11 * ((p11 >> shift) & 0xff);
@@ -410,8 +416,8 @@ bool clip_holds(const Bounds& clip, const PaintSvg& svg) {
 
 // ---- Caches ---------------------------------------------------------------------------------
 
-template <class V>
-V* ScenePainter::Cache<V>::find(const std::string& key) {
+template <class V, class K, class H>
+V* ScenePainter::Cache<V, K, H>::find(const K& key) {
   if (auto it = current.find(key); it != current.end()) return &it->second;
   if (auto it = last.find(key); it != last.end()) {
     auto& moved = current[key] = std::move(it->second);
@@ -421,8 +427,8 @@ V* ScenePainter::Cache<V>::find(const std::string& key) {
   return nullptr;
 }
 
-template <class V>
-V& ScenePainter::Cache<V>::put(const std::string& key, V value) {
+template <class V, class K, class H>
+V& ScenePainter::Cache<V, K, H>::put(const K& key, V value) {
   return current[key] = std::move(value);
 }
 
@@ -472,7 +478,9 @@ void ScenePainter::paint_on(const Scene& scene, QPainter& p, float scale, const 
 }
 
 void ScenePainter::keep_cached(const Primitive& prim, float scale) {
-  if (const auto* s = std::get_if<PaintShadow>(&prim.kind)) {
+  if (const auto* q = std::get_if<PaintQuad>(&prim.kind)) {
+    keep_masks(*q, qtransform(prim.transform) * frame_to_device_);
+  } else if (const auto* s = std::get_if<PaintShadow>(&prim.kind)) {
     if (s->shadow.color.a > 0) shadows_.find(shadow_key(*s, scale));
   } else if (const auto* im = std::get_if<PaintImage>(&prim.kind)) {
     if (!im->image || im->image->frames.empty() || im->image->width == 0 ||
@@ -498,7 +506,7 @@ void ScenePainter::keep_cached(const Primitive& prim, float scale) {
 }
 
 RendererCaches ScenePainter::caches() const {
-  return {shadows_.size(), svgs_.size(), svg_rasterisations_,
+  return {shadows_.size(), masks_.size(), svgs_.size(), svg_rasterisations_,
           textures_.size() + drawn_textures_.size(), picture_copies_};
 }
 
@@ -683,6 +691,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     keep_cached(primitives[i], scale);
   }
   shadows_.end_frame();
+  masks_.end_frame();
   // Rasters stay one frame past their last draw, as the other caches do.
   const std::uint64_t keep = frame_ - 1;
   std::erase_if(svgs_, [&](const auto& kv) { return kv.second.used < keep; });
@@ -694,6 +703,29 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
 }
 
 // ---- Quads ----------------------------------------------------------------------------------
+
+const QPainterPath& ScenePainter::SolidFill::path() const {
+  if (made) return *made;
+  const QRectF& r = rect;
+  made = rounded(r, shape->radii);
+  if (!shape->ring) return *made;
+  const Edges<float>& w = *shape->ring;
+  QRectF inner = r.adjusted(std::max(0.0f, w.left), std::max(0.0f, w.top),
+                            -std::max(0.0f, w.right), -std::max(0.0f, w.bottom));
+  if (inner.width() > 0 && inner.height() > 0) {
+    auto c = fitted(shape->radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
+    Corners<float> ir{std::max(0.0f, c.top_left - std::max(w.top, w.left)),
+                      std::max(0.0f, c.top_right - std::max(w.top, w.right)),
+                      std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
+                      std::max(0.0f, c.bottom_left - std::max(w.bottom, w.left))};
+    // The hole winds the other way: where a side has no width its edges coincide with the
+    // outer ones, and an odd-even fill would count a pixel they both cut twice, leaving a
+    // faint line at a fractional x.
+    made->addPath(rounded(inner, ir).toReversed());
+    made->setFillRule(Qt::WindingFill);
+  }
+  return *made;
+}
 
 void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const Bounds& clip,
                               const QRegion* visible) {
@@ -712,38 +744,25 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const Bounds& cli
     }
   } else if (q.background && square) {
     const QBrush b = brush(*q.background, r);
-    if (!fill_translucent(p, clip, {nullptr, r, b})) p.fillRect(r, b);
+    if (!fill_translucent(p, clip, {r, b})) p.fillRect(r, b);
   }
   const auto& w = q.border_widths;
   const bool bordered =
       (w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0;
   if (square && !bordered) return;
-  QPainterPath outer = rounded(r, q.corner_radii);
   if (q.background && !square) {
     const QBrush b = brush(*q.background, r);
-    if (!fill_translucent(p, clip, {&outer, r, b})) p.fillPath(outer, b);
+    const BoxShape shape{q.corner_radii, std::nullopt};
+    const SolidFill fill{r, b, &shape};
+    if (!fill_translucent(p, clip, fill)) p.fillPath(fill.path(), b);
   }
   if (!bordered) return;
   QColor color = qcolor(q.border_color);
   if (q.border_style == BorderStyle::Solid) {
-    QRectF inner = r.adjusted(std::max(0.0f, w.left), std::max(0.0f, w.top),
-                              -std::max(0.0f, w.right), -std::max(0.0f, w.bottom));
-    QPainterPath ring = outer;
-    if (inner.width() > 0 && inner.height() > 0) {
-      auto c =
-          fitted(q.corner_radii, static_cast<float>(r.width()), static_cast<float>(r.height()));
-      Corners<float> ir{std::max(0.0f, c.top_left - std::max(w.top, w.left)),
-                        std::max(0.0f, c.top_right - std::max(w.top, w.right)),
-                        std::max(0.0f, c.bottom_right - std::max(w.bottom, w.right)),
-                        std::max(0.0f, c.bottom_left - std::max(w.bottom, w.left))};
-      // The hole winds the other way: where a side has no width its edges coincide with the
-      // outer ones, and an odd-even fill would count a pixel they both cut twice, leaving a
-      // faint line at a fractional x.
-      ring.addPath(rounded(inner, ir).toReversed());
-      ring.setFillRule(Qt::WindingFill);
-    }
     const QBrush b(color);
-    if (!fill_translucent(p, clip, {&ring, r, b})) p.fillPath(ring, b);
+    const BoxShape shape{q.corner_radii, w};
+    const SolidFill fill{r, b, &shape};
+    if (!fill_translucent(p, clip, fill)) p.fillPath(fill.path(), b);
     return;
   }
   // Dashed: dashes and gaps of twice the width, along each bordered side.
@@ -791,19 +810,34 @@ inline __m128i byte_mul4(__m128i x, __m128i alpha16) {
   };
   return _mm_packus_epi16(mul(_mm_unpacklo_epi8(x, zero)), mul(_mm_unpackhi_epi8(x, zero)));
 }
+
+// The ink over four pixels it covers whole: `ink + byte_mul(x, clear)`. A hover colour at rest
+// is an opaque one made 1/255 translucent, whose product is a channel's top bit alone.
+inline __m128i over_whole4(__m128i x, __m128i ink4, unsigned clear, __m128i clear16) {
+  if (clear == 0) return ink4;
+  if (clear == 1) {
+    return _mm_add_epi32(ink4, _mm_and_si128(_mm_srli_epi32(x, 7), _mm_set1_epi8(1)));
+  }
+  return _mm_add_epi32(ink4, byte_mul4(x, clear16));
+}
 #endif
 
-// Source over of the ink at one pixel's coverage, clearing the coverage.
-[[gnu::always_inline]] inline void blend_pixel(QRgb& out, QRgb& cover, QRgb ink, unsigned clear) {
-  const unsigned a = qAlpha(cover);
-  if (a == 0) return;
-  cover = 0;
+// Source over of the ink at coverage `a` (not 0), as Qt blends a span of a solid colour.
+[[gnu::always_inline]] inline void blend_covered(QRgb& out, unsigned a, QRgb ink, unsigned clear) {
   if (a == 255) {
     out = ink + byte_mul(out, clear);
   } else {
     const QRgb s = byte_mul(ink, a);
     out = s + byte_mul(out, qAlpha(~s));
   }
+}
+
+// Source over of the ink at one pixel's coverage, clearing the coverage.
+[[gnu::always_inline]] inline void blend_pixel(QRgb& out, QRgb& cover, QRgb ink, unsigned clear) {
+  const unsigned a = qAlpha(cover);
+  if (a == 0) return;
+  cover = 0;
+  blend_covered(out, a, ink, clear);
 }
 
 // `blend_pixel` along a row from `from` to `to` (both included). Most of a fill is covered whole
@@ -827,7 +861,7 @@ void blend_row(QRgb* out, QRgb* cover, int from, int to, QRgb ink) {
       }
       if (_mm_movemask_epi8(_mm_cmpeq_epi32(c, full)) == 0xffff) {
         auto* at = reinterpret_cast<__m128i*>(out + x);
-        _mm_storeu_si128(at, _mm_add_epi32(ink4, byte_mul4(_mm_loadu_si128(at), clear16)));
+        _mm_storeu_si128(at, over_whole4(_mm_loadu_si128(at), ink4, clear, clear16));
         _mm_storeu_si128(covers, _mm_setzero_si128());
         x += 4;
         continue;
@@ -845,7 +879,170 @@ void blend_row(QRgb* out, QRgb* cover, int from, int to, QRgb ink) {
   }
 }
 
+// `blend_covered` along a row of `n` pixels at the coverage of a byte each. Most of a box is
+// covered whole and most of its mask's margin not at all: those go four pixels at a time.
+void blend_mask_row(QRgb* out, const std::uint8_t* cover, int n, QRgb ink) {
+  const unsigned clear = qAlpha(~ink);
+#if defined(__SSE2__)
+  const __m128i ink4 = _mm_set1_epi32(static_cast<int>(ink));
+  const __m128i clear16 = _mm_set1_epi16(static_cast<short>(clear));
+#endif
+  int x = 0;
+  for (; x + 4 <= n; x += 4) {
+    std::uint32_t four = 0;
+    std::memcpy(&four, cover + x, 4);
+    if (four == 0) continue;
+    if (four == 0xffffffffu) {
+#if defined(__SSE2__)
+      auto* at = reinterpret_cast<__m128i*>(out + x);
+      _mm_storeu_si128(at, over_whole4(_mm_loadu_si128(at), ink4, clear, clear16));
+      continue;
+#endif
+    }
+    for (int k = x; k < x + 4; ++k) {
+      if (cover[k] != 0) blend_covered(out[k], cover[k], ink, clear);
+    }
+  }
+  for (; x < n; ++x) {
+    if (cover[x] != 0) blend_covered(out[x], cover[x], ink, clear);
+  }
+}
+
+// Whether `t` takes whole px to whole device pixels (a region cut on whole px then cuts the
+// device on whole pixels too).
+bool whole_pixels(const QTransform& t) {
+  const auto whole = [](double v) { return v == std::floor(v); };
+  return t.type() <= QTransform::TxScale && whole(t.m11()) && whole(t.m22()) && whole(t.dx()) &&
+         whole(t.dy());
+}
+
 }  // namespace
+
+template <std::size_t N>
+std::size_t ScenePainter::NumbersKeyHash::operator()(const NumbersKey<N>& k) const {
+  std::uint64_t h = 1469598103934665603ull;
+  for (double v : k.values) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+ScenePainter::MaskKey ScenePainter::mask_key(const QRectF& rect, const BoxShape& shape,
+                                             const QTransform& to_device, QPoint* origin) {
+  const QPointF at = to_device.map(rect.topLeft());
+  const double left = std::floor(held(at.x())), top = std::floor(held(at.y()));
+  if (origin) *origin = QPoint(static_cast<int>(left), static_cast<int>(top));
+  const Edges<float> ring = shape.ring.value_or(Edges<float>{});
+  const auto& c = shape.radii;
+  return MaskKey{{rect.width(), rect.height(), c.top_left, c.top_right, c.bottom_right,
+                  c.bottom_left, ring.top, ring.right, ring.bottom, ring.left, to_device.m11(),
+                  to_device.m22(), at.x() - left, at.y() - top}};
+}
+
+void ScenePainter::keep_masks(const PaintQuad& q, const QTransform& to_device) {
+  if (to_device.type() > QTransform::TxScale) return;
+  const QRectF r = qrect(q.bounds);
+  if (q.background && q.corner_radii != Corners<float>{}) {
+    masks_.find(mask_key(r, BoxShape{q.corner_radii, std::nullopt}, to_device, nullptr));
+  }
+  const auto& w = q.border_widths;
+  if ((w.top > 0 || w.right > 0 || w.bottom > 0 || w.left > 0) && q.border_color.a > 0) {
+    masks_.find(mask_key(r, BoxShape{q.corner_radii, w}, to_device, nullptr));
+  }
+}
+
+QRgb ScenePainter::laid_color(const QColor& color, double opacity) {
+  const std::pair key{color.rgba64().operator quint64(), opacity};
+  auto found = premultiplied_.find(key);
+  if (found == premultiplied_.end()) {
+    // An opacity animation makes a new one each frame.
+    if (premultiplied_.size() >= 256) premultiplied_.clear();
+    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
+    one.fill(Qt::transparent);
+    {
+      QPainter op(&one);
+      op.setOpacity(opacity);
+      op.fillRect(QRect(0, 0, 1, 1), color);
+    }
+    found = premultiplied_.emplace(key, reinterpret_cast<const QRgb*>(one.constScanLine(0))[0]).first;
+  }
+  return found->second;
+}
+
+bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidFill& fill,
+                                   QRgb ink) {
+  // Larger boxes are rare and their masks would hold much: they are rasterised as they come.
+  constexpr qint64 kMaxMaskPixels = 512 * 512;
+  if (!fill.shape || band_ || !p.testRenderHint(QPainter::Antialiasing)) {
+    return false;
+  }
+  if (ink == 0) return true;
+  auto* image = static_cast<QImage*>(p.device());
+  const QTransform to_device = p.deviceTransform();
+  QPoint origin;
+  const MaskKey key = mask_key(fill.rect, *fill.shape, to_device, &origin);
+  // Found first: a mask not used this once stays for the frames that can.
+  const CoverMask* mask = masks_.find(key);
+  if (cull_ && !whole_pixels(frame_to_device_)) return false;
+  // A pixel past the shape, for rounding to the device. The clip must hold it whole, for where
+  // Qt rounds a clip's fractional edge is not known here.
+  const QRect shape_pixels =
+      touched_pixels(to_device.mapRect(fill.rect)).adjusted(-1, -1, 1, 1);
+  if (shape_pixels.isEmpty() ||
+      !inner_pixels(to_device.mapRect(qrect(clip))).contains(shape_pixels) ||
+      static_cast<qint64>(shape_pixels.width()) * shape_pixels.height() > kMaxMaskPixels) {
+    return false;
+  }
+  if (!mask) {
+    // Qt's own coverage of the path at the same place within a device pixel, moved by whole
+    // pixels to the mask's corner. A copy, not a blend: Qt hands a blend of many spans to its
+    // thread pool.
+    const QRect area = shape_pixels.translated(-origin);
+    if (mask_scratch_.width() < area.width() || mask_scratch_.height() < area.height()) {
+      mask_scratch_ = QImage(std::max(area.width(), mask_scratch_.width()),
+                             std::max(area.height(), mask_scratch_.height()),
+                             QImage::Format_ARGB32_Premultiplied);
+      if (mask_scratch_.isNull()) return false;
+    }
+    const QRect used(QPoint(0, 0), area.size());
+    {
+      QPainter mp(&mask_scratch_);
+      mp.setCompositionMode(QPainter::CompositionMode_Source);
+      mp.fillRect(used, Qt::transparent);
+      mp.setRenderHint(QPainter::Antialiasing);
+      mp.setTransform(to_device * QTransform::fromTranslate(-origin.x() - area.left(),
+                                                            -origin.y() - area.top()));
+      mp.fillPath(fill.path(), Qt::white);
+    }
+    CoverMask made{area, std::vector<std::uint8_t>(static_cast<std::size_t>(area.width()) *
+                                                   static_cast<std::size_t>(area.height()))};
+    for (int y = 0; y < area.height(); ++y) {
+      const auto* row = reinterpret_cast<const QRgb*>(mask_scratch_.constScanLine(y));
+      std::uint8_t* to = made.coverage.data() + static_cast<std::ptrdiff_t>(y) * area.width();
+      for (int x = 0; x < area.width(); ++x) to[x] = static_cast<std::uint8_t>(qAlpha(row[x]));
+    }
+    mask = &masks_.put(key, std::move(made));
+  }
+  const QRect placed = mask->area.translated(origin);
+  const auto blend_within = [&](const QRect& part) {
+    const QRect r = part & placed & image->rect();
+    for (int y = r.top(); y <= r.bottom(); ++y) {
+      const std::uint8_t* cover = mask->coverage.data() +
+                                  static_cast<std::ptrdiff_t>(y - placed.top()) * placed.width() +
+                                  (r.left() - placed.left());
+      blend_mask_row(reinterpret_cast<QRgb*>(image->scanLine(y)) + r.left(), cover, r.width(), ink);
+    }
+  };
+  if (cull_) {
+    for (const QRect& r : *cull_) blend_within(frame_to_device_.mapRect(r));
+  } else {
+    blend_within(placed);
+  }
+  return true;
+}
 
 bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill) {
   if (!blends_here_ || !clip_known_ || fill.brush.style() != Qt::SolidPattern) return false;
@@ -862,31 +1059,14 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   const bool formatted = image->format() == QImage::Format_ARGB32_Premultiplied ||
                          image->format() == QImage::Format_RGB32;
   if (!formatted || !image->isDetached()) return false;
-  const QRectF shape = fill.path ? fill.path->controlPointRect() : fill.rect;
+  const QRgb ink = laid_color(fill.brush.color(), p.opacity());
+  if (fill_box_masked(p, clip, fill, ink)) return true;
+  const QRectF shape = fill.shape ? fill.path().controlPointRect() : fill.rect;
   const QTransform to_device = p.deviceTransform();
   // A pixel past the shape and its clip, for rounding to the device.
   QRect area = touched_pixels(to_device.mapRect(shape)).adjusted(-1, -1, 1, 1) &
                touched_pixels(to_device.mapRect(qrect(clip))).adjusted(-1, -1, 1, 1) &
                image->rect();
-  // The colour as Qt lays it: premultiplied with the opacity folded in, as its fill of one clear
-  // pixel leaves it.
-  const QColor color = fill.brush.color();
-  const double opacity = p.opacity();
-  const std::pair key{color.rgba64().operator quint64(), opacity};
-  auto found = premultiplied_.find(key);
-  if (found == premultiplied_.end()) {
-    // An opacity animation makes a new one each frame.
-    if (premultiplied_.size() >= 256) premultiplied_.clear();
-    QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
-    one.fill(Qt::transparent);
-    {
-      QPainter op(&one);
-      op.setOpacity(opacity);
-      op.fillRect(QRect(0, 0, 1, 1), color);
-    }
-    found = premultiplied_.emplace(key, reinterpret_cast<const QRgb*>(one.constScanLine(0))[0]).first;
-  }
-  const QRgb ink = found->second;
   // Opaque, Qt fills the inside by plain copies, faster than blending here.
   if (qAlpha(ink) == 255) return false;
   // A tint faded all but out leaves every pixel as it was, however small: Qt would still
@@ -936,8 +1116,8 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
     c.setTransform(p.transform());
   }
   const QBrush white(Qt::white);
-  if (fill.path) {
-    c.fillPath(*fill.path, white);
+  if (fill.shape) {
+    c.fillPath(fill.path(), white);
   } else {
     c.fillRect(fill.rect, white);
   }
@@ -954,19 +1134,19 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
 
 // ---- Shadows --------------------------------------------------------------------------------
 
-std::string ScenePainter::shadow_key(const PaintShadow& s, float scale) {
+ScenePainter::ShadowKey ScenePainter::shadow_key(const PaintShadow& s, float scale) {
   const auto& sh = s.shadow;
   const auto& r = s.corner_radii;
-  return fmt::format("{}x{}|{},{},{},{}|{}|{}|{}|{}|{},{}|{}", s.bounds.size.width,
-                     s.bounds.size.height, r.top_left, r.top_right, r.bottom_right, r.bottom_left,
-                     sh.blur, sh.spread, scale, hex_color(sh.color), sh.inset ? sh.offset.x : 0,
-                     sh.inset ? sh.offset.y : 0, sh.inset);
+  return ShadowKey{{s.bounds.size.width, s.bounds.size.height, r.top_left, r.top_right,
+                    r.bottom_right, r.bottom_left, sh.blur, sh.spread, scale,
+                    static_cast<double>(qcolor(sh.color).rgba()), sh.inset ? sh.offset.x : 0,
+                    sh.inset ? sh.offset.y : 0, sh.inset ? 1.0 : 0.0}};
 }
 
 const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
   const auto& sh = s.shadow;
   const auto& r = s.corner_radii;
-  const std::string key = shadow_key(s, scale);
+  const ShadowKey key = shadow_key(s, scale);
   if (auto* found = shadows_.find(key)) return *found;
   double blur = std::max(0.0f, sh.blur) * scale;
   int margin = static_cast<int>(std::ceil(blur * 1.5)) + 1;

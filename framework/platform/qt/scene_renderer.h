@@ -31,6 +31,7 @@ struct RenderError {
 // What the renderer holds between frames (for tests and the inspector).
 struct RendererCaches {
   std::size_t shadow_masks = 0;
+  std::size_t box_masks = 0;  // coverage of rounded boxes and rings at a place within a pixel
   std::size_t svg_rasters = 0;  // documents at a pixel size held
   // QtSvg renders so far: once per document and pixel size whatever its colours, unless the
   // document mixes currentColor with colours of its own.

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -82,11 +84,21 @@ class ScenePainter {
   // is the one the primitive set on `p`.
   void paint_quad(const PaintQuad& quad, QPainter& p, const Bounds& clip,
                   const QRegion* visible = nullptr);
-  // A fill Qt would make with `p`: `path`, or `rect` when there is none, in a solid `brush`.
+  // What a box's path is made of besides its box `rect`: its corners and, for a border's ring,
+  // the widths of its sides (none for the box's fill).
+  struct BoxShape {
+    Corners<float> radii;
+    std::optional<Edges<float>> ring;
+  };
+  // A fill Qt would make with `p` in a solid `brush`: the box `rect` with `shape`, or the
+  // rectangle itself when there is none.
   struct SolidFill {
-    const QPainterPath* path = nullptr;
     QRectF rect;
     const QBrush& brush;
+    const BoxShape* shape = nullptr;
+    // The box's path, made when first asked for: a fill from a kept mask needs none.
+    const QPainterPath& path() const;
+    mutable std::optional<QPainterPath> made;
   };
   // Makes `fill` as Qt would when its colour, at the painter's opacity, is translucent, with the
   // blending done here: Qt blends translucent spans many times slower than it fills opaque ones
@@ -95,6 +107,15 @@ class ScenePainter {
   // over the device by Qt's own arithmetic. False, with nothing painted, when the fill is opaque
   // or the device or the painter's state is one this does not cover.
   bool fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill);
+  // Makes a box's `fill` (its `shape` set), opaque or not, as Qt would, from the coverage Qt gave
+  // the same shape at the same place within a device pixel, kept from frame to frame: Qt
+  // rasterises a rounded box's path anew for every fill, which costs a button tens of
+  // microseconds. `ink` is the colour as Qt lays it. False, with nothing painted, when its clip
+  // or the region being painted may cut it in a way not known here.
+  bool fill_box_masked(QPainter& p, const Bounds& clip, const SolidFill& fill, QRgb ink);
+  // The colour Qt lays for `color` at `opacity`: premultiplied, as its fill of one clear pixel
+  // leaves it.
+  QRgb laid_color(const QColor& color, double opacity);
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
   void paint_path(const PaintPath& path, QPainter& p);
   void paint_text(const PaintText& text, QPainter& p);
@@ -112,7 +133,18 @@ class ScenePainter {
   void prefetch_svgs(const Scene& scene, float scale, std::size_t first);
 
   const QImage& shadow_mask(const PaintShadow& shadow, float scale);
-  static std::string shadow_key(const PaintShadow& shadow, float scale);
+  // A key of numbers, compared exactly: cheaper to make than a text every frame.
+  template <std::size_t N>
+  struct NumbersKey {
+    std::array<double, N> values{};
+    friend bool operator==(const NumbersKey&, const NumbersKey&) = default;
+  };
+  struct NumbersKeyHash {
+    template <std::size_t N>
+    std::size_t operator()(const NumbersKey<N>& k) const;
+  };
+  using ShadowKey = NumbersKey<13>;
+  static ShadowKey shadow_key(const PaintShadow& shadow, float scale);
   static std::string texture_key(const PaintImage& image, float scale);
   // Marks what a primitive passed over draws from the caches as used this frame.
   void keep_cached(const Primitive& prim, float scale);
@@ -120,11 +152,11 @@ class ScenePainter {
   const QImage* texture(const PaintImage& image, float scale);
 
   // Two generations: what the last frame used, and what this one has used so far.
-  template <class V>
+  template <class V, class K = std::string, class H = std::hash<K>>
   struct Cache {
-    std::unordered_map<std::string, V> current, last;
-    V* find(const std::string& key);
-    V& put(const std::string& key, V value);
+    std::unordered_map<K, V, H> current, last;
+    V* find(const K& key);
+    V& put(const K& key, V value);
     void end_frame() {
       last = std::move(current);
       current.clear();
@@ -156,7 +188,25 @@ class ScenePainter {
   std::vector<Bounds> reach_;
   std::vector<std::pair<std::size_t, QRegion>> parts_;
   std::uint64_t picture_copies_ = 0;
-  Cache<QImage> shadows_;
+  Cache<QImage, ShadowKey, NumbersKeyHash> shadows_;
+
+  // A box's shape at one place within a device pixel: its size, corners and ring widths (all 0
+  // for a fill), the device scale and where its box starts within a device pixel.
+  using MaskKey = NumbersKey<14>;
+  // The coverage Qt gives the shape, one byte a device pixel, over `area`: device pixels
+  // relative to the pixel its box starts in.
+  struct CoverMask {
+    QRect area;
+    std::vector<std::uint8_t> coverage;
+  };
+  // The key of a box's shape under the device transform `to_device`, and the device pixel its
+  // box starts in.
+  static MaskKey mask_key(const QRectF& rect, const BoxShape& shape, const QTransform& to_device,
+                          QPoint* origin);
+  // Marks the masks a box passed over would fill from as used this frame.
+  void keep_masks(const PaintQuad& quad, const QTransform& to_device);
+  Cache<CoverMask, MaskKey, NumbersKeyHash> masks_;
+  QImage mask_scratch_;
 
   // A document at one pixel size, rasterised once. A document that paints only in currentColor
   // is kept as its coverage (white) and tinted per colour from it; one that mixes currentColor
