@@ -1540,7 +1540,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
                     im.stretch_scratch);
   } else {
     // A copy: drawing the views inside uses the scratch.
-    const std::vector<Bounds> clips = im.relative_clips(old, false);
+    const Impl::HeldClips held(im, old, false);
+    const std::vector<Bounds>& clips = held.clips();
     FrameMarks from = old.begin;
     for (EntityId child : children) {
       const ViewRecord& r = im.rendered.records.find(child)->second;
@@ -1858,7 +1859,8 @@ void Window::reuse_view_paint(EntityId view) {
                  d);
   } else {
     // The views drawn anew are painted between the parts, where they were.
-    const std::vector<Bounds> clips = im.relative_clips(old, true);
+    const Impl::HeldClips held(im, old, true);
+    const std::vector<Bounds>& clips = held.clips();
     const auto& stretches = spliced->second.stretches;
     PaintMarks from = paint_begin(old);
     for (std::size_t k = 0; k < spliced->second.children.size(); ++k) {

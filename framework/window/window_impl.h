@@ -521,6 +521,27 @@ struct Window::Impl {
   // alone, in order; valid until the next call.
   const std::vector<Bounds>& relative_clips(const ViewRecord& view, bool scene);
   std::vector<Bounds> clip_scratch;
+  // Copies of `relative_clips` held while the views drawn anew inside a reused view are drawn
+  // (which may hold copies of their own): one a depth, kept with their storage, so a frame that
+  // replays a large view does not allocate its clips again.
+  class HeldClips {
+   public:
+    HeldClips(Impl& im, const ViewRecord& view, bool scene) : im_(im) {
+      if (im.held_depth == im.held_clips.size()) im.held_clips.emplace_back();
+      clips_ = &im.held_clips[im.held_depth++];
+      *clips_ = im.relative_clips(view, scene);
+    }
+    ~HeldClips() { --im_.held_depth; }
+    HeldClips(const HeldClips&) = delete;
+    HeldClips& operator=(const HeldClips&) = delete;
+    const std::vector<Bounds>& clips() const { return *clips_; }
+
+   private:
+    Impl& im_;
+    std::vector<Bounds>* clips_;
+  };
+  std::deque<std::vector<Bounds>> held_clips;  // its elements stay put as it grows
+  std::size_t held_depth = 0;
   std::unordered_set<EntityId> dirty;
   // Views with a dirty view inside them: reused, with that view drawn anew in its place.
   std::unordered_set<EntityId> dirty_within;
