@@ -89,14 +89,44 @@ bool StateKeyEqual::operator()(const StateProbe& a, const StateKey& b) const {
          std::equal(a.parent.path.begin(), a.parent.path.end(), path.begin());
 }
 
-bool StateKeyOrder::operator()(const StateKey* a, const StateKey* b) const {
-  if (a == b) return false;
-  if (int c = compare_paths(*a->id, *b->id)) return c < 0;
-  return a->type < b->type;
+PrefixHashes prefix_hashes(const GlobalElementId& id) {
+  PrefixHashes out;
+  out.reserve(id.path.size());
+  std::size_t seed = 0;
+  for (const auto& part : id.path) out.push_back(seed = mix_id_hash(seed, hash_value(part)));
+  return out;
 }
 
-bool StateKeyOrder::operator()(const StateKey* a, const GlobalElementId& prefix) const {
-  return compare_paths(*a->id, prefix) < 0;
+namespace {
+
+// Part by part; a prefix comes before the lists it begins.
+int compare_hashes(const PrefixHashes& a, const PrefixHashes& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  }
+  return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+}
+
+bool begins_with(const PrefixHashes& list, const PrefixHashes& prefix) {
+  return list.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), list.begin());
+}
+
+}  // namespace
+
+bool StateKeyOrder::operator()(const StateEntry* a, const StateEntry* b) const {
+  if (a == b) return false;
+  if (int c = compare_hashes(a->second.prefixes, b->second.prefixes)) return c < 0;
+  if (a->first.type != b->first.type) return a->first.type < b->first.type;
+  return compare_paths(*a->first.id, *b->first.id) < 0;
+}
+
+bool StateKeyOrder::operator()(const StateEntry* a, const PrefixHashes& prefix) const {
+  return compare_hashes(a->second.prefixes, prefix) < 0;
+}
+
+bool StateKeyOrder::operator()(const PrefixHashes& prefix, const StateEntry* a) const {
+  return compare_hashes(prefix, a->second.prefixes) < 0;
 }
 
 namespace {
@@ -145,6 +175,7 @@ const std::vector<Bounds>& Window::Impl::relative_clips(const ViewRecord& view, 
 void Window::Impl::use_state(StateMap::value_type& state, std::uint64_t frame) {
   if (state.second.frame == frame) return;
   state.second.frame = frame;
+  count_use(frame);
   next.accessed.push_back(state.first);
 }
 
@@ -160,12 +191,17 @@ void Window::Impl::use_states_again(std::size_t from, std::size_t to, std::uint6
 
 StateMap::iterator Window::Impl::add_state(StateKey key, StateSlot slot) {
   auto at = states.emplace(std::move(key), std::move(slot)).first;
-  state_order.insert(&at->first);
+  at->second.order = state_order.insert(&*at).first;
   return at;
 }
 
+void Window::Impl::unindex(StateMap::iterator at) {
+  state_order.erase(at->second.order);
+  if (at->second.frame == used_frame && used_count > 0) --used_count;
+}
+
 void Window::Impl::remove_state(StateMap::iterator at) {
-  state_order.erase(&at->first);
+  unindex(at);
   dropped_states.push_back(states.extract(at));
 }
 
@@ -456,7 +492,8 @@ void Window::draw(App& app) {
   std::swap(im.rendered, im.next);
   im.next.clear();
   im.accessibility_tree_built = false;
-  for (auto it = im.states.begin(); it != im.states.end();) {
+  const bool all_used = im.used_frame == frame_ && im.used_count == im.states.size();
+  for (auto it = im.states.begin(); !all_used && it != im.states.end();) {
     if (it->second.frame == frame_) {
       ++it;
       continue;
@@ -731,6 +768,29 @@ std::size_t Window::current_id_hash() const {
   return path.empty() ? 0 : id_hashes_[path.size() - 1];
 }
 
+std::shared_ptr<PathPool> PathPools::take(const std::shared_ptr<PathPools>& pools) {
+  // Two spares cover the frames that can still share a pool; more would only hold memory.
+  constexpr std::size_t kSpares = 2;
+  std::unique_ptr<PathPool> pool;
+  {
+    std::lock_guard hold(pools->lock);
+    if (!pools->spare.empty()) {
+      pool = std::move(pools->spare.back());
+      pools->spare.pop_back();
+    }
+  }
+  if (!pool) pool = std::make_unique<PathPool>();
+  pool->used = 0;
+  return std::shared_ptr<PathPool>(
+      pool.release(), [back = std::weak_ptr<PathPools>(pools)](PathPool* released) {
+        std::unique_ptr<PathPool> owned(released);
+        auto to = back.lock();
+        if (!to) return;
+        std::lock_guard hold(to->lock);
+        if (to->spare.size() < kSpares) to->spare.push_back(std::move(owned));
+      });
+}
+
 const std::shared_ptr<const GlobalElementId>& Window::shared_global_id() const {
   if (!shared_id_) {
     const std::shared_ptr<PathPool>& pool = impl_->next.paths;
@@ -753,6 +813,11 @@ ElementStateEntry& Window::begin_state(const ElementId& key, std::type_index typ
     id.path.push_back(key);
     StateSlot slot;
     slot.entry.type_name = type_name;
+    const std::size_t parent = current_id_hash();  // fills the path's prefix hashes
+    slot.prefixes.reserve(id.path.size());
+    slot.prefixes.assign(id_hashes_.begin(),
+                         id_hashes_.begin() + static_cast<std::ptrdiff_t>(id_path_.path.size()));
+    slot.prefixes.push_back(mix_id_hash(parent, hash_value(key)));
     found = im.add_state(
         StateKey{std::make_shared<const GlobalElementId>(std::move(id)), type, hash},
         std::move(slot));
@@ -798,18 +863,20 @@ ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
   ElementStateStash stash;
   stash.app_ = im.weak_app;
   // Only the states under the prefix are looked at: they are neighbours in the index.
-  for (auto it = im.state_order.lower_bound(prefix);
-       it != im.state_order.end() && (*it)->id->starts_with(prefix);) {
-    auto found = im.states.find(**it);
+  const PrefixHashes hashes = prefix_hashes(prefix);
+  for (auto it = im.state_order.lower_bound(hashes);
+       it != im.state_order.end() && begins_with((*it)->second.prefixes, hashes);) {
+    auto found = im.states.find((*it)->first);
+    ++it;
+    if (!found->first.id->starts_with(prefix)) continue;  // its hashes only collide
     if (found->second.entry.in_use) {
       diag::panic(fmt::format("the element state {} was taken out while in use",
                               to_string(*found->first.id)));
     }
-    stash.entries_.push_back(ElementStateStash::Entry{found->first.id, found->first.type,
-                                                      found->first.hash,
-                                                      std::move(found->second.entry)});
-    it = im.state_order.erase(it);
-    im.dropped_states.push_back(im.states.extract(found));
+    stash.entries_.push_back(ElementStateStash::Entry{
+        found->first.id, found->first.type, found->first.hash,
+        std::move(found->second.prefixes), std::move(found->second.entry)});
+    im.remove_state(found);
   }
   im.dropped_states.clear();
   return stash;
@@ -818,9 +885,9 @@ ElementStateStash Window::take_element_states(const GlobalElementId& prefix) {
 void Window::put_back_element_states(ElementStateStash stash) {
   auto& im = *impl_;
   const std::uint64_t frame = im.building_frame(frame_);
-  // The stash is in path order: each key goes right after the one before in the index.
+  // The stash is in the index's order: each key goes right after the one before.
   std::optional<StateIndex::iterator> after;
-  for (auto& [id, type, hash, entry] : stash.entries_) {
+  for (auto& [id, type, hash, prefixes, entry] : stash.entries_) {
     StateKey full{std::move(id), type, hash};
     auto found = im.states.find(full);
     if (found != im.states.end()) {
@@ -833,9 +900,12 @@ void Window::put_back_element_states(ElementStateStash stash) {
       im.remove_state(found);
       after.reset();
     }
-    auto added = im.states.emplace(std::move(full), StateSlot{std::move(entry), 0}).first;
-    after = std::next(after ? im.state_order.insert(*after, &added->first)
-                            : im.state_order.insert(&added->first).first);
+    auto added =
+        im.states.emplace(std::move(full), StateSlot{std::move(entry), 0, std::move(prefixes), {}})
+            .first;
+    added->second.order = after ? im.state_order.insert(*after, &*added)
+                                : im.state_order.insert(&*added).first;
+    after = std::next(added->second.order);
     im.use_state(*added, frame);
   }
   stash.entries_.clear();
@@ -845,9 +915,11 @@ void Window::put_back_element_states(ElementStateStash stash) {
 void Window::keep_element_states(const GlobalElementId& prefix) {
   auto& im = *impl_;
   const std::uint64_t frame = im.building_frame(frame_);
-  for (auto it = im.state_order.lower_bound(prefix);
-       it != im.state_order.end() && (*it)->id->starts_with(prefix); ++it) {
-    im.use_state(*im.states.find(**it), frame);
+  const PrefixHashes hashes = prefix_hashes(prefix);
+  for (auto it = im.state_order.lower_bound(hashes);
+       it != im.state_order.end() && begins_with((*it)->second.prefixes, hashes); ++it) {
+    if (!(*it)->first.id->starts_with(prefix)) continue;  // its hashes only collide
+    im.use_state(*im.states.find((*it)->first), frame);
   }
 }
 
@@ -918,7 +990,7 @@ std::vector<HitboxId> hits(const std::vector<Hitbox>& hitboxes, Point point) {
 
 std::vector<HitboxId> Window::hit_test(Point point) const { return hits_now(point); }
 
-void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
+void HitIndex::build(const std::vector<Hitbox>& hitboxes, const Bounds& area) {
   built = true;
   by_id.reserve(hitboxes.size());
   for (std::size_t i = 0; i < hitboxes.size(); ++i) {
@@ -929,6 +1001,7 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
   std::vector<Bounds> boxes;
   boxes.reserve(hitboxes.size());
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool reached = false;
   for (const auto& h : hitboxes) {
     Bounds b = intersect(h.bounds, h.clip);
     if (Transform t = hit_transform(h); t != Transform{}) {
@@ -944,18 +1017,25 @@ void HitIndex::build(const std::vector<Hitbox>& hitboxes) {
       }
       b = {{lx, ly}, {hx - lx, hy - ly}};
     }
-    if (boxes.empty()) {
-      x0 = b.origin.x, y0 = b.origin.y, x1 = b.origin.x + b.size.width,
-      y1 = b.origin.y + b.size.height;
-    } else {
-      x0 = std::min(x0, b.origin.x), y0 = std::min(y0, b.origin.y);
-      x1 = std::max(x1, b.origin.x + b.size.width), y1 = std::max(y1, b.origin.y + b.size.height);
+    // A box clipped away (scrolled far off) is in no cell and must not stretch the grid.
+    if (b.size.width > 0 && b.size.height > 0) {
+      if (!reached) {
+        x0 = b.origin.x, y0 = b.origin.y, x1 = b.origin.x + b.size.width,
+        y1 = b.origin.y + b.size.height;
+        reached = true;
+      } else {
+        x0 = std::min(x0, b.origin.x), y0 = std::min(y0, b.origin.y);
+        x1 = std::max(x1, b.origin.x + b.size.width);
+        y1 = std::max(y1, b.origin.y + b.size.height);
+      }
     }
     boxes.push_back(b);
   }
-  // Far-off boxes (huge clips) would make a huge grid: cap the grid, edge cells take the rest.
-  x0 = std::max(x0, -4096.0f), y0 = std::max(y0, -4096.0f);
-  x1 = std::min(x1, 16384.0f), y1 = std::min(y1, 16384.0f);
+  // Pointers are in the window: a grid past it (content scrolled out, huge clips) would only
+  // spread boxes over cells no point needs.
+  x0 = std::max(x0, area.origin.x), y0 = std::max(y0, area.origin.y);
+  x1 = std::min(x1, area.origin.x + area.size.width);
+  y1 = std::min(y1, area.origin.y + area.size.height);
   left = x0, top = y0;
   columns = std::max(1, static_cast<int>(std::ceil((x1 - x0) / kCell)));
   rows = std::max(1, static_cast<int>(std::ceil((y1 - y0) / kCell)));
@@ -998,7 +1078,7 @@ const std::vector<std::uint32_t>* HitIndex::cell_at(Point p) const {
 
 std::vector<HitboxId> Window::hits_now(Point point, bool wheel) const {
   auto& frame = impl_->rendered;
-  if (!frame.index.built) frame.index.build(frame.hitboxes);
+  if (!frame.index.built) frame.index.build(frame.hitboxes, {{0, 0}, viewport_});
   std::vector<HitboxId> out;
   const auto* cell = frame.index.cell_at(point);
   if (!cell) return out;
@@ -1059,7 +1139,7 @@ void Window::recompute_hover(bool from_rendered) {
   }
   if (from_rendered && hovered != im.hovered) {
     // Only the hitboxes that changed can need a redraw.
-    if (!im.rendered.index.built) im.rendered.index.build(list);
+    if (!im.rendered.index.built) im.rendered.index.build(list, {{0, 0}, viewport_});
     auto changed = [&](HitboxId id) {
       auto at = im.rendered.index.by_id.find(id);
       if (at == im.rendered.index.by_id.end()) return;
@@ -1460,7 +1540,8 @@ bool Window::try_reuse_view(EntityId view, const Bounds& bounds) {
                     im.stretch_scratch);
   } else {
     // A copy: drawing the views inside uses the scratch.
-    const std::vector<Bounds> clips = im.relative_clips(old, false);
+    const Impl::HeldClips held(im, old, false);
+    const std::vector<Bounds>& clips = held.clips();
     FrameMarks from = old.begin;
     for (EntityId child : children) {
       const ViewRecord& r = im.rendered.records.find(child)->second;
@@ -1778,7 +1859,8 @@ void Window::reuse_view_paint(EntityId view) {
                  d);
   } else {
     // The views drawn anew are painted between the parts, where they were.
-    const std::vector<Bounds> clips = im.relative_clips(old, true);
+    const Impl::HeldClips held(im, old, true);
+    const std::vector<Bounds>& clips = held.clips();
     const auto& stretches = spliced->second.stretches;
     PaintMarks from = paint_begin(old);
     for (std::size_t k = 0; k < spliced->second.children.size(); ++k) {

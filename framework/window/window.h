@@ -154,6 +154,7 @@ class ElementStateStash {
     std::shared_ptr<const GlobalElementId> id;
     std::type_index type;
     std::size_t hash = 0;
+    std::vector<std::size_t> prefixes;  // the window's order of it
     ElementStateEntry entry;
   };
   std::vector<Entry> entries_;

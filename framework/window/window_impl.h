@@ -6,6 +6,7 @@
 #include <deque>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <set>
@@ -65,19 +66,30 @@ struct StateKeyEqual {
   bool operator()(const StateProbe& a, const StateKey& b) const;
   bool operator()(const StateKey& a, const StateProbe& b) const { return (*this)(b, a); }
 };
-// Keys by path, part by part, then type: the states under one id prefix are neighbours.
+struct StateSlot;
+using StateEntry = std::pair<const StateKey, StateSlot>;
+// The hashes of an id path's prefixes as the window folds them, the whole path's last.
+using PrefixHashes = std::vector<std::size_t>;
+PrefixHashes prefix_hashes(const GlobalElementId& id);
+// States by the hashes of their path's prefixes, then type: the states under one id prefix are
+// neighbours, and placing one compares numbers instead of the ids of long shared paths. Paths
+// whose hashes collide are told apart by their ids (and a prefix's range is checked by ids).
 struct StateKeyOrder {
   using is_transparent = void;
-  bool operator()(const StateKey* a, const StateKey* b) const;
-  bool operator()(const StateKey* a, const GlobalElementId& prefix) const;
+  bool operator()(const StateEntry* a, const StateEntry* b) const;
+  bool operator()(const StateEntry* a, const PrefixHashes& prefix) const;
+  bool operator()(const PrefixHashes& prefix, const StateEntry* a) const;
 };
+// The map's entries in that order (its nodes never move, so the pointers stay valid).
+using StateIndex = std::set<const StateEntry*, StateKeyOrder>;
 struct StateSlot {
   ElementStateEntry entry;
   std::uint64_t frame = 0;  // the last frame that used it
+  PrefixHashes prefixes;
+  // Its place in the index: leaving it costs no search.
+  StateIndex::iterator order;
 };
 using StateMap = std::unordered_map<StateKey, StateSlot, StateKeyHash, StateKeyEqual>;
-// The map's keys in path order (its nodes never move, so the pointers stay valid).
-using StateIndex = std::set<const StateKey*, StateKeyOrder>;
 
 // Positions in a frame's recorded lists.
 struct FrameMarks {
@@ -163,6 +175,14 @@ struct PathPool {
   std::deque<GlobalElementId> paths;  // addresses stay put as it grows
   std::size_t used = 0;
 };
+// A pool a later frame still shared when its own frame was cleared comes back here once the last
+// holder lets go (on any thread), so that frames replaying moved views do not allocate every
+// path of the next frame anew and free the old ones.
+struct PathPools {
+  std::mutex lock;
+  std::vector<std::unique_ptr<PathPool>> spare;
+  static std::shared_ptr<PathPool> take(const std::shared_ptr<PathPools>& pools);
+};
 
 struct MouseListenerEntry {
   std::optional<HitboxId> hitbox;
@@ -205,7 +225,9 @@ struct HitIndex {
   float left = 0, top = 0;
   std::vector<std::vector<std::uint32_t>> cells;  // indices into the hitbox list, ascending
   std::unordered_map<HitboxId, std::uint32_t> by_id;
-  void build(const std::vector<Hitbox>& hitboxes);
+  // Cells cover the part of `area` (the window) the hitboxes reach; points beyond it fall in
+  // the edge cells, which hold every box reaching past that edge.
+  void build(const std::vector<Hitbox>& hitboxes, const Bounds& area);
   // Empties it for another frame; the cells keep their storage, so a steady frame's index
   // allocates nothing for them.
   void clear();
@@ -356,7 +378,8 @@ struct Window::Frame {
   std::shared_ptr<ListenerArena> arena = std::make_shared<ListenerArena>();
   std::vector<std::shared_ptr<ListenerArena>> kept_arenas;
   // The paths its records and listeners share; those of a later frame may point into it too.
-  std::shared_ptr<PathPool> paths = std::make_shared<PathPool>();
+  std::shared_ptr<PathPools> spare_paths = std::make_shared<PathPools>();
+  std::shared_ptr<PathPool> paths = PathPools::take(spare_paths);
   // Keeps `from`'s arena `a` (one `from` owns or keeps) alive as long as this frame.
   void keep(const Frame& from, const ListenerArena* a) {
     if (!a || a == arena.get()) return;
@@ -412,7 +435,7 @@ struct Window::Frame {
     if (paths.use_count() == 1) {
       paths->used = 0;
     } else {
-      paths = std::make_shared<PathPool>();
+      paths = PathPools::take(spare_paths);
     }
   }
 };
@@ -475,6 +498,16 @@ struct Window::Impl {
   // drops those it did not use. The index lets a subtree's states be found without the others.
   StateMap states;
   StateIndex state_order;
+  // How many states the frame `used_frame` has used so far: when that is all of them, the end
+  // of the frame has none to drop and need not look.
+  std::uint64_t used_frame = 0;
+  std::size_t used_count = 0;
+  void count_use(std::uint64_t frame) {
+    if (frame != used_frame) used_frame = frame, used_count = 0;
+    ++used_count;
+  }
+  // Takes `at` out of the index and the count, before it leaves the map.
+  void unindex(StateMap::iterator at);
   std::vector<StateMap::node_type> dropped_states;  // kept for its capacity
   // The frame a state used now counts for: the one being drawn, or between frames the next one.
   std::uint64_t building_frame(std::uint64_t drawn) const {
@@ -488,6 +521,27 @@ struct Window::Impl {
   // alone, in order; valid until the next call.
   const std::vector<Bounds>& relative_clips(const ViewRecord& view, bool scene);
   std::vector<Bounds> clip_scratch;
+  // Copies of `relative_clips` held while the views drawn anew inside a reused view are drawn
+  // (which may hold copies of their own): one a depth, kept with their storage, so a frame that
+  // replays a large view does not allocate its clips again.
+  class HeldClips {
+   public:
+    HeldClips(Impl& im, const ViewRecord& view, bool scene) : im_(im) {
+      if (im.held_depth == im.held_clips.size()) im.held_clips.emplace_back();
+      clips_ = &im.held_clips[im.held_depth++];
+      *clips_ = im.relative_clips(view, scene);
+    }
+    ~HeldClips() { --im_.held_depth; }
+    HeldClips(const HeldClips&) = delete;
+    HeldClips& operator=(const HeldClips&) = delete;
+    const std::vector<Bounds>& clips() const { return *clips_; }
+
+   private:
+    Impl& im_;
+    std::vector<Bounds>* clips_;
+  };
+  std::deque<std::vector<Bounds>> held_clips;  // its elements stay put as it grows
+  std::size_t held_depth = 0;
   std::unordered_set<EntityId> dirty;
   // Views with a dirty view inside them: reused, with that view drawn anew in its place.
   std::unordered_set<EntityId> dirty_within;

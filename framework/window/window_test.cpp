@@ -392,6 +392,51 @@ TEST_F(WindowTest, StashedSectionsComeBackEachWithItsOwnStates) {
   EXPECT_EQ(window.element_state_count(), 6u);
 }
 
+// A prefix takes its whole subtree and nothing beside it: not a sibling whose id it begins, not
+// the prefix's parent. A state the frame did not use is dropped even when a used one was taken
+// out in that frame (the frame's count of used states must not cover it).
+TEST_F(WindowTest, TakingOutByPrefixTakesItsSubtreeOnly) {
+  const std::vector<std::vector<std::string>> states = {
+      {"page"},      {"page", "a"}, {"page", "a", "inner"},
+      {"page", "ab"}, {"page", "b"}, {"page", "c"}};
+  std::vector<bool> drawn(states.size(), true);
+  std::optional<ElementStateStash> stash;
+  bool take = false;
+  set_root([&](Window& w, App&) -> AnyElement {
+    for (std::size_t i = 0; i < states.size(); ++i) {
+      if (!drawn[i]) continue;
+      std::function<void(std::size_t)> in = [&](std::size_t depth) {
+        if (depth == states[i].size()) {
+          w.with_element_state<Tracked>("t", [&](std::optional<Tracked> s, Window&) {
+            return std::pair<int, Tracked>(0, s ? std::move(*s) : Tracked(&log, states[i].back()));
+          });
+          return;
+        }
+        w.with_id(ElementId(states[i][depth]), [&] { in(depth + 1); });
+      };
+      in(0);
+    }
+    if (take) stash = w.take_element_states(path({"page", "a"}));
+    return div();
+  });
+  draw();
+  EXPECT_EQ(window.element_state_count(), 6u);
+  // As many left unused as taken out after their use: "b" and "c", "a" and "inner".
+  take = true;
+  drawn[4] = drawn[5] = false;
+  window.refresh();
+  draw();
+  t.run_until_parked();
+  EXPECT_EQ(stash->size(), 2u);
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"drop b", "drop c"}));
+  EXPECT_EQ(window.element_state_count(), 2u);  // "page" and "ab"
+  stash.reset();
+  t.run_until_parked();
+  std::sort(log.begin(), log.end());
+  EXPECT_EQ(log, (std::vector<std::string>{"drop a", "drop b", "drop c", "drop inner"}));
+}
+
 TEST_F(WindowTest, DroppingAStashDropsItsStates) {
   set_root([&](Window& w, App&) -> AnyElement {
     w.with_id(ElementId("s"), [&] {
@@ -1920,8 +1965,9 @@ TEST_F(WindowTest, HitTestsFindOnlyTheBoxesOfTheFrameDrawn) {
     window.refresh();
     draw();
     ASSERT_EQ(window.hitboxes().size(), frames[at].size());
-    for (float y = 5; y < 700; y += 25) {
-      for (float x = 5; x < 800; x += 25) {
+    // Far past the 400 × 300 window too, where a captured drag can point.
+    for (float y = 5; y < 1300; y += 25) {
+      for (float x = 5; x < 1600; x += 25) {
         std::vector<HitboxId> expected;
         for (const auto& h : window.hitboxes()) {
           if (intersect(h.bounds, h.clip).contains({x, y})) expected.push_back(h.id);
