@@ -703,6 +703,7 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   const TextBlockProbe probe = text_block_probe(text, style, s, runs, wrap);
   // A block in another colour is recoloured, not shaped again (a theme change).
   if (auto found = blocks_.find(probe); found != blocks_.end()) {
+    if (auto block = found->second.find(s.color)) return block;
     auto block = found->second.derive(s.color, runs);
     if (!block) block = build_block(text, style, runs, wrap);
     found->second.keep(s.color, block);
