@@ -121,11 +121,14 @@ struct SettingsBench {
     QPainter p(&backing);
     renderer->painter().paint(app.win->window().scene(), p, 1);
   }
+  // Goes to the page of the link `label` and paints it, as the window shows it: the painter has
+  // painted frames before the one timed, as it has in the program.
   bool go(std::string_view label) {
     const auto at = app.link(label);
     if (!at) return false;
     app.win->click(*at);
     app.settle();
+    paint();
     return true;
   }
   // The centre of the element `id` once the page is scrolled so that it is in view.
@@ -138,6 +141,7 @@ struct SettingsBench {
         return bounds->center();
       app.win->scroll({700, 400}, fw::pixel_delta(0, above ? 300 : -300));
       app.settle();
+      paint();
     }
     return std::nullopt;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -162,7 +163,8 @@ fw::AnyElement render_shell(Shell& shell, fw::Window& window, fw::Context<Shell>
                                           kCollapseMotion, window, app)
                       .front();
   const float expanded_px = width_rem * kRem;
-  const float width_px = expanded_px + (kCollapsedWidth - expanded_px) * t;
+  // Whole pixels: a fractional edge moves the page by a fraction of a pixel each frame.
+  const float width_px = std::round(expanded_px + (kCollapsedWidth - expanded_px) * t);
   const bool shown_collapsed = t >= 1.0f;
   const float slide = t < 1.0f ? t : 0.0f;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -209,10 +210,14 @@ TEST_F(ShellWindow, CollapsingMovesTheWidthAndMarksTheSidebarCollapsedOnlyAtTheE
   EXPECT_EQ(width(), 240);  // 15 rem
 
   set(settings::persisted_sidebar_collapsed, true);
-  advance(100ms);
+  // Whole pixels on the way, so that the page beside it never sits between two.
+  advance(30ms);
+  EXPECT_EQ(width(), std::round(width()));
+  advance(70ms);
   const float midway = width();
   EXPECT_GT(midway, 64);
   EXPECT_LT(midway, 240);
+  EXPECT_EQ(midway, std::round(midway));
   EXPECT_TRUE(showing("sidebar-product")) << "not collapsed while the width moves";
   advance(100ms);
   EXPECT_EQ(width(), 64);

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 namespace fw {
 namespace {
@@ -27,8 +28,6 @@ std::size_t style_hash(const TextStyle& s) {
                  (static_cast<std::size_t>(s.underline) << 24) |
                  (static_cast<std::size_t>(s.strikethrough) << 32));
   h = mix(h, s.line_clamp ? *s.line_clamp + 1 : 0);
-  h = mix(h, bits(s.color.h) ^ (bits(s.color.s) << 32));
-  h = mix(h, bits(s.color.l) ^ (bits(s.color.a) << 32));
   h = mix(h, s.truncation ? text_hash(*s.truncation) + 1 : 0);
   return h;
 }
@@ -36,7 +35,7 @@ std::size_t style_hash(const TextStyle& s) {
 bool same_style(const TextStyle& a, const TextStyle& b) {
   return a.font_weight == b.font_weight && a.font_style == b.font_style &&
          a.white_space == b.white_space && a.underline == b.underline &&
-         a.strikethrough == b.strikethrough && a.line_clamp == b.line_clamp && a.color == b.color &&
+         a.strikethrough == b.strikethrough && a.line_clamp == b.line_clamp &&
          a.font_family == b.font_family && a.font_features == b.font_features &&
          a.font_fallbacks == b.font_fallbacks && a.truncation == b.truncation;
 }
@@ -83,6 +82,52 @@ bool same_block(const TextBlockProbe& a, const TextBlockKey& b) {
 bool same_block(const TextBlockKey& a, const TextBlockKey& b) {
   return same_block(
       TextBlockProbe{a.text, a.font_size, a.line_height, &a.style, a.wrap, a.runs, a.hash}, b);
+}
+
+bool colored_by_style(std::span<const HighlightRun> runs) {
+  return std::none_of(runs.begin(), runs.end(), [](const HighlightRun& r) { return r.color; });
+}
+
+std::shared_ptr<const TextBlock> recolored(const TextBlock& block, Hsla color) {
+  auto out = std::make_shared<TextBlock>(block);
+  for (auto& line : out->lines) {
+    if (!line.layout()) continue;
+    auto layout = std::make_shared<LineLayout>(*line.layout());
+    for (auto& row : layout->rows) {
+      for (auto& glyphs : row.glyphs) glyphs.color = color;
+      for (auto& d : row.decorations) {
+        if (d.kind != TextDecoration::Kind::Background) d.color = color;
+      }
+    }
+    line = WrappedLine(std::move(layout));
+  }
+  return out;
+}
+
+std::shared_ptr<const TextBlock> ColoredBlocks::find(Hsla color) const {
+  for (const auto& [c, block] : blocks_) {
+    if (c == color) return block;
+  }
+  return nullptr;
+}
+
+std::shared_ptr<const TextBlock> ColoredBlocks::derive(Hsla color,
+                                                       std::span<const HighlightRun> runs) const {
+  if (auto kept = find(color)) return kept;
+  if (blocks_.empty() || !colored_by_style(runs)) return nullptr;
+  return recolored(*blocks_.front().second, color);
+}
+
+void ColoredBlocks::keep(Hsla color, std::shared_ptr<const TextBlock> block) {
+  auto same = std::find_if(blocks_.begin(), blocks_.end(),
+                           [&](const auto& kept) { return kept.first == color; });
+  if (same == blocks_.end()) {
+    if (blocks_.size() < kColors) blocks_.emplace_back();
+    same = blocks_.end() - 1;
+  }
+  same->first = color;
+  same->second = std::move(block);
+  std::rotate(blocks_.begin(), same, same + 1);
 }
 
 }  // namespace fw

@@ -701,14 +701,24 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
   static const TextStyle default_style;
   const TextStyle& s = style.style ? *style.style : default_style;
   const TextBlockProbe probe = text_block_probe(text, style, s, runs, wrap);
-  if (auto found = blocks_.find(probe); found != blocks_.end()) return found->second;
+  // A block in another colour is recoloured, not shaped again (a theme change).
+  if (auto found = blocks_.find(probe); found != blocks_.end()) {
+    if (auto block = found->second.find(s.color)) return block;
+    auto block = found->second.derive(s.color, runs);
+    if (!block) block = build_block(text, style, runs, wrap);
+    found->second.keep(s.color, block);
+    return block;
+  }
+  ColoredBlocks kept;
   std::shared_ptr<const TextBlock> block;
   if (auto old = old_blocks_.find(probe); old != old_blocks_.end()) {
-    block = old->second;
-  } else {
-    if (dropped_.contains(probe.hash)) ++recalled_;
-    block = build_block(text, style, runs, wrap);
+    kept = old->second;
+    block = kept.derive(s.color, runs);
+  } else if (dropped_.contains(probe.hash)) {
+    ++recalled_;
   }
+  if (!block) block = build_block(text, style, runs, wrap);
+  kept.keep(s.color, block);
   if (generation_ == 0) generation_ = kCacheGeneration;
   if (blocks_.size() >= generation_) {
     if (recalled_ > generation_ / 4) generation_ = std::min(generation_ * 2, kMostCacheGeneration);
@@ -718,7 +728,7 @@ std::shared_ptr<const TextBlock> QtTextSystem::layout_block(std::string_view tex
     blocks_.clear();
     recalled_ = 0;
   }
-  blocks_.emplace(to_key(probe), block);
+  blocks_.emplace(to_key(probe), std::move(kept));
   return block;
 }
 

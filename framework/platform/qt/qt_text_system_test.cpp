@@ -284,6 +284,57 @@ TEST_F(QtText, BlocksSharingLinesGiveTheRowsOfAFreshLayout) {
   }
 }
 
+// A text asked for in another colour (a theme change) is its block recoloured: the rows a fresh
+// layout in that colour gives, wrapped, clamped with the mark, underlined or with run backgrounds;
+// a run with a colour of its own keeps it.
+TEST_F(QtText, ABlockInAnotherColourHasTheRowsOfAFreshLayout) {
+  auto* qt = dynamic_cast<platform::QtTextSystem*>(text.get());
+  ASSERT_NE(qt, nullptr);
+  const Hsla ink = rgb(0x202020), sky = rgb(0x0ea5e9);
+  struct Case {
+    const char* what;
+    std::string text;
+    TextStyle style;
+    std::vector<HighlightRun> runs;
+    TextWrap wrap;
+  };
+  TextStyle plain_style, underlined, clamped;
+  underlined.underline = true;
+  underlined.strikethrough = true;
+  clamped.line_clamp = 2;
+  clamped.truncation = "…";
+  const std::vector<Case> cases = {
+      {"one row", "Library", plain_style, {}, {TextWrap::Kind::None, 0}},
+      {"wrapped", "one two three four five six seven", plain_style, {}, {TextWrap::Kind::Width, 80}},
+      {"clamped with the mark", "one two three four five six seven eight nine", clamped, {},
+       {TextWrap::Kind::Width, 80}},
+      {"underlined and struck", "Settings", underlined, {}, {TextWrap::Kind::None, 0}},
+      {"a bold run with a background", "bold text", plain_style,
+       {HighlightRun{.begin = 0, .end = 4, .background = rgb(0xffff00), .font_weight = 700}},
+       {TextWrap::Kind::None, 0}},
+      {"a run with its own colour", "red text", plain_style,
+       {HighlightRun{.begin = 0, .end = 3, .color = rgb(0xff0000)}}, {TextWrap::Kind::None, 0}},
+  };
+  for (const Case& c : cases) {
+    TextStyle first = c.style, second = c.style;
+    first.color = ink;
+    second.color = sky;
+    qt->clear_cache();
+    const auto inked = text->layout_block(c.text, {&first, 14, 20}, c.runs, c.wrap);
+    const auto again = text->layout_block(c.text, {&second, 14, 20}, c.runs, c.wrap);
+    EXPECT_EQ(text->layout_block(c.text, {&first, 14, 20}, c.runs, c.wrap), inked) << c.what;
+    qt->clear_cache();
+    const auto fresh = text->layout_block(c.text, {&second, 14, 20}, c.runs, c.wrap);
+    ASSERT_EQ(again->lines.size(), fresh->lines.size()) << c.what;
+    for (std::size_t i = 0; i < again->lines.size(); ++i) {
+      EXPECT_EQ(again->lines[i].layout()->rows, fresh->lines[i].layout()->rows) << c.what << i;
+    }
+    EXPECT_EQ(again->size, fresh->size) << c.what;
+    EXPECT_NE(inked->lines[0].layout()->rows, fresh->lines[0].layout()->rows)
+        << c.what << ": the first colour's block is its own";
+  }
+}
+
 // Runs over several hard lines: each line is shaped with its own share of them, as the line alone
 // with that share is, whether a run ends at a line feed, runs over it or starts after it.
 TEST_F(QtText, RunsOverHardLinesGiveEachLineItsShare) {

@@ -69,11 +69,10 @@ class QtTextSystem final : public TextSystem {
 
   std::vector<QRawFont> fonts_;
   QHash<QRawFont, FontId> font_ids_;
-  // Layouts by key, in two generations: a full current one becomes the previous one, so what is
-  // still in use moves back and the rest goes.
-  std::unordered_map<TextBlockKey, std::shared_ptr<const TextBlock>, TextBlockKeyHash,
-                     TextBlockKeyEqual>
-      blocks_, old_blocks_;
+  // Layouts by key and colour, in two generations: a full current one becomes the previous one,
+  // so what is still in use moves back and the rest goes.
+  std::unordered_map<TextBlockKey, ColoredBlocks, TextBlockKeyHash, TextBlockKeyEqual> blocks_,
+      old_blocks_;
   // Shaped lines of blocks by key, in two generations as the blocks are.
   struct LineKeyHash {
     using is_transparent = void;
