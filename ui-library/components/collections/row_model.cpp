@@ -60,6 +60,8 @@ std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValu
                                             std::span<const std::string> searched,
                                             std::span<const ResolvedFilter> filters) {
   std::vector<std::size_t> out;
+  // Room for every index at once: growing by doubling writes the list's pages about twice over.
+  out.reserve(row_count);
   std::string scratch;
   for (std::size_t i = 0; i < row_count; ++i) {
     if (!search.empty()) {
