@@ -1161,6 +1161,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     const std::vector<const TableRow*>* kept_places = nullptr;
     const DirectRowsEntry* order = nullptr;
     DirectRowsEntry derived;
+    // The rows a search or filter leaves out, freed with the rest of the spent rows.
+    std::vector<TableRow> filtered_out;
     // During a drag the rows are not hashed: the kept order stands while the settings do.
     if (order_key && kept_order != order_cache.end() &&
         same_direct_rows_key(kept_order->second.key, *order_key, *expanded_shared) &&
@@ -1196,7 +1198,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         }
       }
       rows.clear();
-      if (!row_search.empty() || !filters.empty()) filter_rows(body_rows, row_search, filters);
+      if (!row_search.empty() || !filters.empty()) {
+        filtered_out = filter_rows(body_rows, row_search, filters);
+      }
       if (current_sort) sort_row_list(body_rows, *current_sort);
       if (trees) {
         auto flatten = [&](std::vector<TableRow>& list) {
@@ -1309,8 +1313,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     for (std::size_t i = first; i < last; ++i) take(placed_body[page_start + i], body_out);
     for (const PlacedRow& p : order->bottom) take(p, bottom_out);
     std::vector<std::vector<TableRow>> spent;
-    spent.reserve(5 + parked.size());
-    for (auto* list : {&top_rows, &body_rows, &bottom_rows, &rows}) {
+    spent.reserve(6 + parked.size());
+    for (auto* list : {&top_rows, &body_rows, &bottom_rows, &rows, &filtered_out}) {
       if (!list->empty()) spent.push_back(std::move(*list));
     }
     for (std::vector<TableRow>& list : parked) spent.push_back(std::move(list));
