@@ -94,11 +94,10 @@ void sort_source_rows(std::vector<std::size_t>& indices, const RowValueFn& value
     const CellValue v = value(i, sort.column);
     keys.add(&v);
   }
-  const std::vector<std::size_t> order = keys.take_order(sort.direction);
-  std::vector<std::size_t> sorted;
-  sorted.reserve(indices.size());
-  for (std::size_t p : order) sorted.push_back(indices[p]);
-  indices = std::move(sorted);
+  // The order becomes the sorted indices in place: one list fewer to fault in.
+  std::vector<std::size_t> order = keys.take_order(sort.direction);
+  for (std::size_t& p : order) p = indices[p];
+  indices = std::move(order);
 }
 
 }  // namespace vorl::components
