@@ -334,28 +334,28 @@ BENCHMARK(BM_TableDirectRender)
 
 // A caller that builds a fresh list of the same rows before each frame and moves it in: the render
 // hashes them, finds them unchanged and drops the list of the frame before. The list is built outside
-// the timing, so this is the table's own share of a render with new but equal rows. The time is the
+// the timing, so this is the table's own share of a render with new but equal rows. Each list is built
+// with cell elements of its own, as a caller's would be: a copy of one list shares its elements, which
+// the first frame draws and so uses up, and later frames would draw empty cells. The time is the
 // UI thread's: what the render hands to the background executor (freeing the spent list) runs on
 // this thread on the test platform and is taken out, as on the real one it runs elsewhere.
 void BM_TableDirectRenderFreshList(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
-  const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
+  std::vector<TableRow> next = table_bench_tree(10000, trees);
   RowKeys expanded;
-  for (const TableRow& r : *rows) expanded.insert(r.key);
-  std::vector<TableRow> next = *rows;
+  for (const TableRow& r : next) expanded.insert(r.key);
   std::size_t builds = 0;
   TableBenchPage page([&] {
     ++builds;
-    // A render the frame asks for again (none once settled) gets its own copy.
-    if (next.empty()) next = *rows;
+    // A render the frame asks for again (none once settled) gets its own list.
+    if (next.empty()) next = table_bench_tree(10000, trees);
     return fw::AnyElement(
         table_bench_direct(Table("bench-direct").with_rows(std::move(next)), expanded));
   });
   builds = 0;
   double background_ms = 0;
   for (auto _ : state) {
-    next = *rows;
+    next = table_bench_tree(10000, trees);
     const auto busy = page.t.dispatcher().background_busy();
     const auto began = std::chrono::steady_clock::now();
     page.win->refresh();

@@ -60,6 +60,8 @@ std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValu
                                             std::span<const std::string> searched,
                                             std::span<const ResolvedFilter> filters) {
   std::vector<std::size_t> out;
+  // Room for every index at once: growing by doubling writes the list's pages about twice over.
+  out.reserve(row_count);
   std::string scratch;
   for (std::size_t i = 0; i < row_count; ++i) {
     if (!search.empty()) {
@@ -92,11 +94,10 @@ void sort_source_rows(std::vector<std::size_t>& indices, const RowValueFn& value
     const CellValue v = value(i, sort.column);
     keys.add(&v);
   }
-  const std::vector<std::size_t> order = keys.take_order(sort.direction);
-  std::vector<std::size_t> sorted;
-  sorted.reserve(indices.size());
-  for (std::size_t p : order) sorted.push_back(indices[p]);
-  indices = std::move(sorted);
+  // The order becomes the sorted indices in place: one list fewer to fault in.
+  std::vector<std::size_t> order = keys.take_order(sort.direction);
+  for (std::size_t& p : order) p = indices[p];
+  indices = std::move(order);
 }
 
 }  // namespace vorl::components

@@ -69,11 +69,23 @@ bool row_passes(const Values& values, const RowSearch& search,
   return true;
 }
 
-// Keeps the top-level rows that pass, each with its whole subtree.
+// Keeps the top-level rows that pass, each with its whole subtree, in their order; gives the others,
+// so that the caller decides where they are freed.
 template <class Row>
-void filter_rows(std::vector<Row>& rows, const RowSearch& search,
-                 std::span<const ResolvedFilter> filters) {
-  std::erase_if(rows, [&](const Row& r) { return !row_passes(r.values, search, filters); });
+std::vector<Row> filter_rows(std::vector<Row>& rows, const RowSearch& search,
+                             std::span<const ResolvedFilter> filters) {
+  std::vector<Row> failed;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    if (!row_passes(rows[i].values, search, filters)) {
+      failed.push_back(std::move(rows[i]));
+    } else {
+      if (kept != i) rows[kept] = std::move(rows[i]);
+      ++kept;
+    }
+  }
+  rows.resize(kept);
+  return failed;
 }
 
 // Sets `descendant_keys` of every row of the tree: its selectable descendants' keys, depth

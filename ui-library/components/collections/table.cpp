@@ -70,7 +70,8 @@ struct DirectRowsKey {
   std::vector<std::string> skipped;
   TableColumnFilters filters;
   std::optional<ColumnSort> sort;
-  RowKeys expanded;
+  bool trees = false;  // some top-level row has children
+  RowKeys expanded;    // only with trees: a flat list shows the same rows whatever is expanded
   std::vector<std::uint8_t> pins;  // of the top-level rows: 0 none, 1 top, 2 bottom
   bool virtualized = false;
 };
@@ -78,8 +79,8 @@ struct DirectRowsKey {
 // `b` without its expanded set, which is compared with `expanded` rather than copied each render.
 bool same_direct_rows_key(const DirectRowsKey& a, const DirectRowsKey& b, const RowKeys& expanded) {
   return a.needle == b.needle && a.skipped == b.skipped && same_filters(a.filters, b.filters) &&
-         a.sort == b.sort && a.virtualized == b.virtualized && a.pins == b.pins &&
-         a.expanded == expanded;
+         a.sort == b.sort && a.virtualized == b.virtualized && a.trees == b.trees &&
+         a.pins == b.pins && (!a.trees || a.expanded == expanded);
 }
 
 // A shown row by its place in the preorder walk of the rows as given, with what the table
@@ -97,6 +98,7 @@ struct DirectRowsEntry {
   DirectRowsKey key;
   std::uint64_t rows_hash = 0;
   std::shared_ptr<const std::vector<TableRow>> source;  // the caller's kept list, if it was one
+  std::vector<const TableRow*> source_places;           // its rows in preorder
   std::vector<PlacedRow> top, body, bottom;
 };
 
@@ -1114,8 +1116,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       window_end = body_count;
     }
   } else {
-    const bool trees = std::any_of(given.begin(), given.end(),
-                                   [](const TableRow& r) { return !r.children.empty(); });
+    auto& order_cache = table_caches().direct_rows;
+    auto kept_order = order_cache.find(identity);
+    // The list the caller keeps, handed again: what was read of it the first time still holds.
+    const bool kept_list = shared_rows && kept_order != order_cache.end() &&
+                           kept_order->second.source == shared_rows;
     // The derived order is kept for the rows hash and the settings it came from; a render with
     // neither changed (a hover, a resize drag) reuses it. A column's own filter test cannot be
     // compared, so with one the rows are derived every time.
@@ -1124,39 +1129,64 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     });
     std::optional<DirectRowsKey> order_key;
     std::uint64_t order_hash = 0;
-    if (keep_order) {
-      order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
-                                current_sort, {}, {}, virtual_on};
-      order_key->pins.reserve(given.size());
-      for (const TableRow& r : given) {
-        order_key->pins.push_back(!r.pin ? 0 : (*r.pin == RowPin::Top ? 1 : 2));
+    bool trees = false;
+    if (kept_list) {
+      trees = kept_order->second.key.trees;
+      if (keep_order) {
+        order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
+                                  current_sort, trees, {}, kept_order->second.key.pins, virtual_on};
       }
-      if (!drag) {
-        if (!paginated) rows_hash = hash_given();
-        order_hash = rows_hash;
+    } else {
+      std::vector<std::uint8_t> pins;
+      if (keep_order) pins.reserve(given.size());
+      for (const TableRow& r : given) {
+        trees = trees || !r.children.empty();
+        if (keep_order) pins.push_back(!r.pin ? 0 : (*r.pin == RowPin::Top ? 1 : 2));
+      }
+      if (keep_order) {
+        order_key = DirectRowsKey{row_search.needle, row_search.skipped_columns, filter_entries,
+                                  current_sort, trees, {}, std::move(pins), virtual_on};
       }
     }
-    auto& order_cache = table_caches().direct_rows;
-    auto kept_order = order_key ? order_cache.find(identity) : order_cache.end();
+    if (order_key && !drag) {
+      if (!paginated) rows_hash = hash_given();
+      order_hash = rows_hash;
+    }
+    if (!order_key) kept_order = order_cache.end();
     // Rows by their place in the walk of the rows as given; the shown ones are moved out of it
-    // once the page and the drawn window are known.
+    // once the page and the drawn window are known. In a flat list a row's place is its index.
     std::vector<TableRow*> by_place;
+    bool places_are_indices = false;
     // Of the caller's kept list: the shown rows are copied out of it rather than moved.
-    std::vector<const TableRow*> kept_places;
+    const std::vector<const TableRow*>* kept_places = nullptr;
     const DirectRowsEntry* order = nullptr;
     DirectRowsEntry derived;
+    // The rows a search or filter leaves out, freed with the rest of the spent rows.
+    std::vector<TableRow> filtered_out;
     // During a drag the rows are not hashed: the kept order stands while the settings do.
     if (order_key && kept_order != order_cache.end() &&
         same_direct_rows_key(kept_order->second.key, *order_key, *expanded_shared) &&
         (drag || kept_order->second.rows_hash == order_hash)) {
-      order = &kept_order->second;
+      DirectRowsEntry& reused = kept_order->second;
+      if (shared_rows && !kept_list) {
+        // An equal list handed anew: it is the one read from now on.
+        reused.source = shared_rows;
+        reused.source_places.clear();
+        preorder_rows(*shared_rows, reused.source_places);
+      }
+      order = &reused;
       if (shared_rows) {
-        preorder_rows(*shared_rows, kept_places);
-      } else {
+        kept_places = &reused.source_places;
+      } else if (trees) {
         preorder_rows(rows, by_place);
+      } else {
+        places_are_indices = true;
       }
     } else {
-      if (shared_rows) rows = *shared_rows;
+      if (shared_rows) {
+        rows = *shared_rows;
+        preorder_rows(*shared_rows, derived.source_places);
+      }
       std::size_t next_place = 0;
       number_rows(rows, next_place);
       if (trees) (void)collect_descendant_keys(rows);
@@ -1168,7 +1198,9 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
         }
       }
       rows.clear();
-      if (!row_search.empty() || !filters.empty()) filter_rows(body_rows, row_search, filters);
+      if (!row_search.empty() || !filters.empty()) {
+        filtered_out = filter_rows(body_rows, row_search, filters);
+      }
       if (current_sort) sort_row_list(body_rows, *current_sort);
       if (trees) {
         auto flatten = [&](std::vector<TableRow>& list) {
@@ -1184,9 +1216,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (TableRow& r : *list) by_place[r.place] = &r;
       }
-      if (order_key) order_key->expanded = *expanded_shared;
+      if (order_key && trees) order_key->expanded = *expanded_shared;
       derived = DirectRowsEntry{order_key ? std::move(*order_key) : DirectRowsKey{}, order_hash,
-                                shared_rows, placed_rows(top_rows), placed_rows(body_rows),
+                                shared_rows, std::move(derived.source_places),
+                                placed_rows(top_rows), placed_rows(body_rows),
                                 placed_rows(bottom_rows)};
       order = &derived;
       if (order_key && !drag) {
@@ -1227,7 +1260,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     body_count = page_end - page_start;
     cut_window(body_count);
     auto row_at = [&](std::size_t place) -> const TableRow* {
-      if (!kept_places.empty()) return place < kept_places.size() ? kept_places[place] : nullptr;
+      if (kept_places) return place < kept_places->size() ? (*kept_places)[place] : nullptr;
+      if (places_are_indices) return place < rows.size() ? &rows[place] : nullptr;
       return place < by_place.size() ? by_place[place] : nullptr;
     };
     auto page_row = [&](std::size_t i) { return row_at(placed_body[page_start + i].place); };
@@ -1251,10 +1285,14 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     std::vector<std::vector<TableRow>> parked;
     auto take = [&](const PlacedRow& p, std::vector<TableRow>& out) {
       TableRow r;
-      if (!kept_places.empty()) {
+      if (kept_places) {
         const TableRow* kept = row_at(p.place);
         if (!kept) return;
         r = shown_row_copy(*kept);
+      } else if (places_are_indices) {
+        // Each place is shown once, so no row is taken twice.
+        if (p.place >= rows.size()) return;
+        r = std::move(rows[p.place]);
       } else {
         if (p.place >= by_place.size() || !by_place[p.place]) return;
         r = std::move(*by_place[p.place]);
@@ -1275,8 +1313,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     for (std::size_t i = first; i < last; ++i) take(placed_body[page_start + i], body_out);
     for (const PlacedRow& p : order->bottom) take(p, bottom_out);
     std::vector<std::vector<TableRow>> spent;
-    spent.reserve(5 + parked.size());
-    for (auto* list : {&top_rows, &body_rows, &bottom_rows, &rows}) {
+    spent.reserve(6 + parked.size());
+    for (auto* list : {&top_rows, &body_rows, &bottom_rows, &rows, &filtered_out}) {
       if (!list->empty()) spent.push_back(std::move(*list));
     }
     for (std::vector<TableRow>& list : parked) spent.push_back(std::move(list));

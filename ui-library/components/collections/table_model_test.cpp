@@ -131,9 +131,16 @@ TEST(TableSearch, RowsAndTreesFollowTheSearchRules) {
       mrow("p1", {{"n", txt("ab")}}, {mrow("c1", {{"n", txt("zz")}})}),
       mrow("p2", {{"n", txt("zz")}}, {mrow("c2", {{"n", txt("ab")}})}),
   };
-  filter_rows(rows, s, {});
+  const std::vector<ModelRow> failed = filter_rows(rows, s, {});
   ASSERT_EQ(keys_of(rows), std::vector<std::string>{"p1"});
   EXPECT_EQ(rows[0].children.size(), 1u);
+  ASSERT_EQ(keys_of(failed), std::vector<std::string>{"p2"});
+  EXPECT_EQ(failed[0].children.size(), 1u);
+  // The rows that pass keep their order.
+  rows = {mrow("a", {{"n", txt("ab")}}), mrow("b", {{"n", txt("zz")}}),
+          mrow("c", {{"n", txt("xab")}}), mrow("d", {{"n", txt("z")}}), mrow("e", {{"n", txt("ab")}})};
+  EXPECT_EQ(keys_of(filter_rows(rows, s, {})), (std::vector<std::string>{"b", "d"}));
+  EXPECT_EQ(keys_of(rows), (std::vector<std::string>{"a", "c", "e"}));
 }
 
 TEST(TableSearch, ARowSourceIsSearchedOnlyThroughSearchableColumns) {

@@ -58,9 +58,57 @@ bool sort_key_before(const SortKey& a, const SortKey& b, SortDirection direction
   return direction == SortDirection::Ascending ? c < 0 : c > 0;
 }
 
+namespace {
+
+// The buffers of one sort, kept on the thread for the next: a fresh buffer of some megabytes comes
+// from the system page by page each time, which took a sixth of a sort of 100,000 texts. Larger
+// ones are given back rather than kept.
+struct KeptSortBuffers {
+  std::vector<SortKeyTable::NumberKey> numbers;
+  std::vector<SortKeyTable::TextKey> texts, spare;
+  std::string bytes;
+};
+constexpr std::size_t kKeptSortKeys = std::size_t{1} << 18;
+
+KeptSortBuffers& kept_sort_buffers() {
+  thread_local KeptSortBuffers kept;
+  return kept;
+}
+
+// `from` emptied into `kept` when it is not too large to keep; else let go.
+template <class Buffer>
+void keep_buffer(Buffer& from, Buffer& kept, std::size_t limit) {
+  if (from.capacity() > limit || from.capacity() <= kept.capacity()) {
+    from = Buffer();
+    return;
+  }
+  from.clear();
+  kept = std::move(from);
+  from = Buffer();
+}
+
+}  // namespace
+
 SortKeyTable::SortKeyTable(std::size_t expected) {
+  // A table made while another holds the kept buffers starts with none.
+  KeptSortBuffers& kept = kept_sort_buffers();
+  numbers_ = std::exchange(kept.numbers, {});
+  texts_ = std::exchange(kept.texts, {});
+  bytes_ = std::exchange(kept.bytes, {});
   numbers_.reserve(expected);
   texts_.reserve(expected);
+}
+
+SortKeyTable::~SortKeyTable() { give_back_buffers(); }
+
+void SortKeyTable::give_back_buffers() {
+  KeptSortBuffers& kept = kept_sort_buffers();
+  keep_buffer(numbers_, kept.numbers, kKeptSortKeys);
+  keep_buffer(texts_, kept.texts, kKeptSortKeys);
+  keep_buffer(bytes_, kept.bytes, kKeptSortKeys * 32);
+  nans_ = {};
+  empties_ = {};
+  count_ = 0;
 }
 
 void SortKeyTable::add(const CellValue* value) {
@@ -143,7 +191,7 @@ void radix_sort_chunks(std::span<TextKey> keys, std::size_t from, bool up,
 // the text is compared at once, which keeps many equal long texts from taking a round a chunk.
 void sort_texts(std::span<TextKey> keys, std::string_view bytes, bool up) {
   constexpr std::size_t kChunkRounds = 4, kSmallGroup = 16, kRadixGroup = 256;
-  std::vector<TextKey> spare;
+  std::vector<TextKey> spare = std::exchange(kept_sort_buffers().spare, {});
   struct Group {
     std::size_t begin, end, depth;
   };
@@ -186,6 +234,7 @@ void sort_texts(std::span<TextKey> keys, std::string_view bytes, bool up) {
       i = j;
     }
   }
+  keep_buffer(spare, kept_sort_buffers().spare, kKeptSortKeys);
 }
 
 // An unsigned whole number ordered as the double is (−0 as 0); its complement under a
@@ -270,7 +319,7 @@ std::vector<std::size_t> SortKeyTable::take_order(SortDirection direction) {
     put_numbers();
   }
   order.insert(order.end(), empties_.begin(), empties_.end());
-  *this = SortKeyTable();
+  give_back_buffers();
   return order;
 }
 

@@ -40,6 +40,9 @@ bool sort_key_before(const SortKey& a, const SortKey& b, SortDirection direction
 class SortKeyTable {
  public:
   explicit SortKeyTable(std::size_t expected = 0);
+  ~SortKeyTable();
+  SortKeyTable(const SortKeyTable&) = delete;
+  SortKeyTable& operator=(const SortKeyTable&) = delete;
   // The value of the next position; none or an empty value sorts last.
   void add(const CellValue* value);
   // Whether some value is not empty.
@@ -63,6 +66,9 @@ class SortKeyTable {
   std::vector<std::size_t> nans_, empties_;
   std::string bytes_;
   std::size_t count_ = 0;
+
+  // Hands the large buffers on to the next table made on this thread.
+  void give_back_buffers();
 };
 
 // The stable order of positions 0..n−1 of `values`; the identity when every value is empty.

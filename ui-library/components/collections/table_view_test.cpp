@@ -965,5 +965,44 @@ TEST(TableView, FreshListsOfManyRowsShowTheSameRowsAndAChangeStillShows) {
   EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "r8", "r9"}));
 }
 
+// A list the caller keeps and hands again: a tree row in it expands in the same frame, and an
+// equal list handed anew or a list with changed values is read from then on.
+TEST(TableView, AKeptListExpandsAndAListHandedAnewIsReadFromThenOn) {
+  auto make = [](std::vector<double> values) {
+    std::vector<TableRow> rows;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      rows.push_back(text_row("r" + std::to_string(i), "x", values[i]));
+    }
+    rows[0].children.push_back(text_row("c", "child", 0));
+    return std::make_shared<const std::vector<TableRow>>(std::move(rows));
+  };
+  auto rows = make({1, 2, 3});
+  RowKeys expanded;
+  TableWindow w([&] {
+    return fw::AnyElement(Table("kept-list")
+                              .with_columns({TableColumn("name", "Name"), TableColumn("n", "N")})
+                              .with_rows(rows)
+                              .with_sort(ColumnSort{"n", SortDirection::Descending})
+                              .with_expanded(expanded));
+  });
+  w.settle();
+  using Keys = std::vector<std::string>;
+  const Keys keys = {"r0", "r1", "r2", "c"};
+  EXPECT_EQ(w.order(keys), (Keys{"r2", "r1", "r0"}));
+  expanded = {"r0"};
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r2", "r1", "r0", "c"}));
+  rows = make({1, 2, 3});
+  w.refresh();
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r2", "r1", "r0", "c"}));
+  expanded = {};
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r2", "r1", "r0"}));
+  rows = make({3, 2, 1});
+  w.refresh();
+  EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2"}));
+}
+
 }  // namespace
 }  // namespace vorl::components
