@@ -125,10 +125,7 @@ std::vector<PageRequest> collect_page_requests(const PageList& list) {
   std::vector<std::uint32_t> running;
   running.reserve(list.loads.size());
   for (const auto& [index, task] : list.loads) running.push_back(index);
-  std::vector<records::PageImage> sources;
-  sources.reserve(list.pages.size());
-  for (const auto& page : list.pages) sources.push_back(page.image);
-  return pages_to_request(list.wanted, list.slots, sources, list.reload_marks, running,
+  return pages_to_request(list.wanted, list.slots, list.pages, list.reload_marks, running,
                           kMaxRunningLoads - list.loads.size());
 }
 

@@ -69,21 +69,21 @@ PageLoadResult decode_page(const std::filesystem::path& file,
 
 std::vector<PageRequest> pages_to_request(std::span<const std::uint32_t> wanted,
                                           std::span<const PageSlot> slots,
-                                          std::span<const records::PageImage> sources,
+                                          std::span<const records::ReaderPage> pages,
                                           const std::vector<bool>& reload_marks,
                                           std::span<const std::uint32_t> running,
                                           std::size_t limit) {
   std::vector<PageRequest> requests;
   for (const std::uint32_t index : wanted) {
     if (requests.size() >= limit) break;
-    if (index >= slots.size() || index >= sources.size()) continue;
+    if (index >= slots.size() || index >= pages.size()) continue;
     const auto& state = slots[index].state;
     bool request = std::holds_alternative<PageSlot::NotLoaded>(state);
     if (std::holds_alternative<PageSlot::Ready>(state)) {
       request = index < reload_marks.size() && reload_marks[index] &&
                 std::find(running.begin(), running.end(), index) == running.end();
     }
-    if (request) requests.push_back(PageRequest{index, sources[index]});
+    if (request) requests.push_back(PageRequest{index, pages[index].image});
   }
   return requests;
 }

@@ -77,10 +77,11 @@ PageLoadResult decode_page(const std::filesystem::path& file,
                            PageLoadOptions options);
 
 // Up to `limit` requests in the order of `wanted`: pages not loaded, and ready pages marked for
-// reload whose load is not running. `running` holds the indices of the running loads.
+// reload whose load is not running. `running` holds the indices of the running loads; `pages`
+// gives each request its source.
 std::vector<PageRequest> pages_to_request(std::span<const std::uint32_t> wanted,
                                           std::span<const PageSlot> slots,
-                                          std::span<const records::PageImage> sources,
+                                          std::span<const records::ReaderPage> pages,
                                           const std::vector<bool>& reload_marks,
                                           std::span<const std::uint32_t> running,
                                           std::size_t limit);

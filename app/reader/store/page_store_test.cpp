@@ -424,8 +424,8 @@ TEST(PagesToRequest, FollowsTheWantedOrderWithinTheLimit) {
   const std::vector<PageSlot> slots{
       {PageSlot::NotLoaded{}}, {PageSlot::Loading{}},     {PageSlot::Ready{}},
       {PageSlot::Failed{"x"}}, {PageSlot::NotLoaded{}},   {PageSlot::Ready{}}};
-  std::vector<records::PageImage> sources;
-  for (int i = 0; i < 6; ++i) sources.push_back(store_source(i));
+  std::vector<records::ReaderPage> pages;
+  for (int i = 0; i < 6; ++i) pages.push_back({store_source(i)});
   const std::vector<bool> reload{false, false, true, false, false, true};
   const std::vector<std::uint32_t> wanted{9, 4, 5, 3, 2, 1, 0};
   const std::vector<std::uint32_t> running{5};
@@ -436,8 +436,8 @@ TEST(PagesToRequest, FollowsTheWantedOrderWithinTheLimit) {
   for (const Row& row : {Row{0, {}}, Row{1, {4}}, Row{2, {4, 2}}, Row{4, {4, 2, 0}}}) {
     SCOPED_TRACE(row.limit);
     std::vector<std::uint32_t> got;
-    for (const PageRequest& request : pages_to_request(wanted, slots, sources, reload, running, row.limit)) {
-      EXPECT_EQ(request.source, sources[request.index]);
+    for (const PageRequest& request : pages_to_request(wanted, slots, pages, reload, running, row.limit)) {
+      EXPECT_EQ(request.source, pages[request.index].image);
       got.push_back(request.index);
     }
     EXPECT_EQ(got, row.expected);
