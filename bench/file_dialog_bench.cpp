@@ -18,6 +18,7 @@
 #include <cstdlib>
 
 #include "bench/file_browser_bench.h"
+#include "bench/scratch_folder.h"
 #include "framework/async/blocking_io.h"
 #include "ui-library/components/action/catalog.h"
 #include "ui-library/components/files/browser.h"
@@ -126,7 +127,11 @@ struct Dialog {
 
 void BM_DialogOpen100kToFirstFrame(benchmark::State& state) {
   Frames frames;
-  { Dialog warm(frames); frames.pump_until([&] { return warm.rows() == kFiles; }); warm.close(frames); }
+  {
+    Dialog warm(frames);
+    frames.pump_until([&] { return warm.rows() == kFiles; });
+    warm.close(frames);
+  }
   for (auto _ : state) {
     // The window it opens over is on screen already: its own first frame is not the dialog's.
     state.PauseTiming();
@@ -141,7 +146,10 @@ void BM_DialogOpen100kToFirstFrame(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_DialogOpen100kToFirstFrame)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DialogOpen100kToFirstFrame)
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_DialogScroll20RowsAFrame(benchmark::State& state) {
   Frames frames;
@@ -161,7 +169,8 @@ BENCHMARK(BM_DialogScroll20RowsAFrame)->Iterations(600)->Unit(benchmark::kMillis
 // it); the time of its draw (render, layout and prepaint) alone, the rest being the painting.
 double drawn_part(Frames& frames) {
   const auto start = Clock::now();
-  if (frames.window->needs_draw()) offscreen().app->update([&](fw::App& a) { frames.window->draw(a); });
+  if (frames.window->needs_draw())
+    offscreen().app->update([&](fw::App& a) { frames.window->draw(a); });
   const double draw = ms_since(start);
   offscreen().present(*frames.window);
   return draw;
@@ -192,7 +201,9 @@ void BM_DialogTypingInTheLocationField(benchmark::State& state) {
       stroke.modifiers.shift = c == '_' || std::isupper(static_cast<unsigned char>(c));
       stroke.key_char = std::string(1, c);
       const auto start = Clock::now();
-      app->update([&](fw::App& a) { frames.window->dispatch_event(fw::KeyDownEvent{stroke, false}, a); });
+      app->update([&](fw::App& a) {
+        frames.window->dispatch_event(fw::KeyDownEvent{stroke, false}, a);
+      });
       typed_draw.ms.push_back(drawn_part(frames));
       typed.ms.push_back(ms_since(start));
       const auto quiet = Clock::now();
@@ -203,7 +214,9 @@ void BM_DialogTypingInTheLocationField(benchmark::State& state) {
     state.PauseTiming();
     for (std::size_t i = 0; i < letters.size(); ++i) {
       fw::Keystroke back = *fw::parse_keystroke("backspace");
-      app->update([&](fw::App& a) { frames.window->dispatch_event(fw::KeyDownEvent{back, false}, a); });
+      app->update([&](fw::App& a) {
+        frames.window->dispatch_event(fw::KeyDownEvent{back, false}, a);
+      });
       frames.frame();
     }
     state.ResumeTiming();
@@ -231,9 +244,8 @@ void BM_DialogPreviewOf16KiBText(benchmark::State& state) {
     const auto explorer = dialog.explorer();
     auto select = [&](const char* name) {
       app->update([&](fw::App& a) {
-        explorer.update(a, [&](FileExplorer& e, ExplorerCx& cx) {
-          select_only(e, cx, big_folder() / name);
-        });
+        explorer.update(
+            a, [&](FileExplorer& e, ExplorerCx& cx) { select_only(e, cx, big_folder() / name); });
       });
     };
     state.ResumeTiming();
@@ -272,9 +284,19 @@ const fs::path& gib_file() {
     for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i * 131);
     for (int i = 0; i < 1024; ++i) std::fwrite(block.data(), 1, block.size(), f);
     std::fclose(f);
+    velpra::bench::settle_disk(p.parent_path());
     return p;
   }();
   return file;
+}
+
+// The last run's copy removed and the disk flushed, untimed, before each run.
+void remove_settled(benchmark::State& state, const fs::path& target) {
+  state.PauseTiming();
+  std::error_code ignored;
+  fs::remove(target, ignored);
+  velpra::bench::settle_disk(target.parent_path());
+  state.ResumeTiming();
 }
 
 void BM_SaveFile1GiB(benchmark::State& state) {
@@ -283,8 +305,7 @@ void BM_SaveFile1GiB(benchmark::State& state) {
   const fs::path target = scratch().path() / "saved.bin";
   double held_max_ms = 0;
   for (auto _ : state) {
-    std::error_code ignored;
-    fs::remove(target, ignored);
+    remove_settled(state, target);
     std::optional<SaveFileOutcome> outcome;
     fw::Task<void> run = offscreen().app->update([&](fw::App& a) {
       auto answer = [](fs::path chosen) -> fw::Task<ChosenPath> { co_return chosen; }(target);
@@ -310,8 +331,7 @@ void BM_Cp1GiB(benchmark::State& state) {
   const fs::path target = scratch().path() / "copied.bin";
   const std::string command = "cp '" + source.string() + "' '" + target.string() + "'";
   for (auto _ : state) {
-    std::error_code ignored;
-    fs::remove(target, ignored);
+    remove_settled(state, target);
     if (std::system(command.c_str()) != 0) state.SkipWithError("cp failed");
   }
 }

@@ -3,8 +3,8 @@
 // (within 1.1 times), and moving 1,000 files to the Trash and back (each under 2 s). The Trash is
 // a private one (HOME and XDG_DATA_HOME point into the scratch folder).
 #include <benchmark/benchmark.h>
-#include <fmt/format.h>
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/scratch_folder.h"
 #include "framework/platform/trash.h"
 #include "ui-library/components/files/explorer/name_order.h"
 #include "ui-library/components/files/fs/local_ops.h"
@@ -78,15 +79,7 @@ void make_tree(const fs::path& root, int files) {
 
 constexpr int kTreeFiles = 10'000;
 
-// A user's files were written long before they are copied: the scratch tree is flushed before
-// the clock runs, and so are the removals between runs, so that a copy's own flush pays only for
-// the copy.
-void settle_disk(const fs::path& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::syncfs(fd);
-  ::close(fd);
-}
+using velpra::bench::settle_disk;
 
 void BM_CopyTree10000Files(benchmark::State& state) {
   Scratch s;
@@ -183,7 +176,8 @@ void BM_Trash1000FilesAndRestore(benchmark::State& state) {
           vorl::components::TrashedItem{items[static_cast<std::size_t>(i)]});
       if (!restored) state.SkipWithError("restore failed");
     }
-    trash_ms = std::max(trash_ms, std::chrono::duration<double, std::milli>(trashed - start).count());
+    trash_ms =
+        std::max(trash_ms, std::chrono::duration<double, std::milli>(trashed - start).count());
     restore_ms = std::max(
         restore_ms, std::chrono::duration<double, std::milli>(Clock::now() - trashed).count());
   }

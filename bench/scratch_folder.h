@@ -2,7 +2,9 @@
 // Scratch folders for benchmarks, removed when the process ends: most fixtures live for the whole
 // run and are never destroyed, and a library with its covers is over 100 MB.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +48,16 @@ inline std::filesystem::path make_scratch_folder(const std::string& prefix) {
   std::lock_guard lock(folders.mutex);
   folders.made.emplace_back(pattern);
   return pattern;
+}
+
+// A user's files were written long before they are copied: flushes what the benchmark itself wrote
+// on the file system holding `dir`, before a clock runs, so that a copy's own flush pays only for
+// the copy.
+inline void settle_disk(const std::filesystem::path& dir) {
+  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::syncfs(fd);
+  ::close(fd);
 }
 
 }  // namespace velpra::bench
