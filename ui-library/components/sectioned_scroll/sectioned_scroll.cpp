@@ -119,32 +119,47 @@ std::optional<KnownLayout> known_layout(const fw::Window& window, const fw::Elem
 // The leading sections kept: those measured in a row from the top, over twice the window's height.
 constexpr std::size_t kKnownLeading = 64;
 
+// How many sections from the top count as leading: those measured in a row, up to twice the
+// window's height.
+std::size_t leading_sections(const std::vector<SectionSlot>& slots, float window_height) {
+  std::size_t n = 0;
+  float y = 0;
+  for (const auto& slot : slots) {
+    if (!slot.height || n >= kKnownLeading || y > 2 * window_height) break;
+    ++n;
+    y += *slot.height;
+  }
+  return n;
+}
+
+// Runs on every render of a measured scroll: an unchanged layout is compared in place and
+// allocates nothing.
 void keep_layout(const fw::Window& window, const fw::ElementId& id, float width,
                  std::optional<float> section_height, const std::vector<SectionSlot>& slots,
                  fw::App& app) {
-  std::vector<float> leading;
-  float y = 0;
-  for (const auto& slot : slots) {
-    if (!slot.height || leading.size() >= kKnownLeading ||
-        y > 2 * static_cast<float>(window.viewport_size().height)) {
-      break;
-    }
-    leading.push_back(*slot.height);
-    y += *slot.height;
-  }
+  const std::size_t leading =
+      leading_sections(slots, static_cast<float>(window.viewport_size().height));
+  const auto same_leading = [&](const std::vector<float>& kept) {
+    return kept.size() == leading &&
+           std::equal(kept.begin(), kept.end(), slots.begin(),
+                      [](float h, const SectionSlot& slot) { return h == *slot.height; });
+  };
   auto& list = app.global_or_default<KnownLayouts>().list;
   const auto same = std::ranges::find_if(
       list, [&](const KnownLayout& k) { return k.window == &window && k.id == id; });
   if (same != list.end()) {
     if (same->viewport == window.viewport_size() && same->width == width &&
-        same->section_height == section_height && same->leading_heights == leading) {
+        same->section_height == section_height && same_leading(same->leading_heights)) {
       return;
     }
     list.erase(same);
   }
+  std::vector<float> heights;
+  heights.reserve(leading);
+  for (std::size_t i = 0; i < leading; ++i) heights.push_back(*slots[i].height);
   if (list.size() >= kKnownLayouts) list.erase(list.begin());
   list.push_back(
-      KnownLayout{&window, id, window.viewport_size(), width, section_height, std::move(leading)});
+      KnownLayout{&window, id, window.viewport_size(), width, section_height, std::move(heights)});
 }
 
 void report_content_width(const std::shared_ptr<PageState>& state, fw::EntityId host,
@@ -218,8 +233,8 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
         slot.view_id = view.entity_id();
       }
     };
-    if (sections.view && !std::holds_alternative<std::shared_ptr<const LazySectionsBuilder>>(
-                             p.sections)) {
+    if (sections.view &&
+        !std::holds_alternative<std::shared_ptr<const LazySectionsBuilder>>(p.sections)) {
       for (std::size_t i = 0; i < slots.size(); ++i) adopt(slots[i], sections.view(i));
     }
     std::optional<std::size_t> anchor;
@@ -317,12 +332,12 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
           continue;
         }
         flush_spacer();
-        elements.push_back(fw::AnyElement(
-            fw::div()
-                .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
-                .w_full()
-                .h(fw::px(h))
-                .flex_none()));
+        elements.push_back(
+            fw::AnyElement(fw::div()
+                               .id(fw::ElementId("section", -1 - static_cast<std::int64_t>(i)))
+                               .w_full()
+                               .h(fw::px(h))
+                               .flex_none()));
         continue;
       }
       flush_spacer();
