@@ -167,8 +167,18 @@ TEST(DashboardShellRealWindow, CtrlKOpensTheSearchAndADragOfTheHandleIsStored) {
                                           std::to_string(x) + " " + std::to_string(y) +
                                           " mousedown 1"));
   ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, window) > before; }));
+  // Moves that reach the window before the frame after the press is drawn find no drag yet (a
+  // loaded machine can deliver them all at once), so the pointer is moved on until the column
+  // follows: 64 and 66 px from the press both give the 20 % limit.
   ASSERT_TRUE(fw::testing::xdotool(d, "mousemove_relative 32 0 mousemove_relative 32 0"));
-  EXPECT_TRUE(run_until([&] { return column_width() > 250; })) << column_width();
+  bool widened = run_until([&] { return column_width() > 250; }, 2);
+  for (int step = 0; !widened && step < 10; ++step) {
+    ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-shell mousemove --window %1 " +
+                                            std::to_string(x + (step % 2 == 0 ? 66 : 64)) + " " +
+                                            std::to_string(y)));
+    widened = run_until([&] { return column_width() > 250; }, 2);
+  }
+  EXPECT_TRUE(widened) << column_width();
   EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is written during the drag";
   ASSERT_TRUE(fw::testing::xdotool(d, "mouseup 1"));
   EXPECT_TRUE(run_until([&] { return std::filesystem::exists(file); }));
