@@ -83,10 +83,16 @@ TEST(DrawerRealWindow, AQuickDragOfTheHandleClosesTheDrawer) {
   const int y = static_cast<int>(b.origin.y + b.size.height / 2);
   const std::string& d = session.display();
   ASSERT_TRUE(fw::testing::xdotool(d, "search --sync --name velpra-drawer windowfocus %1"));
-  const std::uint64_t before = fw::testing::frames_drawn(*started.app, window);
+  // The pointer comes onto the strip first, and its hover frame is drawn, so that the frame
+  // awaited after the press is the press's own: moves heard before it find no drag.
+  const std::uint64_t outside = fw::testing::frames_drawn(*started.app, window);
   ASSERT_TRUE(fw::testing::xdotool(d, "search --name velpra-drawer mousemove --window %1 " +
-                                          std::to_string(x) + " " + std::to_string(y) +
-                                          " mousedown 1"));
+                                          std::to_string(x) + " " + std::to_string(y)));
+  (void)fw::testing::run_real_until(
+      started, [&] { return fw::testing::frames_drawn(*started.app, window) > outside; },
+      std::chrono::seconds(2));
+  const std::uint64_t before = fw::testing::frames_drawn(*started.app, window);
+  ASSERT_TRUE(fw::testing::xdotool(d, "mousedown 1"));
   // The press is heard and the frame that follows the drag is drawn; then a fast pull down.
   ASSERT_TRUE(run_until([&] { return fw::testing::frames_drawn(*started.app, window) > before; }));
   ASSERT_TRUE(
