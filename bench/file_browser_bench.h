@@ -146,7 +146,6 @@ struct UiStretches {
   double turn_max_ms = 0, turn_max_cpu_ms = 0;
   double frame_max_ms = 0, frame_max_cpu_ms = 0;
   int frames = 0;
-  double max_ms() const { return std::max(turn_max_ms, frame_max_ms); }
   // Runs `command` (what a key press or a click does) as one turn of the loop.
   template <class F>
   void turn(F command) {
@@ -155,14 +154,6 @@ struct UiStretches {
     command();
     turn_max_ms = std::max(turn_max_ms, ms_since(start));
     turn_max_cpu_ms = std::max(turn_max_cpu_ms, velpra::bench::thread_cpu_ms() - cpu);
-  }
-  double max_cpu_ms() const { return std::max(turn_max_cpu_ms, frame_max_cpu_ms); }
-  void merge(const UiStretches& o) {
-    turn_max_ms = std::max(turn_max_ms, o.turn_max_ms);
-    turn_max_cpu_ms = std::max(turn_max_cpu_ms, o.turn_max_cpu_ms);
-    frame_max_ms = std::max(frame_max_ms, o.frame_max_ms);
-    frame_max_cpu_ms = std::max(frame_max_cpu_ms, o.frame_max_cpu_ms);
-    frames += o.frames;
   }
 };
 

@@ -5,8 +5,10 @@
 // The same copies, the move to the Trash and its undo also run as the program runs them: started
 // from a writable explorer over the folder, its jobs and listings on the program's threads, the
 // explorer drawn in the off-screen Qt window at 1280 × 800 on the display's beat. Their counters:
-// the wall time beside `cp` (`vs_cp`), and the UI thread's longest stretch, a turn of the event
-// loop or a frame (`ui_max_ms`, goal under 2 ms; `ui_max_cpu_ms` its processor time).
+// the wall time beside `cp` (`vs_cp`), and the UI thread's longest stretches: a turn of the event
+// loop (`turn_max_ms`, goal under 2 ms) and a frame drawn and presented (`frame_max_ms`, beside
+// `idle_frame_max_ms`, the explorer drawn anew with nothing running), each also in processor time
+// (`*_cpu_ms`), which a loaded machine does not stretch.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -250,6 +252,16 @@ struct LiveExplorer {
     const auto* slot = vorl::components::listing_slot(read(), read().root);
     return read().rows.size() == rows && slot != nullptr && slot->settled && !slot->busy;
   }
+  // The explorer drawn anew and presented `n` times with nothing running: the frames the ones
+  // during a job are set against. The longest, in ms.
+  double idle_frame_max_ms(int n = 60) {
+    file_bench::FrameTimes times;
+    for (int i = 0; i < n; ++i) {
+      file_bench::offscreen().app->update([&](fw::App&) { frames.window->mark_view_dirty(explorer->id()); });
+      times.ms.push_back(frames.frame());
+    }
+    return times.max();
+  }
   // No job runs and the root shows `rows` rows, read after the jobs ended.
   bool done(std::size_t rows) { return read_ops().running == 0 && listed(rows); }
   bool settle(std::size_t rows) {
@@ -270,12 +282,14 @@ double median_of(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void ui_counters(benchmark::State& state, const file_bench::UiStretches& ui) {
-  state.counters["ui_max_ms"] = ui.max_ms();
-  state.counters["ui_max_cpu_ms"] = ui.max_cpu_ms();
-  state.counters["turn_max_ms"] = ui.turn_max_ms;
-  state.counters["frame_max_ms"] = ui.frame_max_ms;
-  state.counters["frames"] = ui.frames;
+// The UI thread's longest turn of the event loop (the work the job and the explorer put on it)
+// and its longest frame, each by the wall clock and by processor time, under `prefix`.
+void ui_counters(benchmark::State& state, const std::string& prefix,
+                 const file_bench::UiStretches& ui) {
+  state.counters[prefix + "turn_max_ms"] = ui.turn_max_ms;
+  state.counters[prefix + "turn_max_cpu_ms"] = ui.turn_max_cpu_ms;
+  state.counters[prefix + "frame_max_ms"] = ui.frame_max_ms;
+  state.counters[prefix + "frame_max_cpu_ms"] = ui.frame_max_cpu_ms;
 }
 
 // Copies `source` into the explorer's root from the explorer, as a paste does, each run beside
@@ -285,6 +299,7 @@ void copy_from_explorer(benchmark::State& state, const fs::path& root, const fs:
                         const std::string& cp_flags) {
   LiveExplorer live(root);
   if (!live.settle(1)) state.SkipWithError("the folder was not listed");
+  state.counters["idle_frame_max_ms"] = live.idle_frame_max_ms();
   const fs::path copy = root / (source.filename().string() + " copy");
   const fs::path by_cp = source.parent_path() / "by-cp";
   const std::string command =
@@ -316,7 +331,8 @@ void copy_from_explorer(benchmark::State& state, const fs::path& root, const fs:
     settle_disk(root);
     state.ResumeTiming();
   }
-  ui_counters(state, ui);
+  ui_counters(state, "", ui);
+  state.counters["frames"] = ui.frames;
   state.counters["ours_ms"] = median_of(ours);
   state.counters["cp_ms"] = median_of(theirs);
   state.counters["vs_cp"] = median_of(ours) / median_of(theirs);
@@ -351,13 +367,17 @@ void BM_ExplorerTrash1000FilesAndUndo(benchmark::State& state) {
   for (std::size_t i = 0; i < kFiles; ++i) std::ofstream(root / fmt::format("f{}", i)) << i;
   LiveExplorer live(root);
   if (!live.settle(kFiles)) state.SkipWithError("the folder was not listed");
+  state.counters["idle_frame_max_ms"] = live.idle_frame_max_ms();
   file_bench::UiStretches trash_ui, undo_ui;
-  std::vector<double> trash_ms, undo_ms;
+  std::vector<double> trash_ms, undo_ms, select_ms;
   using vorl::components::ExplorerCx;
   using vorl::components::FileExplorer;
   for (auto _ : state) {
+    // Select All and the frame that shows it, timed apart: the selection comes before the move.
+    const auto selecting = std::chrono::steady_clock::now();
     live.with([](FileExplorer& e, ExplorerCx& cx) { vorl::components::select_all(e, cx); });
     live.frames.frame();
+    select_ms.push_back(file_bench::ms_since(selecting));
     auto start = std::chrono::steady_clock::now();
     trash_ui.turn([&] {
       live.with([](FileExplorer& e, ExplorerCx& cx) {
@@ -379,14 +399,11 @@ void BM_ExplorerTrash1000FilesAndUndo(benchmark::State& state) {
     }
     undo_ms.push_back(file_bench::ms_since(start));
   }
+  state.counters["select_all_frame_ms"] = median_of(select_ms);
   state.counters["trash_ms"] = median_of(trash_ms);
   state.counters["undo_ms"] = median_of(undo_ms);
-  state.counters["trash_ui_max_ms"] = trash_ui.max_ms();
-  state.counters["trash_ui_max_cpu_ms"] = trash_ui.max_cpu_ms();
-  state.counters["trash_frame_max_ms"] = trash_ui.frame_max_ms;
-  state.counters["undo_ui_max_ms"] = undo_ui.max_ms();
-  state.counters["undo_ui_max_cpu_ms"] = undo_ui.max_cpu_ms();
-  state.counters["undo_frame_max_ms"] = undo_ui.frame_max_ms;
+  ui_counters(state, "trash_", trash_ui);
+  ui_counters(state, "undo_", undo_ui);
 }
 BENCHMARK(BM_ExplorerTrash1000FilesAndUndo)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -927,14 +927,34 @@ void duplicate_selected(FileExplorer& e, ExplorerCx& cx) {
 }
 
 std::optional<path> next_after_delete(const FileExplorer& e) {
-  const auto selected = rows_showing(e, e.selection);
+  std::vector<bool> selected(e.rows.size(), false);
+  std::vector<bool> shown(e.selection.size(), false);
+  scan_rows_for(e, e.selection, [&](std::size_t row, std::size_t k) {
+    selected[row] = true;
+    shown[k] = true;
+  });
   std::optional<std::size_t> last;
   for (std::size_t i = 0; i < e.rows.size(); ++i) {
     if (selected[i]) last = i;
   }
   if (!last) return std::nullopt;
+  // A row inside a selected folder follows that folder's row, deeper: one pass marks them, where
+  // asking every row about every selected path took seconds for a large selection.
+  std::vector<bool> deleted(e.rows.size(), false);
+  std::optional<int> deleted_depth;
+  for (std::size_t i = 0; i < e.rows.size(); ++i) {
+    if (deleted_depth && e.rows[i].depth <= *deleted_depth) deleted_depth.reset();
+    if (selected[i] && !deleted_depth) deleted_depth = e.rows[i].depth;
+    deleted[i] = deleted_depth.has_value();
+  }
+  // Selected paths no row shows are asked about by path.
+  Paths unshown;
+  for (std::size_t k = 0; k < e.selection.size(); ++k) {
+    if (!shown[k]) unshown.push_back(e.selection[k]);
+  }
   auto usable = [&](std::size_t i) {
-    return e.rows[i].row_kind == ExplorerRowKind::Entry && !below_any(row_path(e.rows[i]), e.selection);
+    return e.rows[i].row_kind == ExplorerRowKind::Entry && !deleted[i] &&
+           (unshown.empty() || !below_any(row_path(e.rows[i]), unshown));
   };
   for (std::size_t i = *last + 1; i < e.rows.size(); ++i) {
     if (usable(i)) return row_path(e.rows[i]);

@@ -210,6 +210,9 @@ TEST_F(ExplorerModel, DeleteChoosesTheNextEntryOutsideDeletedFolders) {
       {{"/w/a"}, path("/w/b.txt")},                        // the following row, past a/inner.txt
       {{"/w/c.txt"}, path("/w/b.txt")},                    // the nearest row above
       {{"/w/b.txt", "/w/c.txt"}, path("/w/a/inner.txt")},  // above, inside a kept folder
+      {{"/w/a/inner.txt", "/w/b.txt"}, path("/w/c.txt")},  // a selected row inside a folder
+      {{"/w/c.txt", "/w/a/."}, path("/w/b.txt")},          // a folder spelt another way
+      {{"/w/c.txt", "/w"}, std::nullopt},                  // a folder no row shows
       {{"/w/a", "/w/b.txt", "/w/c.txt"}, std::nullopt},    // nothing left
   };
   for (const auto& c : cases) {

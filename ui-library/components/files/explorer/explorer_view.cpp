@@ -309,6 +309,7 @@ ExplorerRenderContext explorer_render_context(const FileExplorer& e, ExplorerCx&
   if (e.clipboard && e.clipboard->cut) {
     for (const auto& p : e.clipboard->paths) context.cut.insert(explorer_path_key(p));
   }
+  for (const auto& p : e.selection) context.selected.insert(explorer_path_key(p));
   context.edit_message = edit_error(e, cx.app());
   context.read_only = e.read_only;
   return context;
@@ -324,7 +325,10 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
   const std::string row_text = row_name(row);
   const auto& m = context.metrics;
   const bool entry = row.row_kind == ExplorerRowKind::Entry;
-  const bool selected = entry && is_selected(e, row_path(row));
+  const bool selected =
+      entry && !context.selected.empty() &&
+      (row.plain_path ? context.selected.contains(std::string_view(row_path(row).native()))
+                      : context.selected.contains(explorer_path_key(row_path(row))));
   bool edit_here = false;
   if (e.edit) {
     const auto* rename = std::get_if<RenameEdit>(&e.edit->mode);

@@ -52,6 +52,9 @@ struct ExplorerRenderContext {
   bool focus_ring = false;
   std::optional<std::size_t> cursor_row;
   std::set<std::string> cut;  // by `explorer_path_key`
+  // The selection by `explorer_path_key`, once a frame: asking each row about every selected path
+  // cost milliseconds a frame with a thousand selected.
+  std::set<std::string, std::less<>> selected;
   std::optional<std::string> edit_message;
   bool read_only = true;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <unordered_set>
 
 #include "ui-library/components/files/fs/paths.h"
 #include "ui-library/components/files/ops/entry_name.h"
@@ -19,9 +20,28 @@ std::string operation_label(std::string_view verb, std::size_t count) {
   return count == 1 ? std::string(verb) : fmt::format("{} {} Items", verb, count);
 }
 
+namespace {
+
+// The part of `p` before its last "/" when a plain name follows it (not "", "." or ".."): the
+// parent folder then depends on that part alone.
+std::optional<std::string_view> spelt_folder(const path& p) {
+  const std::string_view text = p.native();
+  const auto slash = text.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view name = text.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return text.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+}  // namespace
+
 std::vector<path> affected_folders(const std::vector<FileChange>& changes) {
   std::vector<path> folders;
+  // The changes of a large job share a few folders: a path spelt in a folder seen before is not
+  // normalised again (normalising every path took milliseconds on the UI thread).
+  std::unordered_set<std::string_view> seen;
   auto add = [&](const path& p) {
+    if (const auto spelt = spelt_folder(p); spelt && !seen.insert(*spelt).second) return;
     auto parent = parent_folder(p);
     if (!parent) return;
     if (std::ranges::none_of(folders, [&](const path& f) { return same_path(f, *parent); })) {
