@@ -235,7 +235,9 @@ struct LiveExplorer {
       ops.reset();
     });
   }
-  const vorl::components::FileExplorer& read() { return explorer->read(*file_bench::offscreen().app); }
+  const vorl::components::FileExplorer& read() {
+    return explorer->read(*file_bench::offscreen().app);
+  }
   const vorl::components::FileOperations& read_ops() {
     return ops->read(*file_bench::offscreen().app);
   }
@@ -257,7 +259,8 @@ struct LiveExplorer {
   double idle_frame_max_ms(int n = 60) {
     file_bench::FrameTimes times;
     for (int i = 0; i < n; ++i) {
-      file_bench::offscreen().app->update([&](fw::App&) { frames.window->mark_view_dirty(explorer->id()); });
+      file_bench::offscreen().app->update(
+          [&](fw::App&) { frames.window->mark_view_dirty(explorer->id()); });
       times.ms.push_back(frames.frame());
     }
     return times.max();
@@ -266,14 +269,16 @@ struct LiveExplorer {
   bool done(std::size_t rows) { return read_ops().running == 0 && listed(rows); }
   bool settle(std::size_t rows) {
     file_bench::UiStretches ignored;
-    return file_bench::pump_measured(frames, [&] { return done(rows); }, ignored);
+    return file_bench::pump_measured(
+        frames, [&] { return done(rows); }, ignored);
   }
 };
 
 double cp_ms(const std::string& command) {
   const auto start = std::chrono::steady_clock::now();
   if (std::system(command.c_str()) != 0) return -1;
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+      .count();
 }
 
 double median_of(std::vector<double> values) {
@@ -318,12 +323,14 @@ void copy_from_explorer(benchmark::State& state, const fs::path& root, const fs:
         vorl::components::transfer_entries(e, cx, {source}, root, false);
       });
     });
-    if (!file_bench::pump_measured(live.frames, [&] { return live.done(2); }, ui)) {
+    if (!file_bench::pump_measured(
+            live.frames, [&] { return live.done(2); }, ui)) {
       state.SkipWithError("the copy did not end");
       return;
     }
-    ours.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() -
-                                                             start).count());
+    ours.push_back(
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count());
     state.PauseTiming();
     if (!fs::exists(copy)) state.SkipWithError("no copy was made");
     fs::remove_all(copy);
@@ -345,7 +352,10 @@ void BM_ExplorerCopyTree10000Files(benchmark::State& state) {
   settle_disk(s.dir);
   copy_from_explorer(state, s.dir / "shown", s.dir / "shown/src", "-r");
 }
-BENCHMARK(BM_ExplorerCopyTree10000Files)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExplorerCopyTree10000Files)
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_ExplorerCopyFile1GiB(benchmark::State& state) {
   Scratch s;
@@ -380,11 +390,11 @@ void BM_ExplorerTrash1000FilesAndUndo(benchmark::State& state) {
     select_ms.push_back(file_bench::ms_since(selecting));
     auto start = std::chrono::steady_clock::now();
     trash_ui.turn([&] {
-      live.with([](FileExplorer& e, ExplorerCx& cx) {
-        vorl::components::delete_selected(e, cx, false);
-      });
+      live.with(
+          [](FileExplorer& e, ExplorerCx& cx) { vorl::components::delete_selected(e, cx, false); });
     });
-    if (!file_bench::pump_measured(live.frames, [&] { return live.done(0); }, trash_ui)) {
+    if (!file_bench::pump_measured(
+            live.frames, [&] { return live.done(0); }, trash_ui)) {
       state.SkipWithError("the move to the Trash did not end");
       return;
     }
@@ -393,7 +403,8 @@ void BM_ExplorerTrash1000FilesAndUndo(benchmark::State& state) {
     undo_ui.turn([&] {
       live.with([](FileExplorer& e, ExplorerCx& cx) { vorl::components::on_undo_action(e, cx); });
     });
-    if (!file_bench::pump_measured(live.frames, [&] { return live.done(kFiles); }, undo_ui)) {
+    if (!file_bench::pump_measured(
+            live.frames, [&] { return live.done(kFiles); }, undo_ui)) {
       state.SkipWithError("the undo did not end");
       return;
     }
@@ -405,7 +416,10 @@ void BM_ExplorerTrash1000FilesAndUndo(benchmark::State& state) {
   ui_counters(state, "trash_", trash_ui);
   ui_counters(state, "undo_", undo_ui);
 }
-BENCHMARK(BM_ExplorerTrash1000FilesAndUndo)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExplorerTrash1000FilesAndUndo)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

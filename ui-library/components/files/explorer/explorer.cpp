@@ -328,7 +328,27 @@ void EarlyListing::on_offer(fw::OneshotSender<bool> wake) {
   wake.send(true);
 }
 
+namespace {
+
+// Whether `text` is already as `lexically_normal` leaves it without a trailing separator: no
+// empty, "." or ".." component. Most paths are, and are keyed by a copy instead of a parse.
+bool spelt_normally(std::string_view text) {
+  if (text.empty()) return false;
+  if (text == "/") return true;
+  std::size_t from = text.front() == '/' ? 1 : 0;
+  while (true) {
+    const auto slash = text.find('/', from);
+    const std::string_view part = text.substr(from, slash == text.npos ? text.npos : slash - from);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == text.npos) return true;
+    from = slash + 1;
+  }
+}
+
+}  // namespace
+
 std::string explorer_path_key(const path& p) {
+  if (spelt_normally(p.native())) return p.native();
   std::string key = p.lexically_normal().native();
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;
@@ -976,11 +996,12 @@ std::string permanent_delete_title(const Paths& paths) {
 void delete_selected(FileExplorer& e, ExplorerCx& cx, bool permanent) {
   if (e.read_only || e.edit || e.selection.empty()) return;
   auto next = next_after_delete(e);
-  auto paths = e.selection;
   if (!permanent) {
-    delete_and_reselect(e, cx, std::move(paths), std::move(next), false);
+    // The selection is replaced at once, so its paths are handed over rather than copied.
+    delete_and_reselect(e, cx, std::exchange(e.selection, {}), std::move(next), false);
     return;
   }
+  auto paths = e.selection;
   ConfirmOptions options;
   options.title = permanent_delete_title(paths);
   options.description = "This action is irreversible.";

@@ -193,6 +193,16 @@ TEST_F(ExplorerModel, RangeSelectionSkipsThePendingRowAndCountsItsEvents) {
   EXPECT_EQ(e().anchor, path("/w/d"));
 }
 
+TEST(ExplorerPathKey, IsTheLexicallyNormalPathWithoutATrailingSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/w/a.txt", "/w/a.txt"}, {"/", "/"},          {"//", "/"},         {"/w/", "/w"},
+      {"/w//a", "/w/a"},        {"/w/./a", "/w/a"},  {"/w/b/../a", "/w/a"}, {"/w/.", "/w"},
+      {"/w/..", "/"},           {"a/b", "a/b"},      {"./a", "a"},        {"..", ".."},
+      {"/w/.a/..b", "/w/.a/..b"}, {"/w/a.", "/w/a."}, {"", ""},
+  };
+  for (const auto& [spelt, key] : cases) EXPECT_EQ(explorer_path_key(spelt), key) << spelt;
+}
+
 TEST_F(ExplorerModel, DeleteChoosesTheNextEntryOutsideDeletedFolders) {
   fake_->add_dir("/w/a");
   fake_->add_file("/w/a/inner.txt", "i");
