@@ -171,7 +171,8 @@ inline bool pump_measured(Frames& frames, const std::function<bool()>& done, UiS
     QCoreApplication::processEvents(QEventLoop::AllEvents);
     out.turn_max_ms = std::max(out.turn_max_ms, ms_since(turn));
     out.turn_max_cpu_ms = std::max(out.turn_max_cpu_ms, velpra::bench::thread_cpu_ms() - turn_cpu);
-    if (frames.window->needs_draw() && (!last_drawn || Clock::now() - *last_drawn >= kDisplayFrame)) {
+    if (frames.window->needs_draw() &&
+        (!last_drawn || Clock::now() - *last_drawn >= kDisplayFrame)) {
       last_drawn = Clock::now();
       const double frame_cpu = velpra::bench::thread_cpu_ms();
       offscreen().app->update([&](fw::App& a) { frames.window->draw(a); });

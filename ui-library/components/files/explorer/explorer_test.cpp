@@ -195,10 +195,21 @@ TEST_F(ExplorerModel, RangeSelectionSkipsThePendingRowAndCountsItsEvents) {
 
 TEST(ExplorerPathKey, IsTheLexicallyNormalPathWithoutATrailingSeparator) {
   const std::pair<const char*, const char*> cases[] = {
-      {"/w/a.txt", "/w/a.txt"}, {"/", "/"},          {"//", "/"},         {"/w/", "/w"},
-      {"/w//a", "/w/a"},        {"/w/./a", "/w/a"},  {"/w/b/../a", "/w/a"}, {"/w/.", "/w"},
-      {"/w/..", "/"},           {"a/b", "a/b"},      {"./a", "a"},        {"..", ".."},
-      {"/w/.a/..b", "/w/.a/..b"}, {"/w/a.", "/w/a."}, {"", ""},
+      {"/w/a.txt", "/w/a.txt"},
+      {"/", "/"},
+      {"//", "/"},
+      {"/w/", "/w"},
+      {"/w//a", "/w/a"},
+      {"/w/./a", "/w/a"},
+      {"/w/b/../a", "/w/a"},
+      {"/w/.", "/w"},
+      {"/w/..", "/"},
+      {"a/b", "a/b"},
+      {"./a", "a"},
+      {"..", ".."},
+      {"/w/.a/..b", "/w/.a/..b"},
+      {"/w/a.", "/w/a."},
+      {"", ""},
   };
   for (const auto& [spelt, key] : cases) EXPECT_EQ(explorer_path_key(spelt), key) << spelt;
 }

@@ -86,7 +86,7 @@ Paths to_paths(const fw::ExternalPaths& external) {
 void drop_dragged_entries(FileExplorer& e, ExplorerCx& cx, const ExplorerDrag& drag,
                           const path& target, fw::Window& window) {
   if (drag.source != cx.entity_id()) return;
-  drop_paths(e, cx, drag.paths, target, window.modifiers().alt);
+  if (drag.paths) drop_paths(e, cx, *drag.paths, target, window.modifiers().alt);
 }
 
 void drop_external_paths(FileExplorer& e, ExplorerCx& cx, const fw::ExternalPaths& external,
@@ -310,6 +310,9 @@ ExplorerRenderContext explorer_render_context(const FileExplorer& e, ExplorerCx&
     for (const auto& p : e.clipboard->paths) context.cut.insert(explorer_path_key(p));
   }
   for (const auto& p : e.selection) context.selected.insert(explorer_path_key(p));
+  if (!e.read_only && !e.selection.empty()) {
+    context.selection = std::make_shared<const Paths>(e.selection);
+  }
   context.edit_message = edit_error(e, cx.app());
   context.read_only = e.read_only;
   return context;
@@ -448,8 +451,11 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
                          });
     });
     if (!context.read_only) {
-      ExplorerDrag drag{selected ? e.selection : Paths{row_path(row)}, context.explorer};
-      const std::string label = explorer_drag_label(drag.paths, row_text);
+      ExplorerDrag drag{selected && context.selection
+                            ? context.selection
+                            : std::make_shared<const Paths>(Paths{row_path(row)}),
+                        context.explorer};
+      const std::string label = explorer_drag_label(*drag.paths, row_text);
       rebuild_div(div, [&](fw::Div d) {
         return std::move(d).on_drag<ExplorerDrag>(
             std::move(drag), [label](const ExplorerDrag&, fw::Window&, fw::App& a) {
