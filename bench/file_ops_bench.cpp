@@ -7,8 +7,9 @@
 // explorer drawn in the off-screen Qt window at 1280 × 800 on the display's beat. Their counters:
 // the wall time beside `cp` (`vs_cp`), and the UI thread's longest stretches: a turn of the event
 // loop (`turn_max_ms`, goal under 2 ms) and a frame drawn and presented (`frame_max_ms`, beside
-// `idle_frame_max_ms`, the explorer drawn anew with nothing running), each also in processor time
-// (`*_cpu_ms`), which a loaded machine does not stretch.
+// `idle_frame_ms`, the median of the explorer drawn anew and painted whole with nothing running),
+// each also in processor time (`*_cpu_ms`), which a loaded machine does not stretch. The Select
+// All before the move to the Trash is timed with its frame (`select_all_frame_ms`).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <fmt/format.h>
@@ -206,6 +207,12 @@ void use_private_trash(const fs::path& home) {
   ::setenv("XDG_DATA_HOME", (home / ".local/share").c_str(), 1);
 }
 
+double median_of(std::vector<double> values) {
+  if (values.empty()) return 0;
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // A writable explorer of `root` shown in the off-screen window, over the local file system on
 // the blocking-I/O executor, with its file operations.
 struct LiveExplorer {
@@ -254,16 +261,25 @@ struct LiveExplorer {
     const auto* slot = vorl::components::listing_slot(read(), read().root);
     return read().rows.size() == rows && slot != nullptr && slot->settled && !slot->busy;
   }
-  // The explorer drawn anew and presented `n` times with nothing running: the frames the ones
-  // during a job are set against. The longest, in ms.
-  double idle_frame_max_ms(int n = 60) {
+  // The explorer drawn anew and painted whole `n` times with nothing running, as a frame is when
+  // every row it shows has changed: what the frames during a job are set against. The median, in
+  // ms.
+  double idle_frame_ms(int n = 60) {
     file_bench::FrameTimes times;
+    auto& off = file_bench::offscreen();
     for (int i = 0; i < n; ++i) {
-      file_bench::offscreen().app->update(
-          [&](fw::App&) { frames.window->mark_view_dirty(explorer->id()); });
-      times.ms.push_back(frames.frame());
+      const auto start = std::chrono::steady_clock::now();
+      off.app->update([&](fw::App& a) {
+        frames.window->mark_view_dirty(explorer->id());
+        frames.window->draw(a);
+      });
+      off.paint(*frames.window);
+      times.ms.push_back(file_bench::ms_since(start));
     }
-    return times.max();
+    // Painted whole, the window is presented whole next; that is done here, untimed.
+    off.app->update([&](fw::App&) { frames.window->mark_view_dirty(explorer->id()); });
+    frames.frame();
+    return median_of(times.ms);
   }
   // No job runs and the root shows `rows` rows, read after the jobs ended.
   bool done(std::size_t rows) { return read_ops().running == 0 && listed(rows); }
@@ -279,12 +295,6 @@ double cp_ms(const std::string& command) {
   if (std::system(command.c_str()) != 0) return -1;
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
       .count();
-}
-
-double median_of(std::vector<double> values) {
-  if (values.empty()) return 0;
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 // The UI thread's longest turn of the event loop (the work the job and the explorer put on it)
@@ -304,7 +314,7 @@ void copy_from_explorer(benchmark::State& state, const fs::path& root, const fs:
                         const std::string& cp_flags) {
   LiveExplorer live(root);
   if (!live.settle(1)) state.SkipWithError("the folder was not listed");
-  state.counters["idle_frame_max_ms"] = live.idle_frame_max_ms();
+  state.counters["idle_frame_ms"] = live.idle_frame_ms();
   const fs::path copy = root / (source.filename().string() + " copy");
   const fs::path by_cp = source.parent_path() / "by-cp";
   const std::string command =
@@ -377,7 +387,7 @@ void BM_ExplorerTrash1000FilesAndUndo(benchmark::State& state) {
   for (std::size_t i = 0; i < kFiles; ++i) std::ofstream(root / fmt::format("f{}", i)) << i;
   LiveExplorer live(root);
   if (!live.settle(kFiles)) state.SkipWithError("the folder was not listed");
-  state.counters["idle_frame_max_ms"] = live.idle_frame_max_ms();
+  state.counters["idle_frame_ms"] = live.idle_frame_ms();
   file_bench::UiStretches trash_ui, undo_ui;
   std::vector<double> trash_ms, undo_ms, select_ms;
   using vorl::components::ExplorerCx;
