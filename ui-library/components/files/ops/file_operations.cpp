@@ -76,8 +76,9 @@ void finish_job(FileOperations& ops, Ops& cx, std::vector<FileChange> changes, s
       case HistoryDirection::Do:
         ops.undo_stack.push_back(std::move(entry));
         // Steps of thousands of paths take milliseconds to free.
-        if (!ops.redo_stack.empty())
+        if (!ops.redo_stack.empty()) {
           cx.app().background().release(std::exchange(ops.redo_stack, {}));
+        }
         break;
       case HistoryDirection::Undo:
         ops.redo_stack.push_back(std::move(entry));
