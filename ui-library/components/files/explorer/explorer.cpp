@@ -631,7 +631,8 @@ class RetiredLists {
   }
 
  private:
-  static constexpr std::size_t kFreedAway = 4096;
+  // Even a thousand entries take a good part of a millisecond to free.
+  static constexpr std::size_t kFreedAway = 256;
   fw::App& app_;
   std::vector<std::shared_ptr<const DirEntries>> lists_;
 };

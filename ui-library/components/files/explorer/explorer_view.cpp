@@ -73,6 +73,11 @@ fw::Hsla explorer_role_color(const theme::ResolvedTheme& theme, theme::ColorRole
 // The folder a drop on this row lands in.
 path row_drop_folder(const FileExplorer& e, const ExplorerRow& row) {
   if (row.kind == EntryKind::Dir) return row_path(row);
+  if (row.plain_path) {
+    // The folder's key and one name: the folder is what comes before the name, unparsed.
+    const std::string& text = row_path(row).native();
+    return path(text.substr(0, std::max<std::size_t>(text.rfind('/'), 1)));
+  }
   return parent_folder(row_path(row)).value_or(e.root);
 }
 
