@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "bench/offscreen_app.h"
+#include "bench/thread_cpu.h"
 #include "framework/element/div.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
@@ -137,6 +138,55 @@ struct Frames {
     }
   }
 };
+
+// The UI thread's stretches while something runs: each turn of the event loop (all the work
+// that was pending, with no input handled in between) and each frame drawn and presented, by the
+// wall clock and the thread's processor time (a loaded machine stretches the wall clock alone).
+struct UiStretches {
+  double turn_max_ms = 0, turn_max_cpu_ms = 0;
+  double frame_max_ms = 0, frame_max_cpu_ms = 0;
+  int frames = 0;
+  // Runs `command` (what a key press or a click does) as one turn of the loop.
+  template <class F>
+  void turn(F command) {
+    const auto start = Clock::now();
+    const double cpu = velpra::bench::thread_cpu_ms();
+    command();
+    turn_max_ms = std::max(turn_max_ms, ms_since(start));
+    turn_max_cpu_ms = std::max(turn_max_cpu_ms, velpra::bench::thread_cpu_ms() - cpu);
+  }
+};
+
+// Runs the event loop as the program's window does, drawing and presenting what changed on the
+// display's beat, until `done` holds (or `limit` passes); every stretch of the UI thread noted.
+// False when it gave up.
+inline bool pump_measured(Frames& frames, const std::function<bool()>& done, UiStretches& out,
+                          Clock::duration limit = std::chrono::minutes(2)) {
+  const auto give_up = Clock::now() + limit;
+  std::optional<Clock::time_point> last_drawn;
+  while (!done()) {
+    if (Clock::now() > give_up) return false;
+    const auto turn = Clock::now();
+    const double turn_cpu = velpra::bench::thread_cpu_ms();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    out.turn_max_ms = std::max(out.turn_max_ms, ms_since(turn));
+    out.turn_max_cpu_ms = std::max(out.turn_max_cpu_ms, velpra::bench::thread_cpu_ms() - turn_cpu);
+    if (frames.window->needs_draw() &&
+        (!last_drawn || Clock::now() - *last_drawn >= kDisplayFrame)) {
+      last_drawn = Clock::now();
+      const double frame_cpu = velpra::bench::thread_cpu_ms();
+      offscreen().app->update([&](fw::App& a) { frames.window->draw(a); });
+      offscreen().present(*frames.window);
+      out.frame_max_ms = std::max(out.frame_max_ms, ms_since(*last_drawn));
+      out.frame_max_cpu_ms =
+          std::max(out.frame_max_cpu_ms, velpra::bench::thread_cpu_ms() - frame_cpu);
+      ++out.frames;
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  }
+  return true;
+}
 
 struct FrameTimes {
   std::vector<double> ms;

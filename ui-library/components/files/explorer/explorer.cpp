@@ -328,7 +328,27 @@ void EarlyListing::on_offer(fw::OneshotSender<bool> wake) {
   wake.send(true);
 }
 
+namespace {
+
+// Whether `text` is already as `lexically_normal` leaves it without a trailing separator: no
+// empty, "." or ".." component. Most paths are, and are keyed by a copy instead of a parse.
+bool spelt_normally(std::string_view text) {
+  if (text.empty()) return false;
+  if (text == "/") return true;
+  std::size_t from = text.front() == '/' ? 1 : 0;
+  while (true) {
+    const auto slash = text.find('/', from);
+    const std::string_view part = text.substr(from, slash == text.npos ? text.npos : slash - from);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == text.npos) return true;
+    from = slash + 1;
+  }
+}
+
+}  // namespace
+
 std::string explorer_path_key(const path& p) {
+  if (spelt_normally(p.native())) return p.native();
   std::string key = p.lexically_normal().native();
   while (key.size() > 1 && key.back() == '/') key.pop_back();
   return key;
@@ -611,7 +631,8 @@ class RetiredLists {
   }
 
  private:
-  static constexpr std::size_t kFreedAway = 4096;
+  // Even a thousand entries take a good part of a millisecond to free.
+  static constexpr std::size_t kFreedAway = 256;
   fw::App& app_;
   std::vector<std::shared_ptr<const DirEntries>> lists_;
 };
@@ -927,14 +948,34 @@ void duplicate_selected(FileExplorer& e, ExplorerCx& cx) {
 }
 
 std::optional<path> next_after_delete(const FileExplorer& e) {
-  const auto selected = rows_showing(e, e.selection);
+  std::vector<bool> selected(e.rows.size(), false);
+  std::vector<bool> shown(e.selection.size(), false);
+  scan_rows_for(e, e.selection, [&](std::size_t row, std::size_t k) {
+    selected[row] = true;
+    shown[k] = true;
+  });
   std::optional<std::size_t> last;
   for (std::size_t i = 0; i < e.rows.size(); ++i) {
     if (selected[i]) last = i;
   }
   if (!last) return std::nullopt;
+  // A row inside a selected folder follows that folder's row, deeper: one pass marks them, where
+  // asking every row about every selected path took seconds for a large selection.
+  std::vector<bool> deleted(e.rows.size(), false);
+  std::optional<int> deleted_depth;
+  for (std::size_t i = 0; i < e.rows.size(); ++i) {
+    if (deleted_depth && e.rows[i].depth <= *deleted_depth) deleted_depth.reset();
+    if (selected[i] && !deleted_depth) deleted_depth = e.rows[i].depth;
+    deleted[i] = deleted_depth.has_value();
+  }
+  // Selected paths no row shows are asked about by path.
+  Paths unshown;
+  for (std::size_t k = 0; k < e.selection.size(); ++k) {
+    if (!shown[k]) unshown.push_back(e.selection[k]);
+  }
   auto usable = [&](std::size_t i) {
-    return e.rows[i].row_kind == ExplorerRowKind::Entry && !below_any(row_path(e.rows[i]), e.selection);
+    return e.rows[i].row_kind == ExplorerRowKind::Entry && !deleted[i] &&
+           (unshown.empty() || !below_any(row_path(e.rows[i]), unshown));
   };
   for (std::size_t i = *last + 1; i < e.rows.size(); ++i) {
     if (usable(i)) return row_path(e.rows[i]);
@@ -956,11 +997,12 @@ std::string permanent_delete_title(const Paths& paths) {
 void delete_selected(FileExplorer& e, ExplorerCx& cx, bool permanent) {
   if (e.read_only || e.edit || e.selection.empty()) return;
   auto next = next_after_delete(e);
-  auto paths = e.selection;
   if (!permanent) {
-    delete_and_reselect(e, cx, std::move(paths), std::move(next), false);
+    // The selection is replaced at once, so its paths are handed over rather than copied.
+    delete_and_reselect(e, cx, std::exchange(e.selection, {}), std::move(next), false);
     return;
   }
+  auto paths = e.selection;
   ConfirmOptions options;
   options.title = permanent_delete_title(paths);
   options.description = "This action is irreversible.";

@@ -193,6 +193,27 @@ TEST_F(ExplorerModel, RangeSelectionSkipsThePendingRowAndCountsItsEvents) {
   EXPECT_EQ(e().anchor, path("/w/d"));
 }
 
+TEST(ExplorerPathKey, IsTheLexicallyNormalPathWithoutATrailingSeparator) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/w/a.txt", "/w/a.txt"},
+      {"/", "/"},
+      {"//", "/"},
+      {"/w/", "/w"},
+      {"/w//a", "/w/a"},
+      {"/w/./a", "/w/a"},
+      {"/w/b/../a", "/w/a"},
+      {"/w/.", "/w"},
+      {"/w/..", "/"},
+      {"a/b", "a/b"},
+      {"./a", "a"},
+      {"..", ".."},
+      {"/w/.a/..b", "/w/.a/..b"},
+      {"/w/a.", "/w/a."},
+      {"", ""},
+  };
+  for (const auto& [spelt, key] : cases) EXPECT_EQ(explorer_path_key(spelt), key) << spelt;
+}
+
 TEST_F(ExplorerModel, DeleteChoosesTheNextEntryOutsideDeletedFolders) {
   fake_->add_dir("/w/a");
   fake_->add_file("/w/a/inner.txt", "i");
@@ -210,6 +231,9 @@ TEST_F(ExplorerModel, DeleteChoosesTheNextEntryOutsideDeletedFolders) {
       {{"/w/a"}, path("/w/b.txt")},                        // the following row, past a/inner.txt
       {{"/w/c.txt"}, path("/w/b.txt")},                    // the nearest row above
       {{"/w/b.txt", "/w/c.txt"}, path("/w/a/inner.txt")},  // above, inside a kept folder
+      {{"/w/a/inner.txt", "/w/b.txt"}, path("/w/c.txt")},  // a selected row inside a folder
+      {{"/w/c.txt", "/w/a/."}, path("/w/b.txt")},          // a folder spelt another way
+      {{"/w/c.txt", "/w"}, std::nullopt},                  // a folder no row shows
       {{"/w/a", "/w/b.txt", "/w/c.txt"}, std::nullopt},    // nothing left
   };
   for (const auto& c : cases) {

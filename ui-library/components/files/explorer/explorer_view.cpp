@@ -73,6 +73,11 @@ fw::Hsla explorer_role_color(const theme::ResolvedTheme& theme, theme::ColorRole
 // The folder a drop on this row lands in.
 path row_drop_folder(const FileExplorer& e, const ExplorerRow& row) {
   if (row.kind == EntryKind::Dir) return row_path(row);
+  if (row.plain_path) {
+    // The folder's key and one name: the folder is what comes before the name, unparsed.
+    const std::string& text = row_path(row).native();
+    return path(text.substr(0, std::max<std::size_t>(text.rfind('/'), 1)));
+  }
   return parent_folder(row_path(row)).value_or(e.root);
 }
 
@@ -86,7 +91,7 @@ Paths to_paths(const fw::ExternalPaths& external) {
 void drop_dragged_entries(FileExplorer& e, ExplorerCx& cx, const ExplorerDrag& drag,
                           const path& target, fw::Window& window) {
   if (drag.source != cx.entity_id()) return;
-  drop_paths(e, cx, drag.paths, target, window.modifiers().alt);
+  if (drag.paths) drop_paths(e, cx, *drag.paths, target, window.modifiers().alt);
 }
 
 void drop_external_paths(FileExplorer& e, ExplorerCx& cx, const fw::ExternalPaths& external,
@@ -309,6 +314,10 @@ ExplorerRenderContext explorer_render_context(const FileExplorer& e, ExplorerCx&
   if (e.clipboard && e.clipboard->cut) {
     for (const auto& p : e.clipboard->paths) context.cut.insert(explorer_path_key(p));
   }
+  for (const auto& p : e.selection) context.selected.insert(explorer_path_key(p));
+  if (!e.read_only && !e.selection.empty()) {
+    context.selection = std::make_shared<const Paths>(e.selection);
+  }
   context.edit_message = edit_error(e, cx.app());
   context.read_only = e.read_only;
   return context;
@@ -324,7 +333,10 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
   const std::string row_text = row_name(row);
   const auto& m = context.metrics;
   const bool entry = row.row_kind == ExplorerRowKind::Entry;
-  const bool selected = entry && is_selected(e, row_path(row));
+  const bool selected =
+      entry && !context.selected.empty() &&
+      (row.plain_path ? context.selected.contains(std::string_view(row_path(row).native()))
+                      : context.selected.contains(explorer_path_key(row_path(row))));
   bool edit_here = false;
   if (e.edit) {
     const auto* rename = std::get_if<RenameEdit>(&e.edit->mode);
@@ -444,8 +456,11 @@ std::optional<fw::AnyElement> render_explorer_row(FileExplorer& e, ExplorerCx& c
                          });
     });
     if (!context.read_only) {
-      ExplorerDrag drag{selected ? e.selection : Paths{row_path(row)}, context.explorer};
-      const std::string label = explorer_drag_label(drag.paths, row_text);
+      ExplorerDrag drag{selected && context.selection
+                            ? context.selection
+                            : std::make_shared<const Paths>(Paths{row_path(row)}),
+                        context.explorer};
+      const std::string label = explorer_drag_label(*drag.paths, row_text);
       rebuild_div(div, [&](fw::Div d) {
         return std::move(d).on_drag<ExplorerDrag>(
             std::move(drag), [label](const ExplorerDrag&, fw::Window&, fw::App& a) {

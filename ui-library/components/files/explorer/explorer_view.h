@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -23,8 +24,10 @@ namespace vorl::components {
 
 // The value carried while explorer rows are dragged.
 struct ExplorerDrag {
-  std::vector<std::filesystem::path> paths;  // in selection order
-  fw::EntityId source;                       // the explorer the drag started in
+  // In selection order. Every selected row of a frame carries the same list: a copy each would
+  // cost milliseconds a frame with a thousand selected.
+  std::shared_ptr<const std::vector<std::filesystem::path>> paths;
+  fw::EntityId source;  // the explorer the drag started in
 };
 
 // The label under the pointer while rows are dragged: the row's name for one path, else
@@ -52,6 +55,10 @@ struct ExplorerRenderContext {
   bool focus_ring = false;
   std::optional<std::size_t> cursor_row;
   std::set<std::string> cut;  // by `explorer_path_key`
+  // The selection by `explorer_path_key`, once a frame: asking each row about every selected path
+  // cost milliseconds a frame with a thousand selected.
+  std::set<std::string, std::less<>> selected;
+  std::shared_ptr<const std::vector<std::filesystem::path>> selection;  // a writable one's drags
   std::optional<std::string> edit_message;
   bool read_only = true;
 };

@@ -416,7 +416,8 @@ TEST_F(ExplorerView, DragsCarryTheRightPathsAndDropsLandInTheRightFolder) {
   drag_from(1);
   auto* drag = win_->window().drag_payload<ExplorerDrag>();
   ASSERT_TRUE(drag);
-  EXPECT_EQ(drag->paths, (Paths{"/w/a"}));
+  ASSERT_TRUE(drag->paths);
+  EXPECT_EQ(*drag->paths, (Paths{"/w/a"}));
   // Let go where nothing takes it.
   win_->release(win_->center_of("outside"));
   settle();
@@ -425,7 +426,8 @@ TEST_F(ExplorerView, DragsCarryTheRightPathsAndDropsLandInTheRightFolder) {
   drag_from(2);
   drag = win_->window().drag_payload<ExplorerDrag>();
   ASSERT_TRUE(drag);
-  EXPECT_EQ(drag->paths, (Paths{"/w/b", "/w/c"}));
+  ASSERT_TRUE(drag->paths);
+  EXPECT_EQ(*drag->paths, (Paths{"/w/b", "/w/c"}));
   auto dest = win_->center_of(row_id(0));
   win_->move_to(dest, fw::HeldButtons{1});
   win_->release(dest, fw::MouseButton::Left, fw::Modifiers{.alt = true});
@@ -444,9 +446,10 @@ TEST_F(ExplorerView, DragsCarryTheRightPathsAndDropsLandInTheRightFolder) {
     settle();
   };
   drop_on(0, {typeid(ExplorerDrag),
-                std::make_shared<const ExplorerDrag>(ExplorerDrag{{"/w/a"}, fw::EntityId{987654}}),
-                nullptr,
-                {}});
+              std::make_shared<const ExplorerDrag>(
+                  ExplorerDrag{std::make_shared<const Paths>(Paths{"/w/a"}), fw::EntityId{987654}}),
+              nullptr,
+              {}});
   EXPECT_FALSE(fake_->exists("/w/dest/a"));
   // Onto a file row: into that file's folder.
   drop_on(1, {typeid(fw::ExternalPaths),

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <ranges>
+#include <unordered_set>
 
 #include "ui-library/components/files/fs/paths.h"
 #include "ui-library/components/files/ops/entry_name.h"
@@ -19,9 +20,28 @@ std::string operation_label(std::string_view verb, std::size_t count) {
   return count == 1 ? std::string(verb) : fmt::format("{} {} Items", verb, count);
 }
 
+namespace {
+
+// The part of `p` before its last "/" when a plain name follows it (not "", "." or ".."): the
+// parent folder then depends on that part alone.
+std::optional<std::string_view> spelt_folder(const path& p) {
+  const std::string_view text = p.native();
+  const auto slash = text.rfind('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  const std::string_view name = text.substr(slash + 1);
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  return text.substr(0, std::max<std::size_t>(slash, 1));
+}
+
+}  // namespace
+
 std::vector<path> affected_folders(const std::vector<FileChange>& changes) {
   std::vector<path> folders;
+  // The changes of a large job share a few folders: a path spelt in a folder seen before is not
+  // normalised again (normalising every path took milliseconds on the UI thread).
+  std::unordered_set<std::string_view> seen;
   auto add = [&](const path& p) {
+    if (const auto spelt = spelt_folder(p); spelt && !seen.insert(*spelt).second) return;
     auto parent = parent_folder(p);
     if (!parent) return;
     if (std::ranges::none_of(folders, [&](const path& f) { return same_path(f, *parent); })) {
@@ -55,7 +75,10 @@ void finish_job(FileOperations& ops, Ops& cx, std::vector<FileChange> changes, s
     switch (direction) {
       case HistoryDirection::Do:
         ops.undo_stack.push_back(std::move(entry));
-        ops.redo_stack.clear();
+        // Steps of thousands of paths take milliseconds to free.
+        if (!ops.redo_stack.empty()) {
+          cx.app().background().release(std::exchange(ops.redo_stack, {}));
+        }
         break;
       case HistoryDirection::Undo:
         ops.redo_stack.push_back(std::move(entry));
@@ -174,13 +197,13 @@ fw::Task<FsResult<void>> delete_job(Weak weak, fw::AsyncApp app, std::shared_ptr
                                     std::string label) {
   std::vector<FileChange> changes;
   FsResult<void> result;
-  for (const auto& p : paths) {
+  for (auto& p : paths) {
     auto deleted = co_await fs->delete_entry(p, permanently);
     if (!deleted) {
       result = std::unexpected(deleted.error());
       break;
     }
-    if (!permanently && restore) changes.push_back(TrashedChange{p, *deleted});
+    if (!permanently && restore) changes.push_back(TrashedChange{std::move(p), *deleted});
   }
   co_return finish(weak, app, std::move(changes), std::move(label), HistoryDirection::Do,
                    std::move(result));
@@ -197,7 +220,7 @@ fw::Task<FsResult<Paths>> move_job(Weak weak, fw::AsyncApp app, std::shared_ptr<
   } else {
     path real_target = co_await resolved(fs, target);
     std::optional<FsError> error;
-    for (const auto& p : paths) {
+    for (auto& p : paths) {
       auto parent = parent_folder(p);
       if (parent && same_path(*parent, target)) continue;
       path real = co_await resolved(fs, p);
@@ -217,8 +240,8 @@ fw::Task<FsResult<Paths>> move_job(Weak weak, fw::AsyncApp app, std::shared_ptr<
         error = moved.error();
         break;
       }
-      changes.push_back(MovedChange{p, destination});
       made.push_back(destination);
+      changes.push_back(MovedChange{std::move(p), std::move(destination)});
     }
     if (error) {
       result = std::unexpected(*error);
@@ -241,7 +264,7 @@ fw::Task<FsResult<Paths>> copy_job(Weak weak, fw::AsyncApp app, std::shared_ptr<
   Paths made;
   std::vector<std::pair<path, NameSet>> sets;
   std::optional<FsError> error;
-  for (const auto& [source, target] : items) {
+  for (auto& [source, target] : items) {
     path real_source = co_await resolved(fs, source);
     path real_target = co_await resolved(fs, target);
     if (is_within(target, source) || is_within(real_target, real_source)) {
@@ -265,8 +288,8 @@ fw::Task<FsResult<Paths>> copy_job(Weak weak, fw::AsyncApp app, std::shared_ptr<
       break;
     }
     auto snapshot = co_await snapshot_of(fs, destination);
-    changes.push_back(CopiedChange{source, destination, snapshot});
     made.push_back(destination);
+    changes.push_back(CopiedChange{std::move(source), std::move(destination), snapshot});
   }
   FsResult<Paths> result = std::move(made);
   if (error) result = std::unexpected(*error);
@@ -331,7 +354,8 @@ fw::Task<FsResult<void>> replay_job(Weak weak, fw::AsyncApp app, std::shared_ptr
   std::size_t n = entry.changes.size();
   for (std::size_t step = 0; step < n; ++step) {
     std::size_t i = direction == HistoryDirection::Undo ? n - 1 - step : step;
-    auto done = co_await apply(fs, entry.changes[i], direction);
+    // Each change is handed over: a failed replay drops the whole step anyway.
+    auto done = co_await apply(fs, std::move(entry.changes[i]), direction);
     if (!done) {
       error = done.error();
       break;
@@ -379,9 +403,9 @@ fw::Task<FsResult<void>> delete_entries(FileOperations& ops, Ops& cx, Paths path
   bool restore = ops.fs->capabilities().restore;
   return start(ops, cx,
                [fs = ops.fs, paths = std::move(paths), permanently, restore, label](
-                   Weak weak, fw::AsyncApp app) {
-                 return delete_job(std::move(weak), std::move(app), fs, paths, permanently, restore,
-                                   label);
+                   Weak weak, fw::AsyncApp app) mutable {
+                 return delete_job(std::move(weak), std::move(app), fs, std::move(paths),
+                                   permanently, restore, label);
                });
 }
 
@@ -391,18 +415,19 @@ fw::Task<FsResult<Paths>> copy_entries(FileOperations& ops, Ops& cx, Paths paths
   std::vector<CopyItem> items;
   for (auto& p : paths) items.push_back({p, target});
   return start(ops, cx,
-               [fs = ops.fs, items = std::move(items), label](Weak weak, fw::AsyncApp app) {
-                 return copy_job(std::move(weak), std::move(app), fs, items, label);
+               [fs = ops.fs, items = std::move(items), label](Weak weak, fw::AsyncApp app) mutable {
+                 return copy_job(std::move(weak), std::move(app), fs, std::move(items), label);
                });
 }
 
 fw::Task<FsResult<Paths>> move_entries(FileOperations& ops, Ops& cx, Paths paths,
                                        const path& target) {
   std::string label = operation_label("Move", paths.size());
-  return start(ops, cx,
-               [fs = ops.fs, paths = std::move(paths), target, label](Weak weak, fw::AsyncApp app) {
-                 return move_job(std::move(weak), std::move(app), fs, paths, target, label);
-               });
+  return start(
+      ops, cx,
+      [fs = ops.fs, paths = std::move(paths), target, label](Weak weak, fw::AsyncApp app) mutable {
+        return move_job(std::move(weak), std::move(app), fs, std::move(paths), target, label);
+      });
 }
 
 fw::Task<FsResult<Paths>> duplicate_entries(FileOperations& ops, Ops& cx, const Paths& paths) {
@@ -412,17 +437,18 @@ fw::Task<FsResult<Paths>> duplicate_entries(FileOperations& ops, Ops& cx, const 
     if (auto parent = parent_folder(p)) items.push_back({p, *parent});
   }
   return start(ops, cx,
-               [fs = ops.fs, items = std::move(items), label](Weak weak, fw::AsyncApp app) {
-                 return copy_job(std::move(weak), std::move(app), fs, items, label);
+               [fs = ops.fs, items = std::move(items), label](Weak weak, fw::AsyncApp app) mutable {
+                 return copy_job(std::move(weak), std::move(app), fs, std::move(items), label);
                });
 }
 
 fw::Task<FsResult<void>> replay_entry(FileOperations& ops, Ops& cx, UndoEntry entry,
                                       HistoryDirection direction) {
-  return start(ops, cx,
-               [fs = ops.fs, entry = std::move(entry), direction](Weak weak, fw::AsyncApp app) {
-                 return replay_job(std::move(weak), std::move(app), fs, entry, direction);
-               });
+  return start(
+      ops, cx,
+      [fs = ops.fs, entry = std::move(entry), direction](Weak weak, fw::AsyncApp app) mutable {
+        return replay_job(std::move(weak), std::move(app), fs, std::move(entry), direction);
+      });
 }
 
 void undo(FileOperations& ops, Ops& cx) {

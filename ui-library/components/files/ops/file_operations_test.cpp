@@ -23,6 +23,29 @@ TEST(FileOperationsLabels, CountsThePathsGiven) {
   EXPECT_EQ(affected_folders(changes), (Paths{"/a", "/b", "/c"}));
 }
 
+TEST(FileOperationsLabels, AffectedFoldersOnceHoweverTheyAreSpelt) {
+  struct Case {
+    Paths trashed;
+    Paths folders;
+  };
+  const Case cases[] = {
+      {{"/a/x", "/a/./y", "/a/y/", "/a//z", "/a/b/../w", "/a/x"}, {"/a"}},
+      {{"/x", "/a/..", "x", "/c/d/..", "/c/d/e"}, {"/", "/c/d"}},
+      {{"/a/b/x", "/a/c/x", "/a/b/y", "/a/b/../c/z"}, {"/a/b", "/a/c"}},
+  };
+  for (const auto& c : cases) {
+    std::vector<FileChange> changes;
+    for (const auto& p : c.trashed) changes.push_back(TrashedChange{p, {}});
+    EXPECT_EQ(affected_folders(changes), c.folders) << c.trashed.front();
+  }
+  // A large move between two folders names each once, in order of first appearance.
+  std::vector<FileChange> moves;
+  for (int i = 0; i < 1000; ++i) {
+    moves.push_back(MovedChange{"/a/f" + std::to_string(i), "/b/f" + std::to_string(i)});
+  }
+  EXPECT_EQ(affected_folders(moves), (Paths{"/a", "/b"}));
+}
+
 TEST(UniqueName, FindsFreeNamesAndKeepsBytes) {
   NameSet names = {"notes.txt"};
   EXPECT_EQ(unique_name(names, "notes.txt", NameStyle::Copy), "notes copy.txt");
