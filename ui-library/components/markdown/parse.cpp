@@ -229,6 +229,7 @@ std::string md_plain_text(cmark_node* root) {
 
 class MdConverter {
  public:
+  // `src` is the text as the tokenizer read it: labels are read at the columns it reports.
   explicit MdConverter(const MdSource& src) : src_(src) {}
 
   void blocks_of(cmark_node* parent, std::vector<Node>& out, std::size_t depth) {
@@ -1120,7 +1121,10 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
   std::stable_sort(tops.begin(), tops.end(),
                    [](const TopLevel& a, const TopLevel& b) { return a.start < b.start; });
 
-  MdConverter convert(src);
+  // Columns the tokenizer reports count the escapes the nesting cap put in; lines do not.
+  std::optional<MdSource> tokenized_src;
+  if (capped) tokenized_src.emplace(tokenized);
+  MdConverter convert(tokenized_src ? *tokenized_src : src);
   std::vector<Block> out;
   for (std::size_t i = 0; i < tops.size(); ++i) {
     std::size_t end = i + 1 < tops.size() ? tops[i + 1].start : text.size();
