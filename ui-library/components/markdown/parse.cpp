@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -153,6 +152,16 @@ bool md_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 // Whether `text` holds any byte of `bytes`. One fast search for each byte: find_first_of looks
 // up each byte of the text in the set, which took a tenth of a document's parse.
 bool md_holds_any(std::string_view text, std::string_view bytes) {
+  // A short text (a table cell, a word between two marks) is looked at byte by byte: a search
+  // call for each byte sought cost more than the text's bytes.
+  if (text.size() <= 16) {
+    for (char c : text) {
+      for (char b : bytes) {
+        if (c == b) return true;
+      }
+    }
+    return false;
+  }
   return std::any_of(bytes.begin(), bytes.end(),
                      [&](char c) { return text.find(c) != std::string_view::npos; });
 }
@@ -703,11 +712,13 @@ bool md_may_hold_footnotes(std::string_view text) {
   return false;
 }
 
-// The labels of footnote definitions written at the start of a line, as views of `text`.
+// The labels of footnote definitions written at the start of a line, as views of `text`. A label
+// defined twice comes twice: a second reference to a definition changes neither which
+// definitions the tokenizer keeps nor their order, and telling labels apart took half of this
+// scan.
 std::vector<std::string_view> md_definition_labels(std::string_view text) {
   std::vector<std::string_view> out;
   if (text.find("[^") == std::string_view::npos) return out;
-  std::unordered_set<std::string_view> seen;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);
@@ -722,8 +733,7 @@ std::vector<std::string_view> md_definition_labels(std::string_view text) {
     if (close == std::string_view::npos || close == lead + 2) continue;
     auto label = line.substr(lead + 2, close - lead - 2);
     if (label.find_first_of(" \t[]") != std::string_view::npos) continue;
-    // A set beside the list: a text of many definitions must not compare each with all before.
-    if (seen.insert(label).second) out.push_back(label);
+    out.push_back(label);
   }
   return out;
 }
@@ -1146,9 +1156,10 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
   MdConverter convert(tokenized_src ? *tokenized_src : src);
   std::vector<Block> out;
   out.reserve(tops.size());
+  std::vector<Node> nodes;
   for (std::size_t i = 0; i < tops.size(); ++i) {
     std::size_t end = i + 1 < tops.size() ? tops[i + 1].start : text.size();
-    std::vector<Node> nodes;
+    nodes.clear();
     convert.block(tops[i].node, nodes, 0, false);
     for (auto& n : nodes) {
       out.push_back(Block{std::move(n), base_offset + tops[i].start, base_offset + end});

@@ -210,6 +210,9 @@ TEST(MarkdownComponentSyntax, LinesThatAreAndAreNotComponents) {
       {"```\n::a\n```", {""}},
       {"::a\n```\n::\n```\n::\n", {"a"}},
       {"::outer\n    ::inner\n::\ntext", {"outer", ""}},
+      // Colons earlier on a line and in the line before do not hide a component line.
+      {"a: b, c: d\n\n  :kbd{value=meta}\n", {"", "kbd"}},
+      {"10:30 and a:b\nx:y", {""}},
   };
   for (const auto& c : cases) {
     auto blocks = parse_full(c.text);
