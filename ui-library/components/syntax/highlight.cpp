@@ -591,10 +591,10 @@ std::vector<Token> tokenize_code(std::string_view language, std::string_view cod
 HighlightedCode highlight_code(std::string_view language, std::string_view code,
                                const SyntaxPalette& palette) {
   HighlightedCode out;
-  for (std::size_t kind = 0; kind < kTokenKinds; ++kind) {
-    fw::HighlightRun& style = out.styles[kind];
-    style.color = palette[palette_slot(static_cast<TokenKind>(kind))];
-    if (static_cast<TokenKind>(kind) == TokenKind::Comment) style.font_style = fw::FontStyle::Italic;
+  for (std::size_t i = 0; i < kTokenKinds; ++i) {
+    const auto kind = static_cast<TokenKind>(i);
+    out.styles[i].color = palette[palette_slot(kind)];
+    if (kind == TokenKind::Comment) out.styles[i].font_style = fw::FontStyle::Italic;
   }
   out.runs = tokenize_code(language, code);
   return out;
