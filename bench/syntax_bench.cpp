@@ -135,7 +135,8 @@ void BM_Highlight(benchmark::State& state, const std::string& language) {
   for (auto _ : state) {
     runs = 0;
     for (const std::string& block : code.blocks) {
-      auto result = highlight_code(language, block, palette);
+      // The view hands each block's runs to its text element with their styles filled in.
+      auto result = highlight_code(language, block, palette).text_runs();
       runs += result.size();
       benchmark::DoNotOptimize(result.data());
     }
@@ -143,8 +144,8 @@ void BM_Highlight(benchmark::State& state, const std::string& language) {
   report(state, code, runs);
 }
 
-// One call over all of the code joined: its run list alone is hundreds of megabytes, fresh from
-// the system each time.
+// One call over all of the code joined: its run list alone is tens of megabytes, fresh from the
+// system each time.
 void BM_HighlightWhole(benchmark::State& state, const std::string& language) {
   const Corpus& code = corpus(language);
   std::string text;
@@ -154,8 +155,8 @@ void BM_HighlightWhole(benchmark::State& state, const std::string& language) {
   std::size_t runs = 0;
   for (auto _ : state) {
     auto result = highlight_code(language, text, palette);
-    runs = result.size();
-    benchmark::DoNotOptimize(result.data());
+    runs = result.runs.size();
+    benchmark::DoNotOptimize(result.runs.data());
   }
   report(state, code, runs);
 }

@@ -22,15 +22,16 @@ std::vector<fw::HighlightRun> CodeRunsCache::runs(std::string_view language, con
   key.append(language);
   key.push_back('\0');
   key.append(code);
-  if (auto it = current_.find(key); it != current_.end()) return it->second;
+  if (auto it = current_.find(key); it != current_.end()) return it->second.text_runs();
   if (auto it = previous_.find(key); it != previous_.end()) {
-    auto runs = it->second;
+    auto runs = it->second.text_runs();
     current_.emplace(std::move(key), std::move(it->second));
     previous_.erase(it);
     return runs;
   }
-  auto runs = highlight_code(language, code, palette);
-  current_.emplace(std::move(key), runs);
+  auto highlighted = highlight_code(language, code, palette);
+  auto runs = highlighted.text_runs();
+  current_.emplace(std::move(key), std::move(highlighted));
   return runs;
 }
 
@@ -51,7 +52,7 @@ fw::AnyElement render_prose_code_block(ProseContext& cx, const std::optional<std
   props.text = code;
   if (language && !cx.text_only) {
     props.runs = cx.code_runs ? cx.code_runs->runs(*language, code, cx.syntax_palette, cx.dark)
-                              : highlight_code(*language, code, cx.syntax_palette);
+                              : highlight_code(*language, code, cx.syntax_palette).text_runs();
   }
   props.selection = cx.selection;
   props.block_index = n;

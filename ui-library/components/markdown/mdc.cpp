@@ -343,6 +343,22 @@ void mdc_read_body(const MdcTable& t, std::size_t opener, std::size_t first, std
   add_slot(last, end);
 }
 
+// Whether `text` holds "::" or a line whose first character after white space is a colon: only
+// then can the component pass find anything.
+bool mdc_may_hold_components(std::string_view text) {
+  if (text.find("::") != std::string_view::npos) return true;
+  std::size_t at = text.find(':');
+  while (at != std::string_view::npos) {
+    const std::size_t nl = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+    const std::size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
+    if (trim_white(text.substr(line_start, at - line_start)).empty()) return true;
+    // Later colons on this line come after this one: the next line's are the next to try.
+    const std::size_t line_end = text.find('\n', at);
+    at = line_end == std::string_view::npos ? line_end : text.find(':', line_end);
+  }
+  return false;
+}
+
 // The blocks of lines [first, last) of the table, bytes [start, end); ranges are shifted so
 // that `start` is `base_offset`.
 std::vector<Block> mdc_split(const MdcTable& t, std::size_t first, std::size_t last,
@@ -673,6 +689,8 @@ std::string unquote(std::string_view text) {
 
 std::vector<Block> split_components(std::string_view text, std::size_t base_offset,
                                     std::size_t depth, bool previous_blank) {
+  // Without component syntax the text is one markdown segment, and its line table is not needed.
+  if (!mdc_may_hold_components(text)) return parse_commonmark_segment(text, base_offset);
   const MdcTable table = mdc_table(text);
   return mdc_split(table, 0, table.lines.size(), 0, text.size(), base_offset, depth,
                    previous_blank);

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <unordered_set>
 
 #include <sys/mman.h>
 
@@ -153,6 +152,16 @@ bool md_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; 
 // Whether `text` holds any byte of `bytes`. One fast search for each byte: find_first_of looks
 // up each byte of the text in the set, which took a tenth of a document's parse.
 bool md_holds_any(std::string_view text, std::string_view bytes) {
+  // A short text (a table cell, a word between two marks) is looked at byte by byte: a search
+  // call for each byte sought cost more than the text's bytes.
+  if (text.size() <= 16) {
+    for (char c : text) {
+      for (char b : bytes) {
+        if (c == b) return true;
+      }
+    }
+    return false;
+  }
   return std::any_of(bytes.begin(), bytes.end(),
                      [&](char c) { return text.find(c) != std::string_view::npos; });
 }
@@ -229,6 +238,7 @@ std::string md_plain_text(cmark_node* root) {
 
 class MdConverter {
  public:
+  // `src` is the text as the tokenizer read it: labels are read at the columns it reports.
   explicit MdConverter(const MdSource& src) : src_(src) {}
 
   void blocks_of(cmark_node* parent, std::vector<Node>& out, std::size_t depth) {
@@ -369,6 +379,7 @@ class MdConverter {
       MdKind rk = md_kind(row);
       if (rk != MdKind::TableHeader && rk != MdKind::TableRow) continue;
       std::vector<RichText> cells;
+      cells.reserve(columns);
       for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
         RichText rich;
         inline_children(cell, rich, {}, 0);
@@ -691,11 +702,23 @@ std::optional<std::string> md_capped_list_nesting(std::string_view text) {
   return out;
 }
 
-// The labels of footnote definitions written at the start of a line.
-std::vector<std::string> md_definition_labels(std::string_view text) {
-  std::vector<std::string> out;
+// Whether the tokenizer could read a footnote in `text`: a "[" followed by a caret, or by an
+// escape or entity, which it reads as a caret there too ("[&#94;a]" is a reference).
+bool md_may_hold_footnotes(std::string_view text) {
+  for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (next == '^' || next == '\\' || next == '&') return true;
+  }
+  return false;
+}
+
+// The labels of footnote definitions written at the start of a line, as views of `text`. A label
+// defined twice comes twice: a second reference to a definition changes neither which
+// definitions the tokenizer keeps nor their order, and telling labels apart took half of this
+// scan.
+std::vector<std::string_view> md_definition_labels(std::string_view text) {
+  std::vector<std::string_view> out;
   if (text.find("[^") == std::string_view::npos) return out;
-  std::unordered_set<std::string_view> seen;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t nl = text.find('\n', at);
@@ -710,8 +733,7 @@ std::vector<std::string> md_definition_labels(std::string_view text) {
     if (close == std::string_view::npos || close == lead + 2) continue;
     auto label = line.substr(lead + 2, close - lead - 2);
     if (label.find_first_of(" \t[]") != std::string_view::npos) continue;
-    // A set beside the list: a text of many definitions must not compare each with all before.
-    if (seen.insert(label).second) out.emplace_back(label);
+    out.push_back(label);
   }
   return out;
 }
@@ -1081,14 +1103,22 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
       hidden_from = text.size();
       with_hidden.assign(text);
       with_hidden += "\n\n";
-      for (const auto& l : labels) with_hidden += "[^" + l + "] ";
+      for (std::string_view l : labels) {
+        with_hidden += "[^";
+        with_hidden += l;
+        with_hidden += "] ";
+      }
       with_hidden += '\n';
       fed = with_hidden;
     }
   }
 
-  int options = CMARK_OPT_SMART | CMARK_OPT_FOOTNOTES | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE |
-                CMARK_OPT_SOURCEPOS;
+  const std::optional<std::string> capped = md_capped_list_nesting(fed);
+  const std::string_view tokenized = capped ? std::string_view(*capped) : fed;
+  // Without a possible footnote the option changes nothing but costs two walks over the whole
+  // tree at the end of the parse.
+  int options = CMARK_OPT_SMART | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE | CMARK_OPT_SOURCEPOS;
+  if (md_may_hold_footnotes(tokenized)) options |= CMARK_OPT_FOOTNOTES;
   MdArena arena;  // outlives the parser and the tree below
   std::unique_ptr<cmark_parser, MdParserDeleter> parser(
       cmark_parser_new_with_mem(options, MdArena::mem()));
@@ -1099,8 +1129,6 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
       cmark_parser_attach_syntax_extension(parser.get(), ext);
     }
   }
-  const std::optional<std::string> capped = md_capped_list_nesting(fed);
-  const std::string_view tokenized = capped ? std::string_view(*capped) : fed;
   cmark_parser_feed(parser.get(), tokenized.data(), tokenized.size());
   std::unique_ptr<cmark_node, MdNodeDeleter> doc(cmark_parser_finish(parser.get()));
   if (!doc) return {};
@@ -1117,13 +1145,21 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
     tops.push_back({c, std::min(start, text.size())});
   }
   // Definitions come back to where they were written.
-  std::stable_sort(tops.begin(), tops.end(),
-                   [](const TopLevel& a, const TopLevel& b) { return a.start < b.start; });
+  const auto by_start = [](const TopLevel& a, const TopLevel& b) { return a.start < b.start; };
+  if (!std::is_sorted(tops.begin(), tops.end(), by_start)) {
+    std::stable_sort(tops.begin(), tops.end(), by_start);
+  }
 
-  MdConverter convert(src);
+  // Columns the tokenizer reports count the escapes the nesting cap put in; lines do not.
+  std::optional<MdSource> tokenized_src;
+  if (capped) tokenized_src.emplace(tokenized);
+  MdConverter convert(tokenized_src ? *tokenized_src : src);
   std::vector<Block> out;
+  out.reserve(tops.size());
   for (std::size_t i = 0; i < tops.size(); ++i) {
     std::size_t end = i + 1 < tops.size() ? tops[i + 1].start : text.size();
+    // A list of its own for each block: one kept for all made the heap take fresh pages on each
+    // parse of a text of many blocks (three times the page faults), which cost more than it saved.
     std::vector<Node> nodes;
     convert.block(tops[i].node, nodes, 0, false);
     for (auto& n : nodes) {

@@ -210,6 +210,9 @@ TEST(MarkdownComponentSyntax, LinesThatAreAndAreNotComponents) {
       {"```\n::a\n```", {""}},
       {"::a\n```\n::\n```\n::\n", {"a"}},
       {"::outer\n    ::inner\n::\ntext", {"outer", ""}},
+      // Colons earlier on a line and in the line before do not hide a component line.
+      {"a: b, c: d\n\n  :kbd{value=meta}\n", {"", "kbd"}},
+      {"10:30 and a:b\nx:y", {""}},
   };
   for (const auto& c : cases) {
     auto blocks = parse_full(c.text);
@@ -640,6 +643,41 @@ TEST(MarkdownParse, ListMarkersPastTheDeepestNestingAreText) {
   const auto code_blocks = parse_full(code);
   ASSERT_EQ(code_blocks.size(), 1u);
   EXPECT_EQ(code_blocks[0].node.as<CodeBlockNode>()->code, repeat("- ", 100) + "a");
+}
+
+// The escape put before a marker past the deepest nesting moves the rest of its line one column
+// on for the tokenizer; a footnote reference there still reads its label where it is written.
+TEST(MarkdownParse, FootnoteReferencePastANestingCutKeepsItsLabel) {
+  auto repeat = [](std::string_view unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  const std::string lines[] = {repeat("- ", 70), repeat("> ", 10) + repeat("* ", 60)};
+  for (const std::string& line : lines) {
+    const std::string text = line + "see[^a] and[^bc]\n\n[^a]: first\n\n[^bc]: second\n";
+    const auto blocks = parse_full(text);
+    ASSERT_EQ(blocks.size(), 3u) << line;
+    const Node* n = &blocks[0].node;
+    while (true) {
+      if (const auto* quote = n->as<BlockQuoteNode>()) {
+        n = &quote->children.at(0);
+      } else if (const auto* list = n->as<ListNode>()) {
+        n = &list->items.at(0).children.at(0);
+      } else {
+        break;
+      }
+    }
+    const auto* inner = n->as<ParagraphNode>();
+    ASSERT_NE(inner, nullptr) << line;
+    EXPECT_TRUE(inner->text.text.ends_with("see[a] and[bc]")) << inner->text.text;
+    std::vector<std::string> urls;
+    for (const auto& link : inner->text.links) urls.push_back(link.url);
+    EXPECT_EQ(urls, (std::vector<std::string>{"#fn-a", "#fn-bc"})) << line;
+    ASSERT_NE(blocks[1].node.as<FootnoteNode>(), nullptr);
+    EXPECT_EQ(blocks[1].node.as<FootnoteNode>()->label, "a");
+    EXPECT_EQ(blocks[2].node.as<FootnoteNode>()->label, "bc");
+  }
 }
 
 TEST(MarkdownParse, HostileInputsStayBounded) {

@@ -28,7 +28,8 @@ namespace vorl::components {
 inline constexpr const char* kMonoFallbacks[] = {"DejaVu Sans Mono", "monospace"};
 
 // The highlighted runs of a view's code blocks by palette, language and code, kept between its
-// renders: a render that does not change a block's code does not scan it again.
+// renders: a render that does not change a block's code does not scan it again. Kept as compact
+// runs; their styles are filled in for each block built.
 class CodeRunsCache {
  public:
   std::vector<fw::HighlightRun> runs(std::string_view language, const std::string& code,
@@ -37,7 +38,7 @@ class CodeRunsCache {
   void end_render();
 
  private:
-  std::unordered_map<std::string, std::vector<fw::HighlightRun>> current_, previous_;
+  std::unordered_map<std::string, HighlightedCode> current_, previous_;
 };
 
 struct ProseContext {

@@ -588,20 +588,27 @@ std::vector<Token> tokenize_code(std::string_view language, std::string_view cod
   return out;
 }
 
-std::vector<fw::HighlightRun> highlight_code(std::string_view language, std::string_view code,
-                                             const SyntaxPalette& palette) {
-  // Runs are large; the compact tokens come first so the runs are made once, at their count.
-  const auto tokens = tokenize_code(language, code);
-  std::vector<fw::HighlightRun> runs;
-  runs.reserve(tokens.size());
-  for (const Token& t : tokens) {
-    fw::HighlightRun& run = runs.emplace_back();
+HighlightedCode highlight_code(std::string_view language, std::string_view code,
+                               const SyntaxPalette& palette) {
+  HighlightedCode out;
+  for (std::size_t i = 0; i < kTokenKinds; ++i) {
+    const auto kind = static_cast<TokenKind>(i);
+    out.styles[i].color = palette[palette_slot(kind)];
+    if (kind == TokenKind::Comment) out.styles[i].font_style = fw::FontStyle::Italic;
+  }
+  out.runs = tokenize_code(language, code);
+  return out;
+}
+
+std::vector<fw::HighlightRun> HighlightedCode::text_runs() const {
+  std::vector<fw::HighlightRun> out;
+  out.reserve(runs.size());
+  for (const Token& t : runs) {
+    fw::HighlightRun& run = out.emplace_back(styles[static_cast<std::size_t>(t.kind)]);
     run.begin = t.start;
     run.end = t.end;
-    run.color = palette[palette_slot(t.kind)];
-    if (t.kind == TokenKind::Comment) run.font_style = fw::FontStyle::Italic;
   }
-  return runs;
+  return out;
 }
 
 }  // namespace vorl::components

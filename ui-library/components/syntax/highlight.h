@@ -23,6 +23,7 @@ enum class TokenKind : std::uint8_t {
   Tag = 6,       // markup tag names
   Key = 7,       // property names in JSON, YAML, CSS, TOML and INI
 };
+inline constexpr std::size_t kTokenKinds = 8;
 
 struct Token {
   std::size_t start = 0, end = 0;
@@ -61,8 +62,17 @@ std::vector<Token> scan_tokens(const LanguageRules& rules, std::string_view text
                                std::size_t base_offset);
 bool key_follows(KeyStyle style, std::string_view after);
 
-// One run per token: the colour of its palette slot, italic for comments.
-std::vector<fw::HighlightRun> highlight_code(std::string_view language, std::string_view code,
-                                             const SyntaxPalette& palette);
+// Highlighted code: one run per token, naming its style by its kind in the call's style table
+// (the colour of the kind's palette slot, italic for comments). A text style in every run would
+// make the runs of a long text hundreds of megabytes.
+struct HighlightedCode {
+  std::array<fw::HighlightRun, kTokenKinds> styles{};  // by token kind; ranges unused
+  std::vector<Token> runs;
+  // The runs as a text element takes them, each with its whole style.
+  std::vector<fw::HighlightRun> text_runs() const;
+};
+
+HighlightedCode highlight_code(std::string_view language, std::string_view code,
+                               const SyntaxPalette& palette);
 
 }  // namespace vorl::components

@@ -179,13 +179,29 @@ TEST(Highlight, WordsNextToListedOnesAreNotListed) {
 
 TEST(Highlight, RunsCarryPaletteColoursAndItalicComments) {
   const auto palette = syntax_palette(false);
-  const auto runs = highlight_code("ts", "const s = 'x' // c", palette);
+  const std::string code = "const s = 'x' // c";
+  const HighlightedCode highlighted = highlight_code("ts", code, palette);
+  EXPECT_EQ(highlighted.runs, tokenize_code("ts", code));
+  const auto runs = highlighted.text_runs();
   ASSERT_EQ(runs.size(), 3u);
   EXPECT_EQ(runs[0].color, fw::rgb(0xd73a49));
   EXPECT_EQ(runs[1].color, fw::rgb(0x032f62));
   EXPECT_EQ(runs[2].color, fw::rgb(0x6a737d));
   EXPECT_EQ(runs[2].font_style, fw::FontStyle::Italic);
   EXPECT_FALSE(runs[0].font_style.has_value());
+  const std::pair<std::size_t, std::size_t> ranges[] = {{0, 5}, {10, 13}, {14, 18}};
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    EXPECT_EQ(std::pair(runs[i].begin, runs[i].end), ranges[i]);
+    // A run holds its colour and slant and nothing else.
+    fw::HighlightRun bare = runs[i];
+    bare.color.reset();
+    bare.font_style.reset();
+    EXPECT_EQ(bare, (fw::HighlightRun{.begin = ranges[i].first, .end = ranges[i].second}));
+  }
+  // Every kind takes its palette slot; keys share the constants' colour.
+  for (std::size_t kind = 0; kind < kTokenKinds; ++kind) {
+    EXPECT_EQ(highlighted.styles[kind].color, palette[palette_slot(static_cast<HlK>(kind))]);
+  }
   EXPECT_EQ(syntax_palette(true)[5], fw::rgb(0xffab70));
   EXPECT_EQ(palette_slot(HlK::Key), 3u);
 }
