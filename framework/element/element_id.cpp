@@ -2,6 +2,7 @@
 
 #include <fmt/core.h>
 
+#include <array>
 #include <functional>
 
 namespace fw {
@@ -16,9 +17,16 @@ std::size_t child_hash(std::size_t parent_hash, std::string_view name) {
 }  // namespace
 
 ElementId child_id(const ElementId& parent, std::string_view name) {
-  const std::size_t parent_hash = hash_value(parent);
-  return ElementId(ElementId::Child{std::make_shared<const ElementId::ChildNode>(
-      ElementId::ChildNode{parent, std::string(name), child_hash(parent_hash, name)})});
+  const std::size_t hash = child_hash(hash_value(parent), name);
+  // The same child ids are made again every frame (a button's "hovered" and "tint"): each comes
+  // from the node kept in its hash's slot when that is the same id, instead of a new node.
+  thread_local std::array<std::shared_ptr<const ElementId::ChildNode>, 4096> kept;
+  auto& slot = kept[hash % kept.size()];
+  if (!slot || slot->hash != hash || slot->name != name || !(slot->parent == parent)) {
+    slot = std::make_shared<const ElementId::ChildNode>(
+        ElementId::ChildNode{parent, std::string(name), hash});
+  }
+  return ElementId(ElementId::Child{slot});
 }
 
 ElementId format_element_id(std::string_view name, std::int64_t n) {

@@ -151,12 +151,37 @@ struct LayoutTree::Node {
   // The first baseline the measure last reported, for a leaf whose sizes are both given.
   std::optional<float> leaf_baseline;
   bool leaf_baseline_known = false;
+  // What the measure was asked since the caches were last cleared, and answered: a leaf built
+  // again in the next tree keeps its results (and lets its ancestors keep theirs) when its new
+  // measure answers every question alike. Past kMaxProbes the leaf is laid out afresh instead.
+  struct Probe {
+    KnownSize known;
+    AvailableSize avail;
+    Measured answer;
+  };
+  std::vector<Probe> probes;
+  bool probes_full = false;
+  // Built into the tree being made with the caches of the node it replaced.
+  bool kept = false;
 
   void clear_cache() {
     for (auto& e : sizes) e.valid = false;
     laid_out.valid = false;
     leaf_baseline_known = false;
+    probes.clear();
+    probes_full = false;
+    kept = false;  // a parent built after this does not keep what was laid out from it
   }
+  Measured ask(KnownSize known, AvailableSize avail) {
+    Measured answer = measure(known, avail);
+    if (probes.size() < kMaxProbes) {
+      probes.push_back({known, avail, answer});
+    } else {
+      probes_full = true;
+    }
+    return answer;
+  }
+  static constexpr std::size_t kMaxProbes = 8;
 };
 
 // One compute() run over the tree.
@@ -372,11 +397,11 @@ Size LayoutTree::Engine::leaf(Box& b) {
   if (b.known.width && b.known.height) {
     size = {*b.known.width, *b.known.height};
     if (b.mode == Mode::Baseline && n.measure && !n.leaf_baseline_known) {
-      n.leaf_baseline = n.measure(ck, ca).first_baseline;
+      n.leaf_baseline = n.ask(ck, ca).first_baseline;
       n.leaf_baseline_known = true;
     }
   } else {
-    Measured measured = n.measure ? n.measure(ck, ca) : Measured{};
+    Measured measured = n.measure ? n.ask(ck, ca) : Measured{};
     n.leaf_baseline = measured.first_baseline;
     n.leaf_baseline_known = true;
     const Size content = measured.size;
@@ -1371,26 +1396,66 @@ Size LayoutTree::Engine::grid(Box& b) {
 LayoutTree::LayoutTree() = default;
 LayoutTree::~LayoutTree() = default;
 
-NodeId LayoutTree::new_node(const LayoutStyle& style, std::span<const NodeId> children) {
-  auto id = static_cast<NodeId>(nodes_.size());
-  nodes_.emplace_back();
-  if (!children.empty() && !spare_children_.empty()) {
-    nodes_.back().children = std::move(spare_children_.back());
-    spare_children_.pop_back();
+LayoutTree::Node& LayoutTree::at(NodeId node) {
+  const auto index = static_cast<std::uint32_t>(node);
+  if (index >= count_) diag::panic("a layout node that is not in the tree was asked for");
+  return nodes_[index];
+}
+
+const LayoutTree::Node& LayoutTree::at(NodeId node) const {
+  const auto index = static_cast<std::uint32_t>(node);
+  if (index >= count_) diag::panic("a layout node that is not in the tree was asked for");
+  return nodes_[index];
+}
+
+NodeId LayoutTree::make_node(const LayoutStyle& style, std::span<const NodeId> children,
+                             bool leaf) {
+  const auto index = count_;
+  const auto id = static_cast<NodeId>(index);
+  for (NodeId c : children) {
+    const auto ci = static_cast<std::uint32_t>(c);
+    if (ci >= count_) diag::panic("a layout node was given a bad child");
+    if (nodes_[ci].parent != kNoParent) {
+      diag::panic("a layout node was given a child that already has a parent");
+    }
   }
-  nodes_.back().set(style);
-  set_children(id, children);
+  if (index == nodes_.size()) nodes_.emplace_back();
+  ++count_;
+  Node& n = nodes_[index];
+  // The node this slot held in the last tree is the same one when nothing it was laid out from
+  // differs: its style, its children (each kept), and for a leaf its measure's answers, which
+  // compute() checks before it lays anything out.
+  bool same = index < old_count_ && n.style == style && (n.measure != nullptr) == leaf &&
+              !n.probes_full && std::ranges::equal(n.children, children);
+  for (NodeId c : children) same = same && nodes_[static_cast<std::uint32_t>(c)].kept;
+  n.parent = kNoParent;
+  n.measure = nullptr;
+  n.kept = same;
+  if (!same) {
+    n.set(style);
+    n.children.assign(children.begin(), children.end());
+    n.clear_cache();
+    n.next_slot = 0;
+    n.layout = {};
+  }
+  for (NodeId c : children) nodes_[static_cast<std::uint32_t>(c)].parent = index;
   return id;
 }
 
+NodeId LayoutTree::new_node(const LayoutStyle& style, std::span<const NodeId> children) {
+  return make_node(style, children, false);
+}
+
 NodeId LayoutTree::new_leaf(const LayoutStyle& style, MeasureFn measure) {
-  auto id = new_node(style);
-  nodes_.back().measure = std::move(measure);
+  auto id = make_node(style, {}, true);
+  Node& n = nodes_[static_cast<std::uint32_t>(id)];
+  n.measure = std::move(measure);
+  if (n.kept) unchecked_.push_back(id);
   return id;
 }
 
 void LayoutTree::set_style(NodeId node, const LayoutStyle& style) {
-  auto& n = nodes_.at(static_cast<std::uint32_t>(node));
+  auto& n = at(node);
   if (n.style == style) return;
   n.set(style);
   mark_dirty(node);
@@ -1405,14 +1470,14 @@ void LayoutTree::set_children(NodeId node, std::span<const NodeId> children) {
     return i < placed_.size() && placed_[i].generation == generation_;
   };
   bool moved = false;
-  for (NodeId old : nodes_.at(index).children) {
+  for (NodeId old : at(node).children) {
     moved = moved || placed_now(old);
     nodes_[static_cast<std::uint32_t>(old)].parent = kNoParent;
   }
   for (NodeId c : children) moved = moved || placed_now(c);
   for (NodeId c : children) {
     auto ci = static_cast<std::uint32_t>(c);
-    if (ci >= nodes_.size() || ci == index) diag::panic("a layout node was given a bad child");
+    if (ci >= count_ || ci == index) diag::panic("a layout node was given a bad child");
     if (nodes_[ci].parent != kNoParent && nodes_[ci].parent != index) {
       diag::panic("a layout node was given a child that already has a parent");
     }
@@ -1424,37 +1489,54 @@ void LayoutTree::set_children(NodeId node, std::span<const NodeId> children) {
 }
 
 void LayoutTree::set_measure(NodeId node, MeasureFn measure) {
-  nodes_.at(static_cast<std::uint32_t>(node)).measure = std::move(measure);
+  at(node).measure = std::move(measure);
   mark_dirty(node);
 }
 
 void LayoutTree::mark_dirty(NodeId node) {
-  auto index = static_cast<std::uint32_t>(node);
+  auto index = static_cast<std::uint32_t>(at(node).parent);
+  at(node).clear_cache();
   while (index != kNoParent) {
-    nodes_.at(index).clear_cache();
+    nodes_[index].clear_cache();
     index = nodes_[index].parent;
   }
 }
 
 const LayoutStyle& LayoutTree::style(NodeId node) const {
-  return nodes_.at(static_cast<std::uint32_t>(node)).style;
+  return at(node).style;
 }
 
 std::span<const NodeId> LayoutTree::children(NodeId node) const {
-  return nodes_.at(static_cast<std::uint32_t>(node)).children;
+  return at(node).children;
 }
 
 std::optional<NodeId> LayoutTree::parent(NodeId node) const {
-  auto p = nodes_.at(static_cast<std::uint32_t>(node)).parent;
+  auto p = at(node).parent;
   if (p == kNoParent) return std::nullopt;
   return static_cast<NodeId>(p);
 }
 
-std::size_t LayoutTree::node_count() const { return nodes_.size(); }
+std::size_t LayoutTree::node_count() const { return count_; }
 
 void LayoutTree::compute(NodeId root, AvailableSize available, const LayoutOptions& options) {
+  (void)at(root);
+  if (options.rem_size != rem_size_) {
+    // Rems are not in the cache keys.
+    for (std::uint32_t i = 0; i < count_; ++i) nodes_[i].clear_cache();
+    rem_size_ = options.rem_size;
+  }
+  // Leaves kept from the last tree keep their results only if their new measures answer alike.
+  for (NodeId leaf : unchecked_) {
+    Node& n = nodes_[static_cast<std::uint32_t>(leaf)];
+    const bool alike = n.measure && std::ranges::all_of(n.probes, [&](const Node::Probe& p) {
+      const Measured answer = n.measure(p.known, p.avail);
+      return answer.size == p.answer.size && answer.first_baseline == p.answer.first_baseline;
+    });
+    if (!alike) mark_dirty(leaf);
+  }
+  unchecked_.clear();
   Engine engine(nodes_, options);
-  auto& n = nodes_.at(static_cast<std::uint32_t>(root));
+  auto& n = nodes_[static_cast<std::uint32_t>(root)];
   // The root sits like a block in a box of the available size: an auto width fills it.
   KnownSize known;
   if (n.style.width.is_auto() && available.width.is_definite() &&
@@ -1471,14 +1553,12 @@ void LayoutTree::compute(NodeId root, AvailableSize available, const LayoutOptio
   if (r < placed_.size() && placed_[r].generation == generation_) ++generation_;
 }
 
-const NodeLayout& LayoutTree::layout(NodeId node) const {
-  return nodes_.at(static_cast<std::uint32_t>(node)).layout;
-}
+const NodeLayout& LayoutTree::layout(NodeId node) const { return at(node).layout; }
 
 LayoutTree::Placement LayoutTree::placement(NodeId node) const {
   const auto index = static_cast<std::uint32_t>(node);
-  (void)nodes_.at(index);
-  if (placed_.size() < nodes_.size()) placed_.resize(nodes_.size());
+  (void)at(node);
+  if (placed_.size() < count_) placed_.resize(count_);
   // Up to the first ancestor already summed (or the top), then down again summing.
   placing_.clear();
   for (std::uint32_t at = index; at != kNoParent && placed_[at].generation != generation_;
@@ -1499,12 +1579,11 @@ LayoutTree::Placement LayoutTree::placement(NodeId node) const {
 }
 
 void LayoutTree::clear() {
-  for (Node& n : nodes_) {
-    if (n.children.capacity() == 0) continue;
-    n.children.clear();
-    spare_children_.push_back(std::move(n.children));
-  }
-  nodes_.clear();
+  // The nodes stay for the next tree to find what it shares with this one.
+  nodes_.resize(count_);
+  old_count_ = count_;
+  count_ = 0;
+  unchecked_.clear();
   ++generation_;
 }
 

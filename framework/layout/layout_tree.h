@@ -117,15 +117,25 @@ class LayoutTree {
   };
   Placement placement(NodeId node) const;
 
-  // Removes every node; ids start again from 0.
+  // Removes every node; ids start again from 0. A tree built again after it keeps the results
+  // of each node built as it was: the same style, the same children in the same places (each
+  // kept), and for a leaf a measure that answers what the last one was asked alike. So a tree
+  // rebuilt every frame unchanged is laid out at the cost of those checks.
   void clear();
 
  private:
   struct Node;
   class Engine;
+  Node& at(NodeId node);
+  const Node& at(NodeId node) const;
+  NodeId make_node(const LayoutStyle& style, std::span<const NodeId> children, bool leaf);
+  // Slots [0, count_) hold the tree; up to old_count_ they held the last tree's nodes before.
   std::vector<Node> nodes_;
-  // Child lists of cleared nodes, kept for new ones: a tree rebuilt every frame allocates nothing.
-  std::vector<std::vector<NodeId>> spare_children_;
+  std::uint32_t count_ = 0;
+  std::uint32_t old_count_ = 0;
+  // Leaves kept from the last tree whose measures compute() has not checked yet.
+  std::vector<NodeId> unchecked_;
+  float rem_size_ = 0;
   struct Placed {
     Point origin;
     NodeId top{};

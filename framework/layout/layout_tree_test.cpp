@@ -18,8 +18,17 @@ struct Cards {
   std::vector<NodeId> titles;
   std::shared_ptr<std::vector<float>> widths;  // each title's unwrapped width, 10 px lines
   std::shared_ptr<int> measures = std::make_shared<int>(0);
+  Length card_width = px(100);
+  static constexpr int kAskedAtMost = 3;  // questions a title's measure gets in a layout
 
   explicit Cards(int count) : widths(std::make_shared<std::vector<float>>(count, 60.0f)) {
+    build();
+  }
+
+  // Builds the tree again from `widths` and `card_width`, as a window does every frame.
+  void build() {
+    tree.clear();
+    titles.clear();
     LayoutStyle row;
     row.display = Display::Flex;
     row.flex_wrap = FlexWrap::Wrap;
@@ -27,15 +36,15 @@ struct Cards {
     LayoutStyle card;
     card.display = Display::Flex;
     card.flex_direction = FlexDirection::Column;
-    card.width = px(100);
+    card.width = card_width;
     LayoutStyle box;
     box.height = px(30);
     box.width = percent(50);
     std::vector<NodeId> cards;
-    for (int i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < widths->size(); ++i) {
       auto title = tree.new_leaf({}, [w = widths, m = measures, i](KnownSize k, AvailableSize a) {
         ++*m;
-        float full = (*w)[static_cast<std::size_t>(i)];
+        float full = (*w)[i];
         float limit = k.width ? *k.width : a.width.is_definite() ? a.width.value : full;
         float lines = std::max(1.0f, std::ceil(full / std::max(limit, 1.0f)));
         return Size{k.width.value_or(std::min(full, limit)), 10 * lines};
@@ -75,6 +84,71 @@ TEST(LayoutTree, RelayoutAfterALeafChangeMatchesAFreshLayoutAndMeasuresOnlyThatL
   fresh.tree.compute(fresh.root, kRoom);
   EXPECT_EQ(cards.boxes(), fresh.boxes());
   EXPECT_FLOAT_EQ(cards.tree.layout(cards.titles[5]).size.height, 30);
+}
+
+// A tree built again after clear() lays out as a fresh one whatever changed in between, and
+// one built unchanged only has its measures asked what they were asked before.
+TEST(LayoutTree, ATreeBuiltAgainLaysOutAsAFreshOne) {
+  struct Case {
+    const char* name;
+    void (*change)(Cards&);
+    float rem = 16;
+  };
+  const Case cases[] = {
+      {"nothing", [](Cards&) {}},
+      {"a title's text", [](Cards& c) { (*c.widths)[5] = 250; }},
+      {"a title's text of the same width", [](Cards& c) { (*c.widths)[5] = 60; }},
+      {"a card's width", [](Cards& c) { c.card_width = px(150); }},
+      {"a card fewer", [](Cards& c) { c.widths->pop_back(); }},
+      {"a card more", [](Cards& c) { c.widths->push_back(300); }},
+      {"the rem size under rem widths", [](Cards& c) { c.card_width = rems(6); }, 20},
+  };
+  for (const Case& k : cases) {
+    Cards cards(12);
+    cards.card_width = rems(6);
+    cards.build();
+    cards.tree.compute(cards.root, kRoom);
+    k.change(cards);
+    cards.build();
+    *cards.measures = 0;
+    cards.tree.compute(cards.root, kRoom, {k.rem});
+    Cards fresh(static_cast<int>(cards.widths->size()));
+    *fresh.widths = *cards.widths;
+    fresh.card_width = cards.card_width;
+    fresh.build();
+    fresh.tree.compute(fresh.root, kRoom, {k.rem});
+    EXPECT_EQ(cards.boxes(), fresh.boxes()) << k.name;
+    // Unchanged, each title is asked again only what it was asked before, and nothing more.
+    if (&k == &cases[0]) EXPECT_LE(*cards.measures, 12 * Cards::kAskedAtMost) << k.name;
+  }
+}
+
+// A leaf whose measure answers anew is laid out again with its ancestors, also when a layout of
+// another root came between building it and its parent.
+TEST(LayoutTree, ALeafAnsweringAnewIsLaidOutAgainWithItsAncestors) {
+  LayoutTree tree;
+  auto width = std::make_shared<float>(40);
+  const auto build = [&] {
+    tree.clear();
+    LayoutStyle row;
+    row.display = Display::Flex;
+    const NodeId leaf = tree.new_leaf({}, [width](KnownSize, AvailableSize) {
+      return Size{*width, 10};
+    });
+    const NodeId other = tree.new_node(row);
+    tree.compute(other, kRoom);
+    NodeId kids[] = {leaf};
+    const NodeId inner = tree.new_node(row, kids);
+    NodeId outer_kids[] = {inner};
+    const NodeId root = tree.new_node(row, outer_kids);
+    tree.compute(root, kRoom);
+    return std::pair(leaf, inner);
+  };
+  build();
+  *width = 70;
+  const auto [leaf, inner] = build();
+  EXPECT_FLOAT_EQ(tree.layout(leaf).size.width, 70);
+  EXPECT_FLOAT_EQ(tree.layout(inner).size.width, 70);
 }
 
 TEST(LayoutTree, AnEqualStyleChangesNothingAndANewOneRelaysOut) {

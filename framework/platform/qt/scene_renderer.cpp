@@ -652,7 +652,10 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     // Under a turn a clip rectangle becomes a path rasterised over all it covers, which costs
     // far more than the glyph: a clip that holds the whole glyph is left out.
     const auto* svg = std::get_if<PaintSvg>(&prim.kind);
-    if (!(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg))) {
+    const bool text = std::holds_alternative<PaintText>(prim.kind) ||
+                      std::holds_alternative<PaintLine>(prim.kind);
+    if (!text &&
+        !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg))) {
       // Intersected: the window may have cut the frame to what changed.
       p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
     }
@@ -665,8 +668,8 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
             if constexpr (std::is_same_v<K, PaintQuad>) paint_quad(kind, p, prim.clip, visible);
             if constexpr (std::is_same_v<K, PaintShadow>) paint_shadow(kind, p, scale);
             if constexpr (std::is_same_v<K, PaintPath>) paint_path(kind, p);
-            if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p);
-            if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p);
+            if constexpr (std::is_same_v<K, PaintText>) paint_text(kind, p, prim.clip);
+            if constexpr (std::is_same_v<K, PaintLine>) paint_line(kind, p, prim.clip);
             if constexpr (std::is_same_v<K, PaintImage>) paint_image(kind, p, scale);
             if constexpr (std::is_same_v<K, PaintSvg>) paint_svg(kind, p, scale);
           },
@@ -692,6 +695,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   }
   shadows_.end_frame();
   masks_.end_frame();
+  runs_.end_frame();
   // Rasters stay one frame past their last draw, as the other caches do.
   const std::uint64_t keep = frame_ - 1;
   std::erase_if(svgs_, [&](const auto& kv) { return kv.second.used < keep; });
@@ -879,33 +883,23 @@ void blend_row(QRgb* out, QRgb* cover, int from, int to, QRgb ink) {
   }
 }
 
-// `blend_covered` along a row of `n` pixels at the coverage of a byte each. Most of a box is
-// covered whole and most of its mask's margin not at all: those go four pixels at a time.
-void blend_mask_row(QRgb* out, const std::uint8_t* cover, int n, QRgb ink) {
+// `blend_covered` at full coverage along `n` pixels, four at a time.
+void blend_whole_row(QRgb* out, int n, QRgb ink) {
   const unsigned clear = qAlpha(~ink);
+  if (clear == 0) {
+    std::fill_n(out, n, ink);
+    return;
+  }
+  int x = 0;
 #if defined(__SSE2__)
   const __m128i ink4 = _mm_set1_epi32(static_cast<int>(ink));
   const __m128i clear16 = _mm_set1_epi16(static_cast<short>(clear));
-#endif
-  int x = 0;
   for (; x + 4 <= n; x += 4) {
-    std::uint32_t four = 0;
-    std::memcpy(&four, cover + x, 4);
-    if (four == 0) continue;
-    if (four == 0xffffffffu) {
-#if defined(__SSE2__)
-      auto* at = reinterpret_cast<__m128i*>(out + x);
-      _mm_storeu_si128(at, over_whole4(_mm_loadu_si128(at), ink4, clear, clear16));
-      continue;
+    auto* at = reinterpret_cast<__m128i*>(out + x);
+    _mm_storeu_si128(at, over_whole4(_mm_loadu_si128(at), ink4, clear, clear16));
+  }
 #endif
-    }
-    for (int k = x; k < x + 4; ++k) {
-      if (cover[k] != 0) blend_covered(out[k], cover[k], ink, clear);
-    }
-  }
-  for (; x < n; ++x) {
-    if (cover[x] != 0) blend_covered(out[x], cover[x], ink, clear);
-  }
+  for (; x < n; ++x) blend_covered(out[x], 255, ink, clear);
 }
 
 // Whether `t` takes whole px to whole device pixels (a region cut on whole px then cuts the
@@ -1018,22 +1012,48 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
       mp.fillPath(fill.path(), Qt::white);
     }
     CoverMask made{area, std::vector<std::uint8_t>(static_cast<std::size_t>(area.width()) *
-                                                   static_cast<std::size_t>(area.height()))};
+                                                   static_cast<std::size_t>(area.height())),
+                   {}, {}};
+    made.rows.reserve(static_cast<std::size_t>(area.height()) + 1);
     for (int y = 0; y < area.height(); ++y) {
       const auto* row = reinterpret_cast<const QRgb*>(mask_scratch_.constScanLine(y));
       std::uint8_t* to = made.coverage.data() + static_cast<std::ptrdiff_t>(y) * area.width();
       for (int x = 0; x < area.width(); ++x) to[x] = static_cast<std::uint8_t>(qAlpha(row[x]));
+      made.rows.push_back(static_cast<std::uint32_t>(made.spans.size()));
+      for (int x = 0; x < area.width();) {
+        if (to[x] == 0) {
+          ++x;
+          continue;
+        }
+        const bool whole = to[x] == 255;
+        const int from = x;
+        while (x < area.width() && to[x] != 0 && (to[x] == 255) == whole) ++x;
+        made.spans.push_back({from, x, whole});
+      }
     }
+    made.rows.push_back(static_cast<std::uint32_t>(made.spans.size()));
     mask = &masks_.put(key, std::move(made));
   }
   const QRect placed = mask->area.translated(origin);
+  const unsigned clear = qAlpha(~ink);
   const auto blend_within = [&](const QRect& part) {
     const QRect r = part & placed & image->rect();
+    const int left = r.left() - placed.left(), right = r.right() + 1 - placed.left();
     for (int y = r.top(); y <= r.bottom(); ++y) {
-      const std::uint8_t* cover = mask->coverage.data() +
-                                  static_cast<std::ptrdiff_t>(y - placed.top()) * placed.width() +
-                                  (r.left() - placed.left());
-      blend_mask_row(reinterpret_cast<QRgb*>(image->scanLine(y)) + r.left(), cover, r.width(), ink);
+      const auto my = static_cast<std::size_t>(y - placed.top());
+      const std::uint8_t* cover =
+          mask->coverage.data() + static_cast<std::ptrdiff_t>(my) * placed.width();
+      QRgb* out = reinterpret_cast<QRgb*>(image->scanLine(y)) + placed.left();
+      for (std::uint32_t k = mask->rows[my]; k < mask->rows[my + 1]; ++k) {
+        const CoverMask::Span& span = mask->spans[k];
+        const int from = std::max(span.from, left), to = std::min(span.to, right);
+        if (from >= to) continue;
+        if (span.whole) {
+          blend_whole_row(out + from, to - from, ink);
+        } else {
+          for (int x = from; x < to; ++x) blend_covered(out[x], cover[x], ink, clear);
+        }
+      }
     }
   };
   if (cull_) {
@@ -1281,25 +1301,53 @@ void ScenePainter::paint_path(const PaintPath& pp, QPainter& p) {
 
 // ---- Text -----------------------------------------------------------------------------------
 
-namespace {
+const ScenePainter::KeptRun& ScenePainter::kept_run(const std::shared_ptr<const LineLayout>& layout,
+                                                   const GlyphRun& g) {
+  if (const KeptRun* kept = runs_.find(&g)) return *kept;
+  KeptRun made{layout, {}, {}};
+  made.run.setRawFont(text_->raw_font(g.font));
+  made.run.setGlyphIndexes(QList<quint32>(g.glyphs.begin(), g.glyphs.end()));
+  QList<QPointF> positions;
+  positions.reserve(static_cast<qsizetype>(g.positions.size()));
+  for (Point pos : g.positions) positions.append(QPointF(pos.x, pos.y));
+  made.run.setPositions(positions);
+  made.ink = made.run.boundingRect();
+  return runs_.put(&g, std::move(made));
+}
 
-void paint_row(const LineLayout& layout, const TextRow& row, QPointF origin, float line_height,
-               const QtTextSystem& text, QPainter& p) {
+std::optional<QRectF> ScenePainter::row_ink(const std::shared_ptr<const LineLayout>& layout,
+                                            const TextRow& row, QPointF origin,
+                                            float line_height) {
+  if (!row.decorations.empty()) return std::nullopt;
+  const QPointF at(origin.x(), origin.y() + baseline_in_row(*layout, line_height));
+  QRectF ink;
+  for (const auto& g : row.glyphs) ink |= kept_run(layout, g).ink.translated(at);
+  return ink;
+}
+
+void ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
+                                     const std::optional<QRectF>& ink) {
+  const QTransform& t = p.deviceTransform();
+  // A glyph's coverage may reach a pixel past its box; and where Qt rounds the clip's fractional
+  // edges another.
+  if (ink && t.type() <= QTransform::TxScale &&
+      t.mapRect(qrect(clip)).adjusted(2, 2, -2, -2).contains(t.mapRect(*ink))) {
+    return;
+  }
+  p.setClipRect(qrect(clip), Qt::IntersectClip);
+}
+
+void ScenePainter::paint_row(const std::shared_ptr<const LineLayout>& layout_ptr,
+                             const TextRow& row, QPointF origin, float line_height, QPainter& p) {
+  const LineLayout& layout = *layout_ptr;
   double base = origin.y() + baseline_in_row(layout, line_height);
   for (const auto& d : row.decorations) {
     if (d.kind != TextDecoration::Kind::Background) continue;
     p.fillRect(QRectF(origin.x() + d.x0, base + d.y, d.x1 - d.x0, d.thickness), qcolor(d.color));
   }
   for (const auto& g : row.glyphs) {
-    QGlyphRun run;
-    run.setRawFont(text.raw_font(g.font));
-    run.setGlyphIndexes(QList<quint32>(g.glyphs.begin(), g.glyphs.end()));
-    QList<QPointF> positions;
-    positions.reserve(static_cast<qsizetype>(g.positions.size()));
-    for (Point pos : g.positions) positions.append(QPointF(pos.x, pos.y));
-    run.setPositions(positions);
     p.setPen(qcolor(g.color));
-    p.drawGlyphRun(QPointF(origin.x(), base), run);
+    p.drawGlyphRun(QPointF(origin.x(), base), kept_run(layout_ptr, g).run);
   }
   for (const auto& d : row.decorations) {
     QRectF line(origin.x() + d.x0, base + d.y, d.x1 - d.x0, d.thickness);
@@ -1326,6 +1374,8 @@ void paint_row(const LineLayout& layout, const TextRow& row, QPointF origin, flo
   }
 }
 
+namespace {
+
 float align_offset(TextAlign align, bool rtl, float width, float row_width) {
   switch (align) {
     case TextAlign::Start:
@@ -1344,20 +1394,31 @@ float align_offset(TextAlign align, bool rtl, float width, float row_width) {
 
 }  // namespace
 
-void ScenePainter::paint_text(const PaintText& t, QPainter& p) {
+void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& clip) {
   ResolvedTextStyle style{&t.style, t.font_size, t.line_height, &t.runs};
   auto block =
       text_->layout_block(t.text, style, t.runs, {TextWrap::Kind::Width, t.bounds.size.width});
-  double y = t.bounds.top();
-  for (const auto& line : block->lines) {
-    const auto& layout = *line.layout();
-    for (const auto& row : layout.rows) {
-      float x =
-          t.bounds.left() + align_offset(t.style.align, t.rtl, t.bounds.size.width, row.width);
-      paint_row(layout, row, QPointF(x, y), t.line_height, *text_, p);
-      y += t.line_height;
+  const auto each_row = [&](const auto& f) {
+    double y = t.bounds.top();
+    for (const auto& line : block->lines) {
+      for (const auto& row : line.layout()->rows) {
+        float x =
+            t.bounds.left() + align_offset(t.style.align, t.rtl, t.bounds.size.width, row.width);
+        f(line.layout(), row, QPointF(x, y));
+        y += t.line_height;
+      }
     }
-  }
+  };
+  std::optional<QRectF> ink = QRectF();
+  each_row([&](const auto& layout, const TextRow& row, QPointF at) {
+    if (!ink) return;
+    const auto r = row_ink(layout, row, at, t.line_height);
+    ink = r ? std::optional(*ink | *r) : std::nullopt;
+  });
+  clip_unless_holds(p, clip, ink);
+  each_row([&](const auto& layout, const TextRow& row, QPointF at) {
+    paint_row(layout, row, at, t.line_height, p);
+  });
 }
 
 Bounds ScenePainter::text_reach(const PaintText& t) {
@@ -1380,12 +1441,20 @@ Bounds ScenePainter::text_reach(const PaintText& t) {
                         t.font_size, t.line_height);
 }
 
-void ScenePainter::paint_line(const PaintLine& l, QPainter& p) {
+void ScenePainter::paint_line(const PaintLine& l, QPainter& p, const Bounds& clip) {
   if (!l.layout) return;
-  for (std::size_t r = 0; r < l.layout->rows.size(); ++r) {
+  const auto origin_of = [&](std::size_t r) {
     float dx = r < l.row_offsets.size() ? l.row_offsets[r] : 0;
-    QPointF origin(l.origin.x + dx, l.origin.y + static_cast<float>(r) * l.line_height);
-    paint_row(*l.layout, l.layout->rows[r], origin, l.line_height, *text_, p);
+    return QPointF(l.origin.x + dx, l.origin.y + static_cast<float>(r) * l.line_height);
+  };
+  std::optional<QRectF> ink = QRectF();
+  for (std::size_t r = 0; r < l.layout->rows.size() && ink; ++r) {
+    const auto row = row_ink(l.layout, l.layout->rows[r], origin_of(r), l.line_height);
+    ink = row ? std::optional(*ink | *row) : std::nullopt;
+  }
+  clip_unless_holds(p, clip, ink);
+  for (std::size_t r = 0; r < l.layout->rows.size(); ++r) {
+    paint_row(l.layout, l.layout->rows[r], origin_of(r), l.line_height, p);
   }
 }
 

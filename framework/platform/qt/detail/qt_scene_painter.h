@@ -1,6 +1,7 @@
 #pragma once
 // The QPainter side of the scene renderer. Only for .cpp files under platform/qt.
 
+#include <QGlyphRun>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -118,10 +119,29 @@ class ScenePainter {
   QRgb laid_color(const QColor& color, double opacity);
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
   void paint_path(const PaintPath& path, QPainter& p);
-  void paint_text(const PaintText& text, QPainter& p);
+  // Texts set their primitive's `clip` themselves, and only where their glyphs may cross it: a
+  // clip of its own makes Qt set up the clip's spans anew for the text's glyphs, which cost more
+  // than drawing a label.
+  void paint_text(const PaintText& text, QPainter& p, const Bounds& clip);
   // Where a text's laid-out rows reach, in its own space.
   Bounds text_reach(const PaintText& text);
-  void paint_line(const PaintLine& line, QPainter& p);
+  void paint_line(const PaintLine& line, QPainter& p, const Bounds& clip);
+  // A row's glyph runs as Qt draws them, made once for a run of a kept layout, with the box of
+  // their glyphs relative to the run's origin on the baseline.
+  struct KeptRun {
+    std::shared_ptr<const LineLayout> layout;  // held, so the run's address names it while kept
+    QGlyphRun run;
+    QRectF ink;
+  };
+  const KeptRun& kept_run(const std::shared_ptr<const LineLayout>& layout, const GlyphRun& run);
+  // The box of what a row paints from `origin` (its box's top-left), or none when it has
+  // decorations, which are not bounded here.
+  std::optional<QRectF> row_ink(const std::shared_ptr<const LineLayout>& layout,
+                                const TextRow& row, QPointF origin, float line_height);
+  // Sets `clip` on `p` unless it holds all of `ink` (the painter's space) by two device pixels.
+  static void clip_unless_holds(QPainter& p, const Bounds& clip, const std::optional<QRectF>& ink);
+  void paint_row(const std::shared_ptr<const LineLayout>& layout, const TextRow& row,
+                 QPointF origin, float line_height, QPainter& p);
   void paint_image(const PaintImage& image, QPainter& p, float scale);
   // A picture made for its box, drawn from its own pixels.
   void paint_drawn_size(const PaintImage& image, QPainter& p, float scale);
@@ -198,6 +218,15 @@ class ScenePainter {
   struct CoverMask {
     QRect area;
     std::vector<std::uint8_t> coverage;
+    // Each row's columns covered whole or in part, as runs of one or the other: row y's are
+    // spans[rows[y]] up to spans[rows[y + 1]]. A fill goes through its inside without looking
+    // at coverage, and a ring passes over its hole.
+    struct Span {
+      int from = 0, to = 0;  // [from, to)
+      bool whole = false;
+    };
+    std::vector<Span> spans;
+    std::vector<std::uint32_t> rows;
   };
   // The key of a box's shape under the device transform `to_device`, and the device pixel its
   // box starts in.
@@ -207,6 +236,7 @@ class ScenePainter {
   void keep_masks(const PaintQuad& quad, const QTransform& to_device);
   Cache<CoverMask, MaskKey, NumbersKeyHash> masks_;
   QImage mask_scratch_;
+  Cache<KeptRun, const GlyphRun*> runs_;
 
   // A document at one pixel size, rasterised once. A document that paints only in currentColor
   // is kept as its coverage (white) and tinted per colour from it; one that mixes currentColor
