@@ -7,7 +7,8 @@
 //   10,000, 100,000 and 1,000,000 rows, with the allocations a frame.
 // - Search typing over 100,000 source rows (4 searchable columns), and the sort change after it.
 // - 10,000 rows given directly with pages (flat and as trees of depth 3): a render with no input
-//   change, with the rows handed as a copy each render or as the list the caller keeps.
+//   change, with the rows handed as a copy each render or as the list the caller keeps (their rows
+//   build their cells for each render that shows them), or as a fresh list of cell elements.
 // - A column-resize drag over 10,000 rows given directly (a copy, or the kept list): one pointer
 //   move a frame.
 // - The virtual row window at 1,000,000 rows.
@@ -87,16 +88,43 @@ std::vector<TableColumn> table_bench_columns() {
   return out;
 }
 
+TableCell table_bench_cell(const CellValue& v) {
+  return TableCell(fw::AnyElement(fw::text(v.kind == CellValue::Kind::Text     ? v.text
+                                           : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
+                                                                               : std::string())));
+}
+
 TableRow table_bench_row(std::size_t i) {
   TableRow r("r" + std::to_string(i));
   for (const char* k : kTableColumns) {
     CellValue v = table_bench_value(i, k);
-    r.cells.push_back(TableCell(fw::AnyElement(fw::text(
-        v.kind == CellValue::Kind::Text     ? v.text
-        : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
-                                            : std::string()))));
+    r.cells.push_back(table_bench_cell(v));
     r.values.emplace_back(k, std::move(v));
   }
+  return r;
+}
+
+// Rows whose cells were built: the renders below show that they draw their cells.
+std::size_t table_bench_rows_built = 0;
+
+// The cells of a row drawn again, built from its values for each render that shows it.
+const std::shared_ptr<const TableCellsBuilder>& table_bench_cells_builder() {
+  static const auto builder = std::make_shared<const TableCellsBuilder>(
+      [](const TableRow& r, fw::Window&, fw::App&) {
+        ++table_bench_rows_built;
+        std::vector<TableCell> cells;
+        cells.reserve(r.values.size());
+        for (const auto& [column, v] : r.values) cells.push_back(table_bench_cell(v));
+        return cells;
+      });
+  return builder;
+}
+
+// A row of a list drawn again: the values of `table_bench_row` and the cells builder.
+TableRow table_bench_built_row(std::size_t i) {
+  TableRow r("r" + std::to_string(i));
+  for (const char* k : kTableColumns) r.values.emplace_back(k, table_bench_value(i, k));
+  r.cells_builder = table_bench_cells_builder();
   return r;
 }
 
@@ -268,20 +296,23 @@ BENCHMARK(BM_TableSortAfterSearchFrame)->Unit(benchmark::kMillisecond);
 
 // ---- Rows given directly, a render with no input change ----
 
-std::vector<TableRow> table_bench_tree(std::size_t n, bool trees) {
+// `built`: rows that build their cells when shown, for a list drawn again; otherwise rows with
+// cell elements, drawn once.
+std::vector<TableRow> table_bench_tree(std::size_t n, bool trees, bool built) {
+  const auto row = built ? &table_bench_built_row : &table_bench_row;
   std::vector<TableRow> rows;
   if (!trees) {
     rows.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) rows.push_back(table_bench_row(i));
+    for (std::size_t i = 0; i < n; ++i) rows.push_back(row(i));
     return rows;
   }
   // Depth 3: 10 children under each parent, 10 grandchildren under each child.
   for (std::size_t i = 0; i < n; i += 111) {
-    TableRow top = table_bench_row(i);
+    TableRow top = row(i);
     for (std::size_t c = 0; c < 10; ++c) {
-      TableRow child = table_bench_row(i + 1 + c * 11);
+      TableRow child = row(i + 1 + c * 11);
       for (std::size_t g = 0; g < 10; ++g) {
-        child.children.push_back(table_bench_row(i + 2 + c * 11 + g));
+        child.children.push_back(row(i + 2 + c * 11 + g));
       }
       top.children.push_back(std::move(child));
     }
@@ -290,7 +321,8 @@ std::vector<TableRow> table_bench_tree(std::size_t n, bool trees) {
   return rows;
 }
 
-// `kept`: the caller keeps its rows and hands the same list again; otherwise it hands a copy.
+// `kept`: the caller keeps its rows and hands the same list again; otherwise it hands a copy. Either
+// way the rows are drawn again, so they build their cells.
 Table table_bench_with_rows(Table table, const std::shared_ptr<const std::vector<TableRow>>& rows,
                             bool kept) {
   if (kept) return std::move(table).with_rows(rows);
@@ -311,7 +343,7 @@ void BM_TableDirectRender(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const bool kept = state.range(1) != 0;
   const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees, true));
   RowKeys expanded;
   for (const TableRow& r : *rows) expanded.insert(r.key);
   std::size_t builds = 0;
@@ -321,8 +353,11 @@ void BM_TableDirectRender(benchmark::State& state) {
         table_bench_direct(table_bench_with_rows(Table("bench-direct"), rows, kept), expanded));
   });
   builds = 0;
+  table_bench_rows_built = 0;
   for (auto _ : state) page.win->refresh();
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
+  state.counters["rows_built_per_frame"] =
+      static_cast<double>(table_bench_rows_built) / state.iterations();
 }
 BENCHMARK(BM_TableDirectRender)
     ->Args({0, 0})
@@ -341,21 +376,21 @@ BENCHMARK(BM_TableDirectRender)
 // this thread on the test platform and is taken out, as on the real one it runs elsewhere.
 void BM_TableDirectRenderFreshList(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
-  std::vector<TableRow> next = table_bench_tree(10000, trees);
+  std::vector<TableRow> next = table_bench_tree(10000, trees, false);
   RowKeys expanded;
   for (const TableRow& r : next) expanded.insert(r.key);
   std::size_t builds = 0;
   TableBenchPage page([&] {
     ++builds;
     // A render the frame asks for again (none once settled) gets its own list.
-    if (next.empty()) next = table_bench_tree(10000, trees);
+    if (next.empty()) next = table_bench_tree(10000, trees, false);
     return fw::AnyElement(
         table_bench_direct(Table("bench-direct").with_rows(std::move(next)), expanded));
   });
   builds = 0;
   double background_ms = 0;
   for (auto _ : state) {
-    next = table_bench_tree(10000, trees);
+    next = table_bench_tree(10000, trees, false);
     const auto busy = page.t.dispatcher().background_busy();
     const auto began = std::chrono::steady_clock::now();
     page.win->refresh();
@@ -379,7 +414,7 @@ BENCHMARK(BM_TableDirectRenderFreshList)
 void BM_TableRowsCopiedByTheCaller(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees, true));
   for (auto _ : state) {
     std::vector<TableRow> copy = *rows;
     benchmark::DoNotOptimize(copy.data());
@@ -392,7 +427,7 @@ BENCHMARK(BM_TableRowsCopiedByTheCaller)->Arg(0)->Arg(1)->ArgName("trees")->Unit
 void BM_TableResizeDragFrame(benchmark::State& state) {
   const bool kept = state.range(0) != 0;
   const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, false));
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, false, true));
   TableBenchPage page([&] {
     return fw::AnyElement(table_bench_with_rows(Table("bench-resize"), rows, kept)
                               .with_columns(table_bench_columns())
@@ -409,10 +444,13 @@ void BM_TableResizeDragFrame(benchmark::State& state) {
   fw::HeldButtons left;
   left.set(fw::MouseButton::Left, true);
   float dx = 0;
+  table_bench_rows_built = 0;
   for (auto _ : state) {
     dx = dx >= 60 ? 0 : dx + 4;
     w.move_to({start.x + 4 + dx, start.y}, left);
   }
+  state.counters["rows_built_per_frame"] =
+      static_cast<double>(table_bench_rows_built) / state.iterations();
   w.release({start.x + 4 + dx, start.y});
 }
 BENCHMARK(BM_TableResizeDragFrame)->Arg(0)->Arg(1)->ArgName("kept")->Unit(benchmark::kMillisecond);

@@ -1004,5 +1004,91 @@ TEST(TableView, AKeptListExpandsAndAListHandedAnewIsReadFromThenOn) {
   EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2"}));
 }
 
+// Rows whose cells are built from their values, for each render that shows them.
+std::shared_ptr<const std::vector<TableRow>> built_rows(const std::vector<std::string>& names) {
+  auto cells = std::make_shared<const TableCellsBuilder>(
+      [](const TableRow& r, fw::Window&, fw::App&) {
+        std::vector<TableCell> out;
+        for (const auto& [column, value] : r.values) {
+          out.emplace_back(fw::AnyElement(fw::text(
+              value.kind == CellValue::Kind::Text ? value.text : column + std::to_string(value.number))));
+        }
+        return out;
+      });
+  std::vector<TableRow> rows;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    rows.push_back(TableRow("r" + std::to_string(i))
+                       .with_value("name", CellValue::of_text(names[i]))
+                       .with_cells_builder(cells));
+  }
+  rows[0].expanded_builder = std::make_shared<const TableContentBuilder>(
+      [](const TableRow& r, fw::Window&, fw::App&) {
+        return fw::AnyElement(fw::text("more about " + r.values[0].second.text));
+      });
+  return std::make_shared<const std::vector<TableRow>>(std::move(rows));
+}
+
+// A list drawn again, as the caller keeps it or as a copy of it, shows its cells and expanded
+// content in every frame: a plain frame, a hover, a sort change.
+TEST(TableView, RowsDrawnAgainShowTheirCellsInEveryFrame) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "copied");
+    const auto rows = built_rows({"alpha", "beta", "gamma"});
+    std::optional<ColumnSort> sort;
+    TableWindow w([&] {
+      Table table = Table("drawn-again")
+                        .with_columns({TableColumn("name", "Name")})
+                        .with_sort(sort)
+                        .with_on_row_hover([](const auto&, fw::Window&, fw::App&) {});
+      if (kept) {
+        table.shared_rows = rows;
+      } else {
+        table.rows = *rows;
+      }
+      return fw::AnyElement(std::move(table));
+    });
+    auto text = [&] {
+      const fw::accessibility::Node* table = w.node("drawn-again");
+      return table ? fw::accessibility::joined_text(w.window().accessibility_tree(), *table)
+                   : std::string();
+    };
+    w.settle();
+    for (int frame = 0; frame < 4; ++frame) {
+      SCOPED_TRACE(frame);
+      if (frame == 1) w.win->move_to(w.win->center_of(fw::ElementId("r1")));
+      if (frame == 2) sort = ColumnSort{"name", SortDirection::Descending};
+      w.refresh();
+      const std::string shown = text();
+      for (const char* name : {"alpha", "beta", "gamma", "more about alpha"}) {
+        EXPECT_NE(shown.find(name), std::string::npos) << shown;
+      }
+    }
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(w.order({"r0", "r1", "r2"}), (Keys{"r2", "r1", "r0"}));
+  }
+}
+
+// One kept list rendered twice in a frame, by two tables: both show its cells.
+TEST(TableView, AKeptListShownByTwoTablesFillsBoth) {
+  const auto rows = built_rows({"alpha", "beta"});
+  TableWindow w([&] {
+    return fw::AnyElement(
+        fw::div()
+            .child(Table("first").with_columns({TableColumn("name", "Name")}).with_rows(rows))
+            .child(Table("second").with_columns({TableColumn("name", "Name")}).with_rows(rows)));
+  });
+  w.settle();
+  for (int frame = 0; frame < 2; ++frame) {
+    w.refresh();
+    for (const char* id : {"first", "second"}) {
+      const fw::accessibility::Node* table = w.node(id);
+      ASSERT_NE(table, nullptr) << id;
+      const std::string shown = fw::accessibility::joined_text(w.window().accessibility_tree(), *table);
+      EXPECT_NE(shown.find("alpha"), std::string::npos) << id << ": " << shown;
+      EXPECT_NE(shown.find("beta"), std::string::npos) << id << ": " << shown;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorl::components
