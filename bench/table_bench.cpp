@@ -370,27 +370,29 @@ BENCHMARK(BM_TableDirectRender)
 // A caller that builds a fresh list of the same rows before each frame and moves it in: the render
 // hashes them, finds them unchanged and drops the list of the frame before. The list is built outside
 // the timing, so this is the table's own share of a render with new but equal rows. Each list is built
-// with cell elements of its own, as a caller's would be: a copy of one list shares its elements, which
-// the first frame draws and so uses up, and later frames would draw empty cells. The time is the
+// with cell elements of its own (`built` 0), as a caller's would be: a copy of one list shares its
+// elements, which the first frame draws and so uses up, and later frames would draw empty cells; or
+// of rows that build their cells when shown (`built` 1). The time is the
 // UI thread's: what the render hands to the background executor (freeing the spent list) runs on
 // this thread on the test platform and is taken out, as on the real one it runs elsewhere.
 void BM_TableDirectRenderFreshList(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
-  std::vector<TableRow> next = table_bench_tree(10000, trees, false);
+  const bool built = state.range(1) != 0;
+  std::vector<TableRow> next = table_bench_tree(10000, trees, built);
   RowKeys expanded;
   for (const TableRow& r : next) expanded.insert(r.key);
   std::size_t builds = 0;
   TableBenchPage page([&] {
     ++builds;
     // A render the frame asks for again (none once settled) gets its own list.
-    if (next.empty()) next = table_bench_tree(10000, trees, false);
+    if (next.empty()) next = table_bench_tree(10000, trees, built);
     return fw::AnyElement(
         table_bench_direct(Table("bench-direct").with_rows(std::move(next)), expanded));
   });
   builds = 0;
   double background_ms = 0;
   for (auto _ : state) {
-    next = table_bench_tree(10000, trees, false);
+    next = table_bench_tree(10000, trees, built);
     const auto busy = page.t.dispatcher().background_busy();
     const auto began = std::chrono::steady_clock::now();
     page.win->refresh();
@@ -403,9 +405,11 @@ void BM_TableDirectRenderFreshList(benchmark::State& state) {
   state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TableDirectRenderFreshList)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("trees")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"trees", "built"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
