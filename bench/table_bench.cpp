@@ -146,6 +146,20 @@ struct TableBenchPage {
     for (int i = 0; i < 4; ++i) win->draw();
   }
   ~TableBenchPage() { reset_table_caches(); }
+
+  // Runs one frame and sets the iteration's time to the UI thread's share: what the render hands
+  // to the background executor (freeing spent rows) runs on this thread on the test platform and is
+  // taken out, as on the real one it runs elsewhere. Returns that background time in ms.
+  template <class Frame>
+  double time_ui_thread(benchmark::State& state, Frame&& frame) {
+    const auto busy = t.dispatcher().background_busy();
+    const auto began = std::chrono::steady_clock::now();
+    frame();
+    const auto background = t.dispatcher().background_busy() - busy;
+    const auto spent = std::chrono::steady_clock::now() - began - background;
+    state.SetIterationTime(std::chrono::duration<double>(spent).count());
+    return std::chrono::duration<double, std::milli>(background).count();
+  }
 };
 
 // ---- Sorting ----
@@ -354,10 +368,12 @@ void BM_TableDirectRender(benchmark::State& state) {
   });
   builds = 0;
   table_bench_rows_built = 0;
-  for (auto _ : state) page.win->refresh();
+  double background_ms = 0;
+  for (auto _ : state) background_ms += page.time_ui_thread(state, [&] { page.win->refresh(); });
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
   state.counters["rows_built_per_frame"] =
       static_cast<double>(table_bench_rows_built) / state.iterations();
+  state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TableDirectRender)
     ->Args({0, 0})
@@ -365,6 +381,7 @@ BENCHMARK(BM_TableDirectRender)
     ->Args({0, 1})
     ->Args({1, 1})
     ->ArgNames({"trees", "kept"})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // A caller that builds a fresh list of the same rows before each frame and moves it in: the render
@@ -372,9 +389,7 @@ BENCHMARK(BM_TableDirectRender)
 // the timing, so this is the table's own share of a render with new but equal rows. Each list is built
 // with cell elements of its own (`built` 0), as a caller's would be: a copy of one list shares its
 // elements, which the first frame draws and so uses up, and later frames would draw empty cells; or
-// of rows that build their cells when shown (`built` 1). The time is the
-// UI thread's: what the render hands to the background executor (freeing the spent list) runs on
-// this thread on the test platform and is taken out, as on the real one it runs elsewhere.
+// of rows that build their cells when shown (`built` 1). The time is the UI thread's.
 void BM_TableDirectRenderFreshList(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const bool built = state.range(1) != 0;
@@ -393,13 +408,7 @@ void BM_TableDirectRenderFreshList(benchmark::State& state) {
   double background_ms = 0;
   for (auto _ : state) {
     next = table_bench_tree(10000, trees, built);
-    const auto busy = page.t.dispatcher().background_busy();
-    const auto began = std::chrono::steady_clock::now();
-    page.win->refresh();
-    const auto background = page.t.dispatcher().background_busy() - busy;
-    const auto spent = std::chrono::steady_clock::now() - began - background;
-    state.SetIterationTime(std::chrono::duration<double>(spent).count());
-    background_ms += std::chrono::duration<double, std::milli>(background).count();
+    background_ms += page.time_ui_thread(state, [&] { page.win->refresh(); });
   }
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
   state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
@@ -449,15 +458,23 @@ void BM_TableResizeDragFrame(benchmark::State& state) {
   left.set(fw::MouseButton::Left, true);
   float dx = 0;
   table_bench_rows_built = 0;
+  double background_ms = 0;
   for (auto _ : state) {
     dx = dx >= 60 ? 0 : dx + 4;
-    w.move_to({start.x + 4 + dx, start.y}, left);
+    background_ms +=
+        page.time_ui_thread(state, [&] { w.move_to({start.x + 4 + dx, start.y}, left); });
   }
   state.counters["rows_built_per_frame"] =
       static_cast<double>(table_bench_rows_built) / state.iterations();
+  state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
   w.release({start.x + 4 + dx, start.y});
 }
-BENCHMARK(BM_TableResizeDragFrame)->Arg(0)->Arg(1)->ArgName("kept")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableResizeDragFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("kept")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- The virtual row window ----
 
