@@ -502,7 +502,8 @@ TEST(TableView, TheAccessibilityTreeReadsRowsCellsAndHandles) {
 }
 
 // A row span that starts above the drawn rows still covers its places in them: the cells there
-// are placeholders, for rows given directly and for a row source alike.
+// are placeholders, for rows given directly (with their cells, or a kept list whose rows build
+// them) and for a row source alike.
 TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
   auto make_row = [](std::size_t i) {
     TableCell first(fw::AnyElement(fw::text(std::to_string(i))));
@@ -513,23 +514,34 @@ TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
         .with_cell(TableCell(fw::AnyElement(fw::div().id("c2-" + std::to_string(i)).child(
             fw::AnyElement(fw::text("v"))))));
   };
-  for (bool source : {false, true}) {
+  enum class Given { Direct, Built, Source };
+  std::vector<TableRow> built;
+  for (std::size_t i = 0; i < 100; ++i) {
+    built.push_back(TableRow("s" + std::to_string(i))
+                        .with_cells_builder([&](const TableRow& r, fw::Window&, fw::App&) {
+                          return make_row(std::stoul(r.key.substr(1))).cells;
+                        }));
+  }
+  const auto kept = std::make_shared<const std::vector<TableRow>>(std::move(built));
+  for (Given given : {Given::Direct, Given::Built, Given::Source}) {
+    const bool source = given == Given::Source;
+    const char* id = source ? "spans-source" : (given == Given::Built ? "spans-built" : "spans-direct");
     TableWindow w([&] {
-      Table table = Table(source ? "spans-source" : "spans-direct")
-                        .with_columns({TableColumn("k", "K"), TableColumn("a", "A"),
-                                       TableColumn("b", "B")})
+      Table table = Table(id).with_columns({TableColumn("k", "K"), TableColumn("a", "A"),
+                                            TableColumn("b", "B")})
                         .with_virtualization(40, 1)
                         .with_height(240);
       if (source) {
         return fw::AnyElement(std::move(table).with_row_count(100).with_row_builder(
             [&](std::size_t i, fw::Window&, fw::App&) { return make_row(i); }));
       }
+      if (given == Given::Built) return fw::AnyElement(std::move(table).with_rows(kept));
       std::vector<TableRow> rows;
       for (std::size_t i = 0; i < 100; ++i) rows.push_back(make_row(i));
       return fw::AnyElement(std::move(table).with_rows(std::move(rows)));
     });
     w.settle();
-    const fw::Bounds box = *w.win->find(source ? "spans-source" : "spans-direct");
+    const fw::Bounds box = *w.win->find(id);
     for (int i = 0; i < 3; ++i) {
       w.win->scroll(box.center(), fw::pixel_delta(0, -400));
       w.win->advance_clock(std::chrono::milliseconds(500));
@@ -549,7 +561,7 @@ TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
     for (const std::string& k : drawn_covered) {
       for (const auto& n : tree.nodes) {
         EXPECT_FALSE(n.role == fw::accessibility::Role::Cell && n.name == k)
-            << "row " << k << " shows its covered cell (" << (source ? "source" : "direct") << ")";
+            << "row " << k << " shows its covered cell (" << id << ")";
       }
     }
   }
