@@ -344,12 +344,12 @@ Table table_bench_with_rows(Table table, const std::shared_ptr<const std::vector
 }
 
 // The settings both direct-rows renders use: a search, a sort, every row expanded, pages of 50.
-Table table_bench_direct(Table table, const RowKeys& expanded) {
+Table table_bench_direct(Table table, RowKeys expanded) {
   return std::move(table)
       .with_columns(table_bench_columns())
       .with_search("e")
       .with_sort(ColumnSort{"n1", SortDirection::Ascending})
-      .with_default_expanded(expanded)
+      .with_default_expanded(std::move(expanded))
       .with_default_pagination(TablePagination{0, 50});
 }
 
@@ -386,7 +386,9 @@ BENCHMARK(BM_TableDirectRender)
 
 // A caller that builds a fresh list of the same rows before each frame and moves it in: the render
 // hashes them, finds them unchanged and drops the list of the frame before. The list is built outside
-// the timing, so this is the table's own share of a render with new but equal rows. Each list is built
+// the timing, and so is the copy of the expanded keys handed with it (in a flat list, 10,000 keys the
+// caller would otherwise copy inside the frame), so this is the table's own share of a render with
+// new but equal rows: it still lets go of both. Each list is built
 // with cell elements of its own (`built` 0), as a caller's would be: a copy of one list shares its
 // elements, which the first frame draws and so uses up, and later frames would draw empty cells; or
 // of rows that build their cells when shown (`built` 1). The time is the UI thread's.
@@ -396,18 +398,21 @@ void BM_TableDirectRenderFreshList(benchmark::State& state) {
   std::vector<TableRow> next = table_bench_tree(10000, trees, built);
   RowKeys expanded;
   for (const TableRow& r : next) expanded.insert(r.key);
+  RowKeys next_expanded = expanded;
   std::size_t builds = 0;
   TableBenchPage page([&] {
     ++builds;
     // A render the frame asks for again (none once settled) gets its own list.
     if (next.empty()) next = table_bench_tree(10000, trees, built);
-    return fw::AnyElement(
-        table_bench_direct(Table("bench-direct").with_rows(std::move(next)), expanded));
+    if (next_expanded.empty()) next_expanded = expanded;
+    return fw::AnyElement(table_bench_direct(Table("bench-direct").with_rows(std::move(next)),
+                                             std::move(next_expanded)));
   });
   builds = 0;
   double background_ms = 0;
   for (auto _ : state) {
     next = table_bench_tree(10000, trees, built);
+    next_expanded = expanded;
     background_ms += page.time_ui_thread(state, [&] { page.win->refresh(); });
   }
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
