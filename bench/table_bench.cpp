@@ -89,9 +89,10 @@ std::vector<TableColumn> table_bench_columns() {
 }
 
 TableCell table_bench_cell(const CellValue& v) {
-  return TableCell(fw::AnyElement(fw::text(v.kind == CellValue::Kind::Text     ? v.text
-                                           : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
-                                                                               : std::string())));
+  return TableCell(
+      fw::AnyElement(fw::text(v.kind == CellValue::Kind::Text     ? v.text
+                              : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
+                                                                  : std::string())));
 }
 
 TableRow table_bench_row(std::size_t i) {
@@ -109,8 +110,8 @@ std::size_t table_bench_rows_built = 0;
 
 // The cells of a row drawn again, built from its values for each render that shows it.
 const std::shared_ptr<const TableCellsBuilder>& table_bench_cells_builder() {
-  static const auto builder = std::make_shared<const TableCellsBuilder>(
-      [](const TableRow& r, fw::Window&, fw::App&) {
+  static const auto builder =
+      std::make_shared<const TableCellsBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
         ++table_bench_rows_built;
         std::vector<TableCell> cells;
         cells.reserve(r.values.size());
@@ -335,8 +336,8 @@ std::vector<TableRow> table_bench_tree(std::size_t n, bool trees, bool built) {
   return rows;
 }
 
-// `kept`: the caller keeps its rows and hands the same list again; otherwise it hands a copy. Either
-// way the rows are drawn again, so they build their cells.
+// `kept`: the caller keeps its rows and hands the same list again; otherwise it hands a copy.
+// Either way the rows are drawn again, so they build their cells.
 Table table_bench_with_rows(Table table, const std::shared_ptr<const std::vector<TableRow>>& rows,
                             bool kept) {
   if (kept) return std::move(table).with_rows(rows);
@@ -385,13 +386,13 @@ BENCHMARK(BM_TableDirectRender)
     ->Unit(benchmark::kMillisecond);
 
 // A caller that builds a fresh list of the same rows before each frame and moves it in: the render
-// hashes them, finds them unchanged and drops the list of the frame before. The list is built outside
-// the timing, and so is the copy of the expanded keys handed with it (in a flat list, 10,000 keys the
-// caller would otherwise copy inside the frame), so this is the table's own share of a render with
-// new but equal rows: it still lets go of both. Each list is built
-// with cell elements of its own (`built` 0), as a caller's would be: a copy of one list shares its
-// elements, which the first frame draws and so uses up, and later frames would draw empty cells; or
-// of rows that build their cells when shown (`built` 1). The time is the UI thread's.
+// hashes them, finds them unchanged and drops the list of the frame before. The list is built
+// outside the timing, and so is the copy of the expanded keys handed with it (in a flat list,
+// 10,000 keys the caller would otherwise copy inside the frame), so this is the table's own share
+// of a render with new but equal rows: it still lets go of both. Each list is built with cell
+// elements of its own (`built` 0), as a caller's would be: a copy of one list shares its elements,
+// which the first frame draws and so uses up, and later frames would draw empty cells; or of rows
+// that build their cells when shown (`built` 1). The time is the UI thread's.
 void BM_TableDirectRenderFreshList(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const bool built = state.range(1) != 0;
@@ -466,8 +467,9 @@ void BM_TableResizeDragFrame(benchmark::State& state) {
   double background_ms = 0;
   for (auto _ : state) {
     dx = dx >= 60 ? 0 : dx + 4;
-    background_ms +=
-        page.time_ui_thread(state, [&] { w.move_to({start.x + 4 + dx, start.y}, left); });
+    background_ms += page.time_ui_thread(state, [&] {
+      w.move_to({start.x + 4 + dx, start.y}, left);
+    });
   }
   state.counters["rows_built_per_frame"] =
       static_cast<double>(table_bench_rows_built) / state.iterations();

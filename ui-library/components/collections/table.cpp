@@ -173,7 +173,8 @@ void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, fw::App& 
 // What a shown row draws in this render, built from `given` where it has builders (`shown` may be
 // `given` itself).
 void build_row_content(const TableRow& given, TableRow& shown, fw::Window& w, fw::App& a) {
-  if (given.cells_builder && *given.cells_builder) shown.cells = (*given.cells_builder)(given, w, a);
+  if (given.cells_builder && *given.cells_builder)
+    shown.cells = (*given.cells_builder)(given, w, a);
   if (given.expanded_builder && *given.expanded_builder) {
     shown.expanded_content =
         std::make_shared<fw::AnyElement>((*given.expanded_builder)(given, w, a));
@@ -1349,7 +1350,8 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     for (std::size_t i = first; i < last; ++i) take(placed_body[page_start + i], body_out);
     for (const PlacedRow& p : order->bottom) take(p, bottom_out);
     if (built_spans) {
-      for (const TableRow& r : body_out) built_spans->longest = longest_span(r, built_spans->longest);
+      for (const TableRow& r : body_out)
+        built_spans->longest = longest_span(r, built_spans->longest);
     }
     std::vector<std::vector<TableRow>> spent;
     spent.reserve(6 + parked.size());

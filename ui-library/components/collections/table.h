@@ -67,7 +67,8 @@ struct TableRow;
 // two tables show) hold builders rather than elements, and only the rows shown are built.
 using TableCellsBuilder =
     std::function<std::vector<TableCell>(const TableRow& row, fw::Window&, fw::App&)>;
-using TableContentBuilder = std::function<fw::AnyElement(const TableRow& row, fw::Window&, fw::App&)>;
+using TableContentBuilder =
+    std::function<fw::AnyElement(const TableRow& row, fw::Window&, fw::App&)>;
 
 struct TableRow {
   std::string key;
@@ -102,7 +103,8 @@ struct TableRow {
     return (cells_builder = std::move(f), std::move(*this));
   }
   TableRow&& with_cells_builder(TableCellsBuilder f) && {
-    return (cells_builder = std::make_shared<const TableCellsBuilder>(std::move(f)), std::move(*this));
+    return (cells_builder = std::make_shared<const TableCellsBuilder>(std::move(f)),
+            std::move(*this));
   }
   TableRow&& with_expanded_builder(std::shared_ptr<const TableContentBuilder> f) && {
     return (expanded_builder = std::move(f), std::move(*this));

@@ -148,7 +148,8 @@ void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
     if (next + kAhead < list->size()) {
       const auto& values = (*list)[next + kAhead].values;
       const char* block = reinterpret_cast<const char*>(values.data());
-      for (std::size_t b = 0; b < values.size() * sizeof(values[0]); b += 64) __builtin_prefetch(block + b);
+      for (std::size_t b = 0; b < values.size() * sizeof(values[0]); b += 64)
+        __builtin_prefetch(block + b);
     }
     if (next + kAhead / 2 < list->size()) {
       for (const auto& [column, value] : (*list)[next + kAhead / 2].values) {

@@ -525,12 +525,14 @@ TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
   const auto kept = std::make_shared<const std::vector<TableRow>>(std::move(built));
   for (Given given : {Given::Direct, Given::Built, Given::Source}) {
     const bool source = given == Given::Source;
-    const char* id = source ? "spans-source" : (given == Given::Built ? "spans-built" : "spans-direct");
+    const char* id =
+        source ? "spans-source" : (given == Given::Built ? "spans-built" : "spans-direct");
     TableWindow w([&] {
-      Table table = Table(id).with_columns({TableColumn("k", "K"), TableColumn("a", "A"),
-                                            TableColumn("b", "B")})
-                        .with_virtualization(40, 1)
-                        .with_height(240);
+      Table table =
+          Table(id)
+              .with_columns({TableColumn("k", "K"), TableColumn("a", "A"), TableColumn("b", "B")})
+              .with_virtualization(40, 1)
+              .with_height(240);
       if (source) {
         return fw::AnyElement(std::move(table).with_row_count(100).with_row_builder(
             [&](std::size_t i, fw::Window&, fw::App&) { return make_row(i); }));
@@ -1018,12 +1020,13 @@ TEST(TableView, AKeptListExpandsAndAListHandedAnewIsReadFromThenOn) {
 
 // Rows whose cells are built from their values, for each render that shows them.
 std::shared_ptr<const std::vector<TableRow>> built_rows(const std::vector<std::string>& names) {
-  auto cells = std::make_shared<const TableCellsBuilder>(
-      [](const TableRow& r, fw::Window&, fw::App&) {
+  auto cells =
+      std::make_shared<const TableCellsBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
         std::vector<TableCell> out;
         for (const auto& [column, value] : r.values) {
-          out.emplace_back(fw::AnyElement(fw::text(
-              value.kind == CellValue::Kind::Text ? value.text : column + std::to_string(value.number))));
+          out.emplace_back(fw::AnyElement(fw::text(value.kind == CellValue::Kind::Text
+                                                       ? value.text
+                                                       : column + std::to_string(value.number))));
         }
         return out;
       });
@@ -1033,8 +1036,8 @@ std::shared_ptr<const std::vector<TableRow>> built_rows(const std::vector<std::s
                        .with_value("name", CellValue::of_text(names[i]))
                        .with_cells_builder(cells));
   }
-  rows[0].expanded_builder = std::make_shared<const TableContentBuilder>(
-      [](const TableRow& r, fw::Window&, fw::App&) {
+  rows[0].expanded_builder =
+      std::make_shared<const TableContentBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
         return fw::AnyElement(fw::text("more about " + r.values[0].second.text));
       });
   return std::make_shared<const std::vector<TableRow>>(std::move(rows));
@@ -1095,7 +1098,8 @@ TEST(TableView, AKeptListShownByTwoTablesFillsBoth) {
     for (const char* id : {"first", "second"}) {
       const fw::accessibility::Node* table = w.node(id);
       ASSERT_NE(table, nullptr) << id;
-      const std::string shown = fw::accessibility::joined_text(w.window().accessibility_tree(), *table);
+      const std::string shown =
+          fw::accessibility::joined_text(w.window().accessibility_tree(), *table);
       EXPECT_NE(shown.find("alpha"), std::string::npos) << id << ": " << shown;
       EXPECT_NE(shown.find("beta"), std::string::npos) << id << ": " << shown;
     }
