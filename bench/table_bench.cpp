@@ -7,7 +7,8 @@
 //   10,000, 100,000 and 1,000,000 rows, with the allocations a frame.
 // - Search typing over 100,000 source rows (4 searchable columns), and the sort change after it.
 // - 10,000 rows given directly with pages (flat and as trees of depth 3): a render with no input
-//   change, with the rows handed as a copy each render or as the list the caller keeps.
+//   change, with the rows handed as a copy each render or as the list the caller keeps (their rows
+//   build their cells for each render that shows them), or as a fresh list of cell elements.
 // - A column-resize drag over 10,000 rows given directly (a copy, or the kept list): one pointer
 //   move a frame.
 // - The virtual row window at 1,000,000 rows.
@@ -87,16 +88,44 @@ std::vector<TableColumn> table_bench_columns() {
   return out;
 }
 
+TableCell table_bench_cell(const CellValue& v) {
+  return TableCell(
+      fw::AnyElement(fw::text(v.kind == CellValue::Kind::Text     ? v.text
+                              : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
+                                                                  : std::string())));
+}
+
 TableRow table_bench_row(std::size_t i) {
   TableRow r("r" + std::to_string(i));
   for (const char* k : kTableColumns) {
     CellValue v = table_bench_value(i, k);
-    r.cells.push_back(TableCell(fw::AnyElement(fw::text(
-        v.kind == CellValue::Kind::Text     ? v.text
-        : v.kind == CellValue::Kind::Number ? std::to_string(v.number)
-                                            : std::string()))));
+    r.cells.push_back(table_bench_cell(v));
     r.values.emplace_back(k, std::move(v));
   }
+  return r;
+}
+
+// Rows whose cells were built: the renders below show that they draw their cells.
+std::size_t table_bench_rows_built = 0;
+
+// The cells of a row drawn again, built from its values for each render that shows it.
+const std::shared_ptr<const TableCellsBuilder>& table_bench_cells_builder() {
+  static const auto builder =
+      std::make_shared<const TableCellsBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
+        ++table_bench_rows_built;
+        std::vector<TableCell> cells;
+        cells.reserve(r.values.size());
+        for (const auto& [column, v] : r.values) cells.push_back(table_bench_cell(v));
+        return cells;
+      });
+  return builder;
+}
+
+// A row of a list drawn again: the values of `table_bench_row` and the cells builder.
+TableRow table_bench_built_row(std::size_t i) {
+  TableRow r("r" + std::to_string(i));
+  for (const char* k : kTableColumns) r.values.emplace_back(k, table_bench_value(i, k));
+  r.cells_builder = table_bench_cells_builder();
   return r;
 }
 
@@ -118,6 +147,20 @@ struct TableBenchPage {
     for (int i = 0; i < 4; ++i) win->draw();
   }
   ~TableBenchPage() { reset_table_caches(); }
+
+  // Runs one frame and sets the iteration's time to the UI thread's share: what the render hands
+  // to the background executor (freeing spent rows) runs on this thread on the test platform and is
+  // taken out, as on the real one it runs elsewhere. Returns that background time in ms.
+  template <class Frame>
+  double time_ui_thread(benchmark::State& state, Frame&& frame) {
+    const auto busy = t.dispatcher().background_busy();
+    const auto began = std::chrono::steady_clock::now();
+    frame();
+    const auto background = t.dispatcher().background_busy() - busy;
+    const auto spent = std::chrono::steady_clock::now() - began - background;
+    state.SetIterationTime(std::chrono::duration<double>(spent).count());
+    return std::chrono::duration<double, std::milli>(background).count();
+  }
 };
 
 // ---- Sorting ----
@@ -268,20 +311,23 @@ BENCHMARK(BM_TableSortAfterSearchFrame)->Unit(benchmark::kMillisecond);
 
 // ---- Rows given directly, a render with no input change ----
 
-std::vector<TableRow> table_bench_tree(std::size_t n, bool trees) {
+// `built`: rows that build their cells when shown, for a list drawn again; otherwise rows with
+// cell elements, drawn once.
+std::vector<TableRow> table_bench_tree(std::size_t n, bool trees, bool built) {
+  const auto row = built ? &table_bench_built_row : &table_bench_row;
   std::vector<TableRow> rows;
   if (!trees) {
     rows.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) rows.push_back(table_bench_row(i));
+    for (std::size_t i = 0; i < n; ++i) rows.push_back(row(i));
     return rows;
   }
   // Depth 3: 10 children under each parent, 10 grandchildren under each child.
   for (std::size_t i = 0; i < n; i += 111) {
-    TableRow top = table_bench_row(i);
+    TableRow top = row(i);
     for (std::size_t c = 0; c < 10; ++c) {
-      TableRow child = table_bench_row(i + 1 + c * 11);
+      TableRow child = row(i + 1 + c * 11);
       for (std::size_t g = 0; g < 10; ++g) {
-        child.children.push_back(table_bench_row(i + 2 + c * 11 + g));
+        child.children.push_back(row(i + 2 + c * 11 + g));
       }
       top.children.push_back(std::move(child));
     }
@@ -291,6 +337,7 @@ std::vector<TableRow> table_bench_tree(std::size_t n, bool trees) {
 }
 
 // `kept`: the caller keeps its rows and hands the same list again; otherwise it hands a copy.
+// Either way the rows are drawn again, so they build their cells.
 Table table_bench_with_rows(Table table, const std::shared_ptr<const std::vector<TableRow>>& rows,
                             bool kept) {
   if (kept) return std::move(table).with_rows(rows);
@@ -298,12 +345,12 @@ Table table_bench_with_rows(Table table, const std::shared_ptr<const std::vector
 }
 
 // The settings both direct-rows renders use: a search, a sort, every row expanded, pages of 50.
-Table table_bench_direct(Table table, const RowKeys& expanded) {
+Table table_bench_direct(Table table, RowKeys expanded) {
   return std::move(table)
       .with_columns(table_bench_columns())
       .with_search("e")
       .with_sort(ColumnSort{"n1", SortDirection::Ascending})
-      .with_default_expanded(expanded)
+      .with_default_expanded(std::move(expanded))
       .with_default_pagination(TablePagination{0, 50});
 }
 
@@ -311,7 +358,7 @@ void BM_TableDirectRender(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const bool kept = state.range(1) != 0;
   const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees, true));
   RowKeys expanded;
   for (const TableRow& r : *rows) expanded.insert(r.key);
   std::size_t builds = 0;
@@ -321,8 +368,13 @@ void BM_TableDirectRender(benchmark::State& state) {
         table_bench_direct(table_bench_with_rows(Table("bench-direct"), rows, kept), expanded));
   });
   builds = 0;
-  for (auto _ : state) page.win->refresh();
+  table_bench_rows_built = 0;
+  double background_ms = 0;
+  for (auto _ : state) background_ms += page.time_ui_thread(state, [&] { page.win->refresh(); });
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
+  state.counters["rows_built_per_frame"] =
+      static_cast<double>(table_bench_rows_built) / state.iterations();
+  state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TableDirectRender)
     ->Args({0, 0})
@@ -330,47 +382,49 @@ BENCHMARK(BM_TableDirectRender)
     ->Args({0, 1})
     ->Args({1, 1})
     ->ArgNames({"trees", "kept"})
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
 // A caller that builds a fresh list of the same rows before each frame and moves it in: the render
-// hashes them, finds them unchanged and drops the list of the frame before. The list is built outside
-// the timing, so this is the table's own share of a render with new but equal rows. Each list is built
-// with cell elements of its own, as a caller's would be: a copy of one list shares its elements, which
-// the first frame draws and so uses up, and later frames would draw empty cells. The time is the
-// UI thread's: what the render hands to the background executor (freeing the spent list) runs on
-// this thread on the test platform and is taken out, as on the real one it runs elsewhere.
+// hashes them, finds them unchanged and drops the list of the frame before. The list is built
+// outside the timing, and so is the copy of the expanded keys handed with it (in a flat list,
+// 10,000 keys the caller would otherwise copy inside the frame), so this is the table's own share
+// of a render with new but equal rows: it still lets go of both. Each list is built with cell
+// elements of its own (`built` 0), as a caller's would be: a copy of one list shares its elements,
+// which the first frame draws and so uses up, and later frames would draw empty cells; or of rows
+// that build their cells when shown (`built` 1). The time is the UI thread's.
 void BM_TableDirectRenderFreshList(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
-  std::vector<TableRow> next = table_bench_tree(10000, trees);
+  const bool built = state.range(1) != 0;
+  std::vector<TableRow> next = table_bench_tree(10000, trees, built);
   RowKeys expanded;
   for (const TableRow& r : next) expanded.insert(r.key);
+  RowKeys next_expanded = expanded;
   std::size_t builds = 0;
   TableBenchPage page([&] {
     ++builds;
     // A render the frame asks for again (none once settled) gets its own list.
-    if (next.empty()) next = table_bench_tree(10000, trees);
-    return fw::AnyElement(
-        table_bench_direct(Table("bench-direct").with_rows(std::move(next)), expanded));
+    if (next.empty()) next = table_bench_tree(10000, trees, built);
+    if (next_expanded.empty()) next_expanded = expanded;
+    return fw::AnyElement(table_bench_direct(Table("bench-direct").with_rows(std::move(next)),
+                                             std::move(next_expanded)));
   });
   builds = 0;
   double background_ms = 0;
   for (auto _ : state) {
-    next = table_bench_tree(10000, trees);
-    const auto busy = page.t.dispatcher().background_busy();
-    const auto began = std::chrono::steady_clock::now();
-    page.win->refresh();
-    const auto background = page.t.dispatcher().background_busy() - busy;
-    const auto spent = std::chrono::steady_clock::now() - began - background;
-    state.SetIterationTime(std::chrono::duration<double>(spent).count());
-    background_ms += std::chrono::duration<double, std::milli>(background).count();
+    next = table_bench_tree(10000, trees, built);
+    next_expanded = expanded;
+    background_ms += page.time_ui_thread(state, [&] { page.win->refresh(); });
   }
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
   state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_TableDirectRenderFreshList)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("trees")
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"trees", "built"})
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
@@ -379,7 +433,7 @@ BENCHMARK(BM_TableDirectRenderFreshList)
 void BM_TableRowsCopiedByTheCaller(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees));
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees, true));
   for (auto _ : state) {
     std::vector<TableRow> copy = *rows;
     benchmark::DoNotOptimize(copy.data());
@@ -392,7 +446,7 @@ BENCHMARK(BM_TableRowsCopiedByTheCaller)->Arg(0)->Arg(1)->ArgName("trees")->Unit
 void BM_TableResizeDragFrame(benchmark::State& state) {
   const bool kept = state.range(0) != 0;
   const auto rows =
-      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, false));
+      std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, false, true));
   TableBenchPage page([&] {
     return fw::AnyElement(table_bench_with_rows(Table("bench-resize"), rows, kept)
                               .with_columns(table_bench_columns())
@@ -409,13 +463,25 @@ void BM_TableResizeDragFrame(benchmark::State& state) {
   fw::HeldButtons left;
   left.set(fw::MouseButton::Left, true);
   float dx = 0;
+  table_bench_rows_built = 0;
+  double background_ms = 0;
   for (auto _ : state) {
     dx = dx >= 60 ? 0 : dx + 4;
-    w.move_to({start.x + 4 + dx, start.y}, left);
+    background_ms += page.time_ui_thread(state, [&] {
+      w.move_to({start.x + 4 + dx, start.y}, left);
+    });
   }
+  state.counters["rows_built_per_frame"] =
+      static_cast<double>(table_bench_rows_built) / state.iterations();
+  state.counters["background_ms"] = background_ms / static_cast<double>(state.iterations());
   w.release({start.x + 4 + dx, start.y});
 }
-BENCHMARK(BM_TableResizeDragFrame)->Arg(0)->Arg(1)->ArgName("kept")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TableResizeDragFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("kept")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---- The virtual row window ----
 

@@ -150,6 +150,8 @@ void release_row_elements(std::vector<TableRow>& rows) {
     TableRow& r = rows[i];
     for (TableCell& c : r.cells) c.content.reset();
     r.expanded_content.reset();
+    r.cells_builder.reset();
+    r.expanded_builder.reset();
     if (!r.children.empty()) release_row_elements(r.children);
   }
 }
@@ -168,20 +170,33 @@ void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, fw::App& 
   app.background().release(std::move(spent));
 }
 
+// What a shown row draws in this render, built from `given` where it has builders (`shown` may be
+// `given` itself).
+void build_row_content(const TableRow& given, TableRow& shown, fw::Window& w, fw::App& a) {
+  if (given.cells_builder && *given.cells_builder)
+    shown.cells = (*given.cells_builder)(given, w, a);
+  if (given.expanded_builder && *given.expanded_builder) {
+    shown.expanded_content =
+        std::make_shared<fw::AnyElement>((*given.expanded_builder)(given, w, a));
+  }
+}
+
 // A shown row copied out of a list the caller keeps: what the render draws, without its values
 // and children.
-TableRow shown_row_copy(const TableRow& r) {
+TableRow shown_row_copy(const TableRow& r, fw::Window& w, fw::App& a) {
   TableRow out(r.key);
   out.disabled = r.disabled;
-  out.cells = r.cells;
-  out.expanded_content = r.expanded_content;
+  if (!r.cells_builder) out.cells = r.cells;
+  if (!r.expanded_builder) out.expanded_content = r.expanded_content;
+  build_row_content(r, out, w, a);
   out.background = r.background;
   out.pin = r.pin;
   out.place = r.place;
   return out;
 }
 
-// The longest row span a row source has shown: how far above its drawn window a span may start.
+// The longest row span a row source, or a list whose rows build their cells, has shown: how far
+// above its drawn window a span may start.
 struct SourceSpanEntry {
   std::size_t row_count = 0;
   std::uint64_t revision = 0;
@@ -194,6 +209,7 @@ struct TableCaches {
   std::unordered_map<fw::GlobalElementId, DirectRowsEntry> direct_rows;
   std::unordered_map<fw::GlobalElementId, TableLayout> layouts;
   std::unordered_set<fw::GlobalElementId> duplicate_keys_logged;
+  std::unordered_set<fw::GlobalElementId> spent_cells_logged;
 };
 
 TableCaches& table_caches() {
@@ -771,6 +787,7 @@ void reset_table_caches() {
   c.direct_rows.clear();
   c.layouts.clear();
   c.duplicate_keys_logged.clear();
+  c.spent_cells_logged.clear();
 }
 
 fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
@@ -976,6 +993,11 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     }
     return cell_spans(placed_cs, placed_rs);
   };
+  // A row's spans in this render, from the cells it builds where it has a builder.
+  auto spans_of_row = [&](const TableRow& r) {
+    if (r.cells_builder && *r.cells_builder) return row_spans((*r.cells_builder)(r, window, app));
+    return row_spans(r.cells);
+  };
   auto longest_span = [](const TableRow& r, std::size_t longest) {
     for (const TableCell& c : r.cells) longest = std::max(longest, c.row_span);
     return longest;
@@ -1076,6 +1098,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     };
     for (std::size_t pos = window_start; pos < window_end; ++pos) {
       TableRow r = (*row_builder)(index_at(pos), window, app);
+      build_row_content(r, r, window, app);
       r.children.clear();
       if (!virtual_on && r.pin) {
         (*r.pin == RowPin::Top ? top_rows : bottom_rows).push_back(std::move(r));
@@ -1096,7 +1119,7 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       if (window_start > 0 && seen.longest > 1) {
         spans_above = rows_reaching(
                           [&](std::size_t pos) {
-                            return row_spans((*row_builder)(index_at(pos), window, app).cells);
+                            return spans_of_row((*row_builder)(index_at(pos), window, app));
                           },
                           window_start, seen.longest)
                           .spans;
@@ -1265,16 +1288,28 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       return place < by_place.size() ? by_place[place] : nullptr;
     };
     auto page_row = [&](std::size_t i) { return row_at(placed_body[page_start + i].place); };
+    // Rows that build their cells are not built above the drawn window: how far up their spans
+    // may reach is the longest such rows have shown.
+    SourceSpanEntry* built_spans = nullptr;
+    if (virtual_on) {
+      auto& spans_cache = table_caches().source_spans;
+      make_room_for(spans_cache, identity, kTableRowCacheLimit);
+      built_spans = &spans_cache[identity];
+      if (built_spans->row_count != n_rows || built_spans->revision != order->rows_hash) {
+        *built_spans = SourceSpanEntry{n_rows, order->rows_hash, 1};
+      }
+    }
     if (virtual_on && window_start > 0) {
-      std::size_t longest = 1;
+      std::size_t longest = built_spans->longest;
       for (std::size_t i = 0; i < window_start; ++i) {
-        if (const TableRow* r = page_row(i)) longest = longest_span(*r, longest);
+        const TableRow* r = page_row(i);
+        if (r && !r->cells_builder) longest = longest_span(*r, longest);
       }
       if (longest > 1) {
         spans_above = rows_reaching(
                           [&](std::size_t i) {
                             const TableRow* r = page_row(i);
-                            return r ? row_spans(r->cells) : row_spans({});
+                            return r ? spans_of_row(*r) : row_spans({});
                           },
                           window_start, longest)
                           .spans;
@@ -1288,15 +1323,17 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
       if (kept_places) {
         const TableRow* kept = row_at(p.place);
         if (!kept) return;
-        r = shown_row_copy(*kept);
+        r = shown_row_copy(*kept, window, app);
       } else if (places_are_indices) {
         // Each place is shown once, so no row is taken twice.
         if (p.place >= rows.size()) return;
         r = std::move(rows[p.place]);
+        build_row_content(r, r, window, app);
       } else {
         if (p.place >= by_place.size() || !by_place[p.place]) return;
         r = std::move(*by_place[p.place]);
         by_place[p.place] = nullptr;
+        build_row_content(r, r, window, app);
       }
       if (!r.children.empty()) parked.push_back(std::move(r.children));
       r.children.clear();
@@ -1312,6 +1349,10 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     body_out.reserve(last - first);
     for (std::size_t i = first; i < last; ++i) take(placed_body[page_start + i], body_out);
     for (const PlacedRow& p : order->bottom) take(p, bottom_out);
+    if (built_spans) {
+      for (const TableRow& r : body_out)
+        built_spans->longest = longest_span(r, built_spans->longest);
+    }
     std::vector<std::vector<TableRow>> spent;
     spent.reserve(6 + parked.size());
     for (auto* list : {&top_rows, &body_rows, &bottom_rows, &rows, &filtered_out}) {
@@ -1712,8 +1753,15 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
             d.span_height += rr < layout.row_heights.size() ? layout.row_heights[rr] : 0.0f;
           }
         }
+        if (cell.content && !*cell.content &&
+            table_caches().spent_cells_logged.insert(identity).second) {
+          fw::log::debug("vorl::table",
+                         "row \"{}\" has a cell without its element: an element is drawn once, so "
+                         "rows drawn again build their cells (with_cells_builder)",
+                         r.key);
+        }
         fw::AnyElement content =
-            cell.content ? std::move(*cell.content) : fw::AnyElement(fw::div());
+            cell.content && *cell.content ? std::move(*cell.content) : fw::AnyElement(fw::div());
         if (columns[c].expander_column) {
           const bool open = expanded_shared->contains(r.key);
           Button b = new_button("table-row-expander", "")

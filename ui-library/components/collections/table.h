@@ -60,13 +60,25 @@ struct TableCell {
   TableCell&& with_divider(bool on) && { return (divider = on, std::move(*this)); }
 };
 
+struct TableRow;
+
+// Builds what a shown row draws in one render, from the row as given (its key and values). An
+// element is drawn once: rows drawn again (a list the caller keeps and hands again, a copy, a list
+// two tables show) hold builders rather than elements, and only the rows shown are built.
+using TableCellsBuilder =
+    std::function<std::vector<TableCell>(const TableRow& row, fw::Window&, fw::App&)>;
+using TableContentBuilder =
+    std::function<fw::AnyElement(const TableRow& row, fw::Window&, fw::App&)>;
+
 struct TableRow {
   std::string key;
   bool disabled = false;
   std::vector<std::pair<std::string, CellValue>> values;  // read by search, filters and sort
   std::vector<TableRow> children;
   std::vector<TableCell> cells;
+  std::shared_ptr<const TableCellsBuilder> cells_builder;  // replaces `cells` where set
   SharedElement expanded_content;
+  std::shared_ptr<const TableContentBuilder> expanded_builder;  // replaces `expanded_content`
   std::optional<fw::Hsla> background;
   std::optional<RowPin> pin;
   // Filled by the table.
@@ -87,6 +99,20 @@ struct TableRow {
     return (children = std::move(r), std::move(*this));
   }
   TableRow&& with_cell(TableCell c) && { return (cells.push_back(std::move(c)), std::move(*this)); }
+  TableRow&& with_cells_builder(std::shared_ptr<const TableCellsBuilder> f) && {
+    return (cells_builder = std::move(f), std::move(*this));
+  }
+  TableRow&& with_cells_builder(TableCellsBuilder f) && {
+    return (cells_builder = std::make_shared<const TableCellsBuilder>(std::move(f)),
+            std::move(*this));
+  }
+  TableRow&& with_expanded_builder(std::shared_ptr<const TableContentBuilder> f) && {
+    return (expanded_builder = std::move(f), std::move(*this));
+  }
+  TableRow&& with_expanded_builder(TableContentBuilder f) && {
+    expanded_builder = std::make_shared<const TableContentBuilder>(std::move(f));
+    return std::move(*this);
+  }
   TableRow&& with_expanded_content(fw::AnyElement e) && {
     expanded_content = std::make_shared<fw::AnyElement>(std::move(e));
     return std::move(*this);
@@ -215,7 +241,7 @@ struct Table {
   std::optional<TableColumnDefaults> column_defaults;
   std::vector<TableRow> rows;
   // Rows the caller keeps between renders: handed again unchanged, they are neither hashed nor
-  // derived again.
+  // derived again. Their rows draw on every frame through cell builders.
   std::shared_ptr<const std::vector<TableRow>> shared_rows;
   std::size_t row_count = 0;
   std::shared_ptr<const RowBuilder> row_builder;

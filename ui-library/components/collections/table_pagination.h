@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "ui-library/components/collections/table_values.h"
 #include "ui-library/components/data_table/column_sort.h"
@@ -54,13 +56,15 @@ bool same_page_reset_key(const PageResetKey& a, const PageResetKey& b);
 // keyed one: a table handed 10,000 fresh rows every render hashes them all each time. Each word is
 // one multiply in a chain, so the fewer words a row makes, the sooner it is hashed: a short
 // text is one word with its length, and a value's kind shares a word with its text's length.
+// Everything is inlined, so that a hasher held in a local keeps its state in registers.
+#define VORL_HASH_INLINE [[gnu::always_inline]] inline
 class RowsHasher {
  public:
-  void add_u64(std::uint64_t v) { mix(v); }
-  void add_f64(double v) { mix(std::bit_cast<std::uint64_t>(v)); }  // by its bit pattern
-  void add_text(std::string_view text) { add_text_after(text, 0); }
-  void add_bool(bool v) { add_u64(v ? 1 : 0); }
-  void add_value(const CellValue& v) {
+  VORL_HASH_INLINE void add_u64(std::uint64_t v) { mix(v); }
+  VORL_HASH_INLINE void add_f64(double v) { mix(std::bit_cast<std::uint64_t>(v)); }  // bit pattern
+  VORL_HASH_INLINE void add_text(std::string_view text) { add_text_after(text, 0); }
+  VORL_HASH_INLINE void add_bool(bool v) { add_u64(v ? 1 : 0); }
+  VORL_HASH_INLINE void add_value(const CellValue& v) {
     const auto kind = static_cast<std::uint64_t>(v.kind);
     if (v.kind == CellValue::Kind::Text) {
       add_text_after(v.text, kind);
@@ -76,7 +80,7 @@ class RowsHasher {
   // and tag in its top byte; a longer text as a word of its length and tag with the top bit set,
   // then whole words and its last 1 to 7 bytes zero-padded. Each form reads back to one text, so
   // no field can run into the next.
-  void add_text_after(std::string_view text, std::uint64_t tag) {
+  VORL_HASH_INLINE void add_text_after(std::string_view text, std::uint64_t tag) {
     const std::size_t n = text.size();
     if (n < 8) {
       mix(tail_word(text.data(), n) | (std::uint64_t{n} << 56) | (tag << 59));
@@ -94,7 +98,7 @@ class RowsHasher {
   }
   // Bytes p[0..n) (n < 8) as the low bytes of a word, the rest zero, without a copy of variable
   // length (a call of its own): two loads that overlap, or three single bytes.
-  static std::uint64_t tail_word(const char* p, std::size_t n) {
+  VORL_HASH_INLINE static std::uint64_t tail_word(const char* p, std::size_t n) {
     if (n >= 4) {
       std::uint32_t low, high;
       std::memcpy(&low, p, 4);
@@ -107,7 +111,7 @@ class RowsHasher {
     };
     return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
   }
-  void mix(std::uint64_t word) {
+  VORL_HASH_INLINE void mix(std::uint64_t word) {
     const unsigned __int128 p =
         static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) * (word ^ 0xe7037ed1a0b428dbULL);
     state_ = static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
@@ -117,14 +121,42 @@ class RowsHasher {
   std::uint64_t words_ = 0;
 };
 
-namespace detail {
+#undef VORL_HASH_INLINE
 
-// The rows into two chains: a row's own fields and even values into `h`, its odd values into
-// `odd`, so that the two chains' multiplies overlap.
+// Hashes rows given directly: the count, then each row's key, disabled flag, values and
+// children, in preorder (each list's count before its rows).
 template <class Row>
-void hash_rows_into(RowsHasher& h, RowsHasher& odd, const std::vector<Row>& rows) {
+void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
+  // Two chains in locals: a row's own fields and even values into `h`, its odd values into `odd`,
+  // so that the chains' multiplies overlap. Held in memory, each state would be stored and loaded
+  // again around every read of a text, whose bytes could alias it.
+  RowsHasher h = out;
+  RowsHasher odd;
+  std::vector<std::pair<const std::vector<Row>*, std::size_t>> lists;
+  lists.reserve(4);
   h.add_u64(rows.size());
-  for (const Row& r : rows) {
+  lists.emplace_back(&rows, 0);
+  while (!lists.empty()) {
+    auto& [list, next] = lists.back();
+    if (next == list->size()) {
+      lists.pop_back();
+      continue;
+    }
+    // The rows' values and their long texts sit in blocks of their own: they are asked for a few
+    // rows ahead so that the waits for memory overlap.
+    constexpr std::size_t kAhead = 8;
+    if (next + kAhead < list->size()) {
+      const auto& values = (*list)[next + kAhead].values;
+      const char* block = reinterpret_cast<const char*>(values.data());
+      for (std::size_t b = 0; b < values.size() * sizeof(values[0]); b += 64)
+        __builtin_prefetch(block + b);
+    }
+    if (next + kAhead / 2 < list->size()) {
+      for (const auto& [column, value] : (*list)[next + kAhead / 2].values) {
+        if (value.kind == CellValue::Kind::Text) __builtin_prefetch(value.text.data());
+      }
+    }
+    const Row& r = (*list)[next++];
     h.add_text(r.key);
     h.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
     const std::size_t n = r.values.size();
@@ -139,19 +171,11 @@ void hash_rows_into(RowsHasher& h, RowsHasher& odd, const std::vector<Row>& rows
       h.add_text(r.values[i].first);
       h.add_value(r.values[i].second);
     }
-    hash_rows_into(h, odd, r.children);
+    h.add_u64(r.children.size());
+    if (!r.children.empty()) lists.emplace_back(&r.children, 0);
   }
-}
-
-}  // namespace detail
-
-// Hashes rows given directly: the count, then each row's key, disabled flag, values and
-// children, recursively.
-template <class Row>
-void hash_row_list(RowsHasher& h, const std::vector<Row>& rows) {
-  RowsHasher odd;
-  detail::hash_rows_into(h, odd, rows);
   h.add_u64(odd.finish());
+  out = h;
 }
 
 }  // namespace vorl::components

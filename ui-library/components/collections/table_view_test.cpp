@@ -502,7 +502,8 @@ TEST(TableView, TheAccessibilityTreeReadsRowsCellsAndHandles) {
 }
 
 // A row span that starts above the drawn rows still covers its places in them: the cells there
-// are placeholders, for rows given directly and for a row source alike.
+// are placeholders, for rows given directly (with their cells, or a kept list whose rows build
+// them) and for a row source alike.
 TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
   auto make_row = [](std::size_t i) {
     TableCell first(fw::AnyElement(fw::text(std::to_string(i))));
@@ -513,23 +514,36 @@ TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
         .with_cell(TableCell(fw::AnyElement(fw::div().id("c2-" + std::to_string(i)).child(
             fw::AnyElement(fw::text("v"))))));
   };
-  for (bool source : {false, true}) {
+  enum class Given { Direct, Built, Source };
+  std::vector<TableRow> built;
+  for (std::size_t i = 0; i < 100; ++i) {
+    built.push_back(TableRow("s" + std::to_string(i))
+                        .with_cells_builder([&](const TableRow& r, fw::Window&, fw::App&) {
+                          return make_row(std::stoul(r.key.substr(1))).cells;
+                        }));
+  }
+  const auto kept = std::make_shared<const std::vector<TableRow>>(std::move(built));
+  for (Given given : {Given::Direct, Given::Built, Given::Source}) {
+    const bool source = given == Given::Source;
+    const char* id =
+        source ? "spans-source" : (given == Given::Built ? "spans-built" : "spans-direct");
     TableWindow w([&] {
-      Table table = Table(source ? "spans-source" : "spans-direct")
-                        .with_columns({TableColumn("k", "K"), TableColumn("a", "A"),
-                                       TableColumn("b", "B")})
-                        .with_virtualization(40, 1)
-                        .with_height(240);
+      Table table =
+          Table(id)
+              .with_columns({TableColumn("k", "K"), TableColumn("a", "A"), TableColumn("b", "B")})
+              .with_virtualization(40, 1)
+              .with_height(240);
       if (source) {
         return fw::AnyElement(std::move(table).with_row_count(100).with_row_builder(
             [&](std::size_t i, fw::Window&, fw::App&) { return make_row(i); }));
       }
+      if (given == Given::Built) return fw::AnyElement(std::move(table).with_rows(kept));
       std::vector<TableRow> rows;
       for (std::size_t i = 0; i < 100; ++i) rows.push_back(make_row(i));
       return fw::AnyElement(std::move(table).with_rows(std::move(rows)));
     });
     w.settle();
-    const fw::Bounds box = *w.win->find(source ? "spans-source" : "spans-direct");
+    const fw::Bounds box = *w.win->find(id);
     for (int i = 0; i < 3; ++i) {
       w.win->scroll(box.center(), fw::pixel_delta(0, -400));
       w.win->advance_clock(std::chrono::milliseconds(500));
@@ -549,7 +563,7 @@ TEST(TableView, ASpanFromAboveTheDrawnRowsCoversThem) {
     for (const std::string& k : drawn_covered) {
       for (const auto& n : tree.nodes) {
         EXPECT_FALSE(n.role == fw::accessibility::Role::Cell && n.name == k)
-            << "row " << k << " shows its covered cell (" << (source ? "source" : "direct") << ")";
+            << "row " << k << " shows its covered cell (" << id << ")";
       }
     }
   }
@@ -1002,6 +1016,94 @@ TEST(TableView, AKeptListExpandsAndAListHandedAnewIsReadFromThenOn) {
   rows = make({3, 2, 1});
   w.refresh();
   EXPECT_EQ(w.order(keys), (Keys{"r0", "r1", "r2"}));
+}
+
+// Rows whose cells are built from their values, for each render that shows them.
+std::shared_ptr<const std::vector<TableRow>> built_rows(const std::vector<std::string>& names) {
+  auto cells =
+      std::make_shared<const TableCellsBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
+        std::vector<TableCell> out;
+        for (const auto& [column, value] : r.values) {
+          out.emplace_back(fw::AnyElement(fw::text(value.kind == CellValue::Kind::Text
+                                                       ? value.text
+                                                       : column + std::to_string(value.number))));
+        }
+        return out;
+      });
+  std::vector<TableRow> rows;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    rows.push_back(TableRow("r" + std::to_string(i))
+                       .with_value("name", CellValue::of_text(names[i]))
+                       .with_cells_builder(cells));
+  }
+  rows[0].expanded_builder =
+      std::make_shared<const TableContentBuilder>([](const TableRow& r, fw::Window&, fw::App&) {
+        return fw::AnyElement(fw::text("more about " + r.values[0].second.text));
+      });
+  return std::make_shared<const std::vector<TableRow>>(std::move(rows));
+}
+
+// A list drawn again, as the caller keeps it or as a copy of it, shows its cells and expanded
+// content in every frame: a plain frame, a hover, a sort change.
+TEST(TableView, RowsDrawnAgainShowTheirCellsInEveryFrame) {
+  for (const bool kept : {true, false}) {
+    SCOPED_TRACE(kept ? "kept" : "copied");
+    const auto rows = built_rows({"alpha", "beta", "gamma"});
+    std::optional<ColumnSort> sort;
+    TableWindow w([&] {
+      Table table = Table("drawn-again")
+                        .with_columns({TableColumn("name", "Name")})
+                        .with_sort(sort)
+                        .with_on_row_hover([](const auto&, fw::Window&, fw::App&) {});
+      if (kept) {
+        table.shared_rows = rows;
+      } else {
+        table.rows = *rows;
+      }
+      return fw::AnyElement(std::move(table));
+    });
+    auto text = [&] {
+      const fw::accessibility::Node* table = w.node("drawn-again");
+      return table ? fw::accessibility::joined_text(w.window().accessibility_tree(), *table)
+                   : std::string();
+    };
+    w.settle();
+    for (int frame = 0; frame < 4; ++frame) {
+      SCOPED_TRACE(frame);
+      if (frame == 1) w.win->move_to(w.win->center_of(fw::ElementId("r1")));
+      if (frame == 2) sort = ColumnSort{"name", SortDirection::Descending};
+      w.refresh();
+      const std::string shown = text();
+      for (const char* name : {"alpha", "beta", "gamma", "more about alpha"}) {
+        EXPECT_NE(shown.find(name), std::string::npos) << shown;
+      }
+    }
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(w.order({"r0", "r1", "r2"}), (Keys{"r2", "r1", "r0"}));
+  }
+}
+
+// One kept list rendered twice in a frame, by two tables: both show its cells.
+TEST(TableView, AKeptListShownByTwoTablesFillsBoth) {
+  const auto rows = built_rows({"alpha", "beta"});
+  TableWindow w([&] {
+    return fw::AnyElement(
+        fw::div()
+            .child(Table("first").with_columns({TableColumn("name", "Name")}).with_rows(rows))
+            .child(Table("second").with_columns({TableColumn("name", "Name")}).with_rows(rows)));
+  });
+  w.settle();
+  for (int frame = 0; frame < 2; ++frame) {
+    w.refresh();
+    for (const char* id : {"first", "second"}) {
+      const fw::accessibility::Node* table = w.node(id);
+      ASSERT_NE(table, nullptr) << id;
+      const std::string shown =
+          fw::accessibility::joined_text(w.window().accessibility_tree(), *table);
+      EXPECT_NE(shown.find("alpha"), std::string::npos) << id << ": " << shown;
+      EXPECT_NE(shown.find("beta"), std::string::npos) << id << ": " << shown;
+    }
+  }
 }
 
 }  // namespace
