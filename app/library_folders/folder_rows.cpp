@@ -119,30 +119,39 @@ fw::AnyElement render_library_folders_section(fw::Window& window, fw::App& app) 
 
 fw::AnyElement local_files_menu(std::weak_ptr<vorl::router::RouterState> router,
                                 fw::Window& window, fw::App& app) {
-  vc::MenuGroup group;
-  group.push_back(local_files_item(
-      "library-add-folder", "A folder of chapters\u2026", "i-lucide-folder",
-      [router](const std::string&, fw::Window& w, fw::App& a) { pick_local_files(true, w, router, a); }));
-  group.push_back(local_files_item(
-      "library-add-archives", "CBZ or ZIP files\u2026", "i-lucide-file-archive",
-      [router](const std::string&, fw::Window& w, fw::App& a) { pick_local_files(false, w, router, a); }));
-  group.push_back(local_files_item(
-      "library-add-library-folder", "A library folder\u2026", "i-lucide-library",
-      [](const std::string&, fw::Window& w, fw::App& a) { pick_library_folder(w, a); }));
-  if (!settings::persisted_library_folders(app).get(app).empty()) {
-    group.push_back(local_files_item(
-        "library-rescan-folders", "Rescan library folders", "i-lucide-refresh-cw",
-        [](const std::string&, fw::Window&, fw::App& a) { rescan_library_folders(a); }));
-  }
-  auto content = vc::new_menu_props_with_static_id("library-add-files-content");
-  content.groups = {std::move(group)};
   auto trigger = vc::new_button(fw::ElementId("library-add-files-button"), "Add files")
                      .with_icon("i-lucide-file-plus")
                      .with_color(ColorRole::Neutral)
                      .with_variant(ColorVariant::Outline);
   trigger.accessible_label = "Add series from your files";
   vc::DropdownMenu menu(fw::ElementId("library-add-files"), std::move(trigger).render(window, app),
-                        std::move(content));
+                        vc::new_menu_props_with_static_id("library-add-files-content"));
+  // Made while shown: the list of library folders is read then, so that adding a folder draws
+  // the page around the closed menu again only when it is open.
+  menu.make_content = [router, &app] {
+    vc::MenuGroup group;
+    group.push_back(local_files_item("library-add-folder", "A folder of chapters\u2026",
+                                     "i-lucide-folder",
+                                     [router](const std::string&, fw::Window& w, fw::App& a) {
+                                       pick_local_files(true, w, router, a);
+                                     }));
+    group.push_back(local_files_item("library-add-archives", "CBZ or ZIP files\u2026",
+                                     "i-lucide-file-archive",
+                                     [router](const std::string&, fw::Window& w, fw::App& a) {
+                                       pick_local_files(false, w, router, a);
+                                     }));
+    group.push_back(local_files_item(
+        "library-add-library-folder", "A library folder\u2026", "i-lucide-library",
+        [](const std::string&, fw::Window& w, fw::App& a) { pick_library_folder(w, a); }));
+    if (!settings::persisted_library_folders(app).get(app).empty()) {
+      group.push_back(local_files_item(
+          "library-rescan-folders", "Rescan library folders", "i-lucide-refresh-cw",
+          [](const std::string&, fw::Window&, fw::App& a) { rescan_library_folders(a); }));
+    }
+    auto content = vc::new_menu_props_with_static_id("library-add-files-content");
+    content.groups = {std::move(group)};
+    return content;
+  };
   return std::move(menu).render(window, app);
 }
 

@@ -67,6 +67,7 @@ fw::AnyElement library_series_menu(const Library& page, const std::string& menu_
   vorl::components::DropdownMenu menu(
       fw::ElementId(menu_id), std::move(trigger),
       vorl::components::new_menu_props_with_static_id("library-series-menu"));
+  menu.build_when_opened = true;
   menu.make_content = [menu_id, row, writes = page.entry_writes, move = library_move(page)] {
     auto content = vorl::components::new_menu_props_with_string_id(menu_id + "-content");
     content.min_width = 208;
@@ -93,23 +94,6 @@ vorl::router::LinkTarget continue_target(const records::LibraryEntry& row) {
 
 vorl::router::LinkTarget series_target(const records::Manga& manga) {
   return vorl::router::LinkTarget(series_route_path(manga.attribution.source.text, manga.id.text));
-}
-
-// `card` (a roving item) with Enter opening `target`: the focus sits on the roving frame, so the
-// key reaches this wrapper on its way up.
-fw::AnyElement enter_opens(fw::AnyElement card, vorl::router::LinkTarget target, fw::Window& window,
-                           fw::App& app) {
-  const auto window_id = vorl::components::link_window_id(window, app);
-  return fw::AnyElement(
-      fw::div()
-          .on_key_down([target = std::move(target), window_id](const fw::KeyDownEvent& event,
-                                                               fw::Window& w, fw::App& a) {
-            const auto& stroke = event.keystroke;
-            if (stroke.key != "enter" || stroke.modifiers != fw::Modifiers{}) return;
-            vorl::router::activate_link_target(target, nullptr, window_id, a);
-            w.stop_propagation();
-          })
-          .child(std::move(card)));
 }
 
 std::int64_t library_now_unix(const fw::App& app) {
@@ -214,10 +198,10 @@ fw::AnyElement render_library_card(const Library& page, std::size_t index, std::
   auto link =
       widgets::clickable_card_frame(fw::ElementId("library-card", i), series_target(row.manga),
                                     std::move(children), row.manga.title, window, app);
-  auto root = fw::div().relative().flex_none();
-  root.child(enter_opens(
-      widgets::roving_focus_card(page.focus, index, shown, std::move(link), window, app),
-      series_target(row.manga), window, app));
+  // As wide as its body: the line then lays it out without measuring its content first.
+  auto root = fw::div().relative().flex_none().w(fw::px(width));
+  root.child(widgets::roving_focus_card(page.focus, index, shown, std::move(link), window, app,
+                                        series_target(row.manga)));
 
   auto badges = fw::div()
                     .absolute()
@@ -346,9 +330,8 @@ fw::AnyElement render_library_row(const Library& page, std::size_t index, std::s
   auto link = widgets::clickable_card_frame(fw::ElementId("library-row", i), series_target(manga),
                                             std::move(children), manga.title, window, app);
   auto line = fw::div().flex().flex_row().items_center().gap(fw::layout::rems(0.5f)).w_full();
-  line.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(enter_opens(
-      widgets::roving_focus_card(page.focus, index, shown, std::move(link), window, app),
-      series_target(manga), window, app))));
+  line.child(fw::AnyElement(fw::div().flex_1().min_w(fw::px(0)).child(widgets::roving_focus_card(
+      page.focus, index, shown, std::move(link), window, app, series_target(manga)))));
   if (row.progress) {
     Button resume =
         vorl::components::new_button(fw::ElementId("library-row-continue", i), "Continue");

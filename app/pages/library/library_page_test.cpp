@@ -507,6 +507,30 @@ TEST_F(LibraryPageTest, AFailedBulkWriteSaysSoInAnErrorToast) {
             (std::vector<std::string>{"0"}));
 }
 
+// The rescan item is there only with library folders; the closed menu reads none of them, so a
+// folder added meanwhile does not draw the page again.
+TEST_F(LibraryPageTest, TheAddFilesMenuOffersTheRescanOnlyWithLibraryFolders) {
+  add("md", "1", "Blue Period", 300);
+  show();
+  const auto set_folders = [&](std::vector<std::string> folders) {
+    f.t.update([&](fw::App& app) { settings::persisted_library_folders(app).set(folders, app); });
+    f.settle();
+    f.win.draw();
+  };
+  const auto page_renders = [&] { return f.win.window().render_count(library->id()); };
+  const auto before = page_renders();
+  set_folders({"/comics"});
+  EXPECT_EQ(page_renders(), before);
+  set_folders({});
+  click(fw::ElementId("library-add-files-button"));
+  ASSERT_TRUE(shows(fw::ElementId("library-add-files-content")));
+  EXPECT_TRUE(has_text("A library folder\u2026"));
+  EXPECT_FALSE(has_text("Rescan library folders"));
+  set_folders({"/comics"});
+  draw();
+  EXPECT_TRUE(has_text("Rescan library folders"));
+}
+
 TEST_F(LibraryPageTest, TheCardMenuPinsAndThePinnedSeriesLeads) {
   add("md", "1", "Blue Period", 300);
   add("md", "2", "Dandadan", 200);

@@ -219,6 +219,93 @@ fw::EventHandler<fw::MouseDownEvent> context_menu_blocker_secondary_press(
   };
 }
 
+// Openings asked for by unbuilt dropdown triggers (`build_when_opened`), at most one per window:
+// the menu under `parent` + `id` builds its root when it is next drawn.
+struct MenuOpenRequest {
+  const fw::Window* window = nullptr;
+  std::weak_ptr<const void> window_alive;
+  std::shared_ptr<const fw::GlobalElementId> parent;
+  fw::ElementId id;
+  bool keyboard = false;
+  std::uint64_t frame = 0;  // the window's frame when it was asked for
+};
+struct MenuOpenRequests {
+  std::vector<MenuOpenRequest> list;
+};
+
+// A request not met within this many frames is dropped: its trigger is no longer drawn, and a
+// trigger drawn again later must not open by itself.
+constexpr std::uint64_t kMenuRequestFrames = 2;
+
+void request_menu_open(MenuOpenRequest request, fw::App& app) {
+  auto& list = app.global_or_default<MenuOpenRequests>().list;
+  std::erase_if(list, [&](const MenuOpenRequest& r) {
+    return r.window == request.window || r.window_alive.expired();
+  });
+  list.push_back(std::move(request));
+}
+
+// Whether the menu `id` drawn now was asked to open, and then whether from the keyboard; the
+// request is used up.
+std::optional<bool> take_menu_open_request(const fw::ElementId& id, fw::Window& window,
+                                           fw::App& app) {
+  auto* requests = app.try_global<MenuOpenRequests>();
+  if (!requests) return std::nullopt;
+  auto& list = requests->list;
+  const auto found = std::ranges::find_if(list, [&](const MenuOpenRequest& r) {
+    return r.window == &window && !r.window_alive.expired();
+  });
+  if (found == list.end()) return std::nullopt;
+  if (window.frame_number() > found->frame + kMenuRequestFrames) {
+    list.erase(found);
+    return std::nullopt;
+  }
+  if (!(found->id == id) || !(*found->parent == window.current_global_id())) return std::nullopt;
+  const bool keyboard = found->keyboard;
+  list.erase(found);
+  return keyboard;
+}
+
+// The trigger of a dropdown whose root is not built: the closed menu's wrapper and trigger box,
+// whose press and keys ask for the root and draw the view again.
+fw::AnyElement unbuilt_dropdown_trigger(const DropdownMenu& menu, fw::AnyElement trigger,
+                                        fw::Window& window) {
+  fw::Div trigger_box = fw::div().id(fw::child_id(menu.id, "trigger"));
+  if (menu.shrinkable_trigger) trigger_box = fw::Div(std::move(trigger_box).min_w(fw::px(0)));
+  if (!menu.disabled) {
+    MenuOpenRequest request{&window, window.lifetime(), window.shared_global_id(), menu.id};
+    const auto ask = [request, view = window.current_view()](bool keyboard, fw::Window& w,
+                                                             fw::App& a) {
+      MenuOpenRequest r = request;
+      r.keyboard = keyboard;
+      r.frame = w.frame_number();
+      request_menu_open(std::move(r), a);
+      if (view) {
+        a.notify(*view);
+      } else {
+        w.refresh();
+      }
+    };
+    trigger_box = fw::Div(
+        std::move(trigger_box)
+            .on_mouse_down(fw::MouseButton::Left,
+                           [ask](const fw::MouseDownEvent&, fw::Window& w, fw::App& a) {
+                             ask(false, w, a);
+                           })
+            .on_key_down([ask](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+              const std::string& key = e.keystroke.key;
+              if (key != "down" && key != "enter" && key != "space") return;
+              w.stop_propagation();
+              ask(true, w, a);
+            }));
+  }
+  trigger_box.child(std::move(trigger));
+  fw::Div wrapper = fw::div().id(menu.id).relative();
+  if (menu.shrinkable_trigger) wrapper = fw::Div(std::move(wrapper).min_w(fw::px(0)));
+  wrapper.child(std::move(trigger_box));
+  return fw::AnyElement(std::move(wrapper));
+}
+
 }  // namespace
 
 namespace {
@@ -308,6 +395,13 @@ DropdownMenu menu_with_trigger(std::string id, fw::AnyElement trigger, MenuConte
 }
 
 fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
+  // Set when an unbuilt trigger asked to open: whether from the keyboard.
+  std::optional<bool> asked_from_keyboard;
+  if (build_when_opened && !open && !open_binding && !default_open && !on_open_change &&
+      !window.has_element_state<fw::Entity<bool>>(fw::child_id(id, "value"))) {
+    asked_from_keyboard = take_menu_open_request(id, window, app);
+    if (!asked_from_keyboard) return unbuilt_dropdown_trigger(*this, std::move(trigger), window);
+  }
   const bool as_sheet = menu_uses_sheet(sheet, window, app);
   MenuRootFrame f =
       use_menu_root(id, open, std::move(open_binding), default_open, std::move(on_open_change),
@@ -319,6 +413,13 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
       s.keyboard_opened = true;
     }
   });
+  // Built closed now, so that its presence and trigger bounds are there when it opens next frame.
+  if (asked_from_keyboard) {
+    f.root.update(app, [&](MenuRootState& s, fw::Context<MenuRootState>&) {
+      s.keyboard_opened = *asked_from_keyboard;
+    });
+    if (f.open.set_open) f.open.set_open(true, window, app);
+  }
 
   fw::Div trigger_box = fw::div().id(fw::child_id(id, "trigger"));
   if (shrinkable_trigger) trigger_box = fw::Div(std::move(trigger_box).min_w(fw::px(0)));
