@@ -4,8 +4,9 @@
 //   (the route change, the page with its 13 sections, layout, the scene and its paint), and until
 //   the frames that first frame asks for are drawn and the last is painted (`settled_ms`); the
 //   first frame split into the release with the route change, its drawing and its painting
-//   (`route_ms`, `draw_ms`, `paint_ms`). As in the program's window host, what a frame leaves
-//   (the page before, its element states) is let go once the frame is painted;
+//   (`route_ms`, `draw_ms`, `paint_ms`). As in the program's window host, the frame is drawn
+//   and painted in one update, and what it leaves (the frame before, the page left with its
+//   element states and views) is let go once it is painted (`after_ms`);
 // - switch: a click on the "Show adult series" switch until the next frame is drawn, and painted;
 // - swatch: a click on a primary colour swatch until the next painted frame (the theme resolved
 //   again and the window drawn anew);
@@ -169,7 +170,7 @@ void BM_SettingsOpen(benchmark::State& state, const char* from) {
     state.SkipWithError("the app could not be made");
     return;
   }
-  std::vector<double> wall, cpu, settled, route, draw, paint;
+  std::vector<double> wall, cpu, settled, route, draw, paint, after;
   for (auto _ : state) {
     const auto at = b.app.link("Settings");
     if (!at) {
@@ -187,16 +188,22 @@ void BM_SettingsOpen(benchmark::State& state, const char* from) {
     window.dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, *at, {}, 1}, b.app.t.app());
     b.app.t.run_until_parked();
     const double routed = span.wall_ms();
-    window.draw(b.app.t.app());
-    const double drawn = span.wall_ms();
-    b.paint();
-    wall.push_back(span.wall_ms());
-    cpu.push_back(span.cpu_ms());
+    double drawn = 0;
+    // As the window host draws a frame: in one update, drawn, painted, and then what the frame
+    // before left let go; the update's flush (the pages and views released) comes after the
+    // frame is on screen, as it does in the program.
+    b.app.t.update([&](fw::App& a) {
+      window.draw(a);
+      drawn = span.wall_ms();
+      b.paint();
+      wall.push_back(span.wall_ms());
+      cpu.push_back(span.cpu_ms());
+      window.release_spent();
+    });
     route.push_back(routed);
     draw.push_back(drawn - routed);
     paint.push_back(wall.back() - drawn);
-    // As the window host does once the frame is on screen.
-    window.release_spent();
+    after.push_back(span.wall_ms() - wall.back());
     // The frames the first asks for (the measured width, the sections then in view), to the
     // last one painted.
     for (int i = 0; i < 8 && window.needs_draw(); ++i) {
@@ -214,6 +221,9 @@ void BM_SettingsOpen(benchmark::State& state, const char* from) {
   state.counters["route_ms"] = median(route);
   state.counters["draw_ms"] = median(draw);
   state.counters["paint_ms"] = median(paint);
+  // What the window host does once that frame is on screen: the frame before and the page left
+  // let go.
+  state.counters["after_ms"] = median(after);
 }
 BENCHMARK_CAPTURE(BM_SettingsOpen, from_library, "Library")
     ->Iterations(15)
