@@ -53,13 +53,17 @@ constexpr int kSeries = 5'000;
 constexpr int kChapters = 40;
 constexpr int kVisits = 3;
 constexpr int kCategories = 20;
+// The uneven backup: one series in a hundred has this many chapters, as a long-running series
+// beside short ones does.
+constexpr int kLongChapters = 4'000;
 
 std::string series_uuid(int i) { return fmt::format("0f1e2d3c-4b5a-6978-8796-{:012x}", i); }
 
-// The backup's plain bytes.
-std::string backup_message() {
+// The backup's plain bytes; with `uneven`, every hundredth series is a long one.
+std::string backup_message(bool uneven) {
   Wire backup;
   for (int i = 0; i < kSeries; ++i) {
+    const int chapters = uneven && i % 100 == 50 ? kLongChapters : kChapters;
     Wire series;
     series.varint(1, 7)
         .text(2, "/manga/" + series_uuid(i))
@@ -69,7 +73,7 @@ std::string backup_message() {
         .text(9, fmt::format("https://uploads.example.org/covers/{}.jpg", i))
         .varint(8, 1)
         .varint(13, 1'700'000'000'000 + std::int64_t{i} * 1000);
-    for (int n = 0; n < kChapters; ++n) {
+    for (int n = 0; n < chapters; ++n) {
       const float number = static_cast<float>(n + 1);
       std::uint32_t bits = 0;
       std::memcpy(&bits, &number, sizeof bits);
@@ -104,18 +108,17 @@ struct BackupFile {
   }
 };
 
-// The gzipped backup, written once by a child process so that building it leaves this process's
-// peak memory as it was.
-BackupFile& backup_file() {
-  static BackupFile file = [] {
-    BackupFile made;
+// The gzipped backup, written by a child process so that building it leaves this process's peak
+// memory as it was.
+void write_backup_file(BackupFile& made, bool uneven) {
+  {
     std::string pattern = (fs::temp_directory_path() / "velpra-import-bench-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     made.folder = pattern;
     made.path = made.folder / "library.tachibk";
     const pid_t child = fork();
     if (child == 0) {
-      const std::string plain = backup_message();
+      const std::string plain = backup_message(uneven);
       std::ofstream(made.path, std::ios::binary) << imports::mihon::testing::gzip_bytes(plain);
       std::ofstream(made.folder / "inflated") << plain.size();
       _exit(0);
@@ -123,8 +126,14 @@ BackupFile& backup_file() {
     int status = 0;
     if (child < 0 || waitpid(child, &status, 0) != child || status != 0) std::abort();
     std::ifstream(made.folder / "inflated") >> made.inflated;
-    return made;
-  }();
+  }
+}
+
+// Each backup, written once.
+BackupFile& backup_file(bool uneven = false) {
+  static BackupFile files[2];
+  BackupFile& file = files[uneven ? 1 : 0];
+  if (file.path.empty()) write_backup_file(file, uneven);
   return file;
 }
 
@@ -174,8 +183,8 @@ class FrameReader {
   std::thread thread_;
 };
 
-void BM_MihonImport(benchmark::State& state) {
-  BackupFile& file = backup_file();
+void BM_MihonImport(benchmark::State& state, bool uneven) {
+  BackupFile& file = backup_file(uneven);
   double ui_read_max = 0;
   double hold_max = 0;
   double peak_growth = 0;
@@ -208,7 +217,15 @@ void BM_MihonImport(benchmark::State& state) {
   state.counters["inflated_mb"] = static_cast<double>(file.inflated) / (1 << 20);
   state.counters["file_mb"] = static_cast<double>(fs::file_size(file.path)) / (1 << 20);
 }
-BENCHMARK(BM_MihonImport)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK_CAPTURE(BM_MihonImport, even, false)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
+// The same with one series in a hundred of 4,000 chapters: the lock holds must stay as short.
+BENCHMARK_CAPTURE(BM_MihonImport, uneven, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 // The reader's share: the file read, inflated and walked into records.
 void BM_MihonRead(benchmark::State& state) {

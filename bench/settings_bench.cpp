@@ -2,7 +2,11 @@
 // shaped with the bundled fonts and each frame painted with QPainter into a window-sized image:
 // - open: from the release on the sidebar's "Settings" until the page's first frame is painted
 //   (the route change, the page with its 13 sections, layout, the scene and its paint), and until
-//   the frames that first frame asks for are drawn and the last is painted (`settled_ms`);
+//   the frames that first frame asks for are drawn and the last is painted (`settled_ms`); the
+//   first frame split into the release with the route change, its drawing and its painting
+//   (`route_ms`, `draw_ms`, `paint_ms`). As in the program's window host, the frame is drawn
+//   and painted in one update, and what it leaves (the frame before, the page left with its
+//   element states and views) is let go once it is painted (`after_ms`);
 // - switch: a click on the "Show adult series" switch until the next frame is drawn, and painted;
 // - swatch: a click on a primary colour swatch until the next painted frame (the theme resolved
 //   again and the window drawn anew);
@@ -108,13 +112,16 @@ struct SettingsBench {
     if (!text->add_fonts(fw::bundled_fonts()) || !text->add_fonts(ui::appearance::look_font_files()))
       return false;
     renderer = std::make_unique<fw::platform::SceneRenderer>(text);
-    return app.prepare(
+    const bool made = app.prepare(
         kSeries,
         [](fw::App& a) {
           ui::appearance::install_appearance(a);
           fw::set_reduced_motion(a, true);
         },
         text);
+    // As the program's window host: what a frame leaves goes once the frame is painted.
+    if (made) app.win->window().release_spent_after_present(true);
+    return made;
   }
   void paint() {
     backing.fill(Qt::white);
@@ -163,7 +170,7 @@ void BM_SettingsOpen(benchmark::State& state, const char* from) {
     state.SkipWithError("the app could not be made");
     return;
   }
-  std::vector<double> wall, cpu, settled;
+  std::vector<double> wall, cpu, settled, route, draw, paint, after;
   for (auto _ : state) {
     const auto at = b.app.link("Settings");
     if (!at) {
@@ -180,10 +187,23 @@ void BM_SettingsOpen(benchmark::State& state, const char* from) {
     // would draw the frames after it too.
     window.dispatch_event(fw::MouseUpEvent{fw::MouseButton::Left, *at, {}, 1}, b.app.t.app());
     b.app.t.run_until_parked();
-    window.draw(b.app.t.app());
-    b.paint();
-    wall.push_back(span.wall_ms());
-    cpu.push_back(span.cpu_ms());
+    const double routed = span.wall_ms();
+    double drawn = 0;
+    // As the window host draws a frame: in one update, drawn, painted, and then what the frame
+    // before left let go; the update's flush (the pages and views released) comes after the
+    // frame is on screen, as it does in the program.
+    b.app.t.update([&](fw::App& a) {
+      window.draw(a);
+      drawn = span.wall_ms();
+      b.paint();
+      wall.push_back(span.wall_ms());
+      cpu.push_back(span.cpu_ms());
+      window.release_spent();
+    });
+    route.push_back(routed);
+    draw.push_back(drawn - routed);
+    paint.push_back(wall.back() - drawn);
+    after.push_back(span.wall_ms() - wall.back());
     // The frames the first asks for (the measured width, the sections then in view), to the
     // last one painted.
     for (int i = 0; i < 8 && window.needs_draw(); ++i) {
@@ -197,6 +217,13 @@ void BM_SettingsOpen(benchmark::State& state, const char* from) {
   }
   report(state, wall, cpu, "open");
   state.counters["settled_ms"] = median(settled);
+  // The first frame's parts: the release with the route change, the drawing, the painting.
+  state.counters["route_ms"] = median(route);
+  state.counters["draw_ms"] = median(draw);
+  state.counters["paint_ms"] = median(paint);
+  // What the window host does once that frame is on screen: the frame before and the page left
+  // let go.
+  state.counters["after_ms"] = median(after);
 }
 BENCHMARK_CAPTURE(BM_SettingsOpen, from_library, "Library")
     ->Iterations(15)
@@ -402,6 +429,7 @@ struct RealSettingsApp {
                                  a);
     });
     window->set_root(fw::AnyView(*root));
+    window->release_spent_after_present(true);
     for (int i = 0; i < 120; ++i) frame_then_wait();
     return true;
   }
@@ -440,6 +468,8 @@ struct RealSettingsApp {
     }
     last = {ms(drawn - began), ms(presented - drawn), ms(Clock::now() - presented), draw_cpu,
             after.ru_nvcsw - before.ru_nvcsw};
+    // What the frame left goes once it is on screen, as in the program's window host.
+    off.app->update([&](fw::App&) { window->release_spent(); });
     return last.draw_ms + last.paint_ms;
   }
   // A frame, then the event loop (finished background work, timers) until the next is due.

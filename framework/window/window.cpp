@@ -422,6 +422,7 @@ float Window::font_size() const { return font_size_px(text_style(), rem_size_); 
 
 void Window::draw(App& app) {
   if (impl_->phase != WindowPhase::Idle) diag::panic("a window was drawn while it was being drawn");
+  release_spent();
   // Callbacks for the start of this frame run before anything renders (spring steps).
   run_frame_callbacks(app);
   if (!full_draw_ && frame_ > 0) {
@@ -488,20 +489,13 @@ void Window::draw(App& app) {
   if (im.drag_preview) im.drag_preview.paint(*this, app);
   im.phase = WindowPhase::Idle;
 
-  // The frame becomes the last drawn one; states it did not use are dropped.
+  // The frame becomes the last drawn one. The frame before it and the states this one did not
+  // use go now, or with `release_after_present` once it is presented: a page left in this frame
+  // can take milliseconds to free, which the new page's first frame should not wait for.
   std::swap(im.rendered, im.next);
-  im.next.clear();
+  im.spent_pending = true;
+  if (!im.release_after_present) release_spent();
   im.accessibility_tree_built = false;
-  const bool all_used = im.used_frame == frame_ && im.used_count == im.states.size();
-  for (auto it = im.states.begin(); !all_used && it != im.states.end();) {
-    if (it->second.frame == frame_) {
-      ++it;
-      continue;
-    }
-    drop_entry(it->second.entry);
-    im.remove_state(it++);
-  }
-  im.dropped_states.clear();
 
   im.view_parent.clear();
   // The lists of entities read again keep their entries and storage: a steady frame allocates
@@ -531,6 +525,29 @@ void Window::draw(App& app) {
   im.dirty_after_frame.clear();
   if (im.redraw_after_frame) invalidate();
   apply_pending_focus();
+}
+
+void Window::release_spent_after_present(bool on) {
+  impl_->release_after_present = on;
+  if (!on) release_spent();
+}
+
+void Window::release_spent() {
+  auto& im = *impl_;
+  if (!im.spent_pending) return;
+  im.spent_pending = false;
+  im.next.clear();
+  // A state used since the frame (an event between frames) counts for the next one and stays.
+  const bool all_used = im.used_frame >= frame_ && im.used_count == im.states.size();
+  for (auto it = im.states.begin(); !all_used && it != im.states.end();) {
+    if (it->second.frame >= frame_) {
+      ++it;
+      continue;
+    }
+    drop_entry(it->second.entry);
+    im.remove_state(it++);
+  }
+  im.dropped_states.clear();
 }
 
 void Window::run_frame_callbacks(App& app) {

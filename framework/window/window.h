@@ -11,10 +11,10 @@
 // next frame, never by a recursive layout.
 //
 // Element state lives in two maps, the frame being built and the frame last drawn. A state used
-// in a frame moves into the frame being built; at the end of the frame whatever is left in the
-// last drawn frame is dropped (its drop hooks run in the flush after the draw). So a state lives
-// while its element is drawn in consecutive frames and goes at the end of the first frame that
-// does not use it.
+// in a frame moves into the frame being built; at the end of the frame (or once it is presented,
+// see `release_spent_after_present`) whatever is left in the last drawn frame is dropped (its
+// drop hooks run in the flush after that). So a state lives while its element is drawn in
+// consecutive frames and goes with the first frame that does not use it.
 
 #include <cstdint>
 #include <functional>
@@ -175,6 +175,12 @@ class Window {
 
   // Draws one frame (see the top of this file).
   void draw(App& app);
+  // What a frame leaves behind (the frame before it and the element states it did not use, whose
+  // drop hooks run in the next flush) goes at the end of `draw`, or when on, at `release_spent`,
+  // called once the frame is presented; the next draw does it first when nobody did. A window
+  // host turns it on, so a page left in a frame is freed after that frame is on screen.
+  void release_spent_after_present(bool on);
+  void release_spent();
 
   // True when something drawn has changed since the last frame (a drawn view or an entity it
   // depends on was notified, a refresh, an animation frame, new metrics).

@@ -78,7 +78,9 @@ void draw_frame(App& app, Host& host, bool exposed) {
   if ((drew || exposed) && host.native->wants_accessibility()) {
     host.native->update_accessibility(host.window->accessibility_tree());
   }
-  // Pictures the new frame no longer draws can go.
+  // What the frame before held goes once this one is on screen, and then the pictures the new
+  // frame no longer draws.
+  host.window->release_spent();
   if (drew) release_unused_assets(app);
 }
 
@@ -251,6 +253,7 @@ std::expected<WindowHandle, WindowError> open_window(App& app, WindowOpenOptions
   wo.scale_factor = host->native->scale_factor();
   wo.text_measurer = reg.text_measurer;
   host->window = std::make_unique<Window>(app, wo);
+  host->window->release_spent_after_present(true);
   PlatformWindow* native_ptr = host->native.get();
   host->window->on_invalidate([native_ptr] { native_ptr->request_frame(); });
   auto [interval, distance] = host->native->double_click();

@@ -494,6 +494,10 @@ struct Window::Impl {
   layout::LayoutTree tree;
   std::unordered_map<std::uint32_t, Point> root_origins;
   Frame rendered, next;
+  // The frame before `rendered` and the states `rendered` did not use are still to go.
+  bool spent_pending = false;
+  // They go when the caller has presented the frame (release_spent), not at its end.
+  bool release_after_present = false;
   // Element states in one map; each records the last frame that used it, and the frame's end
   // drops those it did not use. The index lets a subtree's states be found without the others.
   StateMap states;

@@ -222,6 +222,54 @@ TEST_F(WindowTest, KeyedStateLivesWhileDrawnInConsecutiveFrames) {
   }
 }
 
+// With the host's setting, what a frame leaves (the frame before it with its listeners, the
+// states it did not use) stays until the frame is presented, or until the next frame begins.
+TEST_F(WindowTest, AFramesLeftoversGoOncePresentedWhenTheHostSaysSo) {
+  window.release_spent_after_present(true);
+  bool show = true;
+  std::weak_ptr<int> listener_held;
+  set_root([&](Window& w, App&) -> AnyElement {
+    if (!show) return div().id("root");
+    w.with_id(ElementId("box"), [&] {
+      w.with_element_state<Tracked>("tracked", [&](std::optional<Tracked> s, Window&) {
+        return std::pair<int, Tracked>(0, s ? std::move(*s) : Tracked(&log, "box"));
+      });
+      w.on_element_state_drop<Tracked>("tracked", [&](App&) { log.push_back("hook"); });
+    });
+    auto held = std::make_shared<int>(0);
+    listener_held = held;
+    return div().id("root").size_full().on_click(
+        [held](const ClickEvent&, Window&, App&) { (void)held; });
+  });
+  struct Case {
+    bool presented;  // release_spent after the frame without the box, or only the next draw
+  };
+  for (const Case c : {Case{true}, Case{false}}) {
+    log.clear();
+    show = true;
+    window.refresh();
+    draw();
+    window.release_spent();
+    t.run_until_parked();
+    show = false;
+    window.refresh();
+    draw();
+    t.run_until_parked();
+    // Drawn, not presented yet: the box's state and the frame that held the listener are kept.
+    EXPECT_EQ(log, std::vector<std::string>{}) << c.presented;
+    EXPECT_FALSE(listener_held.expired()) << c.presented;
+    if (c.presented) {
+      window.release_spent();
+    } else {
+      window.refresh();
+      draw();
+    }
+    t.run_until_parked();
+    EXPECT_EQ(log, (std::vector<std::string>{"drop box", "hook"})) << c.presented;
+    EXPECT_TRUE(listener_held.expired()) << c.presented;
+  }
+}
+
 TEST_F(WindowTest, DisplayNoneKeepsTheSubtreesState) {
   bool hidden = false;
   int created = 0;

@@ -3,7 +3,8 @@
 // cost most of the time, one transaction for all would keep the library lock, and with it the
 // UI's reads, for seconds. A group ends after a number of written items, or before the next item
 // and the commit would take the lock past a span of time: the last item's and the last commit's
-// times stand for the next ones. The lock is free between groups. Any thread but the UI's.
+// times stand for the next ones, in proportion to the items' weights when those are given. The
+// lock is free between groups. Any thread but the UI's.
 
 #include <chrono>
 #include <cstddef>
@@ -37,6 +38,11 @@ struct WriteGroups {
   // that were not handed to it before, so that work without the database is not done while the
   // lock is held. With it, a group never goes past the last item handed out.
   std::function<void(std::size_t first, std::size_t end)> prepare;
+  // How much writing item i takes beside the others (the rows it writes), asked once `prepare`
+  // has had it and before it is written: the next item's time and the commit's are then
+  // forecast per unit of it, so that a group ends before an item far larger than the last one.
+  // None: all items weigh the same.
+  std::function<double(std::size_t)> weight;
 };
 
 // Writes one item inside the group's transaction: true when it wrote (it counts toward the

@@ -23,6 +23,7 @@ void TestWindow::draw() {
     t_.run_until_parked();
     if (!window_.needs_draw()) break;
     window_.draw(t_.app());
+    window_.release_spent();
   }
   t_.run_until_parked();
 }

@@ -272,6 +272,15 @@ std::expected<MihonImportSummary, storage::StorageError> import_mihon_backup(
         run.ahead.emplace(i, prepare_series(run.backup, series, run.now, run.options));
     }
   };
+  // A series writes its entry, history and lookups (about eight rows' worth), then a row for
+  // each read mark and shelf: one of 5,000 chapters takes the lock a hundred times longer than
+  // one of 40.
+  groups.weight = [&run](std::size_t i) -> double {
+    auto found = run.ahead.find(i);
+    if (found == run.ahead.end() || !found->second.mapped) return 0;
+    return 8.0 + static_cast<double>(found->second.read_keys.size()) +
+           static_cast<double>(run.backup.series[i].categories.size());
+  };
   auto written = storage::write_in_groups(
       db, backup.series.size(), groups,
       [&](Connection& c, std::size_t i) -> std::expected<bool, StorageError> {

@@ -312,5 +312,38 @@ TEST_F(MihonImportTest, EachGroupsItemsArePreparedBeforeItTakesTheLock) {
                                             "write 9"}));
 }
 
+// Items that each take half a millisecond per unit of weight, against an 8 ms group: after four
+// light ones a heavy one is forecast from its weight and starts the next group; with no weights
+// the last item stands for it and the group runs to 8 ms. A left-out item between them does not
+// hide the heavy one.
+TEST_F(MihonImportTest, AGroupEndsBeforeAnItemFarHeavierThanTheLast) {
+  const std::vector<double> weights = {1, 1, 1, 1, 0, 12, 1};
+  struct Case {
+    bool weighed;
+    std::vector<double> held_ms;
+  };
+  for (const Case& c : {Case{true, {2.0, 6.5}}, Case{false, {8.0, 0.5}}}) {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    auto owed = std::make_shared<std::chrono::microseconds>(0);
+    storage::WriteGroups groups;
+    groups.time = std::chrono::milliseconds(8);
+    // The clock moves on by the work written since it was last read, and by nothing else.
+    groups.clock = [now, owed] { return *now += std::exchange(*owed, {}); };
+    std::vector<double> held;
+    groups.held = [&](std::chrono::steady_clock::duration d) {
+      held.push_back(std::chrono::duration<double, std::milli>(d).count());
+    };
+    if (c.weighed) groups.weight = [&](std::size_t i) { return weights[i]; };
+    const auto written = storage::write_in_groups(
+        *db, weights.size(), groups,
+        [&](storage::Connection&, std::size_t i) -> std::expected<bool, storage::StorageError> {
+          *owed += std::chrono::microseconds(static_cast<int>(weights[i] * 500));
+          return weights[i] > 0;
+        });
+    ASSERT_TRUE(written);
+    EXPECT_EQ(held, c.held_ms) << (c.weighed ? "weighed" : "not weighed");
+  }
+}
+
 }  // namespace
 }  // namespace velpra::imports::mihon
