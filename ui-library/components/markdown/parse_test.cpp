@@ -706,6 +706,13 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
   for (int i = 0; i < 40000; ++i) open_braces += " :a{x=\"y ";
   EXPECT_LT(timed(open_labels), 10s);
   EXPECT_LT(timed(open_braces), 10s);
+  // Brackets before carets written as escapes or references, never closed or inside code spans,
+  // are told apart in one pass each.
+  for (std::string_view unit : {"[\\^a", "`[&#94;a` ", "[\\^a] "}) {
+    std::string carets;
+    for (int i = 0; i < 40000; ++i) carets += unit;
+    EXPECT_LT(timed(carets), 10s) << unit;
+  }
   std::string wide = "|";
   for (int i = 0; i < 40000; ++i) wide += "a|";
   wide += "\n|";
