@@ -268,6 +268,7 @@ std::string hostile(int shape, std::size_t n) {
       for (std::size_t i = 0; i < n; ++i) out += "[^a" + std::to_string(i) + "]: x\n";
       break;
     case 16: repeat("- "); out += "a"; break;
+    case 17: repeat("[\\^a] "); break;
   }
   return out;
 }
@@ -275,7 +276,7 @@ const char* const kHostileNames[] = {"nested brackets", "nested >", "*a **a", "_
                                      "[a](<b", "<!--", "backtick runs", "wide table",
                                      "long table", "unclosed ::a", ":a[ without ]",
                                      "unclosed quotes", "^a", "~a",
-                                     "footnote definitions", "nested list items"};
+                                     "footnote definitions", "nested list items", "[\\^a]"};
 
 void BM_MarkdownHostileParse(benchmark::State& state) {
   const std::string text = hostile(static_cast<int>(state.range(0)), static_cast<std::size_t>(state.range(1)));
@@ -287,7 +288,7 @@ void BM_MarkdownHostileParse(benchmark::State& state) {
   state.SetLabel(kHostileNames[state.range(0)]);
 }
 BENCHMARK(BM_MarkdownHostileParse)
-    ->ArgsProduct({benchmark::CreateDenseRange(0, 16, 1), {10000, 20000, 40000}})
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 17, 1), {10000, 20000, 40000}})
     ->Args({1, 100000})
     ->Args({10, 100000})
     ->Unit(benchmark::kMillisecond);

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 #include <sys/mman.h>
 
@@ -930,6 +931,193 @@ struct MdNodeDeleter {
   void operator()(cmark_node* n) const { cmark_node_free(n); }
 };
 
+using MdDocument = std::unique_ptr<cmark_node, MdNodeDeleter>;
+
+// `text` tokenized with `options`, the table extension left off when `tables` is false. The tree
+// must be freed before the arena that is current here.
+MdDocument md_tokenize(std::string_view text, int options, bool tables) {
+  std::unique_ptr<cmark_parser, MdParserDeleter> parser(
+      cmark_parser_new_with_mem(options, MdArena::mem()));
+  std::vector<const char*> extensions = {"strikethrough", "tasklist"};
+  if (tables) extensions.push_back("table");
+  for (const char* name : extensions) {
+    if (auto* ext = cmark_find_syntax_extension(name)) {
+      cmark_parser_attach_syntax_extension(parser.get(), ext);
+    }
+  }
+  cmark_parser_feed(parser.get(), text.data(), text.size());
+  return MdDocument(cmark_parser_finish(parser.get()));
+}
+
+// The length of a caret written as an escape or a character reference at the start of `rest`
+// ("\^", "&#94;", "&#x5E;", "&Hat;"), or 0. Numbers of any length count: one the tokenizer does
+// not decode is text, where the "[" shows the same with what is put after it.
+std::size_t md_spelled_caret(std::string_view rest) {
+  if (rest.starts_with("\\^")) return 2;
+  if (rest.starts_with("&Hat;")) return 5;
+  if (!rest.starts_with("&#")) return 0;
+  const bool hex = rest.size() > 2 && (rest[2] == 'x' || rest[2] == 'X');
+  const std::size_t digits = hex ? 3 : 2;
+  std::size_t i = digits;
+  std::uint32_t value = 0;
+  for (; i < rest.size(); ++i) {
+    const char c = rest[i], lower = static_cast<char>(c | 0x20);
+    std::uint32_t d;
+    if (c >= '0' && c <= '9') {
+      d = static_cast<std::uint32_t>(c - '0');
+    } else if (hex && lower >= 'a' && lower <= 'f') {
+      d = static_cast<std::uint32_t>(lower - 'a' + 10);
+    } else {
+      break;
+    }
+    value = std::min<std::uint32_t>(value * (hex ? 16 : 10) + d, 0x110000);
+  }
+  return i > digits && i < rest.size() && rest[i] == ';' && value == '^' ? i + 1 : 0;
+}
+
+// `text` with an empty HTML comment after each "[" followed by a caret written as an escape or
+// reference, where the tokenizer reads that "[" as text; none when there is no such "[". The
+// tokenizer takes "[\^a]" for a footnote reference, then finds it is none and loses the rest of
+// the paragraph. The comment comes between the bracket and the caret, so it is no reference, and
+// shows nothing; an escaped "[" would no longer pair with its "]" ("[a [\^b]](c)" is a link).
+// Code, HTML, link destinations, autolinks and reference definitions are left as written, and so
+// is a "[" that opens a link. Which is which the tokenizer tells: each such caret is replaced by
+// a mark and the text tokenized once more, before the real parse. The columns it reports for
+// inlines are off past a reference definition and on the continuation lines of some containers,
+// so the marks are found by content, in document order.
+std::optional<std::string> md_caret_brackets_as_text(std::string_view text, int options,
+                                                     bool tables, bool footnote_definitions) {
+  struct Bracket {
+    std::size_t at, caret;  // offset of the "[", length of the caret's spelling
+    std::size_t mark;       // one mark for brackets of the same label, so references still match
+  };
+  std::vector<Bracket> brackets;
+  std::unordered_map<std::string, std::size_t> labels;
+  std::size_t marks = 0;
+  for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
+    const std::size_t caret = md_spelled_caret(text.substr(at + 1));
+    if (caret == 0) continue;
+    // The tokenizer's labels are at most 999 bytes, matched without regard to case; a longer
+    // one matches no reference and has a mark of its own.
+    const std::size_t close = text.substr(at + 1, 1000).find(']');
+    std::size_t mark = marks;
+    if (close != std::string_view::npos) {
+      mark = labels.try_emplace(velpra::text::ascii_lowercase(text.substr(at + 1, close)), marks)
+                 .first->second;
+    }
+    if (mark == marks) ++marks;
+    brackets.push_back({at, caret, mark});
+  }
+  if (brackets.empty()) return std::nullopt;
+
+  // Letters and digits only: a mark is text everywhere and changes no construct around it.
+  // Longer than any like it in the text, so every mark found is one put in here.
+  std::string prefix = "qVcaretq";
+  std::size_t longest = 0;
+  for (std::size_t at = text.find(prefix); at != std::string_view::npos;
+       at = text.find(prefix, at + 1)) {
+    std::size_t end = at + prefix.size();
+    while (end < text.size() && text[end] == 'x') ++end;
+    longest = std::max(longest, end - at - prefix.size() + 1);
+  }
+  prefix.append(longest, 'x');
+  std::string marked;
+  marked.reserve(text.size() + brackets.size() * (prefix.size() + 8));
+  std::size_t copied = 0;
+  for (const Bracket& b : brackets) {
+    marked.append(text.substr(copied, b.at + 1 - copied));
+    marked += prefix;
+    marked += std::to_string(b.mark);
+    marked += 'q';
+    copied = b.at + 1 + b.caret;
+  }
+  marked.append(text.substr(copied));
+
+  // Where each mark was found, in document order.
+  enum class Found : std::uint8_t { Text, LinkStart, Kept };
+  std::vector<std::vector<Found>> found(marks);
+  auto note = [&](std::string_view literal, Found as, bool first_opens_link) {
+    for (std::size_t at = literal.find(prefix); at != std::string_view::npos;
+         at = literal.find(prefix, at + 1)) {
+      std::size_t end = at + prefix.size(), mark = 0;
+      while (end < literal.size() && literal[end] >= '0' && literal[end] <= '9') {
+        mark =
+            std::min<std::size_t>(mark * 10 + static_cast<std::size_t>(literal[end] - '0'), marks);
+        ++end;
+      }
+      if (end == at + prefix.size() || end >= literal.size() || literal[end] != 'q' ||
+          mark >= marks) {
+        continue;
+      }
+      found[mark].push_back(at == 0 && first_opens_link ? Found::LinkStart : as);
+    }
+  };
+  {
+    MdArena arena;  // outlives the tree below
+    MdDocument doc = md_tokenize(marked, options, tables);
+    if (!doc) return std::nullopt;
+    std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> it(cmark_iter_new(doc.get()),
+                                                               &cmark_iter_free);
+    bool link_opened = false;  // the next text is the first of a link's or image's
+    for (cmark_event_type ev; (ev = cmark_iter_next(it.get())) != CMARK_EVENT_DONE;) {
+      cmark_node* n = cmark_iter_get_node(it.get());
+      const MdKind kind = md_kind(n);
+      if (kind == MdKind::Link || kind == MdKind::Image) {
+        link_opened = ev == CMARK_EVENT_ENTER;
+        // The destination and title come after the link's text in the source.
+        if (ev == CMARK_EVENT_EXIT) {
+          const char* url = cmark_node_get_url(n);
+          const char* title = cmark_node_get_title(n);
+          note(url ? url : "", Found::Kept, false);
+          note(title ? title : "", Found::Kept, false);
+        }
+        continue;
+      }
+      if (ev != CMARK_EVENT_ENTER) continue;
+      const bool first_in_link = link_opened;
+      link_opened = false;
+      switch (kind) {
+        case MdKind::Text:
+          note(md_literal(n), Found::Text, first_in_link);
+          break;
+        case MdKind::Code:
+        case MdKind::CodeBlock:
+        case MdKind::HtmlBlock:
+        case MdKind::HtmlInline:
+          note(md_literal(n), Found::Kept, false);
+          break;
+        default:
+          break;
+      }
+    }
+  }
+
+  // Marks found as often as written read one by one in order; any other count (a reference
+  // definition takes its marks out of the tree, an autolink shows its destination twice) leaves
+  // the label's brackets as written. Footnote definitions move to the end of the tree, so there
+  // order tells only when all of a label's marks were found alike.
+  std::vector<std::size_t> written(marks), taken(marks);
+  for (const Bracket& b : brackets) ++written[b.mark];
+  std::vector<bool> readable(marks);
+  for (std::size_t m = 0; m < marks; ++m) {
+    const std::vector<Found>& f = found[m];
+    const bool alike = std::all_of(f.begin(), f.end(), [&](Found x) { return x == f.front(); });
+    readable[m] = f.size() == written[m] && (alike || !footnote_definitions);
+  }
+  std::optional<std::string> out;
+  copied = 0;
+  for (const Bracket& b : brackets) {
+    const std::size_t k = taken[b.mark]++;
+    if (!readable[b.mark] || found[b.mark][k] != Found::Text) continue;
+    if (!out) out.emplace().reserve(text.size() + brackets.size() * 7);
+    out->append(text.substr(copied, b.at + 1 - copied));
+    out->append("<!---->");
+    copied = b.at + 1;
+  }
+  if (out) out->append(text.substr(copied));
+  return out;
+}
+
 }  // namespace
 
 std::optional<std::string> clean_markdown_text(std::string_view text) {
@@ -1114,23 +1302,19 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
   }
 
   const std::optional<std::string> capped = md_capped_list_nesting(fed);
-  const std::string_view tokenized = capped ? std::string_view(*capped) : fed;
+  std::string_view tokenized = capped ? std::string_view(*capped) : fed;
   // Without a possible footnote the option changes nothing but costs two walks over the whole
   // tree at the end of the parse.
   int options = CMARK_OPT_SMART | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE | CMARK_OPT_SOURCEPOS;
-  if (md_may_hold_footnotes(tokenized)) options |= CMARK_OPT_FOOTNOTES;
-  MdArena arena;  // outlives the parser and the tree below
-  std::unique_ptr<cmark_parser, MdParserDeleter> parser(
-      cmark_parser_new_with_mem(options, MdArena::mem()));
-  std::vector<const char*> extensions = {"strikethrough", "tasklist"};
-  if (!md_tables_too_large(text)) extensions.push_back("table");
-  for (const char* name : extensions) {
-    if (auto* ext = cmark_find_syntax_extension(name)) {
-      cmark_parser_attach_syntax_extension(parser.get(), ext);
-    }
+  const bool tables = !md_tables_too_large(text);
+  std::optional<std::string> as_text;
+  if (md_may_hold_footnotes(tokenized)) {
+    options |= CMARK_OPT_FOOTNOTES;
+    as_text = md_caret_brackets_as_text(tokenized, options, tables, !labels.empty());
+    if (as_text) tokenized = *as_text;
   }
-  cmark_parser_feed(parser.get(), tokenized.data(), tokenized.size());
-  std::unique_ptr<cmark_node, MdNodeDeleter> doc(cmark_parser_finish(parser.get()));
+  MdArena arena;  // outlives the tree below
+  MdDocument doc = md_tokenize(tokenized, options, tables);
   if (!doc) return {};
 
   MdSource src(fed);
@@ -1150,9 +1334,9 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
     std::stable_sort(tops.begin(), tops.end(), by_start);
   }
 
-  // Columns the tokenizer reports count the escapes the nesting cap put in; lines do not.
+  // Columns the tokenizer reports count what was put in before it; lines do not.
   std::optional<MdSource> tokenized_src;
-  if (capped) tokenized_src.emplace(tokenized);
+  if (capped || as_text) tokenized_src.emplace(tokenized);
   MdConverter convert(tokenized_src ? *tokenized_src : src);
   std::vector<Block> out;
   out.reserve(tops.size());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <random>
 
 #include "ui-library/components/markdown/mdc.h"
@@ -705,6 +706,13 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
   for (int i = 0; i < 40000; ++i) open_braces += " :a{x=\"y ";
   EXPECT_LT(timed(open_labels), 10s);
   EXPECT_LT(timed(open_braces), 10s);
+  // Brackets before carets written as escapes or references, never closed or inside code spans,
+  // are told apart in one pass each.
+  for (std::string_view unit : {"[\\^a", "`[&#94;a` ", "[\\^a] "}) {
+    std::string carets;
+    for (int i = 0; i < 40000; ++i) carets += unit;
+    EXPECT_LT(timed(carets), 10s) << unit;
+  }
   std::string wide = "|";
   for (int i = 0; i < 40000; ++i) wide += "a|";
   wide += "\n|";
@@ -725,6 +733,91 @@ TEST(MarkdownParse, HostileInputsStayBounded) {
 // What a parse shows of short link-like inputs: each block's text and its links. The tokenizer's
 // memory is reused from parse to parse, so each input is parsed again after a long paragraph has
 // left its slabs full of other nodes.
+// A "[" before a caret written as an escape or an entity is no footnote reference: the tokenizer
+// took it for one and lost the rest of the paragraph. It shows as written, the caret decoded;
+// where escapes do not apply (code, HTML, autolinks) the text stays exactly as written, and a
+// link or reference definition stays one.
+TEST(MarkdownParse, BracketBeforeASpelledCaretKeepsItsText) {
+  std::function<void(const std::vector<Node>&, std::string&)> shown_nodes;
+  auto shown_rich = [](const RichText& r, std::string& out) {
+    out += r.text;
+    for (const auto& l : r.links) {
+      out += " {" + std::to_string(l.start) + "," + std::to_string(l.end) + "}" + l.url;
+    }
+  };
+  shown_nodes = [&](const std::vector<Node>& nodes, std::string& out) {
+    for (const Node& n : nodes) {
+      if (const auto* p = n.as<ParagraphNode>()) {
+        shown_rich(p->text, out);
+      } else if (const auto* h = n.as<HeadingNode>()) {
+        shown_rich(h->text, out);
+      } else if (const auto* c = n.as<CodeBlockNode>()) {
+        out += c->code;
+      } else if (const auto* q = n.as<BlockQuoteNode>()) {
+        shown_nodes(q->children, out);
+      } else if (const auto* l = n.as<ListNode>()) {
+        for (const auto& e : l->items) shown_nodes(e.children, out);
+      } else if (const auto* f = n.as<FootnoteNode>()) {
+        out += f->label + ": ";
+        shown_nodes(f->children, out);
+      } else if (const auto* t = n.as<TableNode>()) {
+        for (const auto& row : {t->header, t->rows.at(0)}) {
+          for (const auto& cell : row) {
+            shown_rich(cell, out);
+            out += " | ";
+          }
+        }
+      }
+      out += "\n";
+    }
+  };
+  auto shown = [&](std::string_view text) {
+    std::vector<Node> nodes;
+    for (Block& b : parse_full(text)) nodes.push_back(std::move(b.node));
+    std::string out;
+    shown_nodes(nodes, out);
+    return nbsp_as_underscore(out);
+  };
+  struct Case {
+    std::string text, want;
+  };
+  const Case cases[] = {
+      {"x [&#94;ab] y", "x [^ab] y\n"},
+      {"x [&#0094;ab] y", "x [^ab] y\n"},
+      {"x [&#00000094;ab] y", "x [^ab] y\n"},
+      {"x [&#x5E;ab] y", "x [^ab] y\n"},
+      {"x [&#X5e;ab] y", "x [^ab] y\n"},
+      {"x [&Hat;ab] y", "x [^ab] y\n"},
+      {"x [\\^ab] y", "x [^ab] y\n"},
+      {"x [\\^ab] y [&#94;cd] z", "x [^ab] y [^cd] z\n"},
+      {"![\\^ab] c", "![^ab] c\n"},
+      {"# x [&#94;ab] y", "x [^ab] y\n"},
+      {"- x [&#94;ab] y\n- [\\^c]", "x [^ab] y\n[^c]\n\n"},
+      {"> x [\\^ab] y", "x [^ab] y\n\n"},
+      {"a\nb [\\^ab]\nc", "a b [^ab] c\n"},
+      {"| a | b |\n| - | - |\n| x [\\^ab] y | [&#94;c] |", "a | b | x [^ab] y | [^c] | \n"},
+      {"| a | b |\n| - | - |\n| `[\\^ab]` | [&#94;c] |", "a | b | _[\\^ab]_ | [^c] | \n"},
+      // Where the escape is not read, the text is as written.
+      {"`[\\^ab]` and [\\^ab]", "_[\\^ab]_ and [^ab]\n"},
+      {"`a\n[&#94;ab]` [&#94;ab]", "_a [&#94;ab]_ [^ab]\n"},
+      {"```\n[\\^ab] y\n```", "[\\^ab] y\n"},
+      {"    [&#94;ab] y", "[&#94;ab] y\n"},
+      {"<http://a/[\\^b]> z", "http://a/[\\^b] z {0,14}http://a/[\\^b]\n"},
+      {"<span title=\"[\\^a]\">[\\^b]</span>", "[^b]\n"},
+      {"<div>\n[\\^a]\n</div>", "[\\^a]\n"},
+      // A link or a reference definition whose text starts with the caret stays one.
+      {"x [\\^a](/u) y", "x ^a y {2,4}/u\n"},
+      {"x [&#94;a](/u[\\^b]) y", "x ^a y {2,4}/u[^b]\n"},
+      {"[\\^a]: /u\n\n[\\^a] z", "^a z {0,2}/u\n"},
+      {"[t [\\^a]](/u)", "t [^a] {0,6}/u\n"},
+      // Footnotes written plainly still are, reading their labels past an escape put in.
+      {"x [\\^ab] y[^c]\n\n[^c]: n", "x [^ab] y[c] {9,12}#fn-c\nc: n\n\n"},
+      {"x [&#94;ab] y\n\n[^ab]: n", "x [^ab] y\nab: n\n\n"},
+      {"x[^1]\n\n[^1]: see [\\^y] z", "x[1] {1,4}#fn-1\n1: see [^y] z\n\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(shown(c.text), c.want) << c.text;
+}
+
 TEST(MarkdownParse, LinkLikeInputsParseAsBefore) {
   auto shown = [](std::string_view text) {
     std::string out;
