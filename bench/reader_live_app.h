@@ -6,12 +6,14 @@
 
 #include <QCoreApplication>
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <asio/io_context.hpp>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -20,9 +22,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
+#include "app/reader/store/page_load.h"
 #include "app/root.h"
 #include "app/routes/route_query.h"
 #include "app/settings/persisted.h"
@@ -77,6 +81,8 @@ struct LiveReader {
     double present_cpu_ms = 0, present_asleep_ms = 0;
     // The times another thread took the UI thread's core while it could still run.
     double preempted = 0;
+    // The times the UI thread gave up its core to wait (a lock, a file, another thread).
+    double blocked = 0;
     double total() const { return events_ms + draw_ms + present_ms + release_ms; }
   };
   FramePhases last;
@@ -116,16 +122,42 @@ struct LiveReader {
                                                   static_cast<std::int64_t>(std::time(nullptr)));
     if (!imported || imported->chapters.empty()) return std::nullopt;
     const std::string chapter = imported->chapters.front().id.text;
+    extracted_pages.clear();
     if (extracted) {
       asio::io_context here;
-      if (!archives::local_chapter_pages(source, chapter, local, archives::open_local_archive,
-                                         here.get_executor())) {
-        return std::nullopt;
-      }
+      auto pages = archives::local_chapter_pages(source, chapter, local,
+                                                 archives::open_local_archive, here.get_executor());
+      if (!pages) return std::nullopt;
       here.run();
+      extracted_pages = std::move(*pages);
     }
     return vorl::router::fmt_location(
         ui::reader_route_path("local", imported->manga.id.text, chapter, page));
+  }
+  // The page files of the last chapter imported with `extracted`, in reading order.
+  std::vector<std::filesystem::path> extracted_pages;
+
+  // Cuts the tall ones among the extracted pages into tiles in the program's picture folder, the
+  // page store's own load (`decode_page`) on four threads, as an earlier reading would have left
+  // them; then hands the freed heap back, so that a memory figure started afterwards is the
+  // reader's own. False when a page failed or nothing would be cut.
+  bool cut_tiles() {
+    const auto folder = ui::reader::page_tile_folder(
+        off.app->update([](fw::App& a) { return ui::start::app_services(a); }));
+    if (!folder || extracted_pages.empty()) return false;
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> cutters;
+    for (int k = 0; k < 4; ++k) {
+      cutters.emplace_back([&] {
+        for (std::size_t i = next++; i < extracted_pages.size(); i = next++) {
+          if (!ui::reader::decode_page(extracted_pages[i], folder, {})) failed = true;
+        }
+      });
+    }
+    for (std::thread& cutter : cutters) cutter.join();
+    ::malloc_trim(0);
+    return !failed;
   }
   // The reader's default settings, changed by `change`.
   template <class Change>
@@ -178,6 +210,12 @@ struct LiveReader {
     ::getrusage(RUSAGE_THREAD, &usage);
     return static_cast<double>(usage.ru_nivcsw);
   }
+  // The times this thread gave up its core to wait, so far.
+  static double thread_blocks() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_nvcsw);
+  }
   // The minor page faults of this thread so far.
   static double thread_faults() {
     rusage usage{};
@@ -187,6 +225,7 @@ struct LiveReader {
   double frame() {
     const double faults_began = thread_faults();
     const double preempted_began = thread_preemptions();
+    const double blocked_began = thread_blocks();
     const double cpu_began = thread_cpu_ms();
     const double queued_began = thread_queued_ms();
     const auto began = Clock::now();
@@ -207,7 +246,7 @@ struct LiveReader {
             ms_of(released - presented), thread_cpu_ms() - cpu_began,
             thread_queued_ms() - queued_began, thread_faults() - faults_began, present_cpu,
             std::max(0.0, ms_of(presented - drawn) - present_cpu - present_queued),
-            thread_preemptions() - preempted_began};
+            thread_preemptions() - preempted_began, thread_blocks() - blocked_began};
     return ms_of(released - began);
   }
   // Waits up to `limit` for something to draw; whether there is.

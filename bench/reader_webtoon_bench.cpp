@@ -10,22 +10,27 @@
 //   waited for a core rather than on something else); goal
 //   longest ≤ 16.7 ms and p99 ≤ 8 ms. With the tiles on disk no tile enters the view still
 //   decoding (placeholders seen in the view: 0).
-// The corpus is written by a child process, so that this process's high-water mark is the
-// reader's own; run this program alone.
+// Each case runs in a process of its own, so that its high-water mark is its own and one case
+// can be run alone (--benchmark_filter); the corpus is written once, by a child process, before
+// either. A case takes about eight minutes, nearly all of it the scroll itself: 60 strips of
+// 12,000 rows at 1,500 px/s. Run this program alone.
 
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -68,11 +73,6 @@ bool write_corpus(const fs::path& folder) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-std::unique_ptr<LiveReader>& live_slot() {
-  static std::unique_ptr<LiveReader> live;
-  return live;
-}
-
 // The key of an id named `name`, or none.
 std::optional<std::int64_t> named_key(const fw::ElementId& id, std::string_view name) {
   const auto* named = std::get_if<fw::ElementId::Named>(&id.value());
@@ -90,6 +90,15 @@ struct Run {
   int long_frames_waiting = 0;   // of those, frames whose own CPU time was under half their length
   int long_frames_queued = 0;    // of those, frames that waited half their length for a core
   int placeholders_seen = 0;
+  // The frames over the p99 goal: when (seconds into the scroll), which strips were in view,
+  // and where their time went.
+  struct Slow {
+    double at_s = 0, length = 0;
+    std::int64_t first = -1, last = -1;
+    bool flinging = false;
+    LiveReader::FramePhases phases;
+  };
+  std::vector<Slow> slow;
   bool reached_end = false;
   bool back_at_top = false;
 };
@@ -149,8 +158,17 @@ Run scroll_through(LiveReader& live, const std::string& href) {
   auto still_since = Clock::now();
   std::optional<InView> last;
   int milestone = 0;
-  const auto ends = Clock::now() + std::chrono::minutes(15);
+  // Half as long again as the scroll should take, for frames slowed by the load.
+  const auto ends = Clock::now() + std::chrono::seconds(kStrips * kStripHeight / 1500 * 3 / 2);
+  const auto began = Clock::now();
+  bool flinging = false;
   const auto note_frame = [&](double length) {
+    if (length > 8) {
+      const auto in_view = strips_in_view(live);
+      run.slow.push_back({bench::ms_of(Clock::now() - began) / 1000, length,
+                          in_view ? in_view->first : -1, in_view ? in_view->last : -1, flinging,
+                          live.last});
+    }
     run.frames.push_back(length);
     run.faults.push_back(live.last.faults);
     if (live.last.total() > run.longest.total()) run.longest = live.last;
@@ -182,6 +200,7 @@ Run scroll_through(LiveReader& live, const std::string& href) {
   }
   run.resident[2] = bench::current_memory_mb();  // all 60 shown
   // Wheel flings back to the top: 30 lines a frame.
+  flinging = true;
   next = Clock::now();
   const auto back_ends = Clock::now() + std::chrono::minutes(3);
   while (Clock::now() < back_ends) {
@@ -207,83 +226,139 @@ Run scroll_through(LiveReader& live, const std::string& href) {
   return run;
 }
 
-void report(benchmark::State& state, const Run& run) {
-  state.counters["high_water_mib"] = run.high_water;
-  state.counters["rss_20_mib"] = run.resident[0];
-  state.counters["rss_40_mib"] = run.resident[1];
-  state.counters["rss_60_mib"] = run.resident[2];
-  state.counters["rss_top_mib"] = run.resident[3];
-  state.counters["rss_60_minus_20_mib"] = run.resident[2] - run.resident[0];
-  state.counters["frame_p50_ms"] = percentile(run.frames, 0.5);
-  state.counters["frame_p95_ms"] = percentile(run.frames, 0.95);
-  state.counters["frame_p99_ms"] = percentile(run.frames, 0.99);
-  state.counters["frame_max_ms"] = percentile(run.frames, 1.0);
-  state.counters["frames"] = static_cast<double>(run.frames.size());
-  state.counters["faults_p99"] = percentile(run.faults, 0.99);
-  state.counters["max_events_ms"] = run.longest.events_ms;
-  state.counters["max_draw_ms"] = run.longest.draw_ms;
-  state.counters["max_present_ms"] = run.longest.present_ms;
-  state.counters["max_present_asleep_ms"] = run.longest.present_asleep_ms;
-  state.counters["max_preempted"] = run.longest.preempted;
-  state.counters["max_release_ms"] = run.longest.release_ms;
-  state.counters["max_cpu_ms"] = run.longest.cpu_ms;
-  state.counters["max_queued_ms"] = run.longest.queued_ms;
-  state.counters["max_faults"] = run.longest.faults;
-  state.counters["long_frames"] = run.long_frames;
-  state.counters["long_frames_waiting"] = run.long_frames_waiting;
-  state.counters["long_frames_queued"] = run.long_frames_queued;
-  state.counters["placeholders_seen"] = run.placeholders_seen;
-  state.counters["goal_high_water_mib"] = 150;
-  state.counters["goal_growth_mib"] = 8;
-  state.counters["goal_frame_max_ms"] = 16.7;
-  state.counters["goal_frame_p99_ms"] = 8;
+using Counters = std::vector<std::pair<std::string, double>>;
+
+Counters counters_of(const Run& run) {
+  return {{"high_water_mib", run.high_water},
+          {"rss_20_mib", run.resident[0]},
+          {"rss_40_mib", run.resident[1]},
+          {"rss_60_mib", run.resident[2]},
+          {"rss_top_mib", run.resident[3]},
+          {"rss_60_minus_20_mib", run.resident[2] - run.resident[0]},
+          {"frame_p50_ms", percentile(run.frames, 0.5)},
+          {"frame_p95_ms", percentile(run.frames, 0.95)},
+          {"frame_p99_ms", percentile(run.frames, 0.99)},
+          {"frame_max_ms", percentile(run.frames, 1.0)},
+          {"frames", static_cast<double>(run.frames.size())},
+          {"faults_p99", percentile(run.faults, 0.99)},
+          {"max_events_ms", run.longest.events_ms},
+          {"max_draw_ms", run.longest.draw_ms},
+          {"max_present_ms", run.longest.present_ms},
+          {"max_present_asleep_ms", run.longest.present_asleep_ms},
+          {"max_preempted", run.longest.preempted},
+          {"max_blocked", run.longest.blocked},
+          {"max_release_ms", run.longest.release_ms},
+          {"max_cpu_ms", run.longest.cpu_ms},
+          {"max_queued_ms", run.longest.queued_ms},
+          {"max_faults", run.longest.faults},
+          {"long_frames", static_cast<double>(run.long_frames)},
+          {"long_frames_waiting", static_cast<double>(run.long_frames_waiting)},
+          {"long_frames_queued", static_cast<double>(run.long_frames_queued)},
+          {"placeholders_seen", static_cast<double>(run.placeholders_seen)},
+          {"goal_high_water_mib", 150},
+          {"goal_growth_mib", 8},
+          {"goal_frame_max_ms", 16.7},
+          {"goal_frame_p99_ms", 8}};
 }
 
-std::optional<std::string>& chapter_href() {
-  static std::optional<std::string> href;
-  return href;
-}
-
-LiveReader* live_or_skip(benchmark::State& state) {
-  auto& live = live_slot();
-  if (!live) {
-    live = std::make_unique<LiveReader>();
-    if (!live->prepare()) {
-      live.reset();
-    } else {
-      live->set_defaults([](settings::ReaderSettings& s) {
-        s.mode = settings::ReaderMode::Webtoon;
-        s.auto_scroll_speed = 1500;
-      });
-      chapter_href() = live->import_chapter(corpus_series(), 1, false);
-    }
+// The longest frames over the p99 goal, on the error stream: where to look when one is over.
+void print_slow_frames(const char* name, std::vector<Run::Slow> slow) {
+  std::sort(slow.begin(), slow.end(),
+            [](const Run::Slow& a, const Run::Slow& b) { return a.length > b.length; });
+  std::fprintf(stderr, "%s: %zu frames over 8 ms\n", name, slow.size());
+  for (std::size_t k = 0; k < slow.size() && k < 8; ++k) {
+    const Run::Slow& f = slow[k];
+    const auto& p = f.phases;
+    std::fprintf(stderr,
+                 "  %7.1f s %s strips %lld-%lld: %.1f ms = events %.1f + draw %.1f + present %.1f"
+                 " + release %.1f; cpu %.1f, queued %.1f, blocked %.0f, preempted %.0f,"
+                 " faults %.0f\n",
+                 f.at_s, f.flinging ? "fling " : "scroll", static_cast<long long>(f.first),
+                 static_cast<long long>(f.last), f.length, p.events_ms, p.draw_ms, p.present_ms,
+                 p.release_ms, p.cpu_ms, p.queued_ms, p.blocked, p.preempted, p.faults);
   }
-  if (!live || !chapter_href()) {
-    state.SkipWithError("the app or its chapter could not be made");
-    return nullptr;
-  }
-  return live.get();
 }
 
-// The chapter scrolled to its end and flung back.
-void scroll_the_chapter(benchmark::State& state) {
-  LiveReader* live = live_or_skip(state);
-  if (live == nullptr) return;
+// Writes all of `text` to `fd`.
+void write_all(int fd, const std::string& text) {
+  for (std::size_t at = 0; at < text.size();) {
+    const ssize_t put = ::write(fd, text.data() + at, text.size() - at);
+    if (put <= 0) return;
+    at += static_cast<std::size_t>(put);
+  }
+}
+
+// One case in a fresh program: the live app, the chapter imported (with its tiles cut first
+// when `tiles_cut`), scrolled to its end and flung back. Its figures go to `out` before the app
+// is taken down, a line "name value" each, or one line "error why".
+void run_case(bool tiles_cut, int out) {
+  const auto fail = [out](std::string_view why) { write_all(out, fmt::format("error {}\n", why)); };
+  LiveReader live;
+  if (!live.prepare()) return fail("the app could not be made");
+  live.set_defaults([](settings::ReaderSettings& s) {
+    s.mode = settings::ReaderMode::Webtoon;
+    s.auto_scroll_speed = 1500;
+  });
+  const auto href = live.import_chapter(corpus_series(), 1, tiles_cut);
+  if (!href) return fail("the chapter could not be imported");
+  if (tiles_cut && !live.cut_tiles()) return fail("the strips could not be cut into tiles");
+  const Run run = scroll_through(live, *href);
+  print_slow_frames(tiles_cut ? "tiles cut" : "first opening", run.slow);
+  if (!run.reached_end || !run.back_at_top) {
+    return fail("the scroll did not reach the end and come back");
+  }
+  std::string figures;
+  for (const auto& [name, value] : counters_of(run)) figures += fmt::format("{} {}\n", name, value);
+  write_all(out, figures);
+}
+
+// Runs the case in a child process and reads its figures through a pipe.
+void run_case_apart(benchmark::State& state, bool tiles_cut) {
   for (auto _ : state) {
-    const Run run = scroll_through(*live, *chapter_href());
-    if (!run.reached_end || !run.back_at_top) {
-      state.SkipWithError("the scroll did not reach the end and come back");
+    int ends[2];
+    if (::pipe(ends) != 0) {
+      state.SkipWithError("no pipe for the case's process");
       return;
     }
-    report(state, run);
+    const pid_t child = ::fork();
+    if (child < 0) {
+      state.SkipWithError("the case's process could not be started");
+      return;
+    }
+    if (child == 0) {
+      ::close(ends[0]);
+      run_case(tiles_cut, ends[1]);
+      ::close(ends[1]);
+      ::_exit(0);
+    }
+    ::close(ends[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    if (text.empty()) {
+      state.SkipWithError("the case's process ended without figures");
+      return;
+    }
+    if (text.starts_with("error ")) {
+      state.SkipWithError(text.substr(6, text.size() - 7).c_str());
+      return;
+    }
+    std::istringstream lines(text);
+    std::string name;
+    double value = 0;
+    while (lines >> name >> value) state.counters[name] = value;
   }
 }
 
 // The first opening of the chapter: its archive extracted and its strips cut on the way.
-void BM_Webtoon_FirstOpening(benchmark::State& state) { scroll_the_chapter(state); }
+void BM_Webtoon_FirstOpening(benchmark::State& state) { run_case_apart(state, false); }
 
-// The same chapter again: its tiles are on disk.
-void BM_Webtoon_TilesCut(benchmark::State& state) { scroll_the_chapter(state); }
+// The same chapter with its archive extracted and its tiles on disk, as an earlier reading left
+// them.
+void BM_Webtoon_TilesCut(benchmark::State& state) { run_case_apart(state, true); }
 
 BENCHMARK(BM_Webtoon_FirstOpening)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 BENCHMARK(BM_Webtoon_TilesCut)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
@@ -299,7 +374,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();
-  live_slot().reset();
   benchmark::Shutdown();
   std::error_code ignored;
   fs::remove_all(pattern, ignored);
