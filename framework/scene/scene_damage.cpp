@@ -644,8 +644,10 @@ namespace {
 // the painting a window asks of it.
 constexpr float kLeastKept = 0.15f;
 
-// The steps that scrolling areas named in both frames took, those that keep enough of their box
-// on screen; none when no area is named in both (the step is then found from the primitives).
+// The steps that scrolling areas named in both frames took on screen, those that keep enough of
+// their box on screen; none when no area is named in both (the step is then found from the
+// primitives). An area's content moves with its offset and with the area itself: a page beside a
+// sidebar that narrows moves by the sidebar's step without scrolling.
 std::optional<std::vector<Point>> named_steps(const Scene& before, const Scene& after,
                                               Bounds viewport) {
   std::optional<std::vector<Point>> steps;
@@ -654,7 +656,8 @@ std::optional<std::vector<Point>> named_steps(const Scene& before, const Scene& 
                                   [&](const SceneScrollArea& a) { return a.key == now.key; });
     if (was == before.scrolls.end()) continue;
     if (!steps) steps.emplace();
-    const Point d{now.offset.x - was->offset.x, now.offset.y - was->offset.y};
+    const Point d{now.offset.x - was->offset.x + now.box.left() - was->box.left(),
+                  now.offset.y - was->offset.y + now.box.top() - was->box.top()};
     if (d.x == 0 && d.y == 0) continue;
     const Bounds box = intersect(now.box, viewport);
     const float kept = area(intersect(box, moved(box, d)));

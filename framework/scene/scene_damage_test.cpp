@@ -241,6 +241,42 @@ TEST(SceneScroll, TakesOnlyTheStepTheScrolledAreaNames) {
   }
 }
 
+// A page beside a sidebar that narrows: the list's area and its rows move left together, its
+// offset stays. The area's own step is the one taken, and what moved is not painted again.
+TEST(SceneScroll, AnAreaThatMovesCarriesItsContentWithIt) {
+  const Bounds box{{20, 40}, {200, 200}};
+  const auto beside = [&](float dx, float offset, bool rows_follow) {
+    Scene s = scrolled_rows(offset, false);
+    for (std::size_t i = 1; i < s.primitives.size(); ++i) {
+      s.primitives[i].clip.origin.x -= dx;
+      if (rows_follow) std::get<PaintQuad>(s.primitives[i].kind).bounds.origin.x -= dx;
+    }
+    Bounds moved = box;
+    moved.origin.x -= dx;
+    return named(std::move(s), offset, moved);
+  };
+  const auto scroll = scene_scroll(beside(0, 0, true), beside(12, 0, true), kViewport, 1,
+                                   primitive_reach);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_EQ(scroll->offset, (Point{-12, 0}));
+  EXPECT_EQ(overlap(scroll->damage, scroll->area), 0) << "nothing moved is painted again";
+
+  struct Case {
+    const char* name;
+    Scene after;
+    std::optional<Point> step;
+  };
+  const Case cases[] = {
+      {"moved and scrolled at once", beside(12, 30, true), Point{-12, -30}},
+      {"an area that moved without its rows", beside(12, 0, false), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto found = scene_scroll(beside(0, 0, true), c.after, kViewport, 1, primitive_reach);
+    ASSERT_EQ(found.has_value(), c.step.has_value()) << c.name;
+    if (found) EXPECT_EQ(found->offset, *c.step) << c.name;
+  }
+}
+
 // Each row a box with a tint of another colour over it at the same place: every shape finds its
 // own partner, though two land on each place. A search for the same step over other scenes in
 // between gives the same answer again.
