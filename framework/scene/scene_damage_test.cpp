@@ -277,6 +277,40 @@ TEST(SceneScroll, AnAreaThatMovesCarriesItsContentWithIt) {
   }
 }
 
+// A wide page beside a narrowing sidebar, under its header: a band with a bottom border and no
+// fill, as wide as the page, a tenth of the moved area at most. It grows with the page, and only
+// its edges are painted again, not the band.
+TEST(SceneScroll, AHeaderBandThatGrowsWithAMovedPageRepaintsOnlyItsEdges) {
+  constexpr Bounds kWindow{{0, 0}, {1200, 800}};
+  const auto page = [&](float left) {
+    const auto in_window = [&](Primitive p) {
+      p.clip = kWindow;
+      return p;
+    };
+    Scene s;
+    s.primitives.push_back(in_window(quad(kWindow, 0xffffff)));
+    const Bounds band{{left, 0}, {1200 - left, 64}};
+    s.primitives.push_back(Primitive{
+        PaintQuad{band, {}, std::nullopt, {0, 0, 1, 0}, rgb(0x888888), {}}, kWindow, {}, 1});
+    s.primitives.push_back(in_window(quad({{left + 24, 16}, {120, 32}}, 0x224466)));
+    const Bounds list{{left, 64}, {1200 - left, 736}};
+    for (int i = 0; i < 30; ++i) {
+      Primitive row = quad({{left + 24, 80 + 24.0f * i}, {800, 18}},
+                           0x050505 * static_cast<std::uint32_t>(i));
+      row.clip = list;
+      s.primitives.push_back(row);
+    }
+    s.scrolls.push_back({7, list, {0, 0}});
+    return s;
+  };
+  const auto scroll = scene_scroll(page(240), page(228), kWindow, 1, primitive_reach);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_EQ(scroll->offset, (Point{-12, 0}));
+  const Bounds inside_band = intersect(scroll->area, {{240, 4}, {900, 56}});
+  ASSERT_TRUE(inside_band.size.width > 0 && inside_band.size.height > 0);
+  EXPECT_EQ(overlap(scroll->damage, inside_band), 0) << "the band's inside is not painted again";
+}
+
 // Each row a box with a tint of another colour over it at the same place: every shape finds its
 // own partner, though two land on each place. A search for the same step over other scenes in
 // between gives the same answer again.
