@@ -112,8 +112,14 @@ struct ShellBench {
     }
     return true;
   }
+  // Every view rendered again, drawn and presented.
   void frame() {
     window->refresh();
+    draw();
+  }
+  // Drawn and presented as the platform window does when it asks for a frame: only the views
+  // that changed (or that an animation marked) render again.
+  void draw() {
     off.app->update([&](fw::App& a) { window->draw(a); });
     off.present(*window);
   }
@@ -281,7 +287,9 @@ double process_cpu_ms() {
 }
 
 // The frames an animation asks for, as fast as they come, for at most 2 s: each one's wall
-// clock into `frames` and the process's CPU time into `cpu`.
+// clock into `frames` and the process's CPU time into `cpu`. Each is drawn as the window draws
+// it, without rendering every view again: a refresh would charge the frames views the
+// animation leaves cached.
 void time_frames_while_drawing(ShellBench& b, std::vector<double>& frames, std::vector<double>& cpu) {
   const auto ends = Clock::now() + std::chrono::seconds(2);
   while (Clock::now() < ends) {
@@ -289,7 +297,7 @@ void time_frames_while_drawing(ShellBench& b, std::vector<double>& frames, std::
     if (!b.window->needs_draw()) break;
     const auto began = Clock::now();
     const double cpu_began = process_cpu_ms();
-    b.frame();
+    b.draw();
     frames.push_back(ms_since(began));
     cpu.push_back(process_cpu_ms() - cpu_began);
   }

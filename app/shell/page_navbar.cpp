@@ -7,8 +7,11 @@
 #include "app/settings/persisted.h"
 #include "app/shell/sidebar_open.h"
 #include "framework/element/div.h"
+#include "framework/window/render_alone.h"
+#include "framework/window/view.h"
 #include "ui-library/components/action/button.h"
 #include "ui-library/components/action/link.h"
+#include "ui-library/components/dashboard/group.h"
 #include "ui-library/components/dashboard/sidebar_buttons.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/links.h"
@@ -21,6 +24,21 @@ using FlagSetter = std::function<void(bool, fw::Window&, fw::App&)>;
 std::shared_ptr<vorl::router::Navigator> window_navigator(fw::Window& window, fw::App& app) {
   return vorl::router::window_link_navigator(vorl::components::link_window_id(window, app), app);
 }
+
+// The collapse button as a view of its own that renders alone: the setting it reads changes on
+// every toggle, and read in the page it would draw the whole page again.
+struct CollapseButtonView {
+  fw::AnyElement render(fw::Window& window, fw::Context<CollapseButtonView>& cx) {
+    fw::App& app = cx.app();
+    vorl::components::DashboardSidebarCollapse collapse(fw::ElementId("collapse"));
+    collapse.collapsed = settings::persisted_sidebar_collapsed(app).get(app);
+    collapse.on_collapse = std::make_shared<const FlagSetter>(
+        [](bool value, fw::Window&, fw::App& a) {
+          settings::persisted_sidebar_collapsed(a).set(value, a);
+        });
+    return std::move(collapse).render(window, app);
+  }
+};
 
 }  // namespace
 
@@ -51,13 +69,36 @@ fw::AnyElement navbar_menu_button(fw::Window& window, fw::App& app) {
 
 fw::AnyElement navbar_collapse_button(fw::Window& window, fw::App& app) {
   if (vorl::components::touch_layout(app)) return fw::AnyElement(fw::div());
-  vorl::components::DashboardSidebarCollapse collapse(fw::ElementId("collapse"));
-  collapse.collapsed = settings::persisted_sidebar_collapsed(app).get(app);
-  collapse.on_collapse = std::make_shared<const FlagSetter>(
-      [](bool value, fw::Window&, fw::App& a) {
-        settings::persisted_sidebar_collapsed(a).set(value, a);
+  // Hidden as the button hides itself: a narrow window keeps no view for it.
+  if (vorl::components::current_dashboard_context(window, app).viewport_width <
+      vorl::components::kDashboardWideWidth) {
+    return fw::AnyElement(fw::div().hidden());
+  }
+  const fw::ElementId key("collapse-view");
+  bool made = false;
+  auto view = window.with_element_state<fw::Entity<CollapseButtonView>>(
+      key, [&](std::optional<fw::Entity<CollapseButtonView>> kept, fw::Window&) {
+        if (!kept) {
+          kept.emplace(app.new_entity<CollapseButtonView>(CollapseButtonView{}));
+          fw::render_alone(app, kept->id());
+          made = true;
+        }
+        fw::Entity<CollapseButtonView> copy = *kept;
+        return std::pair(std::move(copy), std::move(*kept));
       });
-  return std::move(collapse).render(window, app);
+  if (made) {
+    window.on_element_state_drop<fw::Entity<CollapseButtonView>>(
+        key, [id = view.id()](fw::App& a) { fw::stop_render_alone(a, id); });
+  }
+  // The box of the square icon button the view draws, at the size the button resolves to.
+  const vorl::components::ButtonMetrics m = vorl::components::button_metrics(
+      vorl::components::resolve_sidebar_button_look({}, app).size);
+  const float side = 2 * m.padding_y + m.icon_size;
+  fw::StyleRefinement box;
+  box.width = fw::layout::px(side);
+  box.height = fw::layout::px(side);
+  box.flex_shrink = 0;
+  return fw::AnyElement(fw::AnyView(view).cached(box));
 }
 
 fw::AnyElement padded_toolbar_row(fw::AnyElement content) {

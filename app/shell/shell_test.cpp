@@ -28,6 +28,7 @@
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/action/catalog.h"
+#include "ui-library/components/forms/size.h"
 #include "ui-library/components/input/input.h"
 #include "ui-library/components/input/view.h"
 #include "ui-library/components/layout/breakpoints.h"
@@ -1001,6 +1002,99 @@ TEST_F(ShellWindow, TheUpdateEntryOpensTheUpdateDialog) {
   EXPECT_NE(node_named("Updating\u2026"), nullptr);
   set_state(UpdateState::of(UpdateState::Kind::UpToDate));
   EXPECT_FALSE(showing("sidebar-update"));
+}
+
+}  // namespace
+}  // namespace velpra::ui::shell
+
+namespace velpra::ui::shell {
+namespace {
+
+// A page whose navbar holds the collapse button, drawn cached as a route's page is.
+struct CollapsePage {
+  fw::AnyElement render(fw::Window& window, fw::Context<CollapsePage>& cx) {
+    return fw::AnyElement(fw::div()
+                              .flex()
+                              .flex_row()
+                              .items_start()
+                              .size_full()
+                              .child(navbar_collapse_button(window, cx.app()))
+                              .child(fw::AnyElement(
+                                  fw::div().id("after").w(fw::px(10)).h(fw::px(10)))));
+  }
+};
+
+class NavbarCollapseAlone : public ::testing::Test, public testing::PageFixture {
+ protected:
+  fw::testing::TestWindow window_of(fw::Size size) {
+    return fw::testing::TestWindow(t, size, [this](fw::Window&, fw::App&) {
+      fw::StyleRefinement box;
+      box.width = fw::layout::percent(100);
+      box.height = fw::layout::percent(100);
+      return fw::AnyView(page).cached(box).into_element();
+    });
+  }
+  bool collapsed() {
+    return t.update(
+        [](fw::App& app) { return settings::persisted_sidebar_collapsed(app).get_untracked(app); });
+  }
+  fw::Entity<CollapsePage> page =
+      t.update([](fw::App& app) { return app.new_entity<CollapsePage>(CollapsePage{}); });
+};
+
+TEST_F(NavbarCollapseAlone, ATogglePaintsTheButtonAnewWithoutRenderingThePage) {
+  auto win = window_of({1180, 200});
+  win.draw();
+  const auto label = [&] {
+    const auto bounds = win.find(fw::ElementId("collapse"));
+    for (const auto& node : win.window().accessibility_tree().nodes) {
+      if (bounds && node.bounds == *bounds) return node.name;
+    }
+    return std::string();
+  };
+  const std::string expanded_label = label();
+  ASSERT_FALSE(expanded_label.empty());
+  const auto button = win.find(fw::ElementId("collapse"));
+  const std::uint64_t page_renders = win.window().render_count(page.id());
+  for (const bool expect_collapsed : {true, false}) {
+    win.click(win.center_of(fw::ElementId("collapse")));
+    t.run_until_parked();
+    win.draw();
+    EXPECT_EQ(collapsed(), expect_collapsed);
+    EXPECT_EQ(label() == expanded_label, !expect_collapsed) << "the button shows the new state";
+    EXPECT_EQ(win.find(fw::ElementId("collapse")), button) << "in the same box";
+  }
+  EXPECT_EQ(win.window().render_count(page.id()), page_renders) << "the page was replayed";
+}
+
+TEST_F(NavbarCollapseAlone, TheBoxIsTheButtonsAndHiddenBelowTheWideWidth) {
+  struct Case {
+    float width;
+    bool large_controls;
+    bool shown;
+  };
+  const Case cases[] = {
+      {1180, false, true}, {1024, false, true}, {1023, false, false},
+      {700, false, false}, {1180, true, true},  // the size floor stays: last
+  };
+  for (const Case& c : cases) {
+    if (c.large_controls) {
+      t.update([](fw::App& app) { app.set_global(vorl::components::LargeControls{}); });
+    }
+    auto win = window_of({c.width, 200});
+    win.draw();
+    const auto button = win.find(fw::ElementId("collapse"));
+    const auto after = win.find(fw::ElementId("after"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(button.has_value(), c.shown) << c.width;
+    if (!button) {
+      EXPECT_EQ(after->left(), 0) << c.width << ": the hidden button takes no room";
+      continue;
+    }
+    EXPECT_EQ(button->size.height, button->size.width) << c.width;
+    EXPECT_GT(button->size.width, 0) << c.width;
+    EXPECT_EQ(after->left(), button->right()) << c.width << ": the box is the button's width";
+  }
 }
 
 }  // namespace

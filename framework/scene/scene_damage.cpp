@@ -246,6 +246,9 @@ constexpr float kSame = 1e-3f;
 constexpr std::size_t kSearched = 256;
 // How many of the changed primitives, spread over them, name the offset.
 constexpr std::size_t kOffsetProbes = 32;
+// A flat quad whose box changed over this many px of a moved area is painted again only where it
+// is not flat (its edges), whatever share of the area it covers.
+constexpr float kLargeFlat = 128.0f * 128.0f;
 
 bool near(float a, float b) { return std::abs(a - b) <= kSame * std::max(1.0f, std::abs(a)); }
 bool near(Point a, Point b) { return near(a.x, b.x) && near(a.y, b.y); }
@@ -572,7 +575,9 @@ std::optional<SceneScroll> scroll_by(const ScrollRun& run, Point d, float& cost)
     return true;
   };
   {
-    const float large = 0.1f * moving.size.width * moving.size.height;
+    // Large for the area, or large in itself: a page's header band across a wide area is a
+    // tenth of it no more, yet painting it whole costs more than its edges.
+    const float large = std::min(0.1f * moving.size.width * moving.size.height, kLargeFlat);
     std::vector<bool> paired(bs.size(), false);
     std::erase_if(came, [&](std::size_t ai) {
       if (area(intersect(run.reach_after(ai), moving)) < large) return false;
@@ -644,8 +649,10 @@ namespace {
 // the painting a window asks of it.
 constexpr float kLeastKept = 0.15f;
 
-// The steps that scrolling areas named in both frames took, those that keep enough of their box
-// on screen; none when no area is named in both (the step is then found from the primitives).
+// The steps that scrolling areas named in both frames took on screen, those that keep enough of
+// their box on screen; none when no area is named in both (the step is then found from the
+// primitives). An area's content moves with its offset and with the area itself: a page beside a
+// sidebar that narrows moves by the sidebar's step without scrolling.
 std::optional<std::vector<Point>> named_steps(const Scene& before, const Scene& after,
                                               Bounds viewport) {
   std::optional<std::vector<Point>> steps;
@@ -654,7 +661,8 @@ std::optional<std::vector<Point>> named_steps(const Scene& before, const Scene& 
                                   [&](const SceneScrollArea& a) { return a.key == now.key; });
     if (was == before.scrolls.end()) continue;
     if (!steps) steps.emplace();
-    const Point d{now.offset.x - was->offset.x, now.offset.y - was->offset.y};
+    const Point d{now.offset.x - was->offset.x + now.box.left() - was->box.left(),
+                  now.offset.y - was->offset.y + now.box.top() - was->box.top()};
     if (d.x == 0 && d.y == 0) continue;
     const Bounds box = intersect(now.box, viewport);
     const float kept = area(intersect(box, moved(box, d)));

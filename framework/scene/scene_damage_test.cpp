@@ -241,6 +241,76 @@ TEST(SceneScroll, TakesOnlyTheStepTheScrolledAreaNames) {
   }
 }
 
+// A page beside a sidebar that narrows: the list's area and its rows move left together, its
+// offset stays. The area's own step is the one taken, and what moved is not painted again.
+TEST(SceneScroll, AnAreaThatMovesCarriesItsContentWithIt) {
+  const Bounds box{{20, 40}, {200, 200}};
+  const auto beside = [&](float dx, float offset, bool rows_follow) {
+    Scene s = scrolled_rows(offset, false);
+    for (std::size_t i = 1; i < s.primitives.size(); ++i) {
+      s.primitives[i].clip.origin.x -= dx;
+      if (rows_follow) std::get<PaintQuad>(s.primitives[i].kind).bounds.origin.x -= dx;
+    }
+    Bounds moved = box;
+    moved.origin.x -= dx;
+    return named(std::move(s), offset, moved);
+  };
+  const auto scroll = scene_scroll(beside(0, 0, true), beside(12, 0, true), kViewport, 1,
+                                   primitive_reach);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_EQ(scroll->offset, (Point{-12, 0}));
+  EXPECT_EQ(overlap(scroll->damage, scroll->area), 0) << "nothing moved is painted again";
+
+  struct Case {
+    const char* name;
+    Scene after;
+    std::optional<Point> step;
+  };
+  const Case cases[] = {
+      {"moved and scrolled at once", beside(12, 30, true), Point{-12, -30}},
+      {"an area that moved without its rows", beside(12, 0, false), std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto found = scene_scroll(beside(0, 0, true), c.after, kViewport, 1, primitive_reach);
+    ASSERT_EQ(found.has_value(), c.step.has_value()) << c.name;
+    if (found) EXPECT_EQ(found->offset, *c.step) << c.name;
+  }
+}
+
+// A wide page beside a narrowing sidebar, under its header: a band with a bottom border and no
+// fill, as wide as the page, a tenth of the moved area at most. It grows with the page, and only
+// its edges are painted again, not the band.
+TEST(SceneScroll, AHeaderBandThatGrowsWithAMovedPageRepaintsOnlyItsEdges) {
+  constexpr Bounds kWindow{{0, 0}, {1200, 800}};
+  const auto page = [&](float left) {
+    const auto in_window = [&](Primitive p) {
+      p.clip = kWindow;
+      return p;
+    };
+    Scene s;
+    s.primitives.push_back(in_window(quad(kWindow, 0xffffff)));
+    const Bounds band{{left, 0}, {1200 - left, 64}};
+    s.primitives.push_back(Primitive{
+        PaintQuad{band, {}, std::nullopt, {0, 0, 1, 0}, rgb(0x888888), {}}, kWindow, {}, 1});
+    s.primitives.push_back(in_window(quad({{left + 24, 16}, {120, 32}}, 0x224466)));
+    const Bounds list{{left, 64}, {1200 - left, 736}};
+    for (int i = 0; i < 30; ++i) {
+      Primitive row = quad({{left + 24, 80 + 24.0f * i}, {800, 18}},
+                           0x050505 * static_cast<std::uint32_t>(i));
+      row.clip = list;
+      s.primitives.push_back(row);
+    }
+    s.scrolls.push_back({7, list, {0, 0}});
+    return s;
+  };
+  const auto scroll = scene_scroll(page(240), page(228), kWindow, 1, primitive_reach);
+  ASSERT_TRUE(scroll.has_value());
+  EXPECT_EQ(scroll->offset, (Point{-12, 0}));
+  const Bounds inside_band = intersect(scroll->area, {{240, 4}, {900, 56}});
+  ASSERT_TRUE(inside_band.size.width > 0 && inside_band.size.height > 0);
+  EXPECT_EQ(overlap(scroll->damage, inside_band), 0) << "the band's inside is not painted again";
+}
+
 // Each row a box with a tint of another colour over it at the same place: every shape finds its
 // own partner, though two land on each place. A search for the same step over other scenes in
 // between gives the same answer again.
