@@ -8,6 +8,11 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 #include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "framework/app/app.h"
 #include "framework/element/div.h"
@@ -87,6 +92,35 @@ TEST(XvfbSmoke, RealWindowDrawsResizesGoesFullScreenAndCloses) {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the native window goes
   sub.reset();
   app->shutdown();
+}
+
+// Tests start and end servers at once; each must get a display no other holds, and keep it while
+// the others come and go.
+TEST(XvfbSmoke, ServersStartedAndEndedTogetherEachKeepADisplayOfTheirOwn) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "xdotool is missing";
+  auto answers = [](const std::string& display) {
+    return std::system(("DISPLAY=" + display + " xdotool getdisplaygeometry >/dev/null 2>&1").c_str()) ==
+           0;
+  };
+  std::vector<std::unique_ptr<testing::Xvfb>> kept(3);
+  std::vector<std::unique_ptr<testing::Xvfb>> passing(6);
+  {
+    std::vector<std::jthread> starting;
+    for (auto& s : kept) starting.emplace_back([&s] { s = std::make_unique<testing::Xvfb>(); });
+    for (auto& s : passing) starting.emplace_back([&s] {
+      s = std::make_unique<testing::Xvfb>();
+      s.reset();
+      s = std::make_unique<testing::Xvfb>();
+    });
+  }
+  if (kept[0]->display().empty()) GTEST_SKIP() << "no X server could be started";
+  std::set<std::string> displays;
+  for (const auto& s : kept) displays.insert(s->display());
+  for (const auto& s : passing) displays.insert(s->display());
+  EXPECT_EQ(displays.size(), kept.size() + passing.size());
+  EXPECT_FALSE(displays.contains(""));
+  for (auto& s : passing) s.reset();
+  for (const auto& s : kept) EXPECT_TRUE(answers(s->display())) << s->display();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #pragma once
-// An X server of a test's own (Xvfb) on a display it picks, ended with the holder. Its display is
-// empty when no Xvfb could start.
+// An X server of a test's own (Xvfb) on a display it picks at random and has seen answer, ended
+// with the holder. Its display is empty when no Xvfb could start.
 
 #include <sys/types.h>
 
@@ -19,6 +19,8 @@ class Xvfb {
   const std::string& display() const { return display_; }
 
  private:
+  void start(int number);
+
   pid_t pid_ = -1;
   std::string display_;
 };
