@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 
 #include "bench/card_grid.h"
 #include "framework/app/app.h"
@@ -163,6 +164,40 @@ void BM_ReaderSpread_PaintWhole(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReaderSpread_PaintWhole)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The end card's shadow (a 600 × 400 box, 16 px corners, blur 50, spread −12, 25 px down) on a
+// 1280 × 800 window at scale 1 (arg 1) and 2 (arg 2): its first paint, the mask built with a
+// painter that has none kept (arg 0 of the second range), and a paint that finds it kept (1).
+// Goal: the first paint well inside a frame's budget beside everything else it draws.
+void BM_CardShadow_Paint(benchmark::State& state) {
+  auto& f = fixture();
+  const auto scale = static_cast<float>(state.range(0));
+  const bool kept = state.range(1) == 1;
+  const fw::Bounds window{{0, 0}, {1280, 800}};
+  fw::Scene scene;
+  scene.primitives = {
+      fw::Primitive{fw::PaintShadow{{{340, 200}, {600, 400}},
+                                    {16, 16, 16, 16},
+                                    fw::BoxShadow{{0, 25}, 50, -12, fw::Hsla{0, 0, 0, 0.25f}}},
+                    window,
+                    {},
+                    1}};
+  QImage backing(static_cast<int>(1280 * scale), static_cast<int>(800 * scale),
+                 QImage::Format_ARGB32_Premultiplied);
+  backing.setDevicePixelRatio(scale);
+  fw::platform::SceneRenderer warm(f.text);
+  for (auto _ : state) {
+    std::optional<fw::platform::SceneRenderer> fresh;
+    if (!kept) fresh.emplace(f.text);
+    backing.fill(Qt::white);
+    QPainter p(&backing);
+    (kept ? warm : *fresh).painter().paint(scene, p, scale);
+  }
+}
+BENCHMARK(BM_CardShadow_Paint)
+    ->ArgsProduct({{1, 2}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 BENCHMARK_MAIN();

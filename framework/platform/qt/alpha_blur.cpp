@@ -5,6 +5,10 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace fw::platform {
 namespace {
 
@@ -67,6 +71,85 @@ void blur_alpha(std::uint8_t* data, int width, int height, std::ptrdiff_t stride
   for (int k = 0; k < 3; ++k) {
     const int radius = ((k < lower_count ? lower : upper) - 1) / 2;
     if (radius > 0) box_pass(data, width, height, stride, radius);
+  }
+}
+
+void enlarge_alpha(const std::uint8_t* in, int in_width, int in_height, std::ptrdiff_t in_stride,
+                   int factor, std::uint8_t* out, int width, int height,
+                   std::ptrdiff_t out_stride) {
+  if (in_width <= 0 || in_height <= 0 || width <= 0 || height <= 0 || factor < 1) return;
+  // Where output pixel i falls in a source line of `count`: the pixel before it and the weight
+  // (of 256) of the one after, both kept within the line.
+  struct Tap {
+    int at;
+    unsigned next;
+  };
+  const auto taps = [&](int outputs, int count) {
+    std::vector<Tap> t(static_cast<std::size_t>(outputs));
+    for (int i = 0; i < outputs; ++i) {
+      // (i + 0.5) / factor − 0.5 in 256ths of a source pixel.
+      const int pos = ((2 * i + 1 - factor) * 128) / factor;
+      int at = pos >> 8;  // floor, also below 0
+      unsigned next = static_cast<unsigned>(pos & 255);
+      if (at < 0) {
+        at = 0;
+        next = 0;
+      } else if (at >= count - 1) {
+        at = count - 1;
+        next = 0;
+      }
+      t[static_cast<std::size_t>(i)] = {at, next};
+    }
+    return t;
+  };
+  const std::vector<Tap> columns = taps(width, in_width);
+  const std::vector<Tap> rows = taps(height, in_height);
+  // Each source row widened once, then the output rows mixed from two of them: the mixing runs
+  // along whole rows, which the compiler does many pixels at a time.
+  const auto w = static_cast<std::size_t>(width);
+  std::vector<std::uint8_t> wide(w * static_cast<std::size_t>(in_height));
+  for (int y = 0; y < in_height; ++y) {
+    const std::uint8_t* line = in + y * in_stride;
+    std::uint8_t* to = wide.data() + static_cast<std::size_t>(y) * w;
+    for (std::size_t x = 0; x < w; ++x) {
+      const Tap c = columns[x];
+      const unsigned b = c.next ? line[c.at + 1] : 0;
+      to[x] = static_cast<std::uint8_t>((line[c.at] * (256 - c.next) + b * c.next + 128) >> 8);
+    }
+  }
+  for (int y = 0; y < height; ++y) {
+    const Tap r = rows[static_cast<std::size_t>(y)];
+    const std::uint8_t* a = wide.data() + static_cast<std::size_t>(r.at) * w;
+    std::uint8_t* line = out + y * out_stride;
+    if (r.next == 0) {
+      std::memcpy(line, a, w);
+      continue;
+    }
+    const std::uint8_t* b = a + w;
+    const auto next = static_cast<std::uint16_t>(r.next);
+    const auto here = static_cast<std::uint16_t>(256 - r.next);
+    std::size_t x = 0;
+#if defined(__SSE2__)
+    // Sixteen at a time, in 16-bit lanes: 255 × 256 + 128 still fits.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i here16 = _mm_set1_epi16(static_cast<short>(here));
+    const __m128i next16 = _mm_set1_epi16(static_cast<short>(next));
+    const auto mix = [&](__m128i pa, __m128i pb) {
+      const __m128i sum = _mm_add_epi16(_mm_mullo_epi16(pa, here16), _mm_mullo_epi16(pb, next16));
+      return _mm_srli_epi16(_mm_add_epi16(sum, half), 8);
+    };
+    for (; x + 16 <= w; x += 16) {
+      const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
+      const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+      const __m128i low = mix(_mm_unpacklo_epi8(pa, zero), _mm_unpacklo_epi8(pb, zero));
+      const __m128i high = mix(_mm_unpackhi_epi8(pa, zero), _mm_unpackhi_epi8(pb, zero));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(line + x), _mm_packus_epi16(low, high));
+    }
+#endif
+    for (; x < w; ++x) {
+      line[x] = static_cast<std::uint8_t>((a[x] * here + b[x] * next + 128) >> 8);
+    }
   }
 }
 

@@ -29,6 +29,10 @@ namespace fw::platform {
 namespace {
 
 constexpr int kMaxSide = 16384;
+// A shadow's blur (its sigma, device px) is made at up to a quarter of its mask's size, as long
+// as it still spans this many of the smaller mask's pixels.
+constexpr int kMostReduced = 4;
+constexpr double kLeastReducedSigma = 4;
 
 QColor qcolor(const Hsla& c) {
   return QColor::fromHslF(c.h - std::floor(c.h), std::clamp(c.s, 0.0f, 1.0f),
@@ -1178,11 +1182,23 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
       std::max(1, static_cast<int>(std::ceil(std::max(0.0, shape.height()) * scale)) + 2 * margin);
   QImage mask(std::min(w, kMaxSide), std::min(h, kMaxSide), QImage::Format_Alpha8);
   if (mask.isNull()) return shadows_.put(key, QImage());
+  // A wide blur is made at a half or a quarter of the size and enlarged: it leaves nothing sharp
+  // for the enlargement to soften, and a card's 50 px shadow cost 5 ms a first paint at full size.
+  const double sigma = blur / 2;
+  int reduced = 1;
+  while (reduced < kMostReduced && sigma / (2 * reduced) >= kLeastReducedSigma) reduced *= 2;
+  QImage small;
+  if (reduced > 1) {
+    small = QImage(mask.width() / reduced + 2, mask.height() / reduced + 2, QImage::Format_Alpha8);
+    if (small.isNull()) return shadows_.put(key, QImage());
+  }
+  QImage& drawn = reduced > 1 ? small : mask;
   // Inset: everything around the hole the shadow leaves inside the box.
-  mask.fill(sh.inset ? Qt::black : Qt::transparent);
+  drawn.fill(sh.inset ? Qt::black : Qt::transparent);
   {
-    QPainter mp(&mask);
+    QPainter mp(&drawn);
     mp.setRenderHint(QPainter::Antialiasing);
+    mp.scale(1.0 / reduced, 1.0 / reduced);
     mp.translate(margin, margin);
     mp.scale(scale, scale);
     if (sh.inset) {
@@ -1195,7 +1211,11 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
       mp.fillPath(rounded(shape.translated(-shape.topLeft()), grown(r, sh.spread)), Qt::black);
     }
   }
-  blur_alpha(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), blur / 2);
+  blur_alpha(drawn.bits(), drawn.width(), drawn.height(), drawn.bytesPerLine(), sigma / reduced);
+  if (reduced > 1) {
+    enlarge_alpha(small.constBits(), small.width(), small.height(), small.bytesPerLine(), reduced,
+                  mask.bits(), mask.width(), mask.height(), mask.bytesPerLine());
+  }
   QImage colored(mask.size(), QImage::Format_ARGB32_Premultiplied);
   if (colored.isNull()) return shadows_.put(key, QImage());
   if (blends_here_) {
@@ -1204,10 +1224,14 @@ const QImage& ScenePainter::shadow_mask(const PaintShadow& s, float scale) {
     QImage one(1, 1, QImage::Format_ARGB32_Premultiplied);
     one.fill(qcolor(sh.color));
     const QRgb ink = reinterpret_cast<const QRgb*>(one.constScanLine(0))[0];
+    // Looked up: the mask has only 256 values, and a product a pixel cost more than the blur.
+    std::array<QRgb, 256> inked{};
+    for (unsigned a = 0; a < inked.size(); ++a) inked[a] = byte_mul(ink, a);
+    const int width = colored.width();
     for (int y = 0; y < colored.height(); ++y) {
       const std::uint8_t* alpha = mask.constScanLine(y);
       auto* out = reinterpret_cast<QRgb*>(colored.scanLine(y));
-      for (int x = 0; x < colored.width(); ++x) out[x] = byte_mul(ink, alpha[x]);
+      for (int x = 0; x < width; ++x) out[x] = inked[alpha[x]];
     }
   } else {
     colored.fill(qcolor(sh.color));

@@ -1,16 +1,16 @@
 #include "framework/platform/qt/scene_renderer.h"
-#include "framework/platform/qt/testing/reference_picture.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <cstdlib>
 #include <functional>
-#include <unistd.h>
 
 #include "base/images/decode.h"
 #include "base/images/resample.h"
@@ -20,7 +20,9 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/element/text.h"
+#include "framework/platform/qt/detail/alpha_blur.h"
 #include "framework/platform/qt/testing/offscreen.h"
+#include "framework/platform/qt/testing/reference_picture.h"
 #include "framework/window/view.h"
 #include "framework/window/window.h"
 
@@ -198,6 +200,88 @@ TEST_F(Render, AScaledShadowShrinksAboutItsBox) {
   // off).
   EXPECT_TRUE(near(pixel(img, 8, 18), pixel(img, 31, 18), 12));
   EXPECT_TRUE(near(pixel(img, 9, 18), pixel(img, 30, 18), 12));
+}
+
+// A wide shadow is blurred at a fraction of its size and enlarged; it must look as the blur of
+// the whole mask does: the shape drawn at full size and blurred there. Black and opaque, so the
+// rendered alpha is the mask itself.
+TEST_F(Render, AWideShadowBlurredSmallerLooksAsItsFullSizeBlur) {
+  struct Case {
+    const char* name;
+    float scale;
+    float radius;
+    BoxShadow look;
+  };
+  const Case cases[] = {
+      {"the end card's", 1, 16, BoxShadow{{0, 25}, 50, -12, rgb(0x000000)}},
+      {"half size, the least blur", 1, 0, BoxShadow{{0, 0}, 16, 0, rgb(0x000000)}},
+      {"quarter size, the least blur", 1, 8, BoxShadow{{3, -2}, 32, 4, rgb(0x000000)}},
+      {"the end card's at scale 2", 2, 16, BoxShadow{{0, 25}, 50, -12, rgb(0x000000)}},
+      {"inset", 1, 12, BoxShadow{{4, 6}, 40, 6, rgb(0x000000), true}},
+      {"not blurred smaller", 1, 6, BoxShadow{{0, 4}, 15, -3, rgb(0x000000)}},
+  };
+  const QRectF box(100, 100, 300, 200);
+  const Size viewport{500, 400};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    scene.primitives.push_back(prim(
+        PaintShadow{{{100, 100}, {300, 200}}, {c.radius, c.radius, c.radius, c.radius}, c.look}));
+    const RgbaImage img = render(scene, viewport, c.scale);
+    ASSERT_EQ(img.width, static_cast<std::uint32_t>(viewport.width * c.scale));
+
+    const double blur = c.look.blur * c.scale;
+    const double spread = c.look.spread;
+    QImage full(static_cast<int>(img.width), static_cast<int>(img.height), QImage::Format_Alpha8);
+    full.fill(Qt::transparent);
+    {
+      QPainter p(&full);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(c.scale, c.scale);
+      const auto corner = [](float r, double by) { return r > 0 ? std::max(0.0, r + by) : 0.0; };
+      QPainterPath shape;
+      if (c.look.inset) {
+        const double margin = (std::ceil(blur * 1.5) + 1) / c.scale;
+        p.fillRect(box.adjusted(-margin, -margin, margin, margin), Qt::black);
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        const QRectF hole = box.adjusted(spread, spread, -spread, -spread)
+                                .translated(c.look.offset.x, c.look.offset.y);
+        const double r = corner(c.radius, -spread);
+        shape.addRoundedRect(hole, r, r);
+      } else {
+        const QRectF grown = box.adjusted(-spread, -spread, spread, spread)
+                                 .translated(c.look.offset.x, c.look.offset.y);
+        const double r = corner(c.radius, spread);
+        shape.addRoundedRect(grown, r, r);
+      }
+      p.fillPath(shape, Qt::black);
+    }
+    blur_alpha(full.bits(), full.width(), full.height(), full.bytesPerLine(), blur / 2);
+
+    // Away from the box's edge, which both cut alike: outside it for a shadow cast, inside it
+    // for an inset one.
+    const QRectF device(box.x() * c.scale, box.y() * c.scale, box.width() * c.scale,
+                        box.height() * c.scale);
+    const double corner = c.radius * c.scale;
+    QPainterPath within, beyond;
+    within.addRoundedRect(device.adjusted(2, 2, -2, -2), std::max(0.0, corner - 2),
+                          std::max(0.0, corner - 2));
+    beyond.addRoundedRect(device.adjusted(-2, -2, 2, 2), corner + 2, corner + 2);
+    int worst = 0, compared = 0;
+    for (std::uint32_t y = 0; y < img.height; ++y) {
+      for (std::uint32_t x = 0; x < img.width; ++x) {
+        const QPointF at(x + 0.5, y + 0.5);
+        const bool inside = within.contains(at);
+        const bool outside = !beyond.contains(at);
+        if (c.look.inset ? !inside : !outside) continue;
+        const int want = full.constScanLine(static_cast<int>(y))[x];
+        worst = std::max(worst, std::abs(pixel(img, x, y).a - want));
+        ++compared;
+      }
+    }
+    EXPECT_GT(compared, 10000);
+    EXPECT_LE(worst, 3);
+  }
 }
 
 // ---- Reference pictures -----------------------------------------------------------------------
