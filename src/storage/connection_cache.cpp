@@ -61,15 +61,17 @@ std::string forget_counts_of(std::string_view row) {
 // Whether the series in the trigger's row ("NEW" or "OLD"), or a copy linked to it, has counts
 // saved: when none has, forgetting finds nothing. Asked first, so that a write of many rows of one
 // series (an import's read marks) forgets on its first row only: the forgetting's look-up of the
-// linked copies builds a temporary table, which for every row cost more than the row itself.
+// linked copies builds a temporary table, which for every row cost more than the row itself. A
+// series without links looks no further than for its own link.
 std::string counts_saved_for(std::string_view row) {
   return fmt::format(
       "EXISTS (SELECT 1 FROM chapter_counts\n"
       "  WHERE source_id = {0}.source_id AND manga_id = {0}.manga_id)\n"
       "OR EXISTS (SELECT 1 FROM series_links AS a\n"
-      "  JOIN series_links AS b ON b.title_id = a.title_id\n"
-      "  JOIN chapter_counts AS c ON c.source_id = b.source_id AND c.manga_id = b.manga_id\n"
-      "  WHERE a.source_id = {0}.source_id AND a.manga_id = {0}.manga_id)",
+      "  WHERE a.source_id = {0}.source_id AND a.manga_id = {0}.manga_id\n"
+      "  AND EXISTS (SELECT 1 FROM series_links AS b\n"
+      "    JOIN chapter_counts AS c ON c.source_id = b.source_id AND c.manga_id = b.manga_id\n"
+      "    WHERE b.title_id = a.title_id))",
       row);
 }
 
