@@ -10,6 +10,9 @@
 // `peak_growth_mb` is how far the process's peak memory rose over the import, beside the size of
 // the decompressed backup (`inflated_mb`).
 //
+// Beside them, what a series of 4,000 read chapters costs the import under the lock: its read
+// marks written in one transaction, new or all already there (`us_per_mark`).
+//
 // MangaDex: the write step of an import of 2,000 followed series.
 //
 // Goals: the Mihon import under 5 s, its reader under 1 s, the peak growth under the inflated
@@ -42,6 +45,8 @@
 #include "src/imports/mihon/testing/wire_writer.h"
 #include "src/storage/database.h"
 #include "src/storage/library.h"
+#include "src/storage/read_marks.h"
+#include "src/storage/sql.h"
 
 namespace {
 
@@ -237,6 +242,39 @@ void BM_MihonRead(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MihonRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read marks of one series of 4,000 read chapters, written inside one transaction on the
+// import's database file beside a library of the usual backup; with `again`, every mark is there
+// already. Timed from the first mark to the last, the commit left out.
+void BM_MarkChaptersRead(benchmark::State& state, bool again) {
+  BackupFile& file = backup_file();
+  auto db = fresh_database(file.folder);
+  if (!ui::import::run_mihon_import(file.path, *db, {})) std::abort();
+  std::vector<records::ChapterId> chapters;
+  for (int n = 1; n <= kLongChapters; ++n) chapters.push_back({fmt::format("ch-{}", n)});
+  int series = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const records::SeriesRef ref{records::SourceId{"mangadex"},
+                                 records::MangaId{series_uuid(kSeries + (again ? 0 : series++))}};
+    std::chrono::steady_clock::duration took{};
+    auto marked = db->with_connection([&](storage::Connection& c) {
+      return storage::transaction(c, [&]() -> std::expected<void, storage::StorageError> {
+        const auto begun = std::chrono::steady_clock::now();
+        auto done = storage::mark_chapters_read(c, ref, chapters, 1'700'000'000);
+        took = std::chrono::steady_clock::now() - begun;
+        return done;
+      });
+    });
+    if (!marked) state.SkipWithError(storage::display(marked.error()).c_str());
+    seconds += std::chrono::duration<double>(took).count();
+    state.SetIterationTime(std::chrono::duration<double>(took).count());
+  }
+  state.counters["us_per_mark"] =
+      seconds * 1e6 / (static_cast<double>(state.iterations()) * kLongChapters);
+}
+BENCHMARK_CAPTURE(BM_MarkChaptersRead, new, false)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK_CAPTURE(BM_MarkChaptersRead, again, true)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 std::vector<mangadex::FollowedSeries> followed_series(int count) {
   std::vector<mangadex::FollowedSeries> out;

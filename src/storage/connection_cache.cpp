@@ -58,6 +58,23 @@ std::string forget_counts_of(std::string_view row) {
       row);
 }
 
+// Whether the series in the trigger's row ("NEW" or "OLD"), or a copy linked to it, has counts
+// saved: when none has, forgetting finds nothing. Asked first, so that a write of many rows of one
+// series (an import's read marks) forgets on its first row only: the forgetting's look-up of the
+// linked copies builds a temporary table, which for every row cost more than the row itself. A
+// series without links looks no further than for its own link.
+std::string counts_saved_for(std::string_view row) {
+  return fmt::format(
+      "EXISTS (SELECT 1 FROM chapter_counts\n"
+      "  WHERE source_id = {0}.source_id AND manga_id = {0}.manga_id)\n"
+      "OR EXISTS (SELECT 1 FROM series_links AS a\n"
+      "  WHERE a.source_id = {0}.source_id AND a.manga_id = {0}.manga_id\n"
+      "  AND EXISTS (SELECT 1 FROM series_links AS b\n"
+      "    JOIN chapter_counts AS c ON c.source_id = b.source_id AND c.manga_id = b.manga_id\n"
+      "    WHERE b.title_id = a.title_id))",
+      row);
+}
+
 // A link row moves reads into or out of its title: the counts of the linked series and of every
 // copy of that title are forgotten.
 std::string forget_title_of(std::string_view row) {
@@ -94,22 +111,25 @@ std::string forget_check_of(std::string_view row, bool written) {
   return sql;
 }
 
-// `kind` names what the trigger keeps right ("counts", "checks").
+// `kind` names what the trigger keeps right ("counts", "checks"); a `when` left empty: always.
 std::string trigger(std::string_view table, std::string_view name, std::string_view kind,
-                    std::string_view event, std::string_view body) {
+                    std::string_view event, std::string_view body, std::string_view when = {}) {
   return fmt::format(
-      "CREATE TEMP TRIGGER IF NOT EXISTS {0}_{1}_{2} AFTER {3} ON main.{0} BEGIN\n{4}END;\n", table,
-      name, kind, event, body);
+      "CREATE TEMP TRIGGER IF NOT EXISTS {0}_{1}_{2} AFTER {3} ON main.{0}{5}{6} BEGIN\n{4}END;\n",
+      table, name, kind, event, body, when.empty() ? "" : "\nWHEN ", when);
 }
 
 std::string preparation() {
   const std::string on_new = forget_counts_of("NEW");
   const std::string on_old = forget_counts_of("OLD");
+  const std::string saved_new = counts_saved_for("NEW");
+  const std::string saved_old = counts_saved_for("OLD");
   std::string sql(kTables);
   for (const std::string_view table : {"series_chapters", "read_chapters"}) {
-    sql += trigger(table, "insert", "counts", "INSERT", on_new);
-    sql += trigger(table, "delete", "counts", "DELETE", on_old);
-    sql += trigger(table, "update", "counts", "UPDATE", on_old + on_new);
+    sql += trigger(table, "insert", "counts", "INSERT", on_new, saved_new);
+    sql += trigger(table, "delete", "counts", "DELETE", on_old, saved_old);
+    sql += trigger(table, "update", "counts", "UPDATE", on_old + on_new,
+                   fmt::format("({}) OR ({})", saved_old, saved_new));
   }
   const std::string title_new = forget_title_of("NEW");
   const std::string title_old = forget_title_of("OLD");

@@ -476,6 +476,10 @@ TEST(LibraryPage, SavedCountsFollowEveryChangeTheyDependOn) {
        {"alone 1of1 1of1", "cb 1of3 1of3", "md 0of3 0of3", "wc 0of3 0of3"}},
       {"DELETE FROM series_chapters WHERE manga_id = 'alone'",
        {"alone - -", "cb 1of3 1of3", "md 0of3 0of3", "wc 0of3 0of3"}},
+      // A copy without saved counts of its own still forgets those of its linked copies.
+      {"DELETE FROM chapter_counts WHERE manga_id = 'cb';"
+       "INSERT INTO read_chapters VALUES ('cubari-proxy:imgur', 'cb', '1', 1)",
+       {"alone - -", "cb 2of3 2of3", "md 1of3 1of3", "wc 0of3 0of3"}},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.change);

@@ -1,6 +1,11 @@
 #include "src/storage/read_marks.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
 
 #include "src/testing/storage/test_database.h"
 
@@ -38,6 +43,46 @@ TEST(ReadMarks, AFailureOnTheThirdChapterLeavesNoneMarked) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(display(failed.error()), "database operation failed: injected failure");
   EXPECT_EQ(rows(db, kMarks), Rows{});
+}
+
+// Marks are written many to a statement and the rest one by one: lists around those sizes, each
+// ending in a repeat of its first chapter, over marks already there at both ends of the first
+// statement's share.
+TEST(ReadMarks, ListsOfEverySizeMarkEachChapterOnceAndKeepEarlierTimes) {
+  for (const std::size_t count : {0u, 1u, 2u, 63u, 64u, 65u, 128u, 129u, 200u}) {
+    SCOPED_TRACE(count);
+    auto db = testing::memory_database();
+    exec(db, "INSERT INTO read_chapters VALUES ('s', 'm', 'c000', 100), ('s', 'm', 'c063', 100)");
+    std::vector<records::ChapterId> chapters;
+    std::set<std::string> listed;
+    for (std::size_t i = 0; i < count; ++i) {
+      chapters.push_back({fmt::format("c{:03}", i + 1 == count && i > 0 ? 0 : i)});
+      listed.insert(chapters.back().text);
+    }
+    ASSERT_TRUE(set_chapter_read(db, key("s", "m"), chapters, true, 200));
+    listed.insert({"c000", "c063"});
+    Rows expected;
+    for (const std::string& id : listed) {
+      expected.push_back(fmt::format("s|m|{}|{}", id, id == "c000" || id == "c063" ? 100 : 200));
+    }
+    EXPECT_EQ(rows(db, kMarks), expected);
+  }
+}
+
+TEST(ReadMarks, AFailureInsideALongListLeavesNoneMarked) {
+  auto db = testing::memory_database();
+  exec(db,
+       "CREATE TEMP TRIGGER fail_on_boom BEFORE INSERT ON read_chapters"
+       " WHEN NEW.chapter_id = 'boom' BEGIN SELECT RAISE(ABORT, 'injected failure'); END;");
+  for (const std::size_t at : {0u, 70u, 129u}) {
+    std::vector<records::ChapterId> chapters;
+    for (int i = 0; i < 130; ++i) chapters.push_back({fmt::format("c{}", i)});
+    chapters[at].text = "boom";
+    auto failed = set_chapter_read(db, key("s", "m"), chapters, true, 5);
+    ASSERT_FALSE(failed) << at;
+    EXPECT_EQ(display(failed.error()), "database operation failed: injected failure");
+    EXPECT_EQ(rows(db, kMarks), Rows{}) << at;
+  }
 }
 
 TEST(ReadMarks, MarkingUnreadRemovesTheSameNumbersOnEveryLinkedCopy) {
