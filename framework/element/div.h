@@ -42,7 +42,11 @@ class Div final : public Element, public Styled<Div> {
   Div&& id(ElementId id) && { return std::move(this->id(std::move(id))); }
 
   Div& child(AnyElement child) & {
-    if (child) children_.push_back(std::move(child));
+    if (!child) return *this;
+    // Room for a few at once: most divs hold one to four, and growing one by one would
+    // allocate again for the second and the third.
+    if (children_.capacity() == 0) children_.reserve(4);
+    children_.push_back(std::move(child));
     return *this;
   }
   Div&& child(AnyElement child) && { return std::move(this->child(std::move(child))); }
@@ -260,7 +264,7 @@ class Div final : public Element, public Styled<Div> {
   }
   Rare::Clicks& clicks() {
     auto& c = rare().clicks;
-    if (!c) c = std::make_shared<Rare::Clicks>();
+    if (!c) c = std::allocate_shared<Rare::Clicks>(PooledAllocator<Rare::Clicks>());
     return *c;
   }
 

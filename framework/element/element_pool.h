@@ -18,6 +18,22 @@ void give_element_block(void* block, std::size_t size) noexcept;
 // How many blocks this thread holds for reuse (for tests).
 std::size_t pooled_element_blocks();
 
+// An allocator over the pool, for `std::allocate_shared` of the shared parts a frame makes anew
+// for each of many elements.
+template <class T>
+struct PooledAllocator {
+  using value_type = T;
+  PooledAllocator() = default;
+  template <class U>
+  PooledAllocator(const PooledAllocator<U>&) noexcept {}
+  T* allocate(std::size_t n) { return static_cast<T*>(take_element_block(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) noexcept { give_element_block(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const PooledAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 // Class allocation functions for a type allocated through the pool.
 #define FW_POOLED_ALLOCATION                                                             \
   static void* operator new(std::size_t size) { return ::fw::take_element_block(size); } \

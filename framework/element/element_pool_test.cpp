@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,23 @@ TEST(ElementPool, AnElementsBoxIsReusedByTheNext) {
   }
   AnyElement again(div().id("b").on_hover([](bool, Window&, App&) {}));
   EXPECT_EQ(again.get(), first);
+}
+
+TEST(ElementPool, ASharedPartGoesBackToThePoolWhenItsLastOwnerGoes) {
+  struct Part {
+    int value = 0;
+  };
+  auto part = std::allocate_shared<Part>(PooledAllocator<Part>(), Part{7});
+  const std::size_t held = pooled_element_blocks();
+  std::weak_ptr<Part> watch = part;
+  part.reset();
+  EXPECT_EQ(pooled_element_blocks(), held);  // a weak owner keeps the block
+  watch.reset();
+  EXPECT_EQ(pooled_element_blocks(), held + 1);
+  // The next part of its size takes that block, not one from the general allocator.
+  auto next = std::allocate_shared<Part>(PooledAllocator<Part>(), Part{8});
+  EXPECT_EQ(pooled_element_blocks(), held);
+  EXPECT_EQ(next->value, 8);
 }
 
 TEST(ElementPool, KeepsNoMoreThanItsBound) {

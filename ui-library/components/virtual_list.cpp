@@ -249,17 +249,18 @@ ItemRange visible_items(std::size_t count, float item_height, std::optional<floa
 }
 
 fw::AnyElement VirtualScrollArea::render(fw::Window& window, fw::App&) && {
-  fw::ScrollHandle handle = scroll_handle.value_or(fw::ScrollHandle());
+  // Handles are made only when none is kept: each one made is an allocation.
+  fw::ScrollHandle handle = scroll_handle ? *scroll_handle : fw::ScrollHandle();
   if (!scroll_handle) {
     handle = window.with_element_state<fw::ScrollHandle>(
         fw::child_id(id, "scroll"), [](std::optional<fw::ScrollHandle> kept, fw::Window&) {
-          fw::ScrollHandle h = kept.value_or(fw::ScrollHandle());
+          fw::ScrollHandle h = kept ? std::move(*kept) : fw::ScrollHandle();
           return std::pair(h, h);
         });
   }
   fw::FocusHandle focus = window.with_element_state<fw::FocusHandle>(
       fw::child_id(id, "focus"), [](std::optional<fw::FocusHandle> kept, fw::Window&) {
-        fw::FocusHandle f = kept.value_or(fw::FocusHandle());
+        fw::FocusHandle f = kept ? std::move(*kept) : fw::FocusHandle();
         return std::pair(f, f);
       });
   fw::Div area;

@@ -1434,12 +1434,18 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
     }
   };
   std::optional<QRectF> ink = QRectF();
+  // A text whose rows the layout fitted inside the clip needs no clip: the clip is there to cut
+  // what overflows (a label's box cuts its text at the box's edge), and a label's box is its
+  // text's measured width, which its glyphs' box never sits 2 px inside.
+  const QRectF cut = qrect(clip);
+  bool rows_fit = p.deviceTransform().type() <= QTransform::TxScale;
   each_row([&](const auto& layout, const TextRow& row, QPointF at) {
+    rows_fit = rows_fit && cut.contains(QRectF(at.x(), at.y(), row.width, t.line_height));
     if (!ink) return;
     const auto r = row_ink(layout, row, at, t.line_height);
     ink = r ? std::optional(*ink | *r) : std::nullopt;
   });
-  clip_unless_holds(p, clip, ink);
+  if (!rows_fit) clip_unless_holds(p, clip, ink);
   each_row([&](const auto& layout, const TextRow& row, QPointF at) {
     paint_row(layout, row, at, t.line_height, p);
   });

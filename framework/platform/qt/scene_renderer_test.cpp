@@ -511,6 +511,44 @@ TEST_F(Render, RightToLeftAndEllipsisedTextMatchReference) {
   expect_matches_reference(img, "text_rtl_ellipsis");
 }
 
+// A label's box cuts what overflows it and nothing else: text that fits paints as it would with
+// no box around it, at a fractional place too, and text that overflows leaves nothing past it.
+TEST_F(Render, AClippingBoxCutsOnlyTextThatOverflowsIt) {
+  const auto label = [](bool boxed, float width, std::string text) {
+    return [=](Window&, App&) {
+      Div inner = div().whitespace_nowrap().child(text);
+      if (boxed) (void)std::move(inner).overflow_hidden();
+      if (width > 0) (void)std::move(inner).w(px(width)).flex_none();
+      return AnyElement(div()
+                            .flex()
+                            .flex_row()
+                            .size_full()
+                            .bg(rgb(0xffffff))
+                            .text_size(px(14))
+                            .text_color(rgb(0x18181b))
+                            .pl(px(10.4f))
+                            .pt(px(3.3f))
+                            .child(std::move(inner)));
+    };
+  };
+  const auto fits = render_elements(label(true, 0, "Save changes"), {160, 24});
+  const auto open = render_elements(label(false, 0, "Save changes"), {160, 24});
+  EXPECT_EQ(fits.pixels, open.pixels);
+
+  const auto cut = render_elements(label(true, 40, "Overflowing title"), {160, 24});
+  const auto uncut = render_elements(label(false, 40, "Overflowing title"), {160, 24});
+  const auto inked = [](const RgbaImage& img, std::uint32_t x0) {
+    for (std::uint32_t y = 0; y < img.height; ++y) {
+      for (std::uint32_t x = x0; x < img.width; ++x) {
+        if (pixel(img, x, y).r < 250) return true;
+      }
+    }
+    return false;
+  };
+  EXPECT_FALSE(inked(cut, 52));  // the box ends at 50.4
+  EXPECT_TRUE(inked(uncut, 52));
+}
+
 TEST_F(Render, StartAlignedTextFollowsTheLayoutDirection) {
   auto inked = [](const RgbaImage& img, std::uint32_t x0, std::uint32_t x1) {
     for (std::uint32_t y = 0; y < img.height; ++y) {

@@ -80,7 +80,8 @@ std::shared_ptr<router::IntentState> use_link_intent(const fw::ElementId& id,
 fw::FocusHandle kept_focus_handle(const fw::ElementId& id, fw::Window& window) {
   return window.with_element_state<fw::FocusHandle>(
       fw::child_id(id, "focus"), [](std::optional<fw::FocusHandle> h, fw::Window&) {
-        fw::FocusHandle f = h.value_or(fw::FocusHandle());
+        // Not value_or: a handle made only to be dropped costs an allocation every frame.
+        fw::FocusHandle f = h ? std::move(*h) : fw::FocusHandle();
         return std::pair(f, f);
       });
 }

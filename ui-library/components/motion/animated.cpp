@@ -361,33 +361,44 @@ AnimatedElement animated(fw::ElementId id, fw::AnyElement child) {
 
 fw::AnyElement AnimatedElement::into_element() && {
   if (!id) fw::diag::panic("animated elements have an id");
-  auto config = std::make_shared<Config>(Config{
-      animate, initial, transition, delay, repeat, policy, origin, offset_curve, layout_animation,
-      layout_id, std::move(hover), hover_delay, std::move(press), drag, effect, bindings});
-  auto state = std::make_shared<std::shared_ptr<AnimatedState>>();
-  auto hitbox = std::make_shared<std::optional<fw::HitboxId>>();
-  bool listens = config->hover || config->press || config->drag;
+  // One block for what the hooks share, which each hook then holds by one pointer small enough
+  // to sit in the hook itself: every hover tint builds one of these on every frame.
+  struct Shared {
+    Config config;
+    std::shared_ptr<AnimatedState> state;
+    std::optional<fw::HitboxId> hitbox;
+  };
+  auto shared = std::make_shared<Shared>(Shared{
+      Config{animate, initial, transition, delay, repeat, policy, origin, offset_curve,
+             layout_animation, layout_id, std::move(hover), hover_delay, std::move(press), drag,
+             effect, bindings},
+      nullptr, std::nullopt});
+  const Config& config = shared->config;
+  bool listens = config.hover || config.press || config.drag;
   fw::LayerHooks hooks;
-  hooks.animation = [config, state](const fw::Bounds& bounds, fw::Window& window, fw::App& app) {
+  hooks.animation = [shared](const fw::Bounds& bounds, fw::Window& window, fw::App& app) {
     return window.with_element_state<std::shared_ptr<AnimatedState>>(
         "animated", [&](std::optional<std::shared_ptr<AnimatedState>> existing, fw::Window& w) {
+          const Config& c = shared->config;
           if (!existing) existing.emplace(std::make_shared<AnimatedState>());
           auto& s = **existing;
-          if ((config->hover || config->press) && !s.hover_press) {
+          if ((c.hover || c.press) && !s.hover_press) {
             s.hover_press = std::make_shared<HoverPress>();
           }
-          if (config->drag && !s.drag) s.drag = std::make_shared<DragRecord>();
-          *state = *existing;
-          auto out = update_state(s, *config, bounds, w, app);
+          if (c.drag && !s.drag) s.drag = std::make_shared<DragRecord>();
+          shared->state = *existing;
+          auto out = update_state(s, c, bounds, w, app);
           return std::pair(std::move(out), std::move(*existing));
         });
   };
   if (listens) {
-    hooks.prepaint = [hitbox](const fw::Bounds& bounds, fw::Window& window, fw::App&) {
-      *hitbox = window.insert_hitbox(bounds, fw::HitboxBehavior::Normal);
+    hooks.prepaint = [shared](const fw::Bounds& bounds, fw::Window& window, fw::App&) {
+      shared->hitbox = window.insert_hitbox(bounds, fw::HitboxBehavior::Normal);
     };
-    hooks.paint = [config, state, hitbox](const fw::Bounds&, fw::Window& window, fw::App&) {
-      if (*state && *hitbox) register_listeners(*state, *config, **hitbox, window);
+    hooks.paint = [shared](const fw::Bounds&, fw::Window& window, fw::App&) {
+      if (shared->state && shared->hitbox) {
+        register_listeners(shared->state, shared->config, *shared->hitbox, window);
+      }
     };
   }
   return fw::AnyElement(fw::LayerElement(std::move(*id), std::move(child), std::move(hooks)));
