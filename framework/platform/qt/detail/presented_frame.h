@@ -50,8 +50,10 @@ class PresentedFrame {
 
  private:
   void drop_kept();
-  // Takes a scroll from the shown frame to `scene` when moving pixels spares painting.
-  void prepare_scroll(ScenePainter& painter, const Scene& scene, const QImage& shown);
+  // Takes a scroll from the shown frame to `scene` when moving pixels spares painting what
+  // `changed` holds (none: not found yet); false when it takes none.
+  bool prepare_scroll(ScenePainter& painter, const Scene& scene, const QImage& shown,
+                      const QRegion* changed);
   // Writes the moved pixels into `p`'s device; false when it is not the image they came from.
   bool write_moved(QPainter& p) const;
 
