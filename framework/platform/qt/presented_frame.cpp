@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 namespace fw::platform {
 
@@ -29,6 +30,18 @@ bool starts_with(const std::vector<Primitive>& list, const std::vector<Primitive
          std::equal(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(count), list.begin());
 }
 
+// Whether a scrolling area named in both frames took a step (its offset or its box moved).
+bool names_a_step(const Scene& before, const Scene& after) {
+  for (const SceneScrollArea& now : after.scrolls) {
+    for (const SceneScrollArea& was : before.scrolls) {
+      if (was.key == now.key && !(was.offset == now.offset && was.box.origin == now.box.origin)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 
 }  // namespace
 
@@ -53,6 +66,13 @@ QRegion PresentedFrame::prepare(ScenePainter& painter, const Scene& scene, const
   moved_ = QImage();
   moving_ = false;
   damage_ = QRegion();
+  // A step of a named area changes most of what it shows: the scroll's own search finds what to
+  // paint, so both scenes are not walked for the change first. The search runs once a frame.
+  std::optional<std::optional<SceneScroll>> searched;
+  if (kept_ == 0 && shown && names_a_step(shown_, scene)) {
+    searched = find_scroll(painter, scene, *shown);
+    if (*searched && take_scroll(**searched, *shown, nullptr)) return region_;
+  }
   region_ = painter.changed_region(shown_, scene, surface.size);
   if (region_.isEmpty()) return region_;
   const auto& before = shown_.primitives;
@@ -66,31 +86,35 @@ QRegion PresentedFrame::prepare(ScenePainter& painter, const Scene& scene, const
     kept_ = before.size();
   }
   if (kept_ == 0 && shown && area_of(region_) >= kMinScrolledArea) {
-    prepare_scroll(painter, scene, *shown);
+    if (!searched) searched = find_scroll(painter, scene, *shown);
+    if (*searched) take_scroll(**searched, *shown, &region_);
   }
   return region_;
 }
 
-void PresentedFrame::prepare_scroll(ScenePainter& painter, const Scene& scene,
-                                    const QImage& shown) {
+std::optional<SceneScroll> PresentedFrame::find_scroll(ScenePainter& painter, const Scene& scene,
+                                                       const QImage& shown) const {
   const float scale = surface_.scale;
   const QSize device(static_cast<int>(std::ceil(surface_.size.width() * scale)),
                      static_cast<int>(std::ceil(surface_.size.height() * scale)));
-  if (shown.isNull() || shown.depth() != 32 || shown.size() != device) return;
-  const auto scroll = painter.scroll_between(shown_, scene, surface_.size, scale);
-  if (!scroll) return;
-  QRegion damage;
-  for (const Bounds& b : scroll->damage) {
-    damage += QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
-  }
-  damage &= QRect(QPoint(0, 0), surface_.size);
-  // Moving costs a copy of the area: worth it only when it spares some of the painting.
-  if (area_of(damage) > 0.85 * area_of(region_)) return;
-  const Bounds& a = scroll->area;
+  if (shown.isNull() || shown.depth() != 32 || shown.size() != device) return std::nullopt;
+  return painter.scroll_between(shown_, scene, surface_.size, scale);
+}
+
+bool PresentedFrame::take_scroll(const SceneScroll& scroll, const QImage& shown,
+                                 const QRegion* changed) {
+  const float scale = surface_.scale;
+  const QRegion damage = region_of(scroll.damage) & QRect(QPoint(0, 0), surface_.size);
+  const Bounds& a = scroll.area;
+  const QRect area = QRectF(a.left(), a.top(), a.size.width, a.size.height).toAlignedRect();
+  // Moving costs a copy of the area: worth it only when it spares some of the painting. Without
+  // the change found, painting instead would cover at least the moved area.
+  const double instead = changed ? area_of(*changed) : area_of(damage | area);
+  if (area_of(damage) > 0.85 * instead) return false;
   const auto px = [&](float v) { return static_cast<int>(std::lround(v * scale)); };
   const QRect to(QPoint(px(a.left()), px(a.top())), QPoint(px(a.right()) - 1, px(a.bottom()) - 1));
-  const QRect from = to.translated(-px(scroll->offset.x), -px(scroll->offset.y));
-  if (to.isEmpty() || !shown.rect().contains(from) || !shown.rect().contains(to)) return;
+  const QRect from = to.translated(-px(scroll.offset.x), -px(scroll.offset.y));
+  if (to.isEmpty() || !shown.rect().contains(from) || !shown.rect().contains(to)) return false;
   // Over an opaque ground the device keeps its pixels while it is painted, so they move in
   // place; a translucent one is cleared where it is painted, so they are taken first.
   moved_ = surface_.ground.alpha() == 255 ? QImage() : shown.copy(from);
@@ -98,7 +122,8 @@ void PresentedFrame::prepare_scroll(ScenePainter& painter, const Scene& scene,
   moved_to_ = to.topLeft();
   moving_ = true;
   damage_ = damage;
-  region_ = damage | QRectF(a.left(), a.top(), a.size.width, a.size.height).toAlignedRect();
+  region_ = damage | area;
+  return true;
 }
 
 bool PresentedFrame::write_moved(QPainter& p) const {

@@ -807,8 +807,9 @@ std::shared_ptr<const TextBlock> QtTextSystem::build_block(std::string_view text
       auto mark_runs = slice_runs(line_text, line_runs, mark_at, mark_at + 1);
       mark_runs.resize(1);
       mark_runs.front().len = s.truncation->size();
+      // The mark is the same few glyphs in every cut text of a look: kept, not shaped each time.
       float mark_width =
-          shape(*s.truncation, style.font_size, mark_runs, std::nullopt)->unwrapped_width;
+          shape_kept(*s.truncation, style.font_size, mark_runs, std::nullopt)->unwrapped_width;
       std::size_t keep = row.begin;
       for (const auto& [ix, x] : row.carets) {
         if (ix <= row.end && x + mark_width <= wrap.width) keep = std::max(keep, ix);

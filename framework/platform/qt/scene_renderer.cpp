@@ -436,14 +436,31 @@ V& ScenePainter::Cache<V, K, H>::put(const K& key, V value) {
   return current[key] = std::move(value);
 }
 
+namespace {
+
+QRegion united(const std::vector<QRect>& rects, std::size_t from, std::size_t to) {
+  if (to - from == 1) return QRegion(rects[from]);
+  const std::size_t mid = from + (to - from) / 2;
+  return united(rects, from, mid).united(united(rects, mid, to));
+}
+
+}  // namespace
+
+QRegion region_of(std::span<const Bounds> bounds) {
+  std::vector<QRect> rects;
+  rects.reserve(bounds.size());
+  for (const Bounds& b : bounds) {
+    const QRect r = QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
+    if (!r.isEmpty()) rects.push_back(r);
+  }
+  return rects.empty() ? QRegion() : united(rects, 0, rects.size());
+}
+
 QRegion ScenePainter::changed_region(const Scene& before, const Scene& after, QSize size) {
   const Bounds viewport{{0, 0},
                         {static_cast<float>(size.width()), static_cast<float>(size.height())}};
-  QRegion region;
-  for (const Bounds& b : scene_damage(before, after, viewport, reach_fn())) {
-    region += QRectF(b.left(), b.top(), b.size.width, b.size.height).toAlignedRect();
-  }
-  return region & QRect(QPoint(0, 0), size);
+  return region_of(scene_damage(before, after, viewport, reach_fn())) &
+         QRect(QPoint(0, 0), size);
 }
 
 std::function<Bounds(const Primitive&)> ScenePainter::reach_fn() {

@@ -132,11 +132,15 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   }
 
   const theme::ResolvedTheme& t = theme::current_resolved_theme(app);
-  fw::Entity<bool> loading_flag =
-      window.with_keyed_state<bool>(fw::child_id(id, "loading-auto"), app, false);
+  // Only a button that shows its own run keeps the flag: a screen of plain buttons made one
+  // entity each for nothing.
+  std::optional<fw::Entity<bool>> loading_flag;
+  if (loading_auto) {
+    loading_flag = window.with_keyed_state<bool>(fw::child_id(id, "loading-auto"), app, false);
+  }
 
   const bool busy = submit_target && submit_target->is_busy(app);
-  const bool is_loading = loading || (loading_auto && (busy || loading_flag.read(app)));
+  const bool is_loading = loading || (loading_flag && (busy || loading_flag->read(app)));
   const bool is_disabled = disabled || is_loading;
   const bool enabled = !is_disabled;
   const router::WindowId window_id =
@@ -319,8 +323,12 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     }
     (void)std::move(root).on_hover(std::move(on_hover));
 
-    ButtonClickRecord record{on_click,     on_click_async,           submit_target,
-                             loading_auto, loading_flag.downgrade(), link_target,
+    ButtonClickRecord record{on_click,
+                             on_click_async,
+                             submit_target,
+                             loading_auto,
+                             loading_flag ? loading_flag->downgrade() : fw::WeakEntity<bool>(),
+                             link_target,
                              navigator};
     (void)std::move(root).on_click([record](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
       activate_button(record, e, w, a);

@@ -11,9 +11,11 @@
 #include <QRegion>
 #include <QSize>
 #include <cstddef>
+#include <optional>
 
 #include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/scene/scene.h"
+#include "framework/scene/scene_damage.h"
 
 namespace fw::platform {
 
@@ -50,8 +52,12 @@ class PresentedFrame {
 
  private:
   void drop_kept();
-  // Takes a scroll from the shown frame to `scene` when moving pixels spares painting.
-  void prepare_scroll(ScenePainter& painter, const Scene& scene, const QImage& shown);
+  // The scroll from the shown frame to `scene`, when the device's pixels `shown` can be moved.
+  std::optional<SceneScroll> find_scroll(ScenePainter& painter, const Scene& scene,
+                                         const QImage& shown) const;
+  // Takes `scroll` when moving pixels spares painting what `changed` holds (none: not found
+  // yet); false when it takes none.
+  bool take_scroll(const SceneScroll& scroll, const QImage& shown, const QRegion* changed);
   // Writes the moved pixels into `p`'s device; false when it is not the image they came from.
   bool write_moved(QPainter& p) const;
 

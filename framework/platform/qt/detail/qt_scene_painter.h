@@ -11,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,10 @@
 #include "framework/scene/scene_damage.h"
 
 namespace fw::platform {
+
+// The pixels `bounds` (logical px) cover, each grown to whole pixels: the union of the rectangles,
+// joined in pairs so that a long list does not merge each one into an ever larger region.
+QRegion region_of(std::span<const Bounds> bounds);
 
 class ScenePainter {
  public:
