@@ -29,6 +29,9 @@ std::size_t mdc_white_at(std::string_view s, std::size_t i) {
 
 // The length of the white-space character that ends at `end`, 0 when there is none.
 std::size_t mdc_white_before(std::string_view s, std::size_t end) {
+  // A character of several bytes ends past ASCII: before an ASCII byte only it is looked at, as
+  // every line's end is when it is trimmed.
+  if (end > 0 && static_cast<unsigned char>(s[end - 1]) < 0x80) return mdc_white_at(s, end - 1);
   for (std::size_t n = 1; n <= 3 && n <= end; ++n) {
     if (mdc_white_at(s, end - n) == n) return n;
   }

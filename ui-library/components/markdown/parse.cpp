@@ -744,6 +744,10 @@ std::vector<std::string_view> md_definition_labels(std::string_view text) {
 // (hostile input that churns memory) they go to the heap again. Each allocation carries a header
 // telling where it came from, so freeing and growing need no look-up.
 //
+// The arena also keeps a list of what it took from the heap, so a tree of its parse is let go of
+// with the arena, not node by node: freeing each node of a long document took a twentieth of
+// its parse.
+//
 // The slabs of the last parse stay with the thread for its next one: a text is parsed again as
 // it grows, and a hostile one needs tens of megabytes whose fresh pages took more than half of
 // its parse. A parse that needs fewer slabs gives the rest back, and at most 8 MiB are kept.
@@ -755,6 +759,11 @@ class MdArena {
   MdArena() : previous_(current_) { current_ = this; }
   ~MdArena() {
     current_ = previous_;
+    while (heap_.next != &heap_) {
+      Link* l = heap_.next;
+      unlink(l);
+      std::free(l);
+    }
     for (void* slab : reserve_.slabs) std::free(slab);
     for (void* region : regions_) unmap_region(region);
     // Kept up to a bound: every background thread parses, and one hostile text must not leave
@@ -768,6 +777,9 @@ class MdArena {
   MdArena(const MdArena&) = delete;
   MdArena& operator=(const MdArena&) = delete;
 
+  // Whether allocations now come from an arena.
+  static bool active() { return current_ != nullptr; }
+
   static cmark_mem* mem() {
     static cmark_mem m{&md_calloc, &md_realloc, &md_free};
     return &m;
@@ -777,8 +789,13 @@ class MdArena {
   // Eight bytes with eight-byte alignment, which is all the tokenizer's records need: a node
   // then takes 176 bytes instead of 192.
   struct Header {
-    std::size_t size : 63;
-    std::size_t heap : 1;  // from the heap, freed on its own
+    std::size_t size : 62;
+    std::size_t heap : 1;     // from the heap, freed on its own
+    std::size_t tracked : 1;  // in an arena's heap list, a `Link` before the header
+  };
+  struct Link {
+    Link* prev;
+    Link* next;
   };
   static constexpr std::size_t kAlign = 8;
   static constexpr std::size_t kSlab = std::size_t{256} << 10;
@@ -794,6 +811,28 @@ class MdArena {
     if (!h) return nullptr;
     h->size = size;
     h->heap = 1;
+    return h + 1;
+  }
+  static Link* link_of(Header* h) { return reinterpret_cast<Link*>(h) - 1; }
+  static void unlink(Link* l) {
+    l->prev->next = l->next;
+    l->next->prev = l->prev;
+  }
+  void link_in(Link* l) {
+    l->prev = &heap_;
+    l->next = heap_.next;
+    heap_.next->prev = l;
+    heap_.next = l;
+  }
+  // From the heap, freed by the arena unless freed before.
+  void* tracked_allocate(std::size_t size) {
+    auto* l = static_cast<Link*>(std::calloc(1, sizeof(Link) + sizeof(Header) + size));
+    if (!l) return nullptr;
+    link_in(l);
+    auto* h = reinterpret_cast<Header*>(l + 1);
+    h->size = size;
+    h->heap = 1;
+    h->tracked = 1;
     return h + 1;
   }
 
@@ -851,11 +890,12 @@ class MdArena {
   // it was never handed out.
   void* allocate(std::size_t size) {
     const std::size_t need = sizeof(Header) + rounded(size);
-    if (need > kSlab / 4) return heap_allocate(size);
-    if (top_ + need > end_ && !next_block()) return heap_allocate(size);
+    if (need > kSlab / 4) return tracked_allocate(size);
+    if (top_ + need > end_ && !next_block()) return tracked_allocate(size);
     auto* h = reinterpret_cast<Header*>(top_);
     h->size = size;
     h->heap = 0;
+    h->tracked = 0;
     last_ = h + 1;
     if (!zeroed_) std::memset(last_, 0, need - sizeof(Header));
     top_ += need;
@@ -873,6 +913,26 @@ class MdArena {
     if (!p) return md_calloc(1, size);
     if (size > SIZE_MAX / 2) return nullptr;
     Header* h = header_of(p);
+    if (h->heap && h->tracked) {
+      // Relinked where it moved to; the list's neighbours are not touched by realloc.
+      Link* l = link_of(h);
+      Link* prev = l->prev;
+      unlink(l);
+      auto* grown = static_cast<Link*>(std::realloc(l, sizeof(Link) + sizeof(Header) + size));
+      if (!grown) {
+        prev->next->prev = l;
+        l->next = prev->next;
+        prev->next = l;
+        return nullptr;
+      }
+      grown->prev = prev;
+      grown->next = prev->next;
+      prev->next->prev = grown;
+      prev->next = grown;
+      auto* gh = reinterpret_cast<Header*>(grown + 1);
+      gh->size = size;
+      return gh + 1;
+    }
     if (h->heap) {
       auto* grown = static_cast<Header*>(std::realloc(h, sizeof(Header) + size));
       if (!grown) return nullptr;
@@ -896,7 +956,14 @@ class MdArena {
   }
 
   static void md_free(void* p) {
-    if (p && header_of(p)->heap) std::free(header_of(p));
+    if (!p || !header_of(p)->heap) return;
+    if (header_of(p)->tracked) {
+      Link* l = link_of(header_of(p));
+      unlink(l);
+      std::free(l);
+      return;
+    }
+    std::free(header_of(p));
   }
 
   struct Reserve {
@@ -912,6 +979,7 @@ class MdArena {
   static thread_local MdArena* current_;
   static thread_local Reserve reserve_;
   MdArena* previous_;
+  Link heap_{&heap_, &heap_};
   std::vector<void*> slabs_;
   std::vector<void*> regions_;
   char* top_ = nullptr;
@@ -928,13 +996,16 @@ struct MdParserDeleter {
   void operator()(cmark_parser* p) const { cmark_parser_free(p); }
 };
 struct MdNodeDeleter {
-  void operator()(cmark_node* n) const { cmark_node_free(n); }
+  bool in_arena = false;  // its arena lets go of it whole
+  void operator()(cmark_node* n) const {
+    if (!in_arena) cmark_node_free(n);
+  }
 };
 
 using MdDocument = std::unique_ptr<cmark_node, MdNodeDeleter>;
 
 // `text` tokenized with `options`, the table extension left off when `tables` is false. The tree
-// must be freed before the arena that is current here.
+// must go before the arena that is current here, which frees it.
 MdDocument md_tokenize(std::string_view text, int options, bool tables) {
   std::unique_ptr<cmark_parser, MdParserDeleter> parser(
       cmark_parser_new_with_mem(options, MdArena::mem()));
@@ -946,7 +1017,7 @@ MdDocument md_tokenize(std::string_view text, int options, bool tables) {
     }
   }
   cmark_parser_feed(parser.get(), text.data(), text.size());
-  return MdDocument(cmark_parser_finish(parser.get()));
+  return MdDocument(cmark_parser_finish(parser.get()), MdNodeDeleter{MdArena::active()});
 }
 
 // The length of a caret written as an escape or a character reference at the start of `rest`

@@ -93,4 +93,9 @@ void apply_run_style(std::vector<fw::HighlightRun>& runs, std::size_t start, std
 // The text element of one block's inline content; takes the next block index.
 SelectableText build_text_element(ProseContext& cx, const RichText& text, std::uint8_t align);
 
+// Takes the next block index for a text that is not built, putting what copying and link hits
+// need in the selection's registry (laid out, it is built as an element).
+void register_unbuilt_text(ProseContext& cx, const RichText& text);
+void register_unbuilt_code(ProseContext& cx, const std::string& code);
+
 }  // namespace vorl::components

@@ -349,9 +349,12 @@ fw::AnyElement Markdown::render(fw::Window& window, fw::App& app) && {
       built.text_start = cx.text_block_counter;
       built.id_start = cx.element_id_counter;
       cx.block_origin = memo->origins[i];
-      cx.text_only = !near;
-      block = render_spaced_block(cx, *nodes[i], top_margin, window, app);
-      cx.text_only = false;
+      if (near) {
+        block = render_spaced_block(cx, *nodes[i], top_margin, window, app);
+      } else {
+        // Far from view: only its texts' places in the registry are wanted.
+        register_block_texts(cx, *nodes[i], window, app);
+      }
       cx.block_origin.reset();
       built.text_count = cx.text_block_counter - built.text_start;
       built.id_count = cx.element_id_counter - built.id_start;

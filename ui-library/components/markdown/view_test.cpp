@@ -550,6 +550,45 @@ TEST(MarkdownView, LongDocumentsLayOutOnlyTheBlocksNearTheVisiblePart) {
   EXPECT_NE(copied.find("Paragraph 1499 with a few words."), std::string::npos);
 }
 
+// Blocks far from view take their registry places without being built: every kind of block
+// copies the same, in the same order, whether it was far or laid out.
+TEST(MarkdownView, FarBlocksCopyAsTheyDoLaidOut) {
+  const std::string blocks =
+      "# Title `code`\n\n"
+      "Text with [a link](https://example.org), `code` and :kbd{value=k}.\n\n"
+      "> Quoted\n>\n> - nested item\n\n"
+      "> [!NOTE]\n> Noted\n\n"
+      "3. three\n4. four\n\n"
+      "- [x] done\n- [ ] open **task**\n\n"
+      "| a | b | c |\n|:-|:-:|-:|\n| 1 | 2 |\n| x | y | z |\n\n"
+      "```ts [a.ts]\nlet a = 1;\n```\n\n"
+      "    indented code\n\n"
+      "![local alt](/etc/passwd)\n\n"
+      "![remote alt](https://example.org/x.png)\n\n"
+      "---\n\n"
+      "Footnote[^n].\n\n[^n]: The note.\n\n"
+      "::callout\nIn a callout.\n::\n\n"
+      "::code-group\n```sh [b.sh]\necho b\n```\n::\n\n"
+      "Last words.";
+  auto copied_all = [](const std::string& text, float height) {
+    MarkdownWindow m(text, {800, height});
+    auto& w = *m.win;
+    w.click(m.lines()[0].center());
+    w.keystroke("ctrl-a");
+    w.keystroke("ctrl-c");
+    return m.clipboard_text();
+  };
+  const std::string near = copied_all(blocks, 3000);
+  ASSERT_NE(near.find("Last words."), std::string::npos);
+  std::string filler;
+  for (int i = 0; i < 400; ++i) filler += "Filler " + std::to_string(i) + "\n\n";
+  const std::string far = copied_all(filler + blocks, 600);
+  ASSERT_GE(far.size(), near.size());
+  EXPECT_EQ(far.substr(far.size() - near.size()), near);
+  EXPECT_EQ(far.substr(0, far.size() - near.size()).rfind("Filler 399\n"),
+            far.size() - near.size() - 11);
+}
+
 TEST(MarkdownView, BlocksKeptAcrossScrollStepsAreHitWhereTheyAreNow) {
   std::string text;
   for (int i = 0; i < 300; ++i) text += "Paragraph " + std::to_string(i) + " with a few words.\n\n";
