@@ -18,8 +18,8 @@
 #include "framework/platform/qt/testing/reference_picture.h"
 #include "framework/window/view.h"
 #include "framework/window/window_host.h"
-#include "ui-library/router/links.h"
 #include "ui-library/components/icon_collection.h"
+#include "ui-library/router/links.h"
 #include "ui-library/theme/design.h"
 
 namespace velpra::ui::shell {
@@ -28,18 +28,6 @@ namespace {
 struct BlankPage {
   fw::AnyElement render(fw::Window&, fw::Context<BlankPage>&) { return fw::AnyElement(fw::div()); }
 };
-
-// The left `width` px of the picture.
-fw::RgbaImage left_strip(const fw::RgbaImage& image, std::uint32_t width) {
-  fw::RgbaImage strip;
-  strip.width = width;
-  strip.height = image.height;
-  for (std::uint32_t y = 0; y < image.height; ++y) {
-    const auto* row = image.pixels.data() + static_cast<std::size_t>(y) * image.width * 4;
-    strip.pixels.insert(strip.pixels.end(), row, row + static_cast<std::size_t>(width) * 4);
-  }
-  return strip;
-}
 
 class ShellRender : public ::testing::Test, public testing::PageFixture {};
 
@@ -77,7 +65,10 @@ TEST_F(ShellRender, SidebarMatchesTheReferences) {
       ASSERT_TRUE(img);
       const std::string name = std::string("shell-sidebar-") +
                                (collapsed ? "collapsed-" : "expanded-") + (dark ? "dark" : "light");
-      fw::testing::expect_matches_reference(left_strip(*img, collapsed ? 64 : 240), name);
+      fw::testing::expect_matches_reference(
+          fw::testing::crop_to(
+              *img, {{0, 0}, {collapsed ? 64.0f : 240.0f, static_cast<float>(img->height)}}),
+          name);
     }
   }
 }

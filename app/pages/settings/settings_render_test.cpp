@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -27,17 +26,6 @@
 
 namespace velpra::ui::pages::settings {
 namespace {
-
-// The top `height` px of the picture.
-fw::RgbaImage top_strip(const fw::RgbaImage& image, std::uint32_t height) {
-  fw::RgbaImage strip;
-  strip.width = image.width;
-  strip.height = std::min(height, image.height);
-  strip.pixels.assign(image.pixels.begin(),
-                      image.pixels.begin() + static_cast<std::ptrdiff_t>(strip.width) *
-                                                 strip.height * 4);
-  return strip;
-}
 
 TEST(SettingsRender, SectionsMatchTheReferences) {
   static std::shared_ptr<fw::TextSystem> text = [] {
@@ -97,10 +85,11 @@ TEST(SettingsRender, SectionsMatchTheReferences) {
       fw::platform::SceneRenderer renderer(text);
       auto img = fw::platform::render_window(win.window(), renderer);
       ASSERT_TRUE(img);
-      const auto height =
-          static_cast<std::uint32_t>(frame->origin.y + frame->size.height + 24.5f);
+      const auto height = static_cast<std::uint32_t>(frame->origin.y + frame->size.height + 24.5f);
       fw::testing::expect_matches_reference(
-          top_strip(*img, height), std::string("settings-") + c.name + (dark ? "-dark" : "-light"));
+          fw::testing::crop_to(
+              *img, {{0, 0}, {static_cast<float>(img->width), static_cast<float>(height)}}),
+          std::string("settings-") + c.name + (dark ? "-dark" : "-light"));
     }
   }
   f.settle();

@@ -81,7 +81,17 @@ inline void install_services_without_network(fw::TestApp& t,
 
 class PageFixture {
  public:
-  PageFixture() { install_services_without_network(t, database, folder.path()); }
+  PageFixture() : PageFixture({800, 600}, nullptr) {}
+  // The test window at `size`, measuring its text with `text` (none: the fixed-advance measurer).
+  PageFixture(fw::Size size, std::shared_ptr<fw::TextMeasurer> text)
+      : win{t, size,
+            [this](fw::Window&, fw::App&) {
+              if (!shown) return fw::AnyElement(fw::div());
+              return fw::AnyView(*shown).into_element();
+            },
+            1, std::move(text)} {
+    install_services_without_network(t, database, folder.path());
+  }
 
   // A live router at `path`, its level titled `title`.
   std::shared_ptr<vorl::router::RouterState> router_at(std::string_view path,
@@ -121,10 +131,7 @@ class PageFixture {
   std::shared_ptr<storage::LibraryDatabase> database =
       std::make_shared<storage::LibraryDatabase>(storage::testing::memory_database());
   std::optional<fw::AnyView> shown;
-  fw::testing::TestWindow win{t, {800, 600}, [this](fw::Window&, fw::App&) {
-                                if (!shown) return fw::AnyElement(fw::div());
-                                return fw::AnyView(*shown).into_element();
-                              }};
+  fw::testing::TestWindow win;
 };
 
 }  // namespace velpra::ui::testing

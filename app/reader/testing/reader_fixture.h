@@ -107,7 +107,10 @@ struct RecordingSync final : data::LocalChangeListener {
 
 class OpenReaderFixture {
  public:
-  OpenReaderFixture() {
+  OpenReaderFixture() : OpenReaderFixture({800, 600}, nullptr) {}
+  // The test window at `size`, measuring its text with `text` (none: the fixed-advance measurer).
+  OpenReaderFixture(fw::Size size, std::shared_ptr<fw::TextMeasurer> text)
+      : f(size, std::move(text)) {
     series.manifest.manga.id = records::MangaId{"m1"};
     series.manifest.manga.title = "Vinland Saga";
     series.manifest.manga.attribution.source = records::SourceId{"mangadex"};

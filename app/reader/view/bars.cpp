@@ -472,6 +472,7 @@ std::optional<fw::AnyElement> render_webtoon_hint(Reader& reader, const ReaderSe
   namespace c = vorl::components;
   if (!controls_shown(reader) || !webtoon_hint_due(reader, settings)) return std::nullopt;
   const fw::WeakEntity<Reader> weak = cx.weak_entity();
+  const auto& theme = vorl::theme::current_resolved_theme(cx.app());
   auto alert =
       c::Alert(fw::ElementId("reader-webtoon-hint"), "These pages are long strips")
           .with_description("The webtoon layout shows them as one continuous column.")
@@ -499,8 +500,14 @@ std::optional<fw::AnyElement> render_webtoon_hint(Reader& reader, const ReaderSe
           .top(fw::px(window.content_insets().top + 72))
           .flex()
           .justify_center()
-          .child(fw::AnyElement(fw::div().w(fw::px(520)).block_mouse_except_scroll().child(
-              std::move(alert).render(window, cx)))));
+          // The alert's tint is translucent: on the surface, the page beneath does not show
+          // through the text.
+          .child(fw::AnyElement(fw::div()
+                                    .w(fw::px(520))
+                                    .rounded(theme.radius_px * 4 / 3)
+                                    .bg(theme.surface)
+                                    .block_mouse_except_scroll()
+                                    .child(std::move(alert).render(window, cx)))));
 }
 
 std::optional<fw::AnyElement> render_incognito_corner(Reader& reader,

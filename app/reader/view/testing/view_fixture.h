@@ -39,6 +39,8 @@ struct ReaderViewHost {
 
 class ReaderViewFixture : public OpenReaderFixture {
  public:
+  using OpenReaderFixture::OpenReaderFixture;
+
   // Opens the reader at `location` and draws it with its own view.
   fw::Entity<Reader> show(std::string_view location) {
     auto reader = open_at(location);

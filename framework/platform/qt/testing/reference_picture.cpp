@@ -1,9 +1,9 @@
-#include "base/testing/testdata_dir.h"
 #include "framework/platform/qt/testing/reference_picture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -12,6 +12,7 @@
 
 #include "base/images/decode.h"
 #include "base/images/png.h"
+#include "base/testing/testdata_dir.h"
 
 namespace fw::testing {
 
@@ -42,6 +43,25 @@ void expect_matches_reference(const fw::RgbaImage& image, const std::string& nam
   }
   EXPECT_LE(off, std::size_t(e.width) * e.height / 500)
       << name << ": " << off << " channels differ by more than 12 (worst " << worst << ")";
+}
+
+fw::RgbaImage crop_to(const fw::RgbaImage& image, const fw::Bounds& bounds, float margin) {
+  auto clamp_to = [](float v, std::uint32_t limit) {
+    return static_cast<std::uint32_t>(std::clamp(v, 0.0f, static_cast<float>(limit)));
+  };
+  const std::uint32_t left = clamp_to(std::floor(bounds.left() - margin), image.width);
+  const std::uint32_t top = clamp_to(std::floor(bounds.top() - margin), image.height);
+  const std::uint32_t right = clamp_to(std::ceil(bounds.right() + margin), image.width);
+  const std::uint32_t bottom = clamp_to(std::ceil(bounds.bottom() + margin), image.height);
+  fw::RgbaImage part;
+  part.width = right > left ? right - left : 0;
+  part.height = bottom > top ? bottom - top : 0;
+  part.pixels.reserve(std::size_t{part.width} * part.height * 4);
+  for (std::uint32_t y = top; y < top + part.height; ++y) {
+    const auto* row = image.pixels.data() + (std::size_t{y} * image.width + left) * 4;
+    part.pixels.insert(part.pixels.end(), row, row + std::size_t{part.width} * 4);
+  }
+  return part;
 }
 
 }  // namespace fw::testing
