@@ -18,6 +18,21 @@ void give_element_block(void* block, std::size_t size) noexcept;
 // How many blocks this thread holds for reuse (for tests).
 std::size_t pooled_element_blocks();
 
+// An allocator over the pool, for the shared boxes that carry an element (`std::allocate_shared`).
+template <class T>
+struct ElementPoolAllocator {
+  using value_type = T;
+  ElementPoolAllocator() = default;
+  template <class U>
+  ElementPoolAllocator(const ElementPoolAllocator<U>&) noexcept {}  // NOLINT: rebinding converts
+  T* allocate(std::size_t n) { return static_cast<T*>(take_element_block(n * sizeof(T))); }
+  void deallocate(T* block, std::size_t n) noexcept { give_element_block(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const ElementPoolAllocator<U>&) const noexcept {
+    return true;
+  }
+};
+
 // Class allocation functions for a type allocated through the pool.
 #define FW_POOLED_ALLOCATION                                                             \
   static void* operator new(std::size_t size) { return ::fw::take_element_block(size); } \

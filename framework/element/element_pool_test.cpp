@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -45,6 +46,21 @@ TEST(ElementPool, AnElementsBoxIsReusedByTheNext) {
   }
   AnyElement again(div().id("b").on_hover([](bool, Window&, App&) {}));
   EXPECT_EQ(again.get(), first);
+}
+
+TEST(ElementPool, ASharedElementsBoxComesFromThePoolAndGoesBack) {
+  const void* box = nullptr;
+  {
+    auto shared = std::allocate_shared<AnyElement>(ElementPoolAllocator<AnyElement>(),
+                                                   AnyElement(div().id("a")));
+    box = shared.get();
+    EXPECT_TRUE(*shared);
+  }
+  // The next box of that size is the same block, and its element is still reached through it.
+  auto again = std::allocate_shared<AnyElement>(ElementPoolAllocator<AnyElement>(),
+                                                AnyElement(div().id("b")));
+  EXPECT_EQ(static_cast<const void*>(again.get()), box);
+  EXPECT_TRUE(*again);
 }
 
 TEST(ElementPool, KeepsNoMoreThanItsBound) {
