@@ -486,6 +486,9 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
       {{mrow(std::string("a\0", 2))}, {mrow("a")}},
       {{mrow("k", {{"t", txt("12345678")}})}, {mrow("k", {{"t", txt("123456789")}})}},
       {{mrow("a"), mrow("b")}, {mrow("b"), mrow("a")}},
+      // The same rows in the same preorder, under other parents.
+      {{mrow("a", {}, {mrow("b")})}, {mrow("a"), mrow("b")}},
+      {{mrow("a", {}, {mrow("b", {}, {mrow("c")})})}, {mrow("a", {}, {mrow("b"), mrow("c")})}},
       {{mrow("a", {{"n", txt("1")}})}, {mrow("a", {{"n", num(1)}})}},
   };
   for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;
