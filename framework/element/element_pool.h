@@ -19,7 +19,7 @@ void give_element_block(void* block, std::size_t size) noexcept;
 std::size_t pooled_element_blocks();
 
 // An allocator over the pool, for `std::allocate_shared` of the shared parts a frame makes anew
-// for each of many elements.
+// for each of many elements (their click records, the boxes that carry a table's cells).
 template <class T>
 struct PooledAllocator {
   using value_type = T;

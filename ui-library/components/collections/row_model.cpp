@@ -1,6 +1,7 @@
 #include "ui-library/components/collections/row_model.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace vorl::components {
 
@@ -89,14 +90,23 @@ std::vector<std::size_t> filter_source_rows(std::size_t row_count, const RowValu
 void sort_source_rows(std::vector<std::size_t>& indices, const RowValueFn& value,
                       const ColumnSort& sort) {
   if (indices.size() < 2) return;
+  // Rising indices (every row, or a filter's result) stand for their own positions, so the order
+  // comes out as the sorted indices; others are looked up after.
+  const bool rising = std::adjacent_find(indices.begin(), indices.end(),
+                                         std::greater_equal<>()) == indices.end();
   SortKeyTable keys(indices.size());
   for (std::size_t i : indices) {
     const CellValue v = value(i, sort.column);
-    keys.add(&v);
+    if (rising) {
+      keys.add(&v, i);
+    } else {
+      keys.add(&v);
+    }
   }
-  // The order becomes the sorted indices in place: one list fewer to fault in.
   std::vector<std::size_t> order = keys.take_order(sort.direction);
-  for (std::size_t& p : order) p = indices[p];
+  if (!rising) {
+    for (std::size_t& p : order) p = indices[p];
+  }
   indices = std::move(order);
 }
 

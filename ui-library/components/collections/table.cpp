@@ -38,10 +38,10 @@ void apply_column_defaults(TableColumn& c, const TableColumnDefaults& d) {
   if (d.grow && !c.grow_set) c.grow = *d.grow;
   if (!c.header_align) c.header_align = d.header_align;
   if (!c.header_content && d.header && *d.header) {
-    c.header_content = std::make_shared<fw::AnyElement>((*d.header)(c.key, c.header));
+    c.header_content = share_element((*d.header)(c.key, c.header));
   }
   if (!c.footer && d.footer && *d.footer) {
-    c.footer = std::make_shared<fw::AnyElement>((*d.footer)(c.key, c.header));
+    c.footer = share_element((*d.footer)(c.key, c.header));
   }
 }
 
@@ -147,6 +147,12 @@ void release_row_elements(std::vector<TableRow>& rows) {
         if (c.content) __builtin_prefetch(reinterpret_cast<const char*>(c.content.get()) - 8, 1);
       }
     }
+    if (i + kAhead / 4 < n) {
+      // The element itself, whose destructor is reached through its first word.
+      for (const TableCell& c : rows[i + kAhead / 4].cells) {
+        if (c.content && c.content->get()) __builtin_prefetch(c.content->get(), 1);
+      }
+    }
     TableRow& r = rows[i];
     for (TableCell& c : r.cells) c.content.reset();
     r.expanded_content.reset();
@@ -177,7 +183,7 @@ void build_row_content(const TableRow& given, TableRow& shown, fw::Window& w, fw
     shown.cells = (*given.cells_builder)(given, w, a);
   if (given.expanded_builder && *given.expanded_builder) {
     shown.expanded_content =
-        std::make_shared<fw::AnyElement>((*given.expanded_builder)(given, w, a));
+        share_element((*given.expanded_builder)(given, w, a));
   }
 }
 

@@ -44,6 +44,14 @@ enum class TableSticky : std::uint8_t { None = 0, Header = 1, Footer = 2, Both =
 // An element made for one render and shared by the records that carry it.
 using SharedElement = std::shared_ptr<fw::AnyElement>;
 
+// `e` in a shared box from the element pool: a list of thousands of cells lets go of its boxes
+// on the UI thread each time it is dropped, and the pool takes them back far faster than the
+// general allocator, which later has to sort that many small blocks again.
+inline SharedElement share_element(fw::AnyElement e) {
+  return std::allocate_shared<fw::AnyElement>(fw::PooledAllocator<fw::AnyElement>(),
+                                              std::move(e));
+}
+
 // What a row shows at one place.
 struct TableCell {
   std::size_t column_span = 1;  // 0 counts as 1; cut at the last column
@@ -53,7 +61,7 @@ struct TableCell {
   bool divider = false;            // a 1 px line on the end edge
 
   TableCell() = default;
-  explicit TableCell(fw::AnyElement c) : content(std::make_shared<fw::AnyElement>(std::move(c))) {}
+  explicit TableCell(fw::AnyElement c) : content(share_element(std::move(c))) {}
   TableCell&& with_column_span(std::size_t n) && { return (column_span = n, std::move(*this)); }
   TableCell&& with_row_span(std::size_t n) && { return (row_span = n, std::move(*this)); }
   TableCell&& with_align(CellAlign a) && { return (align = a, std::move(*this)); }
@@ -114,7 +122,7 @@ struct TableRow {
     return std::move(*this);
   }
   TableRow&& with_expanded_content(fw::AnyElement e) && {
-    expanded_content = std::make_shared<fw::AnyElement>(std::move(e));
+    expanded_content = share_element(std::move(e));
     return std::move(*this);
   }
   TableRow&& with_background(fw::Hsla c) && { return (background = c, std::move(*this)); }
@@ -142,12 +150,12 @@ struct TableColumn {
   TableColumn() = default;
   TableColumn(std::string k, std::string h) : key(std::move(k)), header(std::move(h)) {}
   TableColumn&& with_header_content(fw::AnyElement e) && {
-    header_content = std::make_shared<fw::AnyElement>(std::move(e));
+    header_content = share_element(std::move(e));
     return std::move(*this);
   }
   TableColumn&& with_header_align(CellAlign a) && { return (header_align = a, std::move(*this)); }
   TableColumn&& with_footer(fw::AnyElement e) && {
-    footer = std::make_shared<fw::AnyElement>(std::move(e));
+    footer = share_element(std::move(e));
     return std::move(*this);
   }
   TableColumn&& with_filter(ColumnFilterTest f) && {
@@ -375,7 +383,7 @@ struct Table {
   Table&& with_label(std::string l) && { return (label = std::move(l), std::move(*this)); }
   Table&& with_empty_text(std::string t) && { return (empty_text = std::move(t), std::move(*this)); }
   Table&& with_empty(fw::AnyElement e) && {
-    return (empty = std::make_shared<fw::AnyElement>(std::move(e)), std::move(*this));
+    return (empty = share_element(std::move(e)), std::move(*this));
   }
   Table&& with_on_row_click(RowEvent f) && {
     return (on_row_click = std::make_shared<const RowEvent>(std::move(f)), std::move(*this));

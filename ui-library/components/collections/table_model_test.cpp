@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -220,6 +221,42 @@ TEST(TableSort, ASourceIsAskedOncePerIndex) {
   EXPECT_EQ(calls, 100u);
   for (std::size_t i = 1; i < indices.size(); ++i) {
     EXPECT_LE((indices[i - 1] * 7) % 11, (indices[i] * 7) % 11);
+  }
+}
+
+// A source's indices, rising (as a filter leaves them) or not (as a caller may hand them), sort
+// into exactly the stable order of their values, ties in the order the indices were given.
+TEST(TableSort, SourceIndicesSortStablyInTheOrderGiven) {
+  std::mt19937 rng(5);
+  // Few distinct values, so that ties are many; some NaN, empty and texts among them.
+  std::vector<CellValue> column;
+  for (std::size_t i = 0; i < 3000; ++i) {
+    const unsigned pick = rng() % 20;
+    column.push_back(pick == 0   ? CellValue::empty()
+                     : pick == 1 ? num(kNaN)
+                     : pick == 2 ? txt("t" + std::to_string(rng() % 5))
+                                 : num(static_cast<double>(rng() % 30) - 10));
+  }
+  RowValueFn value = [&](std::size_t i, const std::string&) { return column[i]; };
+  std::vector<std::size_t> rising, shuffled(column.size());
+  for (std::size_t i = 0; i < column.size(); ++i) {
+    if (rng() % 3 != 0) rising.push_back(i);
+  }
+  std::iota(shuffled.begin(), shuffled.end(), std::size_t{0});
+  std::shuffle(shuffled.begin(), shuffled.end(), rng);
+  std::vector<std::size_t> few = {7, 3, 9};
+  for (const std::vector<std::size_t>* given : {&rising, &shuffled, &few}) {
+    for (SortDirection dir : {SortDirection::Ascending, SortDirection::Descending}) {
+      std::vector<std::optional<CellValue>> values;
+      for (std::size_t i : *given) {
+        values.push_back(column[i].is_empty() ? std::nullopt : std::optional(column[i]));
+      }
+      std::vector<std::size_t> expected;
+      for (std::size_t p : sorted_positions(values, dir)) expected.push_back((*given)[p]);
+      std::vector<std::size_t> indices = *given;
+      sort_source_rows(indices, value, ColumnSort{"n", dir});
+      ASSERT_EQ(indices, expected) << given->size() << " indices";
+    }
   }
 }
 
@@ -449,6 +486,9 @@ TEST(TablePages, ResetKeyComparesFieldByField) {
       {{mrow(std::string("a\0", 2))}, {mrow("a")}},
       {{mrow("k", {{"t", txt("12345678")}})}, {mrow("k", {{"t", txt("123456789")}})}},
       {{mrow("a"), mrow("b")}, {mrow("b"), mrow("a")}},
+      // The same rows in the same preorder, under other parents.
+      {{mrow("a", {}, {mrow("b")})}, {mrow("a"), mrow("b")}},
+      {{mrow("a", {}, {mrow("b", {}, {mrow("c")})})}, {mrow("a", {}, {mrow("b"), mrow("c")})}},
       {{mrow("a", {{"n", txt("1")}})}, {mrow("a", {{"n", num(1)}})}},
   };
   for (const auto& [x, y] : apart) EXPECT_NE(hash(x), hash(y)) << x[0].key;

@@ -2,6 +2,7 @@
 // Pages of a table's body rows: how many there are, which rows a page shows, and the key whose
 // change sends a paginated table back to its first page.
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -112,8 +113,8 @@ class RowsHasher {
     return byte(0) | (byte(n / 2) << (8 * (n / 2))) | (byte(n - 1) << (8 * (n - 1)));
   }
   VORL_HASH_INLINE void mix(std::uint64_t word) {
-    const unsigned __int128 p =
-        static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) * (word ^ 0xe7037ed1a0b428dbULL);
+    const unsigned __int128 p = static_cast<unsigned __int128>(state_ ^ 0xa0761d6478bd642fULL) *
+                                (word ^ 0xe7037ed1a0b428dbULL);
     state_ = static_cast<std::uint64_t>(p) ^ static_cast<std::uint64_t>(p >> 64);
     ++words_;
   }
@@ -127,55 +128,72 @@ class RowsHasher {
 // children, in preorder (each list's count before its rows).
 template <class Row>
 void hash_row_list(RowsHasher& out, const std::vector<Row>& rows) {
+  // A row's children count is its last word, so hashing the rows in preorder is hashing each
+  // list's count before its rows. A tree is walked flat first, so that the values of the rows
+  // ahead can be asked for across its lists, which hold ten rows or so.
+  const bool trees =
+      std::any_of(rows.begin(), rows.end(), [](const Row& r) { return !r.children.empty(); });
+  std::vector<const Row*> walk;
+  if (trees) {
+    std::vector<std::pair<const std::vector<Row>*, std::size_t>> lists;
+    lists.emplace_back(&rows, 0);
+    while (!lists.empty()) {
+      auto& [list, next] = lists.back();
+      if (next == list->size()) {
+        lists.pop_back();
+        continue;
+      }
+      const Row& r = (*list)[next++];
+      walk.push_back(&r);
+      if (!r.children.empty()) lists.emplace_back(&r.children, 0);
+    }
+  }
   // Two chains in locals: a row's own fields and even values into `h`, its odd values into `odd`,
   // so that the chains' multiplies overlap. Held in memory, each state would be stored and loaded
   // again around every read of a text, whose bytes could alias it.
-  RowsHasher h = out;
-  RowsHasher odd;
-  std::vector<std::pair<const std::vector<Row>*, std::size_t>> lists;
-  lists.reserve(4);
-  h.add_u64(rows.size());
-  lists.emplace_back(&rows, 0);
-  while (!lists.empty()) {
-    auto& [list, next] = lists.back();
-    if (next == list->size()) {
-      lists.pop_back();
-      continue;
-    }
-    // The rows' values and their long texts sit in blocks of their own: they are asked for a few
-    // rows ahead so that the waits for memory overlap.
-    constexpr std::size_t kAhead = 8;
-    if (next + kAhead < list->size()) {
-      const auto& values = (*list)[next + kAhead].values;
-      const char* block = reinterpret_cast<const char*>(values.data());
-      for (std::size_t b = 0; b < values.size() * sizeof(values[0]); b += 64)
-        __builtin_prefetch(block + b);
-    }
-    if (next + kAhead / 2 < list->size()) {
-      for (const auto& [column, value] : (*list)[next + kAhead / 2].values) {
-        if (value.kind == CellValue::Kind::Text) __builtin_prefetch(value.text.data());
+  auto hash_rows = [](RowsHasher h, std::size_t n, auto row_at) {
+    RowsHasher odd;
+    for (std::size_t at = 0; at < n; ++at) {
+      // The rows' values and their long texts sit in blocks of their own: they are asked for a few
+      // rows ahead so that the waits for memory overlap.
+      constexpr std::size_t kAhead = 8;
+      if (at + kAhead < n) {
+        const auto& values = row_at(at + kAhead).values;
+        const char* block = reinterpret_cast<const char*>(values.data());
+        for (std::size_t b = 0; b < values.size() * sizeof(values[0]); b += 64)
+          __builtin_prefetch(block + b);
       }
+      if (at + kAhead / 2 < n) {
+        for (const auto& [column, value] : row_at(at + kAhead / 2).values) {
+          if (value.kind == CellValue::Kind::Text) __builtin_prefetch(value.text.data());
+        }
+      }
+      const Row& r = row_at(at);
+      h.add_text(r.key);
+      h.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
+      const std::size_t count = r.values.size();
+      std::size_t i = 0;
+      for (; i + 1 < count; i += 2) {
+        h.add_text(r.values[i].first);
+        h.add_value(r.values[i].second);
+        odd.add_text(r.values[i + 1].first);
+        odd.add_value(r.values[i + 1].second);
+      }
+      if (i < count) {
+        h.add_text(r.values[i].first);
+        h.add_value(r.values[i].second);
+      }
+      h.add_u64(r.children.size());
     }
-    const Row& r = (*list)[next++];
-    h.add_text(r.key);
-    h.add_u64((r.values.size() << 1) | (r.disabled ? 1 : 0));
-    const std::size_t n = r.values.size();
-    std::size_t i = 0;
-    for (; i + 1 < n; i += 2) {
-      h.add_text(r.values[i].first);
-      h.add_value(r.values[i].second);
-      odd.add_text(r.values[i + 1].first);
-      odd.add_value(r.values[i + 1].second);
-    }
-    if (i < n) {
-      h.add_text(r.values[i].first);
-      h.add_value(r.values[i].second);
-    }
-    h.add_u64(r.children.size());
-    if (!r.children.empty()) lists.emplace_back(&r.children, 0);
+    h.add_u64(odd.finish());
+    return h;
+  };
+  out.add_u64(rows.size());
+  if (trees) {
+    out = hash_rows(out, walk.size(), [&](std::size_t at) -> const Row& { return *walk[at]; });
+  } else {
+    out = hash_rows(out, rows.size(), [&](std::size_t at) -> const Row& { return rows[at]; });
   }
-  h.add_u64(odd.finish());
-  out = h;
 }
 
 }  // namespace vorl::components

@@ -111,8 +111,19 @@ void SortKeyTable::give_back_buffers() {
   count_ = 0;
 }
 
-void SortKeyTable::add(const CellValue* value) {
-  const std::size_t position = count_++;
+namespace {
+
+// An unsigned whole number ordered as the double is (−0 as 0).
+std::uint64_t number_order(double value) {
+  if (value == 0) value = 0;  // −0 sorts with 0
+  const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+  return (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+}  // namespace
+
+void SortKeyTable::add(const CellValue* value, std::size_t position) {
+  ++count_;
   if (!value || value->is_empty()) {
     empties_.push_back(position);
     return;
@@ -121,7 +132,7 @@ void SortKeyTable::add(const CellValue* value) {
     if (std::isnan(value->number)) {
       nans_.push_back(position);
     } else {
-      numbers_.push_back({value->number, position});
+      numbers_.push_back({number_order(value->number), position});
     }
     return;
   }
@@ -237,61 +248,49 @@ void sort_texts(std::span<TextKey> keys, std::string_view bytes, bool up) {
   keep_buffer(spare, kept_sort_buffers().spare, kKeptSortKeys);
 }
 
-// An unsigned whole number ordered as the double is (−0 as 0); its complement under a
-// descending sort.
-std::uint64_t number_order(double value, bool up) {
-  if (value == 0) value = 0;  // −0 sorts with 0
-  std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
-  bits = (bits >> 63) != 0 ? ~bits : bits | (std::uint64_t{1} << 63);
-  return up ? bits : ~bits;
-}
-
-// Numbers sorted byte by byte from the lowest (a stable radix sort): equal values keep their
-// input order in both directions, and no comparison branches. Bytes that every key shares are
-// skipped.
+// Numbers sorted by their order words, 11 bits at a time from the lowest (a stable radix sort in
+// six passes, the complement under a descending sort): equal values keep their input order in
+// both directions, and no comparison branches. Digits that every key shares are skipped. The keys
+// are the (order, position) pairs made as the values were read, so nothing is gathered after.
 void sort_numbers(std::vector<SortKeyTable::NumberKey>& keys, bool up) {
+  using NumberKey = SortKeyTable::NumberKey;
   constexpr std::size_t kRadixFrom = 256, kKeptItems = std::size_t{1} << 20;
+  const std::uint64_t flip = up ? 0 : ~std::uint64_t{0};
   if (keys.size() < kRadixFrom) {
-    std::sort(keys.begin(), keys.end(), [up](const auto& a, const auto& b) {
-      const std::uint64_t ka = number_order(a.value, up), kb = number_order(b.value, up);
+    std::sort(keys.begin(), keys.end(), [flip](const NumberKey& a, const NumberKey& b) {
+      const std::uint64_t ka = a.order ^ flip, kb = b.order ^ flip;
       if (ka != kb) return ka < kb;
       return a.position < b.position;
     });
     return;
   }
-  struct Item {
-    std::uint64_t key;
-    std::size_t at;  // index into `keys`
+  constexpr unsigned kBits = 11, kPasses = 6;
+  constexpr std::size_t kDigits = std::size_t{1} << kBits;
+  auto digit = [flip](const NumberKey& k, unsigned pass) {
+    return static_cast<std::size_t>(((k.order ^ flip) >> (kBits * pass)) & (kDigits - 1));
   };
-  // Kept between sorts: fresh buffers this large come from the system each time, page by page.
-  thread_local std::vector<Item> items, spare;
-  items.resize(keys.size());
+  // Kept between sorts: a fresh buffer this large comes from the system each time, page by page.
+  thread_local std::vector<NumberKey> spare;
   spare.resize(keys.size());
-  // Every byte's counts in one reading.
-  std::array<std::array<std::size_t, 256>, 8> counts{};
-  for (std::size_t i = 0; i < keys.size(); ++i) {
-    const std::uint64_t key = number_order(keys[i].value, up);
-    items[i] = {key, i};
-    for (unsigned b = 0; b < 8; ++b) ++counts[b][(key >> (8 * b)) & 0xff];
+  // Every digit's counts in one reading.
+  std::vector<std::array<std::size_t, kDigits>> counts(kPasses);
+  for (const NumberKey& k : keys) {
+    for (unsigned pass = 0; pass < kPasses; ++pass) ++counts[pass][digit(k, pass)];
   }
-  for (unsigned b = 0; b < 8; ++b) {
-    const unsigned shift = 8 * b;
-    std::array<std::size_t, 256>& c = counts[b];
-    if (c[(items.front().key >> shift) & 0xff] == items.size()) continue;
+  NumberKey* in = keys.data();
+  NumberKey* out = spare.data();
+  const std::size_t n = keys.size();
+  for (unsigned pass = 0; pass < kPasses; ++pass) {
+    std::array<std::size_t, kDigits>& c = counts[pass];
+    if (c[digit(in[0], pass)] == n) continue;
     std::size_t sum = 0;
-    for (std::size_t& n : c) sum += std::exchange(n, sum);
-    for (const Item& it : items) spare[c[(it.key >> shift) & 0xff]++] = it;
-    items.swap(spare);
+    for (std::size_t& d : c) sum += std::exchange(d, sum);
+    for (std::size_t i = 0; i < n; ++i) out[c[digit(in[i], pass)]++] = in[i];
+    std::swap(in, out);
   }
-  std::vector<SortKeyTable::NumberKey> sorted;
-  sorted.reserve(keys.size());
-  for (const Item& it : items) sorted.push_back(keys[it.at]);
-  keys = std::move(sorted);
+  if (in != keys.data()) keys.swap(spare);
   // Large lists give their room back rather than keep it.
-  if (items.capacity() > kKeptItems) {
-    items = {};
-    spare = {};
-  }
+  if (spare.capacity() > kKeptItems) spare = {};
 }
 
 }  // namespace

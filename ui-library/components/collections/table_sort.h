@@ -44,14 +44,17 @@ class SortKeyTable {
   SortKeyTable(const SortKeyTable&) = delete;
   SortKeyTable& operator=(const SortKeyTable&) = delete;
   // The value of the next position; none or an empty value sorts last.
-  void add(const CellValue* value);
+  void add(const CellValue* value) { add(value, count_); }
+  // The value of `position`, which must be greater than every position added before: the order
+  // then holds these positions, and equal values keep the order they were added in.
+  void add(const CellValue* value, std::size_t position);
   // Whether some value is not empty.
   bool any() const { return count_ > empties_.size(); }
   // Positions 0..n−1 in order, stable; the table is spent.
   std::vector<std::size_t> take_order(SortDirection direction);
 
   struct NumberKey {
-    double value;
+    std::uint64_t order;  // a whole number ordered as the value ascending (−0 as 0)
     std::size_t position;
   };
   struct TextKey {
