@@ -52,8 +52,11 @@ void Xvfb::start(int number) {
     close(fds[0]);
     const std::string display = ":" + std::to_string(number);
     const std::string fd = std::to_string(fds[1]);
+    // -noreset: by default the server resets when its last client leaves, and a program
+    // connecting meanwhile (a test's first window, after a probe or a tool's quick visit) is
+    // turned away.
     execlp("Xvfb", "Xvfb", display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-           "1280x1024x24", "-nolisten", "tcp", static_cast<char*>(nullptr));
+           "1280x1024x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fds[1]);
