@@ -1186,6 +1186,38 @@ void Window::recompute_hover(bool from_rendered) {
     for (HitboxId id : im.hovered) {
       if (!hovered.contains(id)) changed(id);
     }
+  } else if (!from_rendered && hovered != im.hovered) {
+    // Mid-draw: a view replayed from the last frame keeps its hitboxes' ids, and one that moved (a
+    // page beside a sidebar that narrows, a scrolled list) can carry a hitbox out from under a
+    // resting pointer or in under it. Nothing in it reports that at paint, as a view drawn anew
+    // does, so it is told as a pointer move tells it; a view to draw again draws in the next frame.
+    std::vector<HitboxId> moved;
+    for (HitboxId id : hovered) {
+      if (!im.hovered.contains(id)) moved.push_back(id);
+    }
+    for (HitboxId id : im.hovered) {
+      if (!hovered.contains(id)) moved.push_back(id);
+    }
+    // Hitboxes drawn anew in this frame have ids past every one of the last frame's.
+    std::uint64_t last_frames = 0;
+    for (const Hitbox& h : im.rendered.hitboxes) {
+      last_frames = std::max(last_frames, static_cast<std::uint64_t>(h.id));
+    }
+    std::erase_if(moved, [&](HitboxId id) { return static_cast<std::uint64_t>(id) > last_frames; });
+    for (std::size_t i = 0; !moved.empty() && i < im.next.hitboxes.size(); ++i) {
+      const Hitbox& h = im.next.hitboxes[i];
+      if (std::find(moved.begin(), moved.end(), h.id) == moved.end()) continue;
+      const bool now = hovered.contains(h.id);
+      if (auto watch = im.hover_watches.find(h.id); watch != im.hover_watches.end()) {
+        if (*watch->second.hovered != now) {
+          *watch->second.hovered = now;
+          im.app->defer([this, f = watch->second.f, now, alive = std::weak_ptr(im.alive)](App& a) {
+            if (!alive.expired()) (*f)(now, *this, a);
+          });
+        }
+      }
+      if (h.hover_styled && h.view) im.dirty_after_frame.push_back(*h.view);
+    }
   }
   im.hovered = std::move(hovered);
 }

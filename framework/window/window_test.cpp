@@ -1215,6 +1215,49 @@ TEST(CachedViewMoves, AMovedViewIsReplayedAtItsNewPlace) {
   EXPECT_EQ(renders, before + 2);
 }
 
+// A card that tells its hovers, drawing again on each (`renders`) or not.
+struct HoverCard {
+  std::vector<bool>* told;
+  bool renders = true;
+  AnyElement render(Window&, Context<HoverCard>&) {
+    auto tell = [told = told](bool on, Window&, App&) { told->push_back(on); };
+    Div card = div().id("hover-card").size_full();
+    return renders ? std::move(card).on_hover(tell) : std::move(card).on_hover_without_render(tell);
+  }
+};
+
+// A replayed view moved out from under a resting pointer, or in under it, tells its hover as a
+// pointer move would: the collapse button beside a narrowing sidebar stayed lit until hovered.
+TEST(CachedViewMoves, AViewMovedUnderARestingPointerTellsItsHover) {
+  for (const bool renders : {true, false}) {
+    SCOPED_TRACE(renders ? "drawn again" : "not drawn again");
+    TestApp t;
+    std::vector<bool> told;
+    auto card = t.app().new_entity<HoverCard>(HoverCard{&told, renders});
+    auto scroller = t.app().new_entity<Scroller>(Scroller{AnyView(card)});
+    testing::TestWindow tw(t, {200, 150},
+                           [&](Window&, App&) -> AnyElement { return AnyView(scroller); });
+    tw.draw();
+    tw.move_to({50, 20});
+    tw.draw();
+    ASSERT_EQ(told, (std::vector<bool>{true}));
+    auto move_card = [&](float top) {
+      t.update([&](App& app) {
+        scroller.update(app, [&](Scroller& s, Context<Scroller>& cx) {
+          s.top = top;
+          cx.notify();
+        });
+      });
+      tw.draw();
+      tw.draw();
+    };
+    move_card(60);  // the card now starts below the pointer
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
+    move_card(0);
+    EXPECT_EQ(told, (std::vector<bool>{true, false, true}));
+  }
+}
+
 // A view whose click listener holds `token`; and one that only counts its renders.
 struct Holder {
   std::shared_ptr<int> token;
