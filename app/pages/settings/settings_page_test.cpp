@@ -14,11 +14,14 @@
 #include "app/pages/settings/settings.h"
 #include "app/pages/settings/texts.h"
 #include "app/pages/testing/routed_page_fixture.h"
+#include "app/services/cubari_sync.h"
+#include "app/services/tamsel_sync.h"
 #include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "src/records/time.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/theme/design.h"
@@ -451,6 +454,177 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   read.window().set_accessibility_active(true);
   read.draw();
   EXPECT_TRUE(read.find("reader-settings-body"));
+}
+
+// The sync sections draw what the controllers report: the test sets their status signals.
+class SyncSectionsTest : public SettingsPageTest {
+ protected:
+  SyncSectionsTest() {
+    f.t.update([](fw::App& app) {
+      services::CubariSyncBackEnd cubari;
+      cubari.passes = [](fw::App&) -> std::expected<services::CubariPasses, std::string> {
+        return std::unexpected(std::string("no network in these tests"));
+      };
+      cubari.steps = [](fw::App&) -> std::expected<ui::sync::CubariSteps, std::string> {
+        return std::unexpected(std::string("no network in these tests"));
+      };
+      services::install_cubari_sync(app, false, std::move(cubari));
+      services::TamselSyncBackEnd tamsel;
+      tamsel.jobs = [](fw::App&) -> std::expected<services::TamselJobs, std::string> {
+        return std::unexpected(std::string("no network in these tests"));
+      };
+      services::install_tamsel_sync(app, false, std::move(tamsel));
+    });
+    f.settle();
+  }
+  std::int64_t now() {
+    return f.t.update([](fw::App& app) { return records::unix_seconds(app.wall_now()); });
+  }
+  // The drawn text that is `line`, or that starts with it when `line` ends in "*"; empty when
+  // none is.
+  static std::string drawn_line(fw::testing::TestWindow& win, std::string_view line) {
+    const bool prefix = line.ends_with('*');
+    if (prefix) line.remove_suffix(1);
+    for (const std::string& text : win.window().accessibility_tree().texts)
+      if (prefix ? text.starts_with(line) : text == line) return text;
+    return "";
+  }
+  static std::optional<bool> disabled(fw::testing::TestWindow& win, std::string_view name) {
+    for (const auto& node : win.window().accessibility_tree().nodes)
+      if (node.name == name && node.role == fw::accessibility::Role::TextInput)
+        return node.properties.disabled;
+    return std::nullopt;
+  }
+};
+
+TEST_F(SyncSectionsTest, TheSyncSectionShowsTheButtonsAndTextOfEachState) {
+  using services::CubariActivity;
+  using services::CubariStatus;
+  using services::OwnDataAccess;
+  const std::int64_t at = now() - 180;
+  const auto ago = static_cast<std::uint64_t>(at);
+  const std::string account = "me@5apps.example";
+  struct Case {
+    const char* name;
+    CubariStatus status;
+    std::vector<std::string> buttons;
+    bool address_enabled;
+    std::string text;  // the whole line, or its start when it ends in "*"
+  };
+  const Case cases[] = {
+      {"no account", {}, {"cubari-connect"}, true, "Your library, shelves, history*"},
+      {"signing in",
+       {std::nullopt, std::nullopt, {CubariActivity::SigningIn, {}}},
+       {"cubari-cancel"},
+       false,
+       "Allow Velpra to use its own and Cubari's data on the page that opened in your browser*"},
+      {"own data missing",
+       {std::nullopt, account, {}, OwnDataAccess::Missing},
+       {"cubari-reconnect", "cubari-sync", "cubari-disconnect"},
+       false,
+       "Connected."},
+      {"in sync",
+       {services::CubariReport{ago, 0, 0}, account, {}, OwnDataAccess::Granted},
+       {"cubari-sync", "cubari-disconnect"},
+       false,
+       "In sync, 3 min ago."},
+      {"one updated",
+       {services::CubariReport{ago, 1, 0}, account, {}, OwnDataAccess::Granted},
+       {"cubari-sync", "cubari-disconnect"},
+       false,
+       "Synced 3 min ago: 1 series updated here, 0 series sent to your storage."},
+      {"access expired",
+       {std::nullopt, account, {CubariActivity::Expired, {}}},
+       {"cubari-connect", "cubari-disconnect"},
+       true,
+       "The provider no longer accepts Velpra's access. Connect again to keep syncing."},
+      {"failed",
+       {std::nullopt, account, {CubariActivity::Failed, "the storage answered 500"}},
+       {"cubari-sync", "cubari-disconnect"},
+       false,
+       "the storage answered 500"},
+  };
+  const std::string all_buttons[] = {"cubari-connect", "cubari-cancel", "cubari-reconnect",
+                                     "cubari-sync", "cubari-disconnect"};
+  auto win = section_window(section::kSync, true, 1000);
+  win.window().set_accessibility_active(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.t.update([&](fw::App& app) { services::cubari_status(app)->set(c.status, app); });
+    win.draw();
+    for (const std::string& id : all_buttons) {
+      const bool shown = std::find(c.buttons.begin(), c.buttons.end(), id) != c.buttons.end();
+      EXPECT_EQ(win.find(fw::ElementId(id)).has_value(), shown) << id;
+    }
+    EXPECT_EQ(disabled(win, "remoteStorage address"), !c.address_enabled);
+    EXPECT_NE(drawn_line(win, c.text), "") << c.text;
+  }
+  // Only an account whose own data is missing is told to connect again for it.
+  f.t.update([&](fw::App& app) {
+    services::cubari_status(app)->set({std::nullopt, account, {}, OwnDataAccess::Missing}, app);
+  });
+  win.draw();
+  EXPECT_NE(drawn_line(win, "Connect again to sync your library*"), "");
+}
+
+TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsLists) {
+  using services::TamselActivity;
+  using services::TamselStatus;
+  auto win = section_window(section::kTamsel, true, 1000);
+  win.window().set_accessibility_active(true);
+  const auto shown = [&](std::string_view id) {
+    return win.find(fw::ElementId(std::string(id))).has_value();
+  };
+
+  const std::vector<payloads::TamselList> lists{{7, "Manga", {"jikan"}, {}}};
+  f.t.update([&](fw::App& app) {
+    ui::settings::persisted_tamsel(app).set(
+        velpra::settings::TamselPrefs{"https://list.example.org/", 7, 0}, app);
+    services::tamsel_status(app)->set(
+        TamselStatus{lists, {}, services::TamselReport{static_cast<std::uint64_t>(now() - 180), 2,
+                                                        5, 1, true},
+                     true},
+        app);
+  });
+  win.draw();
+  for (const char* id : {"tamsel-list", "tamsel-push", "tamsel-disconnect", "tamsel-add-earlier"})
+    EXPECT_TRUE(shown(id)) << id;
+  EXPECT_FALSE(shown("tamsel-address"));
+  EXPECT_FALSE(shown("tamsel-connect"));
+  EXPECT_NE(drawn_line(win, "Synced 3 min ago: 2 added, 5 updated. 1 series not found on "
+                            "MyAnimeList. More follows in a minute."),
+            "");
+
+  // Linked, but the server has no lists: the fields come back beside "Disconnect".
+  f.t.update([&](fw::App& app) {
+    services::tamsel_status(app)->set(TamselStatus{{}, {}, std::nullopt, true}, app);
+  });
+  win.draw();
+  for (const char* id : {"tamsel-address", "tamsel-token", "tamsel-connect", "tamsel-disconnect"})
+    EXPECT_TRUE(shown(id)) << id;
+  EXPECT_FALSE(shown("tamsel-list"));
+
+  // The line's colour: settled, passing, warning and info.
+  const auto& theme = vorl::theme::current_resolved_theme(f.t.app());
+  struct Colour {
+    TamselStatus status;
+    fw::Hsla colour;
+  };
+  const Colour colours[] = {
+      {{lists, {}, services::TamselReport{1, 0, 0, 0, false}, true}, theme.text_body},
+      {{lists, {TamselActivity::Syncing, {}}, std::nullopt, true}, theme.text_muted},
+      {{}, theme.text_muted},
+      {{lists, {TamselActivity::Failed, "Boom"}, std::nullopt, true}, theme.warning},
+      {{lists, {TamselActivity::Expired, {}}, std::nullopt, true}, theme.info},
+      {{{}, {}, std::nullopt, true}, theme.info},
+  };
+  for (const Colour& c : colours) {
+    f.t.update([&](fw::App& app) { services::tamsel_status(app)->set(c.status, app); });
+    win.draw();
+    const auto style = win.style_of(fw::ElementId("tamsel-status"));
+    ASSERT_TRUE(style && style->text.color);
+    EXPECT_EQ(*style->text.color, c.colour);
+  }
 }
 
 // With a screen reader on, every control of the page is named and Tab reaches each of them once
