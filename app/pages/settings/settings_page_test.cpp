@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "app/appearance/look_service.h"
+#include "app/backup/backup_tasks.h"
 #include "app/pages/settings/actions.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/settings/settings.h"
@@ -18,11 +20,15 @@
 #include "app/services/tamsel_sync.h"
 #include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
+#include "framework/async/channel.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
 #include "src/records/time.h"
+#include "src/testing/storage/test_database.h"
+#include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/theme/design.h"
 
@@ -454,6 +460,120 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   read.window().set_accessibility_active(true);
   read.draw();
   EXPECT_TRUE(read.find("reader-settings-body"));
+}
+
+TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWas) {
+  const std::int64_t now =
+      f.t.update([](fw::App& app) { return records::unix_seconds(app.wall_now()); });
+  auto win = section_window(section::kBackup, true, 1000);
+  win.window().set_accessibility_active(true);
+  // The weekly switch's description ends with the line.
+  const auto drawn = [&](std::string_view line) {
+    const std::string tail = " " + std::string(line);
+    const auto& texts = win.window().accessibility_tree().texts;
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+      return text.starts_with("Into the backups folder") && text.ends_with(tail);
+    });
+  };
+  const std::pair<std::int64_t, std::string_view> cases[] = {
+      {0, "No backup yet."},
+      {now - 50 * 3600, "Last backup 50 h ago."},
+      {now - 30, "Last backup just now."},
+  };
+  for (const auto& [last_at, line] : cases) {
+    f.t.update([&](fw::App& app) {
+      ui::settings::persisted_backup_prefs(app).set({.automatic = true, .last_at = last_at}, app);
+    });
+    win.draw();
+    EXPECT_TRUE(drawn(line)) << line;
+  }
+}
+
+// "Restore" with the file browser answered by the test and the confirmation by the overlay store.
+class RestoreActionTest : public SettingsPageTest {
+ protected:
+  RestoreActionTest() {
+    f.t.update([this](fw::App& app) {
+      vorl::components::set_file_picker(
+          app, [this](const vorl::components::FileBrowserOptions&, fw::Window&) {
+            auto [sender, receiver] = fw::oneshot<vorl::components::FilePickAnswer>();
+            sender.send(std::vector{backup_file});
+            return std::move(receiver);
+          });
+    });
+    storage::testing::exec(*f.db,
+                           "INSERT INTO library VALUES ('s', 'a', 'A', NULL, '{}', 'reading', 0, "
+                           "0, 1, NULL);");
+    auto made = f.t.update([&](fw::App& app) {
+      return app.foreground().spawn(backup::start_backup(backup_file, app));
+    });
+    f.settle();
+    EXPECT_TRUE(made.is_finished() && made.get());
+    storage::testing::exec(*f.db, "DELETE FROM library;");
+  }
+  // Presses "Restore" and gives `answer` to the confirmation it opens.
+  void restore(bool answer) {
+    auto win = section_window(section::kBackup, true, 1000);
+    win.draw();
+    win.click(win.center_of("backup-restore"));
+    f.settle();
+    f.t.update([&](fw::App& app) {
+      const auto& entries = vorl::components::overlay_store(app).read(app).entries;
+      ASSERT_FALSE(entries.empty()) << "no confirmation";
+      const std::uint64_t id = entries.back().id;
+      vorl::components::answer_overlay(app, id, std::any(answer));
+    });
+    f.settle();
+    win.draw();
+    EXPECT_FALSE(page.read(f.t.app()).restoring);
+  }
+  std::vector<std::string> safety_copies() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(f.folder.path() / "backups", ec))
+      if (e.path().filename().string().starts_with("velpra-before-restore-"))
+        names.push_back(e.path().filename().string());
+    return names;
+  }
+  std::pair<std::string, std::string> last_toast() {
+    const auto store = f.t.update(
+        [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app); });
+    if (store.toasts.empty()) return {};
+    const auto& toast = store.toasts.back();
+    return {toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+            toast.description ? vorl::components::toast_plain_text(*toast.description) : ""};
+  }
+  std::string library_rows() {
+    return storage::testing::rows(*f.db, "SELECT count(*) FROM library").front();
+  }
+
+  std::filesystem::path backup_file = f.folder.path() / "mine.velpra-backup";
+};
+
+TEST_F(RestoreActionTest, DecliningWritesNoSafetyCopy) {
+  restore(false);
+  EXPECT_TRUE(safety_copies().empty());
+  EXPECT_TRUE(toast_titles().empty());
+  EXPECT_EQ(library_rows(), "0");
+}
+
+TEST_F(RestoreActionTest, ASuccessTellsTheRestoredCountsAndKeepsASafetyCopy) {
+  restore(true);
+  EXPECT_EQ(safety_copies().size(), 1u);
+  EXPECT_EQ(last_toast(), (std::pair<std::string, std::string>{
+                              "Backup restored", "1 series in the library, 0 chapters read."}));
+  EXPECT_EQ(library_rows(), "1");
+}
+
+TEST_F(RestoreActionTest, AFailedSafetyCopyIsToldAndTheLibraryStays) {
+  std::filesystem::remove_all(f.folder.path() / "backups");
+  std::ofstream(f.folder.path() / "backups") << "a file where the folder should be";
+  restore(true);
+  const auto [title, description] = last_toast();
+  EXPECT_EQ(title, "Could not restore the backup");
+  EXPECT_TRUE(description.starts_with("Could not back up the current library first: "))
+      << description;
+  EXPECT_EQ(library_rows(), "0");
 }
 
 // The sync sections draw what the controllers report: the test sets their status signals.
