@@ -489,6 +489,62 @@ TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWas) {
   }
 }
 
+TEST_F(SettingsPageTest, WithoutUpdateChecksTheirOptionsAreDisabledAndKeepTheirValues) {
+  using velpra::settings::NotifyFor;
+  auto win = section_window(section::kDownloads, true, 1000);
+  win.window().set_accessibility_active(true);
+  struct Shown {
+    bool auto_download_disabled = false, notify_disabled = false;
+    std::string notify_text;
+  };
+  const auto shown = [&] {
+    win.draw();
+    Shown out;
+    const auto& tree = win.window().accessibility_tree();
+    // The select is the first list box after its field's group.
+    bool in_notify_field = false;
+    for (const auto& node : tree.nodes) {
+      if (node.role == fw::accessibility::Role::Switch && node.name == "Download new chapters")
+        out.auto_download_disabled = node.properties.disabled;
+      if (node.role == fw::accessibility::Role::Group)
+        in_notify_field = node.name == "Notify about new chapters";
+      if (in_notify_field && node.role == fw::accessibility::Role::ComboBox) {
+        out.notify_disabled = node.properties.disabled;
+        out.notify_text = fw::accessibility::joined_text(tree, node);
+        in_notify_field = false;
+      }
+    }
+    return out;
+  };
+  const auto set = [&](bool check_updates, NotifyFor notify) {
+    f.t.update([&](fw::App& app) {
+      auto prefs = ui::settings::persisted_download_prefs(app).get_untracked(app);
+      prefs.check_updates = check_updates;
+      prefs.auto_download = true;
+      ui::settings::persisted_download_prefs(app).set(prefs, app);
+      ui::settings::persisted_notify_for(app).set(notify, app);
+    });
+  };
+
+  set(true, NotifyFor::All);
+  Shown on = shown();
+  EXPECT_FALSE(on.auto_download_disabled);
+  EXPECT_FALSE(on.notify_disabled);
+  EXPECT_EQ(on.notify_text, "Every followed series");
+
+  set(false, NotifyFor::Off);
+  Shown off = shown();
+  EXPECT_TRUE(off.auto_download_disabled);
+  EXPECT_TRUE(off.notify_disabled);
+  EXPECT_EQ(off.notify_text, "Off");
+  EXPECT_EQ(checked(win, "Download new chapters"), fw::accessibility::Toggle::True)
+      << "the value is kept while disabled";
+  EXPECT_EQ(f.t.update([](fw::App& app) {
+              return ui::settings::persisted_notify_for(app).get_untracked(app);
+            }),
+            NotifyFor::Off);
+}
+
 // "Restore" with the file browser answered by the test and the confirmation by the overlay store.
 class RestoreActionTest : public SettingsPageTest {
  protected:
