@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <variant>
@@ -16,6 +17,7 @@
 #include "app/pages/settings/settings.h"
 #include "app/pages/settings/texts.h"
 #include "app/pages/testing/routed_page_fixture.h"
+#include "app/reader/shortcuts.h"
 #include "app/services/cubari_sync.h"
 #include "app/services/tamsel_sync.h"
 #include "app/settings/persisted.h"
@@ -543,6 +545,33 @@ TEST_F(SettingsPageTest, WithoutUpdateChecksTheirOptionsAreDisabledAndKeepTheirV
               return ui::settings::persisted_notify_for(app).get_untracked(app);
             }),
             NotifyFor::Off);
+}
+
+TEST_F(SettingsPageTest, TheReaderReferenceListsKeysOnADesktopAndGesturesUnderTheTouchLayout) {
+  auto win = section_window(section::kReaderKeys, true, 1000);
+  win.window().set_accessibility_active(true);
+  const auto drawn = [&](std::string_view text) {
+    const auto& texts = win.window().accessibility_tree().texts;
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  const std::string_view gestures[] = {"Tap a side", "Swipe sideways", "Tap the middle",
+                                       "Double tap", "Pinch",          "Drag",
+                                       "Back"};
+  const std::span<const ui::reader::ReaderShortcut> shortcuts = ui::reader::reader_shortcuts();
+  ASSERT_FALSE(shortcuts.empty());
+
+  win.draw();
+  EXPECT_TRUE(drawn(shortcuts.front().description));
+  for (const auto gesture : gestures) EXPECT_FALSE(drawn(gesture)) << gesture;
+
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  win.refresh();
+  for (const auto gesture : gestures) EXPECT_TRUE(drawn(gesture)) << gesture;
+  // The header's two texts, then each gesture with what it does, and nothing else: no key chip
+  // is left.
+  const auto& texts = win.window().accessibility_tree().texts;
+  ASSERT_EQ(texts.size(), 2 + 2 * std::size(gestures));
+  EXPECT_EQ(texts[0], "Reader gestures");
 }
 
 // "Restore" with the file browser answered by the test and the confirmation by the overlay store.
