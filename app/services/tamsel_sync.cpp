@@ -263,8 +263,8 @@ bool operator==(const TamselStatus& a, const TamselStatus& b) {
 bool tamsel_list_qualifies(const payloads::TamselList& list) {
   const auto& providers = list.allowed_providers;
   const auto& media = list.allowed_media_types;
-  return providers.size() == 1 && providers.front() == "jikan" &&
-         (media.empty() || (media.size() == 1 && media.front() == "manga"));
+  return std::ranges::find(providers, "jikan") != providers.end() &&
+         (media.empty() || std::ranges::find(media, "manga") != media.end());
 }
 
 TamselSyncBackEnd program_tamsel_back_end() {

@@ -63,7 +63,8 @@ struct TamselStatus {
 };
 bool operator==(const TamselStatus& a, const TamselStatus& b);
 
-// A list this program can keep manga on: providers exactly "jikan", media types none or "manga".
+// A list this program can keep manga on: "jikan" among its providers, and no media types or
+// "manga" among them (whole, case-sensitive entries).
 bool tamsel_list_qualifies(const payloads::TamselList& list);
 
 using TamselListsResult = std::expected<std::vector<payloads::TamselList>, tamsel::TamselError>;

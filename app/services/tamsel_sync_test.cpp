@@ -11,6 +11,9 @@
 #include <mutex>
 #include <thread>
 
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
 #include "app/credentials/keyring.h"
 #include "app/pages/testing/page_fixture.h"
 #include "app/services/list_server_connect.h"
@@ -333,8 +336,8 @@ TEST_F(TamselSyncTest, ConnectPicksTheOnlyQualifyingList) {
   for (const Case& c : {
            Case{{tamsel_list(1, {"jikan"}, {"anime"}), tamsel_list(2, {"jikan"}, {"manga"})}, 2},
            Case{{tamsel_list(1, {"jikan"}, {"anime"})}, std::nullopt},
-           Case{{tamsel_list(1, {"jikan", "anilist"})}, std::nullopt},
-           Case{{tamsel_list(1, {"jikan"}, {"manga", "anime"})}, std::nullopt},
+           Case{{tamsel_list(1, {"jikan", "anilist"})}, 1},
+           Case{{tamsel_list(1, {"jikan"}, {"manga", "anime"})}, 1},
        }) {
     t.update([](fw::App& app) { tamsel_disconnect(app); });
     server.lists = c.lists;
@@ -431,6 +434,27 @@ TEST_F(TamselSyncTest, TheSettingsPageConnectsThroughTheInstalledConnector) {
   t.update([](fw::App& app) { list_server_connector(app)->connect(std::string(kServer), "t1", app); });
   ASSERT_TRUE(t.run_until([&] { return server.started == 1; }));
   EXPECT_TRUE(linked());
+}
+
+TEST(TamselLists, AListTakesMangaWhenItsEntriesContainJikanAndManga) {
+  struct Case {
+    std::vector<std::string> providers, media;
+    bool qualifies;
+  };
+  for (const Case& c : {
+           Case{{"jikan"}, {}, true},
+           Case{{"anilist", "jikan"}, {}, true},
+           Case{{"jikan"}, {"anime", "manga"}, true},
+           Case{{"jikan"}, {"anime"}, false},
+           Case{{"anilist"}, {}, false},
+           Case{{}, {}, false},
+           Case{{"Jikan"}, {"manga"}, false},
+           Case{{"jikan "}, {}, false},
+           Case{{"jikan"}, {"Manga"}, false},
+       }) {
+    EXPECT_EQ(tamsel_list_qualifies(tamsel_list(1, c.providers, c.media)), c.qualifies)
+        << fmt::format("{} / {}", fmt::join(c.providers, ","), fmt::join(c.media, ","));
+  }
 }
 
 TEST(TamselStatusLine, FollowsTheStateTheListsAndTheReport) {

@@ -85,6 +85,9 @@ TEST_F(FolderSettingsTest, FindsCompleteDownloadsOutsideTheCurrentFolder) {
       record("elsewhere", DownloadStatus::Complete, "/mnt/old/S/C"),
       record("suffix", DownloadStatus::Complete, current + "-old/S/C"),
       record("running", DownloadStatus::Downloading, "/mnt/old/S/D"),
+      record("queued", DownloadStatus::Queued, "/mnt/old/S/E"),
+      record("paused", DownloadStatus::Paused, "/mnt/old/S/F"),
+      record("failed", DownloadStatus::Failed, "/mnt/old/S/G"),
   };
   std::vector<std::string> ids;
   for (const auto& r : downloads_in_other_folders(manager, all)) ids.push_back(r.chapter_id.text);

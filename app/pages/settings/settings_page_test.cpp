@@ -2,24 +2,35 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <memory>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <variant>
 #include <vector>
 
 #include "app/appearance/look_service.h"
+#include "app/backup/backup_tasks.h"
 #include "app/pages/settings/actions.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/settings/settings.h"
 #include "app/pages/settings/texts.h"
 #include "app/pages/testing/routed_page_fixture.h"
+#include "app/reader/shortcuts.h"
+#include "app/services/cubari_sync.h"
+#include "app/services/tamsel_sync.h"
 #include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
+#include "framework/async/channel.h"
 #include "framework/element/div.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "src/records/time.h"
+#include "src/testing/storage/test_database.h"
+#include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/layout/breakpoints.h"
+#include "ui-library/components/providers.h"
 #include "ui-library/components/toasts/store.h"
 #include "ui-library/theme/design.h"
 
@@ -451,6 +462,374 @@ TEST_F(SettingsPageTest, BeforeTheWidthIsKnownOnlyTheSectionsInTheWindowAreBuilt
   read.window().set_accessibility_active(true);
   read.draw();
   EXPECT_TRUE(read.find("reader-settings-body"));
+}
+
+TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWas) {
+  const std::int64_t now =
+      f.t.update([](fw::App& app) { return records::unix_seconds(app.wall_now()); });
+  auto win = section_window(section::kBackup, true, 1000);
+  win.window().set_accessibility_active(true);
+  // The weekly switch's description ends with the line.
+  const auto drawn = [&](std::string_view line) {
+    const std::string tail = " " + std::string(line);
+    const auto& texts = win.window().accessibility_tree().texts;
+    return std::any_of(texts.begin(), texts.end(), [&](const std::string& text) {
+      return text.starts_with("Into the backups folder") && text.ends_with(tail);
+    });
+  };
+  const std::pair<std::int64_t, std::string_view> cases[] = {
+      {0, "No backup yet."},
+      {now - 50 * 3600, "Last backup 50 h ago."},
+      {now - 30, "Last backup just now."},
+  };
+  for (const auto& [last_at, line] : cases) {
+    f.t.update([&](fw::App& app) {
+      ui::settings::persisted_backup_prefs(app).set({.automatic = true, .last_at = last_at}, app);
+    });
+    win.draw();
+    EXPECT_TRUE(drawn(line)) << line;
+  }
+}
+
+TEST_F(SettingsPageTest, WithoutUpdateChecksTheirOptionsAreDisabledAndKeepTheirValues) {
+  using velpra::settings::NotifyFor;
+  auto win = section_window(section::kDownloads, true, 1000);
+  win.window().set_accessibility_active(true);
+  struct Shown {
+    bool auto_download_disabled = false, notify_disabled = false;
+    std::string notify_text;
+  };
+  const auto shown = [&] {
+    win.draw();
+    Shown out;
+    const auto& tree = win.window().accessibility_tree();
+    // The select is the first list box after its field's group.
+    bool in_notify_field = false;
+    for (const auto& node : tree.nodes) {
+      if (node.role == fw::accessibility::Role::Switch && node.name == "Download new chapters")
+        out.auto_download_disabled = node.properties.disabled;
+      if (node.role == fw::accessibility::Role::Group)
+        in_notify_field = node.name == "Notify about new chapters";
+      if (in_notify_field && node.role == fw::accessibility::Role::ComboBox) {
+        out.notify_disabled = node.properties.disabled;
+        out.notify_text = fw::accessibility::joined_text(tree, node);
+        in_notify_field = false;
+      }
+    }
+    return out;
+  };
+  const auto set = [&](bool check_updates, NotifyFor notify) {
+    f.t.update([&](fw::App& app) {
+      auto prefs = ui::settings::persisted_download_prefs(app).get_untracked(app);
+      prefs.check_updates = check_updates;
+      prefs.auto_download = true;
+      ui::settings::persisted_download_prefs(app).set(prefs, app);
+      ui::settings::persisted_notify_for(app).set(notify, app);
+    });
+  };
+
+  set(true, NotifyFor::All);
+  Shown on = shown();
+  EXPECT_FALSE(on.auto_download_disabled);
+  EXPECT_FALSE(on.notify_disabled);
+  EXPECT_EQ(on.notify_text, "Every followed series");
+
+  set(false, NotifyFor::Off);
+  Shown off = shown();
+  EXPECT_TRUE(off.auto_download_disabled);
+  EXPECT_TRUE(off.notify_disabled);
+  EXPECT_EQ(off.notify_text, "Off");
+  EXPECT_EQ(checked(win, "Download new chapters"), fw::accessibility::Toggle::True)
+      << "the value is kept while disabled";
+  EXPECT_EQ(f.t.update([](fw::App& app) {
+              return ui::settings::persisted_notify_for(app).get_untracked(app);
+            }),
+            NotifyFor::Off);
+}
+
+TEST_F(SettingsPageTest, TheReaderReferenceListsKeysOnADesktopAndGesturesUnderTheTouchLayout) {
+  auto win = section_window(section::kReaderKeys, true, 1000);
+  win.window().set_accessibility_active(true);
+  const auto drawn = [&](std::string_view text) {
+    const auto& texts = win.window().accessibility_tree().texts;
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  };
+  const std::string_view gestures[] = {"Tap a side", "Swipe sideways", "Tap the middle",
+                                       "Double tap", "Pinch",          "Drag",
+                                       "Back"};
+  const std::span<const ui::reader::ReaderShortcut> shortcuts = ui::reader::reader_shortcuts();
+  ASSERT_FALSE(shortcuts.empty());
+
+  win.draw();
+  EXPECT_TRUE(drawn(shortcuts.front().description));
+  for (const auto gesture : gestures) EXPECT_FALSE(drawn(gesture)) << gesture;
+
+  f.t.update([](fw::App& app) { app.set_global(vorl::components::ResponsiveLayout{1}); });
+  win.refresh();
+  for (const auto gesture : gestures) EXPECT_TRUE(drawn(gesture)) << gesture;
+  // The header's two texts, then each gesture with what it does, and nothing else: no key chip
+  // is left.
+  const auto& texts = win.window().accessibility_tree().texts;
+  ASSERT_EQ(texts.size(), 2 + 2 * std::size(gestures));
+  EXPECT_EQ(texts[0], "Reader gestures");
+}
+
+// "Restore" with the file browser answered by the test and the confirmation by the overlay store.
+class RestoreActionTest : public SettingsPageTest {
+ protected:
+  RestoreActionTest() {
+    f.t.update([this](fw::App& app) {
+      vorl::components::set_file_picker(
+          app, [this](const vorl::components::FileBrowserOptions&, fw::Window&) {
+            auto [sender, receiver] = fw::oneshot<vorl::components::FilePickAnswer>();
+            sender.send(std::vector{backup_file});
+            return std::move(receiver);
+          });
+    });
+    storage::testing::exec(*f.db,
+                           "INSERT INTO library VALUES ('s', 'a', 'A', NULL, '{}', 'reading', 0, "
+                           "0, 1, NULL);");
+    auto made = f.t.update([&](fw::App& app) {
+      return app.foreground().spawn(backup::start_backup(backup_file, app));
+    });
+    f.settle();
+    EXPECT_TRUE(made.is_finished() && made.get());
+    storage::testing::exec(*f.db, "DELETE FROM library;");
+  }
+  // Presses "Restore" and gives `answer` to the confirmation it opens.
+  void restore(bool answer) {
+    auto win = section_window(section::kBackup, true, 1000);
+    win.draw();
+    win.click(win.center_of("backup-restore"));
+    f.settle();
+    f.t.update([&](fw::App& app) {
+      const auto& entries = vorl::components::overlay_store(app).read(app).entries;
+      ASSERT_FALSE(entries.empty()) << "no confirmation";
+      const std::uint64_t id = entries.back().id;
+      vorl::components::answer_overlay(app, id, std::any(answer));
+    });
+    f.settle();
+    win.draw();
+    EXPECT_FALSE(page.read(f.t.app()).restoring);
+  }
+  std::vector<std::string> safety_copies() {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(f.folder.path() / "backups", ec))
+      if (e.path().filename().string().starts_with("velpra-before-restore-"))
+        names.push_back(e.path().filename().string());
+    return names;
+  }
+  std::pair<std::string, std::string> last_toast() {
+    const auto store = f.t.update(
+        [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app); });
+    if (store.toasts.empty()) return {};
+    const auto& toast = store.toasts.back();
+    return {toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+            toast.description ? vorl::components::toast_plain_text(*toast.description) : ""};
+  }
+  std::string library_rows() {
+    return storage::testing::rows(*f.db, "SELECT count(*) FROM library").front();
+  }
+
+  std::filesystem::path backup_file = f.folder.path() / "mine.velpra-backup";
+};
+
+TEST_F(RestoreActionTest, DecliningWritesNoSafetyCopy) {
+  restore(false);
+  EXPECT_TRUE(safety_copies().empty());
+  EXPECT_TRUE(toast_titles().empty());
+  EXPECT_EQ(library_rows(), "0");
+}
+
+TEST_F(RestoreActionTest, ASuccessTellsTheRestoredCountsAndKeepsASafetyCopy) {
+  restore(true);
+  EXPECT_EQ(safety_copies().size(), 1u);
+  EXPECT_EQ(last_toast(), (std::pair<std::string, std::string>{
+                              "Backup restored", "1 series in the library, 0 chapters read."}));
+  EXPECT_EQ(library_rows(), "1");
+}
+
+TEST_F(RestoreActionTest, AFailedSafetyCopyIsToldAndTheLibraryStays) {
+  std::filesystem::remove_all(f.folder.path() / "backups");
+  std::ofstream(f.folder.path() / "backups") << "a file where the folder should be";
+  restore(true);
+  const auto [title, description] = last_toast();
+  EXPECT_EQ(title, "Could not restore the backup");
+  EXPECT_TRUE(description.starts_with("Could not back up the current library first: "))
+      << description;
+  EXPECT_EQ(library_rows(), "0");
+}
+
+// The sync sections draw what the controllers report: the test sets their status signals.
+class SyncSectionsTest : public SettingsPageTest {
+ protected:
+  SyncSectionsTest() {
+    f.t.update([](fw::App& app) {
+      services::CubariSyncBackEnd cubari;
+      cubari.passes = [](fw::App&) -> std::expected<services::CubariPasses, std::string> {
+        return std::unexpected(std::string("no network in these tests"));
+      };
+      cubari.steps = [](fw::App&) -> std::expected<ui::sync::CubariSteps, std::string> {
+        return std::unexpected(std::string("no network in these tests"));
+      };
+      services::install_cubari_sync(app, false, std::move(cubari));
+      services::TamselSyncBackEnd tamsel;
+      tamsel.jobs = [](fw::App&) -> std::expected<services::TamselJobs, std::string> {
+        return std::unexpected(std::string("no network in these tests"));
+      };
+      services::install_tamsel_sync(app, false, std::move(tamsel));
+    });
+    f.settle();
+  }
+  std::int64_t now() {
+    return f.t.update([](fw::App& app) { return records::unix_seconds(app.wall_now()); });
+  }
+  // The drawn text that is `line`, or that starts with it when `line` ends in "*"; empty when
+  // none is.
+  static std::string drawn_line(fw::testing::TestWindow& win, std::string_view line) {
+    const bool prefix = line.ends_with('*');
+    if (prefix) line.remove_suffix(1);
+    for (const std::string& text : win.window().accessibility_tree().texts)
+      if (prefix ? text.starts_with(line) : text == line) return text;
+    return "";
+  }
+  static std::optional<bool> disabled(fw::testing::TestWindow& win, std::string_view name) {
+    for (const auto& node : win.window().accessibility_tree().nodes)
+      if (node.name == name && node.role == fw::accessibility::Role::TextInput)
+        return node.properties.disabled;
+    return std::nullopt;
+  }
+};
+
+TEST_F(SyncSectionsTest, TheSyncSectionShowsTheButtonsAndTextOfEachState) {
+  using services::CubariActivity;
+  using services::CubariStatus;
+  using services::OwnDataAccess;
+  const std::int64_t at = now() - 180;
+  const auto ago = static_cast<std::uint64_t>(at);
+  const std::string account = "me@5apps.example";
+  struct Case {
+    const char* name;
+    CubariStatus status;
+    std::vector<std::string> buttons;
+    bool address_enabled;
+    std::string text;  // the whole line, or its start when it ends in "*"
+  };
+  const Case cases[] = {
+      {"no account", {}, {"cubari-connect"}, true, "Your library, shelves, history*"},
+      {"signing in",
+       {std::nullopt, std::nullopt, {CubariActivity::SigningIn, {}}},
+       {"cubari-cancel"},
+       false,
+       "Allow Velpra to use its own and Cubari's data on the page that opened in your browser*"},
+      {"own data missing",
+       {std::nullopt, account, {}, OwnDataAccess::Missing},
+       {"cubari-reconnect", "cubari-sync", "cubari-disconnect"},
+       false,
+       "Connected."},
+      {"in sync",
+       {services::CubariReport{ago, 0, 0}, account, {}, OwnDataAccess::Granted},
+       {"cubari-sync", "cubari-disconnect"},
+       false,
+       "In sync, 3 min ago."},
+      {"one updated",
+       {services::CubariReport{ago, 1, 0}, account, {}, OwnDataAccess::Granted},
+       {"cubari-sync", "cubari-disconnect"},
+       false,
+       "Synced 3 min ago: 1 series updated here, 0 series sent to your storage."},
+      {"access expired",
+       {std::nullopt, account, {CubariActivity::Expired, {}}},
+       {"cubari-connect", "cubari-disconnect"},
+       true,
+       "The provider no longer accepts Velpra's access. Connect again to keep syncing."},
+      {"failed",
+       {std::nullopt, account, {CubariActivity::Failed, "the storage answered 500"}},
+       {"cubari-sync", "cubari-disconnect"},
+       false,
+       "the storage answered 500"},
+  };
+  const std::string all_buttons[] = {"cubari-connect", "cubari-cancel", "cubari-reconnect",
+                                     "cubari-sync", "cubari-disconnect"};
+  auto win = section_window(section::kSync, true, 1000);
+  win.window().set_accessibility_active(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    f.t.update([&](fw::App& app) { services::cubari_status(app)->set(c.status, app); });
+    win.draw();
+    for (const std::string& id : all_buttons) {
+      const bool shown = std::find(c.buttons.begin(), c.buttons.end(), id) != c.buttons.end();
+      EXPECT_EQ(win.find(fw::ElementId(id)).has_value(), shown) << id;
+    }
+    EXPECT_EQ(disabled(win, "remoteStorage address"), !c.address_enabled);
+    EXPECT_NE(drawn_line(win, c.text), "") << c.text;
+  }
+  // Only an account whose own data is missing is told to connect again for it.
+  f.t.update([&](fw::App& app) {
+    services::cubari_status(app)->set({std::nullopt, account, {}, OwnDataAccess::Missing}, app);
+  });
+  win.draw();
+  EXPECT_NE(drawn_line(win, "Connect again to sync your library*"), "");
+}
+
+TEST_F(SyncSectionsTest, TheListServerSectionTakesItsLayoutFromTheLinkAndItsLists) {
+  using services::TamselActivity;
+  using services::TamselStatus;
+  auto win = section_window(section::kTamsel, true, 1000);
+  win.window().set_accessibility_active(true);
+  const auto shown = [&](std::string_view id) {
+    return win.find(fw::ElementId(std::string(id))).has_value();
+  };
+
+  const std::vector<payloads::TamselList> lists{{7, "Manga", {"jikan"}, {}}};
+  f.t.update([&](fw::App& app) {
+    ui::settings::persisted_tamsel(app).set(
+        velpra::settings::TamselPrefs{"https://list.example.org/", 7, 0}, app);
+    services::tamsel_status(app)->set(
+        TamselStatus{lists, {}, services::TamselReport{static_cast<std::uint64_t>(now() - 180), 2,
+                                                        5, 1, true},
+                     true},
+        app);
+  });
+  win.draw();
+  for (const char* id : {"tamsel-list", "tamsel-push", "tamsel-disconnect", "tamsel-add-earlier"})
+    EXPECT_TRUE(shown(id)) << id;
+  EXPECT_FALSE(shown("tamsel-address"));
+  EXPECT_FALSE(shown("tamsel-connect"));
+  EXPECT_NE(drawn_line(win, "Synced 3 min ago: 2 added, 5 updated. 1 series not found on "
+                            "MyAnimeList. More follows in a minute."),
+            "");
+
+  // Linked, but the server has no lists: the fields come back beside "Disconnect".
+  f.t.update([&](fw::App& app) {
+    services::tamsel_status(app)->set(TamselStatus{{}, {}, std::nullopt, true}, app);
+  });
+  win.draw();
+  for (const char* id : {"tamsel-address", "tamsel-token", "tamsel-connect", "tamsel-disconnect"})
+    EXPECT_TRUE(shown(id)) << id;
+  EXPECT_FALSE(shown("tamsel-list"));
+
+  // The line's colour: settled, passing, warning and info.
+  const auto& theme = vorl::theme::current_resolved_theme(f.t.app());
+  struct Colour {
+    TamselStatus status;
+    fw::Hsla colour;
+  };
+  const Colour colours[] = {
+      {{lists, {}, services::TamselReport{1, 0, 0, 0, false}, true}, theme.text_body},
+      {{lists, {TamselActivity::Syncing, {}}, std::nullopt, true}, theme.text_muted},
+      {{}, theme.text_muted},
+      {{lists, {TamselActivity::Failed, "Boom"}, std::nullopt, true}, theme.warning},
+      {{lists, {TamselActivity::Expired, {}}, std::nullopt, true}, theme.info},
+      {{{}, {}, std::nullopt, true}, theme.info},
+  };
+  for (const Colour& c : colours) {
+    f.t.update([&](fw::App& app) { services::tamsel_status(app)->set(c.status, app); });
+    win.draw();
+    const auto style = win.style_of(fw::ElementId("tamsel-status"));
+    ASSERT_TRUE(style && style->text.color);
+    EXPECT_EQ(*style->text.color, c.colour);
+  }
 }
 
 // With a screen reader on, every control of the page is named and Tab reaches each of them once

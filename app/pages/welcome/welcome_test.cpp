@@ -62,6 +62,13 @@ TEST_F(WelcomeTest, SearchOpensExploreWithTheTrimmedTextAndBlanksDoNothing) {
       << "the panel keeps its text";
 }
 
+TEST_F(WelcomeTest, SearchTextWithAnAmpersandArrivesWhole) {
+  type("  a & b  ");
+  f.win.click(f.win.center_of(fw::ElementId("welcome-search-go")));
+  f.settle();
+  EXPECT_EQ(location(), "/explore?q=a+%26+b");
+}
+
 TEST_F(WelcomeTest, ChoicesWriteOnlyTheirOwnReaderSetting) {
   auto stored = [&] {
     return f.t.update([](fw::App& app) {
