@@ -210,6 +210,48 @@ TEST_F(ReaderFrameTest, TheReaderTakesTheOtherModesThemeOnlyWhenItDiffers) {
       << "made once per settings and mode";
 }
 
+// A popover is painted in a later layer, after the reader's render has put the app's theme back:
+// it keeps the reader's dark colours all the same.
+TEST_F(ReaderFrameTest, APopoverOpenedInADarkReaderPaintsDark) {
+  fw::DesktopLook look{.appearance = fw::Appearance::Dark};
+  f.t.update([&](fw::App& app) {
+    fw::install_desktop_look(app, [&look] { return look; });
+  });
+  auto reader = show(kFrameChapter);
+  ASSERT_TRUE(f.win.find("reader-theme"));
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.display_menu_open.set(true, cx);
+    return 0;
+  });
+  f.win.refresh();
+  f.win.advance_clock(400ms);  // the popover has moved in
+  f.win.draw();
+  const auto themes = f.t.update([](fw::App& app) {
+    const auto settings = vorl::theme::current_theme_for_appearance(app);
+    return std::pair(vorl::theme::resolve_theme(settings, true),
+                     vorl::theme::resolve_theme(settings, false));
+  });
+  ASSERT_NE(themes.first.surface, themes.second.surface);
+  const auto content = f.win.find(fw::child_id(fw::ElementId("reader-display"), "content"));
+  ASSERT_TRUE(content) << "the popover is open";
+  std::optional<fw::Hsla> surface;
+  std::optional<fw::Hsla> label;
+  for (const auto& p : f.win.window().scene().primitives) {
+    if (const auto* quad = std::get_if<fw::PaintQuad>(&p.kind)) {
+      if (quad->bounds == *content && quad->background) {
+        if (const auto* colour = std::get_if<fw::Hsla>(&*quad->background)) surface = *colour;
+      }
+    }
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) {
+      if (text->text == "Layout" && content->contains(text->bounds.origin)) label = text->style.color;
+    }
+  }
+  ASSERT_TRUE(surface) << "the popover's surface is painted";
+  EXPECT_EQ(*surface, themes.first.surface);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(*label, themes.first.text_muted);
+}
+
 TEST(ReaderFullScreen, FollowsTheControlsOnlyWhenTheyChangeUnderTheTouchLayout) {
   for (const bool touch : {true, false}) {
     testing::ReaderViewFixture fixture;
