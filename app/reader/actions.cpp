@@ -60,13 +60,16 @@ void choose_group(Reader& reader, const std::string& group, fw::Context<Reader>&
   reader.preferred_group = group;
   auto router = reader.router.lock();
   if (!router) return;
-  ReaderQuery query = reader.route.get_untracked(cx);
-  query.group = group;
-  query.page.reset();  // the reader chooses: a group change keeps the place
+  const ReaderQuery query = reader.route.get_untracked(cx);
   vorl::router::Location target =
       reader_route_path(query.source, query.manga, query.chapter, std::nullopt);
-  std::vector<QueryParam> params;
-  reader_query_params(query, params);
+  // Pairs the reader does not own stay as the link gave them; the page is left to the reader,
+  // since a group change keeps the place.
+  const vorl::router::SearchParams now = vorl::router::parse_search_params(router->location().query);
+  std::vector<QueryParam> params(now.begin(), now.end());
+  std::erase_if(params, [](const QueryParam& p) { return p.first == "group" || p.first == "page"; });
+  params.emplace_back("group", group);
+  normalize_route_query(Route{ReaderRoute{}}, params);
   target.query =
       vorl::router::encode_search_params(vorl::router::SearchParams(params.begin(), params.end()));
   router->navigate(target, vorl::router::HistoryMode::replace(), cx);

@@ -82,6 +82,16 @@ TEST_F(ReaderActionsTest, TheSliderGoesToItsPageAndTheGroupChoiceReplacesTheRout
   });
 }
 
+TEST_F(ReaderActionsTest, TheGroupChoiceKeepsTheQueryPairsOfOthers) {
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=4&from=updates");
+  act(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    choose_group(r, "H", cx);
+    return 0;
+  });
+  EXPECT_EQ(vorl::router::fmt_location(router->location()),
+            "/read?from=updates&source=mangadex&manga=m1&chapter=c2&group=H");
+}
+
 TEST_F(ReaderActionsTest, DownloadingQueuesWebChaptersOnlyAndToastsOnlyWhenQueued) {
   auto downloads = std::make_shared<RecordingDownloads>();
   f.t.update([&](fw::App& app) { set_reader_download_queue(app, downloads); });

@@ -45,7 +45,8 @@ TEST(ReaderZoomSteps, StepsFromTheUpperNeighbourAndStayWithinTheList) {
     float expected;
   };
   const Case cases[] = {{3.0f, 1, 3.0f},  {0.5f, -1, 0.5f}, {1.1f, 1, 1.5f},  {1.1f, -1, 1.0f},
-                        {1.0f, 1, 1.25f}, {1.0f, -1, 0.9f}, {9.0f, -1, 2.0f}, {0.1f, 1, 0.67f}};
+                        {1.0f, 1, 1.25f}, {1.0f, -1, 0.9f}, {9.0f, -1, 2.0f}, {0.1f, 1, 0.67f},
+                        {0.995f, -1, 0.9f}, {0.995f, 1, 1.25f}};
   for (const Case& c : cases) EXPECT_EQ(stepped_zoom(c.zoom, c.delta), c.expected) << c.zoom;
 }
 

@@ -104,5 +104,25 @@ TEST(TypicalPageSize, TakesTheMedianWidthOfNarrowPagesAndTheMedianRatio) {
             (std::array<float, 2>{1000.0f, 500.0f}));
 }
 
+TEST(TypicalPageSize, TheUpperMiddleAndTheWideLine) {
+  struct Case {
+    std::string what;
+    std::vector<std::array<float, 2>> pages;
+    std::array<float, 2> size;
+  };
+  const Case cases[] = {
+      {"two pages take the upper middle of both", {{800, 1200}, {1000, 1400}}, {1000, 1500}},
+      {"1.1 times as wide as high still counts as portrait", {{1100, 1000}}, {1100, 1000}},
+      {"a little wider is a spread", {{1101, 1000}}, {1000, 1000 * (1000.0f / 1101.0f)}},
+  };
+  for (const Case& c : cases) {
+    std::vector<PageSlot> slots;
+    for (const auto& [w, h] : c.pages) slots.push_back(ready_of(w, h));
+    const auto size = typical_page_size(std::span<const PageSlot>(slots));
+    EXPECT_FLOAT_EQ(size[0], c.size[0]) << c.what;
+    EXPECT_FLOAT_EQ(size[1], c.size[1]) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace velpra::ui::reader

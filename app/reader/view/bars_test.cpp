@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/reader/actions.h"
+#include "app/reader/timers.h"
 #include "app/reader/view/floating_bar.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "ui-library/components/layout/breakpoints.h"
@@ -165,6 +166,28 @@ TEST_F(BottomBar, HoveringTheBarKeepsTheControlsExceptUnderTouch) {
   f.win.move_to(f.win.center_of(fw::ElementId("reader-page-count")));
   settle();
   EXPECT_FALSE(hovered());
+}
+
+// Resting on the bar keeps the controls past the hide delay; leaving it gives them the whole
+// delay again, counted from the leaving.
+TEST_F(BottomBar, LeavingTheBarRestartsTheHideDelay) {
+  show(kBarsChapter, bars_both);
+  auto shown = [&] {
+    return with(*shown_reader, [](Reader& r, auto&) { return r.controls_visible; });
+  };
+  f.win.move_to(f.win.center_of(fw::ElementId("reader-page-count")));
+  settle();
+  f.win.advance_clock(reader::kControlsHideDelay * 2);
+  settle();
+  ASSERT_TRUE(shown()) << "the pointer rests on the bar";
+  f.win.move_to({5, 5});
+  settle();
+  f.win.advance_clock(reader::kControlsHideDelay - std::chrono::milliseconds(100));
+  settle();
+  EXPECT_TRUE(shown()) << "the delay starts when the pointer leaves";
+  f.win.advance_clock(std::chrono::milliseconds(200));
+  settle();
+  EXPECT_FALSE(shown());
 }
 
 TEST(AutoScrollSpeed, StepsByAQuarterOnMultiplesOfFive) {

@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "app/assets/icons.h"
 #include "app/reader/view/testing/view_fixture.h"
+#include "ui-library/components/icon_collection.h"
 
 namespace velpra::ui::testing {
 namespace {
@@ -131,6 +133,52 @@ TEST_F(DisplayPopover, FitSelectShowsTheCurrentFit) {
   set([](ReaderSettings& s) { s.fit = velpra::settings::PageFit::Original; });
   fit = node_named("Page size");
   EXPECT_NE(fw::accessibility::joined_text(tree(), *fit).find("Original size"), std::string::npos);
+}
+
+// The icons the fit select and the popover's trigger lead with follow the choices.
+TEST_F(DisplayPopover, TheFitAndTheTriggerShowTheIconOfTheirChoice) {
+  f.t.update([](fw::App& app) {
+    EXPECT_TRUE(
+        vorl::components::register_icon_collection(app, ui::assets::app_icon_collection()));
+  });
+  open();
+  auto icon_in = [&](const char* id) {
+    const auto box = f.win.find(fw::ElementId(id));
+    EXPECT_TRUE(box) << id;
+    for (const auto& p : f.win.window().scene().primitives) {
+      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+      if (svg && box && box->contains(svg->bounds.origin)) return svg->document;
+    }
+    return fw::SvgDocument();
+  };
+  auto icon = [&](const char* name) {
+    const auto found =
+        f.t.update([&](fw::App& app) { return vorl::components::lookup_icon_svg(app, name); });
+    EXPECT_TRUE(found) << name;
+    return found ? *found : fw::SvgDocument();
+  };
+  struct Case {
+    velpra::settings::PageFit fit;
+    ReaderMode mode;
+    const char* fit_icon;
+    const char* mode_icon;
+  };
+  const Case cases[] = {
+      {velpra::settings::PageFit::LimitAll, ReaderMode::Paged, "i-lucide-maximize",
+       "i-lucide-book-open"},
+      {velpra::settings::PageFit::Original, ReaderMode::Vertical, "i-lucide-scan",
+       "i-lucide-rows-3"},
+      {velpra::settings::PageFit::LimitWidth, ReaderMode::Webtoon, "i-lucide-move-horizontal",
+       "i-lucide-scroll-text"},
+  };
+  for (const Case& c : cases) {
+    set([&](ReaderSettings& s) {
+      s.fit = c.fit;
+      s.mode = c.mode;
+    });
+    EXPECT_EQ(icon_in("display-fit"), icon(c.fit_icon)) << c.fit_icon;
+    EXPECT_EQ(icon_in("reader-display-trigger"), icon(c.mode_icon)) << c.mode_icon;
+  }
 }
 
 TEST_F(DisplayPopover, AllReaderSettingsClosesThePopoverFirst) {

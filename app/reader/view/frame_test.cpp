@@ -21,6 +21,19 @@ using fw::accessibility::Role;
 
 class ReaderFrameTest : public ::testing::Test, protected testing::ReaderViewFixture {};
 
+// A query of `key` whose every fetch fails with `error`, counted in `fetches`.
+template <class D, class K>
+vorl::query::QueryHandle<K, D, std::string> failing_query(K key, std::string error, int& fetches) {
+  auto options = std::make_shared<vorl::query::QueryOptions<K, D, std::string>>();
+  options->fetch_background = [&fetches, error](std::shared_ptr<const K>,
+                                                vorl::query::FetcherContext) {
+    ++fetches;
+    return fw::Task<std::expected<D, std::string>>::ready(std::unexpected(error));
+  };
+  options->retry = 0;
+  return vorl::query::QueryHandle<K, D, std::string>{std::move(key), options};
+}
+
 constexpr std::string_view kFrameChapter = "/read?source=mangadex&manga=m1&chapter=c1&page=1";
 
 TEST_F(ReaderFrameTest, StatusCardsStandInForTheStageUntilThePagesAreKnown) {
@@ -61,6 +74,28 @@ TEST_F(ReaderFrameTest, StatusCardsStandInForTheStageUntilThePagesAreKnown) {
   }
 }
 
+TEST_F(ReaderFrameTest, WhileThePageListLoadsTheCardNamesTheChapter) {
+  struct Case {
+    std::string number;
+    std::string title;
+  };
+  const Case cases[] = {{"7", "Loading Ch. 7"}, {" ", "Loading Chapter"}, {"Extra", "Loading Extra"}};
+  for (const Case& c : cases) {
+    auto reader = show(kFrameChapter);
+    with(reader, [&](Reader& r, fw::Context<Reader>&) {
+      r.open->chapter.number = c.number;
+      r.open->pages_query = nullptr;  // as while its answer is on the way
+      r.open->page_list.reset();
+      return 0;
+    });
+    f.win.refresh();
+    EXPECT_TRUE(texts_contain(c.title)) << c.number << ":\n" << texts();
+    EXPECT_FALSE(f.win.find("reader-stage")) << c.number;
+    EXPECT_FALSE(f.win.find("reader-status-back")) << "the corner close button is the way out";
+    EXPECT_TRUE(f.win.find("reader-close"));
+  }
+}
+
 TEST_F(ReaderFrameTest, APageListOnItsWayThenFailedShowsTheChapter) {
   records::Chapter dawn;
   dawn.id = records::ChapterId{"c5"};
@@ -81,20 +116,33 @@ TEST_F(ReaderFrameTest, APageListOnItsWayThenFailedShowsTheChapter) {
   EXPECT_FALSE(f.win.find("reader-status-back")) << "the corner close button is the way out";
 }
 
+TEST_F(ReaderFrameTest, AFailedPageListSaysWhyAndItsRetryFetchesItOnce) {
+  int fetches = 0;
+  const auto handle = failing_query<records::ChapterPages>(
+      data::PagesKey{"mangadex", "m1", "c1", "a group that fails"},
+      "The source took too long to answer", fetches);
+  auto reader = show(kFrameChapter);
+  with(reader, [&](Reader& r, fw::Context<Reader>& cx) {
+    r.open->pages_query = reader::PagesObserver::observe(handle, cx);
+    r.open->page_list.reset();
+    return 0;
+  });
+  f.win.refresh();
+  f.t.run_until_parked();
+  f.win.refresh();
+  EXPECT_TRUE(texts_contain("Ch. 1 could not be loaded")) << texts();
+  EXPECT_TRUE(texts_contain("The source took too long to answer"));
+  const int before = fetches;
+  f.win.click(f.win.center_of("reader-pages-retry"));
+  f.t.run_until_parked();
+  EXPECT_EQ(fetches, before + 1);
+}
+
 TEST_F(ReaderFrameTest, ASeriesErrorWinsAndItsRetryFetchesOnlyTheSeries) {
   router = f.router_at("/read?source=mangadex&manga=m1&chapter=c1", "Reader");
   int fetches = 0;
-  auto options = std::make_shared<
-      vorl::query::QueryOptions<data::SeriesKey, records::Series, std::string>>();
-  options->fetch_background = [&fetches](std::shared_ptr<const data::SeriesKey>,
-                                         vorl::query::FetcherContext) {
-    ++fetches;
-    return fw::Task<std::expected<records::Series, std::string>>::ready(
-        std::unexpected(std::string("MangaDex did not answer")));
-  };
-  options->retry = 0;
-  vorl::query::QueryHandle<data::SeriesKey, records::Series, std::string> handle{
-      data::SeriesKey{"mangadex", "m1"}, options};
+  const auto handle =
+      failing_query<records::Series>(data::SeriesKey{"mangadex", "m1"}, "MangaDex did not answer", fetches);
   auto loaded =
       f.t.update([&](fw::App& app) { return std::make_shared<SeriesDataHandle>(handle, app); });
   RouteContext route{router, {.context = nullptr, .data = loaded, .chain_id = 0}};
@@ -208,6 +256,48 @@ TEST_F(ReaderFrameTest, TheReaderTakesTheOtherModesThemeOnlyWhenItDiffers) {
   EXPECT_EQ(f.t.update([](fw::App& app) { return reader_theme_for(app, true); }),
             f.t.update([](fw::App& app) { return reader_theme_for(app, true); }))
       << "made once per settings and mode";
+}
+
+// A popover is painted in a later layer, after the reader's render has put the app's theme back:
+// it keeps the reader's dark colours all the same.
+TEST_F(ReaderFrameTest, APopoverOpenedInADarkReaderPaintsDark) {
+  fw::DesktopLook look{.appearance = fw::Appearance::Dark};
+  f.t.update([&](fw::App& app) {
+    fw::install_desktop_look(app, [&look] { return look; });
+  });
+  auto reader = show(kFrameChapter);
+  ASSERT_TRUE(f.win.find("reader-theme"));
+  with(reader, [](Reader& r, fw::Context<Reader>& cx) {
+    r.display_menu_open.set(true, cx);
+    return 0;
+  });
+  f.win.refresh();
+  f.win.advance_clock(400ms);  // the popover has moved in
+  f.win.draw();
+  const auto themes = f.t.update([](fw::App& app) {
+    const auto settings = vorl::theme::current_theme_for_appearance(app);
+    return std::pair(vorl::theme::resolve_theme(settings, true),
+                     vorl::theme::resolve_theme(settings, false));
+  });
+  ASSERT_NE(themes.first.surface, themes.second.surface);
+  const auto content = f.win.find(fw::child_id(fw::ElementId("reader-display"), "content"));
+  ASSERT_TRUE(content) << "the popover is open";
+  std::optional<fw::Hsla> surface;
+  std::optional<fw::Hsla> label;
+  for (const auto& p : f.win.window().scene().primitives) {
+    if (const auto* quad = std::get_if<fw::PaintQuad>(&p.kind)) {
+      if (quad->bounds == *content && quad->background) {
+        if (const auto* colour = std::get_if<fw::Hsla>(&*quad->background)) surface = *colour;
+      }
+    }
+    if (const auto* text = std::get_if<fw::PaintText>(&p.kind)) {
+      if (text->text == "Layout" && content->contains(text->bounds.origin)) label = text->style.color;
+    }
+  }
+  ASSERT_TRUE(surface) << "the popover's surface is painted";
+  EXPECT_EQ(*surface, themes.first.surface);
+  ASSERT_TRUE(label);
+  EXPECT_EQ(*label, themes.first.text_muted);
 }
 
 TEST(ReaderFullScreen, FollowsTheControlsOnlyWhenTheyChangeUnderTheTouchLayout) {

@@ -10,6 +10,7 @@
 #include "app/reader/settings/panel.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "app/services/download_queue_state.h"
+#include "src/archives/local_series.h"
 #include "src/storage/downloads.h"
 #include "src/storage/read_marks.h"
 #include "ui-library/components/layout/breakpoints.h"
@@ -121,6 +122,38 @@ TEST_F(HeadBar, DownloadItemByRecordQueueAndSource) {
   ASSERT_TRUE(storage::save_download_record(*f.database, record).has_value());
   state_changed();
   EXPECT_EQ(look(), ChapterDownloadLook::Downloaded);  // complete wins over the queue entry
+}
+
+TEST_F(HeadBar, TheMoreMenuOffersTheDownloadOnlyForWebChapters) {
+  auto queue = f.t.update([](fw::App& app) {
+    return vorl::use::Signal<services::DownloadQueueState>(services::DownloadQueueState{}, app);
+  });
+  f.t.update([&](fw::App& app) { services::set_download_queue_state_signal(app, queue); });
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  change([](Reader& r, fw::Context<Reader>& cx) { r.actions_menu_open.set(true, cx); });
+  f.win.advance_clock(std::chrono::milliseconds(400));  // the menu has moved in
+  settle();
+  const auto* offered = node_named("Download this chapter");
+  ASSERT_NE(offered, nullptr);
+  EXPECT_FALSE(offered->properties.disabled);
+
+  f.t.update([&](fw::App& app) {
+    queue.set(services::DownloadQueueState{.current = services::ChapterKey{"mangadex", "m1", "c2"}},
+              app);
+  });
+  settle();
+  const auto* running = node_named("Downloading\u2026");
+  ASSERT_NE(running, nullptr) << "the open menu follows the queue\n" << texts();
+  EXPECT_TRUE(running->properties.disabled);
+  EXPECT_EQ(node_named("Download this chapter"), nullptr);
+
+  // The queue skips a series of the user's own files, so the menu offers nothing to download.
+  change([](Reader& r, fw::Context<Reader>& cx) {
+    r.source_id = std::string(archives::kLocalSourceId);
+    cx.notify();
+  });
+  EXPECT_FALSE(has("reader-download"));
+  EXPECT_NE(node_named("Open the series"), nullptr) << "the rest of the menu stays\n" << texts();
 }
 
 TEST_F(HeadBar, BandHeightAndFullscreenFollowTouchMode) {

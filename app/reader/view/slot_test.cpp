@@ -107,6 +107,28 @@ TEST_F(PageSlotTest, LoadingAndFailedPagesSayWhichPageAndOfferRetries) {
   });
 }
 
+// What the placeholders say on the page, beside what they tell assistive technology.
+TEST_F(PageSlotTest, PlaceholdersShowThePageNumberAndTheRetryWords) {
+  const auto shows = [&](std::string_view text) {
+    const auto& texts = win.window().accessibility_tree().texts;
+    return std::ranges::find(texts, text) != texts.end();
+  };
+  draw({.index = 0, .width = 400, .height = 600});
+  EXPECT_TRUE(shows("Page 1"));
+
+  set_slot(0, {PageSlot::Failed{"gone"}});
+  draw({.index = 0, .width = 400, .height = 600});
+  EXPECT_TRUE(shows("Try again"));
+  EXPECT_FALSE(shows("Just this one"));
+
+  set_slot(3, {PageSlot::Failed{"gone"}});
+  draw({.index = 0, .width = 400, .height = 600});
+  EXPECT_TRUE(shows("Fetch all 2"));
+  EXPECT_TRUE(shows("Just this one"));
+  EXPECT_FALSE(shows("Try again"));
+  EXPECT_TRUE(shows("gone")) << "the error is shown";
+}
+
 TEST_F(PageSlotTest, ATallPagesTilesOutsideTheBandAreBoxes) {
   const auto file = picture("tile", 8, 8, 0x405060);
   DecodedPage page = ready_page(file, 800, 14000);
