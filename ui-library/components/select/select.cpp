@@ -613,7 +613,11 @@ fw::AnyElement render_select(SelectProps p, fw::Window& window, fw::App& app) {
 
   fw::accessibility::Properties trigger_a11y;
   trigger_a11y.role = fw::accessibility::Role::ComboBox;
-  trigger_a11y.name = p.label ? *p.label : p.placeholder ? *p.placeholder : std::string("Select");
+  // Its own label first, then its field's, as the other form controls are named.
+  trigger_a11y.name = p.label                     ? *p.label
+                      : p.field && p.field->label ? *p.field->label
+                      : p.placeholder             ? *p.placeholder
+                                                  : std::string("Select");
   trigger_a11y.expanded = open;
   // A screen reader reads the chosen labels as the combo box's value.
   if (!trigger_text.empty()) trigger_a11y.value = std::move(trigger_text);

@@ -169,6 +169,13 @@ TEST(Select, KeyboardOpensHighlightsTheSelectedAndChooses) {
   // Named by the placeholder; the chosen label is its value.
   EXPECT_EQ(f.node(Role::ComboBox)->name, "Pick one");
   EXPECT_EQ(f.node(Role::ComboBox)->properties.value, "Beta");
+  {
+    // Inside a form field it takes the field's label, as the other controls do.
+    SelectFixture in_field(false, [](SelectProps& p) {
+      p.field = FormFieldContext{.label = "Notify about new chapters"};
+    });
+    EXPECT_EQ(in_field.node(Role::ComboBox)->name, "Notify about new chapters");
+  }
   f.h.win->click(f.trigger_center());  // focuses and opens
   f.h.win->click(f.trigger_center());  // closes
   ASSERT_FALSE(f.is_open());
