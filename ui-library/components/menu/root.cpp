@@ -266,12 +266,25 @@ std::optional<bool> take_menu_open_request(const fw::ElementId& id, fw::Window& 
   return keyboard;
 }
 
+// The box the trigger is drawn in, named under the menu's id, built or not.
+fw::Div menu_trigger_box(const fw::ElementId& id, bool shrinkable) {
+  fw::Div box = fw::div().id(fw::child_id(id, "trigger"));
+  if (shrinkable) box = fw::Div(std::move(box).min_w(fw::px(0)));
+  return box;
+}
+
+// The menu's own element `wrapper` around its trigger box.
+fw::Div menu_wrapper(fw::Div wrapper, fw::Div trigger_box, bool shrinkable) {
+  if (shrinkable) wrapper = fw::Div(std::move(wrapper).min_w(fw::px(0)));
+  wrapper.child(std::move(trigger_box));
+  return wrapper;
+}
+
 // The trigger of a dropdown whose root is not built: the closed menu's wrapper and trigger box,
 // whose press and keys ask for the root and draw the view again.
 fw::AnyElement unbuilt_dropdown_trigger(const DropdownMenu& menu, fw::AnyElement trigger,
                                         fw::Window& window) {
-  fw::Div trigger_box = fw::div().id(fw::child_id(menu.id, "trigger"));
-  if (menu.shrinkable_trigger) trigger_box = fw::Div(std::move(trigger_box).min_w(fw::px(0)));
+  fw::Div trigger_box = menu_trigger_box(menu.id, menu.shrinkable_trigger);
   if (!menu.disabled) {
     MenuOpenRequest request{&window, window.lifetime(), window.shared_global_id(), menu.id};
     const auto ask = [request, view = window.current_view()](bool keyboard, fw::Window& w,
@@ -300,10 +313,8 @@ fw::AnyElement unbuilt_dropdown_trigger(const DropdownMenu& menu, fw::AnyElement
             }));
   }
   trigger_box.child(std::move(trigger));
-  fw::Div wrapper = fw::div().id(menu.id).relative();
-  if (menu.shrinkable_trigger) wrapper = fw::Div(std::move(wrapper).min_w(fw::px(0)));
-  wrapper.child(std::move(trigger_box));
-  return fw::AnyElement(std::move(wrapper));
+  return fw::AnyElement(menu_wrapper(fw::div().id(menu.id).relative(), std::move(trigger_box),
+                                     menu.shrinkable_trigger));
 }
 
 }  // namespace
@@ -421,8 +432,7 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
     if (f.open.set_open) f.open.set_open(true, window, app);
   }
 
-  fw::Div trigger_box = fw::div().id(fw::child_id(id, "trigger"));
-  if (shrinkable_trigger) trigger_box = fw::Div(std::move(trigger_box).min_w(fw::px(0)));
+  fw::Div trigger_box = menu_trigger_box(id, shrinkable_trigger);
   if (!disabled) {
     trigger_box = fw::Div(
         std::move(trigger_box)
@@ -432,10 +442,9 @@ fw::AnyElement DropdownMenu::render(fw::Window& window, fw::App& app) && {
   }
   trigger_box.child(std::move(trigger));
 
-  fw::Div wrapper =
-      fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open));
-  if (shrinkable_trigger) wrapper = fw::Div(std::move(wrapper).min_w(fw::px(0)));
-  wrapper.child(std::move(trigger_box));
+  fw::Div wrapper = menu_wrapper(
+      fw::div().id(id).relative().on_children_bounds(record_trigger_bounds(f.layout, f.is_open)),
+      std::move(trigger_box), shrinkable_trigger);
   if (!f.presence.mounted || !as_sheet) forget_menu_sheet(f.root, app);
   if (!f.presence.mounted) return wrapper;
   if (make_content) content = make_content();
