@@ -13,7 +13,6 @@ namespace velpra::ui::pages::explore {
 bool open_explore_with_search(vorl::router::RouterState& router, std::string_view text,
                               fw::App& app) {
   const std::string trimmed(text::trim_white_space(text));
-  if (trimmed.empty()) return false;
   vorl::router::Location location = vorl::router::parse_path_location("/explore");
   std::vector<QueryParam> params;
   search_query_params(SearchQuery{trimmed}, params);

@@ -12,8 +12,8 @@ class RouterState;
 
 namespace velpra::ui::pages::explore {
 
-// Pushes "/explore" with "q" = the trimmed text; a blank text opens nothing. False when nothing
-// was opened.
+// Pushes "/explore" with "q" = the trimmed text; a blank text opens the page without "q" (a
+// caller for whom a blank means nothing checks first). False when the router did not move.
 bool open_explore_with_search(vorl::router::RouterState& router, std::string_view text,
                               fw::App& app);
 

@@ -7,6 +7,7 @@
 #include "app/pages/explore/open_search.h"
 #include "app/settings/persisted.h"
 #include "app/start/services.h"
+#include "base/text/white_space.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "src/storage/library.h"
@@ -128,9 +129,10 @@ void choose_direction(std::string_view value, fw::App& app) {
 }
 
 void welcome_search(const Welcome& welcome, fw::App& app) {
-  if (auto router = welcome.router.lock()) {
-    explore::open_explore_with_search(*router, *welcome.search.read(app).text, app);
-  }
+  // A blank search leaves the panel where it is; the explore page would open without one.
+  const auto& typed = *welcome.search.read(app).text;
+  if (text::trim_white_space(typed).empty()) return;
+  if (auto router = welcome.router.lock()) explore::open_explore_with_search(*router, typed, app);
 }
 
 fw::Entity<Welcome> new_welcome(std::weak_ptr<vorl::router::RouterState> router, fw::App& app) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/pages/explore/open_search.h"
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/settings/persisted.h"
 
@@ -67,6 +68,18 @@ TEST_F(WelcomeTest, SearchTextWithAnAmpersandArrivesWhole) {
   f.win.click(f.win.center_of(fw::ElementId("welcome-search-go")));
   f.settle();
   EXPECT_EQ(location(), "/explore?q=a+%26+b");
+}
+
+TEST_F(WelcomeTest, TheHandOffOpensExploreWithoutASearchForABlankText) {
+  // The panel does nothing on a blank search; the hand-off itself opens the page without "q".
+  EXPECT_TRUE(f.t.update([&](fw::App& app) {
+    return explore::open_explore_with_search(*f.router, " \t ", app);
+  }));
+  f.settle();
+  EXPECT_EQ(location(), "/explore");
+  f.t.update([&](fw::App& app) { explore::open_explore_with_search(*f.router, " x ", app); });
+  f.settle();
+  EXPECT_EQ(location(), "/explore?q=x");
 }
 
 TEST_F(WelcomeTest, ChoicesWriteOnlyTheirOwnReaderSetting) {
