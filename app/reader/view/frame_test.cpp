@@ -1,9 +1,9 @@
 #include "app/reader/view/frame.h"
-#include "app/reader/view/floating_bar.h"
 
 #include <gtest/gtest.h>
 
 #include "app/reader/timers.h"
+#include "app/reader/view/floating_bar.h"
 #include "app/reader/view/root.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "app/routes/testing/series_fetch_stand_in.h"

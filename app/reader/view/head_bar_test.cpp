@@ -11,11 +11,11 @@
 #include "app/reader/settings/panel.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "app/services/download_queue_state.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/window_host.h"
 #include "src/archives/local_series.h"
 #include "src/storage/downloads.h"
 #include "src/storage/read_marks.h"
-#include "framework/testing/fake_platform_window.h"
-#include "framework/window/window_host.h"
 #include "ui-library/components/icon_collection.h"
 #include "ui-library/components/layout/breakpoints.h"
 
@@ -215,18 +215,18 @@ TEST_F(HeadBar, BandHeightAndFullscreenFollowTouchMode) {
 TEST_F(HeadBar, TheFullscreenButtonSaysWhichWayItGoes) {
   auto platform = fw::testing::install_fake_windows(f.t.app());
   auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
-  auto window = fw::open_window(f.t.app(), {}, [&](fw::Window&, fw::App&) {
-    return fw::AnyView(reader);
-  });
+  auto window =
+      fw::open_window(f.t.app(), {}, [&](fw::Window&, fw::App&) { return fw::AnyView(reader); });
   ASSERT_TRUE(window);
   auto* native = platform->last();
   const auto drawn_icon = [&] {
     native->refresh();
     f.t.run_until_parked();
     return f.t.update([&](fw::App& app) {
-      return fw::update_window(app, *window, [](fw::Window& w, fw::PlatformWindow&, fw::App&) {
-               return icon_inside(w, fw::ElementId("reader-fullscreen"));
-             })
+      return fw::update_window(app, *window,
+                               [](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+                                 return icon_inside(w, fw::ElementId("reader-fullscreen"));
+                               })
           .value_or(fw::SvgDocument());
     });
   };

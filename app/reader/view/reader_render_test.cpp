@@ -243,8 +243,11 @@ TEST_F(ReaderRender, TheTilesOfATallPageMeetWithoutASeam) {
     show("/read?source=mangadex&manga=m1&chapter=c1&page=1",
          [&](Reader& r, const ReaderSettings& settings, fw::Window&, fw::Context<Reader>& cx) {
            return fw::AnyElement(fw::div().relative().size_full().child(
-               fw::div().absolute().top(fw::px(top)).left(fw::px(100)).child(
-                   reader::render_page_loading(r, cx.weak_entity(), view, settings, cx))));
+               fw::div()
+                   .absolute()
+                   .top(fw::px(top))
+                   .left(fw::px(100))
+                   .child(reader::render_page_loading(r, cx.weak_entity(), view, settings, cx))));
          });
     change([&](Reader& r, fw::Context<Reader>& cx) {
       reader::DecodedPage page = ready_page(file, kWidth, kHeight);
@@ -275,7 +278,8 @@ TEST_F(ReaderRender, TheTilesOfATallPageMeetWithoutASeam) {
       EXPECT_NEAR(shown[2], 200, 2) << where;
       EXPECT_NEAR(shown[0], red_at(page_row(static_cast<float>(y) + 0.5f - top, H)), 2 + slack)
           << where;
-      if (y < 304) EXPECT_NEAR(at(y + 1)[0] - shown[0], step, 4) << where << ": no row lost or twice";
+      if (y < 304)
+        EXPECT_NEAR(at(y + 1)[0] - shown[0], step, 4) << where << ": no row lost or twice";
     }
   }
 }

@@ -521,7 +521,8 @@ TEST_F(ReaderStageTest, AutomaticPairingVotesByTheFacingEdges) {
 TEST_F(ReaderStageTest, AutomaticPairingComparesSeamsOnlyWhenItsInputsChange) {
   series.manifest.chapters.push_back(testing::chapter_of("c4", "4", {{"G", 4}}));
   auto reader = show("/read?source=mangadex&manga=m1&chapter=c4&page=1");
-  for (std::uint32_t i : {0u, 1u, 2u}) set_slot(reader, i, edged(seam_edges(128, false, 128, false)));
+  for (std::uint32_t i : {0u, 1u, 2u})
+    set_slot(reader, i, edged(seam_edges(128, false, 128, false)));
   set(reader, [](ReaderSettings& s) { s.spread = SpreadMode::Auto; });
   const auto idle_frames = [&] {
     const std::uint64_t before = pair_verdict_count();
