@@ -229,6 +229,19 @@ TEST_F(AppRoutesTest, AFailedLoadShowsLoadFailedAndItsRetryLoadsAgain) {
   EXPECT_EQ(at(), "/");
 }
 
+// The reader holds one series of one source for its life: the same series id under another
+// source is another series, read by a reader of its own.
+TEST_F(AppRoutesTest, AnotherSourceOfTheSameSeriesIdBuildsANewReader) {
+  open("/library");
+  go_to(reader_route_path("md", "m1", "c1", std::nullopt));
+  answer(series_titled("One", {{"c1", "1"}}));
+  ASSERT_EQ(built["read"], 1);
+  go_to(reader_route_path("local", "m1", "c1", std::nullopt));
+  answer(series_titled("One", {{"c1", "1"}}));
+  EXPECT_EQ(built["read"], 2);
+  EXPECT_EQ(fetches.started(), 2) << "the other source's series is fetched on its own";
+}
+
 TEST_F(AppRoutesTest, ViewsStayWhileTheirKeysDo) {
   open("/library");
   go_to("/history");

@@ -25,6 +25,7 @@ AnalysisCache& analysis_cache() {
 }
 
 std::atomic<std::uint64_t> analysis_decodes{0};
+std::atomic<std::uint64_t> seam_comparisons{0};
 
 images::EdgeBands facing_strip(const PageEdges& edges, bool right) {
   images::EdgeBands strip{};
@@ -86,7 +87,10 @@ void clear_analysis_cache() {
   analysis_cache().entries.clear();
 }
 
+std::uint64_t pair_verdict_count() { return seam_comparisons.load(); }
+
 PairVerdict pair_verdict(const PageEdges& page, const PageEdges& next, bool right_to_left) {
+  seam_comparisons.fetch_add(1, std::memory_order_relaxed);
   const images::EdgeBands a = facing_strip(page, !right_to_left);
   const images::EdgeBands b = facing_strip(next, right_to_left);
   const bool a_textured = strip_is_textured(a);

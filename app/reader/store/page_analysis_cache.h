@@ -50,6 +50,9 @@ enum class PairVerdict {
 // Whether the page and the next one form one picture, from their facing edges.
 PairVerdict pair_verdict(const PageEdges& page, const PageEdges& next, bool right_to_left);
 
+// For tests and the benchmark: how many seams `pair_verdict` compared since the start.
+std::uint64_t pair_verdict_count();
+
 // Half-open ranges of page indices [start, end), ascending.
 using PageGroup = std::pair<std::size_t, std::size_t>;
 

@@ -87,6 +87,21 @@ TEST_F(EndCard, UpNextWithItsMetaAndWhatIsLeft) {
   EXPECT_NE(node_named("Read Ch. 4"), nullptr);
 }
 
+TEST_F(EndCard, TheMetaLineSaysHowLongAgoAndIsLeftOutWhenEmpty) {
+  constexpr std::int64_t kNow = 1'796'126'400;
+  f.t.set_wall_clock(fw::WallTime(std::chrono::seconds(kNow)));
+  twenty_chapters();
+  series.manifest.chapters[3].published_at_unix = kNow - 3 * 3600;
+  // The sixth chapter has no group to show, so no page list either, and no date.
+  series.manifest.chapters[5].groups.clear();
+  show("/read?source=mangadex&manga=m1&chapter=c3&page=1", end_card_only);
+  EXPECT_TRUE(shows_text("Team 0 \u00b7 3 pages \u00b7 3 hours ago")) << texts();
+
+  show("/read?source=mangadex&manga=m1&chapter=c5&page=1", end_card_only);
+  ASSERT_NE(node_named("Read Ch. 6"), nullptr) << "the card still offers the next chapter";
+  EXPECT_FALSE(has("end-card-meta")) << texts();
+}
+
 TEST_F(EndCard, SecondToLastHasNoCountBadge) {
   twenty_chapters();
   show("/read?source=mangadex&manga=m1&chapter=c19&page=1", end_card_only);

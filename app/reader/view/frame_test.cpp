@@ -1,11 +1,12 @@
 #include "app/reader/view/frame.h"
-#include "app/reader/view/floating_bar.h"
 
 #include <gtest/gtest.h>
 
 #include "app/reader/timers.h"
+#include "app/reader/view/floating_bar.h"
 #include "app/reader/view/root.h"
 #include "app/reader/view/testing/view_fixture.h"
+#include "app/routes/testing/series_fetch_stand_in.h"
 #include "app/shell/shell.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/window_host.h"
@@ -94,6 +95,37 @@ TEST_F(ReaderFrameTest, WhileThePageListLoadsTheCardNamesTheChapter) {
     EXPECT_FALSE(f.win.find("reader-status-back")) << "the corner close button is the way out";
     EXPECT_TRUE(f.win.find("reader-close"));
   }
+}
+
+TEST_F(ReaderFrameTest, WhileTheSeriesIsOnItsWayTheCardSaysTheChapterIsOpening) {
+  router = f.router_at(kFrameChapter, "Reader");
+  testing::SeriesFetchStandIn fetches;
+  const auto handle =
+      f.t.update([&](fw::App& app) { return fetches.maker()("mangadex", "m1", app); });
+  auto loaded =
+      f.t.update([&](fw::App& app) { return std::make_shared<SeriesDataHandle>(handle, app); });
+  RouteContext route{router, {.context = nullptr, .data = loaded, .chain_id = 0}};
+  auto reader =
+      f.t.update([&](fw::App& app) { return reader::create_reader(route, f.win.window(), app); });
+  with(reader, [&](Reader& r, fw::Context<Reader>&) {
+    r.page_loader = loads.loader();
+    return 0;
+  });
+  f.shown = fw::AnyView(reader);
+  f.win.refresh();
+  f.t.run_until_parked();
+  f.win.advance_clock(5s);
+  ASSERT_EQ(fetches.waiting(), 1u) << "the series is still on its way";
+  EXPECT_EQ(texts(), "Opening the chapter\n") << "a title alone: no description, no actions";
+  EXPECT_FALSE(has("reader-status-back")) << "the corner close button is the way out";
+  EXPECT_TRUE(has("reader-close"));
+  EXPECT_FALSE(has("reader-stage"));
+
+  fetches.answer(series);
+  render(reader);
+  f.win.refresh();
+  EXPECT_FALSE(texts_contain("Opening the chapter")) << texts();
+  EXPECT_TRUE(has("reader-stage"));
 }
 
 TEST_F(ReaderFrameTest, APageListOnItsWayThenFailedShowsTheChapter) {

@@ -5,14 +5,18 @@
 #include <tuple>
 #include <vector>
 
+#include "app/assets/icons.h"
 #include "app/data/observed_queries.h"
 #include "app/reader/marks.h"
 #include "app/reader/settings/panel.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "app/services/download_queue_state.h"
+#include "framework/testing/fake_platform_window.h"
+#include "framework/window/window_host.h"
 #include "src/archives/local_series.h"
 #include "src/storage/downloads.h"
 #include "src/storage/read_marks.h"
+#include "ui-library/components/icon_collection.h"
 #include "ui-library/components/layout/breakpoints.h"
 
 namespace velpra::ui::testing {
@@ -27,8 +31,32 @@ fw::AnyElement head_only(Reader& r, const ReaderSettings& s, fw::Window& w, fw::
 
 const records::SeriesRef kSeries{records::SourceId{"mangadex"}, records::MangaId{"m1"}};
 
+// The icon drawn inside the element `id` of the window's last frame; an empty one when none.
+fw::SvgDocument icon_inside(const fw::Window& window, const fw::ElementId& id) {
+  for (const auto& [gid, bounds] : window.drawn_elements()) {
+    if (gid.path.empty() || gid.path.back() != id) continue;
+    for (const auto& p : window.scene().primitives) {
+      const auto* svg = std::get_if<fw::PaintSvg>(&p.kind);
+      if (svg && bounds.contains(svg->bounds.origin)) return svg->document;
+    }
+  }
+  return fw::SvgDocument();
+}
+
 class HeadBar : public ::testing::Test, public ReaderViewFixture {
  protected:
+  HeadBar() {
+    f.t.update([](fw::App& app) {
+      EXPECT_TRUE(
+          vorl::components::register_icon_collection(app, ui::assets::app_icon_collection()));
+    });
+  }
+  fw::SvgDocument icon(const char* name) {
+    const auto found =
+        f.t.update([&](fw::App& app) { return vorl::components::lookup_icon_svg(app, name); });
+    EXPECT_TRUE(found) << name;
+    return found ? *found : fw::SvgDocument();
+  }
   void state_changed() {
     f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
     for (int i = 0; i < 5; ++i) settle();
@@ -67,6 +95,21 @@ TEST_F(HeadBar, ChapterLineMarksIncognitoAndDownloadedPages) {
   const auto mark = *f.win.find(fw::ElementId("reader-downloaded-mark"));
   const auto incognito = *f.win.find(fw::ElementId("reader-incognito"));
   EXPECT_LT(mark.origin.x, incognito.origin.x);  // the downloaded mark comes first
+}
+
+TEST_F(HeadBar, TheIncognitoMarkLeadsWithItsIconAndExplainsItself) {
+  show("/read?source=mangadex&manga=m1&chapter=c2&group=G&page=1", head_only);
+  change([](Reader& r, fw::Context<Reader>& cx) {
+    r.incognito = true;
+    cx.notify();
+  });
+  EXPECT_EQ(icon_inside(f.win.window(), fw::ElementId("reader-incognito")),
+            icon("i-lucide-hat-glasses"));
+  const char* tip = "Incognito: this reading isn't recorded";
+  EXPECT_EQ(node_named(tip), nullptr);
+  f.win.move_to(f.win.center_of(fw::ElementId("reader-incognito")));
+  f.win.advance_clock(std::chrono::milliseconds(800));
+  EXPECT_NE(node_named(tip), nullptr) << "hovering the mark shows its tooltip\n" << texts();
 }
 
 TEST_F(HeadBar, BookmarkButtonFollowsThisPageOfThisChapter) {
@@ -165,6 +208,49 @@ TEST_F(HeadBar, BandHeightAndFullscreenFollowTouchMode) {
   settle();
   EXPECT_FLOAT_EQ(f.win.find(fw::ElementId("reader-head"))->size.height, 168);
   EXPECT_FALSE(has("reader-fullscreen"));
+}
+
+// The window's mode is the platform's: a window of the fake platform, put in and out of
+// fullscreen as the window manager would.
+TEST_F(HeadBar, TheFullscreenButtonSaysWhichWayItGoes) {
+  auto platform = fw::testing::install_fake_windows(f.t.app());
+  auto reader = open_at("/read?source=mangadex&manga=m1&chapter=c1&page=1");
+  auto window =
+      fw::open_window(f.t.app(), {}, [&](fw::Window&, fw::App&) { return fw::AnyView(reader); });
+  ASSERT_TRUE(window);
+  auto* native = platform->last();
+  const auto drawn_icon = [&] {
+    native->refresh();
+    f.t.run_until_parked();
+    return f.t.update([&](fw::App& app) {
+      return fw::update_window(app, *window,
+                               [](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+                                 return icon_inside(w, fw::ElementId("reader-fullscreen"));
+                               })
+          .value_or(fw::SvgDocument());
+    });
+  };
+  const auto named = [&](std::string_view name) {
+    for (const auto& node : native->accessibility_tree().nodes)
+      if (node.name == name) return true;
+    return false;
+  };
+  struct Case {
+    fw::WindowMode mode;
+    const char* icon;
+    const char* tooltip;
+  };
+  const Case cases[] = {{fw::WindowMode::Windowed, "i-lucide-maximize", "Fullscreen"},
+                        {fw::WindowMode::Fullscreen, "i-lucide-minimize", "Leave fullscreen"},
+                        {fw::WindowMode::Windowed, "i-lucide-maximize", "Fullscreen"}};
+  for (const Case& c : cases) {
+    if (native->mode() != c.mode) {
+      native->toggle_fullscreen();
+      native->report_moved_or_mode_changed();
+    }
+    EXPECT_EQ(drawn_icon(), icon(c.icon)) << c.icon;
+    EXPECT_TRUE(named(c.tooltip)) << c.tooltip;
+  }
 }
 
 TEST_F(HeadBar, LongTitlesAreCutInsideTheHeading) {

@@ -2,10 +2,12 @@
 // light and dark, drawn by the reader's own view over flat-colour pages, against the committed
 // pictures tests/data/render/reader-*-{light,dark}.png; VELPRA_UPDATE_RENDER_REFERENCES writes them
 // instead (check them by eye then). The app stays light: the dark pictures come through the
-// reader's own theme, as a dark reader in a light app draws.
+// reader's own theme, as a dark reader in a light app draws. The seam of a tall page's tiles is
+// checked against the page's own rows.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <functional>
@@ -13,6 +15,8 @@
 #include <string>
 
 #include "app/assets/icons.h"
+#include "app/reader/store/tiles.h"
+#include "app/reader/view/slot.h"
 #include "app/reader/view/testing/view_fixture.h"
 #include "app/services/covers.h"
 #include "app/start/services.h"
@@ -28,6 +32,7 @@ namespace velpra::ui::testing {
 namespace {
 
 using reader::PageSlot;
+using reader::PageSlotView;
 using reader::ReaderSettings;
 using velpra::settings::ReaderBackground;
 using velpra::settings::ReaderMode;
@@ -176,6 +181,105 @@ TEST_F(ReaderRender, EndCardBothVariants) {
       open(c.location, dark, 800, 1200,
            [](Reader& r, fw::Context<Reader>&) { r.at_chapter_end = true; });
       expect_picture("end-card", 16, c.name, dark);
+    }
+  }
+}
+
+// A tall page cut into tiles of 4096 rows draws its rows across the seam as one picture would: no
+// gap, no row twice, no line blended with what lies behind. Red climbs 4 a row around row 4096,
+// so each drawn row tells which rows of the page it shows.
+TEST_F(ReaderRender, TheTilesOfATallPageMeetWithoutASeam) {
+  constexpr std::uint32_t kWidth = 200, kHeight = 10'000;
+  const auto red_at = [](float row) {
+    return std::clamp(128.0f + 4.0f * (row - static_cast<float>(reader::kTileRows)), 0.0f, 255.0f);
+  };
+  images::RgbaImage source;
+  source.width = kWidth;
+  source.height = kHeight;
+  source.pixels.resize(std::size_t{kWidth} * kHeight * 4);
+  for (std::uint32_t y = 0; y < kHeight; ++y) {
+    for (std::uint32_t x = 0; x < kWidth; ++x) {
+      std::uint8_t* px = &source.pixels[(std::size_t{y} * kWidth + x) * 4];
+      px[0] = static_cast<std::uint8_t>(red_at(static_cast<float>(y)));
+      px[1] = 90;
+      px[2] = 200;
+      px[3] = 255;
+    }
+  }
+  const auto png = images::encode_png(source);
+  ASSERT_TRUE(png);
+  const auto file = f.folder.path() / "tall.png";
+  std::ofstream(file, std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  const auto tiles = reader::cut_page_into_tiles(file, kHeight, f.folder.path() / "tiles");
+  ASSERT_TRUE(tiles);
+  ASSERT_EQ(tiles->size(), 3u);
+
+  // Where a drawn row's centre falls in the page, in its rows: tile i shows the page's rows from
+  // 4096 × i in the drawn rows from round(H × 4096 × i ÷ A) on, A the page's rows, H its drawn
+  // height.
+  const auto page_row = [](float drawn, float H) {
+    const float A = kHeight;
+    const auto edge = [&](std::uint32_t i) {
+      return std::round(H * std::min(A, static_cast<float>(reader::kTileRows * i)) / A);
+    };
+    std::uint32_t i = 0;
+    while (i + 1 < 3 && drawn >= edge(i + 1)) ++i;
+    const float first = static_cast<float>(reader::kTileRows * i);
+    const float rows = std::min(A, first + reader::kTileRows) - first;
+    return first + (drawn - edge(i)) * rows / (edge(i + 1) - edge(i)) - 0.5f;
+  };
+  struct Case {
+    float scale;
+    float shift;  // of the page's top from a whole pixel
+  };
+  // At the page's size; at a quarter (the tiles 1024 rows each); at a size whose tile heights are
+  // rounded, the page's top half a pixel above the window's.
+  for (const Case c : {Case{1, 0}, Case{0.25f, 0}, Case{0.305f, 0.5f}}) {
+    const float H = kHeight * c.scale;
+    const float seam = std::round(H * reader::kTileRows / kHeight);
+    const float top = 300 - seam + c.shift;
+    const PageSlotView view{.index = 0, .width = kWidth * c.scale, .height = H};
+    show("/read?source=mangadex&manga=m1&chapter=c1&page=1",
+         [&](Reader& r, const ReaderSettings& settings, fw::Window&, fw::Context<Reader>& cx) {
+           return fw::AnyElement(fw::div().relative().size_full().child(
+               fw::div()
+                   .absolute()
+                   .top(fw::px(top))
+                   .left(fw::px(100))
+                   .child(reader::render_page_loading(r, cx.weak_entity(), view, settings, cx))));
+         });
+    change([&](Reader& r, fw::Context<Reader>& cx) {
+      reader::DecodedPage page = ready_page(file, kWidth, kHeight);
+      page.tiles = *tiles;
+      pages(r).slots[0] = {PageSlot::Ready{page}};
+      cx.notify();
+    });
+    for (int i = 0; i < 10; ++i) {
+      settle();
+      f.win.advance_clock(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(f.win.find(fw::ElementId("page-decoding", 1))) << "the tiles are drawn";
+    const auto image = frame();
+    const auto at = [&](std::uint32_t y) {
+      const std::size_t i = (std::size_t{y} * image.width + 100 + kWidth / 8) * 4;
+      return std::array<int, 4>{image.pixels[i], image.pixels[i + 1], image.pixels[i + 2],
+                                image.pixels[i + 3]};
+    };
+    // Red's step from a drawn row to the next; half a row of place is left to the snapping of a
+    // page that is off the pixels.
+    const float step = 4 / c.scale;
+    const float slack = c.shift != 0 ? step / 2 : 0;
+    for (std::uint32_t y = 296; y <= 304; ++y) {
+      const auto shown = at(y);
+      const std::string where = "scale " + std::to_string(c.scale) + ", row " + std::to_string(y);
+      EXPECT_EQ(shown[3], 255) << where << ": nothing behind the page shows";
+      EXPECT_NEAR(shown[1], 90, 2) << where;
+      EXPECT_NEAR(shown[2], 200, 2) << where;
+      EXPECT_NEAR(shown[0], red_at(page_row(static_cast<float>(y) + 0.5f - top, H)), 2 + slack)
+          << where;
+      if (y < 304)
+        EXPECT_NEAR(at(y + 1)[0] - shown[0], step, 4) << where << ": no row lost or twice";
     }
   }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/reader/loads.h"
+#include "app/reader/store/page_analysis_cache.h"
 #include "app/reader/view/pairing.h"
 #include "app/reader/view/spread.h"
 #include "app/reader/view/stage_input.h"
@@ -46,6 +47,12 @@ class ReaderStageTest : public ::testing::Test, protected testing::ReaderViewFix
       cx.notify();
       return 0;
     });
+  }
+  // A ready 800 × 1200 page whose edges were sampled as `edges`.
+  PageSlot edged(PageEdges edges) {
+    DecodedPage page = ready_page(picture("p", 8, 8, 0x808080), 800, 1200);
+    page.edges = edges;
+    return PageSlot{PageSlot::Ready{page}};
   }
   int count_found(std::string_view name, std::uint32_t n) {
     int found = 0;
@@ -484,12 +491,6 @@ PageEdges seam_edges(std::uint8_t left, bool left_textured, std::uint8_t right,
 TEST_F(ReaderStageTest, AutomaticPairingVotesByTheFacingEdges) {
   series.manifest.chapters.push_back(testing::chapter_of("c4", "4", {{"G", 4}}));
   auto reader = show("/read?source=mangadex&manga=m1&chapter=c4&page=1");
-  const auto file = picture("p", 8, 8, 0x808080);
-  const auto edged = [&](PageEdges edges) {
-    DecodedPage page = ready_page(file, 800, 1200);
-    page.edges = edges;
-    return PageSlot{PageSlot::Ready{page}};
-  };
   // Seam 0–1 and 2–3 differ, 1–2 continues: page 0 stands alone.
   set_slot(reader, 0, edged(seam_edges(255, false, 255, false)));
   set_slot(reader, 1, edged(seam_edges(0, false, 0, true)));
@@ -515,14 +516,49 @@ TEST_F(ReaderStageTest, AutomaticPairingVotesByTheFacingEdges) {
       << "the other direction faces the other edges";
 }
 
+// The seams are compared when a page's edges arrive or the direction changes, never on a frame
+// that changed neither: a chapter of hundreds of pages would compare them all every frame.
+TEST_F(ReaderStageTest, AutomaticPairingComparesSeamsOnlyWhenItsInputsChange) {
+  series.manifest.chapters.push_back(testing::chapter_of("c4", "4", {{"G", 4}}));
+  auto reader = show("/read?source=mangadex&manga=m1&chapter=c4&page=1");
+  for (std::uint32_t i : {0u, 1u, 2u})
+    set_slot(reader, i, edged(seam_edges(128, false, 128, false)));
+  set(reader, [](ReaderSettings& s) { s.spread = SpreadMode::Auto; });
+  const auto idle_frames = [&] {
+    const std::uint64_t before = pair_verdict_count();
+    for (int i = 0; i < 100; ++i) {
+      change([](Reader&, fw::Context<Reader>& cx) { cx.notify(); });
+      f.win.advance_clock(16ms);
+    }
+    return pair_verdict_count() - before;
+  };
+  ASSERT_TRUE(f.win.find(fw::ElementId("reader-stage")));
+  EXPECT_EQ(idle_frames(), 0u);
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::uint64_t compared;
+  };
+  const Step steps[] = {
+      {"the last page's edges arrive",
+       [&] { set_slot(reader, 3, edged(seam_edges(128, false, 128, false))); }, 3},
+      {"the direction changes",
+       [&] { set(reader, [](ReaderSettings& s) { s.direction = ReadingDirection::RightToLeft; }); },
+       3},
+      {"a page turn", [&] { f.win.keystroke("right"); }, 0},
+  };
+  for (const Step& step : steps) {
+    const std::uint64_t before = pair_verdict_count();
+    step.change();
+    settle();
+    EXPECT_EQ(pair_verdict_count() - before, step.compared) << step.what;
+    EXPECT_EQ(idle_frames(), 0u) << "after " << step.what;
+  }
+}
+
 TEST_F(ReaderStageTest, TheSpreadOnScreenIsNotSplitByALatePage) {
   auto reader = show(kStageChapter);
-  const auto file = picture("p", 8, 8, 0x808080);
-  const auto edged = [&](PageEdges edges) {
-    DecodedPage page = ready_page(file, 800, 1200);
-    page.edges = edges;
-    return PageSlot{PageSlot::Ready{page}};
-  };
   const PageEdges plain = seam_edges(128, false, 128, false);
   for (std::uint32_t i : {4u, 7u, 8u, 9u}) set_slot(reader, i, edged(plain));
   set_slot(reader, 6, edged(seam_edges(0, true, 128, false)));

@@ -187,6 +187,11 @@ std::optional<double> plain_turn(const QTransform& t, float scale) {
   return std::atan2(t.m12(), t.m11());
 }
 
+// The device pixel a picture's edge at `v` snaps to. Halves go up, wherever they are: rounding them
+// away from zero would move an edge at -0.5 up and the next picture's edge at +0.5 down, leaving
+// an empty row between two tiles that meet.
+double whole_pixel(double v) { return std::floor(v + 0.5); }
+
 void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfiltered = false) {
   const auto type = p.transform().type();
   const QSizeF size(img.width() / scale, img.height() / scale);
@@ -219,7 +224,7 @@ void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfi
   if (type <= QTransform::TxTranslate) {
     const QTransform to_device = p.deviceTransform();
     QPointF device = to_device.map(origin);
-    origin = to_device.inverted().map(QPointF(std::round(device.x()), std::round(device.y())));
+    origin = to_device.inverted().map(QPointF(whole_pixel(device.x()), whole_pixel(device.y())));
   }
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -566,8 +571,8 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
   const QPointF at =
       device.map(qrect(im->bounds).center() - QPointF(size.width() / 2, size.height() / 2));
   // One pixel in from each side, for the rounding of where the copy lands.
-  const QRect drawn(QPoint(static_cast<int>(std::lround(held(at.x()))),
-                           static_cast<int>(std::lround(held(at.y())))),
+  const QRect drawn(QPoint(static_cast<int>(whole_pixel(held(at.x()))),
+                           static_cast<int>(whole_pixel(held(at.y())))),
                     QSize(static_cast<int>(image.width), static_cast<int>(image.height)));
   return drawn.adjusted(1, 1, -1, -1) & clip;
 }

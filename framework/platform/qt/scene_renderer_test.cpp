@@ -706,6 +706,30 @@ TEST_F(Render, PicturesMadeForTheirBoxAreNotRecolouredAgain) {
   EXPECT_EQ(renderer.caches().picture_copies, 1u);  // the baked corners only
 }
 
+// Pictures made for their boxes that meet half a pixel off the device's rows, the upper one
+// reaching above the device's top: each snaps to whole rows the same way, so no row is left empty
+// between them (the tiles of a tall page scrolled by half a pixel).
+TEST_F(Render, PicturesMeetingOnAHalfPixelLeaveNoRowBetweenThem) {
+  const auto flat = [](std::uint32_t w, std::uint32_t h, std::uint8_t red) {
+    std::vector<std::uint8_t> bgra(std::size_t{w} * h * 4);
+    for (std::size_t i = 0; i < bgra.size(); i += 4) {
+      bgra[i + 2] = red;
+      bgra[i + 3] = 255;
+    }
+    return make_render_image(w, h, {ImageFrame{bgra, {}}}, true);
+  };
+  PaintImage upper{{{0, -0.5f}, {4, 3}}, {}, ObjectFit::Fill};
+  upper.image = flat(4, 3, 100);
+  PaintImage lower{{{0, 2.5f}, {4, 3}}, {}, ObjectFit::Fill};
+  lower.image = flat(4, 3, 200);
+  Scene scene;
+  scene.primitives = {prim(upper), prim(lower)};
+  const auto img = render(scene, {4, 6});
+  for (std::uint32_t y = 0; y < 6; ++y) {
+    EXPECT_EQ(pixel(img, 2, y), (Rgba{y < 3 ? 100 : 200, 0, 0, 255})) << "row " << y;
+  }
+}
+
 // A picture known to be opaque is drawn the cheaper way where that gives the same pixels; its
 // pixels on screen must be those of the same picture not known to be opaque, faded, moved by
 // part of a pixel, scaled or turned, at whole and fractional device scales.
