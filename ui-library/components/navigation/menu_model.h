@@ -209,8 +209,10 @@ struct NavMenuContext {
        unmount_on_hide = true, arrow = false;
   theme::ColorRole color = theme::ColorRole::Primary;
   theme::ColorRole highlight_color = theme::ColorRole::Primary;
-  NavValues open;  // this frame's open list (horizontal: at most one value)
-  NavValues expanded_values;
+  // This frame's open list (horizontal: at most one value) and expanded children, never null:
+  // shared, since every toggle listener of the frame holds them.
+  SharedNavValues open = std::make_shared<const NavValues>();
+  SharedNavValues expanded_values = std::make_shared<const NavValues>();
   std::optional<std::string> hovered_link, tooltip_value, popover_value;
   std::vector<NavContentEntry> content_entries;
   SharedNavValues keyboard;  // values reachable by keyboard, in order
