@@ -191,7 +191,8 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
         motion::set_collapse_height(height, children, a, clipped);
       });
   if (p < 1) outer.h(fw::px(p * height.read(app).height.value_or(0)));
-  outer.child(fw::AnyElement(fw::div().flex_shrink(0).child(fw::AnyElement(std::move(list)))));
+  // A block: the list keeps its natural height inside the clip, which measures it.
+  outer.child(fw::AnyElement(std::move(list)));
   return fw::AnyElement(std::move(outer));
 }
 
