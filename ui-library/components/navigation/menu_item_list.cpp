@@ -288,9 +288,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                       .line_height(nav_line_px(20))
                       .font_weight(600)
                       .text_color(t.text_strong);
-    for (auto& part :
-         nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, t.text_faint, false,
-                            nullptr, window, app)) {
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, t.text_faint,
+                                         false, nullptr, window, app)) {
       row.child(std::move(part));
     }
     return fw::AnyElement(std::move(wrapper).child(fw::AnyElement(std::move(row))));
@@ -407,9 +406,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     const NavAction trailing_click =
         !disabled && expands_in_place && item.to && item.kind != NavItemKind::Action ? toggle
                                                                                      : nullptr;
-    for (auto& part :
-         nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, icon_color, open,
-                            trailing_click, window, app)) {
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, icon_color,
+                                         open, trailing_click, window, app)) {
       link.child(std::move(part));
     }
   }
@@ -449,8 +447,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                     close_nav_menu(handle, w, a);
                   })
                                  : nullptr,
-                  ctx.keyboard, opens_viewport ? std::optional(key) : std::nullopt, key,
-                  ctx.handle, vertical},
+                  ctx.keyboard, opens_viewport ? std::optional(key) : std::nullopt, key, ctx.handle,
+                  vertical},
       std::move(intent)});
   (void)std::move(link)
       .on_hover_without_render([row](bool on, fw::Window&, fw::App& a) {
