@@ -51,16 +51,24 @@ NavigationMenu::NavigationMenu(fw::ElementId id, std::vector<NavigationMenuItem>
   item_groups.push_back(std::move(items));
 }
 
-void mark_active_nav_items(std::vector<NavigationMenuItem>& items, fw::Window& window,
-                           fw::App& app) {
+namespace {
+
+void mark_active_in(std::vector<NavigationMenuItem>& items, router::WindowId window, fw::App& app) {
   for (auto& item : items) {
     if (item.to && !item.active_fixed) {
-      item.active = router::link_target_is_active(*item.to, item.exact, nullptr,
-                                                  link_window_id(window, app), app)
-                        .value_or(false);
+      item.active =
+          router::link_target_is_active(*item.to, item.exact, nullptr, window, app).value_or(false);
     }
-    mark_active_nav_items(item.children, window, app);
+    mark_active_in(item.children, window, app);
   }
+}
+
+}  // namespace
+
+void mark_active_nav_items(std::vector<NavigationMenuItem>& items, fw::Window& window,
+                           fw::App& app) {
+  // The window is looked up once for the whole tree, not once for every link in it.
+  mark_active_in(items, link_window_id(window, app), app);
 }
 
 NavValues default_open_child_values(const std::vector<NavigationMenuItem>& items,
