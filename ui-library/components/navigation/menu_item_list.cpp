@@ -433,8 +433,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
 
   std::shared_ptr<router::IntentState> intent;
   if (item.to && !disabled && item.kind != NavItemKind::Action) {
-    intent = use_link_intent(link_id, *item.to, router::PreloadMode::RouterDefault, nullptr, window,
-                             app);
+    intent = use_link_intent(link_id, *item.to, router::PreloadMode::RouterDefault, nullptr,
+                             ctx.window_id, window, app);
   }
   if (press) {
     (void)std::move(link).on_click(

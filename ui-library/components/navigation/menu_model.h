@@ -221,6 +221,7 @@ struct NavMenuContext {
   theme::ResolvedTheme theme;
   bool right_to_left = false;
   bool pointer_cursor = false;
+  router::WindowId window_id{0};  // the router's id of the window the menu draws in
 
   bool vertical() const { return orientation == NavMenuOrientation::Vertical; }
 };

@@ -162,7 +162,8 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   }
   // 2-4. Configuration, active flags, theme.
   apply_nav_menu_defaults(*this, app);
-  for (auto& group : item_groups) mark_active_nav_items(group, window, app);
+  const router::WindowId window_id = link_window_id(window, app);
+  for (auto& group : item_groups) mark_active_in(group, window_id, app);
 
   const bool vertical = orientation == NavMenuOrientation::Vertical;
   const std::size_t group_count = item_groups.size();
@@ -266,6 +267,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   ctx.theme = theme::current_resolved_theme(app);
   ctx.right_to_left = window.layout_direction() == fw::layout::Direction::Rtl;
   ctx.pointer_cursor = theme::pointer_cursor_enabled(app);
+  ctx.window_id = window_id;
 
   // 11. The root.
   fw::Div root = fw::div()
