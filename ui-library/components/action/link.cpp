@@ -102,6 +102,7 @@ struct LinkState {
   fw::FocusHandle focus;
   std::shared_ptr<router::IntentState> intent;
   std::optional<router::LinkTarget> target;
+  std::string target_text;  // what the link announces as its value, made when the target changes
   std::shared_ptr<router::Navigator> navigator;
   std::function<void(const fw::ClickEvent&)> on_click;
 };
@@ -125,7 +126,6 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
   fw::accessibility::Properties& props = root.accessibility_in_place();
   props.role = target ? fw::accessibility::Role::Link : fw::accessibility::Role::Button;
   props.name = std::move(label);
-  if (target) props.value = router::fmt_link_target(*target);
   props.disabled = disabled;
   props.selected = is_active;
   if (!disabled) {
@@ -136,7 +136,10 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
           if (linked) {
             router::link_preload_intent(s->intent, s->focus, w, *target, preload, navigator,
                                         window_id, app);
-            if (!(s->target == target)) s->target = std::move(target);
+            if (!(s->target == target)) {
+              s->target_text = router::fmt_link_target(*target);
+              s->target = std::move(target);
+            }
             s->navigator = std::move(navigator);
             s->on_click = std::move(on_click);
           } else {
@@ -145,6 +148,7 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
           }
           return std::pair(s, std::move(s));
         });
+    if (linked) props.value = state->target_text;
     if (state->intent) (void)std::move(root).on_hover(link_intent_hover(state->intent));
     (void)std::move(root).track_focus(focus_handle ? *focus_handle : state->focus.tab_stop(true));
     if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
@@ -160,6 +164,7 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
           });
     }
   }
+  if (disabled && target) props.value = router::fmt_link_target(*target);
   root.child(std::move(child));
   if (style) root.refine_style(*style);
   return fw::AnyElement(std::unique_ptr<fw::Element>(std::move(boxed)));

@@ -165,13 +165,15 @@ TEST_F(LinkBaseTest, HoverReportsToTheIntentState) {
 
 // What a link keeps between renders must follow its latest target: hover, keyboard focus and the
 // click all act on the target of the last render, and the intent keeps preloading after it.
-TEST_F(LinkBaseTest, IntentsAndClicksFollowTheTargetOfTheLastRender) {
+TEST_F(LinkBaseTest, ValueIntentsAndClicksFollowTheTargetOfTheLastRender) {
   router::LinkTarget target = other;
   ActionWindow f([&] {
     return fw::AnyElement(LinkBase("l", card()).with_target(target).with_navigator(nav));
   });
+  EXPECT_EQ(f.node("l")->properties.value, "/series/2");
   target = router::Location{"/series/3", "", ""};
   f.refresh();
+  EXPECT_EQ(f.node("l")->properties.value, "/series/3") << "announces the new target";
 
   f.win->move_to(f.win->center_of("l"));
   f.win->advance_clock(router::kIntentDelay + 10ms);
@@ -181,6 +183,7 @@ TEST_F(LinkBaseTest, IntentsAndClicksFollowTheTargetOfTheLastRender) {
   f.win->move_to({470, 230});
   target = router::Location{"/series/4", "", ""};
   f.refresh();
+  EXPECT_EQ(f.node("l")->properties.value, "/series/4");
   f.win->keystroke("tab");
   f.t.run_until_parked();
   EXPECT_EQ(nav->calls, std::vector<std::string>{"preload /series/4"});

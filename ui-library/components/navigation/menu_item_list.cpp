@@ -42,6 +42,20 @@ fw::LineHeight nav_line_px(float px) { return {fw::LineHeight::Unit::Px, px}; }
 
 fw::Hsla nav_scaled_alpha(fw::Hsla c, float factor) { return fw::with_alpha(c, c.a * factor); }
 
+// What a row's hover and key listeners read.
+struct NavRowListeners {
+  NavItemKeys keys;
+  std::shared_ptr<router::IntentState> intent;
+};
+
+// The slot props of a row, made only for a menu with custom renderers: nothing else reads them.
+std::optional<NavItemSlotProps> nav_row_slot_props(
+    const NavMenuContext& ctx, const std::shared_ptr<const NavigationMenuItem>& item,
+    std::size_t index, bool active, bool open, bool hovered, const std::string& value) {
+  if (ctx.slots->empty()) return std::nullopt;
+  return nav_item_slot_props(ctx, item, index, active, open, hovered, value);
+}
+
 // The collapsed rail's popover list: a header with the parent's label, then one link per direct
 // child, keyed by the parent's key, "/" and the child's index whatever its own value.
 fw::AnyElement nav_popover_list(const NavMenuContext& ctx, const NavigationMenuItem& item,
@@ -168,7 +182,7 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
   for (std::size_t i = 0; i < item.children.size(); ++i) {
     list.child(render_nav_item(
         ctx, std::shared_ptr<const NavigationMenuItem>(shared_item, &item.children[i]), i,
-        depth + 1, group_index, siblings, key, window, app));
+        depth + 1, group_index, siblings, window, app));
   }
   if (p <= 0) return fw::AnyElement(fw::div().hidden().child(fw::AnyElement(std::move(list))));
 
@@ -177,7 +191,8 @@ fw::AnyElement nav_child_list(const NavMenuContext& ctx,
         motion::set_collapse_height(height, children, a, clipped);
       });
   if (p < 1) outer.h(fw::px(p * height.read(app).height.value_or(0)));
-  outer.child(fw::AnyElement(fw::div().flex_shrink(0).child(fw::AnyElement(std::move(list)))));
+  // A block: the list keeps its natural height inside the clip, which measures it.
+  outer.child(fw::AnyElement(std::move(list)));
   return fw::AnyElement(std::move(outer));
 }
 
@@ -217,12 +232,12 @@ std::optional<NavPopoverSettings> nav_item_popover(const NavMenuContext& ctx,
 fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                                std::shared_ptr<const NavigationMenuItem> shared_item,
                                std::size_t index, std::size_t depth, std::size_t group_index,
-                               const SharedNavValues& sibling_values,
-                               const std::string& parent_value, fw::Window& window, fw::App& app) {
+                               const SharedNavValues& sibling_values, fw::Window& window,
+                               fw::App& app) {
   const NavigationMenuItem& item = *shared_item;
   const theme::ResolvedTheme& t = ctx.theme;
-  const std::string key =
-      nav_item_value(item.value, index, parent_value, depth, group_index, ctx.group_count);
+  // The caller made the values of the row and its siblings for the keyboard and the toggles.
+  const std::string& key = (*sibling_values)[index];
   const bool vertical = ctx.vertical();
   const bool horizontal = !vertical;
   const bool collapsed = ctx.collapsed;
@@ -233,11 +248,11 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
   const bool opens_viewport = horizontal && has_content;
   bool open = false;
   if (horizontal) {
-    open = !ctx.open.empty() && ctx.open.front() == key;
+    open = !ctx.open->empty() && ctx.open->front() == key;
   } else if (depth == 0) {
-    open = nav_values_have(ctx.open, key);
+    open = nav_values_have(*ctx.open, key);
   } else {
-    open = nav_values_have(ctx.expanded_values, key);
+    open = nav_values_have(*ctx.expanded_values, key);
   }
   const bool active = nav_item_is_active(ctx, item, key);
   // Custom slots see the link under the pointer; the built-in look follows it without a render.
@@ -257,8 +272,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
   // 3. Label rows: a heading, never a link.
   if (item.kind == NavItemKind::Label) {
     if (horizontal || collapsed) return fw::AnyElement(std::move(wrapper));
-    const NavItemSlotProps props =
-        nav_item_slot_props(ctx, shared_item, index, false, false, false, key);
+    const std::optional<NavItemSlotProps> props =
+        nav_row_slot_props(ctx, shared_item, index, false, false, false, key);
     fw::Div row = fw::div()
                       .id(nav_child_id(ctx, "label", key))
                       .role(Role::Label)
@@ -273,8 +288,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                       .line_height(nav_line_px(20))
                       .font_weight(600)
                       .text_color(t.text_strong);
-    for (auto& part :
-         nav_item_row_parts(ctx, item, props, t.text_faint, false, nullptr, window, app)) {
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, t.text_faint,
+                                         false, nullptr, window, app)) {
       row.child(std::move(part));
     }
     return fw::AnyElement(std::move(wrapper).child(fw::AnyElement(std::move(row))));
@@ -323,7 +338,7 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
         nav_action([handle = ctx.handle, frame_list = depth == 0 ? ctx.open : ctx.expanded_values,
                     key, siblings = sibling_values, depth, multiple = ctx.multiple,
                     collapsible = ctx.collapsible](fw::Window& w, fw::App& a) {
-          toggle_nav_item(handle, frame_list, key, *siblings, depth, multiple, collapsible, w, a);
+          toggle_nav_item(handle, *frame_list, key, *siblings, depth, multiple, collapsible, w, a);
         });
   }
   NavAction press;
@@ -343,8 +358,8 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
 
   // 7. The link.
   const fw::ElementId link_id = nav_child_id(ctx, "link", key);
-  const NavItemSlotProps props =
-      nav_item_slot_props(ctx, shared_item, index, active, open, hovered, key);
+  const std::optional<NavItemSlotProps> props =
+      nav_row_slot_props(ctx, shared_item, index, active, open, hovered, key);
   auto item_renderer = nav_slot_renderer(*ctx.slots, item, NavSlotPart::Item);
   const bool bare = item_renderer && item.label.empty() && !has_content && !has_children;
   const bool compact = ctx.layout.compact_labels;
@@ -386,13 +401,13 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
     link.child(fw::AnyElement(std::move(bar)));
   }
   if (item_renderer) {
-    link.child((*item_renderer)(props, window, app));
+    link.child((*item_renderer)(*props, window, app));
   } else {
     const NavAction trailing_click =
         !disabled && expands_in_place && item.to && item.kind != NavItemKind::Action ? toggle
                                                                                      : nullptr;
-    for (auto& part :
-         nav_item_row_parts(ctx, item, props, icon_color, open, trailing_click, window, app)) {
+    for (auto& part : nav_item_row_parts(ctx, item, props ? &*props : nullptr, key, icon_color,
+                                         open, trailing_click, window, app)) {
       link.child(std::move(part));
     }
   }
@@ -418,30 +433,31 @@ fw::AnyElement render_nav_item(const NavMenuContext& ctx,
 
   std::shared_ptr<router::IntentState> intent;
   if (item.to && !disabled && item.kind != NavItemKind::Action) {
-    intent = use_link_intent(link_id, *item.to, router::PreloadMode::RouterDefault, nullptr, window,
-                             app);
+    intent = use_link_intent(link_id, *item.to, router::PreloadMode::RouterDefault, nullptr,
+                             ctx.window_id, window, app);
   }
   if (press) {
     (void)std::move(link).on_click(
         [press](const fw::ClickEvent&, fw::Window& w, fw::App& a) { (*press)(w, a); });
   }
+  // One record for the hover and key listeners, each of which then holds only a pointer to it.
+  auto row = std::make_shared<const NavRowListeners>(NavRowListeners{
+      NavItemKeys{press,
+                  opens_viewport ? nav_action([handle = ctx.handle](fw::Window& w, fw::App& a) {
+                    close_nav_menu(handle, w, a);
+                  })
+                                 : nullptr,
+                  ctx.keyboard, opens_viewport ? std::optional(key) : std::nullopt, key, ctx.handle,
+                  vertical},
+      std::move(intent)});
   (void)std::move(link)
-      .on_hover_without_render(
-          [state = ctx.handle.state, key, intent](bool on, fw::Window&, fw::App& a) {
-            set_hovered_link(state, key, on, a);
-            if (intent) router::set_intent(intent, on, a);
-          })
-      .on_key_down(
-          [keys = NavItemKeys{
-               press,
-               opens_viewport ? nav_action([handle = ctx.handle](fw::Window& w, fw::App& a) {
-                 close_nav_menu(handle, w, a);
-               })
-                              : nullptr,
-               ctx.keyboard, opens_viewport ? std::optional(key) : std::nullopt, key, ctx.handle,
-               vertical}](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
-            on_nav_item_key(keys, e, w, a);
-          });
+      .on_hover_without_render([row](bool on, fw::Window&, fw::App& a) {
+        set_hovered_link(row->keys.handle.state, row->keys.own_value, on, a);
+        if (row->intent) router::set_intent(row->intent, on, a);
+      })
+      .on_key_down([row = std::move(row)](const fw::KeyDownEvent& e, fw::Window& w, fw::App& a) {
+        on_nav_item_key(row->keys, e, w, a);
+      });
 
   // 9-11. What wraps the link.
   fw::AnyElement trigger(std::move(link));

@@ -11,14 +11,15 @@
 
 namespace vorl::components {
 
-// The element of `item` at `index` among its siblings (`sibling_values`, in order), at `depth`
-// (0 for a group's items) under the item whose value is `parent_value` (empty at depth 0). The
-// item is shared, not copied: its row's slot props and its children's rows point into it.
+// The element of `item` at `index` among its siblings, at `depth` (0 for a group's items).
+// `sibling_values` holds the values of the siblings in order (`nav_item_value`), the item's own
+// at `index`. The item is shared, not copied: its row's slot props and its children's rows point
+// into it.
 fw::AnyElement render_nav_item(const NavMenuContext& ctx,
                                std::shared_ptr<const NavigationMenuItem> shared_item,
                                std::size_t index, std::size_t depth, std::size_t group_index,
-                               const SharedNavValues& sibling_values,
-                               const std::string& parent_value, fw::Window& window, fw::App& app);
+                               const SharedNavValues& sibling_values, fw::Window& window,
+                               fw::App& app);
 
 // The tooltip settings an item uses: when collapsed the item's merged over the menu's field by
 // field; horizontal menus the item's own.

@@ -44,10 +44,6 @@ fw::Hsla nav_role_color(const theme::ResolvedTheme& theme, theme::ColorRole role
 
 fw::LineHeight nav_px_line(float px) { return {fw::LineHeight::Unit::Px, px}; }
 
-// Keyed by the item's value: generated values are unique per menu, where index and label repeat
-// under different parents and would give two chevrons one animation state.
-const std::string& nav_row_key(const NavItemSlotProps& props) { return props.value; }
-
 }  // namespace
 
 std::string nav_item_value(std::string_view own, std::size_t index, std::string_view parent_value,
@@ -117,16 +113,16 @@ NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx,
 
 std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                                                const NavigationMenuItem& item,
-                                               const NavItemSlotProps& props, fw::Hsla icon_color,
+                                               const NavItemSlotProps* props,
+                                               const std::string& key, fw::Hsla icon_color,
                                                bool open, const NavTrailingClick& trailing_click,
                                                fw::Window& window, fw::App& app) {
   const theme::ResolvedTheme& t = ctx.theme;
   const NavSlots& slots = *ctx.slots;
-  const std::string& key = nav_row_key(props);
   std::vector<fw::AnyElement> out;
 
   if (auto leading = nav_slot_renderer(slots, item, NavSlotPart::Leading)) {
-    out.push_back((*leading)(props, window, app));
+    out.push_back((*leading)(*props, window, app));
   } else if (item.avatar_text) {
     out.push_back(fw::AnyElement(fw::div()
                                      .size(fw::px(16))
@@ -142,10 +138,9 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                                      .text_color(t.text_muted)
                                      .child(fw::AnyElement(fw::text(*item.avatar_text)))));
   } else if (item.icon) {
-    fw::AnyElement icon_box(fw::div().flex_shrink(0).flex().child(
-        fw::AnyElement(Icon(*item.icon).size(20).color(icon_color))));
+    fw::AnyElement icon(Icon(*item.icon).size(20).color(icon_color));
     if (item.chip.value_or(false)) {
-      Chip chip = Chip(std::move(icon_box))
+      Chip chip = Chip(fw::AnyElement(fw::div().flex_shrink(0).flex().child(std::move(icon))))
                       .with_color(item.chip_color)
                       .with_size(ChipSize::Sm)
                       .with_position(ChipPosition::TopRight)
@@ -154,31 +149,38 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
       if (item.chip_text) chip.text = *item.chip_text;
       out.push_back(fw::AnyElement(std::move(chip)));
     } else {
-      out.push_back(std::move(icon_box));
+      // The icon's own box keeps its size in the row: a box around it would add nothing.
+      out.push_back(std::move(icon));
     }
   }
 
   const bool show_label = !ctx.collapsed || ctx.layout.compact_labels;
   auto label_renderer = nav_slot_renderer(slots, item, NavSlotPart::Label);
   if (show_label && (label_renderer || !item.label.empty())) {
-    fw::Div group = fw::div().flex().flex_row().items_start().min_w(fw::px(0));
-    if (ctx.layout.compact_labels) {
-      group.justify_center().text_size(fw::px(10)).line_height(nav_px_line(12));
+    const bool compact = ctx.layout.compact_labels;
+    fw::Div label = fw::div().min_w(fw::px(0));
+    if (!compact) label.truncate();
+    if (label_renderer) {
+      label.child((*label_renderer)(*props, window, app));
+    } else {
+      label.child(fw::AnyElement(fw::text(item.label)));
+    }
+    // Without the external mark the label is the group's only child and as large as the group:
+    // one box then serves for both.
+    const bool external = item.external && ctx.external_icon;
+    fw::Div group =
+        external ? fw::div().flex().flex_row().items_start().min_w(fw::px(0)) : std::move(label);
+    if (compact) {
+      group.text_size(fw::px(10)).line_height(nav_px_line(12));
+      if (external) group.justify_center();
     } else {
       group.truncate();
     }
     if (ctx.layout.label_font_weight) {
       group.font_weight(static_cast<std::uint16_t>(*ctx.layout.label_font_weight));
     }
-    fw::Div inner = fw::div().min_w(fw::px(0));
-    if (!ctx.layout.compact_labels) inner.truncate();
-    if (label_renderer) {
-      inner.child((*label_renderer)(props, window, app));
-    } else {
-      inner.child(fw::AnyElement(fw::text(item.label)));
-    }
-    group.child(fw::AnyElement(std::move(inner)));
-    if (item.external && ctx.external_icon) {
+    if (external) {
+      group.child(fw::AnyElement(std::move(label)));
       group.child(fw::AnyElement(Icon(*ctx.external_icon).size(12).color(t.text_faint)));
     }
     out.push_back(fw::AnyElement(std::move(group)));
@@ -199,7 +201,7 @@ std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                       .gap(fw::px(6))
                       .margin_start(fw::auto_length());
   if (trailing_renderer) {
-    group.child((*trailing_renderer)(props, window, app));
+    group.child((*trailing_renderer)(*props, window, app));
   } else {
     if (item.badge) {
       group.child(fw::AnyElement(Badge{}

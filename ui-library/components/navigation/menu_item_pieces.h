@@ -47,9 +47,12 @@ NavItemSlotProps nav_item_slot_props(const NavMenuContext& ctx,
 using NavTrailingClick = NavAction;
 
 // The row's elements in order: leading part, label group, trailing group (each when there is one).
+// `key` is the item's value; `props` its slot props, which only a menu with custom renderers
+// needs (null otherwise).
 std::vector<fw::AnyElement> nav_item_row_parts(const NavMenuContext& ctx,
                                                const NavigationMenuItem& item,
-                                               const NavItemSlotProps& props, fw::Hsla icon_color,
+                                               const NavItemSlotProps* props,
+                                               const std::string& key, fw::Hsla icon_color,
                                                bool open, const NavTrailingClick& trailing_click,
                                                fw::Window& window, fw::App& app);
 

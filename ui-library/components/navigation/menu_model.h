@@ -209,8 +209,10 @@ struct NavMenuContext {
        unmount_on_hide = true, arrow = false;
   theme::ColorRole color = theme::ColorRole::Primary;
   theme::ColorRole highlight_color = theme::ColorRole::Primary;
-  NavValues open;  // this frame's open list (horizontal: at most one value)
-  NavValues expanded_values;
+  // This frame's open list (horizontal: at most one value) and expanded children, never null:
+  // shared, since every toggle listener of the frame holds them.
+  SharedNavValues open = std::make_shared<const NavValues>();
+  SharedNavValues expanded_values = std::make_shared<const NavValues>();
   std::optional<std::string> hovered_link, tooltip_value, popover_value;
   std::vector<NavContentEntry> content_entries;
   SharedNavValues keyboard;  // values reachable by keyboard, in order
@@ -219,6 +221,7 @@ struct NavMenuContext {
   theme::ResolvedTheme theme;
   bool right_to_left = false;
   bool pointer_cursor = false;
+  router::WindowId window_id{0};  // the router's id of the window the menu draws in
 
   bool vertical() const { return orientation == NavMenuOrientation::Vertical; }
 };

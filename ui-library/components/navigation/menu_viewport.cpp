@@ -80,7 +80,7 @@ float nav_viewport_offset(float trigger_x, float trigger_width, float root_x, fl
 fw::AnyElement render_nav_viewport(const NavMenuContext& ctx, fw::Window& window, fw::App& app) {
   const theme::ResolvedTheme& t = ctx.theme;
   const std::optional<std::string> open_value =
-      ctx.open.empty() ? std::nullopt : std::optional(ctx.open.front());
+      ctx.open->empty() ? std::nullopt : std::optional(ctx.open->front());
   // The shared presence: 100 ms (none with reduced motion), a back claim while open, the settle
   // timer, and the back gesture's progress while it holds the topmost claim.
   const OverlayPresence presence =

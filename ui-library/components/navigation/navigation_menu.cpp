@@ -51,16 +51,24 @@ NavigationMenu::NavigationMenu(fw::ElementId id, std::vector<NavigationMenuItem>
   item_groups.push_back(std::move(items));
 }
 
-void mark_active_nav_items(std::vector<NavigationMenuItem>& items, fw::Window& window,
-                           fw::App& app) {
+namespace {
+
+void mark_active_in(std::vector<NavigationMenuItem>& items, router::WindowId window, fw::App& app) {
   for (auto& item : items) {
     if (item.to && !item.active_fixed) {
-      item.active = router::link_target_is_active(*item.to, item.exact, nullptr,
-                                                  link_window_id(window, app), app)
-                        .value_or(false);
+      item.active =
+          router::link_target_is_active(*item.to, item.exact, nullptr, window, app).value_or(false);
     }
-    mark_active_nav_items(item.children, window, app);
+    mark_active_in(item.children, window, app);
   }
+}
+
+}  // namespace
+
+void mark_active_nav_items(std::vector<NavigationMenuItem>& items, fw::Window& window,
+                           fw::App& app) {
+  // The window is looked up once for the whole tree, not once for every link in it.
+  mark_active_in(items, link_window_id(window, app), app);
 }
 
 NavValues default_open_child_values(const std::vector<NavigationMenuItem>& items,
@@ -154,7 +162,8 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   }
   // 2-4. Configuration, active flags, theme.
   apply_nav_menu_defaults(*this, app);
-  for (auto& group : item_groups) mark_active_nav_items(group, window, app);
+  const router::WindowId window_id = link_window_id(window, app);
+  for (auto& group : item_groups) mark_active_in(group, window_id, app);
 
   const bool vertical = orientation == NavMenuOrientation::Vertical;
   const std::size_t group_count = item_groups.size();
@@ -186,19 +195,20 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
 
   // 6. The open list of the frame.
   NavMenuContext ctx(id, NavMenuHandle{state, on_change, on_select, value.has_value()});
-  ctx.open = value ? *value : state.read(app).values;
-  if (!vertical && ctx.open.size() > 1) ctx.open.resize(1);
+  NavValues open = value ? *value : state.read(app).values;
+  if (!vertical && open.size() > 1) open.resize(1);
   std::optional<std::string> last_open;
   state.update(app, [&](NavMenuState& s, fw::Context<NavMenuState>&) {
-    s.open_values = ctx.open;
-    if (!vertical && !ctx.open.empty()) s.last_open_value = ctx.open.front();
-    ctx.expanded_values = s.expanded_values;
+    s.open_values = open;
+    if (!vertical && !open.empty()) s.last_open_value = open.front();
+    ctx.expanded_values = std::make_shared<const NavValues>(s.expanded_values);
     ctx.hovered_link = s.hovered_link;
     s.hover_renders = !slots.empty();
     ctx.tooltip_value = s.tooltip_value;
     ctx.popover_value = s.popover_value;
     last_open = s.last_open_value;
   });
+  ctx.open = std::make_shared<const NavValues>(std::move(open));
 
   // 7. The keyboard list.
   ctx.collapsed = vertical && collapsed;
@@ -206,7 +216,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     auto keyboard = std::make_shared<NavValues>();
     for (std::size_t g = 0; g < group_count; ++g) {
       collect_nav_tree_items(item_groups[g], "", 0, g, group_count, vertical, ctx.collapsed,
-                             ctx.open, ctx.expanded_values, *keyboard);
+                             *ctx.open, *ctx.expanded_values, *keyboard);
     }
     ctx.keyboard = std::move(keyboard);
   }
@@ -218,7 +228,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   ctx.slots = std::make_shared<const NavSlots>(std::move(slots));
   if (!vertical) {
     const std::optional<std::string> content_value =
-        ctx.open.empty() ? last_open : std::optional(ctx.open.front());
+        ctx.open->empty() ? last_open : std::optional(ctx.open->front());
     ctx.content_entries = nav_content_entries(groups, unmount_on_hide, content_value, *ctx.slots);
   }
 
@@ -257,6 +267,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
   ctx.theme = theme::current_resolved_theme(app);
   ctx.right_to_left = window.layout_direction() == fw::layout::Direction::Rtl;
   ctx.pointer_cursor = theme::pointer_cursor_enabled(app);
+  ctx.window_id = window_id;
 
   // 11. The root.
   fw::Div root = fw::div()
@@ -306,7 +317,7 @@ fw::AnyElement NavigationMenu::render(fw::Window& window, fw::App& app) && {
     }
     for (std::size_t i = 0; i < items.size(); ++i) {
       list.child(render_nav_item(ctx, std::shared_ptr<const NavigationMenuItem>(groups, &items[i]),
-                                 i, 0, g, group_values, "", window, app));
+                                 i, 0, g, group_values, window, app));
     }
     root.child(fw::AnyElement(std::move(list)));
     if (vertical && g + 1 < group_count) {

@@ -363,6 +363,34 @@ TEST(NavigationMenuVertical, RightToLeftPutsTheChildBorderOnTheRight) {
   }
 }
 
+// A label too long for the row is cut on one line after the leading icon and ends inside the row,
+// before the trailing badge; an external link's mark follows the cut label, inside the row too.
+TEST(NavigationMenuVertical, ALongLabelIsCutInsideTheRowBeforeWhatFollowsIt) {
+  const std::string label = "A label far too long to fit on one line of the sidebar";
+  for (bool external : {false, true}) {
+    NavWindow f([&] {
+      NavigationMenuItem item = nav_link(label, "/long");
+      item.external = external;
+      item.badge = "12";
+      return NavigationMenu("nav", {std::move(item)})
+          .with_orientation(NavMenuOrientation::Vertical);
+    });
+    const auto link = f.win->find(nav_part("link", "item-0"));
+    const auto trailing = f.win->find(nav_part("trailing", "item-0"));
+    const auto texts = painted_texts(f.window(), label);
+    ASSERT_TRUE(link && trailing) << external;
+    ASSERT_EQ(texts.size(), 1u) << external;
+    const fw::Bounds text = texts[0]->bounds;
+    EXPECT_EQ(texts[0]->style.truncation, std::optional<std::string>("\u2026")) << external;
+    EXPECT_FLOAT_EQ(text.origin.x, link->origin.x + 10 + 20 + 6) << "after the icon and the gap";
+    EXPECT_FLOAT_EQ(text.size.height, 20) << "one line";
+    EXPECT_FLOAT_EQ(text.origin.y + 10, link->origin.y + link->size.height / 2) << "centred";
+    const float mark = external ? 12 : 0;
+    EXPECT_LE(text.right() + mark, trailing->origin.x - 6) << external;
+    EXPECT_GT(text.size.width, 60) << "the label takes the room the row leaves it";
+  }
+}
+
 TEST(NavigationMenuCollapsed, OnlyTheLeadingPartAndOneTooltipAtATime) {
   Log log = std::make_shared<std::vector<std::string>>();
   NavWindow f([&] { return sidebar(log, true); }, "/browse");
