@@ -32,12 +32,15 @@
 #include "framework/accessibility/accessibility.h"
 #include "framework/async/channel.h"
 #include "framework/element/div.h"
+#include "framework/testing/fake_file_chooser.h"
+#include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
 #include "src/downloads/downloads_manager.h"
 #include "src/records/time.h"
 #include "src/storage/downloads.h"
 #include "src/testing/storage/test_database.h"
+#include "ui-library/components/files/dialog.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/providers.h"
@@ -174,6 +177,7 @@ class SettingsPageTest : public ::testing::Test {
                      toast.icon.value_or(""), toast.color});
     return out;
   }
+  const Settings& shown() { return page.read(f.t.app()); }
   std::vector<std::string> toast_titles() {
     std::vector<std::string> titles;
     for (const auto& toast :
@@ -688,6 +692,172 @@ TEST_F(RestoreActionTest, AFailedSafetyCopyIsToldAndTheLibraryStays) {
   EXPECT_EQ(library_rows(), "0");
 }
 
+// "Back up" in a window the app opened (the save dialog belongs to one), the desktop's file
+// chooser answered by the test. The window draws the page's Backup section as the page stands
+// when it is refreshed.
+class BackUpActionTest : public SettingsPageTest {
+ protected:
+  struct BackupSectionView {
+    BackUpActionTest* test;
+    fw::AnyElement render(fw::Window& window, fw::Context<BackupSectionView>& cx) {
+      return test->page.update(cx.app(), [&](Settings& s, fw::Context<Settings>& c) {
+        return render_settings_section(s, section::kBackup, true, 1000, window, c);
+      });
+    }
+  };
+
+  BackUpActionTest() {
+    f.t.update([&](fw::App& app) { vorl::components::install_file_chooser(app, chooser); });
+    storage::testing::exec(*f.db,
+                           "INSERT INTO library VALUES ('s', 'a', 'A', NULL, '{}', 'reading', 0, "
+                           "0, 1, NULL), ('s', 'b', 'B', NULL, '{}', 'reading', 0, 0, 1, NULL);");
+    draw();
+  }
+
+  void draw() {
+    fw::update_window(f.t.app(), window,
+                      [](fw::Window& w, fw::PlatformWindow&, fw::App&) { w.refresh(); });
+    f.settle();
+    platform->last()->refresh();
+  }
+  // The control whose element id is `id` in the last frame.
+  std::optional<fw::accessibility::Node> control(std::string_view id) {
+    for (const auto& node : platform->last()->accessibility_tree().nodes)
+      if (!node.key.id.path.empty() && fw::to_string(node.key.id.path.back()) == id) return node;
+    return std::nullopt;
+  }
+  // A click on the control `id` of the last frame, without drawing first.
+  void press(std::string_view id) {
+    const auto node = control(id);
+    ASSERT_TRUE(node) << id;
+    const fw::Point at = node->bounds.center();
+    for (const fw::PlatformInput& input :
+         {fw::PlatformInput(fw::MouseMoveEvent{at, {}, {}}),
+          fw::PlatformInput(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1}),
+          fw::PlatformInput(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1})}) {
+      fw::update_window(f.t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) {
+        return w.dispatch_event(input, a);
+      });
+    }
+  }
+  void answer_with(std::optional<std::filesystem::path> path) {
+    chooser->script(path ? fw::platform::ChooserAnswer(std::vector{*path})
+                         : fw::platform::ChooserAnswer(std::nullopt));
+  }
+  std::shared_ptr<fw::testing::FakeFileChooser> chooser =
+      std::make_shared<fw::testing::FakeFileChooser>();
+  std::shared_ptr<fw::testing::FakeWindowPlatform> platform =
+      fw::testing::install_fake_windows(f.t.app());
+  fw::WindowHandle window = *fw::open_window(f.t.app(), {}, [this](fw::Window&, fw::App& app) {
+    return fw::AnyView(app.new_entity<BackupSectionView>(BackupSectionView{this}));
+  });
+};
+
+TEST_F(BackUpActionTest, ABackupIsToldWithTheLibrarysCountsAndBusyOnlyWhileItRuns) {
+  std::vector<std::pair<bool, bool>> flags;  // (backing up, restoring) at each change
+  auto watch = f.t.update([&](fw::App& app) {
+    return app.observe(page, [&](const fw::Entity<Settings>& changed, fw::App& a) {
+      flags.emplace_back(changed.read(a).backing_up, changed.read(a).restoring);
+    });
+  });
+  // Cancelled: nothing is written, set or said.
+  answer_with(std::nullopt);
+  press("backup-now");
+  f.settle();
+  ASSERT_EQ(chooser->asked().size(), 1u);
+  EXPECT_TRUE(chooser->asked()[0].save);
+  EXPECT_TRUE(flags.empty());
+  EXPECT_TRUE(shown_toasts().empty());
+
+  // A name without the ending gets it.
+  answer_with(f.folder.path() / "my-copy");
+  press("backup-now");
+  f.settle();
+  EXPECT_TRUE(std::filesystem::is_regular_file(f.folder.path() / "my-copy.velpra-backup"));
+  EXPECT_FALSE(std::filesystem::exists(f.folder.path() / "my-copy"));
+  EXPECT_EQ(shown_toasts(), (std::vector<ShownToast>{{"Backed up",
+                                                       "2 series in the library, 0 chapters read.",
+                                                       "i-lucide-check"}}));
+  EXPECT_EQ(flags, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+}
+
+// While one of the two runs, its button spins and the other cannot be pressed.
+TEST_F(BackUpActionTest, TheBusyButtonSpinsAndTheOtherIsDisabled) {
+  struct Case {
+    bool backing_up, restoring;
+    std::string_view busy, other;
+  };
+  for (const Case c : {Case{true, false, "backup-now", "backup-restore"},
+                       Case{false, true, "backup-restore", "backup-now"}}) {
+    f.t.update([&](fw::App& app) {
+      page.update(app, [&](Settings& s, fw::Context<Settings>& cx) {
+        s.backing_up = c.backing_up;
+        s.restoring = c.restoring;
+        cx.notify();
+      });
+    });
+    draw();
+    const auto busy = control(c.busy);
+    const auto other = control(c.other);
+    ASSERT_TRUE(busy && other) << c.busy;
+    EXPECT_TRUE(busy->properties.disabled) << c.busy;
+    EXPECT_TRUE(other->properties.disabled) << c.other;
+    const auto spinning = fw::update_window(
+        f.t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+          for (const auto& [id, bounds] : w.drawn_elements())
+            if (!id.path.empty() &&
+                fw::to_string(id.path.back()).find("loading-indicator") != std::string::npos &&
+                busy->bounds.contains(bounds.center()))
+              return true;
+          return false;
+        });
+    EXPECT_TRUE(spinning && *spinning) << c.busy << " shows no loading indicator";
+  }
+}
+
+TEST_F(BackUpActionTest, AFailedBackupIsLoggedAndTold) {
+  // Its folder is a file: nothing can be written below it, not even by root.
+  std::ofstream(f.folder.path() / "file") << "not a folder";
+  answer_with(f.folder.path() / "file" / "copy.velpra-backup");
+  vorl::testing::LogCapture log;
+  press("backup-now");
+  f.settle();
+  const auto toasts = shown_toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].title, "Could not back up");
+  EXPECT_FALSE(toasts[0].description.empty());
+  EXPECT_EQ(toasts[0].icon, "i-lucide-circle-alert");
+  EXPECT_EQ(toasts[0].color, vorl::theme::ColorRole::Error);
+  const auto messages = log.messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "the backup failed error=" + toasts[0].description),
+            messages.end());
+  EXPECT_FALSE(shown().backing_up);
+}
+
+TEST_F(BackUpActionTest, APressOrAnAnswerAfterThePageClosedDoesNothing) {
+  // The press reaches a page that is gone: no dialog opens.
+  const fw::WeakEntity<Settings> first = page.downgrade();
+  page = f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
+  f.settle();
+  ASSERT_FALSE(first.upgrade());
+  press("backup-now");
+  f.settle();
+  EXPECT_TRUE(chooser->asked().empty());
+
+  // The page goes while the dialog is open: the answer starts no backup and shows nothing.
+  draw();
+  press("backup-now");
+  f.settle();
+  ASSERT_EQ(chooser->asked().size(), 1u);
+  page = f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
+  f.settle();
+  ASSERT_TRUE(chooser->answer(0, std::vector{f.folder.path() / "late.velpra-backup"}));
+  f.settle();
+  EXPECT_FALSE(std::filesystem::exists(f.folder.path() / "late.velpra-backup"));
+  EXPECT_TRUE(shown_toasts().empty());
+}
+
 // The Storage and Downloads actions over a network side with a real image pipeline and downloads
 // manager in the test's data folder. Every page file the downloads manager puts on disk passes
 // `gate`, where a test holds each chapter's move, or fails the chapter it names.
@@ -733,7 +903,6 @@ class StorageActionsTest : public SettingsPageTest {
   bool eventually(const std::function<bool()>& done) {
     return services::testing::eventually(f.t, done);
   }
-  const Settings& shown() { return page.read(f.t.app()); }
   void let_through(int chapters) {
     {
       std::lock_guard lock(gate->mutex);
