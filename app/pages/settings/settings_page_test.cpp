@@ -525,6 +525,31 @@ TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWas) {
   }
 }
 
+TEST_F(SettingsPageTest, OnlyAPortableInstallationSaysWhereItKeepsEverything) {
+  auto win = section_window(section::kBackup, true, 1000);
+  win.window().set_accessibility_active(true);
+  const auto portable_lines = [&] {
+    std::vector<std::string> lines;
+    for (const auto& text : win.window().accessibility_tree().texts)
+      if (text.starts_with("Portable")) lines.push_back(text);
+    return lines;
+  };
+  win.draw();
+  EXPECT_TRUE(portable_lines().empty());
+  EXPECT_FALSE(win.find("portable-folder"));
+
+  f.t.update([](fw::App& app) {
+    app.update_global<start::Services>([](start::Services& services, fw::App&) {
+      services.portable_folder = "/media/stick/Velpra/data";
+    });
+  });
+  win.refresh();
+  EXPECT_EQ(portable_lines(),
+            std::vector<std::string>{"Portable: the library, settings and downloads are kept in "
+                                     "/media/stick/Velpra/data. Accounts stay signed in on this "
+                                     "computer only."});
+}
+
 TEST_F(SettingsPageTest, WithoutUpdateChecksTheirOptionsAreDisabledAndKeepTheirValues) {
   using velpra::settings::NotifyFor;
   auto win = section_window(section::kDownloads, true, 1000);
