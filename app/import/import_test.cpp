@@ -185,8 +185,7 @@ TEST_F(ImportSectionTest, ASecondPressWhileAnImportRunsStartsASecondOne) {
   EXPECT_EQ(asked.size(), 2u);
   ASSERT_EQ(toasts().size(), 2u);
   EXPECT_EQ(toasts()[0].description, "1 series added, 1 chapter read.");
-  EXPECT_EQ(toasts()[1].description,
-            "0 series added (1 already in the library), 1 chapter read.");
+  EXPECT_EQ(toasts()[1].description, "0 series added (1 already in the library), 1 chapter read.");
   EXPECT_EQ(storage::testing::rows(*f.db, "SELECT COUNT(*) FROM library"),
             std::vector<std::string>{"1"});
 }

@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 #include <variant>
 #include <vector>
 
-#include <fmt/format.h>
-
 #include "app/appearance/look_service.h"
 #include "app/backup/backup_tasks.h"
 #include "app/data/observed_queries.h"
@@ -26,8 +25,8 @@
 #include "app/pages/testing/routed_page_fixture.h"
 #include "app/reader/shortcuts.h"
 #include "app/services/cubari_sync.h"
-#include "app/services/testing/served_images.h"
 #include "app/services/tamsel_sync.h"
+#include "app/services/testing/served_images.h"
 #include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/async/channel.h"
@@ -168,13 +167,14 @@ class SettingsPageTest : public ::testing::Test {
   };
   std::vector<ShownToast> shown_toasts() {
     std::vector<ShownToast> out;
-    for (const auto& toast :
-         f.t.update([](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app); })
-             .toasts)
-      out.push_back({toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
-                     toast.description ? vorl::components::toast_plain_text(*toast.description)
-                                       : "",
-                     toast.icon.value_or(""), toast.color});
+    for (const auto& toast : f.t.update([](fw::App& app) {
+                                  return vorl::components::toast_store(app).get_untracked(app);
+                                })
+                                 .toasts)
+      out.push_back(
+          {toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+           toast.description ? vorl::components::toast_plain_text(*toast.description) : "",
+           toast.icon.value_or(""), toast.color});
     return out;
   }
   const Settings& shown() { return page.read(f.t.app()); }
@@ -800,9 +800,9 @@ TEST_F(BackUpActionTest, ABackupIsToldWithTheLibrarysCountsAndBusyOnlyWhileItRun
   f.settle();
   EXPECT_TRUE(std::filesystem::is_regular_file(f.folder.path() / "my-copy.velpra-backup"));
   EXPECT_FALSE(std::filesystem::exists(f.folder.path() / "my-copy"));
-  EXPECT_EQ(shown_toasts(), (std::vector<ShownToast>{{"Backed up",
-                                                       "2 series in the library, 0 chapters read.",
-                                                       "i-lucide-check"}}));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{
+                {"Backed up", "2 series in the library, 0 chapters read.", "i-lucide-check"}}));
   EXPECT_EQ(flags, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
 }
 
@@ -827,8 +827,8 @@ TEST_F(BackUpActionTest, TheBusyButtonSpinsAndTheOtherIsDisabled) {
     ASSERT_TRUE(busy && other) << c.busy;
     EXPECT_TRUE(busy->properties.disabled) << c.busy;
     EXPECT_TRUE(other->properties.disabled) << c.other;
-    const auto spinning = fw::update_window(
-        f.t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+    const auto spinning =
+        fw::update_window(f.t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
           for (const auto& [id, bounds] : w.drawn_elements())
             if (!id.path.empty() &&
                 fw::to_string(id.path.back()).find("loading-indicator") != std::string::npos &&
@@ -992,7 +992,8 @@ TEST_F(StorageActionsTest, TheImageCacheIsMeasuredThenClearedAndKeepsItsSizeUnti
   ASSERT_TRUE(button(win, "Clear"));
   EXPECT_TRUE(button(win, "Clear")->properties.disabled);
 
-  ASSERT_TRUE(eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Known; }));
+  ASSERT_TRUE(
+      eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Known; }));
   win.refresh();
   EXPECT_TRUE(drawn(win, "3.0 MB \u00b7 pages and covers seen recently, up to 1 GB"));
   EXPECT_FALSE(button(win, "Clear")->properties.disabled);
@@ -1010,10 +1011,12 @@ TEST_F(StorageActionsTest, TheImageCacheIsMeasuredThenClearedAndKeepsItsSizeUnti
     return shown().image_cache_size == ImageCacheSize{ImageCacheSize::Kind::Known, 0, {}};
   }));
   const ImageCacheSize three_mb{ImageCacheSize::Kind::Known, 3 << 20, {}};
-  EXPECT_EQ(seen, (std::vector<std::pair<ImageCacheSize, bool>>{
-                      {three_mb, true}, {three_mb, false}, {{ImageCacheSize::Kind::Known, 0, {}}, false}}));
-  EXPECT_EQ(shown_toasts(), (std::vector<ShownToast>{{"Image cache cleared", "Freed 3.0 MB.",
-                                                       "i-lucide-check"}}));
+  EXPECT_EQ(
+      seen,
+      (std::vector<std::pair<ImageCacheSize, bool>>{
+          {three_mb, true}, {three_mb, false}, {{ImageCacheSize::Kind::Known, 0, {}}, false}}));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{{"Image cache cleared", "Freed 3.0 MB.", "i-lucide-check"}}));
   EXPECT_TRUE(std::filesystem::is_empty(images_folder()));
   win.refresh();
   EXPECT_TRUE(drawn(win, "0 B \u00b7 pages and covers seen recently, up to 1 GB"));
@@ -1025,7 +1028,8 @@ TEST_F(StorageActionsTest, AClearThatFailsIsLoggedAndToldAndTheCacheIsMeasuredAg
   page = open();
   auto win = section_window(section::kStorage, true, 1000);
   win.window().set_accessibility_active(true);
-  ASSERT_TRUE(eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Known; }));
+  ASSERT_TRUE(
+      eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Known; }));
   win.refresh();
   EXPECT_TRUE(drawn(win, "512 B \u00b7 pages and covers seen recently, up to 1 GB"));
 
@@ -1034,7 +1038,8 @@ TEST_F(StorageActionsTest, AClearThatFailsIsLoggedAndToldAndTheCacheIsMeasuredAg
   std::ofstream(images_folder()) << "not a folder";
   vorl::testing::LogCapture log;
   win.click(win.center_of("clear-cache"));
-  ASSERT_TRUE(eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Failed; }));
+  ASSERT_TRUE(
+      eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Failed; }));
   EXPECT_EQ(shown_toasts(),
             (std::vector<ShownToast>{{"Could not clear the image cache", "Not a directory",
                                       "i-lucide-circle-alert", vorl::theme::ColorRole::Error}}));
@@ -1042,11 +1047,13 @@ TEST_F(StorageActionsTest, AClearThatFailsIsLoggedAndToldAndTheCacheIsMeasuredAg
   EXPECT_NE(std::find_if(records.begin(), records.end(),
                          [](const vorl::testing::LoggedRecord& r) {
                            return r.level == fw::log::Level::Warn &&
-                                  r.message == "could not clear the image cache error=Not a directory";
+                                  r.message ==
+                                      "could not clear the image cache error=Not a directory";
                          }),
             records.end());
   win.refresh();
-  EXPECT_TRUE(drawn(win, "Unavailable: Not a directory \u00b7 pages and covers seen recently, up to 1 GB"));
+  EXPECT_TRUE(
+      drawn(win, "Unavailable: Not a directory \u00b7 pages and covers seen recently, up to 1 GB"));
   EXPECT_TRUE(button(win, "Clear")->properties.disabled);
 }
 
@@ -1097,7 +1104,8 @@ TEST_F(StorageActionsTest, MovingDownloadsHereShowsItsProgressAndTellsWhatStayed
       // A second press while moving starts nothing.
       win.click(win.center_of("download-folder-move"));
       f.t.update([&](fw::App& app) {
-        page.update(app, [](Settings& s, fw::Context<Settings>& cx) { move_downloads_here(s, cx); });
+        page.update(app,
+                    [](Settings& s, fw::Context<Settings>& cx) { move_downloads_here(s, cx); });
       });
       f.settle();
       EXPECT_EQ(shown().moving_downloads, (std::pair<std::uint64_t, std::uint64_t>(1, 3)));
@@ -1107,17 +1115,16 @@ TEST_F(StorageActionsTest, MovingDownloadsHereShowsItsProgressAndTellsWhatStayed
   }
   ASSERT_TRUE(eventually([&] { return !shown_toasts().empty(); }));
   using Progress = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
-  EXPECT_EQ(progress, (std::vector<Progress>{std::nullopt,
-                                             std::pair<std::uint64_t, std::uint64_t>(0, 3),
-                                             std::pair<std::uint64_t, std::uint64_t>(1, 3),
-                                             std::pair<std::uint64_t, std::uint64_t>(2, 3),
-                                             std::pair<std::uint64_t, std::uint64_t>(3, 3),
-                                             std::nullopt}));
-  EXPECT_EQ(shown_toasts(), (std::vector<ShownToast>{{"2 downloads moved",
-                                                       "1 could not be moved and stay where they "
-                                                       "are.",
-                                                       "i-lucide-folder-input",
-                                                       vorl::theme::ColorRole::Warning}}));
+  EXPECT_EQ(progress,
+            (std::vector<Progress>{std::nullopt, std::pair<std::uint64_t, std::uint64_t>(0, 3),
+                                   std::pair<std::uint64_t, std::uint64_t>(1, 3),
+                                   std::pair<std::uint64_t, std::uint64_t>(2, 3),
+                                   std::pair<std::uint64_t, std::uint64_t>(3, 3), std::nullopt}));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{{"2 downloads moved",
+                                      "1 could not be moved and stay where they "
+                                      "are.",
+                                      "i-lucide-folder-input", vorl::theme::ColorRole::Warning}}));
   EXPECT_TRUE(std::filesystem::exists(old / "2" / "0001.jpg")) << "the one that failed stays";
   EXPECT_FALSE(std::filesystem::exists(old / "1" / "0001.jpg"));
   EXPECT_FALSE(std::filesystem::exists(old / "3" / "0001.jpg"));
