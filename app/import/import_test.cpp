@@ -13,12 +13,14 @@
 #include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/async/channel.h"
+#include "framework/testing/fake_url_opener.h"
 #include "framework/window/testing/test_window.h"
 #include "src/imports/mihon/testing/wire_writer.h"
 #include "src/storage/library.h"
 #include "ui-library/components/feedback/toast.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/toasts/store.h"
+#include "ui-library/router/links.h"
 
 namespace velpra::ui::import {
 namespace {
@@ -161,6 +163,33 @@ TEST_F(ImportSectionTest, ChooseBackupImportsThePickedFileAndReportsIt) {
   EXPECT_EQ(toasts().back().description, "this isn't a Mihon or Tachiyomi backup");
 }
 
+// Nothing marks a Mihon import as running: a second press while one runs starts a second
+// import beside it, and each ends with its own toast.
+TEST_F(ImportSectionTest, ASecondPressWhileAnImportRunsStartsASecondOne) {
+  answer = std::vector{write_file("one.tachibk", one_series_backup())};
+  auto win = section_window();
+  win.draw();
+  // Both presses arrive before either import could run.
+  const fw::Point at = win.center_of("import-mihon");
+  f.t.update([&](fw::App& app) {
+    for (int press = 0; press < 2; ++press) {
+      for (const fw::PlatformInput& input :
+           {fw::PlatformInput(fw::MouseMoveEvent{at, {}, {}}),
+            fw::PlatformInput(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1}),
+            fw::PlatformInput(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1})})
+        win.window().dispatch_event(input, app);
+    }
+  });
+  EXPECT_TRUE(toasts().empty());
+  f.settle();
+  EXPECT_EQ(asked.size(), 2u);
+  ASSERT_EQ(toasts().size(), 2u);
+  EXPECT_EQ(toasts()[0].description, "1 series added, 1 chapter read.");
+  EXPECT_EQ(toasts()[1].description, "0 series added (1 already in the library), 1 chapter read.");
+  EXPECT_EQ(storage::testing::rows(*f.db, "SELECT COUNT(*) FROM library"),
+            std::vector<std::string>{"1"});
+}
+
 TEST_F(ImportSectionTest, TheRowsNameTheirButtons) {
   auto win = section_window();
   win.draw();
@@ -260,6 +289,18 @@ TEST_F(MangaDexDialogTest, APressEmptiesTheSecretsForGoodAndShowsWhyItCannotStar
   win.draw();
   EXPECT_FALSE(error());
   EXPECT_FALSE(win.find("mangadex-import-error"));
+}
+
+TEST_F(MangaDexDialogTest, OpenMangaDexSettingsOpensTheirPageInTheBrowser) {
+  fw::testing::FakeUrlOpener opener;
+  f.t.update([&](fw::App& app) { vorl::router::set_url_opener(opener.opener(), app); });
+  auto win = section_window();
+  win.draw();
+  win.click(win.center_of("import-mangadex"));
+  win.draw();
+  win.click(win.center_of("mangadex-clients"));
+  EXPECT_EQ(opener.opened(), std::vector<std::string>{"https://mangadex.org/settings"});
+  EXPECT_TRUE(is_open()) << "the dialog stays for what the user brings back";
 }
 
 TEST_F(MangaDexDialogTest, ANewPageStartsWithEmptyFields) {

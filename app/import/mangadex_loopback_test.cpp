@@ -187,6 +187,42 @@ TEST_F(MangaDexLoopbackTest, LeavingThePageKeepsTheWritesAndDropsTheReport) {
   EXPECT_TRUE(toast_descriptions().empty());
 }
 
+// One import at a time from the dialog: a press (or Enter) while one runs starts nothing and
+// leaves the fields as they are.
+TEST_F(MangaDexLoopbackTest, APressWhileAnImportRunsStartsNothing) {
+  server.route(std::string(kTokenPath),
+               TestAnswer{.body = R"({"access_token":"tok","expires_in":900})",
+                          .delay = std::chrono::milliseconds(200)});
+  server.route("/api/manga/status", TestAnswer{.body = R"({"result":"ok","statuses":{}})"});
+  server.route("/api/user/follows/manga",
+               TestAnswer{.body = follows_page({series_json("a")}, 0, 1)});
+  const auto press = [&] {
+    t.update([&](fw::App& app) {
+      dialog.update(app, [](MangaDexImport& d, fw::Context<MangaDexImport>& cx) {
+        start_mangadex_import(d, cx);
+      });
+    });
+  };
+  fill();
+  press();
+  ASSERT_TRUE(dialog.read(t.app()).busy);
+  // Typed again while it runs: the second press finds the import busy and clears nothing.
+  fill("secret again");
+  press();
+  const auto text_of = [&](fw::Entity<vorl::components::InputState> MangaDexImport::*field) {
+    return *(dialog.read(t.app()).*field).read(t.app()).text;
+  };
+  EXPECT_EQ(text_of(&MangaDexImport::client_secret), "secret again");
+  EXPECT_EQ(text_of(&MangaDexImport::password), " pass word ");
+  ASSERT_TRUE(t.run_until([&] { return !dialog.read(t.app()).busy; }));
+  t.run_until_parked();
+  std::size_t sign_ins = 0;
+  for (const auto& request : server.requests())
+    if (request.target.starts_with(kTokenPath)) ++sign_ins;
+  EXPECT_EQ(sign_ins, 1u);
+  EXPECT_EQ(toast_descriptions(), std::vector<std::string>{"1 series added."});
+}
+
 TEST_F(MangaDexLoopbackTest, ARefusedSignInIsShownInTheDialogWithoutAToast) {
   server.route(std::string(kTokenPath), TestAnswer{.status = 401});
   fill("wrong");

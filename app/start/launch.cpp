@@ -54,6 +54,9 @@ void install_dashboard_layout_store(fw::App& app, const LaunchContext&) {
 
 void install_app_services(fw::App& app, const LaunchContext& context) {
   install_services(app, context.database, context.data_folder, program_source_stack(app));
+  app.update_global<Services>([](Services& services, fw::App&) {
+    services.portable_folder = storage::portable_decision().folder;
+  });
   // The welcome flag's first reading asks the database whether the library is empty. Settled
   // here, while nothing else holds the database: on the first frame it waited for the library's
   // own reading, for as long as that takes.

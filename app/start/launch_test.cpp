@@ -12,6 +12,7 @@
 #include "app/start/connectivity.h"
 #include "app/start/services.h"
 #include "framework/app/test_app.h"
+#include "src/storage/location.h"
 #include "ui-library/components/dashboard/storage.h"
 #include "ui-library/testing/scratch.h"
 #include "ui-library/use/bus.h"
@@ -68,6 +69,7 @@ TEST(Launch, TheLaunchInstallsTheServicesOverTheDataFolder) {
   t.update([&](fw::App& app) {
     const Services services = app_services(app);
     EXPECT_EQ(services.local_folder, home / "velpra" / "local");
+    EXPECT_EQ(services.portable_folder, storage::portable_decision().folder);
     ASSERT_TRUE(services.network.has_value()) << services.network.error();
     EXPECT_EQ(create_connectivity_signal(app).get_untracked(app), ConnectivityState::Online);
     auto dashboard = vorl::components::default_dashboard_storage(app);

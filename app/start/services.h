@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "src/sources/network_stack.h"
@@ -26,6 +27,8 @@ struct Services {
   std::expected<SharedNetworkStack, std::string> network;
   std::filesystem::path local_folder;     // the data folder's "local"
   std::filesystem::path archives_folder;  // the data folder's "archives"
+  // The data folder when the program runs portable ("portable.txt" beside it); none otherwise.
+  std::optional<std::filesystem::path> portable_folder;
 };
 
 // Builds the network side over a data folder and the database.

@@ -1,9 +1,14 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <fstream>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <span>
 #include <string>
 #include <type_traits>
@@ -12,6 +17,7 @@
 
 #include "app/appearance/look_service.h"
 #include "app/backup/backup_tasks.h"
+#include "app/data/observed_queries.h"
 #include "app/pages/settings/actions.h"
 #include "app/pages/settings/download_folder.h"
 #include "app/pages/settings/settings.h"
@@ -20,14 +26,20 @@
 #include "app/reader/shortcuts.h"
 #include "app/services/cubari_sync.h"
 #include "app/services/tamsel_sync.h"
+#include "app/services/testing/served_images.h"
 #include "app/settings/persisted.h"
 #include "framework/accessibility/accessibility.h"
 #include "framework/async/channel.h"
 #include "framework/element/div.h"
+#include "framework/testing/fake_file_chooser.h"
+#include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
 #include "framework/window/window_host.h"
+#include "src/downloads/downloads_manager.h"
 #include "src/records/time.h"
+#include "src/storage/downloads.h"
 #include "src/testing/storage/test_database.h"
+#include "ui-library/components/files/dialog.h"
 #include "ui-library/components/input/file_picker.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/components/providers.h"
@@ -144,6 +156,28 @@ class SettingsPageTest : public ::testing::Test {
       if (node.name == name && node.properties.checked) return node.properties.checked;
     return std::nullopt;
   }
+  struct ShownToast {
+    std::string title, description, icon;
+    vorl::theme::ColorRole color = vorl::theme::ColorRole::Primary;
+    friend bool operator==(const ShownToast&, const ShownToast&) = default;
+    friend void PrintTo(const ShownToast& t, std::ostream* os) {
+      *os << '"' << t.title << "\" / \"" << t.description << "\" " << t.icon << " colour "
+          << static_cast<int>(t.color);
+    }
+  };
+  std::vector<ShownToast> shown_toasts() {
+    std::vector<ShownToast> out;
+    for (const auto& toast : f.t.update([](fw::App& app) {
+                                  return vorl::components::toast_store(app).get_untracked(app);
+                                })
+                                 .toasts)
+      out.push_back(
+          {toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
+           toast.description ? vorl::components::toast_plain_text(*toast.description) : "",
+           toast.icon.value_or(""), toast.color});
+    return out;
+  }
+  const Settings& shown() { return page.read(f.t.app()); }
   std::vector<std::string> toast_titles() {
     std::vector<std::string> titles;
     for (const auto& toast :
@@ -491,6 +525,31 @@ TEST_F(SettingsPageTest, TheBackupSectionSaysWhenTheLastBackupWas) {
   }
 }
 
+TEST_F(SettingsPageTest, OnlyAPortableInstallationSaysWhereItKeepsEverything) {
+  auto win = section_window(section::kBackup, true, 1000);
+  win.window().set_accessibility_active(true);
+  const auto portable_lines = [&] {
+    std::vector<std::string> lines;
+    for (const auto& text : win.window().accessibility_tree().texts)
+      if (text.starts_with("Portable")) lines.push_back(text);
+    return lines;
+  };
+  win.draw();
+  EXPECT_TRUE(portable_lines().empty());
+  EXPECT_FALSE(win.find("portable-folder"));
+
+  f.t.update([](fw::App& app) {
+    app.update_global<start::Services>([](start::Services& services, fw::App&) {
+      services.portable_folder = "/media/stick/Velpra/data";
+    });
+  });
+  win.refresh();
+  EXPECT_EQ(portable_lines(),
+            std::vector<std::string>{"Portable: the library, settings and downloads are kept in "
+                                     "/media/stick/Velpra/data. Accounts stay signed in on this "
+                                     "computer only."});
+}
+
 TEST_F(SettingsPageTest, WithoutUpdateChecksTheirOptionsAreDisabledAndKeepTheirValues) {
   using velpra::settings::NotifyFor;
   auto win = section_window(section::kDownloads, true, 1000);
@@ -621,12 +680,9 @@ class RestoreActionTest : public SettingsPageTest {
     return names;
   }
   std::pair<std::string, std::string> last_toast() {
-    const auto store = f.t.update(
-        [](fw::App& app) { return vorl::components::toast_store(app).get_untracked(app); });
-    if (store.toasts.empty()) return {};
-    const auto& toast = store.toasts.back();
-    return {toast.title ? vorl::components::toast_plain_text(*toast.title) : "",
-            toast.description ? vorl::components::toast_plain_text(*toast.description) : ""};
+    const auto shown = shown_toasts();
+    if (shown.empty()) return {};
+    return {shown.back().title, shown.back().description};
   }
   std::string library_rows() {
     return storage::testing::rows(*f.db, "SELECT count(*) FROM library").front();
@@ -659,6 +715,461 @@ TEST_F(RestoreActionTest, AFailedSafetyCopyIsToldAndTheLibraryStays) {
   EXPECT_TRUE(description.starts_with("Could not back up the current library first: "))
       << description;
   EXPECT_EQ(library_rows(), "0");
+}
+
+// "Back up" in a window the app opened (the save dialog belongs to one), the desktop's file
+// chooser answered by the test. The window draws the page's Backup section as the page stands
+// when it is refreshed.
+class BackUpActionTest : public SettingsPageTest {
+ protected:
+  struct BackupSectionView {
+    BackUpActionTest* test;
+    fw::AnyElement render(fw::Window& window, fw::Context<BackupSectionView>& cx) {
+      return test->page.update(cx.app(), [&](Settings& s, fw::Context<Settings>& c) {
+        return render_settings_section(s, section::kBackup, true, 1000, window, c);
+      });
+    }
+  };
+
+  BackUpActionTest() {
+    f.t.update([&](fw::App& app) { vorl::components::install_file_chooser(app, chooser); });
+    storage::testing::exec(*f.db,
+                           "INSERT INTO library VALUES ('s', 'a', 'A', NULL, '{}', 'reading', 0, "
+                           "0, 1, NULL), ('s', 'b', 'B', NULL, '{}', 'reading', 0, 0, 1, NULL);");
+    draw();
+  }
+
+  void draw() {
+    fw::update_window(f.t.app(), window,
+                      [](fw::Window& w, fw::PlatformWindow&, fw::App&) { w.refresh(); });
+    f.settle();
+    platform->last()->refresh();
+  }
+  // The control whose element id is `id` in the last frame.
+  std::optional<fw::accessibility::Node> control(std::string_view id) {
+    for (const auto& node : platform->last()->accessibility_tree().nodes)
+      if (!node.key.id.path.empty() && fw::to_string(node.key.id.path.back()) == id) return node;
+    return std::nullopt;
+  }
+  // A click on the control `id` of the last frame, without drawing first.
+  void press(std::string_view id) {
+    const auto node = control(id);
+    ASSERT_TRUE(node) << id;
+    const fw::Point at = node->bounds.center();
+    for (const fw::PlatformInput& input :
+         {fw::PlatformInput(fw::MouseMoveEvent{at, {}, {}}),
+          fw::PlatformInput(fw::MouseDownEvent{fw::MouseButton::Left, at, {}, 1}),
+          fw::PlatformInput(fw::MouseUpEvent{fw::MouseButton::Left, at, {}, 1})}) {
+      fw::update_window(f.t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App& a) {
+        return w.dispatch_event(input, a);
+      });
+    }
+  }
+  void answer_with(std::optional<std::filesystem::path> path) {
+    chooser->script(path ? fw::platform::ChooserAnswer(std::vector{*path})
+                         : fw::platform::ChooserAnswer(std::nullopt));
+  }
+  std::shared_ptr<fw::testing::FakeFileChooser> chooser =
+      std::make_shared<fw::testing::FakeFileChooser>();
+  std::shared_ptr<fw::testing::FakeWindowPlatform> platform =
+      fw::testing::install_fake_windows(f.t.app());
+  fw::WindowHandle window = *fw::open_window(f.t.app(), {}, [this](fw::Window&, fw::App& app) {
+    return fw::AnyView(app.new_entity<BackupSectionView>(BackupSectionView{this}));
+  });
+};
+
+TEST_F(BackUpActionTest, ABackupIsToldWithTheLibrarysCountsAndBusyOnlyWhileItRuns) {
+  std::vector<std::pair<bool, bool>> flags;  // (backing up, restoring) at each change
+  auto watch = f.t.update([&](fw::App& app) {
+    return app.observe(page, [&](const fw::Entity<Settings>& changed, fw::App& a) {
+      flags.emplace_back(changed.read(a).backing_up, changed.read(a).restoring);
+    });
+  });
+  // Cancelled: nothing is written, set or said.
+  answer_with(std::nullopt);
+  press("backup-now");
+  f.settle();
+  ASSERT_EQ(chooser->asked().size(), 1u);
+  EXPECT_TRUE(chooser->asked()[0].save);
+  EXPECT_TRUE(flags.empty());
+  EXPECT_TRUE(shown_toasts().empty());
+
+  // A name without the ending gets it.
+  answer_with(f.folder.path() / "my-copy");
+  press("backup-now");
+  f.settle();
+  EXPECT_TRUE(std::filesystem::is_regular_file(f.folder.path() / "my-copy.velpra-backup"));
+  EXPECT_FALSE(std::filesystem::exists(f.folder.path() / "my-copy"));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{
+                {"Backed up", "2 series in the library, 0 chapters read.", "i-lucide-check"}}));
+  EXPECT_EQ(flags, (std::vector<std::pair<bool, bool>>{{true, false}, {false, false}}));
+}
+
+// While one of the two runs, its button spins and the other cannot be pressed.
+TEST_F(BackUpActionTest, TheBusyButtonSpinsAndTheOtherIsDisabled) {
+  struct Case {
+    bool backing_up, restoring;
+    std::string_view busy, other;
+  };
+  for (const Case c : {Case{true, false, "backup-now", "backup-restore"},
+                       Case{false, true, "backup-restore", "backup-now"}}) {
+    f.t.update([&](fw::App& app) {
+      page.update(app, [&](Settings& s, fw::Context<Settings>& cx) {
+        s.backing_up = c.backing_up;
+        s.restoring = c.restoring;
+        cx.notify();
+      });
+    });
+    draw();
+    const auto busy = control(c.busy);
+    const auto other = control(c.other);
+    ASSERT_TRUE(busy && other) << c.busy;
+    EXPECT_TRUE(busy->properties.disabled) << c.busy;
+    EXPECT_TRUE(other->properties.disabled) << c.other;
+    const auto spinning =
+        fw::update_window(f.t.app(), window, [&](fw::Window& w, fw::PlatformWindow&, fw::App&) {
+          for (const auto& [id, bounds] : w.drawn_elements())
+            if (!id.path.empty() &&
+                fw::to_string(id.path.back()).find("loading-indicator") != std::string::npos &&
+                busy->bounds.contains(bounds.center()))
+              return true;
+          return false;
+        });
+    EXPECT_TRUE(spinning && *spinning) << c.busy << " shows no loading indicator";
+  }
+}
+
+TEST_F(BackUpActionTest, AFailedBackupIsLoggedAndTold) {
+  // Its folder is a file: nothing can be written below it, not even by root.
+  std::ofstream(f.folder.path() / "file") << "not a folder";
+  answer_with(f.folder.path() / "file" / "copy.velpra-backup");
+  vorl::testing::LogCapture log;
+  press("backup-now");
+  f.settle();
+  const auto toasts = shown_toasts();
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_EQ(toasts[0].title, "Could not back up");
+  EXPECT_FALSE(toasts[0].description.empty());
+  EXPECT_EQ(toasts[0].icon, "i-lucide-circle-alert");
+  EXPECT_EQ(toasts[0].color, vorl::theme::ColorRole::Error);
+  const auto messages = log.messages();
+  EXPECT_NE(std::find(messages.begin(), messages.end(),
+                      "the backup failed error=" + toasts[0].description),
+            messages.end());
+  EXPECT_FALSE(shown().backing_up);
+}
+
+TEST_F(BackUpActionTest, APressOrAnAnswerAfterThePageClosedDoesNothing) {
+  // The press reaches a page that is gone: no dialog opens.
+  const fw::WeakEntity<Settings> first = page.downgrade();
+  page = f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
+  f.settle();
+  ASSERT_FALSE(first.upgrade());
+  press("backup-now");
+  f.settle();
+  EXPECT_TRUE(chooser->asked().empty());
+
+  // The page goes while the dialog is open: the answer starts no backup and shows nothing.
+  draw();
+  press("backup-now");
+  f.settle();
+  ASSERT_EQ(chooser->asked().size(), 1u);
+  page = f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
+  f.settle();
+  ASSERT_TRUE(chooser->answer(0, std::vector{f.folder.path() / "late.velpra-backup"}));
+  f.settle();
+  EXPECT_FALSE(std::filesystem::exists(f.folder.path() / "late.velpra-backup"));
+  EXPECT_TRUE(shown_toasts().empty());
+}
+
+// The Storage and Downloads actions over a network side with a real image pipeline and downloads
+// manager in the test's data folder. Every page file the downloads manager puts on disk passes
+// `gate`, where a test holds each chapter's move, or fails the chapter it names.
+class StorageActionsTest : public SettingsPageTest {
+ protected:
+  struct SyncGate {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false;
+    int permits = 0;
+    int arrived = 0;
+    std::set<std::string> failing;  // chapter folders whose page cannot be put on disk
+  };
+
+  StorageActionsTest() {
+    services::testing::install_services_with_served_images(
+        f.t, f.db, f.folder.path(), served,
+        [gate = gate](const std::filesystem::path& file) -> std::error_code {
+          if (!downloads::parse_page_file_name(file.filename().string())) return {};
+          std::unique_lock lock(gate->mutex);
+          ++gate->arrived;
+          gate->changed.wait(lock, [&] { return !gate->holding || gate->permits > 0; });
+          if (gate->holding) --gate->permits;
+          if (gate->failing.contains(file.parent_path().filename().string()))
+            return std::make_error_code(std::errc::io_error);
+          return {};
+        });
+  }
+  ~StorageActionsTest() override {
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->holding = false;
+    }
+    gate->changed.notify_all();
+    f.settle();
+    // The served images go before the app: its network side lets go of them first.
+    ui::testing::install_services_without_network(f.t, f.db, f.folder.path());
+  }
+
+  fw::Entity<Settings> open() {
+    return f.t.update([&](fw::App& app) { return new_settings_page(f.route(), app); });
+  }
+  bool eventually(const std::function<bool()>& done) {
+    return services::testing::eventually(f.t, done);
+  }
+  void let_through(int chapters) {
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->permits += chapters;
+    }
+    gate->changed.notify_all();
+  }
+  int arrived() {
+    std::lock_guard lock(gate->mutex);
+    return gate->arrived;
+  }
+
+  std::filesystem::path images_folder() { return f.folder.path() / "images"; }
+  void write_cache_file(std::string_view name, std::size_t bytes) {
+    std::filesystem::create_directories(images_folder());
+    std::ofstream(images_folder() / name, std::ios::binary) << std::string(bytes, 'x');
+  }
+  // A download of chapter `chapter` of "Kestrel" kept in `folder`, with its one page there.
+  void save_download(std::string_view chapter, records::DownloadStatus status,
+                     const std::filesystem::path& folder) {
+    records::DownloadRecord record;
+    record.source_id = records::SourceId{"mangadex"};
+    record.manga_id = records::MangaId{"kestrel"};
+    record.chapter_id = records::ChapterId{std::string(chapter)};
+    record.manga_title = "Kestrel";
+    record.chapter_title = "Chapter " + std::string(chapter);
+    record.status = status;
+    record.page_count = 1;
+    record.downloaded_pages = 1;
+    record.directory = folder.string();
+    std::filesystem::create_directories(folder);
+    std::ofstream(folder / "0001.jpg", std::ios::binary) << "page of " << chapter;
+    ASSERT_TRUE(storage::save_download_record(*f.db, record));
+  }
+
+  static bool drawn(fw::testing::TestWindow& win, std::string_view text) {
+    const auto& texts = win.window().accessibility_tree().texts;
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+  }
+  static std::optional<fw::accessibility::Node> button(fw::testing::TestWindow& win,
+                                                       std::string_view name) {
+    for (const auto& node : win.window().accessibility_tree().nodes)
+      if (node.role == fw::accessibility::Role::Button && node.name == name) return node;
+    return std::nullopt;
+  }
+
+  services::testing::ServedImages served;
+  std::shared_ptr<SyncGate> gate = std::make_shared<SyncGate>();
+};
+
+TEST_F(StorageActionsTest, TheImageCacheIsMeasuredThenClearedAndKeepsItsSizeUntilMeasuredAgain) {
+  write_cache_file("a.image", 2 << 20);
+  write_cache_file("b.image", 1 << 20);
+  auto win = section_window(section::kStorage, true, 1000);
+  win.window().set_accessibility_active(true);
+  page = open();
+  // The page's first frame, drawn before its measurement has even started.
+  ASSERT_EQ(shown().image_cache_size.kind, ImageCacheSize::Kind::Measuring);
+  win.window().refresh();
+  win.window().draw(f.t.app());
+  EXPECT_TRUE(drawn(win, "Measuring\u2026 \u00b7 pages and covers seen recently, up to 1 GB"));
+  ASSERT_TRUE(button(win, "Clear"));
+  EXPECT_TRUE(button(win, "Clear")->properties.disabled);
+
+  ASSERT_TRUE(
+      eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Known; }));
+  win.refresh();
+  EXPECT_TRUE(drawn(win, "3.0 MB \u00b7 pages and covers seen recently, up to 1 GB"));
+  EXPECT_FALSE(button(win, "Clear")->properties.disabled);
+
+  // What the page holds each time it changes: the old size stays while clearing and after it,
+  // until the new measurement replaces it; it never goes back to measuring.
+  std::vector<std::pair<ImageCacheSize, bool>> seen;
+  auto watch = f.t.update([&](fw::App& app) {
+    return app.observe(page, [&](const fw::Entity<Settings>& changed, fw::App& a) {
+      seen.emplace_back(changed.read(a).image_cache_size, changed.read(a).clearing_cache);
+    });
+  });
+  win.click(win.center_of("clear-cache"));
+  ASSERT_TRUE(eventually([&] {
+    return shown().image_cache_size == ImageCacheSize{ImageCacheSize::Kind::Known, 0, {}};
+  }));
+  const ImageCacheSize three_mb{ImageCacheSize::Kind::Known, 3 << 20, {}};
+  EXPECT_EQ(
+      seen,
+      (std::vector<std::pair<ImageCacheSize, bool>>{
+          {three_mb, true}, {three_mb, false}, {{ImageCacheSize::Kind::Known, 0, {}}, false}}));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{{"Image cache cleared", "Freed 3.0 MB.", "i-lucide-check"}}));
+  EXPECT_TRUE(std::filesystem::is_empty(images_folder()));
+  win.refresh();
+  EXPECT_TRUE(drawn(win, "0 B \u00b7 pages and covers seen recently, up to 1 GB"));
+  EXPECT_TRUE(button(win, "Clear")->properties.disabled);
+}
+
+TEST_F(StorageActionsTest, AClearThatFailsIsLoggedAndToldAndTheCacheIsMeasuredAgain) {
+  write_cache_file("a.image", 512);
+  page = open();
+  auto win = section_window(section::kStorage, true, 1000);
+  win.window().set_accessibility_active(true);
+  ASSERT_TRUE(
+      eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Known; }));
+  win.refresh();
+  EXPECT_TRUE(drawn(win, "512 B \u00b7 pages and covers seen recently, up to 1 GB"));
+
+  // A file where the cache folder was: nothing in it can be listed or removed.
+  std::filesystem::remove_all(images_folder());
+  std::ofstream(images_folder()) << "not a folder";
+  vorl::testing::LogCapture log;
+  win.click(win.center_of("clear-cache"));
+  ASSERT_TRUE(
+      eventually([&] { return shown().image_cache_size.kind == ImageCacheSize::Kind::Failed; }));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{{"Could not clear the image cache", "Not a directory",
+                                      "i-lucide-circle-alert", vorl::theme::ColorRole::Error}}));
+  const auto records = log.records();
+  EXPECT_NE(std::find_if(records.begin(), records.end(),
+                         [](const vorl::testing::LoggedRecord& r) {
+                           return r.level == fw::log::Level::Warn &&
+                                  r.message ==
+                                      "could not clear the image cache error=Not a directory";
+                         }),
+            records.end());
+  win.refresh();
+  EXPECT_TRUE(
+      drawn(win, "Unavailable: Not a directory \u00b7 pages and covers seen recently, up to 1 GB"));
+  EXPECT_TRUE(button(win, "Clear")->properties.disabled);
+}
+
+TEST_F(StorageActionsTest, MovingDownloadsHereShowsItsProgressAndTellsWhatStayedBehind) {
+  const std::filesystem::path old = f.folder.path() / "old";
+  using records::DownloadStatus;
+  save_download("1", DownloadStatus::Complete, old / "1");
+  save_download("2", DownloadStatus::Complete, old / "2");
+  save_download("3", DownloadStatus::Complete, old / "3");
+  // Not counted: unfinished ones, and one already in the download folder.
+  save_download("4", DownloadStatus::Queued, old / "4");
+  save_download("5", DownloadStatus::Failed, old / "5");
+  save_download("6", DownloadStatus::Complete, f.folder.path() / "downloads" / "Kestrel" / "6");
+  {
+    std::lock_guard lock(gate->mutex);
+    gate->holding = true;
+    gate->failing = {"Chapter 2"};
+  }
+  // Written behind the back of the list the fixture's first page loaded.
+  f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+  page = open();
+  auto win = section_window(section::kDownloads, true, 1000);
+  win.window().set_accessibility_active(true);
+  ASSERT_TRUE(eventually([&] {
+    const auto list = shown().downloads->peek_data(f.t.app());
+    return list && list->size() == 6;
+  }));
+  win.refresh();
+  EXPECT_TRUE(drawn(win, "3 downloads are in another folder."));
+  ASSERT_TRUE(button(win, "Move them here"));
+
+  std::vector<std::optional<std::pair<std::uint64_t, std::uint64_t>>> progress{std::nullopt};
+  auto watch = f.t.update([&](fw::App& app) {
+    return app.observe(page, [&](const fw::Entity<Settings>& changed, fw::App& a) {
+      const auto& now = changed.read(a).moving_downloads;
+      if (progress.back() != now) progress.push_back(now);
+    });
+  });
+  win.click(win.center_of("download-folder-move"));
+  for (int done = 0; done < 3; ++done) {
+    // The next chapter is held on its way to disk: the button shows how far the move is.
+    ASSERT_TRUE(eventually([&] { return arrived() == done + 1; })) << done;
+    win.refresh();
+    const auto moving = button(win, fmt::format("Moving {}/3", done));
+    ASSERT_TRUE(moving) << done;
+    EXPECT_TRUE(moving->properties.disabled);
+    if (done == 1) {
+      // A second press while moving starts nothing.
+      win.click(win.center_of("download-folder-move"));
+      f.t.update([&](fw::App& app) {
+        page.update(app,
+                    [](Settings& s, fw::Context<Settings>& cx) { move_downloads_here(s, cx); });
+      });
+      f.settle();
+      EXPECT_EQ(shown().moving_downloads, (std::pair<std::uint64_t, std::uint64_t>(1, 3)));
+      EXPECT_EQ(arrived(), 2);
+    }
+    let_through(1);
+  }
+  ASSERT_TRUE(eventually([&] { return !shown_toasts().empty(); }));
+  using Progress = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
+  EXPECT_EQ(progress,
+            (std::vector<Progress>{std::nullopt, std::pair<std::uint64_t, std::uint64_t>(0, 3),
+                                   std::pair<std::uint64_t, std::uint64_t>(1, 3),
+                                   std::pair<std::uint64_t, std::uint64_t>(2, 3),
+                                   std::pair<std::uint64_t, std::uint64_t>(3, 3), std::nullopt}));
+  EXPECT_EQ(shown_toasts(),
+            (std::vector<ShownToast>{{"2 downloads moved",
+                                      "1 could not be moved and stay where they "
+                                      "are.",
+                                      "i-lucide-folder-input", vorl::theme::ColorRole::Warning}}));
+  EXPECT_TRUE(std::filesystem::exists(old / "2" / "0001.jpg")) << "the one that failed stays";
+  EXPECT_FALSE(std::filesystem::exists(old / "1" / "0001.jpg"));
+  EXPECT_FALSE(std::filesystem::exists(old / "3" / "0001.jpg"));
+  // The "db" queries were made stale: the row counts again.
+  ASSERT_TRUE(eventually([&] { return !shown().moving_downloads; }));
+  win.refresh();
+  EXPECT_TRUE(drawn(win, "1 download is in another folder."));
+}
+
+TEST_F(StorageActionsTest, TheMoveToastCountsWhatWasMoved) {
+  struct Case {
+    std::vector<std::string> chapters;
+    std::set<std::string> failing;
+    ShownToast toast;
+  };
+  const Case cases[] = {
+      {{"1"}, {}, {"1 download moved", "", "i-lucide-folder-input"}},
+      {{"2", "3"},
+       {"Chapter 2", "Chapter 3"},
+       {"0 downloads moved", "2 could not be moved and stay where they are.",
+        "i-lucide-folder-input", vorl::theme::ColorRole::Warning}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.toast.title);
+    for (const auto& chapter : c.chapters)
+      save_download(chapter, records::DownloadStatus::Complete, f.folder.path() / "old" / chapter);
+    {
+      std::lock_guard lock(gate->mutex);
+      gate->failing = c.failing;
+    }
+    f.t.update([](fw::App& app) { data::invalidate_db_queries(app); });
+    const std::size_t before = shown_toasts().size();
+    page = open();
+    ASSERT_TRUE(eventually([&] {
+      return f.t.update([&](fw::App& app) {
+        return downloads_in_other_folders(shown(), app).size() == c.chapters.size();
+      });
+    }));
+    f.t.update([&](fw::App& app) {
+      page.update(app, [](Settings& s, fw::Context<Settings>& cx) { move_downloads_here(s, cx); });
+    });
+    ASSERT_TRUE(eventually([&] { return shown_toasts().size() > before; }));
+    EXPECT_EQ(shown_toasts().size(), before + 1);
+    EXPECT_EQ(shown_toasts().back(), c.toast);
+  }
 }
 
 // The sync sections draw what the controllers report: the test sets their status signals.

@@ -14,10 +14,10 @@
 #include "app/pages/settings/texts.h"
 #include "app/reader/shortcuts.h"
 #include "app/settings/persisted.h"
+#include "app/start/services.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
 #include "src/records/time.h"
-#include "src/storage/location.h"
 #include "ui-library/components/forms/switch.h"
 #include "ui-library/components/layout/breakpoints.h"
 #include "ui-library/router/location.h"
@@ -167,12 +167,12 @@ fw::AnyElement render_settings_backup(Settings& page, fw::Window& window,
           .child(small_line("backups-folder",
                             fmt::format("Backups folder: {}", backup::backups_folder(app).string()),
                             theme.text_muted));
-  if (const auto& portable = storage::portable_decision(); portable.folder) {
+  if (const auto portable = start::app_services(app).portable_folder) {
     column.child(small_line(
         "portable-folder",
         fmt::format("Portable: the library, settings and downloads are kept in {}. Accounts stay "
                     "signed in on this computer only.",
-                    portable.folder->string()),
+                    portable->string()),
         theme.text_muted));
   }
   return fw::AnyElement(std::move(column));

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -107,16 +108,18 @@ class ServedImages {
 };
 
 // Settings in `folder`'s "settings" and the hub over `database` with a network side whose image
-// pipeline and downloads manager fetch through `served` (which must outlive the app).
-inline void install_services_with_served_images(fw::TestApp& t,
-                                                std::shared_ptr<storage::LibraryDatabase> database,
-                                                const std::filesystem::path& folder,
-                                                ServedImages& served) {
+// pipeline and downloads manager fetch through `served` (which must outlive the app). The
+// downloads manager puts files on disk with `sync_to_disk` when given (tests hold or fail it).
+inline void install_services_with_served_images(
+    fw::TestApp& t, std::shared_ptr<storage::LibraryDatabase> database,
+    const std::filesystem::path& folder, ServedImages& served,
+    std::function<std::error_code(const std::filesystem::path&)> sync_to_disk = {}) {
   vorl::use::set_storage_folder(t.app(), folder / "settings");
   t.update([&](fw::App& app) {
     start::install_services(
         app, database, folder,
-        [&served](const std::filesystem::path& data, std::shared_ptr<storage::LibraryDatabase> db)
+        [&served, sync_to_disk = std::move(sync_to_disk)](
+            const std::filesystem::path& data, std::shared_ptr<storage::LibraryDatabase> db)
             -> std::expected<start::SharedNetworkStack, std::string> {
           auto& io = fw::io::io_context();
           auto stack = std::make_shared<sources::NetworkStack>();
@@ -125,6 +128,7 @@ inline void install_services_with_served_images(fw::TestApp& t,
                                                       {.folder = data / "images", .fetch_permits = 64});
           stack->downloads = downloads::build_downloads_manager(data / "downloads", stack->images,
                                                                 std::move(db));
+          stack->downloads.sync_to_disk = sync_to_disk;
           return start::SharedNetworkStack(stack);
         });
   });
