@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <unordered_map>
 
 #include <sys/mman.h>
 
@@ -94,6 +93,19 @@ MdKind md_kind(cmark_node* n) {
 std::string_view md_literal(cmark_node* n) {
   const char* s = cmark_node_get_literal(n);
   return s ? std::string_view(s) : std::string_view();
+}
+
+// `s` without any `mark` in it.
+std::string md_without_marks(std::string_view s, std::string_view mark) {
+  std::string out;
+  std::size_t copied = 0;
+  for (std::size_t at = s.find(mark); at != std::string_view::npos; at = s.find(mark, at)) {
+    out.append(s.substr(copied, at - copied));
+    at += mark.size();
+    copied = at;
+  }
+  out.append(s.substr(copied));
+  return out;
 }
 
 // The text being parsed with the byte offset of each line.
@@ -240,7 +252,8 @@ std::string md_plain_text(cmark_node* root) {
 class MdConverter {
  public:
   // `src` is the text as the tokenizer read it: labels are read at the columns it reports.
-  explicit MdConverter(const MdSource& src) : src_(src) {}
+  // `mark`: what `md_mark_caret_brackets` put in, left out of labels read from `src`.
+  MdConverter(const MdSource& src, std::string_view mark) : src_(src), mark_(mark) {}
 
   void blocks_of(cmark_node* parent, std::vector<Node>& out, std::size_t depth) {
     for (cmark_node* c = cmark_node_first_child(parent); c; c = cmark_node_next(c)) {
@@ -461,7 +474,7 @@ class MdConverter {
     std::size_t open = line.find("[^");
     std::size_t close = open == std::string_view::npos ? open : line.find("]:", open);
     if (close == std::string_view::npos) return std::string(md_literal(n));
-    return std::string(line.substr(open + 2, close - open - 2));
+    return label_text(line.substr(open + 2, close - open - 2));
   }
 
   std::string reference_label(cmark_node* n) {
@@ -469,7 +482,7 @@ class MdConverter {
     auto rest = src_.text.substr(at);
     if (rest.starts_with("[^")) {
       std::size_t close = rest.find(']');
-      if (close != std::string_view::npos && close > 2) return std::string(rest.substr(2, close - 2));
+      if (close != std::string_view::npos && close > 2) return label_text(rest.substr(2, close - 2));
     }
     return std::string(md_literal(n));
   }
@@ -592,7 +605,12 @@ class MdConverter {
     }
   }
 
+  std::string label_text(std::string_view label) const {
+    return mark_.empty() ? std::string(label) : md_without_marks(label, mark_);
+  }
+
   const MdSource& src_;
+  std::string_view mark_;
 };
 
 // Whether the segment holds a table past the limits (by its delimiter rows and what follows).
@@ -1046,147 +1064,121 @@ std::size_t md_spelled_caret(std::string_view rest) {
   return i > digits && i < rest.size() && rest[i] == ';' && value == '^' ? i + 1 : 0;
 }
 
-// `text` with an empty HTML comment after each "[" followed by a caret written as an escape or
-// reference, where the tokenizer reads that "[" as text; none when there is no such "[". The
-// tokenizer takes "[\^a]" for a footnote reference, then finds it is none and loses the rest of
-// the paragraph. The comment comes between the bracket and the caret, so it is no reference, and
-// shows nothing; an escaped "[" would no longer pair with its "]" ("[a [\^b]](c)" is a link).
-// Code, HTML, link destinations, autolinks and reference definitions are left as written, and so
-// is a "[" that opens a link. Which is which the tokenizer tells: each such caret is replaced by
-// a mark and the text tokenized once more, before the real parse. The columns it reports for
-// inlines are off past a reference definition and on the continuation lines of some containers,
-// so the marks are found by content, in document order.
-std::optional<std::string> md_caret_brackets_as_text(std::string_view text, int options,
-                                                     bool tables, bool footnote_definitions) {
-  struct Bracket {
-    std::size_t at, caret;  // offset of the "[", length of the caret's spelling
-    std::size_t mark;       // one mark for brackets of the same label, so references still match
-  };
-  std::vector<Bracket> brackets;
-  std::unordered_map<std::string, std::size_t> labels;
-  std::size_t marks = 0;
+// A text with a mark put between each "[" and a caret written right after it as an escape or
+// reference, and the mark. The tokenizer takes "[\^a]" for a footnote reference, then finds it is
+// none and loses the rest of the paragraph; after the mark it is no reference. The mark is letters
+// only, so it changes no construct around it: code, HTML, destinations, autolinks, reference
+// definitions and links read as written, and `md_settle_caret_marks` takes it out of the tree.
+struct MdCaretMarks {
+  std::string text;
+  std::string mark;
+};
+
+std::optional<MdCaretMarks> md_mark_caret_brackets(std::string_view text) {
+  std::vector<std::size_t> brackets;
   for (std::size_t at = text.find('['); at != std::string_view::npos; at = text.find('[', at + 1)) {
-    const std::size_t caret = md_spelled_caret(text.substr(at + 1));
-    if (caret == 0) continue;
-    // The tokenizer's labels are at most 999 bytes, matched without regard to case; a longer
-    // one matches no reference and has a mark of its own.
-    const std::size_t close = text.substr(at + 1, 1000).find(']');
-    std::size_t mark = marks;
-    if (close != std::string_view::npos) {
-      mark = labels.try_emplace(velpra::text::ascii_lowercase(text.substr(at + 1, close)), marks)
-                 .first->second;
-    }
-    if (mark == marks) ++marks;
-    brackets.push_back({at, caret, mark});
+    if (md_spelled_caret(text.substr(at + 1)) != 0) brackets.push_back(at);
   }
   if (brackets.empty()) return std::nullopt;
-
-  // Letters and digits only: a mark is text everywhere and changes no construct around it.
   // Longer than any like it in the text, so every mark found is one put in here.
-  std::string prefix = "qVcaretq";
+  MdCaretMarks out;
+  out.mark = "qVcaretq";
   std::size_t longest = 0;
-  for (std::size_t at = text.find(prefix); at != std::string_view::npos;
-       at = text.find(prefix, at + 1)) {
-    std::size_t end = at + prefix.size();
+  for (std::size_t at = text.find(out.mark); at != std::string_view::npos;
+       at = text.find(out.mark, at + 1)) {
+    std::size_t end = at + out.mark.size();
     while (end < text.size() && text[end] == 'x') ++end;
-    longest = std::max(longest, end - at - prefix.size() + 1);
+    longest = std::max(longest, end - at - out.mark.size() + 1);
   }
-  prefix.append(longest, 'x');
-  std::string marked;
-  marked.reserve(text.size() + brackets.size() * (prefix.size() + 8));
+  out.mark.append(longest, 'x');
+  out.text.reserve(text.size() + brackets.size() * out.mark.size());
   std::size_t copied = 0;
-  for (const Bracket& b : brackets) {
-    marked.append(text.substr(copied, b.at + 1 - copied));
-    marked += prefix;
-    marked += std::to_string(b.mark);
-    marked += 'q';
-    copied = b.at + 1 + b.caret;
+  for (std::size_t at : brackets) {
+    out.text.append(text.substr(copied, at + 1 - copied));
+    out.text += out.mark;
+    copied = at + 1;
   }
-  marked.append(text.substr(copied));
+  out.text.append(text.substr(copied));
+  return out;
+}
 
-  // Where each mark was found, in document order.
-  enum class Found : std::uint8_t { Text, LinkStart, Kept };
-  std::vector<std::vector<Found>> found(marks);
-  auto note = [&](std::string_view literal, Found as, bool first_opens_link) {
-    for (std::size_t at = literal.find(prefix); at != std::string_view::npos;
-         at = literal.find(prefix, at + 1)) {
-      std::size_t end = at + prefix.size(), mark = 0;
-      while (end < literal.size() && literal[end] >= '0' && literal[end] <= '9') {
-        mark =
-            std::min<std::size_t>(mark * 10 + static_cast<std::size_t>(literal[end] - '0'), marks);
-        ++end;
-      }
-      if (end == at + prefix.size() || end >= literal.size() || literal[end] != 'q' ||
-          mark >= marks) {
-        continue;
-      }
-      found[mark].push_back(at == 0 && first_opens_link ? Found::LinkStart : as);
+// Takes the marks of `md_mark_caret_brackets` out of the tree of the marked text. Where a "["
+// stays text, the text after it becomes a node of its own behind an empty comment, so the caret
+// starts the text that follows as it would in "[<!---->\^a]"; inside a link (also an autolink,
+// whose text is its destination as written) and where the "[" opened a link or image the mark
+// just goes.
+void md_settle_caret_marks(cmark_node* root, std::string_view mark) {
+  const auto strip = [&](const char* s, auto set) {
+    if (s && std::string_view(s).find(mark) != std::string_view::npos) {
+      set(md_without_marks(s, mark).c_str());
     }
   };
+  struct Split {
+    cmark_node* node;
+    bool plain;  // inside a link: no comment
+  };
+  std::vector<Split> splits;
+  std::size_t links = 0;
   {
-    MdArena arena;  // outlives the tree below
-    MdDocument doc = md_tokenize(marked, options, tables);
-    if (!doc) return std::nullopt;
-    std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> it(cmark_iter_new(doc.get()),
+    std::unique_ptr<cmark_iter, decltype(&cmark_iter_free)> it(cmark_iter_new(root),
                                                                &cmark_iter_free);
-    bool link_opened = false;  // the next text is the first of a link's or image's
     for (cmark_event_type ev; (ev = cmark_iter_next(it.get())) != CMARK_EVENT_DONE;) {
       cmark_node* n = cmark_iter_get_node(it.get());
-      const MdKind kind = md_kind(n);
-      if (kind == MdKind::Link || kind == MdKind::Image) {
-        link_opened = ev == CMARK_EVENT_ENTER;
-        // The destination and title come after the link's text in the source.
-        if (ev == CMARK_EVENT_EXIT) {
-          const char* url = cmark_node_get_url(n);
-          const char* title = cmark_node_get_title(n);
-          note(url ? url : "", Found::Kept, false);
-          note(title ? title : "", Found::Kept, false);
-        }
-        continue;
-      }
-      if (ev != CMARK_EVENT_ENTER) continue;
-      const bool first_in_link = link_opened;
-      link_opened = false;
-      switch (kind) {
-        case MdKind::Text:
-          note(md_literal(n), Found::Text, first_in_link);
+      switch (md_kind(n)) {
+        case MdKind::Link:
+        case MdKind::Image:
+          if (md_kind(n) == MdKind::Link) links += ev == CMARK_EVENT_ENTER ? 1 : -1;
+          if (ev == CMARK_EVENT_EXIT) {
+            strip(cmark_node_get_url(n), [&](const char* v) { cmark_node_set_url(n, v); });
+            strip(cmark_node_get_title(n), [&](const char* v) { cmark_node_set_title(n, v); });
+          }
           break;
-        case MdKind::Code:
+        case MdKind::Text:
+          if (md_literal(n).find(mark) != std::string_view::npos) splits.push_back({n, links > 0});
+          break;
         case MdKind::CodeBlock:
+          strip(cmark_node_get_fence_info(n),
+                [&](const char* v) { cmark_node_set_fence_info(n, v); });
+          [[fallthrough]];
+        case MdKind::Code:
         case MdKind::HtmlBlock:
         case MdKind::HtmlInline:
-          note(md_literal(n), Found::Kept, false);
+          strip(cmark_node_get_literal(n), [&](const char* v) { cmark_node_set_literal(n, v); });
           break;
-        default:
-          break;
+        default: break;
       }
     }
   }
-
-  // Marks found as often as written read one by one in order; any other count (a reference
-  // definition takes its marks out of the tree, an autolink shows its destination twice) leaves
-  // the label's brackets as written. Footnote definitions move to the end of the tree, so there
-  // order tells only when all of a label's marks were found alike.
-  std::vector<std::size_t> written(marks), taken(marks);
-  for (const Bracket& b : brackets) ++written[b.mark];
-  std::vector<bool> readable(marks);
-  for (std::size_t m = 0; m < marks; ++m) {
-    const std::vector<Found>& f = found[m];
-    const bool alike = std::all_of(f.begin(), f.end(), [&](Found x) { return x == f.front(); });
-    readable[m] = f.size() == written[m] && (alike || !footnote_definitions);
+  for (const Split& s : splits) {
+    const std::string literal(md_literal(s.node));
+    std::size_t at = literal.find(mark);
+    if (s.plain || at == 0) {
+      std::string kept = md_without_marks(literal, mark);
+      cmark_node_set_literal(s.node, kept.c_str());
+      continue;
+    }
+    cmark_node_set_literal(s.node, literal.substr(0, at).c_str());
+    cmark_node* last = s.node;
+    while (at != std::string::npos) {
+      const std::size_t from = at + mark.size();
+      at = literal.find(mark, from);
+      const std::size_t to = at == std::string::npos ? literal.size() : at;
+      cmark_node* comment = cmark_node_new_with_mem(CMARK_NODE_HTML_INLINE, MdArena::mem());
+      cmark_node* text = cmark_node_new_with_mem(CMARK_NODE_TEXT, MdArena::mem());
+      if (!comment || !text) {
+        // Out of memory: the rest stays in the last part, without its marks.
+        const std::string rest =
+            std::string(md_literal(last)) + md_without_marks(literal.substr(from), mark);
+        cmark_node_set_literal(last, rest.c_str());
+        return;
+      }
+      cmark_node_set_literal(comment, "<!---->");
+      cmark_node_set_literal(text, literal.substr(from, to - from).c_str());
+      cmark_node_insert_after(last, comment);
+      cmark_node_insert_after(comment, text);
+      last = text;
+    }
   }
-  std::optional<std::string> out;
-  copied = 0;
-  for (const Bracket& b : brackets) {
-    const std::size_t k = taken[b.mark]++;
-    if (!readable[b.mark] || found[b.mark][k] != Found::Text) continue;
-    if (!out) out.emplace().reserve(text.size() + brackets.size() * 7);
-    out->append(text.substr(copied, b.at + 1 - copied));
-    out->append("<!---->");
-    copied = b.at + 1;
-  }
-  if (out) out->append(text.substr(copied));
-  return out;
 }
 
 }  // namespace
@@ -1378,15 +1370,16 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
   // tree at the end of the parse.
   int options = CMARK_OPT_SMART | CMARK_OPT_STRIKETHROUGH_DOUBLE_TILDE | CMARK_OPT_SOURCEPOS;
   const bool tables = !md_tables_too_large(text);
-  std::optional<std::string> as_text;
+  std::optional<MdCaretMarks> marked;
   if (md_may_hold_footnotes(tokenized)) {
     options |= CMARK_OPT_FOOTNOTES;
-    as_text = md_caret_brackets_as_text(tokenized, options, tables, !labels.empty());
-    if (as_text) tokenized = *as_text;
+    marked = md_mark_caret_brackets(tokenized);
+    if (marked) tokenized = marked->text;
   }
   MdArena arena;  // outlives the tree below
   MdDocument doc = md_tokenize(tokenized, options, tables);
   if (!doc) return {};
+  if (marked) md_settle_caret_marks(doc.get(), marked->mark);
 
   MdSource src(fed);
   struct TopLevel {
@@ -1407,8 +1400,9 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
 
   // Columns the tokenizer reports count what was put in before it; lines do not.
   std::optional<MdSource> tokenized_src;
-  if (capped || as_text) tokenized_src.emplace(tokenized);
-  MdConverter convert(tokenized_src ? *tokenized_src : src);
+  if (capped || marked) tokenized_src.emplace(tokenized);
+  MdConverter convert(tokenized_src ? *tokenized_src : src,
+                      marked ? std::string_view(marked->mark) : std::string_view());
   std::vector<Block> out;
   out.reserve(tops.size());
   for (std::size_t i = 0; i < tops.size(); ++i) {

@@ -803,12 +803,15 @@ TEST(MarkdownParse, BracketBeforeASpelledCaretKeepsItsText) {
       {"```\n[\\^ab] y\n```", "[\\^ab] y\n"},
       {"    [&#94;ab] y", "[&#94;ab] y\n"},
       {"<http://a/[\\^b]> z", "http://a/[\\^b] z {0,14}http://a/[\\^b]\n"},
+      // One autolink does not leave the same label elsewhere as written (which showed "[^b]]").
+      {"<http://a/[\\^b]> z [\\^b] y", "http://a/[\\^b] z [^b] y {0,14}http://a/[\\^b]\n"},
       {"<span title=\"[\\^a]\">[\\^b]</span>", "[^b]\n"},
       {"<div>\n[\\^a]\n</div>", "[\\^a]\n"},
       // A link or a reference definition whose text starts with the caret stays one.
       {"x [\\^a](/u) y", "x ^a y {2,4}/u\n"},
       {"x [&#94;a](/u[\\^b]) y", "x ^a y {2,4}/u[^b]\n"},
       {"[\\^a]: /u\n\n[\\^a] z", "^a z {0,2}/u\n"},
+      {"[\\^Ä]: /u\n\n[\\^ä] z", "^ä z {0,3}/u\n"},
       {"[t [\\^a]](/u)", "t [^a] {0,6}/u\n"},
       // Footnotes written plainly still are, reading their labels past an escape put in.
       {"x [\\^ab] y[^c]\n\n[^c]: n", "x [^ab] y[c] {9,12}#fn-c\nc: n\n\n"},
