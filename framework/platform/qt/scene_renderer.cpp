@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "framework/asset/svg_document.h"
 #include "framework/platform/qt/detail/alpha_blur.h"
@@ -133,25 +136,40 @@ QImage turned(const QImage& src, double radians, QPointF shift = {}) {
   const int tw = size.width(), th = size.height();
   QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
   const double cx = w / 2.0, cy = h / 2.0, ox = tw / 2.0, oy = th / 2.0;
+  // Rows read straight from the pixels: a spinner's frame read every sample through Qt's call.
+  const uchar* const bits = src.constBits();
+  const qsizetype stride = src.bytesPerLine();
   auto at = [&](int x, int y) -> QRgb {
     if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-    return reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];
+    return reinterpret_cast<const QRgb*>(bits + y * stride)[x];
   };
+  uchar* const out_bits = out.bits();
+  const qsizetype out_stride = out.bytesPerLine();
   for (int y = 0; y < th; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    auto* row = reinterpret_cast<QRgb*>(out_bits + y * out_stride);
     const double dy = y + 0.5 - shift.y() - oy;
     for (int x = 0; x < tw; ++x) {
       const double dx = x + 0.5 - shift.x() - ox;
       // Back to the source: the inverse turn, then from pixel centres to the sampling grid.
       const double sx = c * dx + s * dy + cx - 0.5, sy = -s * dx + c * dy + cy - 0.5;
-      const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-      const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+      // Floors by truncation, which is exact for samples this near the picture and cheaper than
+      // std::floor without SSE4.1.
+      int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      x0 -= static_cast<double>(x0) > sx;
+      y0 -= static_cast<double>(y0) > sy;
+      const double fx0 = x0, fy0 = y0;
       if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h) {
         row[x] = 0;
         continue;
       }
-      const QRgb p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1),
-                 p11 = at(x0 + 1, y0 + 1);
+      QRgb p00, p10, p01, p11;
+      if (x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h) {
+        const auto* top = reinterpret_cast<const QRgb*>(bits + y0 * stride) + x0;
+        const auto* below = reinterpret_cast<const QRgb*>(bits + (y0 + 1) * stride) + x0;
+        p00 = top[0], p10 = top[1], p01 = below[0], p11 = below[1];
+      } else {
+        p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
+      }
       // Alike samples mix to themselves, whatever the weights: most of a turned glyph's box is
       // clear and a stroke's middle solid.
       if (p00 == p10 && p00 == p01 && p00 == p11) {
@@ -407,6 +425,19 @@ std::string RenderError::display() const {
 
 namespace {
 
+// Whether an untransformed box, shadow or upright glyph keeps two device pixels inside its clip,
+// so that setting the clip would change no pixel it paints: each clip set made Qt copy its state
+// and build the clip anew, for a button's box and ring as for the page's edge.
+bool clip_holds_shape(const Primitive& prim, const QTransform& to_device) {
+  if (!(prim.transform == Transform{}) || to_device.type() > QTransform::TxScale) return false;
+  const auto* svg = std::get_if<PaintSvg>(&prim.kind);
+  const bool plain = std::holds_alternative<PaintQuad>(prim.kind) ||
+                     std::holds_alternative<PaintShadow>(prim.kind) || (svg && svg->rotation == 0);
+  return plain && to_device.mapRect(qrect(prim.clip))
+                      .adjusted(2, 2, -2, -2)
+                      .contains(to_device.mapRect(qrect(shape_reach(prim))));
+}
+
 // Whether `clip` holds all the glyph can cover, also turned about its centre.
 bool clip_holds(const Bounds& clip, const PaintSvg& svg) {
   const Bounds& b = svg.bounds;
@@ -424,9 +455,9 @@ template <class V, class K, class H>
 V* ScenePainter::Cache<V, K, H>::find(const K& key) {
   if (auto it = current.find(key); it != current.end()) return &it->second;
   if (auto it = last.find(key); it != last.end()) {
-    auto& moved = current[key] = std::move(it->second);
-    last.erase(it);
-    return &moved;
+    // The node itself moves over: a kept glyph run made anew and assigned allocated twice a
+    // label every frame.
+    return &current.insert(last.extract(it)).position->second;
   }
   return nullptr;
 }
@@ -676,7 +707,8 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     const bool text = std::holds_alternative<PaintText>(prim.kind) ||
                       std::holds_alternative<PaintLine>(prim.kind);
     if (!text &&
-        !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg))) {
+        !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg)) &&
+        !clip_holds_shape(prim, to_device)) {
       // Intersected: the window may have cut the frame to what changed.
       p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
     }
@@ -904,7 +936,50 @@ void blend_row(QRgb* out, QRgb* cover, int from, int to, QRgb ink) {
   }
 }
 
-// `blend_covered` at full coverage along `n` pixels, four at a time.
+#if defined(__x86_64__)
+bool blends_eight_at_once() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// `byte_mul` of sixteen 16-bit channels by one alpha.
+[[gnu::target("avx2")]] inline __m256i byte_mul16x16(__m256i wide, __m256i alpha16) {
+  const __m256i t = _mm256_mullo_epi16(wide, alpha16);
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// `over_whole4` of eight pixels at a time where the processor has AVX2, lane for lane the same
+// sums: the insides of 200 buttons' fills were the painter's own largest cost. Gives how many
+// pixels it blended.
+[[gnu::target("avx2")]] int blend_whole_eights(QRgb* out, int n, QRgb ink, unsigned clear) {
+  const __m256i ink8 = _mm256_set1_epi32(static_cast<int>(ink));
+  int x = 0;
+  if (clear == 1) {
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (; x + 8 <= n; x += 8) {
+      auto* at = reinterpret_cast<__m256i*>(out + x);
+      const __m256i top = _mm256_and_si256(_mm256_srli_epi32(_mm256_loadu_si256(at), 7), ones);
+      _mm256_storeu_si256(at, _mm256_add_epi32(ink8, top));
+    }
+    return x;
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha16 = _mm256_set1_epi16(static_cast<short>(clear));
+  for (; x + 8 <= n; x += 8) {
+    auto* at = reinterpret_cast<__m256i*>(out + x);
+    const __m256i v = _mm256_loadu_si256(at);
+    // Unpacked and packed within each 128-bit half, so the pixels come back in their order.
+    const __m256i product =
+        _mm256_packus_epi16(byte_mul16x16(_mm256_unpacklo_epi8(v, zero), alpha16),
+                            byte_mul16x16(_mm256_unpackhi_epi8(v, zero), alpha16));
+    _mm256_storeu_si256(at, _mm256_add_epi32(ink8, product));
+  }
+  return x;
+}
+#endif
+
+// `blend_covered` at full coverage along `n` pixels, several at a time.
 void blend_whole_row(QRgb* out, int n, QRgb ink) {
   const unsigned clear = qAlpha(~ink);
   if (clear == 0) {
@@ -912,6 +987,9 @@ void blend_whole_row(QRgb* out, int n, QRgb ink) {
     return;
   }
   int x = 0;
+#if defined(__x86_64__)
+  if (n >= 8 && blends_eight_at_once()) x = blend_whole_eights(out, n, ink, clear);
+#endif
 #if defined(__SSE2__)
   const __m128i ink4 = _mm_set1_epi32(static_cast<int>(ink));
   const __m128i clear16 = _mm_set1_epi16(static_cast<short>(clear));
@@ -1057,16 +1135,24 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
   }
   const QRect placed = mask->area.translated(origin);
   const unsigned clear = qAlpha(~ink);
+  // The device's rows found once: Qt's scanLine checks for a detach on every call.
+  uchar* const device_bits = image->bits();
+  const qsizetype device_stride = image->bytesPerLine();
+  // Read through locals: stores to the device may alias the mask's vectors for all the compiler
+  // knows, so it loaded them again for every span.
+  const std::uint8_t* const coverage = mask->coverage.data();
+  const std::uint32_t* const rows = mask->rows.data();
+  const CoverMask::Span* const spans = mask->spans.data();
+  const QRect device_rect = image->rect();
   const auto blend_within = [&](const QRect& part) {
-    const QRect r = part & placed & image->rect();
+    const QRect r = part & placed & device_rect;
     const int left = r.left() - placed.left(), right = r.right() + 1 - placed.left();
     for (int y = r.top(); y <= r.bottom(); ++y) {
       const auto my = static_cast<std::size_t>(y - placed.top());
-      const std::uint8_t* cover =
-          mask->coverage.data() + static_cast<std::ptrdiff_t>(my) * placed.width();
-      QRgb* out = reinterpret_cast<QRgb*>(image->scanLine(y)) + placed.left();
-      for (std::uint32_t k = mask->rows[my]; k < mask->rows[my + 1]; ++k) {
-        const CoverMask::Span& span = mask->spans[k];
+      const std::uint8_t* cover = coverage + static_cast<std::ptrdiff_t>(my) * placed.width();
+      QRgb* out = reinterpret_cast<QRgb*>(device_bits + y * device_stride) + placed.left();
+      for (std::uint32_t k = rows[my], end = rows[my + 1]; k < end; ++k) {
+        const CoverMask::Span& span = spans[k];
         const int from = std::max(span.from, left), to = std::min(span.to, right);
         if (from >= to) continue;
         if (span.whole) {
@@ -1164,10 +1250,14 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   }
   c.restore();
   // As Qt blends a span of a solid colour at each coverage (source over).
+  uchar* const device_bits = image->bits();
+  uchar* const cover_bits = coverage_.bits();
+  const qsizetype device_stride = image->bytesPerLine(), cover_stride = coverage_.bytesPerLine();
   for (const QRect& part : parts) {
     for (int y = part.top(); y <= part.bottom(); ++y) {
-      blend_row(reinterpret_cast<QRgb*>(image->scanLine(y)),
-                reinterpret_cast<QRgb*>(coverage_.scanLine(y)), part.left(), part.right(), ink);
+      blend_row(reinterpret_cast<QRgb*>(device_bits + y * device_stride),
+                reinterpret_cast<QRgb*>(cover_bits + y * cover_stride), part.left(), part.right(),
+                ink);
     }
   }
   return true;
