@@ -558,8 +558,13 @@ void ScenePainter::keep_cached(const Primitive& prim, float scale) {
 }
 
 RendererCaches ScenePainter::caches() const {
-  return {shadows_.size(), masks_.size(), svgs_.size(), svg_rasterisations_,
-          textures_.size() + drawn_textures_.size(), picture_copies_};
+  return {shadows_.size(),
+          masks_.size(),
+          svgs_.size(),
+          svg_rasterisations_,
+          textures_.size() + drawn_textures_.size(),
+          picture_copies_,
+          text_pixels_.size()};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -749,6 +754,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   shadows_.end_frame();
   masks_.end_frame();
   runs_.end_frame();
+  text_pixels_.end_frame();
   // Rasters stay one frame past their last draw, as the other caches do.
   const std::uint64_t keep = frame_ - 1;
   std::erase_if(svgs_, [&](const auto& kv) { return kv.second.used < keep; });
@@ -1456,16 +1462,104 @@ std::optional<QRectF> ScenePainter::row_ink(const std::shared_ptr<const LineLayo
   return ink;
 }
 
-void ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
+bool ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
                                      const std::optional<QRectF>& ink) {
   const QTransform& t = p.deviceTransform();
   // A glyph's coverage may reach a pixel past its box; and where Qt rounds the clip's fractional
   // edges another.
   if (ink && t.type() <= QTransform::TxScale &&
       t.mapRect(qrect(clip)).adjusted(2, 2, -2, -2).contains(t.mapRect(*ink))) {
-    return;
+    return false;
   }
   p.setClipRect(qrect(clip), Qt::IntersectClip);
+  return true;
+}
+
+std::size_t ScenePainter::TextPixelsKeyHash::operator()(const TextPixelsKey& k) const {
+  std::size_t h =
+      std::hash<const void*>{}(k.block) ^ (std::size_t{k.ground} * 0x9E3779B97F4A7C15ull);
+  for (double v : k.values) h = (h ^ std::hash<double>{}(v)) * 1099511628211ull;
+  return h;
+}
+
+namespace {
+
+// Whether every pixel of `area` (inside the image) is `ground`.
+bool all_of_ground(const uchar* bits, qsizetype stride, const QRect& area, QRgb ground) {
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(bits + y * stride) + area.left();
+    QRgb differs = 0;
+    for (int x = 0; x < area.width(); ++x) differs |= row[x] ^ ground;
+    if (differs != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+template <class Paint>
+void ScenePainter::paint_text_pixels(const PaintText& t,
+                                     const std::shared_ptr<const TextBlock>& block,
+                                     const QRectF& ink, QPainter& p, Paint&& paint) {
+  const QTransform to_device = p.deviceTransform();
+  QPaintDevice* device = p.device();
+  // Only where what Qt would blend is known: the whole device, no clip, no band, source over.
+  if (cull_ || band_ || p.hasClipping() || !device || device->devType() != QInternal::Image ||
+      to_device.type() > QTransform::TxScale ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    paint();
+    return;
+  }
+  auto* image = static_cast<QImage*>(device);
+  const bool formatted = image->format() == QImage::Format_ARGB32_Premultiplied ||
+                         image->format() == QImage::Format_RGB32;
+  // Glyphs' coverage may reach a pixel past their boxes; a second pixel of ground all round
+  // shows that nothing was drawn past the area.
+  const QRect area = touched_pixels(to_device.mapRect(ink)).adjusted(-2, -2, 2, 2);
+  if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area)) {
+    paint();
+    return;
+  }
+  uchar* const bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const QRgb ground = reinterpret_cast<const QRgb*>(bits + area.top() * stride)[area.left()];
+  if (!all_of_ground(bits, stride, area, ground)) {
+    paint();
+    return;
+  }
+  const TextPixelsKey key{
+      block.get(),
+      {t.bounds.left(), t.bounds.top(), t.bounds.size.width, t.line_height,
+       static_cast<double>(t.style.align), t.rtl ? 1.0 : 0.0, to_device.m11(), to_device.m22(),
+       to_device.dx(), to_device.dy(), p.opacity(), static_cast<double>(image->format())},
+      ground};
+  const auto width = static_cast<std::size_t>(area.width());
+  if (const TextPixels* kept = text_pixels_.find(key)) {
+    for (int y = 0; y < area.height(); ++y) {
+      std::memcpy(bits + (area.top() + y) * stride + area.left() * 4,
+                  kept->pixels.data() + static_cast<std::size_t>(y) * width, width * 4);
+    }
+    return;
+  }
+  paint();
+  // Kept only when the ring of ground around the glyphs is still whole: then the area holds all
+  // that the text changed.
+  const QRect inner = area.adjusted(1, 1, -1, -1);
+  const auto ground_ring = [&] {
+    return all_of_ground(bits, stride, QRect(area.left(), area.top(), area.width(), 1), ground) &&
+           all_of_ground(bits, stride, QRect(area.left(), area.bottom(), area.width(), 1),
+                         ground) &&
+           all_of_ground(bits, stride, QRect(area.left(), inner.top(), 1, inner.height()),
+                         ground) &&
+           all_of_ground(bits, stride, QRect(area.right(), inner.top(), 1, inner.height()), ground);
+  };
+  if (inner.isEmpty() || !ground_ring()) return;
+  TextPixels made{block, area, std::vector<QRgb>(width * static_cast<std::size_t>(area.height()))};
+  for (int y = 0; y < area.height(); ++y) {
+    std::memcpy(made.pixels.data() + static_cast<std::size_t>(y) * width,
+                bits + (area.top() + y) * stride + area.left() * 4, width * 4);
+  }
+  text_pixels_.put(key, std::move(made));
 }
 
 void ScenePainter::paint_row(const std::shared_ptr<const LineLayout>& layout_ptr,
@@ -1552,10 +1646,17 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
     const auto r = row_ink(layout, row, at, t.line_height);
     ink = r ? std::optional(*ink | *r) : std::nullopt;
   });
-  if (!rows_fit) clip_unless_holds(p, clip, ink);
-  each_row([&](const auto& layout, const TextRow& row, QPointF at) {
-    paint_row(layout, row, at, t.line_height, p);
-  });
+  const bool clipped = !rows_fit && clip_unless_holds(p, clip, ink);
+  const auto paint = [&] {
+    each_row([&](const auto& layout, const TextRow& row, QPointF at) {
+      paint_row(layout, row, at, t.line_height, p);
+    });
+  };
+  if (clipped || !ink || ink->isEmpty()) {
+    paint();
+    return;
+  }
+  paint_text_pixels(t, block, *ink, p, paint);
 }
 
 Bounds ScenePainter::text_reach(const PaintText& t) {
