@@ -1478,18 +1478,35 @@ bool ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
 std::size_t ScenePainter::TextPixelsKeyHash::operator()(const TextPixelsKey& k) const {
   std::size_t h =
       std::hash<const void*>{}(k.block) ^ (std::size_t{k.ground} * 0x9E3779B97F4A7C15ull);
-  for (double v : k.values) h = (h ^ std::hash<double>{}(v)) * 1099511628211ull;
+  for (double v : k.values) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+    h ^= h >> 29;
+  }
   return h;
 }
 
 namespace {
 
-// Whether every pixel of `area` (inside the image) is `ground`.
+// Whether every pixel of `area` (inside the image) is `ground`, four at a time: a label's box is
+// looked over on every frame.
 bool all_of_ground(const uchar* bits, qsizetype stride, const QRect& area, QRgb ground) {
+  const int n = area.width();
   for (int y = area.top(); y <= area.bottom(); ++y) {
     const auto* row = reinterpret_cast<const QRgb*>(bits + y * stride) + area.left();
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ground4 = _mm_set1_epi32(static_cast<int>(ground));
+    __m128i differs4 = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      differs4 = _mm_or_si128(differs4, _mm_xor_si128(v, ground4));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(differs4, _mm_setzero_si128())) != 0xffff) return false;
+#endif
     QRgb differs = 0;
-    for (int x = 0; x < area.width(); ++x) differs |= row[x] ^ ground;
+    for (; x < n; ++x) differs |= row[x] ^ ground;
     if (differs != 0) return false;
   }
   return true;
