@@ -711,6 +711,41 @@ TEST_F(PartialPaint, ShadowsGiveThePixelsQtColouringThemGives) {
   }
 }
 
+// Small upright pictures, a glyph's raster or a ring's, are laid over the device by the painter's
+// own blending: the pixels Qt laying them gives, over grounds of every alpha, opaque or not.
+TEST_F(PartialPaint, SmallPicturesLaidHereGiveThePixelsQtLayingThemGives) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto at = [&](auto kind) { return Primitive{std::move(kind), all, {}, 1}; };
+  const std::vector<Primitive> pictures{
+      at(PaintQuad{{{0, 0}, {300, 260}}, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}),
+      at(PaintQuad{{{250.5f, 40}, {200, 60}}, {}, Fill{rgba(0xdc262640)}, {}, {}, {}}),
+      at(PaintSvg{{{20.3f, 20.6f}, {20, 20}}, kIcon, rgb(0x2563eb)}),
+      at(PaintSvg{{{260.7f, 50.2f}, {16, 16}}, kIcon, rgb(0x18181b)}),
+      at(PaintSvg{{{60.5f, 20.5f}, {24, 24}}, kIcon, rgba(0x2563eb80)}),
+      at(PaintSvg{{{470, 250}, {20, 20}}, kIcon, rgb(0x16a34a)}),  // past the device's edge
+      at(PaintShadow{{{100.25f, 20.5f}, {80.5f, 32}},
+                     {6, 6, 6, 6},
+                     BoxShadow{{0, 0}, 0, 1, rgba(0x2563ebff), true}}),
+      at(PaintShadow{
+          {{300.6f, 120.3f}, {60, 24}}, {4, 4, 4, 4}, BoxShadow{{0, 2}, 4, 0, rgba(0x00000040)}}),
+  };
+  SceneRenderer qt_lays{text};
+  qt_lays.painter().set_blends_translucent_fills(false);
+  const Scene scene{pictures};
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+      QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
+      // Over the device's clear ground where no box lies.
+      for (auto [image, painter] :
+           {std::pair{&mine, &renderer.painter()}, std::pair{&reference, &qt_lays.painter()}}) {
+        QPainter p(image);
+        painter->paint(scene, p, scale);
+      }
+      EXPECT_TRUE(mine == reference) << "format " << format << " at scale " << scale;
+    }
+  }
+}
+
 // Fills and pictures of many rows are painted in bands of rows; each band must give the pixels
 // painting the primitive in one piece gives: no row left out, none blended twice.
 // A text drawn again at the same device place over a ground of the same colour is copied from

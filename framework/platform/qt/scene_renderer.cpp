@@ -1007,6 +1007,44 @@ void blend_whole_row(QRgb* out, int n, QRgb ink) {
   for (; x < n; ++x) blend_covered(out[x], 255, ink, clear);
 }
 
+// Source over of `n` premultiplied pixels of a picture, as Qt draws one unscaled: a clear pixel
+// leaves the device's, an opaque one replaces it. Most of a glyph's or a ring's picture is clear.
+void blend_image_row(QRgb* out, const QRgb* in, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  // `s + byte_mul(out, 255 - alpha(s))` a lane at a time, which also leaves a pixel under a clear
+  // one as it was and puts an opaque one in its place.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i full = _mm_set1_epi32(255);
+  const auto mul = [&](__m128i wide, __m128i alpha16) {
+    const __m128i t = _mm_mullo_epi16(wide, alpha16);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(v, zero));
+    if (clear == 0xffff) continue;
+    auto* at = reinterpret_cast<__m128i*>(out + x);
+    const __m128i under = _mm_loadu_si128(at);
+    const __m128i left32 = _mm_sub_epi32(full, _mm_srli_epi32(v, 24));
+    const __m128i left16 = _mm_or_si128(left32, _mm_slli_epi32(left32, 16));
+    const __m128i product =
+        _mm_packus_epi16(mul(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(left16, left16)),
+                         mul(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(left16, left16)));
+    _mm_storeu_si128(at, _mm_add_epi32(v, product));
+  }
+#endif
+  for (; x < n; ++x) {
+    const QRgb s = in[x];
+    if (s >= 0xff000000u) {
+      out[x] = s;
+    } else if (s != 0) {
+      out[x] = s + byte_mul(out[x], qAlpha(~s));
+    }
+  }
+}
+
 // Whether `t` takes whole px to whole device pixels (a region cut on whole px then cuts the
 // device on whole pixels too).
 bool whole_pixels(const QTransform& t) {
@@ -1392,7 +1430,44 @@ void ScenePainter::paint_shadow(const PaintShadow& s, QPainter& p, float scale) 
                        ? box.topLeft()
                        : inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y).topLeft();
   origin -= QPointF(margin, margin);
-  blit(p, origin, img, scale, true);
+  if (!blit_here(p, origin, img)) blit(p, origin, img, scale, true);
+}
+
+bool ScenePainter::blit_here(QPainter& p, QPointF origin, const QImage& img) {
+  if (!blends_here_ || !clip_known_ || cull_ || band_ || p.hasClipping() || p.opacity() != 1.0 ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      img.format() != QImage::Format_ARGB32_Premultiplied || img.devicePixelRatio() != 1) {
+    return false;
+  }
+  QPaintDevice* device = p.device();
+  const QTransform to_device = p.deviceTransform();
+  if (!device || device->devType() != QInternal::Image ||
+      to_device.type() > QTransform::TxTranslate) {
+    return false;
+  }
+  auto* image = static_cast<QImage*>(device);
+  if ((image->format() != QImage::Format_ARGB32_Premultiplied &&
+       image->format() != QImage::Format_RGB32) ||
+      !image->isDetached()) {
+    return false;
+  }
+  // Where `blit` puts it: moved to whole device pixels.
+  const QPointF at = to_device.map(origin);
+  const QRect placed(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())),
+                     img.width(), img.height());
+  const QRect r = placed & image->rect();
+  if (r.isEmpty()) return true;
+  uchar* const bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const uchar* const from = img.constBits();
+  const qsizetype from_stride = img.bytesPerLine();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
+    const auto* in = reinterpret_cast<const QRgb*>(from + (y - placed.top()) * from_stride) +
+                     (r.left() - placed.left());
+    blend_image_row(out, in, r.width());
+  }
+  return true;
 }
 
 // ---- Paths ----------------------------------------------------------------------------------
@@ -1979,7 +2054,7 @@ void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
   }
   // The colour's alpha applies here (rasters are made in the opaque colour).
   p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
-  blit(p, box.topLeft(), *raster, scale);
+  if (!blit_here(p, box.topLeft(), *raster)) blit(p, box.topLeft(), *raster, scale);
 }
 
 // ---- Renderer -------------------------------------------------------------------------------

@@ -123,6 +123,11 @@ class ScenePainter {
   // leaves it.
   QRgb laid_color(const QColor& color, double opacity);
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
+  // Lays an unscaled premultiplied picture over the device with the blending done here, as
+  // `blit` would have Qt lay it: Qt set up a draw of a small ring or glyph for more than it cost
+  // to blend. False, with nothing painted, where the painter's state or the device is one this
+  // does not cover.
+  bool blit_here(QPainter& p, QPointF origin, const QImage& img);
   void paint_path(const PaintPath& path, QPainter& p);
   // Texts set their primitive's `clip` themselves, and only where their glyphs may cross it: a
   // clip of its own makes Qt set up the clip's spans anew for the text's glyphs, which cost more
