@@ -116,15 +116,9 @@ ComponentIcons resolve_component_icons(const ComponentIconsInput& in) {
                    ((in.icon.has_value() || in.loading) && in.trailing != true) ||
                    (in.icon.has_value() && in.leading);
   const bool trailing_wish = in.trailing.value_or(in.trailing_icon.has_value());
-  std::optional<std::string> candidate;
-  if (in.loading && !out.is_leading) {
-    candidate = loader();
-  } else if (in.trailing_icon) {
-    candidate = in.trailing_icon;
-  } else {
-    candidate = in.icon;
-  }
-  out.is_trailing = trailing_wish && candidate.has_value();
+  // The trailing name is made only when it shows: most components have none.
+  const bool loader_trails = in.loading && !out.is_leading;
+  out.is_trailing = trailing_wish && (loader_trails || in.trailing_icon || in.icon);
   if (out.is_leading) {
     if (in.loading) {
       out.leading_name = loader();
@@ -134,7 +128,9 @@ ComponentIcons resolve_component_icons(const ComponentIconsInput& in) {
       out.leading_name = in.icon;
     }
   }
-  if (out.is_trailing) out.trailing_name = std::move(candidate);
+  if (out.is_trailing) {
+    out.trailing_name = loader_trails ? loader() : in.trailing_icon ? *in.trailing_icon : *in.icon;
+  }
   return out;
 }
 

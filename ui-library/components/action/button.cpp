@@ -191,8 +191,10 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   const ButtonMetrics m = button_metrics(effective_size(size, app));
 
   const theme::VariantColors colors = theme::resolve_variant_colors(t, role, look);
-  const ComponentIcons icons = resolve_component_icons(ComponentIconsInput{
-      icon, leading_icon, trailing_icon, loading_icon, is_loading, leading, trailing});
+  // Moved: the names are not read again, and a long one was copied for every button.
+  const ComponentIcons icons = resolve_component_icons(
+      ComponentIconsInput{std::move(icon), std::move(leading_icon), std::move(trailing_icon),
+                          std::move(loading_icon), is_loading, leading, trailing});
 
   HoverRecord hover = use_hover_flag(id, enabled, window, app);
   fw::Hsla background =
