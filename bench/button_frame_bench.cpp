@@ -86,7 +86,7 @@ struct Page {
                      .with_size(ButtonSize(i % 5))
                      .with_color(vorl::theme::ColorRole(i % 7))
                      .with_variant(vorl::theme::ColorVariant(i % 6));
-      if (i % 2 == 0) b.icon = "i-lucide-save";
+      if (i % 2 == 0) b.icon = "i-lucide-download";
       if (i % 10 == 1) b.tooltip = "Tip " + std::to_string(i);
       if (i % 20 == 3) b.loading = true;
       grid.child(fw::AnyElement(std::move(b)));

@@ -75,6 +75,14 @@ class Div final : public Element, public Styled<Div> {
   Div&& focus_visible(StyleRefinement r) && {
     return (rare().focus_visible = boxed(std::move(r)), std::move(*this));
   }
+  // The same, with a refinement many divs share and none changes: a screen of buttons of a few
+  // colours presses and focuses in a few looks.
+  Div&& active(std::shared_ptr<const StyleRefinement> r) && {
+    return (rare().active = std::move(r), std::move(*this));
+  }
+  Div&& focus_visible(std::shared_ptr<const StyleRefinement> r) && {
+    return (rare().focus_visible = std::move(r), std::move(*this));
+  }
   // Marks the div as a part of a client-drawn title bar (drag, minimise, maximise, close).
   Div&& window_control_area(WindowControlArea area) && {
     return (rare().control_area = area, std::move(*this));
@@ -225,7 +233,8 @@ class Div final : public Element, public Styled<Div> {
         std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
         tooltip;
     // Boxed: a refinement is large, and most divs that have a rare part set none of these.
-    std::unique_ptr<StyleRefinement> hover, active, focus_visible;
+    // Shared, since many divs may use one.
+    std::shared_ptr<const StyleRefinement> hover, active, focus_visible;
     std::vector<ColorPair> hover_colors;
     std::optional<std::string> group;
     std::unique_ptr<std::pair<std::string, StyleRefinement>> group_hover;
@@ -255,8 +264,8 @@ class Div final : public Element, public Styled<Div> {
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over;
     std::vector<std::pair<std::type_index, DragMoveFn>> drag_moves;
   };
-  static std::unique_ptr<StyleRefinement> boxed(StyleRefinement r) {
-    return std::make_unique<StyleRefinement>(std::move(r));
+  static std::shared_ptr<const StyleRefinement> boxed(StyleRefinement r) {
+    return std::make_shared<const StyleRefinement>(std::move(r));
   }
   Rare& rare() {
     if (!rare_) rare_ = std::make_unique<Rare>();

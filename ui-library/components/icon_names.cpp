@@ -108,31 +108,29 @@ std::string resolve_themed_icon_name(const theme::ResolvedTheme& theme, std::str
 }
 
 ComponentIcons resolve_component_icons(const ComponentIconsInput& in) {
-  const std::string loader = in.loading_icon.value_or("i-lucide-loader-circle");
+  // Made only for a loading component: the default name is too long to sit in a string itself,
+  // and every button asked for it on every frame.
+  const auto loader = [&] { return in.loading_icon.value_or("i-lucide-loader-circle"); };
   ComponentIcons out;
   out.is_leading = in.leading_icon.has_value() ||
                    ((in.icon.has_value() || in.loading) && in.trailing != true) ||
                    (in.icon.has_value() && in.leading);
   const bool trailing_wish = in.trailing.value_or(in.trailing_icon.has_value());
-  std::optional<std::string> candidate;
-  if (in.loading && !out.is_leading) {
-    candidate = loader;
-  } else if (in.trailing_icon) {
-    candidate = in.trailing_icon;
-  } else {
-    candidate = in.icon;
-  }
-  out.is_trailing = trailing_wish && candidate.has_value();
+  // The trailing name is made only when it shows: most components have none.
+  const bool loader_trails = in.loading && !out.is_leading;
+  out.is_trailing = trailing_wish && (loader_trails || in.trailing_icon || in.icon);
   if (out.is_leading) {
     if (in.loading) {
-      out.leading_name = loader;
+      out.leading_name = loader();
     } else if (in.leading_icon) {
       out.leading_name = in.leading_icon;
     } else {
       out.leading_name = in.icon;
     }
   }
-  if (out.is_trailing) out.trailing_name = std::move(candidate);
+  if (out.is_trailing) {
+    out.trailing_name = loader_trails ? loader() : in.trailing_icon ? *in.trailing_icon : *in.icon;
+  }
   return out;
 }
 

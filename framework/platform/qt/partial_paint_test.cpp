@@ -711,8 +711,95 @@ TEST_F(PartialPaint, ShadowsGiveThePixelsQtColouringThemGives) {
   }
 }
 
+// Small upright pictures, a glyph's raster or a ring's, are laid over the device by the painter's
+// own blending: the pixels Qt laying them gives, over grounds of every alpha, opaque or not.
+TEST_F(PartialPaint, SmallPicturesLaidHereGiveThePixelsQtLayingThemGives) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto at = [&](auto kind) { return Primitive{std::move(kind), all, {}, 1}; };
+  const std::vector<Primitive> pictures{
+      at(PaintQuad{{{0, 0}, {300, 260}}, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}),
+      at(PaintQuad{{{250.5f, 40}, {200, 60}}, {}, Fill{rgba(0xdc262640)}, {}, {}, {}}),
+      at(PaintSvg{{{20.3f, 20.6f}, {20, 20}}, kIcon, rgb(0x2563eb)}),
+      at(PaintSvg{{{260.7f, 50.2f}, {16, 16}}, kIcon, rgb(0x18181b)}),
+      at(PaintSvg{{{60.5f, 20.5f}, {24, 24}}, kIcon, rgba(0x2563eb80)}),
+      at(PaintSvg{{{470, 250}, {20, 20}}, kIcon, rgb(0x16a34a)}),  // past the device's edge
+      at(PaintShadow{{{100.25f, 20.5f}, {80.5f, 32}},
+                     {6, 6, 6, 6},
+                     BoxShadow{{0, 0}, 0, 1, rgba(0x2563ebff), true}}),
+      at(PaintShadow{
+          {{300.6f, 120.3f}, {60, 24}}, {4, 4, 4, 4}, BoxShadow{{0, 2}, 4, 0, rgba(0x00000040)}}),
+  };
+  SceneRenderer qt_lays{text};
+  qt_lays.painter().set_blends_translucent_fills(false);
+  const Scene scene{pictures};
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    for (QImage::Format format : {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32}) {
+      QImage mine = blank(scale).convertToFormat(format), reference = mine.copy();
+      // Over the device's clear ground where no box lies.
+      for (auto [image, painter] :
+           {std::pair{&mine, &renderer.painter()}, std::pair{&reference, &qt_lays.painter()}}) {
+        QPainter p(image);
+        painter->paint(scene, p, scale);
+      }
+      EXPECT_TRUE(mine == reference) << "format " << format << " at scale " << scale;
+    }
+  }
+}
+
 // Fills and pictures of many rows are painted in bands of rows; each band must give the pixels
 // painting the primitive in one piece gives: no row left out, none blended twice.
+// A text drawn again at the same device place over a ground of the same colour is copied from
+// the pixels Qt blended the last time: every frame must give the pixels Qt drawing it gives, also
+// when the ground under a label changes, a label moves, or its ground is not of one colour.
+TEST_F(PartialPaint, TextsDrawnFromKeptPixelsGiveThePixelsQtDrawingThemGives) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto at = [&](auto kind, float opacity = 1) {
+    return Primitive{std::move(kind), all, {}, opacity};
+  };
+  const auto box = [](Bounds b, Fill fill, float radius) {
+    return PaintQuad{b, {radius, radius, radius, radius}, std::move(fill), {}, {}, {}};
+  };
+  const auto label = [](Point origin, const char* words, Hsla color, float size = 14) {
+    TextStyle style;
+    style.color = color;
+    style.font_weight = 500;
+    return PaintText{{origin, {140, size + 6}}, words, style, size, size + 6};
+  };
+  // `resting` is a hover colour at rest: an opaque one 1/255 translucent.
+  const Hsla blue = rgb(0x2563eb), resting = rgba(0xfafafafe), ink = rgb(0x18181b);
+  LinearGradient gradient{90, {rgb(0x0ea5e9), 0}, {rgb(0x1e3a8a), 1}};
+  const auto frame = [&](Hsla first_ground, float shift) {
+    return Scene{{
+        at(box(all, Fill{rgb(0xf4f4f5)}, 0)),
+        at(box({{10.25f, 10.5f}, {160, 32}}, Fill{first_ground}, 6)),
+        at(label({20.25f, 16.5f}, "Save changes", resting)),
+        at(label({200.6f + shift, 16.3f}, "Action 12", ink)),
+        at(label({200.6f, 60.8f}, "Faded", ink, 12), 0.6f),
+        // Over a gradient, and across the edge of a box: grounds of more than one colour.
+        at(box({{10, 80}, {160, 40}}, Fill{gradient}, 0)),
+        at(label({20.5f, 88.25f}, "Over a gradient", rgb(0xffffff))),
+        at(box({{200, 120}, {60, 40}}, Fill{blue}, 0)),
+        at(label({230.4f, 130.5f}, "Half over", ink)),
+    }};
+  };
+  const Scene frames[] = {frame(blue, 0), frame(blue, 0), frame(rgb(0xdc2626), 3), frame(blue, 0)};
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    SceneRenderer own{text};
+    for (std::size_t i = 0; i < std::size(frames); ++i) {
+      QImage mine = blank(scale), reference = blank(scale);
+      SceneRenderer fresh{text};
+      for (auto [image, painter] :
+           {std::pair{&mine, &own.painter()}, std::pair{&reference, &fresh.painter()}}) {
+        QPainter p(image);
+        painter->paint_on(frames[i], p, scale, whole().boundingRect(), Qt::white);
+      }
+      EXPECT_TRUE(mine == reference) << "frame " << i << " at scale " << scale;
+    }
+    // The last frame's three labels over one colour are held, the two over more than one not.
+    EXPECT_EQ(own.caches().text_pixels, 3u) << "at scale " << scale;
+  }
+}
+
 TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {
   const Bounds all{{0, 0}, {480, 260}};
   const auto at = [&](auto kind, float opacity = 1, Transform t = {}) {

@@ -17,6 +17,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "framework/asset/svg_document.h"
 #include "framework/platform/qt/detail/alpha_blur.h"
@@ -133,25 +136,40 @@ QImage turned(const QImage& src, double radians, QPointF shift = {}) {
   const int tw = size.width(), th = size.height();
   QImage out(tw, th, QImage::Format_ARGB32_Premultiplied);
   const double cx = w / 2.0, cy = h / 2.0, ox = tw / 2.0, oy = th / 2.0;
+  // Rows read straight from the pixels: a spinner's frame read every sample through Qt's call.
+  const uchar* const bits = src.constBits();
+  const qsizetype stride = src.bytesPerLine();
   auto at = [&](int x, int y) -> QRgb {
     if (x < 0 || y < 0 || x >= w || y >= h) return 0;
-    return reinterpret_cast<const QRgb*>(src.constScanLine(y))[x];
+    return reinterpret_cast<const QRgb*>(bits + y * stride)[x];
   };
+  uchar* const out_bits = out.bits();
+  const qsizetype out_stride = out.bytesPerLine();
   for (int y = 0; y < th; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(out.scanLine(y));
+    auto* row = reinterpret_cast<QRgb*>(out_bits + y * out_stride);
     const double dy = y + 0.5 - shift.y() - oy;
     for (int x = 0; x < tw; ++x) {
       const double dx = x + 0.5 - shift.x() - ox;
       // Back to the source: the inverse turn, then from pixel centres to the sampling grid.
       const double sx = c * dx + s * dy + cx - 0.5, sy = -s * dx + c * dy + cy - 0.5;
-      const double fx0 = std::floor(sx), fy0 = std::floor(sy);
-      const int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+      // Floors by truncation, which is exact for samples this near the picture and cheaper than
+      // std::floor without SSE4.1.
+      int x0 = static_cast<int>(sx), y0 = static_cast<int>(sy);
+      x0 -= static_cast<double>(x0) > sx;
+      y0 -= static_cast<double>(y0) > sy;
+      const double fx0 = x0, fy0 = y0;
       if (x0 < -1 || y0 < -1 || x0 >= w || y0 >= h) {
         row[x] = 0;
         continue;
       }
-      const QRgb p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1),
-                 p11 = at(x0 + 1, y0 + 1);
+      QRgb p00, p10, p01, p11;
+      if (x0 >= 0 && y0 >= 0 && x0 + 1 < w && y0 + 1 < h) {
+        const auto* top = reinterpret_cast<const QRgb*>(bits + y0 * stride) + x0;
+        const auto* below = reinterpret_cast<const QRgb*>(bits + (y0 + 1) * stride) + x0;
+        p00 = top[0], p10 = top[1], p01 = below[0], p11 = below[1];
+      } else {
+        p00 = at(x0, y0), p10 = at(x0 + 1, y0), p01 = at(x0, y0 + 1), p11 = at(x0 + 1, y0 + 1);
+      }
       // Alike samples mix to themselves, whatever the weights: most of a turned glyph's box is
       // clear and a stroke's middle solid.
       if (p00 == p10 && p00 == p01 && p00 == p11) {
@@ -412,6 +430,19 @@ std::string RenderError::display() const {
 
 namespace {
 
+// Whether an untransformed box, shadow or upright glyph keeps two device pixels inside its clip,
+// so that setting the clip would change no pixel it paints: each clip set made Qt copy its state
+// and build the clip anew, for a button's box and ring as for the page's edge.
+bool clip_holds_shape(const Primitive& prim, const QTransform& to_device) {
+  if (!(prim.transform == Transform{}) || to_device.type() > QTransform::TxScale) return false;
+  const auto* svg = std::get_if<PaintSvg>(&prim.kind);
+  const bool plain = std::holds_alternative<PaintQuad>(prim.kind) ||
+                     std::holds_alternative<PaintShadow>(prim.kind) || (svg && svg->rotation == 0);
+  return plain && to_device.mapRect(qrect(prim.clip))
+                      .adjusted(2, 2, -2, -2)
+                      .contains(to_device.mapRect(qrect(shape_reach(prim))));
+}
+
 // Whether `clip` holds all the glyph can cover, also turned about its centre.
 bool clip_holds(const Bounds& clip, const PaintSvg& svg) {
   const Bounds& b = svg.bounds;
@@ -429,9 +460,9 @@ template <class V, class K, class H>
 V* ScenePainter::Cache<V, K, H>::find(const K& key) {
   if (auto it = current.find(key); it != current.end()) return &it->second;
   if (auto it = last.find(key); it != last.end()) {
-    auto& moved = current[key] = std::move(it->second);
-    last.erase(it);
-    return &moved;
+    // The node itself moves over: a kept glyph run made anew and assigned allocated twice a
+    // label every frame.
+    return &current.insert(last.extract(it)).position->second;
   }
   return nullptr;
 }
@@ -532,8 +563,13 @@ void ScenePainter::keep_cached(const Primitive& prim, float scale) {
 }
 
 RendererCaches ScenePainter::caches() const {
-  return {shadows_.size(), masks_.size(), svgs_.size(), svg_rasterisations_,
-          textures_.size() + drawn_textures_.size(), picture_copies_};
+  return {shadows_.size(),
+          masks_.size(),
+          svgs_.size(),
+          svg_rasterisations_,
+          textures_.size() + drawn_textures_.size(),
+          picture_copies_,
+          text_pixels_.size()};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -681,7 +717,8 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     const bool text = std::holds_alternative<PaintText>(prim.kind) ||
                       std::holds_alternative<PaintLine>(prim.kind);
     if (!text &&
-        !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg))) {
+        !(svg && p.transform().type() >= QTransform::TxRotate && clip_holds(prim.clip, *svg)) &&
+        !clip_holds_shape(prim, to_device)) {
       // Intersected: the window may have cut the frame to what changed.
       p.setClipRect(qrect(prim.clip), Qt::IntersectClip);
     }
@@ -722,6 +759,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
   shadows_.end_frame();
   masks_.end_frame();
   runs_.end_frame();
+  text_pixels_.end_frame();
   // Rasters stay one frame past their last draw, as the other caches do.
   const std::uint64_t keep = frame_ - 1;
   std::erase_if(svgs_, [&](const auto& kv) { return kv.second.used < keep; });
@@ -909,7 +947,50 @@ void blend_row(QRgb* out, QRgb* cover, int from, int to, QRgb ink) {
   }
 }
 
-// `blend_covered` at full coverage along `n` pixels, four at a time.
+#if defined(__x86_64__)
+bool blends_eight_at_once() {
+  static const bool yes = __builtin_cpu_supports("avx2");
+  return yes;
+}
+
+// `byte_mul` of sixteen 16-bit channels by one alpha.
+[[gnu::target("avx2")]] inline __m256i byte_mul16x16(__m256i wide, __m256i alpha16) {
+  const __m256i t = _mm256_mullo_epi16(wide, alpha16);
+  return _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_add_epi16(t, _mm256_srli_epi16(t, 8)), _mm256_set1_epi16(0x80)), 8);
+}
+
+// `over_whole4` of eight pixels at a time where the processor has AVX2, lane for lane the same
+// sums: the insides of 200 buttons' fills were the painter's own largest cost. Gives how many
+// pixels it blended.
+[[gnu::target("avx2")]] int blend_whole_eights(QRgb* out, int n, QRgb ink, unsigned clear) {
+  const __m256i ink8 = _mm256_set1_epi32(static_cast<int>(ink));
+  int x = 0;
+  if (clear == 1) {
+    const __m256i ones = _mm256_set1_epi8(1);
+    for (; x + 8 <= n; x += 8) {
+      auto* at = reinterpret_cast<__m256i*>(out + x);
+      const __m256i top = _mm256_and_si256(_mm256_srli_epi32(_mm256_loadu_si256(at), 7), ones);
+      _mm256_storeu_si256(at, _mm256_add_epi32(ink8, top));
+    }
+    return x;
+  }
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i alpha16 = _mm256_set1_epi16(static_cast<short>(clear));
+  for (; x + 8 <= n; x += 8) {
+    auto* at = reinterpret_cast<__m256i*>(out + x);
+    const __m256i v = _mm256_loadu_si256(at);
+    // Unpacked and packed within each 128-bit half, so the pixels come back in their order.
+    const __m256i product =
+        _mm256_packus_epi16(byte_mul16x16(_mm256_unpacklo_epi8(v, zero), alpha16),
+                            byte_mul16x16(_mm256_unpackhi_epi8(v, zero), alpha16));
+    _mm256_storeu_si256(at, _mm256_add_epi32(ink8, product));
+  }
+  return x;
+}
+#endif
+
+// `blend_covered` at full coverage along `n` pixels, several at a time.
 void blend_whole_row(QRgb* out, int n, QRgb ink) {
   const unsigned clear = qAlpha(~ink);
   if (clear == 0) {
@@ -917,6 +998,9 @@ void blend_whole_row(QRgb* out, int n, QRgb ink) {
     return;
   }
   int x = 0;
+#if defined(__x86_64__)
+  if (n >= 8 && blends_eight_at_once()) x = blend_whole_eights(out, n, ink, clear);
+#endif
 #if defined(__SSE2__)
   const __m128i ink4 = _mm_set1_epi32(static_cast<int>(ink));
   const __m128i clear16 = _mm_set1_epi16(static_cast<short>(clear));
@@ -926,6 +1010,44 @@ void blend_whole_row(QRgb* out, int n, QRgb ink) {
   }
 #endif
   for (; x < n; ++x) blend_covered(out[x], 255, ink, clear);
+}
+
+// Source over of `n` premultiplied pixels of a picture, as Qt draws one unscaled: a clear pixel
+// leaves the device's, an opaque one replaces it. Most of a glyph's or a ring's picture is clear.
+void blend_image_row(QRgb* out, const QRgb* in, int n) {
+  int x = 0;
+#if defined(__SSE2__)
+  // `s + byte_mul(out, 255 - alpha(s))` a lane at a time, which also leaves a pixel under a clear
+  // one as it was and puts an opaque one in its place.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i half = _mm_set1_epi16(0x80);
+  const __m128i full = _mm_set1_epi32(255);
+  const auto mul = [&](__m128i wide, __m128i alpha16) {
+    const __m128i t = _mm_mullo_epi16(wide, alpha16);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+  };
+  for (; x + 4 <= n; x += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(v, zero));
+    if (clear == 0xffff) continue;
+    auto* at = reinterpret_cast<__m128i*>(out + x);
+    const __m128i under = _mm_loadu_si128(at);
+    const __m128i left32 = _mm_sub_epi32(full, _mm_srli_epi32(v, 24));
+    const __m128i left16 = _mm_or_si128(left32, _mm_slli_epi32(left32, 16));
+    const __m128i product =
+        _mm_packus_epi16(mul(_mm_unpacklo_epi8(under, zero), _mm_unpacklo_epi32(left16, left16)),
+                         mul(_mm_unpackhi_epi8(under, zero), _mm_unpackhi_epi32(left16, left16)));
+    _mm_storeu_si128(at, _mm_add_epi32(v, product));
+  }
+#endif
+  for (; x < n; ++x) {
+    const QRgb s = in[x];
+    if (s >= 0xff000000u) {
+      out[x] = s;
+    } else if (s != 0) {
+      out[x] = s + byte_mul(out[x], qAlpha(~s));
+    }
+  }
 }
 
 // Whether `t` takes whole px to whole device pixels (a region cut on whole px then cuts the
@@ -1062,16 +1184,24 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
   }
   const QRect placed = mask->area.translated(origin);
   const unsigned clear = qAlpha(~ink);
+  // The device's rows found once: Qt's scanLine checks for a detach on every call.
+  uchar* const device_bits = image->bits();
+  const qsizetype device_stride = image->bytesPerLine();
+  // Read through locals: stores to the device may alias the mask's vectors for all the compiler
+  // knows, so it loaded them again for every span.
+  const std::uint8_t* const coverage = mask->coverage.data();
+  const std::uint32_t* const rows = mask->rows.data();
+  const CoverMask::Span* const spans = mask->spans.data();
+  const QRect device_rect = image->rect();
   const auto blend_within = [&](const QRect& part) {
-    const QRect r = part & placed & image->rect();
+    const QRect r = part & placed & device_rect;
     const int left = r.left() - placed.left(), right = r.right() + 1 - placed.left();
     for (int y = r.top(); y <= r.bottom(); ++y) {
       const auto my = static_cast<std::size_t>(y - placed.top());
-      const std::uint8_t* cover =
-          mask->coverage.data() + static_cast<std::ptrdiff_t>(my) * placed.width();
-      QRgb* out = reinterpret_cast<QRgb*>(image->scanLine(y)) + placed.left();
-      for (std::uint32_t k = mask->rows[my]; k < mask->rows[my + 1]; ++k) {
-        const CoverMask::Span& span = mask->spans[k];
+      const std::uint8_t* cover = coverage + static_cast<std::ptrdiff_t>(my) * placed.width();
+      QRgb* out = reinterpret_cast<QRgb*>(device_bits + y * device_stride) + placed.left();
+      for (std::uint32_t k = rows[my], end = rows[my + 1]; k < end; ++k) {
+        const CoverMask::Span& span = spans[k];
         const int from = std::max(span.from, left), to = std::min(span.to, right);
         if (from >= to) continue;
         if (span.whole) {
@@ -1169,10 +1299,14 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
   }
   c.restore();
   // As Qt blends a span of a solid colour at each coverage (source over).
+  uchar* const device_bits = image->bits();
+  uchar* const cover_bits = coverage_.bits();
+  const qsizetype device_stride = image->bytesPerLine(), cover_stride = coverage_.bytesPerLine();
   for (const QRect& part : parts) {
     for (int y = part.top(); y <= part.bottom(); ++y) {
-      blend_row(reinterpret_cast<QRgb*>(image->scanLine(y)),
-                reinterpret_cast<QRgb*>(coverage_.scanLine(y)), part.left(), part.right(), ink);
+      blend_row(reinterpret_cast<QRgb*>(device_bits + y * device_stride),
+                reinterpret_cast<QRgb*>(cover_bits + y * cover_stride), part.left(), part.right(),
+                ink);
     }
   }
   return true;
@@ -1301,7 +1435,44 @@ void ScenePainter::paint_shadow(const PaintShadow& s, QPainter& p, float scale) 
                        ? box.topLeft()
                        : inflate(box, sh.spread).translated(sh.offset.x, sh.offset.y).topLeft();
   origin -= QPointF(margin, margin);
-  blit(p, origin, img, scale, true);
+  if (!blit_here(p, origin, img)) blit(p, origin, img, scale, true);
+}
+
+bool ScenePainter::blit_here(QPainter& p, QPointF origin, const QImage& img) {
+  if (!blends_here_ || !clip_known_ || cull_ || band_ || p.hasClipping() || p.opacity() != 1.0 ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+      img.format() != QImage::Format_ARGB32_Premultiplied || img.devicePixelRatio() != 1) {
+    return false;
+  }
+  QPaintDevice* device = p.device();
+  const QTransform to_device = p.deviceTransform();
+  if (!device || device->devType() != QInternal::Image ||
+      to_device.type() > QTransform::TxTranslate) {
+    return false;
+  }
+  auto* image = static_cast<QImage*>(device);
+  if ((image->format() != QImage::Format_ARGB32_Premultiplied &&
+       image->format() != QImage::Format_RGB32) ||
+      !image->isDetached()) {
+    return false;
+  }
+  // Where `blit` puts it: moved to whole device pixels.
+  const QPointF at = to_device.map(origin);
+  const QRect placed(static_cast<int>(std::round(at.x())), static_cast<int>(std::round(at.y())),
+                     img.width(), img.height());
+  const QRect r = placed & image->rect();
+  if (r.isEmpty()) return true;
+  uchar* const bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const uchar* const from = img.constBits();
+  const qsizetype from_stride = img.bytesPerLine();
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    auto* out = reinterpret_cast<QRgb*>(bits + y * stride) + r.left();
+    const auto* in = reinterpret_cast<const QRgb*>(from + (y - placed.top()) * from_stride) +
+                     (r.left() - placed.left());
+    blend_image_row(out, in, r.width());
+  }
+  return true;
 }
 
 // ---- Paths ----------------------------------------------------------------------------------
@@ -1371,16 +1542,121 @@ std::optional<QRectF> ScenePainter::row_ink(const std::shared_ptr<const LineLayo
   return ink;
 }
 
-void ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
+bool ScenePainter::clip_unless_holds(QPainter& p, const Bounds& clip,
                                      const std::optional<QRectF>& ink) {
   const QTransform& t = p.deviceTransform();
   // A glyph's coverage may reach a pixel past its box; and where Qt rounds the clip's fractional
   // edges another.
   if (ink && t.type() <= QTransform::TxScale &&
       t.mapRect(qrect(clip)).adjusted(2, 2, -2, -2).contains(t.mapRect(*ink))) {
-    return;
+    return false;
   }
   p.setClipRect(qrect(clip), Qt::IntersectClip);
+  return true;
+}
+
+std::size_t ScenePainter::TextPixelsKeyHash::operator()(const TextPixelsKey& k) const {
+  std::size_t h =
+      std::hash<const void*>{}(k.block) ^ (std::size_t{k.ground} * 0x9E3779B97F4A7C15ull);
+  for (double v : k.values) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return h;
+}
+
+namespace {
+
+// Whether every pixel of `area` (inside the image) is `ground`, four at a time: a label's box is
+// looked over on every frame.
+bool all_of_ground(const uchar* bits, qsizetype stride, const QRect& area, QRgb ground) {
+  const int n = area.width();
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(bits + y * stride) + area.left();
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i ground4 = _mm_set1_epi32(static_cast<int>(ground));
+    __m128i differs4 = _mm_setzero_si128();
+    for (; x + 4 <= n; x += 4) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
+      differs4 = _mm_or_si128(differs4, _mm_xor_si128(v, ground4));
+    }
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(differs4, _mm_setzero_si128())) != 0xffff) return false;
+#endif
+    QRgb differs = 0;
+    for (; x < n; ++x) differs |= row[x] ^ ground;
+    if (differs != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+template <class Paint>
+void ScenePainter::paint_text_pixels(const PaintText& t,
+                                     const std::shared_ptr<const TextBlock>& block,
+                                     const QRectF& ink, QPainter& p, Paint&& paint) {
+  const QTransform to_device = p.deviceTransform();
+  QPaintDevice* device = p.device();
+  // Only where what Qt would blend is known: the whole device, no clip, no band, source over.
+  if (cull_ || band_ || p.hasClipping() || !device || device->devType() != QInternal::Image ||
+      to_device.type() > QTransform::TxScale ||
+      p.compositionMode() != QPainter::CompositionMode_SourceOver) {
+    paint();
+    return;
+  }
+  auto* image = static_cast<QImage*>(device);
+  const bool formatted = image->format() == QImage::Format_ARGB32_Premultiplied ||
+                         image->format() == QImage::Format_RGB32;
+  // Glyphs' coverage may reach a pixel past their boxes; a second pixel of ground all round
+  // shows that nothing was drawn past the area.
+  const QRect area = touched_pixels(to_device.mapRect(ink)).adjusted(-2, -2, 2, 2);
+  if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area)) {
+    paint();
+    return;
+  }
+  uchar* const bits = image->bits();
+  const qsizetype stride = image->bytesPerLine();
+  const QRgb ground = reinterpret_cast<const QRgb*>(bits + area.top() * stride)[area.left()];
+  if (!all_of_ground(bits, stride, area, ground)) {
+    paint();
+    return;
+  }
+  const TextPixelsKey key{
+      block.get(),
+      {t.bounds.left(), t.bounds.top(), t.bounds.size.width, t.line_height,
+       static_cast<double>(t.style.align), t.rtl ? 1.0 : 0.0, to_device.m11(), to_device.m22(),
+       to_device.dx(), to_device.dy(), p.opacity(), static_cast<double>(image->format())},
+      ground};
+  const auto width = static_cast<std::size_t>(area.width());
+  if (const TextPixels* kept = text_pixels_.find(key)) {
+    for (int y = 0; y < area.height(); ++y) {
+      std::memcpy(bits + (area.top() + y) * stride + area.left() * 4,
+                  kept->pixels.data() + static_cast<std::size_t>(y) * width, width * 4);
+    }
+    return;
+  }
+  paint();
+  // Kept only when the ring of ground around the glyphs is still whole: then the area holds all
+  // that the text changed.
+  const QRect inner = area.adjusted(1, 1, -1, -1);
+  const auto ground_ring = [&] {
+    return all_of_ground(bits, stride, QRect(area.left(), area.top(), area.width(), 1), ground) &&
+           all_of_ground(bits, stride, QRect(area.left(), area.bottom(), area.width(), 1),
+                         ground) &&
+           all_of_ground(bits, stride, QRect(area.left(), inner.top(), 1, inner.height()),
+                         ground) &&
+           all_of_ground(bits, stride, QRect(area.right(), inner.top(), 1, inner.height()), ground);
+  };
+  if (inner.isEmpty() || !ground_ring()) return;
+  TextPixels made{block, area, std::vector<QRgb>(width * static_cast<std::size_t>(area.height()))};
+  for (int y = 0; y < area.height(); ++y) {
+    std::memcpy(made.pixels.data() + static_cast<std::size_t>(y) * width,
+                bits + (area.top() + y) * stride + area.left() * 4, width * 4);
+  }
+  text_pixels_.put(key, std::move(made));
 }
 
 void ScenePainter::paint_row(const std::shared_ptr<const LineLayout>& layout_ptr,
@@ -1467,10 +1743,17 @@ void ScenePainter::paint_text(const PaintText& t, QPainter& p, const Bounds& cli
     const auto r = row_ink(layout, row, at, t.line_height);
     ink = r ? std::optional(*ink | *r) : std::nullopt;
   });
-  if (!rows_fit) clip_unless_holds(p, clip, ink);
-  each_row([&](const auto& layout, const TextRow& row, QPointF at) {
-    paint_row(layout, row, at, t.line_height, p);
-  });
+  const bool clipped = !rows_fit && clip_unless_holds(p, clip, ink);
+  const auto paint = [&] {
+    each_row([&](const auto& layout, const TextRow& row, QPointF at) {
+      paint_row(layout, row, at, t.line_height, p);
+    });
+  };
+  if (clipped || !ink || ink->isEmpty()) {
+    paint();
+    return;
+  }
+  paint_text_pixels(t, block, *ink, p, paint);
 }
 
 Bounds ScenePainter::text_reach(const PaintText& t) {
@@ -1776,7 +2059,7 @@ void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
   }
   // The colour's alpha applies here (rasters are made in the opaque colour).
   p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
-  blit(p, box.topLeft(), *raster, scale);
+  if (!blit_here(p, box.topLeft(), *raster)) blit(p, box.topLeft(), *raster, scale);
 }
 
 // ---- Renderer -------------------------------------------------------------------------------

@@ -39,6 +39,7 @@ struct RendererCaches {
   std::size_t textures = 0;
   // Scaled or baked copies of pictures made so far (pictures made for their box need none).
   std::uint64_t picture_copies = 0;
+  std::size_t text_pixels = 0;  // texts' blended pixels held for their place and ground
 };
 
 class SceneRenderer {

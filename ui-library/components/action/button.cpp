@@ -1,10 +1,13 @@
 #include "ui-library/components/action/button.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 #include "framework/diag/panic.h"
 #include "framework/element/div.h"
+#include "framework/element/element_pool.h"
 #include "framework/element/text.h"
 #include "ui-library/components/action/link.h"
 #include "ui-library/components/action/tint.h"
@@ -55,6 +58,40 @@ fw::Hsla leading_role_color(const theme::ResolvedTheme& t, theme::ColorRole role
 }
 
 fw::AnyElement take_slot(const std::shared_ptr<fw::AnyElement>& slot) { return std::move(*slot); }
+
+// The pressed and keyboard-focus looks of one set of colours, shared by every button drawn in them
+// and kept from frame to frame: each button built both refinements, and a list of shadows, anew.
+struct PressFocusLooks {
+  theme::VariantColors colors;
+  std::shared_ptr<const fw::StyleRefinement> pressed, focused;
+};
+
+const PressFocusLooks& press_focus_looks(theme::ColorRole role, theme::ColorVariant variant,
+                                         const theme::VariantColors& colors, bool pointer) {
+  // UI thread only; a slot per role, variant and cursor preference, made again when the theme
+  // gives that slot other colours.
+  thread_local std::unordered_map<std::uint32_t, PressFocusLooks> kept;
+  const auto key = static_cast<std::uint32_t>(static_cast<unsigned>(role) << 9 |
+                                              static_cast<unsigned>(variant) << 1 | pointer);
+  PressFocusLooks& looks = kept[key];
+  if (looks.pressed && looks.colors == colors) return looks;
+  fw::StyleRefinement pressed;
+  pressed.background = fw::Fill(colors.hover_background);
+  pressed.text.color = colors.hover_foreground;
+  if (!pointer) pressed.opacity = 0.79f;
+  fw::StyleRefinement focused;
+  std::vector<fw::BoxShadow> shadows;
+  if (colors.focus_ring) {
+    shadows.push_back(fw::BoxShadow{
+        .offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.focus_ring, .inset = true});
+  }
+  shadows.push_back(fw::BoxShadow{
+      .offset = {0, 0}, .blur = 0, .spread = 3, .color = colors.focus_outline, .inset = false});
+  focused.box_shadow = std::move(shadows);
+  looks = PressFocusLooks{colors, std::make_shared<const fw::StyleRefinement>(std::move(pressed)),
+                          std::make_shared<const fw::StyleRefinement>(std::move(focused))};
+  return looks;
+}
 
 }  // namespace
 
@@ -154,8 +191,10 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
   const ButtonMetrics m = button_metrics(effective_size(size, app));
 
   const theme::VariantColors colors = theme::resolve_variant_colors(t, role, look);
-  const ComponentIcons icons = resolve_component_icons(ComponentIconsInput{
-      icon, leading_icon, trailing_icon, loading_icon, is_loading, leading, trailing});
+  // Moved: the names are not read again, and a long one was copied for every button.
+  const ComponentIcons icons = resolve_component_icons(
+      ComponentIconsInput{std::move(icon), std::move(leading_icon), std::move(trailing_icon),
+                          std::move(loading_icon), is_loading, leading, trailing});
 
   HoverRecord hover = use_hover_flag(id, enabled, window, app);
   fw::Hsla background =
@@ -293,25 +332,12 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     } else {
       (void)std::move(root).track_focus(kept_focus_handle(id, window).tab_stop(tab_stop));
     }
-    const bool pointing = link_target || theme::pointer_cursor_enabled(app);
+    const bool pointer_cursor = theme::pointer_cursor_enabled(app);
+    const bool pointing = link_target || pointer_cursor;
     (void)std::move(root).cursor(pointing ? fw::Cursor::PointingHand : fw::Cursor::Arrow);
 
-    fw::StyleRefinement pressed;
-    pressed.background = fw::Fill(colors.hover_background);
-    pressed.text.color = colors.hover_foreground;
-    if (!theme::pointer_cursor_enabled(app)) pressed.opacity = 0.79f;
-    (void)std::move(root).active(std::move(pressed));
-
-    fw::StyleRefinement focused;
-    std::vector<fw::BoxShadow> shadows;
-    if (colors.focus_ring) {
-      shadows.push_back(fw::BoxShadow{
-          .offset = {0, 0}, .blur = 0, .spread = 1, .color = *colors.focus_ring, .inset = true});
-    }
-    shadows.push_back(fw::BoxShadow{
-        .offset = {0, 0}, .blur = 0, .spread = 3, .color = colors.focus_outline, .inset = false});
-    focused.box_shadow = std::move(shadows);
-    (void)std::move(root).focus_visible(std::move(focused));
+    const PressFocusLooks& looks = press_focus_looks(role, look, colors, pointer_cursor);
+    (void)std::move(root).active(looks.pressed).focus_visible(looks.focused);
 
     fw::HoverHandler on_hover = hover_flag_listener(hover.flag);
     if (intent) {
@@ -323,16 +349,17 @@ fw::AnyElement Button::render(fw::Window& window, fw::App& app) && {
     }
     (void)std::move(root).on_hover(std::move(on_hover));
 
-    ButtonClickRecord record{on_click,
-                             on_click_async,
-                             submit_target,
-                             loading_auto,
-                             loading_flag ? loading_flag->downgrade() : fw::WeakEntity<bool>(),
-                             link_target,
-                             navigator};
-    (void)std::move(root).on_click([record](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-      activate_button(record, e, w, a);
-    });
+    // From the element pool, and held by one pointer the listener keeps in itself: the record
+    // by value made the listener allocate its own block for every button on every frame.
+    auto record = std::allocate_shared<const ButtonClickRecord>(
+        fw::PooledAllocator<ButtonClickRecord>(),
+        ButtonClickRecord{on_click, on_click_async, submit_target, loading_auto,
+                          loading_flag ? loading_flag->downgrade() : fw::WeakEntity<bool>(),
+                          link_target, navigator});
+    (void)std::move(root).on_click(
+        [record = std::move(record)](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+          activate_button(*record, e, w, a);
+        });
     if (link_target) {
       (void)std::move(root).on_aux_click([target = *link_target, nav = navigator](
                                              const fw::ClickEvent& e, fw::Window& w, fw::App& a) {

@@ -369,9 +369,10 @@ fw::AnyElement AnimatedElement::into_element() && {
     std::optional<fw::HitboxId> hitbox;
   };
   auto shared = std::make_shared<Shared>(Shared{
-      Config{animate, initial, transition, delay, repeat, policy, origin, offset_curve,
-             layout_animation, layout_id, std::move(hover), hover_delay, std::move(press), drag,
-             effect, bindings},
+      // Moved, not copied: a hover tint's colour pairs were copied into a list of their own.
+      Config{animate, initial, transition, delay, repeat, policy, origin, std::move(offset_curve),
+             layout_animation, std::move(layout_id), std::move(hover), hover_delay,
+             std::move(press), std::move(drag), std::move(effect), std::move(bindings)},
       nullptr, std::nullopt});
   const Config& config = shared->config;
   bool listens = config.hover || config.press || config.drag;

@@ -123,6 +123,11 @@ class ScenePainter {
   // leaves it.
   QRgb laid_color(const QColor& color, double opacity);
   void paint_shadow(const PaintShadow& shadow, QPainter& p, float scale);
+  // Lays an unscaled premultiplied picture over the device with the blending done here, as
+  // `blit` would have Qt lay it: Qt set up a draw of a small ring or glyph for more than it cost
+  // to blend. False, with nothing painted, where the painter's state or the device is one this
+  // does not cover.
+  bool blit_here(QPainter& p, QPointF origin, const QImage& img);
   void paint_path(const PaintPath& path, QPainter& p);
   // Texts set their primitive's `clip` themselves, and only where their glyphs may cross it: a
   // clip of its own makes Qt set up the clip's spans anew for the text's glyphs, which cost more
@@ -143,8 +148,32 @@ class ScenePainter {
   // decorations, which are not bounded here.
   std::optional<QRectF> row_ink(const std::shared_ptr<const LineLayout>& layout,
                                 const TextRow& row, QPointF origin, float line_height);
-  // Sets `clip` on `p` unless it holds all of `ink` (the painter's space) by two device pixels.
-  static void clip_unless_holds(QPainter& p, const Bounds& clip, const std::optional<QRectF>& ink);
+  // Sets `clip` on `p` unless it holds all of `ink` (the painter's space) by two device pixels;
+  // whether it set it.
+  static bool clip_unless_holds(QPainter& p, const Bounds& clip, const std::optional<QRectF>& ink);
+  // A text's pixels as Qt blended them over a ground of one colour, kept for drawing the same
+  // text at the same device place over the same ground again: Qt's blend of a label's glyphs
+  // cost most of a frame of buttons, and a label is drawn alike frame after frame.
+  struct TextPixelsKey {
+    const void* block = nullptr;      // the laid-out block (in its colours), held by the entry
+    std::array<double, 12> values{};  // place, alignment, device transform, opacity, format
+    QRgb ground = 0;
+    friend bool operator==(const TextPixelsKey&, const TextPixelsKey&) = default;
+  };
+  struct TextPixelsKeyHash {
+    std::size_t operator()(const TextPixelsKey& k) const;
+  };
+  struct TextPixels {
+    std::shared_ptr<const void> block;
+    QRect area;  // device pixels
+    std::vector<QRgb> pixels;
+  };
+  // Paints the text `t` laid out as `block`, whose glyphs' box is `ink`, from kept pixels when
+  // they were blended at this place over this ground; else with `paint`, keeping its pixels when
+  // its ground is of one colour.
+  template <class Paint>
+  void paint_text_pixels(const PaintText& t, const std::shared_ptr<const TextBlock>& block,
+                         const QRectF& ink, QPainter& p, Paint&& paint);
   void paint_row(const std::shared_ptr<const LineLayout>& layout, const TextRow& row,
                  QPointF origin, float line_height, QPainter& p);
   void paint_image(const PaintImage& image, QPainter& p, float scale);
@@ -242,6 +271,7 @@ class ScenePainter {
   Cache<CoverMask, MaskKey, NumbersKeyHash> masks_;
   QImage mask_scratch_;
   Cache<KeptRun, const GlyphRun*> runs_;
+  Cache<TextPixels, TextPixelsKey, TextPixelsKeyHash> text_pixels_;
 
   // A document at one pixel size, rasterised once. A document that paints only in currentColor
   // is kept as its coverage (white) and tinted per colour from it; one that mixes currentColor
