@@ -109,11 +109,6 @@ Corners<float> grown(const Corners<float>& r, float by) {
 
 QRectF inflate(const QRectF& r, double by) { return r.adjusted(-by, -by, by, by); }
 
-// Draws a picture made at `scale` device pixels per px with its top-left at `origin`. Moved by
-// whole device pixels only, it is copied rather than resampled, which is many times faster (Qt
-// resamples any picture drawn with antialiasing or smoothing on); the shift is under half a pixel.
-// `unfiltered` draws it under a scale with nearest pixels too: right for a picture as smooth as a
-// blurred shadow, which Qt then scales in one pass rather than filtering span by span.
 // The size of a picture turned by `radians`: as much wider and taller than the source as holds it
 // and keeps its centre on the same pixel grid.
 QSize turned_size(QSize src, double radians) {
@@ -190,6 +185,40 @@ QImage turned(const QImage& src, double radians, QPointF shift = {}) {
   return out;
 }
 
+}  // namespace
+
+QImage TurnedPictures::get(const QImage& src, double radians, QPointF shift) {
+  const Key key{src.cacheKey(), radians, shift.x(), shift.y()};
+  if (auto it = index_.find(key); it != index_.end()) {
+    order_.splice(order_.begin(), order_, it->second);
+    return it->second->image;
+  }
+  QImage image = turned(src, radians, shift);
+  ++made_;
+  bytes_ += static_cast<std::size_t>(image.sizeInBytes());
+  order_.push_front(Entry{key, image});
+  index_.emplace(key, order_.begin());
+  while (order_.size() > 1 && (order_.size() > kMostKept || bytes_ > kMostBytes)) {
+    bytes_ -= static_cast<std::size_t>(order_.back().image.sizeInBytes());
+    index_.erase(order_.back().key);
+    order_.pop_back();
+  }
+  return image;
+}
+
+std::size_t TurnedPictures::KeyHash::operator()(const Key& k) const {
+  std::uint64_t h = 1469598103934665603ull ^ static_cast<std::uint64_t>(k.picture);
+  for (double v : {k.radians, k.shift_x, k.shift_y}) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    h = (h ^ bits) * 1099511628211ull;
+    h ^= h >> 29;
+  }
+  return static_cast<std::size_t>(h);
+}
+
+namespace {
+
 // Whether the painter's device transform only turns (and scales by the window's `scale`): then a
 // small picture is turned here and drawn untransformed. Qt draws a turned picture by handing its
 // spans to its thread pool, which for a glyph costs far more than turning it (a spinner frame spent
@@ -210,7 +239,15 @@ std::optional<double> plain_turn(const QTransform& t, float scale) {
 // an empty row between two tiles that meet.
 double whole_pixel(double v) { return std::floor(v + 0.5); }
 
-void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfiltered = false) {
+// Draws a picture made at `scale` device pixels per px with its top-left at `origin`. Moved by
+// whole device pixels only, it is copied rather than resampled, which is many times faster (Qt
+// resamples any picture drawn with antialiasing or smoothing on); the shift is under half a pixel.
+// `unfiltered` draws it under a scale with nearest pixels too: right for a picture as smooth as a
+// blurred shadow, which Qt then scales in one pass rather than filtering span by span.
+// A small picture turned on the device is turned here, and kept in `turns` when given (for a
+// picture that lives past the frame, so that its cache key names the same pixels next frame).
+void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfiltered = false,
+          TurnedPictures* turns = nullptr) {
   const auto type = p.transform().type();
   const QSizeF size(img.width() / scale, img.height() / scale);
   if (type > QTransform::TxTranslate && !(unfiltered && type == QTransform::TxScale)) {
@@ -231,7 +268,8 @@ void blit(QPainter& p, QPointF origin, const QImage& img, float scale, bool unfi
     const QSize turned_box = turned_size(img.size(), *turn);
     const QPointF corner = centre - QPointF(turned_box.width() / 2.0, turned_box.height() / 2.0);
     const QPointF whole(std::floor(corner.x()), std::floor(corner.y()));
-    const QImage image = turned(img, *turn, corner - whole);
+    const QPointF shift = corner - whole;
+    const QImage image = turns ? turns->get(img, *turn, shift) : turned(img, *turn, shift);
     p.save();
     p.resetTransform();
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
@@ -569,7 +607,9 @@ RendererCaches ScenePainter::caches() const {
           svg_rasterisations_,
           textures_.size() + drawn_textures_.size(),
           picture_copies_,
-          text_pixels_.size()};
+          text_pixels_.size(),
+          turned_.size(),
+          turned_.made()};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -1896,7 +1936,7 @@ void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {
   }
   const QImage* tex = texture(im, scale);
   if (!tex || tex->isNull()) return;
-  blit(p, QPointF(im.bounds.origin.x, im.bounds.origin.y), *tex, scale);
+  blit(p, QPointF(im.bounds.origin.x, im.bounds.origin.y), *tex, scale, false, &turned_);
 }
 
 namespace {
@@ -2059,7 +2099,9 @@ void ScenePainter::paint_svg(const PaintSvg& s, QPainter& p, float scale) {
   }
   // The colour's alpha applies here (rasters are made in the opaque colour).
   p.setOpacity(p.opacity() * std::clamp(s.color.a, 0.0f, 1.0f));
-  if (!blit_here(p, box.topLeft(), *raster)) blit(p, box.topLeft(), *raster, scale);
+  if (!blit_here(p, box.topLeft(), *raster)) {
+    blit(p, box.topLeft(), *raster, scale, false, &turned_);
+  }
 }
 
 // ---- Renderer -------------------------------------------------------------------------------

@@ -1,8 +1,8 @@
 #pragma once
 // Draws a frame's scene with QPainter, into a window's backing store or off-screen into pixels.
 // It keeps what is worth keeping between frames: blurred shadow masks, SVG rasters and textures of
-// decoded pictures; what a frame no longer draws is released after it. UI thread only; needs the
-// Qt platform. This header stays free of Qt.
+// decoded pictures, released after a frame that no longer draws them; and pictures turned for the
+// device, up to a budget. UI thread only; needs the Qt platform. This header stays free of Qt.
 
 #include <cstdint>
 #include <expected>
@@ -39,7 +39,9 @@ struct RendererCaches {
   std::size_t textures = 0;
   // Scaled or baked copies of pictures made so far (pictures made for their box need none).
   std::uint64_t picture_copies = 0;
-  std::size_t text_pixels = 0;  // texts' blended pixels held for their place and ground
+  std::size_t text_pixels = 0;      // texts' blended pixels held for their place and ground
+  std::size_t turned_pictures = 0;  // pictures turned for the device, held for later frames
+  std::uint64_t picture_turns = 0;  // turns of held pictures made so far
 };
 
 class SceneRenderer {

@@ -21,6 +21,7 @@
 #include "framework/element/media.h"
 #include "framework/element/text.h"
 #include "framework/platform/qt/detail/alpha_blur.h"
+#include "framework/platform/qt/detail/qt_scene_painter.h"
 #include "framework/platform/qt/testing/offscreen.h"
 #include "framework/platform/qt/testing/reference_picture.h"
 #include "framework/window/view.h"
@@ -440,6 +441,94 @@ TEST_F(Render, ATurnedGlyphLooksAsQtTurnsIt) {
       EXPECT_LT(mean, 0.3) << "scale " << scale << ", angle " << angle;
     }
   }
+}
+
+const std::string kTurningGlyph =
+    R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24" )"
+    R"(fill="none" stroke="currentColor" stroke-width="2" stroke-linecap="round"><path )"
+    R"(d="M21 12a9 9 0 1 1-6.2-8.6"/></svg>)";
+
+// A glyph drawn at the same turn frame after frame is turned once and drawn from what is held,
+// pixel for pixel as when it was first turned; what changes the turned pixels turns it again.
+TEST_F(Render, ATurnedGlyphIsTurnedOnceWhileItsTurnAndShiftStay) {
+  const Size size{48, 40};
+  const auto scene_of = [](PaintSvg svg) {
+    Scene scene;
+    scene.primitives.push_back(prim(std::move(svg)));
+    return scene;
+  };
+  const PaintSvg chevron{{{7, 5}, {24, 24}}, kTurningGlyph, rgb(0x2563eb), 0.9f};
+  const RgbaImage first = render(scene_of(chevron), size);
+  EXPECT_EQ(renderer.caches().picture_turns, 1u);
+  EXPECT_EQ(renderer.caches().turned_pictures, 1u);
+  const RgbaImage again = render(scene_of(chevron), size);
+  EXPECT_EQ(again.pixels, first.pixels);
+  EXPECT_EQ(renderer.caches().picture_turns, 1u);
+
+  struct Case {
+    const char* what;
+    PaintSvg svg;
+    bool turns_again;
+  };
+  PaintSvg moved_whole = chevron, moved_part = chevron, other_angle = chevron, recoloured = chevron;
+  moved_whole.bounds.origin = {9, 6};
+  moved_part.bounds.origin = {7.25f, 5};
+  other_angle.rotation = 0.95f;
+  recoloured.color = rgb(0xdc2626);
+  const Case cases[] = {
+      {"moved by whole pixels", moved_whole, false},
+      {"moved by part of a pixel", moved_part, true},
+      {"turned further", other_angle, true},
+      {"in another colour", recoloured, true},
+  };
+  for (const Case& c : cases) {
+    const std::uint64_t before = renderer.caches().picture_turns;
+    const RgbaImage mine = render(scene_of(c.svg), size);
+    EXPECT_EQ(renderer.caches().picture_turns, before + (c.turns_again ? 1 : 0)) << c.what;
+    // Drawn as a renderer holding nothing draws it.
+    SceneRenderer fresh(text);
+    const auto theirs = fresh.render(scene_of(c.svg), size, 1);
+    ASSERT_TRUE(theirs);
+    EXPECT_EQ(mine.pixels, theirs->pixels) << c.what;
+  }
+}
+
+// A spinner turns a little every frame: the turns held stay within the count, and the glyph drawn
+// at one turn beside it every frame is still held, not turned again.
+TEST_F(Render, ASpinnerTurningEveryFrameHoldsNoMoreThanTheBudget) {
+  const PaintSvg still{{{2, 2}, {24, 24}}, kTurningGlyph, rgb(0x2563eb), -1.2f};
+  constexpr int kFrames = 2 * static_cast<int>(TurnedPictures::kMostKept);
+  for (int i = 0; i < kFrames; ++i) {
+    Scene scene;
+    scene.primitives.push_back(prim(still));
+    const float angle = 0.01f * static_cast<float>(i + 1);
+    scene.primitives.push_back(
+        prim(PaintSvg{{{30, 2}, {24, 24}}, kTurningGlyph, rgb(0x2563eb), angle}));
+    render(scene, {56, 28});
+    ASSERT_LE(renderer.caches().turned_pictures, TurnedPictures::kMostKept) << "frame " << i;
+  }
+  EXPECT_EQ(renderer.caches().turned_pictures, TurnedPictures::kMostKept);
+  EXPECT_EQ(renderer.caches().picture_turns, 1u + kFrames);
+}
+
+// Large pictures are held up to the byte budget, which binds before the count; a picture turned
+// again after it went is made afresh, alike.
+TEST(TurnedPictures, LargePicturesAreHeldUpToTheByteBudget) {
+  QImage picture(96, 96, QImage::Format_ARGB32_Premultiplied);
+  for (int y = 0; y < picture.height(); ++y) {
+    for (int x = 0; x < picture.width(); ++x) picture.setPixel(x, y, qRgba(x, y, 0, 255));
+  }
+  TurnedPictures held;
+  const QImage first = held.get(picture, 0.5, {0.25, 0.5});
+  for (int i = 1; i <= 200; ++i) {
+    held.get(picture, 0.5 + 0.001 * i, {0.25, 0.5});
+    ASSERT_LE(held.bytes(), TurnedPictures::kMostBytes) << "turn " << i;
+  }
+  EXPECT_LT(held.size(), 200u);
+  EXPECT_EQ(held.made(), 201u);
+  const QImage remade = held.get(picture, 0.5, {0.25, 0.5});
+  EXPECT_EQ(held.made(), 202u);
+  EXPECT_EQ(remade, first);
 }
 
 TEST_F(Render, SvgWithColoursOfItsOwnKeepsThemBesideCurrentColor) {

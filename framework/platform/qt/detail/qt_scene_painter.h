@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <list>
 #include <map>
 #include <memory>
 #include <span>
@@ -27,6 +28,43 @@ namespace fw::platform {
 // The pixels `bounds` (logical px) cover, each grown to whole pixels: the union of the rectangles,
 // joined in pairs so that a long list does not merge each one into an ever larger region.
 QRegion region_of(std::span<const Bounds> bounds);
+
+// Pictures turned for the device, kept by the picture, the turn and the shift within a pixel they
+// were made with: a section's chevron is drawn at the same turn frame after frame, and turning it
+// costs more than the rest of its paint. The least recently drawn go past a count or a byte
+// budget, so a spinner that turns a little every frame holds no more than that. UI thread only.
+class TurnedPictures {
+ public:
+  static constexpr std::size_t kMostKept = 256;
+  static constexpr std::size_t kMostBytes = std::size_t{4} << 20;
+
+  // `src` (premultiplied) turned by `radians` clockwise about its centre, sampled bilinearly, and
+  // moved right and down by `shift`: the one made earlier for the same pixels (`src`'s cache key,
+  // which changes with them), turn and shift, pixel for pixel, or one made now.
+  QImage get(const QImage& src, double radians, QPointF shift);
+  std::size_t size() const { return order_.size(); }
+  std::size_t bytes() const { return bytes_; }
+  // Turns made so far.
+  std::uint64_t made() const { return made_; }
+
+ private:
+  struct Key {
+    qint64 picture = 0;
+    double radians = 0, shift_x = 0, shift_y = 0;
+    friend bool operator==(const Key&, const Key&) = default;
+  };
+  struct KeyHash {
+    std::size_t operator()(const Key& k) const;
+  };
+  struct Entry {
+    Key key;
+    QImage image;
+  };
+  std::list<Entry> order_;  // the most recently drawn first
+  std::unordered_map<Key, std::list<Entry>::iterator, KeyHash> index_;
+  std::size_t bytes_ = 0;
+  std::uint64_t made_ = 0;
+};
 
 class ScenePainter {
  public:
@@ -242,6 +280,7 @@ class ScenePainter {
   std::vector<Bounds> reach_;
   std::vector<std::pair<std::size_t, QRegion>> parts_;
   std::uint64_t picture_copies_ = 0;
+  TurnedPictures turned_;
   Cache<QImage, ShadowKey, NumbersKeyHash> shadows_;
 
   // A box's shape at one place within a device pixel: its size, corners and ring widths (all 0
