@@ -277,10 +277,17 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
     };
 
     std::vector<bool> built(slots.size(), true);
+    // Of each section not measured yet: whether it lies wholly outside the viewport, in the
+    // overscan, at the height counted for it.
+    std::vector<bool> unseen(slots.size(), false);
     float y = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
       const SectionSlot& slot = slots[i];
       const bool near_anchor = anchor && (i > *anchor ? i - *anchor : *anchor - i) <= 1;
+      if (!slot.height && estimate) {
+        const float h = unmeasured(i);
+        unseen[i] = h > 0 && std::isfinite(h) && (order_le(y + h, -oy) || order_ge(y, vh - oy));
+      }
       if (slot.height) {
         const float h = *slot.height;
         const float next = y + (h + gap);
@@ -360,8 +367,14 @@ fw::AnyElement ScrollHost::render(fw::Window& window, fw::Context<ScrollHost>& c
       }
       if (!slot.focus) slot.focus.emplace();
       std::weak_ptr<PageState> weak = state;
+      // A section coming into the overscan is cached in a box of the height counted for it: one
+      // of the height it turns out to have is reused by the next frame instead of drawn again.
+      // A section in view takes its content's height, as the page shows it exactly.
+      const std::optional<float> box = slot.height ? slot.height
+                                       : unseen[i]  ? std::optional<float>(unmeasured(i))
+                                                    : std::nullopt;
       elements.push_back(fw::AnyElement(
-          fw::Div(section_wrapper(*slot.measured, slot.height)
+          fw::Div(section_wrapper(*slot.measured, box)
                       .id(wrapper_id)
                       .track_focus(*slot.focus)
                       .on_bounds([weak, i](const fw::Bounds&, fw::Window& w, fw::App&) {

@@ -228,6 +228,30 @@ TEST(SectionedScroll, AMeasuredSectionThatChangesHeightMovesTheOnesAfterIt) {
   }
 }
 
+// A section that comes into the overscan is drawn once when it has the height counted for it
+// (the others' mean), and again when it has not; the sections after it then move.
+TEST(SectionedScroll, ASectionComingIntoTheOverscanAtItsCountedHeightIsDrawnOnce) {
+  PageFixture f(40);
+  f.estimate = 300;
+  f.sections[3].update(f.t.app(), [](Section& s, fw::Context<Section>&) { s.height = 350; });
+  f.open();
+  struct Case {
+    float to;
+    std::size_t section;
+    std::uint64_t renders;
+  } cases[] = {{300, 2, 1}, {600, 3, 2}};
+  for (const auto& c : cases) {
+    f.scroll_to(c.to);
+    EXPECT_EQ(f.win->window().render_count(f.sections[c.section].id()), c.renders) << c.to;
+  }
+  f.scroll_to(900);
+  const auto third = f.win->find(fw::ElementId("sec", 3));
+  const auto fourth = f.win->find(fw::ElementId("sec", 4));
+  ASSERT_TRUE(third && fourth);
+  EXPECT_EQ(third->size.height, 350);
+  EXPECT_EQ(fourth->origin.y - third->origin.y, 350);
+}
+
 TEST(SectionedScroll, WheelScrollingWithItsOwnHandleBuildsTheSectionsScrolledTo) {
   PageFixture f;
   f.own_handle = true;
