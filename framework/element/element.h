@@ -42,6 +42,10 @@ class Element {
   // `bounds` is the element's laid-out border box in window coordinates (before any transform).
   virtual void prepaint(const Bounds& bounds, Window& window, App& app);
   virtual void paint(const Bounds& bounds, Window& window, App& app);
+
+  // True when the element holds plain data only (no handles, callbacks or state of the UI
+  // thread), so that it may be dropped on any thread.
+  virtual bool drops_anywhere() const { return false; }
 };
 
 // A record rendered once per frame into one element. Its render runs lazily, inside the layout
@@ -86,6 +90,8 @@ class AnyElement {
 
   explicit operator bool() const { return element_ != nullptr; }
   Element* get() const { return element_.get(); }
+  // An empty element, or one whose `drops_anywhere` holds.
+  bool drops_anywhere() const { return !element_ || element_->drops_anywhere(); }
 
   // The phases, with the element's id pushed while each runs.
   layout::NodeId request_layout(Window& window, App& app);
