@@ -148,9 +148,9 @@ void release_row_elements(std::vector<TableRow>& rows) {
       }
     }
     if (i + kAhead / 4 < n) {
-      // The element itself, whose destructor is reached through its first word.
+      // An element freed here, whose destructor is reached through its first word.
       for (const TableCell& c : rows[i + kAhead / 4].cells) {
-        if (c.content && c.content->get()) __builtin_prefetch(c.content->get(), 1);
+        if (c.content && !c.content->drops_anywhere()) __builtin_prefetch(c.content->get(), 1);
       }
     }
     TableRow& r = rows[i];
