@@ -354,6 +354,10 @@ Table table_bench_direct(Table table, RowKeys expanded) {
       .with_default_pagination(TablePagination{0, 50});
 }
 
+// The copy a caller hands (`kept` 0) and the copy of the expanded keys handed with either list are
+// made before the frame and moved in, outside the timing, as the fresh list's are: they are the
+// caller's work, which `BM_TableRowsCopiedByTheCaller` times by itself, and the frame times what
+// the table does with a copied list (it still hashes it and lets go of it).
 void BM_TableDirectRender(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const bool kept = state.range(1) != 0;
@@ -361,16 +365,28 @@ void BM_TableDirectRender(benchmark::State& state) {
       std::make_shared<const std::vector<TableRow>>(table_bench_tree(10000, trees, true));
   RowKeys expanded;
   for (const TableRow& r : *rows) expanded.insert(r.key);
+  std::vector<TableRow> copy;
+  RowKeys next_expanded;
+  auto make_copies = [&] {
+    if (!kept) copy = *rows;
+    next_expanded = expanded;
+  };
   std::size_t builds = 0;
   TableBenchPage page([&] {
     ++builds;
-    return fw::AnyElement(
-        table_bench_direct(table_bench_with_rows(Table("bench-direct"), rows, kept), expanded));
+    // A render the frame asks for again (none once settled) gets its own copies.
+    if ((!kept && copy.empty()) || next_expanded.empty()) make_copies();
+    Table table = kept ? Table("bench-direct").with_rows(rows)
+                       : Table("bench-direct").with_rows(std::move(copy));
+    return fw::AnyElement(table_bench_direct(std::move(table), std::move(next_expanded)));
   });
   builds = 0;
   table_bench_rows_built = 0;
   double background_ms = 0;
-  for (auto _ : state) background_ms += page.time_ui_thread(state, [&] { page.win->refresh(); });
+  for (auto _ : state) {
+    make_copies();
+    background_ms += page.time_ui_thread(state, [&] { page.win->refresh(); });
+  }
   state.counters["builds_per_frame"] = static_cast<double>(builds) / state.iterations();
   state.counters["rows_built_per_frame"] =
       static_cast<double>(table_bench_rows_built) / state.iterations();
@@ -428,8 +444,8 @@ BENCHMARK(BM_TableDirectRenderFreshList)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
-// What a caller that copies its rows pays by itself (the copy and dropping it), so the table's share of
-// the copied-rows render above is that render less this.
+// What a caller that copies its rows pays by itself (the copy and dropping it), which the
+// copied-rows render above makes before its frame.
 void BM_TableRowsCopiedByTheCaller(benchmark::State& state) {
   const bool trees = state.range(0) != 0;
   const auto rows =

@@ -10,12 +10,16 @@ void Element::paint(const Bounds&, Window&, App&) {}
 
 AnyElement::AnyElement(std::string text) : AnyElement(Text(std::move(text))) {}
 
+// Small enough that the box sharing one (a table cell's) fits a 32-byte block with its count.
+static_assert(sizeof(AnyElement) == 16);
+
 AnyElement::~AnyElement() = default;
 
 layout::NodeId AnyElement::request_layout(Window& window, App& app) {
   if (!element_) {
     node_ = window.request_layout(Style{}, {});
-    return *node_;
+    laid_out_ = true;
+    return node_;
   }
   ++window.layout_requests_;
   struct Done {
@@ -23,12 +27,13 @@ layout::NodeId AnyElement::request_layout(Window& window, App& app) {
     ~Done() { --w.layout_requests_; }
   } done{window};
   node_ = window.with_id(element_->id(), [&] { return element_->request_layout(window, app); });
-  return *node_;
+  laid_out_ = true;
+  return node_;
 }
 
 void AnyElement::prepaint(Window& window, App& app) {
-  if (!element_ || !node_) return;
-  Bounds bounds = window.layout_bounds(*node_);
+  if (!element_ || !laid_out_) return;
+  Bounds bounds = window.layout_bounds(node_);
   const ElementId* id = element_->id();
   window.with_id(id, [&] {
     if (id) window.record_element_bounds(bounds);
@@ -37,8 +42,8 @@ void AnyElement::prepaint(Window& window, App& app) {
 }
 
 void AnyElement::paint(Window& window, App& app) {
-  if (!element_ || !node_) return;
-  Bounds bounds = window.layout_bounds(*node_);
+  if (!element_ || !laid_out_) return;
+  Bounds bounds = window.layout_bounds(node_);
   window.with_id(element_->id(), [&] { element_->paint(bounds, window, app); });
 }
 
@@ -49,8 +54,8 @@ void AnyElement::layout_as_root(Point origin, layout::AvailableSize available, W
 }
 
 Bounds AnyElement::bounds(const Window& window) const {
-  if (!node_) return {};
-  return window.layout_bounds(*node_);
+  if (!laid_out_) return {};
+  return window.layout_bounds(node_);
 }
 
 }  // namespace fw

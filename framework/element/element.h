@@ -42,6 +42,10 @@ class Element {
   // `bounds` is the element's laid-out border box in window coordinates (before any transform).
   virtual void prepaint(const Bounds& bounds, Window& window, App& app);
   virtual void paint(const Bounds& bounds, Window& window, App& app);
+
+  // True when the element holds plain data only (no handles, callbacks or state of the UI
+  // thread), so that it may be dropped on any thread.
+  virtual bool drops_anywhere() const { return false; }
 };
 
 // A record rendered once per frame into one element. Its render runs lazily, inside the layout
@@ -64,12 +68,14 @@ concept IntoElement = requires(T t) {
 class AnyElement {
  public:
   AnyElement() = default;
-  explicit AnyElement(std::unique_ptr<Element> element) : element_(std::move(element)) {}
+  explicit AnyElement(std::unique_ptr<Element> element)
+      : element_(std::move(element)), drops_anywhere_(element_ && element_->drops_anywhere()) {}
   // Taken by reference so that an element built in place is moved once, into its box.
   template <class E>
     requires std::derived_from<std::remove_cvref_t<E>, Element>
   AnyElement(E&& element)  // NOLINT: any element converts
-      : element_(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element))) {}
+      : element_(std::make_unique<std::remove_cvref_t<E>>(std::forward<E>(element))),
+        drops_anywhere_(element_->drops_anywhere()) {}
   // Taken by reference too: a component is moved once, into its element.
   template <class C>
     requires Component<std::remove_cvref_t<C>>
@@ -86,6 +92,9 @@ class AnyElement {
 
   explicit operator bool() const { return element_ != nullptr; }
   Element* get() const { return element_.get(); }
+  // An empty element, or one whose `drops_anywhere` holds. Kept beside the pointer, so that a list
+  // of many elements is sorted by it without reading the elements.
+  bool drops_anywhere() const { return !element_ || drops_anywhere_; }
 
   // The phases, with the element's id pushed while each runs.
   layout::NodeId request_layout(Window& window, App& app);
@@ -97,14 +106,18 @@ class AnyElement {
   // layout: list rows, cached views.
   void layout_as_root(Point origin, layout::AvailableSize available, Window& window, App& app);
 
-  std::optional<layout::NodeId> layout_id() const { return node_; }
+  std::optional<layout::NodeId> layout_id() const {
+    return laid_out_ ? std::optional(node_) : std::nullopt;
+  }
 
   // The laid-out bounds in window coordinates (after layout).
   Bounds bounds(const Window& window) const;
 
  private:
   std::unique_ptr<Element> element_;
-  std::optional<layout::NodeId> node_;
+  layout::NodeId node_{};
+  bool laid_out_ = false;  // `node_` holds its layout node
+  bool drops_anywhere_ = false;
 };
 
 // The element a component becomes.

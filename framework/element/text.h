@@ -23,6 +23,7 @@ class Text final : public Element {
   void paint(const Bounds& bounds, Window& window, App& app) override;
 
   const std::string& text() const { return text_; }
+  bool drops_anywhere() const override { return true; }
 
  private:
   std::string text_;

@@ -126,8 +126,8 @@ void preorder_rows(List& rows, std::vector<Pointer>& out) {
   }
 }
 
-// Lets go, on this thread, of what the rows show: an element may hold handles that belong to the
-// UI thread. What is left is plain data.
+// Lets go, on this thread, of what the rows show that may hold handles of the UI thread. Elements
+// of plain data (texts, the cells of most lists) stay, to be freed with the rest of the rows.
 void release_row_elements(std::vector<TableRow>& rows) {
   // Each row's cells, and each cell's element with its count, sit in blocks of their own: they
   // are asked for a few rows ahead so that the waits for memory overlap.
@@ -148,32 +148,37 @@ void release_row_elements(std::vector<TableRow>& rows) {
       }
     }
     if (i + kAhead / 4 < n) {
-      // The element itself, whose destructor is reached through its first word.
+      // An element freed here, whose destructor is reached through its first word.
       for (const TableCell& c : rows[i + kAhead / 4].cells) {
-        if (c.content && c.content->get()) __builtin_prefetch(c.content->get(), 1);
+        if (c.content && !c.content->drops_anywhere()) __builtin_prefetch(c.content->get(), 1);
       }
     }
     TableRow& r = rows[i];
-    for (TableCell& c : r.cells) c.content.reset();
-    r.expanded_content.reset();
+    for (TableCell& c : r.cells) {
+      if (c.content && !c.content->drops_anywhere()) c.content.reset();
+    }
+    if (r.expanded_content && !r.expanded_content->drops_anywhere()) r.expanded_content.reset();
     r.cells_builder.reset();
     r.expanded_builder.reset();
     if (!r.children.empty()) release_row_elements(r.children);
   }
 }
 
-// Frees spent row lists on the background executor: a caller that hands 10,000 fresh rows each
-// render would otherwise free some 300,000 blocks (keys, values, texts) on the UI thread a frame.
-void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, fw::App& app) {
+// Frees spent row lists and key sets on the background executor: a caller that hands 10,000 fresh
+// rows each render would otherwise free some 300,000 blocks (keys, values, texts) on the UI thread
+// a frame, and one that hands its expanded keys with them 10,000 more.
+void drop_rows_off_ui_thread(std::vector<std::vector<TableRow>> spent, std::vector<RowKeys> sets,
+                             fw::App& app) {
   std::size_t count = 0;
   for (std::vector<TableRow>& rows : spent) {
     release_row_elements(rows);
     count += rows.size();
   }
+  for (const RowKeys& keys : sets) count += keys.size();
   // A few rows are cheaper to free than to hand over.
   constexpr std::size_t kHandedFrom = 256;
   if (count < kHandedFrom) return;
-  app.background().release(std::move(spent));
+  app.background().release(std::pair(std::move(spent), std::move(sets)));
 }
 
 // What a shown row draws in this render, built from `given` where it has builders (`shown` may be
@@ -1370,7 +1375,15 @@ fw::AnyElement Table::render(fw::Window& window, fw::App& app) && {
     top_rows = std::move(top_out);
     body_rows = std::move(body_out);
     bottom_rows = std::move(bottom_out);
-    drop_rows_off_ui_thread(std::move(spent), app);
+    // The start values of the key sets serve only the render that makes their states.
+    std::vector<RowKeys> spent_sets;
+    for (TableValue<RowKeys>* v : {&selection, &expanded}) {
+      if (v->start && !v->start->empty()) {
+        spent_sets.push_back(std::move(*v->start));
+        v->start->clear();
+      }
+    }
+    drop_rows_off_ui_thread(std::move(spent), std::move(spent_sets), app);
     if (trees) {
       for (auto* list : {&top_rows, &body_rows, &bottom_rows}) {
         for (const TableRow& r : *list) {
