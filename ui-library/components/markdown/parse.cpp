@@ -907,6 +907,7 @@ class MdArena {
   // A fresh region is zero already, and the top of a block never moves back, so what lies past
   // it was never handed out.
   void* allocate(std::size_t size) {
+    if (void* reused = take_freed(size)) return reused;
     const std::size_t need = sizeof(Header) + rounded(size);
     if (need > kSlab / 4) return tracked_allocate(size);
     if (top_ + need > end_ && !next_block()) return tracked_allocate(size);
@@ -918,6 +919,31 @@ class MdArena {
     if (!zeroed_) std::memset(last_, 0, need - sizeof(Header));
     top_ += need;
     return last_;
+  }
+
+  // Small blocks freed during the parse are handed out again: the table extension makes and
+  // frees a row's cell records for every line, which otherwise left a third of a long table's
+  // arena as garbage and sent it to fresh pages.
+  static constexpr std::size_t kReusedSizes = 8;  // up to 64 bytes
+  static std::size_t reuse_class(std::size_t size) { return rounded(size) / kAlign; }
+
+  void* take_freed(std::size_t size) {
+    const std::size_t c = reuse_class(size);
+    if (c == 0 || c > kReusedSizes || !freed_[c - 1]) return nullptr;
+    void* p = freed_[c - 1];
+    freed_[c - 1] = *static_cast<void**>(p);
+    header_of(p)->size = size;
+    std::memset(p, 0, rounded(size));
+    return p;
+  }
+
+  void give_back(void* p) {
+    // The newest block no longer grows in place: a later one may take its room.
+    if (p == last_) last_ = nullptr;
+    const std::size_t c = reuse_class(header_of(p)->size);
+    if (c == 0 || c > kReusedSizes) return;
+    *static_cast<void**>(p) = freed_[c - 1];
+    freed_[c - 1] = p;
   }
 
   static void* md_calloc(std::size_t count, std::size_t size) {
@@ -969,12 +995,19 @@ class MdArena {
       }
     }
     void* moved = md_calloc(1, size);
-    if (moved) std::memcpy(moved, p, std::min<std::size_t>(size, h->size));
+    if (!moved) return nullptr;
+    std::memcpy(moved, p, std::min<std::size_t>(size, h->size));
+    md_free(p);
     return moved;
   }
 
   static void md_free(void* p) {
-    if (!p || !header_of(p)->heap) return;
+    if (!p) return;
+    if (!header_of(p)->heap) {
+      // A block of an outer arena may serve this one: the outer one outlives it.
+      if (current_) current_->give_back(p);
+      return;
+    }
     if (header_of(p)->tracked) {
       Link* l = link_of(header_of(p));
       unlink(l);
@@ -1003,6 +1036,7 @@ class MdArena {
   char* top_ = nullptr;
   char* end_ = nullptr;
   void* last_ = nullptr;
+  void* freed_[kReusedSizes] = {};  // one list per size, linked through the blocks' first word
   std::size_t used_ = 0;
   bool zeroed_ = false;  // the current block is a fresh region
 };
