@@ -389,22 +389,32 @@ class MdConverter {
                              : a == 'r' ? ColumnAlign::Right
                                         : ColumnAlign::Left);
     }
+    // A row a line, less the delimiter row: room for all cells at once.
+    const int lines = cmark_node_get_end_line(n) - cmark_node_get_start_line(n);
+    if (lines > 0) {
+      t.cells.reserve(std::min<std::size_t>(static_cast<std::size_t>(lines) * columns,
+                                            kMaxTableCells + columns));
+    }
+    bool header_seen = false;
     for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
       MdKind rk = md_kind(row);
       if (rk != MdKind::TableHeader && rk != MdKind::TableRow) continue;
-      std::vector<RichText> cells;
-      cells.reserve(columns);
-      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
-        RichText rich;
-        inline_children(cell, rich, {}, 0);
-        cells.push_back(std::move(rich));
-      }
       if (rk == MdKind::TableHeader) {
-        t.header = std::move(cells);
-      } else {
-        t.rows.push_back(std::move(cells));
+        if (header_seen) continue;
+        header_seen = true;
+      } else if (!header_seen) {
+        t.cells.resize(columns);  // an empty header first
+        header_seen = true;
       }
+      // The tokenizer gives each row `columns` cells; a row shorter or longer is made to fit.
+      const std::size_t row_start = t.cells.size();
+      for (cmark_node* cell = cmark_node_first_child(row);
+           cell && t.cells.size() - row_start < columns; cell = cmark_node_next(cell)) {
+        inline_children(cell, t.cells.emplace_back(), {}, 0);
+      }
+      t.cells.resize(row_start + columns);
     }
+    if (!header_seen) t.cells.resize(columns);
     out.push_back(Node{std::move(t)});
   }
 
