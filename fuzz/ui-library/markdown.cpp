@@ -53,10 +53,9 @@ void check_node(const Node& node) {
     for (const auto& item : l->items) check_nodes(item.children);
   }
   if (const auto* t = node.as<TableNode>()) {
-    for (const auto& cell : t->header) check_rich(cell);
-    for (const auto& row : t->rows) {
-      for (const auto& cell : row) check_rich(cell);
-    }
+    // Whole rows, the header among them.
+    if (t->cells.size() != (t->body_rows() + 1) * t->columns()) std::abort();
+    for (const auto& cell : t->cells) check_rich(cell);
   }
   if (const auto* f = node.as<FootnoteNode>()) check_nodes(f->children);
   if (const auto* c = node.as<ComponentNode>()) {

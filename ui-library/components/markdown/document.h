@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -175,10 +176,24 @@ struct CodeBlockNode {
   std::optional<std::string> language, filename;
   friend bool operator==(const CodeBlockNode&, const CodeBlockNode&) = default;
 };
+// The cells row by row, the header first, each row as wide as `alignments`: a long table then
+// costs no list per row.
 struct TableNode {
   std::vector<ColumnAlign> alignments;
-  std::vector<RichText> header;
-  std::vector<std::vector<RichText>> rows;
+  std::vector<RichText> cells;
+  std::size_t columns() const { return alignments.size(); }
+  // Rows below the header.
+  std::size_t body_rows() const {
+    return columns() == 0 || cells.size() < columns() ? 0 : cells.size() / columns() - 1;
+  }
+  std::span<const RichText> header() const { return row_at(0); }
+  std::span<const RichText> body_row(std::size_t i) const { return row_at(i + 1); }
+  // Row `r` counting the header as 0.
+  std::span<const RichText> row_at(std::size_t r) const {
+    const std::size_t from = r * columns();
+    if (from >= cells.size()) return {};
+    return std::span<const RichText>(cells).subspan(from, columns());
+  }
   friend bool operator==(const TableNode&, const TableNode&) = default;
 };
 struct ImageNode {

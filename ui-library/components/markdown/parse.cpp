@@ -389,22 +389,32 @@ class MdConverter {
                              : a == 'r' ? ColumnAlign::Right
                                         : ColumnAlign::Left);
     }
+    // A row a line, less the delimiter row: room for all cells at once.
+    const int lines = cmark_node_get_end_line(n) - cmark_node_get_start_line(n);
+    if (lines > 0) {
+      t.cells.reserve(std::min<std::size_t>(static_cast<std::size_t>(lines) * columns,
+                                            kMaxTableCells + columns));
+    }
+    bool header_seen = false;
     for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
       MdKind rk = md_kind(row);
       if (rk != MdKind::TableHeader && rk != MdKind::TableRow) continue;
-      std::vector<RichText> cells;
-      cells.reserve(columns);
-      for (cmark_node* cell = cmark_node_first_child(row); cell; cell = cmark_node_next(cell)) {
-        RichText rich;
-        inline_children(cell, rich, {}, 0);
-        cells.push_back(std::move(rich));
-      }
       if (rk == MdKind::TableHeader) {
-        t.header = std::move(cells);
-      } else {
-        t.rows.push_back(std::move(cells));
+        if (header_seen) continue;
+        header_seen = true;
+      } else if (!header_seen) {
+        t.cells.resize(columns);  // an empty header first
+        header_seen = true;
       }
+      // The tokenizer gives each row `columns` cells; a row shorter or longer is made to fit.
+      const std::size_t row_start = t.cells.size();
+      for (cmark_node* cell = cmark_node_first_child(row);
+           cell && t.cells.size() - row_start < columns; cell = cmark_node_next(cell)) {
+        inline_children(cell, t.cells.emplace_back(), {}, 0);
+      }
+      t.cells.resize(row_start + columns);
     }
+    if (!header_seen) t.cells.resize(columns);
     out.push_back(Node{std::move(t)});
   }
 
@@ -907,6 +917,7 @@ class MdArena {
   // A fresh region is zero already, and the top of a block never moves back, so what lies past
   // it was never handed out.
   void* allocate(std::size_t size) {
+    if (void* reused = take_freed(size)) return reused;
     const std::size_t need = sizeof(Header) + rounded(size);
     if (need > kSlab / 4) return tracked_allocate(size);
     if (top_ + need > end_ && !next_block()) return tracked_allocate(size);
@@ -918,6 +929,31 @@ class MdArena {
     if (!zeroed_) std::memset(last_, 0, need - sizeof(Header));
     top_ += need;
     return last_;
+  }
+
+  // Small blocks freed during the parse are handed out again: the table extension makes and
+  // frees a row's cell records for every line, which otherwise left a third of a long table's
+  // arena as garbage and sent it to fresh pages.
+  static constexpr std::size_t kReusedSizes = 8;  // up to 64 bytes
+  static std::size_t reuse_class(std::size_t size) { return rounded(size) / kAlign; }
+
+  void* take_freed(std::size_t size) {
+    const std::size_t c = reuse_class(size);
+    if (c == 0 || c > kReusedSizes || !freed_[c - 1]) return nullptr;
+    void* p = freed_[c - 1];
+    freed_[c - 1] = *static_cast<void**>(p);
+    header_of(p)->size = size;
+    std::memset(p, 0, rounded(size));
+    return p;
+  }
+
+  void give_back(void* p) {
+    // The newest block no longer grows in place: a later one may take its room.
+    if (p == last_) last_ = nullptr;
+    const std::size_t c = reuse_class(header_of(p)->size);
+    if (c == 0 || c > kReusedSizes) return;
+    *static_cast<void**>(p) = freed_[c - 1];
+    freed_[c - 1] = p;
   }
 
   static void* md_calloc(std::size_t count, std::size_t size) {
@@ -969,12 +1005,19 @@ class MdArena {
       }
     }
     void* moved = md_calloc(1, size);
-    if (moved) std::memcpy(moved, p, std::min<std::size_t>(size, h->size));
+    if (!moved) return nullptr;
+    std::memcpy(moved, p, std::min<std::size_t>(size, h->size));
+    md_free(p);
     return moved;
   }
 
   static void md_free(void* p) {
-    if (!p || !header_of(p)->heap) return;
+    if (!p) return;
+    if (!header_of(p)->heap) {
+      // A block of an outer arena may serve this one: the outer one outlives it.
+      if (current_) current_->give_back(p);
+      return;
+    }
     if (header_of(p)->tracked) {
       Link* l = link_of(header_of(p));
       unlink(l);
@@ -1003,6 +1046,7 @@ class MdArena {
   char* top_ = nullptr;
   char* end_ = nullptr;
   void* last_ = nullptr;
+  void* freed_[kReusedSizes] = {};  // one list per size, linked through the blocks' first word
   std::size_t used_ = 0;
   bool zeroed_ = false;  // the current block is a fresh region
 };

@@ -81,10 +81,7 @@ void check_node_invariants(const Node& n, const std::string& where) {
         } else if constexpr (std::is_same_v<T, ListNode>) {
           for (const auto& e : v.items) check_nodes(e.children, where);
         } else if constexpr (std::is_same_v<T, TableNode>) {
-          for (const auto& c : v.header) check_rich_invariants(c, where);
-          for (const auto& row : v.rows) {
-            for (const auto& c : row) check_rich_invariants(c, where);
-          }
+          for (const auto& c : v.cells) check_rich_invariants(c, where);
         } else if constexpr (std::is_same_v<T, ComponentNode>) {
           for (const auto& s : v.slots) check_nodes(s.children, where);
         }
@@ -335,8 +332,9 @@ TEST(MarkdownParse, AdapterBlocksAndRanges) {
   const auto* table = blocks[8].node.as<TableNode>();
   using A = ColumnAlign;
   EXPECT_EQ(table->alignments, (std::vector<A>{A::Left, A::Center, A::Right, A::Left}));
-  EXPECT_EQ(table->header.at(3).text, "d");
-  EXPECT_EQ(table->rows.at(0).at(2).text, "3");
+  ASSERT_EQ(table->body_rows(), 1u);
+  EXPECT_EQ(table->header()[3].text, "d");
+  EXPECT_EQ(table->body_row(0)[2].text, "3");
 
   const auto* code = blocks[9].node.as<CodeBlockNode>();
   EXPECT_EQ(code->code, "x\n");
@@ -368,6 +366,24 @@ TEST(MarkdownParse, ModelEdgeCases) {
   auto trailing = parse_full("Look ![pic](p.png)");
   EXPECT_EQ(para(trailing[0]).text, "Lookpic");
   EXPECT_EQ(para(trailing[0]).links.at(0).url, "p.png");
+
+  // Every table row is as wide as the header: a short row ends in empty cells, a long one is cut.
+  auto ragged = parse_full("| a | b |\n|---|---|\n| 1 |\n| 1 | 2 | 3 |\n| `x` | *y* |\n");
+  const auto* table = ragged.at(0).node.as<TableNode>();
+  ASSERT_NE(table, nullptr);
+  ASSERT_EQ(table->body_rows(), 3u);
+  auto row_texts = [&](std::size_t r) {
+    std::vector<std::string> out;
+    for (const RichText& cell : table->row_at(r)) out.push_back(cell.text);
+    return out;
+  };
+  using Texts = std::vector<std::string>;
+  EXPECT_EQ(row_texts(0), (Texts{"a", "b"}));
+  EXPECT_EQ(row_texts(1), (Texts{"1", ""}));
+  EXPECT_EQ(row_texts(2), (Texts{"1", "2"}));
+  EXPECT_EQ(table->body_row(2)[0].code_spans.size(), 1u);
+  EXPECT_TRUE(table->body_row(2)[1].runs.at(0).style.italic);
+  EXPECT_TRUE(table->row_at(4).empty());
 
   MarkdownState state;
   parse_markdown_source(state, "");
@@ -761,7 +777,7 @@ TEST(MarkdownParse, BracketBeforeASpelledCaretKeepsItsText) {
         out += f->label + ": ";
         shown_nodes(f->children, out);
       } else if (const auto* t = n.as<TableNode>()) {
-        for (const auto& row : {t->header, t->rows.at(0)}) {
+        for (const auto row : {t->header(), t->body_row(0)}) {
           for (const auto& cell : row) {
             shown_rich(cell, out);
             out += " | ";

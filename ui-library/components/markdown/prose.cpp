@@ -202,13 +202,13 @@ fw::AnyElement prose_list(ProseContext& cx, const ListNode& list, fw::Window& wi
 fw::AnyElement prose_table(ProseContext& cx, const TableNode& table, fw::Window& window,
                            fw::App& app) {
   const fw::ElementId scroll_id = named_child_id(cx, "table", cx.text_block_counter);
-  const std::size_t columns = std::max<std::size_t>(1, table.header.size());
-  const std::size_t row_count = 1 + table.rows.size();
+  const std::size_t columns = std::max<std::size_t>(1, table.columns());
+  const std::size_t row_count = 1 + table.body_rows();
   static const RichText kEmpty;
   std::vector<fw::AnyElement> cells;
   const float radius = 0.375f * 16;
   for (std::size_t r = 0; r < row_count; ++r) {
-    const std::vector<RichText>& row = r == 0 ? table.header : table.rows[r - 1];
+    const std::span<const RichText> row = table.row_at(r);
     const bool header = r == 0;
     const bool last_row = r + 1 == row_count;
     for (std::size_t k = 0; k < columns; ++k) {
@@ -549,9 +549,9 @@ void register_block_texts(ProseContext& cx, const Node& node, fw::Window& window
     case NodeKind::PipeTable: {
       const TableNode& table = *node.as<TableNode>();
       static const RichText kEmpty;
-      const std::size_t columns = std::max<std::size_t>(1, table.header.size());
-      for (std::size_t r = 0; r <= table.rows.size(); ++r) {
-        const std::vector<RichText>& row = r == 0 ? table.header : table.rows[r - 1];
+      const std::size_t columns = std::max<std::size_t>(1, table.columns());
+      for (std::size_t r = 0; r <= table.body_rows(); ++r) {
+        const std::span<const RichText> row = table.row_at(r);
         for (std::size_t k = 0; k < columns; ++k) {
           register_unbuilt_text(cx, k < row.size() ? row[k] : kEmpty);
         }

@@ -114,7 +114,7 @@ float estimate_block_height(const Node& node, float width) {
       return total;
     }
     case NodeKind::PipeTable:
-      return static_cast<float>(node.as<TableNode>()->rows.size() + 1) * 45 + 2;
+      return static_cast<float>(node.as<TableNode>()->body_rows() + 1) * 45 + 2;
     case NodeKind::Component: {
       std::size_t bytes = 0;
       for (const Slot& slot : node.as<ComponentNode>()->slots) bytes += slot.source.size();
