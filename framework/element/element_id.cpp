@@ -47,7 +47,7 @@ std::string to_string(const ElementId& id) {
   return std::visit(Visitor{}, id.value());
 }
 
-std::size_t ElementId::hash_of(const Value& value) {
+std::size_t hash_value(const ElementId& id) {
   struct Visitor {
     std::size_t operator()(const std::string& s) const {
       return mix(1, std::hash<std::string>()(s));
@@ -58,7 +58,7 @@ std::size_t ElementId::hash_of(const Value& value) {
     }
     std::size_t operator()(const ElementId::Child& c) const { return c.hash(); }
   };
-  return std::visit(Visitor{}, value);
+  return std::visit(Visitor{}, id.value());
 }
 
 bool GlobalElementId::starts_with(const GlobalElementId& prefix) const {

@@ -32,30 +32,21 @@ class ElementId {
     friend bool operator==(const Child& a, const Child& b);
   };
 
-  ElementId(std::string text) : value_(std::move(text)), hash_(hash_of(value_)) {}
-  ElementId(std::string_view text) : ElementId(std::string(text)) {}
-  ElementId(const char* text) : ElementId(std::string(text)) {}
-  ElementId(std::int64_t number) : value_(number), hash_(hash_of(value_)) {}
-  ElementId(int number) : ElementId(static_cast<std::int64_t>(number)) {}
-  ElementId(std::string_view name, std::int64_t key)
-      : value_(Named{std::string(name), key}), hash_(hash_of(value_)) {}
+  ElementId(std::string text) : value_(std::move(text)) {}
+  ElementId(std::string_view text) : value_(std::string(text)) {}
+  ElementId(const char* text) : value_(std::string(text)) {}
+  ElementId(std::int64_t number) : value_(number) {}
+  ElementId(int number) : value_(static_cast<std::int64_t>(number)) {}
+  ElementId(std::string_view name, std::int64_t key) : value_(Named{std::string(name), key}) {}
 
   const std::variant<std::string, std::int64_t, Named, Child>& value() const { return value_; }
-  std::size_t hash() const { return hash_; }
 
-  friend bool operator==(const ElementId& a, const ElementId& b) {
-    return a.hash_ == b.hash_ && a.value_ == b.value_;
-  }
+  friend bool operator==(const ElementId&, const ElementId&) = default;
 
  private:
-  using Value = std::variant<std::string, std::int64_t, Named, Child>;
   friend ElementId child_id(const ElementId& parent, std::string_view name);
-  explicit ElementId(Child child) : value_(std::move(child)), hash_(hash_of(value_)) {}
-  static std::size_t hash_of(const Value& value);
-  Value value_;
-  // Made with the id: an id is hashed for every state lookup and every id path it enters, and
-  // hashing its text each time was a large part of a frame.
-  std::size_t hash_ = 0;
+  explicit ElementId(Child child) : value_(std::move(child)) {}
+  std::variant<std::string, std::int64_t, Named, Child> value_;
 };
 
 struct ElementId::ChildNode {
@@ -82,7 +73,7 @@ ElementId format_element_id(std::string_view name, std::int64_t n);
 // "name", "42", "name:7", "parent/name" (for messages and the inspector).
 std::string to_string(const ElementId& id);
 
-inline std::size_t hash_value(const ElementId& id) { return id.hash(); }
+std::size_t hash_value(const ElementId& id);
 
 // The step that folds one more part into a hash of ids (a path's hash folds its parts in order).
 inline std::size_t mix_id_hash(std::size_t seed, std::size_t v) {
