@@ -595,7 +595,22 @@ void Div::report_hover(Window& window) {
       });
   const bool changed = *told != now;
   if (!changed && hover_renders_) return;
-  auto f = std::make_shared<HoverHandler>(std::move(rare_->on_hover));
+  std::shared_ptr<HoverHandler> f;
+  if (hover_renders_) {
+    f = std::make_shared<HoverHandler>(std::move(rare_->on_hover));
+  } else {
+    // A listener that does not draw again is registered every frame: its cell is kept and takes
+    // this frame's listener, instead of a new one. Another holder besides the last frame's watch
+    // (a call still to come) keeps the listener it was given.
+    f = window.with_element_state<std::shared_ptr<HoverHandler>>(
+        kHoverKey, [&](std::optional<std::shared_ptr<HoverHandler>> kept, Window&) {
+          auto cell = kept && kept->use_count() <= 2
+                          ? std::move(*kept)
+                          : std::make_shared<HoverHandler>();
+          *cell = std::move(rare_->on_hover);
+          return std::pair(cell, cell);
+        });
+  }
   if (changed) {
     *told = now;
     // Told after the frame, in the flush, like every other effect.

@@ -111,6 +111,33 @@ TEST(DivHover, RecolouringLooksFollowThePointerWithoutARender) {
   EXPECT_EQ(f.renders, first + 1);
 }
 
+// A listener that does not draw again is registered anew by every render: across many renders it
+// is still told once on enter and once on leave, and it is the last render's listener that is told.
+TEST(DivHover, AQuietListenerKeptAcrossRendersIsToldOncePerChangeByTheLastRender) {
+  TestApp t;
+  int renders = 0;
+  std::vector<std::pair<int, bool>> told;
+  testing::TestWindow w{t, {200, 100}, [&](Window&, App&) {
+                          const int render = ++renders;
+                          return AnyElement(div().size_full().child(
+                              div().id("card").size(px(50)).on_hover_without_render(
+                                  [&told, render](bool on, Window&, App&) {
+                                    told.emplace_back(render, on);
+                                  })));
+                        }};
+  w.draw();
+  for (int i = 0; i < 3; ++i) w.refresh();
+  w.move_to({20, 20});
+  w.draw();
+  w.draw();
+  EXPECT_EQ(told, (std::vector<std::pair<int, bool>>{{renders, true}}));
+  for (int i = 0; i < 3; ++i) w.refresh();
+  w.move_to({150, 20});
+  w.draw();
+  w.draw();
+  EXPECT_EQ(told, (std::vector<std::pair<int, bool>>{{renders - 3, true}, {renders, false}}));
+}
+
 // Hitboxes are new in every render: the scene presented after a render that draws the same looks
 // must equal the last one, or the window paints every hover look again at every render.
 TEST(DivHover, ARenderOfTheSameLooksPresentsTheSameScene) {
