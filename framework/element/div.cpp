@@ -154,9 +154,8 @@ InputListener typed_key(EventHandler<E> f) {
 
 }  // namespace
 
-const std::optional<accessibility::Properties>& Div::accessibility_properties() const {
-  static const std::optional<accessibility::Properties> none;
-  return rare_ ? rare_->accessibility : none;
+const accessibility::Properties* Div::accessibility_properties() const {
+  return rare_ ? rare_->accessibility.get() : nullptr;
 }
 
 Div&& Div::add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) && {
@@ -451,9 +450,10 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
   Rare* r = rare_.get();
   in_scope(bounds, window, [&] {
     // The node takes the div's own transform, as its painting does.
-    if (r && r->accessibility) {
+    const bool node = r && r->accessibility;
+    if (node) {
       // A div is prepainted once a frame: its properties go to the node as they are.
-      window.begin_accessibility_node(std::move(*r->accessibility), bounds, id_.has_value());
+      window.begin_accessibility_node(std::move(r->accessibility), bounds, id_.has_value());
       if (r->accessibility_actions.handler) window.set_accessibility_actions(r->accessibility_actions);
     }
     // A hover look that only recolours is painted as a variant the window shows by the pointer;
@@ -527,7 +527,7 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
     } else {
       grouped();
     }
-    if (r && r->accessibility) window.end_accessibility_node();
+    if (node) window.end_accessibility_node();
   });
 }
 
