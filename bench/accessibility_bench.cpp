@@ -22,14 +22,24 @@ std::vector<Entry> frame_records(int renamed_every) {
   Properties row{.role = Role::Button, .focusable = true};
   for (int g = 0; g < kRows / 100; ++g) {
     fw::GlobalElementId gid{{fw::ElementId("group", g)}};
-    entries.push_back({Entry::Kind::Open, std::make_shared<const fw::GlobalElementId>(gid), true,
-                       group, {{0, g * 100.0f}, {400, 100}}, {}, {}});
+    entries.push_back({Entry::Kind::Open,
+                       std::make_shared<const fw::GlobalElementId>(gid),
+                       true,
+                       std::make_shared<const Properties>(group),
+                       {{0, g * 100.0f}, {400, 100}},
+                       {},
+                       {}});
     for (int r = 0; r < 100; ++r) {
       int i = g * 100 + r;
       fw::GlobalElementId id = gid;
       id.path.emplace_back("row", i);
-      entries.push_back({Entry::Kind::Open, std::make_shared<const fw::GlobalElementId>(id), true,
-                         row, {{0, i * 1.0f}, {400, 1}}, {}, {}});
+      entries.push_back({Entry::Kind::Open,
+                         std::make_shared<const fw::GlobalElementId>(id),
+                         true,
+                         std::make_shared<const Properties>(row),
+                         {{0, i * 1.0f}, {400, 1}},
+                         {},
+                         {}});
       bool renamed = renamed_every > 0 && i % renamed_every == 0;
       entries.push_back({Entry::Kind::Text,
                          {},

@@ -138,8 +138,10 @@ void build_tree_into(Tree& tree, std::span<const Entry> entries, Size viewport,
         Node& node = next_node();
         node.key.id = id;
         node.key.occurrence = occurrences[id]++;
-        node.role = e.properties.role.value_or(Role::Generic);
-        node.properties = e.properties;
+        static const Properties kNone;
+        const Properties& properties = e.properties ? *e.properties : kNone;
+        node.role = properties.role.value_or(Role::Generic);
+        node.properties = properties;
         node.bounds = e.bounds;
         node.actions = e.actions;
         node.focused = e.own_id && focused && *focused == id;

@@ -148,7 +148,9 @@ struct Entry {
   // Of the element (Open): the window's shared copy of its path, which its listeners hold too.
   std::shared_ptr<const GlobalElementId> id;
   bool own_id = false;  // the element has an id of its own (else `id` is its ancestor's)
-  Properties properties;
+  // Open: boxed, so that the records of a frame (most are closes and texts) stay small, and an
+  // element's properties come in without a copy. Shared with the frames that replay the record.
+  std::shared_ptr<const Properties> properties;
   Bounds bounds;
   std::string text;  // Text
   Actions actions;   // Open

@@ -339,7 +339,7 @@ Entry open(std::string id, Properties p, Bounds b = {}) {
       Entry::Kind::Open,
       std::make_shared<const GlobalElementId>(GlobalElementId{{ElementId(std::move(id))}}),
       true,
-      std::move(p),
+      std::make_shared<const Properties>(std::move(p)),
       b,
       {}};
 }

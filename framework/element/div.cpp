@@ -3,6 +3,7 @@
 #include <fmt/core.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <memory>
 #include <unordered_map>
@@ -16,6 +17,25 @@
 
 namespace fw {
 namespace {
+
+// Hover flags alive in the process, in every window. While there are none, no div can have been
+// told of a hover, and a div not hovered need not look for its flag: most hover listeners (every
+// link's) are never told anything. Atomic because a dropped state may be freed off the UI thread.
+std::atomic<std::size_t> live_hover_flags{0};
+
+struct CountedHoverFlag {
+  bool told = false;
+  CountedHoverFlag() { live_hover_flags.fetch_add(1, std::memory_order_relaxed); }
+  ~CountedHoverFlag() { live_hover_flags.fetch_sub(1, std::memory_order_relaxed); }
+  CountedHoverFlag(const CountedHoverFlag&) = delete;
+  CountedHoverFlag& operator=(const CountedHoverFlag&) = delete;
+};
+
+// What a div was last told of its hover; shared with the window's watch for quiet listeners.
+std::shared_ptr<bool> make_hover_flag() {
+  auto owner = std::make_shared<CountedHoverFlag>();
+  return std::shared_ptr<bool>(owner, &owner->told);
+}
 
 // The clip a div puts on its children: its bounds on each axis that does not overflow visibly.
 std::optional<Bounds> child_mask(const Style& style, const Bounds& bounds) {
@@ -154,9 +174,8 @@ InputListener typed_key(EventHandler<E> f) {
 
 }  // namespace
 
-const std::optional<accessibility::Properties>& Div::accessibility_properties() const {
-  static const std::optional<accessibility::Properties> none;
-  return rare_ ? rare_->accessibility : none;
+const accessibility::Properties* Div::accessibility_properties() const {
+  return rare_ ? rare_->accessibility.get() : nullptr;
 }
 
 Div&& Div::add_mouse(std::optional<DispatchPhase> phase, bool over, InputListener f) && {
@@ -451,9 +470,10 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
   Rare* r = rare_.get();
   in_scope(bounds, window, [&] {
     // The node takes the div's own transform, as its painting does.
-    if (r && r->accessibility) {
+    const bool node = r && r->accessibility;
+    if (node) {
       // A div is prepainted once a frame: its properties go to the node as they are.
-      window.begin_accessibility_node(std::move(*r->accessibility), bounds, id_.has_value());
+      window.begin_accessibility_node(std::move(r->accessibility), bounds, id_.has_value());
       if (r->accessibility_actions.handler) window.set_accessibility_actions(r->accessibility_actions);
     }
     // A hover look that only recolours is painted as a variant the window shows by the pointer;
@@ -527,7 +547,7 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
     } else {
       grouped();
     }
-    if (r && r->accessibility) window.end_accessibility_node();
+    if (node) window.end_accessibility_node();
   });
 }
 
@@ -583,41 +603,49 @@ void Div::report_hover(Window& window) {
   // Made once: every hover listener asks for it on every frame.
   static const ElementId kHoverKey("hover");
   const bool now = window.is_hovered(*hitbox_);
-  // A div never told of a hover keeps no flag: most hover listeners (every link's) are never
-  // told anything, and a frame then keeps no state for them.
-  if (!now && hover_renders_ && !window.has_element_state<std::shared_ptr<bool>>(kHoverKey)) {
+  if (hover_renders_) {
+    if (!now && (live_hover_flags.load(std::memory_order_relaxed) == 0 ||
+                 !window.has_element_state<std::shared_ptr<bool>>(kHoverKey))) {
+      return;
+    }
+    // The flag is kept only while the div is hovered: once told it was left, a div keeps none,
+    // so that a frame with nothing hovered looks nothing up.
+    const bool was = window.with_element_state<std::shared_ptr<bool>>(
+        kHoverKey, [now](std::optional<std::shared_ptr<bool>> kept, Window&) {
+          const bool told = kept && *kept && **kept;
+          std::shared_ptr<bool> flag;
+          if (now) flag = kept && *kept ? std::move(*kept) : make_hover_flag();
+          if (flag) *flag = true;
+          return std::pair(told, std::move(flag));
+        });
+    if (was == now) return;
+    // Told after the frame, in the flush, like every other effect.
+    window.defer_after_draw(
+        [f = std::make_shared<HoverHandler>(std::move(rare_->on_hover)), now](Window& w, App& a) {
+          (*f)(now, w, a);
+        });
     return;
   }
   auto told = window.with_element_state<std::shared_ptr<bool>>(
       kHoverKey, [](std::optional<std::shared_ptr<bool>> kept, Window&) {
-        auto flag = kept ? std::move(*kept) : std::make_shared<bool>(false);
+        auto flag = kept && *kept ? std::move(*kept) : make_hover_flag();
         return std::pair(flag, flag);
       });
-  const bool changed = *told != now;
-  if (!changed && hover_renders_) return;
-  std::shared_ptr<HoverHandler> f;
-  if (hover_renders_) {
-    f = std::make_shared<HoverHandler>(std::move(rare_->on_hover));
-  } else {
-    // A listener that does not draw again is registered every frame: its cell is kept and takes
-    // this frame's listener, instead of a new one. Another holder besides the last frame's watch
-    // (a call still to come) keeps the listener it was given.
-    f = window.with_element_state<std::shared_ptr<HoverHandler>>(
-        kHoverKey, [&](std::optional<std::shared_ptr<HoverHandler>> kept, Window&) {
-          auto cell = kept && kept->use_count() <= 2
-                          ? std::move(*kept)
-                          : std::make_shared<HoverHandler>();
-          *cell = std::move(rare_->on_hover);
-          return std::pair(cell, cell);
-        });
-  }
-  if (changed) {
+  // A listener that does not draw again is registered every frame: its cell is kept and takes
+  // this frame's listener, instead of a new one. Another holder besides the last frame's watch
+  // (a call still to come) keeps the listener it was given.
+  auto f = window.with_element_state<std::shared_ptr<HoverHandler>>(
+      kHoverKey, [&](std::optional<std::shared_ptr<HoverHandler>> kept, Window&) {
+        auto cell =
+            kept && kept->use_count() <= 2 ? std::move(*kept) : std::make_shared<HoverHandler>();
+        *cell = std::move(rare_->on_hover);
+        return std::pair(cell, cell);
+      });
+  if (*told != now) {
     *told = now;
-    // Told after the frame, in the flush, like every other effect.
     window.defer_after_draw([f, now](Window& w, App& a) { (*f)(now, w, a); });
   }
-  if (!hover_renders_)
-    window.watch_hover(*hitbox_, Window::HoverWatch{std::move(f), std::move(told)});
+  window.watch_hover(*hitbox_, Window::HoverWatch{std::move(f), std::move(told)});
 }
 
 // The div's look with its conditional styles; `variant_hovered` says whether a hover look painted

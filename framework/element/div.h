@@ -92,7 +92,9 @@ class Div final : public Element, public Styled<Div> {
   // What assistive technology is told of the div: its node's role, name, states and values. A
   // div without them has no node of its own.
   Div&& accessibility(accessibility::Properties properties) && {
-    return (rare().accessibility = std::move(properties), std::move(*this));
+    rare().accessibility = std::allocate_shared<accessibility::Properties>(
+        PooledAllocator<accessibility::Properties>(), std::move(properties));
+    return std::move(*this);
   }
   Div&& role(accessibility::Role role) && { return (props().role = role, std::move(*this)); }
   Div&& accessible_name(std::string name) && {
@@ -108,7 +110,8 @@ class Div final : public Element, public Styled<Div> {
         std::move(kinds), std::make_shared<const accessibility::ActionHandler>(std::move(handler))};
     return std::move(*this);
   }
-  const std::optional<accessibility::Properties>& accessibility_properties() const;
+  // Null for a div without them.
+  const accessibility::Properties* accessibility_properties() const;
   // The properties themselves, made empty on first use, to be filled where they live: a large
   // record built by an element on every render is then never moved into the div.
   accessibility::Properties& accessibility_in_place() { return props(); }
@@ -242,7 +245,8 @@ class Div final : public Element, public Styled<Div> {
     std::optional<WindowControlArea> control_area;
     BoundsCallback on_bounds;
     ChildrenBoundsCallback on_children_bounds;
-    std::optional<accessibility::Properties> accessibility;
+    // Boxed from the pool: the window's record of the node takes the box as it is.
+    std::shared_ptr<accessibility::Properties> accessibility;
     accessibility::Actions accessibility_actions;
     std::vector<MouseEntry> mouse;
     std::vector<std::size_t> outside;  // entries of mouse that hear events outside the div
@@ -281,7 +285,10 @@ class Div final : public Element, public Styled<Div> {
   void in_scope(const Bounds& bounds, Window& window, F&& f);
   accessibility::Properties& props() {
     auto& a = rare().accessibility;
-    if (!a) a.emplace();
+    if (!a) {
+      a = std::allocate_shared<accessibility::Properties>(
+          PooledAllocator<accessibility::Properties>());
+    }
     return *a;
   }
 

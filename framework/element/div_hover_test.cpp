@@ -2,6 +2,10 @@
 // without a render; the others draw the view again.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
+#include <string>
+
 #include "framework/app/test_app.h"
 #include "framework/element/div.h"
 #include "framework/element/text.h"
@@ -136,6 +140,61 @@ TEST(DivHover, AQuietListenerKeptAcrossRendersIsToldOncePerChangeByTheLastRender
   w.draw();
   w.draw();
   EXPECT_EQ(told, (std::vector<std::pair<int, bool>>{{renders - 3, true}, {renders, false}}));
+}
+
+// Listeners that draw again keep nothing once told the pointer left, and a frame with nothing
+// hovered looks nothing up: each change is still told once, whatever else is hovered or kept.
+TEST(DivHover, ListenersAreToldEachChangeOnceAsThePointerGoesFromCardToCard) {
+  TestApp t;
+  std::map<std::string, std::vector<bool>> told;
+  bool quiet_shown = false;
+  testing::TestWindow w{
+      t, {300, 100}, [&](Window&, App&) {
+        Div root = div().size_full();
+        auto card = [&](const char* id, float left, bool renders) {
+          auto tell = [&told, id](bool on, Window&, App&) { told[id].push_back(on); };
+          Div d = div().id(id).absolute().left(px(left)).top(px(10)).size(px(50));
+          return renders ? std::move(d).on_hover(tell) : std::move(d).on_hover_without_render(tell);
+        };
+        root.child(card("a", 10, true));
+        root.child(card("b", 80, true));
+        if (quiet_shown) root.child(card("quiet", 150, false));
+        return AnyElement(std::move(root));
+      }};
+  w.draw();
+  struct Step {
+    std::optional<Point> at;  // none: the pointer leaves the window
+    bool quiet_shown;         // its kept flag lives as long as it is drawn
+    std::map<std::string, std::vector<bool>> told;
+  };
+  const Step steps[] = {
+      {Point{20, 20}, false, {{"a", {true}}}},
+      {Point{90, 20}, false, {{"a", {true, false}}, {"b", {true}}}},
+      {Point{250, 20}, false, {{"a", {true, false}}, {"b", {true, false}}}},
+      {Point{20, 20}, true, {{"a", {true, false, true}}, {"b", {true, false}}}},
+      {Point{160, 20},
+       true,
+       {{"a", {true, false, true, false}}, {"b", {true, false}}, {"quiet", {true}}}},
+      {Point{90, 20},
+       true,
+       {{"a", {true, false, true, false}}, {"b", {true, false, true}}, {"quiet", {true, false}}}},
+      {std::nullopt,
+       false,
+       {{"a", {true, false, true, false}},
+        {"b", {true, false, true, false}},
+        {"quiet", {true, false}}}},
+  };
+  for (const Step& step : steps) {
+    quiet_shown = step.quiet_shown;
+    if (step.at) {
+      w.move_to(*step.at);
+    } else {
+      w.leave();
+    }
+    w.draw();
+    w.refresh();
+    EXPECT_EQ(told, step.told) << (step.at ? step.at->x : -1.f);
+  }
 }
 
 // Hitboxes are new in every render: the scene presented after a render that draws the same looks

@@ -10,8 +10,18 @@ namespace {
 
 std::size_t mix(std::size_t seed, std::size_t v) { return mix_id_hash(seed, v); }
 
+// Id texts are mostly a few letters ("card", "hover", "focus") and are hashed several times a
+// frame: those are hashed here in line (FNV-1a) rather than through the library's call.
+std::size_t text_hash(std::string_view s) {
+  constexpr std::size_t kShort = 16;
+  if (s.size() > kShort) return std::hash<std::string_view>()(s);
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return static_cast<std::size_t>(h);
+}
+
 std::size_t child_hash(std::size_t parent_hash, std::string_view name) {
-  return mix(mix(4, parent_hash), std::hash<std::string_view>()(name));
+  return mix(mix(4, parent_hash), text_hash(name));
 }
 
 }  // namespace
@@ -50,11 +60,11 @@ std::string to_string(const ElementId& id) {
 std::size_t hash_value(const ElementId& id) {
   struct Visitor {
     std::size_t operator()(const std::string& s) const {
-      return mix(1, std::hash<std::string>()(s));
+      return mix(1, text_hash(s));
     }
     std::size_t operator()(std::int64_t n) const { return mix(2, std::hash<std::int64_t>()(n)); }
     std::size_t operator()(const ElementId::Named& n) const {
-      return mix(mix(3, std::hash<std::string>()(n.name)), std::hash<std::int64_t>()(n.key));
+      return mix(mix(3, text_hash(n.name)), std::hash<std::int64_t>()(n.key));
     }
     std::size_t operator()(const ElementId::Child& c) const { return c.hash(); }
   };

@@ -9,6 +9,7 @@
 #include "framework/accessibility/accessibility.h"
 #include "framework/diag/panic.h"
 #include "framework/diag/type_hash.h"
+#include "framework/element/element_pool.h"
 #include "framework/window/render_alone.h"
 #include "framework/window/view.h"
 #include "framework/window/window_impl.h"
@@ -711,6 +712,15 @@ void Window::defer_draw(AnyElement element, std::int32_t priority) {
 
 void Window::begin_accessibility_node(accessibility::Properties&& properties,
                                       const Bounds& bounds, bool own_id) {
+  begin_accessibility_node(
+      std::allocate_shared<const accessibility::Properties>(
+          PooledAllocator<accessibility::Properties>(), std::move(properties)),
+      bounds, own_id);
+}
+
+void Window::begin_accessibility_node(
+    std::shared_ptr<const accessibility::Properties> properties, const Bounds& bounds,
+    bool own_id) {
   Bounds shown = bounds;
   if (!transform_.is_identity()) {
     // The box the transformed corners span.

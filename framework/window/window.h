@@ -410,6 +410,9 @@ class Window {
   // element has an id of its own (only such an element's node can show the focus).
   void begin_accessibility_node(accessibility::Properties&& properties, const Bounds& bounds,
                                 bool own_id);
+  // The same with properties already boxed (a div keeps its own so).
+  void begin_accessibility_node(std::shared_ptr<const accessibility::Properties> properties,
+                                const Bounds& bounds, bool own_id);
   void end_accessibility_node();
   // The actions the node just opened offers (press, increment…) and its handler.
   void set_accessibility_actions(const accessibility::Actions& actions);

@@ -24,7 +24,8 @@ std::shared_ptr<Navigator> intent_navigator(const LinkTarget& target, PreloadMod
 std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& state,
                                                  const LinkTarget& target, PreloadMode mode,
                                                  std::shared_ptr<Navigator> navigator,
-                                                 std::optional<WindowId> window, fw::App& app) {
+                                                 std::optional<WindowId> window, fw::App& app,
+                                                 bool same_target) {
   auto chosen = intent_navigator(target, mode, std::move(navigator), window, app);
   if (!chosen) {
     state.reset();
@@ -34,7 +35,7 @@ std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& s
     state = std::make_shared<IntentState>();
     state->target = target;
     state->navigator = std::move(chosen);
-  } else if (!(state->target == target) || state->navigator != chosen) {
+  } else if ((!same_target && !(state->target == target)) || state->navigator != chosen) {
     state->target = target;
     state->navigator = std::move(chosen);
   }
@@ -47,9 +48,11 @@ std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& s
                                                  fw::Window& window, const LinkTarget& target,
                                                  PreloadMode mode,
                                                  std::shared_ptr<Navigator> navigator,
-                                                 std::optional<WindowId> window_id, fw::App& app) {
+                                                 std::optional<WindowId> window_id, fw::App& app,
+                                                 bool same_target) {
   const bool fresh = !state;
-  auto result = link_preload_intent(state, target, mode, std::move(navigator), window_id, app);
+  auto result =
+      link_preload_intent(state, target, mode, std::move(navigator), window_id, app, same_target);
   if (result && fresh) {
     if (focus) result->focus_handle = *focus;
     std::weak_ptr<IntentState> weak = result;

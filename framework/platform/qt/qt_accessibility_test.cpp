@@ -182,7 +182,7 @@ accessibility::Entry open(const char* id, accessibility::Properties p) {
   return {accessibility::Entry::Kind::Open,
           std::make_shared<const GlobalElementId>(GlobalElementId{{id}}),
           true,
-          std::move(p),
+          std::make_shared<const accessibility::Properties>(std::move(p)),
           {},
           {}};
 }

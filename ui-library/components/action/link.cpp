@@ -134,9 +134,11 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
         id, [&](std::optional<std::shared_ptr<LinkState>> kept, fw::Window& w) {
           auto s = kept ? std::move(*kept) : std::make_shared<LinkState>();
           if (linked) {
+            // The intent's target follows the kept one, so one comparison serves both.
+            const bool same_target = s->target == target;
             router::link_preload_intent(s->intent, s->focus, w, *target, preload, navigator,
-                                        window_id, app);
-            if (!(s->target == target)) {
+                                        window_id, app, same_target);
+            if (!same_target) {
               s->target_text = router::fmt_link_target(*target);
               s->target = std::move(target);
             }

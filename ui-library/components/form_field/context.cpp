@@ -34,7 +34,8 @@ std::optional<std::string> described_by(const std::optional<std::string>& error,
 
 fw::Div form_control_apply_field(fw::Div element, const std::optional<FormFieldContext>& field) {
   if (!field) return element;
-  auto props = element.accessibility_properties().value_or(fw::accessibility::Properties{});
+  const fw::accessibility::Properties* had = element.accessibility_properties();
+  auto props = had ? *had : fw::accessibility::Properties{};
   props.invalid = field->invalid;
   props.required = props.required || field->required;
   props.disabled = props.disabled || field->disabled;
