@@ -92,9 +92,7 @@ class Div final : public Element, public Styled<Div> {
   // What assistive technology is told of the div: its node's role, name, states and values. A
   // div without them has no node of its own.
   Div&& accessibility(accessibility::Properties properties) && {
-    rare().accessibility = std::allocate_shared<accessibility::Properties>(
-        PooledAllocator<accessibility::Properties>(), std::move(properties));
-    return std::move(*this);
+    return (props() = std::move(properties), std::move(*this));
   }
   Div&& role(accessibility::Role role) && { return (props().role = role, std::move(*this)); }
   Div&& accessible_name(std::string name) && {

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+#include "base/hash/fnv.h"
+
 namespace fw {
 namespace {
 
@@ -15,9 +17,7 @@ std::size_t mix(std::size_t seed, std::size_t v) { return mix_id_hash(seed, v); 
 std::size_t text_hash(std::string_view s) {
   constexpr std::size_t kShort = 16;
   if (s.size() > kShort) return std::hash<std::string_view>()(s);
-  std::uint64_t h = 0xcbf29ce484222325ULL;
-  for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
-  return static_cast<std::size_t>(h);
+  return static_cast<std::size_t>(velpra::hash::fnv1a64(s));
 }
 
 std::size_t child_hash(std::size_t parent_hash, std::string_view name) {
