@@ -107,40 +107,89 @@ Bounds shape_reach(const Primitive& p) {
 
 namespace {
 
+// Merges the pairs `joins` takes, in the order a scan from the start, begun again after every
+// merge, would take them, without scanning again: only a merged rectangle can have a new partner,
+// and the first one before it that takes it is what such a scan would find.
+template <typename Joins>
+void merge_joined(std::vector<Bounds>& rects, const Joins& joins) {
+  auto merge = [&](std::size_t into, std::size_t gone) {
+    rects[into] = union_of(rects[into], rects[gone]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(gone));
+  };
+  // No rectangle before i joins any after it.
+  std::size_t i = 0;
+  while (i < rects.size()) {
+    std::size_t j = i + 1;
+    while (j < rects.size() && !joins(rects[i], rects[j])) ++j;
+    if (j == rects.size()) {
+      ++i;
+      continue;
+    }
+    merge(i, j);
+    for (;;) {
+      std::size_t k = 0;
+      while (k < i && !joins(rects[k], rects[i])) ++k;
+      if (k == i) break;
+      merge(k, i);
+      i = k;
+    }
+  }
+}
+
+// Merges the pair whose `growth` is least (the first such pair in order) until at most `most` are
+// left. Each rectangle keeps its best partner after it, so a merge costs a pass over the rows it
+// touches rather than over every pair.
+template <typename Growth>
+void merge_nearest(std::vector<Bounds>& rects, std::size_t most, const Growth& growth) {
+  if (rects.size() <= most) return;
+  struct Best {
+    float growth = INFINITY;
+    std::size_t with = 0;
+  };
+  std::vector<Best> best(rects.size());
+  auto row = [&](std::size_t i) {
+    best[i] = Best{INFINITY, i + 1};
+    for (std::size_t j = i + 1; j < rects.size(); ++j) {
+      if (const float g = growth(rects[i], rects[j]); g < best[i].growth) best[i] = Best{g, j};
+    }
+  };
+  for (std::size_t i = 0; i < rects.size(); ++i) row(i);
+  while (rects.size() > most) {
+    std::size_t bi = 0, bj = 1;
+    float least = INFINITY;
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      if (best[i].growth < least) {
+        least = best[i].growth;
+        bi = i;
+        bj = best[i].with;
+      }
+    }
+    rects[bi] = union_of(rects[bi], rects[bj]);
+    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(bj));
+    best.erase(best.begin() + static_cast<std::ptrdiff_t>(bj));
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      Best& b = best[i];
+      if (i == bi || b.with == bi || b.with == bj) {
+        row(i);
+        continue;
+      }
+      if (b.with > bj) --b.with;
+      // Before the merged one, only the pair with it changed.
+      if (i < bi) {
+        const float g = growth(rects[i], rects[bi]);
+        if (g < b.growth || (g == b.growth && bi < b.with)) b = Best{g, bi};
+      }
+    }
+  }
+}
+
 // Merges every rectangle that overlaps another, then the pair whose union grows least until
 // at most kMaxRects are left.
 void simplify(std::vector<Bounds>& rects) {
-  bool merged = true;
-  while (merged) {
-    merged = false;
-    for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
-      for (std::size_t j = i + 1; j < rects.size(); ++j) {
-        if (!empty(intersect(rects[i], rects[j]))) {
-          rects[i] = union_of(rects[i], rects[j]);
-          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-          merged = true;
-          break;
-        }
-      }
-    }
-  }
-  while (rects.size() > kMaxRects) {
-    std::size_t best_i = 0, best_j = 1;
-    float best = INFINITY;
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      for (std::size_t j = i + 1; j < rects.size(); ++j) {
-        const float growth =
-            area(union_of(rects[i], rects[j])) - area(rects[i]) - area(rects[j]);
-        if (growth < best) {
-          best = growth;
-          best_i = i;
-          best_j = j;
-        }
-      }
-    }
-    rects[best_i] = union_of(rects[best_i], rects[best_j]);
-    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_j));
-  }
+  merge_joined(rects, [](const Bounds& a, const Bounds& b) { return !empty(intersect(a, b)); });
+  merge_nearest(rects, kMaxRects, [](const Bounds& a, const Bounds& b) {
+    return area(union_of(a, b)) - area(a) - area(b);
+  });
 }
 
 // Merges overlapping rectangles only where their union adds little, then the pair whose union
@@ -150,36 +199,10 @@ void simplify_tightly(std::vector<Bounds>& rects) {
   auto growth = [](const Bounds& a, const Bounds& b) {
     return area(union_of(a, b)) - area(a) - area(b) + area(intersect(a, b));
   };
-  bool merged = true;
-  while (merged) {
-    merged = false;
-    for (std::size_t i = 0; i < rects.size() && !merged; ++i) {
-      for (std::size_t j = i + 1; j < rects.size(); ++j) {
-        if (!empty(intersect(rects[i], rects[j])) &&
-            growth(rects[i], rects[j]) <= 0.25f * (area(rects[i]) + area(rects[j]))) {
-          rects[i] = union_of(rects[i], rects[j]);
-          rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(j));
-          merged = true;
-          break;
-        }
-      }
-    }
-  }
-  while (rects.size() > 2 * kMaxRects) {
-    std::size_t best_i = 0, best_j = 1;
-    float best = INFINITY;
-    for (std::size_t i = 0; i < rects.size(); ++i) {
-      for (std::size_t j = i + 1; j < rects.size(); ++j) {
-        if (const float g = growth(rects[i], rects[j]); g < best) {
-          best = g;
-          best_i = i;
-          best_j = j;
-        }
-      }
-    }
-    rects[best_i] = union_of(rects[best_i], rects[best_j]);
-    rects.erase(rects.begin() + static_cast<std::ptrdiff_t>(best_j));
-  }
+  merge_joined(rects, [&](const Bounds& a, const Bounds& b) {
+    return !empty(intersect(a, b)) && growth(a, b) <= 0.25f * (area(a) + area(b));
+  });
+  merge_nearest(rects, 2 * kMaxRects, growth);
 }
 
 }  // namespace
