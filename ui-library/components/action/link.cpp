@@ -134,10 +134,12 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
         id, [&](std::optional<std::shared_ptr<LinkState>> kept, fw::Window& w) {
           auto s = kept ? std::move(*kept) : std::make_shared<LinkState>();
           if (linked) {
-            // The intent's target follows the kept one, so one comparison serves both.
+            // The intent's target follows the kept one, so one comparison serves both. Only a
+            // new intent takes the focus handle: a copy on every render costs a reference count.
             const bool same_target = s->target == target;
-            router::link_preload_intent(s->intent, s->focus, w, *target, preload, navigator,
-                                        window_id, app, same_target);
+            router::link_preload_intent(s->intent,
+                                        s->intent ? std::nullopt : std::optional(s->focus), w,
+                                        *target, preload, navigator, window_id, app, same_target);
             if (!same_target) {
               s->target_text = router::fmt_link_target(*target);
               s->target = std::move(target);
