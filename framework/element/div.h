@@ -26,6 +26,14 @@ template <class E>
 using EventHandler = std::move_only_function<void(const E&, Window&, App&)>;
 using HoverHandler = std::move_only_function<void(bool, Window&, App&)>;
 
+// A div's click handlers, shared by the press, release and keyboard listeners of a frame. An owner
+// drawn on every frame may keep one and hand it to `on_clicks` instead of building new handlers
+// each render. The div sets `id` to its id path.
+struct ClickHandlers {
+  EventHandler<ClickEvent> click, aux;
+  std::shared_ptr<const GlobalElementId> id;
+};
+
 // Called after layout with the div's bounds (window coordinates, before its transform).
 using BoundsCallback = std::move_only_function<void(const Bounds&, Window&, App&)>;
 // Called after layout with the bounds of the div's children, in order.
@@ -149,6 +157,11 @@ class Div final : public Element, public Styled<Div> {
   Div&& on_click(EventHandler<ClickEvent> f) &&;
   // Press and release of another button on the div (middle, right, back, forward).
   Div&& on_aux_click(EventHandler<ClickEvent> f) &&;
+  // Both click handlers from a record the caller keeps, for one div a frame; on_click and
+  // on_aux_click then set the record's.
+  Div&& on_clicks(std::shared_ptr<ClickHandlers> kept) && {
+    return (rare().clicks = std::move(kept), std::move(*this));
+  }
   // Told when the pointer comes over the div (true) or leaves it (false). The div needs an id.
   Div&& on_hover(HoverHandler f) &&;
   // Like on_hover, but the change does not draw the view again: the listener of the last drawn
@@ -252,13 +265,7 @@ class Div final : public Element, public Styled<Div> {
     std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions;
     std::optional<std::string> key_context;
     std::optional<FocusHandle> focus;
-    // The click handlers and the div's id path, shared by the press, release and keyboard
-    // listeners of a frame.
-    struct Clicks {
-      EventHandler<ClickEvent> click, aux;
-      std::shared_ptr<const GlobalElementId> id;
-    };
-    std::shared_ptr<Clicks> clicks;
+    std::shared_ptr<ClickHandlers> clicks;
     HoverHandler on_hover;
     std::optional<ScrollHandle> scroll;
     std::optional<ActiveDrag> drag;
@@ -273,9 +280,9 @@ class Div final : public Element, public Styled<Div> {
     if (!rare_) rare_ = std::make_unique<Rare>();
     return *rare_;
   }
-  Rare::Clicks& clicks() {
+  ClickHandlers& clicks() {
     auto& c = rare().clicks;
-    if (!c) c = std::allocate_shared<Rare::Clicks>(PooledAllocator<Rare::Clicks>());
+    if (!c) c = std::allocate_shared<ClickHandlers>(PooledAllocator<ClickHandlers>());
     return *c;
   }
 

@@ -145,6 +145,31 @@ TEST(PointerInput, ClicksNeedPressAndReleaseOnTheElementAndSplitByButton) {
   EXPECT_EQ(log, (std::vector<std::string>{"aux middle"}));
 }
 
+// A record kept by its owner serves the pointer and keyboard clicks of every frame it is drawn in,
+// split by button as the div's own handlers are.
+TEST(PointerInput, KeptClickHandlersServeEveryFrameThatDrawsThem) {
+  TestApp t;
+  FocusHandle focus;
+  std::vector<std::string> log;
+  auto kept = std::make_shared<ClickHandlers>();
+  kept->click = [&](const ClickEvent& e, Window&, App&) {
+    log.push_back(e.from_keyboard ? "key click" : "click");
+  };
+  kept->aux = [&](const ClickEvent&, Window&, App&) { log.push_back("aux"); };
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    return full_root().child(abs_div("link", 0, 0, 100, 40).track_focus(focus).on_clicks(kept));
+  });
+  for (int frame = 0; frame < 3; ++frame) {
+    win.click({10, 10});
+    win.click({10, 10}, MouseButton::Middle);
+    win.refresh();
+  }
+  t.update([&](App&) { win.window().focus(focus); });
+  win.keystroke("enter");
+  EXPECT_EQ(
+      log, (std::vector<std::string>{"click", "aux", "click", "aux", "click", "aux", "key click"}));
+}
+
 TEST(PointerInput, ClickCountUsesIntervalAndDistance) {
   struct Press {
     Duration after;

@@ -8,51 +8,71 @@
 
 namespace vorl::router {
 
-std::shared_ptr<Navigator> intent_navigator(const LinkTarget& target, PreloadMode mode,
-                                            std::shared_ptr<Navigator> navigator,
-                                            std::optional<WindowId> window, fw::App& app) {
+namespace {
+
+// The navigator a link's intents go to, as `intent_navigator` says, without a copy of the given
+// one: a link asks on every render. `from_window` holds the window's when that one is chosen.
+const std::shared_ptr<Navigator>* chosen_navigator(const LinkTarget& target, PreloadMode mode,
+                                                   const std::shared_ptr<Navigator>& navigator,
+                                                   std::optional<WindowId> window, fw::App& app,
+                                                   std::shared_ptr<Navigator>& from_window) {
   if (!std::holds_alternative<Location>(target) && !std::holds_alternative<Href>(target)) {
     return nullptr;
   }
   if (mode == PreloadMode::Off) return nullptr;
-  if (!navigator && window) navigator = window_link_navigator(*window, app);
-  if (!navigator) return nullptr;
-  if (mode == PreloadMode::RouterDefault && navigator->intent_preload_off()) return nullptr;
-  return navigator;
+  const std::shared_ptr<Navigator>* chosen = &navigator;
+  if (!navigator && window) {
+    from_window = window_link_navigator(*window, app);
+    chosen = &from_window;
+  }
+  if (!*chosen) return nullptr;
+  if (mode == PreloadMode::RouterDefault && (*chosen)->intent_preload_off()) return nullptr;
+  return chosen;
 }
 
-std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& state,
-                                                 const LinkTarget& target, PreloadMode mode,
-                                                 std::shared_ptr<Navigator> navigator,
-                                                 std::optional<WindowId> window, fw::App& app,
-                                                 bool same_target) {
-  auto chosen = intent_navigator(target, mode, std::move(navigator), window, app);
+}  // namespace
+
+std::shared_ptr<Navigator> intent_navigator(const LinkTarget& target, PreloadMode mode,
+                                            std::shared_ptr<Navigator> navigator,
+                                            std::optional<WindowId> window, fw::App& app) {
+  std::shared_ptr<Navigator> from_window;
+  const auto* chosen = chosen_navigator(target, mode, navigator, window, app, from_window);
+  return chosen ? *chosen : nullptr;
+}
+
+const std::shared_ptr<IntentState>& link_preload_intent(std::shared_ptr<IntentState>& state,
+                                                        const LinkTarget& target, PreloadMode mode,
+                                                        const std::shared_ptr<Navigator>& navigator,
+                                                        std::optional<WindowId> window,
+                                                        fw::App& app, bool same_target) {
+  std::shared_ptr<Navigator> from_window;
+  const auto* chosen = chosen_navigator(target, mode, navigator, window, app, from_window);
   if (!chosen) {
     state.reset();
-    return nullptr;
+    return state;
   }
   if (!state) {
     state = std::make_shared<IntentState>();
     state->target = target;
-    state->navigator = std::move(chosen);
-  } else if ((!same_target && !(state->target == target)) || state->navigator != chosen) {
+    state->navigator = *chosen;
+  } else if ((!same_target && !(state->target == target)) || state->navigator != *chosen) {
     state->target = target;
-    state->navigator = std::move(chosen);
+    state->navigator = *chosen;
   }
   state->window = window;
   return state;
 }
 
-std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& state,
-                                                 const std::optional<fw::FocusHandle>& focus,
-                                                 fw::Window& window, const LinkTarget& target,
-                                                 PreloadMode mode,
-                                                 std::shared_ptr<Navigator> navigator,
-                                                 std::optional<WindowId> window_id, fw::App& app,
-                                                 bool same_target) {
+const std::shared_ptr<IntentState>& link_preload_intent(std::shared_ptr<IntentState>& state,
+                                                        const std::optional<fw::FocusHandle>& focus,
+                                                        fw::Window& window,
+                                                        const LinkTarget& target, PreloadMode mode,
+                                                        const std::shared_ptr<Navigator>& navigator,
+                                                        std::optional<WindowId> window_id,
+                                                        fw::App& app, bool same_target) {
   const bool fresh = !state;
-  auto result =
-      link_preload_intent(state, target, mode, std::move(navigator), window_id, app, same_target);
+  const auto& result =
+      link_preload_intent(state, target, mode, navigator, window_id, app, same_target);
   if (result && fresh) {
     if (focus) result->focus_handle = *focus;
     std::weak_ptr<IntentState> weak = result;
@@ -70,8 +90,8 @@ std::shared_ptr<IntentState> link_preload_intent(fw::Window& window, const fw::E
   return window.with_element_state<std::shared_ptr<IntentState>>(
       link_id, [&](std::optional<std::shared_ptr<IntentState>> kept, fw::Window& w) {
         std::shared_ptr<IntentState> state = kept ? std::move(*kept) : nullptr;
-        auto result = link_preload_intent(state, std::nullopt, w, target, mode,
-                                          std::move(navigator), window_id, app);
+        auto result =
+            link_preload_intent(state, std::nullopt, w, target, mode, navigator, window_id, app);
         return std::pair(result, std::move(state));
       });
 }

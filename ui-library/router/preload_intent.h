@@ -50,24 +50,25 @@ std::shared_ptr<Navigator> intent_navigator(const LinkTarget& target, PreloadMod
                                             std::optional<WindowId> window, fw::App& app);
 
 // The link's state, made on first use and brought up to date with the given target and navigator
-// afterwards; none (and `state` cleared) when the link does not preload. `same_target` says the
-// caller knows `target` is the one of the last call, which is then not compared again.
-std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& state,
-                                                 const LinkTarget& target, PreloadMode mode,
-                                                 std::shared_ptr<Navigator> navigator,
-                                                 std::optional<WindowId> window, fw::App& app,
-                                                 bool same_target = false);
+// afterwards; none (and `state` cleared) when the link does not preload. Gives `state` back.
+// `same_target` says the caller knows `target` is the one of the last call, which is then not
+// compared again.
+const std::shared_ptr<IntentState>& link_preload_intent(std::shared_ptr<IntentState>& state,
+                                                        const LinkTarget& target, PreloadMode mode,
+                                                        const std::shared_ptr<Navigator>& navigator,
+                                                        std::optional<WindowId> window,
+                                                        fw::App& app, bool same_target = false);
 
 // The same for a link being drawn: a state made here comes with a subscription that preloads when
 // keyboard focus moves into the element of its `focus_handle` (the given one, else a new one),
 // which the link tracks. The caller keeps `state` between renders.
-std::shared_ptr<IntentState> link_preload_intent(std::shared_ptr<IntentState>& state,
-                                                 const std::optional<fw::FocusHandle>& focus,
-                                                 fw::Window& window, const LinkTarget& target,
-                                                 PreloadMode mode,
-                                                 std::shared_ptr<Navigator> navigator,
-                                                 std::optional<WindowId> window_id, fw::App& app,
-                                                 bool same_target = false);
+const std::shared_ptr<IntentState>& link_preload_intent(std::shared_ptr<IntentState>& state,
+                                                        const std::optional<fw::FocusHandle>& focus,
+                                                        fw::Window& window,
+                                                        const LinkTarget& target, PreloadMode mode,
+                                                        const std::shared_ptr<Navigator>& navigator,
+                                                        std::optional<WindowId> window_id,
+                                                        fw::App& app, bool same_target = false);
 
 // The same with the state kept as element state of the link's id (keyed by its type, so no id of
 // its own is made per render). The link tracks focus with `state->focus_handle`.

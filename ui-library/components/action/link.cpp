@@ -105,7 +105,23 @@ struct LinkState {
   std::string target_text;  // what the link announces as its value, made when the target changes
   std::shared_ptr<router::Navigator> navigator;
   std::function<void(const fw::ClickEvent&)> on_click;
+  // The click handlers the frames' listeners share; kept only while a frame holds them, since
+  // they hold the state.
+  std::weak_ptr<fw::ClickHandlers> clicks;
 };
+
+// Handlers that follow what the state says at the time of the click.
+std::shared_ptr<fw::ClickHandlers> link_click_handlers(const std::shared_ptr<LinkState>& state) {
+  auto clicks = std::make_shared<fw::ClickHandlers>();
+  clicks->click = [state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+    if (state->on_click) state->on_click(e);
+    if (state->target) follow_link_click(*state->target, state->navigator, e, w, a);
+  };
+  clicks->aux = [state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
+    if (state->target) follow_link_click(*state->target, state->navigator, e, w, a);
+  };
+  return clicks;
+}
 
 }  // namespace
 
@@ -134,10 +150,12 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
         id, [&](std::optional<std::shared_ptr<LinkState>> kept, fw::Window& w) {
           auto s = kept ? std::move(*kept) : std::make_shared<LinkState>();
           if (linked) {
-            // The intent's target follows the kept one, so one comparison serves both.
+            // The intent's target follows the kept one, so one comparison serves both. Only a
+            // new intent takes the focus handle: a copy on every render costs a reference count.
             const bool same_target = s->target == target;
-            router::link_preload_intent(s->intent, s->focus, w, *target, preload, navigator,
-                                        window_id, app, same_target);
+            router::link_preload_intent(s->intent,
+                                        s->intent ? std::nullopt : std::optional(s->focus), w,
+                                        *target, preload, navigator, window_id, app, same_target);
             if (!same_target) {
               s->target_text = router::fmt_link_target(*target);
               s->target = std::move(target);
@@ -155,15 +173,14 @@ fw::AnyElement LinkBase::render(fw::Window& window, fw::App& app) && {
     (void)std::move(root).track_focus(focus_handle ? *focus_handle : state->focus.tab_stop(true));
     if (pointer_cursor) (void)std::move(root).cursor(fw::Cursor::PointingHand);
     if (linked) {
-      // Both handlers read what a click follows from the kept state.
-      (void)std::move(root)
-          .on_click([state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-            if (state->on_click) state->on_click(e);
-            follow_link_click(*state->target, state->navigator, e, w, a);
-          })
-          .on_aux_click([state](const fw::ClickEvent& e, fw::Window& w, fw::App& a) {
-            follow_link_click(*state->target, state->navigator, e, w, a);
-          });
+      // The last frame's listeners still hold the handlers, so a link drawn on every frame makes
+      // them once.
+      auto clicks = state->clicks.lock();
+      if (!clicks) {
+        clicks = link_click_handlers(state);
+        state->clicks = clicks;
+      }
+      (void)std::move(root).on_clicks(std::move(clicks));
     }
   }
   if (disabled && target) props.value = router::fmt_link_target(*target);

@@ -194,6 +194,46 @@ TEST_F(LinkBaseTest, ValueIntentsAndClicksFollowTheTargetOfTheLastRender) {
   EXPECT_EQ(nav->calls.back(), "follow /series/4");
 }
 
+// A click acts on the last render's target and on_click, also after frames without a target.
+TEST_F(LinkBaseTest, ClicksFollowTheLastRenderAfterTheTargetWentAndCameBack) {
+  std::optional<router::LinkTarget> target = other;
+  std::string tag = "a";
+  std::vector<std::string> log;
+  ActionWindow f([&] {
+    LinkBase l = LinkBase("l", card())
+                     .with_navigator(nav)
+                     .with_on_click([&log, t = tag](const fw::ClickEvent&) {
+                       log.push_back("on_click " + t);
+                     });
+    l.target = target;
+    return fw::AnyElement(std::move(l));
+  });
+  const auto click = [&](fw::MouseButton button) {
+    nav->calls.clear();
+    f.win->click(f.win->center_of("l"), button);
+    for (const auto& c : nav->calls) {
+      if (!c.starts_with("preload")) log.push_back(c);
+    }
+  };
+  click(fw::MouseButton::Left);
+  target.reset();
+  tag = "b";
+  f.refresh();
+  f.refresh();
+  click(fw::MouseButton::Left);
+  target = router::Location{"/series/3", "", ""};
+  tag = "c";
+  f.refresh();
+  click(fw::MouseButton::Left);
+  tag = "d";
+  f.refresh();
+  click(fw::MouseButton::Middle);
+  click(fw::MouseButton::Left);
+  EXPECT_EQ(log, (std::vector<std::string>{"on_click a", "follow /series/2", "on_click c",
+                                           "follow /series/3", "new window /series/3", "on_click d",
+                                           "follow /series/3"}));
+}
+
 TEST_F(LinkBaseTest, AGivenFocusHandleIsTrackedInsteadOfTheIntentsOwn) {
   fw::FocusHandle mine;
   mine.tab_stop(true);
