@@ -20,6 +20,8 @@
 namespace vorl::components {
 namespace {
 
+std::atomic<std::uint64_t> md_tokenized_bytes{0};
+
 // Tables wider or larger than this parse as text: the table extension slows down badly on them.
 constexpr std::size_t kMaxTableColumns = 1000;
 constexpr std::size_t kMaxTableCells = 100000;
@@ -361,6 +363,14 @@ class MdConverter {
     }
   }
 
+  // The body rows of `n`, the rest of the table of `t` tokenized after its header and delimiter
+  // rows, put after those of `t`; false when `n` is not read as the same table.
+  bool continue_table(cmark_node* n, TableNode& t) {
+    if (md_kind(n) != MdKind::Table || table_alignments(n) != t.alignments) return false;
+    table_rows(n, t, true);
+    return true;
+  }
+
  private:
   void finish_paragraph(RichText rich, std::vector<Node>& out) {
     if (rich.component_spans.empty() && trim_white(rich.text).empty()) {
@@ -379,23 +389,38 @@ class MdConverter {
     out.push_back(Node{ParagraphNode{std::move(rich)}});
   }
 
-  void table(cmark_node* n, std::vector<Node>& out) {
-    TableNode t;
-    std::size_t columns = cmark_gfm_extensions_get_table_columns(n);
+  static std::vector<ColumnAlign> table_alignments(cmark_node* n) {
+    std::vector<ColumnAlign> out;
+    const std::size_t columns = cmark_gfm_extensions_get_table_columns(n);
     const std::uint8_t* align = cmark_gfm_extensions_get_table_alignments(n);
     for (std::size_t c = 0; c < columns; ++c) {
       std::uint8_t a = align ? align[c] : 0;
-      t.alignments.push_back(a == 'c'   ? ColumnAlign::Center
-                             : a == 'r' ? ColumnAlign::Right
-                                        : ColumnAlign::Left);
+      out.push_back(a == 'c'   ? ColumnAlign::Center
+                    : a == 'r' ? ColumnAlign::Right
+                               : ColumnAlign::Left);
     }
-    // A row a line, less the delimiter row: room for all cells at once.
+    return out;
+  }
+
+  void table(cmark_node* n, std::vector<Node>& out) {
+    TableNode t;
+    t.alignments = table_alignments(n);
+    table_rows(n, t, false);
+    out.push_back(Node{std::move(t)});
+  }
+
+  // Puts the rows of `n` after the cells of `t`, the header first unless `header_seen`.
+  void table_rows(cmark_node* n, TableNode& t, bool header_seen) {
+    const std::size_t columns = t.columns();
+    // A row a line, less the delimiter row: room for all cells at once, and twice what the
+    // table holds at least when it grows by a run of rows.
     const int lines = cmark_node_get_end_line(n) - cmark_node_get_start_line(n);
     if (lines > 0) {
-      t.cells.reserve(std::min<std::size_t>(static_cast<std::size_t>(lines) * columns,
-                                            kMaxTableCells + columns));
+      const std::size_t need =
+          t.cells.size() + std::min<std::size_t>(static_cast<std::size_t>(lines) * columns,
+                                                 kMaxTableCells + columns);
+      if (need > t.cells.capacity()) t.cells.reserve(std::max(need, 2 * t.cells.capacity()));
     }
-    bool header_seen = false;
     for (cmark_node* row = cmark_node_first_child(n); row; row = cmark_node_next(row)) {
       MdKind rk = md_kind(row);
       if (rk != MdKind::TableHeader && rk != MdKind::TableRow) continue;
@@ -415,7 +440,6 @@ class MdConverter {
       t.cells.resize(row_start + columns);
     }
     if (!header_seen) t.cells.resize(columns);
-    out.push_back(Node{std::move(t)});
   }
 
   // A heading's trailing "{…}" after white space: read as an attribute list and removed.
@@ -623,6 +647,20 @@ class MdConverter {
   std::string_view mark_;
 };
 
+// The columns of `line` read as a table's delimiter row, or 0 when it could be none.
+std::size_t md_delimiter_row_columns(std::string_view line) {
+  if (line.find('-') == std::string_view::npos) return 0;
+  if (line.find_first_not_of("|-: \t") != std::string_view::npos) return 0;
+  std::size_t pipes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
+  if (pipes == 0) return 0;
+  // Outer pipes bound the row and start no column: "| - |" is one column, not three.
+  const std::string_view row = trim_white(line);
+  std::size_t columns = pipes + 1;
+  if (row.front() == '|') --columns;
+  if (row.size() > 1 && row.back() == '|') --columns;
+  return columns;
+}
+
 // Whether the segment holds a table past the limits (by its delimiter rows and what follows).
 bool md_tables_too_large(std::string_view text) {
   if (text.find('|') == std::string_view::npos) return false;  // no delimiter row
@@ -645,15 +683,8 @@ bool md_tables_too_large(std::string_view text) {
       }
       continue;
     }
-    if (line.find('-') == std::string_view::npos) continue;
-    if (line.find_first_not_of("|-: \t") != std::string_view::npos) continue;
-    std::size_t pipes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '|'));
-    if (pipes == 0) continue;
-    // Outer pipes bound the row and start no column: "| - |" is one column, not three.
-    const std::string_view row = trim_white(line);
-    columns = pipes + 1;
-    if (row.front() == '|') --columns;
-    if (row.size() > 1 && row.back() == '|') --columns;
+    columns = md_delimiter_row_columns(line);
+    if (columns == 0) continue;
     if (columns > kMaxTableColumns) return true;
     cells += columns * 2;
     if (cells > kMaxTableCells) return true;
@@ -1069,6 +1100,7 @@ using MdDocument = std::unique_ptr<cmark_node, MdNodeDeleter>;
 // `text` tokenized with `options`, the table extension left off when `tables` is false. The tree
 // must go before the arena that is current here, which frees it.
 MdDocument md_tokenize(std::string_view text, int options, bool tables) {
+  md_tokenized_bytes.fetch_add(text.size(), std::memory_order_relaxed);
   std::unique_ptr<cmark_parser, MdParserDeleter> parser(
       cmark_parser_new_with_mem(options, MdArena::mem()));
   std::vector<const char*> extensions = {"strikethrough", "tasklist"};
@@ -1080,6 +1112,135 @@ MdDocument md_tokenize(std::string_view text, int options, bool tables) {
   }
   cmark_parser_feed(parser.get(), text.data(), text.size());
   return MdDocument(cmark_parser_finish(parser.get()), MdNodeDeleter{MdArena::active()});
+}
+
+// A part of a text tokenized on its own: its lines `from`..`to`, after the header and delimiter
+// rows at `head_from`..`head_to` when it goes on with a table of the part before.
+struct MdPiece {
+  std::size_t from = 0, to = 0;
+  std::size_t head_from = 0, head_to = 0;
+  std::size_t table_rows = 0;  // lines read as rows of the table cut at `to`, all pieces long
+};
+
+// Where a text would be cut to tokenize its tables `rows` body rows at a time: before every
+// `rows`-th further line that starts with "|" and follows a delimiter row and such lines. None
+// when no table is that long. Whether the tokenizer reads the text so is told by the pieces.
+std::vector<MdPiece> md_table_pieces(std::string_view text, std::size_t rows) {
+  std::vector<MdPiece> out;
+  if (rows == 0 || text.size() < 2 * rows) return out;  // each row is at least "|\n"
+  MdPiece piece;
+  std::size_t table_head_from = 0, table_head_to = 0, run = 0, table_rows = 0, first_cut = 0;
+  std::size_t previous = 0;
+  bool in_table = false, previous_row = false;
+  const auto end_table = [&] {
+    for (std::size_t k = first_cut; k < out.size(); ++k) out[k].table_rows = table_rows;
+    in_table = false;
+  };
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t nl = text.find('\n', at);
+    const std::size_t next = nl == std::string_view::npos ? text.size() : nl + 1;
+    const std::string_view line = text.substr(at, next - at);
+    const bool row = line.starts_with('|');
+    if (in_table && row) {
+      ++table_rows;
+      if (++run > rows) {
+        piece.to = at;
+        out.push_back(piece);
+        piece = {at, 0, table_head_from, table_head_to};
+        run = 1;
+      }
+    } else if (row && previous_row && nl != std::string_view::npos &&
+               md_delimiter_row_columns(text.substr(at, nl - at)) != 0) {
+      in_table = true;
+      table_head_from = previous;
+      table_head_to = next;
+      run = table_rows = 0;
+      first_cut = out.size();
+    } else if (in_table) {
+      end_table();
+    }
+    previous_row = row;
+    previous = at;
+    at = next;
+  }
+  if (in_table) end_table();
+  if (out.empty()) return out;
+  piece.to = text.size();
+  out.push_back(piece);
+  return out;
+}
+
+// The blocks of `text` tokenized in `pieces`, the same as tokenized whole, or none where a cut
+// does not fall between two rows of a table open at the top level. There the tokenizer is in the
+// same state for the whole text as for the next piece after the table's header and delimiter
+// rows, so both read what follows the same. Each piece's tree goes before the next one is made:
+// the tree of a whole long table outgrew the processor's cache, and the tokenizer's last passes
+// over it then slowed down faster than the table grew.
+std::optional<std::vector<Block>> md_parse_pieces(std::string_view text,
+                                                  const std::vector<MdPiece>& pieces, int options,
+                                                  std::size_t base_offset) {
+  struct TopLevel {
+    std::size_t first;  // its first block in `out`
+    std::size_t start;
+  };
+  std::vector<Block> out;
+  std::vector<TopLevel> tops;
+  std::string joined;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const MdPiece& piece = pieces[p];
+    std::string_view fed = text.substr(piece.from, piece.to - piece.from);
+    const std::size_t head = piece.head_to - piece.head_from;
+    if (p > 0) {
+      joined.assign(text.substr(piece.head_from, head));
+      joined.append(fed);
+      fed = joined;
+    }
+    MdArena arena;  // outlives the tree below
+    MdDocument doc = md_tokenize(fed, options, true);
+    if (!doc) return std::nullopt;
+    const MdSource src(fed);
+    MdConverter convert(src, {});
+    cmark_node* node = cmark_node_first_child(doc.get());
+    if (p > 0) {
+      // The header row, the delimiter row and at least the first row of the piece.
+      TableNode* table = out.empty() ? nullptr : out.back().node.as<TableNode>();
+      if (!table || !node || cmark_node_get_start_line(node) != 1 ||
+          cmark_node_get_end_line(node) < 3 || !convert.continue_table(node, *table)) {
+        return std::nullopt;
+      }
+      node = cmark_node_next(node);
+    }
+    for (; node; node = cmark_node_next(node)) {
+      const std::size_t start = src.line_start(cmark_node_get_start_line(node));
+      if (start < head) return std::nullopt;
+      tops.push_back({out.size(), base_offset + std::min(piece.from + start - head, text.size())});
+      std::vector<Node> nodes;
+      convert.block(node, nodes, 0, false);
+      for (auto& n : nodes) out.push_back(Block{std::move(n), tops.back().start, 0});
+    }
+    if (p + 1 == pieces.size()) break;
+    // The piece ends in a table that its last line is a row of.
+    cmark_node* last = cmark_node_last_child(doc.get());
+    const auto lines = static_cast<int>(src.line_starts.size()) - 1;  // `fed` ends in a newline
+    TableNode* table = out.empty() ? nullptr : out.back().node.as<TableNode>();
+    if (!last || md_kind(last) != MdKind::Table || cmark_node_get_end_line(last) != lines ||
+        !table) {
+      return std::nullopt;
+    }
+    // Room for the whole table at once: growing it piece by piece made a table of 10,000 rows
+    // take a third longer.
+    table->cells.reserve(
+        std::min((piece.table_rows + 1) * table->columns(), kMaxTableCells + table->columns()));
+  }
+  for (std::size_t t = 0; t < tops.size(); ++t) {
+    const bool next = t + 1 < tops.size();
+    const std::size_t end = next ? tops[t + 1].start : base_offset + text.size();
+    for (std::size_t b = tops[t].first; b < (next ? tops[t + 1].first : out.size()); ++b) {
+      out[b].source_end = end;
+    }
+  }
+  return out;
 }
 
 // The length of a caret written as an escape or a character reference at the start of `rest`
@@ -1365,14 +1526,10 @@ void push_component_text(RichText& rich, std::string_view piece, const TextStyle
   if (at < piece.size()) push_autolinked_text(rich, piece.substr(at), style);
 }
 
-namespace {
-std::atomic<std::uint64_t> md_tokenized_bytes{0};
-}  // namespace
-
 std::uint64_t markdown_tokenized_bytes() { return md_tokenized_bytes.load(std::memory_order_relaxed); }
 
-std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t base_offset) {
-  md_tokenized_bytes.fetch_add(text.size(), std::memory_order_relaxed);
+std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t base_offset,
+                                            std::size_t table_run_rows) {
   static const bool registered = [] {
     cmark_gfm_core_extensions_ensure_registered();
     return true;
@@ -1419,6 +1576,16 @@ std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t b
     options |= CMARK_OPT_FOOTNOTES;
     marked = md_mark_caret_brackets(tokenized);
     if (marked) tokenized = marked->text;
+  }
+  // Without definitions nothing in a table's cells depends on text outside its own line.
+  if (tables && !capped && !marked && hidden_from == std::string::npos &&
+      text.find("]:") == std::string_view::npos) {
+    const std::vector<MdPiece> pieces = md_table_pieces(text, table_run_rows);
+    if (!pieces.empty()) {
+      if (auto blocks = md_parse_pieces(text, pieces, options, base_offset)) {
+        return std::move(*blocks);
+      }
+    }
   }
   MdArena arena;  // outlives the tree below
   MdDocument doc = md_tokenize(tokenized, options, tables);

@@ -34,8 +34,14 @@ struct MarkdownState {
 // blocks and the tail when text was appended, a full parse otherwise.
 void parse_markdown_source(MarkdownState& state, std::string_view text);
 
-// The blocks of a plain markdown segment; `base_offset` is added to every range.
-std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t base_offset);
+// Body rows of a long table tokenized at a time: the tokenizer's tree of a whole one outgrows
+// the processor's cache, and its last passes over the tree then slow down faster than it grows.
+inline constexpr std::size_t kTableRunRows = 2048;
+
+// The blocks of a plain markdown segment; `base_offset` is added to every range. A table of more
+// than `table_run_rows` body rows (0: none) is tokenized that many at a time, to the same blocks.
+std::vector<Block> parse_commonmark_segment(std::string_view text, std::size_t base_offset,
+                                            std::size_t table_run_rows = kTableRunRows);
 
 // How many bytes of text this process has handed to the tokenizer so far (all threads).
 std::uint64_t markdown_tokenized_bytes();

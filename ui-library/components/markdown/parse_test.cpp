@@ -610,6 +610,72 @@ TEST(MarkdownParse, TablesPastTheLimitsShowAsText) {
   }
 }
 
+// A long table tokenized some rows at a time gives the blocks of the whole text tokenized at
+// once, ranges included, wherever the cuts fall: after rows of any kind, before the table ends or
+// the text goes on, and where the tokenizer reads no table after all.
+TEST(MarkdownParse, TableInRunsOfRowsEqualsTheWholeTable) {
+  auto rows = [](std::string_view row, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += std::string(row) + std::to_string(i) + " |\n";
+    return out;
+  };
+  const std::string table = "| a | b |\n|:-|-:|\n" + rows("| x | ", 7);
+  struct Case {
+    std::string_view name;
+    std::string text;
+    bool whole;  // tokenized at once, never in pieces
+  };
+  const Case cases[] = {
+      {"short rows", "| a | b |\n|:-|-:|\n| 1 |\n| 2 | 3 | 4 |\n|x|\n| |\n||\n| 5 | 6", false},
+      {"long rows",
+       "| a | b |\n| - | :-: |\n" +
+           rows("| **bold** [link](/u) `code` *it ^sup^* ~~gone~~ https://e.com :kbd[K] | ", 9),
+       false},
+      {"escaped pipes",
+       "| a | b |\n| - | - |\n" + rows("| x \\| y | `\\|` \\\\| ", 6) + "| z \\|\n", false},
+      {"rows without pipes and lone pipes",
+       "| a |\n| - |\n| b |\n| c |\n|\n| d |\n| e |\n| e2 |\nf\n| g |\n| h |\n  | i |\n| j |\n",
+       false},
+      {"header after a paragraph", "para\ngraph\n" + table + "after\n", false},
+      {"a paragraph after", table + "\nafter\n| not a row |\n| - |\n", false},
+      {"a heading after", table + "# Heading\n" + table, false},
+      {"two tables", "intro\n\n" + table + "\n" + table + "\nend", false},
+      {"in a quote and after", "> | q |\n> | - |\n> | r |\n| s |\n| - |\n" + rows("| t", 6), false},
+      {"in a fence", "```\n" + table + "```\n" + table, false},
+      {"in a list item", "- " + table + "| tail |\n", true},
+      {"after a list item", "- item\n" + table, false},
+      {"with a reference definition", table + "| [r] | [x][r] |\n\n[r]: /u\n", true},
+      {"with a footnote definition", table + "| [^n] |\n\n[^n]: note\n", true},
+  };
+  for (const Case& c : cases) {
+    std::uint64_t before = markdown_tokenized_bytes();
+    const auto whole = parse_commonmark_segment(c.text, 5, 0);
+    const std::uint64_t whole_bytes = markdown_tokenized_bytes() - before;
+    for (std::size_t run : {1, 2, 3, 5}) {
+      before = markdown_tokenized_bytes();
+      EXPECT_EQ(parse_commonmark_segment(c.text, 5, run), whole) << c.name << ", run " << run;
+      EXPECT_EQ(markdown_tokenized_bytes() - before == whole_bytes, c.whole)
+          << c.name << ", run " << run;
+    }
+  }
+  // Lines of tables and of what may start, end or hold one, in any order.
+  const std::string_view lines[] = {"| a | b |", "|:-|-:|", "| - |", "|", "||", "| `a|b` |",
+                                    "| \\| |", "a", "", "> | q |", "```", "- | i |", "  | s |",
+                                    "# h", "<div>", "| [^1] |", "***", "| c"};
+  std::mt19937 rng(46);
+  for (int round = 0; round < 400; ++round) {
+    std::string text;
+    for (std::size_t n = rng() % 40; n > 0; --n) {
+      text += lines[rng() % std::size(lines)];
+      text += '\n';
+    }
+    const auto whole = parse_commonmark_segment(text, 0, 0);
+    for (std::size_t run : {1, 2, 3}) {
+      ASSERT_EQ(parse_commonmark_segment(text, 0, run), whole) << text << "run " << run;
+    }
+  }
+}
+
 // A line of list markers nests as deep as the conversion shows, and what lies past that is the
 // text of the innermost item; rules, code and the offsets after the line stay as written.
 TEST(MarkdownParse, ListMarkersPastTheDeepestNestingAreText) {
