@@ -484,6 +484,14 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
       {"an opaque gradient", none, one(at(PaintQuad{cover, {}, Fill{gradient}, {}, {}, {}})), true},
       {"an opaque picture", none,
        [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 255))}; }, true},
+      {"an opaque picture stretched while its size loads", none,
+       [&](float scale) {
+         PaintImage stretched = picture({cover.origin, {150, 90}}, scale, 255);
+         stretched.bounds = cover;
+         stretched.fit = ObjectFit::Cover;
+         return std::vector<Primitive>{at(stretched)};
+       },
+       true},
       {"a picture with a translucent pixel", none,
        [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 128))}; }, false},
       {"a box the card's shadow reaches past", none, one(at(quad({{38, 28}, {126, 86}}, ink))),
@@ -547,10 +555,15 @@ TEST_F(PartialPaint, ARoundedBoxUnderAnOpaquePictureGivesThePixelsOfPaintingBoth
                   rgb(0x71717a), {}};
   const QRegion bands[] = {whole(), QRegion(0, 25, 480, 20) + QRegion(0, 120, 480, 95),
                            QRegion(35, 0, 30, 260)};
+  const Bounds inside{{41.3f, 31.6f}, {118, 178}};
   for (float scale : {1.0f, 1.5f, 2.0f}) {
-    const Scene scene{{Primitive{frame, window},
-                       Primitive{picture({{41.3f, 31.6f}, {118, 178}}, scale), window}}};
+    // At its box's size, and one of another size stretched to cover the box.
+    PaintImage stretched = picture({inside.origin, {90, 150}}, scale);
+    stretched.bounds = inside;
+    stretched.fit = ObjectFit::Cover;
+    for (const PaintImage& cover : {picture(inside, scale), stretched})
     for (const QRegion& region : bands) {
+      const Scene scene{{Primitive{frame, window}, Primitive{cover, window}}};
       QImage culled = blank(scale), each = blank(scale);
       culled.fill(qRgba(255, 0, 255, 255));
       each.fill(qRgba(255, 0, 255, 255));

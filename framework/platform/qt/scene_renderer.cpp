@@ -628,7 +628,7 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
     return {};
   }
   if (!q && !(im && drawable(*im) && im->image->opaque && im->image->drawn_size &&
-              im->corner_radii == Corners<float>{} && drawn_at_size(*im, scale))) {
+              im->corner_radii == Corners<float>{})) {
     return {};
   }
   const QTransform local = qtransform(prim.transform);
@@ -637,12 +637,19 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
   if (device.type() > QTransform::TxScale) return {};
   const QRect clip = inner_pixels(device.mapRect(qrect(prim.clip)));
   if (q) return inner_pixels(device.mapRect(qrect(q->bounds))) & clip;
+  const auto& image = *im->image;
+  if (!drawn_at_size(*im, scale)) {
+    // Stretched within its box: opaque wherever it reaches, but for the edge pixels it covers
+    // in part.
+    const QRectF box = qrect(im->bounds);
+    const QRectF reached = fitted_rect(box, image.width, image.height, im->fit) & box;
+    return inner_pixels(device.mapRect(reached)).adjusted(1, 1, -1, -1) & clip;
+  }
   // Copied pixel for pixel only when moved by whole device pixels and not scaled.
   if ((local * base).type() > QTransform::TxTranslate || std::abs(device.m11() - scale) > 1e-4 ||
       std::abs(device.m22() - scale) > 1e-4) {
     return {};
   }
-  const auto& image = *im->image;
   const QSizeF size(image.width / scale, image.height / scale);
   const QPointF at =
       device.map(qrect(im->bounds).center() - QPointF(size.width() / 2, size.height() / 2));
