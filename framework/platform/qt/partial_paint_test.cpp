@@ -484,6 +484,14 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
       {"an opaque gradient", none, one(at(PaintQuad{cover, {}, Fill{gradient}, {}, {}, {}})), true},
       {"an opaque picture", none,
        [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 255))}; }, true},
+      {"an opaque picture stretched while its size loads", none,
+       [&](float scale) {
+         PaintImage stretched = picture({cover.origin, {150, 90}}, scale, 255);
+         stretched.bounds = cover;
+         stretched.fit = ObjectFit::Cover;
+         return std::vector<Primitive>{at(stretched)};
+       },
+       true},
       {"a picture with a translucent pixel", none,
        [&](float scale) { return std::vector<Primitive>{at(picture(cover, scale, 128))}; }, false},
       {"a box the card's shadow reaches past", none, one(at(quad({{38, 28}, {126, 86}}, ink))),
@@ -497,6 +505,15 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
       {"a window-wide backdrop", one(at(quad({{0, 0}, {480, 260}}, rgb(0xffffff)))),
        one(at(quad(cover, ink))), true},
       {"a backdrop short of the edge", one(at(quad({{0, 0}, {479.6f, 260}}, rgb(0xffffff)))), none,
+       false},
+      {"a picture within a rounded frame's border", none,
+       [&](float scale) {
+         PaintQuad frame = quad({{300.3f, 20.6f}, {120, 180}}, rgb(0xe4e4e7), 6);
+         frame.border_widths = {1, 1, 1, 1};
+         frame.border_color = rgb(0x71717a);
+         return std::vector<Primitive>{at(frame),
+                                       at(picture({{301.3f, 21.6f}, {118, 178}}, scale, 255))};
+       },
        false},
   };
   for (float scale : {1.0f, 1.5f, 2.0f}) {
@@ -526,6 +543,45 @@ TEST_F(PartialPaint, WhatOpaquePrimitivesHideIsPassedOverWithTheSamePixels) {
       EXPECT_TRUE(culled == each) << c.name << " at scale " << scale;
       EXPECT_EQ(fresh.caches().picture_copies == 0, c.hides_thumb)
           << c.name << " at scale " << scale;
+    }
+  }
+}
+
+// A rounded box whose middle an opaque picture hides is filled only around the picture, in a
+// frame painted whole or only in bands across its edges: the pixels are those of painting both.
+TEST_F(PartialPaint, ARoundedBoxUnderAnOpaquePictureGivesThePixelsOfPaintingBoth) {
+  const Bounds window{{0, 0}, kSize};
+  PaintQuad frame{{{40.3f, 30.6f}, {120, 180}}, {6, 6, 6, 6}, Fill{rgb(0xe4e4e7)}, {1, 1, 1, 1},
+                  rgb(0x71717a), {}};
+  const QRegion bands[] = {whole(), QRegion(0, 25, 480, 20) + QRegion(0, 120, 480, 95),
+                           QRegion(35, 0, 30, 260)};
+  const Bounds inside{{41.3f, 31.6f}, {118, 178}};
+  for (float scale : {1.0f, 1.5f, 2.0f}) {
+    // At its box's size, and one of another size stretched to cover the box.
+    PaintImage stretched = picture({inside.origin, {90, 150}}, scale);
+    stretched.bounds = inside;
+    stretched.fit = ObjectFit::Cover;
+    for (const PaintImage& cover : {picture(inside, scale), stretched})
+    for (const QRegion& region : bands) {
+      const Scene scene{{Primitive{frame, window}, Primitive{cover, window}}};
+      QImage culled = blank(scale), each = blank(scale);
+      culled.fill(qRgba(255, 0, 255, 255));
+      each.fill(qRgba(255, 0, 255, 255));
+      SceneRenderer fresh{text};
+      {
+        QPainter p(&culled);
+        fresh.painter().paint_within(scene, p, scale, region, Qt::white);
+      }
+      {
+        QPainter p(&each);
+        p.setClipRegion(region);
+        p.fillRect(region.boundingRect().adjusted(-1, -1, 1, 1), Qt::white);
+        for (const Primitive& prim : scene.primitives) {
+          renderer.painter().paint(Scene{{prim}}, p, scale);
+        }
+      }
+      EXPECT_TRUE(culled == each) << "at scale " << scale << " in "
+                                  << region.rectCount() << " rectangles";
     }
   }
 }

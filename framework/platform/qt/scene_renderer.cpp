@@ -628,7 +628,7 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
     return {};
   }
   if (!q && !(im && drawable(*im) && im->image->opaque && im->image->drawn_size &&
-              im->corner_radii == Corners<float>{} && drawn_at_size(*im, scale))) {
+              im->corner_radii == Corners<float>{})) {
     return {};
   }
   const QTransform local = qtransform(prim.transform);
@@ -637,12 +637,19 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
   if (device.type() > QTransform::TxScale) return {};
   const QRect clip = inner_pixels(device.mapRect(qrect(prim.clip)));
   if (q) return inner_pixels(device.mapRect(qrect(q->bounds))) & clip;
+  const auto& image = *im->image;
+  if (!drawn_at_size(*im, scale)) {
+    // Stretched within its box: opaque wherever it reaches, but for the edge pixels it covers
+    // in part.
+    const QRectF box = qrect(im->bounds);
+    const QRectF reached = fitted_rect(box, image.width, image.height, im->fit) & box;
+    return inner_pixels(device.mapRect(reached)).adjusted(1, 1, -1, -1) & clip;
+  }
   // Copied pixel for pixel only when moved by whole device pixels and not scaled.
   if ((local * base).type() > QTransform::TxTranslate || std::abs(device.m11() - scale) > 1e-4 ||
       std::abs(device.m22() - scale) > 1e-4) {
     return {};
   }
-  const auto& image = *im->image;
   const QSizeF size(image.width / scale, image.height / scale);
   const QPointF at =
       device.map(qrect(im->bounds).center() - QPointF(size.width() / 2, size.height() / 2));
@@ -680,8 +687,9 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
       }
       const auto* q = std::get_if<PaintQuad>(&prim.kind);
       const QTransform t = qtransform(prim.transform) * to_device;
-      if (q && q->background && q->corner_radii == Corners<float>{} && cuts_exactly(t) &&
-          covered.intersects(touched)) {
+      // A rounded box under a picture that hides its middle (a cover in its frame) is filled
+      // only around it.
+      if (q && q->background && cuts_exactly(t) && covered.intersects(touched)) {
         // What the fill can touch: its box's pixels, within its clip's.
         const QRect fill = touched_pixels(t.mapRect(qrect(q->bounds))) &
                            touched_pixels(t.mapRect(qrect(prim.clip))) & device;
@@ -862,7 +870,7 @@ void ScenePainter::paint_quad(const PaintQuad& q, QPainter& p, const Bounds& cli
     const QBrush b = brush(*q.background, r);
     const BoxShape shape{q.corner_radii, std::nullopt};
     const SolidFill fill{r, b, &shape};
-    if (!fill_translucent(p, clip, fill)) p.fillPath(fill.path(), b);
+    if (!fill_translucent(p, clip, fill, visible)) p.fillPath(fill.path(), b);
   }
   if (!bordered) return;
   QColor color = qcolor(q.border_color);
@@ -1155,7 +1163,7 @@ QRgb ScenePainter::laid_color(const QColor& color, double opacity) {
 }
 
 bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidFill& fill,
-                                   QRgb ink) {
+                                   QRgb ink, const QRegion* visible) {
   // Larger boxes are rare and their masks would hold much: they are rasterised as they come.
   constexpr qint64 kMaxMaskPixels = 512 * 512;
   if (!fill.shape || band_ || !p.testRenderHint(QPainter::Antialiasing)) {
@@ -1252,15 +1260,21 @@ bool ScenePainter::fill_box_masked(QPainter& p, const Bounds& clip, const SolidF
       }
     }
   };
+  // Pieces of one region are apart, so no pixel is laid twice.
+  const auto blend_shown = [&](const QRect& part) {
+    if (!visible) return blend_within(part);
+    for (const QRect& shown : *visible) blend_within(part & shown);
+  };
   if (cull_) {
-    for (const QRect& r : *cull_) blend_within(frame_to_device_.mapRect(r));
+    for (const QRect& r : *cull_) blend_shown(frame_to_device_.mapRect(r));
   } else {
-    blend_within(placed);
+    blend_shown(placed);
   }
   return true;
 }
 
-bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill) {
+bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill,
+                                    const QRegion* visible) {
   if (!blends_here_ || !clip_known_ || fill.brush.style() != Qt::SolidPattern) return false;
   QPaintDevice* device = p.device();
   if (!device || device->devType() != QInternal::Image || !p.paintEngine() ||
@@ -1276,7 +1290,7 @@ bool ScenePainter::fill_translucent(QPainter& p, const Bounds& clip, const Solid
                          image->format() == QImage::Format_RGB32;
   if (!formatted || !image->isDetached()) return false;
   const QRgb ink = laid_color(fill.brush.color(), p.opacity());
-  if (fill_box_masked(p, clip, fill, ink)) return true;
+  if (fill_box_masked(p, clip, fill, ink, visible)) return true;
   const QRectF shape = fill.shape ? fill.path().controlPointRect() : fill.rect;
   const QTransform to_device = p.deviceTransform();
   // A pixel past the shape and its clip, for rounding to the device.

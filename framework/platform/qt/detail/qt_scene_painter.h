@@ -149,14 +149,17 @@ class ScenePainter {
   // (a card's faint border cost a frame half a millisecond). Qt rasterises the shape's coverage
   // into a clear copy of the device under the same transform and clips, and the colour is laid
   // over the device by Qt's own arithmetic. False, with nothing painted, when the fill is opaque
-  // or the device or the painter's state is one this does not cover.
-  bool fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill);
+  // or the device or the painter's state is one this does not cover. A box's fill from its mask
+  // lays only the device pixels of `visible`, when given: what lies past them is painted over.
+  bool fill_translucent(QPainter& p, const Bounds& clip, const SolidFill& fill,
+                        const QRegion* visible = nullptr);
   // Makes a box's `fill` (its `shape` set), opaque or not, as Qt would, from the coverage Qt gave
   // the same shape at the same place within a device pixel, kept from frame to frame: Qt
   // rasterises a rounded box's path anew for every fill, which costs a button tens of
   // microseconds. `ink` is the colour as Qt lays it. False, with nothing painted, when its clip
   // or the region being painted may cut it in a way not known here.
-  bool fill_box_masked(QPainter& p, const Bounds& clip, const SolidFill& fill, QRgb ink);
+  bool fill_box_masked(QPainter& p, const Bounds& clip, const SolidFill& fill, QRgb ink,
+                       const QRegion* visible = nullptr);
   // The colour Qt lays for `color` at `opacity`: premultiplied, as its fill of one clear pixel
   // leaves it.
   QRgb laid_color(const QColor& color, double opacity);
