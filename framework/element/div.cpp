@@ -106,7 +106,7 @@ bool same_box(const Style& a, const Style& b) {
 
 layout::NodeId Div::request_layout(Window& window, App& app) {
   style_.emplace<Style>(to_style(std::move(std::get<StyleRefinement>(style_))));
-  if (rare_ && rare_->tooltip && id_) {
+  if (Seldom* sp = seldom_part(); sp && sp->tooltip && id_) {
     auto& slots = app.global_or_default<ElementTooltips>().windows;
     auto rest = slots.find(&window);
     if (rest != slots.end() && rest->second.shown && rest->second.owner == window.current_global_id()) {
@@ -117,7 +117,7 @@ layout::NodeId Div::request_layout(Window& window, App& app) {
                          .top(percent(100))
                          .anchor(AnchorCorner::TopCenter)
                          .offset({0, 8})
-                         .child((*rare_->tooltip->second)(window, app))),
+                         .child((*sp->tooltip->second)(window, app))),
           3)));
     }
   }
@@ -238,32 +238,32 @@ Div&& Div::on_hover(HoverHandler f) && {
   return (rare().on_hover = std::move(f), std::move(*this));
 }
 Div&& Div::on_key_down(EventHandler<KeyDownEvent> f) && {
-  rare().keys.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
+  seldom().keys.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::capture_key_down(EventHandler<KeyDownEvent> f) && {
-  rare().keys.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
+  seldom().keys.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::on_key_up(EventHandler<KeyUpEvent> f) && {
-  rare().keys.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
+  seldom().keys.emplace_back(DispatchPhase::Bubble, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::capture_key_up(EventHandler<KeyUpEvent> f) && {
-  rare().keys.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
+  seldom().keys.emplace_back(DispatchPhase::Capture, typed_key(std::move(f)));
   return std::move(*this);
 }
 Div&& Div::on_action(std::string action, ActionListener f) && {
-  rare().actions.emplace_back(std::move(action), DispatchPhase::Bubble, std::move(f));
+  seldom().actions.emplace_back(std::move(action), DispatchPhase::Bubble, std::move(f));
   return std::move(*this);
 }
 Div&& Div::capture_action(std::string action, ActionListener f) && {
-  rare().actions.emplace_back(std::move(action), DispatchPhase::Capture, std::move(f));
+  seldom().actions.emplace_back(std::move(action), DispatchPhase::Capture, std::move(f));
   return std::move(*this);
 }
 
 Div&& Div::tooltip(Duration delay, std::function<AnyElement(Window&, App&)> build) && {
-  rare().tooltip.emplace(delay, std::make_shared<const std::function<AnyElement(Window&, App&)>>(
+  seldom().tooltip.emplace(delay, std::make_shared<const std::function<AnyElement(Window&, App&)>>(
                               std::move(build)));
   return std::move(*this);
 }
@@ -272,34 +272,46 @@ bool Div::takes_input() const {
   if (scrolls()) return true;
   if (!rare_) return false;
   const Rare& r = *rare_;
-  return !r.mouse.empty() || r.clicks || r.on_hover || r.tooltip || r.focus || r.drag ||
-         !r.drops.empty() || !r.drag_over.empty() || !r.drag_moves.empty();
+  if (!r.mouse.empty() || r.clicks || r.on_hover || r.focus) return true;
+  const Seldom* s = r.seldom.get();
+  return s && (s->tooltip || s->drag || !s->drops.empty() || !s->drag_over.empty() ||
+               !s->drag_moves.empty());
 }
 
 bool Div::scrolls() const {
   return (resolved().layout.overflow_x == layout::Overflow::Scroll ||
           resolved().layout.overflow_y == layout::Overflow::Scroll) &&
-         ((rare_ && rare_->scroll) || id_);
+         ((seldom_part() && seldom_part()->scroll) || id_);
 }
 
+namespace {
+
+// A left press focuses the innermost focusable element under it; those around it leave it.
+void focus_on_press(const PlatformInput& input, const FocusHandle& handle, Window& w) {
+  auto* down = std::get_if<MouseDownEvent>(&input);
+  if (!down || down->button != MouseButton::Left || w.default_prevented()) return;
+  w.focus(handle);
+  w.prevent_default();
+}
+
+}  // namespace
+
 // Registers the div's pointer listeners. Bubble listeners run in reverse registration order, so
-// the focus-on-press default (registered first) runs after the div's own listeners, and the
-// wheel's scrolling (registered last) runs before them.
+// the focus-on-press default (registered first, or last in the click listener) runs after the
+// div's own listeners, and the wheel's scrolling (registered last) runs before them.
 void Div::register_input(const Bounds& bounds, Window& window) {
   HitboxId hitbox = *hitbox_;
   Rare& r = rare();
-  if (r.focus) {
+  Seldom* s = r.seldom.get();
+  // A clickable div's press focuses it from the click listener, one listener fewer a frame.
+  if (r.focus && !r.clicks) {
     window.on_mouse_event(
         [handle = *r.focus](const PlatformInput& input, DispatchPhase, Window& w, App&) {
-          auto* down = std::get_if<MouseDownEvent>(&input);
-          if (!down || down->button != MouseButton::Left || w.default_prevented()) return;
-          w.focus(handle);
-          // The innermost focusable element takes the press; those around it leave it.
-          w.prevent_default();
+          focus_on_press(input, handle, w);
         },
         hitbox, DispatchPhase::Bubble);
   }
-  if (r.tooltip && id_) {
+  if (s && s->tooltip && id_) {
     window.on_mouse_event(
         [gid = window.shared_global_id()](const PlatformInput& input, DispatchPhase, Window& w,
                                           App& a) {
@@ -317,11 +329,16 @@ void Div::register_input(const Bounds& bounds, Window& window) {
     // One listener hears both the press and the release: every clickable div (each link,
     // button and menu item) registers it on every frame.
     r.clicks->id = window.shared_global_id();
+    // In the record, not the listener: a listener holding more than the record would allocate.
+    if (r.clicks->focus != r.focus) r.clicks->focus = r.focus;
     window.on_mouse_event(
         [c = r.clicks](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
           if (auto* down = std::get_if<MouseDownEvent>(&input)) {
             w.note_press(*c->id, *down);
             if (!w.active_element()) w.set_active_element(*c->id);
+            // Bubbling runs later listeners first: a focus listener registered before this one
+            // would hear the press after it.
+            if (c->focus) focus_on_press(input, *c->focus, w);
             return;
           }
           auto* up = std::get_if<MouseUpEvent>(&input);
@@ -350,8 +367,9 @@ void Div::register_input(const Bounds& bounds, Window& window) {
       window.on_mouse_event(std::move(m.f), m.over ? std::optional(hitbox) : std::nullopt, m.phase);
     }
   }
-  if (r.drag) {
-    ActiveDrag drag = *r.drag;
+  if (!s) return;
+  if (s->drag) {
+    ActiveDrag drag = *s->drag;
     window.on_mouse_event(
         [drag, origin = bounds.origin](const PlatformInput& input, DispatchPhase, Window& w, App&) {
           auto* down = std::get_if<MouseDownEvent>(&input);
@@ -362,7 +380,7 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Bubble);
   }
-  for (auto& [type, f] : r.drops) {
+  for (auto& [type, f] : s->drops) {
     window.on_mouse_event(
         [type, f = std::move(f)](const PlatformInput& input, DispatchPhase, Window& w, App& a) {
           const ActiveDrag* drag = w.active_drag();
@@ -373,7 +391,7 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         },
         hitbox, DispatchPhase::Bubble);
   }
-  for (auto& [type, f] : r.drag_moves) {
+  for (auto& [type, f] : s->drag_moves) {
     window.on_mouse_event(
         [type, f = std::move(f), bounds](const PlatformInput& input, DispatchPhase, Window& w,
                                          App& a) {
@@ -386,7 +404,7 @@ void Div::register_input(const Bounds& bounds, Window& window) {
         std::nullopt, DispatchPhase::Bubble);
   }
   if (scrolls()) {
-    ScrollHandle handle = *r.scroll;
+    ScrollHandle handle = *s->scroll;
     auto view = window.current_view();
     bool x = resolved().layout.overflow_x == layout::Overflow::Scroll;
     bool y = resolved().layout.overflow_y == layout::Overflow::Scroll;
@@ -426,25 +444,25 @@ void Div::in_scope(const Bounds& bounds, Window& window, F&& f) {
 
 void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
   if (resolved().layout.display == layout::Display::None) return;
-  if (rare_) {
-    Rare& r = *rare_;
-    if (r.on_bounds) r.on_bounds(bounds, window, app);
-    if (r.on_children_bounds) {
+  if (Seldom* s = seldom_part()) {
+    if (s->on_bounds) s->on_bounds(bounds, window, app);
+    if (s->on_children_bounds) {
       std::vector<Bounds> list;
       list.reserve(children_.size());
       for (const auto& c : children_) list.push_back(c.bounds(window));
-      r.on_children_bounds(list, window, app);
+      s->on_children_bounds(list, window, app);
     }
   }
-  if (!(rare_ && rare_->scroll) && id_ && scrolls()) {
-    rare().scroll = window.with_element_state<ScrollHandle>(
+  if (!(seldom_part() && seldom_part()->scroll) && id_ && scrolls()) {
+    seldom().scroll = window.with_element_state<ScrollHandle>(
         "scroll", [](std::optional<ScrollHandle> kept, Window&) {
           ScrollHandle h = kept.value_or(ScrollHandle{});
           return std::pair<ScrollHandle, ScrollHandle>(h, h);
         });
   }
-  bool node = rare_ && (rare_->focus || rare_->key_context || !rare_->keys.empty() ||
-                        !rare_->actions.empty());
+  const Seldom* sp = seldom_part();
+  bool node = rare_ && (rare_->focus || (sp && (sp->key_context || !sp->keys.empty() ||
+                                                !sp->actions.empty())));
   if (node) {
     window.with_dispatch_node([&] { prepaint_inner(bounds, window, app); });
   } else {
@@ -455,10 +473,14 @@ void Div::prepaint(const Bounds& bounds, Window& window, App& app) {
 // The dispatch node's listeners, the accessibility node and the hitbox with its listeners.
 void Div::prepaint_rare(const Bounds& bounds, Window& window, App&) {
   Rare& r = *rare_;
-  if (r.key_context) window.set_key_context(*r.key_context);
+  if (r.seldom && r.seldom->key_context) window.set_key_context(*r.seldom->key_context);
   if (r.focus) window.set_focus_handle(*r.focus, bounds);
-  for (auto& [phase, f] : r.keys) window.on_key_event(std::move(f), phase);
-  for (auto& [name, phase, f] : r.actions) window.on_action(std::move(name), phase, std::move(f));
+  if (Seldom* s = r.seldom.get()) {
+    for (auto& [phase, f] : s->keys) window.on_key_event(std::move(f), phase);
+    for (auto& [name, phase, f] : s->actions) {
+      window.on_action(std::move(name), phase, std::move(f));
+    }
+  }
   if (r.focus && r.clicks && r.clicks->click) {
     window.set_keyboard_click(
         [c = r.clicks](const ClickEvent& e, Window& w, App& a) { c->click(e, w, a); });
@@ -474,36 +496,42 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
     if (node) {
       // A div is prepainted once a frame: its properties go to the node as they are.
       window.begin_accessibility_node(std::move(r->accessibility), bounds, id_.has_value());
-      if (r->accessibility_actions.handler) window.set_accessibility_actions(r->accessibility_actions);
+      if (r->seldom && r->seldom->accessibility_actions.handler) {
+        window.set_accessibility_actions(r->seldom->accessibility_actions);
+      }
     }
     // A hover look that only recolours is painted as a variant the window shows by the pointer;
     // any other draws the view again when the hover changes. A group's look is its descendants':
     // each of them says which of the two its group's hitbox needs.
     const bool own_hover = r && (r->hover || !r->hover_colors.empty());
-    const bool group_hover = r && r->group_hover;
-    if (group_hover) r->group_hitbox = window.group_hitbox(r->group_hover->first);
+    Seldom* sd = r ? r->seldom.get() : nullptr;
+    const bool group_hover = sd && sd->group_hover;
+    if (group_hover) sd->group_hitbox = window.group_hitbox(sd->group_hover->first);
     hover_variant_ = own_hover && !group_hover && (!r->hover || recolours_box_only(*r->hover));
-    group_hover_variant_ = group_hover && r->group_hitbox && !own_hover &&
-                           recolours_box_only(r->group_hover->second);
-    if (r && r->group_hitbox && !group_hover_variant_) window.mark_hover_styled(*r->group_hitbox);
+    group_hover_variant_ = group_hover && sd->group_hitbox && !own_hover &&
+                           recolours_box_only(sd->group_hover->second);
+    if (sd && sd->group_hitbox && !group_hover_variant_) {
+      window.mark_hover_styled(*sd->group_hitbox);
+    }
     const bool input = takes_input();
     if (block_mouse_ || resolved().cursor || input ||
-        (r && (own_hover || r->active || r->focus_visible || r->group || r->control_area))) {
-      const bool hover_renders = r && ((own_hover && !hover_variant_) ||
-                                       (r->on_hover && hover_renders_) || r->tooltip.has_value() ||
-                                       !r->drag_over.empty());
+        (r && (own_hover || r->active || r->focus_visible ||
+               (sd && (sd->group || sd->control_area))))) {
+      const bool hover_renders =
+          r && ((own_hover && !hover_variant_) || (r->on_hover && hover_renders_) ||
+                (sd && (sd->tooltip.has_value() || !sd->drag_over.empty())));
       hitbox_ = window.insert_hitbox(bounds,
                                      !block_mouse_          ? HitboxBehavior::Normal
                                      : block_except_scroll_ ? HitboxBehavior::BlockMouseExceptScroll
                                                             : HitboxBehavior::BlockMouse,
                                      hover_renders, resolved().cursor);
-      if (r && r->control_area) window.set_window_control_area(*hitbox_, *r->control_area);
+      if (sd && sd->control_area) window.set_window_control_area(*hitbox_, *sd->control_area);
       if (input) register_input(bounds, window);
     }
     const bool scrolling = scrolls();
     if (scrolling) {
       // Keep the offset in range of what the children now take, then move them by it.
-      auto& s = rare().scroll->state();
+      auto& s = seldom().scroll->state();
       s.bounds = bounds;
       s.rtl = window.layout_direction() == layout::Direction::Rtl;
       Size content = window.node_layout(node_).content_size;
@@ -529,15 +557,15 @@ void Div::prepaint_inner(const Bounds& bounds, Window& window, App& app) {
         for (auto& c : children_) c.prepaint(window, app);
         return;
       }
-      window.with_scroll_handle(*rare_->scroll, [&] {
+      window.with_scroll_handle(*rare_->seldom->scroll, [&] {
         window.with_element_offset(scroll_offset_, [&] {
           for (auto& c : children_) c.prepaint(window, app);
         });
       });
     };
     auto grouped = [&] {
-      if (r && r->group && hitbox_) {
-        window.with_group(*r->group, *hitbox_, run);
+      if (sd && sd->group && hitbox_) {
+        window.with_group(*sd->group, *hitbox_, run);
       } else {
         run();
       }
@@ -582,15 +610,15 @@ void Div::update_tooltip_rest(Window& window, App& app) {
     rest.since = now;
     rest.painted_frame = frame;
     AsyncApp cx = app.to_async();
-    rest.wake = std::make_shared<Task<void>>(
-        cx.foreground().spawn(wake_for_tooltip(cx, window.lifetime(), &window, rare_->tooltip->first)));
+    rest.wake = std::make_shared<Task<void>>(cx.foreground().spawn(
+        wake_for_tooltip(cx, window.lifetime(), &window, seldom().tooltip->first)));
     slots[&window] = std::move(rest);
     return;
   }
   TooltipRest& rest = found->second;
   if (rest.owner != me) return;
   rest.painted_frame = frame;
-  const bool show = !rest.dismissed && now - rest.since >= rare_->tooltip->first;
+  const bool show = !rest.dismissed && now - rest.since >= seldom().tooltip->first;
   if (show != rest.shown) {
     rest.shown = show;
     window.request_animation_frame();  // the view is added or removed by the next layout
@@ -667,13 +695,14 @@ std::optional<Style> Div::conditional_look(Window& window, bool variant_hovered)
     return variant ? variant_hovered : window.is_hovered(h);
   };
   if (rs.hover && hitbox_ && hovered(*hitbox_, hover_variant_)) apply(*rs.hover);
-  if (rs.group_hover && rs.group_hitbox && hovered(*rs.group_hitbox, group_hover_variant_)) {
-    apply(rs.group_hover->second);
+  const Seldom* s = rs.seldom.get();
+  if (s && s->group_hover && s->group_hitbox && hovered(*s->group_hitbox, group_hover_variant_)) {
+    apply(s->group_hover->second);
   }
   if (rs.active && id_ && window.is_active(window.current_global_id())) apply(*rs.active);
-  if (hitbox_ && !rs.drag_over.empty() && window.is_hovered(*hitbox_)) {
+  if (hitbox_ && s && !s->drag_over.empty() && window.is_hovered(*hitbox_)) {
     if (const ActiveDrag* drag = window.active_drag()) {
-      for (const auto& [type, r] : rs.drag_over) {
+      for (const auto& [type, r] : s->drag_over) {
         if (type == drag->type) apply(r);
       }
     }
@@ -709,7 +738,7 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
   if (resolved().layout.display == layout::Display::None) return;
   if (rare_ && hitbox_ && id_) {
     if (rare_->on_hover) report_hover(window);
-    if (rare_->tooltip) update_tooltip_rest(window, app);
+    if (rare_->seldom && rare_->seldom->tooltip) update_tooltip_rest(window, app);
   }
   const bool variant = hover_variant_ || group_hover_variant_;
   std::optional<Style> hovered_look;
@@ -717,7 +746,7 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
   if (auto look = conditional_look(window, false)) resolved() = std::move(*look);
   const std::optional<HitboxId> on = !variant         ? std::nullopt
                                      : hover_variant_ ? hitbox_
-                                                      : rare_->group_hitbox;
+                                                      : rare_->seldom->group_hitbox;
   if (id_ && window.recording_styles()) {
     if (on && hovered_look) {
       window.record_element_style(resolved(), std::pair(*on, *hovered_look));
@@ -735,8 +764,8 @@ void Div::paint(const Bounds& bounds, Window& window, App& app) {
       } else {
         paint_box(bounds, resolved(), window);
       }
-      if (rare_ && rare_->scroll && scrolls()) {
-        window.record_scroll_area(reinterpret_cast<std::uintptr_t>(&rare_->scroll->state()),
+      if (const Seldom* sp = seldom_part(); sp && sp->scroll && scrolls()) {
+        window.record_scroll_area(reinterpret_cast<std::uintptr_t>(&sp->scroll->state()),
                                   intersect(bounds, window.content_mask()), scroll_offset_);
       }
       auto mask = child_mask(resolved(), bounds);

@@ -28,10 +28,11 @@ using HoverHandler = std::move_only_function<void(bool, Window&, App&)>;
 
 // A div's click handlers, shared by the press, release and keyboard listeners of a frame. An owner
 // drawn on every frame may keep one and hand it to `on_clicks` instead of building new handlers
-// each render. The div sets `id` to its id path.
+// each render. The div sets `id` to its id path and `focus` to its focus handle, if it tracks one.
 struct ClickHandlers {
   EventHandler<ClickEvent> click, aux;
   std::shared_ptr<const GlobalElementId> id;
+  std::optional<FocusHandle> focus;
 };
 
 // Called after layout with the div's bounds (window coordinates, before its transform).
@@ -72,10 +73,10 @@ class Div final : public Element, public Styled<Div> {
     return (rare().hover_colors = std::move(pairs), std::move(*this));
   }
   // Names this div a hover group: descendants' group_hover styles follow the pointer over it.
-  Div&& group(std::string name) && { return (rare().group = std::move(name), std::move(*this)); }
+  Div&& group(std::string name) && { return (seldom().group = std::move(name), std::move(*this)); }
   // Applies while the pointer is over the nearest enclosing div of group `name`.
   Div&& group_hover(std::string name, StyleRefinement r) && {
-    rare().group_hover =
+    seldom().group_hover =
         std::make_unique<std::pair<std::string, StyleRefinement>>(std::move(name), std::move(r));
     return std::move(*this);
   }
@@ -93,7 +94,7 @@ class Div final : public Element, public Styled<Div> {
   }
   // Marks the div as a part of a client-drawn title bar (drag, minimise, maximise, close).
   Div&& window_control_area(WindowControlArea area) && {
-    return (rare().control_area = area, std::move(*this));
+    return (seldom().control_area = area, std::move(*this));
   }
   // Pointer events stop here: nothing beneath is hovered (a blocker).
   Div&& block_mouse() && { return (block_mouse_ = true, std::move(*this)); }
@@ -112,7 +113,7 @@ class Div final : public Element, public Styled<Div> {
   // The actions assistive technology may ask of the div (it needs properties to have a node).
   Div&& on_accessibility_action(std::vector<accessibility::Action::Kind> kinds,
                                 accessibility::ActionHandler handler) && {
-    rare().accessibility_actions = {
+    seldom().accessibility_actions = {
         std::move(kinds), std::make_shared<const accessibility::ActionHandler>(std::move(handler))};
     return std::move(*this);
   }
@@ -127,10 +128,10 @@ class Div final : public Element, public Styled<Div> {
     return (block_mouse_ = true, block_except_scroll_ = true, std::move(*this));
   }
   Div&& on_bounds(BoundsCallback f) && {
-    return (rare().on_bounds = std::move(f), std::move(*this));
+    return (seldom().on_bounds = std::move(f), std::move(*this));
   }
   Div&& on_children_bounds(ChildrenBoundsCallback f) && {
-    return (rare().on_children_bounds = std::move(f), std::move(*this));
+    return (seldom().on_children_bounds = std::move(f), std::move(*this));
   }
 
   // ---- Input ----
@@ -187,7 +188,7 @@ class Div final : public Element, public Styled<Div> {
   Div&& capture_action(std::string action, ActionListener f) &&;
   // Bindings of this context apply while the focus is on the div or inside it.
   Div&& key_context(std::string context) && {
-    return (rare().key_context = std::move(context), std::move(*this));
+    return (seldom().key_context = std::move(context), std::move(*this));
   }
   // The div can take the focus (a press focuses it unless a listener prevents the default).
   Div&& track_focus(const FocusHandle& handle) && {
@@ -196,7 +197,7 @@ class Div final : public Element, public Styled<Div> {
   // The div's scroll offset lives in `handle` (else, with an id, in its element state "scroll").
   // Only axes with overflow scroll move.
   Div&& track_scroll(const ScrollHandle& handle) && {
-    return (rare().scroll = handle, std::move(*this));
+    return (seldom().scroll = handle, std::move(*this));
   }
 
   const ElementId* id() const override { return id_ ? &*id_ : nullptr; }
@@ -214,7 +215,7 @@ class Div final : public Element, public Styled<Div> {
   // Applies while a drag of type T is over the div.
   template <class T>
   Div&& drag_over(StyleRefinement r) && {
-    rare().drag_over.emplace_back(typeid(T), std::move(r));
+    seldom().drag_over.emplace_back(typeid(T), std::move(r));
     return std::move(*this);
   }
   // Hears every pointer move while a drag of type T is under way, wherever the pointer is.
@@ -241,37 +242,43 @@ class Div final : public Element, public Styled<Div> {
   using DragMoveFn = std::function<void(const DragMoveEvent&, const void*, Window&, App&)>;
   // What most divs never use, allocated by the first setter that needs it: most divs are boxes
   // with a style and children, and a small div is cheap to build and move.
-  struct Rare {
+  // What few of the divs with a rare part use (tooltips, keys, scrolling, drag and drop): boxed
+  // again, so that a link or a button makes and drops a small record each render.
+  struct Seldom {
     FW_POOLED_ALLOCATION
     std::optional<
         std::pair<Duration, std::shared_ptr<const std::function<AnyElement(Window&, App&)>>>>
         tooltip;
-    // Boxed: a refinement is large, and most divs that have a rare part set none of these.
-    // Shared, since many divs may use one.
-    std::shared_ptr<const StyleRefinement> hover, active, focus_visible;
-    std::vector<ColorPair> hover_colors;
     std::optional<std::string> group;
     std::unique_ptr<std::pair<std::string, StyleRefinement>> group_hover;
     std::optional<HitboxId> group_hitbox;
     std::optional<WindowControlArea> control_area;
     BoundsCallback on_bounds;
     ChildrenBoundsCallback on_children_bounds;
-    // Boxed from the pool: the window's record of the node takes the box as it is.
-    std::shared_ptr<accessibility::Properties> accessibility;
     accessibility::Actions accessibility_actions;
-    std::vector<MouseEntry> mouse;
-    std::vector<std::size_t> outside;  // entries of mouse that hear events outside the div
     std::vector<std::pair<DispatchPhase, InputListener>> keys;
     std::vector<std::tuple<std::string, DispatchPhase, ActionListener>> actions;
     std::optional<std::string> key_context;
-    std::optional<FocusHandle> focus;
-    std::shared_ptr<ClickHandlers> clicks;
-    HoverHandler on_hover;
     std::optional<ScrollHandle> scroll;
     std::optional<ActiveDrag> drag;
     std::vector<std::pair<std::type_index, DropFn>> drops;
     std::vector<std::pair<std::type_index, StyleRefinement>> drag_over;
     std::vector<std::pair<std::type_index, DragMoveFn>> drag_moves;
+  };
+  struct Rare {
+    FW_POOLED_ALLOCATION
+    // Boxed: a refinement is large, and most divs that have a rare part set none of these.
+    // Shared, since many divs may use one.
+    std::shared_ptr<const StyleRefinement> hover, active, focus_visible;
+    std::vector<ColorPair> hover_colors;
+    // Boxed from the pool: the window's record of the node takes the box as it is.
+    std::shared_ptr<accessibility::Properties> accessibility;
+    std::vector<MouseEntry> mouse;
+    std::vector<std::size_t> outside;  // entries of mouse that hear events outside the div
+    std::optional<FocusHandle> focus;
+    std::shared_ptr<ClickHandlers> clicks;
+    HoverHandler on_hover;
+    std::unique_ptr<Seldom> seldom;
   };
   static std::shared_ptr<const StyleRefinement> boxed(StyleRefinement r) {
     return std::make_shared<const StyleRefinement>(std::move(r));
@@ -280,6 +287,12 @@ class Div final : public Element, public Styled<Div> {
     if (!rare_) rare_ = std::make_unique<Rare>();
     return *rare_;
   }
+  Seldom& seldom() {
+    auto& s = rare().seldom;
+    if (!s) s = std::make_unique<Seldom>();
+    return *s;
+  }
+  Seldom* seldom_part() const { return rare_ ? rare_->seldom.get() : nullptr; }
   ClickHandlers& clicks() {
     auto& c = rare().clicks;
     if (!c) c = std::allocate_shared<ClickHandlers>(PooledAllocator<ClickHandlers>());
@@ -336,13 +349,13 @@ Div&& Div::on_drag(T value, std::function<AnyElement(const T&, Window&, App&)> p
           return preview(*payload, w, a);
         });
   }
-  rare().drag = std::move(d);
+  seldom().drag = std::move(d);
   return std::move(*this);
 }
 
 template <class T>
 Div&& Div::on_drop(std::function<void(const T&, Window&, App&)> f) && {
-  rare().drops.emplace_back(typeid(T), [f = std::move(f)](const void* p, Window& w, App& a) {
+  seldom().drops.emplace_back(typeid(T), [f = std::move(f)](const void* p, Window& w, App& a) {
     f(*static_cast<const T*>(p), w, a);
   });
   return std::move(*this);
@@ -350,7 +363,7 @@ Div&& Div::on_drop(std::function<void(const T&, Window&, App&)> f) && {
 
 template <class T>
 Div&& Div::on_drag_move(std::function<void(const DragMoveEvent&, const T&, Window&, App&)> f) && {
-  rare().drag_moves.emplace_back(typeid(T), [f = std::move(f)](const DragMoveEvent& e,
+  seldom().drag_moves.emplace_back(typeid(T), [f = std::move(f)](const DragMoveEvent& e,
                                                                const void* p, Window& w, App& a) {
     f(e, *static_cast<const T*>(p), w, a);
   });

@@ -570,6 +570,51 @@ TEST(Focus, PressFocusesUnlessDefaultPreventedAndNeverBlurs) {
   EXPECT_FALSE(win.window().is_focus_visible_id(field.id()));
 }
 
+// A clickable div's press focuses it as a plain focusable div's does: the innermost focusable
+// div takes it, a listener inside may prevent it, and the clicks still happen either way. A kept
+// record follows the div's focus handle from frame to frame.
+TEST(Focus, AClickableDivsPressFocusesTheInnermostUnlessPrevented) {
+  TestApp t;
+  FocusHandle card, button, other;
+  bool prevent = false;
+  bool button_focusable = true;
+  std::vector<std::string> clicks;
+  auto kept = std::make_shared<ClickHandlers>();
+  kept->click = [&](const ClickEvent&, Window&, App&) { clicks.push_back("button"); };
+  TestWindow win(t, {200, 200}, [&](Window&, App&) -> AnyElement {
+    auto inner = abs_div("button", 10, 10, 50, 20).on_clicks(kept);
+    if (button_focusable) inner = std::move(inner).track_focus(button);
+    return full_root()
+        .child(abs_div("card", 0, 0, 100, 100)
+                   .track_focus(card)
+                   .on_click([&](const ClickEvent&, Window&, App&) { clicks.push_back("card"); })
+                   .child(std::move(inner).child(
+                       abs_div("clear", 40, 0, 10, 20)
+                           .on_mouse_down(MouseButton::Left,
+                                          [&](const MouseDownEvent&, Window& w, App&) {
+                                            if (prevent) w.prevent_default();
+                                          }))))
+        .child(abs_div("other", 0, 150, 100, 20).track_focus(other));
+  });
+  win.click({20, 20});
+  EXPECT_TRUE(button.is_focused(win.window()));
+  EXPECT_EQ(clicks, (std::vector<std::string>{"button", "card"}));
+  win.click({5, 80});
+  EXPECT_TRUE(card.is_focused(win.window()));
+  t.update([&](App&) { win.window().focus(other); });
+  prevent = true;
+  clicks.clear();
+  win.click({55, 20});
+  EXPECT_TRUE(other.is_focused(win.window()));
+  EXPECT_EQ(clicks, (std::vector<std::string>{"button", "card"}));
+  // Drawn without its handle, the button's press goes to the card around it.
+  prevent = false;
+  button_focusable = false;
+  win.refresh();
+  win.click({20, 20});
+  EXPECT_TRUE(card.is_focused(win.window()));
+}
+
 TEST(Focus, TabWalksTheLastFrameOrderAndShowsFocusVisible) {
   TestApp t;
   FocusHandle a, b, c, skipped;
