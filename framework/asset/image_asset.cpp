@@ -251,6 +251,12 @@ bool made_for(const RenderImage& picture, const DrawnImage& drawn) {
   return sizes.shown == velpra::images::PixelSize{picture.width, picture.height};
 }
 
+bool fit_enlarges(const RenderImage& picture, const DrawnImage& drawn) {
+  if (picture.width == 0 || picture.height == 0) return false;
+  const FitSizes sizes = fit_sizes(picture.width, picture.height, drawn);
+  return sizes.whole.width > picture.width || sizes.whole.height > picture.height;
+}
+
 std::optional<AssetResult<RenderImage>> use_fitted_picture(
     Window& window, App& app, std::shared_ptr<const RenderImage> picture, const DrawnImage& drawn) {
   const std::uint64_t hash = drawn_hash(picture->id, drawn);

@@ -60,6 +60,10 @@ AssetResult<RenderImage> fit_picture(const RenderImage& picture, const DrawnImag
 // fit gives there, with no colours left to apply.
 bool made_for(const RenderImage& picture, const DrawnImage& drawn);
 
+// Whether making `picture` for `drawn` would enlarge it: it then stays as it is, stretched by the
+// painter (a larger copy costs memory and is no sharper).
+bool fit_enlarges(const RenderImage& picture, const DrawnImage& drawn);
+
 // `picture` made for `drawn` (fit_picture) on the background executor, for the view being drawn:
 // none while it is made (the view draws again when it is in); kept while any scene draws it.
 std::optional<AssetResult<RenderImage>> use_fitted_picture(

@@ -81,7 +81,8 @@ TEST_F(LoadedImage, AnErrorShowsTheFailurePlaceholderAndAPendingLoadStartsAgain)
 }
 
 // A loader's picture of another size is made for the box on the background executor: the first
-// one shows once it is made, and when the box changes the last one stays until the next is in.
+// one shows once it is made, and when the box changes the last one stays until the next is in; a
+// picture smaller than its box is drawn as it came.
 struct SizedPicture {
   std::shared_ptr<const RenderImage> source;
   float side = 40;
@@ -131,6 +132,15 @@ TEST(LoadedImageFitted, IsMadeForItsBoxOffTheUiThreadAndTheLastOneStaysMeanwhile
   ASSERT_TRUE(painted());
   EXPECT_EQ(painted()->width, 50u);
   EXPECT_EQ(painted()->height, 30u);
+  // A box larger than the picture: it is drawn as it came, not enlarged into a copy.
+  t.update([&](App& app) {
+    root.update(app, [](SizedPicture& p, Context<SizedPicture>& cx) {
+      p.side = 150;
+      cx.notify();
+    });
+  });
+  draw();
+  EXPECT_EQ(painted(), root.read(t.app()).source);
 }
 
 }  // namespace

@@ -96,7 +96,7 @@ void LoadedImg::paint(const Bounds& bounds, Window& window, App& app) {
     const float scale = window.scale_factor();
     const DrawnImage box{device_pixels(bounds.size.width, scale),
                          device_pixels(bounds.size.height, scale), fit_, grayscale_, matrix_};
-    if (!made_for(*picture_, box)) {
+    if (!made_for(*picture_, box) && !fit_enlarges(*picture_, box)) {
       auto fitted = use_fitted_picture(window, app, picture_, box);
       drawn = window.with_element_state<std::shared_ptr<const RenderImage>>(
           ElementId("fitted-picture"),

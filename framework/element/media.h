@@ -77,7 +77,8 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
   }
   // The loader's pictures come at a size of their own: each is made for the box (device size, fit
   // and colours) on the background executor, so that the painter copies it as it is. Meanwhile
-  // the picture this element drew last stays, stretched; a first picture waits.
+  // the picture this element drew last stays, stretched; a first picture waits. One smaller than
+  // its box is drawn as it came.
   LoadedImg&& fit_off_thread() && { return (fit_off_thread_ = true, std::move(*this)); }
 
   const ElementId* id() const override { return &id_; }

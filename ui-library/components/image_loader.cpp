@@ -159,7 +159,7 @@ fw::AssetResult<LoadedPicture> load_picture(
     if (smaller) image = std::move(smaller);
   }
   std::shared_ptr<const fw::RenderImage> fitted;
-  if (box && !fw::made_for(*image, *box)) {
+  if (box && !fw::made_for(*image, *box) && !fw::fit_enlarges(*image, *box)) {
     if (auto made = fw::fit_picture(*image, *box)) fitted = std::move(*made);
   }
   if (!fitted) box.reset();
@@ -365,6 +365,8 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_drawn_image(const ImageOrig
                                                                  float width, float height,
                                                                  fw::ObjectFit fit,
                                                                  fw::Window& window, fw::App& app) {
+  // A box of no size asks for the smallest load, not for a picture of it.
+  if (!(width > 0 && height > 0)) return load_image_asset(origin, width, height, window, app);
   const float scale = window.scale_factor();
   const fw::DrawnImage box{fw::device_pixels(width, scale), fw::device_pixels(height, scale), fit};
   auto answer = load_sized(origin, width, height, box, window, app);
@@ -372,7 +374,9 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_drawn_image(const ImageOrig
   if (!answer->has_value()) return std::unexpected(answer->error());
   const LoadedPicture& loaded = ***answer;
   if (loaded.fitted && loaded.box == box) return loaded.fitted;
-  if (fw::made_for(*loaded.image, box)) return loaded.image;
+  if (fw::made_for(*loaded.image, box) || fw::fit_enlarges(*loaded.image, box)) {
+    return loaded.image;
+  }
   // Another box asked first: this one's picture is made from the shared one, which shows
   // meanwhile.
   if (auto made = fw::use_fitted_picture(window, app, loaded.image, box); made && *made) {
