@@ -464,6 +464,9 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   std::vector<double> frames, full_frames, draws, paints, cpu;
   // Frames whose painting moved the pixels kept from the frame before (a scroll found).
   std::size_t moved = 0;
+  // Pictures the painter scaled on the UI thread meanwhile: stretched on the fly, or copied at
+  // another size.
+  const auto caches_before = b.off.renderer->caches();
   for (auto _ : state) {
     // The end: the first series shown stayed the same for five steps.
     std::string first_seen;
@@ -505,6 +508,11 @@ void scroll_through(benchmark::State& state, settings::LibraryView view) {
   std::sort(paints.begin(), paints.end());
   std::sort(cpu.begin(), cpu.end());
   state.counters["cpu_median_ms"] = cpu[cpu.size() / 2];
+  const auto caches_after = b.off.renderer->caches();
+  state.counters["stretched_pictures"] =
+      static_cast<double>(caches_after.stretched_pictures - caches_before.stretched_pictures);
+  state.counters["picture_copies"] =
+      static_cast<double>(caches_after.picture_copies - caches_before.picture_copies);
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["moved_frames"] = static_cast<double>(moved);
   state.counters["median_ms"] = frames[frames.size() / 2];

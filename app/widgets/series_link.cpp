@@ -20,20 +20,24 @@ SeriesLinkData series_link_of(const records::Manga& manga, std::string resume_la
 fw::AnyElement series_card_frame(const SeriesLinkData& series, std::optional<std::string> line,
                                  float width, fw::Window& window, fw::App& app) {
   const auto& theme = vorl::theme::current_resolved_theme(app);
+  constexpr float kBorder = 1;
   auto cover = fw::div()
                    .w(fw::px(width))
                    .h(fw::px(width * 1.5f))
                    .rounded(6)
                    .overflow_hidden()
                    .bg(theme.surface_subtle)
-                   .border(1)
+                   .border(kBorder)
                    .border_color(theme.line_subtle)
                    .flex()
                    .items_center()
                    .justify_center();
   if (series.cover) {
-    cover.child(sized_image_element(*series.cover,
-                                    {.width = width, .height = width * 1.5f, .fill_parent = true}));
+    // Loaded at the size inside the border, which it fills: made for that box, it is copied as
+    // it is.
+    cover.child(sized_image_element(
+        *series.cover,
+        {.width = width - 2 * kBorder, .height = width * 1.5f - 2 * kBorder, .fill_parent = true}));
   } else {
     cover.child(vorl::components::Icon("i-lucide-book-image")
                     .size(std::clamp(width / 4, 14.0f, 32.0f))

@@ -16,6 +16,11 @@ namespace fw {
 namespace {
 
 struct DrawnPictureLoader {};
+struct FittedPictureLoader {};
+
+std::uint32_t scaled_side(double v) {
+  return static_cast<std::uint32_t>(std::max(1.0, std::round(v)));
+}
 
 struct PictureHash {
   std::uint64_t h = 1469598103934665603ull;  // FNV-1a
@@ -99,6 +104,53 @@ AssetResult<RenderImage> finish_picture(velpra::images::DecodedImage decoded,
   return image;
 }
 
+// The whole picture as drawn in `drawn`'s box, and the part of it inside the box.
+struct FitSizes {
+  velpra::images::PixelSize whole, shown;
+};
+FitSizes fit_sizes(double iw, double ih, const DrawnImage& drawn) {
+  const double sx = drawn.width / iw, sy = drawn.height / ih;
+  velpra::images::PixelSize whole{drawn.width, drawn.height};
+  if (drawn.fit == ObjectFit::Contain) {
+    const double s = std::min(sx, sy);
+    whole = {std::min(drawn.width, scaled_side(iw * s)),
+             std::min(drawn.height, scaled_side(ih * s))};
+  } else if (drawn.fit == ObjectFit::Cover) {
+    const double s = std::max(sx, sy);
+    whole = {std::max(drawn.width, scaled_side(iw * s)),
+             std::max(drawn.height, scaled_side(ih * s))};
+  }
+  return {whole, drawn.fit == ObjectFit::Contain
+                     ? whole
+                     : velpra::images::PixelSize{drawn.width, drawn.height}};
+}
+
+// One frame made `sizes.shown`: the part of it that lands in the box, resampled.
+void fit_frame(velpra::images::RgbaImage& image, const FitSizes& sizes) {
+  using velpra::images::PixelSize;
+  if (sizes.whole != sizes.shown) {
+    // The part of the picture that lands in the box, in its own pixels.
+    const PixelSize part{
+        std::clamp(scaled_side(image.width * double(sizes.shown.width) / sizes.whole.width), 1u,
+                   image.width),
+        std::clamp(scaled_side(image.height * double(sizes.shown.height) / sizes.whole.height), 1u,
+                   image.height)};
+    if (part != PixelSize{image.width, image.height}) image = crop_centre(image, part);
+  }
+  if (PixelSize{image.width, image.height} != sizes.shown) {
+    image = velpra::images::resize_tent(image, sizes.shown);
+  }
+}
+
+std::optional<ColorMatrix> drawn_look(const DrawnImage& drawn) {
+  std::optional<ColorMatrix> look;
+  if (drawn.grayscale) look = kGrayscaleMatrix;
+  if (drawn.color_matrix) {
+    look = look ? compose_color_matrices(*look, *drawn.color_matrix) : *drawn.color_matrix;
+  }
+  return look;
+}
+
 }  // namespace
 
 void to_premultiplied_bgra(std::span<std::uint8_t> pixels, bool bgra) {
@@ -111,6 +163,18 @@ void to_premultiplied_bgra(std::span<std::uint8_t> pixels, bool bgra) {
       const unsigned v = px[c] * a + 128;
       px[c] = static_cast<std::uint8_t>((v + (v >> 8)) >> 8);
     }
+  }
+}
+
+void to_straight_rgba(std::span<std::uint8_t> pixels) {
+  for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) {
+    std::uint8_t* p = pixels.data() + i;
+    const unsigned a = p[3];
+    auto un = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
+    const unsigned b = un(p[0]), g = un(p[1]), r = un(p[2]);
+    p[0] = static_cast<std::uint8_t>(r);
+    p[1] = static_cast<std::uint8_t>(g);
+    p[2] = static_cast<std::uint8_t>(b);
   }
 }
 
@@ -144,51 +208,61 @@ AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes) {
 
 AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
                                        const DrawnImage& drawn) {
-  using velpra::images::PixelSize;
   if (drawn.width == 0 || drawn.height == 0) {
     return std::unexpected(std::string("a picture drawn at no size"));
   }
   auto info = velpra::images::read_info(bytes);
   if (!info) return std::unexpected(velpra::images::display(info.error()));
-  const double iw = info->size.width, ih = info->size.height;
-  const double sx = drawn.width / iw, sy = drawn.height / ih;
-  const auto scaled = [](double v) { return static_cast<std::uint32_t>(std::max(1.0, std::round(v))); };
-  // The whole picture as drawn, and the part of it inside the box.
-  PixelSize whole{drawn.width, drawn.height};
-  if (drawn.fit == ObjectFit::Contain) {
-    const double s = std::min(sx, sy);
-    whole = {std::min(drawn.width, scaled(iw * s)), std::min(drawn.height, scaled(ih * s))};
-  } else if (drawn.fit == ObjectFit::Cover) {
-    const double s = std::max(sx, sy);
-    whole = {std::max(drawn.width, scaled(iw * s)), std::max(drawn.height, scaled(ih * s))};
-  }
-  const PixelSize shown = drawn.fit == ObjectFit::Contain ? whole : PixelSize{drawn.width, drawn.height};
-
+  const FitSizes sizes = fit_sizes(info->size.width, info->size.height, drawn);
   velpra::images::DecodeOptions options;
-  options.cover_size = whole;
+  options.cover_size = sizes.whole;
   options.jpeg_bgra = true;
   auto decoded = velpra::images::decode(bytes, options);
   if (!decoded) return std::unexpected(velpra::images::display(decoded.error()));
-  for (auto& frame : decoded->frames) {
-    auto& image = frame.image;
-    if (whole != shown) {
-      // The part of the decoded picture that lands in the box, in its own pixels.
-      const PixelSize part{
-          std::clamp(scaled(image.width * double(shown.width) / whole.width), 1u, image.width),
-          std::clamp(scaled(image.height * double(shown.height) / whole.height), 1u,
-                     image.height)};
-      if (part != PixelSize{image.width, image.height}) image = crop_centre(image, part);
-    }
-    if (PixelSize{image.width, image.height} != shown) {
-      image = velpra::images::resize_tent(image, shown);
-    }
+  for (auto& frame : decoded->frames) fit_frame(frame.image, sizes);
+  return finish_picture(std::move(*decoded), drawn_look(drawn), true);
+}
+
+AssetResult<RenderImage> fit_picture(const RenderImage& picture, const DrawnImage& drawn) {
+  if (drawn.width == 0 || drawn.height == 0) {
+    return std::unexpected(std::string("a picture drawn at no size"));
   }
-  std::optional<ColorMatrix> look;
-  if (drawn.grayscale) look = kGrayscaleMatrix;
-  if (drawn.color_matrix) {
-    look = look ? compose_color_matrices(*look, *drawn.color_matrix) : *drawn.color_matrix;
+  if (picture.width == 0 || picture.height == 0 || picture.frames.empty()) {
+    return std::unexpected(std::string("a picture of no size"));
   }
-  return finish_picture(std::move(*decoded), look, true);
+  const FitSizes sizes = fit_sizes(picture.width, picture.height, drawn);
+  // Opaque, premultiplied B, G, R, A is straight already; others are taken back to straight
+  // R, G, B, A, as the decoders give them.
+  velpra::images::DecodedImage decoded;
+  decoded.bgra = picture.opaque;
+  for (const ImageFrame& f : picture.frames) {
+    velpra::images::RgbaImage image{picture.width, picture.height, f.bgra};
+    if (!picture.opaque) to_straight_rgba(image.pixels);
+    fit_frame(image, sizes);
+    decoded.frames.push_back(velpra::images::Frame{std::move(image), f.delay});
+  }
+  return finish_picture(std::move(decoded), drawn_look(drawn), true);
+}
+
+bool made_for(const RenderImage& picture, const DrawnImage& drawn) {
+  if (!picture.drawn_size || drawn.grayscale || drawn.color_matrix) return false;
+  if (picture.width == 0 || picture.height == 0) return false;
+  const FitSizes sizes = fit_sizes(picture.width, picture.height, drawn);
+  return sizes.shown == velpra::images::PixelSize{picture.width, picture.height};
+}
+
+bool fit_enlarges(const RenderImage& picture, const DrawnImage& drawn) {
+  if (picture.width == 0 || picture.height == 0) return false;
+  const FitSizes sizes = fit_sizes(picture.width, picture.height, drawn);
+  return sizes.whole.width > picture.width || sizes.whole.height > picture.height;
+}
+
+std::optional<AssetResult<RenderImage>> use_fitted_picture(
+    Window& window, App& app, std::shared_ptr<const RenderImage> picture, const DrawnImage& drawn) {
+  const std::uint64_t hash = drawn_hash(picture->id, drawn);
+  return use_asset<FittedPictureLoader, RenderImage>(
+      window, app, hash,
+      [picture = std::move(picture), drawn]() { return fit_picture(*picture, drawn); });
 }
 
 void set_image_loaders(App& app, ImageLoaders loaders) { app.set_global(std::move(loaders)); }

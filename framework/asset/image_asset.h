@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -51,6 +52,23 @@ AssetResult<RenderImage> decode_image(std::span<const std::uint8_t> bytes);
 AssetResult<RenderImage> prepare_image(std::span<const std::uint8_t> bytes,
                                        const DrawnImage& drawn);
 
+// The same from a picture decoded already (premultiplied, its colours not applied yet), made
+// for `drawn`'s box as prepare_image makes it from the bytes; animations keep their frames.
+AssetResult<RenderImage> fit_picture(const RenderImage& picture, const DrawnImage& drawn);
+
+// Whether the painter draws `picture` in `drawn`'s box as it is: made for a box, of the size the
+// fit gives there, with no colours left to apply.
+bool made_for(const RenderImage& picture, const DrawnImage& drawn);
+
+// Whether making `picture` for `drawn` would enlarge it: it then stays as it is, stretched by the
+// painter (a larger copy costs memory and is no sharper).
+bool fit_enlarges(const RenderImage& picture, const DrawnImage& drawn);
+
+// `picture` made for `drawn` (fit_picture) on the background executor, for the view being drawn:
+// none while it is made (the view draws again when it is in); kept while any scene draws it.
+std::optional<AssetResult<RenderImage>> use_fitted_picture(
+    Window& window, App& app, std::shared_ptr<const RenderImage> picture, const DrawnImage& drawn);
+
 // Installs the readers pictures load with (from the next load on).
 void set_image_loaders(App& app, ImageLoaders loaders);
 
@@ -75,5 +93,8 @@ std::expected<std::vector<std::uint8_t>, std::string> read_image_file(const std:
 // painter's premultiplied B, G, R, A. Premultiplies by multiply-and-shift (exact rounding of
 // c·a/255) and skips the multiply for opaque pixels.
 void to_premultiplied_bgra(std::span<std::uint8_t> pixels, bool bgra);
+// The painter's premultiplied B, G, R, A turned in place into straight R, G, B, A (a transparent
+// pixel is black).
+void to_straight_rgba(std::span<std::uint8_t> pixels);
 
 }  // namespace fw

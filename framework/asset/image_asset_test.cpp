@@ -479,6 +479,53 @@ TEST(ImageDecoding, GreyAndColourMatricesAreAppliedInTheLoad) {
   }
 }
 
+// A picture decoded already and made for a box afterwards comes out as the load from its bytes
+// makes it: the same size, fit and colours, and (opaque) the same pixels; translucent ones part
+// only by the rounding of taking the alpha out and back in.
+TEST(ImageDecoding, APictureDecodedAlreadyIsMadeForABoxAsItsBytesWouldBe) {
+  images::RgbaImage opaque = testing::busy_page(64, 48);
+  images::RgbaImage translucent = opaque;
+  for (std::size_t i = 3; i < translucent.pixels.size(); i += 4) {
+    translucent.pixels[i] = static_cast<std::uint8_t>(40 + (i / 4) % 200);
+  }
+  ColorMatrix invert{-1, 0, 0, 0, 1, 0, -1, 0, 0, 1, 0, 0, -1, 0, 1, 0, 0, 0, 1, 0};
+  const DrawnImage boxes[] = {{30, 40, ObjectFit::Contain},
+                              {64, 20, ObjectFit::Contain},
+                              {30, 40, ObjectFit::Cover},
+                              {16, 12, ObjectFit::Fill},
+                              {128, 96, ObjectFit::Fill},
+                              {64, 48, ObjectFit::Contain},
+                              {30, 23, ObjectFit::Contain, true},
+                              {20, 20, ObjectFit::Cover, false, invert}};
+  for (const auto* source : {&opaque, &translucent}) {
+    const auto png = *images::encode_png(*source);
+    auto decoded = decode_image(png);
+    ASSERT_TRUE(decoded);
+    for (const DrawnImage& box : boxes) {
+      SCOPED_TRACE(::testing::Message() << (source == &opaque ? "opaque " : "translucent ")
+                                        << int(box.fit) << " " << box.width << "x" << box.height
+                                        << " grey " << box.grayscale);
+      auto made = fit_picture(**decoded, box);
+      auto loaded = prepare_image(png, box);
+      ASSERT_TRUE(made && loaded);
+      EXPECT_TRUE((*made)->drawn_size);
+      EXPECT_EQ((*made)->opaque, (*loaded)->opaque);
+      ASSERT_EQ((*made)->width, (*loaded)->width);
+      ASSERT_EQ((*made)->height, (*loaded)->height);
+      const auto& a = (*made)->frames[0].bgra;
+      const auto& b = (*loaded)->frames[0].bgra;
+      int largest = 0;
+      for (std::size_t i = 0; i < a.size(); ++i) largest = std::max(largest, std::abs(a[i] - b[i]));
+      EXPECT_LE(largest, source == &opaque ? 0 : 1);
+      // As made, the painter copies it for this box only, and only with no colours left to add.
+      EXPECT_TRUE(made_for(**made, {box.width, box.height, box.fit}));
+      EXPECT_FALSE(made_for(**made, {box.width, box.height, box.fit, true}));
+      EXPECT_FALSE(made_for(**made, {box.width + 7, box.height + 7, box.fit}));
+    }
+    EXPECT_FALSE(made_for(**decoded, {64, 48, ObjectFit::Fill})) << "decoded, not made for a box";
+  }
+}
+
 TEST(ImageAnimation, FramesFollowTheirDelaysOverAndOver) {
   using std::chrono::milliseconds;
   std::vector<ImageFrame> frames(3, ImageFrame{std::vector<std::uint8_t>(4), milliseconds(50)});

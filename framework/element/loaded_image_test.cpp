@@ -4,6 +4,7 @@
 #include "framework/element/div.h"
 #include "framework/element/media.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/view.h"
 
 namespace fw {
 namespace {
@@ -77,6 +78,69 @@ TEST_F(LoadedImage, AnErrorShowsTheFailurePlaceholderAndAPendingLoadStartsAgain)
   EXPECT_FALSE(w.find("loading"));
   w.advance_clock(200ms);
   EXPECT_TRUE(w.find("loading"));
+}
+
+// A loader's picture of another size is made for the box on the background executor: the first
+// one shows once it is made, and when the box changes the last one stays until the next is in; a
+// picture smaller than its box is drawn as it came.
+struct SizedPicture {
+  std::shared_ptr<const RenderImage> source;
+  float side = 40;
+  AnyElement render(Window&, Context<SizedPicture>&) {
+    LoadedImg image("picture", [picture = source](Window&, App&) {
+      return std::optional<std::expected<std::shared_ptr<const RenderImage>, std::string>>(picture);
+    });
+    image.size(px(side));
+    return AnyElement(div().child(std::move(image).fit_off_thread()));
+  }
+};
+
+TEST(LoadedImageFitted, IsMadeForItsBoxOffTheUiThreadAndTheLastOneStaysMeanwhile) {
+  TestApp t;
+  Window window(t.app(), WindowOptions{{200, 200}});
+  std::vector<std::uint8_t> pixels(100 * 60 * 4, 255);
+  auto root = t.app().new_entity<SizedPicture>(
+      SizedPicture{make_render_image(100, 60, {ImageFrame{std::move(pixels), {}}})});
+  window.set_root(AnyView(root));
+  const auto draw = [&] { t.update([&](App& app) { window.draw(app); }); };
+  const auto painted = [&]() -> std::shared_ptr<const RenderImage> {
+    for (const auto& p : window.scene().primitives) {
+      if (const auto* i = std::get_if<PaintImage>(&p.kind)) return i->image;
+    }
+    return nullptr;
+  };
+  draw();
+  EXPECT_FALSE(painted()) << "not stretched while the first is made";
+  t.run_until_parked();
+  EXPECT_TRUE(window.needs_draw());
+  draw();
+  const auto first = painted();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(first->drawn_size);
+  EXPECT_EQ(first->width, 40u);
+  EXPECT_EQ(first->height, 24u);
+  t.update([&](App& app) {
+    root.update(app, [](SizedPicture& p, Context<SizedPicture>& cx) {
+      p.side = 50;
+      cx.notify();
+    });
+  });
+  draw();
+  EXPECT_EQ(painted(), first);
+  t.run_until_parked();
+  draw();
+  ASSERT_TRUE(painted());
+  EXPECT_EQ(painted()->width, 50u);
+  EXPECT_EQ(painted()->height, 30u);
+  // A box larger than the picture: it is drawn as it came, not enlarged into a copy.
+  t.update([&](App& app) {
+    root.update(app, [](SizedPicture& p, Context<SizedPicture>& cx) {
+      p.side = 150;
+      cx.notify();
+    });
+  });
+  draw();
+  EXPECT_EQ(painted(), root.read(t.app()).source);
 }
 
 }  // namespace

@@ -91,11 +91,29 @@ void LoadedImg::paint(const Bounds& bounds, Window& window, App& app) {
     return;
   }
   if (!picture_) return;
+  std::shared_ptr<const RenderImage> drawn = picture_;
+  if (fit_off_thread_ && bounds.size.width > 0 && bounds.size.height > 0) {
+    const float scale = window.scale_factor();
+    const DrawnImage box{device_pixels(bounds.size.width, scale),
+                         device_pixels(bounds.size.height, scale), fit_, grayscale_, matrix_};
+    if (!made_for(*picture_, box) && !fit_enlarges(*picture_, box)) {
+      auto fitted = use_fitted_picture(window, app, picture_, box);
+      drawn = window.with_element_state<std::shared_ptr<const RenderImage>>(
+          ElementId("fitted-picture"),
+          [&](std::optional<std::shared_ptr<const RenderImage>> last, Window&) {
+            // A picture that cannot be made for the box is drawn as it came.
+            std::shared_ptr<const RenderImage> now =
+                !fitted ? last.value_or(nullptr) : fitted->value_or(picture_);
+            return std::pair{now, now};
+          });
+      if (!drawn) return;
+    }
+  }
   PaintImage image{bounds, ImageSource{}, fit_, style_.corner_radii, grayscale_};
   image.color_matrix = matrix_;
-  image.image = picture_;
-  image.frame = animation_frame(*picture_, app.now());
-  if (picture_->frames.size() > 1) window.request_animation_frame();
+  image.image = drawn;
+  image.frame = animation_frame(*drawn, app.now());
+  if (drawn->frames.size() > 1) window.request_animation_frame();
   window.with_opacity(style_.opacity, [&] { window.paint_image(std::move(image)); });
 }
 

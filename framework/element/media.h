@@ -75,6 +75,11 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
   LoadedImg&& failure(PlaceholderBuilder build) && {
     return (failure_ = std::move(build), std::move(*this));
   }
+  // The loader's pictures come at a size of their own: each is made for the box (device size, fit
+  // and colours) on the background executor, so that the painter copies it as it is. Meanwhile
+  // the picture this element drew last stays, stretched; a first picture waits. One smaller than
+  // its box is drawn as it came.
+  LoadedImg&& fit_off_thread() && { return (fit_off_thread_ = true, std::move(*this)); }
 
   const ElementId* id() const override { return &id_; }
   layout::NodeId request_layout(Window& window, App& app) override;
@@ -89,6 +94,7 @@ class LoadedImg final : public Element, public Styled<LoadedImg> {
   PlaceholderBuilder loading_, failure_;
   ObjectFit fit_ = ObjectFit::Contain;
   bool grayscale_ = false;
+  bool fit_off_thread_ = false;
   std::optional<ColorMatrix> matrix_;
   StyleRefinement refinement_;
   Style style_;

@@ -20,10 +20,14 @@ namespace {
 
 using Picture = fw::AssetResult<fw::RenderImage>;
 
-// What one load gives: the picture and, when this load read them, the encoded bytes.
+// What one load gives: the picture and, when this load read them, the encoded bytes; and when its
+// first ask named the box it is drawn in, the picture made for that box as well, so that it lands
+// with the picture and is copied as it is from its first frame.
 struct LoadedPicture {
   std::shared_ptr<const fw::RenderImage> image;
   std::shared_ptr<const std::vector<std::uint8_t>> fetched;
+  std::optional<fw::DrawnImage> box;
+  std::shared_ptr<const fw::RenderImage> fitted;
 };
 struct ImageLoadTag {};
 
@@ -64,28 +68,12 @@ std::expected<std::vector<std::uint8_t>, std::string> read_capped_file(
 // Premultiplied BGRA to straight RGBA and back, for the resampler.
 velpra::images::RgbaImage to_rgba(const fw::RenderImage& image) {
   velpra::images::RgbaImage out{image.width, image.height, image.frames[0].bgra};
-  for (std::size_t i = 0; i + 3 < out.pixels.size(); i += 4) {
-    std::uint8_t* p = &out.pixels[i];
-    const unsigned a = p[3];
-    auto un = [a](unsigned c) { return a == 0 ? 0u : std::min(255u, (c * 255 + a / 2) / a); };
-    const unsigned b = un(p[0]), g = un(p[1]), r = un(p[2]);
-    p[0] = static_cast<std::uint8_t>(r);
-    p[1] = static_cast<std::uint8_t>(g);
-    p[2] = static_cast<std::uint8_t>(b);
-  }
+  fw::to_straight_rgba(out.pixels);
   return out;
 }
 
 std::shared_ptr<const fw::RenderImage> from_rgba(velpra::images::RgbaImage image) {
-  for (std::size_t i = 0; i + 3 < image.pixels.size(); i += 4) {
-    std::uint8_t* p = &image.pixels[i];
-    const unsigned a = p[3];
-    auto pre = [a](unsigned c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
-    const std::uint8_t r = pre(p[0]), g = pre(p[1]), b = pre(p[2]);
-    p[0] = b;
-    p[1] = g;
-    p[2] = r;
-  }
+  fw::to_premultiplied_bgra(image.pixels, false);
   return fw::make_render_image(image.width, image.height,
                                {fw::ImageFrame{std::move(image.pixels), {}}});
 }
@@ -108,8 +96,9 @@ Picture decode_at_most_needed(std::span<const std::uint8_t> bytes, ImageFormat f
 // The load task's work, on the background executor.
 fw::AssetResult<LoadedPicture> load_picture(
     const ImageOrigin& origin, std::uint32_t tw, std::uint32_t th,
-    std::shared_ptr<const std::vector<std::uint8_t>> reused, bool reused_fresh,
-    std::optional<std::string> read_failure, std::shared_ptr<const ImageFetcher> fetcher,
+    std::optional<fw::DrawnImage> box, std::shared_ptr<const std::vector<std::uint8_t>> reused,
+    bool reused_fresh, std::optional<std::string> read_failure,
+    std::shared_ptr<const ImageFetcher> fetcher,
     std::shared_ptr<const std::unordered_map<std::string, std::span<const std::uint8_t>>> assets) {
   if (read_failure) return std::unexpected(std::move(*read_failure));
   std::shared_ptr<const std::vector<std::uint8_t>> bytes = reused;
@@ -169,8 +158,13 @@ fw::AssetResult<LoadedPicture> load_picture(
         from_rgba(velpra::images::resize_tent(to_rgba(*image), {size->first, size->second}));
     if (smaller) image = std::move(smaller);
   }
+  std::shared_ptr<const fw::RenderImage> fitted;
+  if (box && !fw::made_for(*image, *box) && !fw::fit_enlarges(*image, *box)) {
+    if (auto made = fw::fit_picture(*image, *box)) fitted = std::move(*made);
+  }
+  if (!fitted) box.reset();
   return std::make_shared<const LoadedPicture>(
-      LoadedPicture{std::move(image), fetched ? bytes : nullptr});
+      LoadedPicture{std::move(image), fetched ? bytes : nullptr, box, std::move(fitted)});
 }
 
 std::uint64_t key_hash(const ImageLoadKey& key) { return ImageLoadKeyHash{}(key); }
@@ -295,9 +289,14 @@ const ImageCacheState& image_cache_state(fw::App& app) {
   return app.global_or_default<Books>().state;
 }
 
-std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrigin& origin,
-                                                                 float width, float height,
-                                                                 fw::Window& window, fw::App& app) {
+namespace {
+
+// The load of `origin` for a `width` × `height` box, keeping the books; `box`, when given, is
+// the box's device size and fit.
+std::optional<fw::AssetResult<LoadedPicture>> load_sized(const ImageOrigin& origin, float width,
+                                                         float height,
+                                                         std::optional<fw::DrawnImage> box,
+                                                         fw::Window& window, fw::App& app) {
   const float scale = window.scale_factor();
   const ImageLoadKey key{origin, image_key_pixels(width, scale), image_key_pixels(height, scale)};
   Books& books = app.global_or_default<Books>();
@@ -332,10 +331,10 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrig
   auto* assets = app.try_global<EmbeddedAssets>();
   auto answer = fw::use_asset<ImageLoadTag, LoadedPicture>(
       window, app, hash,
-      [origin, tw = key.width, th = key.height, reused, reused_fresh, read_failure,
+      [origin, tw = key.width, th = key.height, box, reused, reused_fresh, read_failure,
        fetch = fetcher ? fetcher->fetch : nullptr,
        table = assets ? assets->table : nullptr]() mutable {
-        return load_picture(origin, tw, th, std::move(reused), reused_fresh,
+        return load_picture(origin, tw, th, box, std::move(reused), reused_fresh,
                             std::move(read_failure), std::move(fetch), std::move(table));
       });
 
@@ -348,19 +347,64 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrig
   if (note_image_drawn(books.state, key, picture, fetched, app.now())) {
     schedule_image_sweep(app.now() + std::chrono::seconds(5), app);
   }
-  if (!answer) return std::nullopt;
-  if (!answer->has_value()) return std::unexpected(answer->error());
-  return picture;
+  return answer;
 }
 
-fw::LoadedImg image_element_sized(ImageOrigin origin, float width, float height) {
+}  // namespace
+
+std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrigin& origin,
+                                                                 float width, float height,
+                                                                 fw::Window& window, fw::App& app) {
+  auto answer = load_sized(origin, width, height, std::nullopt, window, app);
+  if (!answer) return std::nullopt;
+  if (!answer->has_value()) return std::unexpected(answer->error());
+  return (**answer)->image;
+}
+
+std::optional<fw::AssetResult<fw::RenderImage>> load_drawn_image(const ImageOrigin& origin,
+                                                                 float width, float height,
+                                                                 fw::ObjectFit fit,
+                                                                 fw::Window& window, fw::App& app) {
+  // A box of no size asks for the smallest load, not for a picture of it.
+  if (!(width > 0 && height > 0)) return load_image_asset(origin, width, height, window, app);
+  const float scale = window.scale_factor();
+  const fw::DrawnImage box{fw::device_pixels(width, scale), fw::device_pixels(height, scale), fit};
+  auto answer = load_sized(origin, width, height, box, window, app);
+  if (!answer) return std::nullopt;
+  if (!answer->has_value()) return std::unexpected(answer->error());
+  const LoadedPicture& loaded = ***answer;
+  if (loaded.fitted && loaded.box == box) return loaded.fitted;
+  if (fw::made_for(*loaded.image, box) || fw::fit_enlarges(*loaded.image, box)) {
+    return loaded.image;
+  }
+  // Another box asked first: this one's picture is made from the shared one, which shows
+  // meanwhile.
+  if (auto made = fw::use_fitted_picture(window, app, loaded.image, box); made && *made) {
+    return *made;
+  }
+  return loaded.image;
+}
+
+namespace {
+
+// The image element of `origin` at `width` × `height`, fit contain; `made_for_box`: its pictures
+// are made for its box off the UI thread.
+fw::LoadedImg sized_element(ImageOrigin origin, float width, float height, bool made_for_box) {
   const auto id = static_cast<std::int64_t>(origin_hash(origin) & 0x7fffffffffffffffull);
-  fw::LoadedImg image(fw::ElementId("image", id),
-                      [origin = std::move(origin), width, height](fw::Window& w, fw::App& a) {
-                        return load_image_asset(origin, width, height, w, a);
-                      });
+  fw::LoadedImg image(fw::ElementId("image", id), [origin = std::move(origin), width, height,
+                                                   made_for_box](fw::Window& w, fw::App& a) {
+    return made_for_box ? load_drawn_image(origin, width, height, fw::ObjectFit::Contain, w, a)
+                        : load_image_asset(origin, width, height, w, a);
+  });
   image.w(fw::px(width)).h(fw::px(height));
+  if (made_for_box) return std::move(image).fit_off_thread();
   return image;
+}
+
+}  // namespace
+
+fw::LoadedImg image_element_sized(ImageOrigin origin, float width, float height) {
+  return sized_element(std::move(origin), width, height, false);
 }
 
 namespace {
@@ -369,7 +413,8 @@ namespace {
 struct SizedImageBox {
   SizedImageView look;
   fw::AnyElement render(fw::Window&, fw::Context<SizedImageBox>&) {
-    auto image = image_element_sized(look.origin, look.width, look.height);
+    // Made for its box off the UI thread: a cover scrolled by is copied, never stretched.
+    auto image = sized_element(look.origin, look.width, look.height, true);
     if (look.fill_parent) image.w(fw::percent(100)).h(fw::percent(100));
     if (look.matrix) return fw::AnyElement(std::move(image).color_matrix(*look.matrix));
     return fw::AnyElement(std::move(image));

@@ -52,12 +52,21 @@ std::optional<fw::AssetResult<fw::RenderImage>> load_image_asset(const ImageOrig
                                                                  float width, float height,
                                                                  fw::Window& window, fw::App& app);
 
+// The same picture made for a `width` × `height` box under `fit`, on the background executor
+// with the load (the box of a load's first ask) or after it (other boxes; the picture above
+// shows meanwhile): the painter copies it as it is.
+std::optional<fw::AssetResult<fw::RenderImage>> load_drawn_image(const ImageOrigin& origin,
+                                                                 float width, float height,
+                                                                 fw::ObjectFit fit,
+                                                                 fw::Window& window, fw::App& app);
+
 // The image element for `origin` at `width` × `height`: fit contain, no placeholders.
 fw::LoadedImg image_element_sized(ImageOrigin origin, float width, float height);
 
 // A picture whose box does not follow it (given pixels, or the parent's whole box): drawn through
 // a cached view of its own that renders alone, so a picture that arrives redraws only itself and
-// what it is drawn in is replayed. `width` × `height` is the load size.
+// what it is drawn in is replayed. `width` × `height` is the load size; the picture is made for
+// its box (fit contain) off the UI thread.
 struct SizedImageView {
   ImageOrigin origin;
   float width = 0;

@@ -12,6 +12,7 @@
 #include "framework/element/div.h"
 #include "framework/testing/fake_platform_window.h"
 #include "framework/window/testing/test_window.h"
+#include "framework/window/view.h"
 #include "framework/window/window_host.h"
 #include "ui-library/components/image_file_reader.h"
 #include "ui-library/testing/frames.h"
@@ -78,6 +79,43 @@ TEST_F(ImageLoader, TwoSizesInOneKeyShareOneFetchAndThePictureIsMadeSmaller) {
   // Another size of the same origin reuses the kept bytes.
   load({{uri, 100}});
   EXPECT_EQ(fetches, 1);
+}
+
+// Two boxes of one key share its load: the box asked first gets its picture with the load, made
+// for it; the other's is made from the shared picture after, which stands in meanwhile.
+struct TwoBoxes {
+  std::optional<fw::AssetResult<fw::RenderImage>> first, second;
+  fw::AnyElement render(fw::Window& window, fw::Context<TwoBoxes>& cx) {
+    const ImageOrigin uri = RemoteUri{"https://a.example/cover.png"};  // 400 × 600
+    first = load_drawn_image(uri, 40, 60, fw::ObjectFit::Contain, window, cx.app());
+    second = load_drawn_image(uri, 44, 62, fw::ObjectFit::Contain, window, cx.app());
+    return fw::AnyElement(fw::div());
+  }
+};
+
+TEST_F(ImageLoader, ABoxGetsAPictureMadeForItTheFirstAskedWithTheLoad) {
+  fw::Window window(t.app(), fw::WindowOptions{{200, 200}});
+  auto root = t.app().new_entity<TwoBoxes>(TwoBoxes{});
+  window.set_root(fw::AnyView(root));
+  const auto draw = [&] { t.update([&](fw::App& app) { window.draw(app); }); };
+  const auto boxes = [&]() -> const TwoBoxes& { return root.read(t.app()); };
+  draw();
+  EXPECT_FALSE(boxes().first);
+  t.run_until_parked();
+  draw();
+  ASSERT_TRUE(boxes().first && *boxes().first && boxes().second && *boxes().second);
+  EXPECT_TRUE(boxes().first->value()->drawn_size);
+  EXPECT_EQ(boxes().first->value()->width, 40u);
+  EXPECT_EQ(boxes().first->value()->height, 60u);
+  EXPECT_EQ(boxes().second->value()->width, 64u) << "the key's picture, while its own is made";
+  t.run_until_parked();
+  draw();
+  ASSERT_TRUE(boxes().second && *boxes().second);
+  EXPECT_TRUE(boxes().second->value()->drawn_size);
+  EXPECT_EQ(boxes().second->value()->width, 41u);
+  EXPECT_EQ(boxes().second->value()->height, 62u);
+  EXPECT_EQ(fetches, 1);
+  EXPECT_EQ(image_cache_state(t.app()).sized.size(), 1u);
 }
 
 TEST_F(ImageLoader, JpegsAreMadeSmallerOnlyToTheSizeThatCoversTheirKey) {

@@ -609,7 +609,8 @@ RendererCaches ScenePainter::caches() const {
           picture_copies_,
           text_pixels_.size(),
           turned_.size(),
-          turned_.made()};
+          turned_.made(),
+          stretched_pictures_};
 }
 
 // ---- Frame ----------------------------------------------------------------------------------
@@ -1940,6 +1941,7 @@ void ScenePainter::paint_drawn_size(const PaintImage& im, QPainter& p, float sca
   p.setRenderHint(QPainter::SmoothPixmapTransform, false);
   p.drawImage(fitted_rect(box, image.width, image.height, im.fit), view);
   p.restore();
+  ++stretched_pictures_;
 }
 
 void ScenePainter::paint_image(const PaintImage& im, QPainter& p, float scale) {

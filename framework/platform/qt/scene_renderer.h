@@ -42,6 +42,8 @@ struct RendererCaches {
   std::size_t text_pixels = 0;      // texts' blended pixels held for their place and ground
   std::size_t turned_pictures = 0;  // pictures turned for the device, held for later frames
   std::uint64_t picture_turns = 0;  // turns of held pictures made so far
+  // Draws so far of a picture made for another box, stretched on the fly.
+  std::uint64_t stretched_pictures = 0;
 };
 
 class SceneRenderer {

@@ -283,6 +283,7 @@ class ScenePainter {
   std::vector<Bounds> reach_;
   std::vector<std::pair<std::size_t, QRegion>> parts_;
   std::uint64_t picture_copies_ = 0;
+  std::uint64_t stretched_pictures_ = 0;
   TurnedPictures turned_;
   Cache<QImage, ShadowKey, NumbersKeyHash> shadows_;
 
