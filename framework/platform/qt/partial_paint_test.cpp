@@ -856,6 +856,52 @@ TEST_F(PartialPaint, TextsDrawnFromKeptPixelsGiveThePixelsQtDrawingThemGives) {
   }
 }
 
+// Painting a region, a text is passed over when its laid-out rows do not reach the region, though
+// its clip runs far past them. Rows that run past the text's box (wrapped below it, a word wider
+// than it, an italic or an accent past a tight line) must still be painted where they reach.
+TEST_F(PartialPaint, TextsPaintedInStripsWhereTheirRowsReachGiveTheWholeFrame) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto label = [](Bounds box, const char* words, float size, float line_height,
+                        TextAlign align = TextAlign::Start, bool rtl = false) {
+    TextStyle style;
+    style.color = rgb(0x18181b);
+    style.align = align;
+    return PaintText{box, words, style, size, line_height, {}, rtl};
+  };
+  PaintText italic = label({{300.5f, 20.25f}, {150, 9}}, "Ångström ÉÎ fjord", 18, 9);
+  italic.style.font_style = FontStyle::Italic;
+  const Scene scene{{
+      Primitive{PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}, all, {}, 1},
+      // Wrapped into rows below a box one row tall.
+      Primitive{label({{10.25f, 10.5f}, {120, 16}},
+                      "The long road home runs over many rows of a narrow box", 13, 16),
+                all, {}, 1},
+      // One word wider than its box, centred over both its sides.
+      Primitive{label({{200.5f, 90.75f}, {40, 18}}, "Overhanging", 14, 18, TextAlign::Center), all,
+                {}, 1},
+      // Right to left, from the box's end past its start.
+      Primitive{label({{420.25f, 150.5f}, {30, 18}}, "Continuing", 14, 18, TextAlign::Start, true),
+                all, {}, 1},
+      // Glyphs above and below a line tighter than their font.
+      Primitive{italic, all, {}, 1},
+  }};
+  for (float scale : {1.0f, 1.5f}) {
+    QImage whole_frame = blank(scale);
+    paint(whole_frame, scene, whole(), scale);
+    for (const auto& [step, across] : {std::pair{6, true}, std::pair{7, false}}) {
+      QImage in_strips = blank(scale);
+      const int length = static_cast<int>(across ? kSize.height : kSize.width);
+      for (int from = 0; from < length; from += step) {
+        const QRegion strip = across ? QRegion(0, from, static_cast<int>(kSize.width), step)
+                                     : QRegion(from, 0, step, static_cast<int>(kSize.height));
+        paint(in_strips, scene, strip, scale);
+      }
+      EXPECT_TRUE(whole_frame == in_strips)
+          << (across ? "strips across" : "strips down") << " at scale " << scale;
+    }
+  }
+}
+
 TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {
   const Bounds all{{0, 0}, {480, 260}};
   const auto at = [&](auto kind, float opacity = 1, Transform t = {}) {

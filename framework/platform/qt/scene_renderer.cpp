@@ -660,6 +660,16 @@ QRect ScenePainter::opaque_cover(const Primitive& prim, const QTransform& to_dev
   return drawn.adjusted(1, 1, -1, -1) & clip;
 }
 
+namespace {
+
+// Whether `region` holds none of the pixels `reach` (logical px) touches.
+bool outside(const QRegion& region, const Bounds& reach) {
+  return !region.intersects(
+      QRectF(reach.left(), reach.top(), reach.size.width, reach.size.height).toAlignedRect());
+}
+
+}  // namespace
+
 QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_device, float scale,
                                   std::size_t first, const QRect& device, const QTransform& base) {
   // Covers too small to hide much, or past this many rectangles, are not gathered: each costs
@@ -676,7 +686,17 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
   for (std::size_t i = primitives.size(); i-- > first;) {
     const Primitive& prim = primitives[i];
     if (prim.clip.size.width <= 0 || prim.clip.size.height <= 0 || prim.opacity <= 0) continue;
-    reach_[i] = primitive_reach(prim);
+    if (const auto* text = std::get_if<PaintText>(&prim.kind)) {
+      // A text paints nothing past its clip, and within it only its laid-out rows tell where
+      // (its shape's reach is a guess that a word wider than its box runs past); they are looked
+      // up only where the clip meets the region painted or a cover.
+      reach_[i] = placed_reach(prim, prim.clip);
+      if ((cull_ && !outside(*cull_, reach_[i])) || !covers.isEmpty()) {
+        reach_[i] = placed_reach(prim, text_reach(*text));
+      }
+    } else {
+      reach_[i] = primitive_reach(prim);
+    }
     if (!covers.isEmpty()) {
       // A pixel past the reach, for rounding to the device.
       const QRect touched =
@@ -749,9 +769,7 @@ void ScenePainter::paint_frame(const Scene& scene, QPainter& p, float scale, std
     if (cull_) {
       // Painting only a region, what lies outside it is passed over (a clip per primitive costs
       // far more than this test); what it keeps in the caches stays.
-      const Bounds& r = reach_[i];
-      if (!cull_->intersects(QRectF(r.left(), r.top(), r.size.width, r.size.height)
-                                 .toAlignedRect())) {
+      if (outside(*cull_, reach_[i])) {
         keep_cached(prim, scale);
         continue;
       }
