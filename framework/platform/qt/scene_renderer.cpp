@@ -689,11 +689,9 @@ QRegion ScenePainter::find_hidden(const Scene& scene, const QTransform& to_devic
     if (const auto* text = std::get_if<PaintText>(&prim.kind)) {
       // A text paints nothing past its clip, and within it only its laid-out rows tell where
       // (its shape's reach is a guess that a word wider than its box runs past); they are looked
-      // up only where the clip meets the region painted or a cover.
+      // up only where the clip meets the region painted. Covers hide a text by its clip.
       reach_[i] = placed_reach(prim, prim.clip);
-      if ((cull_ && !outside(*cull_, reach_[i])) || !covers.isEmpty()) {
-        reach_[i] = placed_reach(prim, text_reach(*text));
-      }
+      if (cull_ && !outside(*cull_, reach_[i])) reach_[i] = placed_reach(prim, text_reach(*text));
     } else {
       reach_[i] = primitive_reach(prim);
     }
