@@ -902,6 +902,76 @@ TEST_F(PartialPaint, TextsPaintedInStripsWhereTheirRowsReachGiveTheWholeFrame) {
   }
 }
 
+// Rows that start at their box's left edge, moved by whole pixels, blend alike: the same label on
+// several rows of a list is blended once and copied to the others, in a region painted as in a
+// whole frame. Each copy must give the pixels Qt drawing it there gives.
+TEST_F(PartialPaint, ALabelMovedByWholePixelsIsCopiedWithThePixelsQtDrawingItGives) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const auto at = [&](auto kind) { return Primitive{std::move(kind), all, {}, 1}; };
+  const auto label = [](Point origin, TextAlign align = TextAlign::Start, bool rtl = false) {
+    TextStyle style;
+    style.color = rgb(0x18181b);
+    style.align = align;
+    return PaintText{{origin, {90, 20}}, "Continue", style, 14, 20, {}, rtl};
+  };
+  const Scene scene{{
+      at(PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}),
+      // Three at one place within a pixel, one at another.
+      at(label({20.25f, 10.5f})),
+      at(label({160.25f, 40.5f})),
+      at(label({20.25f, 190.5f})),
+      at(label({300.6f, 100.3f})),
+      // Right to left and ending at the box's left edge: alike too, one more kept.
+      at(label({20.25f, 130.5f}, TextAlign::End, true)),
+      at(label({160.25f, 160.5f}, TextAlign::End, true)),
+      // Centred: each row's place depends on its width, so these are kept where they are, and not
+      // while a region is painted.
+      at(label({300.25f, 10.5f}, TextAlign::Center)),
+      at(label({300.25f, 210.5f}, TextAlign::Center)),
+  }};
+  struct Case {
+    const char* name;
+    QRegion region;    // none: the whole frame
+    std::size_t kept;  // pixels kept at scale 1
+  };
+  const Case cases[] = {
+      {"whole frame", QRegion(), 5},
+      {"a region of two pieces holding them", QRegion(0, 0, 480, 124) + QRegion(0, 127, 480, 133),
+       3},
+      // Those the region cuts are drawn by Qt, within it.
+      {"a region cutting some", QRegion(0, 0, 480, 50) + QRegion(0, 200, 480, 60), 1},
+  };
+  for (float scale : {1.0f, 1.5f}) {
+    for (const Case& c : cases) {
+      SceneRenderer own{text}, fresh{text};
+      QImage mine = blank(scale), reference = blank(scale);
+      {
+        QPainter p(&reference);
+        fresh.painter().paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+      }
+      if (!c.region.isEmpty()) {
+        // What lies outside the region is the frame's already.
+        mine = reference.copy();
+        QPainter clear(&mine);
+        clear.setClipRegion(c.region);
+        clear.fillRect(whole().boundingRect(), Qt::magenta);
+      }
+      {
+        QPainter p(&mine);
+        if (c.region.isEmpty()) {
+          own.painter().paint_on(scene, p, scale, whole().boundingRect(), Qt::white);
+        } else {
+          own.painter().paint_within(scene, p, scale, c.region, Qt::white);
+        }
+      }
+      EXPECT_TRUE(mine == reference) << c.name << " at scale " << scale;
+      // Scaled, every label is kept where it is, and none while painting a region.
+      const std::size_t kept = scale == 1 ? c.kept : c.region.isEmpty() ? 8 : 0;
+      EXPECT_EQ(own.caches().text_pixels, kept) << c.name << " at scale " << scale;
+    }
+  }
+}
+
 TEST_F(PartialPaint, TallPrimitivesPaintedInBandsGiveThePixelsOfOnePiece) {
   const Bounds all{{0, 0}, {480, 260}};
   const auto at = [&](auto kind, float opacity = 1, Transform t = {}) {

@@ -1670,9 +1670,20 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
                                      const QRectF& ink, QPainter& p, Paint&& paint) {
   const QTransform to_device = p.deviceTransform();
   QPaintDevice* device = p.device();
-  // Only where what Qt would blend is known: the whole device, no clip, no band, source over.
-  if (cull_ || band_ || p.hasClipping() || !device || device->devType() != QInternal::Image ||
-      to_device.type() > QTransform::TxScale ||
+  // Rows that all start at the box's left edge, moved by whole device pixels and not scaled,
+  // are blended alike wherever they land: every glyph moves by the same whole pixels, and Qt
+  // rounds each to its subpixel steps alike. The same label on every row of a list is then
+  // blended once.
+  const TextAlign align = t.style.align;
+  const bool anywhere = (align == TextAlign::Left || (align == TextAlign::Start && !t.rtl) ||
+                         (align == TextAlign::End && t.rtl)) &&
+                        to_device.type() <= QTransform::TxTranslate;
+  // Painting a region, its pixels are laid only where the region, the painter's one clip, holds
+  // them all.
+  const bool in_region = cull_ && anywhere && frame_to_device_.type() == QTransform::TxNone;
+  // Only where what Qt would blend is known: no clip but that region, no band, source over.
+  if ((cull_ && !in_region) || band_ || (p.hasClipping() && !in_region) || !device ||
+      device->devType() != QInternal::Image || to_device.type() > QTransform::TxScale ||
       p.compositionMode() != QPainter::CompositionMode_SourceOver) {
     paint();
     return;
@@ -1683,7 +1694,9 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
   // Glyphs' coverage may reach a pixel past their boxes; a second pixel of ground all round
   // shows that nothing was drawn past the area.
   const QRect area = touched_pixels(to_device.mapRect(ink)).adjusted(-2, -2, 2, 2);
-  if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area)) {
+  if (!formatted || !image->isDetached() || area.isEmpty() || !image->rect().contains(area) ||
+      (in_region && std::none_of(cull_->begin(), cull_->end(),
+                                 [&](const QRect& r) { return r.contains(area); }))) {
     paint();
     return;
   }
@@ -1694,14 +1707,22 @@ void ScenePainter::paint_text_pixels(const PaintText& t,
     paint();
     return;
   }
+  // Where on the device the box starts, or where within its device pixel for rows blended alike
+  // anywhere.
+  QPointF at = to_device.map(QPointF(t.bounds.left(), t.bounds.top()));
+  QPointF shift(to_device.dx(), to_device.dy());
+  if (anywhere) {
+    at -= QPointF(std::floor(at.x()), std::floor(at.y()));
+    shift = QPointF();
+  }
   const TextPixelsKey key{
       block.get(),
-      {t.bounds.left(), t.bounds.top(), t.bounds.size.width, t.line_height,
-       static_cast<double>(t.style.align), t.rtl ? 1.0 : 0.0, to_device.m11(), to_device.m22(),
-       to_device.dx(), to_device.dy(), p.opacity(), static_cast<double>(image->format())},
+      {at.x(), at.y(), t.bounds.size.width, t.line_height, static_cast<double>(t.style.align),
+       t.rtl ? 1.0 : 0.0, to_device.m11(), to_device.m22(), shift.x(), shift.y(), p.opacity(),
+       static_cast<double>(image->format())},
       ground};
   const auto width = static_cast<std::size_t>(area.width());
-  if (const TextPixels* kept = text_pixels_.find(key)) {
+  if (const TextPixels* kept = text_pixels_.find(key); kept && kept->area.size() == area.size()) {
     for (int y = 0; y < area.height(); ++y) {
       std::memcpy(bits + (area.top() + y) * stride + area.left() * 4,
                   kept->pixels.data() + static_cast<std::size_t>(y) * width, width * 4);
