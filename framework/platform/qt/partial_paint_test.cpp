@@ -283,6 +283,32 @@ TEST_F(PartialPaint, PaintingOnlyTheChangeGivesTheWholeFrame) {
       << "a frame drawn again alike changes nothing";
 }
 
+// A text whose box starts below its clip paints nothing but what its first row's glyphs raise
+// into the clip: the change found for it must hold that, and nothing of one lying wholly below.
+TEST_F(PartialPaint, ATextStartingBelowItsClipIsDamagedWhereItsGlyphsRiseIntoIt) {
+  const Bounds all{{0, 0}, {480, 260}};
+  const Bounds upper{{0, 0}, {480, 100}};
+  const auto frame = [&](const char* words) {
+    TextStyle style;
+    style.color = rgb(0x18181b);
+    return Scene{{
+        Primitive{PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}, all, {}, 1},
+        // Tighter lines than the font: the glyphs rise past the box's top into the clip.
+        Primitive{PaintText{{{40.5f, 101.25f}, {300, 8}}, words, style, 24, 8}, upper, {}, 1},
+        Primitive{PaintText{{{40.5f, 160.25f}, {300, 20}}, words, style, 14, 20}, upper, {}, 1},
+    }};
+  };
+  const Scene before = frame("Harbour Lantern"), after = frame("Tower Garden");
+  const QRegion changed = renderer.painter().changed_region(before, after, QSize(480, 260));
+  EXPECT_FALSE(changed.isEmpty());
+  EXPECT_LT(changed.boundingRect().bottom(), 110) << "what lies below its clip changes nothing";
+  QImage shown = blank(1), fresh = blank(1);
+  paint(shown, before, whole(), 1);
+  paint(shown, after, changed, 1);
+  paint(fresh, after, whole(), 1);
+  EXPECT_TRUE(shown == fresh);
+}
+
 // While a dialog fades in and out over a page that stays, the page's pixels are kept and only
 // the dialog is painted over them; what the window shows must still be the whole frame's pixels.
 TEST_F(PartialPaint, ADialogOverAStillPageIsPaintedOverTheKeptPage) {

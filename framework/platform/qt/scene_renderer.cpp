@@ -539,8 +539,15 @@ QRegion ScenePainter::changed_region(const Scene& before, const Scene& after, QS
 
 std::function<Bounds(const Primitive&)> ScenePainter::reach_fn() {
   return [this](const Primitive& p) {
-    if (const auto* t = std::get_if<PaintText>(&p.kind)) return placed_reach(p, text_reach(*t));
-    return primitive_reach(p);
+    const auto* t = std::get_if<PaintText>(&p.kind);
+    if (!t) return primitive_reach(p);
+    // Rows reach no higher than the first one's overhang: a text that starts below its clip
+    // (a list's rows built past the end of its viewport) paints nothing, laid out or not.
+    const Bounds top{t->bounds.origin, {t->bounds.size.width, 0}};
+    if (glyph_overhang(top, t->font_size, t->line_height).top() >= p.clip.bottom()) {
+      return Bounds{};
+    }
+    return placed_reach(p, text_reach(*t));
   };
 }
 
