@@ -896,20 +896,18 @@ TEST_F(PartialPaint, TextsPaintedInStripsWhereTheirRowsReachGiveTheWholeFrame) {
   };
   PaintText italic = label({{300.5f, 20.25f}, {150, 9}}, "Ångström ÉÎ fjord", 18, 9);
   italic.style.font_style = FontStyle::Italic;
+  const auto at = [&](auto kind) { return Primitive{std::move(kind), all, {}, 1}; };
   const Scene scene{{
-      Primitive{PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}, all, {}, 1},
+      at(PaintQuad{all, {}, Fill{rgb(0xf4f4f5)}, {}, {}, {}}),
       // Wrapped into rows below a box one row tall.
-      Primitive{label({{10.25f, 10.5f}, {120, 16}},
-                      "The long road home runs over many rows of a narrow box", 13, 16),
-                all, {}, 1},
+      at(label({{10.25f, 10.5f}, {120, 16}},
+               "The long road home runs over many rows of a narrow box", 13, 16)),
       // One word wider than its box, centred over both its sides.
-      Primitive{label({{200.5f, 90.75f}, {40, 18}}, "Overhanging", 14, 18, TextAlign::Center), all,
-                {}, 1},
+      at(label({{200.5f, 90.75f}, {40, 18}}, "Overhanging", 14, 18, TextAlign::Center)),
       // Right to left, from the box's end past its start.
-      Primitive{label({{420.25f, 150.5f}, {30, 18}}, "Continuing", 14, 18, TextAlign::Start, true),
-                all, {}, 1},
+      at(label({{420.25f, 150.5f}, {30, 18}}, "Continuing", 14, 18, TextAlign::Start, true)),
       // Glyphs above and below a line tighter than their font.
-      Primitive{italic, all, {}, 1},
+      at(italic),
   }};
   for (float scale : {1.0f, 1.5f}) {
     QImage whole_frame = blank(scale);
